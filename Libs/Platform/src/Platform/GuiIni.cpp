@@ -1,0 +1,25 @@
+#include "Platform/GuiIni.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+#include <QSettings>
+
+QString getGuiIniPath() { return getProgramDataDir() + QStringLiteral("gui.ini"); }
+
+QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
+{
+    QSettings ini(getGuiIniPath(), QSettings::IniFormat);
+    ini.beginGroup(strGroup);
+    return ini.value(strKey);
+}
+
+void setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)
+{
+    QDir().mkpath(getProgramDataDir());
+    QSettings ini(getGuiIniPath(), QSettings::IniFormat);
+    ini.beginGroup(strGroup);
+    ini.setValue(strKey, value);
+    ini.endGroup();
+    ini.sync();
+}

@@ -1,0 +1,37 @@
+# Build options shared by every target.
+option(VDSX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VDSX_TSAN "Build with ThreadSanitizer" OFF)
+option(VDSX_FUZZ "Link the fuzz entry points against libFuzzer (needs clang)" OFF)
+option(VDSX_PCH "Precompile the Qt and Coin3D headers of the heavy targets" ON)
+option(VDSX_WERROR "Treat compiler warnings as errors" OFF)
+option(VDSX_BUILD_BENCH "Build the benchmark programs" ON)
+set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets under ctest")
+
+find_program(VDSX_CCACHE ccache)
+if(VDSX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VDSX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VDSX_CCACHE})
+endif()
+
+if(VDSX_SANITIZE AND VDSX_TSAN)
+  message(FATAL_ERROR "VDSX_SANITIZE and VDSX_TSAN cannot be combined")
+endif()
+if(VDSX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VDSX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(VDSX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+set(VDSX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(VDSX_WERROR)
+  list(APPEND VDSX_WARNINGS -Werror)
+endif()
+
+# Qt's emit macro collides with oneTBB's emit() member; every file writes Q_EMIT.
+add_compile_definitions(QT_NO_EMIT QT_NO_KEYWORDS_FOR_EMIT QT_DEPRECATED_WARNINGS)

@@ -1,0 +1,97 @@
+# Helpers that give every target the same shape: a library per folder with its sources
+# under src/<Name>/, one GoogleTest executable per library, fuzz entry points and benchmarks.
+include(GoogleTest)
+
+function(_vdsx_common target)
+  target_compile_options(${target} PRIVATE ${VDSX_WARNINGS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+endfunction()
+
+# vdsx_library(<Name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [PCH <headers>...])
+# Sources: every .cpp/.h/.qrc/.ui below src/<Name>/; public include root: src/.
+# The glob keeps parallel work on one library from colliding in a source list.
+function(vdsx_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;PCH" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${root}/*.cpp ${root}/*.h ${root}/*.qrc ${root}/*.ui)
+  file(GLOB_RECURSE cpps CONFIGURE_DEPENDS ${root}/*.cpp)
+  if(cpps)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    _vdsx_common(${name})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(VDSX_PCH AND A_PCH)
+      target_precompile_headers(${name} PRIVATE ${A_PCH})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# vdsx_executable(<Name> SOURCES <files>... [DEPS <targets>...])
+function(vdsx_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  _vdsx_common(${name})
+endfunction()
+
+# vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...])
+# Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
+# Qt application on the offscreen platform and points every user folder at a temporary one.
+function(vdsx_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_testmain)
+  _vdsx_common(${name})
+  if(VDSX_PCH AND A_PCH)
+    target_precompile_headers(${name} PRIVATE ${A_PCH})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dir>])
+# The entry point defines LLVMFuzzerTestOneInput. In the normal build it links a small
+# driver that replays the seed corpus and a run of deterministic mutations of it under
+# ctest; with VDSX_FUZZ it links libFuzzer for open-ended runs.
+function(vdsx_fuzz name)
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCE})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  _vdsx_common(${name})
+  if(VDSX_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE vdsx_fuzzdriver)
+    if(NOT A_CORPUS)
+      set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    endif()
+    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${VDSX_FUZZ_RUNS} ${A_CORPUS})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+  endif()
+endfunction()
+
+# vdsx_bench(<Name> SOURCES <files>... [DEPS <targets>...]); run by hand, never by ctest.
+function(vdsx_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+  _vdsx_common(${name})
+endfunction()

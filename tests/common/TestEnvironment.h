@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace vdsxtest {
+
+// The private folder that the shared test main creates for this test process. Every user
+// folder (configuration, data, runtime, settings) points below it, so no test ever reads or
+// writes the files of the user who runs it.
+QString sandboxDir();
+
+// Runs a QCoreApplication event loop until pred() holds or timeoutMs passes; returns pred().
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs = 5000);
+
+} // namespace vdsxtest
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+template <typename Pred>
+bool vdsxtest::waitFor(Pred pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+// Shared main of every test executable: a sandboxed environment, then the Qt application
+// object on the offscreen platform (a test may still get OpenGL when DISPLAY is set).
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::string g_sandbox;
+
+void makeSandbox()
+{
+    char templ[] = "/tmp/vdsx-test-XXXXXX";
+    const char *dir = ::mkdtemp(templ);
+    if (!dir)
+        std::abort();
+    g_sandbox = dir;
+    const auto sub = [](const char *name) {
+        std::string p = g_sandbox + "/" + name;
+        QDir().mkpath(QString::fromStdString(p));
+        return p;
+    };
+    ::setenv("ProgramData", sub("programdata").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", sub("data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", sub("config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", sub("cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", sub("runtime").c_str(), 1);
+    ::setenv("VDSX_DATA_ROOT", sub("dsxdata").c_str(), 1);
+    ::setenv("VDSX_MACHINE_SETTINGS", (g_sandbox + "/machine.ini").c_str(), 1);
+    ::chmod((g_sandbox + "/runtime").c_str(), 0700);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+} // namespace
+
+QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
+
+int main(int argc, char **argv)
+{
+    makeSandbox();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Vantrel Zevozezi AS"));
+    QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
+    ::testing::InitGoogleMock(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    QDir(vdsxtest::sandboxDir()).removeRecursively();
+    return rc;
+}
