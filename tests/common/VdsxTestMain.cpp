@@ -38,6 +38,15 @@ void makeSandbox()
 }
 } // namespace
 
+// Qt's platform plugins keep a few objects until the process ends; under LeakSanitizer they
+// would fail every test executable at exit (and with it ctest's test discovery). The ODBC
+// driver manager and driver keep their configuration caches the same way.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:QPlatformScreen\nleak:QPlatformIntegration\nleak:libfontconfig\n"
+           "leak:libsqlite3odbc\nleak:libodbc\n";
+}
+
 QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
 
 int main(int argc, char **argv)
