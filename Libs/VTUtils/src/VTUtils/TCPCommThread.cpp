@@ -26,18 +26,17 @@ void CTCPCommThread::setSocketDescriptor(qintptr nDescriptor) { m_nNewDescriptor
 
 void CTCPCommThread::enqueue(const QByteArray &abData)
 {
-    m_oQueueLock.acquire();
-    m_aPackets.push_back(abData);
-    m_oQueueLock.release();
+    {
+        std::lock_guard<std::mutex> lock(m_oQueueLock);
+        m_aPackets.push_back(abData);
+    }
     m_oAvailable.release();
 }
 
 int CTCPCommThread::queuedCount()
 {
-    m_oQueueLock.acquire();
-    const int n = int(m_aPackets.size());
-    m_oQueueLock.release();
-    return n;
+    std::lock_guard<std::mutex> lock(m_oQueueLock);
+    return int(m_aPackets.size());
 }
 
 void CTCPCommThread::start()
@@ -117,20 +116,19 @@ void CTCPCommThread::process()
 
 void CTCPCommThread::send_data()
 {
-    m_oQueueLock.acquire();
-    if (!m_aPackets.empty()) {
-        m_oAvailable.release();
-        while (!m_aPackets.empty() && !m_nStop) {
-            const QByteArray abPacket = m_aPackets.front();
-            m_oQueueLock.release();
-            m_oAvailable.tryAcquire();
-            const bool bSent = sendFirst(abPacket);
-            m_oQueueLock.acquire();
-            if (bSent)
-                m_aPackets.pop_front();
-        }
+    std::unique_lock<std::mutex> lock(m_oQueueLock);
+    if (m_aPackets.empty())
+        return;
+    m_oAvailable.release();
+    while (!m_aPackets.empty() && !m_nStop) {
+        const QByteArray abPacket = m_aPackets.front();
+        lock.unlock();
+        m_oAvailable.tryAcquire();
+        const bool bSent = sendFirst(abPacket);
+        lock.lock();
+        if (bSent)
+            m_aPackets.pop_front();
     }
-    m_oQueueLock.release();
 }
 
 void CTCPCommThread::refreshState()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 class QTcpSocket;
 class QThread;
@@ -88,7 +89,7 @@ private:
     bool m_bPacketInSocket = false;
     int m_nSuccessCount = 0;
     bool m_bReportSuccesses = false;
-    QSemaphore m_oQueueLock{1};
+    std::mutex m_oQueueLock; // guards the packet queue
     QSemaphore m_oAvailable{0};
     QSemaphore m_oWake{0}; // cuts a pause short on stop()
     bool m_bVerbose = false;
