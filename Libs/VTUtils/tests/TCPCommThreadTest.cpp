@@ -166,6 +166,39 @@ TEST(TCPCommThread, BacksOffWhileThePeerStallsAndResetsAfterSuccess)
     EXPECT_EQ(strGot, (abBig + abSmall).toStdString());
 }
 
+TEST(TCPCommThread, PacketOutlivesItsAttemptsAndThePauseIsCapped)
+{
+    CLoopbackPeer oPeer;
+    SPauseLog oLog;
+    std::atomic<bool> bResume{false};
+    oLog.fnOnPause = [&](std::size_t nCount) {
+        if (nCount == 7)
+            bResume = true;
+    };
+    STcpSendTiming t = testTiming();
+    t.nWriteWaitMs = 30;
+    t.nMaxAttempts = 3;
+    t.nInitialPauseMs = 300000;
+    const QByteArray abBig(1 << 20, 'b');
+    CTCPCommThread oSender;
+    oSender.setTiming(t);
+    oSender.setSleepFunction(oLog.function());
+    oSender.setSocketDescriptor(oPeer.connectClient());
+    oSender.enqueue(abBig);
+    oSender.start();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bResume.load(); }, 10000));
+    const std::string strGot = oPeer.read(std::size_t(abBig.size()));
+    EXPECT_EQ(oPeer.read(1, 200), "") << "nothing written twice";
+    oSender.stop();
+    const std::vector<int> anPauses = oLog.pauses();
+    ASSERT_GE(anPauses.size(), 7u);
+    EXPECT_EQ(anPauses[0], 300000);
+    for (std::size_t i = 1; i < anPauses.size(); ++i)
+        EXPECT_EQ(anPauses[i], 500000) << i;
+    EXPECT_EQ(strGot, abBig.toStdString()) << "sent once, whole, across several passes";
+    EXPECT_EQ(oSender.queuedCount(), 0);
+}
+
 TEST(TCPCommThread, PeerDropsAndComesBackWithoutLosingThePacket)
 {
     CLoopbackPeer oPeer;

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <QtDebug>
 
-CTCPCommThread::CTCPCommThread(QObject *poParent) : QObject(poParent) {}
+CTCPCommThread::CTCPCommThread() = default;
 
 CTCPCommThread::~CTCPCommThread()
 {

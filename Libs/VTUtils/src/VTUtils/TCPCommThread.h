@@ -37,7 +37,8 @@ class CTCPCommThread : public QObject
 public:
     using SleepFunction = std::function<void(int nMs)>;
 
-    explicit CTCPCommThread(QObject *poParent = nullptr);
+    // No parent: start() moves the sender into its own thread.
+    CTCPCommThread();
     ~CTCPCommThread() override;
 
     // Configuration, before start().
