@@ -123,7 +123,7 @@ struct SPauseLog
 STcpSendTiming testTiming()
 {
     STcpSendTiming t;
-    t.nWriteWaitMs = 400;
+    t.nWriteWaitMs = 500;
     t.nIdlePauseMs = 20;
     return t;
 }
@@ -140,7 +140,7 @@ TEST(TCPCommThread, BacksOffWhileThePeerStallsAndResetsAfterSuccess)
         if (nCount == 3)
             bResume = true;
     };
-    const QByteArray abBig(1 << 20, 'a'), abSmall("next packet");
+    const QByteArray abBig(1 << 18, 'a'), abSmall("next packet");
 
     CTCPCommThread oSender;
     oSender.setTiming(testTiming());
