@@ -269,10 +269,12 @@ TEST_F(DBoperationsTest, ReadsWithoutRowFailAtFetchAndKeepOutputs)
     int nUser = -5, nDalcom = -5;
     EXPECT_EQ(oDb.getUserAndDalcomIds("QS user", {999, 1}, &nUser, &nDalcom), -1);
     EXPECT_EQ(nUser, -5);
+    // Texts of any length go in as parameters; nothing is formatted into a fixed buffer.
+    EXPECT_EQ(oDb.getTerratecParam(std::string(20000, 'q'), &oTerra), -1);
     const std::string strLog = logText(oDb);
     EXPECT_NE(strLog.find("505: (SQL_NO_DATA): SELECT logger,"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find("505: (SQL_NO_DATA): select id from dalcom_parameters"), std::string::npos);
-    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 4) << "one line per failure";
+    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 5) << "one line per failure";
 }
 
 TEST_F(DBoperationsTest, TerratecSettingsRoundTrip)
