@@ -1,0 +1,188 @@
+#include "VTUtils/DBoperations.h"
+
+#include "VTUtils/DBconnection.h"
+#include "VTUtils/DbStatement.h"
+#include "VTUtils/TranslateChar.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+std::string logFileName(const std::string &strLabel, int n)
+{
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("db_%1_%2.txt").arg(QString::fromStdString(strLabel)).arg(n))
+        .toStdString();
+}
+
+bool fileExists(const std::string &strPath) { return QFile::exists(QString::fromStdString(strPath)); }
+void removeFile(const std::string &strPath) { QFile::remove(QString::fromStdString(strPath)); }
+} // namespace
+
+CDBoperations::CDBoperations(const char *szLabel)
+    : m_poTranslator(std::make_unique<CTranslateChar>("translate.bin"))
+{
+    setLabel(szLabel);
+}
+
+CDBoperations::~CDBoperations()
+{
+    m_poConnection.reset();
+    // Only this handle is closed: the library stays initialised for the other accessor and
+    // the token store, which may still hold connections of their own.
+    if (m_poSqlite)
+        sqlite3_close(m_poSqlite);
+    if (m_pLogFile)
+        std::fclose(m_pLogFile);
+    m_mapMessageFlags.clear();
+    m_mapMessageTexts.clear();
+}
+
+void CDBoperations::setLabel(const char *szLabel)
+{
+    m_strLabel = szLabel ? std::string(szLabel).substr(0, nMaxLabel) : std::string();
+    // The label becomes part of a file name; keep it inside the temporary folder.
+    for (char &c : m_strLabel)
+        if (c == '/' || c == '\\')
+            c = '_';
+}
+
+int CDBoperations::connect(const char *szDataSource, const char *szUser, const char *szPassword,
+                           const char *szLabel)
+{
+    if (!szDataSource || !szUser || !szPassword)
+        return -1;
+    m_poConnection = std::make_unique<CDBconnection>();
+    m_poConnection->setDataSource(szDataSource);
+    m_poConnection->setUser(szUser);
+    m_poConnection->setPassword(szPassword);
+    const int nRc = m_poConnection->connect();
+    m_nLastResult = m_poConnection->lastResult();
+    if (nRc != 0)
+        return -1;
+    m_hDbc = m_poConnection->connectionHandle();
+    if (!m_hDbc)
+        return -1;
+    if (szLabel)
+        setLabel(szLabel);
+    if (loadMessages() != 0)
+        return -1;
+    m_nBusyTimeout = nBusyTimeoutMs;
+    if (m_poSqlite) {
+        sqlite3_close(m_poSqlite);
+        m_poSqlite = nullptr;
+    }
+    openSqlite();
+    return 0;
+}
+
+int CDBoperations::loadMessages()
+{
+    m_nMessageLanguage = 3;
+    CDbStatement oStmt(m_hDbc, "SELECT number FROM messages WHERE lang=3 ORDER BY number");
+    const uint32_t *pnNumber = nullptr;
+    if (!oStmt.allocate() || !(pnNumber = oStmt.bindColInt()) || !oStmt.execute(false))
+        return fail(oStmt);
+    while (oStmt.fetch()) {
+        m_mapMessageFlags[int(*pnNumber)] = 0;
+        m_mapMessageTexts[int(*pnNumber)] = " ";
+    }
+    m_nLastResult = oStmt.lastResult();
+    return 0;
+}
+
+void CDBoperations::openSqlite()
+{
+    std::vector<char> acName(1000, '\0');
+    SQLSMALLINT nLength = 0;
+    const SQLRETURN nRc = SQLGetInfo(m_hDbc, SQL_DATABASE_NAME, acName.data(),
+                                     SQLSMALLINT(acName.size()), &nLength);
+    if (nRc != SQL_SUCCESS || acName[0] == '\0')
+        return;
+    const char *szName = acName.data();
+    const int nOpen = sqlite3_open_v2(szName, &m_poSqlite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                                      nullptr);
+    if (nOpen != SQLITE_OK) {
+        std::fprintf(stderr, "SQLite specific, %s: Can't open database %s: %s\n", m_strLabel.c_str(),
+                     szName, m_poSqlite ? sqlite3_errmsg(m_poSqlite) : sqlite3_errstr(nOpen));
+        sqlite3_close(m_poSqlite);
+        m_poSqlite = nullptr;
+        return;
+    }
+    std::fprintf(stderr, "SQLite specific, %s: Opened database %s successfully\n", m_strLabel.c_str(),
+                 szName);
+    if (sqlite3_busy_timeout(m_poSqlite, m_nBusyTimeout) != SQLITE_OK)
+        std::fprintf(stderr, "SQLite specific, %s: Can't set timeout for database %s: %s\n",
+                     m_strLabel.c_str(), szName, sqlite3_errmsg(m_poSqlite));
+    else
+        std::fprintf(stderr, "SQLite specific, %s: Setting timeout %dms for database %s\n",
+                     m_strLabel.c_str(), m_nBusyTimeout, szName);
+}
+
+bool CDBoperations::openLogFile()
+{
+    int nFree = -1;
+    for (int n = 0; n < nLogRing && nFree < 0; ++n)
+        if (!fileExists(logFileName(m_strLabel, n)))
+            nFree = n;
+    if (nFree < 0) {
+        nFree = 0;
+        removeFile(logFileName(m_strLabel, 0));
+    }
+    m_strLogPath = logFileName(m_strLabel, nFree);
+    m_pLogFile = std::fopen(m_strLogPath.c_str(), "w");
+    // The next number is cleared so that the oldest file of the ring is always found free.
+    removeFile(logFileName(m_strLabel, (nFree + 1) % nLogRing));
+    return m_pLogFile != nullptr;
+}
+
+int CDBoperations::writeLog(const char *szText)
+{
+    if (!m_pLogFile)
+        openLogFile();
+    if (m_pLogFile && szText) {
+        std::fputs(szText, m_pLogFile);
+        std::fflush(m_pLogFile);
+    }
+    return 0;
+}
+
+int CDBoperations::failText(const std::string &strText)
+{
+    m_strErrorText = strText;
+    writeLog(strText.c_str());
+    return -1;
+}
+
+int CDBoperations::fail(const CDbStatement &oStmt)
+{
+    m_nLastResult = oStmt.lastResult();
+    char szPrefix[64];
+    if (oStmt.lastResult() == SQL_NO_DATA)
+        std::snprintf(szPrefix, sizeof szPrefix, "%d: (SQL_NO_DATA): ", oStmt.stage());
+    else
+        std::snprintf(szPrefix, sizeof szPrefix, "%d (%d): ", oStmt.stage(), oStmt.lastResult());
+    m_strErrorText = szPrefix;
+    std::string strEntry = szPrefix;
+    strEntry += oStmt.sql();
+    strEntry += "\n";
+    writeLog(strEntry.c_str());
+    return -1;
+}
+
+CDBoperations &dbGuiAccessor()
+{
+    static CDBoperations s_oAccessor("DSX5Gui");
+    return s_oAccessor;
+}
+
+CDBoperations &dbExtAccessor()
+{
+    static CDBoperations s_oAccessor("DSXExt");
+    return s_oAccessor;
+}

@@ -1,0 +1,108 @@
+#include "VTUtils/DbStatement.h"
+
+#include <utility>
+
+CDbStatement::CDbStatement(SQLHDBC hDbc, std::string strSql)
+    : m_hDbc(hDbc), m_strSql(std::move(strSql))
+{
+}
+
+CDbStatement::~CDbStatement()
+{
+    if (m_hStmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_hStmt);
+}
+
+bool CDbStatement::check(SQLRETURN nRc, int nStage, bool bNoDataOk)
+{
+    m_nLastResult = nRc;
+    if (nRc == SQL_SUCCESS || nRc == SQL_SUCCESS_WITH_INFO || (bNoDataOk && nRc == SQL_NO_DATA))
+        return true;
+    if (m_nStage == 0)
+        m_nStage = nStage;
+    return false;
+}
+
+bool CDbStatement::allocate()
+{
+    if (m_hDbc == SQL_NULL_HDBC)
+        return check(SQL_INVALID_HANDLE, eStageAllocate);
+    if (!check(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &m_hStmt), eStageAllocate)) {
+        m_hStmt = SQL_NULL_HSTMT;
+        return false;
+    }
+    return true;
+}
+
+bool CDbStatement::bindParam(const std::string &strValue)
+{
+    m_astrParams.push_back(strValue);
+    std::string &strStored = m_astrParams.back();
+    m_anIndicators.push_back(SQLLEN(strStored.size()));
+    const SQLULEN nColumnSize = strStored.empty() ? 1 : strStored.size();
+    return check(SQLBindParameter(m_hStmt, ++m_nParams, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  nColumnSize, 0, &strStored[0], SQLLEN(strStored.size()),
+                                  &m_anIndicators.back()),
+                 eStageBind);
+}
+
+bool CDbStatement::bindParam(int nValue)
+{
+    m_anParams.push_back(nValue);
+    m_anIndicators.push_back(0);
+    return check(SQLBindParameter(m_hStmt, ++m_nParams, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
+                                  0, 0, &m_anParams.back(), 0, &m_anIndicators.back()),
+                 eStageBind);
+}
+
+const uint32_t *CDbStatement::bindColInt()
+{
+    m_anCols.push_back(0);
+    m_anIndicators.push_back(0);
+    if (!check(SQLBindCol(m_hStmt, ++m_nCols, SQL_C_ULONG, &m_anCols.back(), sizeof(uint32_t),
+                          &m_anIndicators.back()),
+               eStageBind))
+        return nullptr;
+    return &m_anCols.back();
+}
+
+const char *CDbStatement::bindColText(int nWidth)
+{
+    m_aTextCols.emplace_back(std::size_t(nWidth), '\0');
+    m_anIndicators.push_back(0);
+    std::vector<char> &buffer = m_aTextCols.back();
+    if (!check(SQLBindCol(m_hStmt, ++m_nCols, SQL_C_CHAR, buffer.data(), SQLLEN(nWidth),
+                          &m_anIndicators.back()),
+               eStageBind))
+        return nullptr;
+    return buffer.data();
+}
+
+bool CDbStatement::execute(bool bNoDataOk)
+{
+    auto *szSql = reinterpret_cast<SQLCHAR *>(&m_strSql[0]);
+    return check(SQLExecDirect(m_hStmt, szSql, SQLINTEGER(m_strSql.size())), eStageExecute,
+                 bNoDataOk);
+}
+
+bool CDbStatement::fetch()
+{
+    // A NULL column leaves its buffer as it was: clear them so no earlier row shows through.
+    for (auto &n : m_anCols)
+        n = 0;
+    for (auto &buffer : m_aTextCols)
+        buffer.assign(buffer.size(), '\0');
+    return check(SQLFetch(m_hStmt), eStageExecute);
+}
+
+bool CDbStatement::reset(std::string strSql)
+{
+    if (!check(SQLCloseCursor(m_hStmt), eStageExecute)
+        || !check(SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS), eStageExecute)
+        || !check(SQLFreeStmt(m_hStmt, SQL_UNBIND), eStageExecute))
+        return false;
+    m_strSql = std::move(strSql);
+    m_nParams = 0;
+    m_nCols = 0;
+    return true;
+}

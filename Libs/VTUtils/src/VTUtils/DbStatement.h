@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// One ODBC statement of the settings database: values go in as bound parameters, results
+// come out through bound column buffers this object owns. The first failing step records
+// its stage code and ODBC result for the accessor's log; the handle is released on
+// destruction.
+class CDbStatement
+{
+public:
+    enum EStage { eStageExecute = 505, eStageAllocate = 506, eStageBind = 508 };
+
+    CDbStatement(SQLHDBC hDbc, std::string strSql);
+    CDbStatement(const CDbStatement &) = delete;
+    CDbStatement &operator=(const CDbStatement &) = delete;
+    ~CDbStatement();
+
+    bool allocate();
+    bool bindParam(const std::string &strValue);
+    bool bindParam(int nValue);
+    // Column buffers: the returned pointer stays valid for the life of this object.
+    const uint32_t *bindColInt();
+    const char *bindColText(int nWidth);
+    // bNoDataOk: a statement that touches no row counts as success.
+    bool execute(bool bNoDataOk);
+    // True for a row; false at the end of the rows (stage 505, SQL_NO_DATA) or on failure.
+    bool fetch();
+    // Close the cursor, forget parameters and columns and take a new statement text.
+    bool reset(std::string strSql);
+
+    const std::string &sql() const { return m_strSql; }
+    int stage() const { return m_nStage; }
+    int lastResult() const { return m_nLastResult; }
+    bool failed() const { return m_nStage != 0; }
+
+private:
+    bool check(SQLRETURN nRc, int nStage, bool bNoDataOk = false);
+
+    SQLHDBC m_hDbc;
+    SQLHSTMT m_hStmt = SQL_NULL_HSTMT;
+    std::string m_strSql;
+    int m_nStage = 0;
+    int m_nLastResult = SQL_SUCCESS;
+    SQLUSMALLINT m_nParams = 0;
+    SQLUSMALLINT m_nCols = 0;
+    // deques keep the addresses handed to the driver stable while they grow
+    std::deque<std::string> m_astrParams;
+    std::deque<SQLINTEGER> m_anParams;
+    std::deque<SQLLEN> m_anIndicators;
+    std::deque<uint32_t> m_anCols;
+    std::deque<std::vector<char>> m_aTextCols;
+};

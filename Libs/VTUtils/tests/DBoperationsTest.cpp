@@ -1,0 +1,439 @@
+// The settings database through the real driver manager and SQLite driver: each test
+// writes its own driver and data-source files into the sandbox and a fresh database.
+#include "VTUtils/DBconnection.h"
+#include "VTUtils/DBoperations.h"
+#include "VTUtils/SettingsDbSource.h"
+
+#include "Platform/GuiIni.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char *const s_szSchema = R"SQL(
+CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE process(pid INTEGER PRIMARY KEY, processname TEXT);
+CREATE TABLE messages(number INTEGER, lang INTEGER);
+CREATE TABLE ath_param(id INTEGER, logger INTEGER, logging_enabled INTEGER, logging_selected INTEGER,
+  dir_value_enabled INTEGER, dir_value TEXT, file_value TEXT, browse_enabled INTEGER,
+  browse_selected INTEGER, line_interval_value_enabled INTEGER, line_interval_value TEXT,
+  apply_enabled INTEGER, apply_selected INTEGER);
+CREATE TABLE grh_param AS SELECT * FROM ath_param WHERE 0;
+CREATE TABLE terratec_param(id INTEGER, logging_enabled INTEGER, logging_selected INTEGER,
+  dir_value_enabled INTEGER, dir_value TEXT, file_value TEXT, browse_enabled INTEGER,
+  browse_selected INTEGER, line_interval_value_enabled INTEGER, line_interval_value TEXT,
+  apply_enabled INTEGER, apply_selected INTEGER);
+CREATE TABLE dalcom_parameters(id INTEGER PRIMARY KEY, soundertype INTEGER, serialnumber INTEGER);
+CREATE TABLE sb_serie_line_status(user_id INTEGER, dalcom_id INTEGER, link_name TEXT,
+  ser_line_enabled INTEGER, baud_enabled INTEGER, baud_value INTEGER, data_bits_enabled INTEGER,
+  data_bits_value INTEGER, stop_bits_enabled INTEGER, stop_bits_value INTEGER,
+  parity_enabled INTEGER, parity_value INTEGER);
+CREATE TABLE sb_com_lines(link_name TEXT);
+CREATE TABLE user_ser_lines(user_id INTEGER, model_id INTEGER, link_name TEXT, link_seq INTEGER);
+CREATE TABLE ssv_parameters(ssv_pid INTEGER, ssv_path TEXT, ssv_argument_str TEXT,
+  rs232_port INTEGER, comment TEXT, ComParams TEXT);
+CREATE TABLE ship_parameters(DPComParams TEXT, APComParams TEXT, KeelComParams TEXT,
+  TideComParams TEXT, LoggerComParams TEXT, BaroComParams TEXT, GeodiComParams TEXT);
+INSERT INTO users VALUES(1, 'QS user');
+INSERT INTO users VALUES(2, 'O''Brien');
+INSERT INTO process VALUES(7, 'AthLogger');
+INSERT INTO process VALUES(8, 'GrhLogger');
+INSERT INTO process VALUES(59, 'SvProbe');
+INSERT INTO messages VALUES(12, 3);
+INSERT INTO messages VALUES(5, 3);
+INSERT INTO messages VALUES(6, 1);
+INSERT INTO dalcom_parameters VALUES(4, 999, 123);
+)SQL";
+
+class DBoperationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/odbc");
+        QDir().mkpath(strDir);
+        m_strTmp = vdsxtest::sandboxDir() + QStringLiteral("/tmp");
+        QDir(m_strTmp).removeRecursively();
+        QDir().mkpath(m_strTmp);
+        ::setenv("TMPDIR", m_strTmp.toUtf8().constData(), 1);
+        writeFile(strDir + QStringLiteral("/odbcinst.ini"),
+                  QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\n"
+                                 "Driver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n"));
+        writeFile(strDir + QStringLiteral("/odbc.ini"), QString());
+        ::setenv("ODBCSYSINI", strDir.toUtf8().constData(), 1);
+        ::setenv("ODBCINI", (strDir + QStringLiteral("/odbc.ini")).toUtf8().constData(), 1);
+        QDir().mkpath(QFileInfo(CSettingsDbSource::databaseFile()).absolutePath());
+        QFile::remove(CSettingsDbSource::databaseFile());
+        exec(s_szSchema);
+    }
+
+    static void writeFile(const QString &strPath, const QString &strText)
+    {
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(strText.toUtf8());
+    }
+
+    // Direct SQL on the test database, for arranging rows and checking what was stored.
+    static void exec(const std::string &strSql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(CSettingsDbSource::databaseFile().toUtf8().constData(), &db), SQLITE_OK);
+        char *szErr = nullptr;
+        const int rc = sqlite3_exec(db, strSql.c_str(), nullptr, nullptr, &szErr);
+        const std::string strErr = szErr ? szErr : "";
+        sqlite3_free(szErr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << strErr;
+    }
+
+    static std::string query(const std::string &strSql)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(CSettingsDbSource::databaseFile().toUtf8().constData(), &db);
+        sqlite3_stmt *st = nullptr;
+        std::string strOut;
+        if (sqlite3_prepare_v2(db, strSql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                    const auto *t = sqlite3_column_text(st, i);
+                    strOut += std::string(i ? "|" : "") + (t ? reinterpret_cast<const char *>(t) : "NULL");
+                }
+                strOut += ";";
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return strOut;
+    }
+
+    void connect(CDBoperations &oDb)
+    {
+        SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+        ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
+        ASSERT_EQ(oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
+                              oSource.strPassword.c_str()),
+                  0);
+    }
+
+    std::string logText(const CDBoperations &oDb) const
+    {
+        QFile file(QString::fromStdString(oDb.logPath()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    QString m_strTmp;
+};
+} // namespace
+
+TEST_F(DBoperationsTest, ConnectsThroughDataSourceAndOpensFileDirectly)
+{
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    EXPECT_TRUE(oDb.isConnected());
+    EXPECT_TRUE(oDb.hasSqliteHandle());
+    ASSERT_EQ(oDb.messageTexts().size(), 2u);
+    EXPECT_EQ(oDb.messageTexts().begin()->first, 5);
+    EXPECT_EQ(oDb.messageTexts().at(12), " ");
+    EXPECT_TRUE(oDb.logPath().empty()) << "nothing failed, so no log file";
+}
+
+TEST_F(DBoperationsTest, MissingDataSourceOrLoginFailsWithoutLog)
+{
+    CDBoperations oDb("DSX5Gui");
+    EXPECT_EQ(oDb.connect("VDSXDB", "dsxuser", nullptr), -1);
+    EXPECT_EQ(oDb.connect("NoSuchSource", "dsxuser", ""), -1);
+    EXPECT_FALSE(oDb.isConnected());
+    EXPECT_TRUE(QDir(m_strTmp).entryList(QDir::Files).isEmpty());
+    // The caller carries on: operations on the unconnected accessor fail cleanly.
+    int nCount = 7;
+    EXPECT_EQ(oDb.countComLines(&nCount), -1);
+    EXPECT_EQ(nCount, 7);
+    EXPECT_EQ(oDb.errorText(), "506 (-2): ");
+}
+
+TEST_F(DBoperationsTest, MissingMessagesTableLogsExecutionFailure)
+{
+    exec("DROP TABLE messages;");
+    CDBoperations oDb("DSX5Gui");
+    const SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+    ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
+    EXPECT_EQ(oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
+                          oSource.strPassword.c_str()),
+              -1);
+    EXPECT_EQ(logText(oDb), "505 (-1): SELECT number FROM messages WHERE lang=3 ORDER BY number\n");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(oDb.logPath())).fileName(), "db_DSX5Gui_0.txt");
+}
+
+TEST_F(DBoperationsTest, LogRingTakesFirstFreeNumberAndClearsTheNext)
+{
+    const auto name = [this](const char *szLabel, int n) {
+        return m_strTmp + QStringLiteral("/db_%1_%2.txt").arg(QLatin1String(szLabel)).arg(n);
+    };
+    for (int n : {0, 1, 2, 3, 5})
+        writeFile(name("Ring", n), QStringLiteral("old"));
+    {
+        CDBoperations oDb("Ring");
+        oDb.writeLog("first\n");
+        oDb.writeLog("second %s\n"); // written verbatim, not as a format
+        EXPECT_EQ(oDb.logPath(), name("Ring", 4).toStdString());
+        EXPECT_EQ(logText(oDb), "first\nsecond %s\n");
+    }
+    EXPECT_FALSE(QFile::exists(name("Ring", 5)));
+    for (int n = 0; n < CDBoperations::nLogRing; ++n)
+        writeFile(name("Full", n), QStringLiteral("old"));
+    CDBoperations oFull("Full");
+    oFull.writeLog("new\n");
+    EXPECT_EQ(oFull.logPath(), name("Full", 0).toStdString());
+    EXPECT_EQ(logText(oFull), "new\n");
+    EXPECT_FALSE(QFile::exists(name("Full", 1)));
+    EXPECT_TRUE(QFile::exists(name("Full", 2)));
+
+    CDBoperations oLong("0123456789012345678901234567890123456789");
+    oLong.writeLog("x");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(oLong.logPath())).fileName(),
+              "db_0123456789012345678901234567890_0.txt");
+}
+
+TEST_F(DBoperationsTest, LoggerSettingsRoundTripWithQuotesAndPathClean)
+{
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    SLoggerParam oIn;
+    oIn.nLoggingEnabled = 1;
+    oIn.nLoggingSelected = 2;
+    oIn.nDirValueEnabled = 3;
+    std::strcpy(oIn.szDirValue, "C://data\\\\\\logs");
+    std::strcpy(oIn.szFileValue, "it's ' OR '1'='1");
+    oIn.nBrowseEnabled = 4;
+    oIn.nBrowseSelected = 5;
+    oIn.nLineIntervalValueEnabled = 6;
+    std::strcpy(oIn.szLineIntervalValue, "30'");
+    oIn.nApplyEnabled = 7;
+    oIn.nApplySelected = 8;
+    ASSERT_EQ(oDb.insertAthParam("QS user", "AthLogger", oIn), 0);
+    ASSERT_EQ(oDb.insertGrhParam("O'Brien", "GrhLogger", oIn), 0);
+
+    SLoggerParam oOut;
+    oOut.nReserved = 99;
+    ASSERT_EQ(oDb.getAthParam("QS user", "AthLogger", &oOut), 0);
+    EXPECT_EQ(oOut.nReserved, 99);
+    EXPECT_EQ(oOut.nLogger, 7);
+    EXPECT_STREQ(oOut.szDirValue, "C:/data\\logs");
+    EXPECT_STREQ(oOut.szFileValue, "it's ' OR '1'='1");
+    EXPECT_STREQ(oOut.szLineIntervalValue, "30'");
+    const int anGot[] = {oOut.nLoggingEnabled, oOut.nLoggingSelected, oOut.nDirValueEnabled,
+                         oOut.nBrowseEnabled, oOut.nBrowseSelected, oOut.nLineIntervalValueEnabled,
+                         oOut.nApplyEnabled, oOut.nApplySelected};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(anGot[i], i + 1);
+    SLoggerParam oGrh;
+    ASSERT_EQ(oDb.getGrhParam("O'Brien", "GrhLogger", &oGrh), 0);
+    EXPECT_EQ(oGrh.nLogger, 8);
+    EXPECT_STREQ(oGrh.szFileValue, "it's ' OR '1'='1");
+    EXPECT_EQ(query("SELECT count(*) FROM users"), "2;") << "nothing was injected";
+
+    // A process without a row leaves the logger empty (NULL), not the insert failing.
+    ASSERT_EQ(oDb.insertAthParam("QS user", "Nobody", oIn), 0);
+    EXPECT_EQ(query("SELECT count(*) FROM ath_param WHERE logger IS NULL"), "1;");
+
+    ASSERT_EQ(oDb.deleteAthParam("QS user", "AthLogger"), 0);
+    ASSERT_EQ(oDb.deleteAthParam("QS user", "AthLogger"), 0) << "deleting nothing succeeds";
+    ASSERT_EQ(oDb.deleteGrhParam("O'Brien", "GrhLogger"), 0);
+    EXPECT_EQ(query("SELECT count(*) FROM grh_param"), "0;");
+}
+
+TEST_F(DBoperationsTest, ReadsWithoutRowFailAtFetchAndKeepOutputs)
+{
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    SLoggerParam oOut;
+    oOut.nLogger = 42;
+    EXPECT_EQ(oDb.getAthParam("QS user", "AthLogger", &oOut), -1);
+    EXPECT_EQ(oOut.nLogger, 42);
+    EXPECT_EQ(oDb.errorText(), "505: (SQL_NO_DATA): ");
+    STerratecParam oTerra;
+    EXPECT_EQ(oDb.getTerratecParam("QS user", &oTerra), -1);
+    SLoggerParam oIn;
+    EXPECT_EQ(oDb.insertAthParam("Ghost", "AthLogger", oIn), -1) << "unknown user";
+    int nUser = -5, nDalcom = -5;
+    EXPECT_EQ(oDb.getUserAndDalcomIds("QS user", {999, 1}, &nUser, &nDalcom), -1);
+    EXPECT_EQ(nUser, -5);
+    // Texts of any length go in as parameters; nothing is formatted into a fixed buffer.
+    EXPECT_EQ(oDb.getTerratecParam(std::string(20000, 'q'), &oTerra), -1);
+    const std::string strLog = logText(oDb);
+    EXPECT_NE(strLog.find("505: (SQL_NO_DATA): SELECT logger,"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("505: (SQL_NO_DATA): select id from dalcom_parameters"), std::string::npos);
+    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 5) << "one line per failure";
+}
+
+TEST_F(DBoperationsTest, TerratecSettingsRoundTrip)
+{
+    CDBoperations oDb("DSXExt");
+    connect(oDb);
+    STerratecParam oIn;
+    oIn.nLoggingEnabled = 1;
+    oIn.nApplySelected = 1;
+    std::strcpy(oIn.szDirValue, "//srv//share");
+    std::strcpy(oIn.szFileValue, "terra");
+    ASSERT_EQ(oDb.insertTerratecParam("QS user", oIn), 0);
+    STerratecParam oOut;
+    ASSERT_EQ(oDb.getTerratecParam("QS user", &oOut), 0);
+    EXPECT_EQ(oOut.nLoggingEnabled, 1);
+    EXPECT_EQ(oOut.nApplySelected, 1);
+    EXPECT_STREQ(oOut.szDirValue, "/srv/share");
+    EXPECT_STREQ(oOut.szFileValue, "terra");
+    ASSERT_EQ(oDb.deleteTerratecParam("QS user"), 0);
+    EXPECT_EQ(oDb.getTerratecParam("QS user", &oOut), -1);
+}
+
+TEST_F(DBoperationsTest, SerialLinesAndTheirStatus)
+{
+    CDBoperations oDb("DSXExt");
+    connect(oDb);
+    int nUser = 0, nDalcom = 0;
+    ASSERT_EQ(oDb.getUserAndDalcomIds("QS user", {999, 123}, &nUser, &nDalcom), 0);
+    EXPECT_EQ(nUser, 1);
+    EXPECT_EQ(nDalcom, 4);
+
+    std::vector<SSerialLineEntry> aLines(3);
+    ASSERT_EQ(oDb.getUserSerialLines("QS user", 999, &aLines), 0);
+    EXPECT_TRUE(aLines.empty());
+    for (const char *szLink : {"COM10", "COM2", "COM1"})
+        ASSERT_EQ(oDb.insertUserSerialLine("QS user", {999, 123}, szLink, 1), 0);
+    EXPECT_EQ(oDb.insertUserSerialLine("QS user", {999, 5}, "COM3", 1), -1) << "unknown sounder";
+    ASSERT_EQ(oDb.getUserSerialLines("QS user", 999, &aLines), 0);
+    ASSERT_EQ(aLines.size(), 3u);
+    const char *aszExpected[] = {"COM1", "COM2", "COM10"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(aLines[i].szLinkName, aszExpected[i]);
+        EXPECT_EQ(aLines[i].nPosition, i);
+    }
+
+    SSerialLineStatus oIn;
+    const int anValues[9] = {1, 1, 9600, 1, 8, 1, 1, 0, 2};
+    int *apnFields[9] = {&oIn.nSerLineEnabled, &oIn.nBaudEnabled,     &oIn.nBaudValue,
+                         &oIn.nDataBitsEnabled, &oIn.nDataBitsValue, &oIn.nStopBitsEnabled,
+                         &oIn.nStopBitsValue,  &oIn.nParityEnabled,  &oIn.nParityValue};
+    for (int i = 0; i < 9; ++i)
+        *apnFields[i] = anValues[i];
+    ASSERT_EQ(oDb.insertSerialLineStatus("QS user", {999, 123}, "COM'1", oIn), 0);
+    ASSERT_EQ(oDb.insertSerialLineStatus("QS user", {1000, 77}, "COM2", oIn), 0);
+    EXPECT_EQ(oDb.insertSerialLineStatus("QS user", {999, 77}, "COM2", oIn), -1);
+    EXPECT_EQ(query("SELECT user_id, dalcom_id, link_name FROM sb_serie_line_status ORDER BY dalcom_id"),
+              "1|4|COM'1;1|1000|COM2;");
+
+    SSerialLineStatus oOut;
+    ASSERT_EQ(oDb.getSerialLineStatus("QS user", {999, 123}, "COM'1", &oOut), 0);
+    EXPECT_STREQ(oOut.szLinkName, "COM'1");
+    const int anGot[9] = {oOut.nSerLineEnabled, oOut.nBaudEnabled,     oOut.nBaudValue,
+                          oOut.nDataBitsEnabled, oOut.nDataBitsValue, oOut.nStopBitsEnabled,
+                          oOut.nStopBitsValue,  oOut.nParityEnabled,  oOut.nParityValue};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(anGot[i], anValues[i]) << i;
+    ASSERT_EQ(oDb.deleteSerialLineStatus("QS user", {999, 123}), 0);
+    EXPECT_EQ(oDb.getSerialLineStatus("QS user", {999, 123}, "COM'1", &oOut), -1);
+    EXPECT_EQ(query("SELECT count(*) FROM sb_serie_line_status"), "1;");
+}
+
+TEST_F(DBoperationsTest, ComLinesCountAndDelete)
+{
+    CDBoperations oDb("DSXExt");
+    connect(oDb);
+    int nCount = -1;
+    ASSERT_EQ(oDb.countComLines(&nCount), 0);
+    EXPECT_EQ(nCount, 0);
+    ASSERT_EQ(oDb.insertComLine("COM1"), 0);
+    ASSERT_EQ(oDb.insertComLine("x'); DROP TABLE users; --"), 0);
+    ASSERT_EQ(oDb.countComLines(&nCount), 0);
+    EXPECT_EQ(nCount, 2);
+    exec("INSERT INTO sb_serie_line_status(link_name) VALUES('COM1');");
+    ASSERT_EQ(oDb.deleteComLine("COM1"), 0);
+    ASSERT_EQ(oDb.countComLines(&nCount), 0);
+    EXPECT_EQ(nCount, 1);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "x'); DROP TABLE users; --;");
+    EXPECT_EQ(query("SELECT count(*) FROM sb_serie_line_status"), "0;");
+    exec("DROP TABLE sb_serie_line_status;");
+    EXPECT_EQ(oDb.deleteComLine("x'); DROP TABLE users; --"), -1);
+    EXPECT_EQ(query("SELECT count(*) FROM sb_com_lines"), "1;") << "second delete must not run";
+}
+
+TEST_F(DBoperationsTest, ProbeAndShipCommunicationParameters)
+{
+    exec("INSERT INTO ssv_parameters VALUES(59, '/opt/probe', '-x ''y''', 3, 'probe', '9600,8,N,1');"
+         "INSERT INTO ship_parameters VALUES('9600', '4800,8,N,1', 'k', 't', 'l', 'b', 'g');");
+    CDBoperations oDb("DSXExt");
+    connect(oDb);
+    SSsvParameters oProbe;
+    ASSERT_EQ(oDb.getSsvParameters(&oProbe), 0);
+    EXPECT_EQ(oProbe.nPid, 59);
+    EXPECT_STREQ(oProbe.szProcessName, "SvProbe");
+    EXPECT_STREQ(oProbe.szArgumentStr, "-x 'y'");
+    EXPECT_EQ(oProbe.nRs232Port, 3);
+    EXPECT_STREQ(oProbe.szComParams, "9600,8,N,1");
+
+    std::array<std::string, 8> astr;
+    ASSERT_EQ(oDb.getComParams(&astr), 0);
+    const std::array<std::string, 8> astrExpected = {"9600,8,N,1", "", "4800,8,N,1", "k", "t", "l", "b", "g"};
+    EXPECT_EQ(astr, astrExpected);
+
+    ASSERT_EQ(oDb.updateSsvComParams(4, "19200,'8',N,1"), 0);
+    ASSERT_EQ(oDb.getSsvParameters(&oProbe), 0);
+    EXPECT_EQ(oProbe.nRs232Port, 4);
+    EXPECT_STREQ(oProbe.szComParams, "19200,'8',N,1");
+
+    ASSERT_EQ(oDb.updateShipParameter("TideComParams", "it's"), 0);
+    std::string strValue;
+    ASSERT_EQ(oDb.getShipParameter("TideComParams", &strValue), 0);
+    EXPECT_EQ(strValue, "it's");
+}
+
+TEST_F(DBoperationsTest, CallerColumnNamesAreCheckedAndEmptyUpdatesFail)
+{
+    CDBoperations oDb("DSXExt");
+    connect(oDb);
+    std::string strValue = "kept";
+    EXPECT_EQ(oDb.getShipParameter("DPComParams FROM users; --", &strValue), -1);
+    EXPECT_EQ(oDb.updateShipParameter("id = 1, DPComParams", "x"), -1);
+    EXPECT_EQ(strValue, "kept");
+    EXPECT_NE(logText(oDb).find("Unknown ship parameter column"), std::string::npos);
+    // No row to change: the driver reports no data and the update fails.
+    EXPECT_EQ(oDb.updateShipParameter("DPComParams", "1"), -1);
+    EXPECT_EQ(oDb.updateSsvComParams(1, "x"), -1);
+    EXPECT_EQ(oDb.errorText(), "505: (SQL_NO_DATA): ");
+    EXPECT_EQ(oDb.getShipParameter("DPComParams", &strValue), -1);
+}
+
+TEST_F(DBoperationsTest, DataSourceComesFromConfiguration)
+{
+    SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+    EXPECT_EQ(oSource.strDataSource, "VDSXDB");
+    EXPECT_EQ(oSource.strUser, "dsxuser");
+    EXPECT_EQ(oSource.strPassword, "") << "no password is built in";
+    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("User"), QStringLiteral("op"));
+    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("Password"), QStringLiteral("pw"));
+    oSource = CSettingsDbSource::fromConfiguration();
+    EXPECT_EQ(oSource.strUser, "op");
+    EXPECT_EQ(oSource.strPassword, "pw");
+    EXPECT_TRUE(CSettingsDbSource::databaseFile().endsWith(QStringLiteral("/vdsx/vdsx.db")));
+    EXPECT_FALSE(CSettingsDbSource::isDataSourceKnown("VDSXDB"));
+    ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
+    ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource)) << "a second call adds nothing";
+    QFile file(CSettingsDbSource::userOdbcIni());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("[VDSXDB]"), 1);
+    CDBoperations oDb("DSX5Gui");
+    EXPECT_EQ(oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
+                          oSource.strPassword.c_str()),
+              0);
+}
