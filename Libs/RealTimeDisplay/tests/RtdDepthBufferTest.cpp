@@ -185,6 +185,28 @@ TEST_F(DepthBuffer, RefilledRecordIsNeverNewToAConsumer)
     EXPECT_EQ(oBuf.getNewest()->getHead(0).nPingCounter, 5);
 }
 
+TEST(DepthBufferReuse, RefilledRecordKeepsNothingOfTheEarlierPing)
+{
+    CRtdDepthBuffer b(1, "PD0_DPT_BUF", nullptr, 0x10, 1);
+    SMpdPing p = makeMpdPing(8);
+    p.nNumHeads = 2;
+    p.nRxIndex = 1;
+    storeCopy(b, buildMpd(p));      // pending, head 1
+    storeCopy(b, buildMpd(makeMpdPing(8, 2))); // publishes it, then single head
+    storeCopy(b, buildMpd(makeMpdPing(4, 3))); // refills the one record with fewer beams
+    const CRtdDepthRecord &r = *b.getNewest();
+    EXPECT_EQ(r.getHead(0).nPingCounter, 3);
+    EXPECT_NE(r.getDetectionType(0, 3), 0);
+    for (unsigned h = 0; h < 2; ++h) {
+        for (unsigned j = (h == 0 ? 4 : 0); j < 8; ++j) {
+            EXPECT_EQ(r.getDetectionType(h, j), 0) << h << "/" << j;
+            EXPECT_EQ(r.getDepth(h, j), 0.0f) << h << "/" << j;
+            EXPECT_EQ(r.getQualityFactorNDF(h, j), -1.0f) << h << "/" << j;
+            EXPECT_EQ(r.getReflectivity(h, j), uint16_t(-128)) << h << "/" << j;
+        }
+    }
+}
+
 TEST_F(DepthBuffer, TimeRangeFallsBackToTheSecondHead)
 {
     SMpdPing p = headPing(1, 1, 2);
