@@ -75,6 +75,22 @@ TEST_F(DepthBuffer, SameReceiverTwiceStartsANewPing)
     EXPECT_EQ(oBuf.getNewest()->getNumHeads(), 1u);
 }
 
+TEST_F(DepthBuffer, JoinAnnouncingThreeHeadsPublishesThePingOnce)
+{
+    storeCopy(oBuf, buildMpd(headPing(7, 0, 2)));
+    storeCopy(oBuf, buildMpd(headPing(7, 1, 3)));
+    EXPECT_EQ(oBuf.getCount(), 1u);
+    storeCopy(oBuf, buildMpd(headPing(8, 0, 1)));
+    storeCopy(oBuf, buildMpd(headPing(9, 0, 1)));
+    ASSERT_EQ(oBuf.getCount(), 3u);
+    EXPECT_EQ(oBuf.getStoreCount(), 3u);
+    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(1));
+    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(2));
+    EXPECT_EQ(oBuf.getAt(0)->getHead(0).nPingCounter, 7);
+    oBuf.clear(); // deletes each record once
+    EXPECT_EQ(oBuf.getCount(), 0u);
+}
+
 TEST_F(DepthBuffer, NonZeroByte27ChangesNothing)
 {
     SMpdPing p = headPing(1, 0, 1);

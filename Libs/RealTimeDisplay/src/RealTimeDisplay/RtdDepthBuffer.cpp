@@ -149,6 +149,10 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
         m_poPending = poRecord;
         return true;
     }
+    // A joining datagram that announces other than two heads publishes the pending record
+    // itself; it must not stay pending, or the next ping would add it to the ring again.
+    if (poRecord == m_poPending)
+        m_poPending = nullptr;
     publish(poRecord);
     if (m_bStoreLog) {
         const std::string strLine = "Store record: ping " +
