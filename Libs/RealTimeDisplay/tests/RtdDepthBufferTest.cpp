@@ -234,6 +234,10 @@ TEST_F(DepthBuffer, TimeRangeFallsBackToTheSecondHead)
     oBuf.getRangeTimeNDF(a, b);
     EXPECT_EQ(a, 1000005ull);
     EXPECT_EQ(oBuf.getAt(0)->getFirstHead(), 2u);
+    unsigned h = 9, j = 9;
+    oBuf.getAt(0)->getCenterBeam(h, j);
+    EXPECT_EQ(h, 1u) << "the one head with data gives the centre";
+    EXPECT_EQ(j, 1u);
 }
 
 TEST_F(DepthBuffer, ClearDropsThePendingPing)
