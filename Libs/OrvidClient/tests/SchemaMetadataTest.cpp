@@ -73,3 +73,31 @@ TEST(SchemaMetadata, defaultsAreStoredByKind)
     EXPECT_EQ(defaultOf(MessageHeader::s_oMetadata, "Type").eKind, EKind::String);
     EXPECT_EQ(defaultOf(CreateObjectMessage::s_oMetadata, "ParentId").eKind, EKind::None);
 }
+
+namespace clash {
+using ::Vorn::Orvid::Codec::NoBase;
+using Vantrel::Vorn::Orvid::Material;
+using Vantrel::Vorn::Orvid::MaterialData;
+using Vantrel::Vorn::Orvid::PositionData;
+
+// Fields named like schema structs, including one whose type is a different struct.
+#define VORN_FIELDS_ClashProbe(F)                                                                                 \
+    F(0, Material, MaterialData, {})                                                                              \
+    F(1, Plain, Material, {})                                                                                     \
+    F(2, PositionData, PositionData, {})
+VORN_SCHEMA_STRUCT(ClashProbe, NoBase, Core)
+} // namespace clash
+
+TEST(SchemaDefinition, fieldNamesDoNotChangeLaterFieldTypes)
+{
+    static_assert(std::is_same_v<decltype(clash::ClashProbe::Material), MaterialData>);
+    static_assert(std::is_same_v<decltype(clash::ClashProbe::Plain), Material>);
+    static_assert(std::is_same_v<decltype(clash::ClashProbe::PositionData), PositionData>);
+    clash::ClashProbe o;
+    o.Plain.LineWidth = 3.0f;
+    o.PositionData.Z = -1.0;
+    const clash::ClashProbe oBack = orvidtest::decode<clash::ClashProbe>(orvidtest::encode(o));
+    EXPECT_EQ(oBack.Plain.LineWidth.value_or(0.0f), 3.0f);
+    EXPECT_EQ(oBack.PositionData.Z, -1.0);
+    EXPECT_EQ(clash::ClashProbe::s_oMetadata.vecFields.size(), 3u);
+}

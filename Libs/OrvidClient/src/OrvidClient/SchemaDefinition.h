@@ -33,9 +33,11 @@ struct NoBase {
 } // namespace Vorn
 
 // A member may carry the name of its own type (PositionData PositionData); declaring it
-// through a type alias reached by a qualified name keeps that legal.
-#define VORN_SCHEMA_TYPE_ALIAS(nId, Name, Type, Default) using Name = Type;
-#define VORN_SCHEMA_MEMBER_ALIAS(nId, Name, Type, Default) using Name = Self_::Name;
+// through a type alias reached by a qualified name keeps that legal. The namespace-level
+// aliases end in '_' so that a field named like a struct (Material of type MaterialData)
+// cannot change what a later field's type means.
+#define VORN_SCHEMA_TYPE_ALIAS(nId, Name, Type, Default) using Name##_ = Type;
+#define VORN_SCHEMA_MEMBER_ALIAS(nId, Name, Type, Default) using Name = Self_::Name##_;
 #define VORN_SCHEMA_MEMBER(nId, Name, Type, Default) FieldTypes_::Name Name = Default;
 #define VORN_SCHEMA_VISIT(nId, Name, Type, Default) oVisitor(static_cast<uint16_t>(nId), #Name, Name);
 
