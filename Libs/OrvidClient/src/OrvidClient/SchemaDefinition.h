@@ -7,11 +7,12 @@
 //   VORN_SCHEMA_STRUCT(Color, NoBase, Core)
 //
 // F(id, name, C++ type, default) lists the fields in declaration (ascending id) order.
-// Types: bool, the <cstdint> integers, float, double, std::string, std::vector<T>,
-// std::optional<T> (nullable), StringMap and schema structs; a struct-typed, container or
-// nullable field takes {} as its default. The declaration yields the plain struct with
-// its defaults, its metadata (T::s_oMetadata, built before main) and the field visitors
-// from which SchemaCodec.h writes and reads it. The family (Core or Quarn) picks the
+// Types: bool, the <cstdint> integers, float, double, std::string, std::u16string (wide
+// string), std::vector<T>, std::optional<T> (nullable), StringMap and schema structs; a
+// struct-typed, container or nullable field takes {} as its default. The declaration
+// yields the plain struct with its defaults, its metadata (T::s_oMetadata, built before
+// main) and the field visitors from which SchemaCodec.h writes and reads it; nothing else
+// is written by hand when a message is added. The family (Core or Quarn) picks the
 // qualified-name prefix.
 
 #include "OrvidClient/SchemaMetadata.h"
@@ -40,6 +41,10 @@ struct NoBase {
 #define VORN_SCHEMA_MEMBER_ALIAS(nId, Name, Type, Default) using Name = Self_::Name##_;
 #define VORN_SCHEMA_MEMBER(nId, Name, Type, Default) FieldTypes_::Name Name = Default;
 #define VORN_SCHEMA_VISIT(nId, Name, Type, Default) oVisitor(static_cast<uint16_t>(nId), #Name, Name);
+// Readers match fields in ascending id order, so a table out of order would lose fields.
+#define VORN_SCHEMA_ID_STEP(nId, Name, Type, Default)                                                             \
+    bAscending = bAscending && static_cast<long>(nId) > nLast;                                                     \
+    nLast = static_cast<long>(nId);
 
 #define VORN_SCHEMA_STRUCT(Struct, Base, Family)                                                          \
     namespace Struct##FieldTypes {                                                                        \
@@ -61,7 +66,15 @@ struct NoBase {
         {                                                                                                 \
             VORN_FIELDS_##Struct(VORN_SCHEMA_VISIT)                                                       \
         }                                                                                                 \
+        static constexpr bool fieldIdsAscend()                                                            \
+        {                                                                                                 \
+            bool bAscending = true;                                                                       \
+            long nLast = -1;                                                                              \
+            VORN_FIELDS_##Struct(VORN_SCHEMA_ID_STEP) static_cast<void>(nLast);                           \
+            return bAscending;                                                                            \
+        }                                                                                                 \
     };                                                                                                    \
+    static_assert(Struct::fieldIdsAscend(), #Struct ": field ids must ascend in declaration order");      \
     inline const ::Vorn::Orvid::Codec::SStructMetadata Struct::s_oMetadata =                              \
         ::Vorn::Orvid::Codec::buildStructMetadata<Struct>(#Struct, ::Vorn::Orvid::Codec::k##Family##Prefix);
 
