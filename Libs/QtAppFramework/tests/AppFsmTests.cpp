@@ -228,7 +228,6 @@ TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
     EXPECT_FALSE(oFsm.stopRequested());
     oFsm.post(new CAppSignal(SigStep), true);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 3; }));
-    EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Idle);
 
     // A job may stop its own machine: it does not wait for itself.
     oFsm.post(new CAppSignal(SigStopSelf), true);
@@ -237,6 +236,7 @@ TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
     EXPECT_TRUE(oFsm.stop());
     EXPECT_TRUE(oFsm.m_bSelfStopEnded.load());
     EXPECT_EQ(oFsm.ran(), std::vector<int>({SigStart, SigWait, SigStep, SigStopSelf}));
+    EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Idle);
 }
 
 TEST(AppFsm, ManyPostersFeedOneMachine)

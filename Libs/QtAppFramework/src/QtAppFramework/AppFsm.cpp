@@ -3,10 +3,10 @@
 #include "QtAppFramework/FsmInput.h"
 #include "QtAppFramework/FsmTimer.h"
 
-#include <QDeadlineTimer>
-
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
+
+#include <chrono>
 
 CAppFsm::CAppFsm() = default;
 
@@ -16,7 +16,7 @@ CAppFsm::~CAppFsm()
     std::unique_ptr<CFsmTimer> poTimer;
     std::unique_ptr<CFsmInput> poInput;
     {
-        QMutexLocker oLock(&m_oThreadsMutex);
+        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
         poTimer = std::move(m_poTimer);
         poInput = std::move(m_poInput);
     }
@@ -26,38 +26,41 @@ void CAppFsm::init() {}
 
 bool CAppFsm::start(int nPriority)
 {
-    if (m_poInput && m_poInput->isRunning()) {
-        if (!stop()) {
-            LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")),
-                            "*F: " << getName() << ": a job did not return; the machine is not restarted");
-            return false;
-        }
+    if ((m_poInput || m_poTimer) && !stop()) {
+        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")),
+                        "*F: " << getName() << ": a job did not return; the machine is not restarted");
+        return false;
     }
     std::unique_ptr<CFsmTimer> poOldTimer;
     std::unique_ptr<CFsmInput> poOldInput;
     {
-        QMutexLocker oLock(&m_oThreadsMutex);
+        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
         poOldTimer = std::move(m_poTimer);
         poOldInput = std::move(m_poInput);
     }
+    // Deleting the old threads deletes whatever signals and timers they still held.
     poOldTimer.reset();
     poOldInput.reset();
 
     setStopping(false);
     auto poInput = std::make_unique<CFsmInput>(this);
     auto poTimer = std::make_unique<CFsmTimer>(poInput.get());
+    CFsmInput *poInputThread = poInput.get();
+    CFsmTimer *poTimerThread = poTimer.get();
     {
-        QMutexLocker oLock(&m_oThreadsMutex);
+        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
         m_poInput = std::move(poInput);
         m_poTimer = std::move(poTimer);
     }
     init();
-    m_poTimer->start(QThread::Priority(nPriority));
-    m_poInput->start(QThread::Priority(nPriority));
+    poTimerThread->startLoop(QThread::Priority(nPriority));
+    poInputThread->startLoop(QThread::Priority(nPriority));
     post(new CFsmSignal(CFsmSignal::WakeUp), false);
     return true;
 }
 
+// The thread objects only change in start and the destructor, which run in the owner's
+// thread like stop itself; a job may call stop from the input thread.
 bool CAppFsm::stop()
 {
     setStopping(true);
@@ -66,21 +69,21 @@ bool CAppFsm::stop()
     bool bEnded = true;
     if (poTimer) {
         poTimer->requestStop();
-        bEnded = poTimer->wait(QDeadlineTimer(StopTimeoutMs)) && bEnded;
+        bEnded = poTimer->waitForEnd(StopTimeoutMs) && bEnded;
     }
     if (poInput) {
         poInput->requestStop();
         post(new CFsmSignal(CFsmSignal::WakeUp), false);
         // A job that stops its own machine cannot wait for itself; the loop ends after it.
         if (QThread::currentThread() != poInput)
-            bEnded = poInput->wait(QDeadlineTimer(StopTimeoutMs)) && bEnded;
+            bEnded = poInput->waitForEnd(StopTimeoutMs) && bEnded;
     }
     return bEnded;
 }
 
 void CAppFsm::post(CFsmSignal *poSignal, bool bAppend)
 {
-    QMutexLocker oLock(&m_oThreadsMutex);
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
     if (m_poInput)
         m_poInput->postExternal(poSignal, bAppend);
     else
@@ -99,7 +102,7 @@ void CAppFsm::startTimer(int nTimerId, int nDelayMs, const void *pData, int nLen
 {
     auto *poTimer = new CFsmTimeSignal(CFsmSignal::PendingTimer, nTimerId, nDelayMs, pData, nLength);
     traceTimer(poTimer, "%s", "");
-    QMutexLocker oLock(&m_oThreadsMutex);
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
     if (m_poTimer)
         m_poTimer->addTimer(poTimer);
     else
@@ -108,7 +111,7 @@ void CAppFsm::startTimer(int nTimerId, int nDelayMs, const void *pData, int nLen
 
 void CAppFsm::deferSignal(CFsmSignal *poSignal)
 {
-    QMutexLocker oLock(&m_oThreadsMutex);
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
     if (m_poInput)
         m_poInput->postDeferred(poSignal);
     else
@@ -117,25 +120,22 @@ void CAppFsm::deferSignal(CFsmSignal *poSignal)
 
 void CAppFsm::setStopping(bool bStopping)
 {
-    QMutexLocker oLock(&m_oStopMutex);
-    m_bStopping = bStopping;
+    {
+        std::lock_guard<std::mutex> oLock(m_oStopMutex);
+        m_bStopping = bStopping;
+    }
     if (bStopping)
-        m_oStopCondition.wakeAll();
+        m_oStopCondition.notify_all();
 }
 
 bool CAppFsm::waitForStopRequest(int nTimeoutMs)
 {
-    QDeadlineTimer oDeadline(nTimeoutMs);
-    QMutexLocker oLock(&m_oStopMutex);
-    while (!m_bStopping) {
-        if (!m_oStopCondition.wait(&m_oStopMutex, oDeadline))
-            break;
-    }
-    return m_bStopping;
+    std::unique_lock<std::mutex> oLock(m_oStopMutex);
+    return m_oStopCondition.wait_for(oLock, std::chrono::milliseconds(nTimeoutMs), [this] { return m_bStopping; });
 }
 
 bool CAppFsm::stopRequested()
 {
-    QMutexLocker oLock(&m_oStopMutex);
+    std::lock_guard<std::mutex> oLock(m_oStopMutex);
     return m_bStopping;
 }

@@ -2,10 +2,9 @@
 
 #include "QtAppFramework/Fsm.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class CFsmInput;
 class CFsmTimer;
@@ -45,10 +44,10 @@ protected:
 private:
     void setStopping(bool bStopping);
 
-    QMutex m_oThreadsMutex;
+    std::mutex m_oThreadsMutex;
     std::unique_ptr<CFsmInput> m_poInput;
     std::unique_ptr<CFsmTimer> m_poTimer;
-    QMutex m_oStopMutex;
-    QWaitCondition m_oStopCondition;
+    std::mutex m_oStopMutex;
+    std::condition_variable m_oStopCondition;
     bool m_bStopping = false;
 };

@@ -7,19 +7,21 @@ CFsmInput::CFsmInput(CFsm *poFsm) : m_poFsm(poFsm) {}
 CFsmInput::~CFsmInput()
 {
     requestStop();
-    m_oExternalSemaphore.release(); // leaves a wait on the semaphore
-    wait();
+    waitForEnd(-1);
     qDeleteAll(m_oExternal);
     qDeleteAll(m_oInternal);
     qDeleteAll(m_oDeferred);
 }
+
+// A unit without a signal lets a loop asleep on the semaphore look at its stop flag.
+void CFsmInput::wake() { m_oExternalSemaphore.release(); }
 
 void CFsmInput::postExternal(CFsmSignal *poSignal, bool bAppend)
 {
     if (!poSignal)
         return;
     {
-        QMutexLocker oLock(&m_oExternalMutex);
+        std::lock_guard<std::mutex> oLock(m_oExternalMutex);
         if (bAppend)
             m_oExternal.append(poSignal);
         else
@@ -32,7 +34,7 @@ void CFsmInput::postInternal(CFsmSignal *poSignal, bool bAppend)
 {
     if (!poSignal)
         return;
-    QMutexLocker oLock(&m_oInternalMutex);
+    std::lock_guard<std::mutex> oLock(m_oInternalMutex);
     if (bAppend)
         m_oInternal.append(poSignal);
     else
@@ -43,39 +45,27 @@ void CFsmInput::postDeferred(CFsmSignal *poSignal)
 {
     if (!poSignal)
         return;
-    QMutexLocker oLock(&m_oInternalMutex);
+    std::lock_guard<std::mutex> oLock(m_oInternalMutex);
     m_oDeferred.append(poSignal);
 }
 
-void CFsmInput::requestStop()
+QList<int> CFsmInput::internalIds()
 {
-    QMutexLocker oLock(&m_oStopMutex);
-    m_bStop = true;
-}
-
-bool CFsmInput::stopRequested() const
-{
-    QMutexLocker oLock(&m_oStopMutex);
-    return m_bStop;
-}
-
-QList<int> CFsmInput::internalIds() const
-{
-    QMutexLocker oLock(&m_oInternalMutex);
+    std::lock_guard<std::mutex> oLock(m_oInternalMutex);
     QList<int> oIds;
-    for (const CFsmSignal *poSignal : m_oInternal)
+    for (const CFsmSignal *poSignal : qAsConst(m_oInternal))
         oIds << poSignal->getId();
     return oIds;
 }
 
-void CFsmInput::run()
+void CFsmInput::loop()
 {
     while (!stopRequested()) {
         drainInternal();
         m_oExternalSemaphore.acquire();
         CFsmSignal *poSignal = nullptr;
         {
-            QMutexLocker oLock(&m_oExternalMutex);
+            std::lock_guard<std::mutex> oLock(m_oExternalMutex);
             if (!m_oExternal.isEmpty())
                 poSignal = m_oExternal.takeFirst();
         }
@@ -93,7 +83,7 @@ void CFsmInput::drainInternal()
     while (!stopRequested()) {
         CFsmSignal *poSignal = nullptr;
         {
-            QMutexLocker oLock(&m_oInternalMutex);
+            std::lock_guard<std::mutex> oLock(m_oInternalMutex);
             if (m_oInternal.isEmpty())
                 return;
             poSignal = m_oInternal.takeFirst();
@@ -112,7 +102,7 @@ void CFsmInput::runSignal(CFsmSignal *poSignal)
 
 void CFsmInput::releaseDeferred()
 {
-    QMutexLocker oLock(&m_oInternalMutex);
+    std::lock_guard<std::mutex> oLock(m_oInternalMutex);
     while (!m_oDeferred.isEmpty())
         m_oInternal.prepend(m_oDeferred.takeLast());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "QtAppFramework/FsmThread.h"
+
 #include <QList>
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
+
+#include <mutex>
 
 class CFsm;
 class CFsmSignal;
@@ -11,7 +12,7 @@ class CFsmSignal;
 // The input thread of a state machine: external signals wait in one queue, expired timers
 // in another, and each runs through the machine's table one at a time. No queue lock is
 // held while a job runs.
-class CFsmInput : public QThread {
+class CFsmInput : public CFsmThread {
     Q_OBJECT
 public:
     explicit CFsmInput(CFsm *poFsm);
@@ -21,26 +22,23 @@ public:
     void postInternal(CFsmSignal *poSignal, bool bAppend);
     // Held until the next change of state, then run before anything else.
     void postDeferred(CFsmSignal *poSignal);
-    void requestStop();
-    bool stopRequested() const;
     // Ids waiting in the internal queue, first to run first.
-    QList<int> internalIds() const;
+    QList<int> internalIds();
 
 protected:
-    void run() override;
+    void loop() override;
+    void wake() override;
 
 private:
     void drainInternal();
     void runSignal(CFsmSignal *poSignal);
     void releaseDeferred();
 
-    QSemaphore m_oExternalSemaphore{0};
-    QMutex m_oExternalMutex;
-    mutable QMutex m_oInternalMutex;
+    CFsmSemaphore m_oExternalSemaphore;
+    std::mutex m_oExternalMutex;
+    std::mutex m_oInternalMutex;
     CFsm *m_poFsm;
     QList<CFsmSignal *> m_oExternal;
     QList<CFsmSignal *> m_oInternal;
     QList<CFsmSignal *> m_oDeferred;
-    mutable QMutex m_oStopMutex;
-    bool m_bStop = false;
 };

@@ -3,14 +3,12 @@
 #include "QtAppFramework/FsmInput.h"
 #include "QtAppFramework/FsmSignal.h"
 
-#include <QDeadlineTimer>
-
 CFsmTimer::CFsmTimer(CFsmInput *poInput) : m_poInput(poInput) {}
 
 CFsmTimer::~CFsmTimer()
 {
     requestStop();
-    wait();
+    waitForEnd(-1);
     qDeleteAll(m_oPending);
 }
 
@@ -18,26 +16,13 @@ void CFsmTimer::addTimer(CFsmTimeSignal *poTimer)
 {
     if (!poTimer)
         return;
-    QMutexLocker oLock(&m_oListMutex);
+    std::lock_guard<std::mutex> oLock(m_oListMutex);
     m_oPending.append(poTimer);
-}
-
-void CFsmTimer::requestStop()
-{
-    QMutexLocker oLock(&m_oStopMutex);
-    m_bStop = true;
-    m_oStopCondition.wakeAll();
-}
-
-bool CFsmTimer::stopRequested()
-{
-    QMutexLocker oLock(&m_oStopMutex);
-    return m_bStop;
 }
 
 void CFsmTimer::tick()
 {
-    QMutexLocker oLock(&m_oListMutex);
+    std::lock_guard<std::mutex> oLock(m_oListMutex);
     for (auto it = m_oPending.begin(); it != m_oPending.end();) {
         CFsmTimeSignal *poTimer = *it;
         if (!poTimer->countDown(TickMs)) {
@@ -52,16 +37,10 @@ void CFsmTimer::tick()
     }
 }
 
-void CFsmTimer::run()
+void CFsmTimer::loop()
 {
     while (!stopRequested()) {
         tick();
-        // A stop request ends the wait at once instead of after the tick.
-        QDeadlineTimer oDeadline(TickMs);
-        QMutexLocker oLock(&m_oStopMutex);
-        while (!m_bStop) {
-            if (!m_oStopCondition.wait(&m_oStopMutex, oDeadline))
-                break;
-        }
+        sleepUnlessStopped(TickMs);
     }
 }

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "QtAppFramework/FsmThread.h"
+
 #include <QList>
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+
+#include <mutex>
 
 class CFsmInput;
 class CFsmTimeSignal;
 
 // Counts the pending one-shot timers of a state machine down in 100 ms steps and hands
 // each expiry to the machine's input thread.
-class CFsmTimer : public QThread {
+class CFsmTimer : public CFsmThread {
     Q_OBJECT
 public:
     static constexpr int TickMs = 100;
@@ -19,20 +20,14 @@ public:
     ~CFsmTimer() override;
 
     void addTimer(CFsmTimeSignal *poTimer);
-    void requestStop();
     // One count of every pending timer; the thread runs it once per tick.
     void tick();
 
 protected:
-    void run() override;
+    void loop() override;
 
 private:
-    bool stopRequested();
-
-    QMutex m_oListMutex;
+    std::mutex m_oListMutex;
     CFsmInput *m_poInput;
     QList<CFsmTimeSignal *> m_oPending;
-    QMutex m_oStopMutex;
-    QWaitCondition m_oStopCondition;
-    bool m_bStop = false;
 };
