@@ -3,10 +3,12 @@
 #include "QtAppFramework/SettingsLayout.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +141,61 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
     const QString strNoFolder = path("no/folder/x.dsx5");
     EXPECT_TRUE(m_poWindow->saveLayout(strNoFolder).startsWith(QStringLiteral("Failed to open ") + strNoFolder));
     EXPECT_TRUE(m_poWindow->noAction());
+}
+
+namespace {
+// A state block with nDepth nested sequences in the left dock area.
+QByteArray nestedState(int nDepth)
+{
+    QByteArray oState;
+    QDataStream oOut(&oState, QIODevice::WriteOnly);
+    oOut << qint32(0xff) << qint32(0) << quint8(0xfd) << qint32(1) << qint32(0) << qint32(100) << qint32(100);
+    for (int n = 0; n < nDepth; ++n)
+        oOut << quint8(0xfc) << quint8(2) << qint32(1) << quint8(0xfc) << qint32(0) << qint32(10) << qint32(0)
+             << qint32(0);
+    oOut << quint8(0xfc) << quint8(2) << qint32(0);
+    oOut << qint32(100) << qint32(100) << qint32(1) << qint32(2) << qint32(8) << qint32(8);
+    return oState;
+}
+} // namespace
+
+TEST_F(NestedLayout, ToolkitLayoutsPassAndHostileStatesAreRefused)
+{
+    m_poWindow->tabifyDockWidget(dock("alpha"), dock("beta"));
+    auto *poTools = m_poWindow->addToolBar(QStringLiteral("tools"));
+    poTools->setObjectName(QStringLiteral("tools"));
+    ASSERT_EQ(m_poWindow->saveLayout(path("tabbed")), QString());
+    EXPECT_EQ(m_poWindow->loadLayout(path("tabbed")), QString());
+
+    QFile oGood(path("tabbed.dsx5"));
+    ASSERT_TRUE(oGood.open(QIODevice::ReadOnly));
+    const QByteArray oBytes = oGood.readAll();
+    const QByteArray oGeometry = oBytes.mid(0, 1 + uchar(oBytes[0]));
+    QByteArray oBadArea = oBytes;
+    oBadArea[oGeometry.size() + 16] = 7; // the first dock area's index (big-endian int after 13 bytes)
+    const struct {
+        const char *szName;
+        QByteArray oContent;
+    } aCases[] = {
+        {"badarea", oBadArea},
+        {"deep", oGeometry + nestedState(40)},
+        {"unknownmarker", oGeometry + nestedState(1).left(8) + QByteArray(1, '\x42')},
+    };
+    for (const auto &oCase : aCases) {
+        const QString strName = path(oCase.szName) + QStringLiteral(".dsx5");
+        QFile oFile(strName);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(oCase.oContent);
+        oFile.close();
+        EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName) << oCase.szName;
+    }
+    // A shallow hand-built state of the same shape is taken.
+    const QString strShallow = path("shallow.dsx5");
+    QFile oShallow(strShallow);
+    ASSERT_TRUE(oShallow.open(QIODevice::WriteOnly));
+    oShallow.write(oGeometry + nestedState(2));
+    oShallow.close();
+    EXPECT_EQ(m_poWindow->loadLayout(strShallow), QString());
 }
 
 TEST(SettingsLayout, DefaultsFollowTheMainWindowAndValuesAreOnlyStored)

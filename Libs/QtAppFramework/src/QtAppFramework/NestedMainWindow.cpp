@@ -1,5 +1,7 @@
 #include "QtAppFramework/NestedMainWindow.h"
 
+#include "QtAppFramework/MainWindowStateCheck.h"
+
 #include <QFile>
 
 #include <log4cplus/logger.h>
@@ -52,7 +54,8 @@ QString CNestedMainWindow::loadLayout(const QString &strFileName)
         const QByteArray oGeometry = oFile.read(nLength);
         if (oGeometry.size() == nLength) {
             const QByteArray oState = oFile.readAll();
-            if (!oState.isEmpty() && restoreGeometry(oGeometry) && restoreState(oState, 0))
+            if (!oState.isEmpty() && isRestorableMainWindowState(oState) && restoreGeometry(oGeometry) &&
+                restoreState(oState, 0))
                 return QString();
         }
     }
