@@ -38,9 +38,14 @@ void CSettingsManager::addGroup(CSettingsGroup *poGroup)
     connect(poGroup, &QObject::destroyed, this, &CSettingsManager::forgetGroup);
 }
 
+// Called from the group's QObject destructor: the group part is gone already, so entries
+// are matched by their QObject address only.
 void CSettingsManager::forgetGroup(QObject *poGroup)
 {
-    m_oGroups.removeAll(static_cast<CSettingsGroup *>(poGroup));
+    for (int n = m_oGroups.size() - 1; n >= 0; --n) {
+        if (static_cast<QObject *>(m_oGroups[n]) == poGroup)
+            m_oGroups.removeAt(n);
+    }
 }
 
 CSettingsGroup *CSettingsManager::getGroup(int nGroupId) const
