@@ -21,7 +21,6 @@ public:
 
     static CLoggingManager *instance();
     static void releaseInstance();
-    static bool exists() { return s_poInstance != nullptr; }
 
     CQtLogger *logger() const { return m_poLogger; }
     bool addOutputWindow(int nMask, QWidget *poWindow);
