@@ -1,0 +1,50 @@
+// A layout file is read back from disk, where anything may have happened to it: feed the
+// loader arbitrary bytes as a ".dsx5" file.
+#include "QtAppFramework/AppDockWidget.h"
+#include "QtAppFramework/NestedMainWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+struct SFixture {
+    SFixture()
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int s_nArgc = 1;
+        static char s_szName[] = "LayoutFile";
+        static char *s_apszArgv[] = {s_szName, nullptr};
+        poApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
+        poWindow = std::make_unique<CNestedMainWindow>(1, nullptr);
+        poWindow->setCentralWidget(new QLabel(QStringLiteral("centre")));
+        for (const char *szName : {"alpha", "beta"}) {
+            auto *poDock = new CAppDockWidget(QString::fromLatin1(szName), poWindow.get());
+            poDock->setObjectName(QString::fromLatin1(szName));
+            poWindow->addDockWidget(Qt::LeftDockWidgetArea, poDock);
+        }
+        strFile = oDir.filePath(QStringLiteral("input.dsx5"));
+    }
+    std::unique_ptr<QApplication> poApp;
+    std::unique_ptr<CNestedMainWindow> poWindow;
+    QTemporaryDir oDir;
+    QString strFile;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    // Never destroyed: the application object must not outlive Qt's own statics at exit.
+    static SFixture &s_oFixture = *new SFixture;
+    QFile oFile(s_oFixture.strFile);
+    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    oFile.write(reinterpret_cast<const char *>(pData), qint64(nSize));
+    oFile.close();
+    s_oFixture.poWindow->loadLayout(s_oFixture.strFile);
+    return 0;
+}
