@@ -1,0 +1,55 @@
+#include "QtAppFramework/GeneralStore.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisation,
+                             const QString &strApplication)
+    : CPersistentStore(nFormat, nScope, strOrganisation, strApplication)
+{
+    const QSettings::Format eFormat = m_nFormat == 1 ? QSettings::IniFormat : QSettings::NativeFormat;
+    const QSettings::Scope eScope = m_nScope == 1 ? QSettings::SystemScope : QSettings::UserScope;
+    const QString strOrg = m_strOrganisation.isEmpty() ? QCoreApplication::organizationName() : m_strOrganisation;
+    const QString strApp = m_strApplication.isEmpty() ? QCoreApplication::applicationName() : m_strApplication;
+    m_poSettings = std::make_unique<QSettings>(eFormat, eScope, strOrg, strApp);
+}
+
+CGeneralStore::CGeneralStore(const QString &strIniFile)
+    : CPersistentStore(1)
+{
+    m_poSettings = std::make_unique<QSettings>(strIniFile, QSettings::IniFormat);
+}
+
+CGeneralStore::~CGeneralStore() = default;
+
+void CGeneralStore::setValue(const QString &strKey, const QVariant &vValue)
+{
+    if (m_poSettings)
+        m_poSettings->setValue(strKey, vValue);
+}
+
+void CGeneralStore::value(const QString &strKey, QVariant &rValue)
+{
+    if (m_poSettings)
+        rValue = m_poSettings->value(strKey);
+}
+
+void CGeneralStore::beginGroup(const QString &strGroup)
+{
+    if (m_poSettings)
+        m_poSettings->beginGroup(strGroup);
+}
+
+void CGeneralStore::endGroup()
+{
+    if (m_poSettings)
+        m_poSettings->endGroup();
+}
+
+void CGeneralStore::sync()
+{
+    if (m_poSettings)
+        m_poSettings->sync();
+}
+
+QString CGeneralStore::fileName() const { return m_poSettings ? m_poSettings->fileName() : QString(); }

@@ -1,0 +1,62 @@
+#include "QtAppFramework/NestedMainWindow.h"
+
+#include <QFile>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+const QString g_strExtension = QStringLiteral(".dsx5");
+
+QString layoutFileName(const QString &strFileName)
+{
+    return strFileName.endsWith(g_strExtension) ? strFileName : strFileName + g_strExtension;
+}
+} // namespace
+
+CNestedMainWindow::CNestedMainWindow(int nId, void *poOwner) : QMainWindow(nullptr), m_nId(nId), m_poOwner(poOwner) {}
+
+void CNestedMainWindow::log1(const QString &strText, unsigned int)
+{
+    static log4cplus::Logger s_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
+    LOG4CPLUS_INFO(s_oLogger, strText.toStdString());
+}
+
+QString CNestedMainWindow::saveLayout(const QString &strFileName)
+{
+    const QString strName = layoutFileName(strFileName);
+    QFile oFile(strName);
+    if (!oFile.open(QIODevice::WriteOnly))
+        return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
+    const QByteArray oGeometry = saveGeometry();
+    const QByteArray oState = saveState(0);
+    // One length byte describes the geometry block; a longer block cannot be stored.
+    const bool bFits = oGeometry.size() <= 255;
+    const char cLength = char(uchar(oGeometry.size()));
+    const bool bOk = bFits && oFile.write(&cLength, 1) == 1 && oFile.write(oGeometry) == oGeometry.size() &&
+                     oFile.write(oState) == oState.size() && oFile.flush();
+    if (!bOk)
+        return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
+    return QString();
+}
+
+QString CNestedMainWindow::loadLayout(const QString &strFileName)
+{
+    const QString strName = layoutFileName(strFileName);
+    QFile oFile(strName);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
+    char cLength = 0;
+    if (oFile.read(&cLength, 1) == 1) {
+        const int nLength = uchar(cLength);
+        const QByteArray oGeometry = oFile.read(nLength);
+        if (oGeometry.size() == nLength) {
+            const QByteArray oState = oFile.readAll();
+            if (!oState.isEmpty() && restoreGeometry(oGeometry) && restoreState(oState, 0))
+                return QString();
+        }
+    }
+    return tr("Error reading %1").arg(strName);
+}
+
+bool CNestedMainWindow::noAction() { return true; }

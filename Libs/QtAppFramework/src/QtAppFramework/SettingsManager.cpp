@@ -1,0 +1,119 @@
+#include "QtAppFramework/SettingsManager.h"
+
+#include "QtAppFramework/PersistentStore.h"
+#include "QtAppFramework/SettingsGroup.h"
+
+#include <QColor>
+
+CSettingsManager *CSettingsManager::s_poInstance = nullptr;
+
+CSettingsManager *CSettingsManager::instance()
+{
+    if (!s_poInstance)
+        s_poInstance = new CSettingsManager();
+    return s_poInstance;
+}
+
+void CSettingsManager::releaseInstance()
+{
+    delete s_poInstance;
+    s_poInstance = nullptr;
+}
+
+CSettingsManager::CSettingsManager() = default;
+
+CSettingsManager::~CSettingsManager()
+{
+    const auto oGroups = m_oGroups;
+    m_oGroups.clear();
+    qDeleteAll(oGroups);
+}
+
+void CSettingsManager::addGroup(CSettingsGroup *poGroup)
+{
+    if (!poGroup || m_oGroups.contains(poGroup))
+        return;
+    m_oGroups.append(poGroup);
+    // A group deleted by a Qt parent of its own must not stay behind as a dangling entry.
+    connect(poGroup, &QObject::destroyed, this, &CSettingsManager::forgetGroup);
+}
+
+void CSettingsManager::forgetGroup(QObject *poGroup)
+{
+    m_oGroups.removeAll(static_cast<CSettingsGroup *>(poGroup));
+}
+
+CSettingsGroup *CSettingsManager::getGroup(int nGroupId) const
+{
+    for (CSettingsGroup *poGroup : m_oGroups) {
+        if (poGroup->getId() == nGroupId)
+            return poGroup;
+    }
+    return nullptr;
+}
+
+void CSettingsManager::getValue(int nGroupId, int nSettingId, QVariant &rValue, bool bReload)
+{
+    if (CSettingsGroup *poGroup = getGroup(nGroupId))
+        poGroup->getValue(nSettingId, rValue, bReload);
+}
+
+void CSettingsManager::setValue(int nGroupId, int nSettingId, const QVariant &vValue, bool bApply)
+{
+    if (CSettingsGroup *poGroup = getGroup(nGroupId))
+        poGroup->setValue(nSettingId, vValue, bApply);
+}
+
+void CSettingsManager::applyAll(bool bForce)
+{
+    for (CSettingsGroup *poGroup : m_oGroups)
+        poGroup->applyAll(bForce);
+}
+
+namespace {
+// The grid keys follow the survey that is open, never the stored state.
+bool isLoadedFromStore(const QString &strKey)
+{
+    return !strKey.isEmpty() && strKey != QLatin1String("GridVisibility") &&
+           strKey != QLatin1String("GridVariable");
+}
+} // namespace
+
+void CSettingsManager::load(CPersistentStore *poStore)
+{
+    if (!poStore)
+        return;
+    for (CSettingsGroup *poGroup : m_oGroups) {
+        poStore->beginGroup(poGroup->getName());
+        for (const auto &oEntry : poGroup->settings()) {
+            CSetting *poSetting = oEntry.second;
+            if (!isLoadedFromStore(poSetting->getName()))
+                continue;
+            QVariant vStored;
+            poStore->value(poSetting->getName(), vStored);
+            if (vStored.isValid())
+                poSetting->setValue(vStored);
+        }
+        poStore->endGroup();
+    }
+}
+
+void CSettingsManager::save(CPersistentStore *poStore)
+{
+    if (!poStore)
+        return;
+    for (CSettingsGroup *poGroup : m_oGroups) {
+        poStore->beginGroup(poGroup->getName());
+        for (const auto &oEntry : poGroup->settings()) {
+            CSetting *poSetting = oEntry.second;
+            if (!poSetting->getName().isEmpty())
+                poStore->setValue(poSetting->getName(), poSetting->value());
+        }
+        poStore->endGroup();
+    }
+}
+
+QVariant colorVariantFromRgbt(uint nRgbt)
+{
+    return QVariant(QColor(int((nRgbt >> 24) & 0xFF), int((nRgbt >> 16) & 0xFF), int((nRgbt >> 8) & 0xFF)));
+}

@@ -1,0 +1,217 @@
+#include "QtAppFramework/QtLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray readAll(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+}
+
+class FileLogger : public ::testing::Test {
+protected:
+    std::string path(const char *szName) const { return m_oDir.filePath(QString::fromLatin1(szName)).toStdString(); }
+    QTemporaryDir m_oDir;
+    CQtRecursiveMutex m_oLock;
+};
+
+} // namespace
+
+TEST_F(FileLogger, RotatesToOldWhenTheLimitIsPassed)
+{
+    const std::string strFile = path("rot.log");
+    CLogger oLogger(strFile.c_str(), 100, &m_oLock);
+    oLogger.enableOutput(gcn::ILogger::File);
+    ASSERT_TRUE(oLogger.isOutputEnabled(gcn::ILogger::File));
+    const std::string strA(40, 'a'), strB(40, 'b'), strC(40, 'c'), strD(20, 'd');
+    testing::internal::CaptureStderr();
+    oLogger.log(strA.c_str());
+    oLogger.log(strB.c_str());
+    const std::string strBeforeRotation = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    oLogger.log(strC.c_str());
+    const std::string strRotation = testing::internal::GetCapturedStderr();
+    oLogger.log(strD.c_str()); // 60 in the new file: no second rotation
+
+    EXPECT_TRUE(strBeforeRotation.empty());
+    EXPECT_NE(strRotation.find("Max log file size reached, file will be renamed and a new one opened."),
+              std::string::npos);
+    EXPECT_NE(strRotation.find("Renamed existing log file: " + strFile + "\n                       to: " + strFile +
+                               ".old"),
+              std::string::npos);
+    EXPECT_EQ(readAll(QString::fromStdString(strFile + ".old")), QByteArray::fromStdString(strA + strB));
+    EXPECT_EQ(readAll(QString::fromStdString(strFile)), QByteArray::fromStdString(strC + strD));
+}
+
+TEST_F(FileLogger, SwitchingTheFileOnMovesAnExistingFileAside)
+{
+    const std::string strFile = path("again.log");
+    CLogger oLogger(strFile.c_str(), 1000, &m_oLock);
+    oLogger.enableOutput(gcn::ILogger::File);
+    oLogger.log("first\n");
+    oLogger.enableOutput(gcn::ILogger::File);
+    oLogger.log("second\n");
+    oLogger.enableOutput(gcn::ILogger::File);
+    EXPECT_EQ(readAll(QString::fromStdString(strFile + ".old")), QByteArray("second\n"));
+    EXPECT_EQ(readAll(QString::fromStdString(strFile)), QByteArray());
+
+    // A new name moves an existing file of that name aside too.
+    const std::string strOther = path("other.log");
+    QFile oOther(QString::fromStdString(strOther));
+    ASSERT_TRUE(oOther.open(QIODevice::WriteOnly));
+    oOther.write("older");
+    oOther.close();
+    oLogger.setFileName(strOther);
+    oLogger.log("third");
+    EXPECT_EQ(oLogger.getFileName(), strOther);
+    EXPECT_EQ(readAll(QString::fromStdString(strOther + ".old")), QByteArray("older"));
+    EXPECT_EQ(readAll(QString::fromStdString(strOther)), QByteArray("third"));
+}
+
+TEST_F(FileLogger, TypeMaskEnabledFlagAndDeviceBits)
+{
+    const std::string strFile = path("mask.log");
+    CLogger oLogger(strFile.c_str(), 1000, nullptr);
+    EXPECT_EQ(oLogger.getTypeMask(), 0xFFFF);
+    EXPECT_EQ(oLogger.getMaxFileSize(), 1000);
+    EXPECT_TRUE(oLogger.isEnabled());
+    oLogger.enableOutput(gcn::ILogger::File);
+    EXPECT_FALSE(oLogger.isOutputEnabled(gcn::ILogger::File | gcn::ILogger::StdOut));
+    oLogger.log("zero", 0);
+    oLogger.log("wide", 0x10000);
+    oLogger.log("ok", 4);
+    oLogger.disable();
+    oLogger.log("off", 1);
+    oLogger.disableOutput(gcn::ILogger::File);
+    EXPECT_FALSE(oLogger.isOutputEnabled(gcn::ILogger::File));
+    oLogger.enableOutput(gcn::ILogger::File); // still opens while disabled
+    EXPECT_TRUE(oLogger.isOutputEnabled(gcn::ILogger::File));
+    EXPECT_EQ(readAll(QString::fromStdString(strFile + ".old")), QByteArray("ok"));
+}
+
+TEST_F(FileLogger, MissingFolderWarnsOnceAndStandardOutputGoesOn)
+{
+    const std::string strFile = path("no/such/folder/x.log");
+    CLogger oLogger(strFile.c_str(), 1000, &m_oLock);
+    testing::internal::CaptureStderr();
+    oLogger.enableOutput(gcn::ILogger::File | gcn::ILogger::StdOut);
+    oLogger.enableOutput(gcn::ILogger::File);
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strErr, "\nWARNING: Not able to open log file " + strFile + ". Logging to file aborted\n");
+    EXPECT_FALSE(oLogger.isOutputEnabled(gcn::ILogger::File));
+    testing::internal::CaptureStdout();
+    oLogger.log("still here\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n");
+}
+
+TEST_F(FileLogger, EmptyNameFallsBackToTheTemporaryFolder)
+{
+    CLogger oLogger("", 10, nullptr);
+    EXPECT_EQ(oLogger.getFileName(), QDir(QDir::tempPath()).filePath("_logger_default.log").toStdString());
+}
+
+namespace {
+
+class QtLoggerUdp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (QUdpSocket &oSocket : m_aoReceivers)
+            ASSERT_TRUE(oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    }
+    ushort port(int n) const { return m_aoReceivers[n].localPort(); }
+    // Datagrams that arrive within a short quiet period after the last one.
+    QList<QByteArray> drain(int n, int nExpected)
+    {
+        QList<QByteArray> oGot;
+        QUdpSocket &oSocket = m_aoReceivers[n];
+        for (int nWait = 0; nWait < 100 && oGot.size() < nExpected + 1; ++nWait) {
+            if (!oSocket.waitForReadyRead(nWait < 50 && oGot.size() < nExpected ? 100 : 10))
+                if (oGot.size() >= nExpected)
+                    break;
+            while (oSocket.hasPendingDatagrams()) {
+                QByteArray oData(int(oSocket.pendingDatagramSize()), '\0');
+                oSocket.readDatagram(oData.data(), oData.size());
+                oGot << oData;
+            }
+        }
+        return oGot;
+    }
+    QUdpSocket m_aoReceivers[2];
+};
+
+} // namespace
+
+TEST_F(QtLoggerUdp, EachDestinationEntryGetsTheTextAlone)
+{
+    CQtLogger oLogger("", 1000, 7);
+    oLogger.addDestination(QStringLiteral("127.0.0.1"), port(0));
+    oLogger.addDestination(QStringLiteral("127.0.0.1"), port(1));
+    oLogger.addDestination(QStringLiteral("127.0.0.1"), port(1));
+    oLogger.log("no socket yet\n");
+    oLogger.enableOutput(gcn::ILogger::Udp);
+    oLogger.log("line one\n");
+    oLogger.log(QString::fromUtf8("wei\xC3\x9F \xE2\x82\xAC\n")); // the euro sign is outside Latin-1
+    EXPECT_EQ(drain(0, 2), QList<QByteArray>({"line one\n", "wei\xDF ?\n"}));
+    EXPECT_EQ(drain(1, 4), QList<QByteArray>({"line one\n", "line one\n", "wei\xDF ?\n", "wei\xDF ?\n"}));
+
+    oLogger.removeDestination(QStringLiteral("127.0.0.1"), port(1));
+    oLogger.log("after removal\n");
+    EXPECT_EQ(drain(0, 1), QList<QByteArray>({"after removal\n"}));
+    EXPECT_TRUE(drain(1, 0).isEmpty());
+
+    oLogger.disableOutput(gcn::ILogger::Udp);
+    oLogger.log("udp off\n");
+    EXPECT_TRUE(drain(0, 0).isEmpty());
+}
+
+TEST_F(QtLoggerUdp, MaskedAndDisabledTextsOnlyReachMsgToFile)
+{
+    CQtLogger oLogger("", 1000, 3);
+    oLogger.addDestination(QStringLiteral("127.0.0.1"), port(0));
+    oLogger.enableOutput(gcn::ILogger::Udp | gcn::ILogger::Signal);
+    QSignalSpy oToFile(&oLogger, &CQtLogger::msgToFile);
+    QSignalSpy oMsg(&oLogger, &CQtLogger::msg);
+    oLogger.log("masked", 0x10000);
+    oLogger.log("shown", 2);
+    oLogger.disable();
+    oLogger.log("disabled", 1);
+    EXPECT_EQ(oToFile.count(), 3);
+    ASSERT_EQ(oMsg.count(), 1);
+    EXPECT_EQ(oMsg[0][0].toString(), QStringLiteral("shown"));
+    EXPECT_EQ(oMsg[0][1].toUInt(), 2u);
+    EXPECT_EQ(oMsg[0][2].toUInt(), 3u);
+    EXPECT_EQ(drain(0, 1), QList<QByteArray>({"shown"}));
+}
+
+TEST_F(QtLoggerUdp, ManyThreadsMayLogAtOnce)
+{
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("threads.log"));
+    {
+        CQtLogger oLogger(strFile.toUtf8().constData(), 1u << 20, 1);
+        oLogger.addDestination(QStringLiteral("127.0.0.1"), port(0));
+        oLogger.enableOutput(gcn::ILogger::Udp | gcn::ILogger::File);
+        std::vector<std::thread> aThreads;
+        for (int nThread = 0; nThread < 4; ++nThread)
+            aThreads.emplace_back([&oLogger] {
+                for (int n = 0; n < 50; ++n)
+                    oLogger.log("0123456789\n");
+            });
+        for (std::thread &oThread : aThreads)
+            oThread.join();
+        EXPECT_EQ(drain(0, 200).size(), 200);
+    }
+    EXPECT_EQ(readAll(strFile).size(), 200 * 11);
+}
