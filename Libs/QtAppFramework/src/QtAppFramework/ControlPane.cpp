@@ -15,6 +15,15 @@ CControlPane::CControlPane(QWidget* poParent)
     }
 }
 
+CControlPane::~CControlPane()
+{
+    for (auto it = m_mapPages.begin(); it != m_mapPages.end(); ++it) {
+        disconnect(it.key(), nullptr, this, nullptr);
+        it.key()->setParent(nullptr);
+    }
+    m_mapPages.clear();
+}
+
 template <class F>
 void CControlPane::forEachNode(F fnCall)
 {

@@ -14,6 +14,8 @@ class CControlPane : public QFrame
     Q_OBJECT
 public:
     explicit CControlPane(QWidget* poParent = nullptr);
+    // Pages belong to their nodes: they are handed back, not deleted with the pane.
+    ~CControlPane() override;
 
     // Adds a page in front of the earlier ones; composites are not shown here.
     void addNode(CSettingsNodeComponent* poNode);

@@ -30,6 +30,15 @@ COptionsDialog::COptionsDialog(QWidget* poParent, bool bConnectButtons)
         connectButtons();
 }
 
+COptionsDialog::~COptionsDialog()
+{
+    for (auto it = m_mapPages.begin(); it != m_mapPages.end(); ++it) {
+        disconnect(it.key(), nullptr, this, nullptr);
+        it.key()->setParent(nullptr);
+    }
+    m_mapPages.clear();
+}
+
 void COptionsDialog::connectButtons()
 {
     connect(m_oForm.m_poButtonBox, &QDialogButtonBox::clicked, this, &COptionsDialog::handleButtonClick,

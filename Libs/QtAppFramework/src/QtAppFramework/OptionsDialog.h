@@ -18,6 +18,8 @@ class COptionsDialog : public QDialog
     Q_OBJECT
 public:
     explicit COptionsDialog(QWidget* poParent = nullptr);
+    // Pages belong to their nodes: they are handed back, not deleted with the dialog.
+    ~COptionsDialog() override;
 
     // Adds a page, or a composite with its children's pages under its title.
     void addNode(CSettingsNodeComponent* poNode);

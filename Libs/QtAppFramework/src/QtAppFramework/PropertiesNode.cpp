@@ -45,8 +45,9 @@ CPropertiesNode::CPropertiesNode(const QString& strName, QObject* poParent)
 CPropertiesNode::~CPropertiesNode()
 {
     disconnectBrowser();
-    // The browser first: it shows rows of the manager and editors of the factory.
-    delete m_poBrowser;
+    // The browser first: it shows rows of the manager and editors of the factory. A host
+    // that was deleted with the page still in it has taken the browser with it.
+    delete m_poBrowser.data();
     delete m_poFactory;
     delete m_poManager;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "PropertyBrowser/PropertyBrowser.h"
 #include "QtAppFramework/SettingsNodeComponent.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QVariant>
 
-class CBrowserItem;
 class CProperty;
-class CPropertyBrowser;
 class CPropertyEditorFactory;
 class CPropertyManager;
 
@@ -87,7 +87,7 @@ private:
     template <class F>
     void runQuietly(F fnWork);
 
-    CPropertyBrowser* m_poBrowser;
+    QPointer<CPropertyBrowser> m_poBrowser;
     CPropertyManager* m_poManager;
     CPropertyEditorFactory* m_poFactory;
     QMap<int, CProperty*> m_mapProperties;
