@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CColorTriangle;
+class COptionsDialog;
+class QLabel;
+
+class CDemoWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CDemoWindow(QWidget* poParent = nullptr);
+
+public Q_SLOTS:
+    // Builds the dialog on first use and reloads its rows before every showing.
+    void showOptions();
+    void setPalette(int nMode);
+    void setZoom(int nScale);
+    // Saves "window-<palette>.png" and "options-<palette>.png" for each palette into the folder.
+    void grabPictures(const QString& strFolder);
+
+private:
+    void buildToolBars();
+    void buildPreferencesDock();
+    void buildCentre();
+    void restyle();
+
+    COptionsDialog* m_poOptions = nullptr;
+    CColorTriangle* m_poTriangle = nullptr;
+    QLabel* m_poSwatch = nullptr;
+    int m_nMode = 0;
+    int m_nScale = 1;
+};
