@@ -111,6 +111,15 @@ TEST_F(OptionsDialogTest, OkAppliesEditsAndCancelRevertsThem)
     oDialog.form().m_poButtonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(m_poGroup->m_anWrites, std::vector<int>{CPropertiesNode::TypeInt});
     EXPECT_EQ(m_poGroup->m_avValues[CPropertiesNode::TypeInt], QVariant(34));
+
+    // An Apply button applies and leaves the dialog open.
+    QPushButton* poApply = oDialog.form().m_poButtonBox->addButton(QDialogButtonBox::Apply);
+    oDialog.init();
+    oDialog.show();
+    poPage->row(2, CPropertiesNode::TypeString)->setValue(QStringLiteral("applied"));
+    poApply->click();
+    EXPECT_EQ(m_poGroup->m_avValues[CPropertiesNode::TypeString], QVariant(QStringLiteral("applied")));
+    EXPECT_TRUE(oDialog.isVisible());
 }
 
 TEST_F(OptionsDialogTest, PreferencesButtonsActOnlyWhileActive)

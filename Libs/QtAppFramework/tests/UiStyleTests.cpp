@@ -114,6 +114,8 @@ TEST_F(UiStyleTest, UnitsAfterABlankScaleOnce)
     EXPECT_EQ(scaleStyleUnits(strSheet, 2),
               QStringLiteral("a { width: 20px; height: 40px; margin:10px; font-size: 24pt; }"));
     EXPECT_EQ(scaleStyleUnits(QStringLiteral("b {\twidth:\t3px }"), 3), QStringLiteral("b {\twidth: 9px }"));
+    EXPECT_EQ(scaleStyleUnits(QStringLiteral("c { width: 4611686018427387904px }"), 3),
+              QStringLiteral("c { width: 4611686018427387904px }")) << "too large to scale: left as written";
     const QString strScaled = buildStyleSheet(bundledTemplate(), QStringLiteral("Day"), 2);
     EXPECT_TRUE(strScaled.contains(QStringLiteral("min-width: 92px;")));
     EXPECT_TRUE(strScaled.contains(QStringLiteral("font-size: 32pt;")));

@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <limits>
+
 // Resources of a static library are registered by name from the global namespace.
 static void registerUiStyleResources()
 {
@@ -113,7 +115,9 @@ QString scaleUnit(QString strSheet, int nScale, const QString& strUnit)
     for (int i = 0; i < lstWhole.size(); ++i) {
         bool bOk = false;
         const qlonglong nValue = lstDigits.at(i).toLongLong(&bOk);
-        const QString strScaled = bOk ? QString::number(nValue * nScale) : lstDigits.at(i);
+        // A value too large to scale is left as written rather than wrapped round.
+        const bool bFits = bOk && (nScale == 0 || nValue <= std::numeric_limits<qlonglong>::max() / qAbs(qlonglong(nScale)));
+        const QString strScaled = bFits ? QString::number(nValue * nScale) : lstDigits.at(i);
         strSheet.replace(lstWhole.at(i), QLatin1Char(' ') + strScaled + strUnit);
     }
     return strSheet;
