@@ -34,20 +34,24 @@ void CPropertyEditorFactory::watch(CPropertyManager* poManager)
         return;
     m_setManagers.insert(poManager);
     connect(poManager, &CPropertyManager::valueChanged, this,
-            [this](CProperty* poProperty, const QVariant&) { refreshEditors(poProperty); });
+            [this](CProperty* poProperty, const QVariant&) { refreshEditors(poProperty, false); });
     connect(poManager, &CPropertyManager::attributeChanged, this,
-            [this](CProperty* poProperty, const QString&, const QVariant&) { refreshEditors(poProperty); });
+            [this](CProperty* poProperty, const QString&, const QVariant&) { refreshEditors(poProperty, true); });
     connect(poManager, &CPropertyManager::propertyDestroyed, this,
             [this](CProperty* poProperty) { detachEditors(poProperty); });
     connect(poManager, &QObject::destroyed, this,
             [this, poManager](QObject*) { m_setManagers.remove(poManager); });
 }
 
-void CPropertyEditorFactory::refreshEditors(CProperty* poProperty)
+void CPropertyEditorFactory::refreshEditors(CProperty* poProperty, bool bAttributes)
 {
     const QList<CPropertyEditor*> lstEditors = m_mapEditors.values(poProperty);
-    for (CPropertyEditor* poEditor : lstEditors)
-        poEditor->refresh();
+    for (CPropertyEditor* poEditor : lstEditors) {
+        if (bAttributes)
+            poEditor->refresh();
+        else
+            poEditor->refreshValue();
+    }
 }
 
 void CPropertyEditorFactory::detachEditors(CProperty* poProperty)

@@ -23,7 +23,7 @@ public:
 
 private:
     void watch(CPropertyManager* poManager);
-    void refreshEditors(CProperty* poProperty);
+    void refreshEditors(CProperty* poProperty, bool bAttributes);
     void detachEditors(CProperty* poProperty);
 
     QMultiHash<CProperty*, CPropertyEditor*> m_mapEditors;

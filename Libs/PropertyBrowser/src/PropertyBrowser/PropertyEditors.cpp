@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QSizePolicy>
 #include <QSpinBox>
@@ -44,6 +45,15 @@ void CPropertyEditor::refresh()
     m_bShowing = false;
 }
 
+void CPropertyEditor::refreshValue()
+{
+    if (!m_poProperty)
+        return;
+    m_bShowing = true;
+    showValue(m_poProperty->value());
+    m_bShowing = false;
+}
+
 void CPropertyEditor::commit()
 {
     if (!m_poProperty || m_bShowing)
@@ -52,7 +62,7 @@ void CPropertyEditor::commit()
     if (vValue.isValid())
         m_poProperty->setValue(vValue);
     // The row may have refused or fitted the value; show what it holds.
-    refresh();
+    refreshValue();
 }
 
 void CPropertyEditor::edited()
@@ -532,9 +542,11 @@ protected:
 private:
     void pick()
     {
+        // The view may close this editor while the dialog runs.
+        QPointer<CColorEditor> poGuard(this);
         const QColor oChosen = QColorDialog::getColor(QColor(m_poEdit->text()), this, QString(),
                                                       QColorDialog::ShowAlphaChannel);
-        if (!oChosen.isValid())
+        if (!poGuard || !oChosen.isValid())
             return;
         showValue(oChosen);
         edited();

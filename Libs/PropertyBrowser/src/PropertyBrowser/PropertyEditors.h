@@ -19,7 +19,10 @@ public:
     CProperty* property() const { return m_poProperty; }
     // The row is gone: the editor stays inert until the view closes it.
     void detach() { m_poProperty = nullptr; }
+    // Shows the row's attributes (ranges, names) and value.
     void refresh();
+    // Shows the row's value alone; an edit in progress keeps its widgets.
+    void refreshValue();
     void commit();
 
 protected:
