@@ -149,7 +149,8 @@ TEST_F(UiStyleTest, MissingTemplateLeavesTheSheetAndUserStyleAlone)
 
 TEST_F(UiStyleTest, TemplateFolderFromEnvironmentAndDebugCopy)
 {
-    QByteArray baTemplate("/* @a #123456 */\nQLabel { color: @a; }\0ignored after NUL", 60);
+    static const char s_acTemplate[] = "/* @a #123456 */\nQLabel { color: @a; }\0ignored after NUL";
+    const QByteArray baTemplate(s_acTemplate, int(sizeof(s_acTemplate)) - 1);
     qputenv("UISTYLEDIR", writeTemplate(QString::fromLatin1(baTemplate)).toLocal8Bit());
     qputenv("UISTYLE_DEBUG_STYLESHEET", "1");
     const QString strOldDir = QDir::currentPath();
