@@ -31,13 +31,13 @@ int main(int argc, char* argv[])
         if (nGrab > 0 && nGrab + 1 < lstArgs.size()) {
             oWindow.showOptions();
             oWindow.grabPictures(lstArgs.at(nGrab + 1));
-            return 0;
+        } else {
+            if (lstArgs.contains(QStringLiteral("--quit"))) {
+                oWindow.setPalette(PaletteDusk);
+                QTimer::singleShot(0, &oApp, &QApplication::quit);
+            }
+            nResult = QApplication::exec();
         }
-        if (lstArgs.contains(QStringLiteral("--quit"))) {
-            oWindow.setPalette(PaletteDusk);
-            QTimer::singleShot(0, &oApp, &QApplication::quit);
-        }
-        nResult = QApplication::exec();
     }
     CSettingsManager::releaseInstance();
     return nResult;
