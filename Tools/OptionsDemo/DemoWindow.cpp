@@ -2,6 +2,7 @@
 
 #include "DemoSettings.h"
 #include "PropertyBrowser/ColorTriangle.h"
+#include "PropertyBrowser/PropertyBrowser.h"
 #include "QtAppFramework/ControlPane.h"
 #include "QtAppFramework/OptionsDialog.h"
 #include "QtAppFramework/UiStyle.h"
@@ -100,7 +101,8 @@ void CDemoWindow::showOptions()
 {
     if (!m_poOptions) {
         m_poOptions = new COptionsDialog(this);
-        m_poOptions->addNode(new CDemoPage(tr("Every row type"), EDemoRows::All, m_poOptions));
+        m_poAllRows = new CDemoPage(tr("Every row type"), EDemoRows::All, m_poOptions);
+        m_poOptions->addNode(m_poAllRows);
         auto* poMore = new CSettingsNodeComposite(tr("By kind"), m_poOptions);
         poMore->addChild(new CDemoPage(tr("Geometry"), EDemoRows::Geometry));
         poMore->addChild(new CDemoPage(tr("Choices"), EDemoRows::Choices));
@@ -141,4 +143,15 @@ void CDemoWindow::grabPictures(const QString& strFolder)
         if (m_poOptions)
             m_poOptions->grab().save(strFolder + QStringLiteral("/options-") + strName + QStringLiteral(".png"));
     }
+    if (!m_poAllRows)
+        return;
+    setPalette(PaletteDay);
+    m_poOptions->resize(640, 900);
+    CPropertyBrowser* poBrowser = m_poAllRows->browser();
+    const QList<CBrowserItem*> lstHeadings = poBrowser->topLevelItems();
+    for (CBrowserItem* poHeading : lstHeadings)
+        poBrowser->setExpanded(poHeading, true);
+    poBrowser->setCurrentItem(lstHeadings.first()->children().value(1));
+    QApplication::processEvents();
+    m_poOptions->grab().save(strFolder + QStringLiteral("/options-rows.png"));
 }

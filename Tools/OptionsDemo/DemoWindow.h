@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class CColorTriangle;
+class CDemoPage;
 class COptionsDialog;
 class QLabel;
 
@@ -17,7 +18,8 @@ public Q_SLOTS:
     void showOptions();
     void setPalette(int nMode);
     void setZoom(int nScale);
-    // Saves "window-<palette>.png" and "options-<palette>.png" for each palette into the folder.
+    // Saves "window-<palette>.png" and "options-<palette>.png" for each palette into the folder,
+    // and "options-rows.png" with every row unfolded and one editor open.
     void grabPictures(const QString& strFolder);
 
 private:
@@ -27,6 +29,7 @@ private:
     void restyle();
 
     COptionsDialog* m_poOptions = nullptr;
+    CDemoPage* m_poAllRows = nullptr;
     CColorTriangle* m_poTriangle = nullptr;
     QLabel* m_poSwatch = nullptr;
     int m_nMode = 0;
