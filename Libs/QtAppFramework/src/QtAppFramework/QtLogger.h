@@ -4,9 +4,10 @@
 
 #include <QHostAddress>
 #include <QMultiMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 // The recursive lock a Qt logger hands to its file-logger part.
 class CQtRecursiveMutex : public gcn::IRecursiveMutex {
@@ -15,7 +16,7 @@ public:
     void unlock() override { m_oMutex.unlock(); }
 
 private:
-    QRecursiveMutex m_oMutex;
+    std::recursive_mutex m_oMutex;
 };
 
 // The logger components create: file and standard output, plus the debugger output, one

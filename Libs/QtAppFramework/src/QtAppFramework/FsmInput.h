@@ -1,0 +1,44 @@
+#pragma once
+
+#include "QtAppFramework/FsmThread.h"
+
+#include <QList>
+
+#include <mutex>
+
+class CFsm;
+class CFsmSignal;
+
+// The input thread of a state machine: external signals wait in one queue, expired timers
+// in another, and each runs through the machine's table one at a time. No queue lock is
+// held while a job runs.
+class CFsmInput : public CFsmThread {
+    Q_OBJECT
+public:
+    explicit CFsmInput(CFsm *poFsm);
+    ~CFsmInput() override;
+
+    void postExternal(CFsmSignal *poSignal, bool bAppend);
+    void postInternal(CFsmSignal *poSignal, bool bAppend);
+    // Held until the next change of state, then run before anything else.
+    void postDeferred(CFsmSignal *poSignal);
+    // Ids waiting in the internal queue, first to run first.
+    QList<int> internalIds();
+
+protected:
+    void loop() override;
+    void wake() override;
+
+private:
+    void drainInternal();
+    void runSignal(CFsmSignal *poSignal);
+    void releaseDeferred();
+
+    CFsmSemaphore m_oExternalSemaphore;
+    std::mutex m_oExternalMutex;
+    std::mutex m_oInternalMutex;
+    CFsm *m_poFsm;
+    QList<CFsmSignal *> m_oExternal;
+    QList<CFsmSignal *> m_oInternal;
+    QList<CFsmSignal *> m_oDeferred;
+};
