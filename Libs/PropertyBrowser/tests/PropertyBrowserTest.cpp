@@ -178,6 +178,21 @@ TEST_F(PropertyBrowserTest, OpenEditorFollowsOutsideChangesWithoutEcho)
     EXPECT_EQ(poRow->value().toInt(), 7);
 }
 
+TEST_F(PropertyBrowserTest, TypedTextReachesTheRowWhenTheEditorCloses)
+{
+    CProperty* poText = m_oManager.addProperty(QMetaType::QString, QStringLiteral("text"));
+    CProperty* poOther = m_oManager.addProperty(QMetaType::Int, QStringLiteral("other"));
+    CBrowserItem* poTextItem = m_oBrowser.addProperty(poText);
+    CBrowserItem* poOtherItem = m_oBrowser.addProperty(poOther);
+    m_oBrowser.setCurrentItem(poTextItem);
+    CPropertyEditor* poEditor = openEditor(poTextItem);
+    ASSERT_NE(poEditor, nullptr);
+    poEditor->findChild<QLineEdit*>()->setText(QStringLiteral("typed"));
+    EXPECT_EQ(poText->value().toString(), QString()) << "typing alone is not yet an edit";
+    m_oBrowser.setCurrentItem(poOtherItem);
+    EXPECT_EQ(poText->value().toString(), QStringLiteral("typed"));
+}
+
 // Each row type gets an editor of its own, shows the row's value and hands an edit back.
 TEST_F(PropertyBrowserTest, EveryValueTypeEditsInPlace)
 {

@@ -71,9 +71,13 @@ CPropertyBrowser::CPropertyBrowser(QWidget* poParent)
     m_poTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_poTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                               | QAbstractItemView::EditKeyPressed);
-    m_poTree->setItemDelegate(new CPropertyDelegate(this));
-    connect(m_poTree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* poCurrent) { Q_EMIT currentItemChanged(itemForTreeItem(poCurrent)); });
+    m_poDelegate = new CPropertyDelegate(this);
+    m_poTree->setItemDelegate(m_poDelegate);
+    connect(m_poTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* poCurrent) {
+        // The view keeps an editor of another row open; what was typed there belongs to that row.
+        closeOpenEditor();
+        Q_EMIT currentItemChanged(itemForTreeItem(poCurrent));
+    });
     connect(m_poTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* poTreeItem) {
         if (m_nQuiet == 0 && itemForTreeItem(poTreeItem))
             Q_EMIT expanded(itemForTreeItem(poTreeItem));
@@ -105,10 +109,23 @@ void CPropertyBrowser::setFactoryForManager(CPropertyManager* poManager, CProper
         m_mapFactories.remove(poManager);
 }
 
-QWidget* CPropertyBrowser::createEditor(CProperty* poProperty, QWidget* poParent) const
+QWidget* CPropertyBrowser::createEditor(CProperty* poProperty, QWidget* poParent)
 {
     CPropertyEditorFactory* poFactory = m_mapFactories.value(poProperty->manager());
-    return poFactory && poProperty->isEnabled() ? poFactory->createEditor(poProperty, poParent) : nullptr;
+    QWidget* poEditor = poFactory && poProperty->isEnabled() ? poFactory->createEditor(poProperty, poParent) : nullptr;
+    if (poEditor)
+        m_poOpenEditor = poEditor;
+    return poEditor;
+}
+
+void CPropertyBrowser::closeOpenEditor()
+{
+    QWidget* poEditor = m_poOpenEditor.data();
+    m_poOpenEditor.clear();
+    if (!poEditor)
+        return;
+    Q_EMIT m_poDelegate->commitData(poEditor);
+    Q_EMIT m_poDelegate->closeEditor(poEditor, QAbstractItemDelegate::NoHint);
 }
 
 void CPropertyBrowser::watch(CPropertyManager* poManager)
@@ -300,8 +317,10 @@ void CPropertyBrowser::setExpanded(CBrowserItem* poItem, bool bExpanded)
 
 void CPropertyBrowser::editItem(CBrowserItem* poItem)
 {
-    if (poItem && (poItem->m_poTreeItem->flags() & Qt::ItemIsEditable))
-        m_poTree->editItem(poItem->m_poTreeItem, 1);
+    if (!poItem || !(poItem->m_poTreeItem->flags() & Qt::ItemIsEditable))
+        return;
+    closeOpenEditor();
+    m_poTree->editItem(poItem->m_poTreeItem, 1);
 }
 
 void CPropertyBrowser::setPropertiesWithoutValueMarked(bool bMark)

@@ -4,12 +4,14 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QPointer>
 #include <QWidget>
 
 class CProperty;
 class CPropertyBrowser;
 class CPropertyEditorFactory;
 class CPropertyManager;
+class QAbstractItemDelegate;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -78,7 +80,7 @@ public:
 
     QTreeWidget* treeWidget() const { return m_poTree; }
     CBrowserItem* itemForTreeItem(const QTreeWidgetItem* poTreeItem) const { return m_mapTreeItems.value(poTreeItem); }
-    QWidget* createEditor(CProperty* poProperty, QWidget* poParent) const;
+    QWidget* createEditor(CProperty* poProperty, QWidget* poParent);
 
 Q_SIGNALS:
     void currentItemChanged(CBrowserItem* poItem);
@@ -86,6 +88,8 @@ Q_SIGNALS:
     void collapsed(CBrowserItem* poItem);
 
 private:
+    // Hands what the open editor holds to its row and closes it.
+    void closeOpenEditor();
     void watch(CPropertyManager* poManager);
     CBrowserItem* createItem(CProperty* poProperty, CBrowserItem* poParent, CBrowserItem* poAfter);
     void deleteItem(CBrowserItem* poItem);
@@ -101,6 +105,8 @@ private:
     QHash<const QTreeWidgetItem*, CBrowserItem*> m_mapTreeItems;
     QMap<CPropertyManager*, CPropertyEditorFactory*> m_mapFactories;
     QList<CPropertyManager*> m_lstManagers;
+    QAbstractItemDelegate* m_poDelegate = nullptr;
+    QPointer<QWidget> m_poOpenEditor;
     bool m_bMarkGroups = false;
     int m_nQuiet = 0;
 };
