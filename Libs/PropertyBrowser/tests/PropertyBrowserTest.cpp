@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QRect>
 #include <QSignalSpy>
+#include <QTest>
 #include <QSizePolicy>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -191,6 +192,26 @@ TEST_F(PropertyBrowserTest, TypedTextReachesTheRowWhenTheEditorCloses)
     EXPECT_EQ(poText->value().toString(), QString()) << "typing alone is not yet an edit";
     m_oBrowser.setCurrentItem(poOtherItem);
     EXPECT_EQ(poText->value().toString(), QStringLiteral("typed"));
+}
+
+TEST_F(PropertyBrowserTest, TypedNumberReachesTheRowWhenTheEditorCloses)
+{
+    CProperty* poNumber = m_oManager.addProperty(QMetaType::Int, QStringLiteral("number"));
+    poNumber->setAttribute(QStringLiteral("maximum"), 3000);
+    CProperty* poOther = m_oManager.addProperty(QMetaType::Bool, QStringLiteral("other"));
+    CBrowserItem* poNumberItem = m_oBrowser.addProperty(poNumber);
+    CBrowserItem* poOtherItem = m_oBrowser.addProperty(poOther);
+    m_oBrowser.setCurrentItem(poNumberItem);
+    CPropertyEditor* poEditor = openEditor(poNumberItem);
+    ASSERT_NE(poEditor, nullptr);
+    QSpinBox* poSpin = poEditor->findChild<QSpinBox*>();
+    poSpin->selectAll();
+    QSignalSpy oValues(&m_oManager, &CPropertyManager::valueChanged);
+    QTest::keyClicks(poSpin, QStringLiteral("300"));
+    EXPECT_EQ(oValues.count(), 0) << "no value per keystroke";
+    m_oBrowser.setCurrentItem(poOtherItem);
+    EXPECT_EQ(poNumber->value().toInt(), 300);
+    EXPECT_EQ(oValues.count(), 1);
 }
 
 // Each row type gets an editor of its own, shows the row's value and hands an edit back.

@@ -58,6 +58,9 @@ void CPropertyEditor::commit()
 {
     if (!m_poProperty || m_bShowing)
         return;
+    takeTypedText();
+    if (!m_poProperty)
+        return;
     const QVariant vValue = editorValue();
     if (vValue.isValid())
         m_poProperty->setValue(vValue);
@@ -111,6 +114,7 @@ public:
 protected:
     QVariant editorValue() const override { return m_poBox->value(); }
     void showValue(const QVariant& vValue) override { m_poBox->setValue(vValue.toInt()); }
+    void takeTypedText() override { m_poBox->interpretText(); }
     void showAttributes() override
     {
         m_poBox->setRange(attribute("minimum").toInt(), attribute("maximum").toInt());
@@ -133,6 +137,7 @@ public:
 protected:
     QVariant editorValue() const override { return m_poBox->value(); }
     void showValue(const QVariant& vValue) override { m_poBox->setValue(vValue.toDouble()); }
+    void takeTypedText() override { m_poBox->interpretText(); }
     void showAttributes() override
     {
         m_poBox->setDecimals(attribute("decimals").toInt());
@@ -194,6 +199,7 @@ protected:
             return m_poEdit->time();
         return m_poEdit->dateTime();
     }
+    void takeTypedText() override { m_poEdit->interpretText(); }
     void showValue(const QVariant& vValue) override
     {
         if (m_nType == QMetaType::QDate)
@@ -334,6 +340,11 @@ public:
             connect(poBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { edited(); });
             m_lstBoxes << poBox;
         }
+    }
+    void takeTypedText() override
+    {
+        for (QDoubleSpinBox* poBox : m_lstBoxes)
+            poBox->interpretText();
     }
 protected:
     QVariant editorValue() const override

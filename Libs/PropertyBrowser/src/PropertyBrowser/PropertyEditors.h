@@ -29,6 +29,8 @@ protected:
     virtual QVariant editorValue() const = 0;
     virtual void showValue(const QVariant& vValue) = 0;
     virtual void showAttributes() {}
+    // Takes in text typed but not yet confirmed (spin boxes hold it back until then).
+    virtual void takeTypedText() {}
     // Inner widgets call this on every change; it is ignored while the editor itself shows a value.
     void edited();
     QVariant attribute(const char* pszName) const;
