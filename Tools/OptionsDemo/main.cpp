@@ -1,0 +1,44 @@
+// Shows the settings UI kit: the options dialog with a page of every row type, the control
+// pane applying each edit at once, the colour triangle and the palette modes of the style kit.
+//   OptionsDemo            the window; File > Options... opens the dialog
+//   OptionsDemo --options  opens the dialog at once
+//   OptionsDemo --quit     builds everything, opens the dialog and exits (a smoke run)
+//   OptionsDemo --grab D   like --quit, saving pictures of the window and the dialog in folder D
+#include "DemoSettings.h"
+#include "DemoWindow.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "QtAppFramework/UiStyle.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication oApp(argc, argv);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    initUiStyle();
+    QApplication::setFont(QFont(QStringLiteral("Lato"), 10));
+    CSettingsManager::instance()->addGroup(new CDemoSettings);
+
+    int nResult = 0;
+    {
+        CDemoWindow oWindow;
+        oWindow.show();
+        const QStringList lstArgs = QApplication::arguments();
+        if (lstArgs.contains(QStringLiteral("--options")) || lstArgs.contains(QStringLiteral("--quit")))
+            oWindow.showOptions();
+        const int nGrab = lstArgs.indexOf(QStringLiteral("--grab"));
+        if (nGrab > 0 && nGrab + 1 < lstArgs.size()) {
+            oWindow.showOptions();
+            oWindow.grabPictures(lstArgs.at(nGrab + 1));
+        } else {
+            if (lstArgs.contains(QStringLiteral("--quit"))) {
+                oWindow.setPalette(PaletteDusk);
+                QTimer::singleShot(0, &oApp, &QApplication::quit);
+            }
+            nResult = QApplication::exec();
+        }
+    }
+    CSettingsManager::releaseInstance();
+    return nResult;
+}
