@@ -35,17 +35,9 @@ void CSettingsManager::addGroup(CSettingsGroup *poGroup)
         return;
     m_oGroups.append(poGroup);
     // A group deleted by a Qt parent of its own must not stay behind as a dangling entry.
-    connect(poGroup, &QObject::destroyed, this, &CSettingsManager::forgetGroup);
-}
-
-// Called from the group's QObject destructor: the group part is gone already, so entries
-// are matched by their QObject address only.
-void CSettingsManager::forgetGroup(QObject *poGroup)
-{
-    for (int n = m_oGroups.size() - 1; n >= 0; --n) {
-        if (static_cast<QObject *>(m_oGroups[n]) == poGroup)
-            m_oGroups.removeAt(n);
-    }
+    // The group is half destroyed when this runs, so it is matched by its address alone,
+    // never cast or called.
+    connect(poGroup, &QObject::destroyed, this, [this, poGroup] { m_oGroups.removeAll(poGroup); });
 }
 
 CSettingsGroup *CSettingsManager::getGroup(int nGroupId) const

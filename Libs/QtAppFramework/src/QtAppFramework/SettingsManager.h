@@ -28,7 +28,6 @@ public:
 private:
     CSettingsManager();
     ~CSettingsManager() override;
-    void forgetGroup(QObject *poGroup);
 
     static CSettingsManager *s_poInstance;
     QList<CSettingsGroup *> m_oGroups;
