@@ -1,0 +1,75 @@
+#include "Platform/HelperPrograms.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QString stripExe(const QString &strName)
+{
+    QString strBase = strName;
+    if (strBase.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        strBase.chop(4);
+    return strBase;
+}
+
+QString onPath(const QString &strName)
+{
+    QString strFound = QStandardPaths::findExecutable(strName);
+    if (strFound.isEmpty() && strName != strName.toLower())
+        strFound = QStandardPaths::findExecutable(strName.toLower());
+    return strFound.isEmpty() ? strName : strFound;
+}
+
+QString resolveProgram(const QString &strProgram)
+{
+    if (!strProgram.contains(QLatin1Char('/')))
+        return onPath(strProgram);
+    if (QDir::isRelativePath(strProgram))
+        return QDir::cleanPath(getProgramDataDir() + strProgram);
+    return strProgram;
+}
+
+// The table's group for the name, ignoring case; empty when it has none.
+QString findGroup(QSettings &ini, const QString &strHelperName)
+{
+    const QStringList lstGroups = ini.childGroups();
+    for (const QString &strGroup : lstGroups)
+        if (strGroup.compare(strHelperName, Qt::CaseInsensitive) == 0)
+            return strGroup;
+    return QString();
+}
+
+} // namespace
+
+QString getHelpersIniPath()
+{
+    return getProgramDataDir() + QStringLiteral("helpers.ini");
+}
+
+SHelperProgram helperProgram(const QString &strHelperName)
+{
+    SHelperProgram helper;
+    QSettings ini(getHelpersIniPath(), QSettings::IniFormat);
+    const QString strGroup = strHelperName.isEmpty() ? QString() : findGroup(ini, strHelperName);
+    if (!strGroup.isEmpty()) {
+        ini.beginGroup(strGroup);
+        const QString strProgram = ini.value(QStringLiteral("Program")).toString().trimmed();
+        helper.strProgram = strProgram.isEmpty() ? QString() : resolveProgram(strProgram);
+        helper.lstArguments = ini.value(QStringLiteral("Arguments")).toStringList();
+        helper.strWorkingDir = ini.value(QStringLiteral("WorkingFolder")).toString();
+        ini.endGroup();
+    }
+    if (helper.strProgram.isEmpty())
+        helper.strProgram = onPath(stripExe(strHelperName));
+    return helper;
+}
+
+QString helperProcessName(const QString &strHelperName)
+{
+    return QFileInfo(helperProgram(strHelperName).strProgram).fileName();
+}

@@ -1,0 +1,33 @@
+#include "Platform/MachineSettings.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+QString getMachineSettingsPath()
+{
+    const QString strEnv = qEnvironmentVariable("VDSX_MACHINE_SETTINGS");
+    if (!strEnv.isEmpty())
+        return strEnv;
+    return getProgramDataDir() + QStringLiteral("machine.ini");
+}
+
+std::unique_ptr<QSettings> openMachineSettings()
+{
+    return std::make_unique<QSettings>(getMachineSettingsPath(), QSettings::IniFormat);
+}
+
+QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue)
+{
+    return openMachineSettings()->value(strKey, defaultValue);
+}
+
+void setMachineValue(const QString &strKey, const QVariant &value)
+{
+    QDir().mkpath(QFileInfo(getMachineSettingsPath()).absolutePath());
+    auto settings = openMachineSettings();
+    settings->setValue(strKey, value);
+    settings->sync();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+// The machine-wide settings of the installation (the operating mode "V-DSX_Mode" and the
+// like), one INI file shared by every user of the computer. Its keys are the value names
+// directly ("V-DSX_Mode"), as they stand under the machine's V-DSX settings key. The file is
+// the "VDSX_MACHINE_SETTINGS" environment variable when set, else "machine.ini" in the
+// configuration folder.
+
+// Full path of the machine settings file.
+QString getMachineSettingsPath();
+
+// The settings object over that file, for callers that read several values.
+std::unique_ptr<QSettings> openMachineSettings();
+
+// One value, or defaultValue when absent.
+QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue = QVariant());
+
+// Writes one value and syncs the file (creating its folder when needed).
+void setMachineValue(const QString &strKey, const QVariant &value);

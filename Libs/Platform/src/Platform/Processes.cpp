@@ -1,0 +1,196 @@
+#include "Platform/Processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// /proc files are small; anything longer is cut rather than read without bound.
+constexpr qint64 kMaxCmdline = 64 * 1024;
+
+QString procPath(qint64 nPid, const char *szEntry)
+{
+    return QStringLiteral("/proc/%1/%2").arg(nPid).arg(QLatin1String(szEntry));
+}
+
+bool ownedByUs(qint64 nPid)
+{
+    struct stat st {};
+    const QByteArray dir = QStringLiteral("/proc/%1").arg(nPid).toLocal8Bit();
+    return ::stat(dir.constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+// The pids of our own user's processes, the caller excluded.
+QList<qint64> ownProcesses()
+{
+    QList<qint64> lstPids;
+    const qint64 nSelf = ::getpid();
+    const QStringList lstEntries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &strEntry : lstEntries) {
+        bool bOk = false;
+        const qint64 nPid = strEntry.toLongLong(&bOk);
+        if (bOk && nPid > 0 && nPid != nSelf && ownedByUs(nPid))
+            lstPids.append(nPid);
+    }
+    return lstPids;
+}
+
+QByteArray readCmdline(qint64 nPid)
+{
+    QFile file(procPath(nPid, "cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(kMaxCmdline);
+}
+
+QString exeName(qint64 nPid)
+{
+    char szBuf[PATH_MAX];
+    const QByteArray link = procPath(nPid, "exe").toLocal8Bit();
+    const ssize_t n = ::readlink(link.constData(), szBuf, sizeof(szBuf) - 1);
+    if (n <= 0)
+        return QString();
+    QString strPath = QString::fromLocal8Bit(szBuf, static_cast<int>(n));
+    // A replaced or removed executable reads as "<path> (deleted)".
+    const QLatin1String deleted(" (deleted)");
+    if (strPath.endsWith(deleted))
+        strPath.chop(deleted.size());
+    return QFileInfo(strPath).fileName();
+}
+
+QString argv0Name(qint64 nPid)
+{
+    const QByteArray cmdline = readCmdline(nPid);
+    const int nEnd = cmdline.indexOf('\0');
+    const QByteArray argv0 = nEnd < 0 ? cmdline : cmdline.left(nEnd);
+    return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+}
+
+bool nameMatches(qint64 nPid, const QString &strName, Qt::CaseSensitivity cs)
+{
+    const QString strExe = exeName(nPid);
+    if (!strExe.isEmpty() && strExe.compare(strName, cs) == 0)
+        return true;
+    const QString strArgv0 = argv0Name(nPid);
+    return !strArgv0.isEmpty() && strArgv0.compare(strName, cs) == 0;
+}
+
+bool isZombie(qint64 nPid)
+{
+    QFile file(procPath(nPid, "stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (comm) S ...": comm may hold blanks and parentheses, the state follows the last ')'.
+    const QByteArray stat = file.read(4096);
+    const int nClose = stat.lastIndexOf(')');
+    return nClose >= 0 && nClose + 2 < stat.size() && stat.at(nClose + 2) == 'Z';
+}
+
+bool signalOwn(qint64 nPid, int nSignal)
+{
+    if (nPid <= 0 || nPid > INT_MAX || nPid == ::getpid() || !ownedByUs(nPid))
+        return false;
+    return ::kill(static_cast<pid_t>(nPid), nSignal) == 0;
+}
+
+bool waitGone(qint64 nPid, int nMs)
+{
+    for (int nWaited = 0; nWaited < nMs; nWaited += 10) {
+        if (!platform::isProcessAlive(nPid))
+            return true;
+        QThread::msleep(10);
+    }
+    return !platform::isProcessAlive(nPid);
+}
+
+} // namespace
+
+QList<qint64> platform::findProcessesByName(const QString &strName, Qt::CaseSensitivity cs)
+{
+    QList<qint64> lstFound;
+    if (strName.isEmpty())
+        return lstFound;
+    for (qint64 nPid : ownProcesses())
+        if (nameMatches(nPid, strName, cs))
+            lstFound.append(nPid);
+    return lstFound;
+}
+
+bool platform::isProcessNameRunning(const QString &strName, Qt::CaseSensitivity cs)
+{
+    return !findProcessesByName(strName, cs).isEmpty();
+}
+
+int platform::killProcessesByName(const QString &strName, Qt::CaseSensitivity cs)
+{
+    int nKilled = 0;
+    for (qint64 nPid : findProcessesByName(strName, cs))
+        if (signalOwn(nPid, SIGKILL))
+            ++nKilled;
+    return nKilled;
+}
+
+QList<qint64> platform::findProcessesByCommandLine(const QString &strPart)
+{
+    QList<qint64> lstFound;
+    if (strPart.isEmpty())
+        return lstFound;
+    for (qint64 nPid : ownProcesses()) {
+        QByteArray cmdline = readCmdline(nPid);
+        if (cmdline.endsWith('\0'))
+            cmdline.chop(1);
+        cmdline.replace('\0', ' ');
+        if (QString::fromLocal8Bit(cmdline).contains(strPart))
+            lstFound.append(nPid);
+    }
+    return lstFound;
+}
+
+qint64 platform::startDetachedProcess(const QString &strProgram, const QStringList &lstArguments,
+                                      const QString &strWorkingDir)
+{
+    if (strProgram.isEmpty())
+        return -1;
+    const QString strDir = strWorkingDir.isEmpty() ? QStringLiteral(".") : strWorkingDir;
+    if (!QFileInfo(strDir).isDir())
+        return -1;
+    qint64 nPid = -1;
+    if (!QProcess::startDetached(strProgram, lstArguments, strDir, &nPid))
+        return -1;
+    return nPid > 0 ? nPid : -1;
+}
+
+bool platform::isProcessAlive(qint64 nPid)
+{
+    if (nPid <= 0 || nPid > INT_MAX)
+        return false;
+    if (::kill(static_cast<pid_t>(nPid), 0) != 0 && errno == ESRCH)
+        return false;
+    return !isZombie(nPid);
+}
+
+bool platform::killProcessById(qint64 nPid)
+{
+    return signalOwn(nPid, SIGKILL);
+}
+
+bool platform::terminateProcess(qint64 nPid, int nGraceMs)
+{
+    if (!isProcessAlive(nPid))
+        return true;
+    if (!signalOwn(nPid, SIGTERM))
+        return !isProcessAlive(nPid);
+    if (waitGone(nPid, qMax(0, nGraceMs)))
+        return true;
+    signalOwn(nPid, SIGKILL);
+    return waitGone(nPid, 1000);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// Finding, starting and ending processes of the user who runs the station.
+//
+// A process's name is the file name of its executable (/proc/<pid>/exe); when that link
+// cannot be read, or when it does not match, the file name of its first command-line
+// argument counts as well, so that scripts and renamed links are found under the name they
+// were started with. Only processes of the same effective user are ever reported or
+// signalled, and the calling process is never among them.
+namespace platform {
+
+// Process ids whose name equals strName (exactly, or ignoring case).
+QList<qint64> findProcessesByName(const QString &strName,
+                                  Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// True when at least one process of that name runs.
+bool isProcessNameRunning(const QString &strName, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// Sends SIGKILL to every process of that name; returns how many were signalled.
+int killProcessesByName(const QString &strName, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// Process ids whose command line (arguments joined by blanks) contains strPart.
+QList<qint64> findProcessesByCommandLine(const QString &strPart);
+
+// Starts strProgram with the arguments in strWorkingDir (empty: the current folder) without
+// a shell, detached from the caller: nobody waits for it and it outlives the caller.
+// Returns its process id, or -1 when it could not be started.
+qint64 startDetachedProcess(const QString &strProgram, const QStringList &lstArguments,
+                            const QString &strWorkingDir = QString());
+
+// True while the process exists and is not a zombie.
+bool isProcessAlive(qint64 nPid);
+
+// SIGKILL to one process of the same user; false when it cannot be signalled.
+bool killProcessById(qint64 nPid);
+
+// SIGTERM, then waits up to nGraceMs for the process to go; SIGKILL when it has not, and
+// waits briefly once more. True when the process is gone at the end.
+bool terminateProcess(qint64 nPid, int nGraceMs = 3000);
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Whether a system service runs, asked from the service manager ("systemctl is-active").
+// The station names its services as the processing computers do; "helpers.ini" may map such
+// a name to a unit in its group "Services" (VTTessaryConnector=tessary-connector.service);
+// without an entry the name is the unit. Without a service manager, or for a unit it does
+// not know, the service does not run. The answer takes at most a few seconds.
+bool isServiceActive(const QString &strServiceName);
+
+// The unit that stands for the service name.
+QString serviceUnitName(const QString &strServiceName);

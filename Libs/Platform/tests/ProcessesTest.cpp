@@ -1,0 +1,139 @@
+#include "Platform/Processes.h"
+
+#include "TestEnvironment.h"
+#include "TestProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class ProcessesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (qint64 nPid : m_lstStarted)
+            killProcessById(nPid);
+    }
+
+    qint64 start(const QString &strProgram, const QStringList &lstArgs)
+    {
+        const qint64 nPid = startDetachedProcess(strProgram, lstArgs);
+        if (nPid > 0)
+            m_lstStarted.append(nPid);
+        return nPid;
+    }
+
+    static QString readFile(const QString &strPath)
+    {
+        QFile file(strPath);
+        vdsxtest::waitFor([&] { return file.exists() && file.size() > 0; }, 5000);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    QList<qint64> m_lstStarted;
+};
+
+} // namespace
+
+TEST_F(ProcessesTest, FindsAndKillsByExecutableName)
+{
+    const QString strName = uniqueName(QStringLiteral("Find"));
+    const QString strProbe = copyProbeAs(strName);
+    ASSERT_FALSE(strProbe.isEmpty());
+    const qint64 nPid = start(strProbe, {QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_GT(nPid, 0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return findProcessesByName(strName).contains(nPid); }));
+
+    // Finding may ignore case; killing by name does only what it is asked.
+    const QString strUpper = strName.toUpper();
+    EXPECT_TRUE(isProcessNameRunning(strUpper, Qt::CaseInsensitive));
+    EXPECT_FALSE(isProcessNameRunning(strUpper, Qt::CaseSensitive));
+    EXPECT_EQ(killProcessesByName(strUpper), 0);
+    EXPECT_TRUE(isProcessAlive(nPid));
+
+    EXPECT_EQ(killProcessesByName(strName), 1);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return !isProcessAlive(nPid); }));
+    EXPECT_TRUE(findProcessesByName(strName).isEmpty());
+}
+
+TEST_F(ProcessesTest, FindsByNameItWasStartedUnder)
+{
+    // Started through a link, the executable is the probe but the first argument is the link.
+    const QString strTarget = copyProbeAs(uniqueName(QStringLiteral("Target")));
+    const QString strLinkName = uniqueName(QStringLiteral("Link"));
+    const QString strLink = vdsxtest::sandboxDir() + QLatin1Char('/') + strLinkName;
+    ASSERT_TRUE(QFile::link(strTarget, strLink));
+    const qint64 nPid = start(strLink, {QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_GT(nPid, 0);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return findProcessesByName(strLinkName).contains(nPid); }));
+}
+
+TEST_F(ProcessesTest, NeverFindsOrKillsItself)
+{
+    const QString strSelf = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_FALSE(findProcessesByName(strSelf).contains(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(killProcessById(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(findProcessesByName(QString()).isEmpty());
+}
+
+TEST_F(ProcessesTest, FindsByCommandLinePart)
+{
+    const QString strPipe = QStringLiteral("--PipeName=dsx5%1").arg(uniqueName(QStringLiteral("Cmd")));
+    const QString strProbe = copyProbeAs(uniqueName(QStringLiteral("Cmd")));
+    const qint64 nPid = start(strProbe, {QStringLiteral("sleep"), QStringLiteral("30"), strPipe});
+    ASSERT_GT(nPid, 0);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return findProcessesByCommandLine(strPipe).contains(nPid); }));
+    EXPECT_FALSE(findProcessesByCommandLine(strPipe + QStringLiteral("x")).contains(nPid));
+}
+
+TEST_F(ProcessesTest, StartPassesArgumentsUntouchedInWorkingFolder)
+{
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/work dir");
+    ASSERT_TRUE(QDir().mkpath(strDir));
+    // Blanks, quotes and shell characters reach the program as they are: no shell between.
+    const QStringList lstArgs = {QStringLiteral("-c"),
+                                 QStringLiteral("pwd > out.txt; printf '%s\\n' \"$@\" >> out.txt"),
+                                 QStringLiteral("sh"), QStringLiteral("a b"), QStringLiteral("$HOME;x"),
+                                 QStringLiteral("\"q\"")};
+    const qint64 nPid = startDetachedProcess(QStringLiteral("/bin/sh"), lstArgs, strDir);
+    ASSERT_GT(nPid, 0);
+    const QString strOut = readFile(strDir + QStringLiteral("/out.txt"));
+    EXPECT_EQ(strOut, QDir(strDir).canonicalPath() + QStringLiteral("\na b\n$HOME;x\n\"q\"\n"));
+}
+
+TEST_F(ProcessesTest, StartFailuresGiveMinusOne)
+{
+    const QString strMissing = vdsxtest::sandboxDir() + QStringLiteral("/no-such-program");
+    EXPECT_EQ(startDetachedProcess(strMissing, {}), -1);
+    EXPECT_EQ(startDetachedProcess(QString(), {}), -1);
+    EXPECT_EQ(startDetachedProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("true")},
+                                   vdsxtest::sandboxDir() + QStringLiteral("/no-such-dir")),
+              -1);
+}
+
+TEST_F(ProcessesTest, TerminateEscalatesWhenTermIsIgnored)
+{
+    QProcess stubborn;
+    stubborn.start(QStringLiteral(VDSX_PLATFORM_PROBE), {QStringLiteral("term-ignore")});
+    ASSERT_TRUE(stubborn.waitForReadyRead(5000));
+    const qint64 nPid = stubborn.processId();
+    EXPECT_TRUE(terminateProcess(nPid, 200));
+    EXPECT_TRUE(stubborn.waitForFinished(5000));
+    EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);
+
+    const QString strProbe = copyProbeAs(uniqueName(QStringLiteral("Term")));
+    const qint64 nPolite = start(strProbe, {QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_GT(nPolite, 0);
+    EXPECT_TRUE(terminateProcess(nPolite, 3000));
+    EXPECT_FALSE(isProcessAlive(nPolite));
+    EXPECT_TRUE(terminateProcess(nPolite, 100)); // already gone
+}
