@@ -214,7 +214,8 @@ int64_t getDatagramTimeMs(const QByteArray &oDatagram)
     if (oDatagram.size() < 20)
         return 0;
     const auto *p = reinterpret_cast<const uchar *>(oDatagram.constData());
-    const double dSeconds = qFromLittleEndian<quint32>(p + 12);
-    const double dNanos = qFromLittleEndian<quint32>(p + 16);
-    return static_cast<int64_t>(dSeconds * 1000.0 + dNanos / 1000000.0);
+    // Whole-number arithmetic: in double, 500.999999 ms past a 2022 second rounds up to 501.
+    const int64_t nSeconds = qFromLittleEndian<quint32>(p + 12);
+    const int64_t nNanos = qFromLittleEndian<quint32>(p + 16);
+    return nSeconds * 1000 + nNanos / 1000000;
 }
