@@ -1,7 +1,8 @@
 // A second process for the token store's tests.
 //   TokenStoreProbe hold <lock file> <ms>      takes the token lock, prints "locked", holds it
 //   TokenStoreProbe set <json> <db> <lock> <missing log> <name> <count>
-//                                              sets the integer token to 1..count in turn
+//                                              reads the cache, prints "ready", then sets the
+//                                              integer token to 1..count in turn
 #include "VTUtils/GetToken.h"
 #include "VTUtils/TokenFileLock.h"
 
@@ -29,6 +30,9 @@ int setTokens(const QStringList &oArgs)
     CGetToken oStore(oArgs.at(2), oArgs.at(3), oArgs.at(4), oArgs.at(5));
     const std::string strName = oArgs.at(6).toStdString();
     const int nCount = oArgs.at(7).toInt();
+    // The store has read the cache now; the test starts its own writes on this line.
+    std::printf("ready\n");
+    std::fflush(stdout);
     for (int i = 1; i <= nCount; ++i) {
         if (oStore.setToken(strName, i) != 0)
             return 3;

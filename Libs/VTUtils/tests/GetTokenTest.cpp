@@ -238,6 +238,9 @@ TEST_F(TokenStoreTest, ConcurrentSettersInTwoProcessesLoseNoUpdate)
                         QString::number(kCount)},
                        oProbe),
               QString());
+    // From here on the probe holds a copy of the cache from before all of our writes.
+    ASSERT_TRUE(oProbe.waitForReadyRead(5000));
+    ASSERT_EQ(oProbe.readLine(), QByteArray("ready\n"));
     for (int i = 1; i <= kCount; ++i)
         ASSERT_EQ(poStore->setToken(std::string("A"), i), 0);
     ASSERT_TRUE(oProbe.waitForFinished(60000));
