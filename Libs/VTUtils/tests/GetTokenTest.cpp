@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using tokentest::readAll;
@@ -199,6 +201,36 @@ TEST_F(TokenStoreTest, LockExcludesOtherThreadsOfTheSameProcess)
     });
     oThread.join();
     EXPECT_EQ(nResult.load(), -1);
+}
+
+TEST_F(TokenStoreTest, ThreadsWithStoresOfTheirOwnLoseNoUpdate)
+{
+    writeAll(jsonPath(), cacheWith(intToken("T0", 0) + "," + intToken("T1", 0) + "," + intToken("T2", 0) + ","
+                                   + intToken("T3", 0)));
+    CGetToken *poShared = makeStore();
+    constexpr int kCount = 40;
+    std::atomic<int> nFailures{0};
+    std::vector<std::thread> oThreads;
+    for (int nThread = 0; nThread < 4; ++nThread) {
+        oThreads.emplace_back([&, nThread] {
+            // Two threads share one store; the other two each have their own, which only the
+            // lock file orders against the rest.
+            std::unique_ptr<CGetToken> poOwn;
+            if (nThread >= 2)
+                poOwn = std::make_unique<CGetToken>(jsonPath(), dbPath(), lockPath(), missingPath());
+            CGetToken *poStore = poOwn ? poOwn.get() : poShared;
+            const std::string strName = "T" + std::to_string(nThread);
+            for (int i = 1; i <= kCount; ++i) {
+                if (poStore->setToken(strName, i) != 0 || poStore->getTokValueInt(strName.c_str()) < i)
+                    ++nFailures;
+            }
+        });
+    }
+    for (std::thread &oThread : oThreads)
+        oThread.join();
+    EXPECT_EQ(nFailures.load(), 0);
+    for (const char *szName : {"T0", "T1", "T2", "T3"})
+        EXPECT_EQ(poShared->getTokValueInt(szName), kCount) << szName;
 }
 
 TEST_F(TokenStoreTest, ReadWaitsForAnotherProcessHoldingTheLock)
