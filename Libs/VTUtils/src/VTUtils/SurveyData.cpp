@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <regex>
 
 namespace {
 std::atomic<bool> g_bLoadedOnce{false};
@@ -228,12 +227,9 @@ bool readGridIndexProperties(SGridIndexInfo &oOut, std::string strFolder)
         {"NoY=", &SGridIndexInfo::NoY},
         {"NoX=", &SGridIndexInfo::NoX},
     };
-    qint64 nRead = 0;
-    while (!oFile.atEnd() && nRead < kMaxPropertiesBytes) {
-        const QByteArray oLine = oFile.readLine(kMaxPropertiesBytes);
-        if (oLine.isEmpty())
-            break;
-        nRead += oLine.size();
+    // Read at most the cap at once; lines are then taken whole, however long.
+    const QByteArray oText = oFile.read(qMin(oFile.size(), kMaxPropertiesBytes));
+    for (const QByteArray &oLine : oText.split('\n')) {
         const std::string strLine = oLine.toStdString();
         for (const SKey &oKey : kKeys) {
             if (strLine.find(oKey.szKey) == std::string::npos)
@@ -247,7 +243,12 @@ bool readGridIndexProperties(SGridIndexInfo &oOut, std::string strFolder)
 
 std::string removeDuplicateSeparators(const std::string &strPath)
 {
-    static const std::regex kSlashes("/{2,}");
-    static const std::regex kBackslashes("\\\\{2,}");
-    return std::regex_replace(std::regex_replace(strPath, kSlashes, "/"), kBackslashes, "\\");
+    std::string strResult;
+    strResult.reserve(strPath.size());
+    for (const char c : strPath) {
+        if ((c == '/' || c == '\\') && !strResult.empty() && strResult.back() == c)
+            continue;
+        strResult.push_back(c);
+    }
+    return strResult;
 }
