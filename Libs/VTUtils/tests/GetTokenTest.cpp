@@ -192,6 +192,8 @@ TEST_F(TokenStoreTest, LockExcludesOtherThreadsOfTheSameProcess)
     std::atomic<int> nResult{-2};
     std::thread oThread([&] {
         const int nFd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CLOEXEC);
+        if (nFd < 0)
+            return;
         struct flock oLock {};
         oLock.l_type = F_WRLCK;
         oLock.l_whence = SEEK_SET;
