@@ -1,0 +1,464 @@
+#include "VTUtils/GetToken.h"
+
+#include "Platform/ConfigFolder.h"
+#include "VTUtils/TokenFileLock.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <exception>
+#include <vector>
+
+namespace {
+// A cache larger than this is not a token cache; refuse it rather than allocate for it.
+constexpr qint64 kMaxJsonBytes = 32 * 1024 * 1024;
+constexpr int kDescriptionLanguage = 3;
+
+// A connection of its own for each use, so that threads never share one.
+class CScopedConnection {
+public:
+    explicit CScopedConnection(const QString &strPath)
+        : m_strName(QStringLiteral("vdsx_tokens_%1").arg(s_nNext.fetch_add(1)))
+    {
+        QSqlDatabase oDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
+        oDb.setDatabaseName(strPath);
+        // Read-only: a missing database must fail to open, not be created empty.
+        oDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        m_bOpen = QFileInfo::exists(strPath) && oDb.open();
+    }
+    ~CScopedConnection()
+    {
+        {
+            QSqlDatabase oDb = QSqlDatabase::database(m_strName, false);
+            oDb.close();
+        }
+        QSqlDatabase::removeDatabase(m_strName);
+    }
+    CScopedConnection(const CScopedConnection &) = delete;
+    CScopedConnection &operator=(const CScopedConnection &) = delete;
+
+    bool isOpen() const { return m_bOpen; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_strName, false); }
+
+private:
+    static std::atomic<int> s_nNext;
+    QString m_strName;
+    bool m_bOpen = false;
+};
+std::atomic<int> CScopedConnection::s_nNext{0};
+
+enum class EQuery { Ok, NoRow, Error };
+
+// Runs a one-parameter query and keeps the first column of its last row.
+EQuery lastRowValue(const QSqlDatabase &oDb, const QString &strSql, const QVariant &oParam, QVariant &oOut,
+                    const QVariant &oParam2 = QVariant())
+{
+    if (!oDb.isOpen() || oDb.lastError().isValid())
+        return EQuery::Error;
+    QSqlQuery oQuery(oDb);
+    oQuery.setForwardOnly(true);
+    bool bOk = oQuery.prepare(strSql);
+    if (bOk) {
+        oQuery.addBindValue(oParam);
+        if (oParam2.isValid())
+            oQuery.addBindValue(oParam2);
+        bOk = oQuery.exec();
+    }
+    if (!bOk) {
+        if (oQuery.lastError().isValid())
+            qDebug().noquote().nospace() << oQuery.lastError().text();
+        return EQuery::Error;
+    }
+    bool bRow = false;
+    while (oQuery.next()) {
+        oOut = oQuery.value(0);
+        bRow = true;
+    }
+    return bRow ? EQuery::Ok : EQuery::NoRow;
+}
+
+std::string lookupDescription(const QSqlDatabase &oDb, const std::string &strName)
+{
+    QVariant oId;
+    if (lastRowValue(oDb, QStringLiteral("select description_id from token_value where token=upper(?)"),
+                     QString::fromStdString(strName), oId)
+        != EQuery::Ok)
+        return std::string();
+    QVariant oDescrId;
+    if (lastRowValue(oDb, QStringLiteral("select description_id from descriptions_language where id=? and language=?"),
+                     oId.toInt(), oDescrId, kDescriptionLanguage)
+        != EQuery::Ok)
+        return std::string();
+    QVariant oText;
+    if (lastRowValue(oDb, QStringLiteral("select description from descriptions where id=?"), oDescrId.toInt(), oText)
+        != EQuery::Ok)
+        return std::string();
+    return oText.toString().toStdString();
+}
+
+STokenValue recordFromColumn(int nType, const QVariant &oValue)
+{
+    STokenValue oRec;
+    oRec.type = nType;
+    if (nType == STokenValue::Float)
+        oRec.floatValue = static_cast<double>(oValue.toFloat());
+    else if (nType == STokenValue::Integer)
+        oRec.intValue = oValue.toInt();
+    else
+        oRec.stringValue = oValue.toString().toStdString();
+    return oRec;
+}
+
+void loadTable(const QSqlDatabase &oDb, const char *szTable, int nType, std::map<std::string, STokenValue> &oTokens)
+{
+    if (!oDb.isOpen() || oDb.lastError().isValid())
+        return;
+    const QString strSql = QStringLiteral("select value_id, token, %1.value from token_value inner join %1 on "
+                                          "token_value.value_id = %1.id")
+                               .arg(QLatin1String(szTable));
+    QSqlQuery oQuery(oDb);
+    oQuery.setForwardOnly(true);
+    if (!oQuery.exec(strSql)) {
+        if (oQuery.lastError().isValid())
+            qDebug().noquote().nospace() << oQuery.lastError().text();
+        return;
+    }
+    // Collect first: the description lookups run queries of their own.
+    std::vector<std::pair<std::string, STokenValue>> oRows;
+    while (oQuery.next())
+        oRows.emplace_back(oQuery.value(1).toString().toStdString(), recordFromColumn(nType, oQuery.value(2)));
+    oQuery.finish();
+    for (auto &oRow : oRows) {
+        oRow.second.description = lookupDescription(oDb, oRow.first);
+        oTokens[oRow.first] = std::move(oRow.second);
+    }
+}
+
+QString valueText(const STokenValue &oRec)
+{
+    switch (oRec.type) {
+    case STokenValue::Float:
+        return QString::asprintf("%g", oRec.floatValue);
+    case STokenValue::Integer:
+        return QString::number(oRec.intValue);
+    case STokenValue::String:
+        return QString::fromStdString(oRec.stringValue);
+    default:
+        return QString();
+    }
+}
+
+QByteArray buildJson(const std::map<std::string, STokenValue> &oTokens)
+{
+    QJsonArray oArray;
+    for (const auto &oEntry : oTokens) {
+        QJsonObject oToken;
+        oToken.insert(QStringLiteral("Descr"), QString::fromStdString(oEntry.second.description));
+        oToken.insert(QStringLiteral("Name"), QString::fromStdString(oEntry.first));
+        oToken.insert(QStringLiteral("Type"), oEntry.second.type);
+        oToken.insert(QStringLiteral("Value"), valueText(oEntry.second));
+        oArray.append(oToken);
+    }
+    QJsonObject oRoot;
+    oRoot.insert(QStringLiteral("lastsave"),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")));
+    oRoot.insert(QStringLiteral("tokens"), oArray);
+    oRoot.insert(QStringLiteral("version"), QStringLiteral("1"));
+    return QJsonDocument(oRoot).toJson(QJsonDocument::Indented);
+}
+
+STokenValue recordFromJson(const QJsonObject &oToken)
+{
+    STokenValue oRec;
+    oRec.description = oToken.value(QStringLiteral("Descr")).toString().toStdString();
+    oRec.type = oToken.value(QStringLiteral("Type")).toInt();
+    const QString strValue = oToken.value(QStringLiteral("Value")).toString();
+    if (oRec.type == STokenValue::Float)
+        oRec.floatValue = strValue.toDouble();
+    else if (oRec.type == STokenValue::Integer)
+        oRec.intValue = strValue.toInt(nullptr, 10);
+    else if (oRec.type == STokenValue::String)
+        oRec.stringValue = strValue.toStdString();
+    return oRec;
+}
+} // namespace
+
+const CGlobalTokenStore g_oGetToken{};
+
+CGetToken &CGlobalTokenStore::instance()
+{
+    static CGetToken s_oStore;
+    return s_oStore;
+}
+
+QString CGetToken::defaultJsonPath() { return getProgramDataDir() + QStringLiteral("DSXTokens.json"); }
+
+QString CGetToken::defaultDatabasePath() { return getProgramDataDir() + QStringLiteral("vdsx.db"); }
+
+QString CGetToken::defaultMissingLogPath() { return QDir::tempPath() + QStringLiteral("/missingtokens.txt"); }
+
+CGetToken::CGetToken()
+    : CGetToken(defaultJsonPath(), defaultDatabasePath(), CTokenFileLock::defaultPath(), defaultMissingLogPath())
+{
+}
+
+CGetToken::CGetToken(const QString &strJsonPath, const QString &strDatabasePath, const QString &strLockPath,
+                     const QString &strMissingLogPath)
+    : m_strJsonPath(strJsonPath), m_strDatabasePath(strDatabasePath), m_strLockPath(strLockPath),
+      m_oMissingLog(strMissingLogPath)
+{
+    if (init() != 0)
+        init();
+}
+
+CGetToken::~CGetToken() = default;
+
+int CGetToken::init()
+{
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        if (!m_oMissingLog.isOpen())
+            m_oMissingLog.open(QIODevice::Append | QIODevice::Text);
+    }
+    if (!QFileInfo::exists(m_strJsonPath)) {
+        {
+            CScopedConnection oConn(m_strDatabasePath);
+            if (!oConn.isOpen())
+                return -1;
+        }
+        bool bEmpty = false;
+        {
+            std::lock_guard<std::mutex> oGuard(m_oMutex);
+            bEmpty = m_oTokens.empty();
+        }
+        if (bEmpty) {
+            qDebug().noquote().nospace() << "Init tokens. Empty list";
+            if (loadFromDatabase() == 0) {
+                qWarning().noquote().nospace() << "No tokens in database";
+                return -1;
+            }
+            saveJson();
+        }
+    }
+    return readJson() ? 0 : -1;
+}
+
+int CGetToken::loadFromDatabase()
+{
+    CScopedConnection oConn(m_strDatabasePath);
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    if (oConn.isOpen()) {
+        const QSqlDatabase oDb = oConn.db();
+        loadTable(oDb, "float_values", STokenValue::Float, m_oTokens);
+        loadTable(oDb, "integer_values", STokenValue::Integer, m_oTokens);
+        loadTable(oDb, "varchar_values", STokenValue::String, m_oTokens);
+    }
+    return static_cast<int>(m_oTokens.size());
+}
+
+bool CGetToken::readJsonLocked()
+{
+    qDebug().noquote().nospace() << "Read json file";
+    QFile oFile(m_strJsonPath);
+    if (!oFile.open(QIODevice::ReadOnly) || oFile.size() > kMaxJsonBytes) {
+        qWarning().noquote().nospace() << "Couldn't open file.";
+        return false;
+    }
+    try {
+        const QJsonDocument oDoc = QJsonDocument::fromJson(oFile.readAll());
+        if (!oDoc.isObject()) {
+            qWarning().noquote().nospace() << "CGetToken - isObject is false";
+            oFile.close();
+            oFile.remove();
+            return false;
+        }
+        m_oTokens.clear();
+        const QJsonArray oArray = oDoc.object().value(QStringLiteral("tokens")).toArray();
+        for (const QJsonValue &oValue : oArray) {
+            const QJsonObject oToken = oValue.toObject();
+            if (oToken.isEmpty())
+                continue;
+            m_oTokens[oToken.value(QStringLiteral("Name")).toString().toStdString()] = recordFromJson(oToken);
+        }
+    } catch (const std::exception &oEx) {
+        qDebug().noquote().nospace() << oEx.what();
+        return false;
+    } catch (...) {
+        qDebug().noquote().nospace() << "Unknown exception";
+        return false;
+    }
+    if (m_oTokens.empty()) {
+        qDebug().noquote().nospace() << "token size is 0";
+        return false;
+    }
+    qDebug().noquote().nospace() << "CGetToken - read OK";
+    return true;
+}
+
+bool CGetToken::writeJsonLocked()
+{
+    // Checked before the file is touched: an empty map must never replace a good cache.
+    if (m_oTokens.empty())
+        return false;
+    // Written beside the cache and renamed over it, so that a crash leaves the old file whole.
+    QSaveFile oFile(m_strJsonPath);
+    if (!oFile.open(QIODevice::WriteOnly)) {
+        qWarning().noquote().nospace() << "Couldn't open save file.";
+        return false;
+    }
+    oFile.write(buildJson(m_oTokens));
+    return oFile.commit();
+}
+
+bool CGetToken::readJson()
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    const CTokenFileLock oLock(m_strLockPath);
+    return oLock.isLocked() && readJsonLocked();
+}
+
+bool CGetToken::saveJson()
+{
+    qDebug().noquote().nospace() << "saveJson";
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    const CTokenFileLock oLock(m_strLockPath);
+    return oLock.isLocked() && writeJsonLocked();
+}
+
+void CGetToken::logMissing(const char *szPrefix, const char *szName)
+{
+    if (!m_oMissingLog.isOpen())
+        return;
+    m_oMissingLog.write(szPrefix);
+    m_oMissingLog.write(szName);
+    m_oMissingLog.write("\n");
+    m_oMissingLog.flush();
+}
+
+// Re-reads the cache and copies the record of the name when it has the type (any type for
+// 0). Returns false without a message when the read fails.
+bool CGetToken::lookupLocked(const char *szName, int nType, STokenValue &oOut)
+{
+    const CTokenFileLock oLock(m_strLockPath);
+    if (!oLock.isLocked() || !readJsonLocked())
+        return false;
+    const auto it = m_oTokens.find(szName);
+    if (it == m_oTokens.end() || (nType != 0 && it->second.type != nType)) {
+        oOut.type = -1;
+        return true;
+    }
+    oOut = it->second;
+    return true;
+}
+
+double CGetToken::getTokValueDouble(const char *szName)
+{
+    if (!szName)
+        return 0.0;
+    qDebug().noquote().nospace() << "Get token " << szName;
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    STokenValue oRec;
+    if (!lookupLocked(szName, STokenValue::Float, oRec))
+        return 0.0;
+    if (oRec.type == STokenValue::Float)
+        return oRec.floatValue;
+    qWarning().noquote().nospace() << "CGetToken - Not found " << szName;
+    logMissing("getTokValueDouble missing token ", szName);
+    return 0.0;
+}
+
+int CGetToken::getTokValueInt(const char *szName)
+{
+    if (!szName)
+        return 0;
+    qDebug().noquote().nospace() << "Get token " << szName;
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    STokenValue oRec;
+    if (!lookupLocked(szName, STokenValue::Integer, oRec))
+        return 0;
+    if (oRec.type == STokenValue::Integer)
+        return oRec.intValue;
+    qWarning().noquote().nospace() << "CGetToken - Not found " << szName;
+    logMissing("getTokValueInt missing token ", szName);
+    return 0;
+}
+
+std::string CGetToken::getTokValueStr(const char *szName)
+{
+    if (!szName)
+        return std::string();
+    qDebug().noquote().nospace() << "Get token " << szName;
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    STokenValue oRec;
+    if (!lookupLocked(szName, STokenValue::String, oRec)) {
+        qWarning().noquote().nospace() << "CGetToken - read failed";
+        return std::string();
+    }
+    if (oRec.type == STokenValue::String)
+        return oRec.stringValue;
+    qWarning().noquote().nospace() << "CGetToken - Not found " << szName;
+    logMissing("getTokValueStr missing token ", szName);
+    return std::string();
+}
+
+int CGetToken::get_token_value(const char *szName, STokenValue &oOut)
+{
+    if (!szName)
+        return -1;
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    STokenValue oRec;
+    if (!lookupLocked(szName, 0, oRec))
+        return -1;
+    if (oRec.type != -1) {
+        oOut = oRec;
+        return 0;
+    }
+    qWarning().noquote().nospace() << "get_token_value - Not found " << szName;
+    logMissing("get_token_value missing token ", szName);
+    return -1;
+}
+
+// Re-reads, changes and writes under one lock, so that another process's edit made since
+// our last read is kept.
+template <typename Apply>
+int CGetToken::setTokenOfType(const std::string &strName, int nType, const char *szMissing, Apply fnApply)
+{
+    qDebug().noquote().nospace() << "set token " << strName.c_str();
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    const CTokenFileLock oLock(m_strLockPath);
+    if (oLock.isLocked())
+        readJsonLocked();
+    const auto it = m_oTokens.find(strName);
+    if (it == m_oTokens.end() || it->second.type != nType) {
+        qWarning().noquote().nospace() << "setToken - Not found  " << strName.c_str();
+        logMissing(szMissing, strName.c_str());
+        return -1;
+    }
+    fnApply(it->second);
+    if (oLock.isLocked())
+        writeJsonLocked();
+    return 0;
+}
+
+int CGetToken::setToken(const std::string &strName, int nValue)
+{
+    return setTokenOfType(strName, STokenValue::Integer, "setToken int missing token ",
+                          [nValue](STokenValue &oRec) { oRec.intValue = nValue; });
+}
+
+int CGetToken::setToken(const std::string &strName, double dValue)
+{
+    return setTokenOfType(strName, STokenValue::Float, "setToken double missing token ",
+                          [dValue](STokenValue &oRec) { oRec.floatValue = dValue; });
+}

@@ -1,0 +1,59 @@
+#include "VTUtils/TokenFileLock.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr off_t kLockedBytes = 256;
+
+bool tryLock(int nFd)
+{
+    struct flock oLock {};
+    oLock.l_type = F_WRLCK;
+    oLock.l_whence = SEEK_SET;
+    oLock.l_start = 0;
+    oLock.l_len = kLockedBytes;
+    oLock.l_pid = 0;
+    return ::fcntl(nFd, F_OFD_SETLK, &oLock) == 0;
+}
+} // namespace
+
+QString CTokenFileLock::defaultPath() { return QDir::tempPath() + QStringLiteral("/token.lck"); }
+
+CTokenFileLock::CTokenFileLock(const QString &strPath)
+{
+    // The lock file lives in a shared temporary folder: never follow a planted link and
+    // never truncate, the file only carries the lock.
+    const QByteArray oPath = QFile::encodeName(strPath);
+    m_nFd = ::open(oPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_nFd < 0) {
+        qWarning().noquote().nospace() << "Error creating handle to new file.";
+        return;
+    }
+    for (int nTry = 1; nTry <= MaxTries; ++nTry) {
+        if (tryLock(m_nFd)) {
+            m_bLocked = true;
+            qDebug().noquote().nospace() << "File lock secured";
+            return;
+        }
+        if (nTry == MaxTries)
+            break;
+        qDebug().noquote().nospace() << "File lock failed. Sleep some";
+        QThread::msleep(RetryIntervalMs);
+    }
+    qWarning().noquote().nospace() << "File lock failed. Giving up after 100 tries";
+    ::close(m_nFd);
+    m_nFd = -1;
+}
+
+CTokenFileLock::~CTokenFileLock()
+{
+    // Closing the last descriptor of the open file description releases its lock.
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
