@@ -3,6 +3,8 @@
 // ordinary build (run it under the sanitizer build for the real value).
 //
 //   <entry> [--runs=N] [--seed=S] <file-or-folder>...
+#include "SanitizerSuppressions.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Shared main of every test executable: a sandboxed environment, then the Qt application
 // object on the offscreen platform (a test may still get OpenGL when DISPLAY is set).
 #include "TestEnvironment.h"
+#include "SanitizerSuppressions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,15 +38,6 @@ void makeSandbox()
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 } // namespace
-
-// Qt's platform plugins keep a few objects until the process ends; under LeakSanitizer they
-// would fail every test executable at exit (and with it ctest's test discovery). The ODBC
-// driver manager and driver keep their configuration caches the same way.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:QPlatformScreen\nleak:QPlatformIntegration\nleak:libfontconfig\n"
-           "leak:libsqlite3odbc\nleak:libodbc\n";
-}
 
 QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
 
