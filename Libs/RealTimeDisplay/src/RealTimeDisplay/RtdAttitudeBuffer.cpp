@@ -1,0 +1,426 @@
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+
+#include "Platform/GuiIni.h"
+#include "QtAppFramework/ILogger.h"
+#include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+constexpr unsigned kLegacySampleStart = 18;
+constexpr unsigned kLegacySampleSize = 12;
+constexpr unsigned kNdfSampleStart = 32;
+constexpr unsigned kNdfSampleReadEnd = 56; // bytes of a sample that are read
+constexpr unsigned kNdfMinSize = 40;
+} // namespace
+
+CRtdAttitudeRecord::CRtdAttitudeRecord(unsigned nSamples)
+    : m_nCapacity(static_cast<uint16_t>(std::min(nSamples, 65535u))), m_anTimeOffset(m_nCapacity),
+      m_anSampleTime(m_nCapacity), m_anStatus(m_nCapacity), m_afTimeOffsetSec(m_nCapacity),
+      m_afRoll(m_nCapacity), m_afPitch(m_nCapacity), m_afHeave(m_nCapacity), m_afHeading(m_nCapacity)
+{
+}
+
+void CRtdAttitudeRecord::reset()
+{
+    m_nModel = 0;
+    m_nDate = m_nTime = 0;
+    m_fTimeSec = 0;
+    m_nCounter = 0;
+    m_nSerial = 0;
+    m_nNumSamples = 0;
+    m_nDescriptor = 0;
+    std::fill(m_anTimeOffset.begin(), m_anTimeOffset.end(), uint16_t(0));
+    std::fill(m_anSampleTime.begin(), m_anSampleTime.end(), uint64_t(0));
+    std::fill(m_anStatus.begin(), m_anStatus.end(), int16_t(0));
+    for (std::vector<float> *pv : {&m_afTimeOffsetSec, &m_afRoll, &m_afPitch, &m_afHeave, &m_afHeading})
+        std::fill(pv->begin(), pv->end(), 0.0f);
+    m_oHeave = m_oHeading = m_oPitch = m_oRoll = m_oTime = SRange();
+    m_bFilled = 0;
+    m_nConsumerBits = 0;
+}
+
+void CRtdAttitudeRecord::range(SRange &oRange, const std::vector<float> &afValues, float &fMin,
+                               float &fMax)
+{
+    if (oRange.bDirty) {
+        const unsigned n = std::min<unsigned>(m_nNumSamples, m_nCapacity);
+        if (n) {
+            oRange.fMin = oRange.fMax = afValues[0];
+            for (unsigned i = 1; i < n; ++i) {
+                oRange.fMin = std::min(oRange.fMin, afValues[i]);
+                oRange.fMax = std::max(oRange.fMax, afValues[i]);
+            }
+        }
+        oRange.bDirty = false;
+    }
+    fMin = oRange.fMin;
+    fMax = oRange.fMax;
+}
+
+void CRtdAttitudeRecord::getRangeHeading(float &fMin, float &fMax) { range(m_oHeading, m_afHeading, fMin, fMax); }
+void CRtdAttitudeRecord::getRangeHeave(float &fMin, float &fMax) { range(m_oHeave, m_afHeave, fMin, fMax); }
+void CRtdAttitudeRecord::getRangePitch(float &fMin, float &fMax) { range(m_oPitch, m_afPitch, fMin, fMax); }
+void CRtdAttitudeRecord::getRangeRoll(float &fMin, float &fMax) { range(m_oRoll, m_afRoll, fMin, fMax); }
+
+void CRtdAttitudeRecord::getRangeTime(float &fMin, float &fMax)
+{
+    if (m_oTime.bDirty) {
+        // Tagged records keep no offsets: both ends are the record time.
+        const unsigned n = std::min<unsigned>(m_nNumSamples, m_nCapacity);
+        float a = 0, b = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            a = i ? std::min(a, m_afTimeOffsetSec[i]) : m_afTimeOffsetSec[i];
+            b = i ? std::max(b, m_afTimeOffsetSec[i]) : m_afTimeOffsetSec[i];
+        }
+        m_oTime.fMin = a + m_fTimeSec;
+        m_oTime.fMax = b + m_fTimeSec;
+        m_oTime.bDirty = false;
+    }
+    fMin = m_oTime.fMin;
+    fMax = m_oTime.fMax;
+}
+
+CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                                       int nDebugFlags, int bNdf)
+    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdAttitudeRecord>(nCapacity),
+      m_bNdf(bNdf ? 1 : 0)
+{
+    readConvention(true);
+}
+
+CRtdAttitudeBuffer::~CRtdAttitudeBuffer() { deleteRecordsInOrder(); }
+
+void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
+{
+    QSettings oIni(getGuiIniPath(), QSettings::IniFormat);
+    const QVariant v = oIni.value(QStringLiteral("PARAMSETUP/PresentCoord"));
+    if (v.isValid()) {
+        m_strConvention = v.toString();
+        return;
+    }
+    m_strConvention = QStringLiteral("NED");
+    if (bWriteDefault)
+        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"), m_strConvention);
+}
+
+void CRtdAttitudeBuffer::clear()
+{
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        CRtdBuffer::clear();
+        deleteRecords();
+        for (auto &an : m_anStatus)
+            an[0] = an[1] = 0;
+    });
+}
+
+bool CRtdAttitudeBuffer::isDirty(unsigned nBits)
+{
+    return guarded(RTD_SITE, false, [&] {
+        CRtdBufferLock oLock(*this);
+        for (uint32_t i = 0; i < getCount(); ++i)
+            if ((getAt(i)->m_nConsumerBits & nBits) != nBits)
+                return true;
+        return false;
+    });
+}
+
+bool CRtdAttitudeBuffer::isDirty(EType eType, ESensor eState, unsigned nLast)
+{
+    return guarded(RTD_SITE, false, [&] { return getStatusCount(eType, eState) != nLast; });
+}
+
+uint32_t CRtdAttitudeBuffer::getStatusCount(EType eType, ESensor eState)
+{
+    CRtdBufferLock oLock(*this);
+    return m_anStatus[unsigned(eType) & 3][unsigned(eState) & 1];
+}
+
+bool CRtdAttitudeBuffer::store(void *pData, long nLen)
+{
+    if (!pData)
+        return true;
+    const unsigned nSize = lenOf(nLen);
+    const bool bLegacy = isLegacyDgm(0x41, pData, nSize);
+    if (!bLegacy && !isNdfDgm("#SKM", pData, nSize)) {
+        refuse(kBadFormat);
+        return true;
+    }
+    if (bLegacy && m_bCheckDgm && !checkLegacyChecksum(pData, static_cast<int>(nSize))) {
+        refuse(kBadChecksum);
+        return true;
+    }
+    const CRtdByteReader oDgm(pData, nSize);
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        if (m_bNdf)
+            storeNdf(oDgm);
+        else
+            storeLegacy(oDgm);
+    });
+    return true;
+}
+
+CRtdAttitudeRecord *CRtdAttitudeBuffer::obtainRecord()
+{
+    if (!isFull())
+        return new CRtdAttitudeRecord(CRtdAttitudeRecord::kDefaultSamples);
+    CRtdAttitudeRecord *p = getOldest();
+    p->reset();
+    return p;
+}
+
+void CRtdAttitudeBuffer::countDescriptor(uint8_t nDescriptor)
+{
+    m_anStatus[0][(nDescriptor & 0x01) ? 0 : 1]++;
+    for (unsigned q = 1; q < 4; ++q)
+        m_anStatus[q][(nDescriptor & (1u << q)) ? 1 : 0]++;
+}
+
+void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
+{
+    const unsigned n = oDgm.u16(16);
+    if (oDgm.size() < kLegacySampleStart || oDgm.size() < kLegacySampleSize * size_t(n) + 19) {
+        refuse(kBadFormat);
+        return;
+    }
+    CRtdAttitudeRecord *r = obtainRecord();
+    const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
+    r->m_nModel = h.nModel;
+    r->m_nDate = h.nDate;
+    r->m_nTime = h.nTime;
+    r->m_nCounter = h.nCounter;
+    r->m_nSerial = static_cast<int16_t>(h.nSerial);
+    r->m_fTimeSec = float(h.nTime * 0.001);
+    unsigned nPos = 0;
+    for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep, ++nPos) {
+        const size_t at = kLegacySampleStart + size_t(kLegacySampleSize) * k;
+        r->m_anTimeOffset[nPos] = oDgm.u16(at);
+        r->m_anStatus[nPos] = oDgm.i16(at + 2);
+        r->m_afTimeOffsetSec[nPos] = float(oDgm.u16(at) * 0.001);
+        r->m_afRoll[nPos] = float(oDgm.i16(at + 4) * 0.01);
+        r->m_afPitch[nPos] = float(oDgm.i16(at + 6) * 0.01);
+        r->m_afHeave[nPos] = float(oDgm.i16(at + 8) * 0.01);
+        r->m_afHeading[nPos] = float(oDgm.u16(at + 10) * 0.01);
+    }
+    r->m_nNumSamples = static_cast<uint16_t>(nPos);
+    r->m_nDescriptor = oDgm.u8(kLegacySampleStart + size_t(kLegacySampleSize) * n);
+    countDescriptor(r->m_nDescriptor);
+    m_nLastTime = h.nTime;
+    r->m_bFilled = 1;
+    r->m_nConsumerBits = 0;
+    add(r);
+}
+
+void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
+{
+    if (oDgm.size() <= 21 || oDgm.size() < kNdfMinSize)
+        return;
+    const SRtdNdfDgmHeader h = SRtdNdfDgmHeader::read(oDgm);
+    const int64_t nSince = int64_t(h.nSeconds) - int64_t(m_nConventionCheck);
+    if (nSince >= 60 || nSince < 0) {
+        m_nConventionCheck = h.nSeconds;
+        readConvention(false);
+    }
+    const bool bFlip = m_strConvention == QLatin1String("NWU");
+    CRtdAttitudeRecord *r = obtainRecord();
+    rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
+    r->m_fTimeSec = float(r->m_nTime * 0.001);
+    r->m_nModel = h.nModel;
+    r->m_nSerial = h.nSystemId;
+    r->m_nCounter = 0;
+    const unsigned n = oDgm.u16(26);
+    const unsigned nStride = oDgm.u16(28);
+    unsigned nPos = 0;
+    for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep) {
+        const size_t at = kNdfSampleStart + size_t(k) * nStride;
+        if (!oDgm.has(at, kNdfSampleReadEnd))
+            break;
+        r->m_anSampleTime[nPos] = rtdNdfTimeMs(oDgm.u32(at + 8), oDgm.u32(at + 12));
+        r->m_anStatus[nPos] = static_cast<int16_t>(37008);
+        r->m_afRoll[nPos] = oDgm.f32(at + 40);
+        r->m_afPitch[nPos] = bFlip ? -oDgm.f32(at + 44) : oDgm.f32(at + 44);
+        r->m_afHeading[nPos] = oDgm.f32(at + 48);
+        r->m_afHeave[nPos] = bFlip ? -oDgm.f32(at + 52) : oDgm.f32(at + 52);
+        ++nPos;
+    }
+    r->m_nNumSamples = static_cast<uint16_t>(nPos);
+    const uint8_t nStatus = oDgm.u8(23);
+    r->m_nDescriptor = ((nStatus & 0x01) && !(nStatus & 0x02)) ? 1 : 30;
+    countDescriptor(r->m_nDescriptor == 1 ? 0x01 : 0x0E);
+    m_nLastTime = r->m_nTime;
+    r->m_bFilled = 1;
+    r->m_nConsumerBits = 0;
+    add(r);
+}
+
+template <typename F>
+void CRtdAttitudeBuffer::rangeOverRecords(float &fMin, float &fMax, F &&fRecordRange)
+{
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        for (uint32_t i = 0; i < getCount(); ++i) {
+            float a = 0, b = 0;
+            fRecordRange(*getAt(i), a, b);
+            fMin = i ? std::min(fMin, a) : a;
+            fMax = i ? std::max(fMax, b) : b;
+        }
+    });
+}
+
+void CRtdAttitudeBuffer::getRangeHeading(float &fMin, float &fMax)
+{
+    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeading(a, b); });
+}
+void CRtdAttitudeBuffer::getRangeHeave(float &fMin, float &fMax)
+{
+    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeave(a, b); });
+}
+void CRtdAttitudeBuffer::getRangePitch(float &fMin, float &fMax)
+{
+    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangePitch(a, b); });
+}
+void CRtdAttitudeBuffer::getRangeRoll(float &fMin, float &fMax)
+{
+    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeRoll(a, b); });
+}
+void CRtdAttitudeBuffer::getRangeTime(float &fMin, float &fMax)
+{
+    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeTime(a, b); });
+}
+
+unsigned CRtdAttitudeBuffer::getNumSamples()
+{
+    return guarded(RTD_SITE, 0u, [&] {
+        CRtdBufferLock oLock(*this);
+        unsigned n = 0;
+        for (uint32_t i = 0; i < getCount(); ++i)
+            n += getAt(i)->m_nNumSamples;
+        return n;
+    });
+}
+
+void CRtdAttitudeBuffer::dump()
+{
+    guardedVoid(RTD_SITE, [&] {
+        if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
+            dumpRecord(getCount() - 1);
+        if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
+            dumpBuffer();
+        if (m_nDebugFlags & 0x100)
+            dumpHeading();
+        if (m_nDebugFlags & 0x200)
+            dumpHeave();
+        if (m_nDebugFlags & 0x400)
+            dumpPitch();
+        if (m_nDebugFlags & 0x800)
+            dumpRoll();
+        if (m_nDebugFlags & 0x1000)
+            dumpTime();
+    });
+}
+
+void CRtdAttitudeBuffer::dumpBuffer()
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        float v[10] = {};
+        getRangeHeading(v[0], v[1]);
+        getRangeHeave(v[2], v[3]);
+        getRangePitch(v[4], v[5]);
+        getRangeRoll(v[6], v[7]);
+        getRangeTime(v[8], v[9]);
+        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
+        writeLine("\n Buf Size:    % 9u", getCount());
+        writeLine("\n Buf Cap:     % 9u", getCapacity());
+        static const char *const aszLines[10] = {
+            "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
+            "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
+            "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
+            "\n Max Time:    % 9.2f"};
+        for (int i = 0; i < 10; ++i)
+            writeLine(aszLines[i], double(v[i]));
+        m_poLogger->log("\n");
+    });
+}
+
+void CRtdAttitudeBuffer::dumpQuantity(const char *szWhat, const char *szMin, const char *szMax,
+                                      void (CRtdAttitudeBuffer::*pfnRange)(float &, float &))
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        float a = 0, b = 0;
+        (this->*pfnRange)(a, b);
+        m_poLogger->log("\n");
+        writeLine("\n*RTD: %-12.12s: %s", getName(), szWhat);
+        m_poLogger->log("\n");
+        writeLine("\n Buf Size:    % 9u", getCount());
+        writeLine("\n Buf Cap:     % 9u", getCapacity());
+        writeLine(szMin, double(a));
+        writeLine(szMax, double(b));
+        m_poLogger->log("\n");
+    });
+}
+
+void CRtdAttitudeBuffer::dumpHeading()
+{
+    dumpQuantity("Heading", "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", &CRtdAttitudeBuffer::getRangeHeading);
+}
+void CRtdAttitudeBuffer::dumpHeave()
+{
+    dumpQuantity("Heave", "\n Min Heave:   % 9.2f", "\n Max Heave:   % 9.2f", &CRtdAttitudeBuffer::getRangeHeave);
+}
+void CRtdAttitudeBuffer::dumpPitch()
+{
+    dumpQuantity("Pitch", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f", &CRtdAttitudeBuffer::getRangePitch);
+}
+void CRtdAttitudeBuffer::dumpRoll()
+{
+    dumpQuantity("Roll", "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", &CRtdAttitudeBuffer::getRangeRoll);
+}
+void CRtdAttitudeBuffer::dumpTime()
+{
+    dumpQuantity("Time", "\n Min Time:    % 9.2f", "\n Max Time:    % 9.2f", &CRtdAttitudeBuffer::getRangeTime);
+}
+
+void CRtdAttitudeBuffer::dumpRecord(unsigned nIndex)
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        CRtdAttitudeRecord *r = getAt(nIndex);
+        if (!r)
+            return;
+        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
+        writeLine("\n Model Num:   % 9u", unsigned(r->m_nModel));
+        writeLine("\n Date:        % 9u", r->m_nDate);
+        writeLine("\n Time:        % 9u", r->m_nTime);
+        writeLine("\n Seq Counter: % 9u", unsigned(r->m_nCounter));
+        writeLine("\n Serial Num:  % 9u", unsigned(uint16_t(r->m_nSerial)));
+        writeLine("\n Num Samples: % 9u", unsigned(r->m_nNumSamples));
+        writeLine("\n Sys Descrip: %#9x", unsigned(r->m_nDescriptor));
+        float v[10];
+        r->getRangeHeading(v[0], v[1]);
+        r->getRangeHeave(v[2], v[3]);
+        r->getRangePitch(v[4], v[5]);
+        r->getRangeRoll(v[6], v[7]);
+        r->getRangeTime(v[8], v[9]);
+        static const char *const aszLines[10] = {
+            "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
+            "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
+            "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
+            "\n Max Time:    % 9.2f"};
+        for (int i = 0; i < 10; ++i)
+            writeLine(aszLines[i], double(v[i]));
+        m_poLogger->log("\n");
+    });
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class QRecursiveMutex;
+
+namespace gcn {
+class ILogger;
+}
+
+// Where a guarded operation ran, for the warning that a caught exception leaves.
+struct SRtdSite {
+    const char *szFile;
+    int nLine;
+    const char *szFunc;
+};
+#define RTD_SITE (SRtdSite{__FILE__, __LINE__, __func__})
+
+// Writes "***EXCEPTION***" at WARN to the buffers' log4cplus logger.
+void rtdLogBufferException(const SRtdSite &oSite, const char *szWhat);
+
+// Debug flags shared by every buffer.
+enum ERtdDebugFlags : uint32_t {
+    RTD_DBG_LOGDATA = 0x01,
+    RTD_DBG_DUMP_BUFFER = 0x02,
+    RTD_DBG_DUMP_RECORD = 0x04,
+    RTD_DBG_REFUSALS = 0x10,
+    RTD_DBG_CSV = 0x80,
+};
+
+// Base of every real-time buffer: its name, logger, debug flags, newest time, store
+// counter and recursive mutex, plus the framing checks of both datagram forms.
+class CRtdBuffer
+{
+public:
+    CRtdBuffer(const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
+    virtual ~CRtdBuffer();
+    CRtdBuffer(const CRtdBuffer &) = delete;
+    CRtdBuffer &operator=(const CRtdBuffer &) = delete;
+
+    virtual void clear();
+    virtual void dump() {}
+    virtual bool isDirty(unsigned nLast);
+    // False when one of the buffer's records took the bytes over; see each buffer.
+    virtual bool store(void *pData, long nLen);
+    virtual unsigned getNumRecords(unsigned nHead) { return 0; }
+    virtual void logData(const char *szFormat, ...);
+
+    virtual bool isLegacyDgm(char cType, const void *pData, unsigned nLen);
+    virtual bool isNdfDgm(const char *szType, const void *pData, unsigned nLen);
+    virtual bool checkNdfHeaderWord(unsigned nValue, const void *pData, unsigned nLen);
+    virtual bool checkLegacyChecksum(const void *pData, int nLen);
+    virtual bool checkNdfLength(const void *pData, int nLen);
+
+    void lock();
+    void unlock();
+    void setName(const char *szName);
+    const char *getName() const { return m_pszName ? m_pszName : ""; }
+
+    uint32_t getLastTime() const { return m_nLastTime; }
+    uint32_t getStoreCount() const { return m_nStoreCount; }
+    uint32_t getDebugFlags() const { return m_nDebugFlags; }
+
+    // Integrity checks of the checksum or the repeated length; off unless asked for.
+    void setCheckDgm(bool bCheck) { m_bCheckDgm = bCheck ? 1 : 0; }
+    bool getCheckDgm() const { return m_bCheckDgm != 0; }
+
+protected:
+    static const char *const kBadFormat;
+    static const char *const kBadChecksum;
+    static const char *const kBadSize;
+
+    // The refusal lines, with flag 0x10 and a logger only.
+    void refuse(const char *szReason);
+    // One printf-style line to the logger, when there is one.
+    void writeLine(const char *szFormat, ...) const;
+    void dumpTitle(const char *szFormat, unsigned nIndex, bool bIndexed) const;
+
+    // The store arguments as the checks want them: a negative length counts as none.
+    static unsigned lenOf(long nLen)
+    {
+        return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : static_cast<unsigned>(nLen));
+    }
+
+    // Runs f under a catch-all guard: an exception is logged and fallback returned.
+    template <typename R, typename F>
+    R guarded(const SRtdSite &oSite, R fallback, F &&f) noexcept
+    {
+        try {
+            return f();
+        } catch (const std::exception &e) {
+            rtdLogBufferException(oSite, e.what());
+        } catch (...) {
+            rtdLogBufferException(oSite, nullptr);
+        }
+        return fallback;
+    }
+    template <typename F>
+    void guardedVoid(const SRtdSite &oSite, F &&f) noexcept
+    {
+        guarded(oSite, 0, [&] {
+            f();
+            return 0;
+        });
+    }
+
+    char *m_pszName = nullptr;
+    gcn::ILogger *m_poLogger = nullptr;
+    uint32_t m_nDebugFlags = 0;
+    uint32_t m_nLastTime = 0;
+    uint32_t m_nStoreCount = 0;
+    std::unique_ptr<QRecursiveMutex> m_poMutex;
+    uint8_t m_bCheckDgm = 0;
+};
+
+// Holds the buffer's lock for a scope, so an exception cannot leave it locked.
+class CRtdBufferLock
+{
+public:
+    explicit CRtdBufferLock(CRtdBuffer &oBuffer) : m_oBuffer(oBuffer) { m_oBuffer.lock(); }
+    ~CRtdBufferLock() { m_oBuffer.unlock(); }
+    CRtdBufferLock(const CRtdBufferLock &) = delete;
+    CRtdBufferLock &operator=(const CRtdBufferLock &) = delete;
+
+private:
+    CRtdBuffer &m_oBuffer;
+};

@@ -1,0 +1,376 @@
+#include "RealTimeDisplay/RtdDepthRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+CRtdDepthRecord::CRtdDepthRecord(unsigned nBeams1, unsigned nBeams2)
+{
+    const unsigned anCap[2] = {nBeams1, nBeams2};
+    for (unsigned h = 0; h < 2; ++h) {
+        SRtdDepthHead &o = m_aHead[h];
+        o.nBeamCapacity = anCap[h];
+        o.afDepth.resize(anCap[h]);
+        o.afAcross.resize(anCap[h]);
+        o.anQualityFactor.resize(anCap[h]);
+        o.afQualityFactor.resize(anCap[h]);
+        o.anReflectivity.resize(anCap[h]);
+        o.afReflectivity.resize(anCap[h]);
+        o.anDetectionMethod.resize(anCap[h]);
+        o.anDetectionClass.resize(anCap[h]);
+        o.anRangeSamples.resize(anCap[h]);
+        o.afBeamAngle.resize(anCap[h]);
+    }
+    reset();
+}
+
+void CRtdDepthRecord::reset()
+{
+    for (SRtdDepthHead &o : m_aHead) {
+        o.bEmpty = 1;
+        o.nModel = 0;
+        o.nDate = o.nTime = 0;
+        o.nPingCounter = o.nRxIndex = o.nSerial = 0;
+        o.fTxDepth = 0;
+        o.nNumBeams = o.nNumValidBeams = 0;
+        o.fMetersPerSample = 0;
+        o.nResolutionZ = o.nResolutionXY = 0;
+        o.nDepthDiff = 0;
+        o.nTxDepthMult = 0;
+        std::fill(o.afDepth.begin(), o.afDepth.end(), 0.0f);
+        std::fill(o.afAcross.begin(), o.afAcross.end(), 0.0f);
+        std::fill(o.anQualityFactor.begin(), o.anQualityFactor.end(), uint16_t(65535));
+        std::fill(o.afQualityFactor.begin(), o.afQualityFactor.end(), -1.0f);
+        std::fill(o.anReflectivity.begin(), o.anReflectivity.end(), int16_t(-128));
+        std::fill(o.afReflectivity.begin(), o.afReflectivity.end(), -128.0f);
+        std::fill(o.anDetectionMethod.begin(), o.anDetectionMethod.end(), uint8_t(0));
+        std::fill(o.anDetectionClass.begin(), o.anDetectionClass.end(), 0);
+        std::fill(o.anRangeSamples.begin(), o.anRangeSamples.end(), 0u);
+        std::fill(o.afBeamAngle.begin(), o.afBeamAngle.end(), 0.0f);
+    }
+    m_bDirtyAcross = m_bDirtyDepth = m_bDirtyQf = m_bDirtyRefl = true;
+    m_nConsumerBits = 0;
+}
+
+unsigned CRtdDepthRecord::getNumHeads() const
+{
+    return (m_aHead[0].bEmpty ? 0u : 1u) + (m_aHead[1].bEmpty ? 0u : 1u);
+}
+
+unsigned CRtdDepthRecord::getFirstHead() const
+{
+    if (!m_aHead[0].bEmpty)
+        return 1;
+    return m_aHead[1].bEmpty ? 0 : 2;
+}
+
+unsigned CRtdDepthRecord::getNumBeams() const { return m_aHead[0].nNumBeams + m_aHead[1].nNumBeams; }
+
+void CRtdDepthRecord::getBeamIndex(unsigned k, unsigned &h, unsigned &j) const
+{
+    const unsigned b0 = m_aHead[0].nNumBeams, b1 = m_aHead[1].nNumBeams;
+    h = 0;
+    j = 0;
+    if (k < b0) {
+        j = k;
+    } else if (k - b0 < b1) {
+        h = 1;
+        j = k - b0;
+    }
+}
+
+void CRtdDepthRecord::getCenterBeam(unsigned &h, unsigned &j) const
+{
+    const unsigned b0 = m_aHead[0].nNumBeams, b1 = m_aHead[1].nNumBeams;
+    if (getNumHeads() == 1) {
+        // The one head that holds data gives the centre, whichever of the two it is.
+        h = m_aHead[0].bEmpty ? 1 : 0;
+        const unsigned b = h ? b1 : b0;
+        j = b ? (b + 1) / 2 - 1 : 0;
+        return;
+    }
+    h = b0 < b1 ? 1 : 0;
+    const unsigned n = b0 + b1;
+    j = n ? (n + 1) / 2 - 1 : 0;
+}
+
+bool CRtdDepthRecord::isValidBeam(unsigned h, unsigned j) const
+{
+    if (h > 1)
+        return false;
+    const SRtdDepthHead &o = m_aHead[h];
+    return !o.bEmpty && j < o.nNumBeams && j < o.nBeamCapacity && o.anDetectionClass[j] != 0;
+}
+
+template <typename F>
+void CRtdDepthRecord::forValidBeams(F &&f) const
+{
+    for (unsigned h = 0; h < 2; ++h) {
+        const SRtdDepthHead &o = m_aHead[h];
+        if (o.bEmpty)
+            continue;
+        const unsigned n = std::min(o.nNumBeams, o.nBeamCapacity);
+        for (unsigned j = 0; j < n; ++j)
+            if (o.anDetectionClass[j] != 0)
+                f(h, j);
+    }
+}
+
+void CRtdDepthRecord::getNadirBeam(unsigned &h, unsigned &j) const
+{
+    h = 0;
+    j = 0;
+    bool bFound = false;
+    float fBest = 0;
+    forValidBeams([&](unsigned hh, unsigned jj) {
+        const float f = std::fabs(m_aHead[hh].afAcross[jj]);
+        if (!bFound || f < fBest) {
+            bFound = true;
+            fBest = f;
+            h = hh;
+            j = jj;
+        }
+    });
+}
+
+float CRtdDepthRecord::getDepth(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].afDepth[j] : 0;
+}
+float CRtdDepthRecord::getAcross(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].afAcross[j] : 0;
+}
+int32_t CRtdDepthRecord::getDetectionType(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].anDetectionClass[j] : 0;
+}
+uint8_t CRtdDepthRecord::getDetectionMethod(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].anDetectionMethod[j] : 0;
+}
+uint16_t CRtdDepthRecord::getQualityFactor(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].anQualityFactor[j] : 0;
+}
+float CRtdDepthRecord::getQualityFactorNDF(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].afQualityFactor[j] : 0;
+}
+uint16_t CRtdDepthRecord::getReflectivity(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? static_cast<uint16_t>(m_aHead[h].anReflectivity[j]) : 0;
+}
+float CRtdDepthRecord::getBeamAngle(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].afBeamAngle[j] : 0;
+}
+uint32_t CRtdDepthRecord::getDetectionRangeSamples(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) ? m_aHead[h].anRangeSamples[j] : 0;
+}
+
+bool CRtdDepthRecord::isMpd(unsigned h) const
+{
+    // Bytes of value 1 are not part of the type as the computed values see it.
+    char szType[5] = {0, 0, 0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 4 && m_aHead[h].szType[i]; ++i)
+        if (m_aHead[h].szType[i] != 1)
+            szType[n++] = m_aHead[h].szType[i];
+    return std::strncmp(szType, "#MPD", 4) == 0;
+}
+
+float CRtdDepthRecord::getComputedAcross(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) && isMpd(h) ? m_aHead[h].afAcross[j] : 0;
+}
+float CRtdDepthRecord::getComputedDepth(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) && isMpd(h) ? m_aHead[h].afDepth[j] - m_aHead[h].fRefOffset : 0;
+}
+float CRtdDepthRecord::getDepthBelowTransducer(unsigned h, unsigned j) const
+{
+    if (!inCapacity(h, j) || !isMpd(h))
+        return 0;
+    const SRtdDepthHead &o = m_aHead[h];
+    return o.afDepth[j] - (o.fRefOffset + o.fTxDepth);
+}
+float CRtdDepthRecord::getComputedReflectivity(unsigned h, unsigned j) const
+{
+    return inCapacity(h, j) && isMpd(h) ? m_aHead[h].afReflectivity[j] : 0;
+}
+std::string CRtdDepthRecord::getTypeString(unsigned h) const { return std::string(m_aHead[h & 1].szType); }
+
+void CRtdDepthRecord::getRangeAcross(float &fMin, float &fMax)
+{
+    if (m_bDirtyAcross) {
+        m_fMinAcross = 100000;
+        m_fMaxAcross = -100000;
+        forValidBeams([&](unsigned h, unsigned j) {
+            m_fMinAcross = std::min(m_fMinAcross, m_aHead[h].afAcross[j]);
+            m_fMaxAcross = std::max(m_fMaxAcross, m_aHead[h].afAcross[j]);
+        });
+        m_bDirtyAcross = false;
+    }
+    fMin = m_fMinAcross;
+    fMax = m_fMaxAcross;
+}
+
+void CRtdDepthRecord::getRangeDepth(float &fMin, float &fMax)
+{
+    if (m_bDirtyDepth) {
+        m_fMinDepth = 100000;
+        m_fMaxDepth = -100000;
+        forValidBeams([&](unsigned h, unsigned j) {
+            m_fMinDepth = std::min(m_fMinDepth, m_aHead[h].afDepth[j]);
+            m_fMaxDepth = std::max(m_fMaxDepth, m_aHead[h].afDepth[j]);
+        });
+        m_bDirtyDepth = false;
+    }
+    fMin = m_fMinDepth;
+    fMax = m_fMaxDepth;
+}
+
+void CRtdDepthRecord::recomputeQuality()
+{
+    m_nMinQf = 65535;
+    m_nMaxQf = 0;
+    m_fMinQf = 100000;
+    m_fMaxQf = 1e-7f;
+    forValidBeams([&](unsigned h, unsigned j) {
+        const unsigned short n = m_aHead[h].anQualityFactor[j] & 0xFF;
+        m_nMinQf = std::min(m_nMinQf, n);
+        m_nMaxQf = std::max(m_nMaxQf, n);
+        m_fMinQf = std::min(m_fMinQf, m_aHead[h].afQualityFactor[j]);
+        m_fMaxQf = std::max(m_fMaxQf, m_aHead[h].afQualityFactor[j]);
+    });
+    m_bDirtyQf = false;
+}
+
+void CRtdDepthRecord::recomputeReflectivity()
+{
+    m_nMinRefl = 32767;
+    m_nMaxRefl = -32768;
+    m_fMinRefl = 2147483648.0f;
+    m_fMaxRefl = -2147483648.0f;
+    forValidBeams([&](unsigned h, unsigned j) {
+        m_nMinRefl = std::min(m_nMinRefl, m_aHead[h].anReflectivity[j]);
+        m_nMaxRefl = std::max(m_nMaxRefl, m_aHead[h].anReflectivity[j]);
+        m_fMinRefl = std::min(m_fMinRefl, m_aHead[h].afReflectivity[j]);
+        m_fMaxRefl = std::max(m_fMaxRefl, m_aHead[h].afReflectivity[j]);
+    });
+    m_bDirtyRefl = false;
+}
+
+void CRtdDepthRecord::getRangeQualityFactor(unsigned short &nMin, unsigned short &nMax)
+{
+    if (m_bDirtyQf)
+        recomputeQuality();
+    nMin = m_nMinQf;
+    nMax = m_nMaxQf;
+}
+
+void CRtdDepthRecord::getRangeQualityFactorNDF(float &fMin, float &fMax)
+{
+    if (m_bDirtyQf)
+        recomputeQuality();
+    fMin = m_fMinQf;
+    fMax = m_fMaxQf;
+}
+
+void CRtdDepthRecord::getRangeReflectivity(short &nMin, short &nMax)
+{
+    if (m_bDirtyRefl)
+        recomputeReflectivity();
+    nMin = m_nMinRefl;
+    nMax = m_nMaxRefl;
+}
+
+void CRtdDepthRecord::getRangeReflectivity(float &fMin, float &fMax)
+{
+    if (m_bDirtyRefl)
+        recomputeReflectivity();
+    fMin = m_fMinRefl;
+    fMax = m_fMaxRefl;
+}
+
+void CRtdDepthRecord::getRangeComputedAcross(float &fMin, float &fMax, bool bAbsolute)
+{
+    fMin = bAbsolute ? 0 : 100000;
+    fMax = bAbsolute ? 0 : -100000;
+    forValidBeams([&](unsigned h, unsigned j) {
+        const float f = bAbsolute ? std::fabs(getComputedAcross(h, j)) : getComputedAcross(h, j);
+        fMin = std::min(fMin, f);
+        fMax = std::max(fMax, f);
+    });
+}
+
+void CRtdDepthRecord::getRangeComputedDepth(float &fMin, float &fMax)
+{
+    fMin = 100000;
+    fMax = -100000;
+    forValidBeams([&](unsigned h, unsigned j) {
+        fMin = std::min(fMin, getComputedDepth(h, j));
+        fMax = std::max(fMax, getComputedDepth(h, j));
+    });
+}
+
+void CRtdDepthRecord::getRangeComputedReflectivity(float &fMin, float &fMax)
+{
+    fMin = 100000;
+    fMax = -100000;
+    forValidBeams([&](unsigned h, unsigned j) {
+        fMin = std::min(fMin, getComputedReflectivity(h, j));
+        fMax = std::max(fMax, getComputedReflectivity(h, j));
+    });
+}
+
+void CRtdDepthRecord::setDepth(unsigned h, unsigned j, float f)
+{
+    if (inCapacity(h, j)) {
+        m_aHead[h].afDepth[j] = f;
+        m_bDirtyDepth = true;
+    }
+}
+void CRtdDepthRecord::setAcross(unsigned h, unsigned j, float f)
+{
+    if (inCapacity(h, j)) {
+        m_aHead[h].afAcross[j] = f;
+        m_bDirtyAcross = true;
+    }
+}
+void CRtdDepthRecord::setQualityFactor(unsigned h, unsigned j, float f)
+{
+    if (inCapacity(h, j)) {
+        m_aHead[h].afQualityFactor[j] = f;
+        m_bDirtyQf = true;
+    }
+}
+void CRtdDepthRecord::setReflectivity(unsigned h, unsigned j, float f)
+{
+    if (inCapacity(h, j)) {
+        m_aHead[h].afReflectivity[j] = f;
+        m_bDirtyRefl = true;
+    }
+}
+void CRtdDepthRecord::setDetectionClass(unsigned h, unsigned j, int32_t n)
+{
+    if (inCapacity(h, j))
+        m_aHead[h].anDetectionClass[j] = n;
+}
+void CRtdDepthRecord::setDetectionMethod(unsigned h, unsigned j, uint8_t n)
+{
+    if (inCapacity(h, j))
+        m_aHead[h].anDetectionMethod[j] = n;
+}
+void CRtdDepthRecord::setRangeSamples(unsigned h, unsigned j, uint32_t n)
+{
+    if (inCapacity(h, j))
+        m_aHead[h].anRangeSamples[j] = n;
+}
+void CRtdDepthRecord::setBeamAngle(unsigned h, unsigned j, float f)
+{
+    if (inCapacity(h, j))
+        m_aHead[h].afBeamAngle[j] = f;
+}

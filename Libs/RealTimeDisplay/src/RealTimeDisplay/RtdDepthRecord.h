@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One head's share of a ping: its header and its per-beam arrays.
+struct SRtdDepthHead {
+    uint32_t nBeamCapacity = 0;
+    uint8_t bEmpty = 1;
+    char szType[5] = {0, 0, 0, 0, 0};
+    uint16_t nModel = 0;
+    uint32_t nDate = 0;
+    uint32_t nTime = 0;
+    uint32_t nSeconds = 0;
+    uint32_t nNanoSeconds = 0;
+    uint16_t nPingCounter = 0;
+    uint16_t nRxIndex = 0;
+    uint16_t nSerial = 0;
+    float fTxDepth = 0;
+    float fRefOffset = 0;
+    uint32_t nNumBeams = 0;
+    uint32_t nNumValidBeams = 0;
+    uint32_t nNumExtraDetections = 0;
+    uint8_t nResolutionZ = 0;
+    uint8_t nResolutionXY = 0;
+    float fMetersPerSample = 0;
+    int16_t nDepthDiff = 0;
+    uint8_t nTxDepthMult = 0;
+
+    std::vector<float> afDepth;
+    std::vector<float> afAcross;
+    std::vector<uint16_t> anQualityFactor;
+    std::vector<float> afQualityFactor;
+    std::vector<int16_t> anReflectivity;
+    std::vector<float> afReflectivity;
+    std::vector<uint8_t> anDetectionMethod;
+    std::vector<int32_t> anDetectionClass;
+    std::vector<uint32_t> anRangeSamples;
+    std::vector<float> afBeamAngle;
+};
+
+// One ping of bottom detections for up to two heads.
+class CRtdDepthRecord
+{
+public:
+    static constexpr unsigned kDefaultBeams = 1200;
+
+    CRtdDepthRecord(unsigned nBeams1 = kDefaultBeams, unsigned nBeams2 = kDefaultBeams);
+    virtual ~CRtdDepthRecord() = default;
+
+    void reset();
+
+    const SRtdDepthHead &getHead(unsigned h) const { return m_aHead[h & 1]; }
+    SRtdDepthHead &head(unsigned h) { return m_aHead[h & 1]; }
+
+    unsigned getNumHeads() const;
+    unsigned getFirstHead() const;
+    unsigned getNumBeams() const;
+    void getBeamIndex(unsigned k, unsigned &h, unsigned &j) const;
+    void getCenterBeam(unsigned &h, unsigned &j) const;
+    void getNadirBeam(unsigned &h, unsigned &j) const;
+    bool isValidBeam(unsigned h, unsigned j) const;
+
+    float getDepth(unsigned h, unsigned j) const;
+    float getAcross(unsigned h, unsigned j) const;
+    int32_t getDetectionType(unsigned h, unsigned j) const;
+    uint8_t getDetectionMethod(unsigned h, unsigned j) const;
+    uint16_t getQualityFactor(unsigned h, unsigned j) const;
+    float getQualityFactorNDF(unsigned h, unsigned j) const;
+    uint16_t getReflectivity(unsigned h, unsigned j) const;
+    float getBeamAngle(unsigned h, unsigned j) const;
+    uint32_t getDetectionRangeSamples(unsigned h, unsigned j) const;
+    float getComputedAcross(unsigned h, unsigned j) const;
+    float getComputedDepth(unsigned h, unsigned j) const;
+    float getDepthBelowTransducer(unsigned h, unsigned j) const;
+    float getComputedReflectivity(unsigned h, unsigned j) const;
+    std::string getTypeString(unsigned h) const;
+
+    void getRangeAcross(float &fMin, float &fMax);
+    void getRangeDepth(float &fMin, float &fMax);
+    void getRangeQualityFactor(unsigned short &nMin, unsigned short &nMax);
+    void getRangeQualityFactorNDF(float &fMin, float &fMax);
+    void getRangeReflectivity(short &nMin, short &nMax);
+    void getRangeReflectivity(float &fMin, float &fMax);
+    void getRangeComputedAcross(float &fMin, float &fMax, bool bAbsolute);
+    void getRangeComputedDepth(float &fMin, float &fMax);
+    void getRangeComputedReflectivity(float &fMin, float &fMax);
+
+    void setDepth(unsigned h, unsigned j, float f);
+    void setAcross(unsigned h, unsigned j, float f);
+    void setQualityFactor(unsigned h, unsigned j, float f);
+    void setReflectivity(unsigned h, unsigned j, float f);
+    void setDetectionClass(unsigned h, unsigned j, int32_t n);
+    void setDetectionMethod(unsigned h, unsigned j, uint8_t n);
+    void setRangeSamples(unsigned h, unsigned j, uint32_t n);
+    void setBeamAngle(unsigned h, unsigned j, float f);
+
+    float m_fSoundSpeed = 0;
+    uint8_t m_bDualHead = 0;
+    uint32_t m_nConsumerBits = 0;
+
+private:
+    bool isMpd(unsigned h) const;
+    bool inCapacity(unsigned h, unsigned j) const { return h < 2 && j < m_aHead[h].nBeamCapacity; }
+    template <typename F>
+    void forValidBeams(F &&f) const;
+    void recomputeQuality();
+    void recomputeReflectivity();
+
+    SRtdDepthHead m_aHead[2];
+
+    float m_fMinAcross = 100000, m_fMaxAcross = -100000;
+    float m_fMinDepth = 100000, m_fMaxDepth = -100000;
+    unsigned short m_nMinQf = 65535, m_nMaxQf = 0;
+    float m_fMinQf = 100000, m_fMaxQf = 1e-7f;
+    short m_nMinRefl = 32767, m_nMaxRefl = -32768;
+    float m_fMinRefl = 2147483648.0f, m_fMaxRefl = -2147483648.0f;
+    bool m_bDirtyAcross = true, m_bDirtyDepth = true, m_bDirtyQf = true, m_bDirtyRefl = true;
+};

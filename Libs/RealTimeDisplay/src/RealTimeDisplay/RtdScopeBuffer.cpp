@@ -1,0 +1,205 @@
+#include "RealTimeDisplay/RtdScopeBuffer.h"
+
+#include "QtAppFramework/ILogger.h"
+#include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Numbers the tagged scope datagrams of every scope buffer in the process.
+std::atomic<uint16_t> g_nScopeSeqCount{0};
+
+template <typename T, typename V>
+void rangeFrom(const std::vector<T> &a, unsigned nStart, V &nMin, V &nMax)
+{
+    for (size_t i = nStart; i < a.size(); ++i) {
+        const V v = static_cast<V>(a[i]);
+        if (i == nStart) {
+            nMin = nMax = v;
+        } else {
+            nMin = std::min(nMin, v);
+            nMax = std::max(nMax, v);
+        }
+    }
+}
+
+} // namespace
+
+CRtdScopeRecord::CRtdScopeRecord(uint16_t nCapacity)
+    : m_nCapacity(nCapacity), m_anAmplitude(nCapacity), m_anFiltAmplitude(nCapacity), m_anPhase(nCapacity)
+{
+}
+
+void CRtdScopeRecord::reset()
+{
+    m_nModel = 0;
+    m_nDate = m_nTime = 0;
+    m_nSeqCount = m_nSerial = m_nBeamNumber = m_nDetectedRange = 0;
+    m_nAmplDetectFactor = m_nPhaseDetectFactor = m_nNominalSampleRange = 0;
+    m_nStartSample = m_nNumSamples = 0;
+    std::fill(m_anAmplitude.begin(), m_anAmplitude.end(), int8_t(0));
+    std::fill(m_anFiltAmplitude.begin(), m_anFiltAmplitude.end(), int8_t(0));
+    std::fill(m_anPhase.begin(), m_anPhase.end(), int16_t(0));
+    m_nConsumerBits = 0;
+}
+
+void CRtdScopeRecord::getRangeAmplitude(char &nMin, char &nMax) const
+{
+    rangeFrom(m_anAmplitude, m_nStartSample, nMin, nMax);
+}
+void CRtdScopeRecord::getRangeFiltAmplitude(char &nMin, char &nMax) const
+{
+    rangeFrom(m_anFiltAmplitude, m_nStartSample, nMin, nMax);
+}
+void CRtdScopeRecord::getRangePhase(short &nMin, short &nMax) const
+{
+    rangeFrom(m_anPhase, m_nStartSample, nMin, nMax);
+}
+
+CRtdScopeBuffer::CRtdScopeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                                 int nDebugFlags)
+    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdScopeRecord>(nCapacity)
+{
+}
+
+CRtdScopeBuffer::~CRtdScopeBuffer() { deleteRecordsInOrder(); }
+
+void CRtdScopeBuffer::clear()
+{
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        CRtdBuffer::clear();
+        deleteRecords();
+    });
+}
+
+bool CRtdScopeBuffer::isDirty(unsigned nLast)
+{
+    return guarded(RTD_SITE, false, [&] {
+        CRtdBufferLock oLock(*this);
+        return nLast != m_nStoreCount;
+    });
+}
+
+bool CRtdScopeBuffer::store(void *pData, long nLen)
+{
+    if (!pData)
+        return true;
+    const unsigned nSize = lenOf(nLen);
+    const bool bLegacy = isLegacyDgm(0x73, pData, nSize);
+    const bool bNdf = !bLegacy && isNdfDgm("#MSC", pData, nSize);
+    if (!bLegacy && !bNdf) {
+        refuse(kBadFormat);
+        return true;
+    }
+    if (m_bCheckDgm && !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
+        refuse(kBadChecksum);
+        return true;
+    }
+    // The samples follow a fixed block; a datagram that ends inside it is no scope datagram.
+    if (nSize < (bNdf ? kNdfFixedSize : kLegacyFixedSize)) {
+        refuse(kBadFormat);
+        return true;
+    }
+    const CRtdByteReader oDgm(pData, nSize);
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        CRtdScopeRecord *r = isFull() ? getOldest() : new CRtdScopeRecord(CRtdScopeRecord::kDefaultSamples);
+        r->reset();
+        fill(*r, oDgm, bNdf);
+        add(r);
+        ++m_nStoreCount;
+    });
+    return true;
+}
+
+void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool bNdf)
+{
+    size_t nSamplesAt;
+    if (bNdf) {
+        const SRtdNdfDgmHeader h = SRtdNdfDgmHeader::read(oDgm);
+        rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, true, r.m_nDate, r.m_nTime);
+        m_nLastTime = r.m_nTime;
+        r.m_nModel = h.nModel;
+        r.m_nSerial = h.nSystemId;
+        r.m_nSeqCount = g_nScopeSeqCount.fetch_add(1);
+        r.m_nBeamNumber = oDgm.u16(24);
+        r.m_nStartSample = oDgm.u16(26);
+        r.m_nDetectedRange = oDgm.u16(32);
+        r.m_nAmplDetectFactor = oDgm.u16(34);
+        r.m_nNominalSampleRange = static_cast<uint16_t>(rtdTruncate(double(oDgm.f32(36)) * 1000.0, INT32_MIN, INT32_MAX));
+        r.m_nPhaseDetectFactor = oDgm.u16(40);
+        nSamplesAt = kNdfFixedSize;
+    } else {
+        const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
+        m_nLastTime = h.nTime;
+        r.m_nModel = h.nModel;
+        r.m_nDate = h.nDate;
+        r.m_nTime = h.nTime;
+        r.m_nSeqCount = h.nCounter;
+        r.m_nSerial = h.nSerial;
+        r.m_nBeamNumber = oDgm.u16(16);
+        r.m_nDetectedRange = oDgm.u16(18);
+        r.m_nAmplDetectFactor = oDgm.u16(20);
+        r.m_nPhaseDetectFactor = oDgm.u16(22);
+        r.m_nNominalSampleRange = oDgm.u16(24);
+        r.m_nStartSample = oDgm.u16(26);
+        nSamplesAt = kLegacyFixedSize;
+    }
+    r.m_nNumSamples = oDgm.u16(28);
+    const unsigned n = std::min<unsigned>(r.m_nCapacity, r.m_nNumSamples);
+    for (unsigned i = 0; i < n; ++i) {
+        const size_t at = nSamplesAt + size_t(kSampleSize) * i;
+        if (!oDgm.has(at, kSampleSize))
+            break;
+        r.m_anAmplitude[i] = oDgm.i8(at);
+        r.m_anFiltAmplitude[i] = oDgm.i8(at + 1);
+        r.m_anPhase[i] = oDgm.i16(at + 2);
+    }
+}
+
+void CRtdScopeBuffer::dump()
+{
+    if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
+        dumpRecord(getCount() - 1);
+}
+
+void CRtdScopeBuffer::dumpRecord(unsigned nIndex)
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        const CRtdScopeRecord *r = getAt(nIndex);
+        if (!r)
+            return;
+        char a0 = 0, a1 = 0, f0 = 0, f1 = 0;
+        short p0 = 0, p1 = 0;
+        r->getRangeAmplitude(a0, a1);
+        r->getRangeFiltAmplitude(f0, f1);
+        r->getRangePhase(p0, p1);
+        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
+        writeLine("\n Model Number:           %9u", unsigned(r->m_nModel));
+        writeLine("\n Date:                   %9u", r->m_nDate);
+        writeLine("\n Time:                   %9u", r->m_nTime);
+        writeLine("\n Sequential Count:       %9u", unsigned(r->m_nSeqCount));
+        writeLine("\n Serial Number:          %9u", unsigned(r->m_nSerial));
+        writeLine("\n Beam Number:            %9u", unsigned(r->m_nBeamNumber));
+        writeLine("\n Detected Range:         %9u", unsigned(r->m_nDetectedRange));
+        writeLine("\n Ampl. Detection Factor: %9u", unsigned(r->m_nAmplDetectFactor));
+        writeLine("\n Phase Detection Factor: %9u", unsigned(r->m_nPhaseDetectFactor));
+        writeLine("\n Nominal Sample Range:   %9u", unsigned(r->m_nNominalSampleRange));
+        writeLine("\n Start Sample:           %9u", unsigned(r->m_nStartSample));
+        writeLine("\n Number of Samples:      %9u", unsigned(r->m_nNumSamples));
+        writeLine("\n Min Amplitude:          %9d", int(static_cast<signed char>(a0)));
+        writeLine("\n Max Amplitude:          %9d", int(static_cast<signed char>(a1)));
+        writeLine("\n Min Filtered Amplitude: %9d", int(static_cast<signed char>(f0)));
+        writeLine("\n Max Filtered Amplitude: %9d", int(static_cast<signed char>(f1)));
+        writeLine("\n Min Phase:              %9d", int(p0));
+        writeLine("\n Max Phase:              %9d", int(p1));
+        m_poLogger->log("\n");
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "RealTimeDisplay/RtdBuffer.h"
+#include "RealTimeDisplay/RtdRingBuffer.h"
+
+#include <vector>
+
+// One line of a sonar image: the amplitude cells of one window of one ping.
+class CRtdSonarImageRecord
+{
+public:
+    static constexpr unsigned kDefaultCells = 3000;
+    static constexpr int8_t kEmptyCell = 127;
+
+    explicit CRtdSonarImageRecord(uint16_t nCapacity = kDefaultCells);
+    virtual ~CRtdSonarImageRecord() = default;
+
+    void reset();
+    void setCell(uint16_t i, int8_t v);
+    int8_t getCell(uint16_t i) const;
+    void getRangeAmplitude(char &nMin, char &nMax);
+
+    uint16_t m_nCapacity;
+    uint16_t m_nModel = 0;
+    uint32_t m_nDate = 0;
+    uint32_t m_nTime = 0;
+    uint16_t m_nSeqCounter = 0;
+    uint16_t m_nSerial = 0;
+    uint16_t m_nWindowId = 0;
+    uint16_t m_nNumCells = 0;
+    uint32_t m_nConsumerBits = 0;
+
+private:
+    std::vector<int8_t> m_anCells;
+    int8_t m_nMinAmpl = 127;
+    int8_t m_nMaxAmpl = 0;
+    uint8_t m_bRangeStale = 0;
+};
+
+// The newest sonar-image lines (legacy type 0x7F) of every window together.
+class CRtdSonarImageBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdSonarImageRecord>
+{
+public:
+    static constexpr unsigned kFixedSize = 32;
+
+    CRtdSonarImageBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
+    ~CRtdSonarImageBuffer() override;
+
+    void clear() override;
+    void dump() override;
+    bool isDirty(unsigned nLast) override;
+    bool store(void *pData, long nLen) override;
+    bool isLegacyDgm(char cType, const void *pData, unsigned nLen) override;
+
+    void getRangeAmplitude(char &nMin, char &nMax);
+    void getRangeNumCells(unsigned short &nMin, unsigned short &nMax);
+    void dumpBuffer();
+    void dumpRecord(unsigned nIndex);
+};

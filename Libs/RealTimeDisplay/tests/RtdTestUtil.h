@@ -1,0 +1,42 @@
+#pragma once
+
+#include "RtdDgmBuilder.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace rtdtest {
+
+// A heap copy as the ping-display chain hands it to the buffers (global operator new).
+inline void *heapCopy(const Bytes &d)
+{
+    void *p = ::operator new(d.size() ? d.size() : 1);
+    if (!d.empty())
+        std::memcpy(p, d.data(), d.size());
+    return p;
+}
+
+// Stores a heap copy and frees it unless a record kept it; returns store's answer.
+template <typename B>
+bool storeCopy(B &oBuffer, const Bytes &d)
+{
+    void *p = heapCopy(d);
+    const bool bCallerOwns = oBuffer.store(p, long(d.size()));
+    if (bCallerOwns)
+        ::operator delete(p);
+    return bCallerOwns;
+}
+
+// The four refusal lines for a buffer name and reason.
+inline std::string refusalText(const char *szName, const char *szReason)
+{
+    char szLine[64];
+    std::snprintf(szLine, sizeof szLine, "\n*RTD: %-13.13s: Buffer", szName);
+    return std::string("\n") + szLine + "\n" + szReason;
+}
+
+constexpr const char *kBadFormat = "\n BAD FORMAT: Datagram Discarded.";
+constexpr const char *kBadChecksum = "\n BAD CHECKSUM: Datagram Discarded.";
+
+} // namespace rtdtest
