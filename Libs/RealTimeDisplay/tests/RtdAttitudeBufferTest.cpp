@@ -84,15 +84,16 @@ TEST(AttitudeBuffer, LegacyLengthThresholds)
     EXPECT_EQ(oLog.text(), refusalText("PD0_ATT_BUF", kBadFormat));
 }
 
-TEST(AttitudeBuffer, ShortTaggedDatagramIsDroppedSilently)
+TEST(AttitudeBuffer, ShortTaggedDatagramIsBadFormat)
 {
     CRtdCapturingLogger oLog;
     CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", &oLog, 0x10, 1);
     Bytes d = buildSkm(skm(1710504000, {}));
-    d.resize(30);
+    d.resize(39);
     storeCopy(b, d);
     EXPECT_EQ(b.getCount(), 0u);
-    EXPECT_TRUE(oLog.lines().empty());
+    EXPECT_EQ(b.getLastTime(), 0u);
+    EXPECT_EQ(oLog.text(), refusalText("PD0_ATT_BUF", kBadFormat));
     d = buildSkm(skm(1710504000, {}));
     d.resize(40);
     storeCopy(b, d);

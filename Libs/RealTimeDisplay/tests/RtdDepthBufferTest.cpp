@@ -75,6 +75,22 @@ TEST_F(DepthBuffer, SameReceiverTwiceStartsANewPing)
     EXPECT_EQ(oBuf.getNewest()->getNumHeads(), 1u);
 }
 
+TEST_F(DepthBuffer, JoinAnnouncingThreeHeadsPublishesThePingOnce)
+{
+    storeCopy(oBuf, buildMpd(headPing(7, 0, 2)));
+    storeCopy(oBuf, buildMpd(headPing(7, 1, 3)));
+    EXPECT_EQ(oBuf.getCount(), 1u);
+    storeCopy(oBuf, buildMpd(headPing(8, 0, 1)));
+    storeCopy(oBuf, buildMpd(headPing(9, 0, 1)));
+    ASSERT_EQ(oBuf.getCount(), 3u);
+    EXPECT_EQ(oBuf.getStoreCount(), 3u);
+    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(1));
+    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(2));
+    EXPECT_EQ(oBuf.getAt(0)->getHead(0).nPingCounter, 7);
+    oBuf.clear(); // deletes each record once
+    EXPECT_EQ(oBuf.getCount(), 0u);
+}
+
 TEST_F(DepthBuffer, NonZeroByte27ChangesNothing)
 {
     SMpdPing p = headPing(1, 0, 1);
@@ -185,6 +201,28 @@ TEST_F(DepthBuffer, RefilledRecordIsNeverNewToAConsumer)
     EXPECT_EQ(oBuf.getNewest()->getHead(0).nPingCounter, 5);
 }
 
+TEST(DepthBufferReuse, RefilledRecordKeepsNothingOfTheEarlierPing)
+{
+    CRtdDepthBuffer b(1, "PD0_DPT_BUF", nullptr, 0x10, 1);
+    SMpdPing p = makeMpdPing(8);
+    p.nNumHeads = 2;
+    p.nRxIndex = 1;
+    storeCopy(b, buildMpd(p));      // pending, head 1
+    storeCopy(b, buildMpd(makeMpdPing(8, 2))); // publishes it, then single head
+    storeCopy(b, buildMpd(makeMpdPing(4, 3))); // refills the one record with fewer beams
+    const CRtdDepthRecord &r = *b.getNewest();
+    EXPECT_EQ(r.getHead(0).nPingCounter, 3);
+    EXPECT_NE(r.getDetectionType(0, 3), 0);
+    for (unsigned h = 0; h < 2; ++h) {
+        for (unsigned j = (h == 0 ? 4 : 0); j < 8; ++j) {
+            EXPECT_EQ(r.getDetectionType(h, j), 0) << h << "/" << j;
+            EXPECT_EQ(r.getDepth(h, j), 0.0f) << h << "/" << j;
+            EXPECT_EQ(r.getQualityFactorNDF(h, j), -1.0f) << h << "/" << j;
+            EXPECT_EQ(r.getReflectivity(h, j), uint16_t(-128)) << h << "/" << j;
+        }
+    }
+}
+
 TEST_F(DepthBuffer, TimeRangeFallsBackToTheSecondHead)
 {
     SMpdPing p = headPing(1, 1, 2);
@@ -196,6 +234,10 @@ TEST_F(DepthBuffer, TimeRangeFallsBackToTheSecondHead)
     oBuf.getRangeTimeNDF(a, b);
     EXPECT_EQ(a, 1000005ull);
     EXPECT_EQ(oBuf.getAt(0)->getFirstHead(), 2u);
+    unsigned h = 9, j = 9;
+    oBuf.getAt(0)->getCenterBeam(h, j);
+    EXPECT_EQ(h, 1u) << "the one head with data gives the centre";
+    EXPECT_EQ(j, 1u);
 }
 
 TEST_F(DepthBuffer, ClearDropsThePendingPing)

@@ -13,7 +13,8 @@ using namespace rtdtest;
 
 TEST(HeightBuffer, StoresFromTwentyOneBytesAndAnswersByConsumerBits)
 {
-    CRtdHeightBuffer b(2, "PD0_HGT_BUF", nullptr, 0x10);
+    CRtdCapturingLogger oLog;
+    CRtdHeightBuffer b(2, "PD0_HGT_BUF", &oLog, 0x10);
     int nMin = 0, nMax = 0;
     b.getRangeHeight(nMin, nMax);
     EXPECT_EQ(nMin, 2147483647);
@@ -25,9 +26,11 @@ TEST(HeightBuffer, StoresFromTwentyOneBytesAndAnswersByConsumerBits)
     for (size_t n : {17u, 20u}) {
         storeCopy(b, Bytes(d.begin(), d.begin() + long(n)));
         EXPECT_EQ(b.getCount(), 0u) << n;
-        EXPECT_EQ(b.getLastTime(), 1000u) << n;
+        EXPECT_EQ(b.getLastTime(), 0u) << n;
     }
+    EXPECT_EQ(oLog.text(), refusalText("PD0_HGT_BUF", kBadFormat) + refusalText("PD0_HGT_BUF", kBadFormat));
     storeCopy(b, Bytes(d.begin(), d.begin() + 21));
+    EXPECT_EQ(b.getLastTime(), 1000u);
     ASSERT_EQ(b.getCount(), 1u);
     EXPECT_EQ(b.getNewest()->m_nHeight, -250);
     EXPECT_EQ(b.getNewest()->m_nHeightType, 'G');
@@ -51,7 +54,7 @@ TEST(PositionBuffer, KeepsOnlyTheActiveSystem)
         size_t nCutTo; // 0: whole datagram
         bool bStored;
     } const aCases[] = {
-        {0x50, 0x7F, 0, false}, {0x50, 0x81, 0, true}, {0x51, 0x80, 0, true}, {0x50, 0x81, 32, false}, {0x50, 0x81, 33, true},
+        {0x50, 0x7F, 0, false}, {0x50, 0x81, 0, true}, {0x51, 0x80, 0, true}, {0x50, 0x81, 33, true},
     };
     uint32_t nTime = 0;
     for (const SCase &c : aCases) {
@@ -69,6 +72,10 @@ TEST(PositionBuffer, KeepsOnlyTheActiveSystem)
         EXPECT_EQ(b.getStoreCount() - nBefore, c.bStored ? 1u : 0u) << int(c.nDescriptor) << " " << c.nCutTo;
     }
     EXPECT_EQ(b.getNewest()->m_nLatitude, 1200000000);
+    Bytes e = buildPosition({});
+    e.resize(32);
+    storeCopy(b, e);
+    EXPECT_EQ(b.getLastTime(), nTime) << "a position cut before its descriptor changes nothing";
     EXPECT_TRUE(b.isDirty(0));
     EXPECT_FALSE(b.isDirty(b.getStoreCount()));
 }

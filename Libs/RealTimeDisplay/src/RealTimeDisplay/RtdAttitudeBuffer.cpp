@@ -218,8 +218,10 @@ void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
 
 void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
 {
-    if (oDgm.size() <= 21 || oDgm.size() < kNdfMinSize)
+    if (oDgm.size() < kNdfMinSize) {
+        refuse(kBadFormat);
         return;
+    }
     const SRtdNdfDgmHeader h = SRtdNdfDgmHeader::read(oDgm);
     const int64_t nSince = int64_t(h.nSeconds) - int64_t(m_nConventionCheck);
     if (nSince >= 60 || nSince < 0) {

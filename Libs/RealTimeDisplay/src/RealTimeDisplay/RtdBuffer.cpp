@@ -3,8 +3,6 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 
-#include <QRecursiveMutex>
-
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -53,7 +51,7 @@ const char *const CRtdBuffer::kBadSize = "\n BAD SIZE: Datagram Discarded.";
 
 CRtdBuffer::CRtdBuffer(const char *szName, gcn::ILogger *poLogger, int nDebugFlags)
     : m_pszName(copyName(szName)), m_poLogger(poLogger),
-      m_nDebugFlags(static_cast<uint32_t>(nDebugFlags)), m_poMutex(new QRecursiveMutex)
+      m_nDebugFlags(static_cast<uint32_t>(nDebugFlags)), m_poMutex(new std::recursive_mutex)
 {
 }
 

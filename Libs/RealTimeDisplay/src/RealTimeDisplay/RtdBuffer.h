@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-
-class QRecursiveMutex;
+#include <mutex>
 
 namespace gcn {
 class ILogger;
@@ -111,7 +110,9 @@ protected:
     uint32_t m_nDebugFlags = 0;
     uint32_t m_nLastTime = 0;
     uint32_t m_nStoreCount = 0;
-    std::unique_ptr<QRecursiveMutex> m_poMutex;
+    // Recursive: a reader holds it around calls that lock it again. A standard mutex, so
+    // that the thread checker sees every hand-over.
+    std::unique_ptr<std::recursive_mutex> m_poMutex;
     uint8_t m_bCheckDgm = 0;
 };
 

@@ -26,11 +26,11 @@ public:
 
     uint8_t u8(size_t nOffset) const { return has(nOffset, 1) ? m_pData[nOffset] : 0; }
     int8_t i8(size_t nOffset) const { return static_cast<int8_t>(u8(nOffset)); }
-    uint16_t u16(size_t nOffset) const { return static_cast<uint16_t>(le(nOffset, 2)); }
+    uint16_t u16(size_t nOffset) const { return le<uint16_t>(nOffset); }
     int16_t i16(size_t nOffset) const { return static_cast<int16_t>(u16(nOffset)); }
-    uint32_t u32(size_t nOffset) const { return static_cast<uint32_t>(le(nOffset, 4)); }
+    uint32_t u32(size_t nOffset) const { return le<uint32_t>(nOffset); }
     int32_t i32(size_t nOffset) const { return static_cast<int32_t>(u32(nOffset)); }
-    uint64_t u64(size_t nOffset) const { return le(nOffset, 8); }
+    uint64_t u64(size_t nOffset) const { return le<uint64_t>(nOffset); }
 
     float f32(size_t nOffset) const
     {
@@ -55,14 +55,21 @@ public:
     }
 
 private:
-    uint64_t le(size_t nOffset, size_t nWidth) const
+    template <typename T>
+    T le(size_t nOffset) const
     {
-        if (!has(nOffset, nWidth))
+        if (!has(nOffset, sizeof(T)))
             return 0;
-        uint64_t nValue = 0;
-        for (size_t i = nWidth; i-- > 0;)
-            nValue = (nValue << 8) | m_pData[nOffset + i];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        T nValue;
+        std::memcpy(&nValue, m_pData + nOffset, sizeof nValue);
         return nValue;
+#else
+        T nValue = 0;
+        for (size_t i = sizeof(T); i-- > 0;)
+            nValue = static_cast<T>((uint64_t(nValue) << 8) | m_pData[nOffset + i]);
+        return nValue;
+#endif
     }
 
     const uint8_t *m_pData;

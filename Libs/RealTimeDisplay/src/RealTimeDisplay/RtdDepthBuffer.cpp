@@ -134,7 +134,7 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
     if (!poRecord) {
         if (isFull()) {
             poRecord = getOldest();
-            poRecord->reset();
+            poRecord->resetForRefill();
             // Still in the ring while it is refilled: no consumer may take it for new.
             poRecord->m_nConsumerBits = 0xFFFFFFFFu;
         } else {
@@ -144,10 +144,15 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
     }
     if (m_bNdf)
         fill(*poRecord, oDgm);
+    poRecord->finishRefill();
     if (oDgm.u8(30) == 2) {
         m_poPending = poRecord;
         return true;
     }
+    // A joining datagram that announces other than two heads publishes the pending record
+    // itself; it must not stay pending, or the next ping would add it to the ring again.
+    if (poRecord == m_poPending)
+        m_poPending = nullptr;
     publish(poRecord);
     if (m_bStoreLog) {
         const std::string strLine = "Store record: ping " +
@@ -185,22 +190,23 @@ void CRtdDepthBuffer::fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm)
         oRecord.m_fSoundSpeed = fSpeed;
         oHead.bEmpty = 0;
     }
+    // Entries past the datagram's end, or past the head's capacity, are not read.
     const unsigned nEntries = unsigned(oDgm.u16(40)) + oDgm.u16(44);
-    for (unsigned k = 0; k < nEntries; ++k) {
+    oRecord.fillBeams(h, nEntries, [&](unsigned k, CRtdDepthRecord::SBeam &b) {
         const size_t nAt = kFixedSize + size_t(kEntrySize) * k;
         if (!oDgm.has(nAt, kEntrySize))
-            break;
-        if (k >= oHead.nBeamCapacity)
-            continue;
-        oRecord.setQualityFactor(h, k, oDgm.f32(nAt + 4));
-        oRecord.setReflectivity(h, k, oDgm.f32(nAt + 8));
-        oRecord.setDepth(h, k, oDgm.f32(nAt + 24));
-        oRecord.setAcross(h, k, oDgm.f32(nAt + 28));
-        oRecord.setRangeSamples(h, k, oDgm.u16(nAt + 38));
-        oRecord.setBeamAngle(h, k, oDgm.f32(nAt + 40));
-        oRecord.setDetectionClass(h, k, detectionClass(oDgm.u8(nAt), oDgm.u8(nAt + 1), oDgm.u8(nAt + 2)));
-        oRecord.setDetectionMethod(h, k, oDgm.u8(nAt + 1));
-    }
+            return false;
+        const CRtdByteReader oEntry(oDgm.data() + nAt, kEntrySize);
+        b.fQualityFactor = oEntry.f32(4);
+        b.fReflectivity = oEntry.f32(8);
+        b.fDepth = oEntry.f32(24);
+        b.fAcross = oEntry.f32(28);
+        b.nRangeSamples = oEntry.u16(38);
+        b.fBeamAngle = oEntry.f32(40);
+        b.nMethod = oEntry.u8(1);
+        b.nClass = detectionClass(oEntry.u8(0), b.nMethod, oEntry.u8(2));
+        return true;
+    });
     oRecord.head(0).nTxDepthMult = 0;
     oRecord.head(1).nTxDepthMult = 0;
 }

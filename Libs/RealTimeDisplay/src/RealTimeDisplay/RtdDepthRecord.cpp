@@ -20,13 +20,23 @@ CRtdDepthRecord::CRtdDepthRecord(unsigned nBeams1, unsigned nBeams2)
         o.anDetectionClass.resize(anCap[h]);
         o.anRangeSamples.resize(anCap[h]);
         o.afBeamAngle.resize(anCap[h]);
+        o.nUsed = anCap[h];
     }
     reset();
 }
 
 void CRtdDepthRecord::reset()
 {
-    for (SRtdDepthHead &o : m_aHead) {
+    resetForRefill();
+    finishRefill();
+}
+
+void CRtdDepthRecord::resetForRefill()
+{
+    for (unsigned h = 0; h < 2; ++h) {
+        SRtdDepthHead &o = m_aHead[h];
+        m_anStale[h] = std::max(m_anStale[h], o.nUsed);
+        o.nUsed = 0;
         o.bEmpty = 1;
         o.nModel = 0;
         o.nDate = o.nTime = 0;
@@ -37,19 +47,33 @@ void CRtdDepthRecord::reset()
         o.nResolutionZ = o.nResolutionXY = 0;
         o.nDepthDiff = 0;
         o.nTxDepthMult = 0;
-        std::fill(o.afDepth.begin(), o.afDepth.end(), 0.0f);
-        std::fill(o.afAcross.begin(), o.afAcross.end(), 0.0f);
-        std::fill(o.anQualityFactor.begin(), o.anQualityFactor.end(), uint16_t(65535));
-        std::fill(o.afQualityFactor.begin(), o.afQualityFactor.end(), -1.0f);
-        std::fill(o.anReflectivity.begin(), o.anReflectivity.end(), int16_t(-128));
-        std::fill(o.afReflectivity.begin(), o.afReflectivity.end(), -128.0f);
-        std::fill(o.anDetectionMethod.begin(), o.anDetectionMethod.end(), uint8_t(0));
-        std::fill(o.anDetectionClass.begin(), o.anDetectionClass.end(), 0);
-        std::fill(o.anRangeSamples.begin(), o.anRangeSamples.end(), 0u);
-        std::fill(o.afBeamAngle.begin(), o.afBeamAngle.end(), 0.0f);
     }
     m_bDirtyAcross = m_bDirtyDepth = m_bDirtyQf = m_bDirtyRefl = true;
     m_nConsumerBits = 0;
+}
+
+void CRtdDepthRecord::finishRefill()
+{
+    for (unsigned h = 0; h < 2; ++h) {
+        SRtdDepthHead &o = m_aHead[h];
+        // Entries from nUsed on were not rewritten since the reset.
+        const size_t a = std::min<size_t>(o.nUsed, o.nBeamCapacity);
+        const size_t e = std::min<size_t>(m_anStale[h], o.nBeamCapacity);
+        m_anStale[h] = 0;
+        if (a >= e)
+            continue;
+        const size_t n = e - a;
+        std::fill_n(o.afDepth.begin() + long(a), n, 0.0f);
+        std::fill_n(o.afAcross.begin() + long(a), n, 0.0f);
+        std::fill_n(o.anQualityFactor.begin() + long(a), n, uint16_t(65535));
+        std::fill_n(o.afQualityFactor.begin() + long(a), n, -1.0f);
+        std::fill_n(o.anReflectivity.begin() + long(a), n, int16_t(-128));
+        std::fill_n(o.afReflectivity.begin() + long(a), n, -128.0f);
+        std::fill_n(o.anDetectionMethod.begin() + long(a), n, uint8_t(0));
+        std::fill_n(o.anDetectionClass.begin() + long(a), n, 0);
+        std::fill_n(o.anRangeSamples.begin() + long(a), n, 0u);
+        std::fill_n(o.afBeamAngle.begin() + long(a), n, 0.0f);
+    }
 }
 
 unsigned CRtdDepthRecord::getNumHeads() const
@@ -329,6 +353,7 @@ void CRtdDepthRecord::getRangeComputedReflectivity(float &fMin, float &fMax)
 void CRtdDepthRecord::setDepth(unsigned h, unsigned j, float f)
 {
     if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].afDepth[j] = f;
         m_bDirtyDepth = true;
     }
@@ -336,6 +361,7 @@ void CRtdDepthRecord::setDepth(unsigned h, unsigned j, float f)
 void CRtdDepthRecord::setAcross(unsigned h, unsigned j, float f)
 {
     if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].afAcross[j] = f;
         m_bDirtyAcross = true;
     }
@@ -343,6 +369,7 @@ void CRtdDepthRecord::setAcross(unsigned h, unsigned j, float f)
 void CRtdDepthRecord::setQualityFactor(unsigned h, unsigned j, float f)
 {
     if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].afQualityFactor[j] = f;
         m_bDirtyQf = true;
     }
@@ -350,27 +377,36 @@ void CRtdDepthRecord::setQualityFactor(unsigned h, unsigned j, float f)
 void CRtdDepthRecord::setReflectivity(unsigned h, unsigned j, float f)
 {
     if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].afReflectivity[j] = f;
         m_bDirtyRefl = true;
     }
 }
 void CRtdDepthRecord::setDetectionClass(unsigned h, unsigned j, int32_t n)
 {
-    if (inCapacity(h, j))
+    if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].anDetectionClass[j] = n;
+    }
 }
 void CRtdDepthRecord::setDetectionMethod(unsigned h, unsigned j, uint8_t n)
 {
-    if (inCapacity(h, j))
+    if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].anDetectionMethod[j] = n;
+    }
 }
 void CRtdDepthRecord::setRangeSamples(unsigned h, unsigned j, uint32_t n)
 {
-    if (inCapacity(h, j))
+    if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].anRangeSamples[j] = n;
+    }
 }
 void CRtdDepthRecord::setBeamAngle(unsigned h, unsigned j, float f)
 {
-    if (inCapacity(h, j))
+    if (inCapacity(h, j)) {
+        m_aHead[h].nUsed = std::max(m_aHead[h].nUsed, j + 1);
         m_aHead[h].afBeamAngle[j] = f;
+    }
 }

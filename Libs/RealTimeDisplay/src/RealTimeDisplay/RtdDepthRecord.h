@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct SRtdDepthHead {
     float fMetersPerSample = 0;
     int16_t nDepthDiff = 0;
     uint8_t nTxDepthMult = 0;
+    uint32_t nUsed = 0; // entries written since the last reset; only these need resetting
 
     std::vector<float> afDepth;
     std::vector<float> afAcross;
@@ -96,6 +98,28 @@ public:
     void setRangeSamples(unsigned h, unsigned j, uint32_t n);
     void setBeamAngle(unsigned h, unsigned j, float f);
 
+    // All values of one entry at once, as a datagram delivers them.
+    struct SBeam {
+        float fQualityFactor, fReflectivity, fDepth, fAcross;
+        uint32_t nRangeSamples;
+        float fBeamAngle;
+        int32_t nClass;
+        uint8_t nMethod;
+    };
+    void setBeam(unsigned h, unsigned j, const SBeam &b);
+
+    // Writes entries 0, 1, ... of head h while fEntry(k, beam) fills one and returns true,
+    // up to nCount and the head's capacity; returns the number written. The fast path of
+    // the store: the arrays are reached once, not once per value.
+    template <typename F>
+    unsigned fillBeams(unsigned h, unsigned nCount, F &&fEntry);
+
+    // reset() in two halves for a record that is refilled at once: the first resets the
+    // headers and leaves the per-beam arrays; the second resets the entries the refill
+    // did not overwrite. Between the two the record is not consistent.
+    void resetForRefill();
+    void finishRefill();
+
     float m_fSoundSpeed = 0;
     uint8_t m_bDualHead = 0;
     uint32_t m_nConsumerBits = 0;
@@ -109,6 +133,7 @@ private:
     void recomputeReflectivity();
 
     SRtdDepthHead m_aHead[2];
+    uint32_t m_anStale[2] = {0, 0}; // entries that may still hold values of an earlier ping
 
     float m_fMinAcross = 100000, m_fMaxAcross = -100000;
     float m_fMinDepth = 100000, m_fMaxDepth = -100000;
@@ -118,3 +143,49 @@ private:
     float m_fMinRefl = 2147483648.0f, m_fMaxRefl = -2147483648.0f;
     bool m_bDirtyAcross = true, m_bDirtyDepth = true, m_bDirtyQf = true, m_bDirtyRefl = true;
 };
+
+inline void CRtdDepthRecord::setBeam(unsigned h, unsigned j, const SBeam &b)
+{
+    if (!inCapacity(h, j))
+        return;
+    SRtdDepthHead &o = m_aHead[h];
+    o.afQualityFactor[j] = b.fQualityFactor;
+    o.afReflectivity[j] = b.fReflectivity;
+    o.afDepth[j] = b.fDepth;
+    o.afAcross[j] = b.fAcross;
+    o.anRangeSamples[j] = b.nRangeSamples;
+    o.afBeamAngle[j] = b.fBeamAngle;
+    o.anDetectionClass[j] = b.nClass;
+    o.anDetectionMethod[j] = b.nMethod;
+    o.nUsed = std::max(o.nUsed, j + 1);
+    m_bDirtyAcross = m_bDirtyDepth = m_bDirtyQf = m_bDirtyRefl = true;
+}
+
+template <typename F>
+unsigned CRtdDepthRecord::fillBeams(unsigned h, unsigned nCount, F &&fEntry)
+{
+    if (h > 1)
+        return 0;
+    SRtdDepthHead &o = m_aHead[h];
+    const unsigned n = std::min(nCount, o.nBeamCapacity);
+    float *pQf = o.afQualityFactor.data(), *pRefl = o.afReflectivity.data(), *pDepth = o.afDepth.data();
+    float *pAcross = o.afAcross.data(), *pAngle = o.afBeamAngle.data();
+    uint32_t *pRange = o.anRangeSamples.data();
+    int32_t *pClass = o.anDetectionClass.data();
+    uint8_t *pMethod = o.anDetectionMethod.data();
+    unsigned k = 0;
+    SBeam b;
+    for (; k < n && fEntry(k, b); ++k) {
+        pQf[k] = b.fQualityFactor;
+        pRefl[k] = b.fReflectivity;
+        pDepth[k] = b.fDepth;
+        pAcross[k] = b.fAcross;
+        pRange[k] = b.nRangeSamples;
+        pAngle[k] = b.fBeamAngle;
+        pClass[k] = b.nClass;
+        pMethod[k] = b.nMethod;
+    }
+    o.nUsed = std::max(o.nUsed, k);
+    m_bDirtyAcross = m_bDirtyDepth = m_bDirtyQf = m_bDirtyRefl = true;
+    return k;
+}

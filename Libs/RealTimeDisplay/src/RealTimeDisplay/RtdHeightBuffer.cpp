@@ -39,7 +39,8 @@ bool CRtdHeightBuffer::store(void *pData, long nLen)
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
-    if (!isLegacyDgm(0x68, pData, nSize)) {
+    // The height lies past the common header; a datagram without it is no height datagram.
+    if (!isLegacyDgm(0x68, pData, nSize) || nSize < kMinBodySize) {
         refuse(kBadFormat);
         return true;
     }
@@ -52,8 +53,6 @@ bool CRtdHeightBuffer::store(void *pData, long nLen)
         CRtdBufferLock oLock(*this);
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         m_nLastTime = h.nTime;
-        if (nSize < kMinBodySize)
-            return;
         CRtdHeightRecord *r = isFull() ? getOldest() : new CRtdHeightRecord;
         r->reset();
         r->m_nModel = h.nModel;

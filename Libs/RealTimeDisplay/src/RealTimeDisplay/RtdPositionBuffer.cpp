@@ -34,7 +34,8 @@ bool CRtdPositionBuffer::store(void *pData, long nLen)
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
-    if (!isLegacyDgm(0x50, pData, nSize) && !isLegacyDgm(0x51, pData, nSize)) {
+    // The position and its descriptor lie past the common header.
+    if ((!isLegacyDgm(0x50, pData, nSize) && !isLegacyDgm(0x51, pData, nSize)) || nSize < kMinSize) {
         refuse(kBadFormat);
         return true;
     }
@@ -48,7 +49,7 @@ bool CRtdPositionBuffer::store(void *pData, long nLen)
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         m_nLastTime = h.nTime;
         // Only the active positioning system (descriptor bit 7) is kept.
-        if (nSize < kMinSize || !(oDgm.u8(32) & 0x80))
+        if (!(oDgm.u8(32) & 0x80))
             return;
         CRtdPositionRecord *r = isFull() ? getOldest() : new CRtdPositionRecord;
         r->reset();

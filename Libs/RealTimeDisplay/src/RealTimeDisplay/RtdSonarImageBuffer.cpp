@@ -5,6 +5,7 @@
 #include "RealTimeDisplay/RtdDgmHeader.h"
 
 #include <algorithm>
+#include <cstring>
 
 CRtdSonarImageRecord::CRtdSonarImageRecord(uint16_t nCapacity)
     : m_nCapacity(nCapacity), m_anCells(nCapacity, kEmptyCell)
@@ -16,7 +17,8 @@ void CRtdSonarImageRecord::reset()
     m_nModel = 0;
     m_nDate = m_nTime = 0;
     m_nSeqCounter = m_nSerial = m_nWindowId = m_nNumCells = 0;
-    std::fill(m_anCells.begin(), m_anCells.end(), kEmptyCell);
+    std::fill_n(m_anCells.begin(), std::min<size_t>(m_nWritten, m_anCells.size()), kEmptyCell);
+    m_nWritten = 0;
     m_nMinAmpl = 127;
     m_nMaxAmpl = 0;
     m_bRangeStale = 0;
@@ -27,8 +29,19 @@ void CRtdSonarImageRecord::setCell(uint16_t i, int8_t v)
 {
     if (i < m_nCapacity) {
         m_anCells[i] = v;
+        m_nWritten = std::max<uint16_t>(m_nWritten, uint16_t(i + 1));
         m_bRangeStale = 1;
     }
+}
+
+void CRtdSonarImageRecord::setCells(const int8_t *pCells, uint16_t n)
+{
+    n = std::min(n, m_nCapacity);
+    if (!pCells || n == 0)
+        return;
+    std::memcpy(m_anCells.data(), pCells, n);
+    m_nWritten = std::max(m_nWritten, n);
+    m_bRangeStale = 1;
 }
 
 int8_t CRtdSonarImageRecord::getCell(uint16_t i) const
@@ -115,8 +128,8 @@ bool CRtdSonarImageBuffer::store(void *pData, long nLen)
         // Only the cells that arrived are copied.
         const size_t nArrived = nSize - kFixedSize;
         const unsigned k = unsigned(std::min<size_t>({oDgm.u16(18), r->m_nCapacity, nArrived}));
-        for (unsigned i = 0; i < k; ++i)
-            r->setCell(static_cast<uint16_t>(i), oDgm.i8(kFixedSize + i));
+        if (k)
+            r->setCells(reinterpret_cast<const int8_t *>(oDgm.data() + kFixedSize), static_cast<uint16_t>(k));
         r->m_nNumCells = static_cast<uint16_t>(k);
         r->m_nConsumerBits = 0;
         add(r);

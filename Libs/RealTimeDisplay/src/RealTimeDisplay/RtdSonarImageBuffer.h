@@ -17,6 +17,8 @@ public:
 
     void reset();
     void setCell(uint16_t i, int8_t v);
+    // Cells 0 to n-1 at once, as setCell would write them.
+    void setCells(const int8_t *pCells, uint16_t n);
     int8_t getCell(uint16_t i) const;
     void getRangeAmplitude(char &nMin, char &nMax);
 
@@ -32,6 +34,7 @@ public:
 
 private:
     std::vector<int8_t> m_anCells;
+    uint16_t m_nWritten = 0; // cells written since the last reset; the rest hold 127
     int8_t m_nMinAmpl = 127;
     int8_t m_nMaxAmpl = 0;
     uint8_t m_bRangeStale = 0;
