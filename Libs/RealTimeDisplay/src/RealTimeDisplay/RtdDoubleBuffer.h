@@ -16,7 +16,8 @@
 class CRtdDoubleBuffer
 {
 public:
-    enum EBuffer { eBufferA = 0, eBufferB = 1 };
+    // A fixed type: a caller may pass any selector, and only 0 and 1 reach a half.
+    enum EBuffer : int { eBufferA = 0, eBufferB = 1 };
 
     // Holds the read lock from construction to destruction, on one thread.
     class CReadLock
