@@ -6,6 +6,9 @@
 #include "RtdTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,7 +60,37 @@ bool waitsFor(L &oHeld, F &&f)
     return bWaited && bDone;
 }
 
+// Keeps the messages logged to one log4cplus logger.
+class CLogCapture : public log4cplus::Appender
+{
+public:
+    ~CLogCapture() override { destructorImpl(); }
+    void close() override {}
+    std::vector<std::string> m_astrLines;
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent &e) override
+    {
+        m_astrLines.push_back(LOG4CPLUS_TSTRING_TO_STRING(e.getMessage()));
+    }
+};
+
 } // namespace
+
+TEST(StaveDoubleBuffer, AnnouncesItselfOnItsLogger)
+{
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+    auto *poCapture = new CLogCapture;
+    log4cplus::SharedAppenderPtr oAppender(poCapture);
+    oLogger.addAppender(oAppender);
+    oLogger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    { CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10); }
+    oLogger.removeAppender(oAppender);
+    EXPECT_EQ(poCapture->m_astrLines,
+              std::vector<std::string>({"               *********CRtdStaveDoubleBuffer started*********",
+                                        "               Logged to file DSX5Main.log4. The used debug level is changed "
+                                        "by updating rootLogger in log4cplus_configure.ini"}));
+}
 
 TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)
 {
