@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace rtdtest;
 
 namespace {
@@ -203,4 +205,31 @@ TEST(PingHalves, DumpLines)
     EXPECT_NE(oLog.text().find("\n RX Sample Freqency:       9999"), std::string::npos) << oLog.text();
     EXPECT_NE(oLog.text().find("\n Number of Staves:           64"), std::string::npos);
     EXPECT_NE(oLog.text().find("\n Start Range:                12"), std::string::npos);
+}
+
+namespace {
+
+// A half whose work after a record took the datagram fails.
+class CFailingHalf : public CRtdWaterColBuffer
+{
+public:
+    using CRtdWaterColBuffer::CRtdWaterColBuffer;
+
+protected:
+    void recordKept(CRtdWaterColRecordNDF &) override { throw std::runtime_error("after the take-over"); }
+};
+
+} // namespace
+
+TEST(WaterColHalf, FailureAfterTheTakeOverStillReportsTheRecordAsOwner)
+{
+    CFailingHalf b(2, 1, true, "PD0_WCD_BUF_B", nullptr, 0);
+    const Bytes d = mwc(2, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        void *p = heapCopy(d);
+        // True here would make the caller free memory the record still holds.
+        ASSERT_FALSE(b.store(p, long(d.size())));
+        EXPECT_EQ(b.getRecord(0, b.getNumRecords(0) - 1)->getBytes(), p);
+    }
+    EXPECT_EQ(b.getNumRecords(0), 2u);
 }
