@@ -1,13 +1,17 @@
 // A 512-beam by 1000-sample water-column ping stored into the double buffer as it arrives,
 // in parts, and decoded from half A. Each part is copied to the heap first, as the socket
 // thread hands it over, so the figures include that copy; "memcpys" is the store's CPU time
-// over the CPU time of copying the ping's bytes once, measured in the same run.
+// over the CPU time of copying the ping's bytes once, measured in the same run. The reader
+// beside the writer decodes half A every millisecond, a hundred times the display's fastest
+// refresh; a reader that relocks without pause can hold the writer off for long stretches,
+// as the lock is not fair.
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RtdPingDgmBuilder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -103,6 +107,7 @@ void runStores(benchmark::State &state, bool bReader)
         while (bRun) {
             benchmark::DoNotOptimize(decodeHalfA(b));
             ++nDecodes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     uint16_t nPing = 0;

@@ -100,9 +100,12 @@ SRun run(bool bConfigChanges)
     std::vector<std::thread> aReaders;
     for (unsigned i = 0; i < kReaders; ++i)
         aReaders.emplace_back([&, i] {
-            do
+            // Yielding between reads keeps the writer going: the lock is not fair, and a
+            // reader that relocks at once could hold it off for long.
+            do {
                 readHalfA(b, oRun.aSeen[i]);
-            while (bWriting);
+                std::this_thread::yield();
+            } while (bWriting);
         });
     std::thread oConfig;
     if (bConfigChanges)
