@@ -1,4 +1,5 @@
 #include "RtdDgmBuilder.h"
+#include "RtdPingDgmBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -365,6 +366,10 @@ const std::vector<SDgmKind> &dgmKinds()
         {"svp_legacy", typicalSvpLegacy},
         {"sonar_image", typicalSonarImage},
         {"single_depth", [] { return buildSingleDepth({}); }},
+        {"mst", [] { return buildMst(makeMstPing(64, 8)); }},
+        {"stave_legacy", [] { return buildStaveLegacy({}); }},
+        {"mwc", [] { return buildMwc(makeMwcPing(16, 32)); }},
+        {"mwc_v1", [] { return buildMwc(makeMwcPing(16, 32, 1, 1)); }},
     };
     return aKinds;
 }

@@ -1,0 +1,137 @@
+#include "RealTimeDisplay/RtdDoubleBuffer.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <exception>
+
+namespace {
+
+log4cplus::Logger &doubleBufferLogger()
+{
+    static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
+    return oLogger;
+}
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+} // namespace
+
+CRtdDoubleBuffer::CReadLock::CReadLock(CRtdDoubleBuffer &oOwner) : m_oOwner(oOwner)
+{
+    m_oOwner.m_oReadLock.lock();
+}
+
+CRtdDoubleBuffer::CReadLock::~CReadLock() { m_oOwner.m_oReadLock.unlock(); }
+
+CRtdBuffer *CRtdDoubleBuffer::CReadLock::getBuffer(EBuffer e) const { return m_oOwner.half(e); }
+
+CRtdDoubleBuffer::CRtdDoubleBuffer(CRtdBuffer *poA, CRtdBuffer *poB) : m_poA(poA), m_poB(poB), m_poCurrent(poB) {}
+
+CRtdDoubleBuffer::~CRtdDoubleBuffer() = default;
+
+void CRtdDoubleBuffer::setHalves(CRtdBuffer *poA, CRtdBuffer *poB)
+{
+    Guard oLock(m_oReadLock);
+    m_poA = poA;
+    m_poB = poB;
+    m_poCurrent = poB;
+}
+
+void CRtdDoubleBuffer::logException(const SRtdSite &oSite, const char *szWhat)
+{
+    try {
+        log4cplus::tstring strText = LOG4CPLUS_TEXT("***EXCEPTION***");
+        if (szWhat) {
+            strText += LOG4CPLUS_TEXT(" ");
+            strText += LOG4CPLUS_C_STR_TO_TSTRING(szWhat);
+        }
+        doubleBufferLogger().log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine,
+                                 oSite.szFunc);
+    } catch (...) {
+        // Logging the failure must not raise a second one.
+    }
+}
+
+CRtdBuffer *CRtdDoubleBuffer::half(EBuffer e) const
+{
+    switch (e) {
+    case eBufferA:
+        return m_poA;
+    case eBufferB:
+        return m_poB;
+    }
+    return nullptr;
+}
+
+void CRtdDoubleBuffer::clear(EBuffer e)
+{
+    guarded(RTD_SITE, 0, [&] {
+        Guard oLock(m_oReadLock);
+        if (CRtdBuffer *p = half(e))
+            p->clear();
+        return 0;
+    });
+}
+
+void CRtdDoubleBuffer::dump(EBuffer e)
+{
+    guarded(RTD_SITE, 0, [&] {
+        Guard oLock(m_oReadLock);
+        if (CRtdBuffer *p = half(e))
+            p->dump();
+        return 0;
+    });
+}
+
+void CRtdDoubleBuffer::dump()
+{
+    guarded(RTD_SITE, 0, [&] {
+        Guard oLock(m_oReadLock);
+        if (m_poCurrent)
+            m_poCurrent->dump();
+        return 0;
+    });
+}
+
+bool CRtdDoubleBuffer::isDirty(EBuffer e, unsigned nBits)
+{
+    return guarded(RTD_SITE, false, [&] {
+        Guard oLock(m_oReadLock);
+        CRtdBuffer *p = half(e);
+        return p ? p->isDirty(nBits) : false;
+    });
+}
+
+bool CRtdDoubleBuffer::store(void *pData, long nLen)
+{
+    bool bResult = true;
+    guarded(RTD_SITE, 0, [&] {
+        Guard oLock(m_oReadLock);
+        if (!m_poB)
+            return 0;
+        bResult = m_poB->store(pData, nLen);
+        m_poCurrent = m_poB;
+        return 0;
+    });
+    return bResult;
+}
+
+std::pair<uint32_t, uint32_t> CRtdDoubleBuffer::getCounts(EBuffer e)
+{
+    std::pair<uint32_t, uint32_t> oCounts(0, 0);
+    guarded(RTD_SITE, 0, [&] {
+        Guard oLock(m_oReadLock);
+        if (CRtdBuffer *p = half(e))
+            oCounts = {p->getNumRecords(0), p->getNumRecords(1)};
+        return 0;
+    });
+    return oCounts;
+}
+
+bool CRtdDoubleBuffer::swap()
+{
+    Guard oLock(m_oReadLock);
+    std::swap(m_poA, m_poB);
+    return false;
+}

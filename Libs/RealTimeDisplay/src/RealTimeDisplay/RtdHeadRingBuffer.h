@@ -1,0 +1,180 @@
+#pragma once
+
+#include "RealTimeDisplay/RtdBuffer.h"
+#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdSonarConfig.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+// One ring of kept datagrams per receiver head: the common part of the stave and the
+// water-column halves of the double buffers. Records take the datagram memory handed to
+// store, so store answers false when a record kept it.
+//
+// Readers walk the records with getRecord while they hold the owning double buffer's read
+// lock (or, for a half used alone, the half's own lock).
+template <typename T>
+class CRtdHeadRingBuffer : public CRtdBuffer
+{
+public:
+    static constexpr unsigned kMaxHeads = 2;
+
+    CRtdHeadRingBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
+                       gcn::ILogger *poLogger, int nDebugFlags)
+        : CRtdBuffer(szName, poLogger, nDebugFlags), m_nCapacity(nCapacity),
+          m_nNumHeads(std::min(nHeads, kMaxHeads))
+    {
+        m_oSonarConfig.reset();
+        if (bCreateNow)
+            createRings();
+    }
+    ~CRtdHeadRingBuffer() override { deleteRings(); }
+
+    void clear() override
+    {
+        guardedVoid(RTD_SITE, [&] {
+            CRtdBufferLock oLock(*this);
+            CRtdBuffer::clear();
+            for (auto &poRing : m_apoRings)
+                if (poRing)
+                    poRing->deleteRecords();
+            m_nCurrentHead = 0;
+        });
+    }
+
+    // True when a record of any head lacks any of nBits.
+    bool isDirty(unsigned nBits) override
+    {
+        return guarded(RTD_SITE, false, [&] {
+            CRtdBufferLock oLock(*this);
+            return anyRecord([&](T &r) { return (r.m_nConsumerBits & nBits) != nBits; });
+        });
+    }
+
+    unsigned getNumRecords(unsigned nHead) override
+    {
+        CRtdBufferLock oLock(*this);
+        const CRing *poRing = ring(nHead);
+        return poRing ? poRing->getCount() : 0;
+    }
+
+    // Takes a new sounder description; a changed head count (clamped to the two rings there
+    // are) rebuilds the rings and drops their records. The rebuild waits for the outer lock,
+    // so no reader of the owning double buffer is inside a ring while it is replaced.
+    void setSonarConfig(const CRtdSonarConfig &oConfig)
+    {
+        std::unique_lock<std::recursive_mutex> oOuter;
+        if (m_poOuterLock)
+            oOuter = std::unique_lock<std::recursive_mutex>(*m_poOuterLock);
+        CRtdBufferLock oLock(*this);
+        if (!(oConfig != m_oSonarConfig))
+            return;
+        m_oSonarConfig = oConfig;
+        const unsigned nHeads = std::min(oConfig.getNumHeads(), kMaxHeads);
+        if (nHeads == m_nNumHeads || nHeads == 0)
+            return;
+        deleteRings();
+        m_nNumHeads = nHeads;
+        createRings();
+    }
+
+    // The record nIndex positions after the oldest of head nHead; null past the newest or
+    // when the head has no ring.
+    T *getRecord(unsigned nHead, unsigned nIndex) const
+    {
+        const CRing *poRing = ring(nHead);
+        return poRing ? poRing->getAt(nIndex) : nullptr;
+    }
+
+    unsigned getNumHeads() const { return m_nNumHeads; }
+    unsigned getCurrentHead() const { return m_nCurrentHead; }
+    unsigned getRingCapacity() const { return m_nCapacity; }
+    bool areRingsCreated() const { return m_bRingsCreated; }
+    const CRtdSonarConfig &getSonarConfig() const { return m_oSonarConfig; }
+
+    // The owning double buffer's read lock, taken before the half's own by a ring rebuild.
+    void setOuterLock(std::recursive_mutex *poLock) { m_poOuterLock = poLock; }
+
+protected:
+    class CRing : public CRtdRingBuffer<T>
+    {
+    public:
+        using CRtdRingBuffer<T>::CRtdRingBuffer;
+        using CRtdRingBuffer<T>::deleteRecords;
+        using CRtdRingBuffer<T>::deleteRecordsInOrder;
+    };
+
+    CRing *ring(unsigned nHead) const
+    {
+        return m_bRingsCreated && nHead < m_nNumHeads ? m_apoRings[nHead].get() : nullptr;
+    }
+
+    // Keeps the datagram in a record of head nHead: a new record while the ring fills, the
+    // oldest one (its datagram freed) once it is full. Answers the record's set, or true
+    // when the head has no ring or nothing could be kept.
+    bool storeRecord(void *pData, unsigned nLen, unsigned nHead)
+    {
+        bool bResult = true;
+        guardedVoid(RTD_SITE, [&] {
+            CRtdBufferLock oLock(*this);
+            CRing *poRing = ring(nHead);
+            if (!poRing)
+                return;
+            T *r = nullptr;
+            if (poRing->isFull()) {
+                r = poRing->getOldest();
+                r->reset();
+            } else {
+                r = new T;
+            }
+            bResult = r->set(pData, nLen);
+            r->m_nConsumerBits = 0;
+            poRing->add(r);
+            m_nCurrentHead = nHead;
+            recordKept(*r);
+        });
+        return bResult;
+    }
+
+    // Called under the lock after a record took a datagram and joined its ring.
+    virtual void recordKept(T &) {}
+
+    template <typename F>
+    bool anyRecord(F &&f) const
+    {
+        for (unsigned h = 0; h < kMaxHeads; ++h)
+            for (unsigned i = 0; T *r = getRecord(h, i); ++i)
+                if (f(*r))
+                    return true;
+        return false;
+    }
+
+private:
+    void createRings()
+    {
+        if (m_bRingsCreated)
+            return;
+        for (unsigned h = 0; h < m_nNumHeads; ++h)
+            m_apoRings[h].reset(new CRing(m_nCapacity));
+        m_bRingsCreated = true;
+    }
+
+    void deleteRings()
+    {
+        for (auto &poRing : m_apoRings) {
+            if (poRing)
+                poRing->deleteRecordsInOrder();
+            poRing.reset();
+        }
+        m_bRingsCreated = false;
+    }
+
+    std::unique_ptr<CRing> m_apoRings[kMaxHeads];
+    uint32_t m_nCapacity;
+    uint32_t m_nNumHeads;
+    bool m_bRingsCreated = false;
+    uint32_t m_nCurrentHead = 0;
+    CRtdSonarConfig m_oSonarConfig;
+    std::recursive_mutex *m_poOuterLock = nullptr;
+};

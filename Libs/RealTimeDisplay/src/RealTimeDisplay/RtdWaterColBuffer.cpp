@@ -1,0 +1,208 @@
+#include "RealTimeDisplay/RtdWaterColBuffer.h"
+
+#include "QtAppFramework/ILogger.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+CRtdWaterColBuffer::CRtdWaterColBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
+                                       gcn::ILogger *poLogger, int nDebugFlags)
+    : CRtdHeadRingBuffer(nCapacity, nHeads, bCreateNow, szName, poLogger, nDebugFlags)
+{
+    m_aoBeamTable.reserve(kMaxBeamEntries);
+}
+
+bool CRtdWaterColBuffer::store(void *pData, long nLen)
+{
+    if (!pData)
+        return true;
+    const unsigned nSize = lenOf(nLen);
+    if (!isNdfDgm("#MWC", pData, nSize)) {
+        refuse(kBadFormat);
+        return true;
+    }
+    if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
+        refuse(kBadChecksum);
+        return true;
+    }
+    const CRtdByteReader oDgm(pData, nSize);
+    const unsigned nHead = oDgm.u8(34) == 2 && oDgm.u8(8) > 1 ? oDgm.u8(29) : 0;
+    return storeRecord(pData, nSize, nHead);
+}
+
+void CRtdWaterColBuffer::recordKept(CRtdWaterColRecordNDF &r)
+{
+    if (!(m_nDebugFlags & RTD_DBG_CSV))
+        return;
+    // A failing debug dump must not undo the store: the record already owns the datagram.
+    guardedVoid(RTD_SITE, [&] { dumpCsv(r); });
+}
+
+void CRtdWaterColBuffer::makeDirty(unsigned nBits)
+{
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        anyRecord([&](CRtdWaterColRecordNDF &r) {
+            r.m_nConsumerBits &= ~nBits;
+            return false;
+        });
+    });
+}
+
+void CRtdWaterColBuffer::getRangeTime(unsigned &nMin, unsigned &nMax)
+{
+    nMin = 0xFFFFFFFFu;
+    nMax = 0;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        for (unsigned i = 0; const CRtdWaterColRecordNDF *r = getRecord(getCurrentHead(), i); ++i) {
+            const CRtdByteReader oDgm = r->reader();
+            const unsigned nTime = unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16)));
+            nMin = std::min(nMin, nTime);
+            nMax = std::max(nMax, nTime);
+        }
+    });
+}
+
+void CRtdWaterColBuffer::parseBeams(const CRtdWaterColRecordNDF &r, uint16_t &nMaxSamples, uint16_t &nBeams)
+{
+    const CRtdWaterColLayout oLayout = r.layout();
+    if (!oLayout.hasBeams())
+        return;
+    const CRtdByteReader &oDgm = oLayout.reader();
+    m_aoBeamTable.clear();
+    uint16_t nLargest = 0;
+    bool bError = false;
+    size_t nAt = oLayout.getFirstBeamOffset();
+    for (unsigned j = 0; j < oLayout.getRxInfo().nNumBeams; ++j) {
+        SRtdWcBeam oBeam;
+        if (!oLayout.readBeam(nAt, oBeam)) {
+            bError = true;
+            break;
+        }
+        if (m_aoBeamTable.size() < kMaxBeamEntries) {
+            SBeamEntry oEntry;
+            const size_t nCopy = std::min<size_t>(kBeamEntryBytes, oDgm.size() - nAt);
+            std::memcpy(oEntry.aBytes, oDgm.data() + nAt, nCopy);
+            oEntry.nSamplesOffset = oBeam.nSamplesOffset;
+            oEntry.nNumSamples = oBeam.nNumSamples;
+            m_aoBeamTable.push_back(oEntry);
+        }
+        nLargest = std::max(nLargest, oBeam.nNumSamples);
+        nAt = oBeam.nNextOffset;
+    }
+    if (bError && m_poLogger && (m_nDebugFlags & RTD_DBG_REFUSALS)) {
+        m_poLogger->log("\n");
+        writeLine("\n*RTD: %-13.13s: Decoder", getName());
+        m_poLogger->log("\n");
+        m_poLogger->log("\n INVALID POINTER: Decode Aborted.");
+    }
+    nBeams = uint16_t(m_aoBeamTable.size());
+    nMaxSamples = nLargest;
+}
+
+void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
+{
+    const CRtdByteReader oDgm = r.reader();
+    const uint16_t nPing = oDgm.u16(26);
+    if (nPing < kFirstCsvPing || nPing > kLastCsvPing)
+        return;
+    QFile oFile(QDir::tempPath() + QStringLiteral("/CRtdWaterColBuffer_%1.csv").arg(nPing));
+    oFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    QTextStream oOut(&oFile);
+    oOut << "Pingnum" << ";Sample" << ";Beam" << ";Amp" << ";RawAmp\n";
+
+    uint16_t nMaxSamples = 0;
+    uint16_t nBeams = 0;
+    parseBeams(r, nMaxSamples, nBeams);
+    m_afCsvWork.assign(nBeams, 0.0f);
+    const CRtdWaterColLayout oLayout = r.layout();
+    const float fAmpOffset = oLayout.getRxInfo().nAmpOffset;
+    // The samples are read from the datagram, where the walk found them whole; the table
+    // keeps only the first few of each beam.
+    for (unsigned i = 0; i < nMaxSamples; ++i) {
+        for (unsigned j = 0; j < nBeams; ++j) {
+            const SBeamEntry &oBeam = m_aoBeamTable[j];
+            if (oBeam.nNumSamples <= i)
+                continue;
+            const int8_t nRaw = oDgm.i8(oBeam.nSamplesOffset + i);
+            const float fAmp = float(nRaw) * 0.5f - fAmpOffset;
+            m_afCsvWork[j] = fAmp;
+            oOut << nPing << ';' << i << ';' << j << ';' << fAmp << ';' << float(nRaw) << '\n';
+        }
+    }
+    oOut.flush();
+    oFile.close();
+}
+
+void CRtdWaterColBuffer::dump()
+{
+    if ((m_nDebugFlags & RTD_DBG_DUMP_RECORD) && ring(getCurrentHead()))
+        dumpRecord(getNumRecords(getCurrentHead()) - 1);
+    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
+        dumpBuffer();
+}
+
+void CRtdWaterColBuffer::dumpBuffer()
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        const CRing *poRing = ring(getCurrentHead());
+        const unsigned nCount = poRing ? poRing->getCount() : 0u;
+        unsigned nMin = 0;
+        unsigned nMax = 0;
+        if (nCount)
+            getRangeTime(nMin, nMax);
+        dumpTitle("\n*RTD: %-13.13s: Buffer", 0, false);
+        writeLine("\n Head Number:       %9u", getCurrentHead() + 1);
+        writeLine("\n Number of Heads:   %9u", getNumHeads());
+        m_poLogger->log("\n");
+        writeLine("\n Buf Size:          %9u", nCount);
+        writeLine("\n Buf Cap:           %9u", poRing ? poRing->getCapacity() : 0u);
+        writeLine("\n Min Time:          %9u", nMin);
+        writeLine("\n Max Time:          %9u", nMax);
+        m_poLogger->log("\n");
+    });
+}
+
+void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
+{
+    if (!m_poLogger)
+        return;
+    guardedVoid(RTD_SITE, [&] {
+        CRtdBufferLock oLock(*this);
+        const CRtdWaterColRecordNDF *r = getRecord(getCurrentHead(), nIndex);
+        if (!r)
+            return;
+        const CRtdWaterColLayout oLayout = r->layout();
+        const CRtdByteReader &oDgm = oLayout.reader();
+        const SRtdWcRxInfo &oRx = oLayout.getRxInfo(); // zeros when the block is missing
+        dumpTitle("\n*RTD: %-13.13s: Record: %u", nIndex, true);
+        writeLine("\n Head Number:         %9u", getCurrentHead() + 1);
+        writeLine("\n Number of Heads:     %9u", getNumHeads());
+        m_poLogger->log("\n");
+        writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
+        writeLine("\n Time:                %9u", unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
+        writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
+        writeLine("\n Serial Number:       %9u", unsigned(oDgm.u8(9)));
+        writeLine("\n Datagram Number:     %9u", unsigned(oDgm.u16(22)));
+        writeLine("\n Number of Datagrams: %9u", unsigned(oDgm.u16(20)));
+        writeLine("\n Num Tx Sectors:      %9d", int(oLayout.getNumTxSectors()));
+        writeLine("\n Total Num Rx Beams:  %9u", unsigned(oDgm.u8(28)));
+        writeLine("\n Num Rx Beams:        %9u", unsigned(oRx.nNumBeams));
+        writeLine("\n Sound Speed:         %9u", unsigned(rtdTruncate(oRx.fSoundSpeed, 0, UINT32_MAX)));
+        writeLine("\n Rx Sample Freq:      %9u", unsigned(rtdTruncate(oRx.fSampleFreq, 0, UINT32_MAX)));
+        writeLine("\n Tx Time Heave:       %9u",
+                  unsigned(rtdTruncate(std::fabs(double(oLayout.getTxHeave())) * 100.0, 0, UINT32_MAX)));
+        m_poLogger->log("\n");
+        m_poLogger->log("\n");
+    });
+}

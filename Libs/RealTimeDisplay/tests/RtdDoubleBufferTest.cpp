@@ -1,0 +1,236 @@
+#include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
+#include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "RtdCapturingLogger.h"
+#include "RtdPingDgmBuilder.h"
+#include "RtdTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace rtdtest;
+
+namespace {
+
+using EBuffer = CRtdDoubleBuffer::EBuffer;
+constexpr EBuffer A = CRtdDoubleBuffer::eBufferA;
+constexpr EBuffer B = CRtdDoubleBuffer::eBufferB;
+
+// Ping counters of the datagrams kept in head 0 of a half, oldest first.
+template <typename D>
+std::vector<int> pings(D &oBuffer, EBuffer e)
+{
+    typename D::CReadLock oLock(oBuffer);
+    std::vector<int> an;
+    for (unsigned i = 0; const auto *r = oLock.getHalf(e)->getRecord(0, i); ++i)
+        an.push_back(CRtdByteReader(r->getBytes(), r->getSize()).u16(26));
+    return an;
+}
+
+Bytes mst(uint16_t nPing) { return buildMst(makeMstPing(64, 8, nPing)); }
+
+Bytes mwc(uint16_t nPing, uint8_t nVersion, uint32_t nSeconds = 1710504000, uint32_t nNano = 0, uint8_t nSwath = 0)
+{
+    SMwc a = makeMwcPing(2, 4, nPing, nVersion);
+    a.h.nSeconds = nSeconds;
+    a.h.nNanoSeconds = nNano;
+    a.nSwath = nSwath;
+    return buildMwc(a);
+}
+
+// Runs f on another thread and tells whether it finished while the caller still held oHeld.
+template <typename L, typename F>
+bool waitsFor(L &oHeld, F &&f)
+{
+    std::atomic<bool> bDone{false};
+    std::thread oOther([&] {
+        f();
+        bDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool bWaited = !bDone;
+    oHeld.reset();
+    oOther.join();
+    return bWaited && bDone;
+}
+
+// Keeps the messages logged to one log4cplus logger.
+class CLogCapture : public log4cplus::Appender
+{
+public:
+    ~CLogCapture() override { destructorImpl(); }
+    void close() override {}
+    std::vector<std::string> m_astrLines;
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent &e) override
+    {
+        m_astrLines.push_back(LOG4CPLUS_TSTRING_TO_STRING(e.getMessage()));
+    }
+};
+
+} // namespace
+
+TEST(StaveDoubleBuffer, AnnouncesItselfOnItsLogger)
+{
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+    auto *poCapture = new CLogCapture;
+    log4cplus::SharedAppenderPtr oAppender(poCapture);
+    oLogger.addAppender(oAppender);
+    oLogger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    { CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10); }
+    oLogger.removeAppender(oAppender);
+    EXPECT_EQ(poCapture->m_astrLines,
+              std::vector<std::string>({"               *********CRtdStaveDoubleBuffer started*********",
+                                        "               Logged to file DSX5Main.log4. The used debug level is changed "
+                                        "by updating rootLogger in log4cplus_configure.ini"}));
+}
+
+TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)
+{
+    CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);
+    EXPECT_FALSE(storeCopy(b, mst(5)));
+    EXPECT_TRUE(pings(b, A).empty()) << "the first datagram does not swap";
+    EXPECT_FALSE(storeCopy(b, mst(5)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({5, 5}));
+    EXPECT_FALSE(storeCopy(b, mst(6)));
+    EXPECT_EQ(pings(b, A), std::vector<int>({5, 5}));
+    EXPECT_EQ(pings(b, B), std::vector<int>({6}));
+    EXPECT_EQ(b.getCounts(A), std::make_pair(2u, 0u));
+
+    // Too short, or a ping in parts: not stored, nothing swapped.
+    const Bytes d = mst(7);
+    EXPECT_TRUE(storeCopy(b, Bytes(d.begin(), d.begin() + 1079)));
+    SMst oParts = makeMstPing(64, 8, 7);
+    oParts.nNumDatagrams = 2;
+    EXPECT_TRUE(storeCopy(b, buildMst(oParts)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({6}));
+    EXPECT_FALSE(storeCopy(b, Bytes(d.begin(), d.begin() + 1080)));
+    EXPECT_EQ(pings(b, A), std::vector<int>({6}));
+
+    CRtdStaveDoubleBuffer::CReadLock oLock(b);
+    EXPECT_STREQ(oLock.getHalf(A)->getName(), "PD0_STV_BUF_A") << "the halves have swapped twice";
+    EXPECT_STREQ(oLock.getHalf(B)->getName(), "PD0_STV_BUF_B");
+}
+
+TEST(StaveDoubleBuffer, LegacyPingChangeNeedsAMarkerAndACounter)
+{
+    CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0);
+    auto halfA = [&] { return std::string(CRtdStaveDoubleBuffer::CReadLock(b).getHalf(A)->getName()); };
+    SStaveLegacy l;
+    l.h.nCounter = 3;
+    l.nMarker = 1;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(storeCopy(b, buildStaveLegacy(l)));
+    EXPECT_EQ(halfA(), "PD0_STV_BUF_A");
+    l.h.nCounter = 4;
+    storeCopy(b, buildStaveLegacy(l));
+    EXPECT_EQ(halfA(), "PD0_STV_BUF_B");
+    // Shorter than the marker: not read at all.
+    l.h.nCounter = 9;
+    const Bytes oShort = buildStaveLegacy(l);
+    storeCopy(b, Bytes(oShort.begin(), oShort.begin() + 19));
+    EXPECT_EQ(halfA(), "PD0_STV_BUF_B");
+}
+
+TEST(WaterColDoubleBuffer, BeforeVersionTwoTheTimeStampMarksThePing)
+{
+    CRtdWaterColDoubleBuffer b(150, "PD0_WCD_BUF", nullptr, 0x10);
+    EXPECT_FALSE(storeCopy(b, mwc(1, 1, 1000, 5)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({1}));
+    EXPECT_FALSE(storeCopy(b, mwc(2, 1, 1000, 5)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({1, 2})) << "equal time stamps fill one ping";
+    EXPECT_FALSE(storeCopy(b, mwc(3, 1, 1000, 6)));
+    EXPECT_EQ(pings(b, A), std::vector<int>({1, 2}));
+    EXPECT_EQ(pings(b, B), std::vector<int>({3}));
+
+    // One nanosecond apart at a current time stamp is another ping; the time is an integer.
+    CRtdWaterColDoubleBuffer c(150, "PD0_WCD_BUF", nullptr, 0);
+    storeCopy(c, mwc(1, 1, 1710504000, 123456789));
+    storeCopy(c, mwc(2, 1, 1710504000, 123456790));
+    EXPECT_EQ(pings(c, A), std::vector<int>({1}));
+    EXPECT_EQ(pings(c, B), std::vector<int>({2}));
+
+    // The unset time matches a time stamp of 0, so such a first datagram does not swap.
+    CRtdWaterColDoubleBuffer z(150, "PD0_WCD_BUF", nullptr, 0);
+    storeCopy(z, mwc(1, 0, 0, 0));
+    CRtdWaterColDoubleBuffer::CReadLock oLock(z);
+    EXPECT_STREQ(oLock.getHalf(B)->getName(), "PD0_WCD_BUF_B");
+}
+
+TEST(WaterColDoubleBuffer, FromVersionTwoCounterAndFirstSwathMarkThePing)
+{
+    CRtdWaterColDoubleBuffer b(150, "PD0_WCD_BUF", nullptr, 0x10);
+    EXPECT_FALSE(storeCopy(b, mwc(10, 2, 1000)));
+    EXPECT_FALSE(storeCopy(b, mwc(10, 2, 2000))) << "the time is not compared";
+    EXPECT_TRUE(storeCopy(b, mwc(10, 2, 1000, 0, 1))) << "later swaths are dropped";
+    EXPECT_TRUE(storeCopy(b, mwc(11, 2, 1000, 0, 1)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({10, 10}));
+    EXPECT_FALSE(storeCopy(b, mwc(11, 2, 1000)));
+    EXPECT_EQ(pings(b, A), std::vector<int>({10, 10}));
+    EXPECT_EQ(pings(b, B), std::vector<int>({11}));
+
+    // Shorter than the fixed part: not read, not stored.
+    const Bytes d = mwc(12, 2);
+    EXPECT_TRUE(storeCopy(b, Bytes(d.begin(), d.begin() + 47)));
+    EXPECT_TRUE(storeCopy(b, mst(12)));
+    EXPECT_EQ(pings(b, B), std::vector<int>({11}));
+}
+
+TEST(DoubleBuffer, ReadLockGivesTheHalvesAndHoldsOffTheWriter)
+{
+    CRtdWaterColDoubleBuffer b(150, "PD0_WCD_BUF", nullptr, 0);
+    storeCopy(b, mwc(1, 2));
+    storeCopy(b, mwc(2, 2));
+    {
+        CRtdWaterColDoubleBuffer::CReadLock oLock(b);
+        EXPECT_STREQ(oLock.getBuffer(A)->getName(), "PD0_WCD_BUF_A");
+        EXPECT_STREQ(oLock.getBuffer(B)->getName(), "PD0_WCD_BUF_B");
+        EXPECT_EQ(oLock.getBuffer(EBuffer(2)), nullptr);
+        // The lock is recursive: the reader's own thread may use the buffer inside it.
+        EXPECT_TRUE(b.isDirty(A, 0x400));
+    }
+    EXPECT_FALSE(b.swap());
+    EXPECT_FALSE(b.swap());
+
+    auto oHeld = std::make_unique<CRtdWaterColDoubleBuffer::CReadLock>(b);
+    EXPECT_TRUE(waitsFor(oHeld, [&] { storeCopy(b, mwc(3, 2)); })) << "store waits for the reader";
+    EXPECT_EQ(pings(b, A), std::vector<int>({2}));
+
+    // A change of heads rebuilds the rings only once the reader is out.
+    CRtdSonarConfig oTwo;
+    oTwo.m_nHeadCount = 2;
+    oTwo.m_nSerial2 = 5;
+    oHeld = std::make_unique<CRtdWaterColDoubleBuffer::CReadLock>(b);
+    EXPECT_TRUE(waitsFor(oHeld, [&] { b.setSonarConfig(oTwo); }));
+    CRtdWaterColDoubleBuffer::CReadLock oLock(b);
+    EXPECT_EQ(oLock.getHalf(A)->getNumHeads(), 2u);
+    EXPECT_EQ(oLock.getHalf(B)->getNumHeads(), 2u);
+}
+
+TEST(DoubleBuffer, PerHalfOperations)
+{
+    CRtdCapturingLogger oLog;
+    CRtdWaterColDoubleBuffer b(150, "PD0_WCD_BUF", &oLog, 0x02);
+    storeCopy(b, mwc(1, 2));
+    storeCopy(b, mwc(1, 2));
+    storeCopy(b, mwc(2, 2));
+    EXPECT_EQ(b.getCounts(A), std::make_pair(2u, 0u)) << "records per head";
+    EXPECT_EQ(b.getCounts(B), std::make_pair(1u, 0u));
+    EXPECT_EQ(b.getCounts(EBuffer(2)), std::make_pair(0u, 0u));
+    EXPECT_TRUE(b.isDirty(A, 0x1));
+    EXPECT_FALSE(b.isDirty(EBuffer(5), 0x1));
+    b.clear(A);
+    EXPECT_FALSE(b.isDirty(A, 0x1));
+    EXPECT_EQ(b.getCounts(B), std::make_pair(1u, 0u));
+
+    b.dump();
+    EXPECT_NE(oLog.text().find("*RTD: PD0_WCD_BUF_B: Buffer"), std::string::npos)
+        << "the half written last: " << oLog.text();
+}
