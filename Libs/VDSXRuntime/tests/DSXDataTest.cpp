@@ -84,6 +84,10 @@ TEST(CDSXData, BytesThatAreNotAMapGiveEmptyFields)
         QCborArray{1, 2, 3}.toCborValue().toCbor(),
         QByteArray::fromHex("a5"),                 // a map that ends early
         QByteArray::fromHex("9b0000000010000000"), // announces 2^28 items, carries none
+        // Five entries announced, the last value cut short: a valid name must not leak out
+        // of a map that failed to decode.
+        QByteArray::fromHex("a56b4d657373616765547970656e6473785f70726f6a76362e747874684d657461446174616068"
+                            "56657373656c49446764656661"),
     };
     for (const QByteArray &baInput : aInputs) {
         const auto pDecoded = CDSXData::deserialize(baInput);

@@ -39,7 +39,12 @@ QByteArray CDSXData::serialize() const
 std::shared_ptr<CDSXData> CDSXData::deserialize(const QByteArray &baBytes)
 {
     try {
-        const QJsonDocument oDocument(QCborValue::fromCbor(baBytes).toMap().toJsonObject());
+        // A value cut short by a decoding error is dropped whole: a partly decoded map can
+        // hold a key without its value, which the JSON conversion must never see.
+        QCborParserError oError;
+        const QCborValue oValue = QCborValue::fromCbor(baBytes, &oError);
+        const QCborMap oMap = oError.error == QCborError::NoError ? oValue.toMap() : QCborMap();
+        const QJsonDocument oDocument(oMap.toJsonObject());
         if (oDocument.isNull())
             return nullptr;
         const QJsonObject oObject = oDocument.object();
