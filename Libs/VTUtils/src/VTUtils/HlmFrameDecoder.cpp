@@ -35,9 +35,8 @@ bool frame_decoder::acceptHeader()
         m_bFailed = true;
         return false;
     }
-    // The length is bounded by the framing here, so reserving it is safe.
     m_oFrame.clear();
-    m_oFrame.reserve(static_cast<std::size_t>(nLength));
+    m_nFrameLength = static_cast<std::size_t>(nLength);
     if (m_eFraming == framing::inclusive) {
         m_oFrame.append(reinterpret_cast<const char *>(m_acHeader), 4);
         m_nMissing = static_cast<std::size_t>(nLength) - 4;
@@ -47,6 +46,16 @@ bool frame_decoder::acceptHeader()
     m_nHeaderBytes = 0;
     m_bInBody = true;
     return true;
+}
+
+void frame_decoder::growFor(std::size_t nMore)
+{
+    // Memory follows the bytes that actually arrived, never the announced length alone, and
+    // stops at the frame's length.
+    const std::size_t nNeeded = m_oFrame.size() + nMore;
+    if (nNeeded <= m_oFrame.capacity())
+        return;
+    m_oFrame.reserve(std::min(m_nFrameLength, std::max(nNeeded, 2 * m_oFrame.capacity())));
 }
 
 bool frame_decoder::feed(const char *pData, std::size_t nSize, const frame_sink &oSink)
@@ -64,6 +73,7 @@ bool frame_decoder::feed(const char *pData, std::size_t nSize, const frame_sink 
                 return false;
         }
         const std::size_t nTake = std::min(m_nMissing, nSize - nPos);
+        growFor(nTake);
         m_oFrame.append(pData + nPos, nTake);
         nPos += nTake;
         m_nMissing -= nTake;

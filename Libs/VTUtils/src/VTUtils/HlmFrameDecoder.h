@@ -27,8 +27,9 @@ public:
     static std::int32_t maxLength(framing eFraming);
 
     // Hands every completed frame to oSink (exclusive: the payload; inclusive: the whole
-    // frame). Returns false once a length field lies outside the framing's range; nothing is
-    // allocated for such a length and the decoder stays failed until reset().
+    // frame). Returns false once a length field lies outside the framing's range; the decoder
+    // then stays failed until reset(). A frame's memory grows with the bytes received, not
+    // with what its length field announces.
     bool feed(const char *pData, std::size_t nSize, const frame_sink &oSink);
 
     void reset();
@@ -38,11 +39,13 @@ public:
 
 private:
     bool acceptHeader();
+    void growFor(std::size_t nMore);
 
     framing m_eFraming;
     unsigned char m_acHeader[4] = {};
     std::size_t m_nHeaderBytes = 0;
     std::size_t m_nMissing = 0;
+    std::size_t m_nFrameLength = 0;
     std::string m_oFrame;
     bool m_bInBody = false;
     bool m_bFailed = false;
