@@ -3,7 +3,6 @@
 #include "VTUtils/HlmTcpServer.h"
 
 #include <boost/asio/error.hpp>
-#include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <iostream>
