@@ -3,8 +3,10 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -95,4 +97,30 @@ TEST(CDSXData, BytesThatAreNotAMapGiveEmptyFields)
         EXPECT_TRUE(pDecoded->messageType().isEmpty());
         EXPECT_TRUE(pDecoded->data().isEmpty());
     }
+}
+
+namespace {
+// The highest virtual size this process has had, in KiB.
+long vmPeakKiB()
+{
+    QFile oStatus(QStringLiteral("/proc/self/status"));
+    if (!oStatus.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &baLine : oStatus.readAll().split('\n'))
+        if (baLine.startsWith("VmPeak:"))
+            return baLine.mid(7).trimmed().split(' ').front().toLong();
+    return -1;
+}
+} // namespace
+
+TEST(CDSXData, LengthsBeyondTheBytesReserveNoMemory)
+{
+    // A map whose value announces a text of 1.75 GiB and carries three bytes of it.
+    const QByteArray baInput = QByteArray::fromHex("a16b4d657373616765547970657a70000000616263");
+    const long nBefore = vmPeakKiB();
+    ASSERT_GT(nBefore, 0);
+    const auto pDecoded = CDSXData::deserialize(baInput);
+    ASSERT_TRUE(pDecoded);
+    EXPECT_TRUE(pDecoded->messageType().isEmpty());
+    EXPECT_LT(vmPeakKiB() - nBefore, 256 * 1024);
 }
