@@ -191,7 +191,10 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     EXPECT_EQ(m_oServerLog.count("Server listening on: 127.0.0.1:0"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming, ::testing::Values(framing::exclusive, framing::inclusive));
+INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming, ::testing::Values(framing::exclusive, framing::inclusive),
+                         [](const ::testing::TestParamInfo<framing> &oInfo) {
+                             return std::string(oInfo.param == framing::exclusive ? "Exclusive" : "Inclusive");
+                         });
 
 TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
 {
@@ -388,7 +391,13 @@ TEST_P(HlmTcpBadLength, ClientDropsTheConnectionAndReconnects)
 INSTANTIATE_TEST_SUITE_P(Lengths, HlmTcpBadLength,
                          ::testing::Values(BadLength{framing::exclusive, 10485761}, BadLength{framing::exclusive, -1},
                                            BadLength{framing::inclusive, 0}, BadLength{framing::inclusive, 3},
-                                           BadLength{framing::inclusive, 16777217}));
+                                           BadLength{framing::inclusive, 16777217}),
+                         [](const ::testing::TestParamInfo<BadLength> &oInfo) {
+                             const std::string strLength = oInfo.param.nLength < 0
+                                                               ? "Minus" + std::to_string(-std::int64_t(oInfo.param.nLength))
+                                                               : std::to_string(oInfo.param.nLength);
+                             return (oInfo.param.eFraming == framing::exclusive ? "Exclusive" : "Inclusive") + strLength;
+                         });
 
 TEST_F(HlmTcp, StopClosesEveryPeerAndReportsTheEmptyList)
 {
