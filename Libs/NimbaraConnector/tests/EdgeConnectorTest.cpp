@@ -1,0 +1,43 @@
+#include "NimbaraConnector/EdgeConnector.h"
+
+#include "VDSXRuntime/DSXData.h"
+
+#include <gtest/gtest.h>
+
+TEST(CEdgeConnector, PacksAFileWithItsNameFolderAndDefaultVessel)
+{
+    struct Case
+    {
+        QString strPath;
+        QString strName;
+        QString strFolder;
+    };
+    const Case aCases[] = {
+        {"/data/surveys/S1/GridIndex.properties", "GridIndex.properties", "/data/surveys/S1"},
+        {"/data/surveys/S1/grids/0_0.tiff", "0_0.tiff", "/data/surveys/S1/grids"},
+        {"/dsx_projv6.txt", "dsx_projv6.txt", "/"},
+    };
+    const QByteArray baContent("line one\nline two\0binary", 24);
+    for (const Case &oCase : aCases) {
+        const QByteArray baMessage = CEdgeConnector().makeDsxData(oCase.strPath, baContent);
+        const auto pDecoded = CDSXData::deserialize(baMessage);
+        ASSERT_TRUE(pDecoded);
+        EXPECT_EQ(pDecoded->messageType(), oCase.strName);
+        EXPECT_EQ(pDecoded->sourcePath(), oCase.strFolder);
+        EXPECT_EQ(pDecoded->vesselID(), "default");
+        EXPECT_TRUE(pDecoded->metaData().isEmpty());
+        EXPECT_EQ(pDecoded->data(), baContent);
+    }
+}
+
+TEST(CEdgeConnector, DoesNotReadTheFileAndPacksEmptyContent)
+{
+    QObject oParent;
+    auto *poConnector = new CEdgeConnector(&oParent);
+    const QByteArray baMessage = poConnector->makeDsxData("/no/such/folder/plan.asciiplan", QByteArray());
+    ASSERT_FALSE(baMessage.isEmpty());
+    const auto pDecoded = CDSXData::deserialize(baMessage);
+    ASSERT_TRUE(pDecoded);
+    EXPECT_EQ(pDecoded->messageType(), "plan.asciiplan");
+    EXPECT_TRUE(pDecoded->data().isEmpty());
+}

@@ -1,0 +1,270 @@
+#include "VTUtils/HlmTcpServer.h"
+
+#include "VTUtils/HlmAddress.h"
+#include "VTUtils/HlmTcpConnection.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+
+namespace qv {
+namespace hlmsocktcp {
+
+using boost::asio::ip::tcp;
+
+namespace {
+constexpr int kSocketBufferBytes = 67108864;
+constexpr std::chrono::seconds kListenRetry(5);
+} // namespace
+
+class server_impl : public std::enable_shared_from_this<server_impl>
+{
+public:
+    explicit server_impl(boost::asio::io_context &oIo)
+        : m_oIo(oIo), m_oAcceptor(oIo), m_pManager(std::make_shared<connection_manager>()), m_oRetryTimer(oIo)
+    {
+    }
+
+    void setClientListCallback(server::client_list_callback fn)
+    {
+        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+        m_fnClientList = std::move(fn);
+    }
+
+    void setLogCallback(server::log_callback fn)
+    {
+        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+        m_fnLog = std::move(fn);
+    }
+
+    void start(const std::string &strAddress)
+    {
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            m_strAddress = strAddress;
+        }
+        listen();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            m_bStopped = true;
+            closeAcceptorLocked();
+        }
+        m_pManager->stop_all();
+    }
+
+    // Once this returns no handler touches the server's state and no callback runs.
+    void shutdown()
+    {
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            m_bStopped = true;
+            closeAcceptorLocked();
+        }
+        m_pManager->shutdown();
+        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+        m_fnClientList = nullptr;
+        m_fnLog = nullptr;
+    }
+
+    void write(const std::string &oFrame)
+    {
+        if (oFrame.empty())
+            throw std::runtime_error("Invalid datagram in client_connection::write()");
+        try {
+            m_pManager->write_to_all(std::make_shared<const std::string>(oFrame));
+        } catch (const std::exception &e) {
+            log(std::string("Exception in write datagram: ") + e.what());
+        }
+    }
+
+    unsigned short localPort() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_nPort;
+    }
+
+private:
+    void listen()
+    {
+        std::string strError;
+        std::string strAddress;
+        bool bListening = false;
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            if (m_bStopped)
+                return;
+            strAddress = m_strAddress;
+            bListening = tryListenLocked(strError);
+            if (bListening)
+                acceptLocked();
+            else
+                armRetryLocked();
+        }
+        if (bListening)
+            log("Server listening on: " + strAddress);
+        else
+            log("Server try to listen: " + strError);
+    }
+
+    bool tryListenLocked(std::string &strError)
+    {
+        try {
+            const auto oHostPort = splitAddress(m_strAddress);
+            tcp::resolver oResolver(m_oIo);
+            const tcp::endpoint oEndpoint = oResolver.resolve(oHostPort.first, oHostPort.second)->endpoint();
+            if (!m_oAcceptor.is_open())
+                m_oAcceptor.open(oEndpoint.protocol());
+            m_oAcceptor.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes));
+            m_oAcceptor.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes));
+            m_oAcceptor.set_option(boost::asio::socket_base::reuse_address(true));
+            m_oAcceptor.set_option(boost::asio::socket_base::keep_alive(true));
+            m_oAcceptor.bind(oEndpoint);
+            m_oAcceptor.listen(boost::asio::socket_base::max_listen_connections);
+            m_nPort = m_oAcceptor.local_endpoint().port();
+            return true;
+        } catch (const std::exception &e) {
+            strError = e.what();
+            return false;
+        }
+    }
+
+    void armRetryLocked()
+    {
+        std::weak_ptr<server_impl> pWeak = shared_from_this();
+        m_oRetryTimer.expires_after(kListenRetry);
+        m_oRetryTimer.async_wait([pWeak](const boost::system::error_code &ec) {
+            auto pSelf = pWeak.lock();
+            if (pSelf && !ec)
+                pSelf->listen();
+        });
+    }
+
+    void acceptLocked()
+    {
+        std::weak_ptr<server_impl> pWeak = shared_from_this();
+        m_oAcceptor.async_accept([pWeak](const boost::system::error_code &ec, tcp::socket oSocket) {
+            if (auto pSelf = pWeak.lock())
+                pSelf->onAccept(ec, std::move(oSocket));
+        });
+    }
+
+    void onAccept(const boost::system::error_code &ec, tcp::socket oSocket)
+    {
+        bool bStopped = false;
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            bStopped = !m_oAcceptor.is_open();
+            if (bStopped)
+                m_nPort = 0;
+            else
+                acceptLocked();
+        }
+        if (bStopped) {
+            log("Server: Stopped");
+            return;
+        }
+        if (!ec)
+            addPeer(std::move(oSocket));
+    }
+
+    void addPeer(tcp::socket oSocket)
+    {
+        boost::system::error_code ec;
+        const tcp::endpoint oPeer = oSocket.remote_endpoint(ec);
+        if (ec)
+            return; // gone before it could be listed
+        auto pConnection = std::make_shared<client_connection>(std::move(oSocket), m_pManager,
+                                                               oPeer.address().to_string(),
+                                                               std::to_string(oPeer.port()));
+        try {
+            {
+                std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+                m_pManager->setCallbacks(m_fnClientList, m_fnLog);
+            }
+            m_pManager->add(pConnection);
+        } catch (const std::exception &e) {
+            log(std::string("Exception: ") + e.what());
+        }
+    }
+
+    void closeAcceptorLocked()
+    {
+        boost::system::error_code ec;
+        m_oRetryTimer.cancel();
+        m_oAcceptor.close(ec);
+    }
+
+    void log(const std::string &strText)
+    {
+        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+        if (m_fnLog) {
+            const auto fnLog = m_fnLog;
+            fnLog(strText);
+        }
+    }
+
+    std::recursive_mutex m_oCallbackMutex; // held while a callback runs
+    server::client_list_callback m_fnClientList;
+    server::log_callback m_fnLog;
+    boost::asio::io_context &m_oIo;
+    mutable std::mutex m_oMutex; // acceptor, timer, address, flags
+    tcp::acceptor m_oAcceptor;
+    std::shared_ptr<connection_manager> m_pManager;
+    std::string m_strAddress;
+    boost::asio::steady_timer m_oRetryTimer;
+    unsigned short m_nPort = 0;
+    bool m_bStopped = false;
+};
+
+server::server(boost::asio::io_context &oIo) : m_pImpl(std::make_shared<server_impl>(oIo)) {}
+
+server::~server()
+{
+    m_pImpl->shutdown();
+}
+
+void server::setClientListCallback(client_list_callback fnCallback)
+{
+    m_pImpl->setClientListCallback(std::move(fnCallback));
+}
+
+void server::setLogCallback(log_callback fnCallback)
+{
+    m_pImpl->setLogCallback(std::move(fnCallback));
+}
+
+void server::start(const std::string &strAddress)
+{
+    m_pImpl->start(strAddress);
+}
+
+void server::stop()
+{
+    m_pImpl->stop();
+}
+
+void server::write(const std::string &oFrame)
+{
+    m_pImpl->write(oFrame);
+}
+
+unsigned short server::localPort() const
+{
+    return m_pImpl->localPort();
+}
+
+std::size_t server::maxQueuedBytes()
+{
+    return 64u * 1024u * 1024u;
+}
+
+} // namespace hlmsocktcp
+} // namespace qv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace boost {
+namespace asio {
+class io_context;
+}
+} // namespace boost
+
+namespace qv {
+namespace hlmsocktcp {
+
+class server_impl;
+
+// Listens on one address and pushes every frame written to it to all connected peers. It
+// never reads from its peers. Accepting and the listen retries run on the thread that runs
+// the I/O context; write() queues the frame for every peer and returns without waiting, so a
+// peer that stops reading holds up neither the caller nor the other peers: once more than
+// maxQueuedBytes() wait for it, it is dropped.
+class server
+{
+public:
+    using client_list_callback = std::function<void(const std::vector<std::string> &)>;
+    using log_callback = std::function<void(std::string)>;
+
+    explicit server(boost::asio::io_context &oIo);
+    ~server();
+    server(const server &) = delete;
+    server &operator=(const server &) = delete;
+
+    // Told "address:port" of every peer whenever the set of peers changes; it runs with the
+    // peer set locked and may call write().
+    void setClientListCallback(client_list_callback fnCallback);
+    void setLogCallback(log_callback fnCallback);
+
+    // Address "host:port"; a failed listen is retried every 5 s.
+    void start(const std::string &strAddress);
+    // Closes the listening socket and every peer and reports the empty list; the server
+    // does not listen again. The owner's shutdown calls it; signals are left to the owner.
+    void stop();
+
+    // Frame with its length field already in place. An empty frame raises
+    // std::runtime_error and is sent to nobody.
+    void write(const std::string &oFrame);
+
+    // The port listened on (useful when started on port 0), 0 while not listening.
+    unsigned short localPort() const;
+
+    static std::size_t maxQueuedBytes();
+
+private:
+    std::shared_ptr<server_impl> m_pImpl;
+};
+
+} // namespace hlmsocktcp
+} // namespace qv

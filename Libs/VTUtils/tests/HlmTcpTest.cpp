@@ -1,0 +1,456 @@
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpClient.h"
+#include "VTUtils/HlmTcpServer.h"
+
+#include "TestEnvironment.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace qv::hlmsocktcp;
+
+namespace {
+
+std::string makeFrame(const std::string &oPayload, framing eFraming)
+{
+    const auto nLength =
+        static_cast<std::uint32_t>(oPayload.size() + (eFraming == framing::inclusive ? 4 : 0));
+    std::string oFrame(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        oFrame[i] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
+    return oFrame + oPayload;
+}
+
+std::string lengthOnly(std::int32_t nLength)
+{
+    std::string oFrame(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        oFrame[i] = static_cast<char>((static_cast<std::uint32_t>(nLength) >> (8 * i)) & 0xFF);
+    return oFrame;
+}
+
+std::string patterned(std::size_t nSize, char cSeed)
+{
+    std::string oData(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i)
+        oData[i] = static_cast<char>(cSeed + i * 31 + (i >> 9));
+    return oData;
+}
+
+int threadCount()
+{
+    int nCount = 0;
+    if (DIR *pDir = opendir("/proc/self/task")) {
+        while (dirent *pEntry = readdir(pDir))
+            if (pEntry->d_name[0] != '.')
+                ++nCount;
+        closedir(pDir);
+    }
+    return nCount;
+}
+
+// Thread-safe record of what a callback received.
+template <typename T>
+class Recorder
+{
+public:
+    void add(T oValue)
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_oValues.push_back(std::move(oValue));
+    }
+    std::vector<T> values() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_oValues;
+    }
+    std::size_t size() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_oValues.size();
+    }
+
+private:
+    mutable std::mutex m_oMutex;
+    std::vector<T> m_oValues;
+};
+
+class LogRecorder : public Recorder<std::string>
+{
+public:
+    std::size_t count(const std::string &strStart) const
+    {
+        std::size_t n = 0;
+        for (const auto &strText : values())
+            n += strText.rfind(strStart, 0) == 0;
+        return n;
+    }
+    std::function<void(std::string)> callback()
+    {
+        return [this](std::string strText) { add(std::move(strText)); };
+    }
+};
+
+// A client together with what it received and logged.
+struct TestClient
+{
+    TestClient(boost::asio::io_context &oIo, framing eFraming) : oClient(oIo, eFraming)
+    {
+        oClient.setDataCallback([this](std::string oFrame) { oFrames.add(std::move(oFrame)); });
+        oClient.setLogCallback(oLog.callback());
+    }
+    Recorder<std::string> oFrames;
+    LogRecorder oLog;
+    client oClient;
+};
+
+class HlmTcp : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_oIo.start(); }
+
+    std::unique_ptr<server> makeServer(const std::string &strAddress = "127.0.0.1:0")
+    {
+        auto pServer = std::make_unique<server>(m_oIo.context());
+        pServer->setClientListCallback([this](const std::vector<std::string> &oList) { m_oLists.add(oList); });
+        pServer->setLogCallback(m_oServerLog.callback());
+        pServer->start(strAddress);
+        return pServer;
+    }
+
+    std::unique_ptr<TestClient> makeClient(unsigned short nPort, framing eFraming = framing::exclusive)
+    {
+        auto pClient = std::make_unique<TestClient>(m_oIo.context(), eFraming);
+        pClient->oClient.connect("127.0.0.1:" + std::to_string(nPort));
+        return pClient;
+    }
+
+    std::size_t lastListSize() const
+    {
+        const auto oLists = m_oLists.values();
+        return oLists.empty() ? 0 : oLists.back().size();
+    }
+
+    io_thread m_oIo;
+    Recorder<std::vector<std::string>> m_oLists;
+    LogRecorder m_oServerLog;
+};
+
+class HlmTcpFraming : public HlmTcp, public ::testing::WithParamInterface<framing>
+{
+};
+
+} // namespace
+
+TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
+{
+    const framing eFraming = GetParam();
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    std::vector<std::unique_ptr<TestClient>> oClients;
+    for (int i = 0; i < 3; ++i) {
+        oClients.push_back(makeClient(pServer->localPort(), eFraming));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == std::size_t(i + 1); }));
+    }
+    // One report per accepted peer, each listing "127.0.0.1:<port>".
+    const auto oLists = m_oLists.values();
+    ASSERT_EQ(oLists.size(), 3u);
+    for (std::size_t i = 0; i < oLists.size(); ++i) {
+        EXPECT_EQ(oLists[i].size(), i + 1);
+        for (const auto &strPeer : oLists[i])
+            EXPECT_EQ(strPeer.rfind("127.0.0.1:", 0), 0u) << strPeer;
+    }
+
+    std::vector<std::string> oFrames;
+    for (std::size_t nSize : {std::size_t(0), std::size_t(1), std::size_t(70000), std::size_t(3 << 20)})
+        oFrames.push_back(makeFrame(patterned(nSize, char('a' + oFrames.size())), eFraming));
+    for (const auto &oFrame : oFrames)
+        pServer->write(oFrame);
+
+    std::vector<std::string> oExpected;
+    for (const auto &oFrame : oFrames)
+        oExpected.push_back(eFraming == framing::exclusive ? oFrame.substr(4) : oFrame);
+    for (const auto &pClient : oClients) {
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == oFrames.size(); }));
+        EXPECT_TRUE(pClient->oFrames.values() == oExpected);
+        EXPECT_EQ(pClient->oLog.count("Client: Connected to 127.0.0.1:"), 1u);
+    }
+    EXPECT_EQ(m_oServerLog.count("Server listening on: 127.0.0.1:0"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming, ::testing::Values(framing::exclusive, framing::inclusive),
+                         [](const ::testing::TestParamInfo<framing> &oInfo) {
+                             return std::string(oInfo.param == framing::exclusive ? "Exclusive" : "Inclusive");
+                         });
+
+TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
+{
+    // Default SIGPIPE disposition, so a write to a reset peer would end the process if the
+    // transport let the signal through.
+    ASSERT_EQ(std::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pStaying = makeClient(pServer->localPort());
+    auto pLeaving = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+    pLeaving.reset();
+
+    const std::string oFrame = makeFrame(patterned(100000, 'v'), framing::exclusive);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        pServer->write(oFrame);
+        return lastListSize() == 1;
+    }));
+    EXPECT_EQ(m_oServerLog.count("Error in interface write: "), 1u);
+    EXPECT_EQ(m_oLists.size(), 3u); // added, added, removed once
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pStaying->oFrames.size() >= 1; }));
+
+    pStaying.reset();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        pServer->write(oFrame);
+        return m_oLists.size() == 4;
+    }));
+    EXPECT_EQ(lastListSize(), 0u);
+}
+
+TEST_F(HlmTcp, StalledPeerIsDroppedWhileOthersKeepReceiving)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pHealthy = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    // Connects and never reads.
+    boost::asio::io_context oOther;
+    boost::asio::ip::tcp::socket oStalled(oOther);
+    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+
+    const std::string oFrame = makeFrame(patterned(1 << 20, 's'), framing::exclusive);
+    const std::size_t nLimit = 3 * server::maxQueuedBytes() / oFrame.size();
+    std::size_t nWritten = 0;
+    while (lastListSize() == 2 && nWritten < nLimit) {
+        pServer->write(oFrame);
+        ++nWritten;
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pHealthy->oFrames.size() == nWritten; }))
+            << "the healthy client stopped receiving after " << nWritten << " frames";
+    }
+    ASSERT_EQ(lastListSize(), 1u) << "the stalled peer was never dropped";
+    EXPECT_EQ(m_oServerLog.count("Error in interface write: "), 1u);
+    EXPECT_EQ(m_oLists.size(), 3u);
+
+    for (int i = 0; i < 5; ++i)
+        pServer->write(oFrame);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return pHealthy->oFrames.size() == nWritten + 5; }));
+}
+
+TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)
+{
+    auto pServer = std::make_unique<server>(m_oIo.context());
+    server *pRaw = pServer.get();
+    const std::string oGreeting = makeFrame("survey files", framing::exclusive);
+    pServer->setClientListCallback([&](const std::vector<std::string> &oList) {
+        m_oLists.add(oList);
+        for (std::size_t i = 0; i < oList.size(); ++i)
+            pRaw->write(oGreeting);
+    });
+    pServer->start("127.0.0.1:0");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pFirst = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pFirst->oFrames.size() == 1; }));
+    auto pSecond = makeClient(pServer->localPort());
+    // The second report sends once per listed peer, each time to both.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pFirst->oFrames.size() == 3 && pSecond->oFrames.size() == 2; }));
+    EXPECT_EQ(pSecond->oFrames.values().front(), "survey files");
+}
+
+TEST_F(HlmTcp, WriteRulesWithoutPeers)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    const std::size_t nLogged = m_oServerLog.size();
+    pServer->write(makeFrame("nobody listens", framing::exclusive));
+    EXPECT_EQ(m_oServerLog.size(), nLogged);
+    try {
+        pServer->write(std::string());
+        FAIL() << "an empty frame was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Invalid datagram in client_connection::write()");
+    }
+}
+
+TEST_F(HlmTcp, BadAddressesAreReported)
+{
+    auto pServer = makeServer("no colon here");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.size() == 1; }));
+    EXPECT_EQ(m_oServerLog.values().front(), "Server try to listen: invalid vector subscript");
+
+    client oClient(m_oIo.context());
+    EXPECT_THROW(oClient.connect("127.0.0.1"), std::out_of_range);
+    try {
+        oClient.connect("host.invalid:16655");
+        FAIL() << "an unresolvable host was accepted";
+    } catch (const boost::system::system_error &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("resolve", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(HlmTcp, ServerRetriesListeningUntilThePortIsFree)
+{
+    auto pFirst = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pFirst->localPort() != 0; }));
+    const unsigned short nPort = pFirst->localPort();
+    const std::string strAddress = "127.0.0.1:" + std::to_string(nPort);
+    auto pSecond = makeServer(strAddress);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server try to listen: bind: ") == 1; }));
+    pFirst.reset();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server listening on: " + strAddress) == 1; },
+                                  8000));
+    EXPECT_EQ(pSecond->localPort(), nPort);
+    auto pClient = makeClient(nPort);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+}
+
+TEST_F(HlmTcp, ClientFollowsTheServerThroughRestarts)
+{
+    unsigned short nPort = 0;
+    {
+        // A port that nothing listens on yet.
+        auto pProbe = makeServer();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pProbe->localPort() != 0; }));
+        nPort = pProbe->localPort();
+    }
+    const std::string strPort = std::to_string(nPort);
+    auto pClient = makeClient(nPort);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Failed to connect to 127.0.0.1:" + strPort) == 1; }));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + strPort) >= 1; }, 7000));
+
+    auto pServer = makeServer("127.0.0.1:" + strPort);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 1; }, 7000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+
+    pServer.reset();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Error in do_read_header ") == 1; }));
+    EXPECT_EQ(pClient->oLog.count("Client: Error in do_read_header End of file"), 1u);
+
+    pServer = makeServer("127.0.0.1:" + strPort);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 2; }, 7000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    pServer->write(makeFrame("after restart", framing::exclusive));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == 1; }));
+    EXPECT_EQ(pClient->oFrames.values().front(), "after restart");
+}
+
+namespace {
+struct BadLength
+{
+    framing eFraming;
+    std::int32_t nLength;
+};
+
+class HlmTcpBadLength : public HlmTcp, public ::testing::WithParamInterface<BadLength>
+{
+};
+} // namespace
+
+TEST_P(HlmTcpBadLength, ClientDropsTheConnectionAndReconnects)
+{
+    const BadLength oCase = GetParam();
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pClient = makeClient(pServer->localPort(), oCase.eFraming);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+
+    // A header that announces far more than it carries: the client must refuse it at once.
+    pServer->write(lengthOnly(oCase.nLength) + "junk");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Decode header failed") == 1; }));
+    EXPECT_TRUE(pClient->oFrames.values().empty());
+    // The server learns of the closed peer on a later write; the client is back within 5 s.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to ") == 2; }, 6500));
+    EXPECT_EQ(pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + std::to_string(pServer->localPort())), 1u);
+    const std::string oGood = makeFrame("good", oCase.eFraming);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        pServer->write(oGood);
+        return !pClient->oFrames.values().empty();
+    }));
+    EXPECT_EQ(pClient->oFrames.values().front(), oCase.eFraming == framing::exclusive ? "good" : oGood);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HlmTcpBadLength,
+                         ::testing::Values(BadLength{framing::exclusive, 10485761}, BadLength{framing::exclusive, -1},
+                                           BadLength{framing::inclusive, 0}, BadLength{framing::inclusive, 3},
+                                           BadLength{framing::inclusive, 16777217}),
+                         [](const ::testing::TestParamInfo<BadLength> &oInfo) {
+                             const std::string strLength = oInfo.param.nLength < 0
+                                                               ? "Minus" + std::to_string(-std::int64_t(oInfo.param.nLength))
+                                                               : std::to_string(oInfo.param.nLength);
+                             return (oInfo.param.eFraming == framing::exclusive ? "Exclusive" : "Inclusive") + strLength;
+                         });
+
+TEST_F(HlmTcp, StopClosesEveryPeerAndReportsTheEmptyList)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pA = makeClient(pServer->localPort());
+    auto pB = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+    pServer->stop();
+    EXPECT_EQ(m_oLists.size(), 3u);
+    EXPECT_EQ(lastListSize(), 0u);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server: Stopped") == 1; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return pA->oLog.count("Client: Error in do_read_header ") == 1 &&
+               pB->oLog.count("Client: Error in do_read_header ") == 1;
+    }));
+    EXPECT_NO_THROW(pServer->write(makeFrame("late", framing::exclusive)));
+    EXPECT_EQ(m_oLists.size(), 3u);
+}
+
+TEST(HlmTcpShutdown, NoThreadAndNoCallbackOutliveTheirOwners)
+{
+    const int nThreadsBefore = threadCount();
+    {
+        io_thread oIo;
+        oIo.start();
+        EXPECT_EQ(threadCount(), nThreadsBefore + 1);
+        auto pCalls = std::make_shared<Recorder<std::string>>();
+        std::atomic<bool> bDestroyed{false};
+        auto fnLog = [pCalls, &bDestroyed](std::string strText) {
+            EXPECT_FALSE(bDestroyed) << "callback after destruction: " << strText;
+            pCalls->add(std::move(strText));
+        };
+        auto pServer = std::make_unique<server>(oIo.context());
+        pServer->setLogCallback(fnLog);
+        pServer->setClientListCallback([fnLog](const std::vector<std::string> &) { fnLog("list"); });
+        pServer->start("127.0.0.1:0");
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+        std::vector<std::unique_ptr<client>> oClients;
+        for (int i = 0; i < 4; ++i) {
+            oClients.push_back(std::make_unique<client>(oIo.context()));
+            oClients.back()->setLogCallback(fnLog);
+            oClients.back()->setDataCallback([fnLog](std::string) { fnLog("frame"); });
+            oClients.back()->connect("127.0.0.1:" + std::to_string(pServer->localPort()));
+        }
+        const std::string oFrame = makeFrame(patterned(1 << 20, 'z'), framing::exclusive);
+        for (int i = 0; i < 8; ++i)
+            pServer->write(oFrame);
+        // Torn down while frames are still in flight and the I/O thread still runs.
+        oClients.clear();
+        pServer.reset();
+        bDestroyed = true;
+        oIo.stop();
+    }
+    EXPECT_EQ(threadCount(), nThreadsBefore);
+}
