@@ -125,13 +125,15 @@ bool CRtdBuffer::checkNdfLength(const void *pData, int nLen)
     return oDgm.u32(static_cast<size_t>(nLen - 4)) == oDgm.u32(0);
 }
 
-bool CRtdBuffer::acceptLegacy(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
+bool CRtdBuffer::acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize,
+                               unsigned nMinSize)
 {
     if (!bIsType || nSize < nMinSize) {
         refuse(kBadFormat);
         return false;
     }
-    if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize))) {
+    if (m_bCheckDgm &&
+        !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
         refuse(kBadChecksum);
         return false;
     }

@@ -138,9 +138,18 @@ protected:
         });
     }
 
-    // The framing checks of a legacy store: the type and a minimum size, then the checksum
-    // when asked for. Refuses the datagram and answers false when one fails.
-    bool acceptLegacy(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize);
+    // The framing checks of a store: the type and a minimum size, then, when asked for, the
+    // checksum of a legacy datagram or the repeated length of a tagged one. Refuses the
+    // datagram and answers false when one fails.
+    bool acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize, unsigned nMinSize);
+    bool acceptLegacy(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
+    {
+        return acceptFraming(bIsType, true, pData, nSize, nMinSize);
+    }
+    bool acceptNdf(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
+    {
+        return acceptFraming(bIsType, false, pData, nSize, nMinSize);
+    }
 
     char *m_pszName = nullptr;
     gcn::ILogger *m_poLogger = nullptr;

@@ -55,14 +55,8 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
         return true;
     const unsigned nSize = lenOf(nLen);
     // The entries start after a fixed block; a shorter datagram has nothing to read.
-    if (!isNdfDgm("#MPD", pData, nSize) || nSize < kFixedSize) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MPD", pData, nSize), pData, nSize, kFixedSize))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, static_cast<int>(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
     return guardedLocked(RTD_SITE, true, [&] { return storeLocked(oDgm); });
 }

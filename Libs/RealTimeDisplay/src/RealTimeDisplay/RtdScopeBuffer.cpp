@@ -66,14 +66,8 @@ bool CRtdScopeBuffer::store(void *pData, long nLen)
     const unsigned nSize = lenOf(nLen);
     const bool bLegacy = isLegacyDgm(0x73, pData, nSize);
     const bool bNdf = !bLegacy && isNdfDgm("#MSC", pData, nSize);
-    if (!bLegacy && !bNdf) {
-        refuse(kBadFormat);
+    if (!acceptFraming(bLegacy || bNdf, bLegacy, pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     // The samples follow a fixed block; a datagram that ends inside it is no scope datagram.
     if (nSize < (bNdf ? kNdfFixedSize : kLegacyFixedSize)) {
         refuse(kBadFormat);

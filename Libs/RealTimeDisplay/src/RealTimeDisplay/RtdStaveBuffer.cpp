@@ -22,14 +22,8 @@ bool CRtdStaveBuffer::store(void *pData, long nLen)
         // kept; the double buffer still takes its ping counter for the ping change.
         return true;
     }
-    if (!isNdfDgm("#MST", pData, nSize)) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MST", pData, nSize), pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
     // Tested before a record is recycled, so a datagram the record would not take leaves
     // the half as it was.

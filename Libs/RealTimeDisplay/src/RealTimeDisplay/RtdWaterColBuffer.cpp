@@ -23,14 +23,8 @@ bool CRtdWaterColBuffer::store(void *pData, long nLen)
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
-    if (!isNdfDgm("#MWC", pData, nSize)) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MWC", pData, nSize), pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
     const unsigned nHead = oDgm.u8(34) == 2 && oDgm.u8(8) > 1 ? oDgm.u8(29) : 0;
     return storeRecord(pData, nSize, nHead);
