@@ -199,15 +199,10 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
         return true;
     const unsigned nSize = lenOf(nLen);
     const bool bLegacy = isLegacyDgm(0x49, pData, nSize);
-    const bool bIpu = !bLegacy && !isNdfDgm("#IIP", pData, nSize) && isNdfDgm("#IPU", pData, nSize);
-    if (!bLegacy && !bIpu && !isNdfDgm("#IIP", pData, nSize)) {
-        refuse(kBadFormat);
+    const bool bIip = !bLegacy && isNdfDgm("#IIP", pData, nSize);
+    const bool bIpu = !bLegacy && !bIip && isNdfDgm("#IPU", pData, nSize);
+    if (!acceptFraming(bLegacy || bIpu || bIip, bLegacy, pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     // The text starts after a fixed block and ends before the terminator that replaces the
     // last byte; a datagram without room for both carries no installation.
     const unsigned nTextStart = m_bNdf ? (bIpu ? CRtdInstallParamRecord::kIpuTextStart
