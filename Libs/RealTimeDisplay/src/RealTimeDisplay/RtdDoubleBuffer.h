@@ -94,6 +94,16 @@ protected:
         return fallback;
     }
 
+    // The same, with the read lock held around f.
+    template <typename R, typename F>
+    R guardedLocked(const SRtdSite &oSite, R fallback, F &&f) noexcept
+    {
+        return guarded(oSite, fallback, [&] {
+            std::lock_guard<std::recursive_mutex> oLock(m_oReadLock);
+            return f();
+        });
+    }
+
 private:
     CRtdBuffer *m_poA;
     CRtdBuffer *m_poB;

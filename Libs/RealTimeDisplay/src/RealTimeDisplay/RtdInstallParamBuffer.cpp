@@ -212,7 +212,10 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
         refuse(kBadFormat);
         return true;
     }
-    return guardedLocked(RTD_SITE, true, [&] { return storeLocked(pData, nSize, bIpu); });
+    // Kept outside the guard: once a record owns the datagram, the caller must not free it.
+    bool bResult = true;
+    guardedLockedVoid(RTD_SITE, [&] { bResult = storeLocked(pData, nSize, bIpu); });
+    return bResult;
 }
 
 bool CRtdInstallParamBuffer::storeLocked(void *pData, unsigned nLen, bool bIpu)

@@ -66,11 +66,13 @@ bool CRtdRuntimeParamBuffer::store(void *pData, long nLen)
         refuse(kBadFormat);
         return true;
     }
-    return guardedLocked(RTD_SITE, true, [&] {
-        const bool bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, MxXRuntimeRec::kModelOffset, MxXRuntimeRec::kSerialOffset);
+    // Kept outside the guard: once a record owns the datagram, the caller must not free it.
+    bool bResult = true;
+    guardedLockedVoid(RTD_SITE, [&] {
+        bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, MxXRuntimeRec::kModelOffset, MxXRuntimeRec::kSerialOffset);
         ++m_nStoreCount;
-        return bResult;
     });
+    return bResult;
 }
 
 CRtdRuntimeParamRecord *CRtdRuntimeParamBuffer::getRecord(unsigned short nModel, unsigned short nSerial)
@@ -99,11 +101,13 @@ bool CRtdPingInfoBuffer::store(void *pData, long nLen)
         refuse(kBadFormat);
         return true;
     }
-    return guardedLocked(RTD_SITE, true, [&] {
-        const bool bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, 0, 2);
+    // Kept outside the guard: once a record owns the datagram, the caller must not free it.
+    bool bResult = true;
+    guardedLockedVoid(RTD_SITE, [&] {
+        bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, 0, 2);
         ++m_nStoreCount;
-        return bResult;
     });
+    return bResult;
 }
 
 CRtdGenericRecord<SRtdPingInfo> *CRtdPingInfoBuffer::getRecord()
