@@ -110,6 +110,17 @@ void runStores(benchmark::State &state, bool bReader)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Stops and joins the reader on every way out, so it never outlives the buffer it reads.
+    struct SJoin {
+        std::atomic<bool> &bRun;
+        std::thread &oThread;
+        ~SJoin()
+        {
+            bRun = false;
+            if (oThread.joinable())
+                oThread.join();
+        }
+    } oJoin{bRun, oReader};
     uint16_t nPing = 0;
     const double t0 = cpuSeconds();
     for (auto _ : state)

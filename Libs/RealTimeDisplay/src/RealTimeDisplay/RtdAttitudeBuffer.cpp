@@ -86,13 +86,11 @@ void CRtdAttitudeRecord::getRangeTime(float &fMin, float &fMax)
 
 CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                                        int nDebugFlags, int bNdf)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdAttitudeRecord>(nCapacity),
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
       m_bNdf(bNdf ? 1 : 0)
 {
     readConvention(true);
 }
-
-CRtdAttitudeBuffer::~CRtdAttitudeBuffer() { deleteRecordsInOrder(); }
 
 void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
 {
@@ -107,26 +105,11 @@ void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
         setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"), m_strConvention);
 }
 
-void CRtdAttitudeBuffer::clear()
+void CRtdAttitudeBuffer::clearLocked()
 {
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-        for (auto &an : m_anStatus)
-            an[0] = an[1] = 0;
-    });
-}
-
-bool CRtdAttitudeBuffer::isDirty(unsigned nBits)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        for (uint32_t i = 0; i < getCount(); ++i)
-            if ((getAt(i)->m_nConsumerBits & nBits) != nBits)
-                return true;
-        return false;
-    });
+    CRtdRecordBuffer::clearLocked();
+    for (auto &an : m_anStatus)
+        an[0] = an[1] = 0;
 }
 
 bool CRtdAttitudeBuffer::isDirty(EType eType, ESensor eState, unsigned nLast)
@@ -155,23 +138,13 @@ bool CRtdAttitudeBuffer::store(void *pData, long nLen)
         return true;
     }
     const CRtdByteReader oDgm(pData, nSize);
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         if (m_bNdf)
             storeNdf(oDgm);
         else
             storeLegacy(oDgm);
     });
     return true;
-}
-
-CRtdAttitudeRecord *CRtdAttitudeBuffer::obtainRecord()
-{
-    if (!isFull())
-        return new CRtdAttitudeRecord(CRtdAttitudeRecord::kDefaultSamples);
-    CRtdAttitudeRecord *p = getOldest();
-    p->reset();
-    return p;
 }
 
 void CRtdAttitudeBuffer::countDescriptor(uint8_t nDescriptor)
@@ -188,7 +161,7 @@ void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
         refuse(kBadFormat);
         return;
     }
-    CRtdAttitudeRecord *r = obtainRecord();
+    CRtdAttitudeRecord *r = nextRecord(CRtdAttitudeRecord::kDefaultSamples);
     const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
     r->m_nModel = h.nModel;
     r->m_nDate = h.nDate;
@@ -229,7 +202,7 @@ void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
         readConvention(false);
     }
     const bool bFlip = m_strConvention == QLatin1String("NWU");
-    CRtdAttitudeRecord *r = obtainRecord();
+    CRtdAttitudeRecord *r = nextRecord(CRtdAttitudeRecord::kDefaultSamples);
     rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
     r->m_fTimeSec = float(r->m_nTime * 0.001);
     r->m_nModel = h.nModel;
@@ -263,8 +236,7 @@ void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
 template <typename F>
 void CRtdAttitudeBuffer::rangeOverRecords(float &fMin, float &fMax, F &&fRecordRange)
 {
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
             float a = 0, b = 0;
             fRecordRange(*getAt(i), a, b);
@@ -297,8 +269,7 @@ void CRtdAttitudeBuffer::getRangeTime(float &fMin, float &fMax)
 
 unsigned CRtdAttitudeBuffer::getNumSamples()
 {
-    return guarded(RTD_SITE, 0u, [&] {
-        CRtdBufferLock oLock(*this);
+    return guardedLocked(RTD_SITE, 0u, [&] {
         unsigned n = 0;
         for (uint32_t i = 0; i < getCount(); ++i)
             n += getAt(i)->m_nNumSamples;
@@ -309,10 +280,7 @@ unsigned CRtdAttitudeBuffer::getNumSamples()
 void CRtdAttitudeBuffer::dump()
 {
     guardedVoid(RTD_SITE, [&] {
-        if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
-            dumpRecord(getCount() - 1);
-        if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-            dumpBuffer();
+        CRtdRecordBuffer::dump();
         if (m_nDebugFlags & 0x100)
             dumpHeading();
         if (m_nDebugFlags & 0x200)
@@ -326,29 +294,25 @@ void CRtdAttitudeBuffer::dump()
     });
 }
 
+namespace {
+const char *const kRangeLines[10] = {
+    "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
+    "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
+    "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
+    "\n Max Time:    % 9.2f"};
+} // namespace
+
 void CRtdAttitudeBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    dumpRing("\n Buf Size:    % 9u", "\n Buf Cap:     % 9u", [&] {
         float v[10] = {};
         getRangeHeading(v[0], v[1]);
         getRangeHeave(v[2], v[3]);
         getRangePitch(v[4], v[5]);
         getRangeRoll(v[6], v[7]);
         getRangeTime(v[8], v[9]);
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:    % 9u", getCount());
-        writeLine("\n Buf Cap:     % 9u", getCapacity());
-        static const char *const aszLines[10] = {
-            "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
-            "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
-            "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
-            "\n Max Time:    % 9.2f"};
         for (int i = 0; i < 10; ++i)
-            writeLine(aszLines[i], double(v[i]));
-        m_poLogger->log("\n");
+            writeLine(kRangeLines[i], double(v[i]));
     });
 }
 
@@ -357,8 +321,7 @@ void CRtdAttitudeBuffer::dumpQuantity(const char *szWhat, const char *szMin, con
 {
     if (!m_poLogger)
         return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         float a = 0, b = 0;
         (this->*pfnRange)(a, b);
         m_poLogger->log("\n");
@@ -395,34 +358,21 @@ void CRtdAttitudeBuffer::dumpTime()
 
 void CRtdAttitudeBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdAttitudeRecord *r = getAt(nIndex);
-        if (!r)
-            return;
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        writeLine("\n Model Num:   % 9u", unsigned(r->m_nModel));
-        writeLine("\n Date:        % 9u", r->m_nDate);
-        writeLine("\n Time:        % 9u", r->m_nTime);
-        writeLine("\n Seq Counter: % 9u", unsigned(r->m_nCounter));
-        writeLine("\n Serial Num:  % 9u", unsigned(uint16_t(r->m_nSerial)));
-        writeLine("\n Num Samples: % 9u", unsigned(r->m_nNumSamples));
-        writeLine("\n Sys Descrip: %#9x", unsigned(r->m_nDescriptor));
+    dumpRecordWith(nIndex, [&](CRtdAttitudeRecord &r) {
+        writeLine("\n Model Num:   % 9u", unsigned(r.m_nModel));
+        writeLine("\n Date:        % 9u", r.m_nDate);
+        writeLine("\n Time:        % 9u", r.m_nTime);
+        writeLine("\n Seq Counter: % 9u", unsigned(r.m_nCounter));
+        writeLine("\n Serial Num:  % 9u", unsigned(uint16_t(r.m_nSerial)));
+        writeLine("\n Num Samples: % 9u", unsigned(r.m_nNumSamples));
+        writeLine("\n Sys Descrip: %#9x", unsigned(r.m_nDescriptor));
         float v[10];
-        r->getRangeHeading(v[0], v[1]);
-        r->getRangeHeave(v[2], v[3]);
-        r->getRangePitch(v[4], v[5]);
-        r->getRangeRoll(v[6], v[7]);
-        r->getRangeTime(v[8], v[9]);
-        static const char *const aszLines[10] = {
-            "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
-            "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
-            "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
-            "\n Max Time:    % 9.2f"};
+        r.getRangeHeading(v[0], v[1]);
+        r.getRangeHeave(v[2], v[3]);
+        r.getRangePitch(v[4], v[5]);
+        r.getRangeRoll(v[6], v[7]);
+        r.getRangeTime(v[8], v[9]);
         for (int i = 0; i < 10; ++i)
-            writeLine(aszLines[i], double(v[i]));
-        m_poLogger->log("\n");
+            writeLine(kRangeLines[i], double(v[i]));
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 #include <QString>
 
@@ -53,7 +52,7 @@ private:
 };
 
 // The newest motion-sensor datagrams (legacy 'A' or tagged "#SKM").
-class CRtdAttitudeBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdAttitudeRecord>
+class CRtdAttitudeBuffer : public CRtdRecordBuffer<CRtdAttitudeRecord>
 {
 public:
     enum EType { eQuantity0 = 0, eQuantity1, eQuantity2, eQuantity3 };
@@ -61,12 +60,10 @@ public:
 
     CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
                        int bNdf);
-    ~CRtdAttitudeBuffer() override;
 
-    void clear() override;
     void dump() override;
     // True while some record lacks one of nBits.
-    bool isDirty(unsigned nBits) override;
+    bool isDirty(unsigned nBits) override { return lacksConsumerBits(nBits); }
     bool store(void *pData, long nLen) override;
 
     bool isDirty(EType eType, ESensor eState, unsigned nLast);
@@ -79,20 +76,22 @@ public:
     void getRangeTime(float &fMin, float &fMax);
     unsigned getNumSamples();
 
-    void dumpBuffer();
+    void dumpBuffer() override;
     void dumpHeading();
     void dumpHeave();
     void dumpPitch();
     void dumpRoll();
     void dumpTime();
-    void dumpRecord(unsigned nIndex);
+    void dumpRecord(unsigned nIndex) override;
 
     QString getAxisConvention() const { return m_strConvention; }
+
+protected:
+    void clearLocked() override;
 
 private:
     void storeLegacy(const CRtdByteReader &oDgm);
     void storeNdf(const CRtdByteReader &oDgm);
-    CRtdAttitudeRecord *obtainRecord();
     void countDescriptor(uint8_t nDescriptor);
     void readConvention(bool bWriteDefault);
     template <typename F>

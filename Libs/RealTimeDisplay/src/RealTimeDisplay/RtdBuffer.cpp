@@ -125,6 +125,21 @@ bool CRtdBuffer::checkNdfLength(const void *pData, int nLen)
     return oDgm.u32(static_cast<size_t>(nLen - 4)) == oDgm.u32(0);
 }
 
+bool CRtdBuffer::acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize,
+                               unsigned nMinSize)
+{
+    if (!bIsType || nSize < nMinSize) {
+        refuse(kBadFormat);
+        return false;
+    }
+    if (m_bCheckDgm &&
+        !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
+        refuse(kBadChecksum);
+        return false;
+    }
+    return true;
+}
+
 void CRtdBuffer::lock()
 {
     if (m_poMutex)

@@ -29,6 +29,21 @@ enum ERtdDebugFlags : uint32_t {
     RTD_DBG_CSV = 0x80,
 };
 
+class CRtdBuffer;
+
+// Holds the buffer's lock for a scope, so an exception cannot leave it locked.
+class CRtdBufferLock
+{
+public:
+    explicit CRtdBufferLock(CRtdBuffer &oBuffer);
+    ~CRtdBufferLock();
+    CRtdBufferLock(const CRtdBufferLock &) = delete;
+    CRtdBufferLock &operator=(const CRtdBufferLock &) = delete;
+
+private:
+    CRtdBuffer &m_oBuffer;
+};
+
 // Base of every real-time buffer: its name, logger, debug flags, newest time, store
 // counter and recursive mutex, plus the framing checks of both datagram forms.
 class CRtdBuffer
@@ -105,6 +120,37 @@ protected:
         });
     }
 
+    // The same, with the buffer's lock held around f.
+    template <typename R, typename F>
+    R guardedLocked(const SRtdSite &oSite, R fallback, F &&f) noexcept
+    {
+        return guarded(oSite, fallback, [&] {
+            CRtdBufferLock oLock(*this);
+            return f();
+        });
+    }
+    template <typename F>
+    void guardedLockedVoid(const SRtdSite &oSite, F &&f) noexcept
+    {
+        guardedVoid(oSite, [&] {
+            CRtdBufferLock oLock(*this);
+            f();
+        });
+    }
+
+    // The framing checks of a store: the type and a minimum size, then, when asked for, the
+    // checksum of a legacy datagram or the repeated length of a tagged one. Refuses the
+    // datagram and answers false when one fails.
+    bool acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize, unsigned nMinSize);
+    bool acceptLegacy(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
+    {
+        return acceptFraming(bIsType, true, pData, nSize, nMinSize);
+    }
+    bool acceptNdf(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
+    {
+        return acceptFraming(bIsType, false, pData, nSize, nMinSize);
+    }
+
     char *m_pszName = nullptr;
     gcn::ILogger *m_poLogger = nullptr;
     uint32_t m_nDebugFlags = 0;
@@ -116,15 +162,5 @@ protected:
     uint8_t m_bCheckDgm = 0;
 };
 
-// Holds the buffer's lock for a scope, so an exception cannot leave it locked.
-class CRtdBufferLock
-{
-public:
-    explicit CRtdBufferLock(CRtdBuffer &oBuffer) : m_oBuffer(oBuffer) { m_oBuffer.lock(); }
-    ~CRtdBufferLock() { m_oBuffer.unlock(); }
-    CRtdBufferLock(const CRtdBufferLock &) = delete;
-    CRtdBufferLock &operator=(const CRtdBufferLock &) = delete;
-
-private:
-    CRtdBuffer &m_oBuffer;
-};
+inline CRtdBufferLock::CRtdBufferLock(CRtdBuffer &oBuffer) : m_oBuffer(oBuffer) { m_oBuffer.lock(); }
+inline CRtdBufferLock::~CRtdBufferLock() { m_oBuffer.unlock(); }

@@ -29,7 +29,7 @@ int32_t detectionClass(uint8_t nType, uint8_t nMethod, uint8_t nQuality)
 
 CRtdDepthBuffer::CRtdDepthBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                                  int nDebugFlags, int bNdf)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdDepthRecord>(nCapacity),
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
       m_bNdf(bNdf ? 1 : 0), m_bStoreLog(qEnvironmentVariableIsSet("NPD_DEPTHBUF_LOG") ? 1 : 0)
 {
     m_oSonarConfig.reset();
@@ -39,27 +39,14 @@ CRtdDepthBuffer::~CRtdDepthBuffer()
 {
     if (m_poPending && !holds(m_poPending))
         delete m_poPending;
-    deleteRecordsInOrder();
 }
 
-void CRtdDepthBuffer::clear()
+void CRtdDepthBuffer::clearLocked()
 {
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        if (m_poPending && !holds(m_poPending))
-            delete m_poPending;
-        m_poPending = nullptr;
-        CRtdBuffer::clear();
-        deleteRecords();
-    });
-}
-
-bool CRtdDepthBuffer::isDirty(unsigned nLast)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        return nLast != m_nStoreCount;
-    });
+    if (m_poPending && !holds(m_poPending))
+        delete m_poPending;
+    m_poPending = nullptr;
+    CRtdRecordBuffer::clearLocked();
 }
 
 bool CRtdDepthBuffer::store(void *pData, long nLen)
@@ -68,19 +55,10 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
         return true;
     const unsigned nSize = lenOf(nLen);
     // The entries start after a fixed block; a shorter datagram has nothing to read.
-    if (!isNdfDgm("#MPD", pData, nSize) || nSize < kFixedSize) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MPD", pData, nSize), pData, nSize, kFixedSize))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, static_cast<int>(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
-    return guarded(RTD_SITE, true, [&] {
-        CRtdBufferLock oLock(*this);
-        return storeLocked(oDgm);
-    });
+    return guardedLocked(RTD_SITE, true, [&] { return storeLocked(oDgm); });
 }
 
 CRtdDepthRecord *CRtdDepthBuffer::joinablePending(const CRtdByteReader &oDgm) const
@@ -220,8 +198,7 @@ void CRtdDepthBuffer::logStore(const char *szText) const
 template <typename V, typename F>
 void CRtdDepthBuffer::rangeOverRecords(V &vMin, V &vMax, V vStartMin, V vStartMax, F &&fRecordRange)
 {
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         vMin = vStartMin;
         vMax = vStartMax;
         for (uint32_t i = 0; i < getCount(); ++i) {
@@ -300,20 +277,12 @@ void CRtdDepthBuffer::getRangeTimeNDF(unsigned long long &nMin, unsigned long lo
 
 void CRtdDepthBuffer::dump()
 {
-    guardedVoid(RTD_SITE, [&] {
-        if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
-            dumpRecord(getCount() - 1);
-        if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-            dumpBuffer();
-    });
+    guardedVoid(RTD_SITE, [&] { CRtdRecordBuffer::dump(); });
 }
 
 void CRtdDepthBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    dumpRing("\n Buf Size:          %9u", "\n Buf Cap:           %9u", [&] {
         unsigned long long nT0 = 0, nT1 = 0;
         float d0 = 0, d1 = 0, a0 = 0, a1 = 0, r0 = 0, r1 = 0, cd0 = 0, cd1 = 0, ca0 = 0, ca1 = 0;
         float cr0 = 0, cr1 = 0, aa0 = 0, aa1 = 0;
@@ -331,9 +300,6 @@ void CRtdDepthBuffer::dumpBuffer()
             getRangeComputedReflectivity(cr0, cr1);
             getRangeComputedAcross(aa0, aa1, true);
         }
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:          %9u", getCount());
-        writeLine("\n Buf Cap:           %9u", getCapacity());
         writeLine("\n Min Time:          %9llu", nT0);
         writeLine("\n Max Time:          %9llu", nT1);
         writeLine("\n Min Depth:         %9.2f", d0);
@@ -357,23 +323,16 @@ void CRtdDepthBuffer::dumpBuffer()
         writeLine("\n Max Calc Reflect.: %9.2f", cr1);
         writeLine("\n Min Abs  Across:   %9.2f", aa0);
         writeLine("\n Max Abs  Across:   %9.2f", aa1);
-        m_poLogger->log("\n");
     });
 }
 
 void CRtdDepthBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdDepthRecord *r = getAt(nIndex);
-        if (!r)
-            return;
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        const unsigned nHeads = r->getNumHeads();
+    // The record dump ends without an empty line.
+    dumpRecordWith(nIndex, [&](CRtdDepthRecord &r) {
+        const unsigned nHeads = r.getNumHeads();
         for (unsigned h = 0; h < 2; ++h) {
-            const SRtdDepthHead &o = r->getHead(h);
+            const SRtdDepthHead &o = r.getHead(h);
             if (o.bEmpty)
                 continue;
             writeLine("\n Head: %d of %d", int(h + 1), int(nHeads));
@@ -398,44 +357,44 @@ void CRtdDepthBuffer::dumpRecord(unsigned nIndex)
             writeLine("\n Trans Depth Mult: %9d", int(o.nTxDepthMult));
         }
         unsigned hc = 0, jc = 0, hn = 0, jn = 0;
-        r->getCenterBeam(hc, jc);
-        r->getNadirBeam(hn, jn);
+        r.getCenterBeam(hc, jc);
+        r.getNadirBeam(hn, jn);
         writeLine("\n Center Beam:      %9d %9d", int(hc), int(jc));
         writeLine("\n Vertical Beam:    %9d %9d", int(hn), int(jn));
         float a = 0, b = 0;
         unsigned short q0 = 0, q1 = 0;
         short s0 = 0, s1 = 0;
-        r->getRangeDepth(a, b);
+        r.getRangeDepth(a, b);
         writeLine("\n Min Depth:          %9.2f", a);
         writeLine("\n Max Depth:          %9.2f", b);
-        r->getRangeAcross(a, b);
+        r.getRangeAcross(a, b);
         writeLine("\n Min Across:         %9.2f", a);
         writeLine("\n Max Across:         %9.2f", b);
-        r->getRangeQualityFactor(q0, q1);
+        r.getRangeQualityFactor(q0, q1);
         writeLine("\n Min QFactor:        %9u", unsigned(q0));
         writeLine("\n Max QFactor:        %9u", unsigned(q1));
         if (m_bNdf) {
-            r->getRangeReflectivity(a, b);
+            r.getRangeReflectivity(a, b);
             writeLine("\n Min Reflect.:       %9.2f", a);
             writeLine("\n Max Reflect.:       %9.2f", b);
         } else {
-            r->getRangeReflectivity(s0, s1);
+            r.getRangeReflectivity(s0, s1);
             writeLine("\n Min Reflect.:       %9d", int(s0));
             writeLine("\n Max Reflect.:       %9d", int(s1));
         }
-        r->getRangeComputedDepth(a, b);
+        r.getRangeComputedDepth(a, b);
         writeLine("\n Min Calc Depth:     %9.2f", a);
         writeLine("\n Max Calc Depth:     %9.2f", b);
-        r->getRangeComputedAcross(a, b, false);
+        r.getRangeComputedAcross(a, b, false);
         writeLine("\n Min Calc Across:    %9.2f", a);
         writeLine("\n Max Calc Across:    %9.2f", b);
-        r->getRangeComputedReflectivity(a, b);
+        r.getRangeComputedReflectivity(a, b);
         writeLine("\n Min Calc Reflect.:  %9.2f", a);
         writeLine("\n Max Calc Reflect.:  %9.2f", b);
-        r->getRangeComputedAcross(a, b, true);
+        r.getRangeComputedAcross(a, b, true);
         writeLine("\n Min Abs  Across:    %9.2f", a);
         writeLine("\n Max Abs  Across:    %9.2f", b);
-        writeLine("\n Center Beam Depth:  %9.2f", r->getComputedDepth(hc, jc));
-        writeLine("\n Vert.  Beam Depth:  %9.2f", r->getComputedDepth(hn, jn));
-    });
+        writeLine("\n Center Beam Depth:  %9.2f", r.getComputedDepth(hc, jc));
+        writeLine("\n Vert.  Beam Depth:  %9.2f", r.getComputedDepth(hn, jn));
+    }, false);
 }

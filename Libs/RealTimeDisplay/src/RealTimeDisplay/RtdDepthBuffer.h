@@ -1,15 +1,14 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 
 class CRtdByteReader;
 
 // The newest pings of "#MPD" bottom detections. The two datagrams of a dual-head ping are
 // joined into one record, which is published when the next ping begins.
-class CRtdDepthBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdDepthRecord>
+class CRtdDepthBuffer : public CRtdRecordBuffer<CRtdDepthRecord>
 {
 public:
     // Bytes before the first beam entry, and the size of each entry.
@@ -20,9 +19,7 @@ public:
                     int bNdf);
     ~CRtdDepthBuffer() override;
 
-    void clear() override;
     void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
 
     void getRangeAcross(float &fMin, float &fMax);
@@ -37,11 +34,14 @@ public:
     void getRangeTime(unsigned &nMin, unsigned &nMax);
     void getRangeTimeNDF(unsigned long long &nMin, unsigned long long &nMax);
 
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpBuffer() override;
+    void dumpRecord(unsigned nIndex) override;
 
     CRtdSonarConfig &sonarConfig() { return m_oSonarConfig; }
     bool isNdf() const { return m_bNdf != 0; }
+
+protected:
+    void clearLocked() override;
 
 private:
     bool storeLocked(const CRtdByteReader &oDgm);

@@ -66,8 +66,7 @@ CRtdBuffer *CRtdDoubleBuffer::half(EBuffer e) const
 
 void CRtdDoubleBuffer::clear(EBuffer e)
 {
-    guarded(RTD_SITE, 0, [&] {
-        Guard oLock(m_oReadLock);
+    guardedLocked(RTD_SITE, 0, [&] {
         if (CRtdBuffer *p = half(e))
             p->clear();
         return 0;
@@ -76,8 +75,7 @@ void CRtdDoubleBuffer::clear(EBuffer e)
 
 void CRtdDoubleBuffer::dump(EBuffer e)
 {
-    guarded(RTD_SITE, 0, [&] {
-        Guard oLock(m_oReadLock);
+    guardedLocked(RTD_SITE, 0, [&] {
         if (CRtdBuffer *p = half(e))
             p->dump();
         return 0;
@@ -86,8 +84,7 @@ void CRtdDoubleBuffer::dump(EBuffer e)
 
 void CRtdDoubleBuffer::dump()
 {
-    guarded(RTD_SITE, 0, [&] {
-        Guard oLock(m_oReadLock);
+    guardedLocked(RTD_SITE, 0, [&] {
         if (m_poCurrent)
             m_poCurrent->dump();
         return 0;
@@ -96,8 +93,7 @@ void CRtdDoubleBuffer::dump()
 
 bool CRtdDoubleBuffer::isDirty(EBuffer e, unsigned nBits)
 {
-    return guarded(RTD_SITE, false, [&] {
-        Guard oLock(m_oReadLock);
+    return guardedLocked(RTD_SITE, false, [&] {
         CRtdBuffer *p = half(e);
         return p ? p->isDirty(nBits) : false;
     });
@@ -105,9 +101,10 @@ bool CRtdDoubleBuffer::isDirty(EBuffer e, unsigned nBits)
 
 bool CRtdDoubleBuffer::store(void *pData, long nLen)
 {
+    // The answer is kept outside the guard: once a record owns the datagram, a later
+    // exception must not tell the caller to free it.
     bool bResult = true;
-    guarded(RTD_SITE, 0, [&] {
-        Guard oLock(m_oReadLock);
+    guardedLocked(RTD_SITE, 0, [&] {
         if (!m_poB)
             return 0;
         bResult = m_poB->store(pData, nLen);
@@ -120,8 +117,7 @@ bool CRtdDoubleBuffer::store(void *pData, long nLen)
 std::pair<uint32_t, uint32_t> CRtdDoubleBuffer::getCounts(EBuffer e)
 {
     std::pair<uint32_t, uint32_t> oCounts(0, 0);
-    guarded(RTD_SITE, 0, [&] {
-        Guard oLock(m_oReadLock);
+    guardedLocked(RTD_SITE, 0, [&] {
         if (CRtdBuffer *p = half(e))
             oCounts = {p->getNumRecords(0), p->getNumRecords(1)};
         return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 
 // A pair of halves for pings that arrive as several large datagrams: the writer fills half
@@ -57,6 +58,23 @@ protected:
     // For a derived class whose halves are members, once they are built.
     void setHalves(CRtdBuffer *poA, CRtdBuffer *poB);
     std::recursive_mutex &readLock() { return m_oReadLock; }
+    // For halves that are members: hands them over, names them "<name>_A" and "<name>_B",
+    // and gives them the read lock to take before their own when they rebuild their rings.
+    template <typename H>
+    void attachHalves(H &oA, H &oB, const char *szName)
+    {
+        setHalves(&oA, &oB);
+        const std::string strName(szName ? szName : "");
+        oA.setName((strName + "_A").c_str());
+        oB.setName((strName + "_B").c_str());
+        oA.setOuterLock(&readLock());
+        oB.setOuterLock(&readLock());
+    }
+    // A store length as the halves read it: a negative one counts as none.
+    static unsigned lengthOf(long nLen)
+    {
+        return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : unsigned(nLen));
+    }
     // Half A or B, null otherwise; only with the read lock held.
     CRtdBuffer *half(EBuffer e) const;
     // Writes "***EXCEPTION***" at WARN to the double buffers' logger.
@@ -74,6 +92,16 @@ protected:
             logException(oSite, nullptr);
         }
         return fallback;
+    }
+
+    // The same, with the read lock held around f.
+    template <typename R, typename F>
+    R guardedLocked(const SRtdSite &oSite, R fallback, F &&f) noexcept
+    {
+        return guarded(oSite, fallback, [&] {
+            std::lock_guard<std::recursive_mutex> oLock(m_oReadLock);
+            return f();
+        });
     }
 
 private:

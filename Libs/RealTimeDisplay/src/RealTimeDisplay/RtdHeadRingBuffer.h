@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdRingBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
@@ -51,6 +52,22 @@ public:
             return anyRecord([&](T &r) { return (r.m_nConsumerBits & nBits) != nBits; });
         });
     }
+
+    // The newest record of the current head, then the current head's ring, as the debug
+    // flags ask.
+    void dump() override
+    {
+        if ((m_nDebugFlags & RTD_DBG_DUMP_RECORD) && ring(getCurrentHead()))
+            dumpRecord(getNumRecords(getCurrentHead()) - 1);
+        if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
+            dumpBuffer();
+    }
+    // The current head's ring; a half with more to show adds its lines.
+    virtual void dumpBuffer()
+    {
+        dumpHeadRing([](const CRing *) {});
+    }
+    virtual void dumpRecord(unsigned nIndex) = 0;
 
     unsigned getNumRecords(unsigned nHead) override
     {
@@ -135,6 +152,48 @@ protected:
             recordKept(*r);
         });
         return bResult;
+    }
+
+    // The frame of a buffer dump: title, head, size and capacity of the current head's
+    // ring, fLines, an empty line; under the guard and the lock.
+    template <typename F>
+    void dumpHeadRing(F &&fLines)
+    {
+        if (!m_poLogger)
+            return;
+        guardedVoid(RTD_SITE, [&] {
+            CRtdBufferLock oLock(*this);
+            const CRing *poRing = ring(getCurrentHead());
+            dumpTitle("\n*RTD: %-13.13s: Buffer", 0, false);
+            writeLine("\n Head Number:       %9u", getCurrentHead() + 1);
+            writeLine("\n Number of Heads:   %9u", getNumHeads());
+            m_poLogger->log("\n");
+            writeLine("\n Buf Size:          %9u", poRing ? poRing->getCount() : 0u);
+            writeLine("\n Buf Cap:           %9u", poRing ? poRing->getCapacity() : 0u);
+            fLines(poRing);
+            m_poLogger->log("\n");
+        });
+    }
+
+    // The frame of a record dump of the current head: nothing past its newest record; else
+    // the title and head lines, fLines, an empty line; under the guard and the lock.
+    template <typename F>
+    void dumpHeadRecord(unsigned nIndex, F &&fLines)
+    {
+        if (!m_poLogger)
+            return;
+        guardedVoid(RTD_SITE, [&] {
+            CRtdBufferLock oLock(*this);
+            const T *r = getRecord(getCurrentHead(), nIndex);
+            if (!r)
+                return;
+            dumpTitle("\n*RTD: %-13.13s: Record: %u", nIndex, true);
+            writeLine("\n Head Number:         %9u", getCurrentHead() + 1);
+            writeLine("\n Number of Heads:     %9u", getNumHeads());
+            m_poLogger->log("\n");
+            fLines(*r);
+            m_poLogger->log("\n");
+        });
     }
 
     // Called under the lock after a record took a datagram and joined its ring.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 // One legacy height datagram ('h').
 class CRtdHeightRecord
@@ -21,21 +20,18 @@ public:
 };
 
 // The newest height datagrams; readers learn of new ones from the consumer bits.
-class CRtdHeightBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdHeightRecord>
+class CRtdHeightBuffer : public CRtdRecordBuffer<CRtdHeightRecord>
 {
 public:
     static constexpr unsigned kMinBodySize = 21;
 
-    CRtdHeightBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdHeightBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nBits) override;
+    bool isDirty(unsigned nBits) override { return lacksConsumerBits(nBits); }
     bool store(void *pData, long nLen) override;
 
     void getRangeHeight(int &nMin, int &nMax);
     void getRangeTime(unsigned &nMin, unsigned &nMax);
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpBuffer() override;
+    void dumpRecord(unsigned nIndex) override;
 };

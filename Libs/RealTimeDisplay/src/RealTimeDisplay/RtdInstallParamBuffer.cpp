@@ -165,30 +165,16 @@ std::string CRtdInstallParamRecord::getVersionText() const
 
 CRtdInstallParamBuffer::CRtdInstallParamBuffer(unsigned nCapacity, const char *szName,
                                                gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdInstallParamRecord>(nCapacity),
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
       m_bNdf(bNdf ? 1 : 0)
 {
     m_oSonarConfig.reset();
 }
 
-CRtdInstallParamBuffer::~CRtdInstallParamBuffer() { deleteRecordsInOrder(); }
-
-void CRtdInstallParamBuffer::clear()
+void CRtdInstallParamBuffer::clearLocked()
 {
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-        m_nSelModel = m_nSelSerial = 0;
-    });
-}
-
-bool CRtdInstallParamBuffer::isDirty(unsigned nLast)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        return nLast != m_nStoreCount;
-    });
+    CRtdRecordBuffer::clearLocked();
+    m_nSelModel = m_nSelSerial = 0;
 }
 
 CRtdInstallParamRecord *CRtdInstallParamBuffer::find(uint16_t nModel, uint16_t nSerial) const
@@ -203,10 +189,8 @@ CRtdInstallParamRecord *CRtdInstallParamBuffer::find(uint16_t nModel, uint16_t n
 
 CRtdInstallParamRecord *CRtdInstallParamBuffer::getInstallParam(unsigned short nModel, unsigned short nSerial)
 {
-    return guarded(RTD_SITE, static_cast<CRtdInstallParamRecord *>(nullptr), [&] {
-        CRtdBufferLock oLock(*this);
-        return find(nModel, nSerial);
-    });
+    return guardedLocked(RTD_SITE, static_cast<CRtdInstallParamRecord *>(nullptr),
+                         [&] { return find(nModel, nSerial); });
 }
 
 bool CRtdInstallParamBuffer::store(void *pData, long nLen)
@@ -215,15 +199,10 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
         return true;
     const unsigned nSize = lenOf(nLen);
     const bool bLegacy = isLegacyDgm(0x49, pData, nSize);
-    const bool bIpu = !bLegacy && !isNdfDgm("#IIP", pData, nSize) && isNdfDgm("#IPU", pData, nSize);
-    if (!bLegacy && !bIpu && !isNdfDgm("#IIP", pData, nSize)) {
-        refuse(kBadFormat);
+    const bool bIip = !bLegacy && isNdfDgm("#IIP", pData, nSize);
+    const bool bIpu = !bLegacy && !bIip && isNdfDgm("#IPU", pData, nSize);
+    if (!acceptFraming(bLegacy || bIpu || bIip, bLegacy, pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     // The text starts after a fixed block and ends before the terminator that replaces the
     // last byte; a datagram without room for both carries no installation.
     const unsigned nTextStart = m_bNdf ? (bIpu ? CRtdInstallParamRecord::kIpuTextStart
@@ -233,11 +212,9 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
         refuse(kBadFormat);
         return true;
     }
+    // Kept outside the guard: once a record owns the datagram, the caller must not free it.
     bool bResult = true;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        bResult = storeLocked(pData, nSize, bIpu);
-    });
+    guardedLockedVoid(RTD_SITE, [&] { bResult = storeLocked(pData, nSize, bIpu); });
     return bResult;
 }
 
@@ -261,16 +238,10 @@ bool CRtdInstallParamBuffer::storeLocked(void *pData, unsigned nLen, bool bIpu)
         return true;
     }
     const bool bNew = r == nullptr;
-    if (bNew) {
-        if (isFull()) {
-            r = getOldest();
-            r->reset();
-        } else {
-            r = new CRtdInstallParamRecord(m_bNdf);
-        }
-    } else {
+    if (bNew)
+        r = nextRecord(m_bNdf);
+    else
         r->reset();
-    }
     const bool bKept = r->set(pData, int(nLen)) == 0;
     if (bNew)
         add(r);
@@ -287,16 +258,9 @@ void CRtdInstallParamBuffer::dump()
 
 void CRtdInstallParamBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:       %9u", getCount());
-        writeLine("\n Buf Cap:        %9u", getCapacity());
+    dumpRing("\n Buf Size:       %9u", "\n Buf Cap:        %9u", [&] {
         m_poLogger->log("\n");
         writeLine("\n Sel Model Num:  %9u", unsigned(m_nSelModel));
         writeLine("\n Sel Serial Num: %9u", unsigned(m_nSelSerial));
-        m_poLogger->log("\n");
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 
 #include <string>
@@ -53,26 +52,27 @@ private:
 
 // The installation datagrams (legacy 'I', "#IIP") of up to capacity sounders, one record
 // each, and the receiver state ("#IPU") of those sounders.
-class CRtdInstallParamBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdInstallParamRecord>
+class CRtdInstallParamBuffer : public CRtdRecordBuffer<CRtdInstallParamRecord>
 {
 public:
     CRtdInstallParamBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                            int nDebugFlags, int bNdf);
-    ~CRtdInstallParamBuffer() override;
 
-    void clear() override;
+    // Dumps the buffer only.
     void dump() override;
-    bool isDirty(unsigned nLast) override;
     // False when a record took the datagram over.
     bool store(void *pData, long nLen) override;
 
     // The record of that sounder; use it under the buffer lock.
     CRtdInstallParamRecord *getInstallParam(unsigned short nModel, unsigned short nSerial);
-    void dumpBuffer();
+    void dumpBuffer() override;
 
     CRtdSonarConfig &sonarConfig() { return m_oSonarConfig; }
     uint16_t m_nSelModel = 0;
     uint16_t m_nSelSerial = 0;
+
+protected:
+    void clearLocked() override;
 
 private:
     bool storeLocked(void *pData, unsigned nLen, bool bIpu);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 // One legacy position datagram ('P' or 'Q') of the active positioning system.
 class CRtdPositionRecord
@@ -25,19 +24,13 @@ public:
 };
 
 // The newest positions of the active system; counts its stores.
-class CRtdPositionBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdPositionRecord>
+class CRtdPositionBuffer : public CRtdRecordBuffer<CRtdPositionRecord>
 {
 public:
     static constexpr unsigned kMinSize = 33;
 
-    CRtdPositionBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdPositionBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
-
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpRecord(unsigned nIndex) override;
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdGenericRecord.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 
 // Byte layout of the legacy runtime-parameter datagram (52 bytes); only the fields the
@@ -30,41 +29,29 @@ public:
 };
 
 // The newest runtime-parameter datagram of each sounder; its records keep the datagrams.
-class CRtdRuntimeParamBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdRuntimeParamRecord>
+class CRtdRuntimeParamBuffer : public CRtdRecordBuffer<CRtdRuntimeParamRecord>
 {
 public:
     CRtdRuntimeParamBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdRuntimeParamBuffer() override;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nLast) override;
     // False when a record took the datagram over.
     bool store(void *pData, long nLen) override;
 
     CRtdRuntimeParamRecord *getRecord(unsigned short nModel, unsigned short nSerial);
     CRtdRuntimeParamRecord *getRecord();
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
 
     CRtdSonarConfig m_oSonarConfig;
 };
 
 // The newest ping information block of each sounder; its records keep the blocks.
-class CRtdPingInfoBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdGenericRecord<SRtdPingInfo>>
+class CRtdPingInfoBuffer : public CRtdRecordBuffer<CRtdGenericRecord<SRtdPingInfo>>
 {
 public:
-    CRtdPingInfoBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdPingInfoBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
 
     CRtdGenericRecord<SRtdPingInfo> *getRecord();
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
 
     CRtdSonarConfig m_oSonarConfig;
 };

@@ -48,28 +48,9 @@ void CRtdSVPRecord::getRangeSpeed(uint32_t &nMin, uint32_t &nMax) const { rangeO
 
 CRtdSVPBuffer::CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                              int nDebugFlags, int bNdf)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdSVPRecord>(nCapacity),
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
       m_bNdf(bNdf ? 1 : 0)
 {
-}
-
-CRtdSVPBuffer::~CRtdSVPBuffer() { deleteRecordsInOrder(); }
-
-void CRtdSVPBuffer::clear()
-{
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-    });
-}
-
-bool CRtdSVPBuffer::isDirty(unsigned nLast)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        return nLast != m_nStoreCount;
-    });
 }
 
 bool CRtdSVPBuffer::store(void *pData, long nLen)
@@ -96,15 +77,9 @@ CRtdSVPRecord *CRtdSVPBuffer::recordFor(uint16_t nModel, uint16_t nSerial, bool 
             return r;
         }
     }
-    CRtdSVPRecord *r = nullptr;
-    if (isFull()) {
-        r = getOldest();
-        r->reset();
-    } else {
-        r = new CRtdSVPRecord(CRtdSVPRecord::kDefaultSamples);
-        if (bTell)
-            qDebug("SVP New record");
-    }
+    if (bTell && !isFull())
+        qDebug("SVP New record");
+    CRtdSVPRecord *r = nextRecord(CRtdSVPRecord::kDefaultSamples);
     add(r);
     return r;
 }
@@ -122,8 +97,7 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
         refuse(kBadFormat);
         return true;
     }
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         CRtdSVPRecord *r = recordFor(h.nModel, h.nSerial, false);
         r->m_nModel = h.nModel;
@@ -157,8 +131,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
     const CRtdByteReader oDgm(pData, nSize);
     const unsigned n = oDgm.u16(22);
     bool bBad = true;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         if (nSize < 30) {
             qDebug("SVP Data Size wrong");
             return;
@@ -199,8 +172,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
 
 CRtdSVPRecord *CRtdSVPBuffer::getCurrentSVP()
 {
-    return guarded(RTD_SITE, static_cast<CRtdSVPRecord *>(nullptr), [&] {
-        CRtdBufferLock oLock(*this);
+    return guardedLocked(RTD_SITE, static_cast<CRtdSVPRecord *>(nullptr), [&] {
         qDebug() << "SVP Recs " << getCount();
         if (!getCount())
             return static_cast<CRtdSVPRecord *>(nullptr);
@@ -221,53 +193,24 @@ CRtdSVPRecord *CRtdSVPBuffer::getCurrentSVP()
     });
 }
 
-void CRtdSVPBuffer::dump()
-{
-    if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
-        dumpRecord(getCount() - 1);
-    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-        dumpBuffer();
-}
-
-void CRtdSVPBuffer::dumpBuffer()
-{
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:    % 9u", getCount());
-        writeLine("\n Buf Cap:     % 9u", getCapacity());
-        m_poLogger->log("\n");
-    });
-}
-
 void CRtdSVPBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRtdSVPRecord *r = getAt(nIndex);
-        if (!r)
-            return;
+    dumpRecordWith(nIndex, [&](const CRtdSVPRecord &r) {
         uint32_t d0 = 0, d1 = 0, s0 = 0, s1 = 0;
-        r->getRangeDepth(d0, d1);
-        r->getRangeSpeed(s0, s1);
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        writeLine("\n Model Number:           %9u", unsigned(r->m_nModel));
-        writeLine("\n Date:                   %9u", r->m_nDate);
-        writeLine("\n Time:                   %9u", r->m_nTime);
-        writeLine("\n Sequential Count:       %9u", unsigned(r->m_nSeqCount));
-        writeLine("\n Serial Number:          %9u", unsigned(r->m_nSerial));
-        writeLine("\n SVP Date:               %9u", r->m_nSvpDate);
-        writeLine("\n SVP Time:               %9u", r->m_nSvpTime);
-        writeLine("\n Number of Samples:      %9u", unsigned(r->m_nNumSamples));
-        writeLine("\n Depth Resolution:       %9u", unsigned(r->m_nDepthResolution));
+        r.getRangeDepth(d0, d1);
+        r.getRangeSpeed(s0, s1);
+        writeLine("\n Model Number:           %9u", unsigned(r.m_nModel));
+        writeLine("\n Date:                   %9u", r.m_nDate);
+        writeLine("\n Time:                   %9u", r.m_nTime);
+        writeLine("\n Sequential Count:       %9u", unsigned(r.m_nSeqCount));
+        writeLine("\n Serial Number:          %9u", unsigned(r.m_nSerial));
+        writeLine("\n SVP Date:               %9u", r.m_nSvpDate);
+        writeLine("\n SVP Time:               %9u", r.m_nSvpTime);
+        writeLine("\n Number of Samples:      %9u", unsigned(r.m_nNumSamples));
+        writeLine("\n Depth Resolution:       %9u", unsigned(r.m_nDepthResolution));
         writeLine("\n Min Depth:              %9u", d0);
         writeLine("\n Max Depth:              %9u", d1);
         writeLine("\n Min Speed:              %9u", s0);
         writeLine("\n Max Speed:              %9u", s1);
-        m_poLogger->log("\n");
     });
 }

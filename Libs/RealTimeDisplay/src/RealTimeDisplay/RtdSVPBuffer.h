@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 
 #include <vector>
@@ -37,7 +36,7 @@ public:
 };
 
 // The newest profile of each sounder (legacy 'U' or tagged "#SVP").
-class CRtdSVPBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdSVPRecord>
+class CRtdSVPBuffer : public CRtdRecordBuffer<CRtdSVPRecord>
 {
 public:
     static constexpr unsigned kLegacyFixedSize = 28;
@@ -45,11 +44,7 @@ public:
 
     CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
                   int bNdf);
-    ~CRtdSVPBuffer() override;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
     bool storeMxxFmt(void *pData, long nLen);
     bool storeNDF(void *pData, long nLen);
@@ -57,8 +52,7 @@ public:
     // The profile of the configured sounder, else the newest one; use under the lock.
     CRtdSVPRecord *getCurrentSVP();
 
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpRecord(unsigned nIndex) override;
 
     CRtdSonarConfig m_oSonarConfig;
 

@@ -59,31 +59,6 @@ void CRtdScopeRecord::getRangePhase(short &nMin, short &nMax) const
     rangeFrom(m_anPhase, m_nStartSample, nMin, nMax);
 }
 
-CRtdScopeBuffer::CRtdScopeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
-                                 int nDebugFlags)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdScopeRecord>(nCapacity)
-{
-}
-
-CRtdScopeBuffer::~CRtdScopeBuffer() { deleteRecordsInOrder(); }
-
-void CRtdScopeBuffer::clear()
-{
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-    });
-}
-
-bool CRtdScopeBuffer::isDirty(unsigned nLast)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        return nLast != m_nStoreCount;
-    });
-}
-
 bool CRtdScopeBuffer::store(void *pData, long nLen)
 {
     if (!pData)
@@ -91,24 +66,16 @@ bool CRtdScopeBuffer::store(void *pData, long nLen)
     const unsigned nSize = lenOf(nLen);
     const bool bLegacy = isLegacyDgm(0x73, pData, nSize);
     const bool bNdf = !bLegacy && isNdfDgm("#MSC", pData, nSize);
-    if (!bLegacy && !bNdf) {
-        refuse(kBadFormat);
+    if (!acceptFraming(bLegacy || bNdf, bLegacy, pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     // The samples follow a fixed block; a datagram that ends inside it is no scope datagram.
     if (nSize < (bNdf ? kNdfFixedSize : kLegacyFixedSize)) {
         refuse(kBadFormat);
         return true;
     }
     const CRtdByteReader oDgm(pData, nSize);
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdScopeRecord *r = isFull() ? getOldest() : new CRtdScopeRecord(CRtdScopeRecord::kDefaultSamples);
-        r->reset();
+    guardedLockedVoid(RTD_SITE, [&] {
+        CRtdScopeRecord *r = nextRecord(CRtdScopeRecord::kDefaultSamples);
         fill(*r, oDgm, bNdf);
         add(r);
         ++m_nStoreCount;
@@ -169,37 +136,29 @@ void CRtdScopeBuffer::dump()
 
 void CRtdScopeBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRtdScopeRecord *r = getAt(nIndex);
-        if (!r)
-            return;
+    dumpRecordWith(nIndex, [&](const CRtdScopeRecord &r) {
         char a0 = 0, a1 = 0, f0 = 0, f1 = 0;
         short p0 = 0, p1 = 0;
-        r->getRangeAmplitude(a0, a1);
-        r->getRangeFiltAmplitude(f0, f1);
-        r->getRangePhase(p0, p1);
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        writeLine("\n Model Number:           %9u", unsigned(r->m_nModel));
-        writeLine("\n Date:                   %9u", r->m_nDate);
-        writeLine("\n Time:                   %9u", r->m_nTime);
-        writeLine("\n Sequential Count:       %9u", unsigned(r->m_nSeqCount));
-        writeLine("\n Serial Number:          %9u", unsigned(r->m_nSerial));
-        writeLine("\n Beam Number:            %9u", unsigned(r->m_nBeamNumber));
-        writeLine("\n Detected Range:         %9u", unsigned(r->m_nDetectedRange));
-        writeLine("\n Ampl. Detection Factor: %9u", unsigned(r->m_nAmplDetectFactor));
-        writeLine("\n Phase Detection Factor: %9u", unsigned(r->m_nPhaseDetectFactor));
-        writeLine("\n Nominal Sample Range:   %9u", unsigned(r->m_nNominalSampleRange));
-        writeLine("\n Start Sample:           %9u", unsigned(r->m_nStartSample));
-        writeLine("\n Number of Samples:      %9u", unsigned(r->m_nNumSamples));
+        r.getRangeAmplitude(a0, a1);
+        r.getRangeFiltAmplitude(f0, f1);
+        r.getRangePhase(p0, p1);
+        writeLine("\n Model Number:           %9u", unsigned(r.m_nModel));
+        writeLine("\n Date:                   %9u", r.m_nDate);
+        writeLine("\n Time:                   %9u", r.m_nTime);
+        writeLine("\n Sequential Count:       %9u", unsigned(r.m_nSeqCount));
+        writeLine("\n Serial Number:          %9u", unsigned(r.m_nSerial));
+        writeLine("\n Beam Number:            %9u", unsigned(r.m_nBeamNumber));
+        writeLine("\n Detected Range:         %9u", unsigned(r.m_nDetectedRange));
+        writeLine("\n Ampl. Detection Factor: %9u", unsigned(r.m_nAmplDetectFactor));
+        writeLine("\n Phase Detection Factor: %9u", unsigned(r.m_nPhaseDetectFactor));
+        writeLine("\n Nominal Sample Range:   %9u", unsigned(r.m_nNominalSampleRange));
+        writeLine("\n Start Sample:           %9u", unsigned(r.m_nStartSample));
+        writeLine("\n Number of Samples:      %9u", unsigned(r.m_nNumSamples));
         writeLine("\n Min Amplitude:          %9d", int(static_cast<signed char>(a0)));
         writeLine("\n Max Amplitude:          %9d", int(static_cast<signed char>(a1)));
         writeLine("\n Min Filtered Amplitude: %9d", int(static_cast<signed char>(f0)));
         writeLine("\n Max Filtered Amplitude: %9d", int(static_cast<signed char>(f1)));
         writeLine("\n Min Phase:              %9d", int(p0));
         writeLine("\n Max Phase:              %9d", int(p1));
-        m_poLogger->log("\n");
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 #include <vector>
 
@@ -41,22 +40,20 @@ public:
 };
 
 // The newest scope datagrams (legacy 's' or tagged "#MSC"); copies what it needs.
-class CRtdScopeBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdScopeRecord>
+class CRtdScopeBuffer : public CRtdRecordBuffer<CRtdScopeRecord>
 {
 public:
     static constexpr unsigned kLegacyFixedSize = 30;
     static constexpr unsigned kNdfFixedSize = 48;
     static constexpr unsigned kSampleSize = 4;
 
-    CRtdScopeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdScopeBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
+    // Dumps the newest record only.
     void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
 
-    void dumpRecord(unsigned nIndex);
+    void dumpRecord(unsigned nIndex) override;
 
 private:
     void fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool bNdf);

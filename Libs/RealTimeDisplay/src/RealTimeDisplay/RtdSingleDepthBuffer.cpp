@@ -6,55 +6,19 @@
 
 #include <algorithm>
 
-CRtdSingleDepthBuffer::CRtdSingleDepthBuffer(unsigned nCapacity, const char *szName,
-                                             gcn::ILogger *poLogger, int nDebugFlags)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdSingleDepthRecord>(nCapacity)
-{
-}
-
-CRtdSingleDepthBuffer::~CRtdSingleDepthBuffer() { deleteRecordsInOrder(); }
-
-void CRtdSingleDepthBuffer::clear()
-{
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-    });
-}
-
-bool CRtdSingleDepthBuffer::isDirty(unsigned nBits)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        for (uint32_t i = 0; i < getCount(); ++i)
-            if ((getAt(i)->m_nConsumerBits & nBits) != nBits)
-                return true;
-        return false;
-    });
-}
-
 bool CRtdSingleDepthBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
     // The depth and its source lie past the common header; without them there is no depth.
-    if (!isLegacyDgm(0x45, pData, nSize) || nSize < kFixedSize) {
-        refuse(kBadFormat);
+    if (!acceptLegacy(isLegacyDgm(0x45, pData, nSize), pData, nSize, kFixedSize))
         return true;
-    }
-    if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         m_nLastTime = h.nTime;
-        CRtdSingleDepthRecord *r = isFull() ? getOldest() : new CRtdSingleDepthRecord;
-        r->reset();
+        CRtdSingleDepthRecord *r = nextRecord();
         r->m_nModel = h.nModel;
         r->m_nDate = h.nDate;
         r->m_nTime = h.nTime;
@@ -72,8 +36,7 @@ void CRtdSingleDepthBuffer::rangeOverRecords(V &nMin, V &nMax, V nStart, F &&fVa
 {
     nMin = nStart;
     nMax = 0;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
             const V v = fValue(*getAt(i));
             nMin = std::min(nMin, v);
@@ -99,31 +62,17 @@ void CRtdSingleDepthBuffer::getRangeTimeInput(unsigned int &nMin, unsigned int &
     rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu, [](const CRtdSingleDepthRecord &r) { return r.m_nTimeInput; });
 }
 
-void CRtdSingleDepthBuffer::dump()
-{
-    if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
-        dumpRecord(getCount() - 1);
-    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-        dumpBuffer();
-}
-
 void CRtdSingleDepthBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        unsigned t0 = 0, t1 = 0, i0 = 0, i1 = 0, d0 = 0, d1 = 0;
-        unsigned short c0 = 0, c1 = 0;
+    unsigned t0 = 0, t1 = 0, i0 = 0, i1 = 0, d0 = 0, d1 = 0;
+    unsigned short c0 = 0, c1 = 0;
+    dumpRing("\n Buf Size:         %9u", "\n Buf Cap:          %9u", [&] {
         if (getCount()) {
             getRangeTime(t0, t1);
             getRangeTimeInput(i0, i1);
             getRangeCounter(c0, c1);
             getRangeDepth(d0, d1);
         }
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:         %9u", getCount());
-        writeLine("\n Buf Cap:          %9u", getCapacity());
         writeLine("\n Min Time:         %9u", t0);
         writeLine("\n Max Time:         %9u", t1);
         writeLine("\n Min Time (input): %9u", i0);
@@ -132,29 +81,20 @@ void CRtdSingleDepthBuffer::dumpBuffer()
         writeLine("\n Max Count:        %9u", unsigned(c1));
         writeLine("\n Min Depth:        %9u", d0);
         writeLine("\n Max Depth:        %9u", d1);
-        m_poLogger->log("\n");
     });
 }
 
 void CRtdSingleDepthBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRtdSingleDepthRecord *r = getAt(nIndex);
-        if (!r)
-            return;
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        writeLine("\n Model Number:     %9u", unsigned(r->m_nModel));
-        writeLine("\n Date:             %9u", r->m_nDate);
-        writeLine("\n Time:             %9u", r->m_nTime);
-        writeLine("\n Date (input):     %9u", r->m_nDateInput);
-        writeLine("\n Time (input):     %9u", r->m_nTimeInput);
-        writeLine("\n Seq Count:        %9u", unsigned(r->m_nSeqCount));
-        writeLine("\n Serial Number:    %9u", unsigned(r->m_nSerial));
-        writeLine("\n Depth:            %9u", r->m_nDepth);
-        writeLine("\n Source Id:        %9u", unsigned(r->m_nSourceId));
-        m_poLogger->log("\n");
+    dumpRecordWith(nIndex, [&](const CRtdSingleDepthRecord &r) {
+        writeLine("\n Model Number:     %9u", unsigned(r.m_nModel));
+        writeLine("\n Date:             %9u", r.m_nDate);
+        writeLine("\n Time:             %9u", r.m_nTime);
+        writeLine("\n Date (input):     %9u", r.m_nDateInput);
+        writeLine("\n Time (input):     %9u", r.m_nTimeInput);
+        writeLine("\n Seq Count:        %9u", unsigned(r.m_nSeqCount));
+        writeLine("\n Serial Number:    %9u", unsigned(r.m_nSerial));
+        writeLine("\n Depth:            %9u", r.m_nDepth);
+        writeLine("\n Source Id:        %9u", unsigned(r.m_nSourceId));
     });
 }

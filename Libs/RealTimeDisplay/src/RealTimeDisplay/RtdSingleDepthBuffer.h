@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 // One single-beam depth ('E').
 class CRtdSingleDepthRecord
@@ -23,25 +22,22 @@ public:
 };
 
 // The newest single-beam depths; readers learn of new ones from the consumer bits.
-class CRtdSingleDepthBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdSingleDepthRecord>
+class CRtdSingleDepthBuffer : public CRtdRecordBuffer<CRtdSingleDepthRecord>
 {
 public:
     static constexpr unsigned kFixedSize = 29;
 
-    CRtdSingleDepthBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdSingleDepthBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nBits) override;
+    bool isDirty(unsigned nBits) override { return lacksConsumerBits(nBits); }
     bool store(void *pData, long nLen) override;
 
     void getRangeCounter(unsigned short &nMin, unsigned short &nMax);
     void getRangeDepth(unsigned int &nMin, unsigned int &nMax);
     void getRangeTime(unsigned int &nMin, unsigned int &nMax);
     void getRangeTimeInput(unsigned int &nMin, unsigned int &nMax);
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpBuffer() override;
+    void dumpRecord(unsigned nIndex) override;
 
 private:
     template <typename V, typename F>

@@ -67,58 +67,19 @@ void CRtdSonarImageRecord::getRangeAmplitude(char &nMin, char &nMax)
     nMax = static_cast<char>(m_nMaxAmpl);
 }
 
-CRtdSonarImageBuffer::CRtdSonarImageBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
-                                           int nDebugFlags)
-    : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<CRtdSonarImageRecord>(nCapacity)
-{
-}
-
-CRtdSonarImageBuffer::~CRtdSonarImageBuffer() { deleteRecordsInOrder(); }
-
-bool CRtdSonarImageBuffer::isLegacyDgm(char cType, const void *pData, unsigned nLen)
-{
-    const CRtdByteReader oDgm(pData, nLen);
-    return nLen > 16 && pData && oDgm.u8(0) == 0x02 && oDgm.u8(1) == static_cast<uint8_t>(cType);
-}
-
-void CRtdSonarImageBuffer::clear()
-{
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdBuffer::clear();
-        deleteRecords();
-    });
-}
-
-bool CRtdSonarImageBuffer::isDirty(unsigned nLast)
-{
-    return guarded(RTD_SITE, false, [&] {
-        CRtdBufferLock oLock(*this);
-        return nLast != m_nStoreCount;
-    });
-}
-
 bool CRtdSonarImageBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
     // The cells follow a fixed block; a line that ends inside it carries no image.
-    if (!isLegacyDgm(0x7F, pData, nSize) || nSize < kFixedSize) {
-        refuse(kBadFormat);
+    if (!acceptLegacy(isLegacyDgm(0x7F, pData, nSize), pData, nSize, kFixedSize))
         return true;
-    }
-    if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         m_nLastTime = h.nTime;
-        CRtdSonarImageRecord *r = isFull() ? getOldest() : new CRtdSonarImageRecord(CRtdSonarImageRecord::kDefaultCells);
-        r->reset();
+        CRtdSonarImageRecord *r = nextRecord(CRtdSonarImageRecord::kDefaultCells);
         r->m_nModel = h.nModel;
         r->m_nDate = h.nDate;
         r->m_nTime = h.nTime;
@@ -142,8 +103,7 @@ void CRtdSonarImageBuffer::getRangeAmplitude(char &nMin, char &nMax)
 {
     nMin = 127;
     nMax = -128;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
             char a = 0, b = 0;
             getAt(i)->getRangeAmplitude(a, b);
@@ -157,8 +117,7 @@ void CRtdSonarImageBuffer::getRangeNumCells(unsigned short &nMin, unsigned short
 {
     nMin = 0xFFFF;
     nMax = 0;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    guardedLockedVoid(RTD_SITE, [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
             nMin = std::min<unsigned short>(nMin, getAt(i)->m_nNumCells);
             nMax = std::max<unsigned short>(nMax, getAt(i)->m_nNumCells);
@@ -166,58 +125,35 @@ void CRtdSonarImageBuffer::getRangeNumCells(unsigned short &nMin, unsigned short
     });
 }
 
-void CRtdSonarImageBuffer::dump()
-{
-    if (m_nDebugFlags & RTD_DBG_DUMP_RECORD)
-        dumpRecord(getCount() - 1);
-    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-        dumpBuffer();
-}
-
 void CRtdSonarImageBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
+    dumpRing("\n Buf Size:      % 9u", "\n Buf Cap:       % 9u", [&] {
         char a = 0, b = 0;
         unsigned short c = 0, d = 0;
         getRangeAmplitude(a, b);
         getRangeNumCells(c, d);
-        dumpTitle("\n*RTD: %-12.12s: Buffer", 0, false);
-        writeLine("\n Buf Size:      % 9u", getCount());
-        writeLine("\n Buf Cap:       % 9u", getCapacity());
         writeLine("\n Min Amplitude: % 9d", int(static_cast<signed char>(a)));
         writeLine("\n Max Amplitude: % 9d", int(static_cast<signed char>(b)));
         writeLine("\n Min Num Cells: % 9u", unsigned(c));
         writeLine("\n Max Num Cells: % 9u", unsigned(d));
         m_poLogger->log("\n");
         writeLine("\n Record Count:  % 9u", m_nStoreCount);
-        m_poLogger->log("\n");
     });
 }
 
 void CRtdSonarImageBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        CRtdSonarImageRecord *r = getAt(nIndex);
-        if (!r)
-            return;
+    dumpRecordWith(nIndex, [&](CRtdSonarImageRecord &r) {
         char a = 0, b = 0;
-        r->getRangeAmplitude(a, b);
-        dumpTitle("\n*RTD: %-12.12s: Record: %u", nIndex, true);
-        writeLine("\n Model Num:     % 9u", unsigned(r->m_nModel));
-        writeLine("\n Date:          % 9u", r->m_nDate);
-        writeLine("\n Time:          % 9u", r->m_nTime);
-        writeLine("\n Seq Counter:   % 9u", unsigned(r->m_nSeqCounter));
-        writeLine("\n Serial Num:    % 9u", unsigned(r->m_nSerial));
-        writeLine("\n Window Id:     % 9u", unsigned(r->m_nWindowId));
-        writeLine("\n Num Cells:     % 9u", unsigned(r->m_nNumCells));
+        r.getRangeAmplitude(a, b);
+        writeLine("\n Model Num:     % 9u", unsigned(r.m_nModel));
+        writeLine("\n Date:          % 9u", r.m_nDate);
+        writeLine("\n Time:          % 9u", r.m_nTime);
+        writeLine("\n Seq Counter:   % 9u", unsigned(r.m_nSeqCounter));
+        writeLine("\n Serial Num:    % 9u", unsigned(r.m_nSerial));
+        writeLine("\n Window Id:     % 9u", unsigned(r.m_nWindowId));
+        writeLine("\n Num Cells:     % 9u", unsigned(r.m_nNumCells));
         writeLine("\n Min Amplitude: % 9d", int(static_cast<signed char>(a)));
         writeLine("\n Max Amplitude: % 9d", int(static_cast<signed char>(b)));
-        m_poLogger->log("\n");
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RealTimeDisplay/RtdBuffer.h"
-#include "RealTimeDisplay/RtdRingBuffer.h"
+#include "RealTimeDisplay/RtdRecordBuffer.h"
 
 #include <vector>
 
@@ -41,22 +40,17 @@ private:
 };
 
 // The newest sonar-image lines (legacy type 0x7F) of every window together.
-class CRtdSonarImageBuffer : public CRtdBuffer, public CRtdRingBuffer<CRtdSonarImageRecord>
+class CRtdSonarImageBuffer : public CRtdRecordBuffer<CRtdSonarImageRecord>
 {
 public:
     static constexpr unsigned kFixedSize = 32;
 
-    CRtdSonarImageBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
-    ~CRtdSonarImageBuffer() override;
+    using CRtdRecordBuffer::CRtdRecordBuffer;
 
-    void clear() override;
-    void dump() override;
-    bool isDirty(unsigned nLast) override;
     bool store(void *pData, long nLen) override;
-    bool isLegacyDgm(char cType, const void *pData, unsigned nLen) override;
 
     void getRangeAmplitude(char &nMin, char &nMax);
     void getRangeNumCells(unsigned short &nMin, unsigned short &nMax);
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpBuffer() override;
+    void dumpRecord(unsigned nIndex) override;
 };

@@ -22,14 +22,8 @@ bool CRtdStaveBuffer::store(void *pData, long nLen)
         // kept; the double buffer still takes its ping counter for the ping change.
         return true;
     }
-    if (!isNdfDgm("#MST", pData, nSize)) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MST", pData, nSize), pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
     // Tested before a record is recycled, so a datagram the record would not take leaves
     // the half as it was.
@@ -39,48 +33,10 @@ bool CRtdStaveBuffer::store(void *pData, long nLen)
     return storeRecord(pData, nSize, nHead);
 }
 
-void CRtdStaveBuffer::dump()
-{
-    if (m_nDebugFlags & RTD_DBG_DUMP_RECORD) {
-        const unsigned nCount = getNumRecords(getCurrentHead());
-        if (ring(getCurrentHead()))
-            dumpRecord(nCount - 1);
-    }
-    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-        dumpBuffer();
-}
-
-void CRtdStaveBuffer::dumpBuffer()
-{
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRing *poRing = ring(getCurrentHead());
-        dumpTitle("\n*RTD: %-13.13s: Buffer", 0, false);
-        writeLine("\n Head Number:       %9u", getCurrentHead() + 1);
-        writeLine("\n Number of Heads:   %9u", getNumHeads());
-        m_poLogger->log("\n");
-        writeLine("\n Buf Size:          %9u", poRing ? poRing->getCount() : 0u);
-        writeLine("\n Buf Cap:           %9u", poRing ? poRing->getCapacity() : 0u);
-        m_poLogger->log("\n");
-    });
-}
-
 void CRtdStaveBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRtdStaveRecordNDF *r = getRecord(getCurrentHead(), nIndex);
-        if (!r)
-            return;
-        const CRtdByteReader oDgm(r->getBytes(), r->getSize());
-        dumpTitle("\n*RTD: %-13.13s: Record: %u", nIndex, true);
-        writeLine("\n Head Number:         %9u", getCurrentHead() + 1);
-        writeLine("\n Number of Heads:     %9u", getNumHeads());
-        m_poLogger->log("\n");
+    dumpHeadRecord(nIndex, [&](const CRtdStaveRecordNDF &r) {
+        const CRtdByteReader oDgm(r.getBytes(), r.getSize());
         writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
         writeLine("\n Time:                %9u", unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
         writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
@@ -91,6 +47,5 @@ void CRtdStaveBuffer::dumpRecord(unsigned nIndex)
         writeLine("\n Sound Speed:         %9u", unsigned(rtdTruncate(oDgm.f32(40), 0, UINT32_MAX)));
         writeLine("\n Start Range:         %9u", unsigned(oDgm.u16(30)));
         writeLine("\n Number of Staves:    %9u", unsigned(oDgm.u16(34)));
-        m_poLogger->log("\n");
     });
 }

@@ -10,9 +10,7 @@ public:
     CRtdStaveBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
                     gcn::ILogger *poLogger, int nDebugFlags);
 
-    void dump() override;
     bool store(void *pData, long nLen) override;
 
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpRecord(unsigned nIndex) override;
 };

@@ -5,30 +5,13 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include <string>
-
-namespace {
-
-unsigned lengthOf(long nLen) { return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : unsigned(nLen)); }
-
-std::string halfName(const char *szName, const char *szSuffix)
-{
-    return std::string(szName ? szName : "") + szSuffix;
-}
-
-} // namespace
-
 CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                                              unsigned nDebugFlags)
     : CRtdDoubleBuffer(nullptr, nullptr),
       m_oHalf1(nCapacity, 1, true, szName, poLogger, int(nDebugFlags)),
       m_oHalf2(nCapacity, 1, true, szName, poLogger, int(nDebugFlags))
 {
-    setHalves(&m_oHalf1, &m_oHalf2);
-    m_oHalf1.setName(halfName(szName, "_A").c_str());
-    m_oHalf2.setName(halfName(szName, "_B").c_str());
-    m_oHalf1.setOuterLock(&readLock());
-    m_oHalf2.setOuterLock(&readLock());
+    attachHalves(m_oHalf1, m_oHalf2, szName);
     log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
     LOG4CPLUS_INFO(oLogger, LOG4CPLUS_TEXT("               *********CRtdStaveDoubleBuffer started*********"));
     LOG4CPLUS_INFO(oLogger, LOG4CPLUS_TEXT("               Logged to file DSX5Main.log4. The used debug level is "

@@ -23,14 +23,8 @@ bool CRtdWaterColBuffer::store(void *pData, long nLen)
     if (!pData)
         return true;
     const unsigned nSize = lenOf(nLen);
-    if (!isNdfDgm("#MWC", pData, nSize)) {
-        refuse(kBadFormat);
+    if (!acceptNdf(isNdfDgm("#MWC", pData, nSize), pData, nSize, 0))
         return true;
-    }
-    if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
-        refuse(kBadChecksum);
-        return true;
-    }
     const CRtdByteReader oDgm(pData, nSize);
     const unsigned nHead = oDgm.u8(34) == 2 && oDgm.u8(8) > 1 ? oDgm.u8(29) : 0;
     return storeRecord(pData, nSize, nHead);
@@ -141,54 +135,24 @@ void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
     oFile.close();
 }
 
-void CRtdWaterColBuffer::dump()
-{
-    if ((m_nDebugFlags & RTD_DBG_DUMP_RECORD) && ring(getCurrentHead()))
-        dumpRecord(getNumRecords(getCurrentHead()) - 1);
-    if (m_nDebugFlags & RTD_DBG_DUMP_BUFFER)
-        dumpBuffer();
-}
-
 void CRtdWaterColBuffer::dumpBuffer()
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRing *poRing = ring(getCurrentHead());
-        const unsigned nCount = poRing ? poRing->getCount() : 0u;
+    dumpHeadRing([&](const CRing *poRing) {
         unsigned nMin = 0;
         unsigned nMax = 0;
-        if (nCount)
+        if (poRing && poRing->getCount())
             getRangeTime(nMin, nMax);
-        dumpTitle("\n*RTD: %-13.13s: Buffer", 0, false);
-        writeLine("\n Head Number:       %9u", getCurrentHead() + 1);
-        writeLine("\n Number of Heads:   %9u", getNumHeads());
-        m_poLogger->log("\n");
-        writeLine("\n Buf Size:          %9u", nCount);
-        writeLine("\n Buf Cap:           %9u", poRing ? poRing->getCapacity() : 0u);
         writeLine("\n Min Time:          %9u", nMin);
         writeLine("\n Max Time:          %9u", nMax);
-        m_poLogger->log("\n");
     });
 }
 
 void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
 {
-    if (!m_poLogger)
-        return;
-    guardedVoid(RTD_SITE, [&] {
-        CRtdBufferLock oLock(*this);
-        const CRtdWaterColRecordNDF *r = getRecord(getCurrentHead(), nIndex);
-        if (!r)
-            return;
-        const CRtdWaterColLayout oLayout = r->layout();
+    dumpHeadRecord(nIndex, [&](const CRtdWaterColRecordNDF &r) {
+        const CRtdWaterColLayout oLayout = r.layout();
         const CRtdByteReader &oDgm = oLayout.reader();
         const SRtdWcRxInfo &oRx = oLayout.getRxInfo(); // zeros when the block is missing
-        dumpTitle("\n*RTD: %-13.13s: Record: %u", nIndex, true);
-        writeLine("\n Head Number:         %9u", getCurrentHead() + 1);
-        writeLine("\n Number of Heads:     %9u", getNumHeads());
-        m_poLogger->log("\n");
         writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
         writeLine("\n Time:                %9u", unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
         writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
@@ -202,7 +166,6 @@ void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
         writeLine("\n Rx Sample Freq:      %9u", unsigned(rtdTruncate(oRx.fSampleFreq, 0, UINT32_MAX)));
         writeLine("\n Tx Time Heave:       %9u",
                   unsigned(rtdTruncate(std::fabs(double(oLayout.getTxHeave())) * 100.0, 0, UINT32_MAX)));
-        m_poLogger->log("\n");
         m_poLogger->log("\n");
     });
 }

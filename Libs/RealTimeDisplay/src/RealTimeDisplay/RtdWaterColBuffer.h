@@ -25,7 +25,6 @@ public:
     CRtdWaterColBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
                        gcn::ILogger *poLogger, int nDebugFlags);
 
-    void dump() override;
     bool store(void *pData, long nLen) override;
 
     // Clears nBits from every record, so their consumers see them again.
@@ -39,8 +38,8 @@ public:
     void dumpCsv(const CRtdWaterColRecordNDF &r);
     const std::vector<SBeamEntry> &getBeamTable() const { return m_aoBeamTable; }
 
-    void dumpBuffer();
-    void dumpRecord(unsigned nIndex);
+    void dumpBuffer() override;
+    void dumpRecord(unsigned nIndex) override;
 
 protected:
     void recordKept(CRtdWaterColRecordNDF &r) override;

@@ -2,16 +2,7 @@
 
 #include "RealTimeDisplay/RtdByteReader.h"
 
-#include <string>
-
 namespace {
-
-unsigned lengthOf(long nLen) { return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : unsigned(nLen)); }
-
-std::string halfName(const char *szName, const char *szSuffix)
-{
-    return std::string(szName ? szName : "") + szSuffix;
-}
 
 // Ping time in ns, in integers: two distinct time stamps never compare equal.
 int64_t pingTimeNs(const CRtdByteReader &oDgm)
@@ -27,11 +18,7 @@ CRtdWaterColDoubleBuffer::CRtdWaterColDoubleBuffer(unsigned nCapacity, const cha
       m_oHalf1(nCapacity, 1, true, szName, poLogger, int(nDebugFlags)),
       m_oHalf2(nCapacity, 1, true, szName, poLogger, int(nDebugFlags))
 {
-    setHalves(&m_oHalf1, &m_oHalf2);
-    m_oHalf1.setName(halfName(szName, "_A").c_str());
-    m_oHalf2.setName(halfName(szName, "_B").c_str());
-    m_oHalf1.setOuterLock(&readLock());
-    m_oHalf2.setOuterLock(&readLock());
+    attachHalves(m_oHalf1, m_oHalf2, szName);
 }
 
 CRtdWaterColDoubleBuffer::~CRtdWaterColDoubleBuffer() = default;
