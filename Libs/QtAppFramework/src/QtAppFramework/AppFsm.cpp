@@ -8,6 +8,10 @@
 
 #include <chrono>
 
+namespace {
+log4cplus::Logger frameworkLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")); }
+} // namespace
+
 CAppFsm::CAppFsm() = default;
 
 CAppFsm::~CAppFsm()
@@ -26,8 +30,14 @@ void CAppFsm::init() {}
 
 bool CAppFsm::start(int nPriority)
 {
+    // Replacing the threads deletes the input thread, which waits for its own loop: from
+    // one of this machine's jobs that wait would never end.
+    if (m_poInput && QThread::currentThread() == m_poInput.get()) {
+        LOG4CPLUS_ERROR(frameworkLogger(), "*F: " << getName() << ": start from a job of the machine refused");
+        return false;
+    }
     if ((m_poInput || m_poTimer) && !stop()) {
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")),
+        LOG4CPLUS_ERROR(frameworkLogger(),
                         "*F: " << getName() << ": a job did not return; the machine is not restarted");
         return false;
     }

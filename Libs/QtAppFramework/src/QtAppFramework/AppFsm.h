@@ -25,7 +25,8 @@ public:
 
     virtual void init();
 
-    // False when the threads of an earlier start could not be ended (a job would not return).
+    // False when the threads of an earlier start could not be ended (a job would not return),
+    // and when called from one of this machine's own jobs.
     bool start(int nPriority);
     // True when both threads ended within the time; callable from a job as well.
     bool stop();
