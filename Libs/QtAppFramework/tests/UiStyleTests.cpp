@@ -147,6 +147,29 @@ TEST_F(UiStyleTest, MissingTemplateLeavesTheSheetAndUserStyleAlone)
     EXPECT_EQ(iconColors().oNormal, QColor(163, 163, 163, 255)) << "the palette is chosen before anything else";
 }
 
+// A text past the size limit is refused whole: half a sheet would style the station at random.
+TEST_F(UiStyleTest, OversizedTemplateOrUserStyleIsNotUsed)
+{
+    const int nLimit = 8 * 1024 * 1024;
+    qApp->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    QString strBig = QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n");
+    strBig += QString(nLimit + 1 - strBig.size(), QLatin1Char(' '));
+    qputenv("UISTYLEDIR", writeTemplate(strBig).toLocal8Bit());
+    loadStyleSheet(nullptr, 0, 1);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+
+    qputenv("UISTYLEDIR", writeTemplate(QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n")).toLocal8Bit());
+    QByteArray baUser = QByteArray("QLabel#Extra { color: blue; }\n").leftJustified(nLimit + 1, ' ');
+    QBuffer oUser(&baUser);
+    loadStyleSheet(&oUser, 0, 1);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: #123456; }\n/* #123456 #123456 */\n"));
+    EXPECT_FALSE(oUser.isOpen());
+
+    baUser.truncate(nLimit);
+    loadStyleSheet(&oUser, 0, 1);
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLabel#Extra { color: blue; }"))) << "at the limit it is used";
+}
+
 TEST_F(UiStyleTest, TemplateFolderFromEnvironmentAndDebugCopy)
 {
     static const char s_acTemplate[] = "/* @a #123456 */\nQLabel { color: @a; }\0ignored after NUL";
