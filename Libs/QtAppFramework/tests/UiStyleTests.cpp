@@ -226,6 +226,34 @@ TEST_F(UiStyleTest, IconEnginePaintsThePaletteColourForModeAndState)
     EXPECT_EQ(oPainted.pixelColor(32, 32), QColor(74, 144, 226));
 }
 
+// The station styles itself again at every palette change; the tool-bar icons must not
+// gather one more engine each time.
+TEST_F(UiStyleTest, RepeatedStylingKeepsOneEnginePerToolBarIcon)
+{
+    setIconColors(PaletteDay);
+    QWidget oRoot;
+    QToolBar* poBar = new QToolBar(&oRoot);
+    QAction* poAction = poBar->addAction(squareIcon(), QStringLiteral("Bar"));
+    applyClassStyles(&oRoot);
+    applyClassStyles(&oRoot);
+    const int nSettled = SvgIconEngine::liveCount();
+    for (int n = 0; n < 20; ++n)
+        applyClassStyles(&oRoot);
+    EXPECT_EQ(SvgIconEngine::liveCount(), nSettled);
+    const auto pixelAt = [poAction](int nX, int nY) {
+        return poAction->icon().pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage().pixelColor(nX, nY);
+    };
+    EXPECT_EQ(pixelAt(8, 8), QColor(97, 97, 97));
+    EXPECT_EQ(pixelAt(1, 1).alpha(), 0);
+
+    // An icon the application sets afterwards is the one wrapped from then on.
+    QPixmap oFull(32, 32);
+    oFull.fill(Qt::black);
+    poAction->setIcon(QIcon(oFull));
+    applyClassStyles(&oRoot);
+    EXPECT_EQ(pixelAt(1, 1), QColor(97, 97, 97));
+}
+
 TEST_F(UiStyleTest, ClassesFollowContainersAndButtons)
 {
     QWidget oRoot;

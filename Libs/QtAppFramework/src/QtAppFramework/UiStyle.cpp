@@ -136,9 +136,22 @@ QString templatePath()
     return strDir + QStringLiteral("/uistyle/CommonStylesheet.css");
 }
 
+// Every styling pass wraps the icons of tool-bar actions again. An icon that is still the one
+// wrapped here is wrapped again from its source: wrapping the wrapped icon would chain one more
+// engine, with its mask, onto the action at every palette change.
+const char* const g_pszSourceIcon = "uistyleSourceIcon";
+const char* const g_pszWrappedKey = "uistyleWrappedKey";
+
 void wrapIcon(QAction* poAction, bool bGP)
 {
-    poAction->setIcon(QIcon(new SvgIconEngine(poAction->icon(), bGP)));
+    const QIcon oCurrent = poAction->icon();
+    const QVariant vWrappedKey = poAction->property(g_pszWrappedKey);
+    const bool bOurs = vWrappedKey.isValid() && vWrappedKey.toLongLong() == oCurrent.cacheKey();
+    const QIcon oSource = bOurs ? poAction->property(g_pszSourceIcon).value<QIcon>() : oCurrent;
+    const QIcon oWrapped(new SvgIconEngine(oSource, bGP));
+    poAction->setProperty(g_pszSourceIcon, oSource);
+    poAction->setProperty(g_pszWrappedKey, oWrapped.cacheKey());
+    poAction->setIcon(oWrapped);
 }
 
 void styleButton(QAbstractButton* poButton, const QString& strInherited)
