@@ -3,7 +3,8 @@
 //   OptionsDemo            the window; File > Options... opens the dialog
 //   OptionsDemo --options  opens the dialog at once
 //   OptionsDemo --quit     builds everything, opens the dialog and exits (a smoke run)
-//   OptionsDemo --grab D   like --quit, saving pictures of the window and the dialog in folder D
+//   OptionsDemo --grab D   like --quit, saving pictures of the window and the dialog in folder D;
+//                          exits with 1 when they cannot be saved there
 #include "DemoSettings.h"
 #include "DemoWindow.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -30,7 +31,10 @@ int main(int argc, char* argv[])
         const int nGrab = lstArgs.indexOf(QStringLiteral("--grab"));
         if (nGrab > 0 && nGrab + 1 < lstArgs.size()) {
             oWindow.showOptions();
-            oWindow.grabPictures(lstArgs.at(nGrab + 1));
+            if (!oWindow.grabPictures(lstArgs.at(nGrab + 1))) {
+                qWarning("Could not save the pictures in %s", qPrintable(lstArgs.at(nGrab + 1)));
+                nResult = 1;
+            }
         } else {
             if (lstArgs.contains(QStringLiteral("--quit"))) {
                 oWindow.setPalette(PaletteDusk);
