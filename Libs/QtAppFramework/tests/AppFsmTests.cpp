@@ -277,3 +277,31 @@ TEST(AppFsm, StartFromItsOwnJobIsRefusedAndTheMachineRunsOn)
     EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Active);
     EXPECT_TRUE(oFsm.stop());
 }
+
+namespace {
+// A loop that only waits for its stop request.
+class CIdleThread : public CFsmThread {
+protected:
+    void loop() override
+    {
+        while (!stopRequested())
+            sleepUnlessStopped(1000);
+    }
+};
+} // namespace
+
+// The toolkit refuses to create a thread with a stack this small, as the system would refuse
+// one when out of resources: the start is reported and no wait hangs on a loop that never ran.
+TEST(FsmThread, AThreadThatCannotBeCreatedIsReportedAndNotWaitedFor)
+{
+    CIdleThread oThread;
+    oThread.setStackSize(1);
+    EXPECT_FALSE(oThread.startLoop(QThread::NormalPriority));
+    EXPECT_TRUE(oThread.waitForEnd(1000));
+
+    oThread.setStackSize(0);
+    ASSERT_TRUE(oThread.startLoop(QThread::NormalPriority));
+    EXPECT_FALSE(oThread.waitForEnd(50));
+    oThread.requestStop();
+    EXPECT_TRUE(oThread.waitForEnd(5000));
+}
