@@ -274,8 +274,8 @@ TEST(AppFsm, StartFromItsOwnJobIsRefusedAndTheMachineRunsOn)
     EXPECT_FALSE(oFsm.m_bSelfRestartStarted.load());
     oFsm.post(new CAppSignal(SigStart), true);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 2; }));
-    EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Active);
     EXPECT_TRUE(oFsm.stop());
+    EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Active);
 }
 
 namespace {
