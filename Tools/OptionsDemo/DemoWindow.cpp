@@ -133,25 +133,31 @@ void CDemoWindow::restyle()
     applyClassStyles(this);
 }
 
-void CDemoWindow::grabPictures(const QString& strFolder)
+bool CDemoWindow::grabPictures(const QString& strFolder)
 {
+    bool bSaved = true;
+    const auto save = [&](QWidget* poWidget, const QString& strName) {
+        bSaved = poWidget->grab().save(strFolder + QLatin1Char('/') + strName + QStringLiteral(".png")) && bSaved;
+    };
     for (int nMode : {int(PaletteDay), int(PaletteDusk), int(PaletteBrightDay)}) {
         setPalette(nMode);
         QApplication::processEvents();
         const QString strName = paletteModeName(nMode);
-        grab().save(strFolder + QStringLiteral("/window-") + strName + QStringLiteral(".png"));
+        save(this, QStringLiteral("window-") + strName);
         if (m_poOptions)
-            m_poOptions->grab().save(strFolder + QStringLiteral("/options-") + strName + QStringLiteral(".png"));
+            save(m_poOptions, QStringLiteral("options-") + strName);
     }
     if (!m_poAllRows)
-        return;
+        return bSaved;
     setPalette(PaletteDay);
     m_poOptions->resize(640, 900);
     CPropertyBrowser* poBrowser = m_poAllRows->browser();
     const QList<CBrowserItem*> lstHeadings = poBrowser->topLevelItems();
     for (CBrowserItem* poHeading : lstHeadings)
         poBrowser->setExpanded(poHeading, true);
-    poBrowser->setCurrentItem(lstHeadings.first()->children().value(1));
+    if (!lstHeadings.isEmpty())
+        poBrowser->setCurrentItem(lstHeadings.first()->children().value(1));
     QApplication::processEvents();
-    m_poOptions->grab().save(strFolder + QStringLiteral("/options-rows.png"));
+    save(m_poOptions, QStringLiteral("options-rows"));
+    return bSaved;
 }

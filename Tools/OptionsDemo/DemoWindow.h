@@ -19,8 +19,9 @@ public Q_SLOTS:
     void setPalette(int nMode);
     void setZoom(int nScale);
     // Saves "window-<palette>.png" and "options-<palette>.png" for each palette into the folder,
-    // and "options-rows.png" with every row unfolded and one editor open.
-    void grabPictures(const QString& strFolder);
+    // and "options-rows.png" with every row unfolded and one row selected; false when any of
+    // them could not be saved.
+    bool grabPictures(const QString& strFolder);
 
 private:
     void buildToolBars();

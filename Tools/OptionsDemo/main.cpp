@@ -3,7 +3,8 @@
 //   OptionsDemo            the window; File > Options... opens the dialog
 //   OptionsDemo --options  opens the dialog at once
 //   OptionsDemo --quit     builds everything, opens the dialog and exits (a smoke run)
-//   OptionsDemo --grab D   like --quit, saving pictures of the window and the dialog in folder D
+//   OptionsDemo --grab D   like --quit, saving pictures of the window and the dialog in folder D;
+//                          exits with 1 when they cannot be saved there, 2 without a folder
 #include "DemoSettings.h"
 #include "DemoWindow.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -15,6 +16,13 @@
 int main(int argc, char* argv[])
 {
     QApplication oApp(argc, argv);
+    const QStringList lstArgs = QApplication::arguments();
+    const int nGrab = lstArgs.indexOf(QStringLiteral("--grab"));
+    if (nGrab > 0 && nGrab + 1 >= lstArgs.size()) {
+        // Without its folder the run would fall through to the interactive window and never end.
+        qWarning("--grab needs the folder to save the pictures in");
+        return 2;
+    }
     QApplication::setStyle(QStringLiteral("fusion"));
     initUiStyle();
     QApplication::setFont(QFont(QStringLiteral("Lato"), 10));
@@ -24,13 +32,14 @@ int main(int argc, char* argv[])
     {
         CDemoWindow oWindow;
         oWindow.show();
-        const QStringList lstArgs = QApplication::arguments();
         if (lstArgs.contains(QStringLiteral("--options")) || lstArgs.contains(QStringLiteral("--quit")))
             oWindow.showOptions();
-        const int nGrab = lstArgs.indexOf(QStringLiteral("--grab"));
-        if (nGrab > 0 && nGrab + 1 < lstArgs.size()) {
+        if (nGrab > 0) {
             oWindow.showOptions();
-            oWindow.grabPictures(lstArgs.at(nGrab + 1));
+            if (!oWindow.grabPictures(lstArgs.at(nGrab + 1))) {
+                qWarning("Could not save the pictures in %s", qPrintable(lstArgs.at(nGrab + 1)));
+                nResult = 1;
+            }
         } else {
             if (lstArgs.contains(QStringLiteral("--quit"))) {
                 oWindow.setPalette(PaletteDusk);

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum ESignal { SigStart = 1, SigStep, SigBlock, SigWait, SigStopSelf, SigDefer, SigTimers, TmFirst = 100 };
+enum ESignal { SigStart = 1, SigStep, SigBlock, SigWait, SigStopSelf, SigDefer, SigTimers, SigRestartSelf, TmFirst = 100 };
 
 // A sample machine: Idle and Active; jobs record what ran and can block, wait for a stop
 // request, stop their own machine, defer a signal or start timers.
@@ -52,6 +52,12 @@ public:
         jobRecord(poSignal);
         m_bSelfStopEnded = stop();
     }
+    void jobRestartSelf(CFsmSignal *poSignal)
+    {
+        jobRecord(poSignal);
+        m_bSelfRestartStarted = start(QThread::NormalPriority);
+        m_oEntered.release();
+    }
     void jobDefer(CFsmSignal *poSignal)
     {
         jobRecord(poSignal);
@@ -75,6 +81,7 @@ public:
     QSemaphore m_oEntered, m_oRelease;
     std::atomic<bool> m_bWaitEndedByStop{false};
     std::atomic<bool> m_bSelfStopEnded{false};
+    std::atomic<bool> m_bSelfRestartStarted{true};
 
 private:
     static void buildTables()
@@ -92,6 +99,7 @@ private:
                               : nId == SigStopSelf ? &CSampleFsm::jobStopSelf
                               : nId == SigDefer    ? &CSampleFsm::jobDefer
                               : nId == SigTimers   ? &CSampleFsm::jobTimers
+                              : nId == SigRestartSelf ? &CSampleFsm::jobRestartSelf
                                                    : &CSampleFsm::jobRecord;
                 paBlock[n].poJob = s_oFactory.getFunctor(pfnJob);
             }
@@ -100,15 +108,15 @@ private:
 
     std::mutex m_oMutex;
     std::vector<int> m_aRan;
-    static SFsmTransition s_aIdle[7], s_aActive[4];
+    static SFsmTransition s_aIdle[8], s_aActive[4];
     static SFsmStateDef s_aTable[2];
     static const SFsmSignalName s_aNames[6];
 };
 
-SFsmTransition CSampleFsm::s_aIdle[7] = {{6, Idle, nullptr},        {SigStart, Active, nullptr},
-                                          {SigBlock, Idle, nullptr},  {SigWait, Idle, nullptr},
+SFsmTransition CSampleFsm::s_aIdle[8] = {{7, Idle, nullptr},          {SigStart, Active, nullptr},
+                                          {SigBlock, Idle, nullptr},    {SigWait, Idle, nullptr},
                                           {SigStopSelf, Idle, nullptr}, {SigDefer, Idle, nullptr},
-                                          {SigTimers, Idle, nullptr}};
+                                          {SigTimers, Idle, nullptr},   {SigRestartSelf, Idle, nullptr}};
 SFsmTransition CSampleFsm::s_aActive[4] = {
     {3, Active, nullptr}, {SigStep, Idle, nullptr}, {SigBlock, Active, nullptr}, {SigWait, Active, nullptr}};
 SFsmStateDef CSampleFsm::s_aTable[2] = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}};
@@ -253,4 +261,47 @@ TEST(AppFsm, ManyPostersFeedOneMachine)
         oThread.join();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 1000; }));
     EXPECT_TRUE(oFsm.stop());
+}
+
+// Restarting replaces the input thread, which would have to wait for the very job that asked:
+// the request is refused and the machine runs on.
+TEST(AppFsm, StartFromItsOwnJobIsRefusedAndTheMachineRunsOn)
+{
+    CSampleFsm oFsm;
+    ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
+    oFsm.post(new CAppSignal(SigRestartSelf), true);
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000)) << "the job never returned from start";
+    EXPECT_FALSE(oFsm.m_bSelfRestartStarted.load());
+    oFsm.post(new CAppSignal(SigStart), true);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 2; }));
+    EXPECT_TRUE(oFsm.stop());
+    EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Active);
+}
+
+namespace {
+// A loop that only waits for its stop request.
+class CIdleThread : public CFsmThread {
+protected:
+    void loop() override
+    {
+        while (!stopRequested())
+            sleepUnlessStopped(1000);
+    }
+};
+} // namespace
+
+// The toolkit refuses to create a thread with a stack this small, as the system would refuse
+// one when out of resources: the start is reported and no wait hangs on a loop that never ran.
+TEST(FsmThread, AThreadThatCannotBeCreatedIsReportedAndNotWaitedFor)
+{
+    CIdleThread oThread;
+    oThread.setStackSize(1);
+    EXPECT_FALSE(oThread.startLoop(QThread::NormalPriority));
+    EXPECT_TRUE(oThread.waitForEnd(1000));
+
+    oThread.setStackSize(0);
+    ASSERT_TRUE(oThread.startLoop(QThread::NormalPriority));
+    EXPECT_FALSE(oThread.waitForEnd(50));
+    oThread.requestStop();
+    EXPECT_TRUE(oThread.waitForEnd(5000));
 }

@@ -138,6 +138,15 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
         EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName) << oCase.szName;
     }
 
+    // A file of any size may turn up under the name; a huge one is refused, not read whole.
+    const QString strHuge = path("huge.dsx5");
+    QFile oHuge(strHuge);
+    ASSERT_TRUE(oHuge.open(QIODevice::WriteOnly));
+    oHuge.write(oBytes);
+    ASSERT_TRUE(oHuge.resize(qint64(64) * 1024 * 1024));
+    oHuge.close();
+    EXPECT_EQ(m_poWindow->loadLayout(strHuge), QStringLiteral("Error reading ") + strHuge);
+
     const QString strNoFolder = path("no/folder/x.dsx5");
     EXPECT_TRUE(m_poWindow->saveLayout(strNoFolder).startsWith(QStringLiteral("Failed to open ") + strNoFolder));
     EXPECT_TRUE(m_poWindow->noAction());

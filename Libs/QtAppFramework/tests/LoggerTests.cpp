@@ -7,6 +7,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +116,31 @@ TEST_F(FileLogger, MissingFolderWarnsOnceAndStandardOutputGoesOn)
     testing::internal::CaptureStdout();
     oLogger.log("still here\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n");
+}
+
+// A receiver of msg connected directly may hand work to another thread and wait for it;
+// that thread must be able to log meanwhile.
+TEST_F(FileLogger, MsgReceiversMayWaitForAnotherThreadThatLogs)
+{
+    CQtLogger oLogger(path("msg.log").c_str(), 1u << 20, 5);
+    oLogger.enableOutput(gcn::ILogger::Signal);
+    std::atomic<int> nReceived{0};
+    std::promise<void> oLogged;
+    std::thread oWorker;
+    bool bOtherLogged = false;
+    QObject::connect(&oLogger, &CQtLogger::msg, [&](QString, uint, uint) {
+        if (++nReceived > 1)
+            return;
+        oWorker = std::thread([&] {
+            oLogger.log("from the worker\n");
+            oLogged.set_value();
+        });
+        bOtherLogged = oLogged.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    oLogger.log("from the owner\n");
+    oWorker.join();
+    EXPECT_TRUE(bOtherLogged) << "the worker's log waited for the receiver of msg";
+    EXPECT_EQ(nReceived.load(), 2);
 }
 
 TEST_F(FileLogger, EmptyNameFallsBackToTheTemporaryFolder)

@@ -141,3 +141,20 @@ TEST_F(LoggingManager, SettingsGroupConfiguresTheManagerAndItsLogger)
     oStore.value(QStringLiteral("Logging/LogFileSizeMax"), vSaved);
     EXPECT_EQ(vSaved.toInt(), 5000);
 }
+
+// The manager owns its logger, yet a logger made with a Qt parent may be deleted by that
+// parent first: the manager must neither use nor delete it again.
+TEST_F(LoggingManager, ALoggerDeletedByItsParentIsDroppedNotDeletedAgain)
+{
+    QTemporaryDir oDir;
+    auto *poParent = new QObject;
+    auto *poLogger = new CQtLogger(oDir.filePath(QStringLiteral("m.log")).toUtf8().constData(), 100000, 1, poParent);
+    CLoggingManager *poManager = CLoggingManager::instance();
+    poManager->setLogger(poLogger);
+    ASSERT_EQ(poManager->logger(), poLogger);
+    delete poParent;
+    EXPECT_EQ(poManager->logger(), nullptr);
+    EXPECT_FALSE(poManager->isEnabled());
+    poManager->log(QStringLiteral("after the logger is gone"), 1, 0);
+    CLoggingManager::releaseInstance();
+}

@@ -147,6 +147,29 @@ TEST_F(UiStyleTest, MissingTemplateLeavesTheSheetAndUserStyleAlone)
     EXPECT_EQ(iconColors().oNormal, QColor(163, 163, 163, 255)) << "the palette is chosen before anything else";
 }
 
+// A text past the size limit is refused whole: half a sheet would style the station at random.
+TEST_F(UiStyleTest, OversizedTemplateOrUserStyleIsNotUsed)
+{
+    const int nLimit = 8 * 1024 * 1024;
+    qApp->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    QString strBig = QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n");
+    strBig += QString(nLimit + 1 - strBig.size(), QLatin1Char(' '));
+    qputenv("UISTYLEDIR", writeTemplate(strBig).toLocal8Bit());
+    loadStyleSheet(nullptr, 0, 1);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+
+    qputenv("UISTYLEDIR", writeTemplate(QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n")).toLocal8Bit());
+    QByteArray baUser = QByteArray("QLabel#Extra { color: blue; }\n").leftJustified(nLimit + 1, ' ');
+    QBuffer oUser(&baUser);
+    loadStyleSheet(&oUser, 0, 1);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: #123456; }\n/* #123456 #123456 */\n"));
+    EXPECT_FALSE(oUser.isOpen());
+
+    baUser.truncate(nLimit);
+    loadStyleSheet(&oUser, 0, 1);
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLabel#Extra { color: blue; }"))) << "at the limit it is used";
+}
+
 TEST_F(UiStyleTest, TemplateFolderFromEnvironmentAndDebugCopy)
 {
     static const char s_acTemplate[] = "/* @a #123456 */\nQLabel { color: @a; }\0ignored after NUL";
@@ -201,6 +224,34 @@ TEST_F(UiStyleTest, IconEnginePaintsThePaletteColourForModeAndState)
     QIcon(new SvgIconEngine(squareIcon(), false)).paint(&oPainter, QRect(0, 0, 64, 64), Qt::AlignCenter, QIcon::Normal, QIcon::On);
     oPainter.end();
     EXPECT_EQ(oPainted.pixelColor(32, 32), QColor(74, 144, 226));
+}
+
+// The station styles itself again at every palette change; the tool-bar icons must not
+// gather one more engine each time.
+TEST_F(UiStyleTest, RepeatedStylingKeepsOneEnginePerToolBarIcon)
+{
+    setIconColors(PaletteDay);
+    QWidget oRoot;
+    QToolBar* poBar = new QToolBar(&oRoot);
+    QAction* poAction = poBar->addAction(squareIcon(), QStringLiteral("Bar"));
+    applyClassStyles(&oRoot);
+    applyClassStyles(&oRoot);
+    const int nSettled = SvgIconEngine::liveCount();
+    for (int n = 0; n < 20; ++n)
+        applyClassStyles(&oRoot);
+    EXPECT_EQ(SvgIconEngine::liveCount(), nSettled);
+    const auto pixelAt = [poAction](int nX, int nY) {
+        return poAction->icon().pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage().pixelColor(nX, nY);
+    };
+    EXPECT_EQ(pixelAt(8, 8), QColor(97, 97, 97));
+    EXPECT_EQ(pixelAt(1, 1).alpha(), 0);
+
+    // An icon the application sets afterwards is the one wrapped from then on.
+    QPixmap oFull(32, 32);
+    oFull.fill(Qt::black);
+    poAction->setIcon(QIcon(oFull));
+    applyClassStyles(&oRoot);
+    EXPECT_EQ(pixelAt(1, 1), QColor(97, 97, 97));
 }
 
 TEST_F(UiStyleTest, ClassesFollowContainersAndButtons)

@@ -8,40 +8,34 @@
 
 #include <chrono>
 
+namespace {
+log4cplus::Logger frameworkLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")); }
+} // namespace
+
 CAppFsm::CAppFsm() = default;
 
 CAppFsm::~CAppFsm()
 {
     stop();
-    std::unique_ptr<CFsmTimer> poTimer;
-    std::unique_ptr<CFsmInput> poInput;
-    {
-        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
-        poTimer = std::move(m_poTimer);
-        poInput = std::move(m_poInput);
-    }
+    deleteThreads();
 }
 
 void CAppFsm::init() {}
 
 bool CAppFsm::start(int nPriority)
 {
+    // Replacing the threads deletes the input thread, which waits for its own loop: from
+    // one of this machine's jobs that wait would never end.
+    if (m_poInput && QThread::currentThread() == m_poInput.get()) {
+        LOG4CPLUS_ERROR(frameworkLogger(), "*F: " << getName() << ": start from a job of the machine refused");
+        return false;
+    }
     if ((m_poInput || m_poTimer) && !stop()) {
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")),
+        LOG4CPLUS_ERROR(frameworkLogger(),
                         "*F: " << getName() << ": a job did not return; the machine is not restarted");
         return false;
     }
-    std::unique_ptr<CFsmTimer> poOldTimer;
-    std::unique_ptr<CFsmInput> poOldInput;
-    {
-        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
-        poOldTimer = std::move(m_poTimer);
-        poOldInput = std::move(m_poInput);
-    }
-    // Deleting the old threads deletes whatever signals and timers they still held.
-    poOldTimer.reset();
-    poOldInput.reset();
-
+    deleteThreads();
     setStopping(false);
     auto poInput = std::make_unique<CFsmInput>(this);
     auto poTimer = std::make_unique<CFsmTimer>(poInput.get());
@@ -53,10 +47,30 @@ bool CAppFsm::start(int nPriority)
         m_poTimer = std::move(poTimer);
     }
     init();
-    poTimerThread->startLoop(QThread::Priority(nPriority));
-    poInputThread->startLoop(QThread::Priority(nPriority));
+    if (!poTimerThread->startLoop(QThread::Priority(nPriority)) ||
+        !poInputThread->startLoop(QThread::Priority(nPriority))) {
+        LOG4CPLUS_ERROR(frameworkLogger(), "*F: " << getName() << ": a thread could not be created");
+        // Without threads, signals and timers are deleted unprocessed, as before the first
+        // start, instead of being queued where no loop takes them.
+        stop();
+        deleteThreads();
+        return false;
+    }
     post(new CFsmSignal(CFsmSignal::WakeUp), false);
     return true;
+}
+
+// Deleting the threads deletes whatever signals and timers they still held; each waits for
+// its loop to end first.
+void CAppFsm::deleteThreads()
+{
+    std::unique_ptr<CFsmTimer> poTimer;
+    std::unique_ptr<CFsmInput> poInput;
+    {
+        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
+        poTimer = std::move(m_poTimer);
+        poInput = std::move(m_poInput);
+    }
 }
 
 // The thread objects only change in start and the destructor, which run in the owner's

@@ -25,7 +25,9 @@ public:
 
     virtual void init();
 
-    // False when the threads of an earlier start could not be ended (a job would not return).
+    // False when the threads of an earlier start could not be ended (a job would not return),
+    // when a thread could not be created (the machine then has no threads, as before its
+    // first start) and when called from one of this machine's own jobs.
     bool start(int nPriority);
     // True when both threads ended within the time; callable from a job as well.
     bool stop();
@@ -43,6 +45,7 @@ protected:
 
 private:
     void setStopping(bool bStopping);
+    void deleteThreads();
 
     std::mutex m_oThreadsMutex;
     std::unique_ptr<CFsmInput> m_poInput;

@@ -4,7 +4,7 @@
 
 CFsmThread::~CFsmThread() = default;
 
-void CFsmThread::startLoop(QThread::Priority ePriority)
+bool CFsmThread::startLoop(QThread::Priority ePriority)
 {
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -13,6 +13,13 @@ void CFsmThread::startLoop(QThread::Priority ePriority)
         m_bStop = false;
     }
     start(ePriority);
+    // A thread that could not be created neither runs nor has finished, and its loop will
+    // never mark an end: a wait for it must not begin.
+    if (isRunning() || isFinished())
+        return true;
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    m_bStarted = false;
+    return false;
 }
 
 void CFsmThread::requestStop()

@@ -37,7 +37,8 @@ class CFsmThread : public QThread {
 public:
     ~CFsmThread() override;
 
-    void startLoop(QThread::Priority ePriority);
+    // False when the thread could not be created; it then counts as never started.
+    bool startLoop(QThread::Priority ePriority);
     void requestStop();
     bool stopRequested();
     // Waits for the loop to end (no limit when nTimeoutMs is negative); true when it ended

@@ -181,9 +181,9 @@ void CLogger::openFile()
 
 void CLogger::closeFile()
 {
+    CLock oLock(m_poLock);
     if (m_nFileFailed)
         return;
-    CLock oLock(m_poLock);
     if (m_oFile.is_open()) {
         m_oFile.close();
         if (m_oFile.fail()) {
@@ -200,9 +200,9 @@ void CLogger::closeFile()
 
 void CLogger::renameToOld()
 {
+    CLock oLock(m_poLock);
     if (m_nFileFailed)
         return;
-    CLock oLock(m_poLock);
     const std::string strOld = m_strFileName + ".old";
     std::remove(strOld.c_str());
     if (std::rename(m_strFileName.c_str(), strOld.c_str()) != 0) {

@@ -24,13 +24,15 @@ CLoggingManager::CLoggingManager() = default;
 
 CLoggingManager::~CLoggingManager() { setLogger(nullptr); }
 
+CQtLogger *CLoggingManager::logger() const { return m_poLogger.data(); }
+
 void CLoggingManager::setLogger(CQtLogger *poLogger)
 {
     if (poLogger == m_poLogger)
         return;
     if (m_poLogger) {
         m_poLogger->disableOutput(0xFFFF);
-        delete m_poLogger;
+        delete m_poLogger.data();
     }
     m_poLogger = poLogger;
 }

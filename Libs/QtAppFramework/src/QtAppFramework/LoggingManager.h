@@ -22,11 +22,12 @@ public:
     static CLoggingManager *instance();
     static void releaseInstance();
 
-    CQtLogger *logger() const { return m_poLogger; }
+    CQtLogger *logger() const;
     bool addOutputWindow(int nMask, QWidget *poWindow);
 
     // Set-up that no part of the station performs today: without a logger, names and
-    // masks, messages reach neither files nor windows.
+    // masks, messages reach neither files nor windows. The manager owns the logger; a
+    // logger that a Qt parent deletes first is simply gone.
     void setLogger(CQtLogger *poLogger);
     void setSenderName(int nSender, const QString &strName);
     void setSenderMask(int nSender, int nMask);
@@ -59,7 +60,7 @@ private:
     void routeToWindows(const QString &strLine, bool bRaw, uint nMsgType, uint nMsgSender);
 
     static CLoggingManager *s_poInstance;
-    CQtLogger *m_poLogger = nullptr;
+    QPointer<CQtLogger> m_poLogger;
     QMap<int, QString> m_oSenderNames;
     QMap<int, QPointer<QWidget>> m_oOutputWindows;
     QMap<int, int> m_oSenderMasks;

@@ -9,6 +9,23 @@
 
 namespace {
 const QString g_strExtension = QStringLiteral(".dsx5");
+// The toolkit writes a few hundred bytes per dock and tool bar; a larger block is no layout
+// of ours and is not read into memory.
+const qint64 g_nMaxStateBytes = 1024 * 1024;
+
+// One length byte, the geometry block of that length, then the state block to the end.
+bool readLayoutBlocks(QIODevice &rFile, QByteArray &rGeometry, QByteArray &rState)
+{
+    char cLength = 0;
+    if (rFile.read(&cLength, 1) != 1)
+        return false;
+    const int nLength = uchar(cLength);
+    rGeometry = rFile.read(nLength);
+    if (rGeometry.size() != nLength)
+        return false;
+    rState = rFile.read(g_nMaxStateBytes + 1);
+    return !rState.isEmpty() && rState.size() <= g_nMaxStateBytes;
+}
 
 QString layoutFileName(const QString &strFileName)
 {
@@ -48,17 +65,11 @@ QString CNestedMainWindow::loadLayout(const QString &strFileName)
     QFile oFile(strName);
     if (!oFile.open(QIODevice::ReadOnly))
         return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
-    char cLength = 0;
-    if (oFile.read(&cLength, 1) == 1) {
-        const int nLength = uchar(cLength);
-        const QByteArray oGeometry = oFile.read(nLength);
-        if (oGeometry.size() == nLength) {
-            const QByteArray oState = oFile.readAll();
-            if (!oState.isEmpty() && isRestorableMainWindowState(oState) && restoreGeometry(oGeometry) &&
-                restoreState(oState, 0))
-                return QString();
-        }
-    }
+    QByteArray oGeometry;
+    QByteArray oState;
+    if (readLayoutBlocks(oFile, oGeometry, oState) && isRestorableMainWindowState(oState) &&
+        restoreGeometry(oGeometry) && restoreState(oState, 0))
+        return QString();
     return tr("Error reading %1").arg(strName);
 }
 

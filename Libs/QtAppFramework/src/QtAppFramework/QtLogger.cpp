@@ -70,13 +70,19 @@ void CQtLogger::log(const QString &strText, unsigned nType)
 
 void CQtLogger::log(const QString &strText) { log(strText, 1); }
 
+// The signal goes out after the lock is released: a receiver connected directly may wait
+// for another thread that logs through this same logger.
 void CQtLogger::logLocked(const char *szText, const QString &strText, unsigned nType)
 {
-    CLock oLock(lockObject());
-    if (!isEnabled())
-        return;
-    outputStep(szText, nType);
-    if (hasDeviceBits(Signal) && typeAccepted(nType))
+    bool bSignal = false;
+    {
+        CLock oLock(lockObject());
+        if (!isEnabled())
+            return;
+        outputStep(szText, nType);
+        bSignal = hasDeviceBits(Signal) && typeAccepted(nType);
+    }
+    if (bSignal)
         Q_EMIT msg(strText, nType, uint(m_nSenderId));
 }
 

@@ -5,10 +5,15 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace {
+int g_nLiveEngines = 0;
+} // namespace
+
 SvgIconEngine::SvgIconEngine(const QIcon& oIcon, bool bGP)
     : m_oIcon(oIcon)
     , m_bGP(bGP)
 {
+    ++g_nLiveEngines;
     const QPixmap oSource = m_oIcon.pixmap(300, 300, QIcon::Normal, QIcon::Off);
     if (!oSource.isNull()) {
         m_oMask = oSource.mask();
@@ -20,7 +25,15 @@ SvgIconEngine::SvgIconEngine(const QIcon& oIcon, bool bGP)
     }
 }
 
-SvgIconEngine::~SvgIconEngine() = default;
+SvgIconEngine::~SvgIconEngine()
+{
+    --g_nLiveEngines;
+}
+
+int SvgIconEngine::liveCount()
+{
+    return g_nLiveEngines;
+}
 
 QColor SvgIconEngine::colorFor(QIcon::Mode eMode, QIcon::State eState) const
 {

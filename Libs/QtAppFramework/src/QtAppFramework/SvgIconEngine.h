@@ -20,6 +20,8 @@ public:
 
     // The palette colour for a mode and state.
     QColor colorFor(QIcon::Mode eMode, QIcon::State eState) const;
+    // Engines alive in the process (GUI thread only); repeated styling must not pile them up.
+    static int liveCount();
 
 private:
     QIcon m_oIcon;

@@ -26,7 +26,7 @@ namespace {
 
 const char* const g_pszClass = "class";
 const QString g_strGP = QStringLiteral("GP");
-// A template larger than this is not a style sheet; it is not read.
+// A template or user style larger than this is not a style sheet; it is not used.
 const qint64 g_nMaxSheetBytes = 8 * 1024 * 1024;
 
 SIconColors& colorTable()
@@ -35,11 +35,16 @@ SIconColors& colorTable()
     return s_oColors;
 }
 
-QString readLatin1(QIODevice& rDevice)
+// False, with nothing read into rText, for a text longer than the limit: a cut-off sheet
+// would style the station with whatever half of it happened to fit.
+bool readLatin1(QIODevice& rDevice, QString& rText)
 {
-    const QByteArray baData = rDevice.read(g_nMaxSheetBytes);
+    const QByteArray baData = rDevice.read(g_nMaxSheetBytes + 1);
+    if (baData.size() > g_nMaxSheetBytes)
+        return false;
     // Up to the first NUL byte, each byte one character.
-    return QString::fromLatin1(baData.constData(), int(qstrnlen(baData.constData(), uint(baData.size()))));
+    rText = QString::fromLatin1(baData.constData(), int(qstrnlen(baData.constData(), uint(baData.size()))));
+    return true;
 }
 
 QString classOf(const QObject* poObject)
@@ -131,9 +136,22 @@ QString templatePath()
     return strDir + QStringLiteral("/uistyle/CommonStylesheet.css");
 }
 
+// Every styling pass wraps the icons of tool-bar actions again. An icon that is still the one
+// wrapped here is wrapped again from its source: wrapping the wrapped icon would chain one more
+// engine, with its mask, onto the action at every palette change.
+const char* const g_pszSourceIcon = "uistyleSourceIcon";
+const char* const g_pszWrappedKey = "uistyleWrappedKey";
+
 void wrapIcon(QAction* poAction, bool bGP)
 {
-    poAction->setIcon(QIcon(new SvgIconEngine(poAction->icon(), bGP)));
+    const QIcon oCurrent = poAction->icon();
+    const QVariant vWrappedKey = poAction->property(g_pszWrappedKey);
+    const bool bOurs = vWrappedKey.isValid() && vWrappedKey.toLongLong() == oCurrent.cacheKey();
+    const QIcon oSource = bOurs ? poAction->property(g_pszSourceIcon).value<QIcon>() : oCurrent;
+    const QIcon oWrapped(new SvgIconEngine(oSource, bGP));
+    poAction->setProperty(g_pszSourceIcon, oSource);
+    poAction->setProperty(g_pszWrappedKey, oWrapped.cacheKey());
+    poAction->setIcon(oWrapped);
 }
 
 void styleButton(QAbstractButton* poButton, const QString& strInherited)
@@ -203,12 +221,17 @@ void loadStyleSheet(QIODevice* poUserStyle, int nMode, int nScale)
     QFile oTemplate(templatePath());
     if (!oTemplate.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QString strSheet = readLatin1(oTemplate);
+    QString strSheet;
+    const bool bTemplateRead = readLatin1(oTemplate, strSheet);
     oTemplate.close();
+    if (!bTemplateRead)
+        return;
     if (poUserStyle) {
         const bool bWasOpen = poUserStyle->isOpen();
         if (bWasOpen || poUserStyle->open(QIODevice::ReadOnly | QIODevice::Text)) {
-            strSheet += readLatin1(*poUserStyle);
+            QString strUser;
+            if (readLatin1(*poUserStyle, strUser))
+                strSheet += strUser;
             if (!bWasOpen)
                 poUserStyle->close();
         }

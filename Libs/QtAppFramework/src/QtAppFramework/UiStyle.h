@@ -28,7 +28,8 @@ void initUiStyle();
 
 // Builds the sheet from the template, the user style and the palette mode (0 Day, 3 Bright
 // Day, anything else Dusk), scales "px" and "pt" values when nScale is not 1 and sets it on the
-// application. Without a readable template the application's sheet stays as it was.
+// application. Without a readable template the application's sheet stays as it was; a template
+// or user style of more than 8 MiB counts as unreadable.
 void loadStyleSheet(QIODevice* poUserStyle, int nMode, int nScale);
 
 // The template and palette steps of loadStyleSheet on a text already read; no side effects.
