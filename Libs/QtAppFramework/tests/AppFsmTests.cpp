@@ -66,10 +66,13 @@ public:
     void jobTimers(CFsmSignal *poSignal)
     {
         jobRecord(poSignal);
-        startTimer(TmFirst + 2, 250, nullptr, 0);
+        // Started in the order they expire: the timer thread may tick between two starts,
+        // and a 250 ms timer started one tick before a 100 ms one expires on the same tick
+        // (ahead of it, being first in the list).
         startTimer(TmFirst, 0, nullptr, 0);
         startTimer(TmFirst + 1, 100, nullptr, 0);
         startTimer(TmFirst + 3, 100, nullptr, 0);
+        startTimer(TmFirst + 2, 250, nullptr, 0);
     }
 
     std::vector<int> ran()
@@ -217,8 +220,8 @@ TEST(AppFsm, RunningTimersReachTheMachineAndAreTraced)
         return "\n*F: SampleFsm   " + std::string(22, ' ') + "Tm+: " + strName + std::string(17 - strName.size(), ' ') +
                "   Delay: " + szDelay;
     };
-    EXPECT_EQ(aTimerLines, std::vector<std::string>({line("TM_250", "250"), line("TM_ZERO", "0"),
-                                                     line("TM_HUNDRED", "100"), line("103", "100")}));
+    EXPECT_EQ(aTimerLines, std::vector<std::string>({line("TM_ZERO", "0"), line("TM_HUNDRED", "100"),
+                                                     line("103", "100"), line("TM_250", "250")}));
 }
 
 TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
