@@ -3,6 +3,7 @@
 #include "QtAppFramework/MainWindowStateCheck.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -44,7 +45,9 @@ void CNestedMainWindow::log1(const QString &strText, unsigned int)
 QString CNestedMainWindow::saveLayout(const QString &strFileName)
 {
     const QString strName = layoutFileName(strFileName);
-    QFile oFile(strName);
+    // Written beside the old file and renamed over it only when complete, so a failed save
+    // never costs the operator the layout that was there.
+    QSaveFile oFile(strName);
     if (!oFile.open(QIODevice::WriteOnly))
         return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
     const QByteArray oGeometry = saveGeometry();
@@ -53,7 +56,7 @@ QString CNestedMainWindow::saveLayout(const QString &strFileName)
     const bool bFits = oGeometry.size() <= 255;
     const char cLength = char(uchar(oGeometry.size()));
     const bool bOk = bFits && oFile.write(&cLength, 1) == 1 && oFile.write(oGeometry) == oGeometry.size() &&
-                     oFile.write(oState) == oState.size() && oFile.flush();
+                     oFile.write(oState) == oState.size() && oFile.commit();
     if (!bOk)
         return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
     return QString();
