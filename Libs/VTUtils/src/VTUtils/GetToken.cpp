@@ -446,8 +446,11 @@ int CGetToken::setTokenOfType(const std::string &strName, int nType, const char 
         return -1;
     }
     fnApply(it->second);
-    if (oLock.isLocked())
-        writeJsonLocked();
+    // Every getter reads the file, so a value that did not reach it was not set.
+    if (!oLock.isLocked() || !writeJsonLocked()) {
+        qWarning().noquote().nospace() << "setToken - could not save " << strName.c_str();
+        return -1;
+    }
     return 0;
 }
 
