@@ -68,10 +68,14 @@ public:
             m_bStopped = true;
             closeAcceptorLocked();
         }
+        // Ours go first: a peer being accepted copies them into the manager, and after the
+        // manager's shutdown it must find nothing left to copy.
+        {
+            std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+            m_fnClientList = nullptr;
+            m_fnLog = nullptr;
+        }
         m_pManager->shutdown();
-        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
-        m_fnClientList = nullptr;
-        m_fnLog = nullptr;
     }
 
     void write(const std::string &oFrame)
