@@ -194,9 +194,19 @@ private:
                 m_pManager->setCallbacks(m_fnClientList, m_fnLog);
             }
             m_pManager->add(pConnection);
+            // stop() may have closed the peers between the accept and the add: this one
+            // must not stay connected to a stopped server.
+            if (isStopped())
+                m_pManager->stop_all();
         } catch (const std::exception &e) {
             log(std::string("Exception: ") + e.what());
         }
+    }
+
+    bool isStopped() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_bStopped;
     }
 
     void closeAcceptorLocked()
