@@ -176,6 +176,20 @@ TEST_F(DBoperationsTest, MissingDataSourceOrLoginFailsWithoutLog)
     EXPECT_EQ(oDb.errorText(), "506 (-2): ");
 }
 
+TEST_F(DBoperationsTest, FailedReconnectLeavesNoHandleOfTheOldConnection)
+{
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    ASSERT_TRUE(oDb.isConnected());
+    EXPECT_EQ(oDb.connect("NoSuchSource", "dsxuser", ""), -1);
+    EXPECT_FALSE(oDb.isConnected());
+    EXPECT_FALSE(oDb.hasSqliteHandle());
+    int nCount = 7;
+    EXPECT_EQ(oDb.countComLines(&nCount), -1);
+    EXPECT_EQ(nCount, 7);
+    EXPECT_EQ(oDb.errorText(), "506 (-2): ");
+}
+
 TEST_F(DBoperationsTest, MissingMessagesTableLogsExecutionFailure)
 {
     exec("DROP TABLE messages;");

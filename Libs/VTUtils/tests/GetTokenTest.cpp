@@ -152,6 +152,17 @@ TEST_F(TokenStoreTest, SetTokenWritesTheValueAndKeepsOtherWritersEdits)
     EXPECT_TRUE(readAll(jsonPath()).contains(QStringLiteral("\"Value\": \"3.25\"")));
 }
 
+TEST_F(TokenStoreTest, SetTokenThatCannotBeSavedIsReportedAsNotSet)
+{
+    writeAll(jsonPath(), cacheWith(intToken("A", 1)));
+    CGetToken *poStore = makeStore();
+    // The cache's place is taken by a folder: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(jsonPath()));
+    ASSERT_TRUE(QDir().mkpath(jsonPath()));
+    EXPECT_EQ(poStore->setToken(std::string("A"), 4), -1);
+    EXPECT_EQ(poStore->getTokValueInt("A"), 0);
+}
+
 TEST_F(TokenStoreTest, UnreadableCacheIsDeletedAndRebuiltFromTheDatabase)
 {
     writeAll(jsonPath(), "[1, 2");

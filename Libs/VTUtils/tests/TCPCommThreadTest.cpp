@@ -265,6 +265,23 @@ TEST(TCPCommThread, StopDuringAPauseKeepsThePacket)
     EXPECT_EQ(oSender.retryPause(), 60000) << "the pause grows only after it was taken in full";
 }
 
+TEST(TCPCommThread, StopDuringAWriteWaitDoesNotWaitItOut)
+{
+    CLoopbackPeer oPeer;
+    STcpSendTiming t = testTiming();
+    t.nWriteWaitMs = 120000; // only stop() can end this wait early
+    CTCPCommThread oSender;
+    oSender.setTiming(t);
+    oSender.setSocketDescriptor(oPeer.connectClient());
+    oSender.enqueue(QByteArray(1 << 20, 'x'));
+    oSender.start();
+    QThread::msleep(300); // the peer never reads: the sender is inside the write wait
+    const auto start = std::chrono::steady_clock::now();
+    oSender.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(oSender.queuedCount(), 1);
+}
+
 TEST(TCPCommThread, EachSenderKeepsItsOwnPause)
 {
     CTCPCommThread oA, oB;

@@ -57,6 +57,13 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
 {
     if (!szDataSource || !szUser || !szPassword)
         return -1;
+    // The old connection goes now: none of its handles may outlive it, even when the new
+    // connect fails.
+    m_hDbc = nullptr;
+    if (m_poSqlite) {
+        sqlite3_close(m_poSqlite);
+        m_poSqlite = nullptr;
+    }
     m_poConnection = std::make_unique<CDBconnection>();
     m_poConnection->setDataSource(szDataSource);
     m_poConnection->setUser(szUser);
@@ -73,10 +80,6 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
     if (loadMessages() != 0)
         return -1;
     m_nBusyTimeout = nBusyTimeoutMs;
-    if (m_poSqlite) {
-        sqlite3_close(m_poSqlite);
-        m_poSqlite = nullptr;
-    }
     openSqlite();
     return 0;
 }

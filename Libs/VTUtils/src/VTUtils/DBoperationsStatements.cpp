@@ -4,6 +4,7 @@
 #include "VTUtils/DBoperations.h"
 
 #include "VTUtils/DbStatement.h"
+#include "VTUtils/SurveyData.h"
 
 #include <cstring>
 
@@ -11,20 +12,6 @@ namespace {
 const char *const s_aszShipColumns[] = {"DPComParams",     "APComParams",   "KeelComParams",
                                         "TideComParams",   "LoggerComParams", "BaroComParams",
                                         "GeodiComParams"};
-
-// Runs of '/' and of '\' collapse to one, as the path helpers of the survey data do.
-std::string collapseSeparators(const char *szText, std::size_t nMax)
-{
-    std::string strOut;
-    const std::size_t nLen = strnlen(szText, nMax);
-    for (std::size_t i = 0; i < nLen; ++i) {
-        const char c = szText[i];
-        if ((c == '/' || c == '\\') && !strOut.empty() && strOut.back() == c)
-            continue;
-        strOut += c;
-    }
-    return strOut;
-}
 
 template <std::size_t N>
 std::string fieldText(const char (&szField)[N])
@@ -94,7 +81,7 @@ bool bindLoggerValues(CDbStatement &oStmt, const TRecord &oParam)
 {
     return oStmt.bindParam(oParam.nLoggingEnabled) && oStmt.bindParam(oParam.nLoggingSelected)
            && oStmt.bindParam(oParam.nDirValueEnabled)
-           && oStmt.bindParam(collapseSeparators(oParam.szDirValue, sizeof oParam.szDirValue))
+           && oStmt.bindParam(removeDuplicateSeparators(fieldText(oParam.szDirValue)))
            && oStmt.bindParam(fieldText(oParam.szFileValue))
            && oStmt.bindParam(oParam.nBrowseEnabled) && oStmt.bindParam(oParam.nBrowseSelected)
            && oStmt.bindParam(oParam.nLineIntervalValueEnabled)

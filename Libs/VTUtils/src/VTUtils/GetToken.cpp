@@ -232,11 +232,10 @@ int CGetToken::init()
             m_oMissingLog.open(QIODevice::Append | QIODevice::Text);
     }
     if (!QFileInfo::exists(m_strJsonPath)) {
-        {
-            CScopedConnection oConn(m_strDatabasePath);
-            if (!oConn.isOpen())
-                return -1;
-        }
+        // One connection for the check and the load.
+        const CScopedConnection oConn(m_strDatabasePath);
+        if (!oConn.isOpen())
+            return -1;
         bool bEmpty = false;
         {
             std::lock_guard<std::mutex> oGuard(m_oMutex);
@@ -244,7 +243,7 @@ int CGetToken::init()
         }
         if (bEmpty) {
             qDebug().noquote().nospace() << "Init tokens. Empty list";
-            if (loadFromDatabase() == 0) {
+            if (loadTables(oConn.db()) == 0) {
                 qWarning().noquote().nospace() << "No tokens in database";
                 return -1;
             }
@@ -256,14 +255,17 @@ int CGetToken::init()
 
 int CGetToken::loadFromDatabase()
 {
-    CScopedConnection oConn(m_strDatabasePath);
+    // A connection that did not open loads nothing: the count is that of the map.
+    const CScopedConnection oConn(m_strDatabasePath);
+    return loadTables(oConn.db());
+}
+
+int CGetToken::loadTables(const QSqlDatabase &oDb)
+{
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    if (oConn.isOpen()) {
-        const QSqlDatabase oDb = oConn.db();
-        loadTable(oDb, "float_values", STokenValue::Float, m_oTokens);
-        loadTable(oDb, "integer_values", STokenValue::Integer, m_oTokens);
-        loadTable(oDb, "varchar_values", STokenValue::String, m_oTokens);
-    }
+    loadTable(oDb, "float_values", STokenValue::Float, m_oTokens);
+    loadTable(oDb, "integer_values", STokenValue::Integer, m_oTokens);
+    loadTable(oDb, "varchar_values", STokenValue::String, m_oTokens);
     return static_cast<int>(m_oTokens.size());
 }
 
@@ -446,8 +448,11 @@ int CGetToken::setTokenOfType(const std::string &strName, int nType, const char 
         return -1;
     }
     fnApply(it->second);
-    if (oLock.isLocked())
-        writeJsonLocked();
+    // Every getter reads the file, so a value that did not reach it was not set.
+    if (!oLock.isLocked() || !writeJsonLocked()) {
+        qWarning().noquote().nospace() << "setToken - could not save " << strName.c_str();
+        return -1;
+    }
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+class QSqlDatabase;
+
 // One settings token; the map key is its name.
 struct STokenValue {
     enum Type { Float = 1, Integer = 2, String = 3 };
@@ -50,6 +52,7 @@ public:
     static QString defaultMissingLogPath();
 
 private:
+    int loadTables(const QSqlDatabase &oDb);
     bool readJsonLocked();
     bool writeJsonLocked();
     bool lookupLocked(const char *szName, int nType, STokenValue &oOut);

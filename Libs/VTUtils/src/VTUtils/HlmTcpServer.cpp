@@ -68,10 +68,14 @@ public:
             m_bStopped = true;
             closeAcceptorLocked();
         }
+        // Ours go first: a peer being accepted copies them into the manager, and after the
+        // manager's shutdown it must find nothing left to copy.
+        {
+            std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
+            m_fnClientList = nullptr;
+            m_fnLog = nullptr;
+        }
         m_pManager->shutdown();
-        std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
-        m_fnClientList = nullptr;
-        m_fnLog = nullptr;
     }
 
     void write(const std::string &oFrame)
@@ -190,9 +194,19 @@ private:
                 m_pManager->setCallbacks(m_fnClientList, m_fnLog);
             }
             m_pManager->add(pConnection);
+            // stop() may have closed the peers between the accept and the add: this one
+            // must not stay connected to a stopped server.
+            if (isStopped())
+                m_pManager->stop_all();
         } catch (const std::exception &e) {
             log(std::string("Exception: ") + e.what());
         }
+    }
+
+    bool isStopped() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_bStopped;
     }
 
     void closeAcceptorLocked()

@@ -5,6 +5,11 @@
 #include <QThread>
 #include <QtDebug>
 
+namespace {
+// How often a long wait for the peer looks whether stop() was called.
+constexpr qint64 kStopCheckMs = 100;
+} // namespace
+
 CTCPCommThread::CTCPCommThread() = default;
 
 CTCPCommThread::~CTCPCommThread()
@@ -181,9 +186,12 @@ bool CTCPCommThread::attempt(const QByteArray &abPacket)
             return false;
         m_bPacketInSocket = true;
     }
+    // Waited for in slices: a peer that has stopped reading must not hold up stop().
     QDeadlineTimer deadline(m_oTiming.nWriteWaitMs);
-    while (m_poSocket && m_poSocket->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!m_poSocket->waitForBytesWritten(int(deadline.remainingTime())))
+    while (m_poSocket && m_poSocket->bytesToWrite() > 0 && !deadline.hasExpired() && !m_nStop) {
+        const int nSlice = int(qMin<qint64>(deadline.remainingTime(), kStopCheckMs));
+        if (!m_poSocket->waitForBytesWritten(nSlice)
+            && (!isConnected() || m_poSocket->error() != QAbstractSocket::SocketTimeoutError))
             break;
     }
     return m_poSocket && isConnected() && m_poSocket->bytesToWrite() == 0;
