@@ -86,39 +86,14 @@ void runCopies(benchmark::State &state, const Bytes &d)
     state.counters["bytes"] = double(d.size());
 }
 
-Bytes depth1024() { return buildMpd(makeMpdPing(1024)); }
-Bytes attitude150()
-{
-    SSkm a;
-    a.aSamples.resize(150);
-    return buildSkm(a);
-}
-Bytes attitudeLegacy150()
-{
-    SAttitudeLegacy a;
-    a.aSamples.resize(150);
-    return buildAttitudeLegacy(a);
-}
-Bytes profile2000()
-{
-    SSvpNdf a;
-    a.aSamples.resize(2000);
-    for (size_t i = 0; i < a.aSamples.size(); ++i)
-        a.aSamples[i] = {float(i) * 0.5f, 1480.0f + float(i % 40)};
-    return buildSvpNdf(a);
-}
-Bytes sonarRow3000()
-{
-    SSonarImageLine a;
-    a.aCells.assign(3000, -40);
-    return buildSonarImage(a);
-}
-Bytes scope1024()
-{
-    SMsc a;
-    a.aSamples.resize(1024);
-    return buildMsc(a);
-}
+// The builder's typical datagrams are the realistic sizes: 1024 beams, 150 attitude samples,
+// a 2000-sample profile, a 3000-cell sonar row and 1024 scope samples.
+Bytes depth1024() { return typicalDgm("mpd"); }
+Bytes attitude150() { return typicalDgm("skm"); }
+Bytes attitudeLegacy150() { return typicalDgm("attitude_legacy"); }
+Bytes profile2000() { return typicalDgm("svp"); }
+Bytes sonarRow3000() { return typicalDgm("sonar_image"); }
+Bytes scope1024() { return typicalDgm("msc"); }
 
 void BM_StoreDepth1024(benchmark::State &state)
 {

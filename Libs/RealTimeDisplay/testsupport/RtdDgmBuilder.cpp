@@ -374,4 +374,12 @@ const std::vector<SDgmKind> &dgmKinds()
     return aKinds;
 }
 
+Bytes typicalDgm(const std::string &strName)
+{
+    for (const SDgmKind &oKind : dgmKinds())
+        if (strName == oKind.szName)
+            return oKind.pfnTypical();
+    throw std::out_of_range("no typical datagram named " + strName);
+}
+
 } // namespace rtdtest

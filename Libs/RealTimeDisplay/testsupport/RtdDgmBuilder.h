@@ -224,5 +224,7 @@ struct SDgmKind {
     Bytes (*pfnTypical)();
 };
 const std::vector<SDgmKind> &dgmKinds();
+// The typical datagram of the kind named in that table; throws std::out_of_range otherwise.
+Bytes typicalDgm(const std::string &strName);
 
 } // namespace rtdtest
