@@ -14,16 +14,36 @@ class CDemoSettings : public CSettingsGroup
     Q_OBJECT
 public:
     enum EId {
-        Heading = 0, ShowGrid, LineWidth, Opacity, ExportAddress, SurveyDate, WatchStart, LastCalibration,
-        SnapshotKey, DecimalSeparator, NumberFormat, WindowPosition, OriginOffset, IconSize, MarkerSize,
-        PlotArea, SurveyBounds, DepthScale, VisibleLayers, PanelPolicy, LabelFont, PickCursor, TrackColour,
+        Heading = 0,
+        ShowGrid,
+        LineWidth,
+        Opacity,
+        ExportAddress,
+        SurveyDate,
+        WatchStart,
+        LastCalibration,
+        SnapshotKey,
+        DecimalSeparator,
+        NumberFormat,
+        WindowPosition,
+        OriginOffset,
+        IconSize,
+        MarkerSize,
+        PlotArea,
+        SurveyBounds,
+        DepthScale,
+        VisibleLayers,
+        PanelPolicy,
+        LabelFont,
+        PickCursor,
+        TrackColour,
         Count
     };
-    explicit CDemoSettings(QObject* poParent = nullptr);
+    explicit CDemoSettings(QObject *poParent = nullptr);
 
-    void settingName(int nId, const char*& pszName) override;
-    void readValue(int nId, QVariant& rValue) override;
-    void writeValue(int nId, QVariant& rValue) override;
+    void settingName(int nId, const char *&pszName) override;
+    void readValue(int nId, QVariant &rValue) override;
+    void writeValue(int nId, QVariant &rValue) override;
 
 private:
     std::vector<QVariant> m_avValues;
@@ -36,5 +56,5 @@ class CDemoPage : public CAppPropertiesNode
 {
     Q_OBJECT
 public:
-    CDemoPage(const QString& strTitle, EDemoRows eRows, QObject* poParent = nullptr);
+    CDemoPage(const QString &strTitle, EDemoRows eRows, QObject *poParent = nullptr);
 };

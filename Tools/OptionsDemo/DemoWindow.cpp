@@ -19,8 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-CDemoWindow::CDemoWindow(QWidget* poParent)
-    : QMainWindow(poParent)
+CDemoWindow::CDemoWindow(QWidget *poParent) : QMainWindow(poParent)
 {
     setWindowTitle(tr("Settings UI demo"));
     resize(900, 640);
@@ -34,16 +33,19 @@ void CDemoWindow::buildToolBars()
 {
     addToolBar(createLogoToolBar(tr("Options Demo")));
     addToolBarBreak();
-    QToolBar* poTools = addToolBar(tr("Tools"));
-    QAction* poOptions = poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/settings.svg")), tr("Options..."));
+    QToolBar *poTools = addToolBar(tr("Tools"));
+    QAction *poOptions = poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/settings.svg")),
+                                            tr("Options..."));
     connect(poOptions, &QAction::triggered, this, &CDemoWindow::showOptions);
-    QAction* poLayers = poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/layers.svg")), tr("Layers"));
+    QAction *poLayers
+        = poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/layers.svg")), tr("Layers"));
     poLayers->setCheckable(true);
     poLayers->setChecked(true);
-    poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/folder.svg")), tr("Open"))->setEnabled(false);
+    poTools->addAction(QIcon(QStringLiteral(":/uistyle/icons/folder.svg")), tr("Open"))
+        ->setEnabled(false);
     poTools->addSeparator();
     poTools->addWidget(new QLabel(tr(" Palette ")));
-    QComboBox* poPalette = new QComboBox;
+    QComboBox *poPalette = new QComboBox;
     poPalette->addItem(tr("Day"), int(PaletteDay));
     poPalette->addItem(tr("Dusk"), int(PaletteDusk));
     poPalette->addItem(tr("Bright Day"), int(PaletteBrightDay));
@@ -51,12 +53,12 @@ void CDemoWindow::buildToolBars()
     connect(poPalette, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this, poPalette](int nIndex) { setPalette(poPalette->itemData(nIndex).toInt()); });
     poTools->addWidget(new QLabel(tr(" Zoom ")));
-    QSpinBox* poZoom = new QSpinBox;
+    QSpinBox *poZoom = new QSpinBox;
     poZoom->setRange(1, 3);
     poTools->addWidget(poZoom);
     connect(poZoom, QOverload<int>::of(&QSpinBox::valueChanged), this, &CDemoWindow::setZoom);
 
-    QMenu* poFile = menuBar()->addMenu(tr("&File"));
+    QMenu *poFile = menuBar()->addMenu(tr("&File"));
     poFile->addAction(poOptions);
     poFile->addSeparator();
     poFile->addAction(tr("&Quit"), qApp, &QApplication::quit);
@@ -67,29 +69,30 @@ void CDemoWindow::buildToolBars()
 void CDemoWindow::buildPreferencesDock()
 {
     // Edits here are applied at once; the options dialog's rows follow them.
-    CControlPane* poPane = new CControlPane;
+    CControlPane *poPane = new CControlPane;
     poPane->addNode(new CDemoPage(tr("Choices"), EDemoRows::Choices, poPane));
     poPane->addNode(new CDemoPage(tr("Geometry"), EDemoRows::Geometry, poPane));
     poPane->activate();
-    QDockWidget* poDock = new QDockWidget(tr("Preferences"), this);
+    QDockWidget *poDock = new QDockWidget(tr("Preferences"), this);
     poDock->setWidget(poPane);
     addDockWidget(Qt::RightDockWidgetArea, poDock);
 }
 
 void CDemoWindow::buildCentre()
 {
-    QWidget* poCentre = new QWidget;
-    QVBoxLayout* poLayout = new QVBoxLayout(poCentre);
+    QWidget *poCentre = new QWidget;
+    QVBoxLayout *poLayout = new QVBoxLayout(poCentre);
     m_poTriangle = new CColorTriangle;
     m_poTriangle->setMinimumSize(240, 240);
     m_poSwatch = new QLabel;
     m_poSwatch->setMinimumHeight(32);
     m_poSwatch->setAlignment(Qt::AlignCenter);
-    poLayout->addWidget(new QLabel(tr("Colour triangle: drag on the ring for the hue, in the triangle for "
-                                      "saturation and value; arrow and page keys step.")));
+    poLayout->addWidget(
+        new QLabel(tr("Colour triangle: drag on the ring for the hue, in the triangle for "
+                      "saturation and value; arrow and page keys step.")));
     poLayout->addWidget(m_poTriangle, 1);
     poLayout->addWidget(m_poSwatch);
-    connect(m_poTriangle, &CColorTriangle::colorChanged, this, [this](const QColor& oColor) {
+    connect(m_poTriangle, &CColorTriangle::colorChanged, this, [this](const QColor &oColor) {
         m_poSwatch->setText(oColor.name(QColor::HexArgb));
         m_poSwatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(oColor.name()));
     });
@@ -103,7 +106,7 @@ void CDemoWindow::showOptions()
         m_poOptions = new COptionsDialog(this);
         m_poAllRows = new CDemoPage(tr("Every row type"), EDemoRows::All, m_poOptions);
         m_poOptions->addNode(m_poAllRows);
-        auto* poMore = new CSettingsNodeComposite(tr("By kind"), m_poOptions);
+        auto *poMore = new CSettingsNodeComposite(tr("By kind"), m_poOptions);
         poMore->addChild(new CDemoPage(tr("Geometry"), EDemoRows::Geometry));
         poMore->addChild(new CDemoPage(tr("Choices"), EDemoRows::Choices));
         m_poOptions->addNode(poMore);
@@ -133,11 +136,13 @@ void CDemoWindow::restyle()
     applyClassStyles(this);
 }
 
-bool CDemoWindow::grabPictures(const QString& strFolder)
+bool CDemoWindow::grabPictures(const QString &strFolder)
 {
     bool bSaved = true;
-    const auto save = [&](QWidget* poWidget, const QString& strName) {
-        bSaved = poWidget->grab().save(strFolder + QLatin1Char('/') + strName + QStringLiteral(".png")) && bSaved;
+    const auto save = [&](QWidget *poWidget, const QString &strName) {
+        bSaved
+            = poWidget->grab().save(strFolder + QLatin1Char('/') + strName + QStringLiteral(".png"))
+              && bSaved;
     };
     for (int nMode : {int(PaletteDay), int(PaletteDusk), int(PaletteBrightDay)}) {
         setPalette(nMode);
@@ -151,9 +156,9 @@ bool CDemoWindow::grabPictures(const QString& strFolder)
         return bSaved;
     setPalette(PaletteDay);
     m_poOptions->resize(640, 900);
-    CPropertyBrowser* poBrowser = m_poAllRows->browser();
-    const QList<CBrowserItem*> lstHeadings = poBrowser->topLevelItems();
-    for (CBrowserItem* poHeading : lstHeadings)
+    CPropertyBrowser *poBrowser = m_poAllRows->browser();
+    const QList<CBrowserItem *> lstHeadings = poBrowser->topLevelItems();
+    for (CBrowserItem *poHeading : lstHeadings)
         poBrowser->setExpanded(poHeading, true);
     if (!lstHeadings.isEmpty())
         poBrowser->setCurrentItem(lstHeadings.first()->children().value(1));

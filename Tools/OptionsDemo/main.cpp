@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QTimer>
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     QApplication oApp(argc, argv);
     const QStringList lstArgs = QApplication::arguments();
@@ -32,7 +32,8 @@ int main(int argc, char* argv[])
     {
         CDemoWindow oWindow;
         oWindow.show();
-        if (lstArgs.contains(QStringLiteral("--options")) || lstArgs.contains(QStringLiteral("--quit")))
+        if (lstArgs.contains(QStringLiteral("--options"))
+            || lstArgs.contains(QStringLiteral("--quit")))
             oWindow.showOptions();
         if (nGrab > 0) {
             oWindow.showOptions();

@@ -12,7 +12,8 @@ using Vorn::Orvid::Codec::CCompactWriter;
 
 namespace {
 
-template <class T> void writeWithHeader(const T &oBody, orvidtest::Bytes &vec)
+template <class T>
+void writeWithHeader(const T &oBody, orvidtest::Bytes &vec)
 {
     CCompactWriter oWriter(vec);
     MessageHeader oHeader;
@@ -21,7 +22,8 @@ template <class T> void writeWithHeader(const T &oBody, orvidtest::Bytes &vec)
     Vorn::Orvid::Codec::write(oBody, oWriter);
 }
 
-template <class T> orvidtest::Bytes withHeader(const T &oBody)
+template <class T>
+orvidtest::Bytes withHeader(const T &oBody)
 {
     orvidtest::Bytes vec;
     writeWithHeader(oBody, vec);
@@ -44,7 +46,8 @@ void pointBufferEncode(benchmark::State &state)
 
 void pointBufferDecode(benchmark::State &state)
 {
-    const orvidtest::Bytes vec = withHeader(orvidtest::makePointAppend(static_cast<size_t>(state.range(0))));
+    const orvidtest::Bytes vec
+        = withHeader(orvidtest::makePointAppend(static_cast<size_t>(state.range(0))));
     for (auto _ : state) {
         CCompactReader oReader(vec.data(), vec.size());
         const auto oHeader = Vorn::Orvid::Codec::read<MessageHeader>(oReader);
@@ -58,7 +61,8 @@ void pointBufferDecode(benchmark::State &state)
 // The same number of bytes copied once: the floor for both directions.
 void pointBufferMemcpy(benchmark::State &state)
 {
-    const orvidtest::Bytes vec = withHeader(orvidtest::makePointAppend(static_cast<size_t>(state.range(0))));
+    const orvidtest::Bytes vec
+        = withHeader(orvidtest::makePointAppend(static_cast<size_t>(state.range(0))));
     orvidtest::Bytes vecCopy(vec.size());
     for (auto _ : state) {
         std::memcpy(vecCopy.data(), vec.data(), vec.size());

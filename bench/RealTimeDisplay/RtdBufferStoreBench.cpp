@@ -28,8 +28,8 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 // The attitude buffer reads gui.ini; keep the benchmark out of the user's folder, and the
 // profile buffer's debug messages off the terminal.
 const bool g_bSetUp = [] {
-    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-bench-") +
-                           QString::number(QCoreApplication::applicationPid());
+    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-bench-")
+                           + QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(strDir);
     qputenv("ProgramData", strDir.toUtf8());
     qInstallMessageHandler(quiet);

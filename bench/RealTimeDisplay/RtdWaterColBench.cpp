@@ -153,6 +153,17 @@ void BM_WaterColDecodeHalfA(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WaterColStorePing)->ArgName("parts")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WaterColStorePingWhileDecoding)->ArgName("parts")->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WaterColStorePing)
+    ->ArgName("parts")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaterColStorePingWhileDecoding)
+    ->ArgName("parts")
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_WaterColDecodeHalfA)->ArgName("parts")->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);

@@ -43,7 +43,8 @@ void setRates(benchmark::State &state, std::size_t nPayload)
 {
     const double nFrames = static_cast<double>(state.iterations());
     state.counters["frames/s"] = benchmark::Counter(nFrames, benchmark::Counter::kIsRate);
-    state.counters["MB/s"] = benchmark::Counter(nFrames * double(nPayload + 4) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB/s"]
+        = benchmark::Counter(nFrames * double(nPayload + 4) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_HlmTransport(benchmark::State &state)
@@ -51,18 +52,21 @@ void BM_HlmTransport(benchmark::State &state)
     const auto nPayload = static_cast<std::size_t>(state.range(0));
     const std::string oFrame = makeFrame(nPayload);
     // Frames in flight are bounded so the per-peer queue never reaches its cap.
-    const std::int64_t nWindow = std::max<std::int64_t>(1, (16 << 20) / std::int64_t(oFrame.size()));
+    const std::int64_t nWindow
+        = std::max<std::int64_t>(1, (16 << 20) / std::int64_t(oFrame.size()));
     io_thread oIo;
     oIo.start();
     std::atomic<std::int64_t> nReceived{0};
     std::atomic<std::int64_t> nPeers{0};
     server oServer(oIo.context());
-    oServer.setClientListCallback([&](const std::vector<std::string> &oList) { nPeers = std::int64_t(oList.size()); });
+    oServer.setClientListCallback(
+        [&](const std::vector<std::string> &oList) { nPeers = std::int64_t(oList.size()); });
     oServer.start("127.0.0.1:0");
     while (oServer.localPort() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     client oClient(oIo.context());
-    oClient.setDataCallback([&](std::string) { nReceived.fetch_add(1, std::memory_order_release); });
+    oClient.setDataCallback(
+        [&](std::string) { nReceived.fetch_add(1, std::memory_order_release); });
     oClient.connect("127.0.0.1:" + std::to_string(oServer.localPort()));
     waitUntil(nPeers, 1);
 

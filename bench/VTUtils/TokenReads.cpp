@@ -24,8 +24,9 @@ struct SStoreFixture {
         for (int i = 0; i < nTokens; ++i) {
             if (i > 0)
                 oJson += ",";
-            oJson += "{\"Descr\":\"A token used by the benchmark\",\"Name\":\"TOKEN_" + QByteArray::number(i)
-                     + "\",\"Type\":2,\"Value\":\"" + QByteArray::number(i) + "\"}";
+            oJson += "{\"Descr\":\"A token used by the benchmark\",\"Name\":\"TOKEN_"
+                     + QByteArray::number(i) + "\",\"Type\":2,\"Value\":\"" + QByteArray::number(i)
+                     + "\"}";
         }
         oJson += "],\"version\":\"1\"}";
         QFile oFile(oDir.filePath(QStringLiteral("DSXTokens.json")));
@@ -42,7 +43,8 @@ struct SStoreFixture {
 void BM_GetTokValueInt(benchmark::State &oState)
 {
     SStoreFixture oFixture(static_cast<int>(oState.range(0)));
-    const QByteArray oName = "TOKEN_" + QByteArray::number(static_cast<qlonglong>(oState.range(0) / 2));
+    const QByteArray oName
+        = "TOKEN_" + QByteArray::number(static_cast<qlonglong>(oState.range(0) / 2));
     int64_t nSum = 0;
     for (auto _ : oState)
         nSum += oFixture.poStore->getTokValueInt(oName.constData());

@@ -16,18 +16,21 @@ using Vorn::Orvid::Codec::CCompactReader;
 
 namespace {
 
-template <class T> void roundTrip(CCompactReader &oReader)
+template <class T>
+void roundTrip(CCompactReader &oReader)
 {
     const T oFirst = Vorn::Orvid::Codec::read<T>(oReader);
     const orvidtest::Bytes vecFirst = orvidtest::encode(oFirst);
     const orvidtest::Bytes vecSecond = orvidtest::encode(orvidtest::decode<T>(vecFirst));
     if (vecFirst != vecSecond) {
-        std::fprintf(stderr, "unstable round trip of %s\n", T::s_oMetadata.strQualifiedName.c_str());
+        std::fprintf(stderr, "unstable round trip of %s\n",
+                     T::s_oMetadata.strQualifiedName.c_str());
         std::abort();
     }
 }
 
-template <class T> void add(std::map<std::string, std::function<void(CCompactReader &)>> &map)
+template <class T>
+void add(std::map<std::string, std::function<void(CCompactReader &)>> &map)
 {
     map[T::s_oMetadata.strQualifiedName] = &roundTrip<T>;
 }
@@ -69,8 +72,7 @@ void readStream(const uint8_t *pnData, size_t nSize)
             else
                 oReader.skip(Vorn::Orvid::Codec::EDataType::Struct);
         }
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 } // namespace
@@ -81,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pnData, size_t nSize)
     try {
         CCompactReader oReader(pnData, nSize);
         roundTrip<orvidtest::ValueProbe>(oReader);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     return 0;
 }

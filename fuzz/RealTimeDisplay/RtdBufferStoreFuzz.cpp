@@ -82,8 +82,8 @@ SBuffers &buffers()
 {
     static SBuffers *s_poBuffers = [] {
         // The attitude buffer reads and writes gui.ini: keep it out of the user's folder.
-        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-fuzz-") +
-                               QString::number(QCoreApplication::applicationPid());
+        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-fuzz-")
+                               + QString::number(QCoreApplication::applicationPid());
         QDir().mkpath(strDir);
         qputenv("ProgramData", strDir.toUtf8());
         qInstallMessageHandler(quiet);

@@ -35,8 +35,8 @@ SBuffers &buffers()
 {
     static SBuffers *s_poBuffers = [] {
         // The CSV dump writes into the temporary folder: keep it in one of our own.
-        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-pingfuzz-") +
-                               QString::number(QCoreApplication::applicationPid());
+        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-pingfuzz-")
+                               + QString::number(QCoreApplication::applicationPid());
         QDir().mkpath(strDir);
         qputenv("TMPDIR", strDir.toUtf8());
         return new SBuffers;
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     readWaterCol(s.oTwoHeads);
     {
         CRtdStaveDoubleBuffer::CReadLock oLock(s.oStave);
-        for (CRtdDoubleBuffer::EBuffer e : {CRtdDoubleBuffer::eBufferA, CRtdDoubleBuffer::eBufferB}) {
+        for (CRtdDoubleBuffer::EBuffer e :
+             {CRtdDoubleBuffer::eBufferA, CRtdDoubleBuffer::eBufferB}) {
             CRtdStaveBuffer *poHalf = oLock.getHalf(e);
             for (unsigned i = 0; i < poHalf->getNumRecords(0); ++i)
                 poHalf->dumpRecord(i);

@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     lstArgv.push_back(nullptr);
 
     UDestination aDest[kDestinations] = {};
-    const int nResult = ReadArg(static_cast<int>(lstArgs.size()), lstArgv.data(), strFormat.c_str(),
-                                &aDest[0], &aDest[1], &aDest[2], &aDest[3], &aDest[4], &aDest[5],
-                                &aDest[6], &aDest[7]);
+    const int nResult
+        = ReadArg(static_cast<int>(lstArgs.size()), lstArgv.data(), strFormat.c_str(), &aDest[0],
+                  &aDest[1], &aDest[2], &aDest[3], &aDest[4], &aDest[5], &aDest[6], &aDest[7]);
     if (nResult < 0 || nResult > 2)
         __builtin_trap();
     return 0;

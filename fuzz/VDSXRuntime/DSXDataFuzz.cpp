@@ -7,14 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    const QByteArray baBytes = QByteArray::fromRawData(reinterpret_cast<const char *>(pData), static_cast<int>(nSize));
+    const QByteArray baBytes
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(pData), static_cast<int>(nSize));
     const auto pMessage = CDSXData::deserialize(baBytes);
     if (!pMessage)
         return 0;
     const auto pAgain = CDSXData::deserialize(pMessage->serialize());
-    if (!pAgain || pAgain->messageType() != pMessage->messageType() || pAgain->vesselID() != pMessage->vesselID() ||
-        pAgain->sourcePath() != pMessage->sourcePath() || pAgain->metaData() != pMessage->metaData() ||
-        pAgain->data() != pMessage->data())
+    if (!pAgain || pAgain->messageType() != pMessage->messageType()
+        || pAgain->vesselID() != pMessage->vesselID()
+        || pAgain->sourcePath() != pMessage->sourcePath()
+        || pAgain->metaData() != pMessage->metaData() || pAgain->data() != pMessage->data())
         std::abort();
     return 0;
 }

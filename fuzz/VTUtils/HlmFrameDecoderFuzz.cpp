@@ -14,8 +14,7 @@ using qv::hlmsocktcp::framing;
 
 namespace {
 
-struct Result
-{
+struct Result {
     std::vector<std::string> oFrames;
     bool bOk = true;
 };
@@ -26,8 +25,9 @@ Result decode(framing eFraming, const char *pData, std::size_t nSize, std::size_
     Result oResult;
     for (std::size_t nPos = 0; nPos < nSize && oResult.bOk; nPos += nPiece) {
         const std::size_t nTake = nSize - nPos < nPiece ? nSize - nPos : nPiece;
-        oResult.bOk = oDecoder.feed(pData + nPos, nTake,
-                                    [&](std::string &&oFrame) { oResult.oFrames.push_back(std::move(oFrame)); });
+        oResult.bOk = oDecoder.feed(pData + nPos, nTake, [&](std::string &&oFrame) {
+            oResult.oFrames.push_back(std::move(oFrame));
+        });
     }
     return oResult;
 }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         oFile.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     }
-    CGetToken oStore(s_strJson, s_oDir.filePath(QStringLiteral("vdsx.db")), s_oDir.filePath(QStringLiteral("token.lck")),
+    CGetToken oStore(s_strJson, s_oDir.filePath(QStringLiteral("vdsx.db")),
+                     s_oDir.filePath(QStringLiteral("token.lck")),
                      s_oDir.filePath(QStringLiteral("missing.txt")));
     STokenValue oRec;
     if (oStore.get_token_value("A", oRec) == 0)

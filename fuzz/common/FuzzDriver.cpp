@@ -56,8 +56,8 @@ void loadCorpus(const std::string &arg, std::vector<Bytes> &corpus)
 }
 
 // Interesting values for lengths and counts: the edges where parsers go wrong.
-const uint32_t kMagic[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
-                           0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+const uint32_t kMagic[] = {0,      1,      0x7F,    0x80,       0xFF,        0x100,      0x7FFF,
+                           0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
 
 void mutate(Bytes &b, const std::vector<Bytes> &corpus, Rng &rng)
 {
@@ -73,8 +73,8 @@ void mutate(Bytes &b, const std::vector<Bytes> &corpus, Rng &rng)
                 b[rng.below(b.size())] = static_cast<uint8_t>(rng.next());
             break;
         case 2: // insert bytes
-            b.insert(b.begin() + static_cast<long>(rng.below(b.size() + 1)),
-                     1 + rng.below(8), static_cast<uint8_t>(rng.next()));
+            b.insert(b.begin() + static_cast<long>(rng.below(b.size() + 1)), 1 + rng.below(8),
+                     static_cast<uint8_t>(rng.next()));
             break;
         case 3: // erase a run
             if (!b.empty()) {
@@ -108,7 +108,8 @@ void mutate(Bytes &b, const std::vector<Bytes> &corpus, Rng &rng)
                 const size_t at = rng.below(b.size());
                 const size_t n = std::min(b.size() - at, 1 + rng.below(32));
                 Bytes run(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-                b.insert(b.begin() + static_cast<long>(rng.below(b.size() + 1)), run.begin(), run.end());
+                b.insert(b.begin() + static_cast<long>(rng.below(b.size() + 1)), run.begin(),
+                         run.end());
             }
             break;
         }

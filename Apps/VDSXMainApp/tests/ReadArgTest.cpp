@@ -29,8 +29,7 @@ private:
     std::vector<char *> m_lstArgv;
 };
 
-struct SIntCase
-{
+struct SIntCase {
     const char *szFormat;
     Args args;
     int nResult;
@@ -62,14 +61,15 @@ TEST(ReadArgTest, IntegerOptions)
     };
     for (SIntCase &c : aCases) {
         int nValue = 42;
-        EXPECT_EQ(ReadArg(c.args.argc(), c.args.argv(), c.szFormat, &nValue), c.nResult) << c.szFormat;
+        EXPECT_EQ(ReadArg(c.args.argc(), c.args.argv(), c.szFormat, &nValue), c.nResult)
+            << c.szFormat;
         EXPECT_EQ(nValue, c.nValue) << c.szFormat;
     }
 }
 
 TEST(ReadArgTest, OtherConversions)
 {
-    Args args {"-c", "300", "-d", "2.5e1", "-s", "grid.tif", "-pair", "7", "0.5"};
+    Args args{"-c", "300", "-d", "2.5e1", "-s", "grid.tif", "-pair", "7", "0.5"};
     int8_t cValue = 0;
     EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-c %c", &cValue), 2);
     EXPECT_EQ(cValue, 44);
@@ -88,11 +88,11 @@ TEST(ReadArgTest, OtherConversions)
 
 TEST(ReadArgTest, FlagsNeedNoDestination)
 {
-    Args args {"-noweb", "-remote"};
+    Args args{"-noweb", "-remote"};
     EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-remote"), 2);
     EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-norestart"), 1);
     // The program name is never an option.
-    Args only {};
+    Args only{};
     char *aArgv[] = {const_cast<char *>("-remote"), nullptr};
     EXPECT_EQ(ReadArg(1, aArgv, "-remote"), 1);
     EXPECT_EQ(ReadArg(only.argc(), only.argv(), "-remote"), 1);
@@ -100,7 +100,7 @@ TEST(ReadArgTest, FlagsNeedNoDestination)
 
 TEST(ReadArgTest, LaterMissingValueKeepsEarlierOnes)
 {
-    Args args {"-pair", "7"};
+    Args args{"-pair", "7"};
     int nFirst = 0;
     int nSecond = 42;
     EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-pair %i %i", &nFirst, &nSecond), 0);
@@ -110,7 +110,7 @@ TEST(ReadArgTest, LaterMissingValueKeepsEarlierOnes)
 
 TEST(ReadArgTest, UnusableFormats)
 {
-    Args args {"-logfile", "a.log"};
+    Args args{"-logfile", "a.log"};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadArg(args.argc(), args.argv(), "logfile %s", nullptr), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -120,23 +120,24 @@ TEST(ReadArgTest, UnusableFormats)
     ::testing::internal::GetCapturedStderr();
 
     const std::string strLong = "-" + std::string(255, 'a');
-    Args longArgs {strLong.c_str()};
+    Args longArgs{strLong.c_str()};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadArg(longArgs.argc(), longArgs.argv(), strLong.c_str()), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const std::string strMax = strLong.substr(0, 255);
-    Args maxArgs {strMax.c_str()};
+    Args maxArgs{strMax.c_str()};
     EXPECT_EQ(ReadArg(maxArgs.argc(), maxArgs.argv(), strMax.c_str()), 2);
 }
 
 TEST(ReadArgTest, UnknownConversionStopsConverting)
 {
-    Args args {"-a", "1", "2"};
+    Args args{"-a", "1", "2"};
     for (const char *szFormat : {"-a %q %i", "-a %"}) {
         int nValue = 42;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ReadArg(args.argc(), args.argv(), szFormat, &nValue), 2) << szFormat;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\n\nReadArg: Unknown argument type.\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "\n\nReadArg: Unknown argument type.\n");
         EXPECT_EQ(nValue, 42);
     }
     int nFirst = 0;

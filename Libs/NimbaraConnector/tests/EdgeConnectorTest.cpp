@@ -6,8 +6,7 @@
 
 TEST(CEdgeConnector, PacksAFileWithItsNameFolderAndDefaultVessel)
 {
-    struct Case
-    {
+    struct Case {
         QString strPath;
         QString strName;
         QString strFolder;
@@ -34,7 +33,8 @@ TEST(CEdgeConnector, DoesNotReadTheFileAndPacksEmptyContent)
 {
     QObject oParent;
     auto *poConnector = new CEdgeConnector(&oParent);
-    const QByteArray baMessage = poConnector->makeDsxData("/no/such/folder/plan.asciiplan", QByteArray());
+    const QByteArray baMessage
+        = poConnector->makeDsxData("/no/such/folder/plan.asciiplan", QByteArray());
     ASSERT_FALSE(baMessage.isEmpty());
     const auto pDecoded = CDSXData::deserialize(baMessage);
     ASSERT_TRUE(pDecoded);

@@ -25,7 +25,8 @@ const SDefaultValue &defaultOf(const SStructMetadata &oStruct, const char *pszFi
 TEST(SchemaMetadata, namesAndQualifiedNames)
 {
     EXPECT_EQ(CreateObjectMessage::s_oMetadata.strName, "CreateObjectMessage");
-    EXPECT_EQ(CreateObjectMessage::s_oMetadata.strQualifiedName, "Vantrel.Vorn.Orvid.CreateObjectMessage");
+    EXPECT_EQ(CreateObjectMessage::s_oMetadata.strQualifiedName,
+              "Vantrel.Vorn.Orvid.CreateObjectMessage");
     EXPECT_EQ(MessageHeader::s_oMetadata.strQualifiedName, "Vantrel.Vorn.Orvid.MessageHeader");
     EXPECT_EQ(orvidtest::PointAppendProbe::s_oMetadata.strQualifiedName,
               "Vantrel.Vorn.Orvid.Extensions.Quarn.PointAppendProbe");
@@ -39,9 +40,10 @@ TEST(SchemaMetadata, fieldsInDeclarationOrderOwnFieldsOnly)
         vecNames.push_back(oField.strName);
         EXPECT_EQ(oField.eModifier, Vorn::Orvid::Codec::EFieldModifier::Optional);
     }
-    EXPECT_EQ(vecNames, (std::vector<std::string>{"Id", "ParentId", "Name", "PositionData", "RotationData",
-                                                  "ScaleData", "Layer", "Visible", "Pickable", "MaterialData",
-                                                  "RenderSettings", "ViewerMask"}));
+    EXPECT_EQ(vecNames,
+              (std::vector<std::string>{"Id", "ParentId", "Name", "PositionData", "RotationData",
+                                        "ScaleData", "Layer", "Visible", "Pickable", "MaterialData",
+                                        "RenderSettings", "ViewerMask"}));
     EXPECT_TRUE(Message::s_oMetadata.vecFields.empty());
     ASSERT_EQ(MouseAction::s_oMetadata.vecFields.size(), 3u);
     EXPECT_EQ(MouseAction::s_oMetadata.vecFields[0].strName, "Buttons");
@@ -69,21 +71,22 @@ TEST(SchemaMetadata, defaultsAreStoredByKind)
     EXPECT_EQ(oVisible.eKind, EKind::Unsigned);
     EXPECT_EQ(oVisible.nUnsigned, 1u);
 
-    EXPECT_EQ(defaultOf(RotationData::s_oMetadata, "X").dValue, defaultOf(PositionData::s_oMetadata, "X").dValue);
+    EXPECT_EQ(defaultOf(RotationData::s_oMetadata, "X").dValue,
+              defaultOf(PositionData::s_oMetadata, "X").dValue);
     EXPECT_EQ(defaultOf(MessageHeader::s_oMetadata, "Type").eKind, EKind::String);
     EXPECT_EQ(defaultOf(CreateObjectMessage::s_oMetadata, "ParentId").eKind, EKind::None);
 }
 
 namespace clash {
-using ::Vorn::Orvid::Codec::NoBase;
 using Vantrel::Vorn::Orvid::Material;
 using Vantrel::Vorn::Orvid::MaterialData;
 using Vantrel::Vorn::Orvid::PositionData;
+using ::Vorn::Orvid::Codec::NoBase;
 
 // Fields named like schema structs, including one whose type is a different struct.
-#define VORN_FIELDS_ClashProbe(F)                                                                                 \
-    F(0, Material, MaterialData, {})                                                                              \
-    F(1, Plain, Material, {})                                                                                     \
+#define VORN_FIELDS_ClashProbe(F)                                                                  \
+    F(0, Material, MaterialData, {})                                                               \
+    F(1, Plain, Material, {})                                                                      \
     F(2, PositionData, PositionData, {})
 VORN_SCHEMA_STRUCT(ClashProbe, NoBase, Core)
 } // namespace clash

@@ -12,7 +12,8 @@ using Vorn::Orvid::Codec::CDecodeError;
 
 namespace {
 
-template <class T> std::string readError(const Bytes &vec)
+template <class T>
+std::string readError(const Bytes &vec)
 {
     try {
         decode<T>(vec);
@@ -22,7 +23,8 @@ template <class T> std::string readError(const Bytes &vec)
     return "no error";
 }
 
-template <class T> std::string readError(const char *pszHex)
+template <class T>
+std::string readError(const char *pszHex)
 {
     return readError<T>(hex(pszHex));
 }
@@ -64,7 +66,8 @@ ValueProbe fullProbe()
 
 Bytes nestedStructs(int nLevels)
 {
-    // PositionData with an unknown field 5 holding nLevels structs, each in field 0 of the one before.
+    // PositionData with an unknown field 5 holding nLevels structs, each in field 0 of the one
+    // before.
     Bytes vec = {0xAA};
     for (int i = 1; i < nLevels; ++i)
         vec.push_back(0x0A);
@@ -100,14 +103,14 @@ TEST(UntrustedInput, truncatedMessageGivesTheEndOfInputText)
 TEST(UntrustedInput, hugeCountsAreRefusedBeforeAllocating)
 {
     // Counts of 2^32 - 1 with a handful of bytes behind them.
-    EXPECT_EQ(readError<ValueProbe>("CB 0D 10 FF FF FF FF 0F 00"), kCount);           // list of int32
-    EXPECT_EQ(readError<ValueProbe>("CB 14 0A FF FF FF FF 0F 00 00"), kCount);        // list of structs
-    EXPECT_EQ(readError<ValueProbe>("CB 10 08 FF FF FF 7F 00"), kCount);              // list of double
-    EXPECT_EQ(readError<ValueProbe>("CD 11 09 09 FF FF FF FF 0F 00"), kCount);        // map
-    EXPECT_EQ(readError<ValueProbe>("C9 0B FF FF FF FF 0F 41 00"), kCount);           // string
-    EXPECT_EQ(readError<ValueProbe>("CB 12 06 FF FF FF FF 0F 01 00"), kCount);        // nullable
-    EXPECT_EQ(readError<PositionData>("AB 0A FF FF FF FF 0F 00"), kCount);            // skipped list
-    EXPECT_EQ(readError<PositionData>("AD 09 0A FF FF FF FF 0F 00"), kCount);         // skipped map
+    EXPECT_EQ(readError<ValueProbe>("CB 0D 10 FF FF FF FF 0F 00"), kCount);    // list of int32
+    EXPECT_EQ(readError<ValueProbe>("CB 14 0A FF FF FF FF 0F 00 00"), kCount); // list of structs
+    EXPECT_EQ(readError<ValueProbe>("CB 10 08 FF FF FF 7F 00"), kCount);       // list of double
+    EXPECT_EQ(readError<ValueProbe>("CD 11 09 09 FF FF FF FF 0F 00"), kCount); // map
+    EXPECT_EQ(readError<ValueProbe>("C9 0B FF FF FF FF 0F 41 00"), kCount);    // string
+    EXPECT_EQ(readError<ValueProbe>("CB 12 06 FF FF FF FF 0F 01 00"), kCount); // nullable
+    EXPECT_EQ(readError<PositionData>("AB 0A FF FF FF FF 0F 00"), kCount);     // skipped list
+    EXPECT_EQ(readError<PositionData>("AD 09 0A FF FF FF FF 0F 00"), kCount);  // skipped map
 }
 
 TEST(UntrustedInput, oversizedSkippedArraysAreAnOverflow)
@@ -121,13 +124,15 @@ TEST(UntrustedInput, oversizedSkippedArraysAreAnOverflow)
 
 TEST(UntrustedInput, varintsAreBoundedByTheirTypeWidth)
 {
-    EXPECT_EQ(readError<ValueProbe>("C4 06 FF FF 04 00"), kWide);                     // uint16 > 65535
-    EXPECT_EQ(readError<ValueProbe>("C4 06 80 80 80 00 00"), kWide);                  // uint16, 4 bytes
-    EXPECT_EQ(readError<ValueProbe>("C5 07 FF FF FF FF 1F 00"), kWide);               // uint32 > 2^32-1
-    EXPECT_EQ(readError<ValueProbe>("C6 08 FF FF FF FF FF FF FF FF FF 02 00"), kWide); // uint64 bit 65
-    EXPECT_EQ(readError<ValueProbe>("C6 08 80 80 80 80 80 80 80 80 80 80 00 00"), kWide); // 11 bytes
-    EXPECT_EQ(readError<ValueProbe>("CB 0D 10 80 80 80 80 80 00 00"), kWide);         // 6-byte count
-    EXPECT_EQ(readError<PositionData>("B0 FF FF FF FF 7F 00"), kWide);                // skipped int32
+    EXPECT_EQ(readError<ValueProbe>("C4 06 FF FF 04 00"), kWide);       // uint16 > 65535
+    EXPECT_EQ(readError<ValueProbe>("C4 06 80 80 80 00 00"), kWide);    // uint16, 4 bytes
+    EXPECT_EQ(readError<ValueProbe>("C5 07 FF FF FF FF 1F 00"), kWide); // uint32 > 2^32-1
+    EXPECT_EQ(readError<ValueProbe>("C6 08 FF FF FF FF FF FF FF FF FF 02 00"),
+              kWide); // uint64 bit 65
+    EXPECT_EQ(readError<ValueProbe>("C6 08 80 80 80 80 80 80 80 80 80 80 00 00"),
+              kWide);                                                         // 11 bytes
+    EXPECT_EQ(readError<ValueProbe>("CB 0D 10 80 80 80 80 80 00 00"), kWide); // 6-byte count
+    EXPECT_EQ(readError<PositionData>("B0 FF FF FF FF 7F 00"), kWide);        // skipped int32
     // Over-long but in-width encodings are still values.
     EXPECT_EQ(decode<ValueProbe>(hex("C4 06 80 80 00 00")).U16, 0);
 }
@@ -150,14 +155,17 @@ TEST(UntrustedInput, unknownTypeIdsAreErrors)
     EXPECT_EQ(readError<PositionData>("13 00"), "De-serialization failed: invalid data type 19");
     EXPECT_EQ(readError<PositionData>("DF 09 00"), "De-serialization failed: invalid data type 31");
     EXPECT_EQ(readError<CameraData>("0B 00 01 00"), "De-serialization failed: invalid data type 0");
-    EXPECT_EQ(readError<PositionData>("AB 7F 00 00"), "De-serialization failed: invalid data type 127");
-    EXPECT_EQ(readError<ValueProbe>("CD 11 09 01 00 00"), "De-serialization failed: invalid data type 1");
+    EXPECT_EQ(readError<PositionData>("AB 7F 00 00"),
+              "De-serialization failed: invalid data type 127");
+    EXPECT_EQ(readError<ValueProbe>("CD 11 09 01 00 00"),
+              "De-serialization failed: invalid data type 1");
 }
 
 TEST(UntrustedInput, boolBytesOtherThanZeroOrOneAreRefused)
 {
     EXPECT_EQ(readError<ValueProbe>("02 02 00"), "De-serialization failed: invalid bool value 2");
-    EXPECT_EQ(readError<MaterialData>("42 FF 2A 00 00"), "De-serialization failed: invalid bool value 255");
+    EXPECT_EQ(readError<MaterialData>("42 FF 2A 00 00"),
+              "De-serialization failed: invalid bool value 255");
     EXPECT_TRUE(decode<ValueProbe>(hex("02 01 00")).Flag);
 }
 

@@ -37,20 +37,44 @@ const SValueCase kCases[] = {
     {"uint8 as raw byte", [](ValueProbe &o) { o.U8 = 200; }, "A3 C8 00"},
     {"uint16 maximum, id in next byte", [](ValueProbe &o) { o.U16 = 0xFFFF; }, "C4 06 FF FF 03 00"},
     {"uint32 maximum", [](ValueProbe &o) { o.U32 = 0xFFFFFFFFu; }, "C5 07 FF FF FF FF 0F 00"},
-    {"uint64 maximum", [](ValueProbe &o) { o.U64 = ~uint64_t(0); }, "C6 08 FF FF FF FF FF FF FF FF FF 01 00"},
+    {"uint64 maximum", [](ValueProbe &o) { o.U64 = ~uint64_t(0); },
+     "C6 08 FF FF FF FF FF FF FF FF FF 01 00"},
     {"float little-endian", [](ValueProbe &o) { o.F32 = 1.5f; }, "C7 09 00 00 C0 3F 00"},
-    {"double little-endian", [](ValueProbe &o) { o.F64 = -2.0; }, "C8 0A 00 00 00 00 00 00 00 C0 00"},
+    {"double little-endian", [](ValueProbe &o) { o.F64 = -2.0; },
+     "C8 0A 00 00 00 00 00 00 00 C0 00"},
     {"string as UTF-8 bytes", [](ValueProbe &o) { o.Text = "h\xC3\xA9"; }, "C9 0B 03 68 C3 A9 00"},
-    {"wstring as UTF-16 units", [](ValueProbe &o) { o.WideText = u"h\u00E9"; }, "D2 0C 02 68 00 E9 00 00"},
-    {"list of int32", [](ValueProbe &o) { o.Ints = {0, 1, -1}; }, "CB 0D 10 03 00 02 01 00"},
-    {"list of strings", [](ValueProbe &o) { o.Texts = {"a", ""}; }, "CB 0E 09 02 01 61 00 00"},
-    {"list of uint8", [](ValueProbe &o) { o.Octets = {1, 255}; }, "CB 0F 03 02 01 FF 00"},
-    {"list of double", [](ValueProbe &o) { o.Doubles = {1.0}; }, "CB 10 08 01 00 00 00 00 00 00 F0 3F 00"},
-    {"map in key order", [](ValueProbe &o) { o.Props = {{"b", "2"}, {"a", "1"}}; },
+    {"wstring as UTF-16 units", [](ValueProbe &o) { o.WideText = u"h\u00E9"; },
+     "D2 0C 02 68 00 E9 00 00"},
+    {"list of int32",
+     [](ValueProbe &o) {
+         o.Ints = {0, 1, -1};
+     },
+     "CB 0D 10 03 00 02 01 00"},
+    {"list of strings",
+     [](ValueProbe &o) {
+         o.Texts = {"a", ""};
+     },
+     "CB 0E 09 02 01 61 00 00"},
+    {"list of uint8",
+     [](ValueProbe &o) {
+         o.Octets = {1, 255};
+     },
+     "CB 0F 03 02 01 FF 00"},
+    {"list of double", [](ValueProbe &o) { o.Doubles = {1.0}; },
+     "CB 10 08 01 00 00 00 00 00 00 F0 3F 00"},
+    {"map in key order",
+     [](ValueProbe &o) {
+         o.Props = {{"b", "2"}, {"a", "1"}};
+     },
      "CD 11 09 09 02 01 61 01 31 01 62 01 32 00"},
     {"nullable set to its zero", [](ValueProbe &o) { o.MaybeId = 0; }, "CB 12 06 01 00 00"},
-    {"nullable struct", [](ValueProbe &o) { o.MaybeColor = red(); }, "CB 13 0A 01 07 00 00 80 3F 00 00"},
-    {"list of default structs", [](ValueProbe &o) { o.Colors = {Color{}, Color{}}; }, "CB 14 0A 02 00 00 00"},
+    {"nullable struct", [](ValueProbe &o) { o.MaybeColor = red(); },
+     "CB 13 0A 01 07 00 00 80 3F 00 00"},
+    {"list of default structs",
+     [](ValueProbe &o) {
+         o.Colors = {Color{}, Color{}};
+     },
+     "CB 14 0A 02 00 00 00"},
     {"nullable list of derived structs",
      [](ValueProbe &o) {
          MouseAction oAction;
@@ -63,8 +87,7 @@ const SValueCase kCases[] = {
 };
 
 class ValueEncoding : public ::testing::TestWithParam<SValueCase>
-{
-};
+{};
 
 } // namespace
 

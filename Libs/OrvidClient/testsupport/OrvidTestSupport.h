@@ -13,29 +13,29 @@ using ::Vorn::Orvid::Codec::NoBase;
 
 // One field of every value type the codec knows, each with a zero default, so that a
 // table of single-field values pins the encoding of every type.
-#define VORN_FIELDS_ValueProbe(F)                                                                                 \
-    F(0, Flag, bool, false)                                                                                       \
-    F(1, I8, int8_t, 0)                                                                                           \
-    F(2, I16, int16_t, 0)                                                                                         \
-    F(3, I32, int32_t, 0)                                                                                         \
-    F(4, I64, int64_t, 0)                                                                                         \
-    F(5, U8, uint8_t, 0)                                                                                          \
-    F(6, U16, uint16_t, 0)                                                                                        \
-    F(7, U32, uint32_t, 0)                                                                                        \
-    F(8, U64, uint64_t, 0)                                                                                        \
-    F(9, F32, float, 0.0f)                                                                                        \
-    F(10, F64, double, 0.0)                                                                                       \
-    F(11, Text, std::string, "")                                                                                  \
-    F(12, WideText, std::u16string, {})                                                                           \
-    F(13, Ints, std::vector<int32_t>, {})                                                                         \
-    F(14, Texts, std::vector<std::string>, {})                                                                    \
-    F(15, Octets, std::vector<uint8_t>, {})                                                                        \
-    F(16, Doubles, std::vector<double>, {})                                                                       \
-    F(17, Props, ::Vantrel::Vorn::Orvid::StringMap, {})                                                           \
-    F(18, MaybeId, std::optional<uint64_t>, {})                                                                   \
-    F(19, MaybeColor, std::optional<::Vantrel::Vorn::Orvid::Color>, {})                                           \
-    F(20, Colors, std::vector<::Vantrel::Vorn::Orvid::Color>, {})                                                 \
-    F(21, MaybeActions, std::optional<std::vector<::Vantrel::Vorn::Orvid::MouseAction>>, {})                      \
+#define VORN_FIELDS_ValueProbe(F)                                                                  \
+    F(0, Flag, bool, false)                                                                        \
+    F(1, I8, int8_t, 0)                                                                            \
+    F(2, I16, int16_t, 0)                                                                          \
+    F(3, I32, int32_t, 0)                                                                          \
+    F(4, I64, int64_t, 0)                                                                          \
+    F(5, U8, uint8_t, 0)                                                                           \
+    F(6, U16, uint16_t, 0)                                                                         \
+    F(7, U32, uint32_t, 0)                                                                         \
+    F(8, U64, uint64_t, 0)                                                                         \
+    F(9, F32, float, 0.0f)                                                                         \
+    F(10, F64, double, 0.0)                                                                        \
+    F(11, Text, std::string, "")                                                                   \
+    F(12, WideText, std::u16string, {})                                                            \
+    F(13, Ints, std::vector<int32_t>, {})                                                          \
+    F(14, Texts, std::vector<std::string>, {})                                                     \
+    F(15, Octets, std::vector<uint8_t>, {})                                                        \
+    F(16, Doubles, std::vector<double>, {})                                                        \
+    F(17, Props, ::Vantrel::Vorn::Orvid::StringMap, {})                                            \
+    F(18, MaybeId, std::optional<uint64_t>, {})                                                    \
+    F(19, MaybeColor, std::optional<::Vantrel::Vorn::Orvid::Color>, {})                            \
+    F(20, Colors, std::vector<::Vantrel::Vorn::Orvid::Color>, {})                                  \
+    F(21, MaybeActions, std::optional<std::vector<::Vantrel::Vorn::Orvid::MouseAction>>, {})       \
     F(300, FarId, int32_t, 0)
 VORN_SCHEMA_STRUCT(ValueProbe, NoBase, Core)
 
@@ -48,7 +48,8 @@ VORN_SCHEMA_STRUCT(PointAppendProbe, ::Vantrel::Vorn::Orvid::UpdateObjectMessage
 Bytes hex(const std::string &strHex);
 std::string toHex(const Bytes &vec);
 
-template <class T> Bytes encode(const T &oStruct)
+template <class T>
+Bytes encode(const T &oStruct)
 {
     Bytes vec;
     ::Vorn::Orvid::Codec::CCompactWriter oWriter(vec);
@@ -57,7 +58,8 @@ template <class T> Bytes encode(const T &oStruct)
 }
 
 // Decodes a T that must take the whole buffer (throws std::logic_error when bytes remain).
-template <class T> T decode(const Bytes &vec)
+template <class T>
+T decode(const Bytes &vec)
 {
     ::Vorn::Orvid::Codec::CCompactReader oReader(vec.data(), vec.size());
     T oStruct = ::Vorn::Orvid::Codec::read<T>(oReader);

@@ -8,9 +8,12 @@
 
 namespace {
 // Restores an environment variable when the test ends.
-class EnvGuard {
+class EnvGuard
+{
 public:
-    explicit EnvGuard(const char *name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {}
+    explicit EnvGuard(const char *name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {}
     ~EnvGuard()
     {
         if (m_had)
@@ -59,10 +62,12 @@ TEST(ConfigFolder, DataRootFromEnvironmentThenGuiIni)
 TEST(GuiIni, WritesAndReadsValuesCaseSensitively)
 {
     EXPECT_TRUE(getGuiIniPath().startsWith(vdsxtest::sandboxDir()));
-    EXPECT_FALSE(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd")).isValid());
+    EXPECT_FALSE(
+        getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd")).isValid());
     setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd"), 7);
     EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd")).toInt(), 7);
-    EXPECT_FALSE(getGuiIniValue(QStringLiteral("Runtime"), QStringLiteral("HelmPortAdd")).isValid());
+    EXPECT_FALSE(
+        getGuiIniValue(QStringLiteral("Runtime"), QStringLiteral("HelmPortAdd")).isValid());
     EXPECT_TRUE(QFile::exists(getGuiIniPath()));
     QFile::remove(getGuiIniPath());
 }

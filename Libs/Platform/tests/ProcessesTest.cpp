@@ -87,11 +87,13 @@ TEST_F(ProcessesTest, NeverFindsOrKillsItself)
 
 TEST_F(ProcessesTest, FindsByCommandLinePart)
 {
-    const QString strPipe = QStringLiteral("--PipeName=dsx5%1").arg(uniqueName(QStringLiteral("Cmd")));
+    const QString strPipe
+        = QStringLiteral("--PipeName=dsx5%1").arg(uniqueName(QStringLiteral("Cmd")));
     const QString strProbe = copyProbeAs(uniqueName(QStringLiteral("Cmd")));
     const qint64 nPid = start(strProbe, {QStringLiteral("sleep"), QStringLiteral("30"), strPipe});
     ASSERT_GT(nPid, 0);
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return findProcessesByCommandLine(strPipe).contains(nPid); }));
+    EXPECT_TRUE(
+        vdsxtest::waitFor([&] { return findProcessesByCommandLine(strPipe).contains(nPid); }));
     EXPECT_FALSE(findProcessesByCommandLine(strPipe + QStringLiteral("x")).contains(nPid));
 }
 
@@ -102,7 +104,9 @@ TEST_F(ProcessesTest, StartPassesArgumentsUntouchedInWorkingFolder)
     // Blanks, quotes and shell characters reach the program as they are: no shell between.
     const QStringList lstArgs = {QStringLiteral("-c"),
                                  QStringLiteral("pwd > out.txt; printf '%s\\n' \"$@\" >> out.txt"),
-                                 QStringLiteral("sh"), QStringLiteral("a b"), QStringLiteral("$HOME;x"),
+                                 QStringLiteral("sh"),
+                                 QStringLiteral("a b"),
+                                 QStringLiteral("$HOME;x"),
                                  QStringLiteral("\"q\"")};
     const qint64 nPid = startDetachedProcess(QStringLiteral("/bin/sh"), lstArgs, strDir);
     ASSERT_GT(nPid, 0);
@@ -115,7 +119,8 @@ TEST_F(ProcessesTest, StartFailuresGiveMinusOne)
     const QString strMissing = vdsxtest::sandboxDir() + QStringLiteral("/no-such-program");
     EXPECT_EQ(startDetachedProcess(strMissing, {}), -1);
     EXPECT_EQ(startDetachedProcess(QString(), {}), -1);
-    EXPECT_EQ(startDetachedProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("true")},
+    EXPECT_EQ(startDetachedProcess(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("true")},
                                    vdsxtest::sandboxDir() + QStringLiteral("/no-such-dir")),
               -1);
 }

@@ -15,7 +15,7 @@ protected:
         m_oTriangle.resize(200, 200);
         m_oTriangle.show();
     }
-    void click(const QPointF& oPoint)
+    void click(const QPointF &oPoint)
     {
         QTest::mouseClick(&m_oTriangle, Qt::LeftButton, Qt::NoModifier, oPoint.toPoint());
     }

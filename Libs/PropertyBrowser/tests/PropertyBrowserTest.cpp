@@ -40,14 +40,15 @@ protected:
         m_oBrowser.resize(400, 300);
         m_oBrowser.show();
     }
-    CProperty* group(const char* pszName)
+    CProperty *group(const char *pszName)
     {
-        return m_oManager.addProperty(CPropertyManager::groupTypeId(), QString::fromLatin1(pszName));
+        return m_oManager.addProperty(CPropertyManager::groupTypeId(),
+                                      QString::fromLatin1(pszName));
     }
-    CPropertyEditor* openEditor(CBrowserItem* poItem)
+    CPropertyEditor *openEditor(CBrowserItem *poItem)
     {
         m_oBrowser.editItem(poItem);
-        return m_oBrowser.treeWidget()->findChild<CPropertyEditor*>();
+        return m_oBrowser.treeWidget()->findChild<CPropertyEditor *>();
     }
 
     CPropertyManager m_oManager;
@@ -57,13 +58,13 @@ protected:
 
 TEST_F(PropertyBrowserTest, SubRowsFollowTheirRowEverywhereItAppears)
 {
-    CProperty* poA = group("A");
-    CProperty* poB = group("B");
-    CBrowserItem* poItemA = m_oBrowser.addProperty(poA);
+    CProperty *poA = group("A");
+    CProperty *poB = group("B");
+    CBrowserItem *poItemA = m_oBrowser.addProperty(poA);
     m_oBrowser.addProperty(poB);
     EXPECT_EQ(m_oBrowser.addProperty(poA), nullptr) << "a row appears once at the top level";
 
-    CProperty* poShared = m_oManager.addProperty(QMetaType::Int, QStringLiteral("shared"));
+    CProperty *poShared = m_oManager.addProperty(QMetaType::Int, QStringLiteral("shared"));
     poA->addSubProperty(poShared);
     poB->addSubProperty(poShared);
     ASSERT_EQ(m_oBrowser.items(poShared).size(), 2);
@@ -71,8 +72,11 @@ TEST_F(PropertyBrowserTest, SubRowsFollowTheirRowEverywhereItAppears)
     EXPECT_EQ(poItemA->children().first()->parent(), poItemA);
 
     poShared->setValue(17);
-    for (CBrowserItem* poItem : m_oBrowser.items(poShared))
-        EXPECT_EQ(m_oBrowser.treeWidget()->topLevelItem(poItem->parent() == poItemA ? 0 : 1)->child(0)->text(1),
+    for (CBrowserItem *poItem : m_oBrowser.items(poShared))
+        EXPECT_EQ(m_oBrowser.treeWidget()
+                      ->topLevelItem(poItem->parent() == poItemA ? 0 : 1)
+                      ->child(0)
+                      ->text(1),
                   QStringLiteral("17"));
 
     poA->removeSubProperty(poShared);
@@ -80,30 +84,30 @@ TEST_F(PropertyBrowserTest, SubRowsFollowTheirRowEverywhereItAppears)
     delete poShared;
     EXPECT_TRUE(m_oBrowser.topLevelItems().at(1)->children().isEmpty());
     delete poB;
-    EXPECT_EQ(m_oBrowser.topLevelItems(), QList<CBrowserItem*>{poItemA});
+    EXPECT_EQ(m_oBrowser.topLevelItems(), QList<CBrowserItem *>{poItemA});
     EXPECT_EQ(m_oBrowser.treeWidget()->topLevelItemCount(), 1);
 }
 
 TEST_F(PropertyBrowserTest, InsertKeepsTheOrderAskedFor)
 {
-    CProperty* poA = group("A");
-    CProperty* poB = group("B");
-    CProperty* poC = group("C");
+    CProperty *poA = group("A");
+    CProperty *poB = group("B");
+    CProperty *poC = group("C");
     m_oBrowser.addProperty(poA);
     m_oBrowser.addProperty(poC);
     m_oBrowser.insertProperty(poB, poA);
-    EXPECT_EQ(m_oBrowser.properties(), (QList<CProperty*>{poA, poB, poC}));
+    EXPECT_EQ(m_oBrowser.properties(), (QList<CProperty *>{poA, poB, poC}));
     EXPECT_EQ(m_oBrowser.treeWidget()->topLevelItem(1)->text(0), QStringLiteral("B"));
     m_oBrowser.removeProperty(poA);
-    EXPECT_EQ(m_oBrowser.properties(), (QList<CProperty*>{poB, poC}));
+    EXPECT_EQ(m_oBrowser.properties(), (QList<CProperty *>{poB, poC}));
 }
 
 TEST_F(PropertyBrowserTest, FoldingSignalsOnlyForTheOperatorsFolding)
 {
     QSignalSpy oExpanded(&m_oBrowser, &CPropertyBrowser::expanded);
     QSignalSpy oCollapsed(&m_oBrowser, &CPropertyBrowser::collapsed);
-    CProperty* poA = group("A");
-    CBrowserItem* poItem = m_oBrowser.addProperty(poA);
+    CProperty *poA = group("A");
+    CBrowserItem *poItem = m_oBrowser.addProperty(poA);
     poA->addSubProperty(m_oManager.addProperty(QMetaType::Bool, QStringLiteral("b")));
     EXPECT_TRUE(m_oBrowser.isExpanded(poItem)) << "rows open unfolded";
     EXPECT_EQ(oExpanded.count(), 0) << "building rows folds nothing";
@@ -112,20 +116,20 @@ TEST_F(PropertyBrowserTest, FoldingSignalsOnlyForTheOperatorsFolding)
     m_oBrowser.setExpanded(poItem, true);
     ASSERT_EQ(oCollapsed.count(), 1);
     ASSERT_EQ(oExpanded.count(), 1);
-    EXPECT_EQ(oExpanded.first().first().value<CBrowserItem*>(), poItem);
+    EXPECT_EQ(oExpanded.first().first().value<CBrowserItem *>(), poItem);
 }
 
 TEST_F(PropertyBrowserTest, CurrentItemAndLabelsReachTheTree)
 {
     QSignalSpy oCurrent(&m_oBrowser, &CPropertyBrowser::currentItemChanged);
-    CProperty* poRow = m_oManager.addProperty(QMetaType::QString, QStringLiteral("Name"));
+    CProperty *poRow = m_oManager.addProperty(QMetaType::QString, QStringLiteral("Name"));
     poRow->setStatusTip(QStringLiteral("What it is"));
-    CBrowserItem* poItem = m_oBrowser.addProperty(poRow);
+    CBrowserItem *poItem = m_oBrowser.addProperty(poRow);
     m_oBrowser.setCurrentItem(poItem);
     EXPECT_EQ(m_oBrowser.currentItem(), poItem);
     ASSERT_EQ(oCurrent.count(), 1);
-    EXPECT_EQ(oCurrent.first().first().value<CBrowserItem*>(), poItem);
-    QTreeWidgetItem* poTreeItem = m_oBrowser.treeWidget()->topLevelItem(0);
+    EXPECT_EQ(oCurrent.first().first().value<CBrowserItem *>(), poItem);
+    QTreeWidgetItem *poTreeItem = m_oBrowser.treeWidget()->topLevelItem(0);
     EXPECT_EQ(poTreeItem->statusTip(0), QStringLiteral("What it is"));
     poRow->setPropertyName(QStringLiteral("Renamed"));
     EXPECT_EQ(poTreeItem->text(0), QStringLiteral("Renamed"));
@@ -133,11 +137,11 @@ TEST_F(PropertyBrowserTest, CurrentItemAndLabelsReachTheTree)
 
 TEST_F(PropertyBrowserTest, GroupRowsAreShadedOnlyWhenAsked)
 {
-    CProperty* poA = group("A");
-    CProperty* poValue = m_oManager.addProperty(QMetaType::Int);
+    CProperty *poA = group("A");
+    CProperty *poValue = m_oManager.addProperty(QMetaType::Int);
     m_oBrowser.addProperty(poA);
     m_oBrowser.addProperty(poValue);
-    QTreeWidget* poTree = m_oBrowser.treeWidget();
+    QTreeWidget *poTree = m_oBrowser.treeWidget();
     EXPECT_EQ(poTree->topLevelItem(0)->background(0).style(), Qt::NoBrush);
     m_oBrowser.setPropertiesWithoutValueMarked(true);
     EXPECT_NE(poTree->topLevelItem(0)->background(0).style(), Qt::NoBrush);
@@ -150,20 +154,20 @@ TEST_F(PropertyBrowserTest, GroupRowsAreShadedOnlyWhenAsked)
 
 TEST_F(PropertyBrowserTest, GroupAndDisabledRowsOpenNoEditor)
 {
-    CBrowserItem* poGroup = m_oBrowser.addProperty(group("A"));
+    CBrowserItem *poGroup = m_oBrowser.addProperty(group("A"));
     EXPECT_EQ(openEditor(poGroup), nullptr);
-    CProperty* poRow = m_oManager.addProperty(QMetaType::Int);
+    CProperty *poRow = m_oManager.addProperty(QMetaType::Int);
     poRow->setEnabled(false);
     EXPECT_EQ(openEditor(m_oBrowser.addProperty(poRow)), nullptr);
 }
 
 TEST_F(PropertyBrowserTest, OpenEditorFollowsOutsideChangesWithoutEcho)
 {
-    CProperty* poRow = m_oManager.addProperty(QMetaType::Int, QStringLiteral("n"));
+    CProperty *poRow = m_oManager.addProperty(QMetaType::Int, QStringLiteral("n"));
     poRow->setAttribute(QStringLiteral("maximum"), 50);
-    CPropertyEditor* poEditor = openEditor(m_oBrowser.addProperty(poRow));
+    CPropertyEditor *poEditor = openEditor(m_oBrowser.addProperty(poRow));
     ASSERT_NE(poEditor, nullptr);
-    QSpinBox* poSpin = poEditor->findChild<QSpinBox*>();
+    QSpinBox *poSpin = poEditor->findChild<QSpinBox *>();
     ASSERT_NE(poSpin, nullptr);
     EXPECT_EQ(poSpin->maximum(), 50);
 
@@ -181,14 +185,14 @@ TEST_F(PropertyBrowserTest, OpenEditorFollowsOutsideChangesWithoutEcho)
 
 TEST_F(PropertyBrowserTest, TypedTextReachesTheRowWhenTheEditorCloses)
 {
-    CProperty* poText = m_oManager.addProperty(QMetaType::QString, QStringLiteral("text"));
-    CProperty* poOther = m_oManager.addProperty(QMetaType::Int, QStringLiteral("other"));
-    CBrowserItem* poTextItem = m_oBrowser.addProperty(poText);
-    CBrowserItem* poOtherItem = m_oBrowser.addProperty(poOther);
+    CProperty *poText = m_oManager.addProperty(QMetaType::QString, QStringLiteral("text"));
+    CProperty *poOther = m_oManager.addProperty(QMetaType::Int, QStringLiteral("other"));
+    CBrowserItem *poTextItem = m_oBrowser.addProperty(poText);
+    CBrowserItem *poOtherItem = m_oBrowser.addProperty(poOther);
     m_oBrowser.setCurrentItem(poTextItem);
-    CPropertyEditor* poEditor = openEditor(poTextItem);
+    CPropertyEditor *poEditor = openEditor(poTextItem);
     ASSERT_NE(poEditor, nullptr);
-    poEditor->findChild<QLineEdit*>()->setText(QStringLiteral("typed"));
+    poEditor->findChild<QLineEdit *>()->setText(QStringLiteral("typed"));
     EXPECT_EQ(poText->value().toString(), QString()) << "typing alone is not yet an edit";
     m_oBrowser.setCurrentItem(poOtherItem);
     EXPECT_EQ(poText->value().toString(), QStringLiteral("typed"));
@@ -196,15 +200,15 @@ TEST_F(PropertyBrowserTest, TypedTextReachesTheRowWhenTheEditorCloses)
 
 TEST_F(PropertyBrowserTest, TypedNumberReachesTheRowWhenTheEditorCloses)
 {
-    CProperty* poNumber = m_oManager.addProperty(QMetaType::Int, QStringLiteral("number"));
+    CProperty *poNumber = m_oManager.addProperty(QMetaType::Int, QStringLiteral("number"));
     poNumber->setAttribute(QStringLiteral("maximum"), 3000);
-    CProperty* poOther = m_oManager.addProperty(QMetaType::Bool, QStringLiteral("other"));
-    CBrowserItem* poNumberItem = m_oBrowser.addProperty(poNumber);
-    CBrowserItem* poOtherItem = m_oBrowser.addProperty(poOther);
+    CProperty *poOther = m_oManager.addProperty(QMetaType::Bool, QStringLiteral("other"));
+    CBrowserItem *poNumberItem = m_oBrowser.addProperty(poNumber);
+    CBrowserItem *poOtherItem = m_oBrowser.addProperty(poOther);
     m_oBrowser.setCurrentItem(poNumberItem);
-    CPropertyEditor* poEditor = openEditor(poNumberItem);
+    CPropertyEditor *poEditor = openEditor(poNumberItem);
     ASSERT_NE(poEditor, nullptr);
-    QSpinBox* poSpin = poEditor->findChild<QSpinBox*>();
+    QSpinBox *poSpin = poEditor->findChild<QSpinBox *>();
     poSpin->selectAll();
     QSignalSpy oValues(&m_oManager, &CPropertyManager::valueChanged);
     QTest::keyClicks(poSpin, QStringLiteral("300"));
@@ -220,53 +224,71 @@ TEST_F(PropertyBrowserTest, EveryValueTypeEditsInPlace)
     struct SCase {
         int nType;
         QVariant vShown;
-        std::function<void(CPropertyEditor*)> fnEdit;
+        std::function<void(CPropertyEditor *)> fnEdit;
         QVariant vEdited;
     };
     const QFont oFont(QStringLiteral("Sans"), 11);
     const QList<SCase> lstCases = {
-        {QMetaType::Bool, true, [](CPropertyEditor* p) { p->findChild<QCheckBox*>()->setChecked(false); }, false},
-        {QMetaType::Double, 1.5, [](CPropertyEditor* p) { p->findChild<QDoubleSpinBox*>()->setValue(2.25); }, 2.25},
+        {QMetaType::Bool, true,
+         [](CPropertyEditor *p) { p->findChild<QCheckBox *>()->setChecked(false); }, false},
+        {QMetaType::Double, 1.5,
+         [](CPropertyEditor *p) { p->findChild<QDoubleSpinBox *>()->setValue(2.25); }, 2.25},
         {QMetaType::QString, QStringLiteral("a"),
-         [](CPropertyEditor* p) { p->findChild<QLineEdit*>()->setText(QStringLiteral("b")); p->commit(); },
+         [](CPropertyEditor *p) {
+             p->findChild<QLineEdit *>()->setText(QStringLiteral("b"));
+             p->commit();
+         },
          QStringLiteral("b")},
         {QMetaType::QChar, QChar('x'),
-         [](CPropertyEditor* p) { p->findChild<QLineEdit*>()->setText(QStringLiteral("y")); p->commit(); }, QChar('y')},
+         [](CPropertyEditor *p) {
+             p->findChild<QLineEdit *>()->setText(QStringLiteral("y"));
+             p->commit();
+         },
+         QChar('y')},
         {QMetaType::QDate, QDate(2020, 1, 2),
-         [](CPropertyEditor* p) { p->findChild<QDateTimeEdit*>()->setDate(QDate(2021, 3, 4)); }, QDate(2021, 3, 4)},
+         [](CPropertyEditor *p) { p->findChild<QDateTimeEdit *>()->setDate(QDate(2021, 3, 4)); },
+         QDate(2021, 3, 4)},
         {QMetaType::QPoint, QPoint(1, 2),
-         [](CPropertyEditor* p) { p->findChildren<QDoubleSpinBox*>().at(1)->setValue(9); }, QPoint(1, 9)},
+         [](CPropertyEditor *p) { p->findChildren<QDoubleSpinBox *>().at(1)->setValue(9); },
+         QPoint(1, 9)},
         {QMetaType::QRectF, QRectF(1, 2, 3, 4),
-         [](CPropertyEditor* p) { p->findChildren<QDoubleSpinBox*>().at(3)->setValue(5.5); }, QRectF(1, 2, 3, 5.5)},
+         [](CPropertyEditor *p) { p->findChildren<QDoubleSpinBox *>().at(3)->setValue(5.5); },
+         QRectF(1, 2, 3, 5.5)},
         {QMetaType::QSize, QSize(3, 4),
-         [](CPropertyEditor* p) { p->findChildren<QDoubleSpinBox*>().at(0)->setValue(8); }, QSize(8, 4)},
+         [](CPropertyEditor *p) { p->findChildren<QDoubleSpinBox *>().at(0)->setValue(8); },
+         QSize(8, 4)},
         {QMetaType::QCursor, QCursor(Qt::CrossCursor),
-         [](CPropertyEditor* p) { p->findChild<QComboBox*>()->setCurrentIndex(Qt::IBeamCursor); },
+         [](CPropertyEditor *p) { p->findChild<QComboBox *>()->setCurrentIndex(Qt::IBeamCursor); },
          QCursor(Qt::IBeamCursor)},
         {QMetaType::QColor, QColor(Qt::red),
-         [](CPropertyEditor* p) { p->findChild<QLineEdit*>()->setText(QStringLiteral("#800000ff")); p->commit(); },
+         [](CPropertyEditor *p) {
+             p->findChild<QLineEdit *>()->setText(QStringLiteral("#800000ff"));
+             p->commit();
+         },
          QColor(0, 0, 255, 128)},
         {QMetaType::QSizePolicy, QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred),
-         [](CPropertyEditor* p) { p->findChildren<QComboBox*>().at(1)->setCurrentIndex(0); },
+         [](CPropertyEditor *p) { p->findChildren<QComboBox *>().at(1)->setCurrentIndex(0); },
          QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed)},
         {QMetaType::QLocale, QLocale(QLocale::German, QLocale::Germany),
-         [](CPropertyEditor* p) {
-             QComboBox* poCombo = p->findChild<QComboBox*>();
+         [](CPropertyEditor *p) {
+             QComboBox *poCombo = p->findChild<QComboBox *>();
              poCombo->setCurrentIndex(poCombo->findData(QStringLiteral("fr_FR")));
          },
          QLocale(QLocale::French, QLocale::France)},
         {QMetaType::QKeySequence, QKeySequence(QStringLiteral("Ctrl+A")), nullptr, QVariant()},
         {QMetaType::QFont, oFont, nullptr, QVariant()},
     };
-    for (const SCase& rCase : lstCases) {
-        const char* pszType = QMetaType::typeName(rCase.nType);
-        CProperty* poRow = m_oManager.addProperty(rCase.nType, QString::fromLatin1(pszType));
+    for (const SCase &rCase : lstCases) {
+        const char *pszType = QMetaType::typeName(rCase.nType);
+        CProperty *poRow = m_oManager.addProperty(rCase.nType, QString::fromLatin1(pszType));
         poRow->setValue(rCase.vShown);
-        CPropertyEditor* poEditor = qobject_cast<CPropertyEditor*>(m_oFactory.createEditor(poRow, nullptr));
+        CPropertyEditor *poEditor
+            = qobject_cast<CPropertyEditor *>(m_oFactory.createEditor(poRow, nullptr));
         ASSERT_NE(poEditor, nullptr) << pszType;
         if (rCase.fnEdit) {
             rCase.fnEdit(poEditor);
-            EXPECT_EQ(poRow->value(), rCase.vEdited) << pszType << " got " << poRow->valueText().toStdString();
+            EXPECT_EQ(poRow->value(), rCase.vEdited)
+                << pszType << " got " << poRow->valueText().toStdString();
         } else {
             poEditor->commit();
             EXPECT_EQ(poRow->value(), rCase.vShown) << pszType << " opening and closing is no edit";
@@ -278,20 +300,21 @@ TEST_F(PropertyBrowserTest, EveryValueTypeEditsInPlace)
 
 TEST_F(PropertyBrowserTest, ChoiceEditorsListTheirNames)
 {
-    CProperty* poEnum = m_oManager.addProperty(CPropertyManager::enumTypeId());
+    CProperty *poEnum = m_oManager.addProperty(CPropertyManager::enumTypeId());
     poEnum->setAttribute(QStringLiteral("enumNames"), QStringList{"DSX ASCII", "GeoJSON"});
-    CPropertyEditor* poEditor = openEditor(m_oBrowser.addProperty(poEnum));
+    CPropertyEditor *poEditor = openEditor(m_oBrowser.addProperty(poEnum));
     ASSERT_NE(poEditor, nullptr);
-    QComboBox* poCombo = poEditor->findChild<QComboBox*>();
+    QComboBox *poCombo = poEditor->findChild<QComboBox *>();
     ASSERT_EQ(poCombo->count(), 2);
     poCombo->setCurrentIndex(1);
     EXPECT_EQ(poEnum->value().toInt(), 1);
 
-    CProperty* poFlags = m_oManager.addProperty(CPropertyManager::flagTypeId());
+    CProperty *poFlags = m_oManager.addProperty(CPropertyManager::flagTypeId());
     poFlags->setAttribute(QStringLiteral("flagNames"), QStringList{"A", "B"});
-    CPropertyEditor* poFlagsEditor = qobject_cast<CPropertyEditor*>(m_oFactory.createEditor(poFlags, nullptr));
+    CPropertyEditor *poFlagsEditor
+        = qobject_cast<CPropertyEditor *>(m_oFactory.createEditor(poFlags, nullptr));
     ASSERT_NE(poFlagsEditor, nullptr);
-    QList<QAction*> lstActions = poFlagsEditor->findChild<QMenu*>()->actions();
+    QList<QAction *> lstActions = poFlagsEditor->findChild<QMenu *>()->actions();
     ASSERT_EQ(lstActions.size(), 2);
     lstActions.at(1)->setChecked(true);
     EXPECT_EQ(poFlags->value().toInt(), 2);
@@ -300,29 +323,30 @@ TEST_F(PropertyBrowserTest, ChoiceEditorsListTheirNames)
 
 TEST_F(PropertyBrowserTest, AnEditorOutlivingItsRowIsInert)
 {
-    CProperty* poRow = m_oManager.addProperty(QMetaType::QString);
-    CPropertyEditor* poEditor = qobject_cast<CPropertyEditor*>(m_oFactory.createEditor(poRow, nullptr));
+    CProperty *poRow = m_oManager.addProperty(QMetaType::QString);
+    CPropertyEditor *poEditor
+        = qobject_cast<CPropertyEditor *>(m_oFactory.createEditor(poRow, nullptr));
     delete poRow;
     EXPECT_EQ(poEditor->property(), nullptr);
-    poEditor->findChild<QLineEdit*>()->setText(QStringLiteral("late"));
+    poEditor->findChild<QLineEdit *>()->setText(QStringLiteral("late"));
     poEditor->commit();
     delete poEditor;
 }
 
 TEST_F(PropertyBrowserTest, BrowserOutlivedByItsManagerOrTheOtherWayRound)
 {
-    auto* poManager = new CPropertyManager;
-    auto* poBrowser = new CPropertyBrowser;
+    auto *poManager = new CPropertyManager;
+    auto *poBrowser = new CPropertyBrowser;
     poBrowser->setFactoryForManager(poManager, &m_oFactory);
-    CProperty* poA = poManager->addProperty(CPropertyManager::groupTypeId());
+    CProperty *poA = poManager->addProperty(CPropertyManager::groupTypeId());
     poA->addSubProperty(poManager->addProperty(QMetaType::Int));
     poBrowser->addProperty(poA);
     delete poManager;
     EXPECT_TRUE(poBrowser->topLevelItems().isEmpty());
     delete poBrowser;
 
-    auto* poManager2 = new CPropertyManager;
-    auto* poBrowser2 = new CPropertyBrowser;
+    auto *poManager2 = new CPropertyManager;
+    auto *poBrowser2 = new CPropertyBrowser;
     poBrowser2->addProperty(poManager2->addProperty(QMetaType::Int));
     delete poBrowser2;
     poManager2->properties().values().first()->setValue(3);

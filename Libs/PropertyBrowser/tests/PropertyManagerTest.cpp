@@ -16,7 +16,7 @@
 namespace {
 
 struct SCoerceCase {
-    const char* pszName;
+    const char *pszName;
     int nType;
     QVariant vInput;
     QVariant vExpected; // invalid: refused, the row keeps its value
@@ -45,8 +45,9 @@ TEST_F(PropertyManagerTest, ValuesAreFittedToTheirTypeOrRefused)
         {"group takes nothing", CPropertyManager::groupTypeId(), true, QVariant()},
         {"invalid value", QMetaType::Int, QVariant(), QVariant()},
     };
-    for (const SCoerceCase& rCase : aCases) {
-        std::unique_ptr<CProperty> poProperty(m_oManager.addProperty(rCase.nType, QStringLiteral("p")));
+    for (const SCoerceCase &rCase : aCases) {
+        std::unique_ptr<CProperty> poProperty(
+            m_oManager.addProperty(rCase.nType, QStringLiteral("p")));
         ASSERT_TRUE(poProperty) << rCase.pszName;
         const QVariant vBefore = poProperty->value();
         poProperty->setValue(rCase.vInput);
@@ -64,7 +65,7 @@ TEST_F(PropertyManagerTest, UnknownTypeCreatesNoRow)
 
 TEST_F(PropertyManagerTest, NumbersStayInTheirRangeAndARangeStaysARange)
 {
-    CProperty* poInt = m_oManager.addProperty(QMetaType::Int);
+    CProperty *poInt = m_oManager.addProperty(QMetaType::Int);
     poInt->setValue(9000);
     // A value set before its range is brought into the range by it.
     poInt->setAttribute(QStringLiteral("minimum"), 5);
@@ -76,7 +77,7 @@ TEST_F(PropertyManagerTest, NumbersStayInTheirRangeAndARangeStaysARange)
     EXPECT_EQ(poInt->attributeValue(QStringLiteral("maximum")).toInt(), 4000);
     EXPECT_EQ(poInt->value().toInt(), 4000);
 
-    CProperty* poDouble = m_oManager.addProperty(QMetaType::Double);
+    CProperty *poDouble = m_oManager.addProperty(QMetaType::Double);
     poDouble->setAttribute(QStringLiteral("maximum"), -1.5);
     EXPECT_DOUBLE_EQ(poDouble->value().toDouble(), -1.5);
     poDouble->setAttribute(QStringLiteral("singleStep"), 0.0);
@@ -87,7 +88,7 @@ TEST_F(PropertyManagerTest, NumbersStayInTheirRangeAndARangeStaysARange)
 
 TEST_F(PropertyManagerTest, EnumerationIndexStaysInsideItsNames)
 {
-    CProperty* poEnum = m_oManager.addProperty(CPropertyManager::enumTypeId());
+    CProperty *poEnum = m_oManager.addProperty(CPropertyManager::enumTypeId());
     EXPECT_EQ(poEnum->value().toInt(), -1);
     poEnum->setValue(0);
     EXPECT_EQ(poEnum->value().toInt(), -1) << "no names, no index";
@@ -105,7 +106,7 @@ TEST_F(PropertyManagerTest, EnumerationIndexStaysInsideItsNames)
 
 TEST_F(PropertyManagerTest, FlagsKeepOnlyNamedBits)
 {
-    CProperty* poFlags = m_oManager.addProperty(CPropertyManager::flagTypeId());
+    CProperty *poFlags = m_oManager.addProperty(CPropertyManager::flagTypeId());
     poFlags->setAttribute(QStringLiteral("flagNames"), QStringList{"A", "B", "C"});
     poFlags->setValue(5);
     EXPECT_EQ(poFlags->valueText(), QStringLiteral("A|C"));
@@ -117,7 +118,7 @@ TEST_F(PropertyManagerTest, FlagsKeepOnlyNamedBits)
 
 TEST_F(PropertyManagerTest, SignalsOnlyOnChangeAndNeverForLabels)
 {
-    CProperty* poProperty = m_oManager.addProperty(QMetaType::Int);
+    CProperty *poProperty = m_oManager.addProperty(QMetaType::Int);
     QSignalSpy oValues(&m_oManager, &CPropertyManager::valueChanged);
     QSignalSpy oChanged(&m_oManager, &CPropertyManager::propertyChanged);
     QSignalSpy oLabels(&m_oManager, &CPropertyManager::propertyLabelChanged);
@@ -135,11 +136,11 @@ TEST_F(PropertyManagerTest, SignalsOnlyOnChangeAndNeverForLabels)
 
 TEST_F(PropertyManagerTest, SubRowsRefuseCyclesDuplicatesAndForeignRows)
 {
-    CProperty* poA = m_oManager.addProperty(CPropertyManager::groupTypeId());
-    CProperty* poB = m_oManager.addProperty(CPropertyManager::groupTypeId());
-    CProperty* poC = m_oManager.addProperty(QMetaType::Int);
+    CProperty *poA = m_oManager.addProperty(CPropertyManager::groupTypeId());
+    CProperty *poB = m_oManager.addProperty(CPropertyManager::groupTypeId());
+    CProperty *poC = m_oManager.addProperty(QMetaType::Int);
     CPropertyManager oOther;
-    CProperty* poForeign = oOther.addProperty(QMetaType::Int);
+    CProperty *poForeign = oOther.addProperty(QMetaType::Int);
     EXPECT_TRUE(poA->addSubProperty(poB));
     EXPECT_TRUE(poB->addSubProperty(poC));
     EXPECT_FALSE(poA->addSubProperty(poB));
@@ -148,17 +149,17 @@ TEST_F(PropertyManagerTest, SubRowsRefuseCyclesDuplicatesAndForeignRows)
     EXPECT_FALSE(poA->addSubProperty(poForeign));
     EXPECT_FALSE(poA->addSubProperty(nullptr));
     EXPECT_TRUE(poA->insertSubProperty(poC, nullptr));
-    EXPECT_EQ(poA->subProperties(), (QList<CProperty*>{poC, poB}));
+    EXPECT_EQ(poA->subProperties(), (QList<CProperty *>{poC, poB}));
 
     delete poB;
-    EXPECT_EQ(poA->subProperties(), QList<CProperty*>{poC});
-    EXPECT_EQ(poC->parentProperties(), QList<CProperty*>{poA});
+    EXPECT_EQ(poA->subProperties(), QList<CProperty *>{poC});
+    EXPECT_EQ(poC->parentProperties(), QList<CProperty *>{poA});
     EXPECT_EQ(m_oManager.properties().size(), 2);
 }
 
 TEST_F(PropertyManagerTest, ClearDeletesEveryRowAndAnnouncesIt)
 {
-    CProperty* poA = m_oManager.addProperty(CPropertyManager::groupTypeId());
+    CProperty *poA = m_oManager.addProperty(CPropertyManager::groupTypeId());
     poA->addSubProperty(m_oManager.addProperty(QMetaType::QFont));
     QSignalSpy oDestroyed(&m_oManager, &CPropertyManager::propertyDestroyed);
     m_oManager.clear();

@@ -15,11 +15,22 @@
 
 namespace {
 
-enum ESignal { SigStart = 1, SigStep, SigBlock, SigWait, SigStopSelf, SigDefer, SigTimers, SigRestartSelf, TmFirst = 100 };
+enum ESignal {
+    SigStart = 1,
+    SigStep,
+    SigBlock,
+    SigWait,
+    SigStopSelf,
+    SigDefer,
+    SigTimers,
+    SigRestartSelf,
+    TmFirst = 100
+};
 
 // A sample machine: Idle and Active; jobs record what ran and can block, wait for a stop
 // request, stop their own machine, defer a signal or start timers.
-class CSampleFsm : public CAppFsm {
+class CSampleFsm : public CAppFsm
+{
 public:
     enum { Idle = 1, Active };
 
@@ -97,13 +108,13 @@ private:
         for (SFsmTransition *paBlock : {s_aIdle, s_aActive}) {
             for (int n = 0; n <= paBlock[0].nSignalId; ++n) {
                 const int nId = n == 0 ? 0 : paBlock[n].nSignalId;
-                auto pfnJob = nId == SigBlock      ? &CSampleFsm::jobBlock
-                              : nId == SigWait     ? &CSampleFsm::jobWait
-                              : nId == SigStopSelf ? &CSampleFsm::jobStopSelf
-                              : nId == SigDefer    ? &CSampleFsm::jobDefer
-                              : nId == SigTimers   ? &CSampleFsm::jobTimers
+                auto pfnJob = nId == SigBlock         ? &CSampleFsm::jobBlock
+                              : nId == SigWait        ? &CSampleFsm::jobWait
+                              : nId == SigStopSelf    ? &CSampleFsm::jobStopSelf
+                              : nId == SigDefer       ? &CSampleFsm::jobDefer
+                              : nId == SigTimers      ? &CSampleFsm::jobTimers
                               : nId == SigRestartSelf ? &CSampleFsm::jobRestartSelf
-                                                   : &CSampleFsm::jobRecord;
+                                                      : &CSampleFsm::jobRecord;
                 paBlock[n].poJob = s_oFactory.getFunctor(pfnJob);
             }
         }
@@ -116,19 +127,26 @@ private:
     static const SFsmSignalName s_aNames[6];
 };
 
-SFsmTransition CSampleFsm::s_aIdle[8] = {{7, Idle, nullptr},          {SigStart, Active, nullptr},
-                                          {SigBlock, Idle, nullptr},    {SigWait, Idle, nullptr},
-                                          {SigStopSelf, Idle, nullptr}, {SigDefer, Idle, nullptr},
-                                          {SigTimers, Idle, nullptr},   {SigRestartSelf, Idle, nullptr}};
-SFsmTransition CSampleFsm::s_aActive[4] = {
-    {3, Active, nullptr}, {SigStep, Idle, nullptr}, {SigBlock, Active, nullptr}, {SigWait, Active, nullptr}};
+SFsmTransition CSampleFsm::s_aIdle[8]
+    = {{7, Idle, nullptr},         {SigStart, Active, nullptr},    {SigBlock, Idle, nullptr},
+       {SigWait, Idle, nullptr},   {SigStopSelf, Idle, nullptr},   {SigDefer, Idle, nullptr},
+       {SigTimers, Idle, nullptr}, {SigRestartSelf, Idle, nullptr}};
+SFsmTransition CSampleFsm::s_aActive[4] = {{3, Active, nullptr},
+                                           {SigStep, Idle, nullptr},
+                                           {SigBlock, Active, nullptr},
+                                           {SigWait, Active, nullptr}};
 SFsmStateDef CSampleFsm::s_aTable[2] = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}};
-const SFsmSignalName CSampleFsm::s_aNames[6] = {
-    {TmFirst, "TM_ZERO"}, {TmFirst + 1, "TM_HUNDRED"}, {TmFirst + 2, "TM_250"}, {SigStart, "START"}, {0, nullptr}};
+const SFsmSignalName CSampleFsm::s_aNames[6] = {{TmFirst, "TM_ZERO"},
+                                                {TmFirst + 1, "TM_HUNDRED"},
+                                                {TmFirst + 2, "TM_250"},
+                                                {SigStart, "START"},
+                                                {0, nullptr}};
 
 // Counts its own deletions, to see signals dropped unprocessed.
 struct SCountedSignal : CAppSignal {
-    explicit SCountedSignal(int nId, std::atomic<int> &rDeleted) : CAppSignal(nId), m_rDeleted(rDeleted) {}
+    explicit SCountedSignal(int nId, std::atomic<int> &rDeleted)
+        : CAppSignal(nId), m_rDeleted(rDeleted)
+    {}
     ~SCountedSignal() override { ++m_rDeleted; }
     std::atomic<int> &m_rDeleted;
 };
@@ -173,9 +191,9 @@ TEST(AppFsm, DeferredSignalsRunAfterTheNextChangeOfState)
 {
     CSampleFsm oFsm;
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
-    oFsm.post(new CAppSignal(SigDefer), true);  // defers 1006, stays Idle
-    oFsm.post(new CAppSignal(SigStart), true);  // Idle -> Active releases 1006 (default in Active)
-    oFsm.post(new CAppSignal(SigStep), true);   // Active -> Idle
+    oFsm.post(new CAppSignal(SigDefer), true); // defers 1006, stays Idle
+    oFsm.post(new CAppSignal(SigStart), true); // Idle -> Active releases 1006 (default in Active)
+    oFsm.post(new CAppSignal(SigStep), true);  // Active -> Idle
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 4; }));
     EXPECT_TRUE(oFsm.stop());
     EXPECT_EQ(oFsm.ran(), std::vector<int>({SigDefer, SigStart, SigDefer + 1000, SigStep}));
@@ -191,7 +209,8 @@ TEST(AppFsm, TimersExpireOnTheirTicksInOrder)
         int nDelay;
     } aTimers[] = {{3, 250}, {1, 0}, {2, 100}, {4, 100}, {5, 99}};
     for (const auto &oEntry : aTimers)
-        oTimer.addTimer(new CFsmTimeSignal(CFsmSignal::PendingTimer, oEntry.nTimerId, oEntry.nDelay, nullptr, 0));
+        oTimer.addTimer(new CFsmTimeSignal(CFsmSignal::PendingTimer, oEntry.nTimerId, oEntry.nDelay,
+                                           nullptr, 0));
     oTimer.tick();
     EXPECT_EQ(oInput.internalIds(), QList<int>({1, 5}));
     oTimer.tick();
@@ -210,18 +229,20 @@ TEST(AppFsm, RunningTimersReachTheMachineAndAreTraced)
     oFsm.post(new CAppSignal(SigTimers), true);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 5; }));
     EXPECT_TRUE(oFsm.stop());
-    EXPECT_EQ(oFsm.ran(), std::vector<int>({SigTimers, TmFirst, TmFirst + 1, TmFirst + 3, TmFirst + 2}));
+    EXPECT_EQ(oFsm.ran(),
+              std::vector<int>({SigTimers, TmFirst, TmFirst + 1, TmFirst + 3, TmFirst + 2}));
 
     std::vector<std::string> aTimerLines;
     for (const std::string &strLine : oLogger.lines())
         if (strLine.find("Tm+:") != std::string::npos)
             aTimerLines.push_back(strLine);
     const auto line = [](const std::string &strName, const char *szDelay) {
-        return "\n*F: SampleFsm   " + std::string(22, ' ') + "Tm+: " + strName + std::string(17 - strName.size(), ' ') +
-               "   Delay: " + szDelay;
+        return "\n*F: SampleFsm   " + std::string(22, ' ') + "Tm+: " + strName
+               + std::string(17 - strName.size(), ' ') + "   Delay: " + szDelay;
     };
-    EXPECT_EQ(aTimerLines, std::vector<std::string>({line("TM_ZERO", "0"), line("TM_HUNDRED", "100"),
-                                                     line("103", "100"), line("TM_250", "250")}));
+    EXPECT_EQ(aTimerLines,
+              std::vector<std::string>({line("TM_ZERO", "0"), line("TM_HUNDRED", "100"),
+                                        line("103", "100"), line("TM_250", "250")}));
 }
 
 TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
@@ -283,7 +304,8 @@ TEST(AppFsm, StartFromItsOwnJobIsRefusedAndTheMachineRunsOn)
 
 namespace {
 // A loop that only waits for its stop request.
-class CIdleThread : public CFsmThread {
+class CIdleThread : public CFsmThread
+{
 protected:
     void loop() override
     {

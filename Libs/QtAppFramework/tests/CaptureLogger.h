@@ -7,7 +7,8 @@
 #include <vector>
 
 // A logger that keeps every text it is given, for tests that check trace and error lines.
-class CCaptureLogger : public gcn::ILogger {
+class CCaptureLogger : public gcn::ILogger
+{
 public:
     void log(const char *szText, unsigned nType) override
     {

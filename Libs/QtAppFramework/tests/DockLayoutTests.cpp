@@ -42,7 +42,8 @@ TEST(AppDockWidget, MenusShowAndToggleTheDockFlags)
     EXPECT_EQ(poFloat->isChecked(), oDock.features().testFlag(QDockWidget::DockWidgetFloatable));
 
     poLeft->trigger();
-    EXPECT_EQ(oDock.allowedAreas(), Qt::TopDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    EXPECT_EQ(oDock.allowedAreas(),
+              Qt::TopDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     const bool bFloatable = oDock.features().testFlag(QDockWidget::DockWidgetFloatable);
     poFloat->trigger();
     EXPECT_NE(oDock.features().testFlag(QDockWidget::DockWidgetFloatable), bFloatable);
@@ -51,13 +52,16 @@ TEST(AppDockWidget, MenusShowAndToggleTheDockFlags)
     oDock.setAllowedAreas(Qt::TopDockWidgetArea);
     QMenu oAgain;
     oDock.addAllowedAreasMenu(&oAgain);
-    EXPECT_TRUE(findAction(oAgain, QStringLiteral("Allowed Areas"), QStringLiteral("Top"))->isChecked());
-    EXPECT_FALSE(findAction(oAgain, QStringLiteral("Allowed Areas"), QStringLiteral("Right"))->isChecked());
+    EXPECT_TRUE(
+        findAction(oAgain, QStringLiteral("Allowed Areas"), QStringLiteral("Top"))->isChecked());
+    EXPECT_FALSE(
+        findAction(oAgain, QStringLiteral("Allowed Areas"), QStringLiteral("Right"))->isChecked());
 }
 
 namespace {
 
-class NestedLayout : public ::testing::Test {
+class NestedLayout : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -112,7 +116,8 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
 {
     const QString strMissing = path("absent.dsx5");
     const QString strError = m_poWindow->loadLayout(strMissing);
-    EXPECT_TRUE(strError.startsWith(QStringLiteral("Failed to open ") + strMissing + QLatin1Char('\n')))
+    EXPECT_TRUE(
+        strError.startsWith(QStringLiteral("Failed to open ") + strMissing + QLatin1Char('\n')))
         << strError.toStdString();
 
     ASSERT_EQ(m_poWindow->saveLayout(path("good")), QString());
@@ -135,7 +140,8 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
         oFile.write(oCase.oContent);
         oFile.close();
-        EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName) << oCase.szName;
+        EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName)
+            << oCase.szName;
     }
 
     // A file of any size may turn up under the name; a huge one is refused, not read whole.
@@ -148,7 +154,8 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
     EXPECT_EQ(m_poWindow->loadLayout(strHuge), QStringLiteral("Error reading ") + strHuge);
 
     const QString strNoFolder = path("no/folder/x.dsx5");
-    EXPECT_TRUE(m_poWindow->saveLayout(strNoFolder).startsWith(QStringLiteral("Failed to open ") + strNoFolder));
+    EXPECT_TRUE(m_poWindow->saveLayout(strNoFolder)
+                    .startsWith(QStringLiteral("Failed to open ") + strNoFolder));
     EXPECT_TRUE(m_poWindow->noAction());
 }
 
@@ -158,10 +165,11 @@ QByteArray nestedState(int nDepth)
 {
     QByteArray oState;
     QDataStream oOut(&oState, QIODevice::WriteOnly);
-    oOut << qint32(0xff) << qint32(0) << quint8(0xfd) << qint32(1) << qint32(0) << qint32(100) << qint32(100);
+    oOut << qint32(0xff) << qint32(0) << quint8(0xfd) << qint32(1) << qint32(0) << qint32(100)
+         << qint32(100);
     for (int n = 0; n < nDepth; ++n)
-        oOut << quint8(0xfc) << quint8(2) << qint32(1) << quint8(0xfc) << qint32(0) << qint32(10) << qint32(0)
-             << qint32(0);
+        oOut << quint8(0xfc) << quint8(2) << qint32(1) << quint8(0xfc) << qint32(0) << qint32(10)
+             << qint32(0) << qint32(0);
     oOut << quint8(0xfc) << quint8(2) << qint32(0);
     oOut << qint32(100) << qint32(100) << qint32(1) << qint32(2) << qint32(8) << qint32(8);
     return oState;
@@ -181,7 +189,8 @@ TEST_F(NestedLayout, ToolkitLayoutsPassAndHostileStatesAreRefused)
     const QByteArray oBytes = oGood.readAll();
     const QByteArray oGeometry = oBytes.mid(0, 1 + uchar(oBytes[0]));
     QByteArray oBadArea = oBytes;
-    oBadArea[oGeometry.size() + 16] = 7; // the first dock area's index (big-endian int after 13 bytes)
+    oBadArea[oGeometry.size() + 16]
+        = 7; // the first dock area's index (big-endian int after 13 bytes)
     const struct {
         const char *szName;
         QByteArray oContent;
@@ -196,7 +205,8 @@ TEST_F(NestedLayout, ToolkitLayoutsPassAndHostileStatesAreRefused)
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
         oFile.write(oCase.oContent);
         oFile.close();
-        EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName) << oCase.szName;
+        EXPECT_EQ(m_poWindow->loadLayout(strName), QStringLiteral("Error reading ") + strName)
+            << oCase.szName;
     }
     // A shallow hand-built state of the same shape is taken.
     const QString strShallow = path("shallow.dsx5");

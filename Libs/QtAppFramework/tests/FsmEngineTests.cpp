@@ -15,7 +15,8 @@ std::string pad(const std::string &strText, size_t nWidth)
 }
 
 // A machine driven synchronously through processSignal: its jobs record what ran.
-class CEngineFsm : public CAppFsm {
+class CEngineFsm : public CAppFsm
+{
 public:
     enum { Idle = 1, Active, Empty };
     CEngineFsm() { buildTables(); }
@@ -33,8 +34,8 @@ private:
     void record(const char *szJob, CFsmSignal *poSignal)
     {
         EXPECT_EQ(getCurrentSignal(), poSignal);
-        m_aRan.push_back(std::string(szJob) + ":" + std::to_string(poSignal->getId()) + "@" +
-                         std::to_string(getCurrentState()));
+        m_aRan.push_back(std::string(szJob) + ":" + std::to_string(poSignal->getId()) + "@"
+                         + std::to_string(getCurrentState()));
     }
     static void buildTables()
     {
@@ -59,11 +60,15 @@ private:
 };
 
 // Idle: 10 twice (the first decides), 11 with no job, 13 back to Idle; anything else stays.
-SFsmTransition CEngineFsm::s_aIdle[5] = {{4, Idle, nullptr}, {10, Active, nullptr}, {10, Empty, nullptr},
-                                          {11, Active, nullptr}, {13, Idle, nullptr}};
+SFsmTransition CEngineFsm::s_aIdle[5] = {{4, Idle, nullptr},
+                                         {10, Active, nullptr},
+                                         {10, Empty, nullptr},
+                                         {11, Active, nullptr},
+                                         {13, Idle, nullptr}};
 SFsmTransition CEngineFsm::s_aActive[2] = {{1, Active, nullptr}, {12, Empty, nullptr}};
 SFsmTransition CEngineFsm::s_aEmpty[1] = {{0, Idle, nullptr}};
-SFsmStateDef CEngineFsm::s_aTable[3] = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}, {s_aEmpty, "EMPTY"}};
+SFsmStateDef CEngineFsm::s_aTable[3]
+    = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}, {s_aEmpty, "EMPTY"}};
 const SFsmSignalName CEngineFsm::s_aNames[3] = {{10, "SIG_GO"}, {12, "SIG_EMPTY"}, {0, nullptr}};
 
 bool run(CEngineFsm &oFsm, int nId)
@@ -86,16 +91,16 @@ TEST(FsmEngine, TablesDecideTransitionsAndJobs)
         {99, false, CEngineFsm::Idle},  // default job, default state (same): false
         {13, false, CEngineFsm::Idle},  // matched record to the same state
         {10, true, CEngineFsm::Active}, // first of two records with id 10
-        {10, false, CEngineFsm::Active},
-        {12, true, CEngineFsm::Empty},
-        {10, true, CEngineFsm::Idle}, // a block with count 0: default for everything
+        {10, false, CEngineFsm::Active}, {12, true, CEngineFsm::Empty},
+        {10, true, CEngineFsm::Idle},   // a block with count 0: default for everything
         {11, true, CEngineFsm::Active}, // null job, state still changes
     };
     for (const auto &oStep : aSteps) {
         EXPECT_EQ(run(oFsm, oStep.nId), oStep.bChanged) << oStep.nId;
         EXPECT_EQ(oFsm.getCurrentState(), oStep.nState) << oStep.nId;
     }
-    EXPECT_EQ(oFsm.m_aRan, std::vector<std::string>({"D:99@1", "B:13@1", "A:10@1", "D:10@2", "A:12@2", "D:10@3"}));
+    EXPECT_EQ(oFsm.m_aRan, std::vector<std::string>(
+                               {"D:99@1", "B:13@1", "A:10@1", "D:10@2", "A:12@2", "D:10@3"}));
     EXPECT_EQ(oFsm.getCurrentSignal(), nullptr);
 }
 
@@ -104,19 +109,21 @@ TEST(FsmEngine, TraceLinesFollowTheirFormats)
     CCaptureLogger oLogger;
     CEngineFsm oFsm;
     const std::string strLongName = "TwentyCharacterName!";
-    oFsm.setup(CEngineFsm::s_aTable, strLongName.c_str(), CEngineFsm::Idle, CEngineFsm::s_aNames, &oLogger, 0x03);
+    oFsm.setup(CEngineFsm::s_aTable, strLongName.c_str(), CEngineFsm::Idle, CEngineFsm::s_aNames,
+               &oLogger, 0x03);
     run(oFsm, 99);
     run(oFsm, 10);
     const std::string strHead = "\n\n*F: " + pad(strLongName, 12) + " ";
     EXPECT_EQ(oLogger.lines(),
-              std::vector<std::string>({strHead + "S: " + pad("99", 17) + " ASt: " + pad("IDLE", 15) + " --> " +
-                                            pad("IDLE", 15),
-                                        strHead + "S: " + pad("SIG_GO", 17) + " Sta: " + pad("IDLE", 15) + " --> " +
-                                            pad("ACTIVE", 15)}));
+              std::vector<std::string>({strHead + "S: " + pad("99", 17) + " ASt: " + pad("IDLE", 15)
+                                            + " --> " + pad("IDLE", 15),
+                                        strHead + "S: " + pad("SIG_GO", 17) + " Sta: "
+                                            + pad("IDLE", 15) + " --> " + pad("ACTIVE", 15)}));
 
     // Job lines only: the transition line keeps just the name part.
     oLogger.clear();
-    oFsm.setup(CEngineFsm::s_aTable, "PD0_FSM", CEngineFsm::Idle, nullptr, &oLogger, CFsm::TraceJob);
+    oFsm.setup(CEngineFsm::s_aTable, "PD0_FSM", CEngineFsm::Idle, nullptr, &oLogger,
+               CFsm::TraceJob);
     run(oFsm, 10);
     oFsm.traceJob("InitJob %d", 1);
     oFsm.traceData("not traced");

@@ -22,9 +22,13 @@ QByteArray readAll(const QString &strPath)
     return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
 }
 
-class FileLogger : public ::testing::Test {
+class FileLogger : public ::testing::Test
+{
 protected:
-    std::string path(const char *szName) const { return m_oDir.filePath(QString::fromLatin1(szName)).toStdString(); }
+    std::string path(const char *szName) const
+    {
+        return m_oDir.filePath(QString::fromLatin1(szName)).toStdString();
+    }
     QTemporaryDir m_oDir;
     CQtRecursiveMutex m_oLock;
 };
@@ -48,12 +52,14 @@ TEST_F(FileLogger, RotatesToOldWhenTheLimitIsPassed)
     oLogger.log(strD.c_str()); // 60 in the new file: no second rotation
 
     EXPECT_TRUE(strBeforeRotation.empty());
-    EXPECT_NE(strRotation.find("Max log file size reached, file will be renamed and a new one opened."),
+    EXPECT_NE(
+        strRotation.find("Max log file size reached, file will be renamed and a new one opened."),
+        std::string::npos);
+    EXPECT_NE(strRotation.find("Renamed existing log file: " + strFile
+                               + "\n                       to: " + strFile + ".old"),
               std::string::npos);
-    EXPECT_NE(strRotation.find("Renamed existing log file: " + strFile + "\n                       to: " + strFile +
-                               ".old"),
-              std::string::npos);
-    EXPECT_EQ(readAll(QString::fromStdString(strFile + ".old")), QByteArray::fromStdString(strA + strB));
+    EXPECT_EQ(readAll(QString::fromStdString(strFile + ".old")),
+              QByteArray::fromStdString(strA + strB));
     EXPECT_EQ(readAll(QString::fromStdString(strFile)), QByteArray::fromStdString(strC + strD));
 }
 
@@ -111,7 +117,8 @@ TEST_F(FileLogger, MissingFolderWarnsOnceAndStandardOutputGoesOn)
     oLogger.enableOutput(gcn::ILogger::File | gcn::ILogger::StdOut);
     oLogger.enableOutput(gcn::ILogger::File);
     const std::string strErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(strErr, "\nWARNING: Not able to open log file " + strFile + ". Logging to file aborted\n");
+    EXPECT_EQ(strErr,
+              "\nWARNING: Not able to open log file " + strFile + ". Logging to file aborted\n");
     EXPECT_FALSE(oLogger.isOutputEnabled(gcn::ILogger::File));
     testing::internal::CaptureStdout();
     oLogger.log("still here\n");
@@ -135,7 +142,8 @@ TEST_F(FileLogger, MsgReceiversMayWaitForAnotherThreadThatLogs)
             oLogger.log("from the worker\n");
             oLogged.set_value();
         });
-        bOtherLogged = oLogged.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        bOtherLogged
+            = oLogged.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     });
     oLogger.log("from the owner\n");
     oWorker.join();
@@ -146,12 +154,14 @@ TEST_F(FileLogger, MsgReceiversMayWaitForAnotherThreadThatLogs)
 TEST_F(FileLogger, EmptyNameFallsBackToTheTemporaryFolder)
 {
     CLogger oLogger("", 10, nullptr);
-    EXPECT_EQ(oLogger.getFileName(), QDir(QDir::tempPath()).filePath("_logger_default.log").toStdString());
+    EXPECT_EQ(oLogger.getFileName(),
+              QDir(QDir::tempPath()).filePath("_logger_default.log").toStdString());
 }
 
 namespace {
 
-class QtLoggerUdp : public ::testing::Test {
+class QtLoggerUdp : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -190,9 +200,11 @@ TEST_F(QtLoggerUdp, EachDestinationEntryGetsTheTextAlone)
     oLogger.log("no socket yet\n");
     oLogger.enableOutput(gcn::ILogger::Udp);
     oLogger.log("line one\n");
-    oLogger.log(QString::fromUtf8("wei\xC3\x9F \xE2\x82\xAC\n")); // the euro sign is outside Latin-1
+    oLogger.log(
+        QString::fromUtf8("wei\xC3\x9F \xE2\x82\xAC\n")); // the euro sign is outside Latin-1
     EXPECT_EQ(drain(0, 2), QList<QByteArray>({"line one\n", "wei\xDF ?\n"}));
-    EXPECT_EQ(drain(1, 4), QList<QByteArray>({"line one\n", "line one\n", "wei\xDF ?\n", "wei\xDF ?\n"}));
+    EXPECT_EQ(drain(1, 4),
+              QList<QByteArray>({"line one\n", "line one\n", "wei\xDF ?\n", "wei\xDF ?\n"}));
 
     oLogger.removeDestination(QStringLiteral("127.0.0.1"), port(1));
     oLogger.log("after removal\n");

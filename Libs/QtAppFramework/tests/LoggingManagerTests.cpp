@@ -24,10 +24,12 @@ QColor colourOfLine(COutputWindow &oWindow, int nLine)
 {
     const QTextBlock oBlock = oWindow.textView()->document()->findBlockByNumber(nLine);
     const QTextCharFormat oFormat = oBlock.begin().fragment().charFormat();
-    return oFormat.hasProperty(QTextFormat::ForegroundBrush) ? oFormat.foreground().color() : QColor();
+    return oFormat.hasProperty(QTextFormat::ForegroundBrush) ? oFormat.foreground().color()
+                                                             : QColor();
 }
 
-class LoggingManager : public ::testing::Test {
+class LoggingManager : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -59,8 +61,8 @@ TEST_F(LoggingManager, RoutesBySenderMaskWithColoursAndEscapes)
     poManager->log(QStringLiteral("careful"), 2, 1);
     poManager->log(QStringLiteral("plain"), 1, 1);
     poManager->log(QStringLiteral("survey"), 1, 4);
-    EXPECT_EQ(lines(oGeneral), QStringList({"MainWin: failed <b>x</b> & y", "MainWin: careful", "MainWin: plain",
-                                            "Unknown: survey"}));
+    EXPECT_EQ(lines(oGeneral), QStringList({"MainWin: failed <b>x</b> & y", "MainWin: careful",
+                                            "MainWin: plain", "Unknown: survey"}));
     EXPECT_EQ(lines(oOther), QStringList({"Unknown: survey"}));
     EXPECT_EQ(colourOfLine(oGeneral, 0), QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(colourOfLine(oGeneral, 1), QColor(0xFF, 0x7F, 0x00));
@@ -118,7 +120,8 @@ TEST_F(LoggingManager, SettingsGroupConfiguresTheManagerAndItsLogger)
     const QString strLog = oDir.filePath(QStringLiteral("configured.log"));
     poSettings->setValue(8, CSettingsLogging::LogFileName, strLog);
     poSettings->setValue(8, CSettingsLogging::LogFileSizeMax, 5000);
-    poSettings->setValue(8, CSettingsLogging::LogOutputDeviceMask, gcn::ILogger::File | gcn::ILogger::Udp);
+    poSettings->setValue(8, CSettingsLogging::LogOutputDeviceMask,
+                         gcn::ILogger::File | gcn::ILogger::Udp);
     poSettings->setValue(8, CSettingsLogging::LogServerPort, oReceiver.localPort());
     poSettings->applyAll(true);
 
@@ -148,7 +151,8 @@ TEST_F(LoggingManager, ALoggerDeletedByItsParentIsDroppedNotDeletedAgain)
 {
     QTemporaryDir oDir;
     auto *poParent = new QObject;
-    auto *poLogger = new CQtLogger(oDir.filePath(QStringLiteral("m.log")).toUtf8().constData(), 100000, 1, poParent);
+    auto *poLogger = new CQtLogger(oDir.filePath(QStringLiteral("m.log")).toUtf8().constData(),
+                                   100000, 1, poParent);
     CLoggingManager *poManager = CLoggingManager::instance();
     poManager->setLogger(poLogger);
     ASSERT_EQ(poManager->logger(), poLogger);

@@ -23,8 +23,8 @@ protected:
         m_poSurvey = new CAllTypesGroup(CSettingsGroup::Survey);
         CSettingsManager::instance()->addGroup(m_poSurvey);
     }
-    static QString title(const SDescriptionFrame& rForm) { return rForm.m_poLabelTitle->text(); }
-    CAllTypesGroup* m_poSurvey = nullptr;
+    static QString title(const SDescriptionFrame &rForm) { return rForm.m_poLabelTitle->text(); }
+    CAllTypesGroup *m_poSurvey = nullptr;
 };
 
 TEST_F(OptionsDialogTest, FormHasItsNamedParts)
@@ -32,10 +32,12 @@ TEST_F(OptionsDialogTest, FormHasItsNamedParts)
     COptionsDialog oDialog;
     EXPECT_EQ(oDialog.objectName(), QStringLiteral("m_poFormDialogOptions"));
     EXPECT_EQ(oDialog.windowTitle(), QStringLiteral("Options"));
-    for (const char* pszName : {"m_poTreeWidget", "m_poStackedWidget", "m_poFrameDescription", "m_poLabelTitle",
-                                "m_poLabelDescription", "m_poButtonBox", "page", "page_2"})
-        EXPECT_NE(oDialog.findChild<QWidget*>(QString::fromLatin1(pszName)), nullptr) << pszName;
-    EXPECT_EQ(oDialog.form().m_poButtonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    for (const char *pszName :
+         {"m_poTreeWidget", "m_poStackedWidget", "m_poFrameDescription", "m_poLabelTitle",
+          "m_poLabelDescription", "m_poButtonBox", "page", "page_2"})
+        EXPECT_NE(oDialog.findChild<QWidget *>(QString::fromLatin1(pszName)), nullptr) << pszName;
+    EXPECT_EQ(oDialog.form().m_poButtonBox->standardButtons(),
+              QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(oDialog.form().m_poStackedWidget->count(), 2);
     CControlPane oPane;
     EXPECT_EQ(oPane.objectName(), QStringLiteral("m_poFormControlPane"));
@@ -45,35 +47,37 @@ TEST_F(OptionsDialogTest, FormHasItsNamedParts)
 TEST_F(OptionsDialogTest, SelectingPagesShowsThemAndTheirInformation)
 {
     COptionsDialog oDialog;
-    auto* poFirst = new CAllTypesPage(2, QStringLiteral("Application"));
-    auto* poSecond = new CAllTypesPage(1, QStringLiteral("Survey"));
-    auto* poComposite = new CSettingsNodeComposite(QStringLiteral("More"));
-    auto* poChildA = new CAllTypesPage(2, QStringLiteral("Child A"));
-    auto* poChildB = new CAllTypesPage(1, QStringLiteral("Child B"));
+    auto *poFirst = new CAllTypesPage(2, QStringLiteral("Application"));
+    auto *poSecond = new CAllTypesPage(1, QStringLiteral("Survey"));
+    auto *poComposite = new CSettingsNodeComposite(QStringLiteral("More"));
+    auto *poChildA = new CAllTypesPage(2, QStringLiteral("Child A"));
+    auto *poChildB = new CAllTypesPage(1, QStringLiteral("Child B"));
     poComposite->addChild(poChildA);
     poComposite->addChild(poChildB);
-    for (CSettingsNodeComponent* poNode : {static_cast<CSettingsNodeComponent*>(poFirst),
-                                           static_cast<CSettingsNodeComponent*>(poSecond),
-                                           static_cast<CSettingsNodeComponent*>(poComposite)}) {
+    for (CSettingsNodeComponent *poNode : {static_cast<CSettingsNodeComponent *>(poFirst),
+                                           static_cast<CSettingsNodeComponent *>(poSecond),
+                                           static_cast<CSettingsNodeComponent *>(poComposite)}) {
         poNode->setParent(&oDialog);
         oDialog.addNode(poNode);
     }
     oDialog.activate();
-    const SOptionsDialogForm& rForm = oDialog.form();
+    const SOptionsDialogForm &rForm = oDialog.form();
     EXPECT_EQ(rForm.m_poStackedWidget->currentWidget(), poFirst->widget());
     EXPECT_EQ(title(rForm), QStringLiteral("<b>General</b>"));
 
-    QTreeWidget* poTree = rForm.m_poTreeWidget;
+    QTreeWidget *poTree = rForm.m_poTreeWidget;
     ASSERT_EQ(poTree->topLevelItemCount(), 3);
     poTree->setCurrentItem(poTree->topLevelItem(1));
     EXPECT_EQ(rForm.m_poStackedWidget->currentWidget(), poSecond->widget());
     poTree->setCurrentItem(poTree->topLevelItem(2));
-    EXPECT_EQ(rForm.m_poStackedWidget->currentWidget(), poChildA->widget()) << "a composite shows its first child";
+    EXPECT_EQ(rForm.m_poStackedWidget->currentWidget(), poChildA->widget())
+        << "a composite shows its first child";
     poTree->setCurrentItem(poTree->topLevelItem(2)->child(1));
     EXPECT_EQ(rForm.m_poStackedWidget->currentWidget(), poChildB->widget());
 
     // A row selected on the shown page fills the panel, also on a composite's child.
-    CBrowserItem* poItem = poChildB->browser()->items(poChildB->row(1, CPropertiesNode::TypeColor)).first();
+    CBrowserItem *poItem
+        = poChildB->browser()->items(poChildB->row(1, CPropertiesNode::TypeColor)).first();
     poChildB->browser()->setCurrentItem(poItem);
     EXPECT_EQ(title(rForm), QStringLiteral("<b>Row 22</b>"));
     EXPECT_EQ(rForm.m_poLabelDescription->text(), QStringLiteral("Description 22"));
@@ -82,7 +86,7 @@ TEST_F(OptionsDialogTest, SelectingPagesShowsThemAndTheirInformation)
 TEST_F(OptionsDialogTest, OkAppliesEditsAndCancelRevertsThem)
 {
     COptionsDialog oDialog;
-    auto* poPage = new CAllTypesPage(2, QStringLiteral("Application"));
+    auto *poPage = new CAllTypesPage(2, QStringLiteral("Application"));
     poPage->setParent(&oDialog);
     oDialog.addNode(poPage);
     oDialog.activate();
@@ -113,19 +117,20 @@ TEST_F(OptionsDialogTest, OkAppliesEditsAndCancelRevertsThem)
     EXPECT_EQ(m_poGroup->m_avValues[CPropertiesNode::TypeInt], QVariant(34));
 
     // An Apply button applies and leaves the dialog open.
-    QPushButton* poApply = oDialog.form().m_poButtonBox->addButton(QDialogButtonBox::Apply);
+    QPushButton *poApply = oDialog.form().m_poButtonBox->addButton(QDialogButtonBox::Apply);
     oDialog.init();
     oDialog.show();
     poPage->row(2, CPropertiesNode::TypeString)->setValue(QStringLiteral("applied"));
     poApply->click();
-    EXPECT_EQ(m_poGroup->m_avValues[CPropertiesNode::TypeString], QVariant(QStringLiteral("applied")));
+    EXPECT_EQ(m_poGroup->m_avValues[CPropertiesNode::TypeString],
+              QVariant(QStringLiteral("applied")));
     EXPECT_TRUE(oDialog.isVisible());
 }
 
 TEST_F(OptionsDialogTest, PreferencesButtonsActOnlyWhileActive)
 {
     CPreferencesDialog oDialog;
-    auto* poPage = new CAllTypesPage(2, QStringLiteral("Application"));
+    auto *poPage = new CAllTypesPage(2, QStringLiteral("Application"));
     poPage->setParent(&oDialog);
     oDialog.addNode(poPage);
     setting(CPropertiesNode::TypeInt)->setValue(8);
@@ -141,7 +146,7 @@ TEST_F(OptionsDialogTest, PreferencesButtonsActOnlyWhileActive)
 TEST_F(OptionsDialogTest, PaneAppliesEveryEditAtOnce)
 {
     CControlPane oPane;
-    auto* poPage = new CAllTypesPage(2, QStringLiteral("Application"));
+    auto *poPage = new CAllTypesPage(2, QStringLiteral("Application"));
     poPage->setParent(&oPane);
     oPane.addNode(poPage);
     oPane.activate();
@@ -155,19 +160,21 @@ TEST_F(OptionsDialogTest, PaneAppliesEveryEditAtOnce)
 TEST_F(OptionsDialogTest, PaneInsertsPagesInFrontAndSwitchesByName)
 {
     CControlPane oPane;
-    auto* poFirst = new CAllTypesPage(2, QStringLiteral("Application"));
-    auto* poSecond = new CAllTypesPage(1, QStringLiteral("Geo View"));
+    auto *poFirst = new CAllTypesPage(2, QStringLiteral("Application"));
+    auto *poSecond = new CAllTypesPage(1, QStringLiteral("Geo View"));
     poFirst->setParent(&oPane);
     poSecond->setParent(&oPane);
     oPane.addNode(poFirst);
     oPane.activate();
-    CBrowserItem* poRowItem = poFirst->browser()->items(poFirst->row(2, CPropertiesNode::TypeInt)).first();
+    CBrowserItem *poRowItem
+        = poFirst->browser()->items(poFirst->row(2, CPropertiesNode::TypeInt)).first();
     poFirst->browser()->setCurrentItem(poRowItem);
     EXPECT_EQ(title(oPane.form()), QStringLiteral("<b>Row 2</b>"));
     oPane.addNode(poSecond);
-    QTabWidget* poTabs = oPane.form().m_poTabWidget;
+    QTabWidget *poTabs = oPane.form().m_poTabWidget;
     EXPECT_EQ(poTabs->currentIndex(), 0);
-    EXPECT_EQ(poTabs->widget(0), poSecond->widget()) << "index 0 stays current and is now the new page";
+    EXPECT_EQ(poTabs->widget(0), poSecond->widget())
+        << "index 0 stays current and is now the new page";
     EXPECT_EQ(poTabs->tabText(1), QStringLiteral("Application"));
 
     QAction oToApplication;

@@ -15,7 +15,8 @@ namespace {
 
 // A group over three plain values standing for the running program; it counts the
 // writes that reach the "program".
-class CTestGroup : public CSettingsGroup {
+class CTestGroup : public CSettingsGroup
+{
 public:
     explicit CTestGroup(int nGroupId = 2, const QString &strName = QStringLiteral("TestGroup"))
         : CSettingsGroup(nGroupId, strName)
@@ -50,7 +51,8 @@ public:
 };
 
 // A group whose ids are 0, 1 and 3: three settings, the last beyond the count.
-class CGappedGroup : public CSettingsGroup {
+class CGappedGroup : public CSettingsGroup
+{
 public:
     CGappedGroup() : CSettingsGroup(8, QStringLiteral("Gapped"))
     {
@@ -58,7 +60,8 @@ public:
             m_avValues[nId] = nId * 100;
             const char *pszName = nullptr;
             settingName(nId, pszName);
-            auto *poSetting = new CAppSetting<CGappedGroup>(nId, QString::fromLatin1(pszName), this);
+            auto *poSetting
+                = new CAppSetting<CGappedGroup>(nId, QString::fromLatin1(pszName), this);
             poSetting->load();
             addSetting(poSetting);
         }
@@ -78,7 +81,8 @@ public:
     std::vector<int> m_aWrites;
 };
 
-class SettingsModel : public ::testing::Test {
+class SettingsModel : public ::testing::Test
+{
 protected:
     void TearDown() override { CSettingsManager::releaseInstance(); }
     QString storeFile() const { return m_oDir.filePath(QStringLiteral("store.ini")); }
@@ -291,7 +295,8 @@ TEST_F(SettingsModel, NativeStoreLivesUnderTheUserConfiguration)
 {
     {
         CGeneralStore oStore;
-        EXPECT_TRUE(oStore.fileName().startsWith(vdsxtest::sandboxDir())) << oStore.fileName().toStdString();
+        EXPECT_TRUE(oStore.fileName().startsWith(vdsxtest::sandboxDir()))
+            << oStore.fileName().toStdString();
         QVariant vAbsent(1);
         oStore.value(QStringLiteral("Nothing/Here"), vAbsent);
         EXPECT_FALSE(vAbsent.isValid());

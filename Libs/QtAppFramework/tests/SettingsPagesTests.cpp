@@ -30,7 +30,8 @@ TEST_F(PropertiesPageTest, EveryRowTypeStaysInStepWithItsSettingBothWays)
         EXPECT_FALSE(setting(nType)->isModified());
 
         QSignalSpy oChanged(&oPage, &CSettingsNodeComponent::settingValueChanged);
-        const QVariant vRowValue = nType == CPropertiesNode::TypeEnum ? QVariant(0) : CAllTypesGroup::firstValue(nType);
+        const QVariant vRowValue
+            = nType == CPropertiesNode::TypeEnum ? QVariant(0) : CAllTypesGroup::firstValue(nType);
         oPage.findProperty(nId)->setValue(vRowValue);
         EXPECT_TRUE(setting(nType)->isModified());
         EXPECT_TRUE(sameValue(setting(nType)->value(), CAllTypesGroup::firstValue(nType)));
@@ -43,7 +44,7 @@ TEST_F(PropertiesPageTest, EnumerationRowsMapPositionsToStoredValues)
 {
     CAllTypesPage oPage;
     oPage.activate();
-    CProperty* poRow = oPage.row(2, CPropertiesNode::TypeEnum);
+    CProperty *poRow = oPage.row(2, CPropertiesNode::TypeEnum);
     m_poGroup->setValue(CPropertiesNode::TypeEnum, 20, true);
     EXPECT_EQ(poRow->value().toInt(), 1);
     EXPECT_EQ(poRow->valueText(), QStringLiteral("Twenty"));
@@ -53,7 +54,9 @@ TEST_F(PropertiesPageTest, EnumerationRowsMapPositionsToStoredValues)
 
     m_poGroup->setValue(CPropertiesNode::TypeEnum, 30, true);
     EXPECT_EQ(poRow->value().toInt(), 0) << "30 fits no name: the row keeps its position";
-    EXPECT_EQ(oPage.propertyValue(CAppPropertiesNode::propertyId(2, CPropertiesNode::TypeEnum)).toInt(), 10);
+    EXPECT_EQ(
+        oPage.propertyValue(CAppPropertiesNode::propertyId(2, CPropertiesNode::TypeEnum)).toInt(),
+        10);
 }
 
 // Folding a heading is view state: the setting sharing the heading's id keeps its value.
@@ -63,7 +66,7 @@ TEST_F(PropertiesPageTest, FoldingAGroupRowWritesNothing)
     oPage.activate();
     QSignalSpy oEdits(&oPage, &CPropertiesNode::propertyValueChanged);
     QSignalSpy oChanged(&oPage, &CSettingsNodeComponent::settingValueChanged);
-    CBrowserItem* poHeading = oPage.browser()->topLevelItems().first();
+    CBrowserItem *poHeading = oPage.browser()->topLevelItems().first();
     oPage.browser()->setExpanded(poHeading, false);
     oPage.browser()->setExpanded(poHeading, true);
     oPage.collapseAll();
@@ -79,11 +82,16 @@ TEST_F(PropertiesPageTest, FoldingAGroupRowWritesNothing)
 TEST_F(PropertiesPageTest, RowsNeedAnExistingGroupRowAsParent)
 {
     CAllTypesPage oPage;
-    EXPECT_EQ(oPage.addSubProperty(2, 1, CPropertiesNode::TypeBool, 2, 40, QStringLiteral("x"), QString()), nullptr)
+    EXPECT_EQ(oPage.addSubProperty(2, 1, CPropertiesNode::TypeBool, 2, 40, QStringLiteral("x"),
+                                   QString()),
+              nullptr)
         << "the parent is a value row";
-    EXPECT_EQ(oPage.addSubProperty(2, 99, CPropertiesNode::TypeBool, 2, 41, QStringLiteral("y"), QString()), nullptr)
+    EXPECT_EQ(oPage.addSubProperty(2, 99, CPropertiesNode::TypeBool, 2, 41, QStringLiteral("y"),
+                                   QString()),
+              nullptr)
         << "the parent does not exist";
-    EXPECT_EQ(oPage.addProperty(23, 2, 42, QStringLiteral("z"), QString()), nullptr) << "unknown type code";
+    EXPECT_EQ(oPage.addProperty(23, 2, 42, QStringLiteral("z"), QString()), nullptr)
+        << "unknown type code";
     EXPECT_EQ(oPage.findProperty(CAppPropertiesNode::propertyId(2, 40)), nullptr);
     EXPECT_FALSE(oPage.propertyIds().contains(CAppPropertiesNode::propertyId(2, 41)));
     EXPECT_EQ(CAppPropertiesNode::propertyId(2, 5), 0x20005);
@@ -122,11 +130,11 @@ TEST_F(PropertiesPageTest, CancelRestoresAppliedValuesInSettingsAndRows)
 
 TEST_F(PropertiesPageTest, ApplyWritesEditsAndEndsEachGroupOnce)
 {
-    auto* poSurvey = new CAllTypesGroup(CSettingsGroup::Survey);
+    auto *poSurvey = new CAllTypesGroup(CSettingsGroup::Survey);
     CSettingsManager::instance()->addGroup(poSurvey);
     CAllTypesPage oPage;
-    oPage.addSubProperty(2, 0, CPropertiesNode::TypeInt, 1, CPropertiesNode::TypeInt, QStringLiteral("Other group"),
-                         QString());
+    oPage.addSubProperty(2, 0, CPropertiesNode::TypeInt, 1, CPropertiesNode::TypeInt,
+                         QStringLiteral("Other group"), QString());
     oPage.activate();
     oPage.row(2, CPropertiesNode::TypeBool)->setValue(true);
     oPage.row(1, CPropertiesNode::TypeInt)->setValue(42);
@@ -137,7 +145,8 @@ TEST_F(PropertiesPageTest, ApplyWritesEditsAndEndsEachGroupOnce)
     EXPECT_EQ(m_poGroup->m_nAfterApply, 1);
     EXPECT_EQ(poSurvey->m_nAfterApply, 1);
     oPage.apply(true);
-    EXPECT_EQ(m_poGroup->m_anWrites.size(), size_t(CAllTypesGroup::nCount) + 1) << "forced: every row's setting";
+    EXPECT_EQ(m_poGroup->m_anWrites.size(), size_t(CAllTypesGroup::nCount) + 1)
+        << "forced: every row's setting";
 }
 
 TEST_F(PropertiesPageTest, InitReloadsRowsFromSettingsWithoutEdits)
@@ -159,8 +168,9 @@ TEST_F(PropertiesPageTest, RowAddedToAShowingPageStartsFromItsSetting)
     oPage.activate();
     m_poGroup->setValue(CPropertiesNode::TypeEnum, 20, true);
     QSignalSpy oEdits(&oPage, &CPropertiesNode::propertyValueChanged);
-    CProperty* poLate = oPage.addSubProperty(2, 0, CPropertiesNode::TypeEnum, 2, CPropertiesNode::TypeEnum,
-                                             QStringLiteral("Depth type"), QString(), g_aTenTwenty, 2);
+    CProperty *poLate
+        = oPage.addSubProperty(2, 0, CPropertiesNode::TypeEnum, 2, CPropertiesNode::TypeEnum,
+                               QStringLiteral("Depth type"), QString(), g_aTenTwenty, 2);
     ASSERT_NE(poLate, nullptr);
     EXPECT_EQ(poLate->value().toInt(), 1);
     EXPECT_EQ(oEdits.count(), 0);
@@ -174,17 +184,21 @@ TEST_F(PropertiesPageTest, SelectedRowGivesItsInformationAndOpensItsEditor)
     oPage.activate();
     QList<QPair<QString, QString>> lstInfo;
     QObject::connect(&oPage, &CSettingsNodeComponent::settingInfo,
-                     [&](QString& strTitle, QString& strDescription) { lstInfo.append({strTitle, strDescription}); });
+                     [&](QString &strTitle, QString &strDescription) {
+                         lstInfo.append({strTitle, strDescription});
+                     });
     oPage.showInfo(oPage.widget());
     ASSERT_EQ(lstInfo.size(), 1) << "no current row: the first heading becomes current";
     EXPECT_EQ(lstInfo.last().first, QStringLiteral("General"));
     EXPECT_EQ(lstInfo.last().second, QStringLiteral("Every kind of row."));
 
-    CBrowserItem* poIntItem = oPage.browser()->items(oPage.row(2, CPropertiesNode::TypeInt)).first();
+    CBrowserItem *poIntItem
+        = oPage.browser()->items(oPage.row(2, CPropertiesNode::TypeInt)).first();
     oPage.browser()->setCurrentItem(poIntItem);
     EXPECT_EQ(lstInfo.last().first, QStringLiteral("Row 2"));
     EXPECT_EQ(lstInfo.last().second, QStringLiteral("Description 2"));
-    EXPECT_NE(oPage.browser()->treeWidget()->findChild<CPropertyEditor*>(), nullptr) << "single-click editing";
+    EXPECT_NE(oPage.browser()->treeWidget()->findChild<CPropertyEditor *>(), nullptr)
+        << "single-click editing";
     oPage.showInfo(nullptr);
     EXPECT_EQ(lstInfo.size(), 2) << "another page's widget is not this page";
 }

@@ -54,7 +54,7 @@ protected:
         qApp->setStyleSheet(QString());
     }
     // A template folder of our own for the tests that read one from UISTYLEDIR.
-    QString writeTemplate(const QString& strText)
+    QString writeTemplate(const QString &strText)
     {
         const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/style");
         QDir().mkpath(strDir + QStringLiteral("/uistyle"));
@@ -68,7 +68,7 @@ protected:
 TEST_F(UiStyleTest, ResourcesAndFontsAreRegistered)
 {
     EXPECT_TRUE(QFontDatabase().families().contains(QStringLiteral("Lato")));
-    for (const char* pszPath : {":/uistyle/CommonStylesheet.css", ":/uistyle/Lato-Regular.ttf",
+    for (const char *pszPath : {":/uistyle/CommonStylesheet.css", ":/uistyle/Lato-Regular.ttf",
                                 ":/uistyle/Lato-Bold.ttf", ":/uistyle/images/logo.svg"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(pszPath))) << pszPath;
     EXPECT_FALSE(QIcon(QStringLiteral(":/uistyle/icons/settings.svg")).pixmap(24, 24).isNull());
@@ -79,27 +79,32 @@ TEST_F(UiStyleTest, BundledTemplateResolvesEachPalette)
 {
     struct SCase {
         int nMode;
-        const char* pszWindow;
-        const char* pszOtherWindow;
+        const char *pszWindow;
+        const char *pszOtherWindow;
     };
-    const SCase aCases[] = {{0, "#F5F5F5", "#1E1E1E"}, {1, "#1E1E1E", "#F5F5F5"},
-                            {2, "#1E1E1E", "#F5F5F5"}, {3, "#FFFFFF", "#1E1E1E"}};
+    const SCase aCases[] = {{0, "#F5F5F5", "#1E1E1E"},
+                            {1, "#1E1E1E", "#F5F5F5"},
+                            {2, "#1E1E1E", "#F5F5F5"},
+                            {3, "#FFFFFF", "#1E1E1E"}};
     const QString strTemplate = bundledTemplate();
-    for (const SCase& rCase : aCases) {
+    for (const SCase &rCase : aCases) {
         const QString strSheet = buildStyleSheet(strTemplate, paletteModeName(rCase.nMode), 1);
         EXPECT_FALSE(strSheet.contains(QLatin1Char('@'))) << rCase.nMode;
-        EXPECT_TRUE(strSheet.contains(QStringLiteral("background-color: %1;").arg(QLatin1String(rCase.pszWindow))))
+        EXPECT_TRUE(strSheet.contains(
+            QStringLiteral("background-color: %1;").arg(QLatin1String(rCase.pszWindow))))
             << rCase.nMode;
         EXPECT_FALSE(strSheet.contains(QLatin1String(rCase.pszOtherWindow))) << rCase.nMode;
-        EXPECT_TRUE(strSheet.contains(QStringLiteral("color: #4A90E2;"))) << "shared colours hold in every mode";
+        EXPECT_TRUE(strSheet.contains(QStringLiteral("color: #4A90E2;")))
+            << "shared colours hold in every mode";
     }
 }
 
 TEST_F(UiStyleTest, FirstDefinitionWinsAndOtherModesAreDropped)
 {
-    const QString strTemplate = QStringLiteral("/*\nMode=Day\n@ink #FFFFFF\n@ink #888888\nMode=End\n"
-                                               "Mode=BrightDay\n@ink #000000\nMode=End\n*/\n"
-                                               "QLabel {\n color: @ink;\n}\n");
+    const QString strTemplate
+        = QStringLiteral("/*\nMode=Day\n@ink #FFFFFF\n@ink #888888\nMode=End\n"
+                         "Mode=BrightDay\n@ink #000000\nMode=End\n*/\n"
+                         "QLabel {\n color: @ink;\n}\n");
     const QString strDay = buildStyleSheet(strTemplate, QStringLiteral("Day"), 1);
     EXPECT_TRUE(strDay.contains(QStringLiteral(" color: #FFFFFF;")));
     EXPECT_FALSE(strDay.contains(QStringLiteral("#000000"))) << "BrightDay does not start with Day";
@@ -110,12 +115,15 @@ TEST_F(UiStyleTest, FirstDefinitionWinsAndOtherModesAreDropped)
 
 TEST_F(UiStyleTest, UnitsAfterABlankScaleOnce)
 {
-    const QString strSheet = QStringLiteral("a { width: 10px; height: 20px; margin:10px; font-size: 12pt; }");
+    const QString strSheet
+        = QStringLiteral("a { width: 10px; height: 20px; margin:10px; font-size: 12pt; }");
     EXPECT_EQ(scaleStyleUnits(strSheet, 2),
               QStringLiteral("a { width: 20px; height: 40px; margin:10px; font-size: 24pt; }"));
-    EXPECT_EQ(scaleStyleUnits(QStringLiteral("b {\twidth:\t3px }"), 3), QStringLiteral("b {\twidth: 9px }"));
+    EXPECT_EQ(scaleStyleUnits(QStringLiteral("b {\twidth:\t3px }"), 3),
+              QStringLiteral("b {\twidth: 9px }"));
     EXPECT_EQ(scaleStyleUnits(QStringLiteral("c { width: 4611686018427387904px }"), 3),
-              QStringLiteral("c { width: 4611686018427387904px }")) << "too large to scale: left as written";
+              QStringLiteral("c { width: 4611686018427387904px }"))
+        << "too large to scale: left as written";
     const QString strScaled = buildStyleSheet(bundledTemplate(), QStringLiteral("Day"), 2);
     EXPECT_TRUE(strScaled.contains(QStringLiteral("min-width: 92px;")));
     EXPECT_TRUE(strScaled.contains(QStringLiteral("font-size: 32pt;")));
@@ -144,7 +152,8 @@ TEST_F(UiStyleTest, MissingTemplateLeavesTheSheetAndUserStyleAlone)
     EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
     EXPECT_FALSE(oUser.isOpen());
     EXPECT_EQ(oUser.pos(), 0);
-    EXPECT_EQ(iconColors().oNormal, QColor(163, 163, 163, 255)) << "the palette is chosen before anything else";
+    EXPECT_EQ(iconColors().oNormal, QColor(163, 163, 163, 255))
+        << "the palette is chosen before anything else";
 }
 
 // A text past the size limit is refused whole: half a sheet would style the station at random.
@@ -158,16 +167,21 @@ TEST_F(UiStyleTest, OversizedTemplateOrUserStyleIsNotUsed)
     loadStyleSheet(nullptr, 0, 1);
     EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
 
-    qputenv("UISTYLEDIR", writeTemplate(QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n")).toLocal8Bit());
-    QByteArray baUser = QByteArray("QLabel#Extra { color: blue; }\n").leftJustified(nLimit + 1, ' ');
+    qputenv(
+        "UISTYLEDIR",
+        writeTemplate(QStringLiteral("QLabel { color: @a; }\n/* @a #123456 */\n")).toLocal8Bit());
+    QByteArray baUser
+        = QByteArray("QLabel#Extra { color: blue; }\n").leftJustified(nLimit + 1, ' ');
     QBuffer oUser(&baUser);
     loadStyleSheet(&oUser, 0, 1);
-    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel { color: #123456; }\n/* #123456 #123456 */\n"));
+    EXPECT_EQ(qApp->styleSheet(),
+              QStringLiteral("QLabel { color: #123456; }\n/* #123456 #123456 */\n"));
     EXPECT_FALSE(oUser.isOpen());
 
     baUser.truncate(nLimit);
     loadStyleSheet(&oUser, 0, 1);
-    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLabel#Extra { color: blue; }"))) << "at the limit it is used";
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QLabel#Extra { color: blue; }")))
+        << "at the limit it is used";
 }
 
 TEST_F(UiStyleTest, TemplateFolderFromEnvironmentAndDebugCopy)
@@ -180,7 +194,8 @@ TEST_F(UiStyleTest, TemplateFolderFromEnvironmentAndDebugCopy)
     ASSERT_TRUE(QDir::setCurrent(vdsxtest::sandboxDir()));
     loadStyleSheet(nullptr, 0, 1);
     QDir::setCurrent(strOldDir);
-    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/* #123456 #123456 */\nQLabel { color: #123456; }"));
+    EXPECT_EQ(qApp->styleSheet(),
+              QStringLiteral("/* #123456 #123456 */\nQLabel { color: #123456; }"));
     QFile oDebug(vdsxtest::sandboxDir() + QStringLiteral("/stylesheet_debug.css"));
     ASSERT_TRUE(oDebug.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(oDebug.readAll()), qApp->styleSheet());
@@ -205,9 +220,11 @@ TEST_F(UiStyleTest, IconEnginePaintsThePaletteColourForModeAndState)
         {QIcon::Disabled, QIcon::On, QColor(97, 97, 97), QColor(163, 163, 163)},
         {QIcon::Selected, QIcon::Off, QColor(97, 97, 97), QColor(163, 163, 163)},
     };
-    for (const SCase& rCase : aCases) {
-        EXPECT_EQ(oEngine.colorFor(rCase.eMode, rCase.eState), rCase.oPlain) << rCase.eMode << rCase.eState;
-        EXPECT_EQ(oGpEngine.colorFor(rCase.eMode, rCase.eState), rCase.oGP) << rCase.eMode << rCase.eState;
+    for (const SCase &rCase : aCases) {
+        EXPECT_EQ(oEngine.colorFor(rCase.eMode, rCase.eState), rCase.oPlain)
+            << rCase.eMode << rCase.eState;
+        EXPECT_EQ(oGpEngine.colorFor(rCase.eMode, rCase.eState), rCase.oGP)
+            << rCase.eMode << rCase.eState;
     }
     const QImage oImage = oEngine.pixmap(QSize(64, 64), QIcon::Normal, QIcon::On).toImage();
     ASSERT_EQ(oImage.size(), QSize(64, 64));
@@ -221,7 +238,8 @@ TEST_F(UiStyleTest, IconEnginePaintsThePaletteColourForModeAndState)
     QImage oPainted(64, 64, QImage::Format_ARGB32_Premultiplied);
     oPainted.fill(Qt::transparent);
     QPainter oPainter(&oPainted);
-    QIcon(new SvgIconEngine(squareIcon(), false)).paint(&oPainter, QRect(0, 0, 64, 64), Qt::AlignCenter, QIcon::Normal, QIcon::On);
+    QIcon(new SvgIconEngine(squareIcon(), false))
+        .paint(&oPainter, QRect(0, 0, 64, 64), Qt::AlignCenter, QIcon::Normal, QIcon::On);
     oPainter.end();
     EXPECT_EQ(oPainted.pixelColor(32, 32), QColor(74, 144, 226));
 }
@@ -232,8 +250,8 @@ TEST_F(UiStyleTest, RepeatedStylingKeepsOneEnginePerToolBarIcon)
 {
     setIconColors(PaletteDay);
     QWidget oRoot;
-    QToolBar* poBar = new QToolBar(&oRoot);
-    QAction* poAction = poBar->addAction(squareIcon(), QStringLiteral("Bar"));
+    QToolBar *poBar = new QToolBar(&oRoot);
+    QAction *poAction = poBar->addAction(squareIcon(), QStringLiteral("Bar"));
     applyClassStyles(&oRoot);
     applyClassStyles(&oRoot);
     const int nSettled = SvgIconEngine::liveCount();
@@ -241,7 +259,10 @@ TEST_F(UiStyleTest, RepeatedStylingKeepsOneEnginePerToolBarIcon)
         applyClassStyles(&oRoot);
     EXPECT_EQ(SvgIconEngine::liveCount(), nSettled);
     const auto pixelAt = [poAction](int nX, int nY) {
-        return poAction->icon().pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage().pixelColor(nX, nY);
+        return poAction->icon()
+            .pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off)
+            .toImage()
+            .pixelColor(nX, nY);
     };
     EXPECT_EQ(pixelAt(8, 8), QColor(97, 97, 97));
     EXPECT_EQ(pixelAt(1, 1).alpha(), 0);
@@ -259,22 +280,25 @@ TEST_F(UiStyleTest, ClassesFollowContainersAndButtons)
     QWidget oRoot;
     std::unique_ptr<QToolBar> poTitle(createLogoToolBar(QStringLiteral("V-DSX")));
     poTitle->setParent(&oRoot);
-    QToolButton* poGpButton = new QToolButton(poTitle.get());
+    QToolButton *poGpButton = new QToolButton(poTitle.get());
     poGpButton->setIcon(squareIcon());
-    QToolButton* poTextButton = new QToolButton(poTitle.get());
-    QAction* poDefault = new QAction(squareIcon(), QStringLiteral("Run"), poTextButton);
+    QToolButton *poTextButton = new QToolButton(poTitle.get());
+    QAction *poDefault = new QAction(squareIcon(), QStringLiteral("Run"), poTextButton);
     poTextButton->setDefaultAction(poDefault);
     poTextButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* poBarAction = poTitle->addAction(squareIcon(), QStringLiteral("Bar"));
-    QPushButton* poPlain = new QPushButton(squareIcon(), QStringLiteral("Plain"), &oRoot);
-    QPushButton* poNoIcon = new QPushButton(QStringLiteral("Text"), &oRoot);
-    QPushButton* poKept = new QPushButton(squareIcon(), QStringLiteral("Kept"), &oRoot);
+    QAction *poBarAction = poTitle->addAction(squareIcon(), QStringLiteral("Bar"));
+    QPushButton *poPlain = new QPushButton(squareIcon(), QStringLiteral("Plain"), &oRoot);
+    QPushButton *poNoIcon = new QPushButton(QStringLiteral("Text"), &oRoot);
+    QPushButton *poKept = new QPushButton(squareIcon(), QStringLiteral("Kept"), &oRoot);
     poKept->setProperty("class", QStringLiteral("Special"));
 
     applyClassStyles(&oRoot);
     EXPECT_EQ(poTitle->property("class").toString(), QStringLiteral("GP"));
-    EXPECT_EQ(poTitle->findChild<QFrame*>(QStringLiteral("VantrelLogo"))->property("class").toString(), QStringLiteral("GP"));
-    EXPECT_EQ(poTitle->findChild<QLabel*>(QStringLiteral("ProductName"))->text(), QStringLiteral("V-DSX"));
+    EXPECT_EQ(
+        poTitle->findChild<QFrame *>(QStringLiteral("VantrelLogo"))->property("class").toString(),
+        QStringLiteral("GP"));
+    EXPECT_EQ(poTitle->findChild<QLabel *>(QStringLiteral("ProductName"))->text(),
+              QStringLiteral("V-DSX"));
     EXPECT_EQ(poGpButton->property("class").toString(), QStringLiteral("GPIcon"));
     EXPECT_EQ(poTextButton->property("class").toString(), QStringLiteral("GPIconWithText"));
     EXPECT_EQ(poPlain->property("class").toString(), QStringLiteral("Icon"));
@@ -282,7 +306,7 @@ TEST_F(UiStyleTest, ClassesFollowContainersAndButtons)
     EXPECT_EQ(poKept->property("class").toString(), QStringLiteral("Special"));
 
     setIconColors(PaletteDay);
-    auto centreOf = [](const QIcon& oIcon, QIcon::Mode eMode) {
+    auto centreOf = [](const QIcon &oIcon, QIcon::Mode eMode) {
         return oIcon.pixmap(QSize(16, 16), eMode, QIcon::Off).toImage().pixelColor(8, 8);
     };
     EXPECT_EQ(centreOf(poGpButton->icon(), QIcon::Normal), QColor(163, 163, 163));

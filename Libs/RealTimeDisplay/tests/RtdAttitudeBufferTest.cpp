@@ -38,8 +38,9 @@ TEST(AttitudeBuffer, MissingConventionIsWrittenBackAsNed)
     setConvention(nullptr);
     CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0x10, 1);
     EXPECT_EQ(b.getAxisConvention(), QStringLiteral("NED"));
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord")).toString(),
-              QStringLiteral("NED"));
+    EXPECT_EQ(
+        getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord")).toString(),
+        QStringLiteral("NED"));
 }
 
 TEST(AttitudeBuffer, LegacySamplesAreCappedAndTheDescriptorStillRead)
@@ -147,11 +148,13 @@ TEST(AttitudeBuffer, TaggedStatusCounters)
     CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0, 1);
     storeCopy(b, buildSkm(skm(1000, {SSkmSample{}}, 0x01)));
     for (int q = 0; q < 4; ++q)
-        EXPECT_EQ(b.getStatusCount(CRtdAttitudeBuffer::EType(q), CRtdAttitudeBuffer::eState0), 1u) << q;
+        EXPECT_EQ(b.getStatusCount(CRtdAttitudeBuffer::EType(q), CRtdAttitudeBuffer::eState0), 1u)
+            << q;
     storeCopy(b, buildSkm(skm(1000, {SSkmSample{}}, 0x03)));
     storeCopy(b, buildSkm(skm(1000, {SSkmSample{}}, 0x00)));
     for (int q = 0; q < 4; ++q)
-        EXPECT_EQ(b.getStatusCount(CRtdAttitudeBuffer::EType(q), CRtdAttitudeBuffer::eState1), 2u) << q;
+        EXPECT_EQ(b.getStatusCount(CRtdAttitudeBuffer::EType(q), CRtdAttitudeBuffer::eState1), 2u)
+            << q;
     EXPECT_EQ(b.getNewest()->m_nDescriptor, 30);
     EXPECT_TRUE(b.isDirty(CRtdAttitudeBuffer::eQuantity0, CRtdAttitudeBuffer::eState1, 1));
     EXPECT_FALSE(b.isDirty(CRtdAttitudeBuffer::eQuantity0, CRtdAttitudeBuffer::eState1, 2));

@@ -138,7 +138,8 @@ TEST_F(DepthBuffer, DetectionClasses)
     struct SCase {
         uint8_t nType, nMethod, nQuality;
         int32_t nClass;
-    } const aCases[] = {{0, 1, 0, 1}, {0, 2, 0, 2}, {0, 3, 0, 0}, {1, 1, 99, 3}, {1, 1, 100, 0}, {2, 1, 0, 0}};
+    } const aCases[]
+        = {{0, 1, 0, 1}, {0, 2, 0, 2}, {0, 3, 0, 0}, {1, 1, 99, 3}, {1, 1, 100, 0}, {2, 1, 0, 0}};
     SMpdPing p = makeMpdPing(0);
     for (const SCase &c : aCases) {
         SMpdBeam b;
@@ -207,7 +208,7 @@ TEST(DepthBufferReuse, RefilledRecordKeepsNothingOfTheEarlierPing)
     SMpdPing p = makeMpdPing(8);
     p.nNumHeads = 2;
     p.nRxIndex = 1;
-    storeCopy(b, buildMpd(p));      // pending, head 1
+    storeCopy(b, buildMpd(p));                 // pending, head 1
     storeCopy(b, buildMpd(makeMpdPing(8, 2))); // publishes it, then single head
     storeCopy(b, buildMpd(makeMpdPing(4, 3))); // refills the one record with fewer beams
     const CRtdDepthRecord &r = *b.getNewest();

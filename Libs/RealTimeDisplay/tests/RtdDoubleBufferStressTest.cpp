@@ -86,7 +86,8 @@ struct SRun {
 SRun run(bool bConfigChanges)
 {
     CRtdWaterColDoubleBuffer b(150, "PD0_WCD_BUF", nullptr, 0x10);
-    const std::vector<Bytes> aTemplate = buildMwcParts(makeMwcPing(kParts * kBeamsPerPart, kSamples), kParts);
+    const std::vector<Bytes> aTemplate
+        = buildMwcParts(makeMwcPing(kParts * kBeamsPerPart, kSamples), kParts);
     std::atomic<bool> bWriting{true};
     SRun oRun;
 

@@ -35,7 +35,8 @@ std::vector<int> pings(D &oBuffer, EBuffer e)
 
 Bytes mst(uint16_t nPing) { return buildMst(makeMstPing(64, 8, nPing)); }
 
-Bytes mwc(uint16_t nPing, uint8_t nVersion, uint32_t nSeconds = 1710504000, uint32_t nNano = 0, uint8_t nSwath = 0)
+Bytes mwc(uint16_t nPing, uint8_t nVersion, uint32_t nSeconds = 1710504000, uint32_t nNano = 0,
+          uint8_t nSwath = 0)
 {
     SMwc a = makeMwcPing(2, 4, nPing, nVersion);
     a.h.nSeconds = nSeconds;
@@ -79,17 +80,21 @@ protected:
 
 TEST(StaveDoubleBuffer, AnnouncesItselfOnItsLogger)
 {
-    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+    log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
     auto *poCapture = new CLogCapture;
     log4cplus::SharedAppenderPtr oAppender(poCapture);
     oLogger.addAppender(oAppender);
     oLogger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
-    { CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10); }
+    {
+        CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);
+    }
     oLogger.removeAppender(oAppender);
     EXPECT_EQ(poCapture->m_astrLines,
-              std::vector<std::string>({"               *********CRtdStaveDoubleBuffer started*********",
-                                        "               Logged to file DSX5Main.log4. The used debug level is changed "
-                                        "by updating rootLogger in log4cplus_configure.ini"}));
+              std::vector<std::string>(
+                  {"               *********CRtdStaveDoubleBuffer started*********",
+                   "               Logged to file DSX5Main.log4. The used debug level is changed "
+                   "by updating rootLogger in log4cplus_configure.ini"}));
 }
 
 TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)
@@ -122,7 +127,8 @@ TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)
 TEST(StaveDoubleBuffer, LegacyPingChangeNeedsAMarkerAndACounter)
 {
     CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0);
-    auto halfA = [&] { return std::string(CRtdStaveDoubleBuffer::CReadLock(b).getHalf(A)->getName()); };
+    auto halfA
+        = [&] { return std::string(CRtdStaveDoubleBuffer::CReadLock(b).getHalf(A)->getName()); };
     SStaveLegacy l;
     l.h.nCounter = 3;
     l.nMarker = 1;

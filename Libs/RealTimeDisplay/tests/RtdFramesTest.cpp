@@ -18,8 +18,7 @@ class CPlainBuffer : public CRtdBuffer
 public:
     explicit CPlainBuffer(gcn::ILogger *poLogger = nullptr, int nFlags = 0)
         : CRtdBuffer("PLAIN", poLogger, nFlags)
-    {
-    }
+    {}
 };
 
 } // namespace

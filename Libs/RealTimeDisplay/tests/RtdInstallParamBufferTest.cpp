@@ -58,7 +58,8 @@ TEST_F(InstallBuffer, EleventhSounderReplacesTheOldest)
 
 TEST_F(InstallBuffer, KeyLookups)
 {
-    CRtdInstallParamRecord *r = storeText("XFX1=7,FX2=-3,OFF=2.25,MXXV:1.2.3,POS1_1:X=0.1;Y=2.5;Z=0.3,BAD:K=x;");
+    CRtdInstallParamRecord *r
+        = storeText("XFX1=7,FX2=-3,OFF=2.25,MXXV:1.2.3,POS1_1:X=0.1;Y=2.5;Z=0.3,BAD:K=x;");
     ASSERT_NE(r, nullptr);
     struct SCase {
         const char *szKey;

@@ -39,17 +39,19 @@ TEST(WaterColHalf, RoutesEachDatagramToItsHeadsRing)
         uint8_t nVersion, nMark, nHead;
         int nRing; // -1: not kept
     } aCases[] = {
-        {2, 2, 2, 1, 1},  {2, 2, 2, 0, 0},  {2, 2, 0, 1, 0}, {2, 1, 2, 1, 0},
-        {1, 2, 2, 1, -1}, {1, 2, 2, 0, 0},  {1, 1, 2, 1, 0}, {2, 2, 2, 7, -1},
+        {2, 2, 2, 1, 1},  {2, 2, 2, 0, 0}, {2, 2, 0, 1, 0}, {2, 1, 2, 1, 0},
+        {1, 2, 2, 1, -1}, {1, 2, 2, 0, 0}, {1, 1, 2, 1, 0}, {2, 2, 2, 7, -1},
     };
     for (const auto &c : aCases) {
         CRtdWaterColBuffer b(4, 1, true, "PD0_WCD_BUF_B", nullptr, 0x10);
         b.setSonarConfig(heads(c.nHeads));
         ASSERT_EQ(b.getNumHeads(), c.nHeads);
         const bool bCallerOwns = storeCopy(b, mwc(c.nVersion, c.nMark, c.nHead));
-        EXPECT_EQ(bCallerOwns, c.nRing < 0) << c.nHeads << " heads, v" << int(c.nVersion) << " head " << int(c.nHead);
+        EXPECT_EQ(bCallerOwns, c.nRing < 0)
+            << c.nHeads << " heads, v" << int(c.nVersion) << " head " << int(c.nHead);
         for (unsigned h = 0; h < 2; ++h)
-            EXPECT_EQ(b.getNumRecords(h), c.nRing == int(h) ? 1u : 0u) << c.nHeads << " heads, ring " << h;
+            EXPECT_EQ(b.getNumRecords(h), c.nRing == int(h) ? 1u : 0u)
+                << c.nHeads << " heads, ring " << h;
         if (c.nRing >= 0) {
             EXPECT_EQ(b.getCurrentHead(), unsigned(c.nRing));
         }
@@ -88,7 +90,8 @@ TEST(StaveHalf, RoutesByHeadMarkAndKeepsOnlyWholePings)
     Bytes l = buildStaveLegacy({});
     l.back() ^= 1;
     EXPECT_TRUE(storeCopy(b, l));
-    EXPECT_EQ(oLog.text(), refusalText("PD0_STV_BUF_B", kBadChecksum) + refusalText("PD0_STV_BUF_B", kBadChecksum));
+    EXPECT_EQ(oLog.text(), refusalText("PD0_STV_BUF_B", kBadChecksum)
+                               + refusalText("PD0_STV_BUF_B", kBadChecksum));
 
     CRtdStaveBuffer oOne(4, 1, true, "S", nullptr, 0);
     EXPECT_EQ(oOne.getNumRecords(1), 0u);
@@ -202,7 +205,8 @@ TEST(PingHalves, DumpLines)
     m.fSampleRate = 9999.7f;
     storeCopy(s, buildMst(m));
     s.dump();
-    EXPECT_NE(oLog.text().find("\n RX Sample Freqency:       9999"), std::string::npos) << oLog.text();
+    EXPECT_NE(oLog.text().find("\n RX Sample Freqency:       9999"), std::string::npos)
+        << oLog.text();
     EXPECT_NE(oLog.text().find("\n Number of Staves:           64"), std::string::npos);
     EXPECT_NE(oLog.text().find("\n Start Range:                12"), std::string::npos);
 }
@@ -216,7 +220,10 @@ public:
     using CRtdWaterColBuffer::CRtdWaterColBuffer;
 
 protected:
-    void recordKept(CRtdWaterColRecordNDF &) override { throw std::runtime_error("after the take-over"); }
+    void recordKept(CRtdWaterColRecordNDF &) override
+    {
+        throw std::runtime_error("after the take-over");
+    }
 };
 
 } // namespace

@@ -55,7 +55,8 @@ TEST(ScopeBuffer, FixedBlockThresholds)
     storeCopy(b, Bytes(d.begin(), d.begin() + CRtdScopeBuffer::kLegacyFixedSize));
     storeCopy(b, Bytes(d.begin(), d.begin() + CRtdScopeBuffer::kLegacyFixedSize - 1));
     EXPECT_EQ(b.getStoreCount(), 2u);
-    EXPECT_EQ(oLog.text(), refusalText("PD0_SCP_BUF", kBadFormat) + refusalText("PD0_SCP_BUF", kBadFormat));
+    EXPECT_EQ(oLog.text(),
+              refusalText("PD0_SCP_BUF", kBadFormat) + refusalText("PD0_SCP_BUF", kBadFormat));
 
     oLog.clear();
     Bytes e = d;
@@ -104,7 +105,8 @@ TEST(SvpBuffer, TaggedSizeChecksAndConversion)
     Bytes e = buildSvpNdf(ten);
     storeCopy(b, Bytes(e.begin(), e.begin() + 247));
     EXPECT_EQ(b.getCount(), 0u);
-    EXPECT_EQ(oLog.text(), refusalText("PD0_SVP_BUF", kBadFormat) + refusalText("PD0_SVP_BUF", kBadFormat));
+    EXPECT_EQ(oLog.text(),
+              refusalText("PD0_SVP_BUF", kBadFormat) + refusalText("PD0_SVP_BUF", kBadFormat));
     storeCopy(b, Bytes(e.begin(), e.begin() + 248));
     EXPECT_EQ(b.getCount(), 1u);
 

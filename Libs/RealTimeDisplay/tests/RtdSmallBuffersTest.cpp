@@ -28,7 +28,8 @@ TEST(HeightBuffer, StoresFromTwentyOneBytesAndAnswersByConsumerBits)
         EXPECT_EQ(b.getCount(), 0u) << n;
         EXPECT_EQ(b.getLastTime(), 0u) << n;
     }
-    EXPECT_EQ(oLog.text(), refusalText("PD0_HGT_BUF", kBadFormat) + refusalText("PD0_HGT_BUF", kBadFormat));
+    EXPECT_EQ(oLog.text(),
+              refusalText("PD0_HGT_BUF", kBadFormat) + refusalText("PD0_HGT_BUF", kBadFormat));
     storeCopy(b, Bytes(d.begin(), d.begin() + 21));
     EXPECT_EQ(b.getLastTime(), 1000u);
     ASSERT_EQ(b.getCount(), 1u);
@@ -54,7 +55,10 @@ TEST(PositionBuffer, KeepsOnlyTheActiveSystem)
         size_t nCutTo; // 0: whole datagram
         bool bStored;
     } const aCases[] = {
-        {0x50, 0x7F, 0, false}, {0x50, 0x81, 0, true}, {0x51, 0x80, 0, true}, {0x50, 0x81, 33, true},
+        {0x50, 0x7F, 0, false},
+        {0x50, 0x81, 0, true},
+        {0x51, 0x80, 0, true},
+        {0x50, 0x81, 33, true},
     };
     uint32_t nTime = 0;
     for (const SCase &c : aCases) {
@@ -69,7 +73,8 @@ TEST(PositionBuffer, KeepsOnlyTheActiveSystem)
         const uint32_t nBefore = b.getStoreCount();
         storeCopy(b, d);
         EXPECT_EQ(b.getLastTime(), nTime);
-        EXPECT_EQ(b.getStoreCount() - nBefore, c.bStored ? 1u : 0u) << int(c.nDescriptor) << " " << c.nCutTo;
+        EXPECT_EQ(b.getStoreCount() - nBefore, c.bStored ? 1u : 0u)
+            << int(c.nDescriptor) << " " << c.nCutTo;
     }
     EXPECT_EQ(b.getNewest()->m_nLatitude, 1200000000);
     Bytes e = buildPosition({});
@@ -93,7 +98,8 @@ TEST(RuntimeParamBuffer, ExactlyFiftyTwoBytesOneRecordPerSounder)
         EXPECT_TRUE(storeCopy(b, e));
     }
     EXPECT_EQ(b.getStoreCount(), 0u);
-    EXPECT_EQ(oLog.text(), refusalText("PD0_RP__BUF", kBadFormat) + refusalText("PD0_RP__BUF", kBadFormat));
+    EXPECT_EQ(oLog.text(),
+              refusalText("PD0_RP__BUF", kBadFormat) + refusalText("PD0_RP__BUF", kBadFormat));
 
     EXPECT_FALSE(storeCopy(b, d)) << "the record keeps the datagram";
     EXPECT_FALSE(storeCopy(b, d));

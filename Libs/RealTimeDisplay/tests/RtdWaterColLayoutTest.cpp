@@ -41,7 +41,8 @@ TEST(WaterColLayout, FindsTheBlocksWithTheDatagramsOwnSizes)
         uint8_t nHeaderBytes;
         uint8_t nPhaseFlag;
     } aCases[] = {
-        {0, 16, 16, 16, 0}, {1, 16, 16, 16, 1}, {2, 20, 16, 16, 0}, {3, 24, 32, 20, 2}, {9, 16, 20, 12, 1},
+        {0, 16, 16, 16, 0}, {1, 16, 16, 16, 1}, {2, 20, 16, 16, 0},
+        {3, 24, 32, 20, 2}, {9, 16, 20, 12, 1},
     };
     for (const auto &c : aCases) {
         SMwc a = ping(c.nSectors, c.nSectorBytes, 3, 5);
@@ -182,16 +183,18 @@ TEST(WaterColCsvDump, WritesOneFilePerPingOfTheWindowIntoTheTemporaryFolder)
         storeCopy(b, buildMwc(a));
     }
     const QStringList astrFiles = QDir(strTemp).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(astrFiles, QStringList({"CRtdWaterColBuffer_24601.csv", "CRtdWaterColBuffer_24609.csv"}));
+    EXPECT_EQ(astrFiles,
+              QStringList({"CRtdWaterColBuffer_24601.csv", "CRtdWaterColBuffer_24609.csv"}));
 
     QFile oFile(strTemp + "/CRtdWaterColBuffer_24601.csv");
     ASSERT_TRUE(oFile.open(QIODevice::ReadOnly | QIODevice::Text));
     // Sample by sample across the beams; a beam out of samples is skipped.
     // Beam 0 samples: (0 + k) % 100 - 50 = -50, -49, -48; amp = raw / 2 - 10.
-    EXPECT_EQ(QString::fromLatin1(oFile.readAll()), QStringLiteral("Pingnum;Sample;Beam;Amp;RawAmp\n"
-                                                                   "24601;0;0;-35;-50\n"
-                                                                   "24601;0;1;-20;-20\n"
-                                                                   "24601;1;0;-34.5;-49\n"
-                                                                   "24601;1;1;-6.5;7\n"
-                                                                   "24601;2;0;-34;-48\n"));
+    EXPECT_EQ(QString::fromLatin1(oFile.readAll()),
+              QStringLiteral("Pingnum;Sample;Beam;Amp;RawAmp\n"
+                             "24601;0;0;-35;-50\n"
+                             "24601;0;1;-20;-20\n"
+                             "24601;1;0;-34.5;-49\n"
+                             "24601;1;1;-6.5;7\n"
+                             "24601;2;0;-34;-48\n"));
 }

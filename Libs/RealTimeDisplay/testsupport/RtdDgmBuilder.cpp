@@ -113,13 +113,24 @@ Bytes buildMpd(const SMpdPing &p)
     CDgmWriter w = beginNdf(p.h, "#MPD");
     w.u16(0).u16(p.nPingCounter).at(27).u8(p.nByte27).at(29).u8(p.nRxIndex).u8(p.nNumHeads).at(32);
     w.f32(p.fTxDepth).f32(p.fRefOffset);
-    w.u16(p.nNumBeams < 0 ? uint16_t(p.aBeams.size() - std::min<size_t>(p.nNumExtra, p.aBeams.size()))
-                          : uint16_t(p.nNumBeams));
+    w.u16(p.nNumBeams < 0
+              ? uint16_t(p.aBeams.size() - std::min<size_t>(p.nNumExtra, p.aBeams.size()))
+              : uint16_t(p.nNumBeams));
     w.u16(p.nNumValidBeams).u16(p.nNumExtra).at(48).f32(p.fSoundSpeed).f32(p.fSampleRate).at(80);
     for (const SMpdBeam &b : p.aBeams) {
         const size_t n0 = w.size();
-        w.u8(b.nType).u8(b.nMethod).u8(b.nQuality).at(n0 + 4).f32(b.fQualityFactor).f32(b.fReflectivity);
-        w.at(n0 + 24).f32(b.fDepth).f32(b.fAcross).at(n0 + 38).u16(b.nRangeSamples).f32(b.fBeamAngle);
+        w.u8(b.nType)
+            .u8(b.nMethod)
+            .u8(b.nQuality)
+            .at(n0 + 4)
+            .f32(b.fQualityFactor)
+            .f32(b.fReflectivity);
+        w.at(n0 + 24)
+            .f32(b.fDepth)
+            .f32(b.fAcross)
+            .at(n0 + 38)
+            .u16(b.nRangeSamples)
+            .f32(b.fBeamAngle);
     }
     return finishNdf(w);
 }
@@ -147,7 +158,12 @@ Bytes buildAttitudeLegacy(const SAttitudeLegacy &a)
     CDgmWriter w = beginLegacy(a.h);
     w.u16(countOf(a.nNumSamples, a.aSamples));
     for (const SAttitudeSample &s : a.aSamples)
-        w.u16(s.nTimeOffset).u16(s.nStatus).i16(s.nRoll).i16(s.nPitch).i16(s.nHeave).u16(s.nHeading);
+        w.u16(s.nTimeOffset)
+            .u16(s.nStatus)
+            .i16(s.nRoll)
+            .i16(s.nPitch)
+            .i16(s.nHeave)
+            .u16(s.nHeading);
     w.u8(a.nDescriptor);
     return finishLegacy(w);
 }
@@ -155,11 +171,20 @@ Bytes buildAttitudeLegacy(const SAttitudeLegacy &a)
 Bytes buildSkm(const SSkm &a)
 {
     CDgmWriter w = beginNdf(a.h, "#SKM");
-    w.at(23).u8(a.nStatus).at(26).u16(countOf(a.nNumSamples, a.aSamples)).u16(a.nBytesPerSample).at(32);
+    w.at(23)
+        .u8(a.nStatus)
+        .at(26)
+        .u16(countOf(a.nNumSamples, a.aSamples))
+        .u16(a.nBytesPerSample)
+        .at(32);
     for (const SSkmSample &s : a.aSamples) {
         const size_t n0 = w.size();
         w.at(n0 + 8).u32(s.nSeconds).u32(s.nNanoSeconds).at(n0 + 40);
-        w.f32(s.fRoll).f32(s.fPitch).f32(s.fHeading).f32(s.fHeave).at(n0 + std::max<size_t>(a.nBytesPerSample, 56));
+        w.f32(s.fRoll)
+            .f32(s.fPitch)
+            .f32(s.fHeading)
+            .f32(s.fHeave)
+            .at(n0 + std::max<size_t>(a.nBytesPerSample, 56));
     }
     return finishNdf(w);
 }
@@ -174,7 +199,12 @@ Bytes buildHeight(const SHeight &a)
 Bytes buildPosition(const SPosition &a)
 {
     CDgmWriter w = beginLegacy(a.h);
-    w.i32(a.nLatitude).i32(a.nLongitude).u16(a.nFixQuality).u16(a.nSpeed).u16(a.nCourse).u16(a.nHeading);
+    w.i32(a.nLatitude)
+        .i32(a.nLongitude)
+        .u16(a.nFixQuality)
+        .u16(a.nSpeed)
+        .u16(a.nCourse)
+        .u16(a.nHeading);
     w.u8(a.nDescriptor);
     return finishLegacy(w);
 }
@@ -217,7 +247,11 @@ Bytes buildPingInfo(const SPingInfo &a)
 Bytes buildScopeLegacy(const SScopeLegacy &a)
 {
     CDgmWriter w = beginLegacy(a.h);
-    w.u16(a.nBeam).u16(a.nDetectedRange).u16(a.nAmplFactor).u16(a.nPhaseFactor).u16(a.nNominalRange);
+    w.u16(a.nBeam)
+        .u16(a.nDetectedRange)
+        .u16(a.nAmplFactor)
+        .u16(a.nPhaseFactor)
+        .u16(a.nNominalRange);
     w.u16(a.nStartSample).u16(countOf(a.nNumSamples, a.aSamples));
     for (const SScopeSample &s : a.aSamples)
         w.i8(s.nAmplitude).i8(s.nFiltAmplitude).i16(s.nPhase);
@@ -237,7 +271,10 @@ Bytes buildMsc(const SMsc &a)
 Bytes buildSvpLegacy(const SSvpLegacy &a)
 {
     CDgmWriter w = beginLegacy(a.h);
-    w.u32(a.nSvpDate).u32(a.nSvpTime).u16(countOf(a.nNumSamples, a.aSamples)).u16(a.nDepthResolution);
+    w.u32(a.nSvpDate)
+        .u32(a.nSvpTime)
+        .u16(countOf(a.nNumSamples, a.aSamples))
+        .u16(a.nDepthResolution);
     for (const SSvpLegacySample &s : a.aSamples)
         w.u32(s.nDepth).u32(s.nSpeed);
     return finishLegacy(w);
@@ -343,7 +380,10 @@ Bytes typicalIip()
 
 Bytes typicalIpu() { return buildIpu({SNdfHeader{}, "RX1:Q=ON,RX2:Q=OFF,"}); }
 
-Bytes typicalInstallLegacy() { return buildInstallLegacy({SLegacyHeader{0x49}, 0, "FX1=1,MXXV:1.2.3,"}); }
+Bytes typicalInstallLegacy()
+{
+    return buildInstallLegacy({SLegacyHeader{0x49}, 0, "FX1=1,MXXV:1.2.3,"});
+}
 
 } // namespace
 

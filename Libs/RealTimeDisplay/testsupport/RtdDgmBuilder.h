@@ -166,7 +166,8 @@ struct SScopeSample {
 };
 struct SScopeLegacy {
     SLegacyHeader h{0x73};
-    uint16_t nBeam = 0, nDetectedRange = 0, nAmplFactor = 0, nPhaseFactor = 0, nNominalRange = 0, nStartSample = 0;
+    uint16_t nBeam = 0, nDetectedRange = 0, nAmplFactor = 0, nPhaseFactor = 0, nNominalRange = 0,
+             nStartSample = 0;
     int nNumSamples = -1;
     std::vector<SScopeSample> aSamples;
 };

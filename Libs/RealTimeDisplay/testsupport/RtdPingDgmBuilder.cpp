@@ -27,8 +27,9 @@ void block(CDgmWriter &w, size_t nStart, size_t nBytes)
 Bytes buildMst(const SMst &a)
 {
     CDgmWriter w = beginNdf(a.h, "#MST");
-    const uint16_t nStaves = uint16_t(a.nNumStaves >= 0 ? unsigned(a.nNumStaves)
-                                                        : (a.aSamples.empty() ? 0u : a.aSamples[0].aStaves.size()));
+    const uint16_t nStaves
+        = uint16_t(a.nNumStaves >= 0 ? unsigned(a.nNumStaves)
+                                     : (a.aSamples.empty() ? 0u : a.aSamples[0].aStaves.size()));
     w.u16(a.nNumDatagrams).u16(a.nDatagramNumber).u16(0).u16(a.nPingCounter);
     w.u8(a.nHeadIndex).u8(a.nHeadMark).u16(a.nStartSample).u16(0).u16(nStaves);
     w.u32(countOf(a.nNumSamples, a.aSamples)).f32(a.fSoundSpeed).f32(a.fSampleRate);
@@ -68,8 +69,17 @@ Bytes buildMwc(const SMwc &a)
 {
     CDgmWriter w = beginNdf(a.h, "#MWC");
     w.u16(a.nNumDatagrams).u16(a.nDatagramNumber).u16(0).u16(a.nPingCounter);
-    w.u8(a.nTotalRxBeams).u8(a.nHeadIndex).u8(0).u8(a.nSwath).u8(0).u8(a.nTransducer).u8(a.nHeadMark).at(38);
-    w.u16(uint16_t(countOf(a.nNumTxSectors, a.aTxSectors))).u16(a.nBytesPerTxSector).u16(a.nMissingParts);
+    w.u8(a.nTotalRxBeams)
+        .u8(a.nHeadIndex)
+        .u8(0)
+        .u8(a.nSwath)
+        .u8(0)
+        .u8(a.nTransducer)
+        .u8(a.nHeadMark)
+        .at(38);
+    w.u16(uint16_t(countOf(a.nNumTxSectors, a.aTxSectors)))
+        .u16(a.nBytesPerTxSector)
+        .u16(a.nMissingParts);
     w.f32(a.fHeave);
     for (const SMwcTxSector &t : a.aTxSectors) {
         const size_t n0 = w.size();
@@ -77,13 +87,20 @@ Bytes buildMwc(const SMwc &a)
         block(w, n0, a.nBytesPerTxSector);
     }
     const size_t nRx = w.size();
-    w.u16(a.nRxBytes).u16(uint16_t(countOf(a.nNumBeams, a.aBeams))).u8(a.nBeamHeaderBytes).u8(a.nPhaseFlag);
+    w.u16(a.nRxBytes)
+        .u16(uint16_t(countOf(a.nNumBeams, a.aBeams)))
+        .u8(a.nBeamHeaderBytes)
+        .u8(a.nPhaseFlag);
     w.u8(0).i8(a.nAmpOffset).f32(a.fSampleFreq).f32(a.fSoundSpeed);
     block(w, nRx, std::max<size_t>(a.nRxBytes, 16));
     for (const SMwcBeam &b : a.aBeams) {
         const size_t n0 = w.size();
         const uint32_t nSamples = countOf(b.nNumSamples, b.aSamples);
-        w.f32(b.fAngle).u16(b.nStartSample).u16(b.nDetectedRange).u16(b.nMark).u16(uint16_t(nSamples));
+        w.f32(b.fAngle)
+            .u16(b.nStartSample)
+            .u16(b.nDetectedRange)
+            .u16(b.nMark)
+            .u16(uint16_t(nSamples));
         block(w, n0, std::max<size_t>(a.nBeamHeaderBytes, 12));
         for (int8_t v : b.aSamples)
             w.i8(v);
@@ -115,7 +132,8 @@ SMwc makeMwcPing(unsigned nBeams, unsigned nSamples, uint16_t nPingCounter, uint
 
 std::vector<Bytes> buildMwcParts(const SMwc &a, unsigned nParts)
 {
-    nParts = std::max(1u, std::min<unsigned>(nParts, unsigned(std::max<size_t>(a.aBeams.size(), 1))));
+    nParts
+        = std::max(1u, std::min<unsigned>(nParts, unsigned(std::max<size_t>(a.aBeams.size(), 1))));
     std::vector<Bytes> aParts;
     const size_t nPer = (a.aBeams.size() + nParts - 1) / nParts;
     for (unsigned i = 0; i < nParts; ++i) {

@@ -41,9 +41,9 @@ struct SMwcTxSector {
 struct SMwcBeam {
     float fAngle = 0;
     uint16_t nStartSample = 0, nDetectedRange = 0, nMark = 0;
-    int nNumSamples = -1;          // -1: the samples given
-    std::vector<int8_t> aSamples;  // half-dB steps
-    std::vector<uint8_t> aPhase;   // raw phase bytes; zeros up to what the phase flag asks
+    int nNumSamples = -1;         // -1: the samples given
+    std::vector<int8_t> aSamples; // half-dB steps
+    std::vector<uint8_t> aPhase;  // raw phase bytes; zeros up to what the phase flag asks
 };
 struct SMwc {
     SNdfHeader h; // version 2 unless set otherwise by makeMwcPing
@@ -65,7 +65,8 @@ struct SMwc {
 };
 Bytes buildMwc(const SMwc &a);
 // A ping of nBeams by nSamples with one transmit sector; sample k of beam j is (j + k) % 100 - 50.
-SMwc makeMwcPing(unsigned nBeams, unsigned nSamples, uint16_t nPingCounter = 1, uint8_t nVersion = 2);
+SMwc makeMwcPing(unsigned nBeams, unsigned nSamples, uint16_t nPingCounter = 1,
+                 uint8_t nVersion = 2);
 // The ping as the processing unit sends it in nParts datagrams, its beams shared out in order.
 std::vector<Bytes> buildMwcParts(const SMwc &a, unsigned nParts);
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 QByteArray binaryContent()
@@ -31,7 +30,8 @@ QCborMap decodedMap(const QByteArray &baBytes)
 
 TEST(CDSXData, EncodesAMapOfTextStringsInAscendingKeyOrder)
 {
-    const CDSXData oMessage("GridIndex.properties", "default", "/data/grids/S1", "", binaryContent());
+    const CDSXData oMessage("GridIndex.properties", "default", "/data/grids/S1", "",
+                            binaryContent());
     const QByteArray baBytes = oMessage.serialize();
     EXPECT_EQ(static_cast<unsigned char>(baBytes.at(0)), 0xA5u); // definite map of five entries
     const QCborMap oMap = decodedMap(baBytes);
@@ -42,7 +42,8 @@ TEST(CDSXData, EncodesAMapOfTextStringsInAscendingKeyOrder)
         EXPECT_TRUE(it.value().isString()) << it.key().toString().toStdString();
     }
     EXPECT_EQ(oKeys, (QStringList{"Data", "MessageType", "MetaData", "SourcePath", "VesselID"}));
-    EXPECT_EQ(oMap.value(QStringLiteral("Data")).toString(), QString::fromLatin1(binaryContent().toBase64()));
+    EXPECT_EQ(oMap.value(QStringLiteral("Data")).toString(),
+              QString::fromLatin1(binaryContent().toBase64()));
     EXPECT_EQ(oMap.value(QStringLiteral("MessageType")).toString(), "GridIndex.properties");
     EXPECT_EQ(oMap.value(QStringLiteral("SourcePath")).toString(), "/data/grids/S1");
     EXPECT_EQ(oMap.value(QStringLiteral("VesselID")).toString(), "default");
@@ -88,8 +89,9 @@ TEST(CDSXData, BytesThatAreNotAMapGiveEmptyFields)
         QByteArray::fromHex("9b0000000010000000"), // announces 2^28 items, carries none
         // Five entries announced, the last value cut short: a valid name must not leak out
         // of a map that failed to decode.
-        QByteArray::fromHex("a56b4d657373616765547970656e6473785f70726f6a76362e747874684d657461446174616068"
-                            "56657373656c49446764656661"),
+        QByteArray::fromHex(
+            "a56b4d657373616765547970656e6473785f70726f6a76362e747874684d657461446174616068"
+            "56657373656c49446764656661"),
     };
     for (const QByteArray &baInput : aInputs) {
         const auto pDecoded = CDSXData::deserialize(baInput);

@@ -50,6 +50,8 @@ int main(int argc, char **argv)
         return hold(oArgs);
     if (oArgs.size() == 8 && oArgs.at(1) == QLatin1String("set"))
         return setTokens(oArgs);
-    std::fprintf(stderr, "usage: TokenStoreProbe hold <lock> <ms> | set <json> <db> <lock> <log> <name> <count>\n");
+    std::fprintf(
+        stderr,
+        "usage: TokenStoreProbe hold <lock> <ms> | set <json> <db> <lock> <log> <name> <count>\n");
     return 1;
 }

@@ -59,8 +59,7 @@ std::string depth(uint32_t nSec, uint32_t nNs, uint16_t nCounter, uint8_t nMetho
     return s;
 }
 
-struct SEmitted
-{
+struct SEmitted {
     std::string strData;
     double lat() const { return get<double>(strData.data(), nInfo + 124); }
     double lon() const { return get<double>(strData.data(), nInfo + 132); }
@@ -153,8 +152,7 @@ TEST_F(CalcPingPosTest, CalcRejectsBadInput)
     std::string wrongType = b;
     std::memcpy(&wrongType[4], "#SKM", 4);
     double d1 = 0, d2 = 0, d3 = 0;
-    struct Case
-    {
+    struct Case {
         const std::string *pFrom, *pTo;
         double *pOut;
         const char *szLog;
@@ -182,9 +180,9 @@ TEST_F(CalcPingPosTest, PingsWithoutABracketArePassedOnOrKept)
 {
     ASSERT_TRUE(m_oCalc.addPosition(position(T, 0, 60.0, 5.0)));
     ASSERT_TRUE(m_oCalc.addPosition(position(T + 1, 0, 60.1, 5.0)));
-    m_oCalc.addDepth(1, 1, depth(T, 0, 11));             // at the first position: no older one
-    m_oCalc.addDepth(1, 2, depth(T, 500000000, 12, 1));  // already positioned
-    m_oCalc.addDepth(1, 3, depth(T + 2, 0, 13));         // newer position still to come
+    m_oCalc.addDepth(1, 1, depth(T, 0, 11));            // at the first position: no older one
+    m_oCalc.addDepth(1, 2, depth(T, 500000000, 12, 1)); // already positioned
+    m_oCalc.addDepth(1, 3, depth(T + 2, 0, 13));        // newer position still to come
     m_oCalc.doInterpol2();
     ASSERT_EQ(m_aOut.size(), 2u);
     EXPECT_EQ(m_aOut[0].counter(), 11);
@@ -220,7 +218,8 @@ TEST_F(CalcPingPosTest, OversizedDatagramsAreNeverHandedOn)
     ASSERT_TRUE(m_oCalc.addPosition(position(T + 1, 0, 60.1, 5.0)));
     m_oCalc.addDepth(1, 1, depth(T, 500000000, 1, 0, 800001)); // positioned, but too large: kept
     m_oCalc.addDepth(1, 2, depth(T, 600000000, 2));
-    m_oCalc.addDepth(1, 3, depth(T - 1, 0, 3, 0, 800001));     // unpositioned and too large: ends the pass
+    m_oCalc.addDepth(1, 3,
+                     depth(T - 1, 0, 3, 0, 800001)); // unpositioned and too large: ends the pass
     m_oCalc.addDepth(1, 4, depth(T, 700000000, 4));
     m_oCalc.doInterpol2();
     ASSERT_EQ(m_aOut.size(), 1u);
@@ -260,9 +259,10 @@ TEST_F(CalcPingPosTest, LengthFieldBeyondReceivedBytesIsNotTrusted)
     ASSERT_TRUE(m_oCalc.addPosition(position(T, 0, 60.0, 5.0)));
     ASSERT_TRUE(m_oCalc.addPosition(position(T + 1, 0, 60.1, 5.0)));
     std::string strShort = depth(T, 500000000, 7);
-    put<uint32_t>(strShort, 0, 4000); // claims more than arrived
+    put<uint32_t>(strShort, 0, 4000);                // claims more than arrived
     m_oCalc.addDepth(1, 1, strShort.substr(0, 100)); // ping info cut off
     m_oCalc.doInterpol2();
     ASSERT_EQ(m_aOut.size(), 1u);
-    EXPECT_EQ(m_aOut[0].strData, strShort.substr(0, 100)) << "handed on unchanged, only what arrived";
+    EXPECT_EQ(m_aOut[0].strData, strShort.substr(0, 100))
+        << "handed on unchanged, only what arrived";
 }

@@ -102,7 +102,8 @@ protected:
     static void exec(const std::string &strSql)
     {
         sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(CSettingsDbSource::databaseFile().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(CSettingsDbSource::databaseFile().toUtf8().constData(), &db),
+                  SQLITE_OK);
         char *szErr = nullptr;
         const int rc = sqlite3_exec(db, strSql.c_str(), nullptr, nullptr, &szErr);
         const std::string strErr = szErr ? szErr : "";
@@ -121,7 +122,8 @@ protected:
             while (sqlite3_step(st) == SQLITE_ROW) {
                 for (int i = 0; i < sqlite3_column_count(st); ++i) {
                     const auto *t = sqlite3_column_text(st, i);
-                    strOut += std::string(i ? "|" : "") + (t ? reinterpret_cast<const char *>(t) : "NULL");
+                    strOut += std::string(i ? "|" : "")
+                              + (t ? reinterpret_cast<const char *>(t) : "NULL");
                 }
                 strOut += ";";
             }
@@ -260,9 +262,10 @@ TEST_F(DBoperationsTest, LoggerSettingsRoundTripWithQuotesAndPathClean)
     EXPECT_STREQ(oOut.szDirValue, "C:/data\\logs");
     EXPECT_STREQ(oOut.szFileValue, "it's ' OR '1'='1");
     EXPECT_STREQ(oOut.szLineIntervalValue, "30'");
-    const int anGot[] = {oOut.nLoggingEnabled, oOut.nLoggingSelected, oOut.nDirValueEnabled,
-                         oOut.nBrowseEnabled, oOut.nBrowseSelected, oOut.nLineIntervalValueEnabled,
-                         oOut.nApplyEnabled, oOut.nApplySelected};
+    const int anGot[]
+        = {oOut.nLoggingEnabled, oOut.nLoggingSelected, oOut.nDirValueEnabled,
+           oOut.nBrowseEnabled,  oOut.nBrowseSelected,  oOut.nLineIntervalValueEnabled,
+           oOut.nApplyEnabled,   oOut.nApplySelected};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(anGot[i], i + 1);
     SLoggerParam oGrh;
@@ -301,7 +304,8 @@ TEST_F(DBoperationsTest, ReadsWithoutRowFailAtFetchAndKeepOutputs)
     EXPECT_EQ(oDb.getTerratecParam(std::string(20000, 'q'), &oTerra), -1);
     const std::string strLog = logText(oDb);
     EXPECT_NE(strLog.find("505: (SQL_NO_DATA): SELECT logger,"), std::string::npos) << strLog;
-    EXPECT_NE(strLog.find("505: (SQL_NO_DATA): select id from dalcom_parameters"), std::string::npos);
+    EXPECT_NE(strLog.find("505: (SQL_NO_DATA): select id from dalcom_parameters"),
+              std::string::npos);
     EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 5) << "one line per failure";
 }
 
@@ -350,23 +354,24 @@ TEST_F(DBoperationsTest, SerialLinesAndTheirStatus)
 
     SSerialLineStatus oIn;
     const int anValues[9] = {1, 1, 9600, 1, 8, 1, 1, 0, 2};
-    int *apnFields[9] = {&oIn.nSerLineEnabled, &oIn.nBaudEnabled,     &oIn.nBaudValue,
+    int *apnFields[9] = {&oIn.nSerLineEnabled,  &oIn.nBaudEnabled,   &oIn.nBaudValue,
                          &oIn.nDataBitsEnabled, &oIn.nDataBitsValue, &oIn.nStopBitsEnabled,
-                         &oIn.nStopBitsValue,  &oIn.nParityEnabled,  &oIn.nParityValue};
+                         &oIn.nStopBitsValue,   &oIn.nParityEnabled, &oIn.nParityValue};
     for (int i = 0; i < 9; ++i)
         *apnFields[i] = anValues[i];
     ASSERT_EQ(oDb.insertSerialLineStatus("QS user", {999, 123}, "COM'1", oIn), 0);
     ASSERT_EQ(oDb.insertSerialLineStatus("QS user", {1000, 77}, "COM2", oIn), 0);
     EXPECT_EQ(oDb.insertSerialLineStatus("QS user", {999, 77}, "COM2", oIn), -1);
-    EXPECT_EQ(query("SELECT user_id, dalcom_id, link_name FROM sb_serie_line_status ORDER BY dalcom_id"),
-              "1|4|COM'1;1|1000|COM2;");
+    EXPECT_EQ(
+        query("SELECT user_id, dalcom_id, link_name FROM sb_serie_line_status ORDER BY dalcom_id"),
+        "1|4|COM'1;1|1000|COM2;");
 
     SSerialLineStatus oOut;
     ASSERT_EQ(oDb.getSerialLineStatus("QS user", {999, 123}, "COM'1", &oOut), 0);
     EXPECT_STREQ(oOut.szLinkName, "COM'1");
-    const int anGot[9] = {oOut.nSerLineEnabled, oOut.nBaudEnabled,     oOut.nBaudValue,
+    const int anGot[9] = {oOut.nSerLineEnabled,  oOut.nBaudEnabled,   oOut.nBaudValue,
                           oOut.nDataBitsEnabled, oOut.nDataBitsValue, oOut.nStopBitsEnabled,
-                          oOut.nStopBitsValue,  oOut.nParityEnabled,  oOut.nParityValue};
+                          oOut.nStopBitsValue,   oOut.nParityEnabled, oOut.nParityValue};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(anGot[i], anValues[i]) << i;
     ASSERT_EQ(oDb.deleteSerialLineStatus("QS user", {999, 123}), 0);
@@ -398,8 +403,9 @@ TEST_F(DBoperationsTest, ComLinesCountAndDelete)
 
 TEST_F(DBoperationsTest, ProbeAndShipCommunicationParameters)
 {
-    exec("INSERT INTO ssv_parameters VALUES(59, '/opt/probe', '-x ''y''', 3, 'probe', '9600,8,N,1');"
-         "INSERT INTO ship_parameters VALUES('9600', '4800,8,N,1', 'k', 't', 'l', 'b', 'g');");
+    exec(
+        "INSERT INTO ssv_parameters VALUES(59, '/opt/probe', '-x ''y''', 3, 'probe', '9600,8,N,1');"
+        "INSERT INTO ship_parameters VALUES('9600', '4800,8,N,1', 'k', 't', 'l', 'b', 'g');");
     CDBoperations oDb("DSXExt");
     connect(oDb);
     SSsvParameters oProbe;
@@ -412,7 +418,8 @@ TEST_F(DBoperationsTest, ProbeAndShipCommunicationParameters)
 
     std::array<std::string, 8> astr;
     ASSERT_EQ(oDb.getComParams(&astr), 0);
-    const std::array<std::string, 8> astrExpected = {"9600,8,N,1", "", "4800,8,N,1", "k", "t", "l", "b", "g"};
+    const std::array<std::string, 8> astrExpected
+        = {"9600,8,N,1", "", "4800,8,N,1", "k", "t", "l", "b", "g"};
     EXPECT_EQ(astr, astrExpected);
 
     ASSERT_EQ(oDb.updateSsvComParams(4, "19200,'8',N,1"), 0);
@@ -448,8 +455,10 @@ TEST_F(DBoperationsTest, DataSourceComesFromConfiguration)
     EXPECT_EQ(oSource.strDataSource, "VDSXDB");
     EXPECT_EQ(oSource.strUser, "dsxuser");
     EXPECT_EQ(oSource.strPassword, "") << "no password is built in";
-    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("User"), QStringLiteral("op"));
-    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("Password"), QStringLiteral("pw"));
+    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("User"),
+                   QStringLiteral("op"));
+    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("Password"),
+                   QStringLiteral("pw"));
     oSource = CSettingsDbSource::fromConfiguration();
     EXPECT_EQ(oSource.strUser, "op");
     EXPECT_EQ(oSource.strPassword, "pw");

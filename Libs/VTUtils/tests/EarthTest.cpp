@@ -5,7 +5,10 @@
 #include <cmath>
 
 namespace {
-double azimuthDifference(double dA, double dB) { return std::fabs(std::fmod(dA - dB + 540.0, 360.0) - 180.0); }
+double azimuthDifference(double dA, double dB)
+{
+    return std::fabs(std::fmod(dA - dB + 540.0, 360.0) - 180.0);
+}
 
 // Every table ellipsoid plus one given by its axes.
 CEarth ellipsoid(int nIndex)
@@ -35,8 +38,10 @@ TEST(Earth, SurveyedLineBetweenTwoTrigStations)
 {
     // A classic published geodesic on GRS 80: 54972.271 m, 306 52 05.37, reverse 127 10 25.07.
     const CEarth oEarth(12);
-    const CPolarCoordinate oP1(-(37 + 57 / 60.0 + 3.72030 / 3600), 144 + 25 / 60.0 + 29.52440 / 3600, 0);
-    const CPolarCoordinate oP2(-(37 + 39 / 60.0 + 10.15610 / 3600), 143 + 55 / 60.0 + 35.38390 / 3600, 0);
+    const CPolarCoordinate oP1(-(37 + 57 / 60.0 + 3.72030 / 3600),
+                               144 + 25 / 60.0 + 29.52440 / 3600, 0);
+    const CPolarCoordinate oP2(-(37 + 39 / 60.0 + 10.15610 / 3600),
+                               143 + 55 / 60.0 + 35.38390 / 3600, 0);
     double dAz = 0, dBack = 0;
     EXPECT_NEAR(oEarth.inverse(oP1, oP2, &dAz, &dBack), 54972.271, 1e-3);
     EXPECT_NEAR(dAz, 306 + 52 / 60.0 + 5.37 / 3600, 1e-5);
@@ -50,20 +55,23 @@ TEST(Earth, AzimuthsOfDegenerateAndMeridianLines)
         double dLat1, dLon1, dLat2, dLon2;
         double dDistance, dAzimuth, dBack;
     } kCases[] = {
-        {10.0, 20.0, 10.0, 20.0, 0.0, 0.0, 180.0},       // the same position
-        {10.0, 20.0, 11.0, 20.0, 110611.2, 0.0, 180.0},  // due north (a meridian degree near 10.5 N)
+        {10.0, 20.0, 10.0, 20.0, 0.0, 0.0, 180.0},      // the same position
+        {10.0, 20.0, 11.0, 20.0, 110611.2, 0.0, 180.0}, // due north (a meridian degree near 10.5 N)
         {10.0, 20.0, 9.0, 20.0, 110604.6, 180.0, 360.0}, // due south
     };
     for (const auto &oCase : kCases) {
         double dAz = -1.0, dBack = -1.0;
-        const double dDist = oEarth.inverse(CPolarCoordinate(oCase.dLat1, oCase.dLon1, 0.0),
-                                            CPolarCoordinate(oCase.dLat2, oCase.dLon2, 0.0), &dAz, &dBack);
+        const double dDist
+            = oEarth.inverse(CPolarCoordinate(oCase.dLat1, oCase.dLon1, 0.0),
+                             CPolarCoordinate(oCase.dLat2, oCase.dLon2, 0.0), &dAz, &dBack);
         EXPECT_NEAR(dDist, oCase.dDistance, 0.1);
         EXPECT_DOUBLE_EQ(dAz, oCase.dAzimuth);
         EXPECT_DOUBLE_EQ(dBack, oCase.dBack);
     }
     // The outputs are optional.
-    EXPECT_GT(oEarth.inverse(CPolarCoordinate(0, 0, 0), CPolarCoordinate(1, 1, 0), nullptr, nullptr), 0.0);
+    EXPECT_GT(
+        oEarth.inverse(CPolarCoordinate(0, 0, 0), CPolarCoordinate(1, 1, 0), nullptr, nullptr),
+        0.0);
 }
 
 TEST(Earth, EllipsoidTableAndOutOfRangeIndices)
@@ -81,7 +89,8 @@ TEST(Earth, EllipsoidTableAndOutOfRangeIndices)
         EXPECT_EQ(oEarth.semiMajorAxis(), 0.0);
     }
     CEarth oCustom(0);
-    EXPECT_NEAR(oCustom.setAxisAndFlattening(6378137.0, 1.0 / 298.257223563), 0.00669437999014, 1e-12);
+    EXPECT_NEAR(oCustom.setAxisAndFlattening(6378137.0, 1.0 / 298.257223563), 0.00669437999014,
+                1e-12);
     EXPECT_EQ(oCustom.ellipsoid(), CEarth::CustomEllipsoid);
     EXPECT_NEAR(oCustom.semiMinorAxis(), 6356752.314245, 1e-5);
 }
@@ -101,11 +110,12 @@ TEST(Earth, DirectThenInverseRoundTripsOnEveryEllipsoid)
                     oEarth.direct(oStart, dDistance, dAzimuth, oDest);
                     double dAz = 0.0;
                     const double dBack = oEarth.inverse(oStart, oDest, &dAz, nullptr);
-                    ASSERT_NEAR(dBack, dDistance, 1e-3)
-                        << "ellipsoid " << nIndex << " lat " << dLat << " az " << dAzimuth << " s " << dDistance;
+                    ASSERT_NEAR(dBack, dDistance, 1e-3) << "ellipsoid " << nIndex << " lat " << dLat
+                                                        << " az " << dAzimuth << " s " << dDistance;
                     if (dDistance >= 1000.0) {
                         ASSERT_LT(azimuthDifference(dAz, dAzimuth), 1e-6)
-                            << "ellipsoid " << nIndex << " lat " << dLat << " az " << dAzimuth << " s " << dDistance;
+                            << "ellipsoid " << nIndex << " lat " << dLat << " az " << dAzimuth
+                            << " s " << dDistance;
                     }
                 }
     }
@@ -123,7 +133,8 @@ TEST(Earth, CartesianRoundTripsFromBelowSeaToHighAltitude)
                 oEarth.geodeticToCartesian(oGeo, oXyz);
                 oEarth.cartesianToGeodetic(oXyz, oRound);
                 oEarth.geodeticToCartesian(oRound, oBack);
-                ASSERT_LT(oEarth.cartesianDistance(oXyz, oBack), 1e-3) << nIndex << " " << dLat << " " << dHeight;
+                ASSERT_LT(oEarth.cartesianDistance(oXyz, oBack), 1e-3)
+                    << nIndex << " " << dLat << " " << dHeight;
                 ASSERT_NEAR(oRound.getHeight(), dHeight, 1e-3);
             }
     }

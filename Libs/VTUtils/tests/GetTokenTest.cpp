@@ -91,7 +91,8 @@ TEST_F(TokenStoreTest, BuildsTheCacheFromTheDatabaseInItsExactLayout)
     tokentest::makeTokenDatabase(dbPath());
     makeStore();
     const QString strJson = readAll(jsonPath());
-    EXPECT_TRUE(strJson.contains(QRegularExpression(QStringLiteral("\"lastsave\": \"\\d{8}_\\d{6}\""))));
+    EXPECT_TRUE(
+        strJson.contains(QRegularExpression(QStringLiteral("\"lastsave\": \"\\d{8}_\\d{6}\""))));
     EXPECT_EQ(blankSaveTime(strJson).toStdString(), kExpectedJson);
 }
 
@@ -116,13 +117,12 @@ TEST_F(TokenStoreTest, GettersReturnTypedValuesAndLogMissingNames)
     EXPECT_EQ(poStore->get_token_value("NOPE", oRec), -1);
     EXPECT_EQ(poStore->setToken(std::string("HOST_ADDR"), 3), -1);
     EXPECT_EQ(poStore->setToken(std::string("MAX_BEAMS"), 2.0), -1);
-    EXPECT_EQ(readAll(missingPath()).toStdString(),
-              "getTokValueInt missing token DEPTH_LIMIT\n"
-              "getTokValueDouble missing token depth_limit\n"
-              "getTokValueStr missing token MAX_BEAMS\n"
-              "get_token_value missing token NOPE\n"
-              "setToken int missing token HOST_ADDR\n"
-              "setToken double missing token MAX_BEAMS\n");
+    EXPECT_EQ(readAll(missingPath()).toStdString(), "getTokValueInt missing token DEPTH_LIMIT\n"
+                                                    "getTokValueDouble missing token depth_limit\n"
+                                                    "getTokValueStr missing token MAX_BEAMS\n"
+                                                    "get_token_value missing token NOPE\n"
+                                                    "setToken int missing token HOST_ADDR\n"
+                                                    "setToken double missing token MAX_BEAMS\n");
 }
 
 TEST_F(TokenStoreTest, EveryGetterSeesTheFileAsItIsNow)
@@ -137,8 +137,9 @@ TEST_F(TokenStoreTest, EveryGetterSeesTheFileAsItIsNow)
 
 TEST_F(TokenStoreTest, SetTokenWritesTheValueAndKeepsOtherWritersEdits)
 {
-    writeAll(jsonPath(), cacheWith(intToken("A", 1) + "," + intToken("B", 1)
-                                   + ",{\"Descr\":\"d\",\"Name\":\"F\",\"Type\":1,\"Value\":\"1.5\"}"));
+    writeAll(jsonPath(),
+             cacheWith(intToken("A", 1) + "," + intToken("B", 1)
+                       + ",{\"Descr\":\"d\",\"Name\":\"F\",\"Type\":1,\"Value\":\"1.5\"}"));
     CGetToken *poStore = makeStore();
     CGetToken oOther(jsonPath(), dbPath(), lockPath(), missingPath());
     ASSERT_EQ(oOther.setToken(std::string("B"), 9), 0);
@@ -218,8 +219,8 @@ TEST_F(TokenStoreTest, LockExcludesOtherThreadsOfTheSameProcess)
 
 TEST_F(TokenStoreTest, ThreadsWithStoresOfTheirOwnLoseNoUpdate)
 {
-    writeAll(jsonPath(), cacheWith(intToken("T0", 0) + "," + intToken("T1", 0) + "," + intToken("T2", 0) + ","
-                                   + intToken("T3", 0)));
+    writeAll(jsonPath(), cacheWith(intToken("T0", 0) + "," + intToken("T1", 0) + ","
+                                   + intToken("T2", 0) + "," + intToken("T3", 0)));
     CGetToken *poShared = makeStore();
     constexpr int kCount = 40;
     std::atomic<int> nFailures{0};
@@ -230,11 +231,13 @@ TEST_F(TokenStoreTest, ThreadsWithStoresOfTheirOwnLoseNoUpdate)
             // lock file orders against the rest.
             std::unique_ptr<CGetToken> poOwn;
             if (nThread >= 2)
-                poOwn = std::make_unique<CGetToken>(jsonPath(), dbPath(), lockPath(), missingPath());
+                poOwn
+                    = std::make_unique<CGetToken>(jsonPath(), dbPath(), lockPath(), missingPath());
             CGetToken *poStore = poOwn ? poOwn.get() : poShared;
             const std::string strName = "T" + std::to_string(nThread);
             for (int i = 1; i <= kCount; ++i) {
-                if (poStore->setToken(strName, i) != 0 || poStore->getTokValueInt(strName.c_str()) < i)
+                if (poStore->setToken(strName, i) != 0
+                    || poStore->getTokValueInt(strName.c_str()) < i)
                     ++nFailures;
             }
         });
@@ -251,7 +254,8 @@ TEST_F(TokenStoreTest, ReadWaitsForAnotherProcessHoldingTheLock)
     writeAll(jsonPath(), cacheWith(intToken("A", 3)));
     CGetToken *poStore = makeStore();
     QProcess oProbe;
-    ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("700")}, oProbe), QString());
+    ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("700")}, oProbe),
+              QString());
     ASSERT_TRUE(oProbe.waitForReadyRead(5000));
     ASSERT_EQ(oProbe.readAll(), QByteArray("locked\n"));
     EXPECT_EQ(poStore->getTokValueInt("A"), 3);
@@ -264,7 +268,8 @@ TEST_F(TokenStoreTest, ReadGivesUpWhenTheLockStaysTaken)
     writeAll(jsonPath(), cacheWith(intToken("A", 3)));
     CGetToken *poStore = makeStore();
     QProcess oProbe;
-    ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("60000")}, oProbe), QString());
+    ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("60000")}, oProbe),
+              QString());
     ASSERT_TRUE(oProbe.waitForReadyRead(5000));
     // About ten seconds of retries, then the getter gives up with 0.
     EXPECT_EQ(poStore->getTokValueInt("A"), 0);
@@ -279,8 +284,8 @@ TEST_F(TokenStoreTest, ConcurrentSettersInTwoProcessesLoseNoUpdate)
     CGetToken *poStore = makeStore();
     constexpr int kCount = 150;
     QProcess oProbe;
-    ASSERT_EQ(runProbe({QStringLiteral("set"), jsonPath(), dbPath(), lockPath(), missingPath(), QStringLiteral("B"),
-                        QString::number(kCount)},
+    ASSERT_EQ(runProbe({QStringLiteral("set"), jsonPath(), dbPath(), lockPath(), missingPath(),
+                        QStringLiteral("B"), QString::number(kCount)},
                        oProbe),
               QString());
     // From here on the probe holds a copy of the cache from before all of our writes.

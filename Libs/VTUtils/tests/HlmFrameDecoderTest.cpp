@@ -20,8 +20,7 @@ std::string lengthField(std::int32_t nLength)
     return oField;
 }
 
-struct Collector
-{
+struct Collector {
     std::vector<std::string> oFrames;
     frame_decoder::frame_sink sink()
     {
@@ -38,9 +37,10 @@ TEST(HlmFrameDecoder, ExclusiveFramesAreCutAtTheirLengthsWhicheverWayTheBytesArr
         frame_decoder oDecoder(framing::exclusive);
         Collector oCollector;
         for (std::size_t nPos = 0; nPos < oStream.size(); nPos += nChunk)
-            ASSERT_TRUE(oDecoder.feed(oStream.data() + nPos, std::min(nChunk, oStream.size() - nPos),
-                                      oCollector.sink()));
-        EXPECT_EQ(oCollector.oFrames, (std::vector<std::string>{"abc", "", "hello"})) << "chunk " << nChunk;
+            ASSERT_TRUE(oDecoder.feed(oStream.data() + nPos,
+                                      std::min(nChunk, oStream.size() - nPos), oCollector.sink()));
+        EXPECT_EQ(oCollector.oFrames, (std::vector<std::string>{"abc", "", "hello"}))
+            << "chunk " << nChunk;
         EXPECT_FALSE(oDecoder.inBody());
     }
 }
@@ -51,29 +51,30 @@ TEST(HlmFrameDecoder, InclusiveFramesKeepTheirLengthField)
     Collector oCollector;
     const std::string oStream = lengthField(4) + lengthField(7) + "xyz";
     ASSERT_TRUE(oDecoder.feed(oStream.data(), oStream.size(), oCollector.sink()));
-    EXPECT_EQ(oCollector.oFrames, (std::vector<std::string>{lengthField(4), lengthField(7) + "xyz"}));
+    EXPECT_EQ(oCollector.oFrames,
+              (std::vector<std::string>{lengthField(4), lengthField(7) + "xyz"}));
 }
 
 TEST(HlmFrameDecoder, LengthsOutsideTheFramingFailWithoutAFrame)
 {
-    struct Case
-    {
+    struct Case {
         framing eFraming;
         std::int32_t nLength;
         bool bAccepted;
     };
     const Case aCases[] = {
-        {framing::exclusive, 0, true},         {framing::exclusive, 10485760, true},
-        {framing::exclusive, 10485761, false}, {framing::exclusive, -1, false},
+        {framing::exclusive, 0, true},          {framing::exclusive, 10485760, true},
+        {framing::exclusive, 10485761, false},  {framing::exclusive, -1, false},
         {framing::exclusive, INT32_MIN, false}, {framing::inclusive, 4, true},
-        {framing::inclusive, 16777216, true},  {framing::inclusive, 0, false},
-        {framing::inclusive, 3, false},        {framing::inclusive, 16777217, false},
+        {framing::inclusive, 16777216, true},   {framing::inclusive, 0, false},
+        {framing::inclusive, 3, false},         {framing::inclusive, 16777217, false},
         {framing::inclusive, -4, false},
     };
     for (const Case &oCase : aCases) {
         frame_decoder oDecoder(oCase.eFraming);
         Collector oCollector;
-        const std::string oHeader = lengthField(oCase.nLength) + (oCase.bAccepted ? "" : "trailing");
+        const std::string oHeader
+            = lengthField(oCase.nLength) + (oCase.bAccepted ? "" : "trailing");
         EXPECT_EQ(oDecoder.feed(oHeader.data(), oHeader.size(), oCollector.sink()), oCase.bAccepted)
             << "length " << oCase.nLength;
         EXPECT_EQ(oDecoder.failed(), !oCase.bAccepted);

@@ -26,8 +26,8 @@ namespace {
 
 std::string makeFrame(const std::string &oPayload, framing eFraming)
 {
-    const auto nLength =
-        static_cast<std::uint32_t>(oPayload.size() + (eFraming == framing::inclusive ? 4 : 0));
+    const auto nLength
+        = static_cast<std::uint32_t>(oPayload.size() + (eFraming == framing::inclusive ? 4 : 0));
     std::string oFrame(4, '\0');
     for (int i = 0; i < 4; ++i)
         oFrame[i] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
@@ -105,8 +105,7 @@ public:
 };
 
 // A client together with what it received and logged.
-struct TestClient
-{
+struct TestClient {
     TestClient(boost::asio::io_context &oIo, framing eFraming) : oClient(oIo, eFraming)
     {
         oClient.setDataCallback([this](std::string oFrame) { oFrames.add(std::move(oFrame)); });
@@ -125,13 +124,15 @@ protected:
     std::unique_ptr<server> makeServer(const std::string &strAddress = "127.0.0.1:0")
     {
         auto pServer = std::make_unique<server>(m_oIo.context());
-        pServer->setClientListCallback([this](const std::vector<std::string> &oList) { m_oLists.add(oList); });
+        pServer->setClientListCallback(
+            [this](const std::vector<std::string> &oList) { m_oLists.add(oList); });
         pServer->setLogCallback(m_oServerLog.callback());
         pServer->start(strAddress);
         return pServer;
     }
 
-    std::unique_ptr<TestClient> makeClient(unsigned short nPort, framing eFraming = framing::exclusive)
+    std::unique_ptr<TestClient> makeClient(unsigned short nPort,
+                                           framing eFraming = framing::exclusive)
     {
         auto pClient = std::make_unique<TestClient>(m_oIo.context(), eFraming);
         pClient->oClient.connect("127.0.0.1:" + std::to_string(nPort));
@@ -150,8 +151,7 @@ protected:
 };
 
 class HlmTcpFraming : public HlmTcp, public ::testing::WithParamInterface<framing>
-{
-};
+{};
 
 } // namespace
 
@@ -175,7 +175,8 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     }
 
     std::vector<std::string> oFrames;
-    for (std::size_t nSize : {std::size_t(0), std::size_t(1), std::size_t(70000), std::size_t(3 << 20)})
+    for (std::size_t nSize :
+         {std::size_t(0), std::size_t(1), std::size_t(70000), std::size_t(3 << 20)})
         oFrames.push_back(makeFrame(patterned(nSize, char('a' + oFrames.size())), eFraming));
     for (const auto &oFrame : oFrames)
         pServer->write(oFrame);
@@ -191,9 +192,11 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     EXPECT_EQ(m_oServerLog.count("Server listening on: 127.0.0.1:0"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming, ::testing::Values(framing::exclusive, framing::inclusive),
+INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming,
+                         ::testing::Values(framing::exclusive, framing::inclusive),
                          [](const ::testing::TestParamInfo<framing> &oInfo) {
-                             return std::string(oInfo.param == framing::exclusive ? "Exclusive" : "Inclusive");
+                             return std::string(oInfo.param == framing::exclusive ? "Exclusive"
+                                                                                  : "Inclusive");
                          });
 
 TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
@@ -271,7 +274,8 @@ TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pFirst->oFrames.size() == 1; }));
     auto pSecond = makeClient(pServer->localPort());
     // The second report sends once per listed peer, each time to both.
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pFirst->oFrames.size() == 3 && pSecond->oFrames.size() == 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return pFirst->oFrames.size() == 3 && pSecond->oFrames.size() == 2; }));
     EXPECT_EQ(pSecond->oFrames.values().front(), "survey files");
 }
 
@@ -313,10 +317,11 @@ TEST_F(HlmTcp, ServerRetriesListeningUntilThePortIsFree)
     const unsigned short nPort = pFirst->localPort();
     const std::string strAddress = "127.0.0.1:" + std::to_string(nPort);
     auto pSecond = makeServer(strAddress);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server try to listen: bind: ") == 1; }));
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return m_oServerLog.count("Server try to listen: bind: ") == 1; }));
     pFirst.reset();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server listening on: " + strAddress) == 1; },
-                                  8000));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return m_oServerLog.count("Server listening on: " + strAddress) == 1; }, 8000));
     EXPECT_EQ(pSecond->localPort(), nPort);
     auto pClient = makeClient(nPort);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
@@ -333,20 +338,28 @@ TEST_F(HlmTcp, ClientFollowsTheServerThroughRestarts)
     }
     const std::string strPort = std::to_string(nPort);
     auto pClient = makeClient(nPort);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Failed to connect to 127.0.0.1:" + strPort) == 1; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return pClient->oLog.count("Client: Failed to connect to 127.0.0.1:" + strPort) == 1;
+    }));
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + strPort) >= 1; }, 7000));
+        [&] { return pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + strPort) >= 1; },
+        7000));
 
     auto pServer = makeServer("127.0.0.1:" + strPort);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 1; }, 7000));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 1; },
+        7000));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
 
     pServer.reset();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Error in do_read_header ") == 1; }));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return pClient->oLog.count("Client: Error in do_read_header ") == 1; }));
     EXPECT_EQ(pClient->oLog.count("Client: Error in do_read_header End of file"), 1u);
 
     pServer = makeServer("127.0.0.1:" + strPort);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 2; }, 7000));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 2; },
+        7000));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
     pServer->write(makeFrame("after restart", framing::exclusive));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == 1; }));
@@ -354,15 +367,13 @@ TEST_F(HlmTcp, ClientFollowsTheServerThroughRestarts)
 }
 
 namespace {
-struct BadLength
-{
+struct BadLength {
     framing eFraming;
     std::int32_t nLength;
 };
 
 class HlmTcpBadLength : public HlmTcp, public ::testing::WithParamInterface<BadLength>
-{
-};
+{};
 } // namespace
 
 TEST_P(HlmTcpBadLength, ClientDropsTheConnectionAndReconnects)
@@ -375,29 +386,35 @@ TEST_P(HlmTcpBadLength, ClientDropsTheConnectionAndReconnects)
 
     // A header that announces far more than it carries: the client must refuse it at once.
     pServer->write(lengthOnly(oCase.nLength) + "junk");
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Decode header failed") == 1; }));
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return pClient->oLog.count("Decode header failed") == 1; }));
     EXPECT_TRUE(pClient->oFrames.values().empty());
     // The server learns of the closed peer on a later write; the client is back within 5 s.
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to ") == 2; }, 6500));
-    EXPECT_EQ(pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + std::to_string(pServer->localPort())), 1u);
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to ") == 2; }, 6500));
+    EXPECT_EQ(pClient->oLog.count("Reconnecting to server: 127.0.0.1:"
+                                  + std::to_string(pServer->localPort())),
+              1u);
     const std::string oGood = makeFrame("good", oCase.eFraming);
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         pServer->write(oGood);
         return !pClient->oFrames.values().empty();
     }));
-    EXPECT_EQ(pClient->oFrames.values().front(), oCase.eFraming == framing::exclusive ? "good" : oGood);
+    EXPECT_EQ(pClient->oFrames.values().front(),
+              oCase.eFraming == framing::exclusive ? "good" : oGood);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, HlmTcpBadLength,
-                         ::testing::Values(BadLength{framing::exclusive, 10485761}, BadLength{framing::exclusive, -1},
-                                           BadLength{framing::inclusive, 0}, BadLength{framing::inclusive, 3},
-                                           BadLength{framing::inclusive, 16777217}),
-                         [](const ::testing::TestParamInfo<BadLength> &oInfo) {
-                             const std::string strLength = oInfo.param.nLength < 0
-                                                               ? "Minus" + std::to_string(-std::int64_t(oInfo.param.nLength))
-                                                               : std::to_string(oInfo.param.nLength);
-                             return (oInfo.param.eFraming == framing::exclusive ? "Exclusive" : "Inclusive") + strLength;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, HlmTcpBadLength,
+    ::testing::Values(BadLength{framing::exclusive, 10485761}, BadLength{framing::exclusive, -1},
+                      BadLength{framing::inclusive, 0}, BadLength{framing::inclusive, 3},
+                      BadLength{framing::inclusive, 16777217}),
+    [](const ::testing::TestParamInfo<BadLength> &oInfo) {
+        const std::string strLength
+            = oInfo.param.nLength < 0 ? "Minus" + std::to_string(-std::int64_t(oInfo.param.nLength))
+                                      : std::to_string(oInfo.param.nLength);
+        return (oInfo.param.eFraming == framing::exclusive ? "Exclusive" : "Inclusive") + strLength;
+    });
 
 TEST_F(HlmTcp, StopClosesEveryPeerAndReportsTheEmptyList)
 {
@@ -411,8 +428,8 @@ TEST_F(HlmTcp, StopClosesEveryPeerAndReportsTheEmptyList)
     EXPECT_EQ(lastListSize(), 0u);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oServerLog.count("Server: Stopped") == 1; }));
     ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return pA->oLog.count("Client: Error in do_read_header ") == 1 &&
-               pB->oLog.count("Client: Error in do_read_header ") == 1;
+        return pA->oLog.count("Client: Error in do_read_header ") == 1
+               && pB->oLog.count("Client: Error in do_read_header ") == 1;
     }));
     EXPECT_NO_THROW(pServer->write(makeFrame("late", framing::exclusive)));
     EXPECT_EQ(m_oLists.size(), 3u);
@@ -433,7 +450,8 @@ TEST(HlmTcpShutdown, NoThreadAndNoCallbackOutliveTheirOwners)
         };
         auto pServer = std::make_unique<server>(oIo.context());
         pServer->setLogCallback(fnLog);
-        pServer->setClientListCallback([fnLog](const std::vector<std::string> &) { fnLog("list"); });
+        pServer->setClientListCallback(
+            [fnLog](const std::vector<std::string> &) { fnLog("list"); });
         pServer->start("127.0.0.1:0");
         ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
         std::vector<std::unique_ptr<client>> oClients;

@@ -50,7 +50,8 @@ TEST(NmeaUtils, DateAndTimeToEpochMilliseconds)
     EXPECT_EQ(dateTimeToEpochMs(19700101, 0), 0u);
     EXPECT_EQ(dateTimeToEpochMs(20221111, 3600500), 1668128400500u);
     // 25 hours is the next day's first hour.
-    EXPECT_EQ(dateTimeToEpochMs(20221111, 25 * 3600000ull + 7), dateTimeToEpochMs(20221112, 3600000ull + 7));
+    EXPECT_EQ(dateTimeToEpochMs(20221111, 25 * 3600000ull + 7),
+              dateTimeToEpochMs(20221112, 3600000ull + 7));
     EXPECT_EQ(dateTimeToEpochMs(20000229, 86399999), 951868799999u);
 }
 
@@ -72,18 +73,19 @@ TEST(NmeaUtils, SplitSentenceFields)
         int nResult;
         int nCount;
     } kCases[] = {
-        {std::string(199, 'x'), 8, -1, 0},  // no end within the first 199 characters
+        {std::string(199, 'x'), 8, -1, 0}, // no end within the first 199 characters
         {std::string(198, 'x'), 8, 0, 1},
-        {"a,b,", 8, 0, 2},                  // no empty field after a trailing comma
+        {"a,b,", 8, 0, 2}, // no empty field after a trailing comma
         {"", 8, 0, 0},
-        {"a,b,c,d", 2, 0, 2},               // the array's capacity
+        {"a,b,c,d", 2, 0, 2}, // the array's capacity
         {"a,b\rc,d", 8, 0, 2},
     };
     for (const auto &oCase : kCases) {
         std::string strBuffer = oCase.strText;
         strBuffer.resize(210, '\0');
         nCount = -1;
-        EXPECT_EQ(splitSentenceFields(&strBuffer[0], aszFields, oCase.nCapacity, &nCount), oCase.nResult)
+        EXPECT_EQ(splitSentenceFields(&strBuffer[0], aszFields, oCase.nCapacity, &nCount),
+                  oCase.nResult)
             << oCase.strText.size();
         if (oCase.nResult == 0) {
             EXPECT_EQ(nCount, oCase.nCount) << oCase.strText;
@@ -102,7 +104,8 @@ TEST(NmeaUtils, PlaneDistanceAndHeading)
     writeGlobalTokens("");
     const struct {
         double dN, dE, dHeading;
-    } kCases[] = {{100, 0, 0}, {0, 100, 90}, {-100, 0, 180}, {0, -100, 270}, {100, 100, 45}, {-100, -100, 225}};
+    } kCases[] = {{100, 0, 0},    {0, 100, 90},   {-100, 0, 180},
+                  {0, -100, 270}, {100, 100, 45}, {-100, -100, 225}};
     for (const auto &oCase : kCases) {
         double dDistance = -1, dHeading = -1;
         calcDistanceAndHeading(0, 0, oCase.dN, oCase.dE, dDistance, dHeading);
@@ -117,7 +120,8 @@ TEST(NmeaUtils, PlaneDistanceAndHeading)
 
 TEST(NmeaUtils, GeodesicDistanceThroughTheProjectionInverse)
 {
-    writeGlobalTokens("{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
+    writeGlobalTokens(
+        "{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
     double dDistance = 0, dHeading = 0;
     // Without an inverse the plane is all there is.
     setDistanceProjectionInverse(nullptr);
@@ -135,7 +139,8 @@ TEST(NmeaUtils, GeodesicDistanceThroughTheProjectionInverse)
     setDistanceProjectionInverse(nullptr);
     EXPECT_EQ(dDistance, 11131949.0);
     EXPECT_DOUBLE_EQ(dHeading, 90.0);
-    const QString strDebug = tokentest::readAll(QDir::tempPath() + QStringLiteral("/distheading.txt"));
+    const QString strDebug
+        = tokentest::readAll(QDir::tempPath() + QStringLiteral("/distheading.txt"));
     EXPECT_TRUE(strDebug.contains(QStringLiteral("Pos2 geo: (0.00000000, 1.00000000)\n")));
     EXPECT_TRUE(strDebug.contains(QStringLiteral("Dist(cm): 11131949, heading: 90.000000\n\n")));
 }

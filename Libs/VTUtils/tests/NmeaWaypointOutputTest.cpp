@@ -8,7 +8,8 @@
 #include <ctime>
 
 namespace {
-class WaypointOutputTest : public ::testing::Test {
+class WaypointOutputTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -30,17 +31,19 @@ protected:
         unsigned char nSum = 0;
         for (const char c : oBody)
             nSum ^= static_cast<unsigned char>(c);
-        return "$" + oBody + "*" + QByteArray::number(nSum, 16).toUpper().rightJustified(2, '0') + "\r\n";
+        return "$" + oBody + "*" + QByteArray::number(nSum, 16).toUpper().rightJustified(2, '0')
+               + "\r\n";
     }
 
     static void setGlobalDestination(const std::string &strValue)
     {
         tokentest::useSandboxTemp();
         QDir().mkpath(CGetToken::defaultJsonPath().section(QLatin1Char('/'), 0, -2));
-        tokentest::writeAll(CGetToken::defaultJsonPath(),
-                            QByteArray("{\"tokens\":[{\"Descr\":\"\",\"Name\":\"RERUDAZ_CSI2_IPADDR\",\"Type\":3,"
-                                       "\"Value\":\"")
-                                + strValue.c_str() + "\"}]}");
+        tokentest::writeAll(
+            CGetToken::defaultJsonPath(),
+            QByteArray("{\"tokens\":[{\"Descr\":\"\",\"Name\":\"RERUDAZ_CSI2_IPADDR\",\"Type\":3,"
+                       "\"Value\":\"")
+                + strValue.c_str() + "\"}]}");
     }
 
     QUdpSocket m_oListener;
@@ -67,7 +70,8 @@ TEST_F(WaypointOutputTest, BearingSentenceWithAndWithoutTime)
     oOutput.sendPVBWR(0, 59.5125, -10.25, 45.5, 1.23456, "WP7");
     EXPECT_EQ(next(), framed("PVBWR,,5930.750000,N,01015.000000,W,45.50,T,0.0,M,1.2346,N,WP7,M"));
     oOutput.sendPVBWR(5 * 3600 + 4 * 60 + 3, 0.0, 0.0, 0.0, 0.0, "X");
-    EXPECT_EQ(next(), framed("PVBWR,050403.000,0000.000000,N,00000.000000,E,0.00,T,0.0,M,0.0000,N,X,M"));
+    EXPECT_EQ(next(),
+              framed("PVBWR,050403.000,0000.000000,N,00000.000000,E,0.00,T,0.0,M,0.0000,N,X,M"));
 }
 
 TEST_F(WaypointOutputTest, DestinationComesFromTheTokenAndIsOptional)
@@ -77,7 +81,7 @@ TEST_F(WaypointOutputTest, DestinationComesFromTheTokenAndIsOptional)
         bool bEnabled;
     } kCases[] = {
         {"", false},
-        {"127.0.0.1", false},        // no port
+        {"127.0.0.1", false}, // no port
         {"127.0.0.1:notaport", false},
         {"127.0.0.1:70000", false},
         {"no.such.host:4000", false},

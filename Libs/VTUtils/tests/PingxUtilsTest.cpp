@@ -47,8 +47,7 @@ TEST(PingxUtils, TypeNeedsExactlyFourCharacters)
 TEST(PingxUtils, PartsMustLieInsideLengthAndReceivedBytes)
 {
     const auto u = CPingxUtils::instance();
-    struct Case
-    {
+    struct Case {
         uint32_t nLength;
         uint16_t nCmnSize;
         std::size_t nReceived;
@@ -58,7 +57,7 @@ TEST(PingxUtils, PartsMustLieInsideLengthAndReceivedBytes)
         {24, 0, 26, false, -1},   // no common part at all
         {100, 76, 100, true, -1}, // ping info would start at the end
         {100, 75, 100, true, 99},
-        {100, 75, 60, true, -1},  // the length field claims more than arrived
+        {100, 75, 60, true, -1}, // the length field claims more than arrived
         {100, 20, 60, true, 44},
         {1000000, 0xFFFF, 64, true, -1},
     };

@@ -8,7 +8,8 @@
 
 namespace {
 // A helper under the station's name for it: a copy of sleep called "Tavrix".
-class ProcessUtilsTest : public ::testing::Test {
+class ProcessUtilsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -55,7 +56,7 @@ TEST_F(ProcessUtilsTest, KillByIdReportsWhetherItCouldSignal)
     EXPECT_NE(killProcess(nPid), 0);
     ASSERT_TRUE(m_oProcess.waitForFinished(5000));
     EXPECT_EQ(killProcess(nPid), 0); // gone and reaped
-    EXPECT_EQ(killProcess(0), 0);     // never the process group
+    EXPECT_EQ(killProcess(0), 0);    // never the process group
     EXPECT_EQ(killProcess(-5), 0);
 }
 

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct SCommandCase
-{
+struct SCommandCase {
     std::string strSentence;
     int nCommand;
 };
@@ -72,7 +71,7 @@ TEST(QaDatagramTest, ArgumentFields)
 
 TEST(QaDatagramTest, FailuresLeaveTheFieldEmpty)
 {
-    const CQaDatagram valid(withChecksum("$PQDSX,ENABLE_RT,1") .append("\n\r").c_str());
+    const CQaDatagram valid(withChecksum("$PQDSX,ENABLE_RT,1").append("\n\r").c_str());
     EXPECT_TRUE(valid.isValid());
     EXPECT_TRUE(valid.hasChecksum());
     EXPECT_TRUE(valid.checksumOk());

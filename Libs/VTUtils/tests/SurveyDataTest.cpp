@@ -10,7 +10,8 @@
 namespace {
 QString iniPath() { return getProgramDataDir() + QStringLiteral("SurveyInfo.ini"); }
 
-class SurveyDataTest : public ::testing::Test {
+class SurveyDataTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -58,9 +59,11 @@ TEST_F(SurveyDataTest, FirstLoadOfAnEmptyFileTakesTheFallbackSurveyAndWritesIt)
     EXPECT_EQ(stored("Ostrea_40/CurrentSurvey").toString(), QStringLiteral("Fallback_Ostrea_40"));
     EXPECT_EQ(stored("Ostrea_40/Projection").toString(), QStringLiteral("Mercator"));
     EXPECT_EQ(stored("Ostrea_40/GridSize").toInt(), 100);
-    EXPECT_EQ(stored("Ostrea_40/PreviousSurveys").toStringList(), QStringList{"Fallback_Ostrea_40"});
+    EXPECT_EQ(stored("Ostrea_40/PreviousSurveys").toStringList(),
+              QStringList{"Fallback_Ostrea_40"});
     EXPECT_EQ(stored("Common/RawDataRoot").toString(), getDataRootDir() + QStringLiteral("raw/"));
-    EXPECT_EQ(stored("Common/RawFileNameStructure").toString(), QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));
+    EXPECT_EQ(stored("Common/RawFileNameStructure").toString(),
+              QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));
 }
 
 TEST_F(SurveyDataTest, GridSizeComesFromTheSounderOrItsModelsCellSize)
@@ -72,12 +75,11 @@ TEST_F(SurveyDataTest, GridSizeComesFromTheSounderOrItsModelsCellSize)
         const char *szSounder;
         int nExpected;
     } kCases[] = {
-        {"Delmar_12", 250},  // its own grid size wins
-        {"Delmar_3", 700},   // the model's configured cell size
-        {"Ostrea_1", 100},   // the model's default
-        {"Calyx_9", 1000},
-        {"Borea_2", 4000},
-        {"ostrea_1", 100},   // prefixes are case-sensitive: an unknown model
+        {"Delmar_12", 250}, // its own grid size wins
+        {"Delmar_3", 700},  // the model's configured cell size
+        {"Ostrea_1", 100},  // the model's default
+        {"Calyx_9", 1000},  {"Borea_2", 4000},
+        {"ostrea_1", 100}, // prefixes are case-sensitive: an unknown model
         {"Unknown", 100},
     };
     for (const auto &oCase : kCases) {
@@ -195,7 +197,8 @@ TEST(GridIndexProperties, ReadsTheKeysItFindsAndLeavesTheOthers)
 
     SGridIndexInfo oUntouched;
     oUntouched.DX = 5;
-    EXPECT_FALSE(readGridIndexProperties(oUntouched, (strDir + QStringLiteral("/none")).toStdString()));
+    EXPECT_FALSE(
+        readGridIndexProperties(oUntouched, (strDir + QStringLiteral("/none")).toStdString()));
     EXPECT_EQ(oUntouched.DX, 5);
 }
 

@@ -93,8 +93,7 @@ private:
 };
 
 // Records every pause the sender takes and spends only a millisecond on it.
-struct SPauseLog
-{
+struct SPauseLog {
     std::mutex mutex;
     std::vector<int> anPauses;
     std::function<void(std::size_t)> fnOnPause;
@@ -147,8 +146,8 @@ TEST(TCPCommThread, BacksOffWhileThePeerStallsAndResetsAfterSuccess)
     oSender.setSleepFunction(oLog.function());
     oSender.setSocketDescriptor(nFd);
     std::atomic<int> nFinished{0};
-    QObject::connect(&oSender, &CTCPCommThread::finished, &oSender, [&] { ++nFinished; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &oSender, &CTCPCommThread::finished, &oSender, [&] { ++nFinished; }, Qt::DirectConnection);
     oSender.enqueue(abBig);
     oSender.enqueue(abSmall);
     oSender.start();
@@ -208,8 +207,8 @@ TEST(TCPCommThread, PeerDropsAndComesBackWithoutLosingThePacket)
     oSender.setSleepFunction(oLog.function());
     oSender.setSocketDescriptor(oPeer.connectClient());
     std::atomic<int> nFinished{0};
-    QObject::connect(&oSender, &CTCPCommThread::finished, &oSender, [&] { ++nFinished; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &oSender, &CTCPCommThread::finished, &oSender, [&] { ++nFinished; }, Qt::DirectConnection);
     oSender.start();
 
     oSender.enqueue("first");

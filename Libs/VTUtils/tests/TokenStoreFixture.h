@@ -51,15 +51,18 @@ inline void makeTokenDatabase(const QString &strPath)
             "create table float_values (id integer, value real)",
             "create table integer_values (id integer, value integer)",
             "create table varchar_values (id integer, value text)",
-            "create table descriptions_language (id integer, language integer, description_id integer)",
+            "create table descriptions_language (id integer, language integer, description_id "
+            "integer)",
             "create table descriptions (id integer, description text)",
             "insert into token_value values (1, 'DEPTH_LIMIT', 1), (2, 'MAX_BEAMS', 2), "
             "(3, 'HOST_ADDR', 3), (5, 'DUP', 0), (6, 'O''HARA', 4), (7, 'RATE', 0)",
             "insert into float_values values (1, 12.5), (5, 1.5), (7, 0.1)",
             "insert into integer_values values (2, 512), (5, 7)",
             "insert into varchar_values values (3, 'Ålesund:4002'), (6, 'quoted')",
-            "insert into descriptions_language values (1, 1, 11), (1, 3, 10), (2, 3, 12), (3, 3, 13), (4, 3, 14)",
-            "insert into descriptions values (10, 'Depth limit'), (11, 'Dybdegrense'), (12, 'Beams'), "
+            "insert into descriptions_language values (1, 1, 11), (1, 3, 10), (2, 3, 12), (3, 3, "
+            "13), (4, 3, 14)",
+            "insert into descriptions values (10, 'Depth limit'), (11, 'Dybdegrense'), (12, "
+            "'Beams'), "
             "(13, 'Host'), (14, 'Name with a quote')",
         };
         for (const QString &strStatement : oSql) {
@@ -71,13 +74,15 @@ inline void makeTokenDatabase(const QString &strPath)
     QSqlDatabase::removeDatabase(strConn);
 }
 
-class TokenStoreTest : public ::testing::Test {
+class TokenStoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         useSandboxTemp();
         m_strDir = vdsxtest::sandboxDir() + QStringLiteral("/tokens-")
-                   + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   + QString::fromLatin1(
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(m_strDir).removeRecursively();
         QDir().mkpath(m_strDir);
     }

@@ -10,8 +10,7 @@
 namespace {
 
 // What a lookup gives: the field text, or nullptr when the getter fails.
-struct SFieldCase
-{
+struct SFieldCase {
     const char *szName;
     std::string strSentence;
     bool bNmea;
@@ -20,14 +19,10 @@ struct SFieldCase
     const char *szExpected;
 };
 
-void PrintTo(const SFieldCase &c, std::ostream *pOs)
-{
-    *pOs << c.szName;
-}
+void PrintTo(const SFieldCase &c, std::ostream *pOs) { *pOs << c.szName; }
 
 class VtdsxFieldTest : public ::testing::TestWithParam<SFieldCase>
-{
-};
+{};
 
 const std::string k256(256, '7');
 
@@ -51,8 +46,10 @@ const SFieldCase g_aFieldCases[] = {
     {"ShortInvalid", "$\r", false, false, 1, nullptr},
     {"ChecksumField", withChecksum("$VTDSX,1,2") + "\n\r", false, true, 2, "2"},
     {"WrongChecksumStillDelivers", withChecksum("$VTDSX,1,2", "00") + "\n\r", false, true, 2, "2"},
-    {"NmeaChecksumEndsFields", withChecksum("$GPGGA,123519,4807.038,N") + "\r\n", true, true, 3, "N"},
-    {"NmeaNoFieldAfterChecksum", withChecksum("$GPGGA,123519,4807.038,N") + "\r\n", true, true, 4, nullptr},
+    {"NmeaChecksumEndsFields", withChecksum("$GPGGA,123519,4807.038,N") + "\r\n", true, true, 3,
+     "N"},
+    {"NmeaNoFieldAfterChecksum", withChecksum("$GPGGA,123519,4807.038,N") + "\r\n", true, true, 4,
+     nullptr},
     {"NmeaAnyTalker", "$ABCDE,1,2\r\n", true, true, 2, "2"},
     {"NmeaStopsAtFirstLf", "$ABCDE,1\r\n,2\r\n", true, true, 2, nullptr},
     {"NmeaNoDollarInvalid", "GPGGA,1\r\n", true, false, 1, nullptr},
@@ -130,8 +127,7 @@ TEST(VtdsxDatagramTest, GetFieldAppends)
 }
 
 namespace {
-struct SIntCase
-{
+struct SIntCase {
     const char *szField;
     int nExpected;
 };
@@ -140,8 +136,14 @@ struct SIntCase
 TEST(VtdsxDatagramTest, IntegerConversion)
 {
     const SIntCase aCases[] = {
-        {"470", 470},       {"12abc", 12},       {"abc", 0},         {"-42", -42},
-        {"+7", 7},          {" 15", 15},         {"1.9", 1},         {"99999999999", INT_MAX},
+        {"470", 470},
+        {"12abc", 12},
+        {"abc", 0},
+        {"-42", -42},
+        {"+7", 7},
+        {" 15", 15},
+        {"1.9", 1},
+        {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
     };
     for (const SIntCase &c : aCases) {
@@ -154,11 +156,11 @@ TEST(VtdsxDatagramTest, IntegerConversion)
 
 TEST(VtdsxDatagramTest, FloatConversion)
 {
-    const struct
-    {
+    const struct {
         const char *szField;
         float fExpected;
-    } aCases[] = {{"1.5", 1.5f}, {"-0.25", -0.25f}, {"1.5e3", 1500.0f}, {"3.5m", 3.5f}, {"m", 0.0f}};
+    } aCases[]
+        = {{"1.5", 1.5f}, {"-0.25", -0.25f}, {"1.5e3", 1500.0f}, {"3.5m", 3.5f}, {"m", 0.0f}};
     for (const auto &c : aCases) {
         const std::string strSentence = std::string("$VTDSX,") + c.szField + "\n\r";
         float fValue = -1.0f;

@@ -8,7 +8,8 @@
 #include <memory>
 
 namespace {
-class WatchDogTest : public ::testing::Test {
+class WatchDogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

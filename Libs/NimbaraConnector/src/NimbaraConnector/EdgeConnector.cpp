@@ -17,8 +17,8 @@ log4cplus::Logger logger()
 } // namespace
 
 CEdgeConnector::CEdgeConnector(QObject *poParent)
-    : QObject(poParent), m_poHttp(new QNetworkAccessManager(this)), m_poErrorResetTimer(new QTimer(this)),
-      m_strHost(QStringLiteral("localhost")), m_nPort(1337)
+    : QObject(poParent), m_poHttp(new QNetworkAccessManager(this)),
+      m_poErrorResetTimer(new QTimer(this)), m_strHost(QStringLiteral("localhost")), m_nPort(1337)
 {
     m_poErrorResetTimer->setInterval(10000);
     logger();
@@ -26,10 +26,12 @@ CEdgeConnector::CEdgeConnector(QObject *poParent)
 
 CEdgeConnector::~CEdgeConnector() = default;
 
-QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath, const QByteArray &baContent) const
+QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
+                                       const QByteArray &baContent) const
 {
     const QFileInfo oInfo(strFilePath);
-    const CDSXData oMessage(oInfo.fileName(), QStringLiteral("default"), oInfo.path(), QString(), baContent);
+    const CDSXData oMessage(oInfo.fileName(), QStringLiteral("default"), oInfo.path(), QString(),
+                            baContent);
     const QByteArray baEncoded = oMessage.serialize();
     if (baEncoded.isEmpty()) {
         LOG4CPLUS_WARN(logger(), "CEdgeConnector::makeDsxData(): Dsxdata is empty");

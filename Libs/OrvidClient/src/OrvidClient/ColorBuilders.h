@@ -11,7 +11,8 @@ namespace QtClient {
 // Each channel divided by 255 in single precision; nothing is clamped.
 ::Vantrel::Vorn::Orvid::Color makeColorFromBytes(int r, int g, int b, int a);
 // Hue in degrees (wrapping through the sextant remainder), saturation and value 0 to 1.
-::Vantrel::Vorn::Orvid::Color makeColorFromHsv(double dHue, double dSaturation, double dValue, float fAlpha);
+::Vantrel::Vorn::Orvid::Color makeColorFromHsv(double dHue, double dSaturation, double dValue,
+                                               float fAlpha);
 
 } // namespace QtClient
 } // namespace Orvid

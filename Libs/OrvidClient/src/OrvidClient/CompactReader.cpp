@@ -82,7 +82,8 @@ CCompactReader::SFieldHeader CCompactReader::readFieldHeader()
         const uint8_t *pn = take(2);
         nId = static_cast<uint16_t>(pn[0] | (pn[1] << 8));
     }
-    if (nType > static_cast<unsigned>(EDataType::StopBase) && !isValueType(static_cast<uint8_t>(nType)))
+    if (nType > static_cast<unsigned>(EDataType::StopBase)
+        && !isValueType(static_cast<uint8_t>(nType)))
         throwInvalidType(nType);
     return {static_cast<EDataType>(nType), nId};
 }
@@ -128,20 +129,11 @@ bool CCompactReader::readBool()
     return nByte == 1;
 }
 
-uint8_t CCompactReader::readUInt8()
-{
-    return *take(1);
-}
+uint8_t CCompactReader::readUInt8() { return *take(1); }
 
-float CCompactReader::readFloat()
-{
-    return loadLittleEndian<float>(take(4));
-}
+float CCompactReader::readFloat() { return loadLittleEndian<float>(take(4)); }
 
-double CCompactReader::readDouble()
-{
-    return loadLittleEndian<double>(take(8));
-}
+double CCompactReader::readDouble() { return loadLittleEndian<double>(take(8)); }
 
 std::string CCompactReader::readString()
 {
@@ -263,8 +255,8 @@ void CCompactReader::skipList()
     const EDataType eElement = readElementType();
     const uint32_t nCount = readVarUInt32();
     const size_t nFixed = fixedSize(eElement);
-    if ((eElement == EDataType::Float || eElement == EDataType::Double) &&
-        uint64_t(nCount) * nFixed > 0xFFFFFFFFu)
+    if ((eElement == EDataType::Float || eElement == EDataType::Double)
+        && uint64_t(nCount) * nFixed > 0xFFFFFFFFu)
         throw std::overflow_error(DecodeText::kOverflow);
     if (uint64_t(nCount) * minimumSize(eElement) > remaining())
         throw CDecodeError(DecodeText::kCountTooLarge, true);

@@ -25,7 +25,8 @@ public:
         uint16_t nId;
     };
 
-    CCompactReader(const uint8_t *pnData, size_t nSize) : m_pnPos(pnData), m_pnEnd(pnData + nSize) {}
+    CCompactReader(const uint8_t *pnData, size_t nSize) : m_pnPos(pnData), m_pnEnd(pnData + nSize)
+    {}
 
     size_t remaining() const { return static_cast<size_t>(m_pnEnd - m_pnPos); }
 

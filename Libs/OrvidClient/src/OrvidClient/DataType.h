@@ -33,7 +33,8 @@ enum class EDataType : uint8_t {
 // True for the ids that can type a value (everything but the two end markers).
 constexpr bool isValueType(uint8_t nType)
 {
-    return nType >= static_cast<uint8_t>(EDataType::Bool) && nType <= static_cast<uint8_t>(EDataType::WString);
+    return nType >= static_cast<uint8_t>(EDataType::Bool)
+           && nType <= static_cast<uint8_t>(EDataType::WString);
 }
 
 } // namespace Codec

@@ -15,8 +15,7 @@ class CDecodeError : public std::runtime_error
 public:
     explicit CDecodeError(const std::string &strWhat, bool bTruncation = false)
         : std::runtime_error(strWhat), m_bTruncation(bTruncation)
-    {
-    }
+    {}
 
     bool isTruncation() const { return m_bTruncation; }
 
@@ -26,9 +25,11 @@ private:
 
 // The texts of the decoder's refusals; the first one is the peer-visible struct-stop text.
 namespace DecodeText {
-constexpr const char *kStructStop = "De-serialization failed: unexpected struct stop encountered for ";
+constexpr const char *kStructStop
+    = "De-serialization failed: unexpected struct stop encountered for ";
 constexpr const char *kEndOfInput = "De-serialization failed: unexpected end of input";
-constexpr const char *kCountTooLarge = "De-serialization failed: element count exceeds the remaining input";
+constexpr const char *kCountTooLarge
+    = "De-serialization failed: element count exceeds the remaining input";
 constexpr const char *kVarintTooWide = "De-serialization failed: varint exceeds its type's width";
 constexpr const char *kTooDeep = "De-serialization failed: nesting deeper than 64 levels";
 constexpr const char *kInvalidType = "De-serialization failed: invalid data type ";

@@ -11,7 +11,8 @@ namespace Codec {
 // bulk paths are plain copies.
 constexpr bool kHostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-template <class T> inline void storeLittleEndian(uint8_t *pnOut, T value)
+template <class T>
+inline void storeLittleEndian(uint8_t *pnOut, T value)
 {
     uint8_t an[sizeof(T)];
     std::memcpy(an, &value, sizeof(T));
@@ -19,7 +20,8 @@ template <class T> inline void storeLittleEndian(uint8_t *pnOut, T value)
         pnOut[i] = kHostIsLittleEndian ? an[i] : an[sizeof(T) - 1 - i];
 }
 
-template <class T> inline T loadLittleEndian(const uint8_t *pnIn)
+template <class T>
+inline T loadLittleEndian(const uint8_t *pnIn)
 {
     uint8_t an[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i)

@@ -22,28 +22,31 @@ namespace Codec {
 
 namespace detail {
 
-template <class T, class = void> struct IsSchemaStruct : std::false_type {
-};
+template <class T, class = void>
+struct IsSchemaStruct : std::false_type {};
 template <class T>
-struct IsSchemaStruct<T, std::void_t<decltype(T::s_oMetadata), typename T::BaseType>> : std::true_type {
-};
-template <class T> struct IsVector : std::false_type {
-};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {
-};
-template <class T> struct IsOptional : std::false_type {
-};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {
-};
-template <class T> struct IsMap : std::false_type {
-};
-template <class K, class V, class C, class A> struct IsMap<std::map<K, V, C, A>> : std::true_type {
-};
+struct IsSchemaStruct<T, std::void_t<decltype(T::s_oMetadata), typename T::BaseType>>
+    : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {};
 
-template <class T> constexpr bool kIsScalar = std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                                              std::is_same_v<T, std::u16string>;
+template <class T>
+constexpr bool kIsScalar
+    = std::is_arithmetic_v<
+          T> || std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>;
 
-template <class T> constexpr EDataType wireType()
+template <class T>
+constexpr EDataType wireType()
 {
     if constexpr (std::is_same_v<T, bool>)
         return EDataType::Bool;
@@ -52,13 +55,15 @@ template <class T> constexpr EDataType wireType()
     else if constexpr (std::is_same_v<T, double>)
         return EDataType::Double;
     else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
-        return sizeof(T) == 1 ? EDataType::Int8
-                              : sizeof(T) == 2 ? EDataType::Int16
-                                               : sizeof(T) == 4 ? EDataType::Int32 : EDataType::Int64;
+        return sizeof(T) == 1   ? EDataType::Int8
+               : sizeof(T) == 2 ? EDataType::Int16
+               : sizeof(T) == 4 ? EDataType::Int32
+                                : EDataType::Int64;
     else if constexpr (std::is_integral_v<T>)
-        return sizeof(T) == 1 ? EDataType::UInt8
-                              : sizeof(T) == 2 ? EDataType::UInt16
-                                               : sizeof(T) == 4 ? EDataType::UInt32 : EDataType::UInt64;
+        return sizeof(T) == 1   ? EDataType::UInt8
+               : sizeof(T) == 2 ? EDataType::UInt16
+               : sizeof(T) == 4 ? EDataType::UInt32
+                                : EDataType::UInt64;
     else if constexpr (std::is_same_v<T, std::string>)
         return EDataType::String;
     else if constexpr (std::is_same_v<T, std::u16string>)
@@ -100,7 +105,8 @@ constexpr int integerWidth(EDataType e, bool bSigned)
 
 // Whether a value arriving as eWire can be taken into a T: the same type, or a narrower
 // integer of the same signedness, or a float into a double.
-template <class T> constexpr bool canTake(EDataType eWire)
+template <class T>
+constexpr bool canTake(EDataType eWire)
 {
     if (eWire == wireType<T>())
         return true;
@@ -113,7 +119,8 @@ template <class T> constexpr bool canTake(EDataType eWire)
     return false;
 }
 
-template <class T> bool equalsDefault(const T &value, const SDefaultValue &oDefault)
+template <class T>
+bool equalsDefault(const T &value, const SDefaultValue &oDefault)
 {
     if constexpr (std::is_same_v<T, bool>)
         return (value ? 1u : 0u) == oDefault.nUnsigned;
@@ -129,10 +136,13 @@ template <class T> bool equalsDefault(const T &value, const SDefaultValue &oDefa
         return value.empty();
 }
 
-template <class T> void writeValue(CCompactWriter &oWriter, const T &value);
-template <class T> void readValue(CCompactReader &oReader, EDataType eWire, T &value);
+template <class T>
+void writeValue(CCompactWriter &oWriter, const T &value);
+template <class T>
+void readValue(CCompactReader &oReader, EDataType eWire, T &value);
 
-template <class T> void writeLevels(CCompactWriter &oWriter, const T &oStruct)
+template <class T>
+void writeLevels(CCompactWriter &oWriter, const T &oStruct)
 {
     using Base = typename T::BaseType;
     if constexpr (!std::is_same_v<Base, NoBase>) {
@@ -158,13 +168,15 @@ template <class T> void writeLevels(CCompactWriter &oWriter, const T &oStruct)
     });
 }
 
-template <class T> void writeStruct(CCompactWriter &oWriter, const T &oStruct)
+template <class T>
+void writeStruct(CCompactWriter &oWriter, const T &oStruct)
 {
     writeLevels(oWriter, oStruct);
     oWriter.writeStructEnd(false);
 }
 
-template <class T> void writeValue(CCompactWriter &oWriter, const T &value)
+template <class T>
+void writeValue(CCompactWriter &oWriter, const T &value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         oWriter.writeBool(value);
@@ -211,7 +223,8 @@ template <class T> void writeValue(CCompactWriter &oWriter, const T &value)
     }
 }
 
-template <class T> EDataType readOwnFields(CCompactReader &oReader, T &oStruct)
+template <class T>
+EDataType readOwnFields(CCompactReader &oReader, T &oStruct)
 {
     int nLastId = -1;
     for (;;) {
@@ -238,7 +251,8 @@ template <class T> EDataType readOwnFields(CCompactReader &oReader, T &oStruct)
 }
 
 // Reads T's base levels and own fields; returns the marker that closed T's own part.
-template <class T> EDataType readLevels(CCompactReader &oReader, T &oStruct)
+template <class T>
+EDataType readLevels(CCompactReader &oReader, T &oStruct)
 {
     using Base = typename T::BaseType;
     if constexpr (!std::is_same_v<Base, NoBase>) {
@@ -248,7 +262,8 @@ template <class T> EDataType readLevels(CCompactReader &oReader, T &oStruct)
     return readOwnFields<T>(oReader, oStruct);
 }
 
-template <class T> void readStruct(CCompactReader &oReader, T &oStruct)
+template <class T>
+void readStruct(CCompactReader &oReader, T &oStruct)
 {
     CCompactReader::CNestingGuard oGuard(oReader);
     if (readLevels(oReader, oStruct) == EDataType::Stop)
@@ -263,13 +278,15 @@ template <class T> void readStruct(CCompactReader &oReader, T &oStruct)
     }
 }
 
-template <class T> void skipElements(CCompactReader &oReader, EDataType eElement, uint32_t nCount)
+template <class T>
+void skipElements(CCompactReader &oReader, EDataType eElement, uint32_t nCount)
 {
     for (uint32_t i = 0; i < nCount; ++i)
         oReader.skip(eElement);
 }
 
-template <class T> void readVector(CCompactReader &oReader, T &vec)
+template <class T>
+void readVector(CCompactReader &oReader, T &vec)
 {
     using E = typename T::value_type;
     CCompactReader::CNestingGuard oGuard(oReader);
@@ -300,7 +317,8 @@ template <class T> void readVector(CCompactReader &oReader, T &vec)
     }
 }
 
-template <class T> void readNullable(CCompactReader &oReader, T &nullable)
+template <class T>
+void readNullable(CCompactReader &oReader, T &nullable)
 {
     using E = typename T::value_type;
     CCompactReader::CNestingGuard oGuard(oReader);
@@ -316,15 +334,16 @@ template <class T> void readNullable(CCompactReader &oReader, T &nullable)
     skipElements<E>(oReader, eElement, nCount - 1);
 }
 
-template <class T> void readMap(CCompactReader &oReader, T &map)
+template <class T>
+void readMap(CCompactReader &oReader, T &map)
 {
     using K = typename T::key_type;
     using V = typename T::mapped_type;
     CCompactReader::CNestingGuard oGuard(oReader);
     const EDataType eKey = oReader.readElementType();
     const EDataType eValue = oReader.readElementType();
-    const uint32_t nCount =
-        oReader.readCount(CCompactReader::minimumSize(eKey) + CCompactReader::minimumSize(eValue));
+    const uint32_t nCount = oReader.readCount(CCompactReader::minimumSize(eKey)
+                                              + CCompactReader::minimumSize(eValue));
     const bool bTake = canTake<K>(eKey) && canTake<V>(eValue);
     for (uint32_t i = 0; i < nCount; ++i) {
         if (!bTake) {
@@ -340,7 +359,8 @@ template <class T> void readMap(CCompactReader &oReader, T &map)
     }
 }
 
-template <class T> T readInteger(CCompactReader &oReader, EDataType eWire)
+template <class T>
+T readInteger(CCompactReader &oReader, EDataType eWire)
 {
     switch (eWire) {
     case EDataType::Int8:
@@ -362,7 +382,8 @@ template <class T> T readInteger(CCompactReader &oReader, EDataType eWire)
     }
 }
 
-template <class T> void readValue(CCompactReader &oReader, EDataType eWire, T &value)
+template <class T>
+void readValue(CCompactReader &oReader, EDataType eWire, T &value)
 {
     if constexpr (std::is_same_v<T, bool>)
         value = oReader.readBool();
@@ -389,7 +410,8 @@ template <class T> void readValue(CCompactReader &oReader, EDataType eWire, T &v
 } // namespace detail
 
 // Appends the encoding of a schema struct: base levels, present fields, struct end.
-template <class T> void write(const T &oStruct, CCompactWriter &oWriter)
+template <class T>
+void write(const T &oStruct, CCompactWriter &oWriter)
 {
     static_assert(detail::IsSchemaStruct<T>::value, "not a schema struct");
     detail::writeStruct(oWriter, oStruct);
@@ -397,13 +419,15 @@ template <class T> void write(const T &oStruct, CCompactWriter &oWriter)
 
 // Reads one struct at the reader's position into oStruct, which the caller has
 // default-constructed. Throws CDecodeError (or std::overflow_error) on malformed input.
-template <class T> void read(CCompactReader &oReader, T &oStruct)
+template <class T>
+void read(CCompactReader &oReader, T &oStruct)
 {
     static_assert(detail::IsSchemaStruct<T>::value, "not a schema struct");
     detail::readStruct(oReader, oStruct);
 }
 
-template <class T> T read(CCompactReader &oReader)
+template <class T>
+T read(CCompactReader &oReader)
 {
     T oStruct{};
     read(oReader, oStruct);

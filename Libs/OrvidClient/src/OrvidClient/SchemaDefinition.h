@@ -27,8 +27,7 @@ namespace Vorn {
 namespace Orvid {
 namespace Codec {
 // Base of the structs that derive from no schema struct.
-struct NoBase {
-};
+struct NoBase {};
 } // namespace Codec
 } // namespace Orvid
 } // namespace Vorn
@@ -40,43 +39,49 @@ struct NoBase {
 #define VORN_SCHEMA_TYPE_ALIAS(nId, Name, Type, Default) using Name##_ = Type;
 #define VORN_SCHEMA_MEMBER_ALIAS(nId, Name, Type, Default) using Name = Self_::Name##_;
 #define VORN_SCHEMA_MEMBER(nId, Name, Type, Default) FieldTypes_::Name Name = Default;
-#define VORN_SCHEMA_VISIT(nId, Name, Type, Default) oVisitor(static_cast<uint16_t>(nId), #Name, Name);
+#define VORN_SCHEMA_VISIT(nId, Name, Type, Default)                                                \
+    oVisitor(static_cast<uint16_t>(nId), #Name, Name);
 // Readers match fields in ascending id order, so a table out of order would lose fields.
-#define VORN_SCHEMA_ID_STEP(nId, Name, Type, Default)                                                             \
-    bAscending = bAscending && static_cast<long>(nId) > nLast;                                                     \
+#define VORN_SCHEMA_ID_STEP(nId, Name, Type, Default)                                              \
+    bAscending = bAscending && static_cast<long>(nId) > nLast;                                     \
     nLast = static_cast<long>(nId);
 
-#define VORN_SCHEMA_STRUCT(Struct, Base, Family)                                                          \
-    namespace Struct##FieldTypes {                                                                        \
-    namespace Self_ = Struct##FieldTypes;                                                                 \
-    VORN_FIELDS_##Struct(VORN_SCHEMA_TYPE_ALIAS) struct Members {                                         \
-        VORN_FIELDS_##Struct(VORN_SCHEMA_MEMBER_ALIAS)                                                    \
-    };                                                                                                    \
-    }                                                                                                     \
-    struct Struct : Base {                                                                                \
-        using BaseType = Base;                                                                            \
-        using FieldTypes_ = Struct##FieldTypes::Members;                                                  \
-        VORN_FIELDS_##Struct(VORN_SCHEMA_MEMBER) static const ::Vorn::Orvid::Codec::SStructMetadata       \
-            s_oMetadata;                                                                                  \
-        template <class V> void visitOwnFields(V &&oVisitor)                                              \
-        {                                                                                                 \
-            VORN_FIELDS_##Struct(VORN_SCHEMA_VISIT)                                                       \
-        }                                                                                                 \
-        template <class V> void visitOwnFields(V &&oVisitor) const                                        \
-        {                                                                                                 \
-            VORN_FIELDS_##Struct(VORN_SCHEMA_VISIT)                                                       \
-        }                                                                                                 \
-        static constexpr bool fieldIdsAscend()                                                            \
-        {                                                                                                 \
-            bool bAscending = true;                                                                       \
-            long nLast = -1;                                                                              \
-            VORN_FIELDS_##Struct(VORN_SCHEMA_ID_STEP) static_cast<void>(nLast);                           \
-            return bAscending;                                                                            \
-        }                                                                                                 \
-    };                                                                                                    \
-    static_assert(Struct::fieldIdsAscend(), #Struct ": field ids must ascend in declaration order");      \
-    inline const ::Vorn::Orvid::Codec::SStructMetadata Struct::s_oMetadata =                              \
-        ::Vorn::Orvid::Codec::buildStructMetadata<Struct>(#Struct, ::Vorn::Orvid::Codec::k##Family##Prefix);
+#define VORN_SCHEMA_STRUCT(Struct, Base, Family)                                                   \
+    namespace Struct##FieldTypes                                                                   \
+    {                                                                                              \
+        namespace Self_ = Struct##FieldTypes;                                                      \
+        VORN_FIELDS_##Struct(VORN_SCHEMA_TYPE_ALIAS) struct Members {                              \
+            VORN_FIELDS_##Struct(VORN_SCHEMA_MEMBER_ALIAS)                                         \
+        };                                                                                         \
+    }                                                                                              \
+    struct Struct : Base {                                                                         \
+        using BaseType = Base;                                                                     \
+        using FieldTypes_ = Struct##FieldTypes::Members;                                           \
+        VORN_FIELDS_##Struct(                                                                      \
+            VORN_SCHEMA_MEMBER) static const ::Vorn::Orvid::Codec::SStructMetadata s_oMetadata;    \
+        template <class V>                                                                         \
+        void visitOwnFields(V &&oVisitor)                                                          \
+        {                                                                                          \
+            VORN_FIELDS_##Struct(VORN_SCHEMA_VISIT)                                                \
+        }                                                                                          \
+        template <class V>                                                                         \
+        void visitOwnFields(V &&oVisitor) const                                                    \
+        {                                                                                          \
+            VORN_FIELDS_##Struct(VORN_SCHEMA_VISIT)                                                \
+        }                                                                                          \
+        static constexpr bool fieldIdsAscend()                                                     \
+        {                                                                                          \
+            bool bAscending = true;                                                                \
+            long nLast = -1;                                                                       \
+            VORN_FIELDS_##Struct(VORN_SCHEMA_ID_STEP) static_cast<void>(nLast);                    \
+            return bAscending;                                                                     \
+        }                                                                                          \
+    };                                                                                             \
+    static_assert(Struct::fieldIdsAscend(),                                                        \
+                  #Struct ": field ids must ascend in declaration order");                         \
+    inline const ::Vorn::Orvid::Codec::SStructMetadata Struct::s_oMetadata                         \
+        = ::Vorn::Orvid::Codec::buildStructMetadata<Struct>(                                       \
+            #Struct, ::Vorn::Orvid::Codec::k##Family##Prefix);
 
 namespace Vantrel {
 namespace Vorn {

@@ -45,7 +45,8 @@ struct SStructMetadata {
     const SFieldMetadata *field(std::string_view strFieldName) const;
 };
 
-template <class T> SDefaultValue makeDefaultValue(const T &value)
+template <class T>
+SDefaultValue makeDefaultValue(const T &value)
 {
     SDefaultValue o;
     if constexpr (std::is_same_v<T, bool>) {
@@ -69,14 +70,16 @@ template <class T> SDefaultValue makeDefaultValue(const T &value)
 
 // Metadata of T's own fields, taken from a default-constructed T so that the defaults are
 // stated once, in the schema table.
-template <class T> SStructMetadata buildStructMetadata(const char *pszName, const char *pszPrefix)
+template <class T>
+SStructMetadata buildStructMetadata(const char *pszName, const char *pszPrefix)
 {
     SStructMetadata o;
     o.strName = pszName;
     o.strQualifiedName = std::string(pszPrefix) + pszName;
     const T oDefaults{};
     oDefaults.T::visitOwnFields([&o](uint16_t, const char *pszField, const auto &value) {
-        o.vecFields.push_back(SFieldMetadata{pszField, makeDefaultValue(value), EFieldModifier::Optional});
+        o.vecFields.push_back(
+            SFieldMetadata{pszField, makeDefaultValue(value), EFieldModifier::Optional});
     });
     return o;
 }

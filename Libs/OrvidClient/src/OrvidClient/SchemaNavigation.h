@@ -9,14 +9,14 @@ namespace Vantrel {
 namespace Vorn {
 namespace Orvid {
 
-#define VORN_FIELDS_CameraData(F)                                                                                 \
-    F(0, Target, std::optional<uint64_t>, {})                                                                     \
-    F(1, TargetPosition, std::optional<PositionData>, {})                                                         \
-    F(2, TrackObject, std::optional<uint64_t>, {})                                                                \
-    F(3, CameraPosition, std::optional<PositionData>, {})                                                         \
-    F(4, Orientation, std::optional<RotationData>, {})                                                            \
-    F(5, FocalDistance, std::optional<double>, {})                                                                \
-    F(6, ViewportHeight, std::optional<double>, {})                                                               \
+#define VORN_FIELDS_CameraData(F)                                                                  \
+    F(0, Target, std::optional<uint64_t>, {})                                                      \
+    F(1, TargetPosition, std::optional<PositionData>, {})                                          \
+    F(2, TrackObject, std::optional<uint64_t>, {})                                                 \
+    F(3, CameraPosition, std::optional<PositionData>, {})                                          \
+    F(4, Orientation, std::optional<RotationData>, {})                                             \
+    F(5, FocalDistance, std::optional<double>, {})                                                 \
+    F(6, ViewportHeight, std::optional<double>, {})                                                \
     F(7, FieldOfView, std::optional<double>, {})
 VORN_SCHEMA_STRUCT(CameraData, NoBase, Core)
 

@@ -32,7 +32,8 @@ QString getDataRootDir()
     const QString fromEnv = qEnvironmentVariable("VDSX_DATA_ROOT");
     if (!fromEnv.isEmpty())
         return withSlash(fromEnv);
-    const QString fromIni = getGuiIniValue(QStringLiteral("Paths"), QStringLiteral("DataRoot")).toString();
+    const QString fromIni
+        = getGuiIniValue(QStringLiteral("Paths"), QStringLiteral("DataRoot")).toString();
     if (!fromIni.isEmpty())
         return withSlash(fromIni);
     return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))

@@ -46,10 +46,7 @@ QString findGroup(QSettings &ini, const QString &strHelperName)
 
 } // namespace
 
-QString getHelpersIniPath()
-{
-    return getProgramDataDir() + QStringLiteral("helpers.ini");
-}
+QString getHelpersIniPath() { return getProgramDataDir() + QStringLiteral("helpers.ini"); }
 
 SHelperProgram helperProgram(const QString &strHelperName)
 {

@@ -17,9 +17,8 @@
 // A helper without a group is the name without ".exe", found on PATH (as written, else in
 // lower case).
 
-struct SHelperProgram
-{
-    QString strProgram;      // what to start; the bare name when nothing was found
+struct SHelperProgram {
+    QString strProgram; // what to start; the bare name when nothing was found
     QStringList lstArguments;
     QString strWorkingDir;
 };

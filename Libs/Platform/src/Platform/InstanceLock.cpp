@@ -12,22 +12,16 @@ QString CInstanceLock::stationLockName()
     return QStringLiteral("vdsx-instance-{5C7E2A91-3B84-4F6D-9E12-A0C4D8B7F263}");
 }
 
-CInstanceLock::CInstanceLock(const QString &strName)
-    : m_strName(strName)
-{
-}
+CInstanceLock::CInstanceLock(const QString &strName) : m_strName(strName) {}
 
-CInstanceLock::~CInstanceLock()
-{
-    unlock();
-}
+CInstanceLock::~CInstanceLock() { unlock(); }
 
 bool CInstanceLock::tryLock()
 {
     if (isLocked())
         return true;
     const QByteArray name = m_strName.toUtf8();
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     // Abstract names start with a NUL byte and are not NUL-terminated.
     if (name.isEmpty() || static_cast<size_t>(name.size()) + 1 > sizeof(addr.sun_path))

@@ -178,10 +178,7 @@ bool platform::isProcessAlive(qint64 nPid)
     return !isZombie(nPid);
 }
 
-bool platform::killProcessById(qint64 nPid)
-{
-    return signalOwn(nPid, SIGKILL);
-}
+bool platform::killProcessById(qint64 nPid) { return signalOwn(nPid, SIGKILL); }
 
 bool platform::terminateProcess(qint64 nPid, int nGraceMs)
 {

@@ -13,8 +13,8 @@ constexpr int kQueryTimeoutMs = 5000;
 QString serviceUnitName(const QString &strServiceName)
 {
     QSettings ini(getHelpersIniPath(), QSettings::IniFormat);
-    const QString strUnit =
-        ini.value(QStringLiteral("Services/") + strServiceName).toString().trimmed();
+    const QString strUnit
+        = ini.value(QStringLiteral("Services/") + strServiceName).toString().trimmed();
     return strUnit.isEmpty() ? strServiceName : strUnit;
 }
 

@@ -12,17 +12,18 @@ namespace {
 
 const double g_dPi = 3.14159265358979323846;
 
-QPointF cornerAt(const QPointF& oCenter, double dRadius, double dDegrees)
+QPointF cornerAt(const QPointF &oCenter, double dRadius, double dDegrees)
 {
     const double dRad = dDegrees * g_dPi / 180.0;
     return QPointF(oCenter.x() + dRadius * std::cos(dRad), oCenter.y() - dRadius * std::sin(dRad));
 }
 
 // Weights of the three corners for a point (they sum to one; a negative one means outside).
-void barycentric(const QPointF& oP, const QPointF& oA, const QPointF& oB, const QPointF& oC,
-                 double& rA, double& rB, double& rC)
+void barycentric(const QPointF &oP, const QPointF &oA, const QPointF &oB, const QPointF &oC,
+                 double &rA, double &rB, double &rC)
 {
-    const double dDet = (oB.y() - oC.y()) * (oA.x() - oC.x()) + (oC.x() - oB.x()) * (oA.y() - oC.y());
+    const double dDet
+        = (oB.y() - oC.y()) * (oA.x() - oC.x()) + (oC.x() - oB.x()) * (oA.y() - oC.y());
     if (std::abs(dDet) < 1e-12) {
         rA = 1.0;
         rB = rC = 0.0;
@@ -33,15 +34,16 @@ void barycentric(const QPointF& oP, const QPointF& oA, const QPointF& oB, const 
     rC = 1.0 - rA - rB;
 }
 
-QPointF closestOnSegment(const QPointF& oP, const QPointF& oA, const QPointF& oB)
+QPointF closestOnSegment(const QPointF &oP, const QPointF &oA, const QPointF &oB)
 {
     const QPointF oAB = oB - oA;
     const double dLength = QPointF::dotProduct(oAB, oAB);
-    const double dT = dLength > 0 ? qBound(0.0, QPointF::dotProduct(oP - oA, oAB) / dLength, 1.0) : 0.0;
+    const double dT
+        = dLength > 0 ? qBound(0.0, QPointF::dotProduct(oP - oA, oAB) / dLength, 1.0) : 0.0;
     return oA + dT * oAB;
 }
 
-double distanceSquared(const QPointF& oA, const QPointF& oB)
+double distanceSquared(const QPointF &oA, const QPointF &oB)
 {
     const QPointF oD = oA - oB;
     return QPointF::dotProduct(oD, oD);
@@ -49,8 +51,7 @@ double distanceSquared(const QPointF& oA, const QPointF& oB)
 
 } // namespace
 
-CColorTriangle::CColorTriangle(QWidget* poParent)
-    : QWidget(poParent)
+CColorTriangle::CColorTriangle(QWidget *poParent) : QWidget(poParent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -64,7 +65,7 @@ QColor CColorTriangle::color() const
     return QColor::fromHsvF(m_dHue, m_dSaturation, m_dValue, m_nAlpha / 255.0);
 }
 
-void CColorTriangle::setColor(const QColor& oColor)
+void CColorTriangle::setColor(const QColor &oColor)
 {
     if (!oColor.isValid())
         return;
@@ -105,7 +106,7 @@ CColorTriangle::SGeometry CColorTriangle::geometry() const
     return oGeometry;
 }
 
-void CColorTriangle::corners(QPointF& rHue, QPointF& rWhite, QPointF& rBlack) const
+void CColorTriangle::corners(QPointF &rHue, QPointF &rWhite, QPointF &rBlack) const
 {
     const SGeometry oGeometry = geometry();
     const double dDegrees = m_dHue * 360.0;
@@ -118,7 +119,8 @@ QPointF CColorTriangle::selectorPosition() const
 {
     QPointF oHue, oWhite, oBlack;
     corners(oHue, oWhite, oBlack);
-    return oHue * (m_dValue * m_dSaturation) + oWhite * (m_dValue * (1.0 - m_dSaturation)) + oBlack * (1.0 - m_dValue);
+    return oHue * (m_dValue * m_dSaturation) + oWhite * (m_dValue * (1.0 - m_dSaturation))
+           + oBlack * (1.0 - m_dValue);
 }
 
 QPointF CColorTriangle::huePosition(double dHue) const
@@ -127,7 +129,7 @@ QPointF CColorTriangle::huePosition(double dHue) const
     return cornerAt(oGeometry.oCenter, (oGeometry.dOuter + oGeometry.dInner) / 2.0, dHue * 360.0);
 }
 
-void CColorTriangle::pickHue(const QPointF& oPoint)
+void CColorTriangle::pickHue(const QPointF &oPoint)
 {
     const QPointF oD = oPoint - geometry().oCenter;
     if (oD.isNull())
@@ -138,7 +140,7 @@ void CColorTriangle::pickHue(const QPointF& oPoint)
     setHsv(dDegrees / 360.0, m_dSaturation, m_dValue);
 }
 
-void CColorTriangle::pickSaturationValue(const QPointF& oPoint)
+void CColorTriangle::pickSaturationValue(const QPointF &oPoint)
 {
     QPointF oHue, oWhite, oBlack;
     corners(oHue, oWhite, oBlack);
@@ -146,11 +148,11 @@ void CColorTriangle::pickSaturationValue(const QPointF& oPoint)
     barycentric(oPoint, oHue, oWhite, oBlack, dA, dB, dC);
     if (dA < 0 || dB < 0 || dC < 0) {
         // Outside: the nearest point of the triangle's edges.
-        const QPointF aoCandidates[3] = {closestOnSegment(oPoint, oHue, oWhite),
-                                         closestOnSegment(oPoint, oWhite, oBlack),
-                                         closestOnSegment(oPoint, oBlack, oHue)};
+        const QPointF aoCandidates[3]
+            = {closestOnSegment(oPoint, oHue, oWhite), closestOnSegment(oPoint, oWhite, oBlack),
+               closestOnSegment(oPoint, oBlack, oHue)};
         QPointF oBest = aoCandidates[0];
-        for (const QPointF& oCandidate : aoCandidates) {
+        for (const QPointF &oCandidate : aoCandidates) {
             if (distanceSquared(oCandidate, oPoint) < distanceSquared(oBest, oPoint))
                 oBest = oCandidate;
         }
@@ -163,7 +165,7 @@ void CColorTriangle::pickSaturationValue(const QPointF& oPoint)
     setHsv(m_dHue, dSaturation, dValue);
 }
 
-const QImage& CColorTriangle::triangleImage()
+const QImage &CColorTriangle::triangleImage()
 {
     if (m_dCachedHue == m_dHue && m_oTriangleCache.size() == size())
         return m_oTriangleCache;
@@ -171,9 +173,10 @@ const QImage& CColorTriangle::triangleImage()
     corners(oHue, oWhite, oBlack);
     m_oTriangleCache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     m_oTriangleCache.fill(Qt::transparent);
-    const QRect oBounds = QPolygonF({oHue, oWhite, oBlack}).boundingRect().toAlignedRect() & m_oTriangleCache.rect();
+    const QRect oBounds = QPolygonF({oHue, oWhite, oBlack}).boundingRect().toAlignedRect()
+                          & m_oTriangleCache.rect();
     for (int y = oBounds.top(); y <= oBounds.bottom(); ++y) {
-        QRgb* pLine = reinterpret_cast<QRgb*>(m_oTriangleCache.scanLine(y));
+        QRgb *pLine = reinterpret_cast<QRgb *>(m_oTriangleCache.scanLine(y));
         for (int x = oBounds.left(); x <= oBounds.right(); ++x) {
             double dA = 0, dB = 0, dC = 0;
             barycentric(QPointF(x + 0.5, y + 0.5), oHue, oWhite, oBlack, dA, dB, dC);
@@ -188,7 +191,7 @@ const QImage& CColorTriangle::triangleImage()
     return m_oTriangleCache;
 }
 
-void CColorTriangle::paintEvent(QPaintEvent*)
+void CColorTriangle::paintEvent(QPaintEvent *)
 {
     QPainter oPainter(this);
     oPainter.setRenderHint(QPainter::Antialiasing);
@@ -215,7 +218,7 @@ void CColorTriangle::paintEvent(QPaintEvent*)
     }
 }
 
-void CColorTriangle::mousePressEvent(QMouseEvent* poEvent)
+void CColorTriangle::mousePressEvent(QMouseEvent *poEvent)
 {
     if (poEvent->button() != Qt::LeftButton)
         return;
@@ -232,7 +235,7 @@ void CColorTriangle::mousePressEvent(QMouseEvent* poEvent)
     }
 }
 
-void CColorTriangle::mouseMoveEvent(QMouseEvent* poEvent)
+void CColorTriangle::mouseMoveEvent(QMouseEvent *poEvent)
 {
     if (m_eDrag == EDrag::Ring)
         pickHue(poEvent->localPos());
@@ -240,23 +243,37 @@ void CColorTriangle::mouseMoveEvent(QMouseEvent* poEvent)
         pickSaturationValue(poEvent->localPos());
 }
 
-void CColorTriangle::mouseReleaseEvent(QMouseEvent* poEvent)
+void CColorTriangle::mouseReleaseEvent(QMouseEvent *poEvent)
 {
     mouseMoveEvent(poEvent);
     m_eDrag = EDrag::None;
 }
 
-void CColorTriangle::keyPressEvent(QKeyEvent* poEvent)
+void CColorTriangle::keyPressEvent(QKeyEvent *poEvent)
 {
     const double dStep = 0.01;
     switch (poEvent->key()) {
-    case Qt::Key_Left: setHsv(m_dHue + 1.0 / 360.0, m_dSaturation, m_dValue); break;
-    case Qt::Key_Right: setHsv(m_dHue - 1.0 / 360.0 + 1.0, m_dSaturation, m_dValue); break;
-    case Qt::Key_Up: setHsv(m_dHue, m_dSaturation, m_dValue + dStep); break;
-    case Qt::Key_Down: setHsv(m_dHue, m_dSaturation, m_dValue - dStep); break;
-    case Qt::Key_PageUp: setHsv(m_dHue, m_dSaturation + dStep, m_dValue); break;
-    case Qt::Key_PageDown: setHsv(m_dHue, m_dSaturation - dStep, m_dValue); break;
-    default: QWidget::keyPressEvent(poEvent); return;
+    case Qt::Key_Left:
+        setHsv(m_dHue + 1.0 / 360.0, m_dSaturation, m_dValue);
+        break;
+    case Qt::Key_Right:
+        setHsv(m_dHue - 1.0 / 360.0 + 1.0, m_dSaturation, m_dValue);
+        break;
+    case Qt::Key_Up:
+        setHsv(m_dHue, m_dSaturation, m_dValue + dStep);
+        break;
+    case Qt::Key_Down:
+        setHsv(m_dHue, m_dSaturation, m_dValue - dStep);
+        break;
+    case Qt::Key_PageUp:
+        setHsv(m_dHue, m_dSaturation + dStep, m_dValue);
+        break;
+    case Qt::Key_PageDown:
+        setHsv(m_dHue, m_dSaturation - dStep, m_dValue);
+        break;
+    default:
+        QWidget::keyPressEvent(poEvent);
+        return;
     }
     poEvent->accept();
 }

@@ -16,7 +16,7 @@ class CColorTriangle : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CColorTriangle(QWidget* poParent = nullptr);
+    explicit CColorTriangle(QWidget *poParent = nullptr);
 
     QColor color() const;
     double hue() const { return m_dHue; }
@@ -32,17 +32,17 @@ public:
 
 public Q_SLOTS:
     // An invalid colour is ignored; a grey keeps the current hue. The alpha is carried along.
-    void setColor(const QColor& oColor);
+    void setColor(const QColor &oColor);
 
 Q_SIGNALS:
-    void colorChanged(const QColor& oColor);
+    void colorChanged(const QColor &oColor);
 
 protected:
-    void paintEvent(QPaintEvent* poEvent) override;
-    void mousePressEvent(QMouseEvent* poEvent) override;
-    void mouseMoveEvent(QMouseEvent* poEvent) override;
-    void mouseReleaseEvent(QMouseEvent* poEvent) override;
-    void keyPressEvent(QKeyEvent* poEvent) override;
+    void paintEvent(QPaintEvent *poEvent) override;
+    void mousePressEvent(QMouseEvent *poEvent) override;
+    void mouseMoveEvent(QMouseEvent *poEvent) override;
+    void mouseReleaseEvent(QMouseEvent *poEvent) override;
+    void keyPressEvent(QKeyEvent *poEvent) override;
 
 private:
     enum class EDrag { None, Ring, Triangle };
@@ -53,11 +53,11 @@ private:
         double dTriangle; // distance of the triangle's corners from the centre
     };
     SGeometry geometry() const;
-    void corners(QPointF& rHue, QPointF& rWhite, QPointF& rBlack) const;
+    void corners(QPointF &rHue, QPointF &rWhite, QPointF &rBlack) const;
     void setHsv(double dHue, double dSaturation, double dValue);
-    void pickHue(const QPointF& oPoint);
-    void pickSaturationValue(const QPointF& oPoint);
-    const QImage& triangleImage();
+    void pickHue(const QPointF &oPoint);
+    void pickSaturationValue(const QPointF &oPoint);
+    const QImage &triangleImage();
 
     double m_dHue = 0.0;
     double m_dSaturation = 1.0;

@@ -2,31 +2,26 @@
 
 #include "PropertyBrowser/PropertyManager.h"
 
-CProperty::CProperty(CPropertyManager* poManager, int nType)
-    : m_poManager(poManager)
-    , m_nType(nType)
-{
-}
+CProperty::CProperty(CPropertyManager *poManager, int nType)
+    : m_poManager(poManager), m_nType(nType)
+{}
 
 CProperty::~CProperty()
 {
     // Parents first, so that every browser drops the rows of this property while its
     // sub-rows still exist, then the children, then the manager's own bookkeeping.
-    const QList<CProperty*> lstParents = m_lstParents;
-    for (CProperty* poParent : lstParents)
+    const QList<CProperty *> lstParents = m_lstParents;
+    for (CProperty *poParent : lstParents)
         poParent->removeSubProperty(this);
-    const QList<CProperty*> lstChildren = m_lstChildren;
-    for (CProperty* poChild : lstChildren)
+    const QList<CProperty *> lstChildren = m_lstChildren;
+    for (CProperty *poChild : lstChildren)
         removeSubProperty(poChild);
     m_poManager->forget(this);
 }
 
-bool CProperty::hasValue() const
-{
-    return m_nType != CPropertyManager::groupTypeId();
-}
+bool CProperty::hasValue() const { return m_nType != CPropertyManager::groupTypeId(); }
 
-void CProperty::setPropertyName(const QString& strName)
+void CProperty::setPropertyName(const QString &strName)
 {
     if (strName == m_strName)
         return;
@@ -34,7 +29,7 @@ void CProperty::setPropertyName(const QString& strName)
     Q_EMIT m_poManager->propertyLabelChanged(this);
 }
 
-void CProperty::setStatusTip(const QString& strTip)
+void CProperty::setStatusTip(const QString &strTip)
 {
     if (strTip == m_strStatusTip)
         return;
@@ -42,7 +37,7 @@ void CProperty::setStatusTip(const QString& strTip)
     Q_EMIT m_poManager->propertyLabelChanged(this);
 }
 
-void CProperty::setToolTip(const QString& strTip)
+void CProperty::setToolTip(const QString &strTip)
 {
     if (strTip == m_strToolTip)
         return;
@@ -58,43 +53,37 @@ void CProperty::setEnabled(bool bEnabled)
     Q_EMIT m_poManager->propertyLabelChanged(this);
 }
 
-void CProperty::setValue(const QVariant& vValue)
-{
-    m_poManager->setValue(this, vValue);
-}
+void CProperty::setValue(const QVariant &vValue) { m_poManager->setValue(this, vValue); }
 
-QVariant CProperty::attributeValue(const QString& strAttribute) const
+QVariant CProperty::attributeValue(const QString &strAttribute) const
 {
     return m_mapAttributes.value(strAttribute);
 }
 
-void CProperty::setAttribute(const QString& strAttribute, const QVariant& vValue)
+void CProperty::setAttribute(const QString &strAttribute, const QVariant &vValue)
 {
     m_poManager->setAttribute(this, strAttribute, vValue);
 }
 
-QString CProperty::valueText() const
-{
-    return m_poManager->valueText(this);
-}
+QString CProperty::valueText() const { return m_poManager->valueText(this); }
 
-bool CProperty::isAncestorOrSelf(const CProperty* poOther) const
+bool CProperty::isAncestorOrSelf(const CProperty *poOther) const
 {
     if (poOther == this)
         return true;
-    for (const CProperty* poChild : m_lstChildren) {
+    for (const CProperty *poChild : m_lstChildren) {
         if (poChild->isAncestorOrSelf(poOther))
             return true;
     }
     return false;
 }
 
-bool CProperty::addSubProperty(CProperty* poChild)
+bool CProperty::addSubProperty(CProperty *poChild)
 {
     return insertSubProperty(poChild, m_lstChildren.isEmpty() ? nullptr : m_lstChildren.last());
 }
 
-bool CProperty::insertSubProperty(CProperty* poChild, CProperty* poAfter)
+bool CProperty::insertSubProperty(CProperty *poChild, CProperty *poAfter)
 {
     if (!poChild || poChild->m_poManager != m_poManager || m_lstChildren.contains(poChild)
         || poChild->isAncestorOrSelf(this))
@@ -108,7 +97,7 @@ bool CProperty::insertSubProperty(CProperty* poChild, CProperty* poAfter)
     return true;
 }
 
-void CProperty::removeSubProperty(CProperty* poChild)
+void CProperty::removeSubProperty(CProperty *poChild)
 {
     if (!m_lstChildren.removeOne(poChild))
         return;

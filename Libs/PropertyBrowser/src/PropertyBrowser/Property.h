@@ -17,43 +17,43 @@ class CProperty
 {
 public:
     ~CProperty();
-    CProperty(const CProperty&) = delete;
-    CProperty& operator=(const CProperty&) = delete;
+    CProperty(const CProperty &) = delete;
+    CProperty &operator=(const CProperty &) = delete;
 
-    CPropertyManager* manager() const { return m_poManager; }
+    CPropertyManager *manager() const { return m_poManager; }
     int propertyType() const { return m_nType; }
     // Group rows carry no value; they only fold and unfold their sub-rows.
     bool hasValue() const;
 
     QString propertyName() const { return m_strName; }
-    void setPropertyName(const QString& strName);
+    void setPropertyName(const QString &strName);
     QString statusTip() const { return m_strStatusTip; }
-    void setStatusTip(const QString& strTip);
+    void setStatusTip(const QString &strTip);
     QString toolTip() const { return m_strToolTip; }
-    void setToolTip(const QString& strTip);
+    void setToolTip(const QString &strTip);
     bool isEnabled() const { return m_bEnabled; }
     void setEnabled(bool bEnabled);
 
     QVariant value() const { return m_vValue; }
-    void setValue(const QVariant& vValue);
-    QVariant attributeValue(const QString& strAttribute) const;
-    void setAttribute(const QString& strAttribute, const QVariant& vValue);
+    void setValue(const QVariant &vValue);
+    QVariant attributeValue(const QString &strAttribute) const;
+    void setAttribute(const QString &strAttribute, const QVariant &vValue);
     QString valueText() const;
 
-    QList<CProperty*> subProperties() const { return m_lstChildren; }
-    QList<CProperty*> parentProperties() const { return m_lstParents; }
+    QList<CProperty *> subProperties() const { return m_lstChildren; }
+    QList<CProperty *> parentProperties() const { return m_lstParents; }
     // Refused (false) for a null row, a row of another manager, a row already under this one,
     // and a row that would make the tree a cycle.
-    bool addSubProperty(CProperty* poChild);
-    bool insertSubProperty(CProperty* poChild, CProperty* poAfter);
-    void removeSubProperty(CProperty* poChild);
+    bool addSubProperty(CProperty *poChild);
+    bool insertSubProperty(CProperty *poChild, CProperty *poAfter);
+    void removeSubProperty(CProperty *poChild);
 
 private:
     friend class CPropertyManager;
-    CProperty(CPropertyManager* poManager, int nType);
-    bool isAncestorOrSelf(const CProperty* poOther) const;
+    CProperty(CPropertyManager *poManager, int nType);
+    bool isAncestorOrSelf(const CProperty *poOther) const;
 
-    CPropertyManager* m_poManager;
+    CPropertyManager *m_poManager;
     int m_nType;
     QString m_strName;
     QString m_strStatusTip;
@@ -61,8 +61,8 @@ private:
     bool m_bEnabled = true;
     QVariant m_vValue;
     QMap<QString, QVariant> m_mapAttributes;
-    QList<CProperty*> m_lstChildren;
-    QList<CProperty*> m_lstParents;
+    QList<CProperty *> m_lstChildren;
+    QList<CProperty *> m_lstParents;
 };
 
-Q_DECLARE_METATYPE(CProperty*)
+Q_DECLARE_METATYPE(CProperty *)

@@ -19,48 +19,51 @@ const int g_nItemRole = Qt::UserRole + 1;
 class CPropertyDelegate : public QStyledItemDelegate
 {
 public:
-    explicit CPropertyDelegate(CPropertyBrowser* poBrowser)
-        : QStyledItemDelegate(poBrowser), m_poBrowser(poBrowser) {}
+    explicit CPropertyDelegate(CPropertyBrowser *poBrowser)
+        : QStyledItemDelegate(poBrowser), m_poBrowser(poBrowser)
+    {}
 
-    QWidget* createEditor(QWidget* poParent, const QStyleOptionViewItem&, const QModelIndex& oIndex) const override
+    QWidget *createEditor(QWidget *poParent, const QStyleOptionViewItem &,
+                          const QModelIndex &oIndex) const override
     {
-        CBrowserItem* poItem = itemOf(oIndex);
+        CBrowserItem *poItem = itemOf(oIndex);
         if (oIndex.column() != 1 || !poItem)
             return nullptr;
         return m_poBrowser->createEditor(poItem->property(), poParent);
     }
-    void setEditorData(QWidget*, const QModelIndex&) const override {}
-    void setModelData(QWidget* poEditor, QAbstractItemModel*, const QModelIndex&) const override
+    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setModelData(QWidget *poEditor, QAbstractItemModel *, const QModelIndex &) const override
     {
-        if (CPropertyEditor* poPropertyEditor = qobject_cast<CPropertyEditor*>(poEditor))
+        if (CPropertyEditor *poPropertyEditor = qobject_cast<CPropertyEditor *>(poEditor))
             poPropertyEditor->commit();
     }
-    void updateEditorGeometry(QWidget* poEditor, const QStyleOptionViewItem& oOption, const QModelIndex&) const override
+    void updateEditorGeometry(QWidget *poEditor, const QStyleOptionViewItem &oOption,
+                              const QModelIndex &) const override
     {
         poEditor->setGeometry(oOption.rect);
     }
-    QSize sizeHint(const QStyleOptionViewItem& oOption, const QModelIndex& oIndex) const override
+    QSize sizeHint(const QStyleOptionViewItem &oOption, const QModelIndex &oIndex) const override
     {
         const QSize oSize = QStyledItemDelegate::sizeHint(oOption, oIndex);
         return QSize(oSize.width(), qMax(oSize.height(), oOption.fontMetrics.height() + 10));
     }
 
 private:
-    static CBrowserItem* itemOf(const QModelIndex& oIndex)
+    static CBrowserItem *itemOf(const QModelIndex &oIndex)
     {
-        return static_cast<CBrowserItem*>(oIndex.sibling(oIndex.row(), 0).data(g_nItemRole).value<void*>());
+        return static_cast<CBrowserItem *>(
+            oIndex.sibling(oIndex.row(), 0).data(g_nItemRole).value<void *>());
     }
-    CPropertyBrowser* m_poBrowser;
+    CPropertyBrowser *m_poBrowser;
 };
 
 } // namespace
 
-CPropertyBrowser::CPropertyBrowser(QWidget* poParent)
-    : QWidget(poParent)
-    , m_poTree(new QTreeWidget(this))
+CPropertyBrowser::CPropertyBrowser(QWidget *poParent)
+    : QWidget(poParent), m_poTree(new QTreeWidget(this))
 {
-    qRegisterMetaType<CBrowserItem*>();
-    QVBoxLayout* poLayout = new QVBoxLayout(this);
+    qRegisterMetaType<CBrowserItem *>();
+    QVBoxLayout *poLayout = new QVBoxLayout(this);
     poLayout->setContentsMargins(0, 0, 0, 0);
     poLayout->addWidget(m_poTree);
     setFocusProxy(m_poTree);
@@ -73,16 +76,16 @@ CPropertyBrowser::CPropertyBrowser(QWidget* poParent)
                               | QAbstractItemView::EditKeyPressed);
     m_poDelegate = new CPropertyDelegate(this);
     m_poTree->setItemDelegate(m_poDelegate);
-    connect(m_poTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* poCurrent) {
+    connect(m_poTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *poCurrent) {
         // The view keeps an editor of another row open; what was typed there belongs to that row.
         closeOpenEditor();
         Q_EMIT currentItemChanged(itemForTreeItem(poCurrent));
     });
-    connect(m_poTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* poTreeItem) {
+    connect(m_poTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *poTreeItem) {
         if (m_nQuiet == 0 && itemForTreeItem(poTreeItem))
             Q_EMIT expanded(itemForTreeItem(poTreeItem));
     });
-    connect(m_poTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* poTreeItem) {
+    connect(m_poTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *poTreeItem) {
         if (m_nQuiet == 0 && itemForTreeItem(poTreeItem))
             Q_EMIT collapsed(itemForTreeItem(poTreeItem));
     });
@@ -90,15 +93,16 @@ CPropertyBrowser::CPropertyBrowser(QWidget* poParent)
 
 CPropertyBrowser::~CPropertyBrowser()
 {
-    for (CPropertyManager* poManager : m_lstManagers)
+    for (CPropertyManager *poManager : m_lstManagers)
         disconnect(poManager, nullptr, this, nullptr);
     m_poTree->blockSignals(true);
-    const QList<CBrowserItem*> lstTop = m_lstTopLevel;
-    for (CBrowserItem* poItem : lstTop)
+    const QList<CBrowserItem *> lstTop = m_lstTopLevel;
+    for (CBrowserItem *poItem : lstTop)
         deleteItem(poItem);
 }
 
-void CPropertyBrowser::setFactoryForManager(CPropertyManager* poManager, CPropertyEditorFactory* poFactory)
+void CPropertyBrowser::setFactoryForManager(CPropertyManager *poManager,
+                                            CPropertyEditorFactory *poFactory)
 {
     if (!poManager)
         return;
@@ -109,10 +113,12 @@ void CPropertyBrowser::setFactoryForManager(CPropertyManager* poManager, CProper
         m_mapFactories.remove(poManager);
 }
 
-QWidget* CPropertyBrowser::createEditor(CProperty* poProperty, QWidget* poParent)
+QWidget *CPropertyBrowser::createEditor(CProperty *poProperty, QWidget *poParent)
 {
-    CPropertyEditorFactory* poFactory = m_mapFactories.value(poProperty->manager());
-    QWidget* poEditor = poFactory && poProperty->isEnabled() ? poFactory->createEditor(poProperty, poParent) : nullptr;
+    CPropertyEditorFactory *poFactory = m_mapFactories.value(poProperty->manager());
+    QWidget *poEditor = poFactory && poProperty->isEnabled()
+                            ? poFactory->createEditor(poProperty, poParent)
+                            : nullptr;
     if (poEditor)
         m_poOpenEditor = poEditor;
     return poEditor;
@@ -120,7 +126,7 @@ QWidget* CPropertyBrowser::createEditor(CProperty* poProperty, QWidget* poParent
 
 void CPropertyBrowser::closeOpenEditor()
 {
-    QWidget* poEditor = m_poOpenEditor.data();
+    QWidget *poEditor = m_poOpenEditor.data();
     m_poOpenEditor.clear();
     if (!poEditor)
         return;
@@ -128,30 +134,37 @@ void CPropertyBrowser::closeOpenEditor()
     Q_EMIT m_poDelegate->closeEditor(poEditor, QAbstractItemDelegate::NoHint);
 }
 
-void CPropertyBrowser::watch(CPropertyManager* poManager)
+void CPropertyBrowser::watch(CPropertyManager *poManager)
 {
     if (m_lstManagers.contains(poManager))
         return;
     m_lstManagers.append(poManager);
     connect(poManager, &CPropertyManager::propertyChanged, this, &CPropertyBrowser::updateProperty);
-    connect(poManager, &CPropertyManager::propertyLabelChanged, this, &CPropertyBrowser::updateProperty);
+    connect(poManager, &CPropertyManager::propertyLabelChanged, this,
+            &CPropertyBrowser::updateProperty);
     connect(poManager, &CPropertyManager::attributeChanged, this,
-            [this](CProperty* poProperty, const QString&, const QVariant&) { updateProperty(poProperty); });
-    connect(poManager, &CPropertyManager::propertyInserted, this, &CPropertyBrowser::onPropertyInserted);
-    connect(poManager, &CPropertyManager::propertyRemoved, this, &CPropertyBrowser::onPropertyRemoved);
-    connect(poManager, &CPropertyManager::propertyDestroyed, this, &CPropertyBrowser::onPropertyDestroyed);
-    connect(poManager, &QObject::destroyed, this, [this, poManager](QObject*) {
+            [this](CProperty *poProperty, const QString &, const QVariant &) {
+                updateProperty(poProperty);
+            });
+    connect(poManager, &CPropertyManager::propertyInserted, this,
+            &CPropertyBrowser::onPropertyInserted);
+    connect(poManager, &CPropertyManager::propertyRemoved, this,
+            &CPropertyBrowser::onPropertyRemoved);
+    connect(poManager, &CPropertyManager::propertyDestroyed, this,
+            &CPropertyBrowser::onPropertyDestroyed);
+    connect(poManager, &QObject::destroyed, this, [this, poManager](QObject *) {
         m_lstManagers.removeOne(poManager);
         m_mapFactories.remove(poManager);
     });
 }
 
-CBrowserItem* CPropertyBrowser::addProperty(CProperty* poProperty)
+CBrowserItem *CPropertyBrowser::addProperty(CProperty *poProperty)
 {
-    return insertProperty(poProperty, m_lstTopLevel.isEmpty() ? nullptr : m_lstTopLevel.last()->property());
+    return insertProperty(poProperty,
+                          m_lstTopLevel.isEmpty() ? nullptr : m_lstTopLevel.last()->property());
 }
 
-CBrowserItem* CPropertyBrowser::insertProperty(CProperty* poProperty, CProperty* poAfter)
+CBrowserItem *CPropertyBrowser::insertProperty(CProperty *poProperty, CProperty *poAfter)
 {
     if (!poProperty || topLevelItem(poProperty))
         return nullptr;
@@ -159,37 +172,38 @@ CBrowserItem* CPropertyBrowser::insertProperty(CProperty* poProperty, CProperty*
     return createItem(poProperty, nullptr, topLevelItem(poAfter));
 }
 
-void CPropertyBrowser::removeProperty(CProperty* poProperty)
+void CPropertyBrowser::removeProperty(CProperty *poProperty)
 {
-    if (CBrowserItem* poItem = topLevelItem(poProperty))
+    if (CBrowserItem *poItem = topLevelItem(poProperty))
         deleteItem(poItem);
 }
 
-QList<CProperty*> CPropertyBrowser::properties() const
+QList<CProperty *> CPropertyBrowser::properties() const
 {
-    QList<CProperty*> lstProperties;
-    for (CBrowserItem* poItem : m_lstTopLevel)
+    QList<CProperty *> lstProperties;
+    for (CBrowserItem *poItem : m_lstTopLevel)
         lstProperties << poItem->property();
     return lstProperties;
 }
 
-CBrowserItem* CPropertyBrowser::topLevelItem(CProperty* poProperty) const
+CBrowserItem *CPropertyBrowser::topLevelItem(CProperty *poProperty) const
 {
-    for (CBrowserItem* poItem : m_lstTopLevel) {
+    for (CBrowserItem *poItem : m_lstTopLevel) {
         if (poItem->property() == poProperty)
             return poItem;
     }
     return nullptr;
 }
 
-CBrowserItem* CPropertyBrowser::createItem(CProperty* poProperty, CBrowserItem* poParent, CBrowserItem* poAfter)
+CBrowserItem *CPropertyBrowser::createItem(CProperty *poProperty, CBrowserItem *poParent,
+                                           CBrowserItem *poAfter)
 {
-    CBrowserItem* poItem = new CBrowserItem(this, poProperty, poParent);
-    QList<CBrowserItem*>& rSiblings = poParent ? poParent->m_lstChildren : m_lstTopLevel;
+    CBrowserItem *poItem = new CBrowserItem(this, poProperty, poParent);
+    QList<CBrowserItem *> &rSiblings = poParent ? poParent->m_lstChildren : m_lstTopLevel;
     const int nIndex = poAfter ? rSiblings.indexOf(poAfter) + 1 : 0;
     rSiblings.insert(nIndex, poItem);
     poItem->m_poTreeItem = new QTreeWidgetItem;
-    poItem->m_poTreeItem->setData(0, g_nItemRole, QVariant::fromValue(static_cast<void*>(poItem)));
+    poItem->m_poTreeItem->setData(0, g_nItemRole, QVariant::fromValue(static_cast<void *>(poItem)));
     m_mapTreeItems.insert(poItem->m_poTreeItem, poItem);
     m_mapItems[poProperty].append(poItem);
     ++m_nQuiet;
@@ -201,23 +215,23 @@ CBrowserItem* CPropertyBrowser::createItem(CProperty* poProperty, CBrowserItem* 
     updateItem(poItem);
     // Rows open unfolded; a page that wants them folded folds them after building.
     poItem->m_poTreeItem->setExpanded(true);
-    CBrowserItem* poChildAfter = nullptr;
-    for (CProperty* poChild : poProperty->subProperties())
+    CBrowserItem *poChildAfter = nullptr;
+    for (CProperty *poChild : poProperty->subProperties())
         poChildAfter = createItem(poChild, poItem, poChildAfter);
     --m_nQuiet;
     return poItem;
 }
 
-void CPropertyBrowser::deleteItem(CBrowserItem* poItem)
+void CPropertyBrowser::deleteItem(CBrowserItem *poItem)
 {
-    const QList<CBrowserItem*> lstChildren = poItem->m_lstChildren;
-    for (CBrowserItem* poChild : lstChildren)
+    const QList<CBrowserItem *> lstChildren = poItem->m_lstChildren;
+    for (CBrowserItem *poChild : lstChildren)
         deleteItem(poChild);
     if (poItem->m_poParent)
         poItem->m_poParent->m_lstChildren.removeOne(poItem);
     else
         m_lstTopLevel.removeOne(poItem);
-    QList<CBrowserItem*>& rItems = m_mapItems[poItem->m_poProperty];
+    QList<CBrowserItem *> &rItems = m_mapItems[poItem->m_poProperty];
     rItems.removeOne(poItem);
     if (rItems.isEmpty())
         m_mapItems.remove(poItem->m_poProperty);
@@ -226,11 +240,12 @@ void CPropertyBrowser::deleteItem(CBrowserItem* poItem)
     delete poItem;
 }
 
-void CPropertyBrowser::updateItem(CBrowserItem* poItem)
+void CPropertyBrowser::updateItem(CBrowserItem *poItem)
 {
-    const CProperty* poProperty = poItem->property();
-    QTreeWidgetItem* poTreeItem = poItem->m_poTreeItem;
-    const QString strToolTip = poProperty->toolTip().isEmpty() ? poProperty->propertyName() : poProperty->toolTip();
+    const CProperty *poProperty = poItem->property();
+    QTreeWidgetItem *poTreeItem = poItem->m_poTreeItem;
+    const QString strToolTip
+        = poProperty->toolTip().isEmpty() ? poProperty->propertyName() : poProperty->toolTip();
     poTreeItem->setText(0, poProperty->propertyName());
     poTreeItem->setToolTip(0, strToolTip);
     poTreeItem->setStatusTip(0, poProperty->statusTip());
@@ -241,28 +256,30 @@ void CPropertyBrowser::updateItem(CBrowserItem* poItem)
     if (poProperty->hasValue() && poProperty->isEnabled())
         eFlags |= Qt::ItemIsEditable;
     poTreeItem->setFlags(eFlags);
-    const QPalette& rPalette = palette();
-    const QBrush oForeground = rPalette.brush(poProperty->isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                              QPalette::Text);
+    const QPalette &rPalette = palette();
+    const QBrush oForeground = rPalette.brush(
+        poProperty->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
     const bool bMark = m_bMarkGroups && !poProperty->hasValue();
     for (int nColumn = 0; nColumn < 2; ++nColumn) {
         poTreeItem->setForeground(nColumn, oForeground);
-        poTreeItem->setBackground(nColumn, bMark ? QBrush(rPalette.color(QPalette::Dark).lighter(150)) : QBrush());
+        poTreeItem->setBackground(
+            nColumn, bMark ? QBrush(rPalette.color(QPalette::Dark).lighter(150)) : QBrush());
     }
 }
 
-void CPropertyBrowser::updateProperty(CProperty* poProperty)
+void CPropertyBrowser::updateProperty(CProperty *poProperty)
 {
-    for (CBrowserItem* poItem : m_mapItems.value(poProperty))
+    for (CBrowserItem *poItem : m_mapItems.value(poProperty))
         updateItem(poItem);
 }
 
-void CPropertyBrowser::onPropertyInserted(CProperty* poProperty, CProperty* poParent, CProperty* poAfter)
+void CPropertyBrowser::onPropertyInserted(CProperty *poProperty, CProperty *poParent,
+                                          CProperty *poAfter)
 {
-    const QList<CBrowserItem*> lstParentItems = m_mapItems.value(poParent);
-    for (CBrowserItem* poParentItem : lstParentItems) {
-        CBrowserItem* poAfterItem = nullptr;
-        for (CBrowserItem* poChild : poParentItem->m_lstChildren) {
+    const QList<CBrowserItem *> lstParentItems = m_mapItems.value(poParent);
+    for (CBrowserItem *poParentItem : lstParentItems) {
+        CBrowserItem *poAfterItem = nullptr;
+        for (CBrowserItem *poChild : poParentItem->m_lstChildren) {
             if (poAfter && poChild->property() == poAfter)
                 poAfterItem = poChild;
         }
@@ -270,12 +287,12 @@ void CPropertyBrowser::onPropertyInserted(CProperty* poProperty, CProperty* poPa
     }
 }
 
-void CPropertyBrowser::onPropertyRemoved(CProperty* poProperty, CProperty* poParent)
+void CPropertyBrowser::onPropertyRemoved(CProperty *poProperty, CProperty *poParent)
 {
-    const QList<CBrowserItem*> lstParentItems = m_mapItems.value(poParent);
-    for (CBrowserItem* poParentItem : lstParentItems) {
-        const QList<CBrowserItem*> lstChildren = poParentItem->m_lstChildren;
-        for (CBrowserItem* poChild : lstChildren) {
+    const QList<CBrowserItem *> lstParentItems = m_mapItems.value(poParent);
+    for (CBrowserItem *poParentItem : lstParentItems) {
+        const QList<CBrowserItem *> lstChildren = poParentItem->m_lstChildren;
+        for (CBrowserItem *poChild : lstChildren) {
             if (poChild->property() == poProperty) {
                 deleteItem(poChild);
                 break;
@@ -284,38 +301,38 @@ void CPropertyBrowser::onPropertyRemoved(CProperty* poProperty, CProperty* poPar
     }
 }
 
-void CPropertyBrowser::onPropertyDestroyed(CProperty* poProperty)
+void CPropertyBrowser::onPropertyDestroyed(CProperty *poProperty)
 {
-    const QList<CBrowserItem*> lstItems = m_mapItems.value(poProperty);
-    for (CBrowserItem* poItem : lstItems) {
+    const QList<CBrowserItem *> lstItems = m_mapItems.value(poProperty);
+    for (CBrowserItem *poItem : lstItems) {
         // A nested item may already have gone with an ancestor removed just before.
         if (m_mapItems.value(poProperty).contains(poItem))
             deleteItem(poItem);
     }
 }
 
-CBrowserItem* CPropertyBrowser::currentItem() const
+CBrowserItem *CPropertyBrowser::currentItem() const
 {
     return itemForTreeItem(m_poTree->currentItem());
 }
 
-void CPropertyBrowser::setCurrentItem(CBrowserItem* poItem)
+void CPropertyBrowser::setCurrentItem(CBrowserItem *poItem)
 {
     m_poTree->setCurrentItem(poItem ? poItem->m_poTreeItem : nullptr);
 }
 
-bool CPropertyBrowser::isExpanded(CBrowserItem* poItem) const
+bool CPropertyBrowser::isExpanded(CBrowserItem *poItem) const
 {
     return poItem && poItem->m_poTreeItem->isExpanded();
 }
 
-void CPropertyBrowser::setExpanded(CBrowserItem* poItem, bool bExpanded)
+void CPropertyBrowser::setExpanded(CBrowserItem *poItem, bool bExpanded)
 {
     if (poItem)
         poItem->m_poTreeItem->setExpanded(bExpanded);
 }
 
-void CPropertyBrowser::editItem(CBrowserItem* poItem)
+void CPropertyBrowser::editItem(CBrowserItem *poItem)
 {
     if (!poItem || !(poItem->m_poTreeItem->flags() & Qt::ItemIsEditable))
         return;
@@ -328,13 +345,19 @@ void CPropertyBrowser::setPropertiesWithoutValueMarked(bool bMark)
     if (bMark == m_bMarkGroups)
         return;
     m_bMarkGroups = bMark;
-    for (CBrowserItem* poItem : m_mapTreeItems)
+    for (CBrowserItem *poItem : m_mapTreeItems)
         updateItem(poItem);
 }
 
-void CPropertyBrowser::setRootIsDecorated(bool bDecorated) { m_poTree->setRootIsDecorated(bDecorated); }
+void CPropertyBrowser::setRootIsDecorated(bool bDecorated)
+{
+    m_poTree->setRootIsDecorated(bDecorated);
+}
 bool CPropertyBrowser::rootIsDecorated() const { return m_poTree->rootIsDecorated(); }
-void CPropertyBrowser::setAlternatingRowColors(bool bAlternate) { m_poTree->setAlternatingRowColors(bAlternate); }
+void CPropertyBrowser::setAlternatingRowColors(bool bAlternate)
+{
+    m_poTree->setAlternatingRowColors(bAlternate);
+}
 bool CPropertyBrowser::alternatingRowColors() const { return m_poTree->alternatingRowColors(); }
 void CPropertyBrowser::setHeaderVisible(bool bVisible) { m_poTree->setHeaderHidden(!bVisible); }
 bool CPropertyBrowser::isHeaderVisible() const { return !m_poTree->isHeaderHidden(); }

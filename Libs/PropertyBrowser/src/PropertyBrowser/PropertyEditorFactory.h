@@ -15,17 +15,17 @@ class CPropertyEditorFactory : public QObject
 {
     Q_OBJECT
 public:
-    explicit CPropertyEditorFactory(QObject* poParent = nullptr);
+    explicit CPropertyEditorFactory(QObject *poParent = nullptr);
 
     // The editor for the row's type, or null for a group row.
-    QWidget* createEditor(CProperty* poProperty, QWidget* poParent);
+    QWidget *createEditor(CProperty *poProperty, QWidget *poParent);
     int openEditorCount() const { return m_mapEditors.size(); }
 
 private:
-    void watch(CPropertyManager* poManager);
-    void refreshEditors(CProperty* poProperty, bool bAttributes);
-    void detachEditors(CProperty* poProperty);
+    void watch(CPropertyManager *poManager);
+    void refreshEditors(CProperty *poProperty, bool bAttributes);
+    void detachEditors(CProperty *poProperty);
 
-    QMultiHash<CProperty*, CPropertyEditor*> m_mapEditors;
-    QSet<CPropertyManager*> m_setManagers;
+    QMultiHash<CProperty *, CPropertyEditor *> m_mapEditors;
+    QSet<CPropertyManager *> m_setManagers;
 };

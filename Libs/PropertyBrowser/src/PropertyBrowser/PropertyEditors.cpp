@@ -25,10 +25,8 @@
 
 #include <limits>
 
-CPropertyEditor::CPropertyEditor(CProperty* poProperty, QWidget* poParent)
-    : QWidget(poParent)
-    , m_poProperty(poProperty)
-    , m_poLayout(new QHBoxLayout(this))
+CPropertyEditor::CPropertyEditor(CProperty *poProperty, QWidget *poParent)
+    : QWidget(poParent), m_poProperty(poProperty), m_poLayout(new QHBoxLayout(this))
 {
     m_poLayout->setContentsMargins(0, 0, 0, 0);
     m_poLayout->setSpacing(2);
@@ -74,7 +72,7 @@ void CPropertyEditor::edited()
         commit();
 }
 
-QVariant CPropertyEditor::attribute(const char* pszName) const
+QVariant CPropertyEditor::attribute(const char *pszName) const
 {
     return m_poProperty ? m_poProperty->attributeValue(QString::fromLatin1(pszName)) : QVariant();
 }
@@ -84,59 +82,65 @@ namespace {
 class CCheckEditor : public CPropertyEditor
 {
 public:
-    CCheckEditor(CProperty* poProperty, QWidget* poParent)
+    CCheckEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent), m_poBox(new QCheckBox(this))
     {
         boxLayout()->addWidget(m_poBox);
         connect(m_poBox, &QCheckBox::toggled, this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override { return m_poBox->isChecked(); }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         m_poBox->setChecked(vValue.toBool());
         m_poBox->setText(vValue.toBool() ? tr("True") : tr("False"));
     }
+
 private:
-    QCheckBox* m_poBox;
+    QCheckBox *m_poBox;
 };
 
 class CIntEditor : public CPropertyEditor
 {
 public:
-    CIntEditor(CProperty* poProperty, QWidget* poParent)
+    CIntEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent), m_poBox(new QSpinBox(this))
     {
         m_poBox->setKeyboardTracking(false);
         boxLayout()->addWidget(m_poBox);
         connect(m_poBox, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override { return m_poBox->value(); }
-    void showValue(const QVariant& vValue) override { m_poBox->setValue(vValue.toInt()); }
+    void showValue(const QVariant &vValue) override { m_poBox->setValue(vValue.toInt()); }
     void takeTypedText() override { m_poBox->interpretText(); }
     void showAttributes() override
     {
         m_poBox->setRange(attribute("minimum").toInt(), attribute("maximum").toInt());
         m_poBox->setSingleStep(attribute("singleStep").toInt());
     }
+
 private:
-    QSpinBox* m_poBox;
+    QSpinBox *m_poBox;
 };
 
 class CDoubleEditor : public CPropertyEditor
 {
 public:
-    CDoubleEditor(CProperty* poProperty, QWidget* poParent)
+    CDoubleEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent), m_poBox(new QDoubleSpinBox(this))
     {
         m_poBox->setKeyboardTracking(false);
         boxLayout()->addWidget(m_poBox);
-        connect(m_poBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { edited(); });
+        connect(m_poBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override { return m_poBox->value(); }
-    void showValue(const QVariant& vValue) override { m_poBox->setValue(vValue.toDouble()); }
+    void showValue(const QVariant &vValue) override { m_poBox->setValue(vValue.toDouble()); }
     void takeTypedText() override { m_poBox->interpretText(); }
     void showAttributes() override
     {
@@ -144,15 +148,16 @@ protected:
         m_poBox->setRange(attribute("minimum").toDouble(), attribute("maximum").toDouble());
         m_poBox->setSingleStep(attribute("singleStep").toDouble());
     }
+
 private:
-    QDoubleSpinBox* m_poBox;
+    QDoubleSpinBox *m_poBox;
 };
 
 // Text and single characters: typed, so they go into the row when typing ends.
 class CTextEditor : public CPropertyEditor
 {
 public:
-    CTextEditor(CProperty* poProperty, QWidget* poParent, int nMaxLength)
+    CTextEditor(CProperty *poProperty, QWidget *poParent, int nMaxLength)
         : CPropertyEditor(poProperty, poParent), m_poEdit(new QLineEdit(this))
     {
         if (nMaxLength > 0)
@@ -161,22 +166,24 @@ public:
         setFocusProxy(m_poEdit);
         connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override { return m_poEdit->text(); }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         const QString strText = vValue.toString();
         if (m_poEdit->text() != strText)
             m_poEdit->setText(strText);
     }
+
 private:
-    QLineEdit* m_poEdit;
+    QLineEdit *m_poEdit;
 };
 
 class CDateTimeEditor : public CPropertyEditor
 {
 public:
-    CDateTimeEditor(CProperty* poProperty, QWidget* poParent, int nType)
+    CDateTimeEditor(CProperty *poProperty, QWidget *poParent, int nType)
         : CPropertyEditor(poProperty, poParent), m_nType(nType)
     {
         if (nType == QMetaType::QDate)
@@ -190,6 +197,7 @@ public:
         setFocusProxy(m_poEdit);
         connect(m_poEdit, &QDateTimeEdit::dateTimeChanged, this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override
     {
@@ -200,7 +208,7 @@ protected:
         return m_poEdit->dateTime();
     }
     void takeTypedText() override { m_poEdit->interpretText(); }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         if (m_nType == QMetaType::QDate)
             m_poEdit->setDate(vValue.toDate());
@@ -209,54 +217,67 @@ protected:
         else
             m_poEdit->setDateTime(vValue.toDateTime());
     }
+
 private:
     int m_nType;
-    QDateTimeEdit* m_poEdit;
+    QDateTimeEdit *m_poEdit;
 };
 
 class CKeySequenceEditor : public CPropertyEditor
 {
 public:
-    CKeySequenceEditor(CProperty* poProperty, QWidget* poParent)
+    CKeySequenceEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent), m_poEdit(new QKeySequenceEdit(this))
     {
         boxLayout()->addWidget(m_poEdit);
         setFocusProxy(m_poEdit);
         connect(m_poEdit, &QKeySequenceEdit::editingFinished, this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override { return m_poEdit->keySequence(); }
-    void showValue(const QVariant& vValue) override { m_poEdit->setKeySequence(vValue.value<QKeySequence>()); }
+    void showValue(const QVariant &vValue) override
+    {
+        m_poEdit->setKeySequence(vValue.value<QKeySequence>());
+    }
+
 private:
-    QKeySequenceEdit* m_poEdit;
+    QKeySequenceEdit *m_poEdit;
 };
 
 // A list of choices: enumeration names, cursor shapes or locales.
 class CChoiceEditor : public CPropertyEditor
 {
 public:
-    CChoiceEditor(CProperty* poProperty, QWidget* poParent)
+    CChoiceEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent), m_poCombo(new QComboBox(this))
     {
         boxLayout()->addWidget(m_poCombo);
         setFocusProxy(m_poCombo);
-        connect(m_poCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { edited(); });
+        connect(m_poCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this] { edited(); });
     }
+
 protected:
-    QComboBox* combo() const { return m_poCombo; }
+    QComboBox *combo() const { return m_poCombo; }
     QVariant editorValue() const override
     {
         return m_poCombo->currentIndex() < 0 ? QVariant() : m_poCombo->currentData();
     }
-    void showValue(const QVariant& vValue) override { m_poCombo->setCurrentIndex(m_poCombo->findData(vValue)); }
+    void showValue(const QVariant &vValue) override
+    {
+        m_poCombo->setCurrentIndex(m_poCombo->findData(vValue));
+    }
+
 private:
-    QComboBox* m_poCombo;
+    QComboBox *m_poCombo;
 };
 
 class CEnumEditor : public CChoiceEditor
 {
 public:
     using CChoiceEditor::CChoiceEditor;
+
 protected:
     void showAttributes() override
     {
@@ -270,15 +291,15 @@ protected:
 class CCursorEditor : public CChoiceEditor
 {
 public:
-    CCursorEditor(CProperty* poProperty, QWidget* poParent)
-        : CChoiceEditor(poProperty, poParent)
+    CCursorEditor(CProperty *poProperty, QWidget *poParent) : CChoiceEditor(poProperty, poParent)
     {
         const QStringList lstNames = cursorShapeNames();
         for (int i = 0; i < lstNames.size(); ++i)
             combo()->addItem(lstNames.at(i), i);
     }
+
 protected:
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         combo()->setCurrentIndex(combo()->findData(int(vValue.value<QCursor>().shape())));
     }
@@ -287,25 +308,26 @@ protected:
 class CLocaleEditor : public CChoiceEditor
 {
 public:
-    CLocaleEditor(CProperty* poProperty, QWidget* poParent)
-        : CChoiceEditor(poProperty, poParent)
+    CLocaleEditor(CProperty *poProperty, QWidget *poParent) : CChoiceEditor(poProperty, poParent)
     {
-        const QList<QLocale> lstLocales =
-            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyCountry);
-        for (const QLocale& oLocale : lstLocales)
+        const QList<QLocale> lstLocales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyCountry);
+        for (const QLocale &oLocale : lstLocales)
             addLocale(oLocale);
         combo()->model()->sort(0);
     }
+
 protected:
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         const QLocale oLocale = vValue.toLocale();
         if (combo()->findData(oLocale.name()) < 0)
             addLocale(oLocale);
         combo()->setCurrentIndex(combo()->findData(oLocale.name()));
     }
+
 private:
-    void addLocale(const QLocale& oLocale)
+    void addLocale(const QLocale &oLocale)
     {
         combo()->addItem(QStringLiteral("%1, %2").arg(QLocale::languageToString(oLocale.language()),
                                                       QLocale::countryToString(oLocale.country())),
@@ -317,57 +339,71 @@ private:
 class CVectorEditor : public CPropertyEditor
 {
 public:
-    CVectorEditor(CProperty* poProperty, QWidget* poParent, int nType)
+    CVectorEditor(CProperty *poProperty, QWidget *poParent, int nType)
         : CPropertyEditor(poProperty, poParent), m_nType(nType)
     {
-        const bool bFloat = nType == QMetaType::QPointF || nType == QMetaType::QSizeF || nType == QMetaType::QRectF;
+        const bool bFloat = nType == QMetaType::QPointF || nType == QMetaType::QSizeF
+                            || nType == QMetaType::QRectF;
         QStringList lstPrefixes;
         if (nType == QMetaType::QPoint || nType == QMetaType::QPointF)
             lstPrefixes = QStringList{QStringLiteral("x "), QStringLiteral("y ")};
         else if (nType == QMetaType::QSize || nType == QMetaType::QSizeF)
             lstPrefixes = QStringList{QStringLiteral("w "), QStringLiteral("h ")};
         else
-            lstPrefixes = QStringList{QStringLiteral("x "), QStringLiteral("y "), QStringLiteral("w "), QStringLiteral("h ")};
+            lstPrefixes = QStringList{QStringLiteral("x "), QStringLiteral("y "),
+                                      QStringLiteral("w "), QStringLiteral("h ")};
         const bool bSize = nType != QMetaType::QPoint && nType != QMetaType::QPointF;
         for (int i = 0; i < lstPrefixes.size(); ++i) {
             const bool bExtent = bSize && (lstPrefixes.size() == 2 || i >= 2);
-            QDoubleSpinBox* poBox = new QDoubleSpinBox(this);
+            QDoubleSpinBox *poBox = new QDoubleSpinBox(this);
             poBox->setDecimals(bFloat ? 2 : 0);
             poBox->setRange(bExtent ? 0.0 : -1e9, 1e9);
             poBox->setPrefix(lstPrefixes.at(i));
             poBox->setKeyboardTracking(false);
             boxLayout()->addWidget(poBox);
-            connect(poBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { edited(); });
+            connect(poBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                    [this] { edited(); });
             m_lstBoxes << poBox;
         }
     }
     void takeTypedText() override
     {
-        for (QDoubleSpinBox* poBox : m_lstBoxes)
+        for (QDoubleSpinBox *poBox : m_lstBoxes)
             poBox->interpretText();
     }
+
 protected:
     QVariant editorValue() const override
     {
         auto v = [this](int i) { return m_lstBoxes.at(i)->value(); };
         auto n = [this](int i) { return qRound(m_lstBoxes.at(i)->value()); };
         switch (m_nType) {
-        case QMetaType::QPoint: return QPoint(n(0), n(1));
-        case QMetaType::QPointF: return QPointF(v(0), v(1));
-        case QMetaType::QSize: return QSize(n(0), n(1));
-        case QMetaType::QSizeF: return QSizeF(v(0), v(1));
-        case QMetaType::QRect: return QRect(n(0), n(1), n(2), n(3));
-        default: return QRectF(v(0), v(1), v(2), v(3));
+        case QMetaType::QPoint:
+            return QPoint(n(0), n(1));
+        case QMetaType::QPointF:
+            return QPointF(v(0), v(1));
+        case QMetaType::QSize:
+            return QSize(n(0), n(1));
+        case QMetaType::QSizeF:
+            return QSizeF(v(0), v(1));
+        case QMetaType::QRect:
+            return QRect(n(0), n(1), n(2), n(3));
+        default:
+            return QRectF(v(0), v(1), v(2), v(3));
         }
     }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         QList<double> lstValues;
         switch (m_nType) {
         case QMetaType::QPoint:
-        case QMetaType::QPointF: lstValues = {vValue.toPointF().x(), vValue.toPointF().y()}; break;
+        case QMetaType::QPointF:
+            lstValues = {vValue.toPointF().x(), vValue.toPointF().y()};
+            break;
         case QMetaType::QSize:
-        case QMetaType::QSizeF: lstValues = {vValue.toSizeF().width(), vValue.toSizeF().height()}; break;
+        case QMetaType::QSizeF:
+            lstValues = {vValue.toSizeF().width(), vValue.toSizeF().height()};
+            break;
         default: {
             const QRectF oRect = vValue.toRectF();
             lstValues = {oRect.x(), oRect.y(), oRect.width(), oRect.height()};
@@ -376,16 +412,18 @@ protected:
         for (int i = 0; i < m_lstBoxes.size() && i < lstValues.size(); ++i)
             m_lstBoxes.at(i)->setValue(lstValues.at(i));
     }
+
 private:
     int m_nType;
-    QList<QDoubleSpinBox*> m_lstBoxes;
+    QList<QDoubleSpinBox *> m_lstBoxes;
 };
 
 class CFlagsEditor : public CPropertyEditor
 {
 public:
-    CFlagsEditor(CProperty* poProperty, QWidget* poParent)
-        : CPropertyEditor(poProperty, poParent), m_poButton(new QToolButton(this)), m_poMenu(new QMenu(this))
+    CFlagsEditor(CProperty *poProperty, QWidget *poParent)
+        : CPropertyEditor(poProperty, poParent), m_poButton(new QToolButton(this)),
+          m_poMenu(new QMenu(this))
     {
         m_poButton->setPopupMode(QToolButton::InstantPopup);
         m_poButton->setMenu(m_poMenu);
@@ -393,18 +431,19 @@ public:
         boxLayout()->addWidget(m_poButton);
         setFocusProxy(m_poButton);
     }
+
 protected:
     QVariant editorValue() const override
     {
         int nFlags = 0;
-        const QList<QAction*> lstActions = m_poMenu->actions();
+        const QList<QAction *> lstActions = m_poMenu->actions();
         for (int i = 0; i < lstActions.size(); ++i)
             nFlags |= lstActions.at(i)->isChecked() ? (1 << i) : 0;
         return nFlags;
     }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
-        const QList<QAction*> lstActions = m_poMenu->actions();
+        const QList<QAction *> lstActions = m_poMenu->actions();
         for (int i = 0; i < lstActions.size(); ++i)
             lstActions.at(i)->setChecked(vValue.toInt() & (1 << i));
         m_poButton->setText(flagsText(vValue.toInt(), attribute("flagNames").toStringList()));
@@ -414,32 +453,34 @@ protected:
         m_poMenu->clear();
         const QStringList lstNames = attribute("flagNames").toStringList();
         for (int i = 0; i < lstNames.size() && i < 31; ++i) {
-            QAction* poAction = m_poMenu->addAction(lstNames.at(i));
+            QAction *poAction = m_poMenu->addAction(lstNames.at(i));
             poAction->setCheckable(true);
             connect(poAction, &QAction::toggled, this, [this] { edited(); });
         }
     }
+
 private:
-    QToolButton* m_poButton;
-    QMenu* m_poMenu;
+    QToolButton *m_poButton;
+    QMenu *m_poMenu;
 };
 
 class CSizePolicyEditor : public CPropertyEditor
 {
 public:
-    CSizePolicyEditor(CProperty* poProperty, QWidget* poParent)
+    CSizePolicyEditor(CProperty *poProperty, QWidget *poParent)
         : CPropertyEditor(poProperty, poParent)
     {
         for (int i = 0; i < 2; ++i) {
-            QComboBox* poCombo = new QComboBox(this);
+            QComboBox *poCombo = new QComboBox(this);
             for (int nPolicy : sizePolicyValues())
                 poCombo->addItem(sizePolicyName(nPolicy), nPolicy);
             boxLayout()->addWidget(poCombo);
-            connect(poCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { edited(); });
+            connect(poCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                    [this] { edited(); });
             m_apoPolicy[i] = poCombo;
         }
         for (int i = 0; i < 2; ++i) {
-            QSpinBox* poBox = new QSpinBox(this);
+            QSpinBox *poBox = new QSpinBox(this);
             poBox->setRange(0, 255);
             poBox->setKeyboardTracking(false);
             boxLayout()->addWidget(poBox);
@@ -447,6 +488,7 @@ public:
             m_apoStretch[i] = poBox;
         }
     }
+
 protected:
     QVariant editorValue() const override
     {
@@ -456,7 +498,7 @@ protected:
         oPolicy.setVerticalStretch(m_apoStretch[1]->value());
         return oPolicy;
     }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         const QSizePolicy oPolicy = vValue.value<QSizePolicy>();
         m_apoPolicy[0]->setCurrentIndex(m_apoPolicy[0]->findData(int(oPolicy.horizontalPolicy())));
@@ -464,24 +506,25 @@ protected:
         m_apoStretch[0]->setValue(oPolicy.horizontalStretch());
         m_apoStretch[1]->setValue(oPolicy.verticalStretch());
     }
+
 private:
-    QComboBox* m_apoPolicy[2] = {};
-    QSpinBox* m_apoStretch[2] = {};
+    QComboBox *m_apoPolicy[2] = {};
+    QSpinBox *m_apoStretch[2] = {};
 };
 
 class CFontEditor : public CPropertyEditor
 {
 public:
-    CFontEditor(CProperty* poProperty, QWidget* poParent)
-        : CPropertyEditor(poProperty, poParent)
-        , m_poFamily(new QFontComboBox(this)), m_poSize(new QSpinBox(this))
-        , m_poBold(new QToolButton(this)), m_poItalic(new QToolButton(this))
+    CFontEditor(CProperty *poProperty, QWidget *poParent)
+        : CPropertyEditor(poProperty, poParent), m_poFamily(new QFontComboBox(this)),
+          m_poSize(new QSpinBox(this)), m_poBold(new QToolButton(this)),
+          m_poItalic(new QToolButton(this))
     {
         m_poSize->setRange(1, 512);
         m_poSize->setKeyboardTracking(false);
         m_poBold->setText(QStringLiteral("B"));
         m_poItalic->setText(QStringLiteral("I"));
-        for (QToolButton* poButton : {m_poBold, m_poItalic}) {
+        for (QToolButton *poButton : {m_poBold, m_poItalic}) {
             poButton->setCheckable(true);
             connect(poButton, &QToolButton::toggled, this, [this] { edited(); });
         }
@@ -492,6 +535,7 @@ public:
         connect(m_poFamily, &QFontComboBox::currentFontChanged, this, [this] { edited(); });
         connect(m_poSize, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { edited(); });
     }
+
 protected:
     QVariant editorValue() const override
     {
@@ -506,7 +550,7 @@ protected:
         oFont.setItalic(m_poItalic->isChecked());
         return oFont;
     }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         m_oShown = vValue.value<QFont>();
         m_poFamily->setCurrentFont(m_oShown);
@@ -516,11 +560,12 @@ protected:
         m_poBold->setChecked(m_oShown.bold());
         m_poItalic->setChecked(m_oShown.italic());
     }
+
 private:
-    QFontComboBox* m_poFamily;
-    QSpinBox* m_poSize;
-    QToolButton* m_poBold;
-    QToolButton* m_poItalic;
+    QFontComboBox *m_poFamily;
+    QSpinBox *m_poSize;
+    QToolButton *m_poBold;
+    QToolButton *m_poItalic;
     QFont m_oShown;
     QString m_strShownFamily;
     int m_nShownSize = 0;
@@ -529,8 +574,9 @@ private:
 class CColorEditor : public CPropertyEditor
 {
 public:
-    CColorEditor(CProperty* poProperty, QWidget* poParent)
-        : CPropertyEditor(poProperty, poParent), m_poEdit(new QLineEdit(this)), m_poButton(new QToolButton(this))
+    CColorEditor(CProperty *poProperty, QWidget *poParent)
+        : CPropertyEditor(poProperty, poParent), m_poEdit(new QLineEdit(this)),
+          m_poButton(new QToolButton(this))
     {
         m_poButton->setText(QStringLiteral("..."));
         boxLayout()->addWidget(m_poEdit, 1);
@@ -539,17 +585,19 @@ public:
         connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { edited(); });
         connect(m_poButton, &QToolButton::clicked, this, [this] { pick(); });
     }
+
 protected:
     QVariant editorValue() const override
     {
         const QColor oColor(m_poEdit->text().trimmed());
         return oColor.isValid() ? QVariant(oColor) : QVariant();
     }
-    void showValue(const QVariant& vValue) override
+    void showValue(const QVariant &vValue) override
     {
         const QColor oColor = vValue.value<QColor>();
         m_poEdit->setText(oColor.name(oColor.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb));
     }
+
 private:
     void pick()
     {
@@ -562,11 +610,11 @@ private:
         showValue(oChosen);
         edited();
     }
-    QLineEdit* m_poEdit;
-    QToolButton* m_poButton;
+    QLineEdit *m_poEdit;
+    QToolButton *m_poButton;
 };
 
-CPropertyEditor* createByGeometry(CProperty* poProperty, QWidget* poParent, int nType)
+CPropertyEditor *createByGeometry(CProperty *poProperty, QWidget *poParent, int nType)
 {
     switch (nType) {
     case QMetaType::QPoint:
@@ -574,12 +622,14 @@ CPropertyEditor* createByGeometry(CProperty* poProperty, QWidget* poParent, int 
     case QMetaType::QSize:
     case QMetaType::QSizeF:
     case QMetaType::QRect:
-    case QMetaType::QRectF: return new CVectorEditor(poProperty, poParent, nType);
-    default: return nullptr;
+    case QMetaType::QRectF:
+        return new CVectorEditor(poProperty, poParent, nType);
+    default:
+        return nullptr;
     }
 }
 
-CPropertyEditor* createByType(CProperty* poProperty, QWidget* poParent)
+CPropertyEditor *createByType(CProperty *poProperty, QWidget *poParent)
 {
     const int nType = poProperty->propertyType();
     if (nType == CPropertyManager::enumTypeId())
@@ -587,31 +637,44 @@ CPropertyEditor* createByType(CProperty* poProperty, QWidget* poParent)
     if (nType == CPropertyManager::flagTypeId())
         return new CFlagsEditor(poProperty, poParent);
     switch (nType) {
-    case QMetaType::Bool: return new CCheckEditor(poProperty, poParent);
-    case QMetaType::Int: return new CIntEditor(poProperty, poParent);
-    case QMetaType::Double: return new CDoubleEditor(poProperty, poParent);
-    case QMetaType::QString: return new CTextEditor(poProperty, poParent, 0);
-    case QMetaType::QChar: return new CTextEditor(poProperty, poParent, 1);
+    case QMetaType::Bool:
+        return new CCheckEditor(poProperty, poParent);
+    case QMetaType::Int:
+        return new CIntEditor(poProperty, poParent);
+    case QMetaType::Double:
+        return new CDoubleEditor(poProperty, poParent);
+    case QMetaType::QString:
+        return new CTextEditor(poProperty, poParent, 0);
+    case QMetaType::QChar:
+        return new CTextEditor(poProperty, poParent, 1);
     case QMetaType::QDate:
     case QMetaType::QTime:
-    case QMetaType::QDateTime: return new CDateTimeEditor(poProperty, poParent, nType);
-    case QMetaType::QKeySequence: return new CKeySequenceEditor(poProperty, poParent);
-    case QMetaType::QLocale: return new CLocaleEditor(poProperty, poParent);
-    case QMetaType::QSizePolicy: return new CSizePolicyEditor(poProperty, poParent);
-    case QMetaType::QFont: return new CFontEditor(poProperty, poParent);
-    case QMetaType::QCursor: return new CCursorEditor(poProperty, poParent);
-    case QMetaType::QColor: return new CColorEditor(poProperty, poParent);
-    default: return createByGeometry(poProperty, poParent, nType);
+    case QMetaType::QDateTime:
+        return new CDateTimeEditor(poProperty, poParent, nType);
+    case QMetaType::QKeySequence:
+        return new CKeySequenceEditor(poProperty, poParent);
+    case QMetaType::QLocale:
+        return new CLocaleEditor(poProperty, poParent);
+    case QMetaType::QSizePolicy:
+        return new CSizePolicyEditor(poProperty, poParent);
+    case QMetaType::QFont:
+        return new CFontEditor(poProperty, poParent);
+    case QMetaType::QCursor:
+        return new CCursorEditor(poProperty, poParent);
+    case QMetaType::QColor:
+        return new CColorEditor(poProperty, poParent);
+    default:
+        return createByGeometry(poProperty, poParent, nType);
     }
 }
 
 } // namespace
 
-CPropertyEditor* createPropertyEditor(CProperty* poProperty, QWidget* poParent)
+CPropertyEditor *createPropertyEditor(CProperty *poProperty, QWidget *poParent)
 {
     if (!poProperty || !poProperty->hasValue())
         return nullptr;
-    CPropertyEditor* poEditor = createByType(poProperty, poParent);
+    CPropertyEditor *poEditor = createByType(poProperty, poParent);
     if (poEditor)
         poEditor->refresh();
     return poEditor;

@@ -14,9 +14,9 @@ class CPropertyEditor : public QWidget
 {
     Q_OBJECT
 public:
-    CPropertyEditor(CProperty* poProperty, QWidget* poParent);
+    CPropertyEditor(CProperty *poProperty, QWidget *poParent);
 
-    CProperty* property() const { return m_poProperty; }
+    CProperty *property() const { return m_poProperty; }
     // The row is gone: the editor stays inert until the view closes it.
     void detach() { m_poProperty = nullptr; }
     // Shows the row's attributes (ranges, names) and value.
@@ -27,20 +27,20 @@ public:
 
 protected:
     virtual QVariant editorValue() const = 0;
-    virtual void showValue(const QVariant& vValue) = 0;
+    virtual void showValue(const QVariant &vValue) = 0;
     virtual void showAttributes() {}
     // Takes in text typed but not yet confirmed (spin boxes hold it back until then).
     virtual void takeTypedText() {}
     // Inner widgets call this on every change; it is ignored while the editor itself shows a value.
     void edited();
-    QVariant attribute(const char* pszName) const;
-    QHBoxLayout* boxLayout() const { return m_poLayout; }
+    QVariant attribute(const char *pszName) const;
+    QHBoxLayout *boxLayout() const { return m_poLayout; }
 
 private:
-    CProperty* m_poProperty;
-    QHBoxLayout* m_poLayout;
+    CProperty *m_poProperty;
+    QHBoxLayout *m_poLayout;
     bool m_bShowing = false;
 };
 
 // The editor for the row's type, showing its value, or null for a row without value.
-CPropertyEditor* createPropertyEditor(CProperty* poProperty, QWidget* poParent);
+CPropertyEditor *createPropertyEditor(CProperty *poProperty, QWidget *poParent);

@@ -43,31 +43,52 @@ QVariant defaultValue(int nType)
     if (nType == CPropertyManager::flagTypeId())
         return 0;
     switch (nType) {
-    case QMetaType::Bool: return false;
-    case QMetaType::Int: return 0;
-    case QMetaType::Double: return 0.0;
-    case QMetaType::QString: return QString();
-    case QMetaType::QDate: return QDate::currentDate();
-    case QMetaType::QTime: return QTime::currentTime();
-    case QMetaType::QDateTime: return QDateTime::currentDateTime();
-    case QMetaType::QKeySequence: return QKeySequence();
-    case QMetaType::QChar: return QChar();
-    case QMetaType::QLocale: return QLocale();
-    case QMetaType::QPoint: return QPoint();
-    case QMetaType::QPointF: return QPointF();
-    case QMetaType::QSize: return QSize(0, 0);
-    case QMetaType::QSizeF: return QSizeF(0, 0);
-    case QMetaType::QRect: return QRect(0, 0, 0, 0);
-    case QMetaType::QRectF: return QRectF(0, 0, 0, 0);
-    case QMetaType::QSizePolicy: return QSizePolicy();
-    case QMetaType::QFont: return QApplication::font();
-    case QMetaType::QCursor: return QCursor(Qt::ArrowCursor);
-    case QMetaType::QColor: return QColor(Qt::black);
-    default: return QVariant();
+    case QMetaType::Bool:
+        return false;
+    case QMetaType::Int:
+        return 0;
+    case QMetaType::Double:
+        return 0.0;
+    case QMetaType::QString:
+        return QString();
+    case QMetaType::QDate:
+        return QDate::currentDate();
+    case QMetaType::QTime:
+        return QTime::currentTime();
+    case QMetaType::QDateTime:
+        return QDateTime::currentDateTime();
+    case QMetaType::QKeySequence:
+        return QKeySequence();
+    case QMetaType::QChar:
+        return QChar();
+    case QMetaType::QLocale:
+        return QLocale();
+    case QMetaType::QPoint:
+        return QPoint();
+    case QMetaType::QPointF:
+        return QPointF();
+    case QMetaType::QSize:
+        return QSize(0, 0);
+    case QMetaType::QSizeF:
+        return QSizeF(0, 0);
+    case QMetaType::QRect:
+        return QRect(0, 0, 0, 0);
+    case QMetaType::QRectF:
+        return QRectF(0, 0, 0, 0);
+    case QMetaType::QSizePolicy:
+        return QSizePolicy();
+    case QMetaType::QFont:
+        return QApplication::font();
+    case QMetaType::QCursor:
+        return QCursor(Qt::ArrowCursor);
+    case QMetaType::QColor:
+        return QColor(Qt::black);
+    default:
+        return QVariant();
     }
 }
 
-int nameCount(const CProperty* poProperty, const QString& strAttribute)
+int nameCount(const CProperty *poProperty, const QString &strAttribute)
 {
     return poProperty->attributeValue(strAttribute).toStringList().size();
 }
@@ -77,7 +98,7 @@ qint64 flagMask(int nNames)
     return nNames >= 31 ? qint64(0x7FFFFFFF) : (qint64(1) << nNames) - 1;
 }
 
-bool coerceNumber(const CProperty* poProperty, const QVariant& vIn, QVariant& rOut)
+bool coerceNumber(const CProperty *poProperty, const QVariant &vIn, QVariant &rOut)
 {
     bool bOk = false;
     if (poProperty->propertyType() == QMetaType::Int) {
@@ -95,7 +116,7 @@ bool coerceNumber(const CProperty* poProperty, const QVariant& vIn, QVariant& rO
     return true;
 }
 
-bool coerceByConversion(int nType, const QVariant& vIn, QVariant& rOut)
+bool coerceByConversion(int nType, const QVariant &vIn, QVariant &rOut)
 {
     if (nType == QMetaType::QColor) {
         QColor oColor;
@@ -137,7 +158,7 @@ bool coerceByConversion(int nType, const QVariant& vIn, QVariant& rOut)
     return true;
 }
 
-bool sameValue(const QVariant& vA, const QVariant& vB)
+bool sameValue(const QVariant &vA, const QVariant &vB)
 {
     if (vA.userType() == QMetaType::QCursor && vB.userType() == QMetaType::QCursor)
         return vA.value<QCursor>().shape() == vB.value<QCursor>().shape();
@@ -150,7 +171,7 @@ QIcon checkBoxIcon(bool bChecked)
 {
     QStyleOptionButton oOption;
     oOption.state = QStyle::State_Enabled | (bChecked ? QStyle::State_On : QStyle::State_Off);
-    QStyle* poStyle = QApplication::style();
+    QStyle *poStyle = QApplication::style();
     const int nWidth = poStyle->pixelMetric(QStyle::PM_IndicatorWidth, &oOption);
     const int nHeight = poStyle->pixelMetric(QStyle::PM_IndicatorHeight, &oOption);
     oOption.rect = QRect(0, 0, nWidth, nHeight);
@@ -162,7 +183,7 @@ QIcon checkBoxIcon(bool bChecked)
     return QIcon(oPixmap);
 }
 
-QIcon colorIcon(const QColor& oColor)
+QIcon colorIcon(const QColor &oColor)
 {
     QPixmap oPixmap(16, 16);
     oPixmap.fill(Qt::white);
@@ -183,16 +204,12 @@ Q_DECLARE_METATYPE(SGroupType)
 Q_DECLARE_METATYPE(SEnumType)
 Q_DECLARE_METATYPE(SFlagType)
 
-CPropertyManager::CPropertyManager(QObject* poParent)
-    : QObject(poParent)
+CPropertyManager::CPropertyManager(QObject *poParent) : QObject(poParent)
 {
-    qRegisterMetaType<CProperty*>();
+    qRegisterMetaType<CProperty *>();
 }
 
-CPropertyManager::~CPropertyManager()
-{
-    clear();
-}
+CPropertyManager::~CPropertyManager() { clear(); }
 
 int CPropertyManager::groupTypeId() { return qMetaTypeId<SGroupType>(); }
 int CPropertyManager::enumTypeId() { return qMetaTypeId<SEnumType>(); }
@@ -201,14 +218,14 @@ int CPropertyManager::flagTypeId() { return qMetaTypeId<SFlagType>(); }
 bool CPropertyManager::isPropertyTypeSupported(int nType)
 {
     return nType == groupTypeId() || nType == enumTypeId() || nType == flagTypeId()
-        || defaultValue(nType).isValid();
+           || defaultValue(nType).isValid();
 }
 
-CProperty* CPropertyManager::addProperty(int nType, const QString& strName)
+CProperty *CPropertyManager::addProperty(int nType, const QString &strName)
 {
     if (!isPropertyTypeSupported(nType))
         return nullptr;
-    CProperty* poProperty = new CProperty(this, nType);
+    CProperty *poProperty = new CProperty(this, nType);
     poProperty->m_strName = strName;
     poProperty->m_vValue = defaultValue(nType);
     initialiseAttributes(poProperty);
@@ -216,9 +233,9 @@ CProperty* CPropertyManager::addProperty(int nType, const QString& strName)
     return poProperty;
 }
 
-void CPropertyManager::initialiseAttributes(CProperty* poProperty)
+void CPropertyManager::initialiseAttributes(CProperty *poProperty)
 {
-    auto& rAttributes = poProperty->m_mapAttributes;
+    auto &rAttributes = poProperty->m_mapAttributes;
     const int nType = poProperty->m_nType;
     if (nType == QMetaType::Int) {
         rAttributes[g_strMinimum] = std::numeric_limits<int>::min();
@@ -242,18 +259,19 @@ void CPropertyManager::clear()
         delete *m_setProperties.begin();
 }
 
-void CPropertyManager::forget(CProperty* poProperty)
+void CPropertyManager::forget(CProperty *poProperty)
 {
     m_setProperties.remove(poProperty);
     Q_EMIT propertyDestroyed(poProperty);
 }
 
-QVariant CPropertyManager::value(const CProperty* poProperty) const
+QVariant CPropertyManager::value(const CProperty *poProperty) const
 {
     return poProperty ? poProperty->m_vValue : QVariant();
 }
 
-bool CPropertyManager::coerce(const CProperty* poProperty, const QVariant& vIn, QVariant& rOut) const
+bool CPropertyManager::coerce(const CProperty *poProperty, const QVariant &vIn,
+                              QVariant &rOut) const
 {
     const int nType = poProperty->m_nType;
     if (nType == groupTypeId() || !vIn.isValid())
@@ -277,7 +295,7 @@ bool CPropertyManager::coerce(const CProperty* poProperty, const QVariant& vIn, 
     return coerceByConversion(nType, vIn, rOut);
 }
 
-void CPropertyManager::setValue(CProperty* poProperty, const QVariant& vValue)
+void CPropertyManager::setValue(CProperty *poProperty, const QVariant &vValue)
 {
     if (!poProperty || poProperty->m_poManager != this)
         return;
@@ -287,7 +305,7 @@ void CPropertyManager::setValue(CProperty* poProperty, const QVariant& vValue)
     storeValue(poProperty, vFitted);
 }
 
-void CPropertyManager::storeValue(CProperty* poProperty, const QVariant& vValue)
+void CPropertyManager::storeValue(CProperty *poProperty, const QVariant &vValue)
 {
     if (sameValue(poProperty->m_vValue, vValue))
         return;
@@ -296,17 +314,21 @@ void CPropertyManager::storeValue(CProperty* poProperty, const QVariant& vValue)
     Q_EMIT propertyChanged(poProperty);
 }
 
-QVariant CPropertyManager::attributeValue(const CProperty* poProperty, const QString& strAttribute) const
+QVariant CPropertyManager::attributeValue(const CProperty *poProperty,
+                                          const QString &strAttribute) const
 {
     return poProperty ? poProperty->attributeValue(strAttribute) : QVariant();
 }
 
-void CPropertyManager::setAttribute(CProperty* poProperty, const QString& strAttribute, const QVariant& vValue)
+void CPropertyManager::setAttribute(CProperty *poProperty, const QString &strAttribute,
+                                    const QVariant &vValue)
 {
-    if (!poProperty || poProperty->m_poManager != this || !poProperty->m_mapAttributes.contains(strAttribute))
+    if (!poProperty || poProperty->m_poManager != this
+        || !poProperty->m_mapAttributes.contains(strAttribute))
         return;
-    auto& rAttributes = poProperty->m_mapAttributes;
-    const bool bNumber = poProperty->m_nType == QMetaType::Int || poProperty->m_nType == QMetaType::Double;
+    auto &rAttributes = poProperty->m_mapAttributes;
+    const bool bNumber
+        = poProperty->m_nType == QMetaType::Int || poProperty->m_nType == QMetaType::Double;
     QVariant vNew = vValue;
     if (bNumber) {
         const bool bInt = strAttribute == g_strDecimals || poProperty->m_nType == QMetaType::Int;
@@ -327,16 +349,17 @@ void CPropertyManager::setAttribute(CProperty* poProperty, const QString& strAtt
     if (strAttribute == g_strMinimum && rAttributes[g_strMaximum].toDouble() < vNew.toDouble()) {
         rAttributes[g_strMaximum] = vNew;
         Q_EMIT attributeChanged(poProperty, g_strMaximum, vNew);
-    } else if (strAttribute == g_strMaximum && rAttributes[g_strMinimum].toDouble() > vNew.toDouble()) {
+    } else if (strAttribute == g_strMaximum
+               && rAttributes[g_strMinimum].toDouble() > vNew.toDouble()) {
         rAttributes[g_strMinimum] = vNew;
         Q_EMIT attributeChanged(poProperty, g_strMinimum, vNew);
     }
     storeValue(poProperty, fitAfterAttributeChange(poProperty));
 }
 
-QVariant CPropertyManager::fitAfterAttributeChange(const CProperty* poProperty) const
+QVariant CPropertyManager::fitAfterAttributeChange(const CProperty *poProperty) const
 {
-    const QVariant& vValue = poProperty->m_vValue;
+    const QVariant &vValue = poProperty->m_vValue;
     const int nType = poProperty->m_nType;
     if (nType == enumTypeId()) {
         const int nNames = nameCount(poProperty, g_strEnumNames);
@@ -352,14 +375,15 @@ QVariant CPropertyManager::fitAfterAttributeChange(const CProperty* poProperty) 
     return vFitted;
 }
 
-QString CPropertyManager::valueText(const CProperty* poProperty) const
+QString CPropertyManager::valueText(const CProperty *poProperty) const
 {
     if (!poProperty)
         return QString();
-    return propertyValueText(poProperty->m_nType, poProperty->m_vValue, poProperty->m_mapAttributes);
+    return propertyValueText(poProperty->m_nType, poProperty->m_vValue,
+                             poProperty->m_mapAttributes);
 }
 
-QIcon CPropertyManager::valueIcon(const CProperty* poProperty) const
+QIcon CPropertyManager::valueIcon(const CProperty *poProperty) const
 {
     if (!poProperty)
         return QIcon();

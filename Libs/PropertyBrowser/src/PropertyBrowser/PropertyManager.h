@@ -22,7 +22,7 @@ class CPropertyManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit CPropertyManager(QObject* poParent = nullptr);
+    explicit CPropertyManager(QObject *poParent = nullptr);
     ~CPropertyManager() override;
 
     static int groupTypeId();
@@ -31,36 +31,37 @@ public:
     static bool isPropertyTypeSupported(int nType);
 
     // A new row of the type, or null for a type this manager does not know.
-    CProperty* addProperty(int nType, const QString& strName = QString());
-    QSet<CProperty*> properties() const { return m_setProperties; }
+    CProperty *addProperty(int nType, const QString &strName = QString());
+    QSet<CProperty *> properties() const { return m_setProperties; }
     // Deletes every row of this manager.
     void clear();
 
-    QVariant value(const CProperty* poProperty) const;
-    void setValue(CProperty* poProperty, const QVariant& vValue);
-    QVariant attributeValue(const CProperty* poProperty, const QString& strAttribute) const;
-    void setAttribute(CProperty* poProperty, const QString& strAttribute, const QVariant& vValue);
-    QString valueText(const CProperty* poProperty) const;
-    QIcon valueIcon(const CProperty* poProperty) const;
+    QVariant value(const CProperty *poProperty) const;
+    void setValue(CProperty *poProperty, const QVariant &vValue);
+    QVariant attributeValue(const CProperty *poProperty, const QString &strAttribute) const;
+    void setAttribute(CProperty *poProperty, const QString &strAttribute, const QVariant &vValue);
+    QString valueText(const CProperty *poProperty) const;
+    QIcon valueIcon(const CProperty *poProperty) const;
 
 Q_SIGNALS:
     // The value of a row changed (also when a new range or a new names list moved it).
-    void valueChanged(CProperty* poProperty, const QVariant& vValue);
-    void propertyChanged(CProperty* poProperty);
-    void attributeChanged(CProperty* poProperty, const QString& strAttribute, const QVariant& vValue);
+    void valueChanged(CProperty *poProperty, const QVariant &vValue);
+    void propertyChanged(CProperty *poProperty);
+    void attributeChanged(CProperty *poProperty, const QString &strAttribute,
+                          const QVariant &vValue);
     // Name, tips or enabled state changed; never a value.
-    void propertyLabelChanged(CProperty* poProperty);
-    void propertyInserted(CProperty* poProperty, CProperty* poParent, CProperty* poAfter);
-    void propertyRemoved(CProperty* poProperty, CProperty* poParent);
-    void propertyDestroyed(CProperty* poProperty);
+    void propertyLabelChanged(CProperty *poProperty);
+    void propertyInserted(CProperty *poProperty, CProperty *poParent, CProperty *poAfter);
+    void propertyRemoved(CProperty *poProperty, CProperty *poParent);
+    void propertyDestroyed(CProperty *poProperty);
 
 private:
     friend class CProperty;
-    void initialiseAttributes(CProperty* poProperty);
-    bool coerce(const CProperty* poProperty, const QVariant& vIn, QVariant& rOut) const;
-    QVariant fitAfterAttributeChange(const CProperty* poProperty) const;
-    void storeValue(CProperty* poProperty, const QVariant& vValue);
-    void forget(CProperty* poProperty);
+    void initialiseAttributes(CProperty *poProperty);
+    bool coerce(const CProperty *poProperty, const QVariant &vIn, QVariant &rOut) const;
+    QVariant fitAfterAttributeChange(const CProperty *poProperty) const;
+    void storeValue(CProperty *poProperty, const QVariant &vValue);
+    void forget(CProperty *poProperty);
 
-    QSet<CProperty*> m_setProperties;
+    QSet<CProperty *> m_setProperties;
 };

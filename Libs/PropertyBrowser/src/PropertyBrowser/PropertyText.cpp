@@ -15,12 +15,9 @@
 
 namespace {
 
-QString number(double dValue, int nDecimals)
-{
-    return QLocale().toString(dValue, 'f', nDecimals);
-}
+QString number(double dValue, int nDecimals) { return QLocale().toString(dValue, 'f', nDecimals); }
 
-QString geometryText(int nType, const QVariant& vValue, int nDecimals)
+QString geometryText(int nType, const QVariant &vValue, int nDecimals)
 {
     switch (nType) {
     case QMetaType::QPoint: {
@@ -29,7 +26,8 @@ QString geometryText(int nType, const QVariant& vValue, int nDecimals)
     }
     case QMetaType::QPointF: {
         const QPointF oPoint = vValue.toPointF();
-        return QStringLiteral("(%1, %2)").arg(number(oPoint.x(), nDecimals), number(oPoint.y(), nDecimals));
+        return QStringLiteral("(%1, %2)")
+            .arg(number(oPoint.x(), nDecimals), number(oPoint.y(), nDecimals));
     }
     case QMetaType::QSize: {
         const QSize oSize = vValue.toSize();
@@ -37,11 +35,16 @@ QString geometryText(int nType, const QVariant& vValue, int nDecimals)
     }
     case QMetaType::QSizeF: {
         const QSizeF oSize = vValue.toSizeF();
-        return QStringLiteral("%1 x %2").arg(number(oSize.width(), nDecimals), number(oSize.height(), nDecimals));
+        return QStringLiteral("%1 x %2").arg(number(oSize.width(), nDecimals),
+                                             number(oSize.height(), nDecimals));
     }
     case QMetaType::QRect: {
         const QRect oRect = vValue.toRect();
-        return QStringLiteral("[(%1, %2), %3 x %4]").arg(oRect.x()).arg(oRect.y()).arg(oRect.width()).arg(oRect.height());
+        return QStringLiteral("[(%1, %2), %3 x %4]")
+            .arg(oRect.x())
+            .arg(oRect.y())
+            .arg(oRect.width())
+            .arg(oRect.height());
     }
     case QMetaType::QRectF: {
         const QRectF oRect = vValue.toRectF();
@@ -54,12 +57,16 @@ QString geometryText(int nType, const QVariant& vValue, int nDecimals)
     }
 }
 
-QString colorText(const QColor& oColor)
+QString colorText(const QColor &oColor)
 {
-    return QStringLiteral("[%1, %2, %3] (%4)").arg(oColor.red()).arg(oColor.green()).arg(oColor.blue()).arg(oColor.alpha());
+    return QStringLiteral("[%1, %2, %3] (%4)")
+        .arg(oColor.red())
+        .arg(oColor.green())
+        .arg(oColor.blue())
+        .arg(oColor.alpha());
 }
 
-QString fontText(const QFont& oFont)
+QString fontText(const QFont &oFont)
 {
     const int nSize = oFont.pointSize() > 0 ? oFont.pointSize() : oFont.pixelSize();
     return QStringLiteral("%1, %2").arg(oFont.family()).arg(nSize);
@@ -69,33 +76,51 @@ QString fontText(const QFont& oFont)
 
 QStringList cursorShapeNames()
 {
-    return {QStringLiteral("Arrow"), QStringLiteral("Up Arrow"), QStringLiteral("Cross"),
-            QStringLiteral("Wait"), QStringLiteral("IBeam"), QStringLiteral("Size Vertical"),
-            QStringLiteral("Size Horizontal"), QStringLiteral("Size Backslash"), QStringLiteral("Size Slash"),
-            QStringLiteral("Size All"), QStringLiteral("Blank"), QStringLiteral("Split Vertical"),
-            QStringLiteral("Split Horizontal"), QStringLiteral("Pointing Hand"), QStringLiteral("Forbidden"),
-            QStringLiteral("What's This"), QStringLiteral("Busy"), QStringLiteral("Open Hand"),
-            QStringLiteral("Closed Hand"), QStringLiteral("Drag Copy"), QStringLiteral("Drag Move"),
+    return {QStringLiteral("Arrow"),
+            QStringLiteral("Up Arrow"),
+            QStringLiteral("Cross"),
+            QStringLiteral("Wait"),
+            QStringLiteral("IBeam"),
+            QStringLiteral("Size Vertical"),
+            QStringLiteral("Size Horizontal"),
+            QStringLiteral("Size Backslash"),
+            QStringLiteral("Size Slash"),
+            QStringLiteral("Size All"),
+            QStringLiteral("Blank"),
+            QStringLiteral("Split Vertical"),
+            QStringLiteral("Split Horizontal"),
+            QStringLiteral("Pointing Hand"),
+            QStringLiteral("Forbidden"),
+            QStringLiteral("What's This"),
+            QStringLiteral("Busy"),
+            QStringLiteral("Open Hand"),
+            QStringLiteral("Closed Hand"),
+            QStringLiteral("Drag Copy"),
+            QStringLiteral("Drag Move"),
             QStringLiteral("Drag Link")};
 }
 
 QList<int> sizePolicyValues()
 {
-    return {QSizePolicy::Fixed, QSizePolicy::Minimum, QSizePolicy::Maximum, QSizePolicy::Preferred,
-            QSizePolicy::MinimumExpanding, QSizePolicy::Expanding, QSizePolicy::Ignored};
+    return {QSizePolicy::Fixed,     QSizePolicy::Minimum,          QSizePolicy::Maximum,
+            QSizePolicy::Preferred, QSizePolicy::MinimumExpanding, QSizePolicy::Expanding,
+            QSizePolicy::Ignored};
 }
 
 QString sizePolicyName(int nPolicy)
 {
-    static const QStringList s_lstNames = {QStringLiteral("Fixed"), QStringLiteral("Minimum"),
-                                           QStringLiteral("Maximum"), QStringLiteral("Preferred"),
-                                           QStringLiteral("MinimumExpanding"), QStringLiteral("Expanding"),
+    static const QStringList s_lstNames = {QStringLiteral("Fixed"),
+                                           QStringLiteral("Minimum"),
+                                           QStringLiteral("Maximum"),
+                                           QStringLiteral("Preferred"),
+                                           QStringLiteral("MinimumExpanding"),
+                                           QStringLiteral("Expanding"),
                                            QStringLiteral("Ignored")};
     const int nIndex = sizePolicyValues().indexOf(nPolicy);
     return nIndex < 0 ? QString() : s_lstNames.at(nIndex);
 }
 
-QString flagsText(int nFlags, const QStringList& lstNames)
+QString flagsText(int nFlags, const QStringList &lstNames)
 {
     QStringList lstSet;
     for (int i = 0; i < lstNames.size() && i < 31; ++i) {
@@ -105,26 +130,36 @@ QString flagsText(int nFlags, const QStringList& lstNames)
     return lstSet.join(QLatin1Char('|'));
 }
 
-QString propertyValueText(int nType, const QVariant& vValue, const QMap<QString, QVariant>& mapAttributes)
+QString propertyValueText(int nType, const QVariant &vValue,
+                          const QMap<QString, QVariant> &mapAttributes)
 {
     if (nType == CPropertyManager::groupTypeId())
         return QString();
     if (nType == CPropertyManager::enumTypeId()) {
-        const QStringList lstNames = mapAttributes.value(QStringLiteral("enumNames")).toStringList();
+        const QStringList lstNames
+            = mapAttributes.value(QStringLiteral("enumNames")).toStringList();
         const int nIndex = vValue.toInt();
         return nIndex >= 0 && nIndex < lstNames.size() ? lstNames.at(nIndex) : QString();
     }
     if (nType == CPropertyManager::flagTypeId())
-        return flagsText(vValue.toInt(), mapAttributes.value(QStringLiteral("flagNames")).toStringList());
+        return flagsText(vValue.toInt(),
+                         mapAttributes.value(QStringLiteral("flagNames")).toStringList());
     const int nDecimals = mapAttributes.value(QStringLiteral("decimals"), 2).toInt();
     switch (nType) {
-    case QMetaType::Bool: return vValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Int: return QString::number(vValue.toInt());
-    case QMetaType::Double: return number(vValue.toDouble(), nDecimals);
-    case QMetaType::QDate: return vValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime: return vValue.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: return vValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QKeySequence: return vValue.value<QKeySequence>().toString(QKeySequence::NativeText);
+    case QMetaType::Bool:
+        return vValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+        return QString::number(vValue.toInt());
+    case QMetaType::Double:
+        return number(vValue.toDouble(), nDecimals);
+    case QMetaType::QDate:
+        return vValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return vValue.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return vValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QKeySequence:
+        return vValue.value<QKeySequence>().toString(QKeySequence::NativeText);
     case QMetaType::QLocale: {
         const QLocale oLocale = vValue.toLocale();
         return QStringLiteral("%1, %2").arg(QLocale::languageToString(oLocale.language()),
@@ -132,18 +167,23 @@ QString propertyValueText(int nType, const QVariant& vValue, const QMap<QString,
     }
     case QMetaType::QSizePolicy: {
         const QSizePolicy oPolicy = vValue.value<QSizePolicy>();
-        return QStringLiteral("[%1, %2, %3, %4]").arg(sizePolicyName(oPolicy.horizontalPolicy()),
-                                                     sizePolicyName(oPolicy.verticalPolicy()))
-            .arg(oPolicy.horizontalStretch()).arg(oPolicy.verticalStretch());
+        return QStringLiteral("[%1, %2, %3, %4]")
+            .arg(sizePolicyName(oPolicy.horizontalPolicy()),
+                 sizePolicyName(oPolicy.verticalPolicy()))
+            .arg(oPolicy.horizontalStretch())
+            .arg(oPolicy.verticalStretch());
     }
-    case QMetaType::QFont: return fontText(vValue.value<QFont>());
+    case QMetaType::QFont:
+        return fontText(vValue.value<QFont>());
     case QMetaType::QCursor: {
         const int nShape = vValue.value<QCursor>().shape();
         const QStringList lstNames = cursorShapeNames();
         return nShape >= 0 && nShape < lstNames.size() ? lstNames.at(nShape) : QString();
     }
-    case QMetaType::QColor: return colorText(vValue.value<QColor>());
-    default: break;
+    case QMetaType::QColor:
+        return colorText(vValue.value<QColor>());
+    default:
+        break;
     }
     const QString strGeometry = geometryText(nType, vValue, nDecimals);
     return strGeometry.isNull() ? vValue.toString() : strGeometry;

@@ -17,7 +17,8 @@ CAppDockWidget::CAppDockWidget(const QString &strTitle, QWidget *poParent, Qt::W
     m_apoActions[Closable] = createAction(tr("Closable"), &CAppDockWidget::onActionClosable);
     m_apoActions[Movable] = createAction(tr("Movable"), &CAppDockWidget::onActionMovable);
     m_apoActions[Floatable] = createAction(tr("Floatable"), &CAppDockWidget::onActionFloatable);
-    m_apoActions[VerticalTitleBar] = createAction(tr("VerticalTitleBar"), &CAppDockWidget::onActionVerticalTitleBar);
+    m_apoActions[VerticalTitleBar]
+        = createAction(tr("VerticalTitleBar"), &CAppDockWidget::onActionVerticalTitleBar);
     setContentsMargins(1, 0, 0, 6);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     setAllowedAreas(eAreas);
@@ -55,11 +56,11 @@ void CAppDockWidget::addFeaturesMenu(QMenu *poMenu)
     if (!poMenu)
         return;
     const QDockWidget::DockWidgetFeatures eFeatures = features();
-    const std::pair<EAction, QDockWidget::DockWidgetFeature> aoFeatures[] = {
-        {Closable, QDockWidget::DockWidgetClosable},
-        {Movable, QDockWidget::DockWidgetMovable},
-        {Floatable, QDockWidget::DockWidgetFloatable},
-        {VerticalTitleBar, QDockWidget::DockWidgetVerticalTitleBar}};
+    const std::pair<EAction, QDockWidget::DockWidgetFeature> aoFeatures[]
+        = {{Closable, QDockWidget::DockWidgetClosable},
+           {Movable, QDockWidget::DockWidgetMovable},
+           {Floatable, QDockWidget::DockWidgetFloatable},
+           {VerticalTitleBar, QDockWidget::DockWidgetVerticalTitleBar}};
     QMenu *poSub = poMenu->addMenu(tr("Features"));
     for (const auto &oEntry : aoFeatures) {
         QAction *poAction = m_apoActions[oEntry.first];
@@ -101,9 +102,15 @@ void CAppDockWidget::onActionTop() { toggleArea(Top, Qt::TopDockWidgetArea); }
 void CAppDockWidget::onActionRight() { toggleArea(Right, Qt::RightDockWidgetArea); }
 void CAppDockWidget::onActionBottom() { toggleArea(Bottom, Qt::BottomDockWidgetArea); }
 void CAppDockWidget::onActionLeft() { toggleArea(Left, Qt::LeftDockWidgetArea); }
-void CAppDockWidget::onActionClosable() { toggleFeature(Closable, QDockWidget::DockWidgetClosable); }
+void CAppDockWidget::onActionClosable()
+{
+    toggleFeature(Closable, QDockWidget::DockWidgetClosable);
+}
 void CAppDockWidget::onActionMovable() { toggleFeature(Movable, QDockWidget::DockWidgetMovable); }
-void CAppDockWidget::onActionFloatable() { toggleFeature(Floatable, QDockWidget::DockWidgetFloatable); }
+void CAppDockWidget::onActionFloatable()
+{
+    toggleFeature(Floatable, QDockWidget::DockWidgetFloatable);
+}
 void CAppDockWidget::onActionVerticalTitleBar()
 {
     toggleFeature(VerticalTitleBar, QDockWidget::DockWidgetVerticalTitleBar);

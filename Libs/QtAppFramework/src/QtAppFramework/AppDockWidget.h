@@ -7,10 +7,12 @@ class QMenu;
 
 // The base of every dock of the station: its context menu lets the operator choose where
 // the dock may be placed and which dock features it has.
-class CAppDockWidget : public QDockWidget {
+class CAppDockWidget : public QDockWidget
+{
     Q_OBJECT
 public:
-    explicit CAppDockWidget(const QString &strTitle, QWidget *poParent = nullptr, Qt::WindowFlags eFlags = {},
+    explicit CAppDockWidget(const QString &strTitle, QWidget *poParent = nullptr,
+                            Qt::WindowFlags eFlags = {},
                             Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
 
     void addAllowedAreasMenu(QMenu *poMenu);
@@ -30,7 +32,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent *poEvent) override;
 
 private:
-    enum EAction { Top, Right, Bottom, Left, Closable, Movable, Floatable, VerticalTitleBar, ActionCount };
+    enum EAction {
+        Top,
+        Right,
+        Bottom,
+        Left,
+        Closable,
+        Movable,
+        Floatable,
+        VerticalTitleBar,
+        ActionCount
+    };
     QAction *createAction(const QString &strText, void (CAppDockWidget::*pfnSlot)());
     void toggleArea(EAction eAction, Qt::DockWidgetArea eArea);
     void toggleFeature(EAction eAction, QDockWidget::DockWidgetFeature eFeature);

@@ -9,7 +9,10 @@
 #include <chrono>
 
 namespace {
-log4cplus::Logger frameworkLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework")); }
+log4cplus::Logger frameworkLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
+}
 } // namespace
 
 CAppFsm::CAppFsm() = default;
@@ -27,12 +30,14 @@ bool CAppFsm::start(int nPriority)
     // Replacing the threads deletes the input thread, which waits for its own loop: from
     // one of this machine's jobs that wait would never end.
     if (m_poInput && QThread::currentThread() == m_poInput.get()) {
-        LOG4CPLUS_ERROR(frameworkLogger(), "*F: " << getName() << ": start from a job of the machine refused");
+        LOG4CPLUS_ERROR(frameworkLogger(),
+                        "*F: " << getName() << ": start from a job of the machine refused");
         return false;
     }
     if ((m_poInput || m_poTimer) && !stop()) {
         LOG4CPLUS_ERROR(frameworkLogger(),
-                        "*F: " << getName() << ": a job did not return; the machine is not restarted");
+                        "*F: " << getName()
+                               << ": a job did not return; the machine is not restarted");
         return false;
     }
     deleteThreads();
@@ -47,9 +52,10 @@ bool CAppFsm::start(int nPriority)
         m_poTimer = std::move(poTimer);
     }
     init();
-    if (!poTimerThread->startLoop(QThread::Priority(nPriority)) ||
-        !poInputThread->startLoop(QThread::Priority(nPriority))) {
-        LOG4CPLUS_ERROR(frameworkLogger(), "*F: " << getName() << ": a thread could not be created");
+    if (!poTimerThread->startLoop(QThread::Priority(nPriority))
+        || !poInputThread->startLoop(QThread::Priority(nPriority))) {
+        LOG4CPLUS_ERROR(frameworkLogger(),
+                        "*F: " << getName() << ": a thread could not be created");
         // Without threads, signals and timers are deleted unprocessed, as before the first
         // start, instead of being queued where no loop takes them.
         stop();
@@ -114,7 +120,8 @@ void CAppFsm::postSignal(CFsmSignal *poSignal, CFsmBase *poTarget)
 
 void CAppFsm::startTimer(int nTimerId, int nDelayMs, const void *pData, int nLength)
 {
-    auto *poTimer = new CFsmTimeSignal(CFsmSignal::PendingTimer, nTimerId, nDelayMs, pData, nLength);
+    auto *poTimer
+        = new CFsmTimeSignal(CFsmSignal::PendingTimer, nTimerId, nDelayMs, pData, nLength);
     traceTimer(poTimer, "%s", "");
     std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
     if (m_poTimer)
@@ -145,7 +152,8 @@ void CAppFsm::setStopping(bool bStopping)
 bool CAppFsm::waitForStopRequest(int nTimeoutMs)
 {
     std::unique_lock<std::mutex> oLock(m_oStopMutex);
-    return m_oStopCondition.wait_for(oLock, std::chrono::milliseconds(nTimeoutMs), [this] { return m_bStopping; });
+    return m_oStopCondition.wait_for(oLock, std::chrono::milliseconds(nTimeoutMs),
+                                     [this] { return m_bStopping; });
 }
 
 bool CAppFsm::stopRequested()

@@ -14,7 +14,8 @@ class CFsmTimer;
 //
 // A derived class whose jobs use its own members must call stop() in its destructor, so
 // that no job runs while it is being destroyed.
-class CAppFsm : public CFsm {
+class CAppFsm : public CFsm
+{
     Q_OBJECT
 public:
     // How long stop waits for each thread.

@@ -10,14 +10,13 @@ class CSettingsGroup;
 
 // One row of a page's row table: a group row (type 0) starts a heading under which the
 // following rows go.
-struct SPropertyRow
-{
+struct SPropertyRow {
     int nType;
     int nGroupId;
     int nSettingId;
-    const char* pszName;
-    const char* pszDescription;
-    const SEnumName* paNames;
+    const char *pszName;
+    const char *pszDescription;
+    const SEnumName *paNames;
     int nNames;
 };
 
@@ -29,24 +28,25 @@ class CAppPropertiesNode : public CPropertiesNode
 {
     Q_OBJECT
 public:
-    explicit CAppPropertiesNode(const QString& strName, QObject* poParent = nullptr);
+    explicit CAppPropertiesNode(const QString &strName, QObject *poParent = nullptr);
     ~CAppPropertiesNode() override;
 
     static int propertyId(int nGroupId, int nSettingId);
 
-    CProperty* addProperty(int nType, int nGroupId, int nSettingId, const QString& strName,
-                           const QString& strDescription, const SEnumName* paNames = nullptr, int nNames = 0);
-    CProperty* addSubProperty(int nParentGroupId, int nParentSettingId, int nType, int nGroupId, int nSettingId,
-                              const QString& strName, const QString& strDescription,
-                              const SEnumName* paNames = nullptr, int nNames = 0);
-    void addProperties(const SPropertyRow* paRows, int nRows);
+    CProperty *addProperty(int nType, int nGroupId, int nSettingId, const QString &strName,
+                           const QString &strDescription, const SEnumName *paNames = nullptr,
+                           int nNames = 0);
+    CProperty *addSubProperty(int nParentGroupId, int nParentSettingId, int nType, int nGroupId,
+                              int nSettingId, const QString &strName, const QString &strDescription,
+                              const SEnumName *paNames = nullptr, int nNames = 0);
+    void addProperties(const SPropertyRow *paRows, int nRows);
     QList<int> propertyIds() const { return m_lstPropertyIds; }
 
 public Q_SLOTS:
     void activate() override;
     void deactivate() override;
-    virtual void handleSettingValueChangedInModel(int nGroupId, CSetting* poSetting);
-    virtual void handlePropertyValueChangedInView(int nPropertyId, QVariant& rValue);
+    virtual void handleSettingValueChangedInModel(int nGroupId, CSetting *poSetting);
+    virtual void handlePropertyValueChangedInView(int nPropertyId, QVariant &rValue);
 
 protected:
     void loadProperties() override;
@@ -54,8 +54,8 @@ protected:
     void cancelProperties() override;
 
 private:
-    CSetting* settingOf(int nPropertyId) const;
-    void enterRow(CProperty* poProperty, int nGroupId, int nSettingId);
+    CSetting *settingOf(int nPropertyId) const;
+    void enterRow(CProperty *poProperty, int nGroupId, int nSettingId);
     void connectModel();
     void disconnectModel();
 

@@ -5,7 +5,8 @@
 // A setting bound to the group object that reads its value from, and applies it to, the
 // running program.
 template <class T>
-class CAppSetting : public CSetting {
+class CAppSetting : public CSetting
+{
 public:
     using Getter = void (T::*)(int, QVariant &);
     using Setter = void (T::*)(int, QVariant &);
@@ -13,8 +14,7 @@ public:
     CAppSetting(int nId, const QString &strName, T *poOwner)
         : CSetting(nId, strName, nullptr), m_poOwner(poOwner), m_pfnGetter(&T::readValue),
           m_pfnSetter(&T::writeValue)
-    {
-    }
+    {}
 
     void load() override
     {

@@ -4,12 +4,11 @@
 
 #include <QTabWidget>
 
-CControlPane::CControlPane(QWidget* poParent)
-    : QFrame(poParent)
+CControlPane::CControlPane(QWidget *poParent) : QFrame(poParent)
 {
     m_oForm.setupUi(this);
     while (m_oForm.m_poTabWidget->count() > 0) {
-        QWidget* poTab = m_oForm.m_poTabWidget->widget(0);
+        QWidget *poTab = m_oForm.m_poTabWidget->widget(0);
         m_oForm.m_poTabWidget->removeTab(0);
         delete poTab;
     }
@@ -28,24 +27,25 @@ template <class F>
 void CControlPane::forEachNode(F fnCall)
 {
     const QList<QPointer<CSettingsNodeComponent>> lstNodes = m_mapPages.values();
-    for (const QPointer<CSettingsNodeComponent>& poNode : lstNodes) {
+    for (const QPointer<CSettingsNodeComponent> &poNode : lstNodes) {
         if (poNode)
             fnCall(poNode.data());
     }
 }
 
-void CControlPane::addNode(CSettingsNodeComponent* poNode)
+void CControlPane::addNode(CSettingsNodeComponent *poNode)
 {
     if (!poNode)
         return;
     connect(poNode, &CSettingsNodeComponent::settingInfo, this, &CControlPane::setInfo);
-    connect(poNode, &CSettingsNodeComponent::settingValueChanged, this, QOverload<>::of(&CControlPane::apply));
+    connect(poNode, &CSettingsNodeComponent::settingValueChanged, this,
+            QOverload<>::of(&CControlPane::apply));
     if (poNode->composite())
         return;
-    QTabWidget* poTabs = m_oForm.m_poTabWidget;
+    QTabWidget *poTabs = m_oForm.m_poTabWidget;
     const int nPrevious = poTabs->currentIndex();
     bool bInserted = false;
-    if (QWidget* poPage = poNode->widget()) {
+    if (QWidget *poPage = poNode->widget()) {
         m_mapPages.insert(poPage, poNode);
         connect(poPage, &QObject::destroyed, this, [this, poPage] { m_mapPages.remove(poPage); });
         poTabs->insertTab(0, poPage, poNode->name());
@@ -60,37 +60,47 @@ void CControlPane::addNode(CSettingsNodeComponent* poNode)
     }
 }
 
-void CControlPane::init() { forEachNode([](CSettingsNodeComponent* p) { p->init(); }); }
-void CControlPane::apply(bool bForce) { forEachNode([bForce](CSettingsNodeComponent* p) { p->apply(bForce); }); }
-void CControlPane::cancel() { forEachNode([](CSettingsNodeComponent* p) { p->cancel(); }); }
+void CControlPane::init()
+{
+    forEachNode([](CSettingsNodeComponent *p) { p->init(); });
+}
+void CControlPane::apply(bool bForce)
+{
+    forEachNode([bForce](CSettingsNodeComponent *p) { p->apply(bForce); });
+}
+void CControlPane::cancel()
+{
+    forEachNode([](CSettingsNodeComponent *p) { p->cancel(); });
+}
 
 void CControlPane::activate()
 {
-    forEachNode([](CSettingsNodeComponent* p) { p->activate(); });
-    connect(m_oForm.m_poTabWidget, &QTabWidget::currentChanged, this, &CControlPane::handleTabPageChanged,
-            Qt::UniqueConnection);
+    forEachNode([](CSettingsNodeComponent *p) { p->activate(); });
+    connect(m_oForm.m_poTabWidget, &QTabWidget::currentChanged, this,
+            &CControlPane::handleTabPageChanged, Qt::UniqueConnection);
 }
 
 void CControlPane::deactivate()
 {
-    forEachNode([](CSettingsNodeComponent* p) { p->deactivate(); });
-    disconnect(m_oForm.m_poTabWidget, &QTabWidget::currentChanged, this, &CControlPane::handleTabPageChanged);
+    forEachNode([](CSettingsNodeComponent *p) { p->deactivate(); });
+    disconnect(m_oForm.m_poTabWidget, &QTabWidget::currentChanged, this,
+               &CControlPane::handleTabPageChanged);
 }
 
 void CControlPane::handleTabPageChanged(int iNewPage)
 {
-    QWidget* poPage = m_oForm.m_poTabWidget->widget(iNewPage);
-    if (CSettingsNodeComponent* poNode = m_mapPages.value(poPage))
+    QWidget *poPage = m_oForm.m_poTabWidget->widget(iNewPage);
+    if (CSettingsNodeComponent *poNode = m_mapPages.value(poPage))
         poNode->showInfo(poPage);
 }
 
 void CControlPane::setCurrentPane()
 {
-    const QObject* poSender = sender();
+    const QObject *poSender = sender();
     if (!poSender)
         return;
     const QString strName = poSender->objectName();
-    QWidget* poFound = nullptr;
+    QWidget *poFound = nullptr;
     for (auto it = m_mapPages.constBegin(); it != m_mapPages.constEnd(); ++it) {
         if (it.value() && it.value()->name() == strName)
             poFound = it.key();
@@ -99,7 +109,7 @@ void CControlPane::setCurrentPane()
         m_oForm.m_poTabWidget->setCurrentWidget(poFound);
 }
 
-void CControlPane::setInfo(QString& strTitle, QString& strDescription)
+void CControlPane::setInfo(QString &strTitle, QString &strDescription)
 {
     m_oForm.setInfo(strTitle, strDescription);
 }

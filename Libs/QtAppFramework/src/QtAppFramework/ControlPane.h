@@ -13,13 +13,13 @@ class CControlPane : public QFrame
 {
     Q_OBJECT
 public:
-    explicit CControlPane(QWidget* poParent = nullptr);
+    explicit CControlPane(QWidget *poParent = nullptr);
     // Pages belong to their nodes: they are handed back, not deleted with the pane.
     ~CControlPane() override;
 
     // Adds a page in front of the earlier ones; composites are not shown here.
-    void addNode(CSettingsNodeComponent* poNode);
-    const SControlPaneForm& form() const { return m_oForm; }
+    void addNode(CSettingsNodeComponent *poNode);
+    const SControlPaneForm &form() const { return m_oForm; }
 
 public Q_SLOTS:
     virtual void init();
@@ -31,12 +31,12 @@ public Q_SLOTS:
     // For actions and buttons: shows the page whose name is the sender's object name.
     void setCurrentPane();
     void handleTabPageChanged(int iNewPage);
-    void setInfo(QString& strTitle, QString& strDescription);
+    void setInfo(QString &strTitle, QString &strDescription);
 
 private:
     template <class F>
     void forEachNode(F fnCall);
 
     SControlPaneForm m_oForm;
-    QMap<QWidget*, QPointer<CSettingsNodeComponent>> m_mapPages;
+    QMap<QWidget *, QPointer<CSettingsNodeComponent>> m_mapPages;
 };

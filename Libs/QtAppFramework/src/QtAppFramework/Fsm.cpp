@@ -35,7 +35,8 @@ std::string format(const char *pszFormat, ...)
 
 log4cplus::Logger &frameworkLogger()
 {
-    static log4cplus::Logger s_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
+    static log4cplus::Logger s_oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
     return s_oLogger;
 }
 
@@ -98,8 +99,9 @@ bool CFsm::processSignal(CFsmSignal *poSignal)
 // the machine stays where it is.
 void CFsm::refuse(const char *pszWhy, int nSignalId, int nNextState)
 {
-    const std::string strText = format("*F: %s: %s (state %d, signal %d, next state %d); signal ignored\n",
-                                       m_strName.c_str(), pszWhy, m_nCurrentState, nSignalId, nNextState);
+    const std::string strText
+        = format("*F: %s: %s (state %d, signal %d, next state %d); signal ignored\n",
+                 m_strName.c_str(), pszWhy, m_nCurrentState, nSignalId, nNextState);
     LOG4CPLUS_ERROR(frameworkLogger(), strText.c_str());
     if (m_poLogger)
         m_poLogger->log(strText.c_str(), 4);
@@ -128,8 +130,8 @@ void CFsm::traceTransition(int nSignalId, bool bMatched, int nNextState)
     if (m_nTraceFlags & TraceSignal)
         strLine += format("S: %-17.17s ", signalName(nSignalId).c_str());
     if (m_nTraceFlags & TraceTransition)
-        strLine += format("%s: %-15.15s --> %-15.15s", bMatched ? "Sta" : "ASt", stateName(m_nCurrentState),
-                          stateName(nNextState));
+        strLine += format("%s: %-15.15s --> %-15.15s", bMatched ? "Sta" : "ASt",
+                          stateName(m_nCurrentState), stateName(nNextState));
     if (!strLine.empty())
         m_poLogger->log(strLine.c_str());
 }
@@ -140,8 +142,8 @@ void CFsm::traceJob(const char *pszFormat, ...)
         return;
     va_list pArgs;
     va_start(pArgs, pszFormat);
-    std::string strLine = format("\n*F: %-12.12s                      Job: ", m_strName.c_str()) +
-                          vformat(pszFormat, pArgs);
+    std::string strLine = format("\n*F: %-12.12s                      Job: ", m_strName.c_str())
+                          + vformat(pszFormat, pArgs);
     va_end(pArgs);
     strLine.resize(std::min<size_t>(strLine.size(), 511));
     m_poLogger->log(strLine.c_str());
@@ -153,8 +155,8 @@ void CFsm::traceData(const char *pszFormat, ...)
         return;
     va_list pArgs;
     va_start(pArgs, pszFormat);
-    std::string strLine = format("\n*F: %-12.12s                      Dat: ", m_strName.c_str()) +
-                          vformat(pszFormat, pArgs);
+    std::string strLine = format("\n*F: %-12.12s                      Dat: ", m_strName.c_str())
+                          + vformat(pszFormat, pArgs);
     va_end(pArgs);
     strLine.resize(std::min<size_t>(strLine.size(), 1999));
     m_poLogger->log(strLine.c_str());
@@ -166,9 +168,10 @@ void CFsm::traceTimer(CFsmTimeSignal *poTimer, const char *pszFormat, ...)
         return;
     va_list pArgs;
     va_start(pArgs, pszFormat);
-    std::string strLine = format("\n*F: %-12.12s                      Tm+: %-17.17s   Delay: %u", m_strName.c_str(),
-                                 signalName(poTimer->getTimerId()).c_str(), unsigned(poTimer->getRemainingTime())) +
-                          vformat(pszFormat, pArgs);
+    std::string strLine
+        = format("\n*F: %-12.12s                      Tm+: %-17.17s   Delay: %u", m_strName.c_str(),
+                 signalName(poTimer->getTimerId()).c_str(), unsigned(poTimer->getRemainingTime()))
+          + vformat(pszFormat, pArgs);
     va_end(pArgs);
     strLine.resize(std::min<size_t>(strLine.size(), 511));
     m_poLogger->log(strLine.c_str());

@@ -11,13 +11,15 @@
 #include <string>
 
 // Anything that accepts state-machine signals; the receiver takes ownership of the signal.
-class CFsmBase {
+class CFsmBase
+{
 public:
     virtual ~CFsmBase() = default;
     virtual void post(CFsmSignal *poSignal, bool bAppend) = 0;
 };
 
-class QFsmBase : public QObject {
+class QFsmBase : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -25,7 +27,8 @@ public:
 
 // The table engine: the current state and the tables, one transition per signal, and a
 // trace of transitions, jobs, data and timers written to a logger.
-class CFsm : public QFsmBase, public CFsmBase {
+class CFsm : public QFsmBase, public CFsmBase
+{
     Q_OBJECT
 public:
     enum ETrace : uint8_t {
@@ -56,7 +59,8 @@ public:
 
     void traceJob(const char *pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void traceData(const char *pszFormat, ...) __attribute__((format(printf, 2, 3)));
-    void traceTimer(CFsmTimeSignal *poTimer, const char *pszFormat, ...) __attribute__((format(printf, 3, 4)));
+    void traceTimer(CFsmTimeSignal *poTimer, const char *pszFormat, ...)
+        __attribute__((format(printf, 3, 4)));
 
     int getCurrentState() const { return m_nCurrentState; }
     const char *getName() const { return m_strName.c_str(); }

@@ -12,7 +12,8 @@ class CFsmSignal;
 // The input thread of a state machine: external signals wait in one queue, expired timers
 // in another, and each runs through the machine's table one at a time. No queue lock is
 // held while a job runs.
-class CFsmInput : public CFsmThread {
+class CFsmInput : public CFsmThread
+{
     Q_OBJECT
 public:
     explicit CFsmInput(CFsm *poFsm);

@@ -12,12 +12,14 @@
 //
 // Payload bytes handed over without the copy flag become the signal's: they must have
 // been allocated with new uint8_t[] (or new char[]) and are freed with delete[].
-class CFsmSignal {
+class CFsmSignal
+{
 public:
     // Reserved ids.
     enum : int { WakeUp = -1, PendingTimer = -2 };
 
-    class CFsmBuffer : public gcn::CRcObject {
+    class CFsmBuffer : public gcn::CRcObject
+    {
     public:
         CFsmBuffer(const void *pData, int nLength, bool bCopy);
         ~CFsmBuffer() override;
@@ -62,11 +64,13 @@ private:
 };
 
 // The signal applications create.
-class CAppSignal : public CFsmSignal {
+class CAppSignal : public CFsmSignal
+{
 public:
     explicit CAppSignal(int nId) : CFsmSignal(nId) {}
     CAppSignal(int nId, const void *pData, int nLength) : CFsmSignal(nId, pData, nLength, false) {}
-    CAppSignal(int nId, void *pContext, const void *pData, int nLength) : CFsmSignal(nId, pData, nLength, false)
+    CAppSignal(int nId, void *pContext, const void *pData, int nLength)
+        : CFsmSignal(nId, pData, nLength, false)
     {
         setContext(pContext);
     }
@@ -77,12 +81,12 @@ protected:
 };
 
 // A one-shot timer: delivers a signal of the timer id once its remaining time runs out.
-class CFsmTimeSignal : public CFsmSignal {
+class CFsmTimeSignal : public CFsmSignal
+{
 public:
     CFsmTimeSignal(int nId, int nTimerId, int nDelayMs, const void *pData, int nLength)
         : CFsmSignal(nId, pData, nLength, false), m_nTimerId(nTimerId), m_nRemaining(nDelayMs)
-    {
-    }
+    {}
     CFsmTimeSignal(const CFsmTimeSignal &oOther) = default;
     CFsmSignal *clone() const override { return new CFsmTimeSignal(*this); }
 

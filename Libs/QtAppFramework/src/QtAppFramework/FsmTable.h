@@ -7,7 +7,8 @@ class CFsm;
 class CFsmSignal;
 
 // A job of a state table.
-class CFsmFunctor {
+class CFsmFunctor
+{
 public:
     virtual ~CFsmFunctor() = default;
     virtual void call(CFsm *poFsm, CFsmSignal *poSignal) = 0;
@@ -36,12 +37,16 @@ struct SFsmSignalName {
 
 // A job that is a member function of the application's state-machine class T.
 template <class T>
-class CAppFunctor : public CFsmFunctor {
+class CAppFunctor : public CFsmFunctor
+{
 public:
     using Member = void (T::*)(CFsmSignal *);
 
     explicit CAppFunctor(Member pfnMember) : m_pfnMember(pfnMember) {}
-    void call(CFsm *poFsm, CFsmSignal *poSignal) override { (static_cast<T *>(poFsm)->*m_pfnMember)(poSignal); }
+    void call(CFsm *poFsm, CFsmSignal *poSignal) override
+    {
+        (static_cast<T *>(poFsm)->*m_pfnMember)(poSignal);
+    }
     void execute(CFsm *poFsm, CFsmSignal *poSignal) override { call(poFsm, poSignal); }
     virtual bool isEqual(Member pfnMember) const { return m_pfnMember == pfnMember; }
     virtual bool isNotEqual(Member pfnMember) const { return m_pfnMember != pfnMember; }
@@ -53,7 +58,8 @@ private:
 // One functor per member function, owned here; a state-machine class fills its tables'
 // job fields from its factory once.
 template <class T>
-class CAppFunctorFactory {
+class CAppFunctorFactory
+{
 public:
     using Member = typename CAppFunctor<T>::Member;
 

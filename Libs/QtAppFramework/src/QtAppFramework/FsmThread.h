@@ -6,7 +6,8 @@
 #include <mutex>
 
 // A counting semaphore on the standard primitives.
-class CFsmSemaphore {
+class CFsmSemaphore
+{
 public:
     void release()
     {
@@ -32,7 +33,8 @@ private:
 // Base of the state-machine threads: a stop request, and an end of the loop that a waiter
 // sees under a lock of its own, so that whatever the loop did is visible to the waiter
 // once the wait returns.
-class CFsmThread : public QThread {
+class CFsmThread : public QThread
+{
     Q_OBJECT
 public:
     ~CFsmThread() override;

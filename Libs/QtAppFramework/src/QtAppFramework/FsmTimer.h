@@ -11,7 +11,8 @@ class CFsmTimeSignal;
 
 // Counts the pending one-shot timers of a state machine down in 100 ms steps and hands
 // each expiry to the machine's input thread.
-class CFsmTimer : public CFsmThread {
+class CFsmTimer : public CFsmThread
+{
     Q_OBJECT
 public:
     static constexpr int TickMs = 100;

@@ -7,15 +7,17 @@ CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisa
                              const QString &strApplication)
     : CPersistentStore(nFormat, nScope, strOrganisation, strApplication)
 {
-    const QSettings::Format eFormat = m_nFormat == 1 ? QSettings::IniFormat : QSettings::NativeFormat;
+    const QSettings::Format eFormat
+        = m_nFormat == 1 ? QSettings::IniFormat : QSettings::NativeFormat;
     const QSettings::Scope eScope = m_nScope == 1 ? QSettings::SystemScope : QSettings::UserScope;
-    const QString strOrg = m_strOrganisation.isEmpty() ? QCoreApplication::organizationName() : m_strOrganisation;
-    const QString strApp = m_strApplication.isEmpty() ? QCoreApplication::applicationName() : m_strApplication;
+    const QString strOrg
+        = m_strOrganisation.isEmpty() ? QCoreApplication::organizationName() : m_strOrganisation;
+    const QString strApp
+        = m_strApplication.isEmpty() ? QCoreApplication::applicationName() : m_strApplication;
     m_poSettings = std::make_unique<QSettings>(eFormat, eScope, strOrg, strApp);
 }
 
-CGeneralStore::CGeneralStore(const QString &strIniFile)
-    : CPersistentStore(1)
+CGeneralStore::CGeneralStore(const QString &strIniFile) : CPersistentStore(1)
 {
     m_poSettings = std::make_unique<QSettings>(strIniFile, QSettings::IniFormat);
 }
@@ -52,4 +54,7 @@ void CGeneralStore::sync()
         m_poSettings->sync();
 }
 
-QString CGeneralStore::fileName() const { return m_poSettings ? m_poSettings->fileName() : QString(); }
+QString CGeneralStore::fileName() const
+{
+    return m_poSettings ? m_poSettings->fileName() : QString();
+}

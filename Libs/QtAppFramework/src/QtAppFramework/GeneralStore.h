@@ -9,9 +9,11 @@ class QSettings;
 // The settings store over the toolkit's settings class. Format 1 is INI, anything else the
 // native format; scope 1 is system-wide, anything else the user's; empty names take the
 // application object's organisation and application names.
-class CGeneralStore : public CPersistentStore {
+class CGeneralStore : public CPersistentStore
+{
 public:
-    explicit CGeneralStore(int nFormat = -1, int nScope = -1, const QString &strOrganisation = QString(),
+    explicit CGeneralStore(int nFormat = -1, int nScope = -1,
+                           const QString &strOrganisation = QString(),
                            const QString &strApplication = QString());
     // A store on one INI file of the caller's choosing (temporary stores, exports).
     explicit CGeneralStore(const QString &strIniFile);

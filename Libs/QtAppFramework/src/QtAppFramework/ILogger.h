@@ -6,7 +6,8 @@ namespace gcn {
 
 // The lock a logger is handed at construction; it must be recursive because the logger's
 // operations call one another while holding it.
-class IRecursiveMutex {
+class IRecursiveMutex
+{
 public:
     virtual ~IRecursiveMutex() = default;
     virtual void lock() = 0;
@@ -15,7 +16,8 @@ public:
 
 // What every component writes log texts through: the state-machine trace, the logging
 // manager and the real-time buffers' refusal lines.
-class ILogger {
+class ILogger
+{
 public:
     // Output device bits.
     enum : unsigned {

@@ -17,8 +17,7 @@ CLogger::CLogger(const char *szFileName, unsigned nMaxFileSize, gcn::IRecursiveM
     : m_nMaxFileSize(nMaxFileSize),
       m_strFileName(szFileName && *szFileName ? std::string(szFileName) : defaultFileName()),
       m_poLock(poLock)
-{
-}
+{}
 
 CLogger::~CLogger()
 {
@@ -189,7 +188,8 @@ void CLogger::closeFile()
         if (m_oFile.fail()) {
             m_nFileFailed = 1;
             if (m_nEnabled == 1) {
-                std::fprintf(stderr, "WARNING: Not able to close log file %s\n", m_strFileName.c_str());
+                std::fprintf(stderr, "WARNING: Not able to close log file %s\n",
+                             m_strFileName.c_str());
                 std::fflush(stderr);
             }
             return;
@@ -210,7 +210,7 @@ void CLogger::renameToOld()
         warn("WARNING: Could not rename " + m_strFileName + ". Logging aborted");
         return;
     }
-    std::fprintf(stderr, "\nRenamed existing log file: %s\n                       to: %s\n", m_strFileName.c_str(),
-                 strOld.c_str());
+    std::fprintf(stderr, "\nRenamed existing log file: %s\n                       to: %s\n",
+                 m_strFileName.c_str(), strOld.c_str());
     std::fflush(stderr);
 }

@@ -9,7 +9,8 @@
 // Appends texts to one size-limited log file (one ".old" generation kept) and, when asked,
 // to standard output. Every operation runs under the lock handed in, so one logger may be
 // shared by several threads; errors go to standard error only.
-class CLogger : public gcn::ILogger {
+class CLogger : public gcn::ILogger
+{
 public:
     CLogger(const char *szFileName, unsigned nMaxFileSize, gcn::IRecursiveMutex *poLock);
     ~CLogger() override;
@@ -37,7 +38,8 @@ public:
 
 protected:
     // Held for the whole of an operation; a null lock means no locking.
-    class CLock {
+    class CLock
+    {
     public:
         explicit CLock(gcn::IRecursiveMutex *poMutex) : m_poMutex(poMutex)
         {

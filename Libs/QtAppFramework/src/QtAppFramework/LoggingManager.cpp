@@ -37,7 +37,10 @@ void CLoggingManager::setLogger(CQtLogger *poLogger)
     m_poLogger = poLogger;
 }
 
-void CLoggingManager::setSenderName(int nSender, const QString &strName) { m_oSenderNames[nSender] = strName; }
+void CLoggingManager::setSenderName(int nSender, const QString &strName)
+{
+    m_oSenderNames[nSender] = strName;
+}
 
 void CLoggingManager::setSenderMask(int nSender, int nMask) { m_oSenderMasks[nSender] = nMask; }
 
@@ -100,7 +103,8 @@ QByteArray CLoggingManager::formatLine(const QString &strMsg, bool bRaw, uint nM
     return oLine;
 }
 
-void CLoggingManager::routeToWindows(const QString &strLine, bool bRaw, uint nMsgType, uint nMsgSender)
+void CLoggingManager::routeToWindows(const QString &strLine, bool bRaw, uint nMsgType,
+                                     uint nMsgSender)
 {
     const int nSenderMask = m_oSenderMasks.value(int(nMsgSender), 0);
     if (nSenderMask == 0)

@@ -11,7 +11,8 @@ class QWidget;
 // The switchboard between components that report text and where text is shown: it
 // formats each message with a short sender column, hands it to its logger and routes it
 // to the output windows whose channel mask matches the sender's. GUI thread only.
-class CLoggingManager : public QObject {
+class CLoggingManager : public QObject
+{
     Q_OBJECT
 public:
     // Messages of this sender are shown without a sender column.

@@ -18,7 +18,8 @@ constexpr int g_nDockAreas = 4;
 constexpr int g_nMaxNesting = 16;
 
 // Big-endian reads that fail, and stay failed, at the end of the data.
-class CStateReader {
+class CStateReader
+{
 public:
     explicit CStateReader(const QByteArray &oData) : m_oData(oData) {}
 
@@ -104,8 +105,8 @@ bool checkAreaInfo(CStateReader &oReader, int nDepth)
 
 bool isDockArea(int32_t nArea)
 {
-    return nArea == Qt::LeftDockWidgetArea || nArea == Qt::RightDockWidgetArea || nArea == Qt::TopDockWidgetArea ||
-           nArea == Qt::BottomDockWidgetArea;
+    return nArea == Qt::LeftDockWidgetArea || nArea == Qt::RightDockWidgetArea
+           || nArea == Qt::TopDockWidgetArea || nArea == Qt::BottomDockWidgetArea;
 }
 
 bool checkDockSection(CStateReader &oReader)
@@ -140,7 +141,7 @@ bool checkToolBarSection(CStateReader &oReader)
             return oReader.fail();
         for (int32_t n = 0; n < nItems && oReader.ok(); ++n) {
             oReader.string();
-            oReader.u8();     // shown and orientation
+            oReader.u8();        // shown and orientation
             oReader.skipInts(4); // position, size, packed geometry
         }
     }

@@ -34,11 +34,14 @@ QString layoutFileName(const QString &strFileName)
 }
 } // namespace
 
-CNestedMainWindow::CNestedMainWindow(int nId, void *poOwner) : QMainWindow(nullptr), m_nId(nId), m_poOwner(poOwner) {}
+CNestedMainWindow::CNestedMainWindow(int nId, void *poOwner)
+    : QMainWindow(nullptr), m_nId(nId), m_poOwner(poOwner)
+{}
 
 void CNestedMainWindow::log1(const QString &strText, unsigned int)
 {
-    static log4cplus::Logger s_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
+    static log4cplus::Logger s_oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
     LOG4CPLUS_INFO(s_oLogger, strText.toStdString());
 }
 
@@ -55,8 +58,9 @@ QString CNestedMainWindow::saveLayout(const QString &strFileName)
     // One length byte describes the geometry block; a longer block cannot be stored.
     const bool bFits = oGeometry.size() <= 255;
     const char cLength = char(uchar(oGeometry.size()));
-    const bool bOk = bFits && oFile.write(&cLength, 1) == 1 && oFile.write(oGeometry) == oGeometry.size() &&
-                     oFile.write(oState) == oState.size() && oFile.commit();
+    const bool bOk = bFits && oFile.write(&cLength, 1) == 1
+                     && oFile.write(oGeometry) == oGeometry.size()
+                     && oFile.write(oState) == oState.size() && oFile.commit();
     if (!bOk)
         return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
     return QString();
@@ -70,8 +74,8 @@ QString CNestedMainWindow::loadLayout(const QString &strFileName)
         return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
     QByteArray oGeometry;
     QByteArray oState;
-    if (readLayoutBlocks(oFile, oGeometry, oState) && isRestorableMainWindowState(oState) &&
-        restoreGeometry(oGeometry) && restoreState(oState, 0))
+    if (readLayoutBlocks(oFile, oGeometry, oState) && isRestorableMainWindowState(oState)
+        && restoreGeometry(oGeometry) && restoreState(oState, 0))
         return QString();
     return tr("Error reading %1").arg(strName);
 }

@@ -5,7 +5,8 @@
 
 // A parentless main window that a pane embeds to get docks of its own; it saves and
 // restores its geometry and dock state in a ".dsx5" layout file.
-class CNestedMainWindow : public QMainWindow {
+class CNestedMainWindow : public QMainWindow
+{
     Q_OBJECT
 public:
     CNestedMainWindow(int nId, void *poOwner);

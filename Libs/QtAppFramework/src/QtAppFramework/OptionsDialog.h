@@ -17,13 +17,13 @@ class COptionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit COptionsDialog(QWidget* poParent = nullptr);
+    explicit COptionsDialog(QWidget *poParent = nullptr);
     // Pages belong to their nodes: they are handed back, not deleted with the dialog.
     ~COptionsDialog() override;
 
     // Adds a page, or a composite with its children's pages under its title.
-    void addNode(CSettingsNodeComponent* poNode);
-    const SOptionsDialogForm& form() const { return m_oForm; }
+    void addNode(CSettingsNodeComponent *poNode);
+    const SOptionsDialogForm &form() const { return m_oForm; }
 
 public Q_SLOTS:
     virtual void init();
@@ -32,25 +32,25 @@ public Q_SLOTS:
     virtual void cancel();
     virtual void activate();
     virtual void deactivate();
-    void handleTreeItemChanged(QTreeWidgetItem* poItemCurr, QTreeWidgetItem* poItemPrev);
+    void handleTreeItemChanged(QTreeWidgetItem *poItemCurr, QTreeWidgetItem *poItemPrev);
     void handleStackedWidgetChanged(int nIndex);
-    void handleButtonClick(QAbstractButton* poButton);
-    void setInfo(QString& strTitle, QString& strDescription);
+    void handleButtonClick(QAbstractButton *poButton);
+    void setInfo(QString &strTitle, QString &strDescription);
 
 protected:
     // bConnectButtons: the buttons' clicks reach handleButtonClick from construction on;
     // otherwise only while the dialog is active.
-    COptionsDialog(QWidget* poParent, bool bConnectButtons);
+    COptionsDialog(QWidget *poParent, bool bConnectButtons);
     void connectButtons();
     void disconnectButtons();
 
 private:
-    void addPage(QTreeWidgetItem* poItem, CSettingsNodeComponent* poNode);
+    void addPage(QTreeWidgetItem *poItem, CSettingsNodeComponent *poNode);
     template <class F>
     void forEachNode(F fnCall);
 
     SOptionsDialogForm m_oForm;
-    QMap<QWidget*, QPointer<CSettingsNodeComponent>> m_mapPages;
+    QMap<QWidget *, QPointer<CSettingsNodeComponent>> m_mapPages;
 };
 
 // The same dialog whose buttons act only while it is active.
@@ -58,7 +58,7 @@ class CPreferencesDialog : public COptionsDialog
 {
     Q_OBJECT
 public:
-    explicit CPreferencesDialog(QWidget* poParent = nullptr);
+    explicit CPreferencesDialog(QWidget *poParent = nullptr);
 
 public Q_SLOTS:
     void activate() override;

@@ -16,9 +16,9 @@
 
 namespace {
 
-QLabel* infoLabel(QWidget* poParent, const char* pszName, const QString& strText)
+QLabel *infoLabel(QWidget *poParent, const char *pszName, const QString &strText)
 {
-    QLabel* poLabel = new QLabel(poParent);
+    QLabel *poLabel = new QLabel(poParent);
     poLabel->setObjectName(QString::fromLatin1(pszName));
     poLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     poLabel->setWordWrap(true);
@@ -29,7 +29,7 @@ QLabel* infoLabel(QWidget* poParent, const char* pszName, const QString& strText
 
 } // namespace
 
-void SDescriptionFrame::setupUi(QWidget* poParent)
+void SDescriptionFrame::setupUi(QWidget *poParent)
 {
     m_poFrameDescription = new QFrame(poParent);
     m_poFrameDescription->setObjectName(QStringLiteral("m_poFrameDescription"));
@@ -41,19 +41,21 @@ void SDescriptionFrame::setupUi(QWidget* poParent)
     m_frameLayout->setContentsMargins(4, 4, 4, 4);
     m_poVerticalLayoutDescription = new QVBoxLayout;
     m_poVerticalLayoutDescription->setObjectName(QStringLiteral("m_poVerticalLayoutDescription"));
-    m_poLabelTitle = infoLabel(m_poFrameDescription, "m_poLabelTitle",
-                               QCoreApplication::translate("COptionsDialog", "<b>Property Title</b>"));
-    m_poLabelDescription = infoLabel(
-        m_poFrameDescription, "m_poLabelDescription",
-        QCoreApplication::translate("COptionsDialog",
-                                    "Property description.  A long line of text here that will wrap around at "
-                                    "least one line so I can see what it looks like."));
+    m_poLabelTitle
+        = infoLabel(m_poFrameDescription, "m_poLabelTitle",
+                    QCoreApplication::translate("COptionsDialog", "<b>Property Title</b>"));
+    m_poLabelDescription
+        = infoLabel(m_poFrameDescription, "m_poLabelDescription",
+                    QCoreApplication::translate(
+                        "COptionsDialog",
+                        "Property description.  A long line of text here that will wrap around at "
+                        "least one line so I can see what it looks like."));
     m_poVerticalLayoutDescription->addWidget(m_poLabelTitle, 1);
     m_poVerticalLayoutDescription->addWidget(m_poLabelDescription, 2);
     m_frameLayout->addLayout(m_poVerticalLayoutDescription);
 }
 
-void SDescriptionFrame::setInfo(const QString& strTitle, const QString& strDescription)
+void SDescriptionFrame::setInfo(const QString &strTitle, const QString &strDescription)
 {
     m_poLabelTitle->setText(QStringLiteral("<b>") + strTitle + QStringLiteral("</b>"));
     // The description is the row's own text, shown as written (line breaks included).
@@ -61,7 +63,7 @@ void SDescriptionFrame::setInfo(const QString& strTitle, const QString& strDescr
     m_poLabelDescription->setText(strDescription);
 }
 
-void SOptionsDialogForm::setupUi(QDialog* poDialog)
+void SOptionsDialogForm::setupUi(QDialog *poDialog)
 {
     if (poDialog->objectName().isEmpty())
         poDialog->setObjectName(QStringLiteral("m_poFormDialogOptions"));
@@ -112,7 +114,7 @@ void SOptionsDialogForm::setupUi(QDialog* poDialog)
     QObject::connect(m_poButtonBox, &QDialogButtonBox::rejected, poDialog, &QDialog::reject);
 }
 
-void SControlPaneForm::setupUi(QFrame* poPane)
+void SControlPaneForm::setupUi(QFrame *poPane)
 {
     if (poPane->objectName().isEmpty())
         poPane->setObjectName(QStringLiteral("m_poFormControlPane"));
@@ -121,7 +123,7 @@ void SControlPaneForm::setupUi(QFrame* poPane)
     m_poHorizontalLayoutForm = new QHBoxLayout(poPane);
     m_poHorizontalLayoutForm->setObjectName(QStringLiteral("m_poHorizontalLayoutForm"));
     m_poHorizontalLayoutForm->setContentsMargins(0, 0, 1, 2);
-    QGroupBox* poGroupBox = new QGroupBox(poPane);
+    QGroupBox *poGroupBox = new QGroupBox(poPane);
     poGroupBox->setObjectName(QStringLiteral("m_poGroupBox"));
     poGroupBox->setTitle(QString());
     m_poGroupBox = poGroupBox;
@@ -133,10 +135,10 @@ void SControlPaneForm::setupUi(QFrame* poPane)
     m_poVerticalLayoutMain->setSpacing(4);
     m_poTabWidget = new QTabWidget(poGroupBox);
     m_poTabWidget->setObjectName(QStringLiteral("m_poTabWidget"));
-    QWidget* poTab = new QWidget;
+    QWidget *poTab = new QWidget;
     poTab->setObjectName(QStringLiteral("tab"));
     m_poTabWidget->addTab(poTab, QCoreApplication::translate("CControlPane", "Tab 1"));
-    QWidget* poTab2 = new QWidget;
+    QWidget *poTab2 = new QWidget;
     poTab2->setObjectName(QStringLiteral("tab_2"));
     m_poTabWidget->addTab(poTab2, QCoreApplication::translate("CControlPane", "Tab 2"));
     SDescriptionFrame::setupUi(poGroupBox);

@@ -39,9 +39,11 @@ void COutputWindow::appendHtml(QString strText) { m_poText->appendHtml(strText);
 void COutputWindow::log(QString strMsg, uint nMsgType)
 {
     if (nMsgType == 4)
-        appendHtml(QStringLiteral("<font color=\"#FF0000\">") + strMsg.toHtmlEscaped() + QStringLiteral("</font>"));
+        appendHtml(QStringLiteral("<font color=\"#FF0000\">") + strMsg.toHtmlEscaped()
+                   + QStringLiteral("</font>"));
     else if (nMsgType == 2)
-        appendHtml(QStringLiteral("<font color=\"#FF7F00\">") + strMsg.toHtmlEscaped() + QStringLiteral("</font>"));
+        appendHtml(QStringLiteral("<font color=\"#FF7F00\">") + strMsg.toHtmlEscaped()
+                   + QStringLiteral("</font>"));
     else
         appendPlainText(strMsg);
 }

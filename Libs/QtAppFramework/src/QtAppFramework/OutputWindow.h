@@ -5,10 +5,12 @@
 class QPlainTextEdit;
 
 // A bottom dock with a read-only text view; errors are shown red and warnings orange.
-class COutputWindow : public CAppDockWidget {
+class COutputWindow : public CAppDockWidget
+{
     Q_OBJECT
 public:
-    explicit COutputWindow(const QString &strTitle, QWidget *poParent = nullptr, Qt::WindowFlags eFlags = {},
+    explicit COutputWindow(const QString &strTitle, QWidget *poParent = nullptr,
+                           Qt::WindowFlags eFlags = {},
                            Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
 
     QPlainTextEdit *textView() const { return m_poText; }

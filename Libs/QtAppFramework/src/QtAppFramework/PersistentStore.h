@@ -4,14 +4,14 @@
 #include <QVariant>
 
 // Where the settings manager loads and saves values: grouped keys with typed values.
-class CPersistentStore {
+class CPersistentStore
+{
 public:
     CPersistentStore(int nFormat = -1, int nScope = -1, const QString &strOrganisation = QString(),
                      const QString &strApplication = QString())
         : m_nFormat(nFormat), m_nScope(nScope), m_strOrganisation(strOrganisation),
           m_strApplication(strApplication)
-    {
-    }
+    {}
     virtual ~CPersistentStore() = default;
     virtual void setValue(const QString &strKey, const QVariant &vValue) = 0;
     // An invalid value when the key is absent.

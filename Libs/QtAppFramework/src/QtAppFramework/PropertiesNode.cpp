@@ -12,11 +12,29 @@ namespace {
 
 int managerType(int nType)
 {
-    static const int s_anTypes[] = {
-        -1, QMetaType::Bool, QMetaType::Int, QMetaType::Double, QMetaType::QString, QMetaType::QDate,
-        QMetaType::QTime, QMetaType::QDateTime, QMetaType::QKeySequence, QMetaType::QChar, QMetaType::QLocale,
-        QMetaType::QPoint, QMetaType::QPointF, QMetaType::QSize, QMetaType::QSizeF, QMetaType::QRect,
-        QMetaType::QRectF, -1, -1, QMetaType::QSizePolicy, QMetaType::QFont, QMetaType::QCursor, QMetaType::QColor};
+    static const int s_anTypes[] = {-1,
+                                    QMetaType::Bool,
+                                    QMetaType::Int,
+                                    QMetaType::Double,
+                                    QMetaType::QString,
+                                    QMetaType::QDate,
+                                    QMetaType::QTime,
+                                    QMetaType::QDateTime,
+                                    QMetaType::QKeySequence,
+                                    QMetaType::QChar,
+                                    QMetaType::QLocale,
+                                    QMetaType::QPoint,
+                                    QMetaType::QPointF,
+                                    QMetaType::QSize,
+                                    QMetaType::QSizeF,
+                                    QMetaType::QRect,
+                                    QMetaType::QRectF,
+                                    -1,
+                                    -1,
+                                    QMetaType::QSizePolicy,
+                                    QMetaType::QFont,
+                                    QMetaType::QCursor,
+                                    QMetaType::QColor};
     if (nType == CPropertiesNode::TypeGroup)
         return CPropertyManager::groupTypeId();
     if (nType == CPropertiesNode::TypeEnum)
@@ -28,11 +46,9 @@ int managerType(int nType)
 
 } // namespace
 
-CPropertiesNode::CPropertiesNode(const QString& strName, QObject* poParent)
-    : CSettingsNodeComponent(strName, poParent)
-    , m_poBrowser(new CPropertyBrowser)
-    , m_poManager(new CPropertyManager)
-    , m_poFactory(new CPropertyEditorFactory)
+CPropertiesNode::CPropertiesNode(const QString &strName, QObject *poParent)
+    : CSettingsNodeComponent(strName, poParent), m_poBrowser(new CPropertyBrowser),
+      m_poManager(new CPropertyManager), m_poFactory(new CPropertyEditorFactory)
 {
     m_poBrowser->setFactoryForManager(m_poManager, m_poFactory);
     m_poBrowser->setPropertiesWithoutValueMarked(false);
@@ -52,13 +68,14 @@ CPropertiesNode::~CPropertiesNode()
     delete m_poManager;
 }
 
-CProperty* CPropertiesNode::createRow(int nType, int nId, const QString& strName, const QString& strDescription,
-                                      const SEnumName* paNames, int nNames)
+CProperty *CPropertiesNode::createRow(int nType, int nId, const QString &strName,
+                                      const QString &strDescription, const SEnumName *paNames,
+                                      int nNames)
 {
     const int nManagerType = managerType(nType);
     if (nManagerType < 0)
         return nullptr;
-    CProperty* poProperty = m_poManager->addProperty(nManagerType, QString());
+    CProperty *poProperty = m_poManager->addProperty(nManagerType, QString());
     if (!poProperty)
         return nullptr;
     poProperty->setPropertyName(strName);
@@ -81,10 +98,11 @@ CProperty* CPropertiesNode::createRow(int nType, int nId, const QString& strName
     return poProperty;
 }
 
-CProperty* CPropertiesNode::addProperty(int nType, int nId, const QString& strName, const QString& strDescription,
-                                        const SEnumName* paNames, int nNames)
+CProperty *CPropertiesNode::addProperty(int nType, int nId, const QString &strName,
+                                        const QString &strDescription, const SEnumName *paNames,
+                                        int nNames)
 {
-    CProperty* poProperty = nullptr;
+    CProperty *poProperty = nullptr;
     // Building a row is no edit, even on a page that is already active.
     runQuietly([&] {
         poProperty = createRow(nType, nId, strName, strDescription, paNames, nNames);
@@ -94,13 +112,14 @@ CProperty* CPropertiesNode::addProperty(int nType, int nId, const QString& strNa
     return poProperty;
 }
 
-CProperty* CPropertiesNode::addSubProperty(int nParentId, int nType, int nId, const QString& strName,
-                                           const QString& strDescription, const SEnumName* paNames, int nNames)
+CProperty *CPropertiesNode::addSubProperty(int nParentId, int nType, int nId,
+                                           const QString &strName, const QString &strDescription,
+                                           const SEnumName *paNames, int nNames)
 {
-    CProperty* poParent = m_mapProperties.value(nParentId);
+    CProperty *poParent = m_mapProperties.value(nParentId);
     if (!poParent || poParent->hasValue())
         return nullptr;
-    CProperty* poProperty = nullptr;
+    CProperty *poProperty = nullptr;
     runQuietly([&] {
         poProperty = createRow(nType, nId, strName, strDescription, paNames, nNames);
         if (poProperty)
@@ -111,7 +130,7 @@ CProperty* CPropertiesNode::addSubProperty(int nParentId, int nType, int nId, co
 
 QVariant CPropertiesNode::propertyValue(int nId) const
 {
-    const CProperty* poProperty = m_mapProperties.value(nId);
+    const CProperty *poProperty = m_mapProperties.value(nId);
     if (!poProperty)
         return QVariant();
     const QVariant vValue = poProperty->value();
@@ -122,13 +141,14 @@ QVariant CPropertiesNode::propertyValue(int nId) const
     return it == m_mapEnumValues.constEnd() ? nIndex : it->value(nIndex, nIndex);
 }
 
-void CPropertiesNode::setPropertyValue(int nId, const QVariant& vValue)
+void CPropertiesNode::setPropertyValue(int nId, const QVariant &vValue)
 {
-    CProperty* poProperty = m_mapProperties.value(nId);
+    CProperty *poProperty = m_mapProperties.value(nId);
     if (!poProperty)
         return;
     const auto it = m_mapEnumValues.constFind(nId);
-    if (poProperty->propertyType() == CPropertyManager::enumTypeId() && it != m_mapEnumValues.constEnd()) {
+    if (poProperty->propertyType() == CPropertyManager::enumTypeId()
+        && it != m_mapEnumValues.constEnd()) {
         for (auto itValue = it->constBegin(); itValue != it->constEnd(); ++itValue) {
             if (itValue.value() == vValue.toInt()) {
                 poProperty->setValue(itValue.key());
@@ -140,7 +160,7 @@ void CPropertiesNode::setPropertyValue(int nId, const QVariant& vValue)
     poProperty->setValue(vValue);
 }
 
-void CPropertiesNode::setPropertyValueQuietly(int nId, const QVariant& vValue)
+void CPropertiesNode::setPropertyValueQuietly(int nId, const QVariant &vValue)
 {
     runQuietly([&] { setPropertyValue(nId, vValue); });
 }
@@ -153,24 +173,24 @@ void CPropertiesNode::runQuietly(F fnWork)
     --m_nQuiet;
 }
 
-void CPropertiesNode::showInfo(QWidget* poPage)
+void CPropertiesNode::showInfo(QWidget *poPage)
 {
     if (poPage != m_poBrowser)
         return;
-    if (CBrowserItem* poItem = m_poBrowser->currentItem()) {
+    if (CBrowserItem *poItem = m_poBrowser->currentItem()) {
         handleBrowserItemChanged(poItem, false);
         return;
     }
-    const QList<CBrowserItem*> lstTop = m_poBrowser->topLevelItems();
+    const QList<CBrowserItem *> lstTop = m_poBrowser->topLevelItems();
     if (lstTop.isEmpty())
         return;
     m_poBrowser->setExpanded(lstTop.first(), true);
     m_poBrowser->setCurrentItem(lstTop.first());
 }
 
-void CPropertiesNode::handleBrowserItemChanged(CBrowserItem* poBrowserItem, bool bEdit)
+void CPropertiesNode::handleBrowserItemChanged(CBrowserItem *poBrowserItem, bool bEdit)
 {
-    const CProperty* poProperty = poBrowserItem ? poBrowserItem->property() : nullptr;
+    const CProperty *poProperty = poBrowserItem ? poBrowserItem->property() : nullptr;
     QString strTitle = poProperty ? poProperty->propertyName() : QStringLiteral("\n");
     QString strDescription = poProperty ? poProperty->statusTip() : QStringLiteral("\n");
     if (bEdit && poBrowserItem)
@@ -178,17 +198,17 @@ void CPropertiesNode::handleBrowserItemChanged(CBrowserItem* poBrowserItem, bool
     Q_EMIT settingInfo(strTitle, strDescription);
 }
 
-void CPropertiesNode::handleBrowserItemChanged(CBrowserItem* poBrowserItem)
+void CPropertiesNode::handleBrowserItemChanged(CBrowserItem *poBrowserItem)
 {
     handleBrowserItemChanged(poBrowserItem, true);
 }
 
 // Folding is how the operator looks at the page, not a value: a group row shares its id with
 // no setting it could write, so nothing is reported.
-void CPropertiesNode::handleBrowserItemExpanded(CBrowserItem*) {}
-void CPropertiesNode::handleBrowserItemCollapsed(CBrowserItem*) {}
+void CPropertiesNode::handleBrowserItemExpanded(CBrowserItem *) {}
+void CPropertiesNode::handleBrowserItemCollapsed(CBrowserItem *) {}
 
-void CPropertiesNode::handlePropertyChanged(CProperty* poProperty)
+void CPropertiesNode::handlePropertyChanged(CProperty *poProperty)
 {
     if (m_nQuiet > 0 || !poProperty || !poProperty->hasValue())
         return;
@@ -204,15 +224,15 @@ void CPropertiesNode::handlePropertyChanged(CProperty* poProperty)
 
 void CPropertiesNode::collapseAll()
 {
-    for (CBrowserItem* poItem : m_poBrowser->topLevelItems())
+    for (CBrowserItem *poItem : m_poBrowser->topLevelItems())
         collapseItem(poItem);
 }
 
-void CPropertiesNode::collapseItem(CBrowserItem* poItem)
+void CPropertiesNode::collapseItem(CBrowserItem *poItem)
 {
     if (!poItem)
         return;
-    for (CBrowserItem* poChild : poItem->children())
+    for (CBrowserItem *poChild : poItem->children())
         collapseItem(poChild);
     m_poBrowser->setExpanded(poItem, false);
 }
@@ -223,10 +243,13 @@ void CPropertiesNode::connectBrowser()
         return;
     m_bBrowserConnected = true;
     connect(m_poBrowser, &CPropertyBrowser::currentItemChanged, this,
-            QOverload<CBrowserItem*>::of(&CPropertiesNode::handleBrowserItemChanged));
-    connect(m_poBrowser, &CPropertyBrowser::expanded, this, &CPropertiesNode::handleBrowserItemExpanded);
-    connect(m_poBrowser, &CPropertyBrowser::collapsed, this, &CPropertiesNode::handleBrowserItemCollapsed);
-    connect(m_poManager, &CPropertyManager::propertyChanged, this, &CPropertiesNode::handlePropertyChanged);
+            QOverload<CBrowserItem *>::of(&CPropertiesNode::handleBrowserItemChanged));
+    connect(m_poBrowser, &CPropertyBrowser::expanded, this,
+            &CPropertiesNode::handleBrowserItemExpanded);
+    connect(m_poBrowser, &CPropertyBrowser::collapsed, this,
+            &CPropertiesNode::handleBrowserItemCollapsed);
+    connect(m_poManager, &CPropertyManager::propertyChanged, this,
+            &CPropertiesNode::handlePropertyChanged);
 }
 
 void CPropertiesNode::disconnectBrowser()

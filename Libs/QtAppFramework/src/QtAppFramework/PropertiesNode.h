@@ -12,9 +12,8 @@ class CPropertyEditorFactory;
 class CPropertyManager;
 
 // One name of an enumeration or flags row and the value an enumeration row stores for it.
-struct SEnumName
-{
-    const char* pszName;
+struct SEnumName {
+    const char *pszName;
     int nValue;
 };
 
@@ -29,35 +28,58 @@ class CPropertiesNode : public CSettingsNodeComponent
 public:
     // Row type codes of the add operations.
     enum EType {
-        TypeGroup = 0, TypeBool, TypeInt, TypeDouble, TypeString, TypeDate, TypeTime, TypeDateTime,
-        TypeKeySequence, TypeChar, TypeLocale, TypePoint, TypePointF, TypeSize, TypeSizeF, TypeRect,
-        TypeRectF, TypeEnum, TypeFlags, TypeSizePolicy, TypeFont, TypeCursor, TypeColor, TypeCount
+        TypeGroup = 0,
+        TypeBool,
+        TypeInt,
+        TypeDouble,
+        TypeString,
+        TypeDate,
+        TypeTime,
+        TypeDateTime,
+        TypeKeySequence,
+        TypeChar,
+        TypeLocale,
+        TypePoint,
+        TypePointF,
+        TypeSize,
+        TypeSizeF,
+        TypeRect,
+        TypeRectF,
+        TypeEnum,
+        TypeFlags,
+        TypeSizePolicy,
+        TypeFont,
+        TypeCursor,
+        TypeColor,
+        TypeCount
     };
 
-    explicit CPropertiesNode(const QString& strName, QObject* poParent = nullptr);
+    explicit CPropertiesNode(const QString &strName, QObject *poParent = nullptr);
     ~CPropertiesNode() override;
 
     // A top-level row; null for an unknown type code.
-    CProperty* addProperty(int nType, int nId, const QString& strName, const QString& strDescription,
-                           const SEnumName* paNames = nullptr, int nNames = 0);
+    CProperty *addProperty(int nType, int nId, const QString &strName,
+                           const QString &strDescription, const SEnumName *paNames = nullptr,
+                           int nNames = 0);
     // A row under the group row nParentId; null when that row does not exist or is no group row.
-    CProperty* addSubProperty(int nParentId, int nType, int nId, const QString& strName,
-                              const QString& strDescription, const SEnumName* paNames = nullptr, int nNames = 0);
-    CProperty* findProperty(int nId) const { return m_mapProperties.value(nId); }
+    CProperty *addSubProperty(int nParentId, int nType, int nId, const QString &strName,
+                              const QString &strDescription, const SEnumName *paNames = nullptr,
+                              int nNames = 0);
+    CProperty *findProperty(int nId) const { return m_mapProperties.value(nId); }
     QVariant propertyValue(int nId) const;
-    void setPropertyValue(int nId, const QVariant& vValue);
+    void setPropertyValue(int nId, const QVariant &vValue);
 
-    CPropertyBrowser* browser() const { return m_poBrowser; }
-    CPropertyManager* manager() const { return m_poManager; }
+    CPropertyBrowser *browser() const { return m_poBrowser; }
+    CPropertyManager *manager() const { return m_poManager; }
     bool isActive() const { return m_bActive; }
-    void showInfo(QWidget* poPage) override;
+    void showInfo(QWidget *poPage) override;
     using CSettingsNodeComponent::apply;
 
     virtual void collapseAll();
-    virtual void collapseItem(CBrowserItem* poItem);
+    virtual void collapseItem(CBrowserItem *poItem);
 
 Q_SIGNALS:
-    void propertyValueChanged(int nPropertyId, QVariant& vValue);
+    void propertyValueChanged(int nPropertyId, QVariant &vValue);
 
 public Q_SLOTS:
     void init() override;
@@ -65,11 +87,11 @@ public Q_SLOTS:
     void cancel() override;
     void activate() override;
     void deactivate() override;
-    void handleBrowserItemChanged(CBrowserItem* poBrowserItem, bool bEdit);
-    void handleBrowserItemChanged(CBrowserItem* poBrowserItem);
-    void handleBrowserItemExpanded(CBrowserItem* poBrowserItem);
-    void handleBrowserItemCollapsed(CBrowserItem* poBrowserItem);
-    void handlePropertyChanged(CProperty* poProperty);
+    void handleBrowserItemChanged(CBrowserItem *poBrowserItem, bool bEdit);
+    void handleBrowserItemChanged(CBrowserItem *poBrowserItem);
+    void handleBrowserItemExpanded(CBrowserItem *poBrowserItem);
+    void handleBrowserItemCollapsed(CBrowserItem *poBrowserItem);
+    void handlePropertyChanged(CProperty *poProperty);
 
 protected:
     virtual void loadProperties() = 0;
@@ -77,20 +99,20 @@ protected:
     virtual void cancelProperties() = 0;
 
     // Shows a value in a row without it coming back as an edit.
-    void setPropertyValueQuietly(int nId, const QVariant& vValue);
+    void setPropertyValueQuietly(int nId, const QVariant &vValue);
 
 private:
-    CProperty* createRow(int nType, int nId, const QString& strName, const QString& strDescription,
-                         const SEnumName* paNames, int nNames);
+    CProperty *createRow(int nType, int nId, const QString &strName, const QString &strDescription,
+                         const SEnumName *paNames, int nNames);
     void connectBrowser();
     void disconnectBrowser();
     template <class F>
     void runQuietly(F fnWork);
 
     QPointer<CPropertyBrowser> m_poBrowser;
-    CPropertyManager* m_poManager;
-    CPropertyEditorFactory* m_poFactory;
-    QMap<int, CProperty*> m_mapProperties;
+    CPropertyManager *m_poManager;
+    CPropertyEditorFactory *m_poFactory;
+    QMap<int, CProperty *> m_mapProperties;
     QMap<int, QMap<int, int>> m_mapEnumValues;
     bool m_bActive = false;
     bool m_bBrowserConnected = false;

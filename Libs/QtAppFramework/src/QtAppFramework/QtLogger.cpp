@@ -34,7 +34,8 @@ int openUdpSocket()
 }
 } // namespace
 
-CQtLogger::CQtLogger(const char *szFileName, unsigned nMaxFileSize, int nSenderId, QObject *poParent)
+CQtLogger::CQtLogger(const char *szFileName, unsigned nMaxFileSize, int nSenderId,
+                     QObject *poParent)
     : QObject(poParent), CLogger(szFileName, nMaxFileSize, &m_oLock), m_nSenderId(nSenderId)
 {
     connect(this, &CQtLogger::logUDP, this, &CQtLogger::handleLogUDP, Qt::DirectConnection);
@@ -116,8 +117,8 @@ void CQtLogger::handleLogUDP(const char *szMsg, QHostAddress oDestAddr, ushort n
     oTo.sin_family = AF_INET;
     oTo.sin_addr.s_addr = htonl(nAddr);
     oTo.sin_port = htons(nDestPort);
-    (void)::sendto(m_nUdpSocket, szMsg, std::strlen(szMsg), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&oTo),
-                   sizeof oTo);
+    (void)::sendto(m_nUdpSocket, szMsg, std::strlen(szMsg), MSG_NOSIGNAL,
+                   reinterpret_cast<sockaddr *>(&oTo), sizeof oTo);
 }
 
 void CQtLogger::enableOutput(unsigned nDevices)

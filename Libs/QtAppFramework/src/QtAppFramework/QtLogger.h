@@ -10,7 +10,8 @@
 #include <mutex>
 
 // The recursive lock a Qt logger hands to its file-logger part.
-class CQtRecursiveMutex : public gcn::IRecursiveMutex {
+class CQtRecursiveMutex : public gcn::IRecursiveMutex
+{
 public:
     void lock() override { m_oMutex.lock(); }
     void unlock() override { m_oMutex.unlock(); }
@@ -21,10 +22,12 @@ private:
 
 // The logger components create: file and standard output, plus the debugger output, one
 // UDP datagram per text and destination, and the signal msg. Any thread may log.
-class CQtLogger : public QObject, public CLogger {
+class CQtLogger : public QObject, public CLogger
+{
     Q_OBJECT
 public:
-    CQtLogger(const char *szFileName, unsigned nMaxFileSize, int nSenderId, QObject *poParent = nullptr);
+    CQtLogger(const char *szFileName, unsigned nMaxFileSize, int nSenderId,
+              QObject *poParent = nullptr);
     ~CQtLogger() override;
 
     using CLogger::log;

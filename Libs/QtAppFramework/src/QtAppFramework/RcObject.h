@@ -7,7 +7,8 @@ namespace gcn {
 
 // Base of objects shared by several holders and deleted by the last one. The count is
 // atomic: holders may live in different threads.
-class CRcObject {
+class CRcObject
+{
 public:
     CRcObject() = default;
     virtual ~CRcObject() = default;

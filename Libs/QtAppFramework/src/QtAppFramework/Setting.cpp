@@ -2,8 +2,7 @@
 
 CSetting::CSetting(int nId, const QString &strName, QObject *poParent)
     : QObject(poParent), m_nId(nId), m_strName(strName)
-{
-}
+{}
 
 CSetting::~CSetting() = default;
 

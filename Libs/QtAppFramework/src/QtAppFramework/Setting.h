@@ -6,7 +6,8 @@
 
 // One operator setting: the value being edited and the value last applied, so that an
 // edit can be applied or reverted as a whole.
-class CSetting : public QObject {
+class CSetting : public QObject
+{
     Q_OBJECT
 public:
     CSetting(int nId, const QString &strName, QObject *poParent = nullptr);

@@ -4,8 +4,7 @@
 
 CSettingsGroup::CSettingsGroup(int nId, const QString &strName, QObject *poParent)
     : QObject(poParent), m_nId(nId), m_strName(strName)
-{
-}
+{}
 
 CSettingsGroup::~CSettingsGroup() { deleteSettings(); }
 

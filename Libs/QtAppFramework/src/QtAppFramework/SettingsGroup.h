@@ -10,7 +10,8 @@
 
 // The settings of one area of the station, addressed by small integer ids. The group owns
 // its settings and knows how to read each value from, and apply it to, the running program.
-class CSettingsGroup : public QObject {
+class CSettingsGroup : public QObject
+{
     Q_OBJECT
 public:
     // Group ids in use; one bit each.
@@ -65,9 +66,11 @@ void CSettingsGroup::declareSettings(T *poThis, int nCount)
     for (int nId = 0; nId < nCount; ++nId) {
         const char *pszName = nullptr;
         settingName(nId, pszName);
-        auto *poSetting = new CAppSetting<T>(nId, pszName ? QString::fromLatin1(pszName) : QString(), poThis);
+        auto *poSetting
+            = new CAppSetting<T>(nId, pszName ? QString::fromLatin1(pszName) : QString(), poThis);
         poSetting->load();
         addSetting(poSetting);
-        connect(poSetting, &CSetting::valueChanged, this, &CSettingsGroup::handleSettingValueChanged);
+        connect(poSetting, &CSetting::valueChanged, this,
+                &CSettingsGroup::handleSettingValueChanged);
     }
 }

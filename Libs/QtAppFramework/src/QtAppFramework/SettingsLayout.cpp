@@ -2,7 +2,8 @@
 
 #include <QMainWindow>
 
-CSettingsLayout::CSettingsLayout(int nId, const QString &strName, QMainWindow *poMainWindow, QObject *poParent)
+CSettingsLayout::CSettingsLayout(int nId, const QString &strName, QMainWindow *poMainWindow,
+                                 QObject *poParent)
     : CSettingsGroup(nId, strName, poParent), m_poMainWindow(poMainWindow)
 {
     m_avValues[LayoutGroup] = 0;
@@ -17,8 +18,9 @@ CSettingsLayout::CSettingsLayout(int nId, const QString &strName, QMainWindow *p
         m_avValues[LayoutTopRightCorner] = int(Qt::RightDockWidgetArea);
         m_avValues[LayoutBottomRightCorner] = int(Qt::BottomDockWidgetArea);
         m_avValues[LayoutBottomLeftCorner] = int(Qt::BottomDockWidgetArea);
-        m_avValues[LayoutDockOptions] =
-            int(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+        m_avValues[LayoutDockOptions]
+            = int(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks
+                  | QMainWindow::AllowTabbedDocks);
     }
     declareSettings(this, SettingCount);
 }
@@ -26,11 +28,11 @@ CSettingsLayout::CSettingsLayout(int nId, const QString &strName, QMainWindow *p
 void CSettingsLayout::settingName(int nId, const char *&pszName)
 {
     static const char *const s_apszNames[SettingCount] = {"LayoutGroup",
-                                                           "LayoutTopLeftCorner",
-                                                           "LayoutTopRightCorner",
-                                                           "LayoutBottomRightCorner",
-                                                           "LayoutBottomLeftCorner",
-                                                           "LayoutDockOptions"};
+                                                          "LayoutTopLeftCorner",
+                                                          "LayoutTopRightCorner",
+                                                          "LayoutBottomRightCorner",
+                                                          "LayoutBottomLeftCorner",
+                                                          "LayoutDockOptions"};
     pszName = (nId >= 0 && nId < SettingCount) ? s_apszNames[nId] : nullptr;
 }
 

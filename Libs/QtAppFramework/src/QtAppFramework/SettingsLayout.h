@@ -6,7 +6,8 @@ class QMainWindow;
 
 // The main window's dock corner areas and dock options as a settings group. The values are
 // kept for the store only; they are not pushed back to the main window.
-class CSettingsLayout : public CSettingsGroup {
+class CSettingsLayout : public CSettingsGroup
+{
     Q_OBJECT
 public:
     enum ESetting {
@@ -19,7 +20,8 @@ public:
         SettingCount
     };
 
-    CSettingsLayout(int nId, const QString &strName, QMainWindow *poMainWindow, QObject *poParent = nullptr);
+    CSettingsLayout(int nId, const QString &strName, QMainWindow *poMainWindow,
+                    QObject *poParent = nullptr);
 
     void settingName(int nId, const char *&pszName) override;
     void readValue(int nId, QVariant &rValue) override;

@@ -24,9 +24,9 @@ QString CSettingsLogging::defaultLogFileName()
 
 void CSettingsLogging::settingName(int nId, const char *&pszName)
 {
-    static const char *const s_apszNames[SettingCount] = {"LogEnable",           "LogFileName",    "LogFileSizeMax",
-                                                           "LogOutputDeviceMask", "LogMsgTypeMask", "LogServerAddr",
-                                                           "LogServerPort"};
+    static const char *const s_apszNames[SettingCount]
+        = {"LogEnable",      "LogFileName",   "LogFileSizeMax", "LogOutputDeviceMask",
+           "LogMsgTypeMask", "LogServerAddr", "LogServerPort"};
     pszName = (nId >= 0 && nId < SettingCount) ? s_apszNames[nId] : nullptr;
 }
 

@@ -8,7 +8,8 @@ class CLoggingManager;
 
 // The logging manager's configuration as a settings group; applying a value passes it on
 // to the manager.
-class CSettingsLogging : public CSettingsGroup {
+class CSettingsLogging : public CSettingsGroup
+{
     Q_OBJECT
 public:
     enum ESetting {

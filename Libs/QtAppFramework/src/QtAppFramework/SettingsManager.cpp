@@ -71,8 +71,8 @@ namespace {
 // The grid keys follow the survey that is open, never the stored state.
 bool isLoadedFromStore(const QString &strKey)
 {
-    return !strKey.isEmpty() && strKey != QLatin1String("GridVisibility") &&
-           strKey != QLatin1String("GridVariable");
+    return !strKey.isEmpty() && strKey != QLatin1String("GridVisibility")
+           && strKey != QLatin1String("GridVariable");
 }
 } // namespace
 
@@ -112,5 +112,6 @@ void CSettingsManager::save(CPersistentStore *poStore)
 
 QVariant colorVariantFromRgbt(uint nRgbt)
 {
-    return QVariant(QColor(int((nRgbt >> 24) & 0xFF), int((nRgbt >> 16) & 0xFF), int((nRgbt >> 8) & 0xFF)));
+    return QVariant(
+        QColor(int((nRgbt >> 24) & 0xFF), int((nRgbt >> 16) & 0xFF), int((nRgbt >> 8) & 0xFF)));
 }

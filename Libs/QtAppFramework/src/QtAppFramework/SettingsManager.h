@@ -9,7 +9,8 @@ class CSettingsGroup;
 
 // The process-wide holder of every settings group; values are addressed by
 // (group id, setting id). Used from the GUI thread only.
-class CSettingsManager : public QObject {
+class CSettingsManager : public QObject
+{
     Q_OBJECT
 public:
     static CSettingsManager *instance();

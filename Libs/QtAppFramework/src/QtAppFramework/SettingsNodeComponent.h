@@ -14,19 +14,19 @@ class CSettingsNodeComponent : public QObject
 {
     Q_OBJECT
 public:
-    explicit CSettingsNodeComponent(const QString& strName, QObject* poParent = nullptr);
+    explicit CSettingsNodeComponent(const QString &strName, QObject *poParent = nullptr);
 
     virtual QString name() const;
-    virtual void setName(const QString& strName);
-    virtual QWidget* widget() const;
-    virtual void setWidget(QWidget* poWidget);
+    virtual void setName(const QString &strName);
+    virtual QWidget *widget() const;
+    virtual void setWidget(QWidget *poWidget);
     // Null for a plain node; a composite returns itself.
-    virtual CSettingsNodeComposite* composite();
+    virtual CSettingsNodeComposite *composite();
     // Emits the information text of the page's selected row.
-    virtual void showInfo(QWidget* poPage) = 0;
+    virtual void showInfo(QWidget *poPage) = 0;
 
 Q_SIGNALS:
-    void settingInfo(QString& strTitle, QString& strDescription);
+    void settingInfo(QString &strTitle, QString &strDescription);
     void settingValueChanged();
 
 public Q_SLOTS:
@@ -39,7 +39,7 @@ public Q_SLOTS:
 
 private:
     QString m_strName;
-    QWidget* m_poWidget = nullptr;
+    QWidget *m_poWidget = nullptr;
 };
 
 // A node holding child nodes, shown as a title with its children under it in the options
@@ -48,13 +48,13 @@ class CSettingsNodeComposite : public CSettingsNodeComponent
 {
     Q_OBJECT
 public:
-    explicit CSettingsNodeComposite(const QString& strName, QObject* poParent = nullptr);
+    explicit CSettingsNodeComposite(const QString &strName, QObject *poParent = nullptr);
 
-    CSettingsNodeComposite* composite() override;
-    void showInfo(QWidget* poPage) override;
+    CSettingsNodeComposite *composite() override;
+    void showInfo(QWidget *poPage) override;
     // Takes ownership; a null node or one already held is ignored.
-    void addChild(CSettingsNodeComponent* poChild);
-    QList<CSettingsNodeComponent*> childNodes() const { return m_lstChildren; }
+    void addChild(CSettingsNodeComponent *poChild);
+    QList<CSettingsNodeComponent *> childNodes() const { return m_lstChildren; }
     using CSettingsNodeComponent::apply;
 
 public Q_SLOTS:
@@ -65,5 +65,5 @@ public Q_SLOTS:
     void deactivate() override;
 
 private:
-    QList<CSettingsNodeComponent*> m_lstChildren;
+    QList<CSettingsNodeComponent *> m_lstChildren;
 };

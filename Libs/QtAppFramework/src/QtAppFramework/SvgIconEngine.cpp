@@ -9,9 +9,7 @@ namespace {
 int g_nLiveEngines = 0;
 } // namespace
 
-SvgIconEngine::SvgIconEngine(const QIcon& oIcon, bool bGP)
-    : m_oIcon(oIcon)
-    , m_bGP(bGP)
+SvgIconEngine::SvgIconEngine(const QIcon &oIcon, bool bGP) : m_oIcon(oIcon), m_bGP(bGP)
 {
     ++g_nLiveEngines;
     const QPixmap oSource = m_oIcon.pixmap(300, 300, QIcon::Normal, QIcon::Off);
@@ -25,19 +23,13 @@ SvgIconEngine::SvgIconEngine(const QIcon& oIcon, bool bGP)
     }
 }
 
-SvgIconEngine::~SvgIconEngine()
-{
-    --g_nLiveEngines;
-}
+SvgIconEngine::~SvgIconEngine() { --g_nLiveEngines; }
 
-int SvgIconEngine::liveCount()
-{
-    return g_nLiveEngines;
-}
+int SvgIconEngine::liveCount() { return g_nLiveEngines; }
 
 QColor SvgIconEngine::colorFor(QIcon::Mode eMode, QIcon::State eState) const
 {
-    const SIconColors& rColors = iconColors();
+    const SIconColors &rColors = iconColors();
     const QColor oNormal = m_bGP ? rColors.oGpNormal : rColors.oNormal;
     const QColor oDisabled = m_bGP ? rColors.oGpDisabled : rColors.oDisabled;
     if ((eMode == QIcon::Normal || eMode == QIcon::Active) && eState == QIcon::On)
@@ -47,7 +39,7 @@ QColor SvgIconEngine::colorFor(QIcon::Mode eMode, QIcon::State eState) const
     return oNormal;
 }
 
-QPixmap SvgIconEngine::pixmap(const QSize& oSize, QIcon::Mode eMode, QIcon::State eState)
+QPixmap SvgIconEngine::pixmap(const QSize &oSize, QIcon::Mode eMode, QIcon::State eState)
 {
     if (m_oMask.isNull() || oSize.isEmpty())
         return QPixmap();
@@ -57,13 +49,11 @@ QPixmap SvgIconEngine::pixmap(const QSize& oSize, QIcon::Mode eMode, QIcon::Stat
     return oPixmap.scaled(oSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void SvgIconEngine::paint(QPainter* poPainter, const QRect& oRect, QIcon::Mode eMode, QIcon::State eState)
+void SvgIconEngine::paint(QPainter *poPainter, const QRect &oRect, QIcon::Mode eMode,
+                          QIcon::State eState)
 {
     // Views and delegates draw icons through paint rather than pixmap; both show the same.
     poPainter->drawPixmap(oRect, pixmap(oRect.size(), eMode, eState));
 }
 
-QIconEngine* SvgIconEngine::clone() const
-{
-    return new SvgIconEngine(m_oIcon, m_bGP);
-}
+QIconEngine *SvgIconEngine::clone() const { return new SvgIconEngine(m_oIcon, m_bGP); }

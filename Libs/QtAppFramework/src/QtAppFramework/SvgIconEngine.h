@@ -11,12 +11,13 @@
 class SvgIconEngine : public QIconEngine
 {
 public:
-    SvgIconEngine(const QIcon& oIcon, bool bGP);
+    SvgIconEngine(const QIcon &oIcon, bool bGP);
     ~SvgIconEngine() override;
 
-    void paint(QPainter* poPainter, const QRect& oRect, QIcon::Mode eMode, QIcon::State eState) override;
-    QPixmap pixmap(const QSize& oSize, QIcon::Mode eMode, QIcon::State eState) override;
-    QIconEngine* clone() const override;
+    void paint(QPainter *poPainter, const QRect &oRect, QIcon::Mode eMode,
+               QIcon::State eState) override;
+    QPixmap pixmap(const QSize &oSize, QIcon::Mode eMode, QIcon::State eState) override;
+    QIconEngine *clone() const override;
 
     // The palette colour for a mode and state.
     QColor colorFor(QIcon::Mode eMode, QIcon::State eState) const;

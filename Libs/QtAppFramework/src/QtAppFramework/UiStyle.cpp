@@ -17,19 +17,16 @@
 #include <limits>
 
 // Resources of a static library are registered by name from the global namespace.
-static void registerUiStyleResources()
-{
-    Q_INIT_RESOURCE(uistyle);
-}
+static void registerUiStyleResources() { Q_INIT_RESOURCE(uistyle); }
 
 namespace {
 
-const char* const g_pszClass = "class";
+const char *const g_pszClass = "class";
 const QString g_strGP = QStringLiteral("GP");
 // A template or user style larger than this is not a style sheet; it is not used.
 const qint64 g_nMaxSheetBytes = 8 * 1024 * 1024;
 
-SIconColors& colorTable()
+SIconColors &colorTable()
 {
     static SIconColors s_oColors;
     return s_oColors;
@@ -37,34 +34,32 @@ SIconColors& colorTable()
 
 // False, with nothing read into rText, for a text longer than the limit: a cut-off sheet
 // would style the station with whatever half of it happened to fit.
-bool readLatin1(QIODevice& rDevice, QString& rText)
+bool readLatin1(QIODevice &rDevice, QString &rText)
 {
     const QByteArray baData = rDevice.read(g_nMaxSheetBytes + 1);
     if (baData.size() > g_nMaxSheetBytes)
         return false;
     // Up to the first NUL byte, each byte one character.
-    rText = QString::fromLatin1(baData.constData(), int(qstrnlen(baData.constData(), uint(baData.size()))));
+    rText = QString::fromLatin1(baData.constData(),
+                                int(qstrnlen(baData.constData(), uint(baData.size()))));
     return true;
 }
 
-QString classOf(const QObject* poObject)
-{
-    return poObject->property(g_pszClass).toString();
-}
+QString classOf(const QObject *poObject) { return poObject->property(g_pszClass).toString(); }
 
-void setClass(QObject* poObject, const QString& strClass)
+void setClass(QObject *poObject, const QString &strClass)
 {
     if (classOf(poObject) == strClass)
         return;
     poObject->setProperty(g_pszClass, strClass);
     // The sheet selects on the property; a widget already styled must be styled again.
-    if (QWidget* poWidget = qobject_cast<QWidget*>(poObject)) {
+    if (QWidget *poWidget = qobject_cast<QWidget *>(poObject)) {
         poWidget->style()->unpolish(poWidget);
         poWidget->style()->polish(poWidget);
     }
 }
 
-QString removeOtherModes(QString strSheet, const QString& strModeName)
+QString removeOtherModes(QString strSheet, const QString &strModeName)
 {
     static const QRegularExpression s_oModeBlock(QStringLiteral("Mode=(.*?)Mode="),
                                                  QRegularExpression::DotMatchesEverythingOption);
@@ -75,26 +70,27 @@ QString removeOtherModes(QString strSheet, const QString& strModeName)
         if (!strBlock.isEmpty() && !strBlock.startsWith(strModeName))
             lstRemove << strBlock;
     }
-    for (const QString& strBlock : lstRemove)
+    for (const QString &strBlock : lstRemove)
         strSheet.remove(strBlock);
     return strSheet;
 }
 
 QString replaceNamedColors(QString strSheet)
 {
-    static const QRegularExpression s_oDefinition(QStringLiteral("(@\\w+).+?(#[0-9a-fA-F]+|rgba\\(.*\\))"));
+    static const QRegularExpression s_oDefinition(
+        QStringLiteral("(@\\w+).+?(#[0-9a-fA-F]+|rgba\\(.*\\))"));
     QList<QPair<QString, QString>> lstDefinitions;
     QRegularExpressionMatchIterator it = s_oDefinition.globalMatch(strSheet);
     while (it.hasNext()) {
         const QRegularExpressionMatch oMatch = it.next();
         lstDefinitions.append({oMatch.captured(1), oMatch.captured(2)});
     }
-    for (const auto& rDefinition : lstDefinitions)
+    for (const auto &rDefinition : lstDefinitions)
         strSheet.replace(rDefinition.first, rDefinition.second);
     return strSheet;
 }
 
-QString scaleUnit(QString strSheet, int nScale, const QString& strUnit)
+QString scaleUnit(QString strSheet, int nScale, const QString &strUnit)
 {
     const QRegularExpression oValue(QStringLiteral("\\s(\\d+)") + strUnit);
     QStringList lstWhole;
@@ -106,7 +102,8 @@ QString scaleUnit(QString strSheet, int nScale, const QString& strUnit)
         lstDigits << oMatch.captured(1);
     }
     for (int i = 0; i < lstWhole.size(); ++i)
-        strSheet.replace(lstWhole.at(i), QLatin1Char(' ') + lstDigits.at(i) + QStringLiteral("dummy"));
+        strSheet.replace(lstWhole.at(i),
+                         QLatin1Char(' ') + lstDigits.at(i) + QStringLiteral("dummy"));
 
     static const QRegularExpression s_oMarked(QStringLiteral("\\s(\\d+)dummy"));
     lstWhole.clear();
@@ -121,7 +118,10 @@ QString scaleUnit(QString strSheet, int nScale, const QString& strUnit)
         bool bOk = false;
         const qlonglong nValue = lstDigits.at(i).toLongLong(&bOk);
         // A value too large to scale is left as written rather than wrapped round.
-        const bool bFits = bOk && (nScale == 0 || nValue <= std::numeric_limits<qlonglong>::max() / qAbs(qlonglong(nScale)));
+        const bool bFits
+            = bOk
+              && (nScale == 0
+                  || nValue <= std::numeric_limits<qlonglong>::max() / qAbs(qlonglong(nScale)));
         const QString strScaled = bFits ? QString::number(nValue * nScale) : lstDigits.at(i);
         strSheet.replace(lstWhole.at(i), QLatin1Char(' ') + strScaled + strUnit);
     }
@@ -139,10 +139,10 @@ QString templatePath()
 // Every styling pass wraps the icons of tool-bar actions again. An icon that is still the one
 // wrapped here is wrapped again from its source: wrapping the wrapped icon would chain one more
 // engine, with its mask, onto the action at every palette change.
-const char* const g_pszSourceIcon = "uistyleSourceIcon";
-const char* const g_pszWrappedKey = "uistyleWrappedKey";
+const char *const g_pszSourceIcon = "uistyleSourceIcon";
+const char *const g_pszWrappedKey = "uistyleWrappedKey";
 
-void wrapIcon(QAction* poAction, bool bGP)
+void wrapIcon(QAction *poAction, bool bGP)
 {
     const QIcon oCurrent = poAction->icon();
     const QVariant vWrappedKey = poAction->property(g_pszWrappedKey);
@@ -154,13 +154,14 @@ void wrapIcon(QAction* poAction, bool bGP)
     poAction->setIcon(oWrapped);
 }
 
-void styleButton(QAbstractButton* poButton, const QString& strInherited)
+void styleButton(QAbstractButton *poButton, const QString &strInherited)
 {
     const bool bInGP = strInherited == g_strGP;
-    QToolButton* poToolButton = qobject_cast<QToolButton*>(poButton);
+    QToolButton *poToolButton = qobject_cast<QToolButton *>(poButton);
     if (poToolButton && poToolButton->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
-        setClass(poButton, bInGP ? QStringLiteral("GPIconWithText") : QStringLiteral("IconWithText"));
-        if (QAction* poAction = poToolButton->defaultAction())
+        setClass(poButton,
+                 bInGP ? QStringLiteral("GPIconWithText") : QStringLiteral("IconWithText"));
+        if (QAction *poAction = poToolButton->defaultAction())
             wrapIcon(poAction, bInGP);
         return;
     }
@@ -179,14 +180,11 @@ QString paletteModeName(int nMode)
     return QStringLiteral("Dusk");
 }
 
-const SIconColors& iconColors()
-{
-    return colorTable();
-}
+const SIconColors &iconColors() { return colorTable(); }
 
 void setIconColors(int nMode)
 {
-    SIconColors& rColors = colorTable();
+    SIconColors &rColors = colorTable();
     const bool bDay = nMode == PaletteDay || nMode == PaletteBrightDay;
     rColors.oActive = QColor(74, 144, 226, 255);
     rColors.oGpNormal = QColor(163, 163, 163, 255);
@@ -203,19 +201,20 @@ void initUiStyle()
     setIconColors(PaletteDay);
 }
 
-QString scaleStyleUnits(const QString& strSheet, int nScale)
+QString scaleStyleUnits(const QString &strSheet, int nScale)
 {
-    return scaleUnit(scaleUnit(strSheet, nScale, QStringLiteral("px")), nScale, QStringLiteral("pt"));
+    return scaleUnit(scaleUnit(strSheet, nScale, QStringLiteral("px")), nScale,
+                     QStringLiteral("pt"));
 }
 
-QString buildStyleSheet(const QString& strSheet, const QString& strModeName, int nScale)
+QString buildStyleSheet(const QString &strSheet, const QString &strModeName, int nScale)
 {
     QString strResult = nScale != 1 ? scaleStyleUnits(strSheet, nScale) : strSheet;
     strResult = removeOtherModes(strResult, strModeName);
     return replaceNamedColors(strResult);
 }
 
-void loadStyleSheet(QIODevice* poUserStyle, int nMode, int nScale)
+void loadStyleSheet(QIODevice *poUserStyle, int nMode, int nScale)
 {
     setIconColors(nMode);
     QFile oTemplate(templatePath());
@@ -245,11 +244,11 @@ void loadStyleSheet(QIODevice* poUserStyle, int nMode, int nScale)
     qApp->setStyleSheet(strSheet);
 }
 
-void applyClassStyle(QObject* poObject, const QString& strClass)
+void applyClassStyle(QObject *poObject, const QString &strClass)
 {
     if (!poObject)
         return;
-    QAbstractButton* poButton = qobject_cast<QAbstractButton*>(poObject);
+    QAbstractButton *poButton = qobject_cast<QAbstractButton *>(poObject);
     if (poButton && !poButton->icon().isNull()) {
         // A button that already has a class keeps it, and its icon.
         if (classOf(poButton).isEmpty())
@@ -260,42 +259,42 @@ void applyClassStyle(QObject* poObject, const QString& strClass)
     if (strOwn.isEmpty() || strOwn == g_strGP || strOwn == QLatin1String("SystemMenu"))
         setClass(poObject, strClass);
     const QObjectList lstChildren = poObject->children();
-    for (QObject* poChild : lstChildren) {
+    for (QObject *poChild : lstChildren) {
         if (poChild->isWidgetType())
             applyClassStyle(poChild, strClass);
     }
-    if (QToolBar* poToolBar = qobject_cast<QToolBar*>(poObject)) {
+    if (QToolBar *poToolBar = qobject_cast<QToolBar *>(poObject)) {
         const bool bGP = classOf(poToolBar) == g_strGP;
-        for (QAction* poAction : poToolBar->actions()) {
+        for (QAction *poAction : poToolBar->actions()) {
             if (!poAction->icon().isNull())
                 wrapIcon(poAction, bGP);
         }
     }
 }
 
-void applyClassStyles(QObject* poRoot)
+void applyClassStyles(QObject *poRoot)
 {
     if (!poRoot)
         return;
-    const QList<QWidget*> lstWidgets = poRoot->findChildren<QWidget*>();
-    for (QWidget* poWidget : lstWidgets)
+    const QList<QWidget *> lstWidgets = poRoot->findChildren<QWidget *>();
+    for (QWidget *poWidget : lstWidgets)
         applyClassStyle(poWidget, classOf(poWidget));
 }
 
-void setSystemMenuClass(QObject* poObject)
+void setSystemMenuClass(QObject *poObject)
 {
     if (poObject)
         setClass(poObject, QStringLiteral("SystemMenu"));
 }
 
-QToolBar* createLogoToolBar(const QString& strProductName)
+QToolBar *createLogoToolBar(const QString &strProductName)
 {
-    QToolBar* poToolBar = new QToolBar;
+    QToolBar *poToolBar = new QToolBar;
     poToolBar->setProperty(g_pszClass, g_strGP);
-    QFrame* poLogo = new QFrame;
+    QFrame *poLogo = new QFrame;
     poLogo->setObjectName(QStringLiteral("VantrelLogo"));
     poToolBar->addWidget(poLogo);
-    QLabel* poName = new QLabel(strProductName);
+    QLabel *poName = new QLabel(strProductName);
     poName->setObjectName(QStringLiteral("ProductName"));
     poName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     poToolBar->addWidget(poName);

@@ -12,8 +12,7 @@ class QToolBar;
 // recoloured to the palette, the Lato fonts and the title tool bar.
 
 // The colours recoloured icons paint in; process-wide, replaced whenever a palette is chosen.
-struct SIconColors
-{
+struct SIconColors {
     QColor oActive;
     QColor oGpNormal;
     QColor oGpDisabled;
@@ -30,19 +29,19 @@ void initUiStyle();
 // Day, anything else Dusk), scales "px" and "pt" values when nScale is not 1 and sets it on the
 // application. Without a readable template the application's sheet stays as it was; a template
 // or user style of more than 8 MiB counts as unreadable.
-void loadStyleSheet(QIODevice* poUserStyle, int nMode, int nScale);
+void loadStyleSheet(QIODevice *poUserStyle, int nMode, int nScale);
 
 // The template and palette steps of loadStyleSheet on a text already read; no side effects.
-QString buildStyleSheet(const QString& strSheet, const QString& strModeName, int nScale);
-QString scaleStyleUnits(const QString& strSheet, int nScale);
+QString buildStyleSheet(const QString &strSheet, const QString &strModeName, int nScale);
+QString scaleStyleUnits(const QString &strSheet, int nScale);
 // "Day", "BrightDay" or "Dusk" for a mode number.
 QString paletteModeName(int nMode);
 
-const SIconColors& iconColors();
+const SIconColors &iconColors();
 void setIconColors(int nMode);
 
-void applyClassStyles(QObject* poRoot);
-void applyClassStyle(QObject* poObject, const QString& strClass);
-void setSystemMenuClass(QObject* poObject);
+void applyClassStyles(QObject *poRoot);
+void applyClassStyle(QObject *poObject, const QString &strClass);
+void setSystemMenuClass(QObject *poObject);
 // The title tool bar (class "GP") with the logo frame and the product name; the caller owns it.
-QToolBar* createLogoToolBar(const QString& strProductName);
+QToolBar *createLogoToolBar(const QString &strProductName);

@@ -20,9 +20,9 @@ constexpr unsigned kNdfMinSize = 40;
 CRtdAttitudeRecord::CRtdAttitudeRecord(unsigned nSamples)
     : m_nCapacity(static_cast<uint16_t>(std::min(nSamples, 65535u))), m_anTimeOffset(m_nCapacity),
       m_anSampleTime(m_nCapacity), m_anStatus(m_nCapacity), m_afTimeOffsetSec(m_nCapacity),
-      m_afRoll(m_nCapacity), m_afPitch(m_nCapacity), m_afHeave(m_nCapacity), m_afHeading(m_nCapacity)
-{
-}
+      m_afRoll(m_nCapacity), m_afPitch(m_nCapacity), m_afHeave(m_nCapacity),
+      m_afHeading(m_nCapacity)
+{}
 
 void CRtdAttitudeRecord::reset()
 {
@@ -36,7 +36,8 @@ void CRtdAttitudeRecord::reset()
     std::fill(m_anTimeOffset.begin(), m_anTimeOffset.end(), uint16_t(0));
     std::fill(m_anSampleTime.begin(), m_anSampleTime.end(), uint64_t(0));
     std::fill(m_anStatus.begin(), m_anStatus.end(), int16_t(0));
-    for (std::vector<float> *pv : {&m_afTimeOffsetSec, &m_afRoll, &m_afPitch, &m_afHeave, &m_afHeading})
+    for (std::vector<float> *pv :
+         {&m_afTimeOffsetSec, &m_afRoll, &m_afPitch, &m_afHeave, &m_afHeading})
         std::fill(pv->begin(), pv->end(), 0.0f);
     m_oHeave = m_oHeading = m_oPitch = m_oRoll = m_oTime = SRange();
     m_bFilled = 0;
@@ -61,10 +62,22 @@ void CRtdAttitudeRecord::range(SRange &oRange, const std::vector<float> &afValue
     fMax = oRange.fMax;
 }
 
-void CRtdAttitudeRecord::getRangeHeading(float &fMin, float &fMax) { range(m_oHeading, m_afHeading, fMin, fMax); }
-void CRtdAttitudeRecord::getRangeHeave(float &fMin, float &fMax) { range(m_oHeave, m_afHeave, fMin, fMax); }
-void CRtdAttitudeRecord::getRangePitch(float &fMin, float &fMax) { range(m_oPitch, m_afPitch, fMin, fMax); }
-void CRtdAttitudeRecord::getRangeRoll(float &fMin, float &fMax) { range(m_oRoll, m_afRoll, fMin, fMax); }
+void CRtdAttitudeRecord::getRangeHeading(float &fMin, float &fMax)
+{
+    range(m_oHeading, m_afHeading, fMin, fMax);
+}
+void CRtdAttitudeRecord::getRangeHeave(float &fMin, float &fMax)
+{
+    range(m_oHeave, m_afHeave, fMin, fMax);
+}
+void CRtdAttitudeRecord::getRangePitch(float &fMin, float &fMax)
+{
+    range(m_oPitch, m_afPitch, fMin, fMax);
+}
+void CRtdAttitudeRecord::getRangeRoll(float &fMin, float &fMax)
+{
+    range(m_oRoll, m_afRoll, fMin, fMax);
+}
 
 void CRtdAttitudeRecord::getRangeTime(float &fMin, float &fMax)
 {
@@ -84,10 +97,9 @@ void CRtdAttitudeRecord::getRangeTime(float &fMin, float &fMax)
     fMax = m_oTime.fMax;
 }
 
-CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
-                                       int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
-      m_bNdf(bNdf ? 1 : 0)
+CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
+                                       gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0)
 {
     readConvention(true);
 }
@@ -102,7 +114,8 @@ void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
     }
     m_strConvention = QStringLiteral("NED");
     if (bWriteDefault)
-        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"), m_strConvention);
+        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
+                       m_strConvention);
 }
 
 void CRtdAttitudeBuffer::clearLocked()
@@ -248,23 +261,28 @@ void CRtdAttitudeBuffer::rangeOverRecords(float &fMin, float &fMax, F &&fRecordR
 
 void CRtdAttitudeBuffer::getRangeHeading(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeading(a, b); });
+    rangeOverRecords(fMin, fMax,
+                     [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeading(a, b); });
 }
 void CRtdAttitudeBuffer::getRangeHeave(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeave(a, b); });
+    rangeOverRecords(fMin, fMax,
+                     [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeHeave(a, b); });
 }
 void CRtdAttitudeBuffer::getRangePitch(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangePitch(a, b); });
+    rangeOverRecords(fMin, fMax,
+                     [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangePitch(a, b); });
 }
 void CRtdAttitudeBuffer::getRangeRoll(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeRoll(a, b); });
+    rangeOverRecords(fMin, fMax,
+                     [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeRoll(a, b); });
 }
 void CRtdAttitudeBuffer::getRangeTime(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeTime(a, b); });
+    rangeOverRecords(fMin, fMax,
+                     [](CRtdAttitudeRecord &r, float &a, float &b) { r.getRangeTime(a, b); });
 }
 
 unsigned CRtdAttitudeBuffer::getNumSamples()
@@ -295,11 +313,11 @@ void CRtdAttitudeBuffer::dump()
 }
 
 namespace {
-const char *const kRangeLines[10] = {
-    "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
-    "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
-    "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
-    "\n Max Time:    % 9.2f"};
+const char *const kRangeLines[10]
+    = {"\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", "\n Min Heave:   % 9.2f",
+       "\n Max Heave:   % 9.2f", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
+       "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", "\n Min Time:    % 9.2f",
+       "\n Max Time:    % 9.2f"};
 } // namespace
 
 void CRtdAttitudeBuffer::dumpBuffer()
@@ -337,23 +355,28 @@ void CRtdAttitudeBuffer::dumpQuantity(const char *szWhat, const char *szMin, con
 
 void CRtdAttitudeBuffer::dumpHeading()
 {
-    dumpQuantity("Heading", "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f", &CRtdAttitudeBuffer::getRangeHeading);
+    dumpQuantity("Heading", "\n Min Heading: % 9.2f", "\n Max Heading: % 9.2f",
+                 &CRtdAttitudeBuffer::getRangeHeading);
 }
 void CRtdAttitudeBuffer::dumpHeave()
 {
-    dumpQuantity("Heave", "\n Min Heave:   % 9.2f", "\n Max Heave:   % 9.2f", &CRtdAttitudeBuffer::getRangeHeave);
+    dumpQuantity("Heave", "\n Min Heave:   % 9.2f", "\n Max Heave:   % 9.2f",
+                 &CRtdAttitudeBuffer::getRangeHeave);
 }
 void CRtdAttitudeBuffer::dumpPitch()
 {
-    dumpQuantity("Pitch", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f", &CRtdAttitudeBuffer::getRangePitch);
+    dumpQuantity("Pitch", "\n Min Pitch:   % 9.2f", "\n Max Pitch:   % 9.2f",
+                 &CRtdAttitudeBuffer::getRangePitch);
 }
 void CRtdAttitudeBuffer::dumpRoll()
 {
-    dumpQuantity("Roll", "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f", &CRtdAttitudeBuffer::getRangeRoll);
+    dumpQuantity("Roll", "\n Min Roll:    % 9.2f", "\n Max Roll:    % 9.2f",
+                 &CRtdAttitudeBuffer::getRangeRoll);
 }
 void CRtdAttitudeBuffer::dumpTime()
 {
-    dumpQuantity("Time", "\n Min Time:    % 9.2f", "\n Max Time:    % 9.2f", &CRtdAttitudeBuffer::getRangeTime);
+    dumpQuantity("Time", "\n Min Time:    % 9.2f", "\n Max Time:    % 9.2f",
+                 &CRtdAttitudeBuffer::getRangeTime);
 }
 
 void CRtdAttitudeBuffer::dumpRecord(unsigned nIndex)

@@ -58,8 +58,8 @@ public:
     enum EType { eQuantity0 = 0, eQuantity1, eQuantity2, eQuantity3 };
     enum ESensor { eState0 = 0, eState1 };
 
-    CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
-                       int bNdf);
+    CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                       int nDebugFlags, int bNdf);
 
     void dump() override;
     // True while some record lacks one of nBits.

@@ -14,7 +14,8 @@ namespace {
 
 log4cplus::Logger &bufferLogger()
 {
-    static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP_BUF"));
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP_BUF"));
     return oLogger;
 }
 
@@ -52,8 +53,7 @@ const char *const CRtdBuffer::kBadSize = "\n BAD SIZE: Datagram Discarded.";
 CRtdBuffer::CRtdBuffer(const char *szName, gcn::ILogger *poLogger, int nDebugFlags)
     : m_pszName(copyName(szName)), m_poLogger(poLogger),
       m_nDebugFlags(static_cast<uint32_t>(nDebugFlags)), m_poMutex(new std::recursive_mutex)
-{
-}
+{}
 
 CRtdBuffer::~CRtdBuffer() { delete[] m_pszName; }
 
@@ -132,8 +132,9 @@ bool CRtdBuffer::acceptFraming(bool bIsType, bool bLegacy, const void *pData, un
         refuse(kBadFormat);
         return false;
     }
-    if (m_bCheckDgm &&
-        !(bLegacy ? checkLegacyChecksum(pData, int(nSize)) : checkNdfLength(pData, int(nSize)))) {
+    if (m_bCheckDgm
+        && !(bLegacy ? checkLegacyChecksum(pData, int(nSize))
+                     : checkNdfLength(pData, int(nSize)))) {
         refuse(kBadChecksum);
         return false;
     }

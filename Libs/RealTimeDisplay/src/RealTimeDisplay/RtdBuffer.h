@@ -141,7 +141,8 @@ protected:
     // The framing checks of a store: the type and a minimum size, then, when asked for, the
     // checksum of a legacy datagram or the repeated length of a tagged one. Refuses the
     // datagram and answers false when one fails.
-    bool acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize, unsigned nMinSize);
+    bool acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize,
+                       unsigned nMinSize);
     bool acceptLegacy(bool bIsType, const void *pData, unsigned nSize, unsigned nMinSize)
     {
         return acceptFraming(bIsType, true, pData, nSize, nMinSize);
@@ -162,5 +163,8 @@ protected:
     uint8_t m_bCheckDgm = 0;
 };
 
-inline CRtdBufferLock::CRtdBufferLock(CRtdBuffer &oBuffer) : m_oBuffer(oBuffer) { m_oBuffer.lock(); }
+inline CRtdBufferLock::CRtdBufferLock(CRtdBuffer &oBuffer) : m_oBuffer(oBuffer)
+{
+    m_oBuffer.lock();
+}
 inline CRtdBufferLock::~CRtdBufferLock() { m_oBuffer.unlock(); }

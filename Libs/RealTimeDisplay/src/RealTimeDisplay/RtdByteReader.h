@@ -12,8 +12,7 @@ class CRtdByteReader
 public:
     CRtdByteReader(const void *pData, size_t nLen)
         : m_pData(static_cast<const uint8_t *>(pData)), m_nLen(pData ? nLen : 0)
-    {
-    }
+    {}
 
     const uint8_t *data() const { return m_pData; }
     size_t size() const { return m_nLen; }

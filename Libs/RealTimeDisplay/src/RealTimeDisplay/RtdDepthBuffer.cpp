@@ -29,8 +29,8 @@ int32_t detectionClass(uint8_t nType, uint8_t nMethod, uint8_t nQuality)
 
 CRtdDepthBuffer::CRtdDepthBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                                  int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
-      m_bNdf(bNdf ? 1 : 0), m_bStoreLog(qEnvironmentVariableIsSet("NPD_DEPTHBUF_LOG") ? 1 : 0)
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0),
+      m_bStoreLog(qEnvironmentVariableIsSet("NPD_DEPTHBUF_LOG") ? 1 : 0)
 {
     m_oSonarConfig.reset();
 }
@@ -98,13 +98,13 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
             publish(poDone);
             if (m_bStoreLog) {
                 const SRtdDepthHead &a = poDone->getHead(0), &b = poDone->getHead(1);
-                const std::string strLine =
-                    "Store record: ping " + std::to_string(nPing) +
-                    (oDgm.u8(30) > 1 ? ", Dual head" : ", Single head") + ", IsEmpty " +
-                    std::to_string(a.bEmpty) + "/" + std::to_string(b.bEmpty) + ", RXTransIndex " +
-                    std::to_string(a.nRxIndex) + "/" + std::to_string(b.nRxIndex) +
-                    ", NumBeamsValid " + std::to_string(a.nNumValidBeams) + "/" +
-                    std::to_string(b.nNumValidBeams);
+                const std::string strLine
+                    = "Store record: ping " + std::to_string(nPing)
+                      + (oDgm.u8(30) > 1 ? ", Dual head" : ", Single head") + ", IsEmpty "
+                      + std::to_string(a.bEmpty) + "/" + std::to_string(b.bEmpty)
+                      + ", RXTransIndex " + std::to_string(a.nRxIndex) + "/"
+                      + std::to_string(b.nRxIndex) + ", NumBeamsValid "
+                      + std::to_string(a.nNumValidBeams) + "/" + std::to_string(b.nNumValidBeams);
                 logStore(strLine.c_str());
             }
         }
@@ -116,7 +116,8 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
             // Still in the ring while it is refilled: no consumer may take it for new.
             poRecord->m_nConsumerBits = 0xFFFFFFFFu;
         } else {
-            poRecord = new CRtdDepthRecord(CRtdDepthRecord::kDefaultBeams, CRtdDepthRecord::kDefaultBeams);
+            poRecord = new CRtdDepthRecord(CRtdDepthRecord::kDefaultBeams,
+                                           CRtdDepthRecord::kDefaultBeams);
             poRecord->m_nConsumerBits = 0xFFFFFFFFu;
         }
     }
@@ -133,8 +134,9 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
         m_poPending = nullptr;
     publish(poRecord);
     if (m_bStoreLog) {
-        const std::string strLine = "Store record: ping " +
-                                    std::to_string(poRecord->getHead(0).nPingCounter) + " *Single head";
+        const std::string strLine = "Store record: ping "
+                                    + std::to_string(poRecord->getHead(0).nPingCounter)
+                                    + " *Single head";
         logStore(strLine.c_str());
     }
     return true;
@@ -191,7 +193,8 @@ void CRtdDepthBuffer::fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm)
 
 void CRtdDepthBuffer::logStore(const char *szText) const
 {
-    static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP_BUF"));
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP_BUF"));
     LOG4CPLUS_DEBUG(oLogger, szText);
 }
 
@@ -222,19 +225,22 @@ void CRtdDepthBuffer::getRangeDepth(float &fMin, float &fMax)
 }
 void CRtdDepthBuffer::getRangeQualityFactor(unsigned short &nMin, unsigned short &nMax)
 {
-    rangeOverRecords<unsigned short>(nMin, nMax, 65535, 0, [](CRtdDepthRecord &r, unsigned short &a, unsigned short &b) {
-        r.getRangeQualityFactor(a, b);
-    });
+    rangeOverRecords<unsigned short>(nMin, nMax, 65535, 0,
+                                     [](CRtdDepthRecord &r, unsigned short &a, unsigned short &b) {
+                                         r.getRangeQualityFactor(a, b);
+                                     });
 }
 void CRtdDepthBuffer::getRangeQualityFactorNDF(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, 100000.0f, 1e-7f,
-                     [](CRtdDepthRecord &r, float &a, float &b) { r.getRangeQualityFactorNDF(a, b); });
+    rangeOverRecords(fMin, fMax, 100000.0f, 1e-7f, [](CRtdDepthRecord &r, float &a, float &b) {
+        r.getRangeQualityFactorNDF(a, b);
+    });
 }
 void CRtdDepthBuffer::getRangeReflectivity(short &nMin, short &nMax)
 {
-    rangeOverRecords<short>(nMin, nMax, 32767, -32768,
-                            [](CRtdDepthRecord &r, short &a, short &b) { r.getRangeReflectivity(a, b); });
+    rangeOverRecords<short>(nMin, nMax, 32767, -32768, [](CRtdDepthRecord &r, short &a, short &b) {
+        r.getRangeReflectivity(a, b);
+    });
 }
 void CRtdDepthBuffer::getRangeReflectivity(float &fMin, float &fMax)
 {
@@ -244,8 +250,9 @@ void CRtdDepthBuffer::getRangeReflectivity(float &fMin, float &fMax)
 void CRtdDepthBuffer::getRangeComputedAcross(float &fMin, float &fMax, bool bAbsolute)
 {
     const float fStart = bAbsolute ? 0.0f : 100000.0f;
-    rangeOverRecords(fMin, fMax, fStart, bAbsolute ? 0.0f : -100000.0f,
-                     [&](CRtdDepthRecord &r, float &a, float &b) { r.getRangeComputedAcross(a, b, bAbsolute); });
+    rangeOverRecords(
+        fMin, fMax, fStart, bAbsolute ? 0.0f : -100000.0f,
+        [&](CRtdDepthRecord &r, float &a, float &b) { r.getRangeComputedAcross(a, b, bAbsolute); });
 }
 void CRtdDepthBuffer::getRangeComputedDepth(float &fMin, float &fMax)
 {
@@ -254,22 +261,25 @@ void CRtdDepthBuffer::getRangeComputedDepth(float &fMin, float &fMax)
 }
 void CRtdDepthBuffer::getRangeComputedReflectivity(float &fMin, float &fMax)
 {
-    rangeOverRecords(fMin, fMax, 100000.0f, -100000.0f,
-                     [](CRtdDepthRecord &r, float &a, float &b) { r.getRangeComputedReflectivity(a, b); });
+    rangeOverRecords(fMin, fMax, 100000.0f, -100000.0f, [](CRtdDepthRecord &r, float &a, float &b) {
+        r.getRangeComputedReflectivity(a, b);
+    });
 }
 
 void CRtdDepthBuffer::getRangeTime(unsigned &nMin, unsigned &nMax)
 {
-    rangeOverRecords<unsigned>(nMin, nMax, 4294967295u, 0u, [](CRtdDepthRecord &r, unsigned &a, unsigned &b) {
-        const SRtdDepthHead &o = r.getHead(r.getHead(0).bEmpty ? 1 : 0);
-        a = b = o.nTime;
-    });
+    rangeOverRecords<unsigned>(nMin, nMax, 4294967295u, 0u,
+                               [](CRtdDepthRecord &r, unsigned &a, unsigned &b) {
+                                   const SRtdDepthHead &o = r.getHead(r.getHead(0).bEmpty ? 1 : 0);
+                                   a = b = o.nTime;
+                               });
 }
 
 void CRtdDepthBuffer::getRangeTimeNDF(unsigned long long &nMin, unsigned long long &nMax)
 {
     rangeOverRecords<unsigned long long>(
-        nMin, nMax, ~0ull, 0ull, [](CRtdDepthRecord &r, unsigned long long &a, unsigned long long &b) {
+        nMin, nMax, ~0ull, 0ull,
+        [](CRtdDepthRecord &r, unsigned long long &a, unsigned long long &b) {
             const SRtdDepthHead &o = r.getHead(r.getHead(0).bEmpty ? 1 : 0);
             a = b = rtdNdfTimeMs(o.nSeconds, o.nNanoSeconds);
         });
@@ -329,72 +339,75 @@ void CRtdDepthBuffer::dumpBuffer()
 void CRtdDepthBuffer::dumpRecord(unsigned nIndex)
 {
     // The record dump ends without an empty line.
-    dumpRecordWith(nIndex, [&](CRtdDepthRecord &r) {
-        const unsigned nHeads = r.getNumHeads();
-        for (unsigned h = 0; h < 2; ++h) {
-            const SRtdDepthHead &o = r.getHead(h);
-            if (o.bEmpty)
-                continue;
-            writeLine("\n Head: %d of %d", int(h + 1), int(nHeads));
-            if (m_bNdf)
-                writeLine("\n Type:             %s", o.szType);
-            else
-                writeLine("\n Type:             %9c", o.szType[0]);
-            writeLine("\n Model Number:     %9u", unsigned(o.nModel));
-            writeLine("\n Date:             %9u", o.nDate);
-            writeLine("\n Time:             %9u", o.nTime);
-            writeLine("\n Ping Counter:     %9u", unsigned(o.nPingCounter));
-            writeLine("\n Serial Number:    %9u", unsigned(o.nSerial));
-            writeLine("\n Transducer Depth: %9.2f", o.fTxDepth);
-            writeLine("\n Num Beams Max:    %9u", o.nNumBeams);
-            writeLine("\n Num Beams Valid:  %9u", o.nNumValidBeams);
-            writeLine("\n Resolution Z  :   %9u", unsigned(o.nResolutionZ));
-            writeLine("\n Resolution XY  :  %9u", unsigned(o.nResolutionXY));
-            if (o.nModel >= 7303 && o.nModel <= 7308)
-                writeLine("\n Depth Difference: %9d", int(o.nDepthDiff));
-            else
-                writeLine("\n Sampling Rate:    %9.2f", o.fMetersPerSample);
-            writeLine("\n Trans Depth Mult: %9d", int(o.nTxDepthMult));
-        }
-        unsigned hc = 0, jc = 0, hn = 0, jn = 0;
-        r.getCenterBeam(hc, jc);
-        r.getNadirBeam(hn, jn);
-        writeLine("\n Center Beam:      %9d %9d", int(hc), int(jc));
-        writeLine("\n Vertical Beam:    %9d %9d", int(hn), int(jn));
-        float a = 0, b = 0;
-        unsigned short q0 = 0, q1 = 0;
-        short s0 = 0, s1 = 0;
-        r.getRangeDepth(a, b);
-        writeLine("\n Min Depth:          %9.2f", a);
-        writeLine("\n Max Depth:          %9.2f", b);
-        r.getRangeAcross(a, b);
-        writeLine("\n Min Across:         %9.2f", a);
-        writeLine("\n Max Across:         %9.2f", b);
-        r.getRangeQualityFactor(q0, q1);
-        writeLine("\n Min QFactor:        %9u", unsigned(q0));
-        writeLine("\n Max QFactor:        %9u", unsigned(q1));
-        if (m_bNdf) {
-            r.getRangeReflectivity(a, b);
-            writeLine("\n Min Reflect.:       %9.2f", a);
-            writeLine("\n Max Reflect.:       %9.2f", b);
-        } else {
-            r.getRangeReflectivity(s0, s1);
-            writeLine("\n Min Reflect.:       %9d", int(s0));
-            writeLine("\n Max Reflect.:       %9d", int(s1));
-        }
-        r.getRangeComputedDepth(a, b);
-        writeLine("\n Min Calc Depth:     %9.2f", a);
-        writeLine("\n Max Calc Depth:     %9.2f", b);
-        r.getRangeComputedAcross(a, b, false);
-        writeLine("\n Min Calc Across:    %9.2f", a);
-        writeLine("\n Max Calc Across:    %9.2f", b);
-        r.getRangeComputedReflectivity(a, b);
-        writeLine("\n Min Calc Reflect.:  %9.2f", a);
-        writeLine("\n Max Calc Reflect.:  %9.2f", b);
-        r.getRangeComputedAcross(a, b, true);
-        writeLine("\n Min Abs  Across:    %9.2f", a);
-        writeLine("\n Max Abs  Across:    %9.2f", b);
-        writeLine("\n Center Beam Depth:  %9.2f", r.getComputedDepth(hc, jc));
-        writeLine("\n Vert.  Beam Depth:  %9.2f", r.getComputedDepth(hn, jn));
-    }, false);
+    dumpRecordWith(
+        nIndex,
+        [&](CRtdDepthRecord &r) {
+            const unsigned nHeads = r.getNumHeads();
+            for (unsigned h = 0; h < 2; ++h) {
+                const SRtdDepthHead &o = r.getHead(h);
+                if (o.bEmpty)
+                    continue;
+                writeLine("\n Head: %d of %d", int(h + 1), int(nHeads));
+                if (m_bNdf)
+                    writeLine("\n Type:             %s", o.szType);
+                else
+                    writeLine("\n Type:             %9c", o.szType[0]);
+                writeLine("\n Model Number:     %9u", unsigned(o.nModel));
+                writeLine("\n Date:             %9u", o.nDate);
+                writeLine("\n Time:             %9u", o.nTime);
+                writeLine("\n Ping Counter:     %9u", unsigned(o.nPingCounter));
+                writeLine("\n Serial Number:    %9u", unsigned(o.nSerial));
+                writeLine("\n Transducer Depth: %9.2f", o.fTxDepth);
+                writeLine("\n Num Beams Max:    %9u", o.nNumBeams);
+                writeLine("\n Num Beams Valid:  %9u", o.nNumValidBeams);
+                writeLine("\n Resolution Z  :   %9u", unsigned(o.nResolutionZ));
+                writeLine("\n Resolution XY  :  %9u", unsigned(o.nResolutionXY));
+                if (o.nModel >= 7303 && o.nModel <= 7308)
+                    writeLine("\n Depth Difference: %9d", int(o.nDepthDiff));
+                else
+                    writeLine("\n Sampling Rate:    %9.2f", o.fMetersPerSample);
+                writeLine("\n Trans Depth Mult: %9d", int(o.nTxDepthMult));
+            }
+            unsigned hc = 0, jc = 0, hn = 0, jn = 0;
+            r.getCenterBeam(hc, jc);
+            r.getNadirBeam(hn, jn);
+            writeLine("\n Center Beam:      %9d %9d", int(hc), int(jc));
+            writeLine("\n Vertical Beam:    %9d %9d", int(hn), int(jn));
+            float a = 0, b = 0;
+            unsigned short q0 = 0, q1 = 0;
+            short s0 = 0, s1 = 0;
+            r.getRangeDepth(a, b);
+            writeLine("\n Min Depth:          %9.2f", a);
+            writeLine("\n Max Depth:          %9.2f", b);
+            r.getRangeAcross(a, b);
+            writeLine("\n Min Across:         %9.2f", a);
+            writeLine("\n Max Across:         %9.2f", b);
+            r.getRangeQualityFactor(q0, q1);
+            writeLine("\n Min QFactor:        %9u", unsigned(q0));
+            writeLine("\n Max QFactor:        %9u", unsigned(q1));
+            if (m_bNdf) {
+                r.getRangeReflectivity(a, b);
+                writeLine("\n Min Reflect.:       %9.2f", a);
+                writeLine("\n Max Reflect.:       %9.2f", b);
+            } else {
+                r.getRangeReflectivity(s0, s1);
+                writeLine("\n Min Reflect.:       %9d", int(s0));
+                writeLine("\n Max Reflect.:       %9d", int(s1));
+            }
+            r.getRangeComputedDepth(a, b);
+            writeLine("\n Min Calc Depth:     %9.2f", a);
+            writeLine("\n Max Calc Depth:     %9.2f", b);
+            r.getRangeComputedAcross(a, b, false);
+            writeLine("\n Min Calc Across:    %9.2f", a);
+            writeLine("\n Max Calc Across:    %9.2f", b);
+            r.getRangeComputedReflectivity(a, b);
+            writeLine("\n Min Calc Reflect.:  %9.2f", a);
+            writeLine("\n Max Calc Reflect.:  %9.2f", b);
+            r.getRangeComputedAcross(a, b, true);
+            writeLine("\n Min Abs  Across:    %9.2f", a);
+            writeLine("\n Max Abs  Across:    %9.2f", b);
+            writeLine("\n Center Beam Depth:  %9.2f", r.getComputedDepth(hc, jc));
+            writeLine("\n Vert.  Beam Depth:  %9.2f", r.getComputedDepth(hn, jn));
+        },
+        false);
 }

@@ -88,7 +88,10 @@ unsigned CRtdDepthRecord::getFirstHead() const
     return m_aHead[1].bEmpty ? 0 : 2;
 }
 
-unsigned CRtdDepthRecord::getNumBeams() const { return m_aHead[0].nNumBeams + m_aHead[1].nNumBeams; }
+unsigned CRtdDepthRecord::getNumBeams() const
+{
+    return m_aHead[0].nNumBeams + m_aHead[1].nNumBeams;
+}
 
 void CRtdDepthRecord::getBeamIndex(unsigned k, unsigned &h, unsigned &j) const
 {
@@ -224,7 +227,10 @@ float CRtdDepthRecord::getComputedReflectivity(unsigned h, unsigned j) const
 {
     return inCapacity(h, j) && isMpd(h) ? m_aHead[h].afReflectivity[j] : 0;
 }
-std::string CRtdDepthRecord::getTypeString(unsigned h) const { return std::string(m_aHead[h & 1].szType); }
+std::string CRtdDepthRecord::getTypeString(unsigned h) const
+{
+    return std::string(m_aHead[h & 1].szType);
+}
 
 void CRtdDepthRecord::getRangeAcross(float &fMin, float &fMax)
 {

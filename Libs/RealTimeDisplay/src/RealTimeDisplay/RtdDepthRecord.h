@@ -168,7 +168,8 @@ unsigned CRtdDepthRecord::fillBeams(unsigned h, unsigned nCount, F &&fEntry)
         return 0;
     SRtdDepthHead &o = m_aHead[h];
     const unsigned n = std::min(nCount, o.nBeamCapacity);
-    float *pQf = o.afQualityFactor.data(), *pRefl = o.afReflectivity.data(), *pDepth = o.afDepth.data();
+    float *pQf = o.afQualityFactor.data(), *pRefl = o.afReflectivity.data(),
+          *pDepth = o.afDepth.data();
     float *pAcross = o.afAcross.data(), *pAngle = o.afBeamAngle.data();
     uint32_t *pRange = o.anRangeSamples.data();
     int32_t *pClass = o.anDetectionClass.data();

@@ -38,10 +38,10 @@ void rtdNdfToLegacyTime(uint32_t nSeconds, uint32_t nNanoSeconds, bool bWithMs, 
     const time_t tWhole = static_cast<time_t>(nMs / 1000u);
     struct tm oUtc {};
     gmtime_r(&tWhole, &oUtc);
-    nDate = uint32_t(oUtc.tm_year + 1900) * 10000u + uint32_t(oUtc.tm_mon + 1) * 100u +
-            uint32_t(oUtc.tm_mday);
-    nTime = ((uint32_t(oUtc.tm_hour) * 60u + uint32_t(oUtc.tm_min)) * 60u + uint32_t(oUtc.tm_sec)) *
-            1000u;
+    nDate = uint32_t(oUtc.tm_year + 1900) * 10000u + uint32_t(oUtc.tm_mon + 1) * 100u
+            + uint32_t(oUtc.tm_mday);
+    nTime = ((uint32_t(oUtc.tm_hour) * 60u + uint32_t(oUtc.tm_min)) * 60u + uint32_t(oUtc.tm_sec))
+            * 1000u;
     if (bWithMs)
         nTime += uint32_t(nMs % 1000u);
 }

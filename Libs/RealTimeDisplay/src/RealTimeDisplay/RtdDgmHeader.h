@@ -12,8 +12,8 @@ struct SRtdLegacyDgmHeader {
     uint8_t nStart = 0;
     uint8_t nType = 0;
     uint16_t nModel = 0;
-    uint32_t nDate = 0;   // year*10000 + month*100 + day
-    uint32_t nTime = 0;   // ms since midnight
+    uint32_t nDate = 0; // year*10000 + month*100 + day
+    uint32_t nTime = 0; // ms since midnight
     uint16_t nCounter = 0;
     uint16_t nSerial = 0;
 

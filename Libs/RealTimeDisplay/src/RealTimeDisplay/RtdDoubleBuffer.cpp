@@ -9,7 +9,8 @@ namespace {
 
 log4cplus::Logger &doubleBufferLogger()
 {
-    static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
     return oLogger;
 }
 
@@ -26,7 +27,9 @@ CRtdDoubleBuffer::CReadLock::~CReadLock() { m_oOwner.m_oReadLock.unlock(); }
 
 CRtdBuffer *CRtdDoubleBuffer::CReadLock::getBuffer(EBuffer e) const { return m_oOwner.half(e); }
 
-CRtdDoubleBuffer::CRtdDoubleBuffer(CRtdBuffer *poA, CRtdBuffer *poB) : m_poA(poA), m_poB(poB), m_poCurrent(poB) {}
+CRtdDoubleBuffer::CRtdDoubleBuffer(CRtdBuffer *poA, CRtdBuffer *poB)
+    : m_poA(poA), m_poB(poB), m_poCurrent(poB)
+{}
 
 CRtdDoubleBuffer::~CRtdDoubleBuffer() = default;
 

@@ -53,7 +53,8 @@ void CRtdInstallParamRecord::setActiveReceivers(const void *pData, int nLen)
             continue;
         const size_t from = at + std::strlen(szKey);
         const std::string strValue = strText.substr(from, strText.find(',', from) - from);
-        if (strValue.find("ON") != std::string::npos || strValue.find("SIMULATOR") != std::string::npos)
+        if (strValue.find("ON") != std::string::npos
+            || strValue.find("SIMULATOR") != std::string::npos)
             ++n;
     }
     m_nActiveRx = n;
@@ -129,7 +130,8 @@ bool CRtdInstallParamRecord::getFloatParam(const char *szKey, float *pfValue) co
     return true;
 }
 
-bool CRtdInstallParamRecord::getGroupFloatParam(const char *szGroup, const char *szKey, float *pfValue) const
+bool CRtdInstallParamRecord::getGroupFloatParam(const char *szGroup, const char *szKey,
+                                                float *pfValue) const
 {
     if (pfValue)
         *pfValue = 0;
@@ -146,7 +148,8 @@ bool CRtdInstallParamRecord::getGroupFloatParam(const char *szGroup, const char 
     if (nEq == std::string::npos)
         return false;
     const size_t nEnd = strText.find(';', nEq);
-    *pfValue = std::stof(strText.substr(nEq + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nEq - 1));
+    *pfValue = std::stof(
+        strText.substr(nEq + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nEq - 1));
     return true;
 }
 
@@ -160,13 +163,13 @@ std::string CRtdInstallParamRecord::getVersionText() const
     if (nColon == std::string::npos)
         return std::string();
     const size_t nComma = strText.find(',', nColon);
-    return strText.substr(nColon + 1, nComma == std::string::npos ? std::string::npos : nComma - nColon - 1);
+    return strText.substr(nColon + 1,
+                          nComma == std::string::npos ? std::string::npos : nComma - nColon - 1);
 }
 
 CRtdInstallParamBuffer::CRtdInstallParamBuffer(unsigned nCapacity, const char *szName,
                                                gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
-      m_bNdf(bNdf ? 1 : 0)
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0)
 {
     m_oSonarConfig.reset();
 }
@@ -187,7 +190,8 @@ CRtdInstallParamRecord *CRtdInstallParamBuffer::find(uint16_t nModel, uint16_t n
     return nullptr;
 }
 
-CRtdInstallParamRecord *CRtdInstallParamBuffer::getInstallParam(unsigned short nModel, unsigned short nSerial)
+CRtdInstallParamRecord *CRtdInstallParamBuffer::getInstallParam(unsigned short nModel,
+                                                                unsigned short nSerial)
 {
     return guardedLocked(RTD_SITE, static_cast<CRtdInstallParamRecord *>(nullptr),
                          [&] { return find(nModel, nSerial); });
@@ -206,7 +210,7 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
     // The text starts after a fixed block and ends before the terminator that replaces the
     // last byte; a datagram without room for both carries no installation.
     const unsigned nTextStart = m_bNdf ? (bIpu ? CRtdInstallParamRecord::kIpuTextStart
-                                                : CRtdInstallParamRecord::kNdfTextStart)
+                                               : CRtdInstallParamRecord::kNdfTextStart)
                                        : CRtdInstallParamRecord::kLegacyTextStart;
     if (nSize <= nTextStart) {
         refuse(kBadFormat);

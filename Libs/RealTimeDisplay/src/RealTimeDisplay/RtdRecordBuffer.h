@@ -14,10 +14,10 @@ template <typename T>
 class CRtdRecordBuffer : public CRtdBuffer, public CRtdRingBuffer<T>
 {
 public:
-    CRtdRecordBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags)
+    CRtdRecordBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                     int nDebugFlags)
         : CRtdBuffer(szName, poLogger, nDebugFlags), CRtdRingBuffer<T>(nCapacity)
-    {
-    }
+    {}
     ~CRtdRecordBuffer() override { this->deleteRecordsInOrder(); }
 
     void clear() override

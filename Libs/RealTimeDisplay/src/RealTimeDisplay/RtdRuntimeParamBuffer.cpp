@@ -14,7 +14,8 @@ uint16_t keyAt(R *r, unsigned nOffset)
 // Reuses the record of the same key in place, else the record fNext gives (a new one or
 // the oldest); the record takes the bytes over. Returns false when it did.
 template <typename B, typename F>
-bool keepByKey(B &oBuffer, F &&fNext, void *pData, unsigned nLen, unsigned nModelAt, unsigned nSerialAt)
+bool keepByKey(B &oBuffer, F &&fNext, void *pData, unsigned nLen, unsigned nModelAt,
+               unsigned nSerialAt)
 {
     const CRtdByteReader oDgm(pData, nLen);
     const uint16_t nModel = oDgm.u16(nModelAt), nSerial = oDgm.u16(nSerialAt);
@@ -69,13 +70,16 @@ bool CRtdRuntimeParamBuffer::store(void *pData, long nLen)
     // Kept outside the guard: once a record owns the datagram, the caller must not free it.
     bool bResult = true;
     guardedLockedVoid(RTD_SITE, [&] {
-        bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, MxXRuntimeRec::kModelOffset, MxXRuntimeRec::kSerialOffset);
+        bResult = keepByKey(
+            *this, [&] { return nextRecord(); }, pData, nSize, MxXRuntimeRec::kModelOffset,
+            MxXRuntimeRec::kSerialOffset);
         ++m_nStoreCount;
     });
     return bResult;
 }
 
-CRtdRuntimeParamRecord *CRtdRuntimeParamBuffer::getRecord(unsigned short nModel, unsigned short nSerial)
+CRtdRuntimeParamRecord *CRtdRuntimeParamBuffer::getRecord(unsigned short nModel,
+                                                          unsigned short nSerial)
 {
     return guardedLocked(RTD_SITE, static_cast<CRtdRuntimeParamRecord *>(nullptr), [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
@@ -104,7 +108,8 @@ bool CRtdPingInfoBuffer::store(void *pData, long nLen)
     // Kept outside the guard: once a record owns the datagram, the caller must not free it.
     bool bResult = true;
     guardedLockedVoid(RTD_SITE, [&] {
-        bResult = keepByKey(*this, [&] { return nextRecord(); }, pData, nSize, 0, 2);
+        bResult = keepByKey(
+            *this, [&] { return nextRecord(); }, pData, nSize, 0, 2);
         ++m_nStoreCount;
     });
     return bResult;
@@ -116,10 +121,10 @@ CRtdGenericRecord<SRtdPingInfo> *CRtdPingInfoBuffer::getRecord()
     return guardedLocked(RTD_SITE, static_cast<Rec *>(nullptr), [&] {
         for (uint32_t i = 0; i < getCount(); ++i) {
             Rec *r = getAt(i);
-            if (r->hasData() && keyAt(r, 0) == m_oSonarConfig.m_nModel && keyAt(r, 2) == m_oSonarConfig.m_nSerial)
+            if (r->hasData() && keyAt(r, 0) == m_oSonarConfig.m_nModel
+                && keyAt(r, 2) == m_oSonarConfig.m_nSerial)
                 return r;
         }
         return static_cast<Rec *>(nullptr);
     });
 }
-

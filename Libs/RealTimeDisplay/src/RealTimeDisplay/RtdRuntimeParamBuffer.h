@@ -32,7 +32,8 @@ public:
 class CRtdRuntimeParamBuffer : public CRtdRecordBuffer<CRtdRuntimeParamRecord>
 {
 public:
-    CRtdRuntimeParamBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags);
+    CRtdRuntimeParamBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                           int nDebugFlags);
 
     // False when a record took the datagram over.
     bool store(void *pData, long nLen) override;

@@ -28,8 +28,7 @@ void rangeOf(const std::vector<int32_t> &a, uint32_t &nMin, uint32_t &nMax)
 
 CRtdSVPRecord::CRtdSVPRecord(uint16_t nCapacity)
     : m_nCapacity(nCapacity), m_anDepth(nCapacity), m_anSpeed(nCapacity)
-{
-}
+{}
 
 void CRtdSVPRecord::reset()
 {
@@ -43,15 +42,19 @@ void CRtdSVPRecord::reset()
     m_nConsumerBits = 0;
 }
 
-void CRtdSVPRecord::getRangeDepth(uint32_t &nMin, uint32_t &nMax) const { rangeOf(m_anDepth, nMin, nMax); }
-void CRtdSVPRecord::getRangeSpeed(uint32_t &nMin, uint32_t &nMax) const { rangeOf(m_anSpeed, nMin, nMax); }
+void CRtdSVPRecord::getRangeDepth(uint32_t &nMin, uint32_t &nMax) const
+{
+    rangeOf(m_anDepth, nMin, nMax);
+}
+void CRtdSVPRecord::getRangeSpeed(uint32_t &nMin, uint32_t &nMax) const
+{
+    rangeOf(m_anSpeed, nMin, nMax);
+}
 
 CRtdSVPBuffer::CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                              int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags),
-      m_bNdf(bNdf ? 1 : 0)
-{
-}
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0)
+{}
 
 bool CRtdSVPBuffer::store(void *pData, long nLen)
 {
@@ -151,13 +154,16 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
         r->m_nSeqCount = ++g_nSvpSeqCount;
         r->m_nSerial = h.nSystemId;
         const uint32_t nProfileTime = oDgm.u32(28);
-        rtdNdfToLegacyTime(nProfileTime ? nProfileTime : h.nSeconds, 0, false, r->m_nSvpDate, r->m_nSvpTime);
+        rtdNdfToLegacyTime(nProfileTime ? nProfileTime : h.nSeconds, 0, false, r->m_nSvpDate,
+                           r->m_nSvpTime);
         r->m_nNumSamples = static_cast<uint16_t>(n);
         r->m_nDepthResolution = 1;
         for (unsigned i = 0; i < std::min<unsigned>(n, r->m_nCapacity); ++i) {
             const size_t at = kNdfFixedSize + 20 * size_t(i);
-            r->m_anDepth[i] = int32_t(rtdTruncate(double(oDgm.f32(at)) * 100.0, INT32_MIN, INT32_MAX));
-            r->m_anSpeed[i] = int32_t(rtdTruncate(double(oDgm.f32(at + 4)) * 10.0, INT32_MIN, INT32_MAX));
+            r->m_anDepth[i]
+                = int32_t(rtdTruncate(double(oDgm.f32(at)) * 100.0, INT32_MIN, INT32_MAX));
+            r->m_anSpeed[i]
+                = int32_t(rtdTruncate(double(oDgm.f32(at + 4)) * 10.0, INT32_MIN, INT32_MAX));
         }
         ++m_nStoreCount;
         m_nLastTime = h.nSeconds;
@@ -183,7 +189,8 @@ CRtdSVPRecord *CRtdSVPBuffer::getCurrentSVP()
         CRtdSVPRecord *r = getNewest();
         for (uint32_t i = 0; i < getCount(); ++i) {
             CRtdSVPRecord *p = getAt(i);
-            if (p->m_nModel == m_oSonarConfig.m_nModel && p->m_nSerial == m_oSonarConfig.m_nSerial) {
+            if (p->m_nModel == m_oSonarConfig.m_nModel
+                && p->m_nSerial == m_oSonarConfig.m_nSerial) {
                 r = p;
                 break;
             }

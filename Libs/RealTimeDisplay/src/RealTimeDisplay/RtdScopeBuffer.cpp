@@ -29,9 +29,9 @@ void rangeFrom(const std::vector<T> &a, unsigned nStart, V &nMin, V &nMax)
 } // namespace
 
 CRtdScopeRecord::CRtdScopeRecord(uint16_t nCapacity)
-    : m_nCapacity(nCapacity), m_anAmplitude(nCapacity), m_anFiltAmplitude(nCapacity), m_anPhase(nCapacity)
-{
-}
+    : m_nCapacity(nCapacity), m_anAmplitude(nCapacity), m_anFiltAmplitude(nCapacity),
+      m_anPhase(nCapacity)
+{}
 
 void CRtdScopeRecord::reset()
 {
@@ -97,7 +97,8 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nStartSample = oDgm.u16(26);
         r.m_nDetectedRange = oDgm.u16(32);
         r.m_nAmplDetectFactor = oDgm.u16(34);
-        r.m_nNominalSampleRange = static_cast<uint16_t>(rtdTruncate(double(oDgm.f32(36)) * 1000.0, INT32_MIN, INT32_MAX));
+        r.m_nNominalSampleRange = static_cast<uint16_t>(
+            rtdTruncate(double(oDgm.f32(36)) * 1000.0, INT32_MIN, INT32_MAX));
         r.m_nPhaseDetectFactor = oDgm.u16(40);
         nSamplesAt = kNdfFixedSize;
     } else {

@@ -47,19 +47,23 @@ void CRtdSingleDepthBuffer::rangeOverRecords(V &nMin, V &nMax, V nStart, F &&fVa
 
 void CRtdSingleDepthBuffer::getRangeCounter(unsigned short &nMin, unsigned short &nMax)
 {
-    rangeOverRecords<unsigned short>(nMin, nMax, 0xFFFF, [](const CRtdSingleDepthRecord &r) { return r.m_nSeqCount; });
+    rangeOverRecords<unsigned short>(nMin, nMax, 0xFFFF,
+                                     [](const CRtdSingleDepthRecord &r) { return r.m_nSeqCount; });
 }
 void CRtdSingleDepthBuffer::getRangeDepth(unsigned int &nMin, unsigned int &nMax)
 {
-    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu, [](const CRtdSingleDepthRecord &r) { return r.m_nDepth; });
+    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu,
+                               [](const CRtdSingleDepthRecord &r) { return r.m_nDepth; });
 }
 void CRtdSingleDepthBuffer::getRangeTime(unsigned int &nMin, unsigned int &nMax)
 {
-    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu, [](const CRtdSingleDepthRecord &r) { return r.m_nTime; });
+    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu,
+                               [](const CRtdSingleDepthRecord &r) { return r.m_nTime; });
 }
 void CRtdSingleDepthBuffer::getRangeTimeInput(unsigned int &nMin, unsigned int &nMax)
 {
-    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu, [](const CRtdSingleDepthRecord &r) { return r.m_nTimeInput; });
+    rangeOverRecords<unsigned>(nMin, nMax, 0xFFFFFFFFu,
+                               [](const CRtdSingleDepthRecord &r) { return r.m_nTimeInput; });
 }
 
 void CRtdSingleDepthBuffer::dumpBuffer()

@@ -17,9 +17,9 @@ CRtdSonarConfig &CRtdSonarConfig::operator=(const CRtdSonarConfig &o)
 
 bool CRtdSonarConfig::operator!=(const CRtdSonarConfig &o) const
 {
-    if (m_nModel != o.m_nModel || m_nSerial != o.m_nSerial || m_nSerialCopy != o.m_nSerialCopy ||
-        m_nSerial2 != o.m_nSerial2 || m_nFX1 != o.m_nFX1 || m_nFX2 != o.m_nFX2 ||
-        m_nFlag != o.m_nFlag || m_nModeBits != o.m_nModeBits)
+    if (m_nModel != o.m_nModel || m_nSerial != o.m_nSerial || m_nSerialCopy != o.m_nSerialCopy
+        || m_nSerial2 != o.m_nSerial2 || m_nFX1 != o.m_nFX1 || m_nFX2 != o.m_nFX2
+        || m_nFlag != o.m_nFlag || m_nModeBits != o.m_nModeBits)
         return true;
     for (int i = 0; i < 4; ++i)
         if (!(m_afOffsets[i] == o.m_afOffsets[i]))

@@ -9,8 +9,7 @@
 
 CRtdSonarImageRecord::CRtdSonarImageRecord(uint16_t nCapacity)
     : m_nCapacity(nCapacity), m_anCells(nCapacity, kEmptyCell)
-{
-}
+{}
 
 void CRtdSonarImageRecord::reset()
 {
@@ -90,7 +89,8 @@ bool CRtdSonarImageBuffer::store(void *pData, long nLen)
         const size_t nArrived = nSize - kFixedSize;
         const unsigned k = unsigned(std::min<size_t>({oDgm.u16(18), r->m_nCapacity, nArrived}));
         if (k)
-            r->setCells(reinterpret_cast<const int8_t *>(oDgm.data() + kFixedSize), static_cast<uint16_t>(k));
+            r->setCells(reinterpret_cast<const int8_t *>(oDgm.data() + kFixedSize),
+                        static_cast<uint16_t>(k));
         r->m_nNumCells = static_cast<uint16_t>(k);
         r->m_nConsumerBits = 0;
         add(r);

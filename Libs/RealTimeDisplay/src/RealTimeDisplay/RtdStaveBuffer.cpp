@@ -4,11 +4,10 @@
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 
-CRtdStaveBuffer::CRtdStaveBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
-                                 gcn::ILogger *poLogger, int nDebugFlags)
+CRtdStaveBuffer::CRtdStaveBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow,
+                                 const char *szName, gcn::ILogger *poLogger, int nDebugFlags)
     : CRtdHeadRingBuffer(nCapacity, nHeads, bCreateNow, szName, poLogger, nDebugFlags)
-{
-}
+{}
 
 bool CRtdStaveBuffer::store(void *pData, long nLen)
 {
@@ -38,13 +37,16 @@ void CRtdStaveBuffer::dumpRecord(unsigned nIndex)
     dumpHeadRecord(nIndex, [&](const CRtdStaveRecordNDF &r) {
         const CRtdByteReader oDgm(r.getBytes(), r.getSize());
         writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
-        writeLine("\n Time:                %9u", unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
+        writeLine("\n Time:                %9u",
+                  unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
         writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
         writeLine("\n Serial Number:       %9u", unsigned(oDgm.u8(9)));
         writeLine("\n Datagram Number:     %9u", unsigned(oDgm.u16(22)));
         writeLine("\n Number of Datagrams: %9u", unsigned(oDgm.u16(20)));
-        writeLine("\n RX Sample Freqency:  %9d", int(rtdTruncate(oDgm.f32(44), INT32_MIN, INT32_MAX)));
-        writeLine("\n Sound Speed:         %9u", unsigned(rtdTruncate(oDgm.f32(40), 0, UINT32_MAX)));
+        writeLine("\n RX Sample Freqency:  %9d",
+                  int(rtdTruncate(oDgm.f32(44), INT32_MIN, INT32_MAX)));
+        writeLine("\n Sound Speed:         %9u",
+                  unsigned(rtdTruncate(oDgm.f32(40), 0, UINT32_MAX)));
         writeLine("\n Start Range:         %9u", unsigned(oDgm.u16(30)));
         writeLine("\n Number of Staves:    %9u", unsigned(oDgm.u16(34)));
     });

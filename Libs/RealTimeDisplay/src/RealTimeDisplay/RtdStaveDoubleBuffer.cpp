@@ -5,17 +5,21 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
-                                             unsigned nDebugFlags)
+CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName,
+                                             gcn::ILogger *poLogger, unsigned nDebugFlags)
     : CRtdDoubleBuffer(nullptr, nullptr),
       m_oHalf1(nCapacity, 1, true, szName, poLogger, int(nDebugFlags)),
       m_oHalf2(nCapacity, 1, true, szName, poLogger, int(nDebugFlags))
 {
     attachHalves(m_oHalf1, m_oHalf2, szName);
-    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
-    LOG4CPLUS_INFO(oLogger, LOG4CPLUS_TEXT("               *********CRtdStaveDoubleBuffer started*********"));
-    LOG4CPLUS_INFO(oLogger, LOG4CPLUS_TEXT("               Logged to file DSX5Main.log4. The used debug level is "
-                                           "changed by updating rootLogger in log4cplus_configure.ini"));
+    log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+    LOG4CPLUS_INFO(
+        oLogger, LOG4CPLUS_TEXT("               *********CRtdStaveDoubleBuffer started*********"));
+    LOG4CPLUS_INFO(
+        oLogger,
+        LOG4CPLUS_TEXT("               Logged to file DSX5Main.log4. The used debug level is "
+                       "changed by updating rootLogger in log4cplus_configure.ini"));
 }
 
 CRtdStaveDoubleBuffer::~CRtdStaveDoubleBuffer() = default;

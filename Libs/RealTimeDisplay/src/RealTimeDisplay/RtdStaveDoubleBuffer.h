@@ -16,10 +16,14 @@ public:
     {
     public:
         explicit CReadLock(CRtdStaveDoubleBuffer &oOwner) : CRtdDoubleBuffer::CReadLock(oOwner) {}
-        CRtdStaveBuffer *getHalf(EBuffer e) const { return static_cast<CRtdStaveBuffer *>(getBuffer(e)); }
+        CRtdStaveBuffer *getHalf(EBuffer e) const
+        {
+            return static_cast<CRtdStaveBuffer *>(getBuffer(e));
+        }
     };
 
-    CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, unsigned nDebugFlags);
+    CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
+                          unsigned nDebugFlags);
     ~CRtdStaveDoubleBuffer() override;
 
     bool store(void *pData, long nLen) override;

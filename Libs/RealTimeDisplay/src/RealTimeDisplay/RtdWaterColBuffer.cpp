@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-CRtdWaterColBuffer::CRtdWaterColBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow, const char *szName,
-                                       gcn::ILogger *poLogger, int nDebugFlags)
+CRtdWaterColBuffer::CRtdWaterColBuffer(unsigned nCapacity, unsigned nHeads, bool bCreateNow,
+                                       const char *szName, gcn::ILogger *poLogger, int nDebugFlags)
     : CRtdHeadRingBuffer(nCapacity, nHeads, bCreateNow, szName, poLogger, nDebugFlags)
 {
     m_aoBeamTable.reserve(kMaxBeamEntries);
@@ -64,7 +64,8 @@ void CRtdWaterColBuffer::getRangeTime(unsigned &nMin, unsigned &nMax)
     });
 }
 
-void CRtdWaterColBuffer::parseBeams(const CRtdWaterColRecordNDF &r, uint16_t &nMaxSamples, uint16_t &nBeams)
+void CRtdWaterColBuffer::parseBeams(const CRtdWaterColRecordNDF &r, uint16_t &nMaxSamples,
+                                    uint16_t &nBeams)
 {
     const CRtdWaterColLayout oLayout = r.layout();
     if (!oLayout.hasBeams())
@@ -110,7 +111,11 @@ void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
     QFile oFile(QDir::tempPath() + QStringLiteral("/CRtdWaterColBuffer_%1.csv").arg(nPing));
     oFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     QTextStream oOut(&oFile);
-    oOut << "Pingnum" << ";Sample" << ";Beam" << ";Amp" << ";RawAmp\n";
+    oOut << "Pingnum"
+         << ";Sample"
+         << ";Beam"
+         << ";Amp"
+         << ";RawAmp\n";
 
     uint16_t nMaxSamples = 0;
     uint16_t nBeams = 0;
@@ -154,7 +159,8 @@ void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
         const CRtdByteReader &oDgm = oLayout.reader();
         const SRtdWcRxInfo &oRx = oLayout.getRxInfo(); // zeros when the block is missing
         writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
-        writeLine("\n Time:                %9u", unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
+        writeLine("\n Time:                %9u",
+                  unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
         writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
         writeLine("\n Serial Number:       %9u", unsigned(oDgm.u8(9)));
         writeLine("\n Datagram Number:     %9u", unsigned(oDgm.u16(22)));
@@ -162,10 +168,13 @@ void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
         writeLine("\n Num Tx Sectors:      %9d", int(oLayout.getNumTxSectors()));
         writeLine("\n Total Num Rx Beams:  %9u", unsigned(oDgm.u8(28)));
         writeLine("\n Num Rx Beams:        %9u", unsigned(oRx.nNumBeams));
-        writeLine("\n Sound Speed:         %9u", unsigned(rtdTruncate(oRx.fSoundSpeed, 0, UINT32_MAX)));
-        writeLine("\n Rx Sample Freq:      %9u", unsigned(rtdTruncate(oRx.fSampleFreq, 0, UINT32_MAX)));
-        writeLine("\n Tx Time Heave:       %9u",
-                  unsigned(rtdTruncate(std::fabs(double(oLayout.getTxHeave())) * 100.0, 0, UINT32_MAX)));
+        writeLine("\n Sound Speed:         %9u",
+                  unsigned(rtdTruncate(oRx.fSoundSpeed, 0, UINT32_MAX)));
+        writeLine("\n Rx Sample Freq:      %9u",
+                  unsigned(rtdTruncate(oRx.fSampleFreq, 0, UINT32_MAX)));
+        writeLine(
+            "\n Tx Time Heave:       %9u",
+            unsigned(rtdTruncate(std::fabs(double(oLayout.getTxHeave())) * 100.0, 0, UINT32_MAX)));
         m_poLogger->log("\n");
     });
 }

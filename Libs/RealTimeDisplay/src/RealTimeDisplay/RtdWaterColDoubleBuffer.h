@@ -14,7 +14,8 @@ public:
     class CReadLock : public CRtdDoubleBuffer::CReadLock
     {
     public:
-        explicit CReadLock(CRtdWaterColDoubleBuffer &oOwner) : CRtdDoubleBuffer::CReadLock(oOwner) {}
+        explicit CReadLock(CRtdWaterColDoubleBuffer &oOwner) : CRtdDoubleBuffer::CReadLock(oOwner)
+        {}
         CRtdWaterColBuffer *getHalf(EBuffer e) const
         {
             return static_cast<CRtdWaterColBuffer *>(getBuffer(e));

@@ -7,12 +7,12 @@
 
 // The receiver information of a water-column datagram.
 struct SRtdWcRxInfo {
-    size_t nOffset = 0;          // of the receive block in the datagram
-    uint16_t nBytes = 0;         // the first beam block follows at this distance
+    size_t nOffset = 0;  // of the receive block in the datagram
+    uint16_t nBytes = 0; // the first beam block follows at this distance
     uint16_t nNumBeams = 0;
     uint8_t nBeamHeaderBytes = 0;
-    uint8_t nPhaseFlag = 0;      // 0 none, 1 one byte per sample, 2 two bytes per sample
-    int8_t nAmpOffset = 0;       // dB, subtracted from every sample amplitude
+    uint8_t nPhaseFlag = 0; // 0 none, 1 one byte per sample, 2 two bytes per sample
+    int8_t nAmpOffset = 0;  // dB, subtracted from every sample amplitude
     float fSampleFreq = 0;
     float fSoundSpeed = 0;
 };
@@ -20,13 +20,13 @@ struct SRtdWcRxInfo {
 // One beam block as found in the datagram; every offset lies inside it.
 struct SRtdWcBeam {
     size_t nOffset = 0;
-    float fAngle = 0;            // degrees from vertical
+    float fAngle = 0; // degrees from vertical
     uint16_t nStartSample = 0;
     uint16_t nDetectedRange = 0; // samples from the start sample
     uint16_t nMark = 0;          // 0x8080 in a beam of a datagram with missing parts
     uint16_t nNumSamples = 0;
-    size_t nSamplesOffset = 0;   // amplitudes, one signed byte each, half-dB steps
-    size_t nNextOffset = 0;      // the next beam block
+    size_t nSamplesOffset = 0; // amplitudes, one signed byte each, half-dB steps
+    size_t nNextOffset = 0;    // the next beam block
 };
 
 // Finds the transmit, receive and beam blocks of a water-column datagram. The blocks are

@@ -14,10 +14,7 @@
 #include <vector>
 
 namespace {
-log4cplus::Logger logger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXData"));
-}
+log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXData")); }
 
 // True when the first CBOR data item of the bytes is complete: every string and container
 // length it declares fits in the bytes that follow. The CBOR decoder sizes its buffers by
@@ -97,12 +94,12 @@ bool isCompleteItem(const QByteArray &baBytes)
 }
 } // namespace
 
-CDSXData::CDSXData(const QString &strMessageType, const QString &strVesselID, const QString &strSourcePath,
-                   const QString &strMetaData, const QByteArray &baData)
+CDSXData::CDSXData(const QString &strMessageType, const QString &strVesselID,
+                   const QString &strSourcePath, const QString &strMetaData,
+                   const QByteArray &baData)
     : m_strMessageType(strMessageType), m_strVesselID(strVesselID), m_strSourcePath(strSourcePath),
       m_strMetaData(strMetaData), m_baData(baData)
-{
-}
+{}
 
 QByteArray CDSXData::serialize() const
 {
@@ -137,7 +134,8 @@ std::shared_ptr<CDSXData> CDSXData::deserialize(const QByteArray &baBytes)
         pMessage->m_strVesselID = oObject.value(QStringLiteral("VesselID")).toString();
         pMessage->m_strSourcePath = oObject.value(QStringLiteral("SourcePath")).toString();
         pMessage->m_strMetaData = oObject.value(QStringLiteral("MetaData")).toString();
-        pMessage->m_baData = QByteArray::fromBase64(oObject.value(QStringLiteral("Data")).toString().toLatin1());
+        pMessage->m_baData
+            = QByteArray::fromBase64(oObject.value(QStringLiteral("Data")).toString().toLatin1());
         return pMessage;
     } catch (const std::exception &e) {
         LOG4CPLUS_WARN(logger(), "CDSXData::deserialize(): Encountered exception: " << e.what());

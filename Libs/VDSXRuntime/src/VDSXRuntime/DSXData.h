@@ -11,8 +11,8 @@ class CDSXData
 {
 public:
     CDSXData() = default;
-    CDSXData(const QString &strMessageType, const QString &strVesselID, const QString &strSourcePath,
-             const QString &strMetaData, const QByteArray &baData);
+    CDSXData(const QString &strMessageType, const QString &strVesselID,
+             const QString &strSourcePath, const QString &strMetaData, const QByteArray &baData);
 
     // The file's name with its extension; the receiver picks the handling by it.
     const QString &messageType() const { return m_strMessageType; }

@@ -15,7 +15,10 @@
 QMutex CCalcPingPos::s_oClassMutex;
 
 namespace {
-log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CCalcPingPos")); }
+log4cplus::Logger logger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CCalcPingPos"));
+}
 
 constexpr std::size_t nPosLatOffset = 40;
 constexpr std::size_t nPosLonOffset = 48;
@@ -119,8 +122,10 @@ double CCalcPingPos::heading(double dLatFrom, double dLonFrom, double dLatTo, do
     const double dE2 = (2.0 - 1.0 / dInvF) / dInvF;
     const double dSinLat = std::sin(dLatFrom / dDegPerRad);
     const double dW = 1.0 - dE2 * dSinLat * dSinLat;
-    const double dCmNorth = (1.0 - dE2) * m_dSemiMajorAxis / (std::sqrt(dW * dW * dW) * dDegPerRad * 0.01);
-    const double dCmEast = std::cos(dLatFrom / dDegPerRad) * m_dSemiMajorAxis / (std::sqrt(dW) * dDegPerRad * 0.01);
+    const double dCmNorth
+        = (1.0 - dE2) * m_dSemiMajorAxis / (std::sqrt(dW * dW * dW) * dDegPerRad * 0.01);
+    const double dCmEast
+        = std::cos(dLatFrom / dDegPerRad) * m_dSemiMajorAxis / (std::sqrt(dW) * dDegPerRad * 0.01);
     const double dNorth = (dLatTo - dLatFrom) * dCmNorth;
     const double dEast = (dLonTo - dLonFrom) * dCmEast;
     double dHeading = 450.0 - std::atan2(dNorth, dEast) * dDegPerRad;
@@ -156,7 +161,8 @@ int CCalcPingPos::calcPingPos(const std::string *pDepth, const std::string *pPos
         return -1;
     }
     // Kept below 2^63 so that the product with 1e9 cannot wrap.
-    const uint64_t nMaxGapNs = m_nMaxPosGapSec > 9000000000ULL ? UINT64_MAX : m_nMaxPosGapSec * 1000000000ULL;
+    const uint64_t nMaxGapNs
+        = m_nMaxPosGapSec > 9000000000ULL ? UINT64_MAX : m_nMaxPosGapSec * 1000000000ULL;
     if (tB - tA > nMaxGapNs)
         return -1;
     const double dLatFrom = readDouble(*pPosFrom, nPosLatOffset);
@@ -217,12 +223,15 @@ void CCalcPingPos::interpolatePass()
         const auto itNewer = m_mapPositions.upper_bound(t);
         EPassOn eResult;
         if (!bOlder) {
-            LOG4CPLUS_WARN(logger(), QStringLiteral("Could not find older pos for %1. Storing unprocessed")
-                                         .arg(pingCounter(strDgm)).toStdString());
+            LOG4CPLUS_WARN(logger(),
+                           QStringLiteral("Could not find older pos for %1. Storing unprocessed")
+                               .arg(pingCounter(strDgm))
+                               .toStdString());
             eResult = passOn(strDgm, false);
         } else if (itNewer == m_mapPositions.end()) {
             LOG4CPLUS_DEBUG(logger(), QStringLiteral("Could not find newer pos for %1")
-                                          .arg(pingCounter(strDgm)).toStdString());
+                                          .arg(pingCounter(strDgm))
+                                          .toStdString());
             continue;
         } else {
             --itOlder;
@@ -230,14 +239,17 @@ void CCalcPingPos::interpolatePass()
             double dLat = 0, dLon = 0, dHeading = 0;
             bool bPositioned = nInfo >= 0 && strDgm[std::size_t(nInfo) + nPosMethodOffset] != 0;
             if (!bPositioned && nInfo >= 0
-                && calcPingPos(&strDgm, &itOlder->second, &itNewer->second, &dLat, &dLon, &dHeading) == 0) {
+                && calcPingPos(&strDgm, &itOlder->second, &itNewer->second, &dLat, &dLon, &dHeading)
+                       == 0) {
                 std::memcpy(&strDgm[std::size_t(nInfo) + nLatOffset], &dLat, sizeof dLat);
                 std::memcpy(&strDgm[std::size_t(nInfo) + nLonOffset], &dLon, sizeof dLon);
                 strDgm[std::size_t(nInfo) + nPosMethodOffset] = 2;
                 bPositioned = true;
             } else if (!bPositioned) {
                 LOG4CPLUS_WARN(logger(), QStringLiteral("WARNING - ccalcPingPos failed %1/%2")
-                                             .arg(entry.first.first).arg(entry.first.second).toStdString());
+                                             .arg(entry.first.first)
+                                             .arg(entry.first.second)
+                                             .toStdString());
             }
             eResult = passOn(strDgm, bPositioned);
         }
@@ -301,7 +313,9 @@ int CCalcPingPos::freeDepthBuff(uint64_t nCurrentTimeNs)
         }
         if (lengthField(it->second) <= nMaxPassOnBytes) {
             LOG4CPLUS_INFO(logger(), QStringLiteral("Store unprocessed depth %1/%2")
-                                         .arg(it->first.first).arg(it->first.second).toStdString());
+                                         .arg(it->first.first)
+                                         .arg(it->first.second)
+                                         .toStdString());
             emitCopy(it->second, 3);
         } else {
             LOG4CPLUS_WARN(logger(), LOG4CPLUS_TEXT("Message is too large"));

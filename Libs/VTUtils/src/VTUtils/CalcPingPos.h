@@ -43,8 +43,9 @@ public:
     std::size_t depthCount() const;
     uint64_t lastPingTime() const;
 
-    int calcPingPos(const std::string *pDepth, const std::string *pPosFrom, const std::string *pPosTo,
-                    double *pdLat, double *pdLon, double *pdHeading) const;
+    int calcPingPos(const std::string *pDepth, const std::string *pPosFrom,
+                    const std::string *pPosTo, double *pdLat, double *pdLon,
+                    double *pdHeading) const;
     int freeDepthBuff(uint64_t nCurrentTimeNs);
     int freePosBuff(uint64_t nCurrentTimeNs);
 

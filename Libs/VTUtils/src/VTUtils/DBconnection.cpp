@@ -62,9 +62,9 @@ int CDBconnection::connect()
     }
     SQLSetConnectAttr(m_hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
     SQLSetConnectAttr(m_hDbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-    m_nLastResult = SQLConnect(m_hDbc, sqlText(m_strDataSource), SQLSMALLINT(m_strDataSource.size()),
-                               sqlText(m_strUser), SQLSMALLINT(m_strUser.size()),
-                               sqlText(m_strPassword), SQLSMALLINT(m_strPassword.size()));
+    m_nLastResult = SQLConnect(
+        m_hDbc, sqlText(m_strDataSource), SQLSMALLINT(m_strDataSource.size()), sqlText(m_strUser),
+        SQLSMALLINT(m_strUser.size()), sqlText(m_strPassword), SQLSMALLINT(m_strPassword.size()));
     if (!succeeded(m_nLastResult)) {
         release();
         return -1;

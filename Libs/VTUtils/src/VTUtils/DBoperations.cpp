@@ -20,7 +20,10 @@ std::string logFileName(const std::string &strLabel, int n)
         .toStdString();
 }
 
-bool fileExists(const std::string &strPath) { return QFile::exists(QString::fromStdString(strPath)); }
+bool fileExists(const std::string &strPath)
+{
+    return QFile::exists(QString::fromStdString(strPath));
+}
 void removeFile(const std::string &strPath) { QFile::remove(QString::fromStdString(strPath)); }
 } // namespace
 
@@ -108,17 +111,18 @@ void CDBoperations::openSqlite()
     if (nRc != SQL_SUCCESS || acName[0] == '\0')
         return;
     const char *szName = acName.data();
-    const int nOpen = sqlite3_open_v2(szName, &m_poSqlite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                                      nullptr);
+    const int nOpen = sqlite3_open_v2(szName, &m_poSqlite,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (nOpen != SQLITE_OK) {
-        std::fprintf(stderr, "SQLite specific, %s: Can't open database %s: %s\n", m_strLabel.c_str(),
-                     szName, m_poSqlite ? sqlite3_errmsg(m_poSqlite) : sqlite3_errstr(nOpen));
+        std::fprintf(stderr, "SQLite specific, %s: Can't open database %s: %s\n",
+                     m_strLabel.c_str(), szName,
+                     m_poSqlite ? sqlite3_errmsg(m_poSqlite) : sqlite3_errstr(nOpen));
         sqlite3_close(m_poSqlite);
         m_poSqlite = nullptr;
         return;
     }
-    std::fprintf(stderr, "SQLite specific, %s: Opened database %s successfully\n", m_strLabel.c_str(),
-                 szName);
+    std::fprintf(stderr, "SQLite specific, %s: Opened database %s successfully\n",
+                 m_strLabel.c_str(), szName);
     if (sqlite3_busy_timeout(m_poSqlite, m_nBusyTimeout) != SQLITE_OK)
         std::fprintf(stderr, "SQLite specific, %s: Can't set timeout for database %s: %s\n",
                      m_strLabel.c_str(), szName, sqlite3_errmsg(m_poSqlite));

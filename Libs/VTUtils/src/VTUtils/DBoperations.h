@@ -13,8 +13,7 @@ class CTranslateChar;
 struct sqlite3;
 
 // Settings of the attitude and real-heave loggers as the settings dialogs hold them.
-struct SLoggerParam
-{
+struct SLoggerParam {
     int nReserved = 0; // kept for the callers' layout; never read or written here
     int nLogger = 0;
     int nLoggingEnabled = 0;
@@ -31,8 +30,7 @@ struct SLoggerParam
 };
 
 // The same settings of the terratec logger, which has no logger process of its own.
-struct STerratecParam
-{
+struct STerratecParam {
     int nReserved = 0;
     int nLoggingEnabled = 0;
     int nLoggingSelected = 0;
@@ -47,8 +45,7 @@ struct STerratecParam
     int nApplySelected = 0;
 };
 
-struct SSerialLineStatus
-{
+struct SSerialLineStatus {
     char szLinkName[50] = {};
     int nSerLineEnabled = 0;
     int nBaudEnabled = 0;
@@ -62,8 +59,7 @@ struct SSerialLineStatus
 };
 
 // The sound-velocity probe's process and communication settings.
-struct SSsvParameters
-{
+struct SSsvParameters {
     int nPid = 0;
     char szProcessName[50] = {};
     char szPath[300] = {};
@@ -73,14 +69,12 @@ struct SSsvParameters
     char szComParams[20] = {};
 };
 
-struct SSerialLineEntry
-{
+struct SSerialLineEntry {
     char szLinkName[50] = {};
     int nPosition = 0;
 };
 
-struct SSounderId
-{
+struct SSounderId {
     int nType = 0;
     int nSerial = 0;
 };

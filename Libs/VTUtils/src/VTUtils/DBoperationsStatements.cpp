@@ -9,9 +9,9 @@
 #include <cstring>
 
 namespace {
-const char *const s_aszShipColumns[] = {"DPComParams",     "APComParams",   "KeelComParams",
-                                        "TideComParams",   "LoggerComParams", "BaroComParams",
-                                        "GeodiComParams"};
+const char *const s_aszShipColumns[]
+    = {"DPComParams",     "APComParams",   "KeelComParams", "TideComParams",
+       "LoggerComParams", "BaroComParams", "GeodiComParams"};
 
 template <std::size_t N>
 std::string fieldText(const char (&szField)[N])
@@ -26,14 +26,14 @@ void copyText(char (&szTarget)[N], const char *szSource)
     szTarget[N - 1] = '\0';
 }
 
-const char *const s_szLoggerColumns =
-    "logging_enabled, logging_selected, dir_value_enabled, dir_value, file_value, browse_enabled, "
-    "browse_selected, line_interval_value_enabled, line_interval_value, apply_enabled, "
-    "apply_selected";
+const char *const s_szLoggerColumns
+    = "logging_enabled, logging_selected, dir_value_enabled, dir_value, file_value, "
+      "browse_enabled, "
+      "browse_selected, line_interval_value_enabled, line_interval_value, apply_enabled, "
+      "apply_selected";
 
 // The eleven columns shared by the three logger tables, bound in record order.
-struct SLoggerColumns
-{
+struct SLoggerColumns {
     const uint32_t *apnFlags[3] = {};
     const char *szDir = nullptr;
     const char *szFile = nullptr;
@@ -206,9 +206,10 @@ int CDBoperations::getSerialLineStatus(const std::string &strUser, SSounderId oS
         return fail(oStmt);
     if (pOut) {
         copyText(pOut->szLinkName, szLink);
-        int *apnTargets[9] = {&pOut->nSerLineEnabled,  &pOut->nBaudEnabled,     &pOut->nBaudValue,
-                              &pOut->nDataBitsEnabled, &pOut->nDataBitsValue,   &pOut->nStopBitsEnabled,
-                              &pOut->nStopBitsValue,   &pOut->nParityEnabled,   &pOut->nParityValue};
+        int *apnTargets[9]
+            = {&pOut->nSerLineEnabled,  &pOut->nBaudEnabled,   &pOut->nBaudValue,
+               &pOut->nDataBitsEnabled, &pOut->nDataBitsValue, &pOut->nStopBitsEnabled,
+               &pOut->nStopBitsValue,   &pOut->nParityEnabled, &pOut->nParityValue};
         for (int i = 0; i < 9; ++i)
             *apnTargets[i] = int(*apnValues[i]);
     }
@@ -235,10 +236,11 @@ int CDBoperations::getUserSerialLines(const std::string &strUser, int nModelId,
     // COM1..COM9 sort before COM10.. only when the two lengths are queried apart.
     std::vector<SSerialLineEntry> aEntries;
     for (const char *szLength : {"4", "5"}) {
-        CDbStatement oStmt(m_hDbc, std::string("select link_name, link_seq from user_ser_lines, users "
-                                               "where users.name = ? and users.id =user_ser_lines.user_id "
-                                               " and user_ser_lines.model_id = ? and length(link_name) = ")
-                                       + szLength + " order by link_name");
+        CDbStatement oStmt(m_hDbc,
+                           std::string("select link_name, link_seq from user_ser_lines, users "
+                                       "where users.name = ? and users.id =user_ser_lines.user_id "
+                                       " and user_ser_lines.model_id = ? and length(link_name) = ")
+                               + szLength + " order by link_name");
         if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oStmt.bindParam(nModelId))
             return fail(oStmt);
         if (collectSerialLines(oStmt, &aEntries) != 0)
@@ -367,10 +369,11 @@ int CDBoperations::deleteLoggerParam(const char *szTable, const std::string &str
                                      const std::string &strProcess)
 {
     const std::string t = szTable;
-    CDbStatement oStmt(m_hDbc, "DELETE FROM " + t
-                                   + " WHERE EXISTS (SELECT * FROM users, process WHERE users.name = ? "
-                                     "AND users.id = " + t + ".id AND " + t
-                                   + ".logger = process.pid AND process.processname = ?)");
+    CDbStatement oStmt(
+        m_hDbc, "DELETE FROM " + t
+                    + " WHERE EXISTS (SELECT * FROM users, process WHERE users.name = ? "
+                      "AND users.id = "
+                    + t + ".id AND " + t + ".logger = process.pid AND process.processname = ?)");
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oStmt.bindParam(strProcess))
         return fail(oStmt);
     return runWrite(oStmt, true);
@@ -443,10 +446,11 @@ int CDBoperations::insertSerialLineStatus(const std::string &strUser, SSounderId
     } else if (getUserAndDalcomIds(strUser, oSounder, &nUserId, &nDalcomId) != 0) {
         return -1;
     }
-    CDbStatement oStmt(m_hDbc, " INSERT INTO sb_serie_line_status(user_id, dalcom_id, link_name "
-                               ",ser_line_enabled, baud_enabled,baud_value, "
-                               "data_bits_enabled,data_bits_value, stop_bits_enabled,stop_bits_value, "
-                               "parity_enabled,parity_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ");
+    CDbStatement oStmt(m_hDbc,
+                       " INSERT INTO sb_serie_line_status(user_id, dalcom_id, link_name "
+                       ",ser_line_enabled, baud_enabled,baud_value, "
+                       "data_bits_enabled,data_bits_value, stop_bits_enabled,stop_bits_value, "
+                       "parity_enabled,parity_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ");
     bool bOk = oStmt.allocate() && oStmt.bindParam(nUserId) && oStmt.bindParam(nDalcomId)
                && oStmt.bindParam(strLinkName);
     for (int n : {oStatus.nSerLineEnabled, oStatus.nBaudEnabled, oStatus.nBaudValue,
@@ -461,10 +465,11 @@ int CDBoperations::insertSerialLineStatus(const std::string &strUser, SSounderId
 int CDBoperations::deleteSerialLineStatus(const std::string &strUser, SSounderId oSounder)
 {
     CDbStatement oStmt(
-        m_hDbc, "DELETE FROM sb_serie_line_status WHERE EXISTS (SELECT * FROM users, dalcom_parameters "
-                "WHERE users.name = ? AND dalcom_parameters.soundertype = ? AND "
-                "dalcom_parameters.serialnumber = ? AND dalcom_parameters.id = "
-                "sb_serie_line_status.dalcom_id AND users.id = sb_serie_line_status.user_id)");
+        m_hDbc,
+        "DELETE FROM sb_serie_line_status WHERE EXISTS (SELECT * FROM users, dalcom_parameters "
+        "WHERE users.name = ? AND dalcom_parameters.soundertype = ? AND "
+        "dalcom_parameters.serialnumber = ? AND dalcom_parameters.id = "
+        "sb_serie_line_status.dalcom_id AND users.id = sb_serie_line_status.user_id)");
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oStmt.bindParam(oSounder.nType)
         || !oStmt.bindParam(oSounder.nSerial))
         return fail(oStmt);
@@ -473,7 +478,8 @@ int CDBoperations::deleteSerialLineStatus(const std::string &strUser, SSounderId
 
 int CDBoperations::updateSsvComParams(int nRs232Port, const std::string &strComParams)
 {
-    CDbStatement oStmt(m_hDbc, "UPDATE ssv_parameters SET rs232_port = ?, ComParams=? WHERE ssv_pid=59");
+    CDbStatement oStmt(m_hDbc,
+                       "UPDATE ssv_parameters SET rs232_port = ?, ComParams=? WHERE ssv_pid=59");
     if (!oStmt.allocate() || !oStmt.bindParam(nRs232Port) || !oStmt.bindParam(strComParams))
         return fail(oStmt);
     return runWrite(oStmt, false);

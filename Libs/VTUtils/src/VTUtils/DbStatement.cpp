@@ -4,8 +4,7 @@
 
 CDbStatement::CDbStatement(SQLHDBC hDbc, std::string strSql)
     : m_hDbc(hDbc), m_strSql(std::move(strSql))
-{
-}
+{}
 
 CDbStatement::~CDbStatement()
 {

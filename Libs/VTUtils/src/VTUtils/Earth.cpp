@@ -78,7 +78,8 @@ double deltaSigma(double dB, double dSinSigma, double dCosSigma, double dCos2Sig
            * (dCos2SigmaM
               + dB / 4.0
                     * (dCosSigma * (2.0 * dC2 - 1.0)
-                       - dB / 6.0 * dCos2SigmaM * (4.0 * dSinSigma * dSinSigma - 3.0) * (4.0 * dC2 - 3.0)));
+                       - dB / 6.0 * dCos2SigmaM * (4.0 * dSinSigma * dSinSigma - 3.0)
+                             * (4.0 * dC2 - 3.0)));
 }
 
 double lambdaTerm(double dF, double dCos2Alpha)
@@ -153,7 +154,8 @@ double CEarth::setAxisAndFlattening(double dA, double dF)
     return m_dE2;
 }
 
-double CEarth::direct(const CPolarCoordinate &oStart, double dDistance, double dAzimuth, CPolarCoordinate &oDest)
+double CEarth::direct(const CPolarCoordinate &oStart, double dDistance, double dAzimuth,
+                      CPolarCoordinate &oDest)
 {
     const double dAlpha1 = dAzimuth * kDegToRad;
     const double dSinAlpha1 = std::sin(dAlpha1);
@@ -183,28 +185,32 @@ double CEarth::direct(const CPolarCoordinate &oStart, double dDistance, double d
     const double dTmp = oU1.dSin * dSinSigma - oU1.dCos * dCosSigma * dCosAlpha1;
     const double dPhi2 = std::atan2(oU1.dSin * dCosSigma + oU1.dCos * dSinSigma * dCosAlpha1,
                                     (1.0 - m_dF) * std::sqrt(dSinAlpha * dSinAlpha + dTmp * dTmp));
-    const double dLambda =
-        std::atan2(dSinSigma * dSinAlpha1, oU1.dCos * dCosSigma - oU1.dSin * dSinSigma * dCosAlpha1);
+    const double dLambda = std::atan2(dSinSigma * dSinAlpha1,
+                                      oU1.dCos * dCosSigma - oU1.dSin * dSinSigma * dCosAlpha1);
     const double dC = lambdaTerm(m_dF, dCos2Alpha);
-    const double dL =
-        dLambda
-        - (1.0 - dC) * m_dF * dSinAlpha
-              * (dSigma + dC * dSinSigma * (dCos2SigmaM + dC * dCosSigma * (2.0 * dCos2SigmaM * dCos2SigmaM - 1.0)));
+    const double dL
+        = dLambda
+          - (1.0 - dC) * m_dF * dSinAlpha
+                * (dSigma
+                   + dC * dSinSigma
+                         * (dCos2SigmaM
+                            + dC * dCosSigma * (2.0 * dCos2SigmaM * dCos2SigmaM - 1.0)));
     const double dLon2 = oStart.getLongitude() + dL * kRadToDeg;
     oDest.setLatitude(dPhi2 * kRadToDeg);
     oDest.setLongitude(dLon2);
     return dLon2;
 }
 
-double CEarth::directFromSlantRange(const CPolarCoordinate &oStart, double dSlantRange, double dAzimuth,
-                                    CPolarCoordinate &oDest, double dDestHeight)
+double CEarth::directFromSlantRange(const CPolarCoordinate &oStart, double dSlantRange,
+                                    double dAzimuth, CPolarCoordinate &oDest, double dDestHeight)
 {
     const double dPhi1 = oStart.getLatitude() * kDegToRad;
     const double dAlpha = dAzimuth * kDegToRad;
     const double dEp2 = (m_dA * m_dA - m_dB * m_dB) / (m_dB * m_dB);
     const double dCosPhi2 = std::cos(dPhi1) * std::cos(dPhi1);
     const double dCosAlpha2 = std::cos(dAlpha) * std::cos(dAlpha);
-    const double dR = (m_dA * m_dA / m_dB) / std::sqrt(1.0 + dEp2 * dCosPhi2) / (1.0 + dEp2 * dCosPhi2 * dCosAlpha2);
+    const double dR = (m_dA * m_dA / m_dB) / std::sqrt(1.0 + dEp2 * dCosPhi2)
+                      / (1.0 + dEp2 * dCosPhi2 * dCosAlpha2);
     const double dH1 = oStart.getHeight();
     const double dH2 = dDestHeight;
     const double dS0 = std::sqrt((dSlantRange * dSlantRange - (dH2 - dH1) * (dH2 - dH1))
@@ -246,8 +252,8 @@ void CEarth::geodeticToCartesian(const CPolarCoordinate &oPos, CEarthCoordinate 
     const double dSinPhi = std::sin(dPhi);
     const double dN = m_dA / std::sqrt(1.0 - m_dE2 * dSinPhi * dSinPhi);
     const double dH = oPos.getHeight();
-    oOut.set((dH + dN) * std::cos(dPhi) * std::cos(dLambda), (dH + dN) * std::cos(dPhi) * std::sin(dLambda),
-             (dH + (1.0 - m_dE2) * dN) * dSinPhi);
+    oOut.set((dH + dN) * std::cos(dPhi) * std::cos(dLambda),
+             (dH + dN) * std::cos(dPhi) * std::sin(dLambda), (dH + (1.0 - m_dE2) * dN) * dSinPhi);
 }
 
 void CEarth::cartesianToGeodetic(const CEarthCoordinate &oPos, CPolarCoordinate &oOut) const
@@ -283,11 +289,15 @@ void CEarth::cartesianToGeodetic(const CEarthCoordinate &oPos, CPolarCoordinate 
     const double dLambda = std::atan2(dY, dX);
     const double dSinPhi = std::sin(dPhi);
     const double dN = m_dA / std::sqrt(1.0 - m_dE2 * dSinPhi * dSinPhi);
-    const double dH = std::fabs(dPhi) < 0.7854 ? dP / std::cos(dPhi) - dN : dZ / dSinPhi - dN + m_dE2 * dN;
+    const double dH
+        = std::fabs(dPhi) < 0.7854 ? dP / std::cos(dPhi) - dN : dZ / dSinPhi - dN + m_dE2 * dN;
     oOut.set(dPhi * kRadToDeg, dLambda * kRadToDeg, dH);
 }
 
-double CEarth::horizonDistance(const CPolarCoordinate &oPos) const { return std::sqrt(17.0 * oPos.getHeight()); }
+double CEarth::horizonDistance(const CPolarCoordinate &oPos) const
+{
+    return std::sqrt(17.0 * oPos.getHeight());
+}
 
 double CEarth::horizonDistance(const CEarthCoordinate &oPos) const
 {
@@ -310,13 +320,15 @@ double CEarth::cartesianDistance(const CPolarCoordinate &oP1, const CPolarCoordi
 double CEarth::distanceToLine(const CEarthCoordinate &oP1, const CEarthCoordinate &oP2,
                               const CEarthCoordinate &oP3) const
 {
-    return heronHeight(cartesianDistance(oP1, oP2), cartesianDistance(oP1, oP3), cartesianDistance(oP2, oP3));
+    return heronHeight(cartesianDistance(oP1, oP2), cartesianDistance(oP1, oP3),
+                       cartesianDistance(oP2, oP3));
 }
 
 double CEarth::distanceToLine(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
                               const CPolarCoordinate &oP3) const
 {
-    return heronHeight(cartesianDistance(oP1, oP2), cartesianDistance(oP1, oP3), cartesianDistance(oP2, oP3));
+    return heronHeight(cartesianDistance(oP1, oP2), cartesianDistance(oP1, oP3),
+                       cartesianDistance(oP2, oP3));
 }
 
 double CEarth::chord(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2) const
@@ -334,7 +346,10 @@ double CEarth::chord(const CEarthCoordinate &oP1, const CPolarCoordinate &oP2) c
     return cartesianDistance(oP1, oC2);
 }
 
-double CEarth::chord(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2) const { return chord(oP2, oP1); }
+double CEarth::chord(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2) const
+{
+    return chord(oP2, oP1);
+}
 
 double CEarth::inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2, double *pdAzimuth,
                        double *pdBackAzimuth) const
@@ -358,10 +373,13 @@ double CEarth::inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
         dCos2SigmaM = dCos2Alpha > 0.0 ? dCosSigma - 2.0 * oU1.dSin * oU2.dSin / dCos2Alpha
                                        : 2.0 * oU1.dSin * oU2.dSin;
         const double dC = lambdaTerm(m_dF, dCos2Alpha);
-        const double dNext =
-            dL
-            + (1.0 - dC) * m_dF * dSinAlpha
-                  * (dSigma + dC * dSinSigma * (dCos2SigmaM + dC * dCosSigma * (2.0 * dCos2SigmaM * dCos2SigmaM - 1.0)));
+        const double dNext
+            = dL
+              + (1.0 - dC) * m_dF * dSinAlpha
+                    * (dSigma
+                       + dC * dSinSigma
+                             * (dCos2SigmaM
+                                + dC * dCosSigma * (2.0 * dCos2SigmaM * dCos2SigmaM - 1.0)));
         if (std::fabs(dLambda - dNext) <= m_dThreshold)
             break;
         dLambda = dNext;
@@ -369,18 +387,21 @@ double CEarth::inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
     const double dSinLambda = std::sin(dLambda);
     const double dCosLambda = std::cos(dLambda);
     if (pdAzimuth) {
-        double dAz = std::atan2(oU2.dCos * dSinLambda, oU1.dCos * oU2.dSin - oU1.dSin * oU2.dCos * dCosLambda)
+        double dAz = std::atan2(oU2.dCos * dSinLambda,
+                                oU1.dCos * oU2.dSin - oU1.dSin * oU2.dCos * dCosLambda)
                      * kRadToDeg;
         if (dAz < 0.0)
             dAz += 360.0;
         *pdAzimuth = dAz;
     }
     if (pdBackAzimuth)
-        *pdBackAzimuth =
-            std::atan2(oU1.dCos * dSinLambda, oU1.dCos * oU2.dSin * dCosLambda - oU1.dSin * oU2.dCos) * kRadToDeg
-            + 180.0;
+        *pdBackAzimuth = std::atan2(oU1.dCos * dSinLambda,
+                                    oU1.dCos * oU2.dSin * dCosLambda - oU1.dSin * oU2.dCos)
+                             * kRadToDeg
+                         + 180.0;
     const SSeries oS = series(dCos2Alpha, m_dF);
-    return (1.0 - m_dF) * m_dA * oS.dA * (dSigma - deltaSigma(oS.dB, dSinSigma, dCosSigma, dCos2SigmaM));
+    return (1.0 - m_dF) * m_dA * oS.dA
+           * (dSigma - deltaSigma(oS.dB, dSinSigma, dCosSigma, dCos2SigmaM));
 }
 
 double CEarth::inverse(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2, double *pdAzimuth,
@@ -408,8 +429,8 @@ double CEarth::inverse(const CEarthCoordinate &oP1, const CEarthCoordinate &oP2,
     return inverse(oG1, oG2, pdAzimuth, pdBackAzimuth);
 }
 
-void calcWgs84DistanceAndHeading(double dLat1, double dLon1, double dLat2, double dLon2, int &nDistanceCm,
-                                 float &fHeading)
+void calcWgs84DistanceAndHeading(double dLat1, double dLon1, double dLat2, double dLon2,
+                                 int &nDistanceCm, float &fHeading)
 {
     const CEarth oEarth(CEarth::Wgs84);
     const CPolarCoordinate oP1(dLat1, dLon1, 0.0);

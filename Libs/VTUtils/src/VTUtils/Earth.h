@@ -6,11 +6,13 @@
 
 // A geodetic position: latitude (north positive), longitude (east positive), height above
 // the ellipsoid.
-class CPolarCoordinate {
+class CPolarCoordinate
+{
 public:
     CPolarCoordinate() = default;
     CPolarCoordinate(double dLatitude, double dLongitude, double dHeight)
-        : m_dLatitude(dLatitude), m_dLongitude(dLongitude), m_dHeight(dHeight) {}
+        : m_dLatitude(dLatitude), m_dLongitude(dLongitude), m_dHeight(dHeight)
+    {}
     virtual ~CPolarCoordinate() { set(0.0, 0.0, 0.0); }
     CPolarCoordinate(const CPolarCoordinate &) = default;
     CPolarCoordinate &operator=(const CPolarCoordinate &) = default;
@@ -35,7 +37,8 @@ private:
 };
 
 // An earth-centred Cartesian position.
-class CEarthCoordinate {
+class CEarthCoordinate
+{
 public:
     CEarthCoordinate() = default;
     CEarthCoordinate(double dX, double dY, double dZ) : m_dX(dX), m_dY(dY), m_dZ(dZ) {}
@@ -62,7 +65,8 @@ private:
     double m_dZ = 0.0;
 };
 
-class CEarth {
+class CEarth
+{
 public:
     // Index 1..25 picks an ellipsoid of the fixed table (25 is WGS 84, 12 GRS 80, 1 a
     // sphere); 0 or anything else leaves an all-zero ellipsoid.
@@ -73,14 +77,15 @@ public:
     CEarth(const CEarth &) = default;
     CEarth &operator=(const CEarth &) = default;
 
-    virtual double directFromSlantRange(const CPolarCoordinate &oStart, double dSlantRange, double dAzimuth,
-                                        CPolarCoordinate &oDest, double dDestHeight);
+    virtual double directFromSlantRange(const CPolarCoordinate &oStart, double dSlantRange,
+                                        double dAzimuth, CPolarCoordinate &oDest,
+                                        double dDestHeight);
     virtual double direct(const CPolarCoordinate &oStart, double dDistance, double dAzimuth,
                           CPolarCoordinate &oDest);
-    virtual void directToCartesian(const CPolarCoordinate &oStart, double dDistance, double dAzimuth,
-                                   CEarthCoordinate &oDest);
-    virtual void directFromCartesian(const CEarthCoordinate &oStart, double dDistance, double dAzimuth,
-                                     CPolarCoordinate &oDest);
+    virtual void directToCartesian(const CPolarCoordinate &oStart, double dDistance,
+                                   double dAzimuth, CEarthCoordinate &oDest);
+    virtual void directFromCartesian(const CEarthCoordinate &oStart, double dDistance,
+                                     double dAzimuth, CPolarCoordinate &oDest);
     virtual void directCartesian(const CEarthCoordinate &oStart, double dDistance, double dAzimuth,
                                  CEarthCoordinate &oDest);
     virtual void geodeticToCartesian(const CPolarCoordinate &oPos, CEarthCoordinate &oOut) const;
@@ -96,16 +101,18 @@ public:
     virtual double chord(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2) const;
     virtual double chord(const CEarthCoordinate &oP1, const CPolarCoordinate &oP2) const;
     virtual double chord(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2) const;
-    virtual double cartesianDistance(const CEarthCoordinate &oP1, const CEarthCoordinate &oP2) const;
-    virtual double cartesianDistance(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2) const;
-    virtual double inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2, double *pdAzimuth,
-                           double *pdBackAzimuth) const;
-    virtual double inverse(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2, double *pdAzimuth,
-                           double *pdBackAzimuth) const;
-    virtual double inverse(const CEarthCoordinate &oP1, const CPolarCoordinate &oP2, double *pdAzimuth,
-                           double *pdBackAzimuth) const;
-    virtual double inverse(const CEarthCoordinate &oP1, const CEarthCoordinate &oP2, double *pdAzimuth,
-                           double *pdBackAzimuth) const;
+    virtual double cartesianDistance(const CEarthCoordinate &oP1,
+                                     const CEarthCoordinate &oP2) const;
+    virtual double cartesianDistance(const CPolarCoordinate &oP1,
+                                     const CPolarCoordinate &oP2) const;
+    virtual double inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
+                           double *pdAzimuth, double *pdBackAzimuth) const;
+    virtual double inverse(const CPolarCoordinate &oP1, const CEarthCoordinate &oP2,
+                           double *pdAzimuth, double *pdBackAzimuth) const;
+    virtual double inverse(const CEarthCoordinate &oP1, const CPolarCoordinate &oP2,
+                           double *pdAzimuth, double *pdBackAzimuth) const;
+    virtual double inverse(const CEarthCoordinate &oP1, const CEarthCoordinate &oP2,
+                           double *pdAzimuth, double *pdBackAzimuth) const;
     virtual double setEllipsoid(int nEllipsoid);
     virtual void setAxes(double dA, double dB);
     virtual double setAxisAndFlattening(double dA, double dF);
@@ -127,5 +134,5 @@ private:
 
 // Distance (whole centimetres, rounded down) and the azimuth at the first position between
 // two WGS 84 positions given in degrees.
-void calcWgs84DistanceAndHeading(double dLat1, double dLon1, double dLat2, double dLon2, int &nDistanceCm,
-                                 float &fHeading);
+void calcWgs84DistanceAndHeading(double dLat1, double dLon1, double dLat2, double dLon2,
+                                 int &nDistanceCm, float &fHeading);

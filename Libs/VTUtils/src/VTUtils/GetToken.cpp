@@ -26,7 +26,8 @@ constexpr qint64 kMaxJsonBytes = 32 * 1024 * 1024;
 constexpr int kDescriptionLanguage = 3;
 
 // A connection of its own for each use, so that threads never share one.
-class CScopedConnection {
+class CScopedConnection
+{
 public:
     explicit CScopedConnection(const QString &strPath)
         : m_strName(QStringLiteral("vdsx_tokens_%1").arg(s_nNext.fetch_add(1)))
@@ -61,8 +62,8 @@ std::atomic<int> CScopedConnection::s_nNext{0};
 enum class EQuery { Ok, NoRow, Error };
 
 // Runs a one-parameter query and keeps the first column of its last row.
-EQuery lastRowValue(const QSqlDatabase &oDb, const QString &strSql, const QVariant &oParam, QVariant &oOut,
-                    const QVariant &oParam2 = QVariant())
+EQuery lastRowValue(const QSqlDatabase &oDb, const QString &strSql, const QVariant &oParam,
+                    QVariant &oOut, const QVariant &oParam2 = QVariant())
 {
     if (!oDb.isOpen() || oDb.lastError().isValid())
         return EQuery::Error;
@@ -91,17 +92,22 @@ EQuery lastRowValue(const QSqlDatabase &oDb, const QString &strSql, const QVaria
 std::string lookupDescription(const QSqlDatabase &oDb, const std::string &strName)
 {
     QVariant oId;
-    if (lastRowValue(oDb, QStringLiteral("select description_id from token_value where token=upper(?)"),
+    if (lastRowValue(oDb,
+                     QStringLiteral("select description_id from token_value where token=upper(?)"),
                      QString::fromStdString(strName), oId)
         != EQuery::Ok)
         return std::string();
     QVariant oDescrId;
-    if (lastRowValue(oDb, QStringLiteral("select description_id from descriptions_language where id=? and language=?"),
-                     oId.toInt(), oDescrId, kDescriptionLanguage)
+    if (lastRowValue(
+            oDb,
+            QStringLiteral(
+                "select description_id from descriptions_language where id=? and language=?"),
+            oId.toInt(), oDescrId, kDescriptionLanguage)
         != EQuery::Ok)
         return std::string();
     QVariant oText;
-    if (lastRowValue(oDb, QStringLiteral("select description from descriptions where id=?"), oDescrId.toInt(), oText)
+    if (lastRowValue(oDb, QStringLiteral("select description from descriptions where id=?"),
+                     oDescrId.toInt(), oText)
         != EQuery::Ok)
         return std::string();
     return oText.toString().toStdString();
@@ -120,13 +126,15 @@ STokenValue recordFromColumn(int nType, const QVariant &oValue)
     return oRec;
 }
 
-void loadTable(const QSqlDatabase &oDb, const char *szTable, int nType, std::map<std::string, STokenValue> &oTokens)
+void loadTable(const QSqlDatabase &oDb, const char *szTable, int nType,
+               std::map<std::string, STokenValue> &oTokens)
 {
     if (!oDb.isOpen() || oDb.lastError().isValid())
         return;
-    const QString strSql = QStringLiteral("select value_id, token, %1.value from token_value inner join %1 on "
-                                          "token_value.value_id = %1.id")
-                               .arg(QLatin1String(szTable));
+    const QString strSql
+        = QStringLiteral("select value_id, token, %1.value from token_value inner join %1 on "
+                         "token_value.value_id = %1.id")
+              .arg(QLatin1String(szTable));
     QSqlQuery oQuery(oDb);
     oQuery.setForwardOnly(true);
     if (!oQuery.exec(strSql)) {
@@ -137,7 +145,8 @@ void loadTable(const QSqlDatabase &oDb, const char *szTable, int nType, std::map
     // Collect first: the description lookups run queries of their own.
     std::vector<std::pair<std::string, STokenValue>> oRows;
     while (oQuery.next())
-        oRows.emplace_back(oQuery.value(1).toString().toStdString(), recordFromColumn(nType, oQuery.value(2)));
+        oRows.emplace_back(oQuery.value(1).toString().toStdString(),
+                           recordFromColumn(nType, oQuery.value(2)));
     oQuery.finish();
     for (auto &oRow : oRows) {
         oRow.second.description = lookupDescription(oDb, oRow.first);
@@ -202,19 +211,25 @@ CGetToken &CGlobalTokenStore::instance()
     return s_oStore;
 }
 
-QString CGetToken::defaultJsonPath() { return getProgramDataDir() + QStringLiteral("DSXTokens.json"); }
+QString CGetToken::defaultJsonPath()
+{
+    return getProgramDataDir() + QStringLiteral("DSXTokens.json");
+}
 
 QString CGetToken::defaultDatabasePath() { return getProgramDataDir() + QStringLiteral("vdsx.db"); }
 
-QString CGetToken::defaultMissingLogPath() { return QDir::tempPath() + QStringLiteral("/missingtokens.txt"); }
-
-CGetToken::CGetToken()
-    : CGetToken(defaultJsonPath(), defaultDatabasePath(), CTokenFileLock::defaultPath(), defaultMissingLogPath())
+QString CGetToken::defaultMissingLogPath()
 {
+    return QDir::tempPath() + QStringLiteral("/missingtokens.txt");
 }
 
-CGetToken::CGetToken(const QString &strJsonPath, const QString &strDatabasePath, const QString &strLockPath,
-                     const QString &strMissingLogPath)
+CGetToken::CGetToken()
+    : CGetToken(defaultJsonPath(), defaultDatabasePath(), CTokenFileLock::defaultPath(),
+                defaultMissingLogPath())
+{}
+
+CGetToken::CGetToken(const QString &strJsonPath, const QString &strDatabasePath,
+                     const QString &strLockPath, const QString &strMissingLogPath)
     : m_strJsonPath(strJsonPath), m_strDatabasePath(strDatabasePath), m_strLockPath(strLockPath),
       m_oMissingLog(strMissingLogPath)
 {
@@ -291,7 +306,8 @@ bool CGetToken::readJsonLocked()
             const QJsonObject oToken = oValue.toObject();
             if (oToken.isEmpty())
                 continue;
-            m_oTokens[oToken.value(QStringLiteral("Name")).toString().toStdString()] = recordFromJson(oToken);
+            m_oTokens[oToken.value(QStringLiteral("Name")).toString().toStdString()]
+                = recordFromJson(oToken);
         }
     } catch (const std::exception &oEx) {
         qDebug().noquote().nospace() << oEx.what();
@@ -434,7 +450,8 @@ int CGetToken::get_token_value(const char *szName, STokenValue &oOut)
 // Re-reads, changes and writes under one lock, so that another process's edit made since
 // our last read is kept.
 template <typename Apply>
-int CGetToken::setTokenOfType(const std::string &strName, int nType, const char *szMissing, Apply fnApply)
+int CGetToken::setTokenOfType(const std::string &strName, int nType, const char *szMissing,
+                              Apply fnApply)
 {
     qDebug().noquote().nospace() << "set token " << strName.c_str();
     std::lock_guard<std::mutex> oGuard(m_oMutex);

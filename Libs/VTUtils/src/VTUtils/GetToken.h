@@ -25,12 +25,13 @@ struct STokenValue {
 // Every getter re-reads the file under the token lock file, so that a value changed by
 // another process is seen by the next getter. Names looked up but not found are appended to
 // "missingtokens.txt" in the temporary folder.
-class CGetToken {
+class CGetToken
+{
 public:
     // Paths default to the station's files; tests and tools may pass their own.
     CGetToken();
-    CGetToken(const QString &strJsonPath, const QString &strDatabasePath, const QString &strLockPath,
-              const QString &strMissingLogPath);
+    CGetToken(const QString &strJsonPath, const QString &strDatabasePath,
+              const QString &strLockPath, const QString &strMissingLogPath);
     ~CGetToken();
     CGetToken(const CGetToken &) = delete;
     CGetToken &operator=(const CGetToken &) = delete;
@@ -72,20 +73,33 @@ private:
 // The process-wide store, created on first use (not during static initialisation, so that
 // the configuration folder and the application object exist when it first reads). Called
 // like the store itself: g_oGetToken.getTokValueInt("NAME").
-class CGlobalTokenStore {
+class CGlobalTokenStore
+{
 public:
     constexpr CGlobalTokenStore() = default;
     static CGetToken &instance();
 
-    double getTokValueDouble(const char *szName) const { return instance().getTokValueDouble(szName); }
+    double getTokValueDouble(const char *szName) const
+    {
+        return instance().getTokValueDouble(szName);
+    }
     int getTokValueInt(const char *szName) const { return instance().getTokValueInt(szName); }
-    std::string getTokValueStr(const char *szName) const { return instance().getTokValueStr(szName); }
+    std::string getTokValueStr(const char *szName) const
+    {
+        return instance().getTokValueStr(szName);
+    }
     int get_token_value(const char *szName, STokenValue &oOut) const
     {
         return instance().get_token_value(szName, oOut);
     }
-    int setToken(const std::string &strName, int nValue) const { return instance().setToken(strName, nValue); }
-    int setToken(const std::string &strName, double dValue) const { return instance().setToken(strName, dValue); }
+    int setToken(const std::string &strName, int nValue) const
+    {
+        return instance().setToken(strName, nValue);
+    }
+    int setToken(const std::string &strName, double dValue) const
+    {
+        return instance().setToken(strName, dValue);
+    }
     bool readJson() const { return instance().readJson(); }
     bool saveJson() const { return instance().saveJson(); }
 };

@@ -28,8 +28,9 @@ void frame_decoder::reset()
 
 bool frame_decoder::acceptHeader()
 {
-    const std::uint32_t nRaw = std::uint32_t(m_acHeader[0]) | (std::uint32_t(m_acHeader[1]) << 8) |
-                               (std::uint32_t(m_acHeader[2]) << 16) | (std::uint32_t(m_acHeader[3]) << 24);
+    const std::uint32_t nRaw = std::uint32_t(m_acHeader[0]) | (std::uint32_t(m_acHeader[1]) << 8)
+                               | (std::uint32_t(m_acHeader[2]) << 16)
+                               | (std::uint32_t(m_acHeader[3]) << 24);
     const std::int64_t nLength = static_cast<std::int32_t>(nRaw);
     if (nLength < minLength(m_eFraming) || nLength > maxLength(m_eFraming)) {
         m_bFailed = true;

@@ -8,15 +8,9 @@ namespace hlmsocktcp {
 
 io_thread::io_thread() : m_pIo(std::make_unique<boost::asio::io_context>()) {}
 
-io_thread::~io_thread()
-{
-    stop();
-}
+io_thread::~io_thread() { stop(); }
 
-boost::asio::io_context &io_thread::context()
-{
-    return *m_pIo;
-}
+boost::asio::io_context &io_thread::context() { return *m_pIo; }
 
 void io_thread::start()
 {

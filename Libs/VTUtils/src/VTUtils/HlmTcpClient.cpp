@@ -24,7 +24,8 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 std::string endpointText(const tcp::endpoint &oEndpoint)
 {
     const auto oAddress = oEndpoint.address();
-    const std::string strHost = oAddress.is_v6() ? "[" + oAddress.to_string() + "]" : oAddress.to_string();
+    const std::string strHost
+        = oAddress.is_v6() ? "[" + oAddress.to_string() + "]" : oAddress.to_string();
     return strHost + ":" + std::to_string(oEndpoint.port());
 }
 } // namespace
@@ -35,10 +36,9 @@ class client_core : public std::enable_shared_from_this<client_core>
 {
 public:
     client_core(boost::asio::io_context &oIo, framing eFraming)
-        : m_oWorkGuard(boost::asio::make_work_guard(oIo)), m_oSocket(oIo), m_oTimer(oIo), m_oDecoder(eFraming),
-          m_oReadBuffer(kReadChunk)
-    {
-    }
+        : m_oWorkGuard(boost::asio::make_work_guard(oIo)), m_oSocket(oIo), m_oTimer(oIo),
+          m_oDecoder(eFraming), m_oReadBuffer(kReadChunk)
+    {}
 
     void begin()
     {
@@ -122,10 +122,11 @@ private:
         m_oSocket.close(ec);
         auto pSelf = shared_from_this();
         const unsigned nGeneration = m_nGeneration;
-        m_oSocket.async_connect(m_oEndpoints[nIndex],
-                                [pSelf, nIndex, nGeneration](const boost::system::error_code &ecConnect) {
-                                    pSelf->onConnect(ecConnect, nIndex, nGeneration);
-                                });
+        m_oSocket.async_connect(
+            m_oEndpoints[nIndex],
+            [pSelf, nIndex, nGeneration](const boost::system::error_code &ecConnect) {
+                pSelf->onConnect(ecConnect, nIndex, nGeneration);
+            });
     }
 
     void onConnect(const boost::system::error_code &ec, std::size_t nIndex, unsigned nGeneration)
@@ -160,10 +161,11 @@ private:
     {
         auto pSelf = shared_from_this();
         const unsigned nGeneration = m_nGeneration;
-        m_oSocket.async_read_some(boost::asio::buffer(m_oReadBuffer),
-                                  [pSelf, nGeneration](const boost::system::error_code &ec, std::size_t nRead) {
-                                      pSelf->onRead(ec, nRead, nGeneration);
-                                  });
+        m_oSocket.async_read_some(
+            boost::asio::buffer(m_oReadBuffer),
+            [pSelf, nGeneration](const boost::system::error_code &ec, std::size_t nRead) {
+                pSelf->onRead(ec, nRead, nGeneration);
+            });
     }
 
     void onRead(const boost::system::error_code &ec, std::size_t nRead, unsigned nGeneration)
@@ -174,14 +176,16 @@ private:
                 return;
         }
         if (ec) {
-            disconnect((m_oDecoder.inBody() ? "Client: Error in do_read_body(): " : "Client: Error in do_read_header ") +
-                       ec.message());
+            disconnect((m_oDecoder.inBody() ? "Client: Error in do_read_body(): "
+                                            : "Client: Error in do_read_header ")
+                       + ec.message());
             return;
         }
         // The decoder is touched only here, on the I/O thread, and in connectLocked before
         // any read is pending.
-        const bool bOk = m_oDecoder.feed(m_oReadBuffer.data(), nRead,
-                                         [this](std::string &&oFrame) { deliver(std::move(oFrame)); });
+        const bool bOk = m_oDecoder.feed(m_oReadBuffer.data(), nRead, [this](std::string &&oFrame) {
+            deliver(std::move(oFrame));
+        });
         if (!bOk) {
             disconnect("Decode header failed");
             return;
@@ -275,15 +279,9 @@ client::client(boost::asio::io_context &oIo, framing eFraming)
     m_pCore->begin();
 }
 
-client::~client()
-{
-    m_pCore->stop();
-}
+client::~client() { m_pCore->stop(); }
 
-void client::connect(const std::string &strAddress)
-{
-    m_pCore->connect(strAddress);
-}
+void client::connect(const std::string &strAddress) { m_pCore->connect(strAddress); }
 
 void client::setDataCallback(data_callback fnCallback)
 {

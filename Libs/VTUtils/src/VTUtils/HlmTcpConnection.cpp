@@ -17,12 +17,11 @@ constexpr std::size_t kWritePiece = 65536;
 } // namespace
 
 client_connection::client_connection(boost::asio::ip::tcp::socket oSocket,
-                                     std::weak_ptr<connection_manager> pManager, std::string strAddress,
-                                     std::string strPort)
-    : m_oSocket(std::move(oSocket)), m_pManager(std::move(pManager)), m_strAddress(std::move(strAddress)),
-      m_strPort(std::move(strPort))
-{
-}
+                                     std::weak_ptr<connection_manager> pManager,
+                                     std::string strAddress, std::string strPort)
+    : m_oSocket(std::move(oSocket)), m_pManager(std::move(pManager)),
+      m_strAddress(std::move(strAddress)), m_strPort(std::move(strPort))
+{}
 
 client_connection::~client_connection()
 {
@@ -134,7 +133,8 @@ void connection_manager::write_to_all(const std::shared_ptr<const std::string> &
 {
     std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
     // A snapshot, because a log callback may re-enter write() and change the set.
-    const std::vector<std::shared_ptr<connection>> oConnections(m_oConnections.begin(), m_oConnections.end());
+    const std::vector<std::shared_ptr<connection>> oConnections(m_oConnections.begin(),
+                                                                m_oConnections.end());
     std::vector<std::shared_ptr<connection>> oFailed;
     for (const auto &pConnection : oConnections) {
         try {
@@ -205,8 +205,8 @@ void connection_manager::logLocked(const std::string &strText)
 
 void connection_manager::logWriteErrorLocked(const boost::system::error_code &ec)
 {
-    logLocked("Error in interface write: " + ec.message() + ". Code: " + ec.category().name() + ":" +
-              std::to_string(ec.value()) + "\n");
+    logLocked("Error in interface write: " + ec.message() + ". Code: " + ec.category().name() + ":"
+              + std::to_string(ec.value()) + "\n");
 }
 
 } // namespace hlmsocktcp

@@ -31,8 +31,9 @@ public:
 class client_connection : public connection
 {
 public:
-    client_connection(boost::asio::ip::tcp::socket oSocket, std::weak_ptr<connection_manager> pManager,
-                      std::string strAddress, std::string strPort);
+    client_connection(boost::asio::ip::tcp::socket oSocket,
+                      std::weak_ptr<connection_manager> pManager, std::string strAddress,
+                      std::string strPort);
     ~client_connection() override;
 
     void close() override;
@@ -70,7 +71,8 @@ public:
     void stop_all();
     void write_to_all(const std::shared_ptr<const std::string> &pFrame);
     // A peer's write failed on the I/O thread.
-    void failed(const std::shared_ptr<connection> &pConnection, const boost::system::error_code &ec);
+    void failed(const std::shared_ptr<connection> &pConnection,
+                const boost::system::error_code &ec);
     // Closes every peer without a report and forgets the callbacks; once it returns no
     // callback of this manager runs any more.
     void shutdown();

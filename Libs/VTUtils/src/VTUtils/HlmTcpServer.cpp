@@ -25,9 +25,9 @@ class server_impl : public std::enable_shared_from_this<server_impl>
 {
 public:
     explicit server_impl(boost::asio::io_context &oIo)
-        : m_oIo(oIo), m_oAcceptor(oIo), m_pManager(std::make_shared<connection_manager>()), m_oRetryTimer(oIo)
-    {
-    }
+        : m_oIo(oIo), m_oAcceptor(oIo), m_pManager(std::make_shared<connection_manager>()),
+          m_oRetryTimer(oIo)
+    {}
 
     void setClientListCallback(server::client_list_callback fn)
     {
@@ -123,11 +123,13 @@ private:
         try {
             const auto oHostPort = splitAddress(m_strAddress);
             tcp::resolver oResolver(m_oIo);
-            const tcp::endpoint oEndpoint = oResolver.resolve(oHostPort.first, oHostPort.second)->endpoint();
+            const tcp::endpoint oEndpoint
+                = oResolver.resolve(oHostPort.first, oHostPort.second)->endpoint();
             if (!m_oAcceptor.is_open())
                 m_oAcceptor.open(oEndpoint.protocol());
             m_oAcceptor.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes));
-            m_oAcceptor.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes));
+            m_oAcceptor.set_option(
+                boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes));
             m_oAcceptor.set_option(boost::asio::socket_base::reuse_address(true));
             m_oAcceptor.set_option(boost::asio::socket_base::keep_alive(true));
             m_oAcceptor.bind(oEndpoint);
@@ -240,10 +242,7 @@ private:
 
 server::server(boost::asio::io_context &oIo) : m_pImpl(std::make_shared<server_impl>(oIo)) {}
 
-server::~server()
-{
-    m_pImpl->shutdown();
-}
+server::~server() { m_pImpl->shutdown(); }
 
 void server::setClientListCallback(client_list_callback fnCallback)
 {
@@ -255,30 +254,15 @@ void server::setLogCallback(log_callback fnCallback)
     m_pImpl->setLogCallback(std::move(fnCallback));
 }
 
-void server::start(const std::string &strAddress)
-{
-    m_pImpl->start(strAddress);
-}
+void server::start(const std::string &strAddress) { m_pImpl->start(strAddress); }
 
-void server::stop()
-{
-    m_pImpl->stop();
-}
+void server::stop() { m_pImpl->stop(); }
 
-void server::write(const std::string &oFrame)
-{
-    m_pImpl->write(oFrame);
-}
+void server::write(const std::string &oFrame) { m_pImpl->write(oFrame); }
 
-unsigned short server::localPort() const
-{
-    return m_pImpl->localPort();
-}
+unsigned short server::localPort() const { return m_pImpl->localPort(); }
 
-std::size_t server::maxQueuedBytes()
-{
-    return 64u * 1024u * 1024u;
-}
+std::size_t server::maxQueuedBytes() { return 64u * 1024u * 1024u; }
 
 } // namespace hlmsocktcp
 } // namespace qv

@@ -40,7 +40,8 @@ ProjectionInverse &installedInverse()
     return s_fnInverse;
 }
 
-void planeDistanceAndHeading(double dN1, double dE1, double dN2, double dE2, double &dDistance, double &dHeading)
+void planeDistanceAndHeading(double dN1, double dE1, double dN2, double dE2, double &dDistance,
+                             double &dHeading)
 {
     const double dDN = dN2 - dN1;
     const double dDE = dE2 - dE1;
@@ -112,8 +113,8 @@ void nmeaDegMinToDeg(double dLatitude, double dLongitude, double &dLatOut, doubl
     dLonOut = fromDegMin(dLongitude);
 }
 
-int calcCmPerDegree(double dLatitude, double, double dSemiMajor, double dInverseFlattening, double &dCmPerDegLat,
-                    double &dCmPerDegLon)
+int calcCmPerDegree(double dLatitude, double, double dSemiMajor, double dInverseFlattening,
+                    double &dCmPerDegLat, double &dCmPerDegLon)
 {
     const double dF = 1.0 / dInverseFlattening;
     const double dE2 = (2.0 - dF) * dF;
@@ -139,7 +140,8 @@ uint64_t dateTimeToEpochMs(uint64_t nDate, uint64_t nMsOfDay)
     return static_cast<uint64_t>(nTime) * 1000 + nMsOfDay % 1000;
 }
 
-int splitSentenceFields(char *szSentence, char aszFields[][SentenceFieldSize], int nCapacity, int *pnCount)
+int splitSentenceFields(char *szSentence, char aszFields[][SentenceFieldSize], int nCapacity,
+                        int *pnCount)
 {
     if (!szSentence || !pnCount || !aszFields)
         return -1;
@@ -180,8 +182,8 @@ void setDistanceProjectionInverse(ProjectionInverse fnInverse)
     installedInverse() = std::move(fnInverse);
 }
 
-void calcDistanceAndHeading(double dNorthing1, double dEasting1, double dNorthing2, double dEasting2,
-                            double &dDistance, double &dHeading)
+void calcDistanceAndHeading(double dNorthing1, double dEasting1, double dNorthing2,
+                            double dEasting2, double &dDistance, double &dHeading)
 {
     if (g_oGetToken.getTokValueInt("RERUDAZ_COMPASS_USE_GEODESY_LIB") != 0) {
         const double adIn[4] = {dNorthing1, dEasting1, dNorthing2, dEasting2};

@@ -31,11 +31,13 @@ enum { SentenceFieldSize = 50 };
 // into NUL-terminated fields of at most 49 characters; the text after '*' is dropped.
 // Returns 0, or -1 for a null sentence, count or field array, or a sentence without an end
 // in its first 199 characters.
-int splitSentenceFields(char *szSentence, char aszFields[][SentenceFieldSize], int nCapacity, int *pnCount);
+int splitSentenceFields(char *szSentence, char aszFields[][SentenceFieldSize], int nCapacity,
+                        int *pnCount);
 
 // Inverse of the current map projection: northing and easting in centimetres to latitude
 // and longitude in degrees; 0 on success, -1 when it has no answer.
-using ProjectionInverse = std::function<int(double dNorthingCm, double dEastingCm, double &dLat, double &dLon)>;
+using ProjectionInverse
+    = std::function<int(double dNorthingCm, double dEastingCm, double &dLat, double &dLon)>;
 
 // The projection side installs its inverse here; geodesic distances need it.
 void setDistanceProjectionInverse(ProjectionInverse fnInverse);
@@ -44,8 +46,8 @@ void setDistanceProjectionInverse(ProjectionInverse fnInverse);
 // second point, both in centimetres of the current projection. With the settings token
 // "RERUDAZ_COMPASS_USE_GEODESY_LIB" set, measured on WGS 84 through the projection's inverse;
 // else in the plane. A zero plane distance leaves the heading as it was.
-void calcDistanceAndHeading(double dNorthing1, double dEasting1, double dNorthing2, double dEasting2,
-                            double &dDistance, double &dHeading);
+void calcDistanceAndHeading(double dNorthing1, double dEasting1, double dNorthing2,
+                            double dEasting2, double &dDistance, double &dHeading);
 
 // The four-character type of a raw datagram; empty for fewer than 8 bytes.
 QString dgmTypeString(const QByteArray &oDatagram);

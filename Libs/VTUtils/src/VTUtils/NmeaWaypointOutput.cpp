@@ -60,9 +60,15 @@ std::string timeField(uint32_t nTime)
 }
 } // namespace
 
-CNmeaWaypointOutput::CNmeaWaypointOutput() { configure(g_oGetToken.getTokValueStr("RERUDAZ_CSI2_IPADDR")); }
+CNmeaWaypointOutput::CNmeaWaypointOutput()
+{
+    configure(g_oGetToken.getTokValueStr("RERUDAZ_CSI2_IPADDR"));
+}
 
-CNmeaWaypointOutput::CNmeaWaypointOutput(const std::string &strDestination) { configure(strDestination); }
+CNmeaWaypointOutput::CNmeaWaypointOutput(const std::string &strDestination)
+{
+    configure(strDestination);
+}
 
 CNmeaWaypointOutput::~CNmeaWaypointOutput() = default;
 
@@ -96,20 +102,22 @@ void CNmeaWaypointOutput::send(const std::string &strBody)
     if (!m_poSocket)
         return;
     const std::string strSentence = frameSentence(strBody);
-    m_poSocket->writeDatagram(QByteArray(strSentence.data(), static_cast<int>(strSentence.size())), *m_poAddress,
-                              m_nPort);
+    m_poSocket->writeDatagram(QByteArray(strSentence.data(), static_cast<int>(strSentence.size())),
+                              *m_poAddress, m_nPort);
 }
 
-void CNmeaWaypointOutput::sendPVBWR(uint32_t nTime, double dLatitude, double dLongitude, double dBearing,
-                                    double dDistanceNm, const std::string &strWaypointId)
+void CNmeaWaypointOutput::sendPVBWR(uint32_t nTime, double dLatitude, double dLongitude,
+                                    double dBearing, double dDistanceNm,
+                                    const std::string &strWaypointId)
 {
     if (!m_poSocket)
         return;
     const SNmeaPosition oPos = nmeaPosition(dLatitude, dLongitude);
     // The id is cut so that the sentence stays a sentence.
     const std::string strId = strWaypointId.substr(0, 64);
-    send(formatted("PVBWR,%s,%011.6f,%c,%012.6f,%c,%.2f,T,0.0,M,%.4f,N,%s,M", timeField(nTime).c_str(), oPos.dLat,
-                   oPos.cLat, oPos.dLon, oPos.cLon, dBearing, dDistanceNm, strId.c_str()));
+    send(formatted("PVBWR,%s,%011.6f,%c,%012.6f,%c,%.2f,T,0.0,M,%.4f,N,%s,M",
+                   timeField(nTime).c_str(), oPos.dLat, oPos.cLat, oPos.dLon, oPos.cLon, dBearing,
+                   dDistanceNm, strId.c_str()));
 }
 
 void CNmeaWaypointOutput::sendPVWPL(double dLatitude, double dLongitude)

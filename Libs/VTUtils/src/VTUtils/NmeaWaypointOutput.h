@@ -10,7 +10,8 @@ class QUdpSocket;
 // Waypoint sentences ("PVBWR", "PVWPL") to an external chart display over UDP. The
 // destination is the settings token "RERUDAZ_CSI2_IPADDR" ("address:port"); without it the
 // output is disabled and nothing is sent.
-class CNmeaWaypointOutput {
+class CNmeaWaypointOutput
+{
 public:
     CNmeaWaypointOutput();
     // For a destination given directly ("address:port").
@@ -21,8 +22,8 @@ public:
 
     bool isEnabled() const { return m_poSocket != nullptr; }
 
-    void sendPVBWR(uint32_t nTime, double dLatitude, double dLongitude, double dBearing, double dDistanceNm,
-                   const std::string &strWaypointId);
+    void sendPVBWR(uint32_t nTime, double dLatitude, double dLongitude, double dBearing,
+                   double dDistanceNm, const std::string &strWaypointId);
     void sendPVWPL(double dLatitude, double dLongitude);
 
     // "$" body "*" two hexadecimal digits of the XOR of the body, CR LF.

@@ -1,10 +1,8 @@
 #include "VTUtils/QaDatagram.h"
 
-
 namespace {
 
-struct SCommandKeyword
-{
+struct SCommandKeyword {
     int nCommand;
     const char *szKeyword;
 };
@@ -59,10 +57,7 @@ const SCommandKeyword g_aCommands[] = {
 
 } // namespace
 
-CQaDatagram::CQaDatagram(const char *szSentence)
-    : m_oText(szSentence, '\r', "$PQDSX")
-{
-}
+CQaDatagram::CQaDatagram(const char *szSentence) : m_oText(szSentence, '\r', "$PQDSX") {}
 
 CQaDatagram::~CQaDatagram() = default;
 

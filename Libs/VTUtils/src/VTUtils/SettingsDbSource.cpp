@@ -15,7 +15,8 @@ const char *const s_szGroup = "SettingsDatabase";
 
 std::string iniText(const char *szKey, const char *szDefault)
 {
-    const QVariant value = getGuiIniValue(QString::fromLatin1(s_szGroup), QString::fromLatin1(szKey));
+    const QVariant value
+        = getGuiIniValue(QString::fromLatin1(s_szGroup), QString::fromLatin1(szKey));
     return value.isValid() ? value.toString().toStdString() : std::string(szDefault);
 }
 } // namespace
@@ -29,7 +30,10 @@ SSettingsDbSource CSettingsDbSource::fromConfiguration()
     return oSource;
 }
 
-QString CSettingsDbSource::databaseFile() { return getProgramDataDir() + QStringLiteral("vdsx.db"); }
+QString CSettingsDbSource::databaseFile()
+{
+    return getProgramDataDir() + QStringLiteral("vdsx.db");
+}
 
 QString CSettingsDbSource::userOdbcIni()
 {
@@ -67,9 +71,10 @@ bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
     QFile file(strIni);
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return false;
-    const QString strSection = QStringLiteral("\n[%1]\nDescription=V-DSX settings database\n"
-                                              "Driver=SQLite3\nDatabase=%2\n")
-                                   .arg(QString::fromStdString(oSource.strDataSource), databaseFile());
+    const QString strSection
+        = QStringLiteral("\n[%1]\nDescription=V-DSX settings database\n"
+                         "Driver=SQLite3\nDatabase=%2\n")
+              .arg(QString::fromStdString(oSource.strDataSource), databaseFile());
     file.write(strSection.toUtf8());
     file.close();
     return isDataSourceKnown(oSource.strDataSource);

@@ -8,8 +8,7 @@
 // the database file ("vdsx.db" in the configuration folder). Name, user and password come
 // from the "SettingsDatabase" group of gui.ini ("DataSource", "User", "Password"); only the
 // data source name and the user have defaults.
-struct SSettingsDbSource
-{
+struct SSettingsDbSource {
     std::string strDataSource;
     std::string strUser;
     std::string strPassword;

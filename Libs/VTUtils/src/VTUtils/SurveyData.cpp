@@ -60,9 +60,9 @@ QString programDataFile(const char *szName)
 } // namespace
 
 CSurveyData::CSurveyData()
-    : m_poSettings(std::make_unique<QSettings>(programDataFile("SurveyInfo.ini"), QSettings::IniFormat))
-{
-}
+    : m_poSettings(
+        std::make_unique<QSettings>(programDataFile("SurveyInfo.ini"), QSettings::IniFormat))
+{}
 
 CSurveyData::~CSurveyData() { m_poSettings->sync(); }
 
@@ -71,8 +71,10 @@ bool CSurveyData::load(const std::string &strSounderName)
     m_poSettings->sync();
     m_strSounderName = strSounderName;
     m_poSettings->beginGroup(QStringLiteral("Common"));
-    m_strRawDataRoot = m_poSettings->value(QStringLiteral("RawDataRoot"), defaultRawRoot()).toString();
-    m_nGridCells = m_poSettings->value(QStringLiteral("NumGridCells"), QStringLiteral("512")).toInt();
+    m_strRawDataRoot
+        = m_poSettings->value(QStringLiteral("RawDataRoot"), defaultRawRoot()).toString();
+    m_nGridCells
+        = m_poSettings->value(QStringLiteral("NumGridCells"), QStringLiteral("512")).toInt();
     m_poSettings->endGroup();
 
     readSounderGroup();
@@ -82,7 +84,8 @@ bool CSurveyData::load(const std::string &strSounderName)
         // merely contains it ("S10" for "S1") is another survey.
         for (QString &strEntry : m_oPreviousSurveys) {
             if (surveyName(strEntry) == m_strCurrentSurvey)
-                strEntry = surveyName(strEntry) + QLatin1Char(':') + QString::number(m_nCurrentLine);
+                strEntry
+                    = surveyName(strEntry) + QLatin1Char(':') + QString::number(m_nCurrentLine);
         }
         m_oPreviousSurveys.removeDuplicates();
     }
@@ -97,12 +100,16 @@ void CSurveyData::readSounderGroup()
 {
     const QString strGroup = sounderGroup();
     m_poSettings->beginGroup(strGroup);
-    m_strCurrentSurvey =
-        m_poSettings->value(QStringLiteral("CurrentSurvey"), QStringLiteral("Fallback_") + strGroup).toString();
-    m_strProjection = m_poSettings->value(QStringLiteral("Projection"), QStringLiteral("Mercator")).toString();
+    m_strCurrentSurvey
+        = m_poSettings
+              ->value(QStringLiteral("CurrentSurvey"), QStringLiteral("Fallback_") + strGroup)
+              .toString();
+    m_strProjection
+        = m_poSettings->value(QStringLiteral("Projection"), QStringLiteral("Mercator")).toString();
     m_nGridSize = m_poSettings->value(QStringLiteral("GridSize"), QStringLiteral("0")).toInt();
     m_strComment = m_poSettings->value(QStringLiteral("Comment"), QString()).toString();
-    QStringList oPrevious = m_poSettings->value(QStringLiteral("PreviousSurveys"), QStringList()).toStringList();
+    QStringList oPrevious
+        = m_poSettings->value(QStringLiteral("PreviousSurveys"), QStringList()).toStringList();
     oPrevious.removeDuplicates();
     m_oPreviousSurveys = normalisedSurveys(oPrevious);
     m_nCurrentLine = m_poSettings->value(QStringLiteral("CurrLine"), 0).toInt();
@@ -124,7 +131,8 @@ int CSurveyData::modelCellSize()
     };
     for (const SModel &oModel : kModels) {
         if (m_strSounderName.rfind(oModel.szPrefix, 0) == 0)
-            return m_poSettings->value(QLatin1String(oModel.szKey), QLatin1String(oModel.szDefault)).toInt();
+            return m_poSettings->value(QLatin1String(oModel.szKey), QLatin1String(oModel.szDefault))
+                .toInt();
     }
     return 100;
 }
@@ -170,7 +178,8 @@ QString CSurveyData::gridDataRoot()
 
 std::string CSurveyData::getRawDataRoot()
 {
-    m_strRawDataRoot = m_poSettings->value(QStringLiteral("Common/RawDataRoot"), defaultRawRoot()).toString();
+    m_strRawDataRoot
+        = m_poSettings->value(QStringLiteral("Common/RawDataRoot"), defaultRawRoot()).toString();
     return m_strRawDataRoot.toStdString();
 }
 
@@ -196,15 +205,18 @@ void CSurveyData::setGridDataRoot(const std::string &strPath)
 
 void CSurveyData::setCommonDataPath(const std::string &strPath)
 {
-    m_poSettings->setValue(QStringLiteral("Common/CommonDataPath"), QString::fromStdString(strPath));
+    m_poSettings->setValue(QStringLiteral("Common/CommonDataPath"),
+                           QString::fromStdString(strPath));
     m_poSettings->sync();
 }
 
 std::string CSurveyData::copyProjectionSetup()
 {
     static const QString s_strProjDir = getProgramDataDir() + QStringLiteral("proj4/");
-    const QString strSource = QStringLiteral("%1/%2.projsetup").arg(QDir::cleanPath(s_strProjDir), m_strProjection);
-    const QString strFolder = QDir::cleanPath(gridDataRoot()) + QLatin1Char('/') + m_strCurrentSurvey;
+    const QString strSource
+        = QStringLiteral("%1/%2.projsetup").arg(QDir::cleanPath(s_strProjDir), m_strProjection);
+    const QString strFolder
+        = QDir::cleanPath(gridDataRoot()) + QLatin1Char('/') + m_strCurrentSurvey;
     if (!QFileInfo::exists(strFolder))
         QDir().mkpath(strFolder);
     const QString strDest = strFolder + QStringLiteral("/dsx_projv6.txt");

@@ -19,7 +19,8 @@ struct SGridIndexInfo {
 // Per-sounder survey set-up (current survey, projection, grid size, previous surveys with
 // the line reached) and the data folders common to all sounders, kept in "SurveyInfo.ini"
 // of the configuration folder. Used for one load or change and then let go.
-class CSurveyData {
+class CSurveyData
+{
 public:
     CSurveyData();
     virtual ~CSurveyData();

@@ -52,7 +52,8 @@ void CTCPCommThread::start()
     m_oWake.tryAcquire(m_oWake.available());
     m_poThread = new QThread;
     moveToThread(m_poThread);
-    connect(m_poThread, &QThread::started, this, &CTCPCommThread::connectToServer, Qt::DirectConnection);
+    connect(m_poThread, &QThread::started, this, &CTCPCommThread::connectToServer,
+            Qt::DirectConnection);
     connect(m_poThread, &QThread::started, this, &CTCPCommThread::process, Qt::DirectConnection);
     m_poThread->start();
 }
@@ -85,7 +86,8 @@ void CTCPCommThread::connectToServer()
     }
     m_bPacketInSocket = false;
     if (m_nSocketDescriptor == 0) {
-        qDebug() << "CTCPCommThread::connectToServer - ERROR - Socket descriptor not set. Unable to connect.";
+        qDebug() << "CTCPCommThread::connectToServer - ERROR - Socket descriptor not set. Unable "
+                    "to connect.";
         return;
     }
     m_poSocket = new QTcpSocket;
@@ -151,7 +153,8 @@ bool CTCPCommThread::sendFirst(const QByteArray &abPacket)
 {
     refreshState();
     if (!isConnected()) {
-        qDebug() << "CTCPCommThread::send_data(): Problem transferring data. TCP socket not conneted.";
+        qDebug()
+            << "CTCPCommThread::send_data(): Problem transferring data. TCP socket not conneted.";
         // Without a socket the loop would spin: take a newly handed-over one, else wait.
         if (m_nNewDescriptor.load() != 0)
             connectToServer();

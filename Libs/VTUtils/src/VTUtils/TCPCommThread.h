@@ -14,14 +14,13 @@ class QTcpSocket;
 class QThread;
 
 // Pauses and waits of the sender. The defaults are the station's; tests shorten them.
-struct STcpSendTiming
-{
-    int nInitialPauseMs = 500;  // first retry pause of a sender
-    int nSuccessPauseMs = 25;   // retry pause after a successful send
+struct STcpSendTiming {
+    int nInitialPauseMs = 500; // first retry pause of a sender
+    int nSuccessPauseMs = 25;  // retry pause after a successful send
     int nMaxPauseMs = 500000;
-    int nWriteWaitMs = 30000;   // how long one attempt waits for the packet to leave
+    int nWriteWaitMs = 30000; // how long one attempt waits for the packet to leave
     int nConnectWaitMs = 1000;
-    int nIdlePauseMs = 1000;    // between reports while no socket is connected
+    int nIdlePauseMs = 1000; // between reports while no socket is connected
     int nMaxAttempts = 50;
 };
 

@@ -5,7 +5,8 @@
 // Exclusive lock on bytes 0..255 of the token lock file, held for the lifetime of the
 // object. Open-file-description locks are used so that the lock excludes other threads of
 // this process (each lock opens its own description) as well as other processes.
-class CTokenFileLock {
+class CTokenFileLock
+{
 public:
     enum { MaxTries = 100, RetryIntervalMs = 100 };
 

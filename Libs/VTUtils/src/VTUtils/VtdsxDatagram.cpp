@@ -20,8 +20,7 @@ locale_t cLocale()
 
 CVtdsxDatagram::CVtdsxDatagram(const char *szSentence, bool bNmea)
     : m_oText(szSentence, bNmea ? '\n' : '\r', bNmea ? nullptr : "$VTDSX")
-{
-}
+{}
 
 CVtdsxDatagram::~CVtdsxDatagram() = default;
 

@@ -64,9 +64,10 @@ void CWatchDogInterface::sendSentence(const QString &strText)
 
 void CWatchDogInterface::wd_join()
 {
-    const QString strSentence = QStringLiteral("%1,1,%2,20,%3,%4,%5,Running*aa\n")
-                                    .arg(sentencePrefix(), idText(m_nInstanceId), m_strApplicationName,
-                                         m_strCommandLine, QString::number(m_nJoinFlag));
+    const QString strSentence
+        = QStringLiteral("%1,1,%2,20,%3,%4,%5,Running*aa\n")
+              .arg(sentencePrefix(), idText(m_nInstanceId), m_strApplicationName, m_strCommandLine,
+                   QString::number(m_nJoinFlag));
     sendSentence(strSentence);
 }
 
@@ -82,7 +83,8 @@ void CWatchDogInterface::wd_leave()
 
 QString CWatchDogInterface::textSentence(int nCode, const QString &strText) const
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(sentencePrefix(), QString::number(nCode), idText(m_nInstanceId), strText);
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(sentencePrefix(), QString::number(nCode), idText(m_nInstanceId), strText);
 }
 
 void CWatchDogInterface::wd_info(QString strText) { sendSentence(textSentence(3, strText)); }

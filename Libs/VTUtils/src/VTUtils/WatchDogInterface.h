@@ -11,7 +11,8 @@ class QUdpSocket;
 // Client of the local watchdog: announces the station with a join sentence every 10 s,
 // says when it leaves and passes texts on, as "$VTWDG" sentences in UDP datagrams to
 // 127.0.0.1 at the configured port.
-class CWatchDogInterface : public QObject {
+class CWatchDogInterface : public QObject
+{
     Q_OBJECT
 public:
     explicit CWatchDogInterface(QObject *poParent = nullptr);
