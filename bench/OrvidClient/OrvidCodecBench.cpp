@@ -51,7 +51,8 @@ void pointBufferDecode(benchmark::State &state)
     for (auto _ : state) {
         CCompactReader oReader(vec.data(), vec.size());
         const auto oHeader = Vorn::Orvid::Codec::read<MessageHeader>(oReader);
-        const auto oBody = Vorn::Orvid::Codec::read<orvidtest::PointAppendProbe>(oReader);
+        const auto oBody
+            = Vorn::Orvid::Codec::read<Extensions::Quarn::AddToPointBufferMessage>(oReader);
         benchmark::DoNotOptimize(oHeader.Type.data());
         benchmark::DoNotOptimize(oBody.Positions.data());
     }

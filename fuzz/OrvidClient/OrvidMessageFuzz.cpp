@@ -54,7 +54,7 @@ const std::map<std::string, std::function<void(CCompactReader &)>> &readers()
         add<MouseAction>(map);
         add<KeyboardAction>(map);
         add<orvidtest::ValueProbe>(map);
-        add<orvidtest::PointAppendProbe>(map);
+        add<Extensions::Quarn::AddToPointBufferMessage>(map);
         return map;
     }();
     return s_map;

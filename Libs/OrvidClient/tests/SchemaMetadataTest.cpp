@@ -28,8 +28,8 @@ TEST(SchemaMetadata, namesAndQualifiedNames)
     EXPECT_EQ(CreateObjectMessage::s_oMetadata.strQualifiedName,
               "Vantrel.Vorn.Orvid.CreateObjectMessage");
     EXPECT_EQ(MessageHeader::s_oMetadata.strQualifiedName, "Vantrel.Vorn.Orvid.MessageHeader");
-    EXPECT_EQ(orvidtest::PointAppendProbe::s_oMetadata.strQualifiedName,
-              "Vantrel.Vorn.Orvid.Extensions.Quarn.PointAppendProbe");
+    EXPECT_EQ(Extensions::Quarn::AddToPointBufferMessage::s_oMetadata.strQualifiedName,
+              "Vantrel.Vorn.Orvid.Extensions.Quarn.AddToPointBufferMessage");
     EXPECT_TRUE(Color::s_oMetadata.mapAttributes.empty());
 }
 

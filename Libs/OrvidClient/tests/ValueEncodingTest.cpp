@@ -129,12 +129,13 @@ TEST(ValueEncoding, decodedValuesAreTheOnesWritten)
 
 TEST(ValueEncoding, largeDoubleListRoundTrips)
 {
-    const PointAppendProbe oMessage = makePointAppend(10000);
+    const auto oMessage = makePointAppend(10000);
     const Bytes vec = encode(oMessage);
     // Message end, id field (header + 2-byte varint), base end, list field header, element
     // type, 3-byte count, the raw doubles, struct end.
     EXPECT_EQ(vec.size(), 1u + 3 + 1 + 1 + 1 + 3 + 30000 * 8 + 1);
-    const PointAppendProbe oBack = decode<PointAppendProbe>(vec);
+    const auto oBack
+        = decode<Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage>(vec);
     EXPECT_EQ(oBack.Id, 4242u);
     EXPECT_EQ(oBack.Positions, oMessage.Positions);
 }

@@ -33,9 +33,22 @@ std::string toHex(const Bytes &vec)
     return str;
 }
 
-PointAppendProbe makePointAppend(size_t nPoints)
+std::string goldenMismatches(const std::vector<SGolden> &vecRows)
 {
-    PointAppendProbe o;
+    std::string strReport;
+    for (const SGolden &oRow : vecRows) {
+        const std::string strExpected = toHex(hex(oRow.strExpectedHex));
+        const std::string strActual = toHex(oRow.vecEncoded);
+        if (strExpected != strActual)
+            strReport += oRow.strName + "\n  expected " + strExpected + "\n  actual   " + strActual
+                         + "\n";
+    }
+    return strReport;
+}
+
+::Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage makePointAppend(size_t nPoints)
+{
+    ::Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage o;
     o.Id = 4242;
     o.Positions.resize(nPoints * 3);
     for (size_t i = 0; i < nPoints; ++i) {

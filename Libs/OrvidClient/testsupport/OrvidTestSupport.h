@@ -39,14 +39,19 @@ using ::Vorn::Orvid::Codec::NoBase;
     F(300, FarId, int32_t, 0)
 VORN_SCHEMA_STRUCT(ValueProbe, NoBase, Core)
 
-// A large point append: the shape of the survey-grid extension's point-buffer message,
-// declared here (one entry, like any other message) for the benchmark and the tests.
-#define VORN_FIELDS_PointAppendProbe(F) F(0, Positions, std::vector<double>, {})
-VORN_SCHEMA_STRUCT(PointAppendProbe, ::Vantrel::Vorn::Orvid::UpdateObjectMessage, Quarn)
-
 // Parses a hex string such as "01 10 C8 01" (blanks ignored).
 Bytes hex(const std::string &strHex);
 std::string toHex(const Bytes &vec);
+
+// One row of a golden table: what our writer made, and the bytes worked out by hand.
+struct SGolden {
+    std::string strName;
+    Bytes vecEncoded;
+    std::string strExpectedHex;
+};
+
+// One line per row whose bytes differ (name, expected, actual); empty when all agree.
+std::string goldenMismatches(const std::vector<SGolden> &vecRows);
 
 template <class T>
 Bytes encode(const T &oStruct)
@@ -68,7 +73,7 @@ T decode(const Bytes &vec)
     return oStruct;
 }
 
-// A point append of nPoints points (three doubles each), id set.
-PointAppendProbe makePointAppend(size_t nPoints);
+// A point-buffer append of nPoints points (three doubles each), id set.
+::Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage makePointAppend(size_t nPoints);
 
 } // namespace orvidtest

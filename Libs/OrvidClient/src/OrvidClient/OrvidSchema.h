@@ -9,5 +9,8 @@
 #include "OrvidClient/SchemaInteraction.h"
 #include "OrvidClient/SchemaLabels.h"
 #include "OrvidClient/SchemaNavigation.h"
+#include "OrvidClient/SchemaQuarn.h"
+#include "OrvidClient/SchemaQueries.h"
+#include "OrvidClient/SchemaRasterTerrain.h"
 #include "OrvidClient/SchemaSceneObjects.h"
 #include "OrvidClient/SchemaViewer.h"

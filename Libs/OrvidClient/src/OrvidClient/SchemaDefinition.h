@@ -32,8 +32,9 @@ struct NoBase {};
 } // namespace Orvid
 } // namespace Vorn
 
-// A member may carry the name of its own type (PositionData PositionData); declaring it
-// through a type alias reached by a qualified name keeps that legal. The namespace-level
+// A member may carry the name of its own type (PositionData PositionData) or of its
+// struct's base (ErrorMessage::Message); declaring both through aliases reached by a
+// qualified name keeps that legal. The namespace-level
 // aliases end in '_' so that a field named like a struct (Material of type MaterialData)
 // cannot change what a later field's type means.
 #define VORN_SCHEMA_TYPE_ALIAS(nId, Name, Type, Default) using Name##_ = Type;
@@ -50,12 +51,13 @@ struct NoBase {};
     namespace Struct##FieldTypes                                                                   \
     {                                                                                              \
         namespace Self_ = Struct##FieldTypes;                                                      \
+        using Base_ = Base;                                                                        \
         VORN_FIELDS_##Struct(VORN_SCHEMA_TYPE_ALIAS) struct Members {                              \
             VORN_FIELDS_##Struct(VORN_SCHEMA_MEMBER_ALIAS)                                         \
         };                                                                                         \
     }                                                                                              \
-    struct Struct : Base {                                                                         \
-        using BaseType = Base;                                                                     \
+    struct Struct : Struct##FieldTypes::Base_ {                                                    \
+        using BaseType = Struct##FieldTypes::Base_;                                                \
         using FieldTypes_ = Struct##FieldTypes::Members;                                           \
         VORN_FIELDS_##Struct(                                                                      \
             VORN_SCHEMA_MEMBER) static const ::Vorn::Orvid::Codec::SStructMetadata s_oMetadata;    \
