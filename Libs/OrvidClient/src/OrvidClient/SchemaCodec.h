@@ -285,6 +285,20 @@ void skipElements(CCompactReader &oReader, EDataType eElement, uint32_t nCount)
         oReader.skip(eElement);
 }
 
+// Whether E is read in bulk: elements of a fixed wire size that decode to no more memory than
+// that size or twice it, so that a count checked against the bytes left bounds the vector.
+template <class E>
+bool isBulkElement(EDataType eElement)
+{
+    static_cast<void>(eElement);
+    if constexpr (std::is_same_v<E, double>)
+        return eElement == EDataType::Double;
+    else if constexpr (std::is_same_v<
+                           E, float> || std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>)
+        return true;
+    return false;
+}
+
 template <class T>
 void readVector(CCompactReader &oReader, T &vec)
 {
@@ -297,23 +311,26 @@ void readVector(CCompactReader &oReader, T &vec)
         return;
     }
     vec.clear();
-    vec.resize(nCount);
-    if constexpr (std::is_same_v<E, double>) {
-        if (eElement == EDataType::Double) {
+    if (isBulkElement<E>(eElement)) {
+        vec.resize(nCount);
+        if constexpr (std::is_same_v<E, double>)
             oReader.readDoubles(vec.data(), nCount);
-            return;
-        }
-    } else if constexpr (std::is_same_v<E, float>) {
-        oReader.readFloats(vec.data(), nCount);
-        return;
-    } else if constexpr (std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>) {
-        oReader.readBytes(reinterpret_cast<uint8_t *>(vec.data()), nCount);
+        else if constexpr (std::is_same_v<E, float>)
+            oReader.readFloats(vec.data(), nCount);
+        else if constexpr (std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>)
+            oReader.readBytes(reinterpret_cast<uint8_t *>(vec.data()), nCount);
         return;
     }
+    // Any other element may take one byte on the wire and far more in memory (an empty
+    // struct), so the announced count is not allocated up front: the vector grows as
+    // elements arrive, and a forged count ends in a truncation while memory stays a small
+    // multiple of what was actually read.
+    constexpr size_t kReserveBytes = 4096;
+    vec.reserve(std::min<size_t>(nCount, std::max<size_t>(1, kReserveBytes / sizeof(E))));
     for (uint32_t i = 0; i < nCount; ++i) {
         E element{};
         readValue(oReader, eElement, element);
-        vec[i] = std::move(element);
+        vec.push_back(std::move(element));
     }
 }
 
