@@ -1,20 +1,26 @@
-// Reader of the viewer pipe: a stream of header + body pairs. Known bodies are decoded,
-// re-encoded and decoded again (the two encodings must agree); unknown ones are skipped as
-// structs. The whole input is also read as the every-type probe. Refusals are fine;
-// crashes, sanitizer reports and unstable round trips are not.
+// Reader of the viewer pipe: a stream of header + body pairs, read the way the transport
+// reads it, through the table of incoming readers (twenty core messages, four of the
+// survey-grid extension). The same stream is then replayed with a typed round trip per
+// message and per record that messages carry: decoded, re-encoded and decoded again, the
+// two encodings must agree. The whole input is also read as the every-type probe.
+// Refusals are fine; crashes, sanitizer reports and unstable round trips are not.
+#include "OrvidClient/MessageTypes.h"
 #include "OrvidTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <map>
 #include <string>
 
 using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
 using Vorn::Orvid::Codec::CCompactReader;
+using Vorn::Orvid::Codec::CIncomingReaders;
 
 namespace {
+
+using RoundTrip = void (*)(CCompactReader &);
 
 template <class T>
 void roundTrip(CCompactReader &oReader)
@@ -29,45 +35,72 @@ void roundTrip(CCompactReader &oReader)
     }
 }
 
-template <class T>
-void add(std::map<std::string, std::function<void(CCompactReader &)>> &map)
+template <class... T>
+void add(std::map<std::string, RoundTrip> &map)
 {
-    map[T::s_oMetadata.strQualifiedName] = &roundTrip<T>;
+    (map.emplace(T::s_oMetadata.strQualifiedName, &roundTrip<T>), ...);
 }
 
-const std::map<std::string, std::function<void(CCompactReader &)>> &readers()
+const CIncomingReaders &incomingReaders()
+{
+    static const CIncomingReaders s_oReaders = [] {
+        CIncomingReaders o;
+        Vorn::Orvid::Codec::addCoreIncomingReaders(o);
+        Vorn::Orvid::Codec::addQuarnIncomingReaders(o);
+        return o;
+    }();
+    return s_oReaders;
+}
+
+const std::map<std::string, RoundTrip> &roundTrips()
 {
     static const auto s_map = [] {
-        std::map<std::string, std::function<void(CCompactReader &)>> map;
-        add<Message>(map);
-        add<TerminatedMessage>(map);
-        add<ViewerMessage>(map);
-        add<NavigationMessage>(map);
-        add<QueryMessage>(map);
-        add<ResponseMessage>(map);
-        add<ObjectCreatedMessage>(map);
-        add<CreateOverlayMessage>(map);
-        add<PositionData>(map);
-        add<RotationData>(map);
-        add<CameraData>(map);
-        add<LabelStyle>(map);
-        add<MouseAction>(map);
-        add<KeyboardAction>(map);
-        add<orvidtest::ValueProbe>(map);
-        add<Extensions::Quarn::AddToPointBufferMessage>(map);
+        std::map<std::string, RoundTrip> map;
+        // Every incoming message.
+        add<ViewerCreatedMessage, ViewerDestroyedMessage, ExtensionLoadedMessage,
+            RasterCreatedMessage, QueryNavigationStateResponseMessage,
+            QueryObjectDistanceResponseMessage, QueryInteractionActionsResponseMessage,
+            QueryProjectedCoordinatesResponseMessage, QueryTerrainColorsResponseMessage,
+            QueryTerrainElevationsResponseMessage, ListObjectsResponseMessage, MouseEventMessage,
+            MouseMovedMessage, KeyboardEventMessage, ObjectPickedMessage, ShowContextMenuMessage,
+            MeasurementMessage, HandshakeMessage, ErrorMessage, TerminatedMessage>(map);
+        add<Quarn::SurveyStaticMetaInfoMessage, Quarn::SurveyExtentUpdatedMessage,
+            Quarn::SurveyZRangeUpdatedMessage, Quarn::SurveyPropertyRangeUpdatedMessage>(map);
+        // The records and bases they carry, readable on their own for the seeds that name them.
+        add<Message, ViewerMessage, NavigationMessage, QueryMessage, ResponseMessage,
+            ObjectCreatedMessage, CreateOverlayMessage, PositionData, RotationData, CameraData,
+            LabelStyle, MouseAction, KeyboardAction, CameraStateData, CommonRasterData, Extents,
+            TilingInfo, QueryObjectDistanceMessage, QueryProjectedCoordinatesMessage,
+            QueryTerrainColorsMessage, QueryTerrainElevationsMessage, Quarn::FloatRange,
+            Quarn::AddToPointBufferMessage, orvidtest::ValueProbe>(map);
+        // The reader table and this map must not drift apart.
+        for (const std::string &strName : incomingReaders().typeNames())
+            if (map.count(strName) == 0) {
+                std::fprintf(stderr, "no round trip for %s\n", strName.c_str());
+                std::abort();
+            }
         return map;
     }();
     return s_map;
 }
 
-void readStream(const uint8_t *pnData, size_t nSize)
+void readAsTransport(const uint8_t *pnData, size_t nSize)
+{
+    CCompactReader oReader(pnData, nSize);
+    try {
+        while (oReader.remaining() != 0)
+            incomingReaders().readMessage(oReader);
+    } catch (const std::exception &) {}
+}
+
+void readWithRoundTrips(const uint8_t *pnData, size_t nSize)
 {
     CCompactReader oReader(pnData, nSize);
     try {
         while (oReader.remaining() != 0) {
             const MessageHeader oHeader = Vorn::Orvid::Codec::read<MessageHeader>(oReader);
-            const auto it = readers().find(oHeader.Type);
-            if (it != readers().end())
+            const auto it = roundTrips().find(oHeader.Type);
+            if (it != roundTrips().end())
                 it->second(oReader);
             else
                 oReader.skip(Vorn::Orvid::Codec::EDataType::Struct);
@@ -79,7 +112,8 @@ void readStream(const uint8_t *pnData, size_t nSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pnData, size_t nSize)
 {
-    readStream(pnData, nSize);
+    readAsTransport(pnData, nSize);
+    readWithRoundTrips(pnData, nSize);
     try {
         CCompactReader oReader(pnData, nSize);
         roundTrip<orvidtest::ValueProbe>(oReader);
