@@ -52,6 +52,9 @@ public:
     std::string readString();
     std::u16string readWString();
 
+    // The next nBytes of the input, which stay owned by the caller of the constructor.
+    const uint8_t *readRaw(size_t nBytes) { return take(nBytes); }
+
     void readFloats(float *pfOut, size_t nCount);
     void readDoubles(double *pdOut, size_t nCount);
     void readBytes(uint8_t *pnOut, size_t nCount);

@@ -7,6 +7,7 @@
 #include "OrvidClient/CompactReader.h"
 #include "OrvidClient/CompactWriter.h"
 #include "OrvidClient/DecodeError.h"
+#include "OrvidClient/Endian.h"
 #include "OrvidClient/SchemaDefinition.h"
 
 #include <algorithm>
@@ -311,15 +312,13 @@ void readVector(CCompactReader &oReader, T &vec)
         return;
     }
     vec.clear();
-    if (isBulkElement<E>(eElement)) {
-        vec.resize(nCount);
-        if constexpr (std::is_same_v<E, double>)
-            oReader.readDoubles(vec.data(), nCount);
-        else if constexpr (std::is_same_v<E, float>)
-            oReader.readFloats(vec.data(), nCount);
-        else if constexpr (std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>)
-            oReader.readBytes(reinterpret_cast<uint8_t *>(vec.data()), nCount);
-        return;
+    if constexpr (std::is_arithmetic_v<E>) {
+        if (isBulkElement<E>(eElement)) {
+            const uint8_t *pnValues = oReader.readRaw(size_t(nCount) * sizeof(E));
+            vec.assign(CPackedIterator<E>(pnValues),
+                       CPackedIterator<E>(pnValues + size_t(nCount) * sizeof(E)));
+            return;
+        }
     }
     // Any other element may take one byte on the wire and far more in memory (an empty
     // struct), so the announced count is not allocated up front: the vector grows as
