@@ -61,9 +61,15 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
     return guardedLocked(RTD_SITE, true, [&] { return storeLocked(oDgm); });
 }
 
+bool CRtdDepthBuffer::hasValidHeads(const CRtdByteReader &oDgm)
+{
+    const uint8_t nHeads = oDgm.u8(30);
+    return nHeads < 2 || (nHeads == 2 && oDgm.u8(29) <= 1);
+}
+
 CRtdDepthRecord *CRtdDepthBuffer::joinablePending(const CRtdByteReader &oDgm) const
 {
-    if (oDgm.u8(30) <= 1)
+    if (oDgm.u8(30) != 2)
         return nullptr;
     const bool b0 = !m_poPending->getHead(0).bEmpty, b1 = !m_poPending->getHead(1).bEmpty;
     if (b0 == b1)
@@ -85,6 +91,11 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
 {
     if (oDgm.u8(27) != 0)
         return true;
+    // A head this buffer cannot place would write its beams over another datagram's head.
+    if (!hasValidHeads(oDgm)) {
+        refuse(kBadFormat);
+        return true;
+    }
     const uint16_t nPing = oDgm.u16(22);
     if (m_bNdf)
         m_nLastTime = oDgm.u32(12);
@@ -128,10 +139,6 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
         m_poPending = poRecord;
         return true;
     }
-    // A joining datagram that announces other than two heads publishes the pending record
-    // itself; it must not stay pending, or the next ping would add it to the ring again.
-    if (poRecord == m_poPending)
-        m_poPending = nullptr;
     publish(poRecord);
     if (m_bStoreLog) {
         const std::string strLine = "Store record: ping "
@@ -145,7 +152,7 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
 void CRtdDepthBuffer::fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm)
 {
     const bool bDual = oDgm.u8(30) == 2;
-    const unsigned h = bDual ? (oDgm.u8(29) & 1u) : 0u;
+    const unsigned h = bDual ? oDgm.u8(29) : 0u;
     oRecord.m_bDualHead = bDual ? 1 : 0;
     SRtdDepthHead &oHead = oRecord.head(h);
     if (oHead.bEmpty) {

@@ -45,6 +45,8 @@ protected:
 
 private:
     bool storeLocked(const CRtdByteReader &oDgm);
+    // One head, or receiver 0 or 1 of two: the only heads a record has room for.
+    static bool hasValidHeads(const CRtdByteReader &oDgm);
     void publish(CRtdDepthRecord *poRecord);
     CRtdDepthRecord *joinablePending(const CRtdByteReader &oDgm) const;
     void fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm);
