@@ -118,14 +118,19 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         nSamplesAt = kLegacyFixedSize;
     }
     r.m_nNumSamples = oDgm.u16(28);
+    // A line that announces more samples than it carries ends in its trailer, which is
+    // no sample.
+    const size_t nTrailer
+        = bNdf ? SRtdNdfDgmHeader::kTrailerSize : SRtdLegacyDgmHeader::kTrailerSize;
+    const CRtdByteReader oBody(oDgm.data(), oDgm.size() - std::min(oDgm.size(), nTrailer));
     const unsigned n = std::min<unsigned>(r.m_nCapacity, r.m_nNumSamples);
     for (unsigned i = 0; i < n; ++i) {
         const size_t at = nSamplesAt + size_t(kSampleSize) * i;
-        if (!oDgm.has(at, kSampleSize))
+        if (!oBody.has(at, kSampleSize))
             break;
-        r.m_anAmplitude[i] = oDgm.i8(at);
-        r.m_anFiltAmplitude[i] = oDgm.i8(at + 1);
-        r.m_anPhase[i] = oDgm.i16(at + 2);
+        r.m_anAmplitude[i] = oBody.i8(at);
+        r.m_anFiltAmplitude[i] = oBody.i8(at + 1);
+        r.m_anPhase[i] = oBody.i16(at + 2);
     }
 }
 

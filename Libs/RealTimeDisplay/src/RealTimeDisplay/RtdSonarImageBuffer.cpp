@@ -85,8 +85,9 @@ bool CRtdSonarImageBuffer::store(void *pData, long nLen)
         r->m_nSeqCounter = h.nCounter;
         r->m_nSerial = h.nSerial;
         r->m_nWindowId = oDgm.u16(16);
-        // Only the cells that arrived are copied.
-        const size_t nArrived = nSize - kFixedSize;
+        // Only the cells that arrived are copied; the trailer that ends the line is no cell.
+        const size_t nBodyEnd = nSize - std::min<size_t>(nSize, SRtdLegacyDgmHeader::kTrailerSize);
+        const size_t nArrived = nBodyEnd > kFixedSize ? nBodyEnd - kFixedSize : 0;
         const unsigned k = unsigned(std::min<size_t>({oDgm.u16(18), r->m_nCapacity, nArrived}));
         if (k)
             r->setCells(reinterpret_cast<const int8_t *>(oDgm.data() + kFixedSize),
