@@ -3,8 +3,45 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
+#include <stdexcept>
+
+namespace {
+
+// Installation texts write '.' whatever the locale of the station: numbers are read in
+// the C locale, as the sentence parsers do.
+locale_t cLocale()
+{
+    static const locale_t oLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return oLocale;
+}
+
+long readLong(const char *szValue) { return ::strtol_l(szValue, nullptr, 10, cLocale()); }
+
+float readFloat(const char *szValue) { return ::strtof_l(szValue, nullptr, cLocale()); }
+
+// std::stof in the C locale, with its errors: no number is invalid_argument("stof"), a
+// value beyond float range out_of_range("stof").
+float readFloatStrict(const std::string &strValue)
+{
+    const char *szValue = strValue.c_str();
+    char *pEnd = nullptr;
+    const int nSavedErrno = errno;
+    errno = 0;
+    const float fValue = ::strtof_l(szValue, &pEnd, cLocale());
+    const int nErrno = errno;
+    errno = nSavedErrno;
+    if (pEnd == szValue)
+        throw std::invalid_argument("stof");
+    if (nErrno == ERANGE)
+        throw std::out_of_range("stof");
+    return fValue;
+}
+
+} // namespace
 
 CRtdInstallParamRecord::CRtdInstallParamRecord(int bNdf) : m_bNdf(bNdf ? 1 : 0) {}
 
@@ -115,7 +152,7 @@ bool CRtdInstallParamRecord::getIntParam(const char *szKey, unsigned *pnValue) c
     const char *szValue = findValue(szKey);
     if (!szValue || !pnValue)
         return false;
-    *pnValue = static_cast<unsigned>(std::strtol(szValue, nullptr, 10));
+    *pnValue = static_cast<unsigned>(readLong(szValue));
     return true;
 }
 
@@ -126,7 +163,7 @@ bool CRtdInstallParamRecord::getFloatParam(const char *szKey, float *pfValue) co
     const char *szValue = findValue(szKey);
     if (!szValue || !pfValue)
         return false;
-    *pfValue = std::strtof(szValue, nullptr);
+    *pfValue = readFloat(szValue);
     return true;
 }
 
@@ -148,7 +185,7 @@ bool CRtdInstallParamRecord::getGroupFloatParam(const char *szGroup, const char 
     if (nEq == std::string::npos)
         return false;
     const size_t nEnd = strText.find(';', nEq);
-    *pfValue = std::stof(
+    *pfValue = readFloatStrict(
         strText.substr(nEq + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nEq - 1));
     return true;
 }
