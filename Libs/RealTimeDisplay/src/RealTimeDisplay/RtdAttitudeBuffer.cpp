@@ -140,7 +140,7 @@ bool CRtdAttitudeBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x41, pData, nSize);
     if (!bLegacy && !isNdfDgm("#SKM", pData, nSize)) {
         refuse(kBadFormat);

@@ -31,16 +31,19 @@ char *copyName(const char *szName)
 
 } // namespace
 
-void rtdLogBufferException(const SRtdSite &oSite, const char *szWhat)
+void rtdLogException(ERtdGuardLog eLog, const SRtdSite &oSite, const char *szWhat) noexcept
 {
     try {
+        static log4cplus::Logger oDoubleBufferLogger
+            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
         log4cplus::tstring strText = LOG4CPLUS_TEXT("***EXCEPTION***");
         if (szWhat) {
             strText += LOG4CPLUS_TEXT(" ");
             strText += LOG4CPLUS_C_STR_TO_TSTRING(szWhat);
         }
-        bufferLogger().log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine,
-                           oSite.szFunc);
+        log4cplus::Logger &oLogger
+            = eLog == ERtdGuardLog::eDoubleBuffers ? oDoubleBufferLogger : bufferLogger();
+        oLogger.log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine, oSite.szFunc);
     } catch (...) {
         // Logging the failure must not raise a second one at the component's edge.
     }

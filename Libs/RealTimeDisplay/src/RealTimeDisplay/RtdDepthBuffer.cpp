@@ -53,7 +53,7 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The entries start after a fixed block; a shorter datagram has nothing to read.
     if (!acceptNdf(isNdfDgm("#MPD", pData, nSize), pData, nSize, kFixedSize))
         return true;

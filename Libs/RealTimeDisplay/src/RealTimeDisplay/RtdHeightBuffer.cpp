@@ -10,7 +10,7 @@ bool CRtdHeightBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The height lies past the common header; a datagram without it is no height datagram.
     if (!acceptLegacy(isLegacyDgm(0x68, pData, nSize), pData, nSize, kMinBodySize))
         return true;

@@ -238,7 +238,7 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x49, pData, nSize);
     const bool bIip = !bLegacy && isNdfDgm("#IIP", pData, nSize);
     const bool bIpu = !bLegacy && !bIip && isNdfDgm("#IPU", pData, nSize);

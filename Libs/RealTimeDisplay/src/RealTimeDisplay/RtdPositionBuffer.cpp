@@ -8,7 +8,7 @@ bool CRtdPositionBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The position and its descriptor lie past the common header.
     const bool bIsType = isLegacyDgm(0x50, pData, nSize) || isLegacyDgm(0x51, pData, nSize);
     if (!acceptLegacy(bIsType, pData, nSize, kMinSize))

@@ -60,7 +60,7 @@ bool CRtdRuntimeParamBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (!acceptLegacy(isLegacyDgm(0x52, pData, nSize), pData, nSize, 0))
         return true;
     if (nSize != MxXRuntimeRec::kSize) {
@@ -100,7 +100,7 @@ bool CRtdPingInfoBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (nSize != SRtdPingInfo::kSize) {
         refuse(kBadFormat);
         return true;

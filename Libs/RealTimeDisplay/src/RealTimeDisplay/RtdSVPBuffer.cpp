@@ -61,7 +61,7 @@ bool CRtdSVPBuffer::store(void *pData, long nLen)
     qDebug("SVP Data recevied");
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (isLegacyDgm(0x55, pData, nSize))
         return storeMxxFmt(pData, nLen);
     if (isNdfDgm("#SVP", pData, nSize))
@@ -89,7 +89,7 @@ CRtdSVPRecord *CRtdSVPBuffer::recordFor(uint16_t nModel, uint16_t nSerial, bool 
 
 bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
 {
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize))) {
         refuse(kBadChecksum);
         return true;
@@ -124,7 +124,7 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
 
 bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
 {
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
         refuse(kBadSize);
         qDebug("SVP Data is not valid");

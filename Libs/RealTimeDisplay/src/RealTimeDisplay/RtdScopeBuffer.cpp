@@ -63,7 +63,7 @@ bool CRtdScopeBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x73, pData, nSize);
     const bool bNdf = !bLegacy && isNdfDgm("#MSC", pData, nSize);
     if (!acceptFraming(bLegacy || bNdf, bLegacy, pData, nSize, 0))

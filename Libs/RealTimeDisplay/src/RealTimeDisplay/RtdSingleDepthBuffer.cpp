@@ -10,7 +10,7 @@ bool CRtdSingleDepthBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The depth and its source lie past the common header; without them there is no depth.
     if (!acceptLegacy(isLegacyDgm(0x45, pData, nSize), pData, nSize, kFixedSize))
         return true;

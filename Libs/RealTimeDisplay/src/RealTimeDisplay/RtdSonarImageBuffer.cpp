@@ -70,7 +70,7 @@ bool CRtdSonarImageBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The cells follow a fixed block; a line that ends inside it carries no image.
     if (!acceptLegacy(isLegacyDgm(0x7F, pData, nSize), pData, nSize, kFixedSize))
         return true;

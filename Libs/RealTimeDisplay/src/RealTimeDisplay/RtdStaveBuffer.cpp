@@ -13,7 +13,7 @@ bool CRtdStaveBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (isLegacyDgm(0x6D, pData, nSize)) {
         if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize)))
             refuse(kBadChecksum);

@@ -34,7 +34,7 @@ bool CRtdStaveDoubleBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const CRtdByteReader oDgm(pData, lengthOf(nLen));
+    const CRtdByteReader oDgm(pData, rtdStoreLength(nLen));
     const bool bNdf = oDgm.size() >= 21 && oDgm.equals(4, "#MST", 4);
     // Every length is checked before a field of the datagram is read.
     if (bNdf && (oDgm.size() < kMinMstSize || oDgm.u16(CRtdStaveRecordNDF::kNumDatagramsAt) != 1))

@@ -22,7 +22,7 @@ bool CRtdWaterColBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (!acceptNdf(isNdfDgm("#MWC", pData, nSize), pData, nSize, 0))
         return true;
     const CRtdByteReader oDgm(pData, nSize);

@@ -41,7 +41,7 @@ bool CRtdWaterColDoubleBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const CRtdByteReader oDgm(pData, lengthOf(nLen));
+    const CRtdByteReader oDgm(pData, rtdStoreLength(nLen));
     // Every field below lies inside the fixed part, checked before any is read.
     if (oDgm.size() < kMinMwcSize || !oDgm.equals(4, "#MWC", 4))
         return true;
