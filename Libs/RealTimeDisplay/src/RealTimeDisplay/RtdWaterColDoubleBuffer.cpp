@@ -14,20 +14,10 @@ int64_t pingTimeNs(const CRtdByteReader &oDgm)
 
 CRtdWaterColDoubleBuffer::CRtdWaterColDoubleBuffer(unsigned nCapacity, const char *szName,
                                                    gcn::ILogger *poLogger, unsigned nDebugFlags)
-    : CRtdDoubleBuffer(nullptr, nullptr),
-      m_oHalf1(nCapacity, 1, true, szName, poLogger, int(nDebugFlags)),
-      m_oHalf2(nCapacity, 1, true, szName, poLogger, int(nDebugFlags))
-{
-    attachHalves(m_oHalf1, m_oHalf2, szName);
-}
+    : CRtdHeadDoubleBuffer(nCapacity, szName, poLogger, nDebugFlags)
+{}
 
 CRtdWaterColDoubleBuffer::~CRtdWaterColDoubleBuffer() = default;
-
-void CRtdWaterColDoubleBuffer::setSonarConfig(const CRtdSonarConfig &oConfig)
-{
-    m_oHalf1.setSonarConfig(oConfig);
-    m_oHalf2.setSonarConfig(oConfig);
-}
 
 void CRtdWaterColDoubleBuffer::forgetPing()
 {
@@ -51,27 +41,24 @@ bool CRtdWaterColDoubleBuffer::store(void *pData, long nLen)
     if (nSwath != 0 && nVersion >= 2)
         return true;
 
-    bool bResult = true;
-    guarded(RTD_SITE, 0, [&] {
-        // Held across the ping change, so a reader sees the swapped halves only with B cleared.
-        std::lock_guard<std::recursive_mutex> oLock(readLock());
-        const int64_t nTime = pingTimeNs(oDgm);
-        const int nPing = oDgm.u16(26);
-        const bool bSamePing = nVersion < 2 ? nTime == m_nLastPingTime
-                                            : nPing == m_nLastPingCounter && nSwath == m_nLastSwath;
-        if (!bSamePing) {
-            swap();
-            clear(eBufferB);
-            forgetPing();
-        }
-        bResult = CRtdDoubleBuffer::store(pData, nLen);
-        if (m_nLastPingCounter == -1) {
+    const int64_t nTime = pingTimeNs(oDgm);
+    const int nPing = oDgm.u16(26);
+    return storeInPing(
+        RTD_SITE, pData, nLen,
+        [&] {
+            const bool bSamePing = nVersion < 2
+                                       ? nTime == m_nLastPingTime
+                                       : nPing == m_nLastPingCounter && nSwath == m_nLastSwath;
+            if (!bSamePing)
+                forgetPing();
+            return !bSamePing;
+        },
+        [&] {
+            if (m_nLastPingCounter != -1)
+                return;
             m_nLastPingCounter = nPing;
             m_nLastTransducer = oDgm.u8(33);
             m_nLastSwath = nSwath;
             m_nLastPingTime = nTime;
-        }
-        return 0;
-    });
-    return bResult;
+        });
 }
