@@ -4,6 +4,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <QSettings>
 
@@ -215,29 +216,31 @@ void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
         readConvention(false);
     }
     const bool bFlip = m_strConvention == QLatin1String("NWU");
+    using S = SRtdSkmLayout::SSample;
     CRtdAttitudeRecord *r = nextRecord(CRtdAttitudeRecord::kDefaultSamples);
     rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
     r->m_fTimeSec = float(r->m_nTime * 0.001);
     r->m_nModel = h.nModel;
     r->m_nSerial = h.nSystemId;
     r->m_nCounter = 0;
-    const unsigned n = oDgm.u16(26);
-    const unsigned nStride = oDgm.u16(28);
+    const unsigned n = oDgm.u16(SRtdSkmLayout::kNumSamplesAt);
+    const unsigned nStride = oDgm.u16(SRtdSkmLayout::kBytesPerSampleAt);
     unsigned nPos = 0;
     for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep) {
         const size_t at = kNdfSampleStart + size_t(k) * nStride;
         if (!oDgm.has(at, kNdfSampleReadEnd))
             break;
-        r->m_anSampleTime[nPos] = rtdNdfTimeMs(oDgm.u32(at + 8), oDgm.u32(at + 12));
+        r->m_anSampleTime[nPos]
+            = rtdNdfTimeMs(oDgm.u32(at + S::kSecondsAt), oDgm.u32(at + S::kNanoSecondsAt));
         r->m_anStatus[nPos] = static_cast<int16_t>(37008);
-        r->m_afRoll[nPos] = oDgm.f32(at + 40);
-        r->m_afPitch[nPos] = bFlip ? -oDgm.f32(at + 44) : oDgm.f32(at + 44);
-        r->m_afHeading[nPos] = oDgm.f32(at + 48);
-        r->m_afHeave[nPos] = bFlip ? -oDgm.f32(at + 52) : oDgm.f32(at + 52);
+        r->m_afRoll[nPos] = oDgm.f32(at + S::kRollAt);
+        r->m_afPitch[nPos] = bFlip ? -oDgm.f32(at + S::kPitchAt) : oDgm.f32(at + S::kPitchAt);
+        r->m_afHeading[nPos] = oDgm.f32(at + S::kHeadingAt);
+        r->m_afHeave[nPos] = bFlip ? -oDgm.f32(at + S::kHeaveAt) : oDgm.f32(at + S::kHeaveAt);
         ++nPos;
     }
     r->m_nNumSamples = static_cast<uint16_t>(nPos);
-    const uint8_t nStatus = oDgm.u8(23);
+    const uint8_t nStatus = oDgm.u8(SRtdSkmLayout::kStatusAt);
     r->m_nDescriptor = ((nStatus & 0x01) && !(nStatus & 0x02)) ? 1 : 30;
     countDescriptor(r->m_nDescriptor == 1 ? 0x01 : 0x0E);
     m_nLastTime = r->m_nTime;

@@ -2,6 +2,8 @@
 
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,7 +69,7 @@ int CRtdInstallParamRecord::set(void *pData, int nLen)
     uint8_t *p = static_cast<uint8_t *>(pData);
     if (!m_bNdf)
         m_pLegacy = p;
-    else if (CRtdByteReader(p, size_t(nLen)).equals(4, "#IIP", 4))
+    else if (CRtdByteReader(p, size_t(nLen)).equals(SRtdNdfDgmHeader::kTypeAt, "#IIP", 4))
         m_pNdf = p;
     else
         return 1;
@@ -102,13 +104,14 @@ const uint8_t *CRtdInstallParamRecord::getDatagram() const { return m_bNdf ? m_p
 uint16_t CRtdInstallParamRecord::getModel() const
 {
     const CRtdByteReader oDgm(getDatagram(), size_t(m_nLength));
-    return m_bNdf ? oDgm.u16(10) : oDgm.u16(2);
+    return m_bNdf ? oDgm.u16(SRtdNdfDgmHeader::kModelAt) : oDgm.u16(SRtdLegacyDgmHeader::kModelAt);
 }
 
 uint16_t CRtdInstallParamRecord::getSerial() const
 {
     const CRtdByteReader oDgm(getDatagram(), size_t(m_nLength));
-    return m_bNdf ? oDgm.u8(9) : oDgm.u16(14);
+    return m_bNdf ? oDgm.u8(SRtdNdfDgmHeader::kSystemIdAt)
+                  : oDgm.u16(SRtdLegacyDgmHeader::kSerialAt);
 }
 
 uint16_t CRtdInstallParamRecord::getSerial2() const
@@ -262,11 +265,14 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
 bool CRtdInstallParamBuffer::storeLocked(void *pData, unsigned nLen, bool bIpu)
 {
     const CRtdByteReader oDgm(pData, nLen);
-    m_nLastTime = m_bNdf ? oDgm.u32(12) : oDgm.u32(8);
-    const uint16_t nModel = m_bNdf ? oDgm.u16(10) : oDgm.u16(2);
-    const uint16_t nSerial = m_bNdf ? oDgm.u8(9) : oDgm.u16(14);
+    m_nLastTime
+        = m_bNdf ? oDgm.u32(SRtdNdfDgmHeader::kSecondsAt) : oDgm.u32(SRtdLegacyDgmHeader::kTimeAt);
+    const uint16_t nModel
+        = m_bNdf ? oDgm.u16(SRtdNdfDgmHeader::kModelAt) : oDgm.u16(SRtdLegacyDgmHeader::kModelAt);
+    const uint16_t nSerial = m_bNdf ? oDgm.u8(SRtdNdfDgmHeader::kSystemIdAt)
+                                    : oDgm.u16(SRtdLegacyDgmHeader::kSerialAt);
     // A tagged record keeps only "#IIP"; anything else would empty a record for nothing.
-    if (m_bNdf && !bIpu && !oDgm.equals(4, "#IIP", 4))
+    if (m_bNdf && !bIpu && !oDgm.equals(SRtdNdfDgmHeader::kTypeAt, "#IIP", 4))
         return true;
     CRtdInstallParamRecord *r = find(nModel, nSerial);
     if (m_bNdf && bIpu) {

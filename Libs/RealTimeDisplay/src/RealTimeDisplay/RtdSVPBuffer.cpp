@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <QDebug>
 
@@ -132,7 +133,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
     }
     qDebug("SVP Data is valid");
     const CRtdByteReader oDgm(pData, nSize);
-    const unsigned n = oDgm.u16(22);
+    const unsigned n = oDgm.u16(SRtdSvpLayout::kNumSamplesAt);
     bool bBad = true;
     guardedLockedVoid(RTD_SITE, [&] {
         if (nSize < 30) {
@@ -140,7 +141,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
             return;
         }
         qDebug("SVP Data Size is OK");
-        if (nSize < 20u * n + kNdfFixedSize) {
+        if (nSize < SRtdSvpLayout::kSampleSize * n + kNdfFixedSize) {
             qDebug("SVP Data invalid size");
             return;
         }
@@ -153,17 +154,18 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
         rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
         r->m_nSeqCount = ++g_nSvpSeqCount;
         r->m_nSerial = h.nSystemId;
-        const uint32_t nProfileTime = oDgm.u32(28);
+        const uint32_t nProfileTime = oDgm.u32(SRtdSvpLayout::kProfileTimeAt);
         rtdNdfToLegacyTime(nProfileTime ? nProfileTime : h.nSeconds, 0, false, r->m_nSvpDate,
                            r->m_nSvpTime);
         r->m_nNumSamples = static_cast<uint16_t>(n);
         r->m_nDepthResolution = 1;
         for (unsigned i = 0; i < std::min<unsigned>(n, r->m_nCapacity); ++i) {
-            const size_t at = kNdfFixedSize + 20 * size_t(i);
+            const size_t at = kNdfFixedSize + SRtdSvpLayout::kSampleSize * i;
             r->m_anDepth[i]
                 = int32_t(rtdTruncate(double(oDgm.f32(at)) * 100.0, INT32_MIN, INT32_MAX));
             r->m_anSpeed[i]
-                = int32_t(rtdTruncate(double(oDgm.f32(at + 4)) * 10.0, INT32_MIN, INT32_MAX));
+                = int32_t(rtdTruncate(double(oDgm.f32(at + SRtdSvpLayout::kSpeedInSampleAt)) * 10.0,
+                                      INT32_MIN, INT32_MAX));
         }
         ++m_nStoreCount;
         m_nLastTime = h.nSeconds;

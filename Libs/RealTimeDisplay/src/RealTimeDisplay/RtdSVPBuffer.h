@@ -2,6 +2,7 @@
 
 #include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <vector>
 
@@ -40,7 +41,7 @@ class CRtdSVPBuffer : public CRtdRecordBuffer<CRtdSVPRecord>
 {
 public:
     static constexpr unsigned kLegacyFixedSize = 28;
-    static constexpr unsigned kNdfFixedSize = 48;
+    static constexpr unsigned kNdfFixedSize = SRtdSvpLayout::kSamplesAt;
 
     CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
                   int bNdf);

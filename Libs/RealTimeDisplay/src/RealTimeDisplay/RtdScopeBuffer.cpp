@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -93,13 +94,13 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nModel = h.nModel;
         r.m_nSerial = h.nSystemId;
         r.m_nSeqCount = g_nScopeSeqCount.fetch_add(1);
-        r.m_nBeamNumber = oDgm.u16(24);
-        r.m_nStartSample = oDgm.u16(26);
-        r.m_nDetectedRange = oDgm.u16(32);
-        r.m_nAmplDetectFactor = oDgm.u16(34);
-        r.m_nNominalSampleRange = static_cast<uint16_t>(
-            rtdTruncate(double(oDgm.f32(36)) * 1000.0, INT32_MIN, INT32_MAX));
-        r.m_nPhaseDetectFactor = oDgm.u16(40);
+        r.m_nBeamNumber = oDgm.u16(SRtdMscLayout::kBeamAt);
+        r.m_nStartSample = oDgm.u16(SRtdMscLayout::kStartSampleAt);
+        r.m_nDetectedRange = oDgm.u16(SRtdMscLayout::kDetectedRangeAt);
+        r.m_nAmplDetectFactor = oDgm.u16(SRtdMscLayout::kAmplFactorAt);
+        r.m_nNominalSampleRange = static_cast<uint16_t>(rtdTruncate(
+            double(oDgm.f32(SRtdMscLayout::kNominalRangeAt)) * 1000.0, INT32_MIN, INT32_MAX));
+        r.m_nPhaseDetectFactor = oDgm.u16(SRtdMscLayout::kPhaseFactorAt);
         nSamplesAt = kNdfFixedSize;
     } else {
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
@@ -117,7 +118,8 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nStartSample = oDgm.u16(26);
         nSamplesAt = kLegacyFixedSize;
     }
-    r.m_nNumSamples = oDgm.u16(28);
+    // Both framings count their samples at the same offset.
+    r.m_nNumSamples = oDgm.u16(SRtdMscLayout::kNumSamplesAt);
     // A line that announces more samples than it carries ends in its trailer, which is
     // no sample.
     const size_t nTrailer

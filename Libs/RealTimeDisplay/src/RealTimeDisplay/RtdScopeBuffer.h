@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealTimeDisplay/RtdRecordBuffer.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <vector>
 
@@ -44,7 +45,7 @@ class CRtdScopeBuffer : public CRtdRecordBuffer<CRtdScopeRecord>
 {
 public:
     static constexpr unsigned kLegacyFixedSize = 30;
-    static constexpr unsigned kNdfFixedSize = 48;
+    static constexpr unsigned kNdfFixedSize = SRtdMscLayout::kSamplesAt;
     static constexpr unsigned kSampleSize = 4;
 
     using CRtdRecordBuffer::CRtdRecordBuffer;

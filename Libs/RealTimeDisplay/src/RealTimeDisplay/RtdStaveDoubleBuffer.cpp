@@ -1,6 +1,8 @@
 #include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
 
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -26,15 +28,15 @@ bool CRtdStaveDoubleBuffer::store(void *pData, long nLen)
     if (!pData)
         return true;
     const CRtdByteReader oDgm(pData, rtdStoreLength(nLen));
-    const bool bNdf = oDgm.size() >= 21 && oDgm.equals(4, "#MST", 4);
+    const bool bNdf = oDgm.size() >= 21 && oDgm.equals(SRtdNdfDgmHeader::kTypeAt, "#MST", 4);
     // Every length is checked before a field of the datagram is read.
     if (bNdf && (oDgm.size() < kMinMstSize || oDgm.u16(CRtdStaveRecordNDF::kNumDatagramsAt) != 1))
         return true;
-    if (!bNdf && (oDgm.size() < kMinLegacySize || oDgm.u8(1) != 'm'))
+    if (!bNdf && (oDgm.size() < kMinLegacySize || oDgm.u8(SRtdLegacyDgmHeader::kTypeAt) != 'm'))
         return true;
 
     if (bNdf) {
-        const int nPing = oDgm.u16(26);
+        const int nPing = oDgm.u16(SRtdMstLayout::kPingCounterAt);
         return storeInPing(
             RTD_SITE, pData, nLen,
             [&] {
@@ -45,7 +47,7 @@ bool CRtdStaveDoubleBuffer::store(void *pData, long nLen)
             },
             [&] { m_nLastPingCounter = nPing; });
     }
-    const int nPing = oDgm.u16(12);
+    const int nPing = oDgm.u16(SRtdLegacyDgmHeader::kCounterAt);
     const int nMarker = oDgm.u16(18);
     return storeInPing(
         RTD_SITE, pData, nLen,

@@ -1,13 +1,16 @@
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 namespace {
 
 // Ping time in ns, in integers: two distinct time stamps never compare equal.
 int64_t pingTimeNs(const CRtdByteReader &oDgm)
 {
-    return int64_t(oDgm.u32(12)) * 1000000000 + int64_t(oDgm.u32(16));
+    return int64_t(oDgm.u32(SRtdNdfDgmHeader::kSecondsAt)) * 1000000000
+           + int64_t(oDgm.u32(SRtdNdfDgmHeader::kNanoSecondsAt));
 }
 
 } // namespace
@@ -33,16 +36,16 @@ bool CRtdWaterColDoubleBuffer::store(void *pData, long nLen)
         return true;
     const CRtdByteReader oDgm(pData, rtdStoreLength(nLen));
     // Every field below lies inside the fixed part, checked before any is read.
-    if (oDgm.size() < kMinMwcSize || !oDgm.equals(4, "#MWC", 4))
+    if (oDgm.size() < kMinMwcSize || !oDgm.equals(SRtdNdfDgmHeader::kTypeAt, "#MWC", 4))
         return true;
-    const uint8_t nVersion = oDgm.u8(8);
-    const uint8_t nSwath = oDgm.u8(31);
+    const uint8_t nVersion = oDgm.u8(SRtdNdfDgmHeader::kVersionAt);
+    const uint8_t nSwath = oDgm.u8(SRtdMwcLayout::kSwathAt);
     // From version 2 a ping may have several swaths; only the first is shown.
     if (nSwath != 0 && nVersion >= 2)
         return true;
 
     const int64_t nTime = pingTimeNs(oDgm);
-    const int nPing = oDgm.u16(26);
+    const int nPing = oDgm.u16(SRtdMwcLayout::kPingCounterAt);
     return storeInPing(
         RTD_SITE, pData, nLen,
         [&] {
@@ -57,7 +60,7 @@ bool CRtdWaterColDoubleBuffer::store(void *pData, long nLen)
             if (m_nLastPingCounter != -1)
                 return;
             m_nLastPingCounter = nPing;
-            m_nLastTransducer = oDgm.u8(33);
+            m_nLastTransducer = oDgm.u8(SRtdMwcLayout::kTransducerAt);
             m_nLastSwath = nSwath;
             m_nLastPingTime = nTime;
         });
