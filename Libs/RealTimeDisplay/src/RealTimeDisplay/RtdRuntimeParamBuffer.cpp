@@ -36,19 +36,6 @@ bool keepByKey(B &oBuffer, F &&fNext, void *pData, unsigned nLen, unsigned nMode
 
 } // namespace
 
-uint16_t CRtdRuntimeParamRecord::getModel() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u16(MxXRuntimeRec::kModelOffset);
-}
-uint16_t CRtdRuntimeParamRecord::getSerial() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u16(MxXRuntimeRec::kSerialOffset);
-}
-uint8_t CRtdRuntimeParamRecord::getMode2() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u8(MxXRuntimeRec::kMode2Offset);
-}
-
 CRtdRuntimeParamBuffer::CRtdRuntimeParamBuffer(unsigned nCapacity, const char *szName,
                                                gcn::ILogger *poLogger, int nDebugFlags)
     : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags)
