@@ -11,8 +11,8 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned kLegacySampleStart = 18;
-constexpr unsigned kLegacySampleSize = 12;
+constexpr unsigned kLegacySampleStart = SRtdAttitudeLegacyLayout::kSamplesAt;
+constexpr unsigned kLegacySampleSize = SRtdAttitudeLegacyLayout::kSampleSize;
 constexpr unsigned kNdfSampleStart = 32;
 constexpr unsigned kNdfSampleReadEnd = 56; // bytes of a sample that are read
 constexpr unsigned kNdfMinSize = 40;
@@ -90,7 +90,7 @@ void CRtdAttitudeBuffer::countDescriptor(uint8_t nDescriptor)
 
 void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
 {
-    const unsigned n = oDgm.u16(16);
+    const unsigned n = oDgm.u16(SRtdAttitudeLegacyLayout::kNumSamplesAt);
     if (oDgm.size() < kLegacySampleStart || oDgm.size() < kLegacySampleSize * size_t(n) + 19) {
         refuse(kBadFormat);
         return;
@@ -103,16 +103,17 @@ void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
     r->m_nCounter = h.nCounter;
     r->m_nSerial = static_cast<int16_t>(h.nSerial);
     r->m_fTimeSec = float(h.nTime * 0.001);
+    using L = SRtdAttitudeLegacyLayout::SSample;
     unsigned nPos = 0;
     for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep, ++nPos) {
         const size_t at = kLegacySampleStart + size_t(kLegacySampleSize) * k;
-        r->m_anTimeOffset[nPos] = oDgm.u16(at);
-        r->m_anStatus[nPos] = oDgm.i16(at + 2);
-        r->m_afTimeOffsetSec[nPos] = float(oDgm.u16(at) * 0.001);
-        r->m_afRoll[nPos] = float(oDgm.i16(at + 4) * 0.01);
-        r->m_afPitch[nPos] = float(oDgm.i16(at + 6) * 0.01);
-        r->m_afHeave[nPos] = float(oDgm.i16(at + 8) * 0.01);
-        r->m_afHeading[nPos] = float(oDgm.u16(at + 10) * 0.01);
+        r->m_anTimeOffset[nPos] = oDgm.u16(at + L::kTimeOffsetAt);
+        r->m_anStatus[nPos] = oDgm.i16(at + L::kStatusAt);
+        r->m_afTimeOffsetSec[nPos] = float(oDgm.u16(at + L::kTimeOffsetAt) * 0.001);
+        r->m_afRoll[nPos] = float(oDgm.i16(at + L::kRollAt) * 0.01);
+        r->m_afPitch[nPos] = float(oDgm.i16(at + L::kPitchAt) * 0.01);
+        r->m_afHeave[nPos] = float(oDgm.i16(at + L::kHeaveAt) * 0.01);
+        r->m_afHeading[nPos] = float(oDgm.u16(at + L::kHeadingAt) * 0.01);
     }
     r->m_nNumSamples = static_cast<uint16_t>(nPos);
     r->m_nDescriptor = oDgm.u8(kLegacySampleStart + size_t(kLegacySampleSize) * n);

@@ -2,6 +2,7 @@
 
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -117,7 +118,8 @@ uint16_t CRtdInstallParamRecord::getSerial2() const
 {
     if (m_bNdf)
         return 1;
-    return CRtdByteReader(getDatagram(), size_t(m_nLength)).u16(16);
+    return CRtdByteReader(getDatagram(), size_t(m_nLength))
+        .u16(SRtdInstallLegacyLayout::kSerial2At);
 }
 
 std::string CRtdInstallParamRecord::text() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdDgmLayout.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,9 +10,9 @@
 class CRtdInstallParamRecord
 {
 public:
-    static constexpr unsigned kLegacyTextStart = 18;
-    static constexpr unsigned kNdfTextStart = 26;
-    static constexpr unsigned kIpuTextStart = 28;
+    static constexpr unsigned kLegacyTextStart = SRtdInstallLegacyLayout::kTextAt;
+    static constexpr unsigned kNdfTextStart = SRtdIipLayout::kTextAt;
+    static constexpr unsigned kIpuTextStart = SRtdIpuLayout::kTextAt;
 
     explicit CRtdInstallParamRecord(int bNdf);
     virtual ~CRtdInstallParamRecord();

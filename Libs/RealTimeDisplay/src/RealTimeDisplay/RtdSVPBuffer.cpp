@@ -61,8 +61,9 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
         return true;
     }
     const CRtdByteReader oDgm(pData, nSize);
-    const unsigned n = oDgm.u16(24);
-    if (nSize < kLegacyFixedSize || nSize < 8u * n + kLegacyFixedSize) {
+    const unsigned n = oDgm.u16(SRtdSvpLegacyLayout::kNumSamplesAt);
+    if (nSize < kLegacyFixedSize
+        || nSize < SRtdSvpLegacyLayout::kSampleSize * n + kLegacyFixedSize) {
         refuse(kBadFormat);
         return true;
     }
@@ -74,13 +75,14 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nSeqCount = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nSvpDate = oDgm.u32(16);
-        r->m_nSvpTime = oDgm.u32(20);
+        r->m_nSvpDate = oDgm.u32(SRtdSvpLegacyLayout::kSvpDateAt);
+        r->m_nSvpTime = oDgm.u32(SRtdSvpLegacyLayout::kSvpTimeAt);
         r->m_nNumSamples = static_cast<uint16_t>(n);
-        r->m_nDepthResolution = oDgm.u16(26);
+        r->m_nDepthResolution = oDgm.u16(SRtdSvpLegacyLayout::kDepthResolutionAt);
         for (unsigned i = 0; i < std::min<unsigned>(n, r->m_nCapacity); ++i) {
-            r->m_anDepth[i] = oDgm.i32(kLegacyFixedSize + 8 * size_t(i));
-            r->m_anSpeed[i] = oDgm.i32(kLegacyFixedSize + 8 * size_t(i) + 4);
+            r->m_anDepth[i] = oDgm.i32(kLegacyFixedSize + SRtdSvpLegacyLayout::kSampleSize * i);
+            r->m_anSpeed[i] = oDgm.i32(kLegacyFixedSize + SRtdSvpLegacyLayout::kSampleSize * i
+                                       + SRtdSvpLegacyLayout::kSpeedInSampleAt);
         }
         ++m_nStoreCount;
         m_nLastTime = h.nTime;

@@ -13,7 +13,7 @@ class CRtdByteReader;
 class CRtdSVPBuffer : public CRtdRecordBuffer<CRtdSVPRecord>
 {
 public:
-    static constexpr unsigned kLegacyFixedSize = 28;
+    static constexpr unsigned kLegacyFixedSize = SRtdSvpLegacyLayout::kSamplesAt;
     static constexpr unsigned kNdfFixedSize = SRtdSvpLayout::kSamplesAt;
 
     CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,

@@ -65,12 +65,12 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nTime = h.nTime;
         r.m_nSeqCount = h.nCounter;
         r.m_nSerial = h.nSerial;
-        r.m_nBeamNumber = oDgm.u16(16);
-        r.m_nDetectedRange = oDgm.u16(18);
-        r.m_nAmplDetectFactor = oDgm.u16(20);
-        r.m_nPhaseDetectFactor = oDgm.u16(22);
-        r.m_nNominalSampleRange = oDgm.u16(24);
-        r.m_nStartSample = oDgm.u16(26);
+        r.m_nBeamNumber = oDgm.u16(SRtdScopeLegacyLayout::kBeamAt);
+        r.m_nDetectedRange = oDgm.u16(SRtdScopeLegacyLayout::kDetectedRangeAt);
+        r.m_nAmplDetectFactor = oDgm.u16(SRtdScopeLegacyLayout::kAmplFactorAt);
+        r.m_nPhaseDetectFactor = oDgm.u16(SRtdScopeLegacyLayout::kPhaseFactorAt);
+        r.m_nNominalSampleRange = oDgm.u16(SRtdScopeLegacyLayout::kNominalRangeAt);
+        r.m_nStartSample = oDgm.u16(SRtdScopeLegacyLayout::kStartSampleAt);
         nSamplesAt = kLegacyFixedSize;
     }
     // Both framings count their samples at the same offset.
@@ -81,13 +81,14 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         = bNdf ? SRtdNdfDgmHeader::kTrailerSize : SRtdLegacyDgmHeader::kTrailerSize;
     const CRtdByteReader oBody(oDgm.data(), oDgm.size() - std::min(oDgm.size(), nTrailer));
     const unsigned n = std::min<unsigned>(r.m_nCapacity, r.m_nNumSamples);
+    using S = SRtdMscLayout::SSample;
     for (unsigned i = 0; i < n; ++i) {
         const size_t at = nSamplesAt + size_t(kSampleSize) * i;
         if (!oBody.has(at, kSampleSize))
             break;
-        r.m_anAmplitude[i] = oBody.i8(at);
-        r.m_anFiltAmplitude[i] = oBody.i8(at + 1);
-        r.m_anPhase[i] = oBody.i16(at + 2);
+        r.m_anAmplitude[i] = oBody.i8(at + S::kAmplitudeAt);
+        r.m_anFiltAmplitude[i] = oBody.i8(at + S::kFiltAmplitudeAt);
+        r.m_anPhase[i] = oBody.i16(at + S::kPhaseAt);
     }
 }
 

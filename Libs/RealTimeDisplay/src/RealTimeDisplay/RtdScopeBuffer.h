@@ -12,7 +12,7 @@ class CRtdByteReader;
 class CRtdScopeBuffer : public CRtdRecordBuffer<CRtdScopeRecord>
 {
 public:
-    static constexpr unsigned kLegacyFixedSize = 30;
+    static constexpr unsigned kLegacyFixedSize = SRtdScopeLegacyLayout::kSamplesAt;
     static constexpr unsigned kNdfFixedSize = SRtdMscLayout::kSamplesAt;
     static constexpr unsigned kSampleSize = 4;
 

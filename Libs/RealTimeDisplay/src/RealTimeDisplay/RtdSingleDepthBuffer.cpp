@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 
@@ -24,8 +25,8 @@ bool CRtdSingleDepthBuffer::store(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nSeqCount = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nDepth = oDgm.u32(24);
-        r->m_nSourceId = oDgm.u8(28);
+        r->m_nDepth = oDgm.u32(SRtdSingleDepthLayout::kDepthAt);
+        r->m_nSourceId = oDgm.u8(SRtdSingleDepthLayout::kSourceIdAt);
         add(r);
     });
     return true;

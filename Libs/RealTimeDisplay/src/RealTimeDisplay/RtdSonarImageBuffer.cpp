@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,11 +26,12 @@ bool CRtdSonarImageBuffer::store(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nSeqCounter = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nWindowId = oDgm.u16(16);
+        r->m_nWindowId = oDgm.u16(SRtdSonarImageLayout::kWindowIdAt);
         // Only the cells that arrived are copied; the trailer that ends the line is no cell.
         const size_t nBodyEnd = nSize - std::min<size_t>(nSize, SRtdLegacyDgmHeader::kTrailerSize);
         const size_t nArrived = nBodyEnd > kFixedSize ? nBodyEnd - kFixedSize : 0;
-        const unsigned k = unsigned(std::min<size_t>({oDgm.u16(18), r->m_nCapacity, nArrived}));
+        const unsigned k = unsigned(std::min<size_t>(
+            {oDgm.u16(SRtdSonarImageLayout::kNumCellsAt), r->m_nCapacity, nArrived}));
         if (k)
             r->setCells(reinterpret_cast<const int8_t *>(oDgm.data() + kFixedSize),
                         static_cast<uint16_t>(k));

@@ -2,6 +2,7 @@
 
 #include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageRecord.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <vector>
 
@@ -9,7 +10,7 @@
 class CRtdSonarImageBuffer : public CRtdRecordBuffer<CRtdSonarImageRecord>
 {
 public:
-    static constexpr unsigned kFixedSize = 32;
+    static constexpr unsigned kFixedSize = SRtdSonarImageLayout::kCellsAt;
 
     using CRtdRecordBuffer::CRtdRecordBuffer;
 

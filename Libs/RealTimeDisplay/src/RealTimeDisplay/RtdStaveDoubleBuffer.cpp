@@ -48,7 +48,7 @@ bool CRtdStaveDoubleBuffer::store(void *pData, long nLen)
             [&] { m_nLastPingCounter = nPing; });
     }
     const int nPing = oDgm.u16(SRtdLegacyDgmHeader::kCounterAt);
-    const int nMarker = oDgm.u16(18);
+    const int nMarker = oDgm.u16(SRtdStaveLegacyLayout::kMarkerAt);
     return storeInPing(
         RTD_SITE, pData, nLen,
         [&] {
