@@ -44,8 +44,8 @@ endfunction()
 #            [COMMA_LOCALE_FILTER <gtest filter>])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
 # Qt application on the offscreen platform and points every user folder at a temporary one.
-# Every test runs a second time, as "CommaLocale.<test>" with the label "locale", under a
-# comma-decimal locale; COMMA_LOCALE_FILTER narrows that run (e.g. "-Suite.Test").
+# The whole binary runs once more, as "<Name>.CommaLocale" with the label "locale", under a
+# comma-decimal locale; COMMA_LOCALE_FILTER narrows that run (a gtest filter, e.g. "-Suite.Test").
 function(vdsx_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT;COMMA_LOCALE_FILTER" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(NOT A_SOURCES)
@@ -67,16 +67,13 @@ function(vdsx_gtest name)
     PROPERTIES LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
   set(filter)
   if(A_COMMA_LOCALE_FILTER)
-    set(filter TEST_FILTER "${A_COMMA_LOCALE_FILTER}")
+    set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "CommaLocale."
-    ${filter}
-    PROPERTIES LABELS "${A_LABELS};unit;locale" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
-               SKIP_REGULAR_EXPRESSION "unavailable, every test skipped")
+  add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 ${filter})
+  set_tests_properties(${name}.CommaLocale PROPERTIES
+    LABELS "${A_LABELS};unit;locale" TIMEOUT 300
+    ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
+    SKIP_REGULAR_EXPRESSION "unavailable, every test skipped")
 endfunction()
 
 # vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dir>])
