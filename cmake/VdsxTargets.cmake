@@ -40,11 +40,14 @@ function(vdsx_executable name)
   _vdsx_common(${name})
 endfunction()
 
-# vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...])
+# vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...]
+#            [COMMA_LOCALE_FILTER <gtest filter>])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
 # Qt application on the offscreen platform and points every user folder at a temporary one.
+# The whole binary runs once more, as "<Name>.CommaLocale" with the label "locale", under a
+# comma-decimal locale; COMMA_LOCALE_FILTER narrows that run (a gtest filter, e.g. "-Suite.Test").
 function(vdsx_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;COMMA_LOCALE_FILTER" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
                                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -62,6 +65,15 @@ function(vdsx_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
+  set(filter)
+  if(A_COMMA_LOCALE_FILTER)
+    set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
+  endif()
+  add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 ${filter})
+  set_tests_properties(${name}.CommaLocale PROPERTIES
+    LABELS "${A_LABELS};unit;locale" TIMEOUT 300
+    ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
+    SKIP_REGULAR_EXPRESSION "unavailable, every test skipped")
 endfunction()
 
 # vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dir>])

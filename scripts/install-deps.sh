@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   # the station's font
   fonts-lato
+  # the comma-decimal locale of the tests' second run
+  locales
 )
 
 missing=()
@@ -49,4 +51,13 @@ if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
     ${SUDO:-} odbcinst -i -d -f /tmp/vdsx-odbcinst.ini >/dev/null
     rm -f /tmp/vdsx-odbcinst.ini
   fi
+fi
+
+# Every test binary runs a second time under a comma-decimal locale; generate it once.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "install-deps: generating the de_DE.UTF-8 locale"
+  as_root=""
+  [ "$(id -u)" -ne 0 ] && as_root="sudo"
+  $as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 \
+    || echo "install-deps: could not generate de_DE.UTF-8; the CommaLocale tests will be skipped"
 fi

@@ -2,6 +2,7 @@
 // object on the offscreen platform (a test may still get OpenGL when DISPLAY is set).
 #include "TestEnvironment.h"
 #include "SanitizerSuppressions.h"
+#include "TestLocale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,7 @@ QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
 int main(int argc, char **argv)
 {
     makeSandbox();
+    vdsxtest::applyTestLocale();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel Zevozezi AS"));

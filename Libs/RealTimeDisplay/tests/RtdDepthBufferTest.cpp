@@ -75,20 +75,42 @@ TEST_F(DepthBuffer, SameReceiverTwiceStartsANewPing)
     EXPECT_EQ(oBuf.getNewest()->getNumHeads(), 1u);
 }
 
-TEST_F(DepthBuffer, JoinAnnouncingThreeHeadsPublishesThePingOnce)
+TEST_F(DepthBuffer, HeadsItCannotPlaceAreBadFormatAndLeaveThePendingPing)
 {
-    storeCopy(oBuf, buildMpd(headPing(7, 0, 2)));
-    storeCopy(oBuf, buildMpd(headPing(7, 1, 3)));
-    EXPECT_EQ(oBuf.getCount(), 1u);
-    storeCopy(oBuf, buildMpd(headPing(8, 0, 1)));
-    storeCopy(oBuf, buildMpd(headPing(9, 0, 1)));
-    ASSERT_EQ(oBuf.getCount(), 3u);
-    EXPECT_EQ(oBuf.getStoreCount(), 3u);
-    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(1));
-    EXPECT_NE(oBuf.getAt(0), oBuf.getAt(2));
-    EXPECT_EQ(oBuf.getAt(0)->getHead(0).nPingCounter, 7);
-    oBuf.clear(); // deletes each record once
-    EXPECT_EQ(oBuf.getCount(), 0u);
+    struct SCase {
+        const char *szName;
+        uint8_t nNumHeads, nRxIndex;
+    } const aCases[] = {
+        {"three heads", 3, 1},
+        {"255 heads", 255, 1},
+        {"two heads, receiver 2", 2, 2},
+        {"two heads, receiver 200", 2, 200},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdCapturingLogger oCaseLog;
+        CRtdDepthBuffer b(3, "PD0_DPT_BUF", &oCaseLog, 0x10, 1);
+        storeCopy(b, buildMpd(headPing(7, 0, 2)));
+        SMpdPing p = headPing(7, c.nRxIndex, c.nNumHeads);
+        for (SMpdBeam &oBeam : p.aBeams)
+            oBeam.fDepth = 99.0f;
+        storeCopy(b, buildMpd(p));
+        EXPECT_EQ(oCaseLog.text(), refusalText("PD0_DPT_BUF", kBadFormat));
+        EXPECT_EQ(b.getCount(), 0u) << "the first head stays pending";
+
+        storeCopy(b, buildMpd(headPing(8, 0, 1)));
+        ASSERT_EQ(b.getCount(), 2u);
+        EXPECT_EQ(b.getStoreCount(), 2u);
+        EXPECT_NE(b.getAt(0), b.getAt(1));
+        const CRtdDepthRecord &r = *b.getAt(0);
+        EXPECT_EQ(r.getHead(0).nPingCounter, 7);
+        EXPECT_EQ(r.getNumHeads(), 1u);
+        EXPECT_EQ(r.getHead(0).nRxIndex, 0);
+        for (unsigned j = 0; j < 4; ++j)
+            EXPECT_LT(r.getDepth(0, j), 51.0f) << "beam " << j << " written by the refused one";
+        b.clear(); // deletes each record once
+        EXPECT_EQ(b.getCount(), 0u);
+    }
 }
 
 TEST_F(DepthBuffer, NonZeroByte27ChangesNothing)

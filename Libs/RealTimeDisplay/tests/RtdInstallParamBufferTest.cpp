@@ -2,6 +2,7 @@
 #include "RtdCapturingLogger.h"
 #include "RtdDgmBuilder.h"
 #include "RtdTestUtil.h"
+#include "TestLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,42 @@ TEST_F(InstallBuffer, KeyLookups)
     EXPECT_EQ(f, 0.0f);
     EXPECT_THROW(r->getGroupFloatParam("BAD:", "K", &f), std::invalid_argument);
     EXPECT_EQ(r->getVersionText(), "1.2.3");
+}
+
+TEST_F(InstallBuffer, NumbersReadTheSameUnderACommaDecimalLocale)
+{
+    vdsxtest::CScopedNumericLocale oLocale;
+    if (!oLocale.active())
+        GTEST_SKIP() << vdsxtest::kCommaDecimalLocale << " is not installed";
+    CRtdInstallParamRecord *r = storeText(
+        "OFF=1.75,NEG=-0.125,EXP=1.5e2,FX1=3,POS1_1:X=0.1;Y=2.5;Z=-3.25,BIG:K=1e99;BAD:K=,5;");
+    ASSERT_NE(r, nullptr);
+    struct SCase {
+        const char *szName;
+        const char *szGroup; // null: a plain key
+        const char *szKey;
+        float fValue;
+    } const aCases[] = {
+        {"plain key", nullptr, "OFF", 1.75f},
+        {"negative", nullptr, "NEG", -0.125f},
+        {"exponent", nullptr, "EXP", 150.0f},
+        {"group, middle item", "POS1_1:", ";Y", 2.5f},
+        {"group, last item", "POS1_1:", ";Z", -3.25f},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        float f = 9;
+        EXPECT_TRUE(c.szGroup ? r->getGroupFloatParam(c.szGroup, c.szKey, &f)
+                              : r->getFloatParam(c.szKey, &f));
+        EXPECT_FLOAT_EQ(f, c.fValue);
+    }
+    unsigned n = 0;
+    EXPECT_TRUE(r->getIntParam("FX1", &n));
+    EXPECT_EQ(n, 3u);
+    float f = 0;
+    EXPECT_THROW(r->getGroupFloatParam("BIG:", "K", &f), std::out_of_range);
+    EXPECT_THROW(r->getGroupFloatParam("BAD:", "K", &f), std::invalid_argument)
+        << "a comma is no decimal separator here";
 }
 
 TEST_F(InstallBuffer, EqualsSignAsTheLastCharacterGivesNoValue)

@@ -116,3 +116,34 @@ TEST(RtdSonarConfig, AssignmentKeepsHeadCountAndFormat)
     EXPECT_EQ(b.m_nHeadCount, 1u);
     EXPECT_EQ(b.m_afOffsets[2], 0.0f);
 }
+
+TEST(RtdSonarConfig, CopyKeepsEveryField)
+{
+    struct SCase {
+        const char *szName;
+        uint8_t bNewFormat;
+        uint32_t nHeadCount;
+        int16_t nFX1, nFX2;
+        unsigned nHeads;
+    } const aCases[] = {
+        {"tagged two heads", 1, 2, -1, -1, 2},
+        {"tagged no head", 1, 0, -1, -1, 0},
+        {"legacy two installation values", 0, 1, 1, 1, 2},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdSonarConfig a;
+        a.m_nModel = 2040;
+        a.m_bNewFormat = c.bNewFormat;
+        a.m_nHeadCount = c.nHeadCount;
+        a.m_nFX1 = c.nFX1;
+        a.m_nFX2 = c.nFX2;
+        const CRtdSonarConfig b(a);
+        EXPECT_EQ(b.m_nHeadCount, c.nHeadCount);
+        EXPECT_EQ(b.m_bNewFormat, c.bNewFormat);
+        EXPECT_EQ(b.getNumHeads(), c.nHeads);
+        // What a caller sees through a configuration handed over by value.
+        const auto byValue = [](CRtdSonarConfig o) { return o.getNumHeads(); };
+        EXPECT_EQ(byValue(a), c.nHeads);
+    }
+}

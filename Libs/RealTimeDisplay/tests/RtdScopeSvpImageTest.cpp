@@ -43,6 +43,40 @@ TEST(ScopeBuffer, SamplesBoundedByCapacityAndDatagram)
     EXPECT_EQ(b.getNewest()->m_anAmplitude[5], 0);
 }
 
+TEST(ScopeBuffer, TrailerIsNeverReadAsSamples)
+{
+    // Two samples of 0x11 carried, ten announced; the legacy row carries one stray byte
+    // before its 3-byte trailer, so that the trailer would complete a fourth sample.
+    SMsc t = msc(2, 10);
+    SScopeLegacy l;
+    l.aSamples.assign(2, SScopeSample{0x11, 0x11, 0x1111});
+    l.nNumSamples = 10;
+    t.aSamples.assign(2, SScopeSample{0x11, 0x11, 0x1111});
+    Bytes aLegacy = buildScopeLegacy(l);
+    aLegacy.insert(aLegacy.end() - 3, 0x7E);
+    struct SCase {
+        const char *szName;
+        Bytes aDgm;
+    } const aCases[] = {
+        {"tagged, repeated length after the samples", buildMsc(t)},
+        {"legacy, stray byte and trailer after the samples", aLegacy},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdScopeBuffer b(1, "PD0_SCP_BUF", nullptr, 0x10);
+        storeCopy(b, c.aDgm);
+        ASSERT_EQ(b.getStoreCount(), 1u);
+        const CRtdScopeRecord &r = *b.getNewest();
+        EXPECT_EQ(r.m_nNumSamples, 10);
+        EXPECT_EQ(r.m_anPhase[1], 0x1111);
+        for (unsigned i = 2; i < 10; ++i) {
+            EXPECT_EQ(r.m_anAmplitude[i], 0) << "sample " << i;
+            EXPECT_EQ(r.m_anFiltAmplitude[i], 0) << "sample " << i;
+            EXPECT_EQ(r.m_anPhase[i], 0) << "sample " << i;
+        }
+    }
+}
+
 TEST(ScopeBuffer, FixedBlockThresholds)
 {
     CRtdCapturingLogger oLog;
@@ -204,10 +238,39 @@ TEST(SonarImageBuffer, CellsBoundedByCapacityAnnouncementAndDatagram)
     storeCopy(b, buildSonarImage(c));
     EXPECT_EQ(b.getNewest()->getCell(10), 127);
 
-    // Announces 100 cells, carries 10 (and the 3-byte trailer, which reads as cells).
+    // Announces 100 cells, carries 10: the 3-byte trailer is not read as cells.
     c.nNumCells = 100;
     storeCopy(b, buildSonarImage(c));
-    EXPECT_EQ(b.getNewest()->m_nNumCells, 13);
+    EXPECT_EQ(b.getNewest()->m_nNumCells, 10);
+    EXPECT_EQ(b.getNewest()->getCell(10), 127);
+}
+
+TEST(SonarImageBuffer, TrailerIsNeverReadAsCells)
+{
+    struct SCase {
+        const char *szName;
+        size_t nCarried;
+        int nAnnounced;
+        uint16_t nCells;
+    } const aCases[] = {
+        {"announces 100, carries 10", 10, 100, 10},
+        {"announces 5, carries none", 0, 5, 0},
+        {"announces 3000, carries 2999", 2999, 3000, 2999},
+        {"announces what it carries", 7, -1, 7},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdSonarImageBuffer b(1, "SID0_BUF", nullptr, 0x10);
+        SSonarImageLine a;
+        a.aCells.assign(c.nCarried, -7);
+        a.nNumCells = c.nAnnounced;
+        storeCopy(b, buildSonarImage(a));
+        ASSERT_EQ(b.getCount(), 1u);
+        const CRtdSonarImageRecord &r = *b.getNewest();
+        EXPECT_EQ(r.m_nNumCells, c.nCells);
+        for (uint16_t i = 0; i < r.m_nNumCells; ++i)
+            ASSERT_EQ(r.getCell(i), -7) << "cell " << i;
+    }
 }
 
 TEST(SonarImageBuffer, AmplitudeRangesAndEviction)
@@ -225,10 +288,7 @@ TEST(SonarImageBuffer, AmplitudeRangesAndEviction)
     for (const SCase &c : aCases) {
         SSonarImageLine a;
         a.aCells = c.aCells;
-        Bytes d = buildSonarImage(a);
-        d.resize(d.size() - 3); // no trailer, so only the given cells arrive
-        d.resize(32 + c.aCells.size());
-        storeCopy(b, d);
+        storeCopy(b, buildSonarImage(a));
         char a0 = 0, a1 = 0;
         b.getNewest()->getRangeAmplitude(a0, a1);
         EXPECT_EQ(a0, c.nMin);

@@ -422,4 +422,39 @@ Bytes typicalDgm(const std::string &strName)
     throw std::out_of_range("no typical datagram named " + strName);
 }
 
+std::vector<SNamedDgm> typicalAndDamagedDgms()
+{
+    std::vector<SNamedDgm> aDgms;
+    for (const SDgmKind &oKind : dgmKinds()) {
+        const Bytes aTypical = oKind.pfnTypical();
+        const std::string strKind = oKind.szName;
+        const auto cut = [&](const char *szForm, size_t n) {
+            if (n < aTypical.size())
+                aDgms.push_back(
+                    {strKind + "/" + szForm, Bytes(aTypical.begin(), aTypical.begin() + long(n))});
+        };
+        const auto flip = [&](const char *szForm, size_t nAt) {
+            Bytes a = aTypical;
+            if (nAt < a.size()) {
+                a[nAt] ^= 0x5A;
+                aDgms.push_back({strKind + "/" + szForm, a});
+            }
+        };
+        aDgms.push_back({strKind + "/typical", aTypical});
+        cut("cut to 16", 16);
+        cut("cut to 17", 17);
+        cut("cut to 20", 20);
+        cut("cut to 21", 21);
+        cut("cut to 31", 31);
+        cut("cut to 47", 47);
+        cut("cut to 79", 79);
+        cut("cut to half", aTypical.size() / 2);
+        cut("cut by one", aTypical.size() - 1);
+        flip("last byte wrong", aTypical.size() - 1);
+        flip("second byte wrong", 1);
+        flip("first byte wrong", 0);
+    }
+    return aDgms;
+}
+
 } // namespace rtdtest

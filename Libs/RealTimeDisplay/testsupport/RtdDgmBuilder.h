@@ -228,4 +228,14 @@ const std::vector<SDgmKind> &dgmKinds();
 // The typical datagram of the kind named in that table; throws std::out_of_range otherwise.
 Bytes typicalDgm(const std::string &strName);
 
+// Every typical datagram of that table and damaged forms of it, each named "<kind>/<form>":
+// cut at the framing thresholds (16, 17, 20, 21 bytes), inside a fixed block, by one byte or
+// to half, with a wrong last byte (checksum or repeated length), a wrong second byte (type)
+// and a wrong first byte (start byte or length). For tests that pin what buffers log.
+struct SNamedDgm {
+    std::string strName;
+    Bytes aBytes;
+};
+std::vector<SNamedDgm> typicalAndDamagedDgms();
+
 } // namespace rtdtest

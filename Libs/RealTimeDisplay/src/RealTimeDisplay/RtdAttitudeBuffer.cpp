@@ -4,98 +4,19 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <QSettings>
 
 #include <algorithm>
 
 namespace {
-constexpr unsigned kLegacySampleStart = 18;
-constexpr unsigned kLegacySampleSize = 12;
+constexpr unsigned kLegacySampleStart = SRtdAttitudeLegacyLayout::kSamplesAt;
+constexpr unsigned kLegacySampleSize = SRtdAttitudeLegacyLayout::kSampleSize;
 constexpr unsigned kNdfSampleStart = 32;
 constexpr unsigned kNdfSampleReadEnd = 56; // bytes of a sample that are read
 constexpr unsigned kNdfMinSize = 40;
 } // namespace
-
-CRtdAttitudeRecord::CRtdAttitudeRecord(unsigned nSamples)
-    : m_nCapacity(static_cast<uint16_t>(std::min(nSamples, 65535u))), m_anTimeOffset(m_nCapacity),
-      m_anSampleTime(m_nCapacity), m_anStatus(m_nCapacity), m_afTimeOffsetSec(m_nCapacity),
-      m_afRoll(m_nCapacity), m_afPitch(m_nCapacity), m_afHeave(m_nCapacity),
-      m_afHeading(m_nCapacity)
-{}
-
-void CRtdAttitudeRecord::reset()
-{
-    m_nModel = 0;
-    m_nDate = m_nTime = 0;
-    m_fTimeSec = 0;
-    m_nCounter = 0;
-    m_nSerial = 0;
-    m_nNumSamples = 0;
-    m_nDescriptor = 0;
-    std::fill(m_anTimeOffset.begin(), m_anTimeOffset.end(), uint16_t(0));
-    std::fill(m_anSampleTime.begin(), m_anSampleTime.end(), uint64_t(0));
-    std::fill(m_anStatus.begin(), m_anStatus.end(), int16_t(0));
-    for (std::vector<float> *pv :
-         {&m_afTimeOffsetSec, &m_afRoll, &m_afPitch, &m_afHeave, &m_afHeading})
-        std::fill(pv->begin(), pv->end(), 0.0f);
-    m_oHeave = m_oHeading = m_oPitch = m_oRoll = m_oTime = SRange();
-    m_bFilled = 0;
-    m_nConsumerBits = 0;
-}
-
-void CRtdAttitudeRecord::range(SRange &oRange, const std::vector<float> &afValues, float &fMin,
-                               float &fMax)
-{
-    if (oRange.bDirty) {
-        const unsigned n = std::min<unsigned>(m_nNumSamples, m_nCapacity);
-        if (n) {
-            oRange.fMin = oRange.fMax = afValues[0];
-            for (unsigned i = 1; i < n; ++i) {
-                oRange.fMin = std::min(oRange.fMin, afValues[i]);
-                oRange.fMax = std::max(oRange.fMax, afValues[i]);
-            }
-        }
-        oRange.bDirty = false;
-    }
-    fMin = oRange.fMin;
-    fMax = oRange.fMax;
-}
-
-void CRtdAttitudeRecord::getRangeHeading(float &fMin, float &fMax)
-{
-    range(m_oHeading, m_afHeading, fMin, fMax);
-}
-void CRtdAttitudeRecord::getRangeHeave(float &fMin, float &fMax)
-{
-    range(m_oHeave, m_afHeave, fMin, fMax);
-}
-void CRtdAttitudeRecord::getRangePitch(float &fMin, float &fMax)
-{
-    range(m_oPitch, m_afPitch, fMin, fMax);
-}
-void CRtdAttitudeRecord::getRangeRoll(float &fMin, float &fMax)
-{
-    range(m_oRoll, m_afRoll, fMin, fMax);
-}
-
-void CRtdAttitudeRecord::getRangeTime(float &fMin, float &fMax)
-{
-    if (m_oTime.bDirty) {
-        // Tagged records keep no offsets: both ends are the record time.
-        const unsigned n = std::min<unsigned>(m_nNumSamples, m_nCapacity);
-        float a = 0, b = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            a = i ? std::min(a, m_afTimeOffsetSec[i]) : m_afTimeOffsetSec[i];
-            b = i ? std::max(b, m_afTimeOffsetSec[i]) : m_afTimeOffsetSec[i];
-        }
-        m_oTime.fMin = a + m_fTimeSec;
-        m_oTime.fMax = b + m_fTimeSec;
-        m_oTime.bDirty = false;
-    }
-    fMin = m_oTime.fMin;
-    fMax = m_oTime.fMax;
-}
 
 CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
                                        gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
@@ -140,7 +61,7 @@ bool CRtdAttitudeBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x41, pData, nSize);
     if (!bLegacy && !isNdfDgm("#SKM", pData, nSize)) {
         refuse(kBadFormat);
@@ -169,7 +90,7 @@ void CRtdAttitudeBuffer::countDescriptor(uint8_t nDescriptor)
 
 void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
 {
-    const unsigned n = oDgm.u16(16);
+    const unsigned n = oDgm.u16(SRtdAttitudeLegacyLayout::kNumSamplesAt);
     if (oDgm.size() < kLegacySampleStart || oDgm.size() < kLegacySampleSize * size_t(n) + 19) {
         refuse(kBadFormat);
         return;
@@ -182,16 +103,17 @@ void CRtdAttitudeBuffer::storeLegacy(const CRtdByteReader &oDgm)
     r->m_nCounter = h.nCounter;
     r->m_nSerial = static_cast<int16_t>(h.nSerial);
     r->m_fTimeSec = float(h.nTime * 0.001);
+    using L = SRtdAttitudeLegacyLayout::SSample;
     unsigned nPos = 0;
     for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep, ++nPos) {
         const size_t at = kLegacySampleStart + size_t(kLegacySampleSize) * k;
-        r->m_anTimeOffset[nPos] = oDgm.u16(at);
-        r->m_anStatus[nPos] = oDgm.i16(at + 2);
-        r->m_afTimeOffsetSec[nPos] = float(oDgm.u16(at) * 0.001);
-        r->m_afRoll[nPos] = float(oDgm.i16(at + 4) * 0.01);
-        r->m_afPitch[nPos] = float(oDgm.i16(at + 6) * 0.01);
-        r->m_afHeave[nPos] = float(oDgm.i16(at + 8) * 0.01);
-        r->m_afHeading[nPos] = float(oDgm.u16(at + 10) * 0.01);
+        r->m_anTimeOffset[nPos] = oDgm.u16(at + L::kTimeOffsetAt);
+        r->m_anStatus[nPos] = oDgm.i16(at + L::kStatusAt);
+        r->m_afTimeOffsetSec[nPos] = float(oDgm.u16(at + L::kTimeOffsetAt) * 0.001);
+        r->m_afRoll[nPos] = float(oDgm.i16(at + L::kRollAt) * 0.01);
+        r->m_afPitch[nPos] = float(oDgm.i16(at + L::kPitchAt) * 0.01);
+        r->m_afHeave[nPos] = float(oDgm.i16(at + L::kHeaveAt) * 0.01);
+        r->m_afHeading[nPos] = float(oDgm.u16(at + L::kHeadingAt) * 0.01);
     }
     r->m_nNumSamples = static_cast<uint16_t>(nPos);
     r->m_nDescriptor = oDgm.u8(kLegacySampleStart + size_t(kLegacySampleSize) * n);
@@ -215,29 +137,31 @@ void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
         readConvention(false);
     }
     const bool bFlip = m_strConvention == QLatin1String("NWU");
+    using S = SRtdSkmLayout::SSample;
     CRtdAttitudeRecord *r = nextRecord(CRtdAttitudeRecord::kDefaultSamples);
     rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
     r->m_fTimeSec = float(r->m_nTime * 0.001);
     r->m_nModel = h.nModel;
     r->m_nSerial = h.nSystemId;
     r->m_nCounter = 0;
-    const unsigned n = oDgm.u16(26);
-    const unsigned nStride = oDgm.u16(28);
+    const unsigned n = oDgm.u16(SRtdSkmLayout::kNumSamplesAt);
+    const unsigned nStride = oDgm.u16(SRtdSkmLayout::kBytesPerSampleAt);
     unsigned nPos = 0;
     for (unsigned k = 0; k < std::min<unsigned>(n, r->m_nCapacity); k += m_nSampleStep) {
         const size_t at = kNdfSampleStart + size_t(k) * nStride;
         if (!oDgm.has(at, kNdfSampleReadEnd))
             break;
-        r->m_anSampleTime[nPos] = rtdNdfTimeMs(oDgm.u32(at + 8), oDgm.u32(at + 12));
+        r->m_anSampleTime[nPos]
+            = rtdNdfTimeMs(oDgm.u32(at + S::kSecondsAt), oDgm.u32(at + S::kNanoSecondsAt));
         r->m_anStatus[nPos] = static_cast<int16_t>(37008);
-        r->m_afRoll[nPos] = oDgm.f32(at + 40);
-        r->m_afPitch[nPos] = bFlip ? -oDgm.f32(at + 44) : oDgm.f32(at + 44);
-        r->m_afHeading[nPos] = oDgm.f32(at + 48);
-        r->m_afHeave[nPos] = bFlip ? -oDgm.f32(at + 52) : oDgm.f32(at + 52);
+        r->m_afRoll[nPos] = oDgm.f32(at + S::kRollAt);
+        r->m_afPitch[nPos] = bFlip ? -oDgm.f32(at + S::kPitchAt) : oDgm.f32(at + S::kPitchAt);
+        r->m_afHeading[nPos] = oDgm.f32(at + S::kHeadingAt);
+        r->m_afHeave[nPos] = bFlip ? -oDgm.f32(at + S::kHeaveAt) : oDgm.f32(at + S::kHeaveAt);
         ++nPos;
     }
     r->m_nNumSamples = static_cast<uint16_t>(nPos);
-    const uint8_t nStatus = oDgm.u8(23);
+    const uint8_t nStatus = oDgm.u8(SRtdSkmLayout::kStatusAt);
     r->m_nDescriptor = ((nStatus & 0x01) && !(nStatus & 0x02)) ? 1 : 30;
     countDescriptor(r->m_nDescriptor == 1 ? 0x01 : 0x0E);
     m_nLastTime = r->m_nTime;

@@ -2,6 +2,7 @@
 
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -31,16 +32,19 @@ char *copyName(const char *szName)
 
 } // namespace
 
-void rtdLogBufferException(const SRtdSite &oSite, const char *szWhat)
+void rtdLogException(ERtdGuardLog eLog, const SRtdSite &oSite, const char *szWhat) noexcept
 {
     try {
+        static log4cplus::Logger oDoubleBufferLogger
+            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
         log4cplus::tstring strText = LOG4CPLUS_TEXT("***EXCEPTION***");
         if (szWhat) {
             strText += LOG4CPLUS_TEXT(" ");
             strText += LOG4CPLUS_C_STR_TO_TSTRING(szWhat);
         }
-        bufferLogger().log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine,
-                           oSite.szFunc);
+        log4cplus::Logger &oLogger
+            = eLog == ERtdGuardLog::eDoubleBuffers ? oDoubleBufferLogger : bufferLogger();
+        oLogger.log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine, oSite.szFunc);
     } catch (...) {
         // Logging the failure must not raise a second one at the component's edge.
     }
@@ -91,19 +95,22 @@ void CRtdBuffer::logData(const char *szFormat, ...)
 bool CRtdBuffer::isLegacyDgm(char cType, const void *pData, unsigned nLen)
 {
     const CRtdByteReader oDgm(pData, nLen);
-    return nLen > 16 && pData && oDgm.u8(0) == 0x02 && oDgm.u8(1) == static_cast<uint8_t>(cType);
+    return nLen > 16 && pData && oDgm.u8(SRtdLegacyDgmHeader::kStartAt) == 0x02
+           && oDgm.u8(SRtdLegacyDgmHeader::kTypeAt) == static_cast<uint8_t>(cType);
 }
 
 bool CRtdBuffer::isNdfDgm(const char *szType, const void *pData, unsigned nLen)
 {
     const CRtdByteReader oDgm(pData, nLen);
-    return nLen >= 21 && szType && std::strlen(szType) >= 4 && oDgm.equals(4, szType, 4);
+    return nLen >= 21 && szType && std::strlen(szType) >= 4
+           && oDgm.equals(SRtdNdfDgmHeader::kTypeAt, szType, 4);
 }
 
 bool CRtdBuffer::checkNdfHeaderWord(unsigned nValue, const void *pData, unsigned nLen)
 {
     const CRtdByteReader oDgm(pData, nLen);
-    return nLen >= 21 && oDgm.has(8, 4) && oDgm.u32(8) == nValue;
+    return nLen >= 21 && oDgm.has(SRtdNdfDgmHeader::kVersionAt, 4)
+           && oDgm.u32(SRtdNdfDgmHeader::kVersionAt) == nValue;
 }
 
 bool CRtdBuffer::checkLegacyChecksum(const void *pData, int nLen)
@@ -122,7 +129,7 @@ bool CRtdBuffer::checkNdfLength(const void *pData, int nLen)
     const CRtdByteReader oDgm(pData, nLen < 0 ? 0 : static_cast<size_t>(nLen));
     if (nLen < 8 || !pData)
         return false;
-    return oDgm.u32(static_cast<size_t>(nLen - 4)) == oDgm.u32(0);
+    return oDgm.u32(static_cast<size_t>(nLen - 4)) == oDgm.u32(SRtdNdfDgmHeader::kLengthAt);
 }
 
 bool CRtdBuffer::acceptFraming(bool bIsType, bool bLegacy, const void *pData, unsigned nSize,

@@ -4,21 +4,13 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#include "RealTimeDisplay/RtdGuard.h"
 
 namespace gcn {
 class ILogger;
 }
-
-// Where a guarded operation ran, for the warning that a caught exception leaves.
-struct SRtdSite {
-    const char *szFile;
-    int nLine;
-    const char *szFunc;
-};
-#define RTD_SITE (SRtdSite{__FILE__, __LINE__, __func__})
-
-// Writes "***EXCEPTION***" at WARN to the buffers' log4cplus logger.
-void rtdLogBufferException(const SRtdSite &oSite, const char *szWhat);
 
 // Debug flags shared by every buffer.
 enum ERtdDebugFlags : uint32_t {
@@ -92,24 +84,12 @@ protected:
     void writeLine(const char *szFormat, ...) const;
     void dumpTitle(const char *szFormat, unsigned nIndex, bool bIndexed) const;
 
-    // The store arguments as the checks want them: a negative length counts as none.
-    static unsigned lenOf(long nLen)
-    {
-        return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : static_cast<unsigned>(nLen));
-    }
-
-    // Runs f under a catch-all guard: an exception is logged and fallback returned.
+    // Runs f under the buffers' guard (RtdGuard.h), with the buffer's lock held around f in
+    // the Locked forms.
     template <typename R, typename F>
     R guarded(const SRtdSite &oSite, R fallback, F &&f) noexcept
     {
-        try {
-            return f();
-        } catch (const std::exception &e) {
-            rtdLogBufferException(oSite, e.what());
-        } catch (...) {
-            rtdLogBufferException(oSite, nullptr);
-        }
-        return fallback;
+        return rtdGuarded(ERtdGuardLog::eBuffers, oSite, fallback, std::forward<F>(f));
     }
     template <typename F>
     void guardedVoid(const SRtdSite &oSite, F &&f) noexcept
@@ -119,8 +99,6 @@ protected:
             return 0;
         });
     }
-
-    // The same, with the buffer's lock held around f.
     template <typename R, typename F>
     R guardedLocked(const SRtdSite &oSite, R fallback, F &&f) noexcept
     {

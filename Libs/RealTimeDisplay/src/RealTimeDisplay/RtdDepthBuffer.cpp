@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -10,22 +11,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
-
-namespace {
-
-int32_t detectionClass(uint8_t nType, uint8_t nMethod, uint8_t nQuality)
-{
-    if (nType == 0)
-        return nMethod == 1 ? 1 : (nMethod == 2 ? 2 : 0);
-    if (nType == 1)
-        return nQuality < 100 ? 3 : 0;
-    return 0;
-}
-
-} // namespace
 
 CRtdDepthBuffer::CRtdDepthBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                                  int nDebugFlags, int bNdf)
@@ -53,7 +39,7 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The entries start after a fixed block; a shorter datagram has nothing to read.
     if (!acceptNdf(isNdfDgm("#MPD", pData, nSize), pData, nSize, kFixedSize))
         return true;
@@ -61,15 +47,22 @@ bool CRtdDepthBuffer::store(void *pData, long nLen)
     return guardedLocked(RTD_SITE, true, [&] { return storeLocked(oDgm); });
 }
 
+bool CRtdDepthBuffer::hasValidHeads(const CRtdByteReader &oDgm)
+{
+    const uint8_t nHeads = oDgm.u8(SRtdMpdLayout::kNumHeadsAt);
+    return nHeads < 2 || (nHeads == 2 && oDgm.u8(SRtdMpdLayout::kRxIndexAt) <= 1);
+}
+
 CRtdDepthRecord *CRtdDepthBuffer::joinablePending(const CRtdByteReader &oDgm) const
 {
-    if (oDgm.u8(30) <= 1)
+    if (oDgm.u8(SRtdMpdLayout::kNumHeadsAt) != 2)
         return nullptr;
     const bool b0 = !m_poPending->getHead(0).bEmpty, b1 = !m_poPending->getHead(1).bEmpty;
     if (b0 == b1)
         return nullptr;
     const SRtdDepthHead &oHead = m_poPending->getHead(b0 ? 0 : 1);
-    if (oHead.nPingCounter == oDgm.u16(22) && oHead.nRxIndex != oDgm.u8(29))
+    if (oHead.nPingCounter == oDgm.u16(SRtdMpdLayout::kPingCounterAt)
+        && oHead.nRxIndex != oDgm.u8(SRtdMpdLayout::kRxIndexAt))
         return m_poPending;
     return nullptr;
 }
@@ -83,11 +76,16 @@ void CRtdDepthBuffer::publish(CRtdDepthRecord *poRecord)
 
 bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
 {
-    if (oDgm.u8(27) != 0)
+    if (oDgm.u8(SRtdMpdLayout::kMustBeZeroAt) != 0)
         return true;
-    const uint16_t nPing = oDgm.u16(22);
+    // A head this buffer cannot place would write its beams over another datagram's head.
+    if (!hasValidHeads(oDgm)) {
+        refuse(kBadFormat);
+        return true;
+    }
+    const uint16_t nPing = oDgm.u16(SRtdMpdLayout::kPingCounterAt);
     if (m_bNdf)
-        m_nLastTime = oDgm.u32(12);
+        m_nLastTime = oDgm.u32(SRtdNdfDgmHeader::kSecondsAt);
 
     CRtdDepthRecord *poRecord = nullptr;
     if (m_poPending) {
@@ -100,8 +98,8 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
                 const SRtdDepthHead &a = poDone->getHead(0), &b = poDone->getHead(1);
                 const std::string strLine
                     = "Store record: ping " + std::to_string(nPing)
-                      + (oDgm.u8(30) > 1 ? ", Dual head" : ", Single head") + ", IsEmpty "
-                      + std::to_string(a.bEmpty) + "/" + std::to_string(b.bEmpty)
+                      + (oDgm.u8(SRtdMpdLayout::kNumHeadsAt) > 1 ? ", Dual head" : ", Single head")
+                      + ", IsEmpty " + std::to_string(a.bEmpty) + "/" + std::to_string(b.bEmpty)
                       + ", RXTransIndex " + std::to_string(a.nRxIndex) + "/"
                       + std::to_string(b.nRxIndex) + ", NumBeamsValid "
                       + std::to_string(a.nNumValidBeams) + "/" + std::to_string(b.nNumValidBeams);
@@ -122,16 +120,12 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
         }
     }
     if (m_bNdf)
-        fill(*poRecord, oDgm);
+        poRecord->fill(oDgm);
     poRecord->finishRefill();
-    if (oDgm.u8(30) == 2) {
+    if (oDgm.u8(SRtdMpdLayout::kNumHeadsAt) == 2) {
         m_poPending = poRecord;
         return true;
     }
-    // A joining datagram that announces other than two heads publishes the pending record
-    // itself; it must not stay pending, or the next ping would add it to the ring again.
-    if (poRecord == m_poPending)
-        m_poPending = nullptr;
     publish(poRecord);
     if (m_bStoreLog) {
         const std::string strLine = "Store record: ping "
@@ -140,55 +134,6 @@ bool CRtdDepthBuffer::storeLocked(const CRtdByteReader &oDgm)
         logStore(strLine.c_str());
     }
     return true;
-}
-
-void CRtdDepthBuffer::fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm)
-{
-    const bool bDual = oDgm.u8(30) == 2;
-    const unsigned h = bDual ? (oDgm.u8(29) & 1u) : 0u;
-    oRecord.m_bDualHead = bDual ? 1 : 0;
-    SRtdDepthHead &oHead = oRecord.head(h);
-    if (oHead.bEmpty) {
-        const SRtdNdfDgmHeader oHdr = SRtdNdfDgmHeader::read(oDgm);
-        std::memcpy(oHead.szType, oHdr.szType, sizeof oHead.szType);
-        oHead.nModel = oHdr.nModel;
-        rtdNdfToLegacyTime(oHdr.nSeconds, oHdr.nNanoSeconds, true, oHead.nDate, oHead.nTime);
-        oHead.nSeconds = oHdr.nSeconds;
-        oHead.nNanoSeconds = oHdr.nNanoSeconds;
-        oHead.nPingCounter = oDgm.u16(22);
-        oHead.nRxIndex = oDgm.u8(29);
-        oHead.nSerial = oHdr.nSystemId;
-        oHead.fTxDepth = oDgm.f32(32);
-        oHead.fRefOffset = oDgm.f32(36);
-        oHead.nNumBeams = oDgm.u16(40);
-        oHead.nNumValidBeams = oDgm.u16(42);
-        oHead.nNumExtraDetections = oDgm.u16(44);
-        oHead.nResolutionZ = oHead.nResolutionXY = 0;
-        const float fSpeed = oDgm.f32(48);
-        const float fRate = oDgm.f32(52);
-        oHead.fMetersPerSample = static_cast<float>(double(fSpeed) / (2.0 * double(fRate)));
-        oRecord.m_fSoundSpeed = fSpeed;
-        oHead.bEmpty = 0;
-    }
-    // Entries past the datagram's end, or past the head's capacity, are not read.
-    const unsigned nEntries = unsigned(oDgm.u16(40)) + oDgm.u16(44);
-    oRecord.fillBeams(h, nEntries, [&](unsigned k, CRtdDepthRecord::SBeam &b) {
-        const size_t nAt = kFixedSize + size_t(kEntrySize) * k;
-        if (!oDgm.has(nAt, kEntrySize))
-            return false;
-        const CRtdByteReader oEntry(oDgm.data() + nAt, kEntrySize);
-        b.fQualityFactor = oEntry.f32(4);
-        b.fReflectivity = oEntry.f32(8);
-        b.fDepth = oEntry.f32(24);
-        b.fAcross = oEntry.f32(28);
-        b.nRangeSamples = oEntry.u16(38);
-        b.fBeamAngle = oEntry.f32(40);
-        b.nMethod = oEntry.u8(1);
-        b.nClass = detectionClass(oEntry.u8(0), b.nMethod, oEntry.u8(2));
-        return true;
-    });
-    oRecord.head(0).nTxDepthMult = 0;
-    oRecord.head(1).nTxDepthMult = 0;
 }
 
 void CRtdDepthBuffer::logStore(const char *szText) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealTimeDisplay/RtdDepthRecord.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 #include "RealTimeDisplay/RtdRecordBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 
@@ -12,8 +13,8 @@ class CRtdDepthBuffer : public CRtdRecordBuffer<CRtdDepthRecord>
 {
 public:
     // Bytes before the first beam entry, and the size of each entry.
-    static constexpr unsigned kFixedSize = 80;
-    static constexpr unsigned kEntrySize = 44;
+    static constexpr unsigned kFixedSize = SRtdMpdLayout::kEntriesAt;
+    static constexpr unsigned kEntrySize = SRtdMpdLayout::kEntrySize;
 
     CRtdDepthBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
                     int bNdf);
@@ -45,9 +46,10 @@ protected:
 
 private:
     bool storeLocked(const CRtdByteReader &oDgm);
+    // One head, or receiver 0 or 1 of two: the only heads a record has room for.
+    static bool hasValidHeads(const CRtdByteReader &oDgm);
     void publish(CRtdDepthRecord *poRecord);
     CRtdDepthRecord *joinablePending(const CRtdByteReader &oDgm) const;
-    void fill(CRtdDepthRecord &oRecord, const CRtdByteReader &oDgm);
     void logStore(const char *szText) const;
     template <typename V, typename F>
     void rangeOverRecords(V &vMin, V &vMax, V vStartMin, V vStartMax, F &&fRecordRange);

@@ -1,8 +1,25 @@
 #include "RealTimeDisplay/RtdDepthRecord.h"
 
+#include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+int32_t detectionClass(uint8_t nType, uint8_t nMethod, uint8_t nQuality)
+{
+    if (nType == 0)
+        return nMethod == 1 ? 1 : (nMethod == 2 ? 2 : 0);
+    if (nType == 1)
+        return nQuality < 100 ? 3 : 0;
+    return 0;
+}
+
+} // namespace
 
 CRtdDepthRecord::CRtdDepthRecord(unsigned nBeams1, unsigned nBeams2)
 {
@@ -74,6 +91,58 @@ void CRtdDepthRecord::finishRefill()
         std::fill_n(o.anRangeSamples.begin() + long(a), n, 0u);
         std::fill_n(o.afBeamAngle.begin() + long(a), n, 0.0f);
     }
+}
+
+void CRtdDepthRecord::fill(const CRtdByteReader &oDgm)
+{
+    using L = SRtdMpdLayout;
+    using E = SRtdMpdLayout::SEntry;
+    const bool bDual = oDgm.u8(L::kNumHeadsAt) == 2;
+    const unsigned h = bDual ? oDgm.u8(L::kRxIndexAt) : 0u;
+    m_bDualHead = bDual ? 1 : 0;
+    SRtdDepthHead &oHead = head(h);
+    if (oHead.bEmpty) {
+        const SRtdNdfDgmHeader oHdr = SRtdNdfDgmHeader::read(oDgm);
+        std::memcpy(oHead.szType, oHdr.szType, sizeof oHead.szType);
+        oHead.nModel = oHdr.nModel;
+        rtdNdfToLegacyTime(oHdr.nSeconds, oHdr.nNanoSeconds, true, oHead.nDate, oHead.nTime);
+        oHead.nSeconds = oHdr.nSeconds;
+        oHead.nNanoSeconds = oHdr.nNanoSeconds;
+        oHead.nPingCounter = oDgm.u16(L::kPingCounterAt);
+        oHead.nRxIndex = oDgm.u8(L::kRxIndexAt);
+        oHead.nSerial = oHdr.nSystemId;
+        oHead.fTxDepth = oDgm.f32(L::kTxDepthAt);
+        oHead.fRefOffset = oDgm.f32(L::kRefOffsetAt);
+        oHead.nNumBeams = oDgm.u16(L::kNumBeamsAt);
+        oHead.nNumValidBeams = oDgm.u16(L::kNumValidBeamsAt);
+        oHead.nNumExtraDetections = oDgm.u16(L::kNumExtraAt);
+        oHead.nResolutionZ = oHead.nResolutionXY = 0;
+        const float fSpeed = oDgm.f32(L::kSoundSpeedAt);
+        const float fRate = oDgm.f32(L::kSampleRateAt);
+        oHead.fMetersPerSample = static_cast<float>(double(fSpeed) / (2.0 * double(fRate)));
+        m_fSoundSpeed = fSpeed;
+        oHead.bEmpty = 0;
+    }
+    // Entries past the datagram's end, or past the head's capacity, are not read.
+    const unsigned nEntries = unsigned(oDgm.u16(L::kNumBeamsAt)) + oDgm.u16(L::kNumExtraAt);
+    fillBeams(h, nEntries, [&](unsigned k, SBeam &b) {
+        const size_t nAt = L::kEntriesAt + L::kEntrySize * k;
+        if (!oDgm.has(nAt, L::kEntrySize))
+            return false;
+        const CRtdByteReader oEntry(oDgm.data() + nAt, L::kEntrySize);
+        b.fQualityFactor = oEntry.f32(E::kQualityFactorAt);
+        b.fReflectivity = oEntry.f32(E::kReflectivityAt);
+        b.fDepth = oEntry.f32(E::kDepthAt);
+        b.fAcross = oEntry.f32(E::kAcrossAt);
+        b.nRangeSamples = oEntry.u16(E::kRangeSamplesAt);
+        b.fBeamAngle = oEntry.f32(E::kBeamAngleAt);
+        b.nMethod = oEntry.u8(E::kDetectionMethodAt);
+        b.nClass = detectionClass(oEntry.u8(E::kDetectionTypeAt), b.nMethod,
+                                  oEntry.u8(E::kExtraQualityAt));
+        return true;
+    });
+    head(0).nTxDepthMult = 0;
+    head(1).nTxDepthMult = 0;
 }
 
 unsigned CRtdDepthRecord::getNumHeads() const

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CRtdByteReader;
+
 // One head's share of a ping: its header and its per-beam arrays.
 struct SRtdDepthHead {
     uint32_t nBeamCapacity = 0;
@@ -52,6 +54,11 @@ public:
     virtual ~CRtdDepthRecord() = default;
 
     void reset();
+
+    // Fills one head from a "#MPD" datagram whose heads the buffer has checked: head 0, or
+    // the receiver index of a dual-head datagram. The head's header is taken only while the
+    // head is empty; its beams are written up to the datagram's end and the head's capacity.
+    void fill(const CRtdByteReader &oDgm);
 
     const SRtdDepthHead &getHead(unsigned h) const { return m_aHead[h & 1]; }
     SRtdDepthHead &head(unsigned h) { return m_aHead[h & 1]; }

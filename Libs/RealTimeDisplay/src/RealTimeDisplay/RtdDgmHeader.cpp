@@ -7,27 +7,27 @@
 SRtdLegacyDgmHeader SRtdLegacyDgmHeader::read(const CRtdByteReader &oDgm)
 {
     SRtdLegacyDgmHeader h;
-    h.nStart = oDgm.u8(0);
-    h.nType = oDgm.u8(1);
-    h.nModel = oDgm.u16(2);
-    h.nDate = oDgm.u32(4);
-    h.nTime = oDgm.u32(8);
-    h.nCounter = oDgm.u16(12);
-    h.nSerial = oDgm.u16(14);
+    h.nStart = oDgm.u8(kStartAt);
+    h.nType = oDgm.u8(kTypeAt);
+    h.nModel = oDgm.u16(kModelAt);
+    h.nDate = oDgm.u32(kDateAt);
+    h.nTime = oDgm.u32(kTimeAt);
+    h.nCounter = oDgm.u16(kCounterAt);
+    h.nSerial = oDgm.u16(kSerialAt);
     return h;
 }
 
 SRtdNdfDgmHeader SRtdNdfDgmHeader::read(const CRtdByteReader &oDgm)
 {
     SRtdNdfDgmHeader h;
-    h.nLength = oDgm.u32(0);
+    h.nLength = oDgm.u32(kLengthAt);
     for (int i = 0; i < 4; ++i)
-        h.szType[i] = static_cast<char>(oDgm.u8(4 + i));
-    h.nVersion = oDgm.u8(8);
-    h.nSystemId = oDgm.u8(9);
-    h.nModel = oDgm.u16(10);
-    h.nSeconds = oDgm.u32(12);
-    h.nNanoSeconds = oDgm.u32(16);
+        h.szType[i] = static_cast<char>(oDgm.u8(kTypeAt + size_t(i)));
+    h.nVersion = oDgm.u8(kVersionAt);
+    h.nSystemId = oDgm.u8(kSystemIdAt);
+    h.nModel = oDgm.u16(kModelAt);
+    h.nSeconds = oDgm.u32(kSecondsAt);
+    h.nNanoSeconds = oDgm.u32(kNanoSecondsAt);
     return h;
 }
 

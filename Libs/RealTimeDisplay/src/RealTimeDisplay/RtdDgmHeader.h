@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CRtdByteReader;
@@ -19,6 +20,13 @@ struct SRtdLegacyDgmHeader {
 
     static constexpr unsigned kSize = 16;
     static constexpr unsigned kTrailerSize = 3;
+    static constexpr size_t kStartAt = 0;
+    static constexpr size_t kTypeAt = 1;
+    static constexpr size_t kModelAt = 2;
+    static constexpr size_t kDateAt = 4;
+    static constexpr size_t kTimeAt = 8;
+    static constexpr size_t kCounterAt = 12;
+    static constexpr size_t kSerialAt = 14;
     static SRtdLegacyDgmHeader read(const CRtdByteReader &oDgm);
 };
 
@@ -35,6 +43,13 @@ struct SRtdNdfDgmHeader {
 
     static constexpr unsigned kSize = 20;
     static constexpr unsigned kTrailerSize = 4;
+    static constexpr size_t kLengthAt = 0;
+    static constexpr size_t kTypeAt = 4;
+    static constexpr size_t kVersionAt = 8;
+    static constexpr size_t kSystemIdAt = 9;
+    static constexpr size_t kModelAt = 10;
+    static constexpr size_t kSecondsAt = 12;
+    static constexpr size_t kNanoSecondsAt = 16;
     static SRtdNdfDgmHeader read(const CRtdByteReader &oDgm);
 };
 

@@ -1,18 +1,6 @@
 #include "RealTimeDisplay/RtdDoubleBuffer.h"
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
-
-#include <exception>
-
 namespace {
-
-log4cplus::Logger &doubleBufferLogger()
-{
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
-    return oLogger;
-}
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -39,21 +27,6 @@ void CRtdDoubleBuffer::setHalves(CRtdBuffer *poA, CRtdBuffer *poB)
     m_poA = poA;
     m_poB = poB;
     m_poCurrent = poB;
-}
-
-void CRtdDoubleBuffer::logException(const SRtdSite &oSite, const char *szWhat)
-{
-    try {
-        log4cplus::tstring strText = LOG4CPLUS_TEXT("***EXCEPTION***");
-        if (szWhat) {
-            strText += LOG4CPLUS_TEXT(" ");
-            strText += LOG4CPLUS_C_STR_TO_TSTRING(szWhat);
-        }
-        doubleBufferLogger().log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine,
-                                 oSite.szFunc);
-    } catch (...) {
-        // Logging the failure must not raise a second one.
-    }
 }
 
 CRtdBuffer *CRtdDoubleBuffer::half(EBuffer e) const

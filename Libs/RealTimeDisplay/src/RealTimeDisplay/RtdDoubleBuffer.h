@@ -3,7 +3,6 @@
 #include "RealTimeDisplay/RtdBuffer.h"
 
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -70,31 +69,15 @@ protected:
         oA.setOuterLock(&readLock());
         oB.setOuterLock(&readLock());
     }
-    // A store length as the halves read it: a negative one counts as none.
-    static unsigned lengthOf(long nLen)
-    {
-        return nLen < 0 ? 0u : (nLen > 0x7FFFFFFFL ? 0x7FFFFFFFu : unsigned(nLen));
-    }
     // Half A or B, null otherwise; only with the read lock held.
     CRtdBuffer *half(EBuffer e) const;
-    // Writes "***EXCEPTION***" at WARN to the double buffers' logger.
-    static void logException(const SRtdSite &oSite, const char *szWhat);
-
-    // Runs f under a catch-all guard: an exception is logged and fallback returned.
+    // Runs f under the double buffers' guard (RtdGuard.h), with the read lock held around f
+    // in the Locked form.
     template <typename R, typename F>
     static R guarded(const SRtdSite &oSite, R fallback, F &&f) noexcept
     {
-        try {
-            return f();
-        } catch (const std::exception &e) {
-            logException(oSite, e.what());
-        } catch (...) {
-            logException(oSite, nullptr);
-        }
-        return fallback;
+        return rtdGuarded(ERtdGuardLog::eDoubleBuffers, oSite, fallback, std::forward<F>(f));
     }
-
-    // The same, with the read lock held around f.
     template <typename R, typename F>
     R guardedLocked(const SRtdSite &oSite, R fallback, F &&f) noexcept
     {

@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ bool CRtdHeightBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The height lies past the common header; a datagram without it is no height datagram.
     if (!acceptLegacy(isLegacyDgm(0x68, pData, nSize), pData, nSize, kMinBodySize))
         return true;
@@ -24,8 +25,8 @@ bool CRtdHeightBuffer::store(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nCounter = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nHeight = oDgm.i32(16);
-        r->m_nHeightType = oDgm.u8(20);
+        r->m_nHeight = oDgm.i32(SRtdHeightLayout::kHeightAt);
+        r->m_nHeightType = oDgm.u8(SRtdHeightLayout::kHeightTypeAt);
         add(r);
     });
     return true;

@@ -2,170 +2,8 @@
 
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
-
-#include <cstdlib>
-#include <cstring>
-
-CRtdInstallParamRecord::CRtdInstallParamRecord(int bNdf) : m_bNdf(bNdf ? 1 : 0) {}
-
-CRtdInstallParamRecord::~CRtdInstallParamRecord() { reset(); }
-
-void CRtdInstallParamRecord::reset()
-{
-    ::operator delete(static_cast<void *>(m_pLegacy));
-    ::operator delete(static_cast<void *>(m_pNdf));
-    m_pLegacy = m_pNdf = nullptr;
-    m_pTextEnd = nullptr;
-    m_nLength = 0;
-    m_nConsumerBits = 0;
-}
-
-int CRtdInstallParamRecord::set(void *pData, int nLen)
-{
-    if (nLen <= 0)
-        return 1;
-    reset();
-    if (!pData)
-        return 1;
-    uint8_t *p = static_cast<uint8_t *>(pData);
-    if (!m_bNdf)
-        m_pLegacy = p;
-    else if (CRtdByteReader(p, size_t(nLen)).equals(4, "#IIP", 4))
-        m_pNdf = p;
-    else
-        return 1;
-    m_nLength = nLen;
-    m_pTextEnd = p + nLen;
-    p[nLen - 1] = 0;
-    return 0;
-}
-
-void CRtdInstallParamRecord::setActiveReceivers(const void *pData, int nLen)
-{
-    const CRtdByteReader oDgm(pData, nLen < 0 ? 0 : size_t(nLen));
-    std::string strText;
-    for (size_t i = kIpuTextStart; i + 1 < oDgm.size() && oDgm.u8(i); ++i)
-        strText += char(oDgm.u8(i));
-    unsigned n = 0;
-    for (const char *szKey : {"RX1:Q=", "RX2:Q="}) {
-        const size_t at = strText.find(szKey);
-        if (at == std::string::npos)
-            continue;
-        const size_t from = at + std::strlen(szKey);
-        const std::string strValue = strText.substr(from, strText.find(',', from) - from);
-        if (strValue.find("ON") != std::string::npos
-            || strValue.find("SIMULATOR") != std::string::npos)
-            ++n;
-    }
-    m_nActiveRx = n;
-}
-
-const uint8_t *CRtdInstallParamRecord::getDatagram() const { return m_bNdf ? m_pNdf : m_pLegacy; }
-
-uint16_t CRtdInstallParamRecord::getModel() const
-{
-    const CRtdByteReader oDgm(getDatagram(), size_t(m_nLength));
-    return m_bNdf ? oDgm.u16(10) : oDgm.u16(2);
-}
-
-uint16_t CRtdInstallParamRecord::getSerial() const
-{
-    const CRtdByteReader oDgm(getDatagram(), size_t(m_nLength));
-    return m_bNdf ? oDgm.u8(9) : oDgm.u16(14);
-}
-
-uint16_t CRtdInstallParamRecord::getSerial2() const
-{
-    if (m_bNdf)
-        return 1;
-    return CRtdByteReader(getDatagram(), size_t(m_nLength)).u16(16);
-}
-
-std::string CRtdInstallParamRecord::text() const
-{
-    const uint8_t *p = getDatagram();
-    const size_t nStart = m_bNdf ? kNdfTextStart : kLegacyTextStart;
-    if (!p || nStart >= size_t(m_nLength))
-        return std::string();
-    // The text ends at its terminator, which set() guarantees before the datagram's end.
-    const char *sz = reinterpret_cast<const char *>(p + nStart);
-    return std::string(sz, strnlen(sz, size_t(m_nLength) - nStart));
-}
-
-const char *CRtdInstallParamRecord::findValue(const char *szKey) const
-{
-    const uint8_t *p = getDatagram();
-    const size_t nStart = m_bNdf ? kNdfTextStart : kLegacyTextStart;
-    if (!p || !szKey || nStart >= size_t(m_nLength))
-        return nullptr;
-    const char *szText = reinterpret_cast<const char *>(p + nStart);
-    const char *szAt = std::strstr(szText, szKey);
-    if (!szAt)
-        return nullptr;
-    const char *szEq = std::strchr(szAt, '=');
-    if (!szEq || reinterpret_cast<const uint8_t *>(szEq + 1) >= m_pTextEnd - 1)
-        return nullptr;
-    return szEq + 1;
-}
-
-bool CRtdInstallParamRecord::getIntParam(const char *szKey, unsigned *pnValue) const
-{
-    if (pnValue)
-        *pnValue = 0;
-    const char *szValue = findValue(szKey);
-    if (!szValue || !pnValue)
-        return false;
-    *pnValue = static_cast<unsigned>(std::strtol(szValue, nullptr, 10));
-    return true;
-}
-
-bool CRtdInstallParamRecord::getFloatParam(const char *szKey, float *pfValue) const
-{
-    if (pfValue)
-        *pfValue = 0;
-    const char *szValue = findValue(szKey);
-    if (!szValue || !pfValue)
-        return false;
-    *pfValue = std::strtof(szValue, nullptr);
-    return true;
-}
-
-bool CRtdInstallParamRecord::getGroupFloatParam(const char *szGroup, const char *szKey,
-                                                float *pfValue) const
-{
-    if (pfValue)
-        *pfValue = 0;
-    if (!szGroup || !szKey || !pfValue || !*szGroup)
-        return false;
-    const std::string strText = text();
-    const size_t nGroup = strText.find(szGroup);
-    if (nGroup == std::string::npos)
-        return false;
-    const size_t nKey = strText.find(szKey, nGroup + 1);
-    if (nKey == std::string::npos)
-        return false;
-    const size_t nEq = strText.find('=', nKey);
-    if (nEq == std::string::npos)
-        return false;
-    const size_t nEnd = strText.find(';', nEq);
-    *pfValue = std::stof(
-        strText.substr(nEq + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nEq - 1));
-    return true;
-}
-
-std::string CRtdInstallParamRecord::getVersionText() const
-{
-    const std::string strText = text();
-    const size_t nAt = strText.find("MXXV:");
-    if (nAt == std::string::npos)
-        return std::string();
-    const size_t nColon = strText.find(':', nAt + 1);
-    if (nColon == std::string::npos)
-        return std::string();
-    const size_t nComma = strText.find(',', nColon);
-    return strText.substr(nColon + 1,
-                          nComma == std::string::npos ? std::string::npos : nComma - nColon - 1);
-}
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 CRtdInstallParamBuffer::CRtdInstallParamBuffer(unsigned nCapacity, const char *szName,
                                                gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
@@ -201,7 +39,7 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x49, pData, nSize);
     const bool bIip = !bLegacy && isNdfDgm("#IIP", pData, nSize);
     const bool bIpu = !bLegacy && !bIip && isNdfDgm("#IPU", pData, nSize);
@@ -225,11 +63,14 @@ bool CRtdInstallParamBuffer::store(void *pData, long nLen)
 bool CRtdInstallParamBuffer::storeLocked(void *pData, unsigned nLen, bool bIpu)
 {
     const CRtdByteReader oDgm(pData, nLen);
-    m_nLastTime = m_bNdf ? oDgm.u32(12) : oDgm.u32(8);
-    const uint16_t nModel = m_bNdf ? oDgm.u16(10) : oDgm.u16(2);
-    const uint16_t nSerial = m_bNdf ? oDgm.u8(9) : oDgm.u16(14);
+    m_nLastTime
+        = m_bNdf ? oDgm.u32(SRtdNdfDgmHeader::kSecondsAt) : oDgm.u32(SRtdLegacyDgmHeader::kTimeAt);
+    const uint16_t nModel
+        = m_bNdf ? oDgm.u16(SRtdNdfDgmHeader::kModelAt) : oDgm.u16(SRtdLegacyDgmHeader::kModelAt);
+    const uint16_t nSerial = m_bNdf ? oDgm.u8(SRtdNdfDgmHeader::kSystemIdAt)
+                                    : oDgm.u16(SRtdLegacyDgmHeader::kSerialAt);
     // A tagged record keeps only "#IIP"; anything else would empty a record for nothing.
-    if (m_bNdf && !bIpu && !oDgm.equals(4, "#IIP", 4))
+    if (m_bNdf && !bIpu && !oDgm.equals(SRtdNdfDgmHeader::kTypeAt, "#IIP", 4))
         return true;
     CRtdInstallParamRecord *r = find(nModel, nSerial);
     if (m_bNdf && bIpu) {

@@ -3,12 +3,13 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 bool CRtdPositionBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The position and its descriptor lie past the common header.
     const bool bIsType = isLegacyDgm(0x50, pData, nSize) || isLegacyDgm(0x51, pData, nSize);
     if (!acceptLegacy(bIsType, pData, nSize, kMinSize))
@@ -18,7 +19,7 @@ bool CRtdPositionBuffer::store(void *pData, long nLen)
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
         m_nLastTime = h.nTime;
         // Only the active positioning system (descriptor bit 7) is kept.
-        if (!(oDgm.u8(32) & 0x80))
+        if (!(oDgm.u8(SRtdPositionLayout::kDescriptorAt) & 0x80))
             return;
         CRtdPositionRecord *r = nextRecord();
         r->m_nModel = h.nModel;
@@ -26,12 +27,12 @@ bool CRtdPositionBuffer::store(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nCounter = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nLatitude = oDgm.i32(16);
-        r->m_nLongitude = oDgm.i32(20);
-        r->m_nFixQuality = oDgm.u16(24);
-        r->m_nSpeed = oDgm.u16(26);
-        r->m_nCourse = oDgm.u16(28);
-        r->m_nHeading = oDgm.u16(30);
+        r->m_nLatitude = oDgm.i32(SRtdPositionLayout::kLatitudeAt);
+        r->m_nLongitude = oDgm.i32(SRtdPositionLayout::kLongitudeAt);
+        r->m_nFixQuality = oDgm.u16(SRtdPositionLayout::kFixQualityAt);
+        r->m_nSpeed = oDgm.u16(SRtdPositionLayout::kSpeedAt);
+        r->m_nCourse = oDgm.u16(SRtdPositionLayout::kCourseAt);
+        r->m_nHeading = oDgm.u16(SRtdPositionLayout::kHeadingAt);
         add(r);
         ++m_nStoreCount;
     });

@@ -36,19 +36,6 @@ bool keepByKey(B &oBuffer, F &&fNext, void *pData, unsigned nLen, unsigned nMode
 
 } // namespace
 
-uint16_t CRtdRuntimeParamRecord::getModel() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u16(MxXRuntimeRec::kModelOffset);
-}
-uint16_t CRtdRuntimeParamRecord::getSerial() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u16(MxXRuntimeRec::kSerialOffset);
-}
-uint8_t CRtdRuntimeParamRecord::getMode2() const
-{
-    return CRtdByteReader(getBytes(), getSize()).u8(MxXRuntimeRec::kMode2Offset);
-}
-
 CRtdRuntimeParamBuffer::CRtdRuntimeParamBuffer(unsigned nCapacity, const char *szName,
                                                gcn::ILogger *poLogger, int nDebugFlags)
     : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags)
@@ -60,7 +47,7 @@ bool CRtdRuntimeParamBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (!acceptLegacy(isLegacyDgm(0x52, pData, nSize), pData, nSize, 0))
         return true;
     if (nSize != MxXRuntimeRec::kSize) {
@@ -100,7 +87,7 @@ bool CRtdPingInfoBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (nSize != SRtdPingInfo::kSize) {
         refuse(kBadFormat);
         return true;

@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <QDebug>
 
@@ -14,42 +15,7 @@ namespace {
 // Numbers the tagged profiles of every profile buffer in the process.
 std::atomic<uint16_t> g_nSvpSeqCount{0};
 
-void rangeOf(const std::vector<int32_t> &a, uint32_t &nMin, uint32_t &nMax)
-{
-    nMin = 0xFFFFFFFFu;
-    nMax = 0;
-    for (int32_t v : a) {
-        nMin = std::min(nMin, uint32_t(v));
-        nMax = std::max(nMax, uint32_t(v));
-    }
-}
-
 } // namespace
-
-CRtdSVPRecord::CRtdSVPRecord(uint16_t nCapacity)
-    : m_nCapacity(nCapacity), m_anDepth(nCapacity), m_anSpeed(nCapacity)
-{}
-
-void CRtdSVPRecord::reset()
-{
-    m_nModel = 0;
-    m_nDate = m_nTime = 0;
-    m_nSeqCount = m_nSerial = 0;
-    m_nSvpDate = m_nSvpTime = 0;
-    m_nNumSamples = m_nDepthResolution = 0;
-    std::fill(m_anDepth.begin(), m_anDepth.end(), 0);
-    std::fill(m_anSpeed.begin(), m_anSpeed.end(), 0);
-    m_nConsumerBits = 0;
-}
-
-void CRtdSVPRecord::getRangeDepth(uint32_t &nMin, uint32_t &nMax) const
-{
-    rangeOf(m_anDepth, nMin, nMax);
-}
-void CRtdSVPRecord::getRangeSpeed(uint32_t &nMin, uint32_t &nMax) const
-{
-    rangeOf(m_anSpeed, nMin, nMax);
-}
 
 CRtdSVPBuffer::CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                              int nDebugFlags, int bNdf)
@@ -61,7 +27,7 @@ bool CRtdSVPBuffer::store(void *pData, long nLen)
     qDebug("SVP Data recevied");
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (isLegacyDgm(0x55, pData, nSize))
         return storeMxxFmt(pData, nLen);
     if (isNdfDgm("#SVP", pData, nSize))
@@ -89,14 +55,15 @@ CRtdSVPRecord *CRtdSVPBuffer::recordFor(uint16_t nModel, uint16_t nSerial, bool 
 
 bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
 {
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (m_bCheckDgm && !checkLegacyChecksum(pData, int(nSize))) {
         refuse(kBadChecksum);
         return true;
     }
     const CRtdByteReader oDgm(pData, nSize);
-    const unsigned n = oDgm.u16(24);
-    if (nSize < kLegacyFixedSize || nSize < 8u * n + kLegacyFixedSize) {
+    const unsigned n = oDgm.u16(SRtdSvpLegacyLayout::kNumSamplesAt);
+    if (nSize < kLegacyFixedSize
+        || nSize < SRtdSvpLegacyLayout::kSampleSize * n + kLegacyFixedSize) {
         refuse(kBadFormat);
         return true;
     }
@@ -108,13 +75,14 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nSeqCount = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nSvpDate = oDgm.u32(16);
-        r->m_nSvpTime = oDgm.u32(20);
+        r->m_nSvpDate = oDgm.u32(SRtdSvpLegacyLayout::kSvpDateAt);
+        r->m_nSvpTime = oDgm.u32(SRtdSvpLegacyLayout::kSvpTimeAt);
         r->m_nNumSamples = static_cast<uint16_t>(n);
-        r->m_nDepthResolution = oDgm.u16(26);
+        r->m_nDepthResolution = oDgm.u16(SRtdSvpLegacyLayout::kDepthResolutionAt);
         for (unsigned i = 0; i < std::min<unsigned>(n, r->m_nCapacity); ++i) {
-            r->m_anDepth[i] = oDgm.i32(kLegacyFixedSize + 8 * size_t(i));
-            r->m_anSpeed[i] = oDgm.i32(kLegacyFixedSize + 8 * size_t(i) + 4);
+            r->m_anDepth[i] = oDgm.i32(kLegacyFixedSize + SRtdSvpLegacyLayout::kSampleSize * i);
+            r->m_anSpeed[i] = oDgm.i32(kLegacyFixedSize + SRtdSvpLegacyLayout::kSampleSize * i
+                                       + SRtdSvpLegacyLayout::kSpeedInSampleAt);
         }
         ++m_nStoreCount;
         m_nLastTime = h.nTime;
@@ -124,7 +92,7 @@ bool CRtdSVPBuffer::storeMxxFmt(void *pData, long nLen)
 
 bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
 {
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (m_bCheckDgm && !checkNdfLength(pData, int(nSize))) {
         refuse(kBadSize);
         qDebug("SVP Data is not valid");
@@ -132,7 +100,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
     }
     qDebug("SVP Data is valid");
     const CRtdByteReader oDgm(pData, nSize);
-    const unsigned n = oDgm.u16(22);
+    const unsigned n = oDgm.u16(SRtdSvpLayout::kNumSamplesAt);
     bool bBad = true;
     guardedLockedVoid(RTD_SITE, [&] {
         if (nSize < 30) {
@@ -140,7 +108,7 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
             return;
         }
         qDebug("SVP Data Size is OK");
-        if (nSize < 20u * n + kNdfFixedSize) {
+        if (nSize < SRtdSvpLayout::kSampleSize * n + kNdfFixedSize) {
             qDebug("SVP Data invalid size");
             return;
         }
@@ -153,17 +121,18 @@ bool CRtdSVPBuffer::storeNDF(void *pData, long nLen)
         rtdNdfToLegacyTime(h.nSeconds, h.nNanoSeconds, false, r->m_nDate, r->m_nTime);
         r->m_nSeqCount = ++g_nSvpSeqCount;
         r->m_nSerial = h.nSystemId;
-        const uint32_t nProfileTime = oDgm.u32(28);
+        const uint32_t nProfileTime = oDgm.u32(SRtdSvpLayout::kProfileTimeAt);
         rtdNdfToLegacyTime(nProfileTime ? nProfileTime : h.nSeconds, 0, false, r->m_nSvpDate,
                            r->m_nSvpTime);
         r->m_nNumSamples = static_cast<uint16_t>(n);
         r->m_nDepthResolution = 1;
         for (unsigned i = 0; i < std::min<unsigned>(n, r->m_nCapacity); ++i) {
-            const size_t at = kNdfFixedSize + 20 * size_t(i);
+            const size_t at = kNdfFixedSize + SRtdSvpLayout::kSampleSize * i;
             r->m_anDepth[i]
                 = int32_t(rtdTruncate(double(oDgm.f32(at)) * 100.0, INT32_MIN, INT32_MAX));
             r->m_anSpeed[i]
-                = int32_t(rtdTruncate(double(oDgm.f32(at + 4)) * 10.0, INT32_MIN, INT32_MAX));
+                = int32_t(rtdTruncate(double(oDgm.f32(at + SRtdSvpLayout::kSpeedInSampleAt)) * 10.0,
+                                      INT32_MIN, INT32_MAX));
         }
         ++m_nStoreCount;
         m_nLastTime = h.nSeconds;

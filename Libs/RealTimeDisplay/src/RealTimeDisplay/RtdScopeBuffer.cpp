@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,58 +13,13 @@ namespace {
 // Numbers the tagged scope datagrams of every scope buffer in the process.
 std::atomic<uint16_t> g_nScopeSeqCount{0};
 
-template <typename T, typename V>
-void rangeFrom(const std::vector<T> &a, unsigned nStart, V &nMin, V &nMax)
-{
-    for (size_t i = nStart; i < a.size(); ++i) {
-        const V v = static_cast<V>(a[i]);
-        if (i == nStart) {
-            nMin = nMax = v;
-        } else {
-            nMin = std::min(nMin, v);
-            nMax = std::max(nMax, v);
-        }
-    }
-}
-
 } // namespace
-
-CRtdScopeRecord::CRtdScopeRecord(uint16_t nCapacity)
-    : m_nCapacity(nCapacity), m_anAmplitude(nCapacity), m_anFiltAmplitude(nCapacity),
-      m_anPhase(nCapacity)
-{}
-
-void CRtdScopeRecord::reset()
-{
-    m_nModel = 0;
-    m_nDate = m_nTime = 0;
-    m_nSeqCount = m_nSerial = m_nBeamNumber = m_nDetectedRange = 0;
-    m_nAmplDetectFactor = m_nPhaseDetectFactor = m_nNominalSampleRange = 0;
-    m_nStartSample = m_nNumSamples = 0;
-    std::fill(m_anAmplitude.begin(), m_anAmplitude.end(), int8_t(0));
-    std::fill(m_anFiltAmplitude.begin(), m_anFiltAmplitude.end(), int8_t(0));
-    std::fill(m_anPhase.begin(), m_anPhase.end(), int16_t(0));
-    m_nConsumerBits = 0;
-}
-
-void CRtdScopeRecord::getRangeAmplitude(char &nMin, char &nMax) const
-{
-    rangeFrom(m_anAmplitude, m_nStartSample, nMin, nMax);
-}
-void CRtdScopeRecord::getRangeFiltAmplitude(char &nMin, char &nMax) const
-{
-    rangeFrom(m_anFiltAmplitude, m_nStartSample, nMin, nMax);
-}
-void CRtdScopeRecord::getRangePhase(short &nMin, short &nMax) const
-{
-    rangeFrom(m_anPhase, m_nStartSample, nMin, nMax);
-}
 
 bool CRtdScopeBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     const bool bLegacy = isLegacyDgm(0x73, pData, nSize);
     const bool bNdf = !bLegacy && isNdfDgm("#MSC", pData, nSize);
     if (!acceptFraming(bLegacy || bNdf, bLegacy, pData, nSize, 0))
@@ -93,13 +49,13 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nModel = h.nModel;
         r.m_nSerial = h.nSystemId;
         r.m_nSeqCount = g_nScopeSeqCount.fetch_add(1);
-        r.m_nBeamNumber = oDgm.u16(24);
-        r.m_nStartSample = oDgm.u16(26);
-        r.m_nDetectedRange = oDgm.u16(32);
-        r.m_nAmplDetectFactor = oDgm.u16(34);
-        r.m_nNominalSampleRange = static_cast<uint16_t>(
-            rtdTruncate(double(oDgm.f32(36)) * 1000.0, INT32_MIN, INT32_MAX));
-        r.m_nPhaseDetectFactor = oDgm.u16(40);
+        r.m_nBeamNumber = oDgm.u16(SRtdMscLayout::kBeamAt);
+        r.m_nStartSample = oDgm.u16(SRtdMscLayout::kStartSampleAt);
+        r.m_nDetectedRange = oDgm.u16(SRtdMscLayout::kDetectedRangeAt);
+        r.m_nAmplDetectFactor = oDgm.u16(SRtdMscLayout::kAmplFactorAt);
+        r.m_nNominalSampleRange = static_cast<uint16_t>(rtdTruncate(
+            double(oDgm.f32(SRtdMscLayout::kNominalRangeAt)) * 1000.0, INT32_MIN, INT32_MAX));
+        r.m_nPhaseDetectFactor = oDgm.u16(SRtdMscLayout::kPhaseFactorAt);
         nSamplesAt = kNdfFixedSize;
     } else {
         const SRtdLegacyDgmHeader h = SRtdLegacyDgmHeader::read(oDgm);
@@ -109,23 +65,30 @@ void CRtdScopeBuffer::fill(CRtdScopeRecord &r, const CRtdByteReader &oDgm, bool 
         r.m_nTime = h.nTime;
         r.m_nSeqCount = h.nCounter;
         r.m_nSerial = h.nSerial;
-        r.m_nBeamNumber = oDgm.u16(16);
-        r.m_nDetectedRange = oDgm.u16(18);
-        r.m_nAmplDetectFactor = oDgm.u16(20);
-        r.m_nPhaseDetectFactor = oDgm.u16(22);
-        r.m_nNominalSampleRange = oDgm.u16(24);
-        r.m_nStartSample = oDgm.u16(26);
+        r.m_nBeamNumber = oDgm.u16(SRtdScopeLegacyLayout::kBeamAt);
+        r.m_nDetectedRange = oDgm.u16(SRtdScopeLegacyLayout::kDetectedRangeAt);
+        r.m_nAmplDetectFactor = oDgm.u16(SRtdScopeLegacyLayout::kAmplFactorAt);
+        r.m_nPhaseDetectFactor = oDgm.u16(SRtdScopeLegacyLayout::kPhaseFactorAt);
+        r.m_nNominalSampleRange = oDgm.u16(SRtdScopeLegacyLayout::kNominalRangeAt);
+        r.m_nStartSample = oDgm.u16(SRtdScopeLegacyLayout::kStartSampleAt);
         nSamplesAt = kLegacyFixedSize;
     }
-    r.m_nNumSamples = oDgm.u16(28);
+    // Both framings count their samples at the same offset.
+    r.m_nNumSamples = oDgm.u16(SRtdMscLayout::kNumSamplesAt);
+    // A line that announces more samples than it carries ends in its trailer, which is
+    // no sample.
+    const size_t nTrailer
+        = bNdf ? SRtdNdfDgmHeader::kTrailerSize : SRtdLegacyDgmHeader::kTrailerSize;
+    const CRtdByteReader oBody(oDgm.data(), oDgm.size() - std::min(oDgm.size(), nTrailer));
     const unsigned n = std::min<unsigned>(r.m_nCapacity, r.m_nNumSamples);
+    using S = SRtdMscLayout::SSample;
     for (unsigned i = 0; i < n; ++i) {
         const size_t at = nSamplesAt + size_t(kSampleSize) * i;
-        if (!oDgm.has(at, kSampleSize))
+        if (!oBody.has(at, kSampleSize))
             break;
-        r.m_anAmplitude[i] = oDgm.i8(at);
-        r.m_anFiltAmplitude[i] = oDgm.i8(at + 1);
-        r.m_anPhase[i] = oDgm.i16(at + 2);
+        r.m_anAmplitude[i] = oBody.i8(at + S::kAmplitudeAt);
+        r.m_anFiltAmplitude[i] = oBody.i8(at + S::kFiltAmplitudeAt);
+        r.m_anPhase[i] = oBody.i16(at + S::kPhaseAt);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ bool CRtdSingleDepthBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     // The depth and its source lie past the common header; without them there is no depth.
     if (!acceptLegacy(isLegacyDgm(0x45, pData, nSize), pData, nSize, kFixedSize))
         return true;
@@ -24,8 +25,8 @@ bool CRtdSingleDepthBuffer::store(void *pData, long nLen)
         r->m_nTime = h.nTime;
         r->m_nSeqCount = h.nCounter;
         r->m_nSerial = h.nSerial;
-        r->m_nDepth = oDgm.u32(24);
-        r->m_nSourceId = oDgm.u8(28);
+        r->m_nDepth = oDgm.u32(SRtdSingleDepthLayout::kDepthAt);
+        r->m_nSourceId = oDgm.u8(SRtdSingleDepthLayout::kSourceIdAt);
         add(r);
     });
     return true;

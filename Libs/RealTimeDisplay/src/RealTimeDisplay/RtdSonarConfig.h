@@ -8,7 +8,9 @@ class CRtdSonarConfig
 public:
     CRtdSonarConfig() = default;
     virtual ~CRtdSonarConfig() = default;
-    CRtdSonarConfig(const CRtdSonarConfig &o) { *this = o; }
+    // A copy is the whole configuration; only assignment keeps the target's head count and
+    // format, as the owner refreshes a configuration from the installation parameters.
+    CRtdSonarConfig(const CRtdSonarConfig &) = default;
     // Copies everything but the head count and the new-format flag.
     CRtdSonarConfig &operator=(const CRtdSonarConfig &o);
     // Head count and new-format flag are not compared.

@@ -1,17 +1,16 @@
 #include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
 
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szName,
                                              gcn::ILogger *poLogger, unsigned nDebugFlags)
-    : CRtdDoubleBuffer(nullptr, nullptr),
-      m_oHalf1(nCapacity, 1, true, szName, poLogger, int(nDebugFlags)),
-      m_oHalf2(nCapacity, 1, true, szName, poLogger, int(nDebugFlags))
+    : CRtdHeadDoubleBuffer(nCapacity, szName, poLogger, nDebugFlags)
 {
-    attachHalves(m_oHalf1, m_oHalf2, szName);
     log4cplus::Logger oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
     LOG4CPLUS_INFO(
@@ -24,51 +23,43 @@ CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szN
 
 CRtdStaveDoubleBuffer::~CRtdStaveDoubleBuffer() = default;
 
-void CRtdStaveDoubleBuffer::setSonarConfig(const CRtdSonarConfig &oConfig)
-{
-    m_oHalf1.setSonarConfig(oConfig);
-    m_oHalf2.setSonarConfig(oConfig);
-}
-
 bool CRtdStaveDoubleBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const CRtdByteReader oDgm(pData, lengthOf(nLen));
-    const bool bNdf = oDgm.size() >= 21 && oDgm.equals(4, "#MST", 4);
+    const CRtdByteReader oDgm(pData, rtdStoreLength(nLen));
+    const bool bNdf = oDgm.size() >= 21 && oDgm.equals(SRtdNdfDgmHeader::kTypeAt, "#MST", 4);
     // Every length is checked before a field of the datagram is read.
     if (bNdf && (oDgm.size() < kMinMstSize || oDgm.u16(CRtdStaveRecordNDF::kNumDatagramsAt) != 1))
         return true;
-    if (!bNdf && (oDgm.size() < kMinLegacySize || oDgm.u8(1) != 'm'))
+    if (!bNdf && (oDgm.size() < kMinLegacySize || oDgm.u8(SRtdLegacyDgmHeader::kTypeAt) != 'm'))
         return true;
 
-    bool bResult = true;
-    guarded(RTD_SITE, 0, [&] {
-        // Held across the ping change, so a reader sees the swapped halves only with B cleared.
-        std::lock_guard<std::recursive_mutex> oLock(readLock());
-        if (bNdf) {
-            const int nPing = oDgm.u16(26);
-            if (m_nLastPingCounter != -1 && m_nLastPingCounter != nPing) {
-                swap();
-                clear(eBufferB);
+    if (bNdf) {
+        const int nPing = oDgm.u16(SRtdMstLayout::kPingCounterAt);
+        return storeInPing(
+            RTD_SITE, pData, nLen,
+            [&] {
+                if (m_nLastPingCounter == -1 || m_nLastPingCounter == nPing)
+                    return false;
                 m_nLastPingCounter = -1;
-            }
-            bResult = CRtdDoubleBuffer::store(pData, nLen);
-            m_nLastPingCounter = nPing;
-        } else {
-            const int nPing = oDgm.u16(12);
-            const int nMarker = oDgm.u16(18);
-            if (m_nLegacyMarker != -1 && m_nLastPingCounter != -1 && m_nLastPingCounter != nPing) {
-                swap();
-                clear(eBufferB);
-                m_nLegacyMarker = -1;
-                m_nLastPingCounter = -1;
-            }
-            bResult = CRtdDoubleBuffer::store(pData, nLen);
+                return true;
+            },
+            [&] { m_nLastPingCounter = nPing; });
+    }
+    const int nPing = oDgm.u16(SRtdLegacyDgmHeader::kCounterAt);
+    const int nMarker = oDgm.u16(SRtdStaveLegacyLayout::kMarkerAt);
+    return storeInPing(
+        RTD_SITE, pData, nLen,
+        [&] {
+            if (m_nLegacyMarker == -1 || m_nLastPingCounter == -1 || m_nLastPingCounter == nPing)
+                return false;
+            m_nLegacyMarker = -1;
+            m_nLastPingCounter = -1;
+            return true;
+        },
+        [&] {
             m_nLegacyMarker = nMarker;
             m_nLastPingCounter = nPing;
-        }
-        return 0;
-    });
-    return bResult;
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealTimeDisplay/RtdGenericRecord.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <cstddef>
 
@@ -10,7 +11,7 @@ class CRtdByteReader;
 class CRtdStaveRecordNDF : public CRtdGenericRecord<uint8_t>
 {
 public:
-    static constexpr size_t kNumDatagramsAt = 20;
+    static constexpr size_t kNumDatagramsAt = SRtdMstLayout::kNumDatagramsAt;
 
     // Only a datagram that holds a whole ping (number of datagrams 1) is kept.
     static bool accepts(const CRtdByteReader &oDgm);

@@ -2,6 +2,7 @@
 
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,14 @@ bool CRtdWaterColBuffer::store(void *pData, long nLen)
 {
     if (!pData)
         return true;
-    const unsigned nSize = lenOf(nLen);
+    const unsigned nSize = rtdStoreLength(nLen);
     if (!acceptNdf(isNdfDgm("#MWC", pData, nSize), pData, nSize, 0))
         return true;
     const CRtdByteReader oDgm(pData, nSize);
-    const unsigned nHead = oDgm.u8(34) == 2 && oDgm.u8(8) > 1 ? oDgm.u8(29) : 0;
+    const unsigned nHead
+        = oDgm.u8(SRtdMwcLayout::kNumHeadsAt) == 2 && oDgm.u8(SRtdNdfDgmHeader::kVersionAt) > 1
+              ? oDgm.u8(SRtdMwcLayout::kRxIndexAt)
+              : 0;
     return storeRecord(pData, nSize, nHead);
 }
 
@@ -57,7 +61,9 @@ void CRtdWaterColBuffer::getRangeTime(unsigned &nMin, unsigned &nMax)
         CRtdBufferLock oLock(*this);
         for (unsigned i = 0; const CRtdWaterColRecordNDF *r = getRecord(getCurrentHead(), i); ++i) {
             const CRtdByteReader oDgm = r->reader();
-            const unsigned nTime = unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16)));
+            const unsigned nTime
+                = unsigned(rtdNdfTimeMs(oDgm.u32(SRtdNdfDgmHeader::kSecondsAt),
+                                        oDgm.u32(SRtdNdfDgmHeader::kNanoSecondsAt)));
             nMin = std::min(nMin, nTime);
             nMax = std::max(nMax, nTime);
         }
@@ -105,7 +111,7 @@ void CRtdWaterColBuffer::parseBeams(const CRtdWaterColRecordNDF &r, uint16_t &nM
 void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
 {
     const CRtdByteReader oDgm = r.reader();
-    const uint16_t nPing = oDgm.u16(26);
+    const uint16_t nPing = oDgm.u16(SRtdMwcLayout::kPingCounterAt);
     if (nPing < kFirstCsvPing || nPing > kLastCsvPing)
         return;
     QFile oFile(QDir::tempPath() + QStringLiteral("/CRtdWaterColBuffer_%1.csv").arg(nPing));
@@ -158,15 +164,18 @@ void CRtdWaterColBuffer::dumpRecord(unsigned nIndex)
         const CRtdWaterColLayout oLayout = r.layout();
         const CRtdByteReader &oDgm = oLayout.reader();
         const SRtdWcRxInfo &oRx = oLayout.getRxInfo(); // zeros when the block is missing
-        writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(10)));
+        writeLine("\n Model Number:        %9u", unsigned(oDgm.u16(SRtdNdfDgmHeader::kModelAt)));
         writeLine("\n Time:                %9u",
-                  unsigned(rtdNdfTimeMs(oDgm.u32(12), oDgm.u32(16))));
-        writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(26)));
-        writeLine("\n Serial Number:       %9u", unsigned(oDgm.u8(9)));
-        writeLine("\n Datagram Number:     %9u", unsigned(oDgm.u16(22)));
-        writeLine("\n Number of Datagrams: %9u", unsigned(oDgm.u16(20)));
+                  unsigned(rtdNdfTimeMs(oDgm.u32(SRtdNdfDgmHeader::kSecondsAt),
+                                        oDgm.u32(SRtdNdfDgmHeader::kNanoSecondsAt))));
+        writeLine("\n Ping Counter:        %9u", unsigned(oDgm.u16(SRtdMwcLayout::kPingCounterAt)));
+        writeLine("\n Serial Number:       %9u", unsigned(oDgm.u8(SRtdNdfDgmHeader::kSystemIdAt)));
+        writeLine("\n Datagram Number:     %9u",
+                  unsigned(oDgm.u16(SRtdMwcLayout::kDatagramNumberAt)));
+        writeLine("\n Number of Datagrams: %9u",
+                  unsigned(oDgm.u16(SRtdMwcLayout::kNumDatagramsAt)));
         writeLine("\n Num Tx Sectors:      %9d", int(oLayout.getNumTxSectors()));
-        writeLine("\n Total Num Rx Beams:  %9u", unsigned(oDgm.u8(28)));
+        writeLine("\n Total Num Rx Beams:  %9u", unsigned(oDgm.u8(SRtdMwcLayout::kNumRxBeamsAt)));
         writeLine("\n Num Rx Beams:        %9u", unsigned(oRx.nNumBeams));
         writeLine("\n Sound Speed:         %9u",
                   unsigned(rtdTruncate(oRx.fSoundSpeed, 0, UINT32_MAX)));
