@@ -4,6 +4,9 @@
 #include "RtdDecoderFixture.h"
 #include "RtdPingDgmBuilder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -251,4 +254,34 @@ TEST_F(WaterColDecoder, RecordPathReadsAWorkersViewOfItsBytes)
     const Bytes d2 = buildMwc(a);
     oRecord.setView(d2.data(), unsigned(d2.size()));
     EXPECT_FALSE(oDec.decode(&oRecord, nullptr, nullptr, nullptr)) << "the second head is missing";
+}
+
+TEST_F(WaterColDecoder, BeamsRunningPastTheDatagramStopAtTheLastWholeBeam)
+{
+    Bytes d = buildMwc(ping(4, 50));
+    d.resize(d.size() - 30); // beam 4's samples are cut short
+    storeCopy(oWc, d);
+    storeCopy(oWc, buildMwc(makeMwcPing(2, 2, uint16_t(nNextPing + 1))));
+    oDec.setDebugFlags(0x10);
+    ASSERT_TRUE(oDec.decode(kBit, 0));
+    const CRtdWaterColData &oImage = *oDec.getData(1);
+    EXPECT_EQ(3u, oImage.m_nMaxCells);
+    EXPECT_EQ(50u, oImage.getSampleCount(2));
+    EXPECT_EQ(0u, oImage.getSampleCount(3));
+    EXPECT_NE(std::string::npos, oLog.text().find("\n INVALID POINTER: Decode Aborted."));
+}
+
+TEST_F(WaterColDecoder, CsvDumpGoesToTheTemporaryFolder)
+{
+    CRtdWaterColDecoder oDumping("WCD0_DECODER", &oLog, 0x80, 0, 0);
+    oDumping.m_poWaterColBuffer = &oWc;
+    storeAndPublish({makeMwcPing(2, 3, 24601)});
+    ASSERT_TRUE(oDumping.decode(kBit, 0));
+    QFile oFile(QDir(QDir::tempPath()).filePath(QStringLiteral("CRtdWaterColDecoder_24601.csv")));
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> aLines = oFile.readAll().split('\n');
+    ASSERT_GE(aLines.size(), 7);
+    EXPECT_EQ("Pingnum;Sample;Beam;Amp;RawAmp;X;Y", aLines[0]);
+    EXPECT_TRUE(aLines[1].startsWith("24601;0;0;-25.000000;-50;")) << aLines[1].constData();
+    EXPECT_EQ(1 + 2 * 3, aLines.size() - 1) << "one line per drawn sample";
 }
