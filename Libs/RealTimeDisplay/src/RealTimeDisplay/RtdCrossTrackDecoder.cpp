@@ -24,6 +24,17 @@ int32_t classOf(int32_t nType)
         return CRtdCrossTrackData::kExtra;
     }
 }
+// The record computes depths and across distances of tagged pings only; its type bytes of
+// value 1 do not count.
+bool hasComputedValues(const SRtdDepthHead &oHead)
+{
+    char szType[5] = {0, 0, 0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 4 && oHead.szType[i]; ++i)
+        if (oHead.szType[i] != 1)
+            szType[n++] = oHead.szType[i];
+    return std::strncmp(szType, "#MPD", 4) == 0;
+}
 } // namespace
 
 CRtdCrossTrackData *CRtdCrossTrackDecoder::getData()
@@ -63,24 +74,27 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
         const SRtdDepthHead &oHead = r.getHead(h);
         const uint32_t nBeams = std::min(d.m_nMaxBeams, oHead.nNumBeams);
         const uint32_t nExtra = oHead.nNumExtraDetections;
-        const bool bStored = i < d.m_nMaxHeads && i < 2;
-        if (bStored) {
-            d.m_anNumBeams[i] = nBeams;
-            d.m_anNumExtra[i] = nExtra;
-        }
-        for (uint32_t j = 0; j < nBeams + nExtra; ++j) {
-            const int32_t nType = r.getDetectionType(h, j);
-            const bool bSlot = bStored && j < d.m_nMaxBeams && j < d.m_aanClass[i].size();
-            if (nType == 0) {
-                if (bSlot)
-                    d.m_aanClass[i][j] = CRtdCrossTrackData::kNone;
+        if (i >= d.m_nMaxHeads || i >= 2)
+            continue;
+        d.m_anNumBeams[i] = nBeams;
+        d.m_anNumExtra[i] = nExtra;
+        // The record's arrays read directly: entries past its capacity have no detection,
+        // and the computed values are those of a tagged ping only.
+        const bool bComputed = hasComputedValues(oHead);
+        const float fRefOffset = oHead.fRefOffset;
+        const size_t nEntries = std::min<size_t>({size_t(nBeams) + nExtra, oHead.nBeamCapacity,
+                                                  oHead.anDetectionClass.size(),
+                                                  oHead.afDepth.size(), oHead.afAcross.size()});
+        const size_t nSlot = std::min<size_t>(d.m_nMaxBeams, d.m_aanClass[i].size());
+        for (size_t j = 0; j < nEntries; ++j) {
+            const int32_t nType = oHead.anDetectionClass[j];
+            if (nType == 0)
                 continue;
-            }
-            const float fDepth = r.getComputedDepth(h, j);
-            if (bSlot) {
+            const float fDepth = bComputed ? oHead.afDepth[j] - fRefOffset : 0.0f;
+            if (j < nSlot) {
                 d.m_aanClass[i][j] = classOf(nType);
                 d.m_aafDepth[i][j] = fDepth;
-                d.m_aafAcross[i][j] = r.getComputedAcross(h, j);
+                d.m_aafAcross[i][j] = bComputed ? oHead.afAcross[j] : 0.0f;
             }
             if (!(fDepth - m_fTxDepth > fMin))
                 fMin = fDepth - m_fTxDepth;

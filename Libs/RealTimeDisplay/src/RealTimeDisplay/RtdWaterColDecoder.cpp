@@ -355,6 +355,16 @@ bool CRtdWaterColDecoder::drawHead(unsigned h, CRtdWaterColData &d, bool bRecord
         bb = static_cast<float>((m_nBackgroundColor >> 8) & 0xFF) / 255.0f;
         for (uint32_t i = 0; i < nBeams; ++i)
             d.setSampleCount(i, oHead.aoBeams[i].oBeam.nNumSamples);
+        // Samples are signed bytes: their 256 colours are looked up once per head.
+        uint8_t aanLut[256][3];
+        for (int nRaw = -128; nRaw < 128; ++nRaw) {
+            float r = 0, g = 0, b = 0;
+            colourOf(static_cast<float>(nRaw) * 0.5f - oHead.nTvgOffset, r, g, b);
+            aanLut[nRaw + 128][0] = toByte(r);
+            aanLut[nRaw + 128][1] = toByte(g);
+            aanLut[nRaw + 128][2] = toByte(b);
+        }
+        const uint8_t nBgR = toByte(br), nBgG = toByte(bg), nBgB = toByte(bb);
         std::FILE *pCsv = openCsv(oHead, bRecordPath);
         for (uint32_t u = 0; u < nDraw; ++u) {
             for (uint32_t i = 0; i < nBeams; ++i) {
@@ -370,11 +380,11 @@ bool CRtdWaterColDecoder::drawHead(unsigned h, CRtdWaterColData &d, bool bRecord
                     d.setDetectionDepth(i, y);
                     d.setDetectionVisible(i, e.oBeam.nDetectedRange != 0);
                 }
-                float r = br, g = bg, b = bb, a = 1.0f;
+                const uint8_t *pColour = nullptr;
+                float a = 1.0f;
                 if (u < e.oBeam.nNumSamples) {
                     const int nRaw = static_cast<int8_t>(e.pSamples[u]);
-                    const float fValue = static_cast<float>(nRaw) * 0.5f - oHead.nTvgOffset;
-                    colourOf(fValue, r, g, b);
+                    pColour = aanLut[nRaw + 128];
                     if (bBoth && nMode == CRtdWaterColSettings::kOverlapBlended)
                         a = 0.85f;
                     else if (bBoth && nMode == CRtdWaterColSettings::kOverlapHidden)
@@ -391,7 +401,9 @@ bool CRtdWaterColDecoder::drawHead(unsigned h, CRtdWaterColData &d, bool bRecord
                     fMaxX = std::max(fMaxX, x);
                     m_fLargestY = std::max(m_fLargestY, y);
                     if (pCsv)
-                        writeCsvLine(pCsv, oHead, u, i, fValue, nRaw, x, y);
+                        writeCsvLine(pCsv, oHead, u, i,
+                                     static_cast<float>(nRaw) * 0.5f - oHead.nTvgOffset, nRaw, x,
+                                     y);
                 } else {
                     if (bDetection)
                         d.setDetectionVisible(i, false);
@@ -400,7 +412,9 @@ bool CRtdWaterColDecoder::drawHead(unsigned h, CRtdWaterColData &d, bool bRecord
                         x = bPort ? std::min(x, m_fCrossX) : std::max(x, m_fCrossX);
                 }
                 m_aoCellRow[i]
-                    = CRtdWaterColData::SGridCell{toByte(r), toByte(g), toByte(b), toByte(a), x, y};
+                    = pColour ? CRtdWaterColData::SGridCell{pColour[0], pColour[1], pColour[2],
+                                                            toByte(a),  x,          y}
+                              : CRtdWaterColData::SGridCell{nBgR, nBgG, nBgB, toByte(a), x, y};
             }
             d.addRow(m_aoCellRow.data(), nBeams);
         }
