@@ -133,3 +133,16 @@ TEST_F(TimeSeriesDecoder, OtherSourcesFillTheirOwnSeries)
     EXPECT_FALSE(oDec.isSeriesUpdated(15));
     EXPECT_FALSE(oDec.isSeriesUpdated(25));
 }
+
+// Records that hold no samples ask for no room; the scratch series must not double for them.
+TEST_F(TimeSeriesDecoder, RecordsWithoutSamplesDoNotGrowTheScratchSeries)
+{
+    CRtdAttitudeBuffer oAttitude(10, "PD0_ATT_BUF", &oLog, 0x10, 0);
+    oDec.m_poAttitudeBuffer = &oAttitude;
+    storeCopy(oAttitude, buildAttitudeLegacy(SAttitudeLegacy{}));
+    const unsigned nBefore = CRtdTimeSeriesDecoder::getSeries(99)->getCapacity();
+    for (int i = 0; i < 40; ++i)
+        oDec.decode(kBit | (0x2000u << (i % 2)), 1u << 17);
+    EXPECT_EQ(nBefore, CRtdTimeSeriesDecoder::getSeries(99)->getCapacity());
+    EXPECT_EQ(0u, count(17));
+}

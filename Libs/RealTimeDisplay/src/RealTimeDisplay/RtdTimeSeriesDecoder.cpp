@@ -312,7 +312,9 @@ uint32_t CRtdTimeSeriesDecoder::updateSeries(unsigned nKind, uint32_t nMark)
         if (nRoom == 0)
             return nStamp;
     }
-    s.reserve(nRoom);
+    // A request of 0 would double the room: records without samples ask for none.
+    if (nRoom > 0)
+        s.reserve(nRoom);
     if (isDepthKind(nKind))
         updateDepth(nKind, nMark);
     else if (nKind == kSingleKind)
