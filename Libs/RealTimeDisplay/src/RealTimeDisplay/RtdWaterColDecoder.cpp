@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -76,8 +77,13 @@ CRtdWaterColDecoder::CRtdWaterColDecoder(const char *szName, gcn::ILogger *poLog
     m_oColorMap.setHueRange(120, 240);
     m_oColorMap.setDirection(1);
     m_oColorMap.setRange(0, 2);
-    image(0)->ensureAllocated();
-    image(2)->ensureAllocated();
+    // Once per process: a worker that makes its decoder while the display decodes must not
+    // touch the display's images.
+    static std::once_flag s_oImagesMade;
+    std::call_once(s_oImagesMade, [] {
+        image(0)->ensureAllocated();
+        image(2)->ensureAllocated();
+    });
     if (envSet("NOWCSKIP"))
         g_bSkipCheckOff.store(true);
     m_bQuickColors = envSet("QUICWCOL") ? 1 : 0;
