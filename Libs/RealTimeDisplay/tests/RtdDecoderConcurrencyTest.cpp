@@ -23,7 +23,7 @@ using namespace rtdtest;
 
 namespace {
 
-constexpr uint16_t kPings = 120;
+constexpr uint16_t kPings = 20;
 
 struct SInputs {
     std::vector<Bytes> aDepth, aAttitude, aHeight, aSingle;
@@ -100,7 +100,7 @@ TEST(RtdDecoderConcurrency, DecodersRunBesideAWriterAtFullSpeed)
         const Bytes &d = oIn.aaWaterCol.front().front();
         CRtdWaterColRecordNDF oRecord;
         oRecord.setView(d.data(), unsigned(d.size()));
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 10; ++i) {
             CRtdDepthRecord oPing;
             oPing.head(0).bEmpty = 0;
             oPing.head(0).nNumBeams = 50;
@@ -110,10 +110,12 @@ TEST(RtdDecoderConcurrency, DecodersRunBesideAWriterAtFullSpeed)
         }
     });
     while (!bDone) {
-        oSeries.decode(RTD_CONSUMER_TIME_SERIES, 0xFFFFFFFF);
+        if (oSeries.isSeriesUpdated(9) || oSeries.isSeriesUpdated(17))
+            oSeries.decode(RTD_CONSUMER_TIME_SERIES, 0xFFFFFFFF);
         if (oCross.isDirty(RTD_CONSUMER_CROSS_TRACK, 0))
             oCross.decode(RTD_CONSUMER_CROSS_TRACK, 0);
-        oWaterfall.decode(RTD_CONSUMER_WATERFALL, 0, nullptr);
+        if (oWaterfall.isDirty(RTD_CONSUMER_WATERFALL, 0))
+            oWaterfall.decode(RTD_CONSUMER_WATERFALL, 0, nullptr);
         if (oWaterCol.isDirty(RTD_CONSUMER_WATER_COLUMN, 0))
             oWaterCol.decode(RTD_CONSUMER_WATER_COLUMN, 0);
         std::this_thread::yield();

@@ -94,16 +94,21 @@ TEST_F(WaterColDecoder, ImageRowsGrowWithTheLongestBeam)
     }
 }
 
-// A sample frequency of 0 gives no distance per sample: nothing is drawn.
+// A sample frequency of 0 (or one that is no number) gives no distance per sample: nothing
+// is drawn.
 TEST_F(WaterColDecoder, SampleFrequencyZeroDrawsNothing)
 {
-    SMwc a = ping(4, 50);
-    a.fSampleFreq = 0.0f;
-    storeAndPublish({a});
-    EXPECT_FALSE(oDec.decode(kBit, 0));
-    const CRtdWaterColData &d = *oDec.getData(1);
-    EXPECT_EQ(0u, d.m_nRowsAdded);
-    EXPECT_EQ(100000.0f, d.m_fMinDepth);
+    for (float fFreq : {0.0f, std::nanf(""), 0.5f}) {
+        SCOPED_TRACE(fFreq);
+        SMwc a = ping(4, 50);
+        a.fSampleFreq = fFreq;
+        a.fHeave = std::nanf("");
+        storeAndPublish({a});
+        EXPECT_FALSE(oDec.decode(kBit, 0));
+        const CRtdWaterColData &d = *oDec.getData(1);
+        EXPECT_EQ(0u, d.m_nRowsAdded);
+        EXPECT_EQ(100000.0f, d.m_fMinDepth);
+    }
 }
 
 TEST_F(WaterColDecoder, SamplesLieAlongTheirBeamsAndInvertFlipsTheDepth)

@@ -12,6 +12,19 @@
 
 namespace {
 
+// A channel of 0..1 into 0..1; a value that is no number counts as 0.
+double unit(double d) { return d > 0.0 ? std::min(d, 1.0) : 0.0; }
+
+unsigned int packedChannel(float f) { return static_cast<unsigned int>(unit(f) * 255.0); }
+
+// The whole-number part, held to the int range; a value that is no number counts as 0.
+int wholePart(float f)
+{
+    if (!(f == f))
+        return 0;
+    return static_cast<int>(std::clamp<double>(f, INT32_MIN, INT32_MAX));
+}
+
 const float kDefaultBase[CGfxSbHSVColorMap::kNumBaseColors][3]
     = {{1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.5f},
        {0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.5f, 0.0f, 0.0f}};
@@ -24,16 +37,10 @@ float storedHue(float fHue) { return fHue == 360.0f ? 0.0f : fHue; }
 void throughQColor(double dRed, double dGreen, double dBlue, float &fRed, float &fGreen,
                    float &fBlue)
 {
-    const QColor oColor = QColor::fromRgbF(std::clamp(dRed, 0.0, 1.0), std::clamp(dGreen, 0.0, 1.0),
-                                           std::clamp(dBlue, 0.0, 1.0));
+    const QColor oColor = QColor::fromRgbF(unit(dRed), unit(dGreen), unit(dBlue));
     fRed = static_cast<float>(oColor.redF());
     fGreen = static_cast<float>(oColor.greenF());
     fBlue = static_cast<float>(oColor.blueF());
-}
-
-unsigned int packedChannel(float f)
-{
-    return static_cast<unsigned int>(std::clamp(f, 0.0f, 1.0f) * 255.0f);
 }
 
 } // namespace
@@ -201,9 +208,9 @@ void CGfxSbHSVColorMap::rainbowColor(float fValue, float &fRed, float &fGreen, f
 
 void CGfxSbHSVColorMap::greyColor(float fValue, float &fRed, float &fGreen, float &fBlue) const
 {
-    const int nMin = static_cast<int>(m_fMin);
-    const auto nDiff = static_cast<int16_t>(static_cast<int>(fValue) - nMin);
-    const auto nSpan = static_cast<int16_t>(static_cast<int>(m_fMax) - nMin);
+    const int nMin = wholePart(m_fMin);
+    const auto nDiff = static_cast<int16_t>(static_cast<int64_t>(wholePart(fValue)) - nMin);
+    const auto nSpan = static_cast<int16_t>(static_cast<int64_t>(wholePart(m_fMax)) - nMin);
     double dGrey = 0.0;
     if (nSpan != 0) {
         const int nClamped = std::min<int>(std::max<int>(nDiff, 0), nSpan);

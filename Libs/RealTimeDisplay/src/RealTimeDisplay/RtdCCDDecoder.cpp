@@ -34,7 +34,9 @@ bool CRtdCCDDecoder::decode(uint32_t nConsumerBit, uint32_t nSelect)
                 CRtdDepthRecord *r = m_poDepthBuffer->getAt(i);
                 if (!r || (r->m_nConsumerBits & nConsumerBit) == nConsumerBit)
                     continue;
-                const uint32_t n = r->getNumBeams();
+                // The beams the record can hold: a datagram may announce more than it brings.
+                const uint32_t n = std::min(r->getNumBeams(), r->getHead(0).nBeamCapacity
+                                                                  + r->getHead(1).nBeamCapacity);
                 if (n != d.m_nCols && n > 0) {
                     d.resize(m_nRows, n, 0);
                     m_nCols = n;

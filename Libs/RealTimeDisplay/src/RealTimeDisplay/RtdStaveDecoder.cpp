@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
 
 #include <algorithm>
@@ -72,7 +73,8 @@ void CRtdStaveDecoder::drawRecord(CRtdStaveData &d, const CRtdStaveRecordNDF &r,
     const size_t nBlocks = std::min<size_t>(nSamples, (oDgm.size() - kBlocksAt) / nBlockBytes);
     for (size_t s = 0; s < nBlocks && j < d.m_nRows; ++s) {
         const size_t nAt = kBlocksAt + s * nBlockBytes;
-        const float fLabel = static_cast<float>(static_cast<int>(oDgm.f32(nAt) * 100.0f));
+        const auto fLabel
+            = static_cast<float>(rtdTruncate(double(oDgm.f32(nAt) * 100.0f), INT32_MIN, INT32_MAX));
         for (uint32_t l = 0; l < nCells; ++l) {
             const int16_t nRaw = oDgm.i16(nAt + 4 + 2 * l);
             CRtdStaveData::SGridCell &c = m_aoCellRow[l];

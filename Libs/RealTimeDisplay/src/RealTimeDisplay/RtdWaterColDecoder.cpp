@@ -2,6 +2,7 @@
 
 #include "QtAppFramework/ILogger.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 
@@ -53,7 +54,8 @@ bool envSet(const char *szName)
     return sz && *sz;
 }
 
-uint8_t toByte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f); }
+// Colours and alphas of 0..1 as bytes; a value that is no number counts as 0.
+uint8_t toByte(float f) { return f > 0.0f ? static_cast<uint8_t>(std::min(f, 1.0f) * 255.0f) : 0; }
 
 } // namespace
 
@@ -209,10 +211,10 @@ bool CRtdWaterColDecoder::collectRecord(unsigned h, CRtdWaterColRecordNDF &r, bo
         return true;
     const SRtdWcRxInfo &oRx = oLayout.getRxInfo();
     if (!oHead.bHaveFields) {
-        oHead.nSoundSpeed = static_cast<int>(oRx.fSoundSpeed);
-        oHead.nSampleFreq = static_cast<int>(oRx.fSampleFreq);
-        oHead.nDepthOffset
-            = static_cast<int16_t>(static_cast<int>(std::fabs(oLayout.getTxHeave()) * 100.0f));
+        oHead.nSoundSpeed = static_cast<int>(rtdTruncate(oRx.fSoundSpeed, INT32_MIN, INT32_MAX));
+        oHead.nSampleFreq = static_cast<int>(rtdTruncate(oRx.fSampleFreq, INT32_MIN, INT32_MAX));
+        oHead.nDepthOffset = static_cast<int16_t>(
+            rtdTruncate(double(std::fabs(oLayout.getTxHeave()) * 100.0f), INT32_MIN, INT32_MAX));
         oHead.nTvgOffset = oRx.nAmpOffset;
         oHead.bHaveFields = true;
     }

@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 
 #include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ void CRtdWaterfallDecoder::pushRecord(CRtdWaterfallData &d, CRtdDepthRecord &r,
     std::fill(m_anAcross.begin(), m_anAcross.end(), 0);
     if ((r.m_nConsumerBits & nConsumerBit) == nConsumerBit)
         return;
-    const uint32_t nLen = r.getNumBeams();
+    // The beams the record can hold: a datagram may announce more than it brings.
+    const uint32_t nLen
+        = std::min(r.getNumBeams(), r.getHead(0).nBeamCapacity + r.getHead(1).nBeamCapacity);
     if (d.m_nBeams < nLen)
         d.setSize(kRows, nLen);
     const size_t nRow = std::max<size_t>(d.m_nBeams, kMaxBeams);
@@ -59,8 +62,10 @@ void CRtdWaterfallDecoder::pushRecord(CRtdWaterfallData &d, CRtdDepthRecord &r,
         unsigned h = 0;
         unsigned j = 0;
         r.getBeamIndex(i, h, j);
-        m_anDepth[i] = static_cast<int32_t>(r.getComputedDepth(h, j) * 100.0f);
-        m_anAcross[i] = static_cast<int32_t>(r.getComputedAcross(h, j) * 100.0f);
+        m_anDepth[i] = static_cast<int32_t>(
+            rtdTruncate(double(r.getComputedDepth(h, j) * 100.0f), INT32_MIN, INT32_MAX));
+        m_anAcross[i] = static_cast<int32_t>(
+            rtdTruncate(double(r.getComputedAcross(h, j) * 100.0f), INT32_MIN, INT32_MAX));
         m_anValid[i] = r.getDetectionType(h, j) != 0 ? 1 : 0;
     }
     const uint32_t nHead1 = r.getHead(0).nNumBeams;
