@@ -3,7 +3,7 @@
 const uint8_t *CRtdWaterColRecordNDF::getRxInfo() const
 {
     const CRtdWaterColLayout oLayout = layout();
-    return oLayout.hasRxInfo() ? getBytes() + oLayout.getRxInfo().nOffset : nullptr;
+    return oLayout.hasRxInfo() ? bytes() + oLayout.getRxInfo().nOffset : nullptr;
 }
 
 const uint8_t *CRtdWaterColRecordNDF::getBeamData(uint8_t &nPhaseFlag) const
@@ -12,5 +12,5 @@ const uint8_t *CRtdWaterColRecordNDF::getBeamData(uint8_t &nPhaseFlag) const
     if (!oLayout.hasRxInfo())
         return nullptr;
     nPhaseFlag = oLayout.getRxInfo().nPhaseFlag;
-    return oLayout.hasBeams() ? getBytes() + oLayout.getFirstBeamOffset() : nullptr;
+    return oLayout.hasBeams() ? bytes() + oLayout.getFirstBeamOffset() : nullptr;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+struct SGfxSbPoint2f {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct SGfxSbPoint3f {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};

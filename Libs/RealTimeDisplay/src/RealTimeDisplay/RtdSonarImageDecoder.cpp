@@ -1,0 +1,201 @@
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+
+#include "RealTimeDisplay/RtdSonarImageBuffer.h"
+#include "VTUtils/NmeaUtils.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<int64_t> g_nNewestTime{0};
+
+int64_t timeOf(const CRtdSonarImageRecord &r)
+{
+    return static_cast<int64_t>(dateTimeToEpochMs(r.m_nDate, r.m_nTime));
+}
+} // namespace
+
+CRtdSonarImageData *CRtdSonarImageDecoder::getData()
+{
+    static CRtdSonarImageData s_oData(kRows, kCols);
+    return &s_oData;
+}
+
+int64_t CRtdSonarImageDecoder::getNewestTime() { return g_nNewestTime.load(); }
+
+CRtdSonarImageDecoder::CRtdSonarImageDecoder(const char *szName, gcn::ILogger *poLogger,
+                                             uint32_t nDebugFlags)
+    : CRtdDecoder(szName, poLogger, nDebugFlags), m_afIntensity(getData()->m_nCols),
+      m_nRows(getData()->m_nRows), m_nCols(getData()->m_nCols), m_aoCellRow(getData()->m_nCols)
+{
+    resetMarks();
+}
+
+void CRtdSonarImageDecoder::resetMarks()
+{
+    for (CSIDTimeMark &m : getData()->m_aoMarks)
+        m.reset();
+}
+
+void CRtdSonarImageDecoder::reset()
+{
+    getData()->fill(fillColor());
+    m_nPingCount = 0;
+    m_nCounterSeen = 0;
+    m_bResetPending = 1;
+}
+
+void CRtdSonarImageDecoder::resize(uint32_t nRows, uint32_t nCols)
+{
+    if (nCols > m_afIntensity.size()) {
+        m_afIntensity.resize(nCols);
+        m_aoCellRow.resize(nCols);
+    }
+    if (nRows != m_nRows || nCols != m_nCols) {
+        getData()->resize(nRows, nCols, fillColor());
+        if (nRows && nCols) {
+            m_nRows = nRows;
+            m_nCols = nCols;
+        }
+    }
+    resetMarks();
+    m_nPingCount = 0;
+}
+
+void CRtdSonarImageDecoder::setColorCode(int32_t nCode)
+{
+    if (nCode == m_nColorCode)
+        return;
+    m_nColorCode = nCode;
+    getData()->invert();
+}
+
+// From a brightness of 0 every colour is black and nothing can scale it back: the cells
+// are then left as they are rather than divided by zero.
+void CRtdSonarImageDecoder::setBrightness(float fBrightness)
+{
+    m_fBrightness = fBrightness;
+    CRtdSonarImageData &d = *getData();
+    if (d.m_fBrightness != 0.0f) {
+        const float fScale = fBrightness / d.m_fBrightness;
+        for (uint32_t nRow = 0; nRow < d.m_nRows; ++nRow)
+            for (uint32_t nCol = 0; nCol < d.m_nCols; ++nCol) {
+                CRtdGridData::SGridCell *c = d.getCell(nRow, nCol);
+                c->r *= fScale;
+                c->g *= fScale;
+                c->b *= fScale;
+            }
+    }
+    d.m_fBrightness = fBrightness;
+}
+
+// A window whose top equals its bottom has no width: everything at or above it is 0,
+// everything below it 1.
+float CRtdSonarImageDecoder::intensityOf(int8_t nAmplitude) const
+{
+    if (nAmplitude == kNoData)
+        return 1.0f;
+    const int nHi = m_nAmplMax + 128;
+    const int nLo = m_nAmplMin + 128;
+    const int nClamped = std::min(nHi, std::max(nLo, nAmplitude + 128));
+    if (nHi == nLo)
+        return nAmplitude + 128 >= nHi ? 0.0f : 1.0f;
+    return static_cast<float>(nHi - nClamped) / static_cast<float>(nHi - nLo);
+}
+
+// Fewer than five rows would give a spacing of 0; marks then come every ping.
+uint32_t CRtdSonarImageDecoder::markSpacing() const
+{
+    const double dRatio = m_nCols ? double(m_nRows) / double(m_nCols) : 1.0;
+    const uint32_t nDiv = dRatio <= 0.25 ? 2 : dRatio <= 0.5 ? 3 : dRatio <= 0.75 ? 4 : 5;
+    return std::max(1u, m_nRows / nDiv);
+}
+
+void CRtdSonarImageDecoder::drawRecord(CRtdSonarImageRecord &r, uint32_t nConsumerBit,
+                                       int64_t nTime)
+{
+    CRtdSonarImageData &d = *getData();
+    const uint32_t w = std::min<uint32_t>(d.m_nCols, static_cast<uint32_t>(m_afIntensity.size()));
+    const uint32_t k = r.m_nNumCells;
+    if (k == w) {
+        for (uint32_t j = 0; j < w; ++j)
+            m_afIntensity[j] = intensityOf(r.getCell(static_cast<uint16_t>(j)));
+    } else {
+        std::fill(m_afIntensity.begin(), m_afIntensity.begin() + w, 1.0f);
+        const uint32_t nFirst = k < w ? (w - k) / 2 : 0;
+        for (uint32_t j = 0; j < std::min(k, w); ++j)
+            m_afIntensity[nFirst + j] = intensityOf(r.getCell(static_cast<uint16_t>(j)));
+    }
+    r.m_nConsumerBits |= nConsumerBit;
+    ++m_nRecordsProcessed;
+    for (uint32_t j = 0; j < w; ++j) {
+        const float f = m_nColorCode == 0 ? m_fBrightness * m_afIntensity[j]
+                                          : (1.0f - m_afIntensity[j]) * m_fBrightness;
+        m_aoCellRow[j] = CRtdGridData::SGridCell{f, f, f, m_afIntensity[j]};
+    }
+    d.addRow(m_aoCellRow.data(), w);
+    for (CSIDTimeMark &m : d.m_aoMarks)
+        if (m.m_bValid)
+            --m.m_nRow;
+    ++m_nPingCount;
+    if (m_nPingCount % markSpacing() == 0) {
+        CSIDTimeMark &m = d.nextMark();
+        m.reset();
+        m.m_nRow = static_cast<int32_t>(d.m_nRows);
+        m.m_nTime = r.m_nTime;
+        m.m_nDate = r.m_nDate;
+        m.m_bValid = 1;
+    }
+    int64_t nNewest = g_nNewestTime.load();
+    while (nTime > nNewest && !g_nNewestTime.compare_exchange_weak(nNewest, nTime)) {}
+}
+
+bool CRtdSonarImageDecoder::decode(uint32_t nConsumerBit, uint32_t nSelect)
+{
+    bool bAdded = false;
+    if (m_poSonarBuffer) {
+        guardedVoid(RTD_SITE, [&] {
+            CRtdBufferLock oLock(*m_poSonarBuffer);
+            const uint32_t nStores = m_poSonarBuffer->getStoreCount();
+            m_nRecordsBuffered = nStores - m_nCounterSeen;
+            m_nCounterSeen = nStores;
+            m_nRecordsProcessed = 0;
+            std::vector<std::pair<int64_t, CRtdSonarImageRecord *>> aoOrder;
+            for (uint32_t i = 0; i < m_poSonarBuffer->getCount(); ++i)
+                if (CRtdSonarImageRecord *r = m_poSonarBuffer->getAt(i))
+                    aoOrder.emplace_back(timeOf(*r), r);
+            std::stable_sort(aoOrder.begin(), aoOrder.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (auto &oEntry : aoOrder) {
+                CRtdSonarImageRecord &r = *oEntry.second;
+                if ((r.m_nConsumerBits & nConsumerBit) == nConsumerBit)
+                    continue;
+                if (oEntry.first < g_nNewestTime.load()) {
+                    r.m_nConsumerBits |= nConsumerBit;
+                    continue;
+                }
+                drawRecord(r, nConsumerBit, oEntry.first);
+                bAdded = true;
+            }
+            m_nLastCount = nStores;
+        });
+    }
+    if (m_bResetPending) {
+        m_bResetPending = 0;
+        return true;
+    }
+    return bAdded;
+}
+
+bool CRtdSonarImageDecoder::isDirty(uint32_t nConsumerBit, uint32_t nSelect)
+{
+    return m_poSonarBuffer && m_poSonarBuffer->isDirty(m_nLastCount);
+}
+
+void CRtdSonarImageDecoder::dump()
+{
+    dumpWith("Sonar Image Data", [&] {
+        writeLine("\n # Records Buffered:  %9u", m_nRecordsBuffered);
+        writeLine("\n # Records Processed: %9u", m_nRecordsProcessed);
+    });
+}

@@ -1,0 +1,148 @@
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdCoordsS2F.h"
+#include "RealTimeDisplay/RtdHeightBuffer.h"
+#include "RealTimeDisplay/RtdSingleDepthBuffer.h"
+#include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
+#include "RtdDecoderFixture.h"
+
+using namespace rtdtest;
+
+namespace {
+
+constexpr uint32_t kBit = RTD_CONSUMER_TIME_SERIES;
+constexpr uint32_t kDepthKind9 = 1u << 9;
+constexpr uint32_t kDepthKind10 = 1u << 10;
+
+struct TimeSeriesDecoder : RtdDepthFixture {
+    CRtdTimeSeriesDecoder oDec{"TSD0_DECODER", &oLog, 0x10};
+    TimeSeriesDecoder()
+    {
+        oDec.m_poDepthBuffer = &oDepth;
+        oDec.reset();
+    }
+    // A ping at nMs after the builder's start time.
+    void storeAt(uint16_t nPing, uint32_t nMs, unsigned nBeams = 100)
+    {
+        SMpdPing p = makeMpdPing(nBeams, nPing);
+        p.h.nSeconds += nMs / 1000;
+        p.h.nNanoSeconds = (nMs % 1000) * 1000000u;
+        for (unsigned j = 0; j < nBeams; ++j)
+            p.aBeams[j].fDepth = 100.0f + j;
+        store(p);
+    }
+    unsigned count(unsigned nKind) { return CRtdTimeSeriesDecoder::getSeries(nKind)->getCount(); }
+};
+
+} // namespace
+
+TEST_F(TimeSeriesDecoder, PingsCloserThanTheSpacingGiveOnePoint)
+{
+    storeAt(1, 1000);
+    storeAt(2, 1050);
+    EXPECT_TRUE(oDec.isSeriesUpdated(9));
+    EXPECT_FALSE(oDec.decode(kBit, kDepthKind9)) << "a time-series decode always answers false";
+    EXPECT_EQ(1u, count(9));
+    EXPECT_FALSE(oDec.isSeriesUpdated(9));
+    // Beam 25 of the ping, less the reference offset.
+    EXPECT_FLOAT_EQ(124.0f - 0.5f, CRtdTimeSeriesDecoder::getSeries(9)->at(0).y);
+
+    oDec.decode(kBit, kDepthKind9);
+    EXPECT_EQ(1u, count(9)) << "no new records, no new points";
+    storeAt(3, 500);
+    oDec.decode(kBit, kDepthKind9);
+    EXPECT_EQ(2u, count(9)) << "a ping earlier than the last accepted one is taken";
+    EXPECT_EQ(0u, count(10));
+    EXPECT_EQ(0u, count(0));
+}
+
+TEST_F(TimeSeriesDecoder, ALaterSelectionPicksUpTheRecordsStillUnread)
+{
+    storeAt(1, 0);
+    storeAt(2, 1000);
+    oDec.decode(kBit, kDepthKind9);
+    EXPECT_EQ(2u, count(9));
+    EXPECT_EQ(0u, count(10));
+    oDec.decode(kBit, kDepthKind10);
+    EXPECT_EQ(2u, count(10));
+    EXPECT_EQ(2u, count(9));
+    EXPECT_EQ(kBit | (0x10000u << 9) | (0x10000u << 10), oDepth.getNewest()->m_nConsumerBits);
+}
+
+TEST_F(TimeSeriesDecoder, SeriesScrollsKeepingTheNewestPoints)
+{
+    uint32_t nMs = 0;
+    uint16_t nPing = 1;
+    for (int nRound = 0; nRound < 181; ++nRound) {
+        for (int i = 0; i < 10; ++i, nMs += 200)
+            storeAt(nPing++, nMs, 30);
+        oDec.decode(kBit, kDepthKind9);
+    }
+    const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(9);
+    ASSERT_EQ(1800u, s.getCount());
+    EXPECT_FLOAT_EQ(43200.0f + 10 * 0.2f, s.at(0).x) << "the first ten points scrolled off";
+    EXPECT_FLOAT_EQ(43200.0f + 1809 * 0.2f, s.at(1799).x);
+}
+
+TEST_F(TimeSeriesDecoder, BeamNumberPastThePingPlotsTheFirstBeam)
+{
+    oDec.setSeriesParameter(9, 2000);
+    oDec.setSeriesParameter(8, 7); // centre beam kind: ignored
+    storeAt(1, 0, 800);
+    oDec.decode(kBit, kDepthKind9 | (1u << 8));
+    ASSERT_EQ(1u, count(9));
+    EXPECT_FLOAT_EQ(100.0f - 0.5f, CRtdTimeSeriesDecoder::getSeries(9)->at(0).y);
+    EXPECT_FLOAT_EQ(-20.0f, CRtdTimeSeriesDecoder::getSeries(8)->at(0).y);
+}
+
+TEST_F(TimeSeriesDecoder, OtherSourcesFillTheirOwnSeries)
+{
+    CRtdAttitudeBuffer oAttitude(10, "PD0_ATT_BUF", &oLog, 0x10, 0);
+    CRtdHeightBuffer oHeight(10, "PD0_HGT_BUF", &oLog, 0x10);
+    CRtdSingleDepthBuffer oSingle(10, "PD0_SBD_BUF", &oLog, 0x10);
+    oDec.m_poAttitudeBuffer = &oAttitude;
+    oDec.m_poHeightBuffer = &oHeight;
+    oDec.m_poSingleDepthBuffer = &oSingle;
+
+    SAttitudeLegacy a;
+    a.nDescriptor = 0x08; // heave of the second sensor state; pitch and roll of the first
+    for (uint16_t i = 0; i < 5; ++i)
+        a.aSamples.push_back(SAttitudeSample{uint16_t(i * 200), 0, 100, -200, int16_t(50 + i), 0});
+    storeCopy(oAttitude, buildAttitudeLegacy(a));
+    SHeight h;
+    h.nHeight = 1234;
+    storeCopy(oHeight, buildHeight(h));
+    SSingleDepth d;
+    d.nDepth = 4321;
+    storeCopy(oSingle, buildSingleDepth(d));
+
+    EXPECT_TRUE(oDec.isSeriesUpdated(18));
+    EXPECT_TRUE(oDec.isSeriesUpdated(15));
+    oDec.decode(kBit, 0xFFFFFFFF);
+    EXPECT_EQ(0u, count(17));
+    ASSERT_EQ(5u, count(18));
+    EXPECT_FLOAT_EQ(0.54f, CRtdTimeSeriesDecoder::getSeries(18)->at(4).y);
+    EXPECT_EQ(5u, count(20));
+    EXPECT_FLOAT_EQ(-2.0f, CRtdTimeSeriesDecoder::getSeries(20)->at(0).y);
+    EXPECT_EQ(0u, count(21));
+    EXPECT_EQ(5u, count(22));
+    ASSERT_EQ(1u, count(19));
+    EXPECT_FLOAT_EQ(12.34f, CRtdTimeSeriesDecoder::getSeries(19)->at(0).y);
+    ASSERT_EQ(1u, count(15));
+    EXPECT_FLOAT_EQ(43.21f, CRtdTimeSeriesDecoder::getSeries(15)->at(0).y);
+    EXPECT_FALSE(oDec.isSeriesUpdated(18));
+    EXPECT_FALSE(oDec.isSeriesUpdated(15));
+    EXPECT_FALSE(oDec.isSeriesUpdated(25));
+}
+
+// Records that hold no samples ask for no room; the scratch series must not double for them.
+TEST_F(TimeSeriesDecoder, RecordsWithoutSamplesDoNotGrowTheScratchSeries)
+{
+    CRtdAttitudeBuffer oAttitude(10, "PD0_ATT_BUF", &oLog, 0x10, 0);
+    oDec.m_poAttitudeBuffer = &oAttitude;
+    storeCopy(oAttitude, buildAttitudeLegacy(SAttitudeLegacy{}));
+    const unsigned nBefore = CRtdTimeSeriesDecoder::getSeries(99)->getCapacity();
+    for (int i = 0; i < 40; ++i)
+        oDec.decode(kBit | (0x2000u << (i % 2)), 1u << 17);
+    EXPECT_EQ(nBefore, CRtdTimeSeriesDecoder::getSeries(99)->getCapacity());
+    EXPECT_EQ(0u, count(17));
+}

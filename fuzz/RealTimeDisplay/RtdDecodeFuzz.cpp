@@ -1,0 +1,232 @@
+// Stores arbitrary bytes into every real-time buffer, in both framing flags, then runs every
+// decoder over them: each display's buffer path, and the ping-image workers' record paths
+// on the newest depth record and on the bytes themselves as water-column records.
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdCCDDecoder.h"
+#include "RealTimeDisplay/RtdCrossTrackDecoder.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdHeightBuffer.h"
+#include "RealTimeDisplay/RtdInstallParamBuffer.h"
+#include "RealTimeDisplay/RtdRuntimeParamBuffer.h"
+#include "RealTimeDisplay/RtdSVPBuffer.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdScopeBuffer.h"
+#include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdSingleDepthBuffer.h"
+#include "RealTimeDisplay/RtdSonarImageBuffer.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdStaveDecoder.h"
+#include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
+#include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "RealTimeDisplay/RtdWaterColRecordNDF.h"
+#include "RealTimeDisplay/RtdWaterfallDecoder.h"
+#include "RtdCapturingLogger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Counts what is written and keeps nothing, so long runs stay small.
+class CNullLogger : public rtdtest::CRtdCapturingLogger
+{
+public:
+    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
+    unsigned long m_nLines = 0;
+};
+
+constexpr uint32_t kAllDebug = 0x97;
+
+// The ring-buffer decoders of one framing, on that framing's buffers.
+struct SFraming {
+    CRtdDepthBuffer oDepth;
+    CRtdAttitudeBuffer oAttitude;
+    CRtdInstallParamBuffer oInstall;
+    CRtdSVPBuffer oSvp;
+    CRtdBeamIntensityDecoder oBeamIntensity;
+    CRtdCCDDecoder oCcd;
+    CRtdCrossTrackDecoder oCrossTrack;
+    CRtdWaterfallDecoder oWaterfall;
+    CRtdSVPDecoder oSvpDecoder;
+    CRtdTimeSeriesDecoder oTimeSeries;
+
+    SFraming(gcn::ILogger *l, int bNdf)
+        : oDepth(3, "DPT", l, int(kAllDebug), bNdf), oAttitude(3, "ATT", l, int(kAllDebug), bNdf),
+          oInstall(2, "IP", l, int(kAllDebug), bNdf), oSvp(2, "SVP", l, int(kAllDebug), bNdf),
+          oBeamIntensity("BID", l, kAllDebug), oCcd("CCD", l, kAllDebug),
+          oCrossTrack("CTD", l, kAllDebug), oWaterfall("WFD", l, kAllDebug),
+          oSvpDecoder("SVD", l, kAllDebug), oTimeSeries("TSD", l, kAllDebug)
+    {}
+};
+
+struct SAll {
+    CNullLogger oLog;
+    CRtdHeightBuffer oHeight{3, "HGT", &oLog, int(kAllDebug)};
+    CRtdSingleDepthBuffer oSingle{3, "SGL", &oLog, int(kAllDebug)};
+    CRtdPingInfoBuffer oPingInfo{2, "PIF", &oLog, int(kAllDebug)};
+    CRtdScopeBuffer oScope{2, "SCP", &oLog, int(kAllDebug)};
+    CRtdSonarImageBuffer oImage{4, "SID", &oLog, int(kAllDebug)};
+    CRtdStaveDoubleBuffer oStave{3, "STV", &oLog, kAllDebug};
+    CRtdWaterColDoubleBuffer oWaterCol{3, "WCD", &oLog, kAllDebug};
+    SFraming aoFramings[2] = {{&oLog, 0}, {&oLog, 1}};
+    CRtdScopeDecoder oScopeDecoder{"SCD", &oLog, kAllDebug};
+    CRtdSonarImageDecoder oImageDecoder{"SID", &oLog, kAllDebug};
+    CRtdStaveDecoder oStaveDecoder{"STV", &oLog, kAllDebug};
+    CRtdWaterColDecoder oWaterColDecoder{"WCD", &oLog, kAllDebug, 0, 0};
+    // The workers' own decoders, without buffers.
+    CRtdBeamIntensityDecoder oBeamWorker{"BIW", &oLog, kAllDebug};
+    CRtdCrossTrackDecoder oCrossWorker{"CTW", &oLog, kAllDebug};
+    CRtdWaterfallDecoder oWaterfallWorker{"WFW", &oLog, kAllDebug};
+    CRtdWaterColDecoder oWaterColWorker{"WCW", &oLog, kAllDebug, 0, 0};
+
+    SAll()
+    {
+        for (SFraming &f : aoFramings) {
+            f.oBeamIntensity.m_poDepthBuffer = &f.oDepth;
+            f.oCcd.m_poDepthBuffer = &f.oDepth;
+            f.oCrossTrack.m_poDepthBuffer = &f.oDepth;
+            f.oCrossTrack.m_poPingInfoBuffer = &oPingInfo;
+            f.oWaterfall.m_poDepthBuffer = &f.oDepth;
+            f.oSvpDecoder.m_poSVPBuffer = &f.oSvp;
+            f.oTimeSeries.m_poDepthBuffer = &f.oDepth;
+            f.oTimeSeries.m_poAttitudeBuffer = &f.oAttitude;
+            f.oTimeSeries.m_poHeightBuffer = &oHeight;
+            f.oTimeSeries.m_poSingleDepthBuffer = &oSingle;
+        }
+        oScopeDecoder.m_poScopeBuffer = &oScope;
+        oImageDecoder.m_poSonarBuffer = &oImage;
+        oStaveDecoder.m_poStaveBuffer = &oStave;
+        oWaterColDecoder.m_poWaterColBuffer = &oWaterCol;
+        oWaterColDecoder.m_poInstallBuffer = &aoFramings[1].oInstall;
+        oWaterColDecoder.m_poDepthBuffer = &aoFramings[1].oDepth;
+    }
+};
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+SAll &all()
+{
+    static SAll *s_poAll = [] {
+        // The attitude buffer reads gui.ini and the water column writes its CSV into the
+        // temporary folder: keep both in a folder of our own.
+        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-decodefuzz-")
+                               + QString::number(QCoreApplication::applicationPid());
+        QDir().mkpath(strDir);
+        qputenv("ProgramData", strDir.toUtf8());
+        qputenv("TMPDIR", strDir.toUtf8());
+        qInstallMessageHandler(quiet);
+        return new SAll;
+    }();
+    return *s_poAll;
+}
+
+template <typename B>
+void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
+{
+    void *pBlock = ::operator new(nSize ? nSize : 1);
+    if (nSize)
+        std::memcpy(pBlock, pData, nSize);
+    if (oBuffer.store(pBlock, long(nSize)))
+        ::operator delete(pBlock);
+}
+
+void decodeFraming(SFraming &f, uint32_t nSelect)
+{
+    f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
+    f.oCcd.decode(0x2, 0xFFFFFFFF);
+    f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
+    f.oWaterfall.decode(0x200, 0xFFFFFFFF, nullptr);
+    f.oSvpDecoder.decode(0x80, 0xFFFFFFFF);
+    f.oTimeSeries.decode(0x100, nSelect);
+    f.oBeamIntensity.dump();
+    f.oCrossTrack.dump();
+    f.oSvpDecoder.dump();
+}
+
+void workerPaths(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
+{
+    {
+        CRtdBufferLock oLock(f.oDepth);
+        if (CRtdDepthRecord *r = f.oDepth.getNewest()) {
+            s.oBeamWorker.decodeRecord(r);
+            s.oCrossWorker.decode(r);
+            s.oWaterfallWorker.decode(0x200, 0, r);
+        }
+    }
+}
+
+// The legacy worker's path, with the bytes as the ping's datagrams; only bytes with beams
+// are handed over, as the worker collects whole pings.
+void waterColWorker(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
+{
+    CRtdWaterColRecordNDF oHead1;
+    CRtdWaterColRecordNDF oHead2;
+    oHead1.setView(pData, unsigned(nSize));
+    if (!oHead1.layout().hasBeams())
+        return;
+    oHead2.setView(pData, unsigned(nSize / 2));
+    std::vector<SRtdWcExtraDetection> aoExtras = {{uint16_t(nSize), 0, 1.0f, 2.0f}};
+    CRtdBufferLock oLock(f.oInstall);
+    s.oWaterColWorker.decode(&oHead1, (nSize & 2) ? &oHead2 : nullptr, f.oInstall.getNewest(),
+                             &aoExtras);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SAll &s = all();
+    for (SFraming &f : s.aoFramings) {
+        storeCopy(f.oDepth, pData, nSize);
+        storeCopy(f.oAttitude, pData, nSize);
+        storeCopy(f.oInstall, pData, nSize);
+        storeCopy(f.oSvp, pData, nSize);
+    }
+    storeCopy(s.oHeight, pData, nSize);
+    storeCopy(s.oSingle, pData, nSize);
+    storeCopy(s.oPingInfo, pData, nSize);
+    storeCopy(s.oScope, pData, nSize);
+    storeCopy(s.oImage, pData, nSize);
+    storeCopy(s.oStave, pData, nSize);
+    storeCopy(s.oWaterCol, pData, nSize);
+
+    if (nSize % 11 == 0) {
+        CRtdSonarConfig oConfig;
+        oConfig.m_nHeadCount = unsigned(nSize % 3);
+        oConfig.m_nSerial2 = uint16_t(nSize);
+        s.oStave.setSonarConfig(oConfig);
+        s.oWaterCol.setSonarConfig(oConfig);
+    }
+    const uint32_t nSelect = nSize >= 4 ? uint32_t(pData[0]) << 24 | uint32_t(pData[1]) << 16
+                                              | uint32_t(pData[2]) << 8 | pData[3]
+                                        : 0xFFFFFFFF;
+    for (SFraming &f : s.aoFramings) {
+        decodeFraming(f, nSelect);
+        workerPaths(s, f, pData, nSize);
+    }
+    waterColWorker(s, s.aoFramings[nSize & 1], pData, nSize);
+    s.oScopeDecoder.decode(0x10, 0xFFFFFFFF);
+    s.oScopeDecoder.dump();
+    s.oImageDecoder.decode(0x40, 0xFFFFFFFF);
+    s.oImageDecoder.dump();
+    // The ping displays decode when their decoder reports new records, as on screen.
+    if (s.oStaveDecoder.isDirty(0x20, 0xFFFFFFFF))
+        s.oStaveDecoder.decode(0x20, 0xFFFFFFFF);
+    s.oWaterColDecoder.m_oSettings.m_nOverlapMode = int32_t(nSize % 5);
+    s.oWaterColDecoder.m_bInvertDepth = uint8_t(nSize & 1);
+    if (s.oWaterColDecoder.isDirty(0x400, 0xFFFFFFFF))
+        s.oWaterColDecoder.decode(0x400, 0xFFFFFFFF);
+    if (nSize % 5 == 0) {
+        s.oStaveDecoder.makeDirty();
+        s.oWaterColDecoder.makeDirty(0x400, 0);
+    }
+    return 0;
+}
