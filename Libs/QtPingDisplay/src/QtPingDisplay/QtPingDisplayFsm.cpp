@@ -252,6 +252,13 @@ int CQtPingDisplayFsm::tcpState() const
     return poSocket ? poSocket->tcpState() : 0;
 }
 
+std::uint64_t CQtPingDisplayFsm::receivedCount(int nId) const
+{
+    std::lock_guard<std::mutex> oLock(m_oStatsMutex);
+    auto it = m_oReceived.find(nId);
+    return it == m_oReceived.end() ? 0 : it->second;
+}
+
 std::uint64_t CQtPingDisplayFsm::storedCount(int nId) const
 {
     std::lock_guard<std::mutex> oLock(m_oStatsMutex);
@@ -373,6 +380,10 @@ void CQtPingDisplayFsm::JobReceiveSignal(CFsmSignal *poSignal)
     const int nId = poDgm->getId();
     const std::size_t nLen = poDgm->length();
     PingDgmBytes pBytes = poDgm->takeBytes();
+    {
+        std::lock_guard<std::mutex> oLock(m_oStatsMutex);
+        ++m_oReceived[nId];
+    }
     uint8_t *p = pBytes.get();
     int nKind = nId;
     const bool bPassed = passesFilter(p, nLen, nId, nKind);

@@ -100,6 +100,8 @@ public:
     int socketCount() const { return m_nSocketCount.load(); }
     // Water-column TCP state of the current socket thread (0, 2, 3).
     int tcpState() const;
+    // Datagrams of the id that reached the store job, and those it stored (after the filter).
+    std::uint64_t receivedCount(int nId) const;
     std::uint64_t storedCount(int nId) const;
     std::uint64_t filteredCount() const { return m_nFiltered.load(); }
     std::uint64_t skmRelayed() const { return m_nSkmRelayed.load(); }
@@ -150,6 +152,7 @@ private:
     uint16_t m_nSendPort = kSendPort;
     uint16_t m_nSkmRelayPort = kSkmRelayPort;
     std::map<int, std::uint64_t> m_oStored;
+    std::map<int, std::uint64_t> m_oReceived;
     mutable std::mutex m_oStatsMutex;
     std::atomic<std::uint64_t> m_nFiltered{0};
     std::atomic<std::uint64_t> m_nSkmRelayed{0};
