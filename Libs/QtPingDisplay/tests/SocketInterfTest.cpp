@@ -312,14 +312,14 @@ TEST(PingDgmQueue, OverflowDropsAndCountsWithoutWaiting)
     oQueue.setMaxBytes(1000);
     int nAccepted = 0;
     for (int i = 0; i < 30; ++i)
-        nAccepted += oQueue.push(std::make_unique<std::string>(100, 'x')) ? 1 : 0;
+        nAccepted += oQueue.pushCopy(std::string(100, 'x').data(), 100) ? 1 : 0;
     EXPECT_EQ(nAccepted, 10);
     EXPECT_EQ(oQueue.droppedCount(), 20u);
     EXPECT_EQ(oQueue.queuedBytes(), 1000u);
     CPingDgmQueue::SItem oItem;
     ASSERT_TRUE(oQueue.tryPop(oItem, 100));
     EXPECT_EQ(oQueue.queuedBytes(), 900u);
-    EXPECT_TRUE(oQueue.push(std::make_unique<std::string>(100, 'y'))) << "room again";
+    EXPECT_TRUE(oQueue.pushCopy(std::string(100, 'y').data(), 100)) << "room again";
     int nOwner = 0;
     oQueue.pushMarker(&nOwner); // markers pass a full queue
     for (int i = 0; i < 10; ++i)

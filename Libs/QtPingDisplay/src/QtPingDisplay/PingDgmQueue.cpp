@@ -20,7 +20,8 @@ std::int64_t steadyMs()
 } // namespace
 
 struct CPingDgmQueue::SRaw {
-    std::string *pDgm;
+    uint8_t *pDgm;
+    std::size_t nLen;
     const void *pMarkerOwner;
 };
 
@@ -42,14 +43,23 @@ CPingDgmQueue::~CPingDgmQueue()
 {
     SRaw oRaw;
     while (m_pImpl->m_oQueue.try_pop(oRaw))
-        delete oRaw.pDgm;
+        PingDgmBytes(oRaw.pDgm).reset();
 }
 
-bool CPingDgmQueue::push(std::unique_ptr<std::string> pDgm)
+bool CPingDgmQueue::pushCopy(const void *pData, std::size_t nLen)
+{
+    if (m_nBytes.load() + nLen > m_nMaxBytes.load()) {
+        noteDrop(nLen); // refused before it is copied
+        return false;
+    }
+    return push(copyPingDgm(pData, nLen), nLen);
+}
+
+bool CPingDgmQueue::push(PingDgmBytes pDgm, std::size_t nLen)
 {
     if (!pDgm)
         return false;
-    const std::size_t nSize = pDgm->size();
+    const std::size_t nSize = nLen;
     // Reserve first, so that concurrent pushers cannot overshoot the cap together.
     const std::size_t nBefore = m_nBytes.fetch_add(nSize);
     if (nBefore + nSize > m_nMaxBytes.load()) {
@@ -57,14 +67,14 @@ bool CPingDgmQueue::push(std::unique_ptr<std::string> pDgm)
         noteDrop(nSize);
         return false;
     }
-    m_pImpl->m_oQueue.push(SRaw{pDgm.release(), nullptr});
+    m_pImpl->m_oQueue.push(SRaw{pDgm.release(), nLen, nullptr});
     m_nPushed.fetch_add(1);
     return true;
 }
 
 void CPingDgmQueue::pushMarker(const void *pOwner)
 {
-    m_pImpl->m_oQueue.push(SRaw{nullptr, pOwner});
+    m_pImpl->m_oQueue.push(SRaw{nullptr, 0, pOwner});
 }
 
 CPingDgmQueue::SItem CPingDgmQueue::pop()
@@ -72,10 +82,7 @@ CPingDgmQueue::SItem CPingDgmQueue::pop()
     SRaw oRaw;
     m_pImpl->m_oQueue.pop(oRaw);
     SItem oItem;
-    oItem.pDgm.reset(oRaw.pDgm);
-    oItem.pMarkerOwner = oRaw.pMarkerOwner;
-    if (oItem.pDgm)
-        m_nBytes.fetch_sub(oItem.pDgm->size());
+    take(oRaw, oItem);
     return oItem;
 }
 
@@ -88,11 +95,17 @@ bool CPingDgmQueue::tryPop(SItem &oItem, int nTimeoutMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    take(oRaw, oItem);
+    return true;
+}
+
+void CPingDgmQueue::take(const SRaw &oRaw, SItem &oItem)
+{
     oItem.pDgm.reset(oRaw.pDgm);
+    oItem.nLen = oRaw.nLen;
     oItem.pMarkerOwner = oRaw.pMarkerOwner;
     if (oItem.pDgm)
-        m_nBytes.fetch_sub(oItem.pDgm->size());
-    return true;
+        m_nBytes.fetch_sub(oRaw.nLen);
 }
 
 void CPingDgmQueue::noteDrop(std::size_t nSize)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "QtPingDisplay/PingDgmSignal.h"
+
 // One of the three process-wide hand-overs between the datagram receivers and their
 // consumers: 0 ping data, 1 water column, 2 sonar image. Any number of pushers, and the
 // consumers of the socket threads that own the queue pop.
@@ -22,8 +24,11 @@ public:
     enum : int { Ping = 0, WaterColumn = 1, SonarImage = 2, Count = 3 };
     static constexpr std::size_t kDefaultMaxBytes = std::size_t(256) << 20;
 
+    // A datagram in the records' allocation, so that it passes from the receiver through
+    // the consumer into the state machine's signal without another copy.
     struct SItem {
-        std::unique_ptr<std::string> pDgm;
+        PingDgmBytes pDgm;
+        std::size_t nLen = 0;
         // Set (and pDgm null) for an end marker: the consumer it ends.
         const void *pMarkerOwner = nullptr;
     };
@@ -37,7 +42,9 @@ public:
     CPingDgmQueue &operator=(const CPingDgmQueue &) = delete;
 
     // Takes the datagram; false when it was dropped because the queue is full.
-    bool push(std::unique_ptr<std::string> pDgm);
+    bool push(PingDgmBytes pDgm, std::size_t nLen);
+    // A copy of nLen bytes.
+    bool pushCopy(const void *pData, std::size_t nLen);
     // Queues the end marker of one consumer; markers are never dropped.
     void pushMarker(const void *pOwner);
     // Waits for the next item.
@@ -56,6 +63,7 @@ private:
     struct SRaw;
     class CImpl;
     void noteDrop(std::size_t nSize);
+    void take(const SRaw &oRaw, SItem &oItem);
 
     std::unique_ptr<CImpl> m_pImpl;
     std::atomic<std::size_t> m_nBytes{0};

@@ -62,7 +62,7 @@ private:
         for (;;) {
             CPingDgmQueue::SItem oItem = m_poQueue->pop();
             if (oItem.pDgm) {
-                m_oOwner.recvCallbackFunc(oItem.pDgm->data(), oItem.pDgm->size());
+                m_oOwner.recvCallbackFunc(std::move(oItem.pDgm), oItem.nLen);
                 continue;
             }
             if (oItem.pMarkerOwner == this)
@@ -159,7 +159,14 @@ void CSocketInterf::recvCallbackFunc(const void *pData, std::size_t nLen)
 {
     if (!pData || nLen == 0)
         return;
-    const auto *p = static_cast<const uint8_t *>(pData);
+    recvCallbackFunc(copyPingDgm(pData, nLen), nLen);
+}
+
+void CSocketInterf::recvCallbackFunc(PingDgmBytes pBytes, std::size_t nLen)
+{
+    if (!pBytes || nLen == 0)
+        return;
+    const uint8_t *p = pBytes.get();
     const SPingDgmClass c = classifyPingDgm(p, nLen);
     if (c.nId == 0 && !c.bLegacy) {
         ++(tooShortToClassify(p, nLen) ? m_nShort : m_nUnknown);
@@ -172,7 +179,7 @@ void CSocketInterf::recvCallbackFunc(const void *pData, std::size_t nLen)
         return; // legacy type 0
     try {
         m_poOwner->post(
-            new CPingDgmSignal(c.nId, static_cast<CFsmBase *>(this), copyPingDgm(p, nLen), nLen),
+            new CPingDgmSignal(c.nId, static_cast<CFsmBase *>(this), std::move(pBytes), nLen),
             true);
         ++m_nPosted;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtAppFramework/Fsm.h"
+#include "QtPingDisplay/PingDgmSignal.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -61,6 +62,8 @@ public:
 
     // The classifier: posts one datagram signal to the owner, or drops the datagram.
     void recvCallbackFunc(const void *pData, std::size_t nLen);
+    // The same for bytes already in the records' allocation, which the signal takes over.
+    void recvCallbackFunc(PingDgmBytes pBytes, std::size_t nLen);
 
     // Closes the water-column TCP client for good (the close routine of the state machine).
     void closeWcTcp();

@@ -1,6 +1,7 @@
 #include "QtPingDisplay/boostUdp.h"
 
 #include "QtPingDisplay/PingDgmQueue.h"
+#include "QtPingDisplay/PingDgmSignal.h"
 #include "QtPingDisplay/PingxMsg.h"
 #include "VTUtils/HlmIoThread.h"
 
@@ -158,6 +159,9 @@ public:
 private:
     void joinGroup(const std::string &strHost);
     void handleReceive(const boost::system::error_code &ec, std::size_t nBytes);
+    // Takes what the socket already holds without going back to the reactor for each
+    // datagram; bounded, so that other handlers on the thread get their turn.
+    void drain(std::size_t nFirst);
     void verbose(const char *szText)
     {
         if (m_bVerbose)
@@ -181,6 +185,9 @@ void udp_server_core::open(const std::string &strHost, uint16_t nPort)
     throwIf(ec, "bind");
     LOG4CPLUS_INFO(udpLogger(), "Bound to input port");
     m_nPort = m_oReceive.local_endpoint(ec).port();
+    // The drain after each completion must not wait for a datagram.
+    m_oReceive.non_blocking(true, ec);
+    throwIf(ec, "set_option");
     joinGroup(strHost);
     verbose("Try to set recv buffer size");
     m_nGranted = grantBuffer<udp::socket, asio::socket_base::receive_buffer_size>(m_oReceive,
@@ -228,14 +235,34 @@ void udp_server_core::handleReceive(const boost::system::error_code &ec, std::si
 {
     if (m_bClosed)
         return;
-    if (!ec && nBytes > 0) {
-        m_nReceived.fetch_add(1, std::memory_order_relaxed);
-        if (CPingDgmQueue *poQueue = CPingDgmQueue::get(m_nQueue))
-            poQueue->push(std::make_unique<std::string>(m_acBuffer.data(), nBytes));
-    }
     if (ec == asio::error::operation_aborted || !m_oReceive.is_open())
         return;
+    drain(!ec ? nBytes : 0);
     startReceive();
+}
+
+void udp_server_core::drain(std::size_t nFirst)
+{
+    // Collected first and queued together: the consumer is woken once per batch, not once
+    // per datagram.
+    constexpr int kMaxBatch = 64;
+    CPingDgmQueue *poQueue = CPingDgmQueue::get(m_nQueue);
+    std::pair<PingDgmBytes, std::size_t> aBatch[kMaxBatch];
+    int nBatch = 0;
+    if (nFirst > 0) { // the datagram the asynchronous receive completed with
+        m_nReceived.fetch_add(1, std::memory_order_relaxed);
+        aBatch[nBatch++] = {copyPingDgm(m_acBuffer.data(), nFirst), nFirst};
+    }
+    while (nBatch < kMaxBatch) {
+        boost::system::error_code ec;
+        const std::size_t n = m_oReceive.receive_from(asio::buffer(m_acBuffer), m_oSender, 0, ec);
+        if (ec || n == 0)
+            break; // would block, or an error the next asynchronous receive reports
+        m_nReceived.fetch_add(1, std::memory_order_relaxed);
+        aBatch[nBatch++] = {copyPingDgm(m_acBuffer.data(), n), n};
+    }
+    for (int i = 0; i < nBatch && poQueue; ++i)
+        poQueue->push(std::move(aBatch[i].first), aBatch[i].second);
 }
 
 void udp_server_core::send(const void *pData, std::size_t nLen)
@@ -408,7 +435,7 @@ void tcp_client_core::deliver(std::string &&oDgm)
     }
     m_nReceived.fetch_add(1, std::memory_order_relaxed);
     if (CPingDgmQueue *poQueue = CPingDgmQueue::get(m_nQueue))
-        poQueue->push(std::make_unique<std::string>(std::move(oDgm)));
+        poQueue->pushCopy(oDgm.data(), oDgm.size());
 }
 
 void tcp_client_core::closeSocket()
