@@ -283,7 +283,8 @@ TEST(SocketInterf, WaterColumnTcpIllegalHeaderThenReconnect)
 
 TEST(SocketInterf, MstOverTheLengthPrefixedClient)
 {
-    const uint16_t nPort = pingtest::freePort();
+    const uint16_t nPort = pingtest::freePortWithMstPort();
+    ASSERT_NE(nPort, 0);
     qv::hlmsocktcp::io_thread oIo;
     qv::hlmsocktcp::server oServer(oIo.context());
     std::atomic<size_t> nPeers{0};

@@ -31,6 +31,26 @@ uint16_t freePort(int nType)
     return ntohs(a.sin_port);
 }
 
+// A UDP port whose port plus 2 was free for TCP a moment ago.
+uint16_t freePortWithMstPort()
+{
+    for (int i = 0; i < 100; ++i) {
+        const uint16_t nTcp = freePort(SOCK_STREAM);
+        if (nTcp < 1026)
+            continue;
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(nTcp - 2));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bFree = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(s);
+        if (bFree)
+            return uint16_t(nTcp - 2);
+    }
+    return 0;
+}
+
 // Counts the signals a socket thread posts, per id.
 class CCountingOwner : public CFsmBase
 {
@@ -82,7 +102,8 @@ TEST(SounderScript, ParsesStepsAndRefusesUnknownOnes)
 TEST(DatagramSounder, EveryKindReachesTheSocketThread)
 {
     SSounderConfig c;
-    c.nPingPort = freePort(SOCK_DGRAM);
+    c.nPingPort = freePortWithMstPort();
+    ASSERT_NE(c.nPingPort, 0);
     c.nHeads = 2;
     c.nBeams = 64;
     c.nSamples = 32;
