@@ -134,7 +134,8 @@ TEST(DatagramSounder, EveryKindReachesTheSocketThread)
             for (int nId : aKinds)
                 if (oOwner.count(nId) == 0)
                     return false;
-            return oOwner.count(PingDgmMWC) == 2 * 2 * 2;
+            // Water column comes over TCP, the rest over UDP: wait for both to be complete.
+            return oOwner.count(PingDgmMWC) == 2 * 2 * 2 && oOwner.count(PingDgmMPD) == 4;
         },
         4000));
     for (int nId : aKinds)
