@@ -11,10 +11,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+std::atomic<bool> g_bInterrupted{false};
 
 class CCountingTailSink : public IPingTailSink
 {
@@ -169,6 +172,9 @@ void printReport(CQtPingDisplayFsm &oFsm, CCountingTailSink &oSink, int nSecond)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Ctrl-C ends the run like --seconds does: the sockets are closed on the way out.
+    std::signal(SIGINT, [](int) { g_bInterrupted = true; });
+    std::signal(SIGTERM, [](int) { g_bInterrupted = true; });
     SMonitorOptions o;
     SPingInputPorts oPorts;
     QString strError;
@@ -194,6 +200,12 @@ int main(int argc, char *argv[])
     oFsm.activate();
     int nSecond = 0;
     QTimer oTick;
+    QTimer oInterrupt;
+    QObject::connect(&oInterrupt, &QTimer::timeout, [&] {
+        if (g_bInterrupted)
+            app.quit();
+    });
+    oInterrupt.start(100);
     QObject::connect(&oTick, &QTimer::timeout, [&] {
         printReport(oFsm, oSink, ++nSecond);
         if (o.dSeconds > 0 && nSecond >= o.dSeconds)

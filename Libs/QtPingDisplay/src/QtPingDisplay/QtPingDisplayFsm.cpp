@@ -112,9 +112,12 @@ CQtPingDisplayFsm::CQtPingDisplayFsm()
 CQtPingDisplayFsm::~CQtPingDisplayFsm()
 {
     CAppFsm::stop();
-    m_oSetup.nModel = 0;
-    m_oSetup.nSerial = 0;
-    m_oSetup.nNumHeads = 0;
+    {
+        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+        m_oSetup.nModel = 0;
+        m_oSetup.nSerial = 0;
+        m_oSetup.nNumHeads = 0;
+    }
     closeRoutine();
 }
 
@@ -157,27 +160,40 @@ void CQtPingDisplayFsm::setupFsm(const char *szName, gcn::ILogger *poTrace, uint
 
 void CQtPingDisplayFsm::open(const SPingDispSetup *poSetup)
 {
-    if (poSetup) {
-        m_oSetup = *poSetup;
-        if (m_oSetup.nModel == 7101)
-            m_oSetup.nModel = 7100;
+    {
+        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+        if (poSetup) {
+            m_oSetup = *poSetup;
+            if (m_oSetup.nModel == 7101)
+                m_oSetup.nModel = 7100;
+        }
     }
+    const SPingDispSetup oSetup = setupCopy();
     // The open job reads the stored set-up; the text only shows in traces.
-    std::string strText = std::string(m_oSetup.szStationHost, strnlen(m_oSetup.szStationHost, 128))
-                          + ":" + std::to_string(m_oSetup.nRecvPort) + ","
-                          + std::string(m_oSetup.szWcAddress1, strnlen(m_oSetup.szWcAddress1, 128))
+    std::string strText = std::string(oSetup.szStationHost, strnlen(oSetup.szStationHost, 128))
+                          + ":" + std::to_string(oSetup.nRecvPort) + ","
+                          + std::string(oSetup.szWcAddress1, strnlen(oSetup.szWcAddress1, 128))
                           + ","
-                          + std::string(m_oSetup.szWcAddress2, strnlen(m_oSetup.szWcAddress2, 128));
+                          + std::string(oSetup.szWcAddress2, strnlen(oSetup.szWcAddress2, 128));
     strText.resize(kOpenPayload, '\0');
     strText.back() = '\0';
     postSignal(new CFsmSignal(SigOpen, strText.data(), int(strText.size()), true), this);
 }
 
+SPingDispSetup CQtPingDisplayFsm::setupCopy() const
+{
+    std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+    return m_oSetup;
+}
+
 void CQtPingDisplayFsm::close()
 {
-    m_oSetup.nModel = 0;
-    m_oSetup.nSerial = 0;
-    m_oSetup.nNumHeads = 0;
+    {
+        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+        m_oSetup.nModel = 0;
+        m_oSetup.nSerial = 0;
+        m_oSetup.nNumHeads = 0;
+    }
     closeRoutine();
     postSignal(new CAppSignal(SigClose), this);
 }
@@ -271,16 +287,17 @@ void CQtPingDisplayFsm::JobDiscardSignal(CFsmSignal *) { traceJob("JobDiscardSig
 void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
 {
     traceJob("JobOpenSockets");
-    if (m_oSetup.nRecvPort == 0) {
+    const SPingDispSetup oSetup = setupCopy();
+    if (oSetup.nRecvPort == 0) {
         traceData("\n\tERROR: Couldn't open sockets because port is null");
         return;
     }
-    const int nMode = m_oSetup.nWcSockMode;
-    const char *szWc = nMode == 2 || nMode == 10 ? m_oSetup.szWcAddress2
+    const int nMode = oSetup.nWcSockMode;
+    const char *szWc = nMode == 2 || nMode == 10 ? oSetup.szWcAddress2
                        : nMode == 100            ? "127.0.0.1"
-                                                 : m_oSetup.szWcAddress1;
+                                                 : oSetup.szWcAddress1;
     auto pSocket = std::make_unique<CSocketInterf>(
-        this, QString::fromLatin1(m_oSetup.szStationHost), uint16_t(m_oSetup.nRecvPort),
+        this, QString::fromLatin1(oSetup.szStationHost), uint16_t(oSetup.nRecvPort),
         QStringLiteral("localhost"), m_nSendPort, 0, 0, nullptr);
     pSocket->setPorts(m_oPorts);
     pSocket->setWcSource(nMode, QString::fromLatin1(szWc));
@@ -290,8 +307,8 @@ void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
         std::lock_guard<std::mutex> oLock(m_oSocketsMutex);
         m_poCurrent = pSocket.get();
         m_oSockets.push_back(
-            SSocketEntry{QString::fromLatin1(m_oSetup.szStationHost).left(int(kHostChars)),
-                         m_oSetup.nRecvPort, std::move(pSocket)});
+            SSocketEntry{QString::fromLatin1(oSetup.szStationHost).left(int(kHostChars)),
+                         oSetup.nRecvPort, std::move(pSocket)});
         m_nSocketCount = int(m_oSockets.size());
     }
     m_bSocketsOpen = true;
@@ -333,11 +350,12 @@ void CQtPingDisplayFsm::JobConnectTcp(CFsmSignal *)
         Q_EMIT oEntry.pSocket->connectTcp();
 }
 
-bool CQtPingDisplayFsm::passesFilter(const uint8_t *p, std::size_t nLen, int nId, int &nKind) const
+bool CQtPingDisplayFsm::passesFilter(const SPingDispSetup &oSetup, const uint8_t *p,
+                                     std::size_t nLen, int nId, int &nKind) const
 {
-    const int M = m_oSetup.nModel;
-    const int S = m_oSetup.nSerial;
-    if (m_oSetup.nNewFormat) {
+    const int M = oSetup.nModel;
+    const int S = oSetup.nSerial;
+    if (oSetup.nNewFormat) {
         nKind = nId;
         if (nLen < ndf::kMinClassify)
             return false;
@@ -386,7 +404,14 @@ void CQtPingDisplayFsm::JobReceiveSignal(CFsmSignal *poSignal)
     }
     uint8_t *p = pBytes.get();
     int nKind = nId;
-    const bool bPassed = passesFilter(p, nLen, nId, nKind);
+    SPingDispSetup oSetup;
+    {
+        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+        oSetup.nModel = m_oSetup.nModel;
+        oSetup.nSerial = m_oSetup.nSerial;
+        oSetup.nNewFormat = m_oSetup.nNewFormat;
+    }
+    const bool bPassed = passesFilter(oSetup, p, nLen, nId, nKind);
     if (!bPassed)
         ++m_nFiltered;
     if (bPassed && nId == PingDgmSKM)

@@ -126,7 +126,9 @@ private:
 
     static void buildTables();
     void closeRoutine();
-    bool passesFilter(const uint8_t *p, std::size_t nLen, int nId, int &nKind) const;
+    SPingDispSetup setupCopy() const;
+    bool passesFilter(const SPingDispSetup &oSetup, const uint8_t *p, std::size_t nLen, int nId,
+                      int &nKind) const;
     void relaySkm(const uint8_t *p, std::size_t nLen);
     void startTail(int nId, const uint8_t *p, std::size_t nLen);
     template <typename B>
@@ -140,7 +142,9 @@ private:
     std::multimap<int, CRtdDoubleBuffer *> m_oDoubleBuffers;
     std::list<SSocketEntry> m_oSockets;
     std::atomic<int> m_nSocketCount{0};
+    // Written by the control operations on the GUI thread, read by the jobs.
     SPingDispSetup m_oSetup;
+    mutable std::mutex m_oSetupMutex;
     std::atomic<CSocketInterf *> m_poCurrent{nullptr};
     mutable std::mutex m_oSocketsMutex;
     std::atomic<uint16_t> m_nSecondHeadSerial{0};
