@@ -8,8 +8,6 @@ namespace rtdtest {
 namespace {
 
 constexpr size_t kFanIndex = 25;
-constexpr size_t kHeadNumber = 29;
-constexpr size_t kNumHeads = 30;
 constexpr size_t kLatitude = 56;
 constexpr size_t kLongitude = 64;
 constexpr size_t kPositionState = 72;
