@@ -68,7 +68,8 @@ Bytes buildStaveLegacy(const SStaveLegacy &a)
 Bytes buildMwc(const SMwc &a)
 {
     CDgmWriter w = beginNdf(a.h, "#MWC");
-    w.u16(a.nNumDatagrams).u16(a.nDatagramNumber).u16(0).u16(a.nPingCounter);
+    // The common part (24 to 36) and the transmit part (from 36) each start with their length.
+    w.u16(a.nNumDatagrams).u16(a.nDatagramNumber).u16(kMwcCommonBytes).u16(a.nPingCounter);
     w.u8(a.nTotalRxBeams)
         .u8(a.nHeadIndex)
         .u8(0)
@@ -76,7 +77,8 @@ Bytes buildMwc(const SMwc &a)
         .u8(0)
         .u8(a.nTransducer)
         .u8(a.nHeadMark)
-        .at(38);
+        .at(36)
+        .u16(kMwcTxInfoBytes);
     w.u16(uint16_t(countOf(a.nNumTxSectors, a.aTxSectors)))
         .u16(a.nBytesPerTxSector)
         .u16(a.nMissingParts);

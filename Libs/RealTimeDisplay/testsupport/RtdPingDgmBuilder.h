@@ -63,6 +63,9 @@ struct SMwc {
     float fSampleFreq = 15000.0f, fSoundSpeed = 1500.0f;
     std::vector<SMwcBeam> aBeams;
 };
+// Lengths of the common part (at 24) and of the transmit information (at 36).
+constexpr uint16_t kMwcCommonBytes = 12;
+constexpr uint16_t kMwcTxInfoBytes = 12;
 Bytes buildMwc(const SMwc &a);
 // A ping of nBeams by nSamples with one transmit sector; sample k of beam j is (j + k) % 100 - 50.
 SMwc makeMwcPing(unsigned nBeams, unsigned nSamples, uint16_t nPingCounter = 1,

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "QtAppFramework/AppFsm.h"
+#include "QtPingDisplay/PingDepthTail.h"
+#include "QtPingDisplay/QtSocketInterface.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+class CRtdBuffer;
+class CRtdCommand;
+class CRtdDoubleBuffer;
+class CRtdSonarConfig;
+class IPingTailSink;
+namespace DSXProj {
+class CProjection;
+}
+
+// The sounder set-up the main window hands to the ping-display chain.
+struct SPingDispSetup {
+    int nModel = 0;
+    int nSerial = 0;
+    int nNumHeads = 0;
+    int nRecvPort = 0;
+    uint8_t nNewFormat = 0; // 1: the sounder sends tagged datagrams
+    int nWcSockMode = 0;    // 0, 1, 2, 10 or 100
+    char szStationHost[128] = {};
+    char szWcAddress1[128] = {};
+    char szWcAddress2[128] = {};
+};
+
+// Receives every ping-display datagram: opens and closes the socket thread, filters the
+// datagrams by sounder, relays motion datagrams, stores each into the buffers registered for
+// its id, runs the commands registered for it and starts the depth tail. Control operations
+// run on the GUI thread and post signals; all jobs run on the machine's input thread.
+class CQtPingDisplayFsm : public CAppFsm
+{
+    Q_OBJECT
+public:
+    enum ESignal : int {
+        SigInitialize = 55001,
+        SigOpen = 55002,
+        SigClose = 55003,
+        SigActivate = 55004,
+        SigDeactivate = 55005,
+        SigTerminate = 55006,
+        SigUpdateData = 55007,
+        SigSendRequest = 55008,
+        SigConnect = 55009,
+    };
+    enum EState : int { StateIdle = 1, StateActive = 2 };
+
+    using tagFanInfo = CQtPingDepthTail::tagFanInfo;
+
+    // The local ports this machine sends to; tests replace them.
+    static constexpr uint16_t kSendPort = 11965;
+    static constexpr uint16_t kSkmRelayPort = 5202;
+
+    CQtPingDisplayFsm();
+    ~CQtPingDisplayFsm() override;
+
+    // Builds the tables (once per process) and sets them up with initial state IDLE.
+    void setupFsm(const char *szName, gcn::ILogger *poTrace, uint8_t nTraceFlags);
+
+    // Control operations.
+    void open(const SPingDispSetup *poSetup);
+    void close();
+    void activate();
+    void deactivate();
+    void requestTcpConnect();
+
+    void registerBuffer(CRtdBuffer *poBuffer, int nId);
+    void registerCommand(CRtdCommand *poCommand, int nId);
+    void registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId);
+    void setProjPath(const QString &strPath);
+    void setSonarConfig(const CRtdSonarConfig &oConfig);
+
+    // Before open: ports the socket threads use, and where the tails and "#SKM" copies go.
+    void setPorts(const SPingInputPorts &oPorts, uint16_t nSendPort = kSendPort,
+                  uint16_t nSkmRelayPort = kSkmRelayPort);
+    void setTailSink(IPingTailSink *poSink);
+    void setDirectTail(bool bDirect) { m_bDirectTail = bDirect; }
+    bool directTail() const { return m_bDirectTail; }
+    CQtPingDepthTail &tail() { return m_oTail; }
+
+    // Whether tails are made is decided once per process, from "PDTAIL" and "DSXREMOTE".
+    // -1 decides again from the environment at the next datagram.
+    static void setTailDecision(int nDecision);
+
+    bool isActivated() const { return m_bActivated.load(); }
+    bool socketsOpen() const { return m_bSocketsOpen.load(); }
+    // The current socket thread and the number of socket-list entries; input thread or
+    // between jobs only.
+    CSocketInterf *currentSocket() const { return m_poCurrent.load(); }
+    int socketCount() const { return m_nSocketCount.load(); }
+    // Water-column TCP state of the current socket thread (0, 2, 3).
+    int tcpState() const;
+    // Datagrams of the id that reached the store job, and those it stored (after the filter).
+    std::uint64_t receivedCount(int nId) const;
+    std::uint64_t storedCount(int nId) const;
+    std::uint64_t filteredCount() const { return m_nFiltered.load(); }
+    std::uint64_t skmRelayed() const { return m_nSkmRelayed.load(); }
+
+    // Jobs.
+    void JobDiscardSignal(CFsmSignal *poSignal);
+    void JobOpenSockets(CFsmSignal *poSignal);
+    void JobCloseSockets(CFsmSignal *poSignal);
+    void JobConnectTcp(CFsmSignal *poSignal);
+    void JobReceiveSignal(CFsmSignal *poSignal);
+
+    // Offers the bytes to every buffer and double buffer under the id; false when one of
+    // them kept them (the caller must then not free them).
+    bool StoreDatagram(int nId, uint8_t *pData, std::size_t nLen);
+
+private:
+    struct SSocketEntry {
+        QString strHost;
+        int nPort;
+        std::unique_ptr<CSocketInterf> pSocket;
+    };
+
+    static void buildTables();
+    void closeRoutine();
+    SPingDispSetup setupCopy() const;
+    bool passesFilter(const SPingDispSetup &oSetup, const uint8_t *p, std::size_t nLen, int nId,
+                      int &nKind) const;
+    void relaySkm(const uint8_t *p, std::size_t nLen);
+    void startTail(int nId, const uint8_t *p, std::size_t nLen);
+    template <typename B>
+    bool storeInto(B *poBuffer, uint8_t *pData, std::size_t nLen, bool &bKept,
+                   std::list<PingDgmBytes> &aExtra);
+
+    std::atomic<bool> m_bActivated{false};
+    std::atomic<bool> m_bSocketsOpen{false};
+    std::multimap<int, CRtdBuffer *> m_oBuffers;
+    std::multimap<int, CRtdCommand *> m_oCommands;
+    std::multimap<int, CRtdDoubleBuffer *> m_oDoubleBuffers;
+    std::list<SSocketEntry> m_oSockets;
+    std::atomic<int> m_nSocketCount{0};
+    // Written by the control operations on the GUI thread, read by the jobs.
+    SPingDispSetup m_oSetup;
+    mutable std::mutex m_oSetupMutex;
+    std::atomic<CSocketInterf *> m_poCurrent{nullptr};
+    mutable std::mutex m_oSocketsMutex;
+    std::atomic<uint16_t> m_nSecondHeadSerial{0};
+    bool m_bDirectTail = false;
+    QString m_strName = "default";
+    std::unique_ptr<DSXProj::CProjection> m_pProjection;
+    CQtPingDepthTail m_oTail;
+    SPingInputPorts m_oPorts;
+    uint16_t m_nSendPort = kSendPort;
+    uint16_t m_nSkmRelayPort = kSkmRelayPort;
+    std::map<int, std::uint64_t> m_oStored;
+    std::map<int, std::uint64_t> m_oReceived;
+    mutable std::mutex m_oStatsMutex;
+    std::atomic<std::uint64_t> m_nFiltered{0};
+    std::atomic<std::uint64_t> m_nSkmRelayed{0};
+};

@@ -1,0 +1,331 @@
+#include "PingTestUtil.h"
+
+#include "QtPingDisplay/PingDgmClassifier.h"
+#include "QtPingDisplay/PingDgmQueue.h"
+#include "QtPingDisplay/QtSocketInterface.h"
+#include "RtdDgmBuilder.h"
+#include "RtdPingDgmBuilder.h"
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpServer.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstring>
+
+using namespace rtdtest;
+using pingtest::CRecordingOwner;
+
+namespace {
+
+template <typename P>
+bool vdsxtest_wait(P p)
+{
+    return vdsxtest::waitFor(p, 4000);
+}
+
+std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+Bytes tagged(const char *szTag, size_t nLen = 40)
+{
+    Bytes b(nLen, 0);
+    const uint32_t n = uint32_t(nLen);
+    std::memcpy(b.data(), &n, 4);
+    std::memcpy(b.data() + 4, szTag, 4);
+    return b;
+}
+
+Bytes legacyFrame(uint8_t nType, size_t nLen = 20)
+{
+    Bytes b(nLen, 0);
+    b[0] = 0x02;
+    b[1] = nType;
+    return b;
+}
+
+// A TCP listener for the water-column tests, accepting with a bounded wait.
+class CTcpListener
+{
+public:
+    CTcpListener() : m_nListen(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        int one = 1;
+        ::setsockopt(m_nListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_nListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_nListen, 4);
+        socklen_t n = sizeof a;
+        ::getsockname(m_nListen, reinterpret_cast<sockaddr *>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+    }
+    ~CTcpListener()
+    {
+        closePeer();
+        ::close(m_nListen);
+    }
+    uint16_t port() const { return m_nPort; }
+    bool accept(int nTimeoutMs = 4000)
+    {
+        pollfd p{m_nListen, POLLIN, 0};
+        if (::poll(&p, 1, nTimeoutMs) != 1)
+            return false;
+        closePeer();
+        m_nPeer = ::accept(m_nListen, nullptr, nullptr);
+        return m_nPeer >= 0;
+    }
+    void send(const void *p, size_t n) { ::send(m_nPeer, p, n, MSG_NOSIGNAL); }
+    // True once the client closed its end (a read gives end of stream).
+    bool waitPeerClosed(int nTimeoutMs = 4000)
+    {
+        pollfd p{m_nPeer, POLLIN, 0};
+        char c;
+        return ::poll(&p, 1, nTimeoutMs) == 1 && ::recv(m_nPeer, &c, 1, 0) == 0;
+    }
+
+private:
+    void closePeer()
+    {
+        if (m_nPeer >= 0)
+            ::close(m_nPeer);
+        m_nPeer = -1;
+    }
+    int m_nListen;
+    int m_nPeer = -1;
+    uint16_t m_nPort = 0;
+};
+
+} // namespace
+
+TEST(PingClassifier, TableOfDatagrams)
+{
+    struct SCase {
+        const char *szName;
+        Bytes oDgm;
+        int nId;
+    } aCases[] = {
+        {"legacy type 0 is dropped", legacyFrame(0), 0},
+        {"0x02 first makes a legacy frame even with # at 4",
+         [] {
+             Bytes b = legacyFrame(0x50);
+             b[4] = '#';
+             return b;
+         }(),
+         0x50},
+        {"#SPO", tagged("#SPO"), 52017},
+        {"#SVP", tagged("#SVP"), 52018},
+        {"#IIP", tagged("#IIP"), 52020},
+        {"#MPD", tagged("#MPD"), 52021},
+        {"#SKM", tagged("#SKM"), 52022},
+        {"#MWC", tagged("#MWC"), 52023},
+        {"#MST", tagged("#MST"), 52024},
+        {"#MSC", tagged("#MSC"), 52030},
+        {"#IPU is not a kind here", tagged("#IPU"), 0},
+        {"#MSX", tagged("#MSX"), 0},
+        {"#SPX", tagged("#SPX"), 0},
+        {"no # at 4", tagged("XMPD"), 0},
+        {"nine bytes that look like the end marker", Bytes(9, '#'), 0},
+        {"legacy frame of 15 bytes is too short", legacyFrame(0x50, 15), 0},
+        {"legacy frame of 16 bytes is enough", legacyFrame(0x50, 16), 0x50},
+        {"tagged datagram of 27 bytes is too short", tagged("#MPD", 27), 0},
+        {"tagged datagram of 28 bytes is enough", tagged("#MPD", 28), 52021},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(classifyPingDgm(c.oDgm.data(), c.oDgm.size()).nId, c.nId);
+
+        CRecordingOwner oOwner;
+        CSocketInterf oSocket(&oOwner, "", 0, "localhost", 0, 0, 0, nullptr);
+        oSocket.recvCallbackFunc(c.oDgm.data(), c.oDgm.size());
+        const auto a = oOwner.posted();
+        ASSERT_EQ(a.size(), c.nId ? 1u : 0u);
+        if (c.nId) {
+            EXPECT_EQ(a[0].nId, c.nId);
+            EXPECT_EQ(a[0].oBytes, str(c.oDgm)) << "the payload is the whole datagram";
+            EXPECT_EQ(a[0].pContext, static_cast<CFsmBase *>(&oSocket));
+        }
+    }
+}
+
+TEST(PingClassifier, ShortDatagramsAreCounted)
+{
+    CRecordingOwner oOwner;
+    CSocketInterf oSocket(&oOwner, "", 0, "localhost", 0, 0, 0, nullptr);
+    const Bytes a = legacyFrame(0x50, 15), b = tagged("#MPD", 27), c = tagged("#IPU");
+    oSocket.recvCallbackFunc(a.data(), a.size());
+    oSocket.recvCallbackFunc(b.data(), b.size());
+    oSocket.recvCallbackFunc(c.data(), c.size());
+    EXPECT_EQ(oSocket.shortCount(), 2u);
+    EXPECT_EQ(oSocket.unknownCount(), 1u);
+}
+
+TEST(SocketInterf, WaterColumnSourceByMode)
+{
+    struct SCase {
+        int nMode;
+        const char *szAddress;
+        int nExpectedMode;
+        const char *szHost;
+        uint16_t nPort;
+    } aCases[] = {
+        {0, "10.0.0.5:5000", 0, "10.0.0.5", 5000},
+        {1, "10.0.0.5:5000", 1, "10.0.0.5", 5001},
+        {2, "10.0.0.5", 2, "10.0.0.5", 13131},
+        {10, "10.0.0.5", 10, "10.0.0.5", 13132},
+        {100, "127.0.0.1", 100, "127.0.0.1", 16801},
+        {0, "10.0.0.5", 0, "10.0.0.5", 0},
+        {1, "10.0.0.5:x", 1, "10.0.0.5", 0},
+        {0, "", -1, "", 0},
+        {7, "10.0.0.5:5000", 7, "", 0},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nMode) + " " + c.szAddress);
+        CSocketInterf oSocket(nullptr, "", 0, "localhost", 0, 0, 0, nullptr);
+        oSocket.setWcSource(c.nMode, c.szAddress);
+        EXPECT_EQ(oSocket.wcMode(), c.nExpectedMode);
+        EXPECT_EQ(oSocket.wcHost(), QByteArray(c.szHost));
+        EXPECT_EQ(oSocket.wcPort(), c.nPort);
+    }
+}
+
+TEST(SocketInterf, ReceivesEveryKindOverUdp)
+{
+    CRecordingOwner oOwner;
+    const uint16_t nPort = pingtest::freePort();
+    CSocketInterf oSocket(&oOwner, "", nPort, "localhost", 0, 0, 0, nullptr);
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(oSocket.hasMainServer());
+    EXPECT_GT(oSocket.grantedReceiveBuffer(), 0);
+
+    pingtest::CUdpSender oSender;
+    std::vector<Bytes> aSent;
+    oSender.send(nPort, std::string(9, '#')); // not the end marker: dropped as short, no end
+    for (const SDgmKind &k : dgmKinds()) {
+        aSent.push_back(k.pfnTypical());
+        oSender.send(nPort, aSent.back());
+    }
+    size_t nExpected = 0;
+    for (const Bytes &b : aSent)
+        nExpected += classifyPingDgm(b.data(), b.size()).nId ? 1 : 0;
+    ASSERT_TRUE(oOwner.waitFor(nExpected));
+    size_t i = 0;
+    for (const auto &p : oOwner.posted()) {
+        while (classifyPingDgm(aSent[i].data(), aSent[i].size()).nId == 0)
+            ++i;
+        EXPECT_EQ(p.oBytes, str(aSent[i])) << "kind " << dgmKinds()[i].szName;
+        ++i;
+    }
+    EXPECT_EQ(oSocket.shortCount(), 1u);
+    EXPECT_TRUE(oSocket.stop(true, 5000));
+    EXPECT_EQ(oSocket.runningConsumers(), 0);
+}
+
+TEST(SocketInterf, OutgoingSignalsGoToTheSendPort)
+{
+    const uint16_t nSendPort = pingtest::freePort();
+    pingtest::CUdpReceiver oReceiver(nSendPort);
+    CSocketInterf oSocket(nullptr, "", pingtest::freePort(), "localhost", nSendPort, 0, 0, nullptr);
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+    const char acSentence[] = "$PQDSX,1\r\n";
+    oSocket.post(new CFsmSignal(50027, acSentence, int(sizeof acSentence - 1), true), true);
+    EXPECT_EQ(oReceiver.receive(), std::string(acSentence));
+}
+
+TEST(SocketInterf, WaterColumnTcpIllegalHeaderThenReconnect)
+{
+    CTcpListener oServer;
+    CRecordingOwner oOwner;
+    pingtest::CLogCapture oLog("asioTCP");
+    CSocketInterf oSocket(&oOwner, "", pingtest::freePort(), "localhost", 0, 0, 0, nullptr);
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = oServer.port();
+    oSocket.setPorts(oPorts);
+    oSocket.setWcSource(2, "127.0.0.1");
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(oServer.accept());
+
+    const Bytes mwc = buildMwc(makeMwcPing(4, 16));
+    oServer.send(mwc.data(), mwc.size());
+    ASSERT_TRUE(oOwner.waitFor(1));
+    EXPECT_EQ(oOwner.posted()[0].nId, 52023);
+    EXPECT_EQ(oOwner.posted()[0].oBytes, str(mwc));
+    EXPECT_TRUE(vdsxtest_wait([&] { return oSocket.tcpState() == 3; }));
+
+    for (uint32_t nBad : {0u, 600000u}) {
+        SCOPED_TRACE(nBad);
+        oServer.send(&nBad, 4);
+        oServer.send(mwc.data(), mwc.size()); // must not be read as a header and a body
+        EXPECT_TRUE(oServer.waitPeerClosed()) << "the stream lost its boundaries: closed";
+        EXPECT_TRUE(vdsxtest_wait([&] { return oSocket.tcpState() == 0; }));
+        EXPECT_TRUE(oLog.contains("Illegal header length: " + std::to_string(int(nBad))));
+        Q_EMIT oSocket.connectTcp(); // the manager's polling asks again
+        ASSERT_TRUE(oServer.accept());
+        oServer.send(mwc.data(), mwc.size());
+    }
+    ASSERT_TRUE(oOwner.waitFor(3));
+    EXPECT_EQ(oOwner.posted().size(), 3u);
+
+    const Bytes notTagged = legacyFrame(0x50, 24);
+    Bytes framed = notTagged;
+    const uint32_t n = uint32_t(framed.size());
+    std::memcpy(framed.data(), &n, 4);
+    oServer.send(framed.data(), framed.size());
+    EXPECT_TRUE(vdsxtest_wait([&] { return oLog.contains("Invalid datagram: # not found"); }));
+}
+
+TEST(SocketInterf, MstOverTheLengthPrefixedClient)
+{
+    const uint16_t nPort = pingtest::freePortWithMstPort();
+    ASSERT_NE(nPort, 0);
+    qv::hlmsocktcp::io_thread oIo;
+    qv::hlmsocktcp::server oServer(oIo.context());
+    std::atomic<size_t> nPeers{0};
+    oServer.setClientListCallback([&](const std::vector<std::string> &a) { nPeers = a.size(); });
+    oServer.start("127.0.0.1:" + std::to_string(nPort + 2));
+    oIo.start();
+    ASSERT_TRUE(vdsxtest_wait([&] { return oServer.localPort() != 0; }));
+
+    CRecordingOwner oOwner;
+    CSocketInterf oSocket(&oOwner, "127.0.0.1", nPort, "localhost", 0, 0, 0, nullptr);
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(vdsxtest_wait([&] { return nPeers.load() == 1; }));
+    const Bytes mst = buildMst(makeMstPing(8, 4));
+    oServer.write(str(mst));
+    ASSERT_TRUE(oOwner.waitFor(1));
+    EXPECT_EQ(oOwner.posted()[0].nId, 52024);
+    EXPECT_EQ(oOwner.posted()[0].oBytes, str(mst));
+    EXPECT_TRUE(oSocket.stop());
+    oServer.stop();
+}
+
+TEST(PingDgmQueue, OverflowDropsAndCountsWithoutWaiting)
+{
+    CPingDgmQueue oQueue;
+    oQueue.setMaxBytes(1000);
+    int nAccepted = 0;
+    for (int i = 0; i < 30; ++i)
+        nAccepted += oQueue.pushCopy(std::string(100, 'x').data(), 100) ? 1 : 0;
+    EXPECT_EQ(nAccepted, 10);
+    EXPECT_EQ(oQueue.droppedCount(), 20u);
+    EXPECT_EQ(oQueue.queuedBytes(), 1000u);
+    CPingDgmQueue::SItem oItem;
+    ASSERT_TRUE(oQueue.tryPop(oItem, 100));
+    EXPECT_EQ(oQueue.queuedBytes(), 900u);
+    EXPECT_TRUE(oQueue.pushCopy(std::string(100, 'y').data(), 100)) << "room again";
+    int nOwner = 0;
+    oQueue.pushMarker(&nOwner); // markers pass a full queue
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(oQueue.tryPop(oItem, 100));
+    ASSERT_TRUE(oQueue.tryPop(oItem, 100));
+    EXPECT_EQ(oItem.pDgm, nullptr);
+    EXPECT_EQ(oItem.pMarkerOwner, &nOwner);
+}

@@ -1,0 +1,155 @@
+#include "PuSimulator/DatagramSounder.h"
+#include "QtPingDisplay/PingDgmClassifier.h"
+#include "QtPingDisplay/PingDgmSignal.h"
+#include "QtPingDisplay/QtSocketInterface.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+uint16_t freePort(int nType)
+{
+    const int s = ::socket(AF_INET, nType, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// A UDP port whose port plus 2 was free for TCP a moment ago.
+uint16_t freePortWithMstPort()
+{
+    for (int i = 0; i < 100; ++i) {
+        const uint16_t nTcp = freePort(SOCK_STREAM);
+        if (nTcp < 1026)
+            continue;
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(nTcp - 2));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bFree = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(s);
+        if (bFree)
+            return uint16_t(nTcp - 2);
+    }
+    return 0;
+}
+
+// Counts the signals a socket thread posts, per id.
+class CCountingOwner : public CFsmBase
+{
+public:
+    void post(CFsmSignal *poSignal, bool) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        ++m_oIds[poSignal->getId()];
+        delete poSignal;
+    }
+    std::map<int, int> ids()
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_oIds;
+    }
+    int count(int nId) { return ids()[nId]; }
+
+private:
+    std::mutex m_oMutex;
+    std::map<int, int> m_oIds;
+};
+
+} // namespace
+
+TEST(SounderScript, ParsesStepsAndRefusesUnknownOnes)
+{
+    struct SCase {
+        const char *szText;
+        bool bOk;
+        size_t nSteps;
+    } aCases[] = {
+        {"pings 5; silence 500; burst 20; garbage 10; tcpheader 0; disconnect", true, 6},
+        {"", true, 0},
+        {"pings", false, 0},
+        {"jump 3", false, 0},
+        {"tcpheader 600000", true, 1},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szText);
+        std::vector<SSounderStep> a;
+        std::string strError;
+        EXPECT_EQ(parseSounderScript(c.szText, a, strError), c.bOk) << strError;
+        if (c.bOk) {
+            EXPECT_EQ(a.size(), c.nSteps);
+        }
+    }
+}
+
+TEST(DatagramSounder, EveryKindReachesTheSocketThread)
+{
+    SSounderConfig c;
+    c.nPingPort = freePortWithMstPort();
+    ASSERT_NE(c.nPingPort, 0);
+    c.nHeads = 2;
+    c.nBeams = 64;
+    c.nSamples = 32;
+    c.nWcTcpPort = freePort(SOCK_STREAM);
+    c.nMstPort = uint16_t(c.nPingPort + 2);
+    CDatagramSounder oSounder(c);
+    ASSERT_TRUE(oSounder.open()) << oSounder.error();
+
+    CCountingOwner oOwner;
+    CSocketInterf oSocket(&oOwner, "127.0.0.1", c.nPingPort, "localhost", 0, 0, 0, nullptr);
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = oSounder.wcTcpPort();
+    oSocket.setPorts(oPorts);
+    oSocket.setWcSource(2, "127.0.0.1");
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSocket.tcpState() == 3; }, 4000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSounder.mstPeers() == 1; }, 4000));
+
+    oSounder.start({{"burst", 2}, {"garbage", 9}});
+    ASSERT_TRUE(oSounder.waitFinished(4000));
+    const std::set<int> aKinds
+        = {PingDgmSPO, PingDgmSVP, PingDgmIIP, PingDgmMPD, PingDgmSKM, PingDgmMWC,
+           PingDgmMST, PingDgmMSC, 0x41,       0x45,       0x49,       0x50,
+           0x52,       0x55,       0x68,       0x6D,       0x73,       0x7F};
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            for (int nId : aKinds)
+                if (oOwner.count(nId) == 0)
+                    return false;
+            // Water column comes over TCP, the rest over UDP: wait for both to be complete.
+            return oOwner.count(PingDgmMWC) == 2 * 2 * 2 && oOwner.count(PingDgmMPD) == 4;
+        },
+        4000));
+    for (int nId : aKinds)
+        EXPECT_GT(oOwner.count(nId), 0) << "kind " << nId;
+    EXPECT_EQ(oOwner.count(PingDgmMPD), 4) << "two fans per ping";
+
+    // A broken header closes the water-column connection; the station's request reconnects.
+    oSounder.start({{"tcpheader", 600000}});
+    ASSERT_TRUE(oSounder.waitFinished(4000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSocket.tcpState() == 0; }, 4000));
+    Q_EMIT oSocket.connectTcp();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSocket.tcpState() == 3; }, 4000));
+    oSounder.start({{"burst", 1}});
+    ASSERT_TRUE(oSounder.waitFinished(4000));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oOwner.count(PingDgmMWC) == 12; }, 4000));
+    EXPECT_TRUE(oSocket.stop());
+}
