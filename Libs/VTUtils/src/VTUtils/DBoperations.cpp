@@ -176,7 +176,7 @@ int CDBoperations::fail(const CDbStatement &oStmt)
         std::snprintf(szPrefix, sizeof szPrefix, "%d (%d): ", oStmt.stage(), oStmt.lastResult());
     m_strErrorText = szPrefix;
     std::string strEntry = szPrefix;
-    strEntry += oStmt.sql();
+    strEntry += oStmt.loggedSql();
     strEntry += "\n";
     writeLog(strEntry.c_str());
     return -1;
