@@ -77,6 +77,45 @@ TEST_F(ProcessesTest, FindsByNameItWasStartedUnder)
     EXPECT_TRUE(vdsxtest::waitFor([&] { return findProcessesByName(strLinkName).contains(nPid); }));
 }
 
+TEST_F(ProcessesTest, FindsAndKillsHelperScriptsByTheirOwnName)
+{
+    // A script runs as its interpreter: the executable is the shell and the first argument
+    // the interpreter's path, so only the script's own name can find it.
+    const QString strPid = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        const char *pszName;
+        QString strName;
+        QByteArray oScript;
+    } kCases[] = {
+        {"shell script", uniqueName(QStringLiteral("Sh")),
+         "#!/bin/sh\nwhile :; do sleep 1; done\n"},
+        {"interpreter with an option", uniqueName(QStringLiteral("ShOpt")),
+         "#!/bin/sh -e\nwhile :; do sleep 1; done\n"},
+        {"interpreter through env", uniqueName(QStringLiteral("Env")),
+         "#!/usr/bin/env sh\nwhile :; do sleep 1; done\n"},
+        {"unknown interpreter, short name", QStringLiteral("vdsxawk") + strPid,
+         "#!/usr/bin/awk -f\nBEGIN { while (1) system(\"sleep 1\") }\n"},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strPath = vdsxtest::sandboxDir() + QLatin1Char('/') + oCase.strName;
+        {
+            QFile oFile(strPath);
+            ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            oFile.write(oCase.oScript);
+        }
+        QFile::setPermissions(strPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const qint64 nPid = start(strPath, {});
+        ASSERT_GT(nPid, 0);
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return findProcessesByName(oCase.strName).contains(nPid); }));
+        EXPECT_TRUE(isProcessNameRunning(oCase.strName.toUpper(), Qt::CaseInsensitive));
+        EXPECT_EQ(killProcessesByName(oCase.strName.toUpper()), 0);
+        EXPECT_EQ(killProcessesByName(oCase.strName), 1);
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !isProcessAlive(nPid); }));
+    }
+}
+
 TEST_F(ProcessesTest, NeverFindsOrKillsItself)
 {
     const QString strSelf = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
