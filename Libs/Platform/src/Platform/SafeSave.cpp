@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,8 +88,15 @@ bool sameValue(const QVariant &vOnDisk, const QVariant &vHeld)
     return (isList(vOnDisk) || isList(vHeld)) && vOnDisk.toStringList() == vHeld.toStringList();
 }
 
-// Whether the file on disk holds every key and value the object holds below its group.
-bool fileHoldsSettings(QSettings &oSettings)
+ino_t inodeOf(const QString &strPath)
+{
+    struct stat oStat {};
+    return ::stat(QFile::encodeName(strPath).constData(), &oStat) == 0 ? oStat.st_ino : 0;
+}
+
+// Whether the file on disk holds every key and value the object holds below its group (keys
+// another program added meanwhile do not count against it). nInode: the file checked.
+bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
 {
     const QString strPath = oSettings.fileName();
     // Read through a name of its own: the settings class caches parsed files by name and
@@ -96,20 +104,20 @@ bool fileHoldsSettings(QSettings &oSettings)
     const QString strCheck = sideName(strPath, "check");
     if (!hardLink(strPath, strCheck))
         return QFile::exists(strPath) || oSettings.allKeys().isEmpty();
-    bool bSame = true;
+    nInode = inodeOf(strCheck);
+    bool bHeld = true;
     {
         QSettings oOnDisk(strCheck, oSettings.format());
         oOnDisk.beginGroup(oSettings.group());
-        QStringList lstExpected = oSettings.allKeys();
-        QStringList lstFound = oOnDisk.allKeys();
-        lstExpected.sort();
-        lstFound.sort();
-        bSame = oOnDisk.status() == QSettings::NoError && lstExpected == lstFound;
-        for (int i = 0; bSame && i < lstExpected.size(); ++i)
-            bSame = sameValue(oOnDisk.value(lstExpected.at(i)), oSettings.value(lstExpected.at(i)));
+        const QStringList lstExpected = oSettings.allKeys();
+        bHeld = oOnDisk.status() == QSettings::NoError;
+        for (int i = 0; bHeld && i < lstExpected.size(); ++i)
+            bHeld = oOnDisk.contains(lstExpected.at(i))
+                    && sameValue(oOnDisk.value(lstExpected.at(i)),
+                                 oSettings.value(lstExpected.at(i)));
     }
     QFile::remove(strCheck);
-    return bSame;
+    return bHeld;
 }
 
 } // namespace
@@ -144,8 +152,11 @@ bool CSafeSave::syncSettings(QSettings &oSettings)
     oSettings.sync();
     if (oSettings.status() != QSettings::NoError)
         return false;
-    if (fileHoldsSettings(oSettings))
+    ino_t nWritten = 0;
+    if (fileHoldsSettings(oSettings, nWritten))
         return true;
-    oKept.restore();
+    // The old file goes back only over the file this save wrote, never over a newer one.
+    if (nWritten != 0 && inodeOf(oSettings.fileName()) == nWritten)
+        oKept.restore();
     return false;
 }
