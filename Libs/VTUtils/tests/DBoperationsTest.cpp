@@ -236,6 +236,34 @@ TEST_F(DBoperationsTest, LogRingTakesFirstFreeNumberAndClearsTheNext)
               "db_0123456789012345678901234567890_0.txt");
 }
 
+TEST_F(DBoperationsTest, LogRingSkipsLinksPlantedInTheSharedFolder)
+{
+    // Another user may leave links at the names of the ring; the log never writes through one.
+    const QString strVictim = m_strTmp + QStringLiteral("/victim.txt");
+    const struct {
+        const char *pszName;
+        const char *pszLabel;
+        bool bDangling;
+    } kCases[] = {{"link to a file", "LinkFile", false}, {"link to nowhere", "LinkNowhere", true}};
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        writeFile(strVictim, QStringLiteral("precious"));
+        const QString strTarget = oCase.bDangling ? m_strTmp + QStringLiteral("/gone") : strVictim;
+        const QString strFirst
+            = m_strTmp + QStringLiteral("/db_%1_0.txt").arg(QLatin1String(oCase.pszLabel));
+        ASSERT_TRUE(QFile::link(strTarget, strFirst));
+        CDBoperations oDb(oCase.pszLabel);
+        oDb.writeLog("entry\n");
+        EXPECT_EQ(QFileInfo(QString::fromStdString(oDb.logPath())).fileName().toStdString(),
+                  "db_" + std::string(oCase.pszLabel) + "_1.txt");
+        EXPECT_EQ(logText(oDb), "entry\n");
+        QFile oVictim(strVictim);
+        ASSERT_TRUE(oVictim.open(QIODevice::ReadOnly));
+        EXPECT_EQ(oVictim.readAll(), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(m_strTmp + QStringLiteral("/gone")));
+    }
+}
+
 TEST_F(DBoperationsTest, LoggerSettingsRoundTripWithQuotesAndPathClean)
 {
     CDBoperations oDb("DSX5Gui");
