@@ -89,6 +89,9 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
     const QByteArray oOtherSource
         = "[Other]\nDriver=SQLite3\nDatabase=/x.db\nDescription=" + QByteArray(9000, 'd') + "\n";
 
+    // A name of its own: the driver manager keeps what it read of other tests' files.
+    SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+    oSource.strDataSource = "VDSXFullDisk";
     auto makeStore = [&] {
         return std::make_unique<CGetToken>(strJson, strRoot + QStringLiteral("/vdsx.db"),
                                            strRoot + QStringLiteral("/token.lck"),
@@ -118,10 +121,10 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
                  writeBytes(strOdbc, oOtherSource);
                  return true;
              }
-             return CSettingsDbSource::ensureDataSource(CSettingsDbSource::fromConfiguration());
+             return CSettingsDbSource::ensureDataSource(oSource);
          },
          [&](const QByteArray &oBytes) {
-             return oBytes.startsWith(oOtherSource) && sections(oBytes, "[VDSXDB]") == 1
+             return oBytes.startsWith(oOtherSource) && sections(oBytes, "[VDSXFullDisk]") == 1
                     && oBytes.contains("\nDatabase="
                                        + QFile::encodeName(CSettingsDbSource::databaseFile())
                                        + "\n");
