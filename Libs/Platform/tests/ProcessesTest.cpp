@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -80,21 +82,26 @@ TEST_F(ProcessesTest, FindsByNameItWasStartedUnder)
 TEST_F(ProcessesTest, FindsAndKillsHelperScriptsByTheirOwnName)
 {
     // A script runs as its interpreter: the executable is the shell and the first argument
-    // the interpreter's path, so only the script's own name can find it.
+    // the interpreter's path, so only the script's own name can find it. Each script waits
+    // on a FIFO nobody writes to: it forks nothing (a forked copy would carry the same name)
+    // and burns no time.
     const QString strPid = QString::number(QCoreApplication::applicationPid());
+    const QString strFifo = vdsxtest::sandboxDir() + QStringLiteral("/scripts.fifo");
+    QFile::remove(strFifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    const QByteArray oWaitSh = "read x < '" + QFile::encodeName(strFifo) + "'\n";
     const struct {
         const char *pszName;
         QString strName;
         QByteArray oScript;
     } kCases[] = {
-        {"shell script", uniqueName(QStringLiteral("Sh")),
-         "#!/bin/sh\nwhile :; do sleep 1; done\n"},
+        {"shell script", uniqueName(QStringLiteral("Sh")), "#!/bin/sh\n" + oWaitSh},
         {"interpreter with an option", uniqueName(QStringLiteral("ShOpt")),
-         "#!/bin/sh -e\nwhile :; do sleep 1; done\n"},
+         "#!/bin/sh -e\n" + oWaitSh},
         {"interpreter through env", uniqueName(QStringLiteral("Env")),
-         "#!/usr/bin/env sh\nwhile :; do sleep 1; done\n"},
+         "#!/usr/bin/env sh\n" + oWaitSh},
         {"unknown interpreter, short name", QStringLiteral("vdsxawk") + strPid,
-         "#!/usr/bin/awk -f\nBEGIN { while (1) system(\"sleep 1\") }\n"},
+         "#!/usr/bin/awk -f\nBEGIN { getline x < \"" + QFile::encodeName(strFifo) + "\" }\n"},
     };
     for (const auto &oCase : kCases) {
         SCOPED_TRACE(oCase.pszName);

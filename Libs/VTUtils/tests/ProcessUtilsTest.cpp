@@ -57,9 +57,11 @@ TEST_F(ProcessUtilsTest, FoundWithoutRegardToCaseButKilledOnlyByTheExactName)
 TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
 {
     // The table matches helper names without regard to case; ending one by name must not.
-    // The helper's program here has a name of its own, so only the table leads to it.
+    // The helper's program here has a name of its own, so only the table leads to it, and
+    // the helper name is one no other test uses (a name without a group ends processes of
+    // that name).
     QDir().mkpath(getProgramDataDir());
-    const QString strProgram = vdsxtest::sandboxDir() + QStringLiteral("/vdsx-tavrix-helper");
+    const QString strProgram = vdsxtest::sandboxDir() + QStringLiteral("/vdsx-survex-helper");
     QFile::remove(strProgram);
     ASSERT_TRUE(QFile::copy(m_strProgram, strProgram));
     QFile::setPermissions(strProgram, QFile::permissions(strProgram) | QFile::ExeOwner);
@@ -69,8 +71,9 @@ TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
         const wchar_t *pszOther;
         const wchar_t *pszExact;
     } kCases[] = {
-        {"group spelled as the station does", "[Tavrix.exe]", L"TAVRIX.EXE", L"Tavrix.exe"},
-        {"group in capitals", "[TAVRIX.EXE]", L"Tavrix.exe", L"TAVRIX.EXE"},
+        {"group spelled as the station does", "[Survex.exe]", L"SURVEX.EXE", L"Survex.exe"},
+        // (a size of its own, so the settings class's cache cannot take it for the first)
+        {"group in capitals", "; capitals\n[SURVEX.EXE]", L"Survex.exe", L"SURVEX.EXE"},
     };
     for (const auto &oCase : kCases) {
         SCOPED_TRACE(oCase.pszName);

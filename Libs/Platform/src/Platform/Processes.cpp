@@ -116,6 +116,17 @@ QString scriptName(const QList<QByteArray> &lstArgs)
     return QString();
 }
 
+bool isZombie(qint64 nPid)
+{
+    QFile file(procPath(nPid, "stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (comm) S ...": comm may hold blanks and parentheses, the state follows the last ')'.
+    const QByteArray stat = file.read(4096);
+    const int nClose = stat.lastIndexOf(')');
+    return nClose >= 0 && nClose + 2 < stat.size() && stat.at(nClose + 2) == 'Z';
+}
+
 bool nameMatches(qint64 nPid, const QString &strName, Qt::CaseSensitivity cs)
 {
     const auto same = [&](const QString &strCandidate) {
@@ -128,19 +139,9 @@ bool nameMatches(qint64 nPid, const QString &strName, Qt::CaseSensitivity cs)
         return true;
     if (same(scriptName(lstArgs)))
         return true;
-    // The kernel keeps only 15 bytes of the name: a longer name is never taken from it.
-    return strName.toLocal8Bit().size() <= kMaxCommBytes && same(commName(nPid));
-}
-
-bool isZombie(qint64 nPid)
-{
-    QFile file(procPath(nPid, "stat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (comm) S ...": comm may hold blanks and parentheses, the state follows the last ')'.
-    const QByteArray stat = file.read(4096);
-    const int nClose = stat.lastIndexOf(')');
-    return nClose >= 0 && nClose + 2 < stat.size() && stat.at(nClose + 2) == 'Z';
+    // The kernel keeps only 15 bytes of the name: a longer name is never taken from it. A
+    // process that has ended but is not yet reaped keeps its name there and nothing else.
+    return strName.toLocal8Bit().size() <= kMaxCommBytes && same(commName(nPid)) && !isZombie(nPid);
 }
 
 bool signalOwn(qint64 nPid, int nSignal)
