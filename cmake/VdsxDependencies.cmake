@@ -20,3 +20,10 @@ find_library(GEOTIFF_LIBRARY NAMES geotiff REQUIRED)
 add_library(vdsx::geotiff INTERFACE IMPORTED)
 target_include_directories(vdsx::geotiff INTERFACE ${GEOTIFF_INCLUDE_DIR})
 target_link_libraries(vdsx::geotiff INTERFACE ${GEOTIFF_LIBRARY} TIFF::TIFF)
+
+# GeographicLib's own find module sets no imported target; its header and library are enough.
+find_path(GEOGRAPHICLIB_INCLUDE_DIR GeographicLib/Geodesic.hpp REQUIRED)
+find_library(GEOGRAPHICLIB_LIBRARY NAMES GeographicLib REQUIRED)
+add_library(vdsx::geographiclib INTERFACE IMPORTED)
+target_include_directories(vdsx::geographiclib INTERFACE ${GEOGRAPHICLIB_INCLUDE_DIR})
+target_link_libraries(vdsx::geographiclib INTERFACE ${GEOGRAPHICLIB_LIBRARY})

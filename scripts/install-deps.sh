@@ -11,6 +11,7 @@ PACKAGES=(
   libqt5sql5-sqlite libqt5svg5-dev libqt5opengl5-dev
   # graphics, geodesy, storage
   libcoin-dev libproj-dev proj-data libsqlite3-dev libgeotiff-dev libtiff-dev
+  libgeographiclib-dev
   # transport, logging, queues
   libboost-dev libboost-thread-dev libboost-system-dev liblog4cplus-dev libtbb-dev
   # settings database

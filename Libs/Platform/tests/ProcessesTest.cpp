@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -75,6 +77,50 @@ TEST_F(ProcessesTest, FindsByNameItWasStartedUnder)
     const qint64 nPid = start(strLink, {QStringLiteral("sleep"), QStringLiteral("30")});
     ASSERT_GT(nPid, 0);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return findProcessesByName(strLinkName).contains(nPid); }));
+}
+
+TEST_F(ProcessesTest, FindsAndKillsHelperScriptsByTheirOwnName)
+{
+    // A script runs as its interpreter: the executable is the shell and the first argument
+    // the interpreter's path, so only the script's own name can find it. Each script waits
+    // on a FIFO nobody writes to: it forks nothing (a forked copy would carry the same name)
+    // and burns no time.
+    const QString strPid = QString::number(QCoreApplication::applicationPid());
+    const QString strFifo = vdsxtest::sandboxDir() + QStringLiteral("/scripts.fifo");
+    QFile::remove(strFifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    const QByteArray oWaitSh = "read x < '" + QFile::encodeName(strFifo) + "'\n";
+    const struct {
+        const char *pszName;
+        QString strName;
+        QByteArray oScript;
+    } kCases[] = {
+        {"shell script", uniqueName(QStringLiteral("Sh")), "#!/bin/sh\n" + oWaitSh},
+        {"interpreter with an option", uniqueName(QStringLiteral("ShOpt")),
+         "#!/bin/sh -e\n" + oWaitSh},
+        {"interpreter through env", uniqueName(QStringLiteral("Env")),
+         "#!/usr/bin/env sh\n" + oWaitSh},
+        {"unknown interpreter, short name", QStringLiteral("vdsxawk") + strPid,
+         "#!/usr/bin/awk -f\nBEGIN { getline x < \"" + QFile::encodeName(strFifo) + "\" }\n"},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strPath = vdsxtest::sandboxDir() + QLatin1Char('/') + oCase.strName;
+        {
+            QFile oFile(strPath);
+            ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            oFile.write(oCase.oScript);
+        }
+        QFile::setPermissions(strPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const qint64 nPid = start(strPath, {});
+        ASSERT_GT(nPid, 0);
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return findProcessesByName(oCase.strName).contains(nPid); }));
+        EXPECT_TRUE(isProcessNameRunning(oCase.strName.toUpper(), Qt::CaseInsensitive));
+        EXPECT_EQ(killProcessesByName(oCase.strName.toUpper()), 0);
+        EXPECT_EQ(killProcessesByName(oCase.strName), 1);
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !isProcessAlive(nPid); }));
+    }
 }
 
 TEST_F(ProcessesTest, NeverFindsOrKillsItself)

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QSizePolicy>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QAction>
 #include <QDateTimeEdit>
@@ -296,6 +297,65 @@ TEST_F(PropertyBrowserTest, EveryValueTypeEditsInPlace)
         delete poEditor;
     }
     EXPECT_EQ(m_oFactory.openEditorCount(), 0);
+}
+
+// Moving through rows opens and closes their editors; without an edit no row may change,
+// even where the widget can only show the value rounded, clamped or defaulted.
+TEST_F(PropertyBrowserTest, AnEditorClosedUntouchedWritesNothing)
+{
+    QFont oLight(QStringLiteral("Sans"), 11);
+    oLight.setWeight(QFont::Light);
+    const struct {
+        const char *pszName;
+        int nType;
+        QVariant vValue;
+        QVariantMap oAttributes;
+    } kCases[] = {
+        {"more decimals than shown",
+         QMetaType::Double,
+         0.125,
+         {{"decimals", 2}, {"minimum", 0.0}, {"maximum", 10.0}, {"singleStep", 0.1}}},
+        {"number above the range", QMetaType::Int, 500, {{"minimum", 0}, {"maximum", 100}}},
+        {"invalid size", QMetaType::QSize, QSize(-1, -1), {}},
+        {"null date", QMetaType::QDate, QDate(), {}},
+        {"null date and time", QMetaType::QDateTime, QDateTime(), {}},
+        {"light font", QMetaType::QFont, oLight, {}},
+        {"cursor other than the first entry", QMetaType::QCursor, QCursor(Qt::WaitCursor), {}},
+        {"locale other than the first entry",
+         QMetaType::QLocale,
+         QLocale(QLocale::NorwegianBokmal, QLocale::Norway),
+         {}},
+        {"text", QMetaType::QString, QStringLiteral("kept"), {}},
+        {"colour", QMetaType::QColor, QColor(10, 20, 30, 40), {}},
+    };
+    CProperty *poOther = m_oManager.addProperty(QMetaType::Bool, QStringLiteral("other"));
+    CBrowserItem *poOtherItem = m_oBrowser.addProperty(poOther);
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        CProperty *poRow = m_oManager.addProperty(oCase.nType, QString::fromLatin1(oCase.pszName));
+        for (auto it = oCase.oAttributes.cbegin(); it != oCase.oAttributes.cend(); ++it)
+            poRow->setAttribute(it.key(), it.value());
+        poRow->setValue(oCase.vValue);
+        const QVariant vStored = poRow->value();
+        CBrowserItem *poItem = m_oBrowser.addProperty(poRow);
+        QSignalSpy oValues(&m_oManager, &CPropertyManager::valueChanged);
+        m_oBrowser.setCurrentItem(poItem);
+        ASSERT_NE(openEditor(poItem), nullptr);
+        m_oBrowser.setCurrentItem(poOtherItem);
+        EXPECT_EQ(oValues.count(), 0);
+        EXPECT_EQ(poRow->value(), vStored) << poRow->valueText().toStdString();
+    }
+
+    // An edit of one part of a font leaves its other parts, the weight among them, alone.
+    CProperty *poFont = m_oManager.addProperty(QMetaType::QFont, QStringLiteral("font"));
+    poFont->setValue(oLight);
+    CPropertyEditor *poEditor
+        = qobject_cast<CPropertyEditor *>(m_oFactory.createEditor(poFont, nullptr));
+    ASSERT_NE(poEditor, nullptr);
+    poEditor->findChildren<QToolButton *>().at(1)->setChecked(true);
+    EXPECT_TRUE(poFont->value().value<QFont>().italic());
+    EXPECT_EQ(poFont->value().value<QFont>().weight(), int(QFont::Light));
+    delete poEditor;
 }
 
 TEST_F(PropertyBrowserTest, ChoiceEditorsListTheirNames)

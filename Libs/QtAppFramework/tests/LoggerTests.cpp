@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -86,6 +87,57 @@ TEST_F(FileLogger, SwitchingTheFileOnMovesAnExistingFileAside)
     EXPECT_EQ(oLogger.getFileName(), strOther);
     EXPECT_EQ(readAll(QString::fromStdString(strOther + ".old")), QByteArray("older"));
     EXPECT_EQ(readAll(QString::fromStdString(strOther)), QByteArray("third"));
+}
+
+TEST_F(FileLogger, PlantedLinksAreMovedAsideNeverWrittenThrough)
+{
+    // Another user of a shared temporary folder may leave a link at the log's name or at its
+    // ".old" name; the logger must never truncate or append to what the link points at.
+    const QString strVictim = m_oDir.filePath(QStringLiteral("victim.txt"));
+    const struct {
+        const char *pszName;
+        bool bLinkAtName;
+        bool bLinkAtOld;
+        bool bDangling;
+    } kCases[] = {
+        {"link at the name", true, false, false},
+        {"dangling link at the name", true, false, true},
+        {"link at the old name", false, true, false},
+        {"links at both names", true, true, false},
+    };
+    int nCase = 0;
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        QFile::remove(strVictim);
+        {
+            QFile oVictim(strVictim);
+            ASSERT_TRUE(oVictim.open(QIODevice::WriteOnly));
+            oVictim.write("precious");
+        }
+        const std::string strFile = path(("linked" + std::to_string(++nCase) + ".log").c_str());
+        const QString strLog = QString::fromStdString(strFile);
+        const QString strTarget
+            = oCase.bDangling ? m_oDir.filePath(QStringLiteral("gone")) : strVictim;
+        if (oCase.bLinkAtName) {
+            ASSERT_TRUE(QFile::link(strTarget, strLog));
+        } else {
+            ASSERT_TRUE(QFile(strLog).open(QIODevice::WriteOnly));
+        }
+        if (oCase.bLinkAtOld) {
+            ASSERT_TRUE(QFile::link(strVictim, strLog + QStringLiteral(".old")));
+        }
+
+        testing::internal::CaptureStderr();
+        CLogger oLogger(strFile.c_str(), 1000, &m_oLock);
+        oLogger.enableOutput(gcn::ILogger::File);
+        oLogger.log("new text");
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(readAll(strVictim), QByteArray("precious"));
+        EXPECT_FALSE(QFileInfo(strLog).isSymLink());
+        EXPECT_EQ(readAll(strLog), QByteArray("new text"));
+        EXPECT_FALSE(QFileInfo::exists(m_oDir.filePath(QStringLiteral("gone"))));
+    }
 }
 
 TEST_F(FileLogger, TypeMaskEnabledFlagAndDeviceBits)

@@ -5,6 +5,8 @@
 #include "QtAppFramework/SettingsLogging.h"
 #include "QtAppFramework/SettingsManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -143,6 +145,34 @@ TEST_F(LoggingManager, SettingsGroupConfiguresTheManagerAndItsLogger)
     QVariant vSaved;
     oStore.value(QStringLiteral("Logging/LogFileSizeMax"), vSaved);
     EXPECT_EQ(vSaved.toInt(), 5000);
+}
+
+TEST_F(LoggingManager, LogFileNamesOutsideLatin1ReachTheFile)
+{
+    QTemporaryDir oDir;
+    CLoggingManager *poManager = CLoggingManager::instance();
+    auto *poLogger = new CQtLogger(oDir.filePath("first.log").toUtf8().constData(), 100000, 0);
+    poManager->setLogger(poLogger);
+    const struct {
+        const char *pszName;
+        QString strFolder;
+    } kCases[] = {
+        {"Latin-1 letters", QStringLiteral("\u00c5lesund survey")},
+        {"beyond Latin-1", QStringLiteral("\u6e2c\u91cf \u0394")},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        ASSERT_TRUE(QDir(oDir.path()).mkpath(oCase.strFolder));
+        const QString strLog = oDir.filePath(oCase.strFolder + QStringLiteral("/run.log"));
+        poManager->setLogFileName(strLog);
+        poLogger->enableOutput(gcn::ILogger::File);
+        poLogger->log("reached\n");
+        poLogger->disableOutput(gcn::ILogger::File);
+        EXPECT_EQ(poLogger->getFileName(), QFile::encodeName(strLog).toStdString());
+        QFile oFile(strLog);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(oFile.readAll(), QByteArray("reached\n"));
+    }
 }
 
 // The manager owns its logger, yet a logger made with a Qt parent may be deleted by that

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 const char *const s_szSchema = R"SQL(
@@ -235,6 +236,34 @@ TEST_F(DBoperationsTest, LogRingTakesFirstFreeNumberAndClearsTheNext)
               "db_0123456789012345678901234567890_0.txt");
 }
 
+TEST_F(DBoperationsTest, LogRingSkipsLinksPlantedInTheSharedFolder)
+{
+    // Another user may leave links at the names of the ring; the log never writes through one.
+    const QString strVictim = m_strTmp + QStringLiteral("/victim.txt");
+    const struct {
+        const char *pszName;
+        const char *pszLabel;
+        bool bDangling;
+    } kCases[] = {{"link to a file", "LinkFile", false}, {"link to nowhere", "LinkNowhere", true}};
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        writeFile(strVictim, QStringLiteral("precious"));
+        const QString strTarget = oCase.bDangling ? m_strTmp + QStringLiteral("/gone") : strVictim;
+        const QString strFirst
+            = m_strTmp + QStringLiteral("/db_%1_0.txt").arg(QLatin1String(oCase.pszLabel));
+        ASSERT_TRUE(QFile::link(strTarget, strFirst));
+        CDBoperations oDb(oCase.pszLabel);
+        oDb.writeLog("entry\n");
+        EXPECT_EQ(QFileInfo(QString::fromStdString(oDb.logPath())).fileName().toStdString(),
+                  "db_" + std::string(oCase.pszLabel) + "_1.txt");
+        EXPECT_EQ(logText(oDb), "entry\n");
+        QFile oVictim(strVictim);
+        ASSERT_TRUE(oVictim.open(QIODevice::ReadOnly));
+        EXPECT_EQ(oVictim.readAll(), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(m_strTmp + QStringLiteral("/gone")));
+    }
+}
+
 TEST_F(DBoperationsTest, LoggerSettingsRoundTripWithQuotesAndPathClean)
 {
     CDBoperations oDb("DSX5Gui");
@@ -307,6 +336,45 @@ TEST_F(DBoperationsTest, ReadsWithoutRowFailAtFetchAndKeepOutputs)
     EXPECT_NE(strLog.find("505: (SQL_NO_DATA): select id from dalcom_parameters"),
               std::string::npos);
     EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 5) << "one line per failure";
+}
+
+TEST_F(DBoperationsTest, FailureLogShowsTheBoundValues)
+{
+    // The log line carries the statement with its values in place, as the operator reads it.
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    SLoggerParam oLogger;
+    STerratecParam oTerra;
+    int nUser = 0, nDalcom = 0;
+    const struct {
+        const char *pszName;
+        std::function<int()> fnRun;
+        std::string strLine;
+    } kCases[] = {
+        {"texts quoted", [&] { return oDb.getAthParam("QS user", "AthLogger", &oLogger); },
+         "505: (SQL_NO_DATA): SELECT logger, logging_enabled, logging_selected, "
+         "dir_value_enabled, dir_value, file_value, browse_enabled, browse_selected, "
+         "line_interval_value_enabled, line_interval_value, apply_enabled, apply_selected FROM "
+         "ath_param, users, process WHERE users.name = 'QS user' AND users.id = ath_param.id AND "
+         "ath_param.logger = process.pid AND process.processname = 'AthLogger' \n"},
+        {"integers in decimal, second statement of the handle",
+         [&] {
+             return oDb.getUserAndDalcomIds("QS user", {999, -7}, &nUser, &nDalcom);
+         },
+         "505: (SQL_NO_DATA): select id from dalcom_parameters where soundertype = 999 and "
+         "serialnumber = -7\n"},
+        {"a quote inside a value", [&] { return oDb.getTerratecParam("O'Bri?n", &oTerra); },
+         "505: (SQL_NO_DATA): SELECT logging_enabled, logging_selected, dir_value_enabled, "
+         "dir_value, file_value, browse_enabled, browse_selected, line_interval_value_enabled, "
+         "line_interval_value, apply_enabled, apply_selected FROM terratec_param, users WHERE "
+         "users.name = 'O'Bri?n' AND users.id = terratec_param.id \n"},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const std::size_t nBefore = logText(oDb).size();
+        EXPECT_EQ(oCase.fnRun(), -1);
+        EXPECT_EQ(logText(oDb).substr(nBefore), oCase.strLine);
+    }
 }
 
 TEST_F(DBoperationsTest, TerratecSettingsRoundTrip)

@@ -200,3 +200,46 @@ TEST(Earth, SlantRangeLineAndHorizon)
     oEarth.geodeticToCartesian(CPolarCoordinate(10.0, 10.0, 68.0), oHigh);
     EXPECT_NEAR(oEarth.horizonDistance(oHigh), 34.0, 1e-6);
 }
+
+TEST(Earth, InverseNearTheAntipodeAgreesWithKarney)
+{
+    // Reference answers from GeographicLib's geodesic solver on WGS 84 (distance, azimuth at
+    // the first point, forward azimuth at the second). The last row is far enough from the
+    // antipode for Vincenty's iteration to settle and must keep its answer.
+    const CEarth oEarth(CEarth::Wgs84);
+    const struct {
+        const char *pszName;
+        double dLat1, dLon1, dLat2, dLon2;
+        double dDistance, dAzimuth, dForwardAtP2;
+    } kCases[] = {
+        {"exact antipode on the equator", 0, 0, 0, 180, 20003931.4586, 0.0, 180.0},
+        {"equator 0.1 degree short", 0, 0, 0, 179.9, 20003008.4215, 9.545672695, 170.454327305},
+        {"equator 0.5 degree short", 0, 0, 0, 179.5, 19980861.9089, 55.966495140, 124.033504860},
+        {"just off the equator", 0.1, 0, -0.1, 179.8, 20000239.4377, 19.368657011, 160.631342989},
+        {"north of the equator", 0, 0, 0.5, 179.7, 19944127.4208, 15.556882793, 164.442513891},
+        {"mid latitudes", 30, 0, -30, 179.6, 19989165.4160, 49.911235258, 130.088764742},
+        {"across the date line", 10, 20, -10.2, -160.1, 19981121.5978, 172.795759342, 7.208716058},
+        {"west-going", -41.3, 174.8, 41.5, -5.0, 19979408.5545, -15.893512676, -164.056388358},
+        {"equator one degree short", 0, 0, 0, 179, 19926188.8520, 90.0, 90.0},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        double dAz = -1.0, dBack = -1.0;
+        const double dDistance
+            = oEarth.inverse(CPolarCoordinate(oCase.dLat1, oCase.dLon1, 0),
+                             CPolarCoordinate(oCase.dLat2, oCase.dLon2, 0), &dAz, &dBack);
+        EXPECT_NEAR(dDistance, oCase.dDistance, 1e-3);
+        EXPECT_LT(azimuthDifference(dAz, oCase.dAzimuth), 1e-6) << dAz;
+        EXPECT_GE(dAz, 0.0);
+        EXPECT_LT(dAz, 360.0);
+        EXPECT_LT(azimuthDifference(dBack, oCase.dForwardAtP2 + 180.0), 1e-6) << dBack;
+        EXPECT_GT(dBack, 0.0);
+        EXPECT_LE(dBack, 360.0);
+    }
+
+    int nDistance = 0;
+    float fHeading = -1.0f;
+    calcWgs84DistanceAndHeading(0.0, 0.0, 0.0, 180.0, nDistance, fHeading);
+    EXPECT_EQ(nDistance, 2000393145);
+    EXPECT_FLOAT_EQ(fHeading, 0.0f);
+}

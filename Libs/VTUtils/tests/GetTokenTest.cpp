@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -215,6 +216,32 @@ TEST_F(TokenStoreTest, LockExcludesOtherThreadsOfTheSameProcess)
     });
     oThread.join();
     EXPECT_EQ(nResult.load(), -1);
+}
+
+TEST_F(TokenStoreTest, LockFileIsOpenToEveryUserWhateverTheUmask)
+{
+    // The lock file sits in the shared temporary folder: whichever user creates it, every
+    // other user must be able to open it for writing, or their tokens all read 0.
+    const struct {
+        const char *pszName;
+        mode_t nUmask;
+    } kCases[] = {{"usual umask", 022}, {"private umask", 077}, {"group umask", 027}};
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        QFile::remove(lockPath());
+        const mode_t nOld = ::umask(oCase.nUmask);
+        {
+            const CTokenFileLock oLock(lockPath());
+            EXPECT_TRUE(oLock.isLocked());
+        }
+        ::umask(nOld);
+        struct stat oStat {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockPath()).constData(), &oStat), 0);
+        EXPECT_EQ(oStat.st_mode & 0777, 0666u);
+        // A second lock opens the existing file and leaves its mode alone.
+        const CTokenFileLock oAgain(lockPath());
+        EXPECT_TRUE(oAgain.isLocked());
+    }
 }
 
 TEST_F(TokenStoreTest, ThreadsWithStoresOfTheirOwnLoseNoUpdate)

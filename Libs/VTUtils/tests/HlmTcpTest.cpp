@@ -6,11 +6,13 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <dirent.h>
@@ -116,17 +118,44 @@ struct TestClient {
     client oClient;
 };
 
+// A clock the test moves by hand, so that a stall limit never races real time.
+class ManualClock
+{
+public:
+    stall_policy policy(std::chrono::milliseconds oLimit)
+    {
+        return {oLimit, [this] {
+                    return std::chrono::steady_clock::time_point(
+                        std::chrono::milliseconds(m_nMs.load()));
+                }};
+    }
+    void advance(std::chrono::milliseconds oStep) { m_nMs += oStep.count(); }
+
+private:
+    std::atomic<std::int64_t> m_nMs{1000000};
+};
+
+std::size_t totalQueued(const server &oServer)
+{
+    std::size_t nTotal = 0;
+    for (const auto &oPeer : oServer.queuedBytes())
+        nTotal += oPeer.second;
+    return nTotal;
+}
+
 class HlmTcp : public ::testing::Test
 {
 protected:
     void SetUp() override { m_oIo.start(); }
 
-    std::unique_ptr<server> makeServer(const std::string &strAddress = "127.0.0.1:0")
+    std::unique_ptr<server> makeServer(const std::string &strAddress = "127.0.0.1:0",
+                                       stall_policy oStall = {})
     {
         auto pServer = std::make_unique<server>(m_oIo.context());
         pServer->setClientListCallback(
             [this](const std::vector<std::string> &oList) { m_oLists.add(oList); });
         pServer->setLogCallback(m_oServerLog.callback());
+        pServer->setStallPolicy(std::move(oStall));
         pServer->start(strAddress);
         return pServer;
     }
@@ -230,7 +259,8 @@ TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
 
 TEST_F(HlmTcp, StalledPeerIsDroppedWhileOthersKeepReceiving)
 {
-    auto pServer = makeServer();
+    ManualClock oClock;
+    auto pServer = makeServer("127.0.0.1:0", oClock.policy(std::chrono::seconds(10)));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
     auto pHealthy = makeClient(pServer->localPort());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
@@ -241,21 +271,64 @@ TEST_F(HlmTcp, StalledPeerIsDroppedWhileOthersKeepReceiving)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
 
     const std::string oFrame = makeFrame(patterned(1 << 20, 's'), framing::exclusive);
-    const std::size_t nLimit = 3 * server::maxQueuedBytes() / oFrame.size();
+    // Far more than the socket buffers of the stalled peer hold, with a second per frame.
+    const std::size_t nLimit = 200;
     std::size_t nWritten = 0;
     while (lastListSize() == 2 && nWritten < nLimit) {
+        oClock.advance(std::chrono::seconds(1));
         pServer->write(oFrame);
         ++nWritten;
         ASSERT_TRUE(vdsxtest::waitFor([&] { return pHealthy->oFrames.size() == nWritten; }))
-            << "the healthy client stopped receiving after " << nWritten << " frames";
+            << "the healthy client stopped receiving after " << nWritten << " frames; peers "
+            << lastListSize() << ", server log: " << testing::PrintToString(m_oServerLog.values());
     }
     ASSERT_EQ(lastListSize(), 1u) << "the stalled peer was never dropped";
     EXPECT_EQ(m_oServerLog.count("Error in interface write: "), 1u);
     EXPECT_EQ(m_oLists.size(), 3u);
 
+    // An idle peer is no stalled peer, however long the pause.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) == 0; }));
+    oClock.advance(std::chrono::hours(1));
     for (int i = 0; i < 5; ++i)
         pServer->write(oFrame);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return pHealthy->oFrames.size() == nWritten + 5; }));
+    EXPECT_EQ(m_oLists.size(), 3u);
+}
+
+TEST_F(HlmTcp, SlowPeerKeepsABacklogBeyondTheSocketBuffers)
+{
+    // The clock never moves: the peer reads late but is never stalled.
+    ManualClock oClock;
+    auto pServer = makeServer("127.0.0.1:0", oClock.policy(std::chrono::seconds(1)));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    boost::asio::io_context oOther;
+    boost::asio::ip::tcp::socket oSlow(oOther);
+    oSlow.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    EXPECT_TRUE(pServer->queuedBytes().size() == 1 && totalQueued(*pServer) == 0);
+
+    // 80 MiB while the peer reads nothing: well beyond what its socket buffers take.
+    const std::size_t nFrames = 10;
+    // A cheap payload with a mark on every page, so a page out of place shows.
+    std::string oPayload(8 << 20, 'w');
+    for (std::size_t i = 0; i < oPayload.size(); i += 4096)
+        oPayload[i] = char(i >> 12);
+    const std::string oFrame = makeFrame(oPayload, framing::exclusive);
+    for (std::size_t i = 0; i < nFrames; ++i)
+        pServer->write(oFrame);
+    EXPECT_EQ(lastListSize(), 1u);
+    const std::size_t nBacklog = totalQueued(*pServer);
+    EXPECT_GT(nBacklog, std::size_t(64) << 20);
+    EXPECT_EQ(m_oServerLog.count("Error in interface write: "), 0u);
+
+    // The peer takes its first frame whole; the backlog shrinks and the peer stays.
+    std::string oReceived(oFrame.size(), '\0');
+    boost::system::error_code ec;
+    boost::asio::read(oSlow, boost::asio::buffer(&oReceived[0], oReceived.size()), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(oReceived == oFrame);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) < nBacklog; }));
+    EXPECT_EQ(lastListSize(), 1u);
 }
 
 TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)

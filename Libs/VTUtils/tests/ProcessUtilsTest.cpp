@@ -1,6 +1,10 @@
 #include "TestEnvironment.h"
 #include "VTUtils/ProcessUtils.h"
 
+#include "Platform/ConfigFolder.h"
+#include "Platform/HelperPrograms.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,6 +52,49 @@ TEST_F(ProcessUtilsTest, FoundWithoutRegardToCaseButKilledOnlyByTheExactName)
     ASSERT_TRUE(m_oProcess.waitForFinished(5000));
     EXPECT_EQ(m_oProcess.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(isProcessRunning(L"Tavrix.exe"));
+}
+
+TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
+{
+    // The table matches helper names without regard to case; ending one by name must not.
+    // The helper's program here has a name of its own, so only the table leads to it, and
+    // the helper name is one no other test uses (a name without a group ends processes of
+    // that name).
+    QDir().mkpath(getProgramDataDir());
+    const QString strProgram = vdsxtest::sandboxDir() + QStringLiteral("/vdsx-survex-helper");
+    QFile::remove(strProgram);
+    ASSERT_TRUE(QFile::copy(m_strProgram, strProgram));
+    QFile::setPermissions(strProgram, QFile::permissions(strProgram) | QFile::ExeOwner);
+    const struct {
+        const char *pszName;
+        QByteArray oGroup;
+        const wchar_t *pszOther;
+        const wchar_t *pszExact;
+    } kCases[] = {
+        {"group spelled as the station does", "[Survex.exe]", L"SURVEX.EXE", L"Survex.exe"},
+        // (a size of its own, so the settings class's cache cannot take it for the first)
+        {"group in capitals", "; capitals\n[SURVEX.EXE]", L"Survex.exe", L"SURVEX.EXE"},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        {
+            QFile oIni(getHelpersIniPath());
+            ASSERT_TRUE(oIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            oIni.write(oCase.oGroup + "\nProgram=" + strProgram.toUtf8() + "\n");
+        }
+        QProcess oHelper;
+        oHelper.start(strProgram, {QStringLiteral("30")});
+        ASSERT_TRUE(oHelper.waitForStarted(5000));
+        EXPECT_TRUE(isProcessRunning(oCase.pszOther));
+        killProcessByName(oCase.pszOther);
+        EXPECT_FALSE(oHelper.waitForFinished(300));
+        EXPECT_EQ(oHelper.state(), QProcess::Running);
+        killProcessByName(oCase.pszExact);
+        EXPECT_TRUE(oHelper.waitForFinished(5000));
+        oHelper.kill();
+        oHelper.waitForFinished(5000);
+    }
+    QFile::remove(getHelpersIniPath());
 }
 
 TEST_F(ProcessUtilsTest, KillByIdReportsWhetherItCouldSignal)

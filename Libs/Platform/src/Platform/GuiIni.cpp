@@ -1,6 +1,7 @@
 #include "Platform/GuiIni.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 
 #include <QDir>
 #include <QSettings>
@@ -14,12 +15,12 @@ QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
     return ini.value(strKey);
 }
 
-void setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)
+bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)
 {
     QDir().mkpath(getProgramDataDir());
     QSettings ini(getGuiIniPath(), QSettings::IniFormat);
     ini.beginGroup(strGroup);
     ini.setValue(strKey, value);
     ini.endGroup();
-    ini.sync();
+    return CSafeSave::syncSettings(ini);
 }

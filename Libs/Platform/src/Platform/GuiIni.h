@@ -13,4 +13,5 @@ QString getGuiIniPath();
 QVariant getGuiIniValue(const QString &strGroup, const QString &strKey);
 
 // Writes one value and syncs the file (creating the configuration folder when needed).
-void setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value);
+// False when the file could not be saved whole; the file is then as it was.
+bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value);

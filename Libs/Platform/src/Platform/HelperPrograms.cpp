@@ -17,10 +17,10 @@ QString stripExe(const QString &strName)
     return strBase;
 }
 
-QString onPath(const QString &strName)
+QString onPath(const QString &strName, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
 {
     QString strFound = QStandardPaths::findExecutable(strName);
-    if (strFound.isEmpty() && strName != strName.toLower())
+    if (strFound.isEmpty() && cs == Qt::CaseInsensitive && strName != strName.toLower())
         strFound = QStandardPaths::findExecutable(strName.toLower());
     return strFound.isEmpty() ? strName : strFound;
 }
@@ -34,25 +34,24 @@ QString resolveProgram(const QString &strProgram)
     return strProgram;
 }
 
-// The table's group for the name, ignoring case; empty when it has none.
-QString findGroup(QSettings &ini, const QString &strHelperName)
+// The table's group for the name (compared with cs); empty when it has none.
+QString findGroup(QSettings &ini, const QString &strHelperName, Qt::CaseSensitivity cs)
 {
     const QStringList lstGroups = ini.childGroups();
     for (const QString &strGroup : lstGroups)
-        if (strGroup.compare(strHelperName, Qt::CaseInsensitive) == 0)
+        if (strGroup.compare(strHelperName, cs) == 0)
             return strGroup;
     return QString();
 }
 
-} // namespace
-
-QString getHelpersIniPath() { return getProgramDataDir() + QStringLiteral("helpers.ini"); }
-
-SHelperProgram helperProgram(const QString &strHelperName)
+// The table's entry for the name, or the default; with Qt::CaseSensitive the name must be
+// spelled as the table's group or as the program on PATH.
+SHelperProgram resolveHelper(const QString &strHelperName, Qt::CaseSensitivity cs)
 {
     SHelperProgram helper;
     QSettings ini(getHelpersIniPath(), QSettings::IniFormat);
-    const QString strGroup = strHelperName.isEmpty() ? QString() : findGroup(ini, strHelperName);
+    const QString strGroup
+        = strHelperName.isEmpty() ? QString() : findGroup(ini, strHelperName, cs);
     if (!strGroup.isEmpty()) {
         ini.beginGroup(strGroup);
         const QString strProgram = ini.value(QStringLiteral("Program")).toString().trimmed();
@@ -62,11 +61,20 @@ SHelperProgram helperProgram(const QString &strHelperName)
         ini.endGroup();
     }
     if (helper.strProgram.isEmpty())
-        helper.strProgram = onPath(stripExe(strHelperName));
+        helper.strProgram = onPath(stripExe(strHelperName), cs);
     return helper;
 }
 
-QString helperProcessName(const QString &strHelperName)
+} // namespace
+
+QString getHelpersIniPath() { return getProgramDataDir() + QStringLiteral("helpers.ini"); }
+
+SHelperProgram helperProgram(const QString &strHelperName)
 {
-    return QFileInfo(helperProgram(strHelperName).strProgram).fileName();
+    return resolveHelper(strHelperName, Qt::CaseInsensitive);
+}
+
+QString helperProcessName(const QString &strHelperName, Qt::CaseSensitivity cs)
+{
+    return QFileInfo(resolveHelper(strHelperName, cs).strProgram).fileName();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // The station names its helper programs as they are called on the processing computers
 // ("MxInterface.exe", "Tavrix.exe", "WatchDog.exe", "ErrorMsg.exe", ...). This table turns
@@ -30,5 +31,8 @@ QString getHelpersIniPath();
 SHelperProgram helperProgram(const QString &strHelperName);
 
 // The name under which the helper's process runs here (the file name of its program), to
-// find or end it by name.
-QString helperProcessName(const QString &strHelperName);
+// find or end it by name. With Qt::CaseSensitive the helper name must be spelled exactly as
+// its group in the table, or, without a group, as its program on PATH (no lower-case
+// fallback): ending a helper by name keeps the exact-name rule.
+QString helperProcessName(const QString &strHelperName,
+                          Qt::CaseSensitivity cs = Qt::CaseInsensitive);

@@ -1,6 +1,7 @@
 #include "Platform/MachineSettings.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +25,10 @@ QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue)
     return openMachineSettings()->value(strKey, defaultValue);
 }
 
-void setMachineValue(const QString &strKey, const QVariant &value)
+bool setMachineValue(const QString &strKey, const QVariant &value)
 {
     QDir().mkpath(QFileInfo(getMachineSettingsPath()).absolutePath());
     auto settings = openMachineSettings();
     settings->setValue(strKey, value);
-    settings->sync();
+    return CSafeSave::syncSettings(*settings);
 }

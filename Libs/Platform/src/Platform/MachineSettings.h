@@ -22,5 +22,6 @@ std::unique_ptr<QSettings> openMachineSettings();
 // One value, or defaultValue when absent.
 QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue = QVariant());
 
-// Writes one value and syncs the file (creating its folder when needed).
-void setMachineValue(const QString &strKey, const QVariant &value);
+// Writes one value and syncs the file (creating its folder when needed). False when the
+// file could not be saved whole; the file is then as it was.
+bool setMachineValue(const QString &strKey, const QVariant &value);

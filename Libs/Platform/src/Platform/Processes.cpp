@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
@@ -16,6 +17,7 @@ namespace {
 
 // /proc files are small; anything longer is cut rather than read without bound.
 constexpr qint64 kMaxCmdline = 64 * 1024;
+constexpr int kMaxCommBytes = 15;
 
 QString procPath(qint64 nPid, const char *szEntry)
 {
@@ -67,21 +69,51 @@ QString exeName(qint64 nPid)
     return QFileInfo(strPath).fileName();
 }
 
-QString argv0Name(qint64 nPid)
+QList<QByteArray> arguments(qint64 nPid)
 {
-    const QByteArray cmdline = readCmdline(nPid);
-    const int nEnd = cmdline.indexOf('\0');
-    const QByteArray argv0 = nEnd < 0 ? cmdline : cmdline.left(nEnd);
-    return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    QByteArray cmdline = readCmdline(nPid);
+    if (cmdline.endsWith('\0'))
+        cmdline.chop(1);
+    return cmdline.isEmpty() ? QList<QByteArray>() : cmdline.split('\0');
 }
 
-bool nameMatches(qint64 nPid, const QString &strName, Qt::CaseSensitivity cs)
+QString fileNameOf(const QByteArray &oPath)
 {
-    const QString strExe = exeName(nPid);
-    if (!strExe.isEmpty() && strExe.compare(strName, cs) == 0)
-        return true;
-    const QString strArgv0 = argv0Name(nPid);
-    return !strArgv0.isEmpty() && strArgv0.compare(strName, cs) == 0;
+    return QFileInfo(QString::fromLocal8Bit(oPath)).fileName();
+}
+
+// The kernel's short name of the process: the executable's, or for a script the script's
+// file name, cut to 15 bytes.
+QString commName(qint64 nPid)
+{
+    QFile file(procPath(nPid, "comm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray comm = file.read(64);
+    if (comm.endsWith('\n'))
+        comm.chop(1);
+    return QString::fromLocal8Bit(comm);
+}
+
+// Shells and script interpreters a helper script may name on its "#!" line.
+bool isInterpreter(const QString &strName)
+{
+    static const QRegularExpression kInterpreters(QStringLiteral(
+        "^(sh|bash|dash|ash|zsh|ksh|mksh|csh|tcsh|busybox|env|python[0-9.]*|perl[0-9.]*|"
+        "ruby[0-9.]*|node|nodejs|lua[0-9.]*|tclsh[0-9.]*|php[0-9.]*)$"));
+    return kInterpreters.match(strName).hasMatch();
+}
+
+// The script a process runs when its first argument is an interpreter: the first argument
+// after the interpreter's options.
+QString scriptName(const QList<QByteArray> &lstArgs)
+{
+    if (lstArgs.isEmpty() || !isInterpreter(fileNameOf(lstArgs.first())))
+        return QString();
+    for (int i = 1; i < lstArgs.size(); ++i)
+        if (!lstArgs.at(i).startsWith('-'))
+            return fileNameOf(lstArgs.at(i));
+    return QString();
 }
 
 bool isZombie(qint64 nPid)
@@ -93,6 +125,23 @@ bool isZombie(qint64 nPid)
     const QByteArray stat = file.read(4096);
     const int nClose = stat.lastIndexOf(')');
     return nClose >= 0 && nClose + 2 < stat.size() && stat.at(nClose + 2) == 'Z';
+}
+
+bool nameMatches(qint64 nPid, const QString &strName, Qt::CaseSensitivity cs)
+{
+    const auto same = [&](const QString &strCandidate) {
+        return !strCandidate.isEmpty() && strCandidate.compare(strName, cs) == 0;
+    };
+    if (same(exeName(nPid)))
+        return true;
+    const QList<QByteArray> lstArgs = arguments(nPid);
+    if (!lstArgs.isEmpty() && same(fileNameOf(lstArgs.first())))
+        return true;
+    if (same(scriptName(lstArgs)))
+        return true;
+    // The kernel keeps only 15 bytes of the name: a longer name is never taken from it. A
+    // process that has ended but is not yet reaped keeps its name there and nothing else.
+    return strName.toLocal8Bit().size() <= kMaxCommBytes && same(commName(nPid)) && !isZombie(nPid);
 }
 
 bool signalOwn(qint64 nPid, int nSignal)

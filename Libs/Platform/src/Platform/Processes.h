@@ -9,8 +9,10 @@
 //
 // A process's name is the file name of its executable (/proc/<pid>/exe); when that link
 // cannot be read, or when it does not match, the file name of its first command-line
-// argument counts as well, so that scripts and renamed links are found under the name they
-// were started with. Only processes of the same effective user are ever reported or
+// argument counts as well, so that renamed links are found under the name they were started
+// with. A script runs as its interpreter: its own file name (the argument after the
+// interpreter and its options) and the kernel's short name (/proc/<pid>/comm, for names of
+// at most 15 bytes) count too. Only processes of the same effective user are ever reported or
 // signalled, and the calling process is never among them.
 namespace platform {
 

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRect>
+#include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QSpinBox>
 #include <QToolButton>
@@ -41,6 +42,7 @@ void CPropertyEditor::refresh()
     showAttributes();
     showValue(m_poProperty->value());
     m_bShowing = false;
+    m_bDirty = false;
 }
 
 void CPropertyEditor::refreshValue()
@@ -50,14 +52,16 @@ void CPropertyEditor::refreshValue()
     m_bShowing = true;
     showValue(m_poProperty->value());
     m_bShowing = false;
+    m_bDirty = false;
 }
 
 void CPropertyEditor::commit()
 {
     if (!m_poProperty || m_bShowing)
         return;
+    // Typed text that changes the value arrives here as an edit.
     takeTypedText();
-    if (!m_poProperty)
+    if (!m_poProperty || !m_bDirty)
         return;
     const QVariant vValue = editorValue();
     if (vValue.isValid())
@@ -68,8 +72,16 @@ void CPropertyEditor::commit()
 
 void CPropertyEditor::edited()
 {
+    if (m_bShowing)
+        return;
+    m_bDirty = true;
+    commit();
+}
+
+void CPropertyEditor::markEdited()
+{
     if (!m_bShowing)
-        commit();
+        m_bDirty = true;
 }
 
 QVariant CPropertyEditor::attribute(const char *pszName) const
@@ -164,7 +176,8 @@ public:
             m_poEdit->setMaxLength(nMaxLength);
         boxLayout()->addWidget(m_poEdit);
         setFocusProxy(m_poEdit);
-        connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { edited(); });
+        connect(m_poEdit, &QLineEdit::textChanged, this, [this] { markEdited(); });
+        connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { commit(); });
     }
 
 protected:
@@ -293,6 +306,8 @@ class CCursorEditor : public CChoiceEditor
 public:
     CCursorEditor(CProperty *poProperty, QWidget *poParent) : CChoiceEditor(poProperty, poParent)
     {
+        // Filling the list selects its first entry: that is no choice of the operator's.
+        const QSignalBlocker oQuiet(combo());
         const QStringList lstNames = cursorShapeNames();
         for (int i = 0; i < lstNames.size(); ++i)
             combo()->addItem(lstNames.at(i), i);
@@ -310,6 +325,7 @@ class CLocaleEditor : public CChoiceEditor
 public:
     CLocaleEditor(CProperty *poProperty, QWidget *poParent) : CChoiceEditor(poProperty, poParent)
     {
+        const QSignalBlocker oQuiet(combo());
         const QList<QLocale> lstLocales = QLocale::matchingLocales(
             QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyCountry);
         for (const QLocale &oLocale : lstLocales)
@@ -546,7 +562,9 @@ protected:
             oFont.setFamily(m_poFamily->currentFont().family());
         if (m_poSize->value() != m_nShownSize)
             oFont.setPointSize(m_poSize->value());
-        oFont.setBold(m_poBold->isChecked());
+        // setBold(false) would turn a light or medium weight into normal.
+        if (m_poBold->isChecked() != m_oShown.bold())
+            oFont.setBold(m_poBold->isChecked());
         oFont.setItalic(m_poItalic->isChecked());
         return oFont;
     }
@@ -582,7 +600,8 @@ public:
         boxLayout()->addWidget(m_poEdit, 1);
         boxLayout()->addWidget(m_poButton);
         setFocusProxy(m_poEdit);
-        connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { edited(); });
+        connect(m_poEdit, &QLineEdit::textChanged, this, [this] { markEdited(); });
+        connect(m_poEdit, &QLineEdit::editingFinished, this, [this] { commit(); });
         connect(m_poButton, &QToolButton::clicked, this, [this] { pick(); });
     }
 

@@ -9,7 +9,9 @@ class QHBoxLayout;
 // The in-place editor of one row. An editor shows the row's value when it opens and whenever
 // the row changes elsewhere, without reporting that back as an edit; what the operator does
 // in it goes into the row at once (check boxes, lists, arrow steps) or when typing ends
-// (`commit`, which the view calls as the editor closes).
+// (`commit`, which the view calls as the editor closes). Only an edit reaches the row: an
+// editor closed untouched writes nothing, so a value the widget can only show rounded,
+// clamped or defaulted stays as the row holds it.
 class CPropertyEditor : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ protected:
     virtual void takeTypedText() {}
     // Inner widgets call this on every change; it is ignored while the editor itself shows a value.
     void edited();
+    // A change to hand over later, at `commit` (typing in progress).
+    void markEdited();
     QVariant attribute(const char *pszName) const;
     QHBoxLayout *boxLayout() const { return m_poLayout; }
 
@@ -40,6 +44,7 @@ private:
     CProperty *m_poProperty;
     QHBoxLayout *m_poLayout;
     bool m_bShowing = false;
+    bool m_bDirty = false;
 };
 
 // The editor for the row's type, showing its value, or null for a row without value.

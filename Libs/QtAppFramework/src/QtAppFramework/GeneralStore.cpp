@@ -1,5 +1,7 @@
 #include "QtAppFramework/GeneralStore.h"
 
+#include "Platform/SafeSave.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -48,11 +50,7 @@ void CGeneralStore::endGroup()
         m_poSettings->endGroup();
 }
 
-void CGeneralStore::sync()
-{
-    if (m_poSettings)
-        m_poSettings->sync();
-}
+bool CGeneralStore::sync() { return m_poSettings && CSafeSave::syncSettings(*m_poSettings); }
 
 QString CGeneralStore::fileName() const
 {

@@ -23,8 +23,9 @@ public:
     void value(const QString &strKey, QVariant &rValue) override;
     void beginGroup(const QString &strGroup) override;
     void endGroup() override;
-    // Writes pending changes to permanent storage.
-    void sync();
+    // Writes pending changes to permanent storage. False when the file could not be saved
+    // whole; the file is then as it was.
+    bool sync();
     QString fileName() const;
 
 private:

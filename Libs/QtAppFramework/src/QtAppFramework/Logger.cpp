@@ -1,9 +1,15 @@
 #include "QtAppFramework/Logger.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void warn(const std::string &strText)
@@ -27,7 +33,8 @@ CLogger::~CLogger()
 
 std::string CLogger::defaultFileName()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("_logger_default.log")).toStdString();
+    return QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("_logger_default.log")))
+        .toStdString();
 }
 
 void CLogger::log(const char *szText, unsigned nType)
@@ -35,7 +42,7 @@ void CLogger::log(const char *szText, unsigned nType)
     CLock oLock(m_poLock);
     if (m_nEnabled != 1 || !typeAccepted(nType) || !szText)
         return;
-    if (!m_nFileFailed && m_oFile.is_open())
+    if (!m_nFileFailed && m_pFile)
         writeToFile(szText);
     if (m_nDevices & StdOut) {
         std::fputs(szText, stdout);
@@ -53,10 +60,9 @@ void CLogger::writeToFile(const char *szText)
         renameToOld();
         openFile();
     }
-    if (m_oFile.is_open()) {
-        m_oFile << szText;
-        m_oFile.flush();
-        if (m_oFile.good())
+    if (m_pFile) {
+        const std::size_t nLength = std::strlen(szText);
+        if (std::fwrite(szText, 1, nLength, m_pFile) == nLength && std::fflush(m_pFile) == 0)
             return;
     }
     m_nFileFailed = 1;
@@ -157,7 +163,11 @@ void CLogger::openFile()
     CLock oLock(m_poLock);
     if (m_nFileFailed)
         return;
-    if (std::ifstream(m_strFileName).is_open()) {
+    // Log files usually live in a shared temporary folder: whatever stands at the name (a
+    // file or a planted link) is moved aside, and the new file is created afresh without
+    // following links, so another user cannot aim the log at a file of ours.
+    struct stat oStat {};
+    if (::lstat(m_strFileName.c_str(), &oStat) == 0) {
         const bool bWasEnabled = m_nEnabled == 1;
         disable();
         closeFile();
@@ -167,10 +177,14 @@ void CLogger::openFile()
         if (m_nFileFailed)
             return;
     }
-    m_oFile.clear();
-    m_oFile.open(m_strFileName, std::ios::out | std::ios::trunc);
-    if (!m_oFile.is_open()) {
-        m_oFile.clear();
+    if (m_pFile)
+        closeFile();
+    const int nFd
+        = ::open(m_strFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    m_pFile = nFd >= 0 ? ::fdopen(nFd, "w") : nullptr;
+    if (!m_pFile) {
+        if (nFd >= 0)
+            ::close(nFd);
         warn("WARNING: Not able to open log file " + m_strFileName + ". Logging to file aborted");
         m_nFileFailed = 1;
         return;
@@ -183,9 +197,10 @@ void CLogger::closeFile()
     CLock oLock(m_poLock);
     if (m_nFileFailed)
         return;
-    if (m_oFile.is_open()) {
-        m_oFile.close();
-        if (m_oFile.fail()) {
+    if (m_pFile) {
+        const int nResult = std::fclose(m_pFile);
+        m_pFile = nullptr;
+        if (nResult != 0) {
             m_nFileFailed = 1;
             if (m_nEnabled == 1) {
                 std::fprintf(stderr, "WARNING: Not able to close log file %s\n",

@@ -3,7 +3,7 @@
 #include "QtAppFramework/ILogger.h"
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 // Appends texts to one size-limited log file (one ".old" generation kept) and, when asked,
@@ -77,7 +77,7 @@ private:
     uint32_t m_nMaxFileSize;
     uint8_t m_nFileFailed = 0;
     std::string m_strFileName;
-    std::ofstream m_oFile;
+    std::FILE *m_pFile = nullptr;
     gcn::IRecursiveMutex *m_poLock;
     uint16_t m_nTypeMask = 0xFFFF;
 };

@@ -3,6 +3,7 @@
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/QtLogger.h"
 
+#include <QFile>
 #include <QWidget>
 
 CLoggingManager *CLoggingManager::s_poInstance = nullptr;
@@ -134,7 +135,7 @@ void CLoggingManager::setLogFileName(const QString &strName)
         return;
     m_strFileName = strName;
     if (m_poLogger)
-        m_poLogger->setFileName(strName.toLatin1().toStdString());
+        m_poLogger->setFileName(QFile::encodeName(strName).toStdString());
 }
 
 void CLoggingManager::setLogFileSizeMax(uint nSize)

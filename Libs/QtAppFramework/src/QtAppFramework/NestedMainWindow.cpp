@@ -2,6 +2,8 @@
 
 #include "QtAppFramework/MainWindowStateCheck.h"
 
+#include "Platform/SafeSave.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -48,20 +50,19 @@ void CNestedMainWindow::log1(const QString &strText, unsigned int)
 QString CNestedMainWindow::saveLayout(const QString &strFileName)
 {
     const QString strName = layoutFileName(strFileName);
-    // Written beside the old file and renamed over it only when complete, so a failed save
-    // never costs the operator the layout that was there.
+    // Written beside the old file and renamed over it only when complete and flushed, so a
+    // failed save (a full disk among them) never costs the operator the layout that was there.
     QSaveFile oFile(strName);
     if (!oFile.open(QIODevice::WriteOnly))
         return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
     const QByteArray oGeometry = saveGeometry();
-    const QByteArray oState = saveState(0);
     // One length byte describes the geometry block; a longer block cannot be stored.
-    const bool bFits = oGeometry.size() <= 255;
-    const char cLength = char(uchar(oGeometry.size()));
-    const bool bOk = bFits && oFile.write(&cLength, 1) == 1
-                     && oFile.write(oGeometry) == oGeometry.size()
-                     && oFile.write(oState) == oState.size() && oFile.commit();
-    if (!bOk)
+    if (oGeometry.size() > 255) {
+        oFile.cancelWriting();
+        return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
+    }
+    const QByteArray oData = char(uchar(oGeometry.size())) + oGeometry + saveState(0);
+    if (!CSafeSave::writeAndCommit(oFile, oData))
         return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
     return QString();
 }

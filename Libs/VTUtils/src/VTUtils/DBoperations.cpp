@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,9 +23,25 @@ std::string logFileName(const std::string &strLabel, int n)
         .toStdString();
 }
 
+// Anything at the name counts, a link that leads nowhere included: the temporary folder is
+// shared, and a name taken by someone else's link is no free number of ours.
 bool fileExists(const std::string &strPath)
 {
-    return QFile::exists(QString::fromStdString(strPath));
+    struct stat oStat {};
+    return ::lstat(strPath.c_str(), &oStat) == 0;
+}
+
+// Created (truncating) without following a link planted at the name.
+std::FILE *createLogFile(const std::string &strPath)
+{
+    const int nFd
+        = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (nFd < 0)
+        return nullptr;
+    std::FILE *pFile = ::fdopen(nFd, "w");
+    if (!pFile)
+        ::close(nFd);
+    return pFile;
 }
 void removeFile(const std::string &strPath) { QFile::remove(QString::fromStdString(strPath)); }
 } // namespace
@@ -142,7 +161,7 @@ bool CDBoperations::openLogFile()
         removeFile(logFileName(m_strLabel, 0));
     }
     m_strLogPath = logFileName(m_strLabel, nFree);
-    m_pLogFile = std::fopen(m_strLogPath.c_str(), "w");
+    m_pLogFile = createLogFile(m_strLogPath);
     // The next number is cleared so that the oldest file of the ring is always found free.
     removeFile(logFileName(m_strLabel, (nFree + 1) % nLogRing));
     return m_pLogFile != nullptr;
@@ -176,7 +195,7 @@ int CDBoperations::fail(const CDbStatement &oStmt)
         std::snprintf(szPrefix, sizeof szPrefix, "%d (%d): ", oStmt.stage(), oStmt.lastResult());
     m_strErrorText = szPrefix;
     std::string strEntry = szPrefix;
-    strEntry += oStmt.sql();
+    strEntry += oStmt.loggedSql();
     strEntry += "\n";
     writeLog(strEntry.c_str());
     return -1;

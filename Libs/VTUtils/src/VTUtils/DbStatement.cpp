@@ -36,6 +36,7 @@ bool CDbStatement::allocate()
 bool CDbStatement::bindParam(const std::string &strValue)
 {
     m_astrParams.push_back(strValue);
+    m_astrShownParams.push_back("'" + strValue + "'");
     std::string &strStored = m_astrParams.back();
     m_anIndicators.push_back(SQLLEN(strStored.size()));
     const SQLULEN nColumnSize = strStored.empty() ? 1 : strStored.size();
@@ -48,6 +49,7 @@ bool CDbStatement::bindParam(const std::string &strValue)
 bool CDbStatement::bindParam(int nValue)
 {
     m_anParams.push_back(nValue);
+    m_astrShownParams.push_back(std::to_string(nValue));
     m_anIndicators.push_back(0);
     return check(SQLBindParameter(m_hStmt, ++m_nParams, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
                                   0, 0, &m_anParams.back(), 0, &m_anIndicators.back()),
@@ -103,5 +105,23 @@ bool CDbStatement::reset(std::string strSql)
     m_strSql = std::move(strSql);
     m_nParams = 0;
     m_nCols = 0;
+    m_astrShownParams.clear();
     return true;
+}
+
+std::string CDbStatement::loggedSql() const
+{
+    std::string strOut;
+    strOut.reserve(m_strSql.size());
+    std::size_t nNext = 0;
+    bool bInLiteral = false;
+    for (const char c : m_strSql) {
+        if (c == '\'')
+            bInLiteral = !bInLiteral;
+        if (c == '?' && !bInLiteral && nNext < m_astrShownParams.size())
+            strOut += m_astrShownParams[nNext++];
+        else
+            strOut += c;
+    }
+    return strOut;
 }

@@ -36,6 +36,9 @@ public:
     bool reset(std::string strSql);
 
     const std::string &sql() const { return m_strSql; }
+    // The statement as the failure log shows it: each parameter marker outside a quoted
+    // literal replaced by its bound value, texts between single quotes as they are.
+    std::string loggedSql() const;
     int stage() const { return m_nStage; }
     int lastResult() const { return m_nLastResult; }
     bool failed() const { return m_nStage != 0; }
@@ -52,6 +55,7 @@ private:
     SQLUSMALLINT m_nCols = 0;
     // deques keep the addresses handed to the driver stable while they grow
     std::deque<std::string> m_astrParams;
+    std::vector<std::string> m_astrShownParams;
     std::deque<SQLINTEGER> m_anParams;
     std::deque<SQLLEN> m_anIndicators;
     std::deque<uint32_t> m_anCols;

@@ -1,5 +1,7 @@
 #include "VTUtils/Earth.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <cmath>
 
 namespace {
@@ -93,6 +95,29 @@ double tripleDistance(double dX1, double dY1, double dZ1, double dX2, double dY2
     const double dY = dY2 - dY1;
     const double dZ = dZ2 - dZ1;
     return std::sqrt(dX * dX + dY * dY + dZ * dZ);
+}
+
+// Karney's solution of the inverse problem, for the pairs near the antipode where Vincenty's
+// iteration does not settle. Returns false for an ellipsoid it cannot model (no axes).
+bool karneyInverse(double dA, double dF, const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
+                   double &dDistance, double &dAzimuth, double &dBackAzimuth)
+{
+    if (!(dA > 0.0) || !(dF < 1.0))
+        return false;
+    try {
+        const GeographicLib::Geodesic oGeodesic(dA, dF);
+        double dForwardAtP2 = 0.0;
+        oGeodesic.Inverse(oP1.getLatitude(), oP1.getLongitude(), oP2.getLatitude(),
+                          oP2.getLongitude(), dDistance, dAzimuth, dForwardAtP2);
+        if (dAzimuth < 0.0)
+            dAzimuth += 360.0;
+        dBackAzimuth = dForwardAtP2 + 180.0;
+        if (dBackAzimuth <= 0.0)
+            dBackAzimuth += 360.0;
+        return true;
+    } catch (const GeographicLib::GeographicErr &) {
+        return false;
+    }
 }
 
 double heronHeight(double d12, double d13, double d23)
@@ -359,6 +384,7 @@ double CEarth::inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
     const double dL = (oP2.getLongitude() - oP1.getLongitude()) * kDegToRad;
     double dLambda = dL;
     double dSinSigma = 0.0, dCosSigma = 1.0, dSigma = 0.0, dCos2Alpha = 0.0, dCos2SigmaM = 0.0;
+    bool bConverged = false;
     for (int i = 0; i < kMaxIterations; ++i) {
         const double dSinLambda = std::sin(dLambda);
         const double dCosLambda = std::cos(dLambda);
@@ -380,9 +406,20 @@ double CEarth::inverse(const CPolarCoordinate &oP1, const CPolarCoordinate &oP2,
                        + dC * dSinSigma
                              * (dCos2SigmaM
                                 + dC * dCosSigma * (2.0 * dCos2SigmaM * dCos2SigmaM - 1.0)));
-        if (std::fabs(dLambda - dNext) <= m_dThreshold)
+        if (std::fabs(dLambda - dNext) <= m_dThreshold) {
+            bConverged = true;
             break;
+        }
         dLambda = dNext;
+    }
+    // Near the antipode the last round is tens of kilometres off: take Karney's answer there.
+    double dDistance = 0.0, dAzimuth = 0.0, dBackAzimuth = 0.0;
+    if (!bConverged && karneyInverse(m_dA, m_dF, oP1, oP2, dDistance, dAzimuth, dBackAzimuth)) {
+        if (pdAzimuth)
+            *pdAzimuth = dAzimuth;
+        if (pdBackAzimuth)
+            *pdBackAzimuth = dBackAzimuth;
+        return dDistance;
     }
     const double dSinLambda = std::sin(dLambda);
     const double dCosLambda = std::cos(dLambda);

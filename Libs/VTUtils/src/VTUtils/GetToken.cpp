@@ -1,6 +1,7 @@
 #include "VTUtils/GetToken.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 #include "VTUtils/TokenFileLock.h"
 
 #include <QDateTime>
@@ -329,14 +330,14 @@ bool CGetToken::writeJsonLocked()
     // Checked before the file is touched: an empty map must never replace a good cache.
     if (m_oTokens.empty())
         return false;
-    // Written beside the cache and renamed over it, so that a crash leaves the old file whole.
+    // Written beside the cache and renamed over it only when whole and flushed, so that a
+    // crash or a full disk leaves the old file as it was.
     QSaveFile oFile(m_strJsonPath);
     if (!oFile.open(QIODevice::WriteOnly)) {
         qWarning().noquote().nospace() << "Couldn't open save file.";
         return false;
     }
-    oFile.write(buildJson(m_oTokens));
-    return oFile.commit();
+    return CSafeSave::writeAndCommit(oFile, buildJson(m_oTokens));
 }
 
 bool CGetToken::readJson()

@@ -18,10 +18,17 @@ constexpr std::size_t kWritePiece = 65536;
 
 client_connection::client_connection(boost::asio::ip::tcp::socket oSocket,
                                      std::weak_ptr<connection_manager> pManager,
-                                     std::string strAddress, std::string strPort)
+                                     std::string strAddress, std::string strPort,
+                                     stall_policy oStall)
     : m_oSocket(std::move(oSocket)), m_pManager(std::move(pManager)),
-      m_strAddress(std::move(strAddress)), m_strPort(std::move(strPort))
+      m_strAddress(std::move(strAddress)), m_strPort(std::move(strPort)),
+      m_oStall(std::move(oStall))
 {}
+
+std::chrono::steady_clock::time_point client_connection::now() const
+{
+    return m_oStall.fnNow ? m_oStall.fnNow() : std::chrono::steady_clock::now();
+}
 
 client_connection::~client_connection()
 {
@@ -35,12 +42,19 @@ void client_connection::close()
     if (m_bClosed)
         return;
     m_bClosed = true;
-    m_oQueue.clear();
-    m_nQueuedBytes = 0;
+    // The socket goes first: a send in progress points into the front frame.
     boost::system::error_code ec;
     m_oSocket.close(ec);
     if (ec)
         std::cerr << ec.message() << std::endl;
+    m_oQueue.clear();
+    m_nQueuedBytes = 0;
+}
+
+std::size_t client_connection::queued_bytes() const
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_nQueuedBytes;
 }
 
 boost::system::error_code client_connection::write(const std::shared_ptr<const std::string> &pFrame)
@@ -48,8 +62,13 @@ boost::system::error_code client_connection::write(const std::shared_ptr<const s
     std::lock_guard<std::mutex> oLock(m_oMutex);
     if (m_bClosed)
         return boost::asio::error::bad_descriptor;
-    if (m_nQueuedBytes + pFrame->size() > server::maxQueuedBytes())
-        return boost::asio::error::no_buffer_space;
+    const auto tNow = now();
+    // However large, a backlog the peer keeps taking is kept; one it has stopped taking ends
+    // the connection.
+    if (!m_oQueue.empty() && tNow - m_tLastProgress > m_oStall.oLimit)
+        return boost::asio::error::timed_out;
+    if (m_oQueue.empty())
+        m_tLastProgress = tNow;
     m_oQueue.push_back(pFrame);
     m_nQueuedBytes += pFrame->size();
     if (!m_bWriting) {
@@ -61,13 +80,15 @@ boost::system::error_code client_connection::write(const std::shared_ptr<const s
 
 void client_connection::writeNextLocked()
 {
-    const std::string &oFront = *m_oQueue.front();
-    const std::size_t nPiece = std::min(kWritePiece, oFront.size() - m_nOffset);
+    // The handler holds the frame, so the buffer outlives the send whatever the queue does.
+    std::shared_ptr<const std::string> pFront = m_oQueue.front();
+    const std::size_t nPiece = std::min(kWritePiece, pFront->size() - m_nOffset);
     auto pSelf = std::static_pointer_cast<client_connection>(shared_from_this());
-    m_oSocket.async_write_some(boost::asio::buffer(oFront.data() + m_nOffset, nPiece),
-                               [pSelf](const boost::system::error_code &ec, std::size_t nWritten) {
-                                   pSelf->onWritten(ec, nWritten);
-                               });
+    m_oSocket.async_write_some(
+        boost::asio::buffer(pFront->data() + m_nOffset, nPiece),
+        [pSelf, pFront](const boost::system::error_code &ec, std::size_t nWritten) {
+            pSelf->onWritten(ec, nWritten);
+        });
 }
 
 void client_connection::onWritten(const boost::system::error_code &ec, std::size_t nWritten)
@@ -77,6 +98,8 @@ void client_connection::onWritten(const boost::system::error_code &ec, std::size
         if (m_bClosed)
             return;
         if (!ec) {
+            if (nWritten > 0)
+                m_tLastProgress = now();
             m_nOffset += nWritten;
             if (m_nOffset == m_oQueue.front()->size()) {
                 m_nQueuedBytes -= m_oQueue.front()->size();
@@ -158,6 +181,17 @@ void connection_manager::write_to_all(const std::shared_ptr<const std::string> &
             logLocked(std::string("Interface write: ") + e.what() + "\n");
         }
     }
+}
+
+std::vector<std::pair<std::string, std::size_t>> connection_manager::queued_bytes()
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    std::vector<std::pair<std::string, std::size_t>> oQueued;
+    for (const auto &pConnection : m_oConnections)
+        if (auto pClient = std::dynamic_pointer_cast<client_connection>(pConnection))
+            oQueued.emplace_back(pClient->remote_address() + ":" + pClient->remote_port(),
+                                 pClient->queued_bytes());
+    return oQueued;
 }
 
 void connection_manager::failed(const std::shared_ptr<connection> &pConnection,

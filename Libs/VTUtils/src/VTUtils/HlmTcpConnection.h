@@ -2,7 +2,11 @@
 
 // Internal to the transport: pulls in Asio, so only its own sources include it.
 
+#include "VTUtils/HlmTcpServer.h"
+
 #include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
 
 #include <deque>
 #include <functional>
@@ -10,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -33,18 +38,21 @@ class client_connection : public connection
 public:
     client_connection(boost::asio::ip::tcp::socket oSocket,
                       std::weak_ptr<connection_manager> pManager, std::string strAddress,
-                      std::string strPort);
+                      std::string strPort, stall_policy oStall);
     ~client_connection() override;
 
     void close() override;
     std::string remote_address() const override { return m_strAddress; }
     std::string remote_port() const override { return m_strPort; }
 
-    // Queues the frame; no_buffer_space when the peer would then hold more than the cap
-    // unsent, bad_descriptor after close().
+    // Queues the frame; timed_out when the peer has had bytes waiting and taken none of them
+    // for the stall limit, bad_descriptor after close().
     boost::system::error_code write(const std::shared_ptr<const std::string> &pFrame);
+    // Bytes queued that the socket has not taken yet.
+    std::size_t queued_bytes() const;
 
 private:
+    std::chrono::steady_clock::time_point now() const;
     void writeNextLocked();
     void onWritten(const boost::system::error_code &ec, std::size_t nWritten);
 
@@ -56,6 +64,9 @@ private:
     std::deque<std::shared_ptr<const std::string>> m_oQueue;
     std::size_t m_nOffset = 0;
     std::size_t m_nQueuedBytes = 0;
+    stall_policy m_oStall;
+    // When the socket last took bytes, or the backlog began.
+    std::chrono::steady_clock::time_point m_tLastProgress;
     bool m_bWriting = false;
     bool m_bClosed = false;
 };
@@ -70,6 +81,7 @@ public:
     void add(const std::shared_ptr<connection> &pConnection);
     void stop_all();
     void write_to_all(const std::shared_ptr<const std::string> &pFrame);
+    std::vector<std::pair<std::string, std::size_t>> queued_bytes();
     // A peer's write failed on the I/O thread.
     void failed(const std::shared_ptr<connection> &pConnection,
                 const boost::system::error_code &ec);

@@ -89,6 +89,17 @@ public:
         }
     }
 
+    void setStallPolicy(stall_policy oPolicy)
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_oStall = std::move(oPolicy);
+    }
+
+    std::vector<std::pair<std::string, std::size_t>> queuedBytes() const
+    {
+        return m_pManager->queued_bytes();
+    }
+
     unsigned short localPort() const
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -187,9 +198,14 @@ private:
         const tcp::endpoint oPeer = oSocket.remote_endpoint(ec);
         if (ec)
             return; // gone before it could be listed
-        auto pConnection = std::make_shared<client_connection>(std::move(oSocket), m_pManager,
-                                                               oPeer.address().to_string(),
-                                                               std::to_string(oPeer.port()));
+        stall_policy oStall;
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            oStall = m_oStall;
+        }
+        auto pConnection = std::make_shared<client_connection>(
+            std::move(oSocket), m_pManager, oPeer.address().to_string(),
+            std::to_string(oPeer.port()), std::move(oStall));
         try {
             {
                 std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
@@ -236,6 +252,7 @@ private:
     std::shared_ptr<connection_manager> m_pManager;
     std::string m_strAddress;
     boost::asio::steady_timer m_oRetryTimer;
+    stall_policy m_oStall;
     unsigned short m_nPort = 0;
     bool m_bStopped = false;
 };
@@ -262,7 +279,12 @@ void server::write(const std::string &oFrame) { m_pImpl->write(oFrame); }
 
 unsigned short server::localPort() const { return m_pImpl->localPort(); }
 
-std::size_t server::maxQueuedBytes() { return 64u * 1024u * 1024u; }
+void server::setStallPolicy(stall_policy oPolicy) { m_pImpl->setStallPolicy(std::move(oPolicy)); }
+
+std::vector<std::pair<std::string, std::size_t>> server::queuedBytes() const
+{
+    return m_pImpl->queuedBytes();
+}
 
 } // namespace hlmsocktcp
 } // namespace qv

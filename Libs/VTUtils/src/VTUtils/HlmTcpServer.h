@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace boost {
@@ -16,11 +19,19 @@ namespace hlmsocktcp {
 
 class server_impl;
 
+// How long a peer that has bytes waiting may take none of them before it is dropped, and
+// the clock that measures it (std::chrono::steady_clock when unset).
+struct stall_policy {
+    std::chrono::milliseconds oLimit{30000};
+    std::function<std::chrono::steady_clock::time_point()> fnNow;
+};
+
 // Listens on one address and pushes every frame written to it to all connected peers. It
 // never reads from its peers. Accepting and the listen retries run on the thread that runs
 // the I/O context; write() queues the frame for every peer and returns without waiting, so a
-// peer that stops reading holds up neither the caller nor the other peers: once more than
-// maxQueuedBytes() wait for it, it is dropped.
+// peer that stops reading holds up neither the caller nor the other peers. A slow peer keeps
+// its backlog however large (a sender defers while queuedBytes() shows one); only a peer
+// that takes nothing for the stall limit is dropped, at the next write.
 class server
 {
 public:
@@ -50,7 +61,10 @@ public:
     // The port listened on (useful when started on port 0), 0 while not listening.
     unsigned short localPort() const;
 
-    static std::size_t maxQueuedBytes();
+    // Before start(): when a peer counts as stalled.
+    void setStallPolicy(stall_policy oPolicy);
+    // Bytes each peer ("address:port") has waiting that its socket has not taken yet.
+    std::vector<std::pair<std::string, std::size_t>> queuedBytes() const;
 
 private:
     std::shared_ptr<server_impl> m_pImpl;

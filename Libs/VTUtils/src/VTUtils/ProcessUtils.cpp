@@ -7,17 +7,17 @@
 #include <QString>
 
 namespace {
-QString processNameOf(const wchar_t *szExeName)
+QString processNameOf(const wchar_t *szExeName, Qt::CaseSensitivity cs)
 {
     if (!szExeName)
         return QString();
-    return helperProcessName(QString::fromWCharArray(szExeName));
+    return helperProcessName(QString::fromWCharArray(szExeName), cs);
 }
 } // namespace
 
 bool isProcessRunning(const wchar_t *szExeName)
 {
-    const QString strName = processNameOf(szExeName);
+    const QString strName = processNameOf(szExeName, Qt::CaseInsensitive);
     return !strName.isEmpty() && platform::isProcessNameRunning(strName, Qt::CaseInsensitive);
 }
 
@@ -30,7 +30,7 @@ bool isServiceRunning(const std::string &strServiceName)
 
 void killProcessByName(const wchar_t *szExeName)
 {
-    const QString strName = processNameOf(szExeName);
+    const QString strName = processNameOf(szExeName, Qt::CaseSensitive);
     if (!strName.isEmpty())
         platform::killProcessesByName(strName, Qt::CaseSensitive);
 }

@@ -2,10 +2,12 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -18,6 +20,69 @@ std::string iniText(const char *szKey, const char *szDefault)
     const QVariant value
         = getGuiIniValue(QString::fromLatin1(s_szGroup), QString::fromLatin1(szKey));
     return value.isValid() ? value.toString().toStdString() : std::string(szDefault);
+}
+bool isSectionHeader(const QByteArray &oLine)
+{
+    return oLine.startsWith('[') && oLine.endsWith(']');
+}
+
+// The lines of the section of that name, without its header; null when there is none.
+QList<QByteArray> sectionLines(const QByteArray &oText, const QByteArray &oName, bool &bFound)
+{
+    QList<QByteArray> lstLines;
+    bFound = false;
+    bool bInside = false;
+    for (const QByteArray &oRaw : oText.split('\n')) {
+        const QByteArray oLine = oRaw.trimmed();
+        if (isSectionHeader(oLine)) {
+            bInside = oLine.mid(1, oLine.size() - 2).trimmed() == oName;
+            bFound = bFound || bInside;
+        } else if (bInside) {
+            lstLines.append(oLine);
+        }
+    }
+    return lstLines;
+}
+
+bool hasSection(const QByteArray &oText, const QByteArray &oName)
+{
+    bool bFound = false;
+    sectionLines(oText, oName, bFound);
+    return bFound;
+}
+
+// A section the driver manager can open: a driver and a database, neither empty.
+bool sectionComplete(const QByteArray &oText, const QByteArray &oName)
+{
+    bool bFound = false;
+    bool bDriver = false, bDatabase = false;
+    for (const QByteArray &oLine : sectionLines(oText, oName, bFound)) {
+        const int nEq = oLine.indexOf('=');
+        if (nEq <= 0 || oLine.mid(nEq + 1).trimmed().isEmpty())
+            continue;
+        const QByteArray oKey = oLine.left(nEq).trimmed();
+        bDriver = bDriver || oKey == "Driver";
+        bDatabase = bDatabase || oKey == "Database";
+    }
+    return bFound && bDriver && bDatabase;
+}
+
+QByteArray withoutSection(const QByteArray &oText, const QByteArray &oName)
+{
+    QByteArray oOut;
+    bool bInside = false;
+    const QList<QByteArray> lstLines = oText.split('\n');
+    for (int i = 0; i < lstLines.size(); ++i) {
+        const QByteArray oLine = lstLines.at(i).trimmed();
+        if (isSectionHeader(oLine))
+            bInside = oLine.mid(1, oLine.size() - 2).trimmed() == oName;
+        if (bInside)
+            continue;
+        oOut += lstLines.at(i);
+        if (i + 1 < lstLines.size())
+            oOut += '\n';
+    }
+    return oOut;
 }
 } // namespace
 
@@ -64,18 +129,29 @@ bool CSettingsDbSource::isDataSourceKnown(const std::string &strName)
 
 bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
 {
-    if (isDataSourceKnown(oSource.strDataSource))
-        return true;
     const QString strIni = userOdbcIni();
+    const QByteArray oName = QByteArray::fromStdString(oSource.strDataSource);
+    QByteArray oText;
+    {
+        QFile file(strIni);
+        if (file.open(QIODevice::ReadOnly))
+            oText = file.readAll();
+    }
+    // A section cut short (a full disk in the middle of an earlier append) still lists the
+    // data source but cannot open it: it is replaced, not taken as known.
+    const bool bTorn = hasSection(oText, oName) && !sectionComplete(oText, oName);
+    if (!bTorn && isDataSourceKnown(oSource.strDataSource))
+        return true;
     QDir().mkpath(QFileInfo(strIni).absolutePath());
-    QFile file(strIni);
-    if (!file.open(QIODevice::Append | QIODevice::Text))
+    QByteArray oNew = withoutSection(oText, oName);
+    if (!oNew.isEmpty() && !oNew.endsWith('\n'))
+        oNew += '\n';
+    oNew += QStringLiteral("\n[%1]\nDescription=V-DSX settings database\n"
+                           "Driver=SQLite3\nDatabase=%2\n")
+                .arg(QString::fromStdString(oSource.strDataSource), databaseFile())
+                .toUtf8();
+    // The whole file is replaced at once: either the old one or the new one, never a part.
+    if (!CSafeSave::writeFile(strIni, oNew))
         return false;
-    const QString strSection
-        = QStringLiteral("\n[%1]\nDescription=V-DSX settings database\n"
-                         "Driver=SQLite3\nDatabase=%2\n")
-              .arg(QString::fromStdString(oSource.strDataSource), databaseFile());
-    file.write(strSection.toUtf8());
-    file.close();
     return isDataSourceKnown(oSource.strDataSource);
 }

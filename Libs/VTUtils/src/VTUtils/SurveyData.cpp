@@ -1,6 +1,7 @@
 #include "VTUtils/SurveyData.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,8 +168,7 @@ bool CSurveyData::save()
     m_poSettings->setValue(QStringLiteral("GridPath"), strGridRoot + m_strCurrentSurvey);
     m_poSettings->setValue(QStringLiteral("CurrLine"), m_nCurrentLine);
     m_poSettings->endGroup();
-    m_poSettings->sync();
-    return true;
+    return CSafeSave::syncSettings(*m_poSettings);
 }
 
 QString CSurveyData::gridDataRoot()
@@ -190,24 +190,24 @@ int CSurveyData::getNumHeads()
     return m_poSettings->value(sounderGroup() + QStringLiteral("/NumHeads"), 2).toInt();
 }
 
-void CSurveyData::setRawDataRoot(const std::string &strPath)
+bool CSurveyData::setRawDataRoot(const std::string &strPath)
 {
     m_strRawDataRoot = QString::fromStdString(strPath);
     m_poSettings->setValue(QStringLiteral("Common/RawDataRoot"), m_strRawDataRoot);
-    m_poSettings->sync();
+    return CSafeSave::syncSettings(*m_poSettings);
 }
 
-void CSurveyData::setGridDataRoot(const std::string &strPath)
+bool CSurveyData::setGridDataRoot(const std::string &strPath)
 {
     m_poSettings->setValue(QStringLiteral("Common/GridDataRoot"), QString::fromStdString(strPath));
-    m_poSettings->sync();
+    return CSafeSave::syncSettings(*m_poSettings);
 }
 
-void CSurveyData::setCommonDataPath(const std::string &strPath)
+bool CSurveyData::setCommonDataPath(const std::string &strPath)
 {
     m_poSettings->setValue(QStringLiteral("Common/CommonDataPath"),
                            QString::fromStdString(strPath));
-    m_poSettings->sync();
+    return CSafeSave::syncSettings(*m_poSettings);
 }
 
 std::string CSurveyData::copyProjectionSetup()

@@ -28,14 +28,17 @@ public:
     CSurveyData &operator=(const CSurveyData &) = delete;
 
     bool load(const std::string &strSounderName);
+    // Writes the survey set-up to "SurveyInfo.ini"; false (and the file as it was) when it
+    // could not be saved whole.
     bool save();
 
     std::string getRawDataRoot();
     std::string getGridDataRoot();
     int getNumHeads();
-    void setRawDataRoot(const std::string &strPath);
-    void setGridDataRoot(const std::string &strPath);
-    void setCommonDataPath(const std::string &strPath);
+    // Each writes its path and saves the file; false when the save failed.
+    bool setRawDataRoot(const std::string &strPath);
+    bool setGridDataRoot(const std::string &strPath);
+    bool setCommonDataPath(const std::string &strPath);
     // Copies the current projection's set-up file into the current survey's grid folder
     // (never over an existing copy) and returns the copy's path.
     std::string copyProjectionSetup();

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,27 @@ bool tryLock(int nFd)
     oLock.l_pid = 0;
     return ::fcntl(nFd, F_OFD_SETLK, &oLock) == 0;
 }
+// Every user of the station shares the lock file: open an existing one without O_CREAT
+// (a sticky temporary folder refuses O_CREAT on another user's file), and make a file this
+// process creates readable and writable by all, whatever the umask.
+int openShared(const QByteArray &oPath)
+{
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
+        const int nFd = ::open(oPath.constData(), kFlags);
+        if (nFd >= 0 || errno != ENOENT)
+            return nFd;
+        const int nNew = ::open(oPath.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (nNew >= 0) {
+            ::fchmod(nNew, 0666);
+            return nNew;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Another process created it between the two opens: open theirs.
+    }
+    return -1;
+}
 } // namespace
 
 QString CTokenFileLock::defaultPath() { return QDir::tempPath() + QStringLiteral("/token.lck"); }
@@ -29,8 +53,7 @@ CTokenFileLock::CTokenFileLock(const QString &strPath)
 {
     // The lock file lives in a shared temporary folder: never follow a planted link and
     // never truncate, the file only carries the lock.
-    const QByteArray oPath = QFile::encodeName(strPath);
-    m_nFd = ::open(oPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    m_nFd = openShared(QFile::encodeName(strPath));
     if (m_nFd < 0) {
         qWarning().noquote().nospace() << "Error creating handle to new file.";
         return;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QSaveFile;
+class QSettings;
+
+// Saving files so that a full or read-only disk never costs the old contents and never
+// passes for success. A full disk does not always show when bytes are handed over: the
+// toolkit's buffered writes fail only at the final flush, which its commit does not check,
+// and the settings class then renames a cut-short file over the old one and reports no
+// error. These helpers check what the toolkit leaves unchecked.
+class CSafeSave
+{
+public:
+    // Writes oData to strPath through a temporary file renamed over it, checking every
+    // write and the final flush. On failure the old file (or none) stays, strError (when
+    // given) says why, and false is returned.
+    static bool writeFile(const QString &strPath, const QByteArray &oData,
+                          QString *pstrError = nullptr);
+    // The same for a save file the caller has opened: writes, flushes and commits, or
+    // cancels the save; the file's errorString() then says why.
+    static bool writeAndCommit(QSaveFile &oFile, const QByteArray &oData);
+
+    // Syncs the settings object and reads the file back: when the file does not hold every
+    // key and value the object holds (the disk filled up), the file that was there before
+    // is put back. False when the sync reported an error or the file had to be put back.
+    // Checks the keys below the object's current group, so call it outside any group.
+    static bool syncSettings(QSettings &oSettings);
+};

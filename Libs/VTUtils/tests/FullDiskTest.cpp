@@ -1,0 +1,183 @@
+// Saves of the utilities on a disk that fills up: each either writes its file whole and says
+// so, or leaves the old file exactly as it was and reports the failure.
+#include "Platform/ConfigFolder.h"
+#include "SmallDisk.h"
+#include "TokenStoreFixture.h"
+#include "VTUtils/SettingsDbSource.h"
+#include "VTUtils/SurveyData.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+QByteArray readBytes(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &strPath, const QByteArray &oData)
+{
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(oFile.write(oData), oData.size());
+}
+
+// Sets an environment variable for the life of the object.
+class CEnvironment
+{
+public:
+    CEnvironment(const char *szName, const QString &strValue)
+        : m_szName(szName), m_oOld(qgetenv(szName))
+    {
+        qputenv(szName, QFile::encodeName(strValue));
+    }
+    ~CEnvironment() { qputenv(m_szName, m_oOld); }
+
+private:
+    const char *m_szName;
+    QByteArray m_oOld;
+};
+
+// The user's ODBC data sources on the small disk, the driver in the sandbox.
+class COdbcFiles
+{
+public:
+    explicit COdbcFiles(const QString &strIni)
+        : m_oSys("ODBCSYSINI", vdsxtest::sandboxDir() + QStringLiteral("/odbc-fulldisk")),
+          m_oIni("ODBCINI", strIni)
+    {
+        const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/odbc-fulldisk");
+        QDir().mkpath(strDir);
+        writeBytes(strDir + QStringLiteral("/odbcinst.ini"),
+                   "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
+                   "Setup=libsqlite3odbc.so\n");
+        writeBytes(strDir + QStringLiteral("/odbc.ini"), QByteArray());
+    }
+
+private:
+    CEnvironment m_oSys;
+    CEnvironment m_oIni;
+};
+
+int sections(const QByteArray &oText, const QByteArray &oHeader)
+{
+    return oText.count("\n" + oHeader + "\n") + (oText.startsWith(oHeader + "\n") ? 1 : 0);
+}
+
+} // namespace
+
+TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhole)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strRoot = oDisk.path();
+    const CEnvironment oData("ProgramData", strRoot);
+    QDir().mkpath(getProgramDataDir());
+    tokentest::makeTokenDatabase(strRoot + QStringLiteral("/vdsx.db"));
+    const QString strJson = strRoot + QStringLiteral("/DSXTokens.json");
+    const QString strOdbc = strRoot + QStringLiteral("/odbc.ini");
+    const COdbcFiles oOdbc(strOdbc);
+    // Another program's data source in the same file, large enough to need a few pages.
+    const QByteArray oOtherSource
+        = "[Other]\nDriver=SQLite3\nDatabase=/x.db\nDescription=" + QByteArray(9000, 'd') + "\n";
+
+    // A name of its own: the driver manager keeps what it read of other tests' files.
+    SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+    oSource.strDataSource = "VDSXFullDisk";
+    auto makeStore = [&] {
+        return std::make_unique<CGetToken>(strJson, strRoot + QStringLiteral("/vdsx.db"),
+                                           strRoot + QStringLiteral("/token.lck"),
+                                           strRoot + QStringLiteral("/missing.txt"));
+    };
+    const struct {
+        const char *pszName;
+        QString strPath;
+        std::function<bool(bool)> fnSave;
+        std::function<bool(const QByteArray &)> fnIsNew;
+    } kFiles[] = {
+        {"token cache", strJson,
+         [&](bool bNew) { return makeStore()->setToken("MAX_BEAMS", bNew ? 1024 : 256) == 0; },
+         [&](const QByteArray &) { return makeStore()->getTokValueInt("MAX_BEAMS") == 1024; }},
+        {"survey set-up", getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
+         [](bool bNew) {
+             CSurveyData oSurvey;
+             oSurvey.setComment(QString(10000, QLatin1Char(bNew ? 'n' : 'o')));
+             return oSurvey.save();
+         },
+         [](const QByteArray &oBytes) {
+             return oBytes.contains(QByteArray(10000, 'n')) && !oBytes.contains(QByteArray(9, 'o'));
+         }},
+        {"data source", strOdbc,
+         [&](bool bNew) {
+             if (!bNew) {
+                 writeBytes(strOdbc, oOtherSource);
+                 return true;
+             }
+             return CSettingsDbSource::ensureDataSource(oSource);
+         },
+         [&](const QByteArray &oBytes) {
+             return oBytes.startsWith(oOtherSource) && sections(oBytes, "[VDSXFullDisk]") == 1
+                    && oBytes.contains("\nDatabase="
+                                       + QFile::encodeName(CSettingsDbSource::databaseFile())
+                                       + "\n");
+         }},
+    };
+    for (const auto &oFile : kFiles) {
+        for (int nFree : {0, 1, 2, 3, 6}) {
+            SCOPED_TRACE(std::string(oFile.pszName) + ", free pages " + std::to_string(nFree));
+            oDisk.releaseFill();
+            QFile::remove(oFile.strPath);
+            ASSERT_TRUE(oFile.fnSave(false));
+            const QByteArray oOld = readBytes(oFile.strPath);
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+            const bool bSaved = oFile.fnSave(true);
+            const QByteArray oOnDisk = readBytes(oFile.strPath);
+            oDisk.releaseFill();
+            if (bSaved) {
+                EXPECT_TRUE(oFile.fnIsNew(oOnDisk)) << oOnDisk.size() << " bytes";
+            } else {
+                EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
+            }
+            if (nFree == 0) {
+                EXPECT_FALSE(bSaved);
+            }
+        }
+    }
+}
+
+TEST(SettingsDataSource, ASectionCutShortIsReplacedNotTakenAsKnown)
+{
+    const QString strIni = vdsxtest::sandboxDir() + QStringLiteral("/odbc-torn.ini");
+    const COdbcFiles oOdbc(strIni);
+    const QByteArray oHeader = "[VDSXDB]";
+    const struct {
+        const char *pszName;
+        QByteArray oBefore;
+    } kCases[] = {
+        {"cut before the database line", "[VDSXDB]\nDescription=V-DSX settings database\n"
+                                         "Driver=SQLite3\n"},
+        {"cut inside the database line", "[Other]\nDriver=SQLite3\nDatabase=/x.db\n\n[VDSXDB]\n"
+                                         "Description=V-DSX settings database\n"
+                                         "Driver=SQLite3\nDatabase="},
+        {"header alone", "[VDSXDB]"},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        writeBytes(strIni, oCase.oBefore);
+        EXPECT_TRUE(CSettingsDbSource::ensureDataSource(CSettingsDbSource::fromConfiguration()));
+        const QByteArray oAfter = readBytes(strIni);
+        EXPECT_EQ(sections(oAfter, oHeader), 1) << oAfter.toStdString();
+        EXPECT_TRUE(oAfter.contains(
+            "\nDatabase=" + QFile::encodeName(CSettingsDbSource::databaseFile()) + "\n"))
+            << oAfter.toStdString();
+        EXPECT_EQ(oAfter.contains("[Other]"), oCase.oBefore.contains("[Other]"));
+    }
+}
