@@ -3,6 +3,7 @@
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
+#include "Platform/CLocale.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,17 +14,9 @@
 
 namespace {
 
-// Installation texts write '.' whatever the locale of the station: numbers are read in
-// the C locale, as the sentence parsers do.
-locale_t cLocale()
-{
-    static const locale_t oLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return oLocale;
-}
+long readLong(const char *szValue) { return ::strtol_l(szValue, nullptr, 10, platform::cLocale()); }
 
-long readLong(const char *szValue) { return ::strtol_l(szValue, nullptr, 10, cLocale()); }
-
-float readFloat(const char *szValue) { return ::strtof_l(szValue, nullptr, cLocale()); }
+float readFloat(const char *szValue) { return ::strtof_l(szValue, nullptr, platform::cLocale()); }
 
 // std::stof in the C locale, with its errors: no number is invalid_argument("stof"), a
 // value beyond float range out_of_range("stof").
@@ -33,7 +26,7 @@ float readFloatStrict(const std::string &strValue)
     char *pEnd = nullptr;
     const int nSavedErrno = errno;
     errno = 0;
-    const float fValue = ::strtof_l(szValue, &pEnd, cLocale());
+    const float fValue = ::strtof_l(szValue, &pEnd, platform::cLocale());
     const int nErrno = errno;
     errno = nSavedErrno;
     if (pEnd == szValue)

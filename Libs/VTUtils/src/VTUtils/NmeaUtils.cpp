@@ -2,6 +2,7 @@
 
 #include "VTUtils/Earth.h"
 #include "VTUtils/GetToken.h"
+#include "Platform/CLocale.h"
 
 #include <QDir>
 #include <QMutex>
@@ -63,6 +64,7 @@ void writeDistanceDebug(const double adIn[4], const double adGeo[4], int nDistan
     FILE *pFile = std::fopen(oPath.constData(), "a+");
     if (!pFile)
         return;
+    const platform::CCLocaleScope oCLocale;
     std::fprintf(pFile, "Pos1 projection cm: (%.8f, %.8f)\n", adIn[0], adIn[1]);
     std::fprintf(pFile, "Pos2 projection cm: (%.8f, %.8f)\n", adIn[2], adIn[3]);
     std::fprintf(pFile, "Pos1 geo: (%.8f, %.8f)\n", adGeo[0], adGeo[1]);

@@ -2,6 +2,7 @@
 
 #include "VTUtils/GetToken.h"
 #include "VTUtils/NmeaUtils.h"
+#include "Platform/CLocale.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -10,26 +11,14 @@
 
 #include <cmath>
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
 namespace {
 constexpr size_t kMaxDestinationChars = 250;
 
-std::string formatted(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char *szFormat, ...)
-{
-    char szBuffer[512];
-    va_list oArgs;
-    va_start(oArgs, szFormat);
-    const int nLen = std::vsnprintf(szBuffer, sizeof szBuffer, szFormat, oArgs);
-    va_end(oArgs);
-    if (nLen < 0)
-        return std::string();
-    return std::string(szBuffer, std::min<size_t>(static_cast<size_t>(nLen), sizeof szBuffer - 1));
-}
+// Sentences carry '.' as the decimal separator whatever the operator's locale is.
+using platform::formatInCLocale;
 
 // The degree-minute numbers of the magnitudes and the hemisphere letters.
 struct SNmeaPosition {
@@ -56,7 +45,7 @@ std::string timeField(uint32_t nTime)
     std::tm oTm{};
     if (!::localtime_r(&nSeconds, &oTm))
         return std::string();
-    return formatted("%02d%02d%02d.%03d", oTm.tm_hour, oTm.tm_min, oTm.tm_sec, 0);
+    return formatInCLocale("%02d%02d%02d.%03d", oTm.tm_hour, oTm.tm_min, oTm.tm_sec, 0);
 }
 } // namespace
 
@@ -94,7 +83,7 @@ std::string CNmeaWaypointOutput::frameSentence(const std::string &strBody)
     unsigned char nSum = 0;
     for (const char c : strBody)
         nSum ^= static_cast<unsigned char>(c);
-    return "$" + strBody + formatted("*%02X\r\n", nSum);
+    return "$" + strBody + formatInCLocale("*%02X\r\n", nSum);
 }
 
 void CNmeaWaypointOutput::send(const std::string &strBody)
@@ -115,9 +104,9 @@ void CNmeaWaypointOutput::sendPVBWR(uint32_t nTime, double dLatitude, double dLo
     const SNmeaPosition oPos = nmeaPosition(dLatitude, dLongitude);
     // The id is cut so that the sentence stays a sentence.
     const std::string strId = strWaypointId.substr(0, 64);
-    send(formatted("PVBWR,%s,%011.6f,%c,%012.6f,%c,%.2f,T,0.0,M,%.4f,N,%s,M",
-                   timeField(nTime).c_str(), oPos.dLat, oPos.cLat, oPos.dLon, oPos.cLon, dBearing,
-                   dDistanceNm, strId.c_str()));
+    send(formatInCLocale("PVBWR,%s,%011.6f,%c,%012.6f,%c,%.2f,T,0.0,M,%.4f,N,%s,M",
+                         timeField(nTime).c_str(), oPos.dLat, oPos.cLat, oPos.dLon, oPos.cLon,
+                         dBearing, dDistanceNm, strId.c_str()));
 }
 
 void CNmeaWaypointOutput::sendPVWPL(double dLatitude, double dLongitude)
@@ -125,5 +114,6 @@ void CNmeaWaypointOutput::sendPVWPL(double dLatitude, double dLongitude)
     if (!m_poSocket)
         return;
     const SNmeaPosition oPos = nmeaPosition(dLatitude, dLongitude);
-    send(formatted("PVWPL,%011.6f,%c,%012.6f,%c,WP1", oPos.dLat, oPos.cLat, oPos.dLon, oPos.cLon));
+    send(formatInCLocale("PVWPL,%011.6f,%c,%012.6f,%c,WP1", oPos.dLat, oPos.cLat, oPos.dLon,
+                         oPos.cLon));
 }

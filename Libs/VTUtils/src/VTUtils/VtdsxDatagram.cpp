@@ -1,22 +1,13 @@
 #include "VTUtils/VtdsxDatagram.h"
 
+#include "Platform/CLocale.h"
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-
-namespace {
-
-// Numbers in sentences use '.' whatever the user's locale says.
-locale_t cLocale()
-{
-    static const locale_t loc = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-} // namespace
 
 CVtdsxDatagram::CVtdsxDatagram(const char *szSentence, bool bNmea)
     : m_oText(szSentence, bNmea ? '\n' : '\r', bNmea ? nullptr : "$VTDSX")
@@ -69,7 +60,7 @@ bool CVtdsxDatagram::getFloat(int nField, float *pfValue) const
     char szNumber[256];
     if (!numberField(nField, szNumber))
         return true;
-    const double dValue = ::strtod_l(szNumber, nullptr, cLocale());
+    const double dValue = ::strtod_l(szNumber, nullptr, platform::cLocale());
     // Beyond the float range the value becomes an infinity of its sign, never undefined.
     if (std::isfinite(dValue) && std::fabs(dValue) > FLT_MAX)
         *pfValue = std::copysign(HUGE_VALF, static_cast<float>(std::copysign(1.0, dValue)));
