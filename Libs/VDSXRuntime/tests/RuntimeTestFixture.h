@@ -6,6 +6,10 @@
 
 #include "TestEnvironment.h"
 
+#include "Platform/GuiIni.h"
+
+#include <QFile>
+
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
@@ -20,6 +24,8 @@ class RuntimeFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test starts from an empty gui.ini.
+        QFile::remove(getGuiIniPath());
         for (QUdpSocket *poSocket : {&m_oPu, &m_oController, &m_oService, &m_oClosing})
             ASSERT_TRUE(poSocket->bind(QHostAddress(QHostAddress::LocalHost), 0));
         m_oConfig.oBindAddress = QHostAddress::LocalHost;

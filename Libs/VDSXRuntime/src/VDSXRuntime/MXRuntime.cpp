@@ -117,6 +117,8 @@ void CMXRuntime::openVesselSockets()
         bindFailed(QStringLiteral("Failed to open MxExec socket %1 ").arg(m_oConfig.nCtrlPort)
                    + m_pCtrlSocket->errorString());
     connect(m_pCtrlSocket, &QUdpSocket::readyRead, this, &CMXRuntime::readCtrlDatagram);
+    m_nBoundDepthPort = m_pRTDepthSocket->localPort();
+    m_nBoundCtrlPort = m_pCtrlSocket->localPort();
 }
 
 void CMXRuntime::startHelmServer()

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +78,10 @@ public:
     QString helmGroup() const;
     QStringList puAddresses() const;
     quint16 helmServerPort() const;
+    // Ports the input sockets are bound to (0 when absent); set before the runtime starts.
+    quint16 ctrlPort() const { return m_nBoundCtrlPort; }
+    quint16 depthPort() const { return m_nBoundDepthPort; }
+    quint16 shipPort() const { return m_nBoundShipPort; }
     qint32 model() const;
     qint32 serial() const;
 
@@ -224,6 +229,9 @@ private:
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     std::unique_ptr<qv::hlmsocktcp::server> m_pHelmServer;
     std::vector<qint64> m_vecPids;
+    std::atomic<quint16> m_nBoundCtrlPort{0};
+    std::atomic<quint16> m_nBoundDepthPort{0};
+    std::atomic<quint16> m_nBoundShipPort{0};
 
     // Handler state that the station kept process-wide.
     bool m_bSetupSeen = false;

@@ -108,6 +108,9 @@ void CMXRuntime::openHelmSockets()
     connect(m_pRTDepthSocket, &QAbstractSocket::errorOccurred, this, &CMXRuntime::onSocketError);
     m_pCtrlSocket = openHelmSocket(m_nHelmCtrlPort, QAbstractSocket::DefaultForPlatform);
     connect(m_pCtrlSocket, &QUdpSocket::readyRead, this, &CMXRuntime::readCtrlDatagram);
+    m_nBoundShipPort = m_pShipSocket->localPort();
+    m_nBoundDepthPort = m_pRTDepthSocket->localPort();
+    m_nBoundCtrlPort = m_pCtrlSocket->localPort();
 }
 
 QUdpSocket *CMXRuntime::openHelmSocket(int nPort, QAbstractSocket::BindMode eMode)
