@@ -43,6 +43,8 @@ CMXRuntime::CMXRuntime(int nMode, const SRuntimeConfig &oConfig, const SRuntimeS
                        QObject *poParent)
     : QObject(poParent), m_oConfig(oConfig), m_oServices(oServices), m_oLocalSocket(this)
 {
+    // The timing-unit states cross to the GUI thread by value.
+    qRegisterMetaType<QVector<int>>("QVector<int>");
     init(nMode);
 }
 
