@@ -3,7 +3,11 @@
 
 #include "Platform/GuiIni.h"
 
+#include "VDSXRuntime/DSXData.h"
+
 #include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 
 namespace {
@@ -161,6 +165,67 @@ TEST_F(HelmTest, MulticastGroupReachesTheHelmSockets)
     if (!bArrived)
         GTEST_SKIP() << "multicast is not routed on this machine";
     EXPECT_EQ(oHarness.relays().at(0).first, 33);
+    EXPECT_TRUE(oHarness.stop());
+}
+
+} // namespace
+
+namespace {
+
+// Reads frames of a 4-byte little-endian length and the message.
+QList<QByteArray> readFrames(QTcpSocket &oSocket, QByteArray &baBuffer)
+{
+    baBuffer += oSocket.readAll();
+    QList<QByteArray> lstFrames;
+    while (baBuffer.size() >= 4) {
+        const auto *p = reinterpret_cast<const uchar *>(baBuffer.constData());
+        const int nLength = int(p[0] | (p[1] << 8) | (p[2] << 16) | (uint(p[3]) << 24));
+        if (baBuffer.size() < 4 + nLength)
+            break;
+        lstFrames.append(baBuffer.mid(4, nLength));
+        baBuffer.remove(0, 4 + nLength);
+    }
+    return lstFrames;
+}
+
+TEST_F(HelmTest, FilesGoToTheHelmOneFramePerFileAndOversizedOnesStay)
+{
+    m_oConfig.bHelmServer = true;
+    m_oConfig.nHelmTcpPort = 0;
+    CRuntimeHarness oHarness(CMXRuntime::ModeVessel, m_oConfig, m_oFakes.services());
+    CMXRuntime *pRuntime = oHarness.runtime();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pRuntime->helmServerPort() != 0; }));
+    QTcpSocket oHelm;
+    oHelm.connectToHost(QHostAddress(QHostAddress::LocalHost), pRuntime->helmServerPort());
+    ASSERT_TRUE(oHelm.waitForConnected(2000));
+    QTemporaryDir oDir;
+    const QString strBig = oDir.filePath(QStringLiteral("big.bin"));
+    const QString strSmall = oDir.filePath(QStringLiteral("plan.txt"));
+    for (const auto &oFile :
+         {qMakePair(strBig, QByteArray(120000, 'b')), qMakePair(strSmall, QByteArray("plan"))}) {
+        QFile o(oFile.first);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(oFile.second);
+    }
+    QByteArray baBuffer;
+    QList<QByteArray> lstFrames;
+    // The server learns of the helm on its own thread; send until a frame comes through.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        oHarness.call([&](CMXRuntime &o) {
+            o.sendFileToHelm(strBig);
+            o.sendFileToHelm(oDir.filePath(QStringLiteral("missing")));
+            o.sendFileToHelm(strSmall);
+        });
+        oHelm.waitForReadyRead(20);
+        lstFrames += readFrames(oHelm, baBuffer);
+        return !lstFrames.isEmpty();
+    }));
+    const auto pMessage = CDSXData::deserialize(lstFrames.at(0));
+    ASSERT_TRUE(pMessage);
+    EXPECT_EQ(pMessage->messageType(), QStringLiteral("plan.txt"));
+    EXPECT_EQ(pMessage->data(), QByteArray("plan"));
+    for (const QByteArray &baFrame : lstFrames)
+        EXPECT_EQ(CDSXData::deserialize(baFrame)->messageType(), QStringLiteral("plan.txt"));
     EXPECT_TRUE(oHarness.stop());
 }
 

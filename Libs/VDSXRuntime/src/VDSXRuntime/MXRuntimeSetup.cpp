@@ -237,7 +237,17 @@ void CMXRuntime::getSounderModelSerial(uint &nModel, uint &nSerial)
     const int nUnderscore = baName.indexOf('_');
     const QByteArray baPrefix = nUnderscore < 0 ? baName : baName.left(nUnderscore);
     if (baPrefix.isEmpty()) {
-        m_strActiveSounder.clear();
+        // Only the runtime thread writes the runtime's state.
+        if (inRuntimeThread())
+            m_strActiveSounder.clear();
+        else
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    std::lock_guard<std::mutex> oClearLock(m_oStateMutex);
+                    m_strActiveSounder.clear();
+                },
+                Qt::QueuedConnection);
         return;
     }
     nModel = static_cast<uint>(std::max(0, leadingInt(QString::fromLatin1(baPrefix.mid(2)))));
