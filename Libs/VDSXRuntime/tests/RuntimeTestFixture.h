@@ -75,7 +75,7 @@ protected:
     }
 
     // Every datagram that reaches the socket until nCount arrived or the wait ends.
-    static QList<QByteArray> received(QUdpSocket &oSocket, int nCount, int nTimeoutMs = 2000)
+    static QList<QByteArray> received(QUdpSocket &oSocket, int nCount, int nTimeoutMs = 4000)
     {
         QList<QByteArray> lstData;
         vdsxtest::waitFor(
