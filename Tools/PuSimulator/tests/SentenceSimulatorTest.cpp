@@ -98,9 +98,10 @@ TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
 {
     int nPort = 0;
     int nStarb = 0;
-    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetPortCoverage,
+    // Queued into this thread, where the values are read.
+    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetPortCoverage, m_pHarness.get(),
                      [&](int n) { nPort = n; });
-    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetStarbCoverage,
+    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetStarbCoverage, m_pHarness.get(),
                      [&](int n) { nStarb = n; });
     m_pHarness->runtime()->setActiveSounder(QStringLiteral("S"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -65 && nStarb == 65; }));
