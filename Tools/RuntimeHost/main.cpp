@@ -6,7 +6,7 @@
 
 #include "VDSXRuntime/MXRuntime.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
@@ -33,7 +33,7 @@ void quitOnSignal(int) { QCoreApplication::quit(); }
 
 int main(int argc, char *argv[])
 {
-    QApplication oApp(argc, argv);
+    QCoreApplication oApp(argc, argv);
     QCommandLineParser oParser;
     oParser.setApplicationDescription(
         QStringLiteral("Runs the runtime link and prints what it relays."));

@@ -47,6 +47,9 @@ CRuntimeHarness::CRuntimeHarness(int nMode, const SRuntimeConfig &oConfig,
     pRuntime->moveToThread(m_poThread);
     connect(m_poThread, &QThread::finished, pRuntime, &QObject::deleteLater);
     m_poThread->start();
+    // Once this returns the thread's loop runs and has taken what moving the runtime posted
+    // (its timers among them), so a stop right away still finds a running loop.
+    call([](CMXRuntime &) {});
 }
 
 CRuntimeHarness::~CRuntimeHarness() { stop(); }
@@ -63,7 +66,7 @@ bool CRuntimeHarness::stop(int nTimeoutMs)
     if (!m_poThread->isRunning())
         return true;
     if (CMXRuntime *pRuntime = m_pRuntime.data())
-        QMetaObject::invokeMethod(pRuntime, &CMXRuntime::shutdown, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(pRuntime, &CMXRuntime::shutdown, Qt::BlockingQueuedConnection);
     m_poThread->quit();
     return m_poThread->wait(QDeadlineTimer(nTimeoutMs));
 }
