@@ -4,7 +4,6 @@
 // the same run. In flight is bounded; what does not arrive is counted as dropped.
 // Prints runtime/s, bare/s, their ratio and the drops of each.
 #include "RuntimeFakes.h"
-#include "RuntimeHarness.h"
 
 #include "VDSXRuntime/MXRuntime.h"
 
@@ -130,17 +129,21 @@ void BM_CtrlDispatchAgainstBareRead(benchmark::State &state)
     oConfig.nPuPort = oConfig.nControllerPort = oConfig.nSounderServicePort = oConfig.nClosingPort
         = 9;
     oConfig.bHelmServer = false;
+    // The runtime alone on its thread, as the station runs it, without a recorder.
     SFakeServices oFakes;
-    CRuntimeHarness oHarness(CMXRuntime::ModeRemoteOperator, oConfig, oFakes.services());
-    oHarness.call([](CMXRuntime &o) {
-        o.setCurrentVessel(QStringLiteral("V1"));
-        QByteArray baList("$VTDSX,450,450,x,,A\n\r");
-        o.processMXExecDatagrams(baList, QStringLiteral("127.0.0.1"));
-    });
+    QThread oRuntimeThread;
+    auto *pRuntime = new CMXRuntime(CMXRuntime::ModeRemoteOperator, oConfig, oFakes.services());
+    pRuntime->setCurrentVessel(QStringLiteral("V1"));
+    QByteArray baList("$VTDSX,450,450,x,,A\n\r");
+    pRuntime->processMXExecDatagrams(baList, QStringLiteral("127.0.0.1"));
     QObject::connect(
-        oHarness.runtime(), &CMXRuntime::relayToMapView, oHarness.runtime(),
+        pRuntime, &CMXRuntime::relayToMapView, pRuntime,
         [&](int, const QString &) { nHandled.fetch_add(1, std::memory_order_release); },
         Qt::DirectConnection);
+    const quint16 nRuntimePort = pRuntime->ctrlPort();
+    pRuntime->moveToThread(&oRuntimeThread);
+    QObject::connect(&oRuntimeThread, &QThread::finished, pRuntime, &QObject::deleteLater);
+    oRuntimeThread.start();
 
     std::atomic<std::int64_t> nRead{0};
     QThread oBareThread;
@@ -155,7 +158,7 @@ void BM_CtrlDispatchAgainstBareRead(benchmark::State &state)
     SRun oBare;
     int nRounds = 0;
     for (auto _ : state) {
-        const SRun oR = feed(nSender, oHarness.runtime()->ctrlPort(), nHandled, nPerRound);
+        const SRun oR = feed(nSender, nRuntimePort, nHandled, nPerRound);
         const SRun oB = feed(nSender, nBarePort, nRead, nPerRound);
         oRuntime.dRate += oR.dRate;
         oRuntime.nDropped += oR.nDropped;
@@ -166,7 +169,9 @@ void BM_CtrlDispatchAgainstBareRead(benchmark::State &state)
     ::close(nSender);
     oBareThread.quit();
     oBareThread.wait();
-    oHarness.stop();
+    QMetaObject::invokeMethod(pRuntime, &CMXRuntime::shutdown, Qt::BlockingQueuedConnection);
+    oRuntimeThread.quit();
+    oRuntimeThread.wait();
     state.counters["runtime/s"] = oRuntime.dRate / nRounds;
     state.counters["bare/s"] = oBare.dRate / nRounds;
     state.counters["ratio"] = oBare.dRate > 0 ? oRuntime.dRate / oBare.dRate : 0;
