@@ -1,30 +1,34 @@
-// vdsx-pu-simulator: the processing unit as the station sees it on the network.
-
+// vdsx-pu-simulator: stands in for the processing unit and the sounder controller.
+//
+// The sentence side answers the station's requests and sends set-up, message and status
+// sentences to its control port, as a script says. The datagram side, switched on by
+// --port, sends pings of every kind to the station's ping-data port.
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SentenceSimulator.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <QTextStream>
+#include <QTimer>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
+#include <memory>
+#include <set>
 
 namespace {
-
-std::atomic<bool> g_bInterrupted{false};
 
 struct SDatagramOptions {
     SSounderConfig oConfig;
     std::vector<SSounderStep> aSteps;
     double dSeconds = 0; // 0: until interrupted or the script ends
-    bool bHelp = false;
 };
 
 const char *const kDatagramUsage
     = "Datagram side:\n"
-      "  --port N          ping-data UDP port of the station (required)\n"
+      "  --port N          ping-data UDP port of the station (switches the datagram side on)\n"
       "  --host ADDR       station address (default 127.0.0.1)\n"
       "  --model N --serial N --heads 1|2 --beams N --samples N\n"
       "  --mwc-parts N --mwc-version 1|2\n"
@@ -32,9 +36,10 @@ const char *const kDatagramUsage
       "  --wc-tcp-port N   serve the water column on this TCP port instead\n"
       "  --mst-port N      serve \"#MST\" on this port (the station connects to port + 2)\n"
       "  --rate HZ --skm-rate HZ --no-legacy\n"
-      "  --script \"pings 5; silence 500; burst 20; garbage 10; tcpheader 0; disconnect\"\n"
+      "  --ping-script \"pings 5; silence 500; burst 20; garbage 10; tcpheader 0; disconnect\"\n"
       "  --pings N         send N pings and stop\n"
-      "  --seconds S       send continuously for S seconds (default: until Ctrl-C)\n";
+      "  --seconds S       run for S seconds (default: until Ctrl-C)\n"
+      "  --no-sentences    run the datagram side alone\n";
 
 // Every option of the datagram side; false with the reason in strError.
 bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QString &strError)
@@ -42,10 +47,6 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
     SSounderConfig &c = o.oConfig;
     for (int i = 1; i < astrArgs.size(); ++i) {
         const QString strOpt = astrArgs[i];
-        if (strOpt == "--help" || strOpt == "-h") {
-            o.bHelp = true;
-            continue;
-        }
         if (strOpt == "--no-legacy") {
             c.bLegacyKinds = false;
             continue;
@@ -93,7 +94,7 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
             o.dSeconds = strValue.toDouble(&bOk);
         else if (strOpt == "--pings")
             o.aSteps.push_back({"pings", long(strValue.toUInt(&bOk))});
-        else if (strOpt == "--script") {
+        else if (strOpt == "--ping-script") {
             std::string strErr;
             bOk = parseSounderScript(strValue.toStdString(), o.aSteps, strErr);
             if (!bOk) {
@@ -109,10 +110,6 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
             return false;
         }
     }
-    if (!o.bHelp && c.nPingPort == 0) {
-        strError = "--port is required";
-        return false;
-    }
     if (c.nHeads < 1 || c.nHeads > 2 || c.nBeams == 0 || c.nBeams > 4000 || c.nSamples > 4000) {
         strError = "heads 1 or 2, beams 1 to 4000, samples up to 4000";
         return false;
@@ -120,52 +117,235 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
     return true;
 }
 
-int runDatagramSide(const SDatagramOptions &o)
+void addSentenceOptions(QCommandLineParser &oParser)
 {
-    CDatagramSounder oSounder(o.oConfig);
-    if (!oSounder.open()) {
-        std::fprintf(stderr, "vdsx-pu-simulator: %s\n", oSounder.error().c_str());
-        return 1;
+    oParser.addOptions({
+        {QStringLiteral("station"), QStringLiteral("Station control address and port."),
+         QStringLiteral("host:port"), QStringLiteral("127.0.0.1:25035")},
+        {QStringLiteral("bind"), QStringLiteral("Address the listening ports bind to."),
+         QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("pu-port"), QStringLiteral("Processing-unit request port."),
+         QStringLiteral("port"), QStringLiteral("4002")},
+        {QStringLiteral("controller-port"), QStringLiteral("Controller port."),
+         QStringLiteral("port"), QStringLiteral("14002")},
+        {QStringLiteral("service-port"), QStringLiteral("Sounder service port."),
+         QStringLiteral("port"), QStringLiteral("4811")},
+        {QStringLiteral("closing-port"), QStringLiteral("Closing listener port."),
+         QStringLiteral("port"), QStringLiteral("4817")},
+        {QStringLiteral("vessel"), QStringLiteral("Vessel name."), QStringLiteral("name"),
+         QStringLiteral("Alpha")},
+        {QStringLiteral("sounders"), QStringLiteral("Sounders, ':'-separated."),
+         QStringLiteral("list"), QStringLiteral("MX7100_41:MX7100C_40")},
+        {QStringLiteral("script"),
+         QStringLiteral("Sentence script to run:\n") + CSentenceSimulator::scriptHelp(),
+         QStringLiteral("file")},
+        {QStringLiteral("record"),
+         QStringLiteral("Append every datagram received as '<port> <hex>' lines."),
+         QStringLiteral("file")},
+        {QStringLiteral("exit-after-script"), QStringLiteral("Quit when the script has run.")},
+    });
+}
+
+bool portOption(const QCommandLineParser &oParser, const QString &strName, quint16 &nPort,
+                QString &strError)
+{
+    bool bOk = false;
+    const uint nValue = oParser.value(strName).toUInt(&bOk);
+    if (!bOk || nValue > 65535) {
+        strError = QStringLiteral("--%1: not a port: %2").arg(strName, oParser.value(strName));
+        return false;
+    }
+    nPort = static_cast<quint16>(nValue);
+    return true;
+}
+
+// The sentence side's part of the command line; false with a reason for a bad value.
+bool parseSentenceOptions(const QCommandLineParser &oParser, SSentenceSimConfig &oConfig,
+                          QString &strError)
+{
+    const QString strStation = oParser.value(QStringLiteral("station"));
+    const int nColon = strStation.lastIndexOf(QLatin1Char(':'));
+    bool bOk = false;
+    const uint nStationPort = strStation.mid(nColon + 1).toUInt(&bOk);
+    oConfig.oStation = QHostAddress(strStation.left(nColon));
+    if (nColon < 0 || !bOk || nStationPort > 65535 || oConfig.oStation.isNull()) {
+        strError = QStringLiteral("--station: expected address:port, got %1").arg(strStation);
+        return false;
+    }
+    oConfig.nStationPort = static_cast<quint16>(nStationPort);
+    oConfig.oBind = QHostAddress(oParser.value(QStringLiteral("bind")));
+    if (oConfig.oBind.isNull()) {
+        strError = QStringLiteral("--bind: not an address");
+        return false;
+    }
+    oConfig.strVessel = oParser.value(QStringLiteral("vessel"));
+    oConfig.lstSounders = oParser.value(QStringLiteral("sounders")).split(QLatin1Char(':'));
+    return portOption(oParser, QStringLiteral("pu-port"), oConfig.nPuPort, strError)
+           && portOption(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort,
+                         strError)
+           && portOption(oParser, QStringLiteral("service-port"), oConfig.nServicePort, strError)
+           && portOption(oParser, QStringLiteral("closing-port"), oConfig.nClosingPort, strError);
+}
+
+// The datagram side reads its own options; the rest of the command line is the sentence
+// side's.
+void splitArguments(const QStringList &astrArgs, QStringList &astrDatagram,
+                    QStringList &astrSentence)
+{
+    static const std::set<QString> oFlags = {"--no-legacy"};
+    static const std::set<QString> oValued = {
+        "--port",    "--host",      "--model",       "--serial",      "--heads",       "--beams",
+        "--samples", "--mwc-parts", "--mwc-version", "--wc-udp-port", "--wc-tcp-port", "--mst-port",
+        "--rate",    "--skm-rate",  "--ping-script", "--pings",       "--seconds"};
+    astrDatagram = QStringList{astrArgs.value(0)};
+    astrSentence = QStringList{astrArgs.value(0)};
+    for (int i = 1; i < astrArgs.size(); ++i) {
+        const QString &strArg = astrArgs[i];
+        if (oFlags.count(strArg)) {
+            astrDatagram << strArg;
+        } else if (oValued.count(strArg)) {
+            astrDatagram << strArg;
+            if (i + 1 < astrArgs.size())
+                astrDatagram << astrArgs[++i];
+        } else {
+            astrSentence << strArg;
+        }
+    }
+}
+
+// Starts the datagram side and, when it ends by itself, quits if nothing else runs.
+std::unique_ptr<CDatagramSounder> startDatagramSide(const SDatagramOptions &o, bool bAlone,
+                                                    QString &strError)
+{
+    auto poSounder = std::make_unique<CDatagramSounder>(o.oConfig);
+    if (!poSounder->open()) {
+        strError = QString::fromStdString(poSounder->error());
+        return nullptr;
     }
     std::printf("Sounder %u serial %u, %u head(s) of %u beams, sending to %s:%u\n",
                 o.oConfig.nModel, o.oConfig.nSerial, o.oConfig.nHeads, o.oConfig.nBeams,
                 o.oConfig.strHost.c_str(), o.oConfig.nPingPort);
-    if (oSounder.wcTcpPort())
-        std::printf("Water column served on TCP port %u\n", oSounder.wcTcpPort());
-    if (oSounder.mstPort())
-        std::printf("\"#MST\" served on port %u\n", oSounder.mstPort());
+    if (poSounder->wcTcpPort())
+        std::printf("Water column served on TCP port %u\n", poSounder->wcTcpPort());
+    if (poSounder->mstPort())
+        std::printf("\"#MST\" served on port %u\n", poSounder->mstPort());
     std::fflush(stdout);
-    oSounder.start(o.aSteps);
-    const auto tEnd
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(o.dSeconds * 1000));
-    while (!g_bInterrupted && !oSounder.waitFinished(100)) {
-        if (o.dSeconds > 0 && std::chrono::steady_clock::now() >= tEnd)
-            break;
+    poSounder->start(o.aSteps);
+    if (bAlone) {
+        auto *poPoll = new QTimer(QCoreApplication::instance());
+        CDatagramSounder *poRaw = poSounder.get();
+        QObject::connect(poPoll, &QTimer::timeout, [poRaw] {
+            if (poRaw->waitFinished(0))
+                QCoreApplication::quit();
+        });
+        poPoll->start(100);
     }
-    oSounder.stop();
+    return poSounder;
+}
+
+void printSentCounts(CDatagramSounder &oSounder)
+{
     std::printf("Sent %llu bytes:\n", static_cast<unsigned long long>(oSounder.sentBytes()));
     for (const auto &oKind : oSounder.sentCounts())
         std::printf("  %-14s %llu\n", oKind.first.c_str(),
                     static_cast<unsigned long long>(oKind.second));
-    return 0;
 }
+
+void quitOnSignal(int) { QCoreApplication::quit(); }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    std::signal(SIGINT, [](int) { g_bInterrupted = true; });
-    std::signal(SIGTERM, [](int) { g_bInterrupted = true; });
-    SDatagramOptions o;
+    QCoreApplication oApp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vdsx-pu-simulator"));
+    QStringList astrDatagramArgs, astrSentenceArgs;
+    splitArguments(oApp.arguments(), astrDatagramArgs, astrSentenceArgs);
+
+    QCommandLineParser oParser;
+    oParser.setApplicationDescription(QStringLiteral("Processing-unit and controller stand-in.\n\n")
+                                      + QString::fromLatin1(kDatagramUsage));
+    oParser.addHelpOption();
+    addSentenceOptions(oParser);
+    oParser.addOption({QStringLiteral("no-sentences"),
+                       QStringLiteral("Run the datagram side alone (needs --port).")});
+    oParser.process(astrSentenceArgs);
+
+    SDatagramOptions oDatagrams;
     QString strError;
-    if (!parseDatagramOptions(app.arguments(), o, strError)) {
+    if (!parseDatagramOptions(astrDatagramArgs, oDatagrams, strError)) {
         std::fprintf(stderr, "vdsx-pu-simulator: %s\n\n%s", qPrintable(strError), kDatagramUsage);
         return 2;
     }
-    if (o.bHelp) {
-        std::printf("Usage: vdsx-pu-simulator [options]\n\n%s", kDatagramUsage);
-        return 0;
+    const bool bSentences = !oParser.isSet(QStringLiteral("no-sentences"));
+    const bool bDatagrams = oDatagrams.oConfig.nPingPort != 0;
+    if (!bSentences && !bDatagrams) {
+        std::fprintf(stderr, "vdsx-pu-simulator: --no-sentences needs --port\n");
+        return 2;
     }
-    return runDatagramSide(o);
+
+    SSentenceSimConfig oConfig;
+    if (!parseSentenceOptions(oParser, oConfig, strError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(strError));
+        return 2;
+    }
+    std::unique_ptr<CSentenceSimulator> poSentences;
+    if (bSentences) {
+        poSentences = std::make_unique<CSentenceSimulator>(oConfig);
+        if (!poSentences->start(&strError)) {
+            std::fprintf(stderr, "%s\n", qPrintable(strError));
+            return 1;
+        }
+    }
+    QFile oRecord(oParser.value(QStringLiteral("record")));
+    if (oParser.isSet(QStringLiteral("record")) && !oRecord.open(QIODevice::Append)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(oRecord.fileName()));
+        return 1;
+    }
+    if (poSentences) {
+        QObject::connect(poSentences.get(), &CSentenceSimulator::datagramReceived,
+                         [&](quint16 nPort, const QByteArray &baData) {
+                             const QByteArray baLine
+                                 = QByteArray::number(nPort) + ' ' + baData.toHex() + '\n';
+                             if (oRecord.isOpen()) {
+                                 oRecord.write(baLine);
+                                 oRecord.flush();
+                             }
+                             std::fprintf(stdout, "%u %s\n", nPort,
+                                          baData.toPercentEncoding(" $,:;=._-").constData());
+                             std::fflush(stdout);
+                         });
+    }
+    if (poSentences && oParser.isSet(QStringLiteral("script"))) {
+        QFile oScript(oParser.value(QStringLiteral("script")));
+        if (!oScript.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(oScript.fileName()));
+            return 2;
+        }
+        if (!poSentences->runScript(QString::fromUtf8(oScript.readAll()), &strError)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(oScript.fileName()), qPrintable(strError));
+            return 2;
+        }
+        if (oParser.isSet(QStringLiteral("exit-after-script")))
+            QObject::connect(poSentences.get(), &CSentenceSimulator::scriptFinished, &oApp,
+                             &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    std::unique_ptr<CDatagramSounder> poSounder;
+    if (bDatagrams) {
+        poSounder = startDatagramSide(oDatagrams, !bSentences, strError);
+        if (!poSounder) {
+            std::fprintf(stderr, "vdsx-pu-simulator: %s\n", qPrintable(strError));
+            return 1;
+        }
+    }
+    if (oDatagrams.dSeconds > 0)
+        QTimer::singleShot(int(oDatagrams.dSeconds * 1000), &oApp, &QCoreApplication::quit);
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    const int nResult = oApp.exec();
+    if (poSounder) {
+        poSounder->stop();
+        printSentCounts(*poSounder);
+    }
+    return nResult;
 }

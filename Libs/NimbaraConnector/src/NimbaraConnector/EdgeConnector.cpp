@@ -2,7 +2,6 @@
 
 #include "VDSXRuntime/DSXData.h"
 
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -29,10 +28,7 @@ CEdgeConnector::~CEdgeConnector() = default;
 QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
                                        const QByteArray &baContent) const
 {
-    const QFileInfo oInfo(strFilePath);
-    const CDSXData oMessage(oInfo.fileName(), QStringLiteral("default"), oInfo.path(), QString(),
-                            baContent);
-    const QByteArray baEncoded = oMessage.serialize();
+    const QByteArray baEncoded = CDSXData::packFile(strFilePath, baContent);
     if (baEncoded.isEmpty()) {
         LOG4CPLUS_WARN(logger(), "CEdgeConnector::makeDsxData(): Dsxdata is empty");
         return QByteArray();

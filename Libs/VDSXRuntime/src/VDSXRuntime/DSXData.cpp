@@ -1,5 +1,7 @@
 #include "VDSXRuntime/DSXData.h"
 
+#include <QFileInfo>
+
 #include <QCborMap>
 #include <QCborValue>
 #include <QJsonDocument>
@@ -143,4 +145,11 @@ std::shared_ptr<CDSXData> CDSXData::deserialize(const QByteArray &baBytes)
         LOG4CPLUS_WARN(logger(), "CDSXData::deserialize(): Encountered some sort of exception");
     }
     return nullptr;
+}
+
+QByteArray CDSXData::packFile(const QString &strFilePath, const QByteArray &baContent)
+{
+    const QFileInfo oInfo(strFilePath);
+    return CDSXData(oInfo.fileName(), QStringLiteral("default"), oInfo.path(), QString(), baContent)
+        .serialize();
 }

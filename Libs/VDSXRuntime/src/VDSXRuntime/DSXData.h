@@ -29,6 +29,9 @@ public:
     void setData(const QByteArray &baData) { m_baData = baData; }
 
     QByteArray serialize() const;
+    // The encoded message of one file: name, folder, vessel "default" and the bytes; empty
+    // when the encoding comes out empty. The file is not read.
+    static QByteArray packFile(const QString &strFilePath, const QByteArray &baContent);
     // Bytes that are not a CBOR map give a message with empty fields; null only when
     // decoding raised an exception.
     static std::shared_ptr<CDSXData> deserialize(const QByteArray &baBytes);

@@ -1,0 +1,323 @@
+#include "VDSXRuntime/MXRuntime.h"
+
+#include "VDSXRuntime/PuMsgModel.h"
+
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpServer.h"
+#include "VTUtils/ProcessUtils.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QTime>
+#include <QTimer>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <atomic>
+#include <iostream>
+
+namespace {
+log4cplus::Logger runtimeLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+}
+
+std::mutex g_oInstanceMutex;
+std::atomic<CMXRuntime *> g_pInstance{nullptr};
+SRuntimeConfig &instanceConfig()
+{
+    static SRuntimeConfig oConfig;
+    return oConfig;
+}
+SRuntimeServices &instanceServices()
+{
+    static SRuntimeServices oServices;
+    return oServices;
+}
+} // namespace
+
+CMXRuntime::CMXRuntime(int nMode, const SRuntimeConfig &oConfig, const SRuntimeServices &oServices,
+                       QObject *poParent)
+    : QObject(poParent), m_oConfig(oConfig), m_oServices(oServices), m_oLocalSocket(this)
+{
+    // The timing-unit states cross to the GUI thread by value.
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    init(nMode);
+}
+
+CMXRuntime *CMXRuntime::instance(int nMode)
+{
+    if (CMXRuntime *pRuntime = g_pInstance.load())
+        return pRuntime;
+    const auto *poApp = QCoreApplication::instance();
+    if (!poApp || QThread::currentThread() != poApp->thread())
+        return nullptr;
+    std::lock_guard<std::mutex> oLock(g_oInstanceMutex);
+    if (!g_pInstance.load())
+        g_pInstance.store(new CMXRuntime(nMode, instanceConfig(), instanceServices()));
+    return g_pInstance.load();
+}
+
+void CMXRuntime::setInstanceDefaults(const SRuntimeConfig &oConfig,
+                                     const SRuntimeServices &oServices)
+{
+    std::lock_guard<std::mutex> oLock(g_oInstanceMutex);
+    instanceConfig() = oConfig;
+    instanceServices() = oServices;
+}
+
+void CMXRuntime::init(int nMode)
+{
+    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 1");
+    m_nMode = nMode;
+    m_pProjection = m_oServices.pProjection;
+    if (nMode == ModeVessel || nMode == ModeRemoteOperator || nMode == ModeVesselRemote) {
+        LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 1.3");
+        LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 2");
+        openVesselSockets();
+        LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 4");
+    } else if (nMode == ModeHelmDisplay) {
+        openHelmSockets();
+    }
+    m_lstCombined.clear();
+    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 5");
+    m_oPuAddress = m_oConfig.oLocalHost;
+    m_pMsgModel = new CPuMsgModel();
+    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::init 6");
+    if ((nMode == ModeVessel || nMode == ModeVesselRemote) && m_oConfig.bHelmServer)
+        startHelmServer();
+}
+
+void CMXRuntime::bindFailed(const QString &strText)
+{
+    qWarning().noquote() << strText;
+    LOG4CPLUS_WARN(runtimeLogger(), strText.toStdString());
+    if (auto pNotifier = m_oServices.pNotifier) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pNotifier, strText] {
+                pNotifier->warning(QStringLiteral("Error opening socket"), strText);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CMXRuntime::openVesselSockets()
+{
+    m_pRTDepthSocket = new QUdpSocket(this);
+    if (!m_pRTDepthSocket->bind(m_oConfig.oBindAddress, m_oConfig.nDepthPort))
+        bindFailed(QStringLiteral("Failed to open RT Depth socket %1 ").arg(m_oConfig.nDepthPort)
+                   + m_pRTDepthSocket->errorString());
+    connect(m_pRTDepthSocket, &QUdpSocket::readyRead, this, &CMXRuntime::readRTDepthDatagram);
+    connect(m_pRTDepthSocket, &QAbstractSocket::errorOccurred, this, &CMXRuntime::onSocketError);
+
+    m_pCtrlSocket = new QUdpSocket(this);
+    if (!m_pCtrlSocket->bind(m_oConfig.oBindAddress, m_oConfig.nCtrlPort))
+        bindFailed(QStringLiteral("Failed to open MxExec socket %1 ").arg(m_oConfig.nCtrlPort)
+                   + m_pCtrlSocket->errorString());
+    connect(m_pCtrlSocket, &QUdpSocket::readyRead, this, &CMXRuntime::readCtrlDatagram);
+    m_nBoundDepthPort = m_pRTDepthSocket->localPort();
+    m_nBoundCtrlPort = m_pCtrlSocket->localPort();
+}
+
+void CMXRuntime::startHelmServer()
+{
+    try {
+        LOG4CPLUS_INFO(runtimeLogger(), "Start TCP Server for RemHelm...");
+        m_pHelmIo = std::make_unique<qv::hlmsocktcp::io_thread>();
+        m_pHelmServer = std::make_unique<qv::hlmsocktcp::server>(m_pHelmIo->context());
+        // The helm file exchange reacts to a changed client list; until it exists the list
+        // is only noted.
+        m_pHelmServer->setClientListCallback([](const std::vector<std::string> &) {});
+        m_pHelmServer->setLogCallback([](std::string strText) {
+            qDebug().noquote() << "Helm connection message:" << QString::fromStdString(strText);
+        });
+        m_pHelmServer->start(m_oConfig.oBindAddress.toString().toStdString() + ":"
+                             + std::to_string(m_oConfig.nHelmTcpPort));
+        m_pHelmIo->start();
+        auto *poGridTimer = new QTimer(this);
+        connect(poGridTimer, &QTimer::timeout, this, &CMXRuntime::sendGrids);
+        poGridTimer->start(m_oConfig.nGridTimerMs);
+    } catch (const std::exception &oError) {
+        std::cerr << oError.what() << std::endl;
+    }
+}
+
+CMXRuntime::~CMXRuntime()
+{
+    if (m_pHelmServer)
+        m_pHelmServer->stop();
+    if (m_pHelmIo)
+        m_pHelmIo->stop();
+    if (m_pAliveTimer)
+        m_pAliveTimer->stop();
+    m_pHelmServer.reset();
+    m_pHelmIo.reset();
+    if (m_pMsgModel)
+        m_pMsgModel->deleteLater();
+    CMXRuntime *pSelf = this;
+    g_pInstance.compare_exchange_strong(pSelf, nullptr);
+}
+
+bool CMXRuntime::inRuntimeThread() const { return QThread::currentThread() == thread(); }
+
+QString CMXRuntime::activeSounder() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_strActiveSounder;
+}
+
+QString CMXRuntime::currentVessel() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_strCurrentVessel;
+}
+
+bool CMXRuntime::esMapFlag(const QString &strSounder) const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    const auto it = m_mapEchoSounders.constFind(m_strCurrentVessel + QLatin1Char(':') + strSounder);
+    return it != m_mapEchoSounders.constEnd() && it->bStarted;
+}
+
+QString CMXRuntime::vesselFolder(const QString &strVessel) const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_mapVesselFolder.value(strVessel);
+}
+
+QMap<QString, QString> CMXRuntime::vesselFolders() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_mapVesselFolder;
+}
+
+QString CMXRuntime::helmGroup() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_strHelmGroup;
+}
+
+QStringList CMXRuntime::puAddresses() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_lstPuAddresses;
+}
+
+quint16 CMXRuntime::helmServerPort() const
+{
+    return m_pHelmServer ? m_pHelmServer->localPort() : 0;
+}
+
+qint32 CMXRuntime::model() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_nModel;
+}
+
+qint32 CMXRuntime::serial() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_nSerial;
+}
+
+void CMXRuntime::sendClosing()
+{
+    const QByteArray baClosing("$VTDSX,24,\n\r");
+    QUdpSocket oSocket;
+    oSocket.writeDatagram(baClosing, m_oConfig.oLocalHost, m_oConfig.nClosingPort);
+    oSocket.writeDatagram(baClosing, m_oConfig.oLocalHost, m_oConfig.nControllerPort);
+}
+
+void CMXRuntime::sendDatagram(const QByteArray &baData, const QHostAddress &oAddress, quint16 nPort)
+{
+    QUdpSocket oSocket;
+    if (oSocket.writeDatagram(baData, oAddress, nPort) < 0)
+        qDebug().noquote() << "Failed to send data. Code " << oSocket.error()
+                           << " error text: " << oSocket.errorString();
+}
+
+void CMXRuntime::readCtrlDatagram()
+{
+    while (m_pCtrlSocket && m_pCtrlSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram oDatagram = m_pCtrlSocket->receiveDatagram();
+        QByteArray baData = oDatagram.data();
+        baData.append("\n\r", 2);
+        processCtrlDatagrams(baData, oDatagram.senderAddress().toString());
+    }
+}
+
+void CMXRuntime::readMXExecDatagram()
+{
+    while (m_pExecSocket && m_pExecSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram oDatagram = m_pExecSocket->receiveDatagram();
+        QByteArray baData = oDatagram.data();
+        baData.append("\n\r", 2);
+        processMXExecDatagrams(baData, oDatagram.senderAddress().toString());
+    }
+}
+
+void CMXRuntime::readRTDepthDatagram()
+{
+    while (m_pRTDepthSocket && m_pRTDepthSocket->hasPendingDatagrams()) {
+        QByteArray baData = m_pRTDepthSocket->receiveDatagram().data();
+        processRTDepths(baData);
+    }
+}
+
+void CMXRuntime::readShipDatagram()
+{
+    while (m_pShipSocket && m_pShipSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram oDatagram = m_pShipSocket->receiveDatagram();
+        QByteArray baData = oDatagram.data();
+        const QString strSender = oDatagram.senderAddress().toString();
+        if (!m_bShipSenderSeen || strSender != m_strLastShipSender)
+            Q_EMIT relayToMapView(22, strSender);
+        m_strLastShipSender = strSender;
+        m_bShipSenderSeen = true;
+        if (baData.contains("GGA"))
+            processGGA(baData);
+        else
+            processShipPosition(baData, strSender);
+    }
+}
+
+void CMXRuntime::onSocketError(QAbstractSocket::SocketError eError)
+{
+    qDebug().noquote() << QString::asprintf("SOCKET ERROR: %2d\n", static_cast<int>(eError));
+}
+
+void CMXRuntime::onMoveTimer()
+{
+    if (auto pMapView = m_oServices.pMapView)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [pMapView] { pMapView->moveToVessel(true, 0, 0); },
+            Qt::QueuedConnection);
+}
+
+void CMXRuntime::onAlive()
+{
+    qDebug().noquote() << QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
+                              + QStringLiteral(" CMXRuntime is alive");
+}
+
+void CMXRuntime::initDB() {}
+
+void CMXRuntime::shutdown()
+{
+    for (QUdpSocket *poSocket : {m_pRTDepthSocket, m_pExecSocket, m_pShipSocket, m_pCtrlSocket})
+        if (poSocket)
+            poSocket->abort();
+    for (QUdpSocket *poSocket : {m_pExecSocket, m_pShipSocket, m_pRTDepthSocket, m_pCtrlSocket})
+        if (poSocket)
+            poSocket->close();
+    for (const qint64 nPid : m_vecPids)
+        killProcess(static_cast<int>(nPid));
+    if (m_pHelmServer)
+        m_pHelmServer->stop();
+}
+
+void CMXRuntime::sendGrids() {}

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "VDSXRuntime/RuntimeServices.h"
+#include "VDSXRuntime/VesselSetup.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUdpSocket>
+#include <QVector>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CPuMsgModel;
+class CVtdsxDatagram;
+class QTimer;
+
+namespace qv {
+namespace hlmsocktcp {
+class io_thread;
+class server;
+} // namespace hlmsocktcp
+} // namespace qv
+
+// The one link per process between the station and the sounder side: the processing unit,
+// the local sounder controller and the remote helm. It owns the sockets on which control,
+// depth-tail and position datagrams arrive and the state they build up, and reports every
+// result as a relay code and a text through relayToMapView().
+//
+// Threads: created in the GUI thread and then moved to a runtime thread of its own. Every
+// handler runs there. The request and selection operations may be called from any thread:
+// a call from another thread is queued into the runtime thread, in call order. The
+// accessors read under a lock and may be called from any thread.
+class CMXRuntime : public QObject
+{
+    Q_OBJECT
+public:
+    enum EMode {
+        ModeVessel = 0,
+        ModeRemoteOperator = 1,
+        ModeVesselRemote = 2,
+        ModeNone = 3,
+        ModeHelmDisplay = 4
+    };
+
+    // A runtime of its own (tests, tools); instance() holds the station's.
+    CMXRuntime(int nMode, const SRuntimeConfig &oConfig, const SRuntimeServices &oServices,
+               QObject *poParent = nullptr);
+    ~CMXRuntime() override;
+
+    // The station's runtime, created by the first call in the application's thread with the
+    // defaults set by setInstanceDefaults(); later calls ignore the mode. Before it exists, a
+    // call from any other thread returns null.
+    static CMXRuntime *instance(int nMode);
+    static void setInstanceDefaults(const SRuntimeConfig &oConfig,
+                                    const SRuntimeServices &oServices);
+
+    int mode() const { return m_nMode; }
+    const SRuntimeConfig &config() const { return m_oConfig; }
+    CPuMsgModel *msgModel() const { return m_pMsgModel; }
+
+    // Accessors, safe from any thread.
+    QString activeSounder() const;
+    QString currentVessel() const;
+    bool esMapFlag(const QString &strSounder) const;
+    QString vesselFolder(const QString &strVessel) const;
+    QMap<QString, QString> vesselFolders() const;
+    QString helmGroup() const;
+    QStringList puAddresses() const;
+    quint16 helmServerPort() const;
+    // Ports the input sockets are bound to (0 when absent); set before the runtime starts.
+    quint16 ctrlPort() const { return m_nBoundCtrlPort; }
+    quint16 depthPort() const { return m_nBoundDepthPort; }
+    quint16 shipPort() const { return m_nBoundShipPort; }
+    qint32 model() const;
+    qint32 serial() const;
+
+    void sendClosing();
+
+    // Requests (callable from any thread).
+    void sendRequestToMxexec(int nType, const QString &strArg, bool bSecond = false);
+    void registerEchoSounders(const QString &strList, const QString &strVessel);
+    void setActiveSounder(const QString &strName);
+    void getSounderModelSerial(uint &nModel, uint &nSerial);
+    bool sendCombinedSounders();
+    void setCurrentVessel(const QString &strVessel);
+    static QString buildGuiConf(const SVesselSetup &oSetup);
+    void sendFileToHelm(const QString &strPath);
+    void reconnectHelmSocks();
+
+    // Handlers, run in the runtime thread (public for tests, fuzzing and benchmarks).
+    void processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender);
+    void processMXExecDatagrams(QByteArray &baSentence, const QString &strSender);
+    void processRuntimeParams(QByteArray &baSentence);
+    void processGUISetup(const QByteArray &baSentence);
+    void processVTDSX470(const QByteArray &baSentence);
+    void processTiqonStatus(QByteArray &baSentence);
+    void processSSBPosition(QByteArray &baDatagram);
+    void processShipPosition(QByteArray &baDatagram, const QString &strSender);
+    void processGGA(QByteArray &baDatagram);
+    void processRTDepths(QByteArray &baDatagram);
+    void processPQDSX(QByteArray &baDatagram);
+    void processPlanFile(QByteArray &baDatagram);
+
+    // Largest number of sender addresses remembered.
+    static int maxPuAddresses() { return 64; }
+    // Largest timing-unit status sentence taken apart.
+    static int maxTiqonSentence() { return 198; }
+
+Q_SIGNALS:
+    void relayToMapView(int nCode, QString strText);
+    void configureSonarDisp(uint nConfig);
+    void configureWCDisp(bool bOn);
+    void sigToggleFollowShip();
+    void sigUpdateTiqon(QStringList lstNames, QVector<int> vecStates);
+    void signalSetPortCoverage(int nAngle);
+    void signalSetStarbCoverage(int nAngle);
+
+public Q_SLOTS:
+    void readMXExecDatagram();
+    void readShipDatagram();
+    void readRTDepthDatagram();
+    void readCtrlDatagram();
+    void onSocketError(QAbstractSocket::SocketError eError);
+    void wcolVisible(int nVisible);
+    void staveVisible(bool bVisible);
+    void scopeVisible(bool bVisible);
+    void onStaveLogging(bool bOn);
+    void onWcolDepthPicked(double dDepth);
+    void onWcolBeamPicked(int nBeam);
+    void onMoveTimer();
+    void userSetCoverage(int nPort, int nStarboard);
+    void requestDefaultCoverage();
+    void onDropSounder();
+    void onAlive();
+    void initDB();
+    void shutdown();
+    void setHelmGrp(int nModel);
+    void setProjFile(std::string strPath);
+    void sendGrids();
+
+private:
+    void init(int nMode);
+    void openVesselSockets();
+    void startHelmServer();
+    void openHelmSockets();
+    QUdpSocket *openHelmSocket(int nPort, QAbstractSocket::BindMode eMode);
+    void joinHelmGroup(QUdpSocket *poSocket, bool bJoin, const QString &strGroup);
+    void readHelmSettings();
+    void bindFailed(const QString &strText);
+    bool inRuntimeThread() const;
+    template <typename Fn>
+    bool queueIfForeign(Fn fnCall);
+
+    // Reply handlers; false ends the sentence's processing without a relay.
+    bool replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
+    bool reply450(const CVtdsxDatagram &oParser, QString &strRelay);
+    bool reply451(const CVtdsxDatagram &oParser, QString &strRelay);
+    bool reply452(const CVtdsxDatagram &oParser, QString &strRelay);
+    bool replyStatus(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
+    bool replyDisplay(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
+    void checkProjection(const QString &strVessel);
+    void updateSurveyFolder(const QString &strVessel, const QString &strFolder);
+    bool matchesActive(const QString &strField3, QString &strSounder) const;
+    int sounderIndex(const QString &strVessel, const QString &strSounder) const;
+    void processGUISetupFields(const QStringList &lstFields);
+    void setupHelmGroupOf(qint32 nModel);
+    void relayNextPendingPuMsg();
+    void answerPuMsg(const QString &strArg);
+
+    void sendToPu(const QString &strSentence);
+    void sendToController(const QString &strSentence);
+    void sendDatagram(const QByteArray &baData, const QHostAddress &oAddress, quint16 nPort);
+    void doSendRequest(int nType, const QString &strArg, bool bSecond);
+    void doSetActiveSounder(const QString &strName);
+    void doSetCurrentVessel(const QString &strVessel);
+    void startRequestTimers();
+
+    void setActiveSounderLocked(const QString &strName);
+    void setStartedFlag(const QString &strKey);
+
+    const SRuntimeConfig m_oConfig;
+    const SRuntimeServices m_oServices;
+
+    QByteArray m_pPosDatagram;
+    QString m_strLastPuMsg;
+    QUdpSocket *m_pExecSocket = nullptr;
+    QUdpSocket *m_pShipSocket = nullptr;
+    QUdpSocket *m_pRTDepthSocket = nullptr;
+    QUdpSocket *m_pCtrlSocket = nullptr;
+    QUdpSocket m_oLocalSocket;
+    QMap<QString, SEchoSounderEntry> m_mapEchoSounders;
+    qint32 m_nModel = 0;
+    qint32 m_nSerial = 0;
+    QString m_strActiveSounder;
+    QMap<QString, QString> m_mapVesselFolder;
+    QStringList m_lstCombined;
+    QString m_strCurrentVessel = QStringLiteral("default");
+    bool m_bPuMsgShowing = false;
+    QHash<QString, QByteArray> m_hashPendingPuMsgs;
+    QStringList m_lstPendingOrder;
+    QHostAddress m_oPuAddress = QHostAddress(QHostAddress::LocalHost);
+    QStringList m_lstPuAddresses;
+    int m_nMode = ModeNone;
+    QMap<QString, QStringList> m_mapVesselSounders;
+    QMap<QString, QStringList> m_mapVesselNotStarted;
+    QString m_strStartedSounder;
+    CPuMsgModel *m_pMsgModel = nullptr;
+    QTimer *m_pAliveTimer = nullptr;
+    QMap<QString, SVesselSetup> m_mapVesselSetup;
+    std::array<int, 7> m_anTiqonState{};
+    QStringList m_lstTiqonNames;
+    QString m_strHelmGroup;
+    bool m_bHelmNoMcast = false;
+    int m_nHelmPosPort = 0;
+    int m_nHelmTailPort = 0;
+    int m_nHelmCtrlPort = 0;
+    std::shared_ptr<IRuntimeProjection> m_pProjection;
+    std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
+    std::unique_ptr<qv::hlmsocktcp::server> m_pHelmServer;
+    std::vector<qint64> m_vecPids;
+    std::atomic<quint16> m_nBoundCtrlPort{0};
+    std::atomic<quint16> m_nBoundDepthPort{0};
+    std::atomic<quint16> m_nBoundShipPort{0};
+
+    // Handler state that the station kept process-wide.
+    bool m_bSetupSeen = false;
+    QString m_strLastSurveyFolder;
+    QString m_strLastShipSender;
+    bool m_bShipSenderSeen = false;
+
+    // Guards what the accessors read; written only in the runtime thread.
+    mutable std::mutex m_oStateMutex;
+};
+
+template <typename Fn>
+bool CMXRuntime::queueIfForeign(Fn fnCall)
+{
+    if (inRuntimeThread())
+        return false;
+    QMetaObject::invokeMethod(this, std::move(fnCall), Qt::QueuedConnection);
+    return true;
+}

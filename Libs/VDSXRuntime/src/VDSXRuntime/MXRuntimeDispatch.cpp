@@ -1,0 +1,479 @@
+// The control-datagram dispatcher and the executive sentences with their replies.
+#include "VDSXRuntime/MXRuntime.h"
+
+#include "VTUtils/GetToken.h"
+#include "VTUtils/VtdsxDatagram.h"
+
+#include "Platform/DataRootPath.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QTime>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+log4cplus::Logger runtimeLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+}
+
+template <typename Fn>
+void guarded(const char *szHandler, Fn fnBody)
+{
+    const std::string strWhere = std::string("Exeption in CMXRuntime::") + szHandler;
+    try {
+        fnBody();
+    } catch (const std::exception &oError) {
+        const char *szWhat = oError.what() ? oError.what() : "Unknown exception";
+        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
+        LOG4CPLUS_FATAL(runtimeLogger(), szWhat);
+        qDebug().noquote() << QString::fromStdString(strWhere) << szWhat;
+    } catch (...) {
+        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
+        qDebug().noquote() << QString::fromStdString(strWhere);
+    }
+}
+
+bool startsWith(const QByteArray &baData, const char *szPrefix)
+{
+    return baData.startsWith(szPrefix);
+}
+
+// "$", two letters and "GGA,": the NMEA identifier of a fix, not the letters anywhere.
+bool isGgaSentence(const QByteArray &baData)
+{
+    return baData.size() >= 7 && baData.at(0) == '$'
+           && std::isalpha(static_cast<uchar>(baData.at(1)))
+           && std::isalpha(static_cast<uchar>(baData.at(2))) && baData.mid(3, 4) == "GGA,";
+}
+
+QString field(const CVtdsxDatagram &oParser, int nField)
+{
+    std::string strField;
+    oParser.getField(nField, strField);
+    return QString::fromStdString(strField);
+}
+
+int intField(const CVtdsxDatagram &oParser, int nField)
+{
+    int nValue = 0;
+    oParser.getInt(nField, &nValue);
+    return nValue;
+}
+
+// A code field: decimal, and an exception when it does not begin with a number.
+int codeField(const CVtdsxDatagram &oParser, int nField)
+{
+    std::string strField;
+    oParser.getField(nField, strField);
+    return std::stoi(strField);
+}
+
+void splitVesselSounder(const QString &strField, QString &strVessel, QString &strSounder)
+{
+    const QStringList lstParts = strField.split(QLatin1Char(':'));
+    if (lstParts.size() >= 2) {
+        strVessel = lstParts.at(0);
+        strSounder = lstParts.at(1);
+    } else {
+        strVessel.clear();
+        strSounder = lstParts.value(0);
+    }
+}
+} // namespace
+
+void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender)
+{
+    guarded("processCtrlDatagrams", [&] {
+        if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
+            processShipPosition(baDatagram, strSender);
+        } else if (startsWith(baDatagram, "$VTDSX")) {
+            processMXExecDatagrams(baDatagram, strSender);
+        } else if (!baDatagram.isEmpty() && baDatagram.at(0) == '$'
+                   && baDatagram.indexOf("VTD", 3) >= 3) {
+            processTiqonStatus(baDatagram);
+        } else if (isGgaSentence(baDatagram)) {
+            processGGA(baDatagram);
+        } else if (startsWith(baDatagram, "$GUICONF")) {
+            if (!m_bSetupSeen) {
+                if (m_oConfig.fnSetupPause)
+                    m_oConfig.fnSetupPause(m_oConfig.nSetupPauseMs);
+                else
+                    QThread::msleep(static_cast<unsigned long>(m_oConfig.nSetupPauseMs));
+                m_bSetupSeen = true;
+            }
+            processGUISetup(baDatagram);
+        } else if (startsWith(baDatagram, "$ACTVESS")) {
+            Q_EMIT relayToMapView(499, QString::fromUtf8(baDatagram));
+        } else if (startsWith(baDatagram, "$PVXNSSB")) {
+            processSSBPosition(baDatagram);
+        } else if (startsWith(baDatagram, "$PQDSX")) {
+            processPQDSX(baDatagram);
+        } else if (startsWith(baDatagram, "$DSXPLANFILE")) {
+            processPlanFile(baDatagram);
+        }
+    });
+}
+
+void CMXRuntime::processSSBPosition(QByteArray &baDatagram)
+{
+    if (m_oConfig.nLiteLevel > 0)
+        return;
+    const QStringList lstFields = QString::fromUtf8(baDatagram).split(QLatin1Char(','));
+    if (lstFields.size() < 11 || lstFields.at(0) != QLatin1String("$PVXNSSB")
+        || lstFields.at(3) != QLatin1String("A") || lstFields.at(5) != QLatin1String("R"))
+        return;
+    const QString strName = lstFields.at(2);
+    const double dLat = lstFields.at(8).toDouble() * 180.0 / 3.141592653589793;
+    const double dLon = lstFields.at(9).toDouble() * 180.0 / 3.141592653589793;
+    const double dHeight = -lstFields.at(10).trimmed().toDouble();
+    qDebug() << "SSB " << strName << " Lat/lon/Z " << dLat << "/" << dLon << "/" << dHeight;
+    const QString strText = QStringLiteral("%1,%2,%3")
+                                .arg(dLon, 8, 'f', 6)
+                                .arg(dLat, 8, 'f', 6)
+                                .arg(dHeight, 0, 'g', 6);
+    if (m_oServices.pViewer)
+        m_oServices.pViewer->addDynObj(strName, strText);
+}
+
+// Position, depth-tail, command and plan sentences belong to the helm and planning side;
+// the dispatcher routes them here so that side can fill them in.
+void CMXRuntime::processShipPosition(QByteArray &, const QString &) {}
+void CMXRuntime::processGGA(QByteArray &) {}
+void CMXRuntime::processRTDepths(QByteArray &) {}
+void CMXRuntime::processPQDSX(QByteArray &) {}
+void CMXRuntime::processPlanFile(QByteArray &) {}
+
+void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &strSender)
+{
+    QString strAddress = strSender;
+    strAddress.remove(QStringLiteral("::ffff:"));
+    if (!m_lstPuAddresses.contains(strAddress) && m_lstPuAddresses.size() < maxPuAddresses()) {
+        std::lock_guard<std::mutex> oLock(m_oStateMutex);
+        m_lstPuAddresses.append(strAddress);
+    }
+    if (!qEnvironmentVariableIsEmpty("MXXECDBG"))
+        qDebug().noquote() << QTime::currentTime().toString(Qt::TextDate) << " FromMxexec "
+                           << QString::fromUtf8(baSentence);
+    if (!startsWith(baSentence, "$VTDSX,"))
+        return;
+    guarded("processMXExecDatagrams", [&] {
+        const CVtdsxDatagram oParser(baSentence.constData());
+        int nMsg = 0;
+        if (!oParser.isValid() || oParser.getInt(1, &nMsg))
+            return;
+        switch (nMsg) {
+        case 1: {
+            const QString strVersion = field(oParser, 2);
+            qDebug().noquote() << "Tavrix ver: " << strVersion;
+            Q_EMIT relayToMapView(1000, strVersion);
+            break;
+        }
+        case 19:
+            Q_EMIT relayToMapView(19, QString());
+            break;
+        case 31: {
+            float fValue = 0;
+            if (!oParser.getFloat(11, &fValue))
+                Q_EMIT relayToMapView(31, QString::number(static_cast<double>(fValue), 'g', 6));
+            break;
+        }
+        case 33:
+            Q_EMIT relayToMapView(33, QString());
+            break;
+        case 401:
+            processRuntimeParams(baSentence);
+            break;
+        case 470:
+            processVTDSX470(baSentence);
+            break;
+        case 615:
+        case 616:
+        case 817:
+            Q_EMIT relayToMapView(nMsg, QString::fromUtf8(baSentence));
+            break;
+        case 823: {
+            const int nFirst = baSentence.indexOf(',');
+            const int nSecond = nFirst < 0 ? -1 : baSentence.indexOf(',', nFirst + 1);
+            if (nSecond >= 0)
+                Q_EMIT relayToMapView(823,
+                                      QString::fromUtf8(baSentence.mid(nSecond + 1)).trimmed());
+            break;
+        }
+        default:
+            break;
+        }
+        int nType = 0;
+        if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
+            return;
+        QString strRelay;
+        if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
+            Q_EMIT relayToMapView(nType, strRelay);
+    });
+}
+
+void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
+{
+    const int nComma = baSentence.indexOf(',', 11);
+    if (nComma < 0)
+        return;
+    QJsonParseError oError;
+    const QJsonDocument oDoc = QJsonDocument::fromJson(baSentence.mid(nComma + 1), &oError);
+    if (oError.error != QJsonParseError::NoError)
+        qDebug().noquote() << oError.errorString();
+    const QJsonArray oArray = oDoc.array();
+    for (const QJsonValue &oValue : oArray) {
+        const QJsonObject oObject = oValue.toObject();
+        const QString strId = oObject.value(QStringLiteral("id")).toString();
+        const int nValue = leadingInt(oObject.value(QStringLiteral("value")).toString());
+        if (strId == QLatin1String("RUNT_PARAM_PU_ANGLE_PORT_RX1"))
+            Q_EMIT signalSetPortCoverage(nValue);
+        else if (strId == QLatin1String("RUNT_PARAM_PU_ANGLE_STARB_RX1"))
+            Q_EMIT signalSetStarbCoverage(nValue);
+    }
+}
+
+bool CMXRuntime::replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    switch (nType) {
+    case 450:
+        return reply450(oParser, strRelay);
+    case 451:
+        return reply451(oParser, strRelay);
+    case 483:
+        strRelay = field(oParser, 3);
+        return true;
+    case 452:
+        return reply452(oParser, strRelay);
+    case 453:
+    case 454:
+    case 456:
+    case 457:
+    case 458:
+    case 459:
+    case 460:
+    case 461:
+    case 469:
+        return replyStatus(nType, oParser, strRelay);
+    case 470:
+    case 471:
+    case 474:
+    case 475:
+    case 476:
+    case 477:
+    case 478:
+    case 479:
+    case 486:
+    case 492:
+    case 493:
+        return replyDisplay(nType, oParser, strRelay);
+    default:
+        return true;
+    }
+}
+
+bool CMXRuntime::reply450(const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    const QString strVessel = m_strCurrentVessel;
+    QStringList &lstNotStarted = m_mapVesselNotStarted[strVessel];
+    lstNotStarted.removeOne(m_strStartedSounder);
+    QStringList &lstSounders = m_mapVesselSounders[strVessel];
+    mergeSounderList(lstSounders, field(oParser, 5).split(QLatin1Char(':')), false);
+    const QString strJoined = lstSounders.join(QLatin1Char(':'));
+    registerEchoSounders(strJoined, strVessel);
+    const QString strField4 = field(oParser, 4);
+    mergeSounderList(lstNotStarted, strField4.split(QLatin1Char(':')), true);
+    strRelay = strJoined + QLatin1Char(';')
+               + (lstNotStarted.isEmpty() ? strField4 : lstNotStarted.join(QLatin1Char(':')));
+    return true;
+}
+
+int CMXRuntime::sounderIndex(const QString &strVessel, const QString &strSounder) const
+{
+    if (m_mapEchoSounders.isEmpty()) {
+        qDebug() << "ES Map is empty";
+        return 0;
+    }
+    const auto it = m_mapEchoSounders.constFind(strVessel + QLatin1Char(':') + strSounder);
+    return it == m_mapEchoSounders.constEnd() ? 0 : it->nIndex;
+}
+
+bool CMXRuntime::reply451(const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    const QString strField3 = field(oParser, 3);
+    if (strField3 == QLatin1String("Unknown"))
+        return false;
+    QString strVessel;
+    QString strSounder;
+    splitVesselSounder(strField3, strVessel, strSounder);
+    if (strVessel == m_strCurrentVessel)
+        doSetActiveSounder(strSounder);
+    const int nIndex = sounderIndex(m_strCurrentVessel, strSounder);
+    strRelay = QStringLiteral("%1;%2;%3;%4;%5")
+                   .arg(strSounder, QString::number(nIndex), field(oParser, 4), field(oParser, 5),
+                        field(oParser, 6));
+    sendDatagram(QByteArray("$SETSOUNDER,") + strSounder.toLatin1(), m_oConfig.oLocalHost,
+                 m_oConfig.nSounderServicePort);
+    return true;
+}
+
+bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message received");
+    QString strVessel;
+    QString strSounder;
+    splitVesselSounder(field(oParser, 3), strVessel, strSounder);
+    const QString strCode = field(oParser, 4);
+    const int nCode = codeField(oParser, 4);
+    if (nCode != 0) {
+        strRelay = QStringLiteral("%1;%2;%3").arg(strSounder, strCode, field(oParser, 5));
+    } else {
+        m_mapVesselNotStarted[m_strCurrentVessel].removeOne(strSounder);
+        checkProjection(strVessel);
+        if (strVessel == m_strCurrentVessel)
+            doSetActiveSounder(strSounder);
+        strRelay = QStringLiteral("%1;%2").arg(strSounder, strCode);
+        setStartedFlag(m_strCurrentVessel + QLatin1Char(':') + strSounder);
+        m_strStartedSounder.clear();
+    }
+    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message done");
+    return true;
+}
+
+void CMXRuntime::setStartedFlag(const QString &strKey)
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    const auto it = m_mapEchoSounders.find(strKey);
+    if (it != m_mapEchoSounders.end())
+        it->bStarted = true;
+}
+
+bool CMXRuntime::matchesActive(const QString &strField3, QString &strSounder) const
+{
+    QString strVessel;
+    splitVesselSounder(strField3, strVessel, strSounder);
+    return strSounder == m_strActiveSounder && strVessel == m_strCurrentVessel;
+}
+
+bool CMXRuntime::replyStatus(int nType, const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    const QString strField3 = field(oParser, 3);
+    QString strSounder;
+    if (nType == 453) {
+        if (m_strActiveSounder.isEmpty()) {
+            QString strVessel;
+            splitVesselSounder(strField3, strVessel, strSounder);
+            setActiveSounderLocked(strSounder);
+        }
+        if (!matchesActive(strField3, strSounder))
+            return false;
+        const int nCode = codeField(oParser, 4);
+        const QString strField5 = field(oParser, 5);
+        strRelay = nCode == 2
+                       ? QStringLiteral("FAIL;%1;%2;%3").arg(strSounder, strField5, strField5)
+                       : QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 4), strField5);
+        return true;
+    }
+    if (nType == 454 || nType == 469) {
+        const int nCode = codeField(oParser, 4);
+        if (!matchesActive(strField3, strSounder))
+            return false;
+        strRelay
+            = nCode >= 1 && nCode <= 3
+                  ? QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 6), field(oParser, 4))
+                  : QStringLiteral("%1;%2;%3")
+                        .arg(strSounder, field(oParser, 4), field(oParser, 5));
+        return true;
+    }
+    if (!matchesActive(strField3, strSounder))
+        return false;
+    if (nType == 461) {
+        strRelay = QStringLiteral("%1;%2;%3").arg(strField3, field(oParser, 4), field(oParser, 6));
+        QString strVessel;
+        splitVesselSounder(strField3, strVessel, strSounder);
+        updateSurveyFolder(strVessel, field(oParser, 5));
+        return true;
+    }
+    strRelay = QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 4), field(oParser, 5));
+    return true;
+}
+
+void CMXRuntime::updateSurveyFolder(const QString &strVessel, const QString &strFolder)
+{
+    if (strFolder == m_strLastSurveyFolder)
+        return;
+    QString strStored = strFolder;
+    if (m_nMode == ModeRemoteOperator) {
+        const QString strToken
+            = m_oServices.fnTokenText
+                  ? m_oServices.fnTokenText(QStringLiteral("HELM_GRID_PATH"))
+                  : QString::fromStdString(
+                      CGlobalTokenStore::instance().getTokValueStr("HELM_GRID_PATH"));
+        if (strToken.size() == 1)
+            strStored = rerootToDataRoot(strFolder);
+    }
+    m_strLastSurveyFolder = strFolder;
+    if (strStored.isEmpty() && !strFolder.isEmpty())
+        return;
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    m_mapVesselFolder[strVessel] = strStored.trimmed();
+}
+
+bool CMXRuntime::replyDisplay(int nType, const CVtdsxDatagram &oParser, QString &strRelay)
+{
+    switch (nType) {
+    case 470:
+        Q_EMIT configureWCDisp(field(oParser, 3) == QLatin1String("4"));
+        return true;
+    case 471: {
+        const QString strText = QStringLiteral("0") + field(oParser, 3);
+        Q_EMIT configureSonarDisp(static_cast<uint>(std::max(0, leadingInt(strText))));
+        return true;
+    }
+    case 474:
+    case 475:
+    case 477:
+        strRelay = field(oParser, 3);
+        return true;
+    case 476:
+        strRelay = QStringLiteral("%1;%2").arg(intField(oParser, 3)).arg(intField(oParser, 4));
+        return true;
+    case 478:
+        strRelay = QStringLiteral("%1;%2").arg(intField(oParser, 3)).arg(field(oParser, 4));
+        return true;
+    case 479:
+        strRelay = QStringLiteral("%1;%2;%3;%4;%5")
+                       .arg(field(oParser, 5), field(oParser, 6), field(oParser, 7),
+                            field(oParser, 8), field(oParser, 9));
+        return true;
+    case 486:
+        Q_EMIT relayToMapView(486, QString());
+        return false;
+    case 492: {
+        float f3 = 0;
+        float f4 = 0;
+        oParser.getFloat(3, &f3);
+        oParser.getFloat(4, &f4);
+        strRelay = QStringLiteral("%3;%1;%2")
+                       .arg(QString::number(static_cast<double>(f3), 'g', 6),
+                            QString::number(static_cast<double>(f4), 'g', 6), m_strActiveSounder);
+        return true;
+    }
+    case 493:
+        strRelay = QStringLiteral("%3;%1;%2")
+                       .arg(field(oParser, 3), QString::number(intField(oParser, 4)),
+                            m_strActiveSounder);
+        return true;
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the runtime link uses of the station's viewer, survey manager, map view and
+// projection, as small interfaces. A null member means the service is absent and the call is
+// skipped. The runtime calls the viewer and the projection from its own thread; the survey
+// manager, the map view and the notifier belong to the GUI side and are only called there
+// (the runtime posts those calls to the application's thread).
+
+class IRuntimeViewer
+{
+public:
+    virtual ~IRuntimeViewer() = default;
+    // Shows a named dynamic object; the text is "lon,lat,height" in degrees.
+    virtual void addDynObj(const QString &strName, const QString &strText) = 0;
+    // A new helm multicast group for the planning bridge.
+    virtual void updateHelmAddr(const QString &strGroup) = 0;
+};
+
+class IRuntimeSurveyManager
+{
+public:
+    virtual ~IRuntimeSurveyManager() = default;
+    // Low 32 bits of the file's hash; -1 when it cannot be opened.
+    virtual int fileHash(const QString &strPath) = 0;
+    // Hash of the projection loaded last; 0 before the first load.
+    virtual int projectionHash() = 0;
+    virtual void closeAllSurveys() = 0;
+    // 0 on success, 1 on failure.
+    virtual int initProjection(const QString &strFile, const QString &strName,
+                               const QString &strSurveyFolder)
+        = 0;
+};
+
+class IRuntimeMapView
+{
+public:
+    virtual ~IRuntimeMapView() = default;
+    virtual void moveToVessel(bool bClicked, int nNorthOffset, int nEastOffset) = 0;
+};
+
+// The runtime's projection object.
+class IRuntimeProjection
+{
+public:
+    virtual ~IRuntimeProjection() = default;
+    // Stores the path; true when the file was read and is new or changed.
+    virtual bool setFile(const std::string &strPath) = 0;
+    // 0, or -1 when the transform cannot be built.
+    virtual int initTransform() = 0;
+    // Degrees to centimetres; -1 when there is no answer.
+    virtual int forward(double dLat, double dLon, double &dNorthing, double &dEasting) = 0;
+};
+
+// Tells the operator something went wrong, without waiting for an answer.
+class IRuntimeNotifier
+{
+public:
+    virtual ~IRuntimeNotifier() = default;
+    virtual void warning(const QString &strTitle, const QString &strText) = 0;
+};
+
+struct SRuntimeServices {
+    std::shared_ptr<IRuntimeViewer> pViewer;
+    std::shared_ptr<IRuntimeSurveyManager> pSurveyManager;
+    std::shared_ptr<IRuntimeMapView> pMapView;
+    std::shared_ptr<IRuntimeProjection> pProjection;
+    std::shared_ptr<IRuntimeNotifier> pNotifier;
+    // Reads a settings token as text; null reads the station's token store.
+    std::function<QString(const QString &)> fnTokenText;
+};
+
+// Ports and waits of the runtime link. The defaults are the station's; tests bind on the
+// loopback address with ports of their own and short waits.
+struct SRuntimeConfig {
+    QHostAddress oBindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress oLocalHost = QHostAddress(QHostAddress::LocalHost);
+    quint16 nDepthPort = 25030;
+    quint16 nCtrlPort = 25035;
+    quint16 nPuPort = 4002;
+    quint16 nControllerPort = 14002;
+    quint16 nSounderServicePort = 4811;
+    quint16 nClosingPort = 4817;
+    quint16 nHelmTcpPort = 16655;
+    int nHelmPosPort = 25125;
+    int nHelmTailPort = 25130;
+    int nHelmCtrlPort = 25135;
+    // Pause before the first vessel set-up sentence is handled, and what pauses (null sleeps
+    // the runtime thread).
+    int nSetupPauseMs = 2000;
+    std::function<void(int)> fnSetupPause;
+    // How long a processing-unit message id is not put forward again.
+    int nPuMsgRepeatMs = 5000;
+    int nStartShotMs = 5000;
+    int nAliveMs = 10000;
+    int nGridTimerMs = 10000;
+    int nHelmReconnectMs = 1000;
+    // 0 full station; above 0 no viewer calls.
+    int nLiteLevel = 0;
+    // Start the helm TCP server in the vessel modes.
+    bool bHelmServer = true;
+};

@@ -1,0 +1,120 @@
+#include "RuntimeFakes.h"
+
+#include <QFile>
+#include <QThread>
+
+void CFakeCallLog::add(const QString &strName, const QStringList &lstArgs)
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    m_lstCalls.append({strName, lstArgs, QThread::currentThread()});
+}
+
+QList<SFakeCall> CFakeCallLog::calls() const
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_lstCalls;
+}
+
+QList<SFakeCall> CFakeCallLog::callsOf(const QString &strName) const
+{
+    QList<SFakeCall> lstOf;
+    for (const SFakeCall &oCall : calls())
+        if (oCall.strName == strName)
+            lstOf.append(oCall);
+    return lstOf;
+}
+
+int CFakeCallLog::count(const QString &strName) const { return callsOf(strName).size(); }
+
+void CFakeViewer::addDynObj(const QString &strName, const QString &strText)
+{
+    m_pLog->add(QStringLiteral("addDynObj"), {strName, strText});
+}
+
+void CFakeViewer::updateHelmAddr(const QString &strGroup)
+{
+    m_pLog->add(QStringLiteral("updateHelmAddr"), {strGroup});
+}
+
+int CFakeSurveyManager::fileHash(const QString &strPath)
+{
+    m_pLog->add(QStringLiteral("fileHash"), {strPath});
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(qHash(oFile.readAll()) | 1u);
+}
+
+int CFakeSurveyManager::projectionHash() { return nStoredHash; }
+
+void CFakeSurveyManager::closeAllSurveys() { m_pLog->add(QStringLiteral("closeAllSurveys"), {}); }
+
+int CFakeSurveyManager::initProjection(const QString &strFile, const QString &strName,
+                                       const QString &strFolder)
+{
+    m_pLog->add(QStringLiteral("initProjection"), {strFile, strName, strFolder});
+    if (nInitResult == 0) {
+        QFile oFile(strFile);
+        if (oFile.open(QIODevice::ReadOnly))
+            nStoredHash = static_cast<int>(qHash(oFile.readAll()) | 1u);
+    }
+    return nInitResult;
+}
+
+void CFakeMapView::moveToVessel(bool bClicked, int nNorth, int nEast)
+{
+    m_pLog->add(QStringLiteral("moveToVessel"),
+                {bClicked ? QStringLiteral("1") : QStringLiteral("0"), QString::number(nNorth),
+                 QString::number(nEast)});
+}
+
+bool CFakeProjection::setFile(const std::string &strPath)
+{
+    m_pLog->add(QStringLiteral("setFile"), {QString::fromStdString(strPath)});
+    QFile oFile(QString::fromStdString(strPath));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray baContent = oFile.readAll();
+    if (baContent == m_baContent)
+        return false;
+    m_baContent = baContent;
+    return true;
+}
+
+int CFakeProjection::initTransform()
+{
+    m_pLog->add(QStringLiteral("initTransform"), {});
+    return m_baContent.startsWith("FAIL") ? -1 : 0;
+}
+
+int CFakeProjection::forward(double dLat, double dLon, double &dNorthing, double &dEasting)
+{
+    dNorthing = dLat * 100000.0;
+    dEasting = dLon * 100000.0;
+    return bFailForward ? -1 : 0;
+}
+
+void CFakeNotifier::warning(const QString &strTitle, const QString &strText)
+{
+    m_pLog->add(QStringLiteral("warning"), {strTitle, strText});
+}
+
+SFakeServices::SFakeServices()
+    : pLog(std::make_shared<CFakeCallLog>()), pViewer(std::make_shared<CFakeViewer>(pLog)),
+      pSurvey(std::make_shared<CFakeSurveyManager>(pLog)),
+      pMapView(std::make_shared<CFakeMapView>(pLog)),
+      pProjection(std::make_shared<CFakeProjection>(pLog)),
+      pNotifier(std::make_shared<CFakeNotifier>(pLog))
+{}
+
+SRuntimeServices SFakeServices::services() const
+{
+    SRuntimeServices o;
+    o.pViewer = pViewer;
+    o.pSurveyManager = pSurvey;
+    o.pMapView = pMapView;
+    o.pProjection = pProjection;
+    o.pNotifier = pNotifier;
+    o.fnTokenText = [](const QString &) { return QString(); };
+    return o;
+}

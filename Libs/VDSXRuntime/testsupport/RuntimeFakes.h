@@ -1,0 +1,111 @@
+#pragma once
+
+#include "VDSXRuntime/RuntimeServices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+// One call made on a fake, with the thread that made it.
+struct SFakeCall {
+    QString strName;
+    QStringList lstArgs;
+    QThread *pThread = nullptr;
+};
+
+// The calls of every fake of one services record, in call order; safe from any thread.
+class CFakeCallLog
+{
+public:
+    void add(const QString &strName, const QStringList &lstArgs);
+    QList<SFakeCall> calls() const;
+    QList<SFakeCall> callsOf(const QString &strName) const;
+    int count(const QString &strName) const;
+
+private:
+    mutable std::mutex m_oMutex;
+    QList<SFakeCall> m_lstCalls;
+};
+
+class CFakeViewer : public IRuntimeViewer
+{
+public:
+    explicit CFakeViewer(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
+    void addDynObj(const QString &strName, const QString &strText) override;
+    void updateHelmAddr(const QString &strGroup) override;
+
+private:
+    std::shared_ptr<CFakeCallLog> m_pLog;
+};
+
+class CFakeSurveyManager : public IRuntimeSurveyManager
+{
+public:
+    explicit CFakeSurveyManager(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
+    int fileHash(const QString &strPath) override;
+    int projectionHash() override;
+    void closeAllSurveys() override;
+    int initProjection(const QString &strFile, const QString &strName,
+                       const QString &strFolder) override;
+
+    // What initProjection() answers; on success it stores the file's hash.
+    int nInitResult = 0;
+    int nStoredHash = 0;
+
+private:
+    std::shared_ptr<CFakeCallLog> m_pLog;
+};
+
+class CFakeMapView : public IRuntimeMapView
+{
+public:
+    explicit CFakeMapView(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
+    void moveToVessel(bool bClicked, int nNorth, int nEast) override;
+
+private:
+    std::shared_ptr<CFakeCallLog> m_pLog;
+};
+
+// A linear projection: 100 cm per millidegree. A file whose first line is "FAIL" cannot
+// give a transform; bFailForward makes forward() fail.
+class CFakeProjection : public IRuntimeProjection
+{
+public:
+    explicit CFakeProjection(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
+    bool setFile(const std::string &strPath) override;
+    int initTransform() override;
+    int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override;
+
+    bool bFailForward = false;
+
+private:
+    std::shared_ptr<CFakeCallLog> m_pLog;
+    QByteArray m_baContent;
+};
+
+class CFakeNotifier : public IRuntimeNotifier
+{
+public:
+    explicit CFakeNotifier(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
+    void warning(const QString &strTitle, const QString &strText) override;
+
+private:
+    std::shared_ptr<CFakeCallLog> m_pLog;
+};
+
+// A services record whose every member is a recording fake sharing one log.
+struct SFakeServices {
+    SFakeServices();
+    std::shared_ptr<CFakeCallLog> pLog;
+    std::shared_ptr<CFakeViewer> pViewer;
+    std::shared_ptr<CFakeSurveyManager> pSurvey;
+    std::shared_ptr<CFakeMapView> pMapView;
+    std::shared_ptr<CFakeProjection> pProjection;
+    std::shared_ptr<CFakeNotifier> pNotifier;
+    SRuntimeServices services() const;
+};

@@ -1,0 +1,63 @@
+#include "RuntimeFuzzSupport.h"
+
+#include "RuntimeFakes.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+struct SFuzzWorld {
+    SFuzzWorld()
+    {
+        qputenv("ProgramData", oDir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", oDir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", oDir.path().toUtf8());
+        qputenv("VDSX_DATA_ROOT", oDir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("TMPDIR", oDir.path().toUtf8());
+        qInstallMessageHandler(quietMessages);
+        if (!QCoreApplication::instance())
+            pApp = std::make_unique<QCoreApplication>(nArgc, aszArgv);
+    }
+    QTemporaryDir oDir;
+    int nArgc = 1;
+    char szName[8] = "fuzz";
+    char *aszArgv[2] = {szName, nullptr};
+    std::unique_ptr<QCoreApplication> pApp;
+    SFakeServices oFakes;
+};
+
+SFuzzWorld &world()
+{
+    static SFuzzWorld oWorld;
+    return oWorld;
+}
+} // namespace
+
+std::unique_ptr<CMXRuntime> makeFuzzRuntime()
+{
+    SFuzzWorld &oWorld = world();
+    SRuntimeConfig oConfig;
+    oConfig.nPuPort = oConfig.nControllerPort = oConfig.nSounderServicePort = oConfig.nClosingPort
+        = 9;
+    oConfig.nSetupPauseMs = 0;
+    oConfig.fnSetupPause = [](int) {};
+    oConfig.bHelmServer = false;
+    SRuntimeServices oServices = oWorld.oFakes.services();
+    oServices.fnTokenText = [](const QString &) { return QStringLiteral("E"); };
+    // Fresh fakes each time, so recorded calls do not pile up over a run.
+    oWorld.oFakes = SFakeServices();
+    return std::make_unique<CMXRuntime>(CMXRuntime::ModeNone, oConfig, oServices);
+}
+
+void settleFuzzRuntime()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QByteArray fuzzBytes(const uint8_t *pData, size_t nSize)
+{
+    return QByteArray(reinterpret_cast<const char *>(pData), static_cast<int>(nSize));
+}

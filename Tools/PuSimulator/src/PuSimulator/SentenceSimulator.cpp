@@ -1,0 +1,423 @@
+#include "PuSimulator/SentenceSimulator.h"
+
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+const QStringList g_lstAnnouncements = {
+    QStringLiteral("$VTDSX,1,5.2.1"),
+    QStringLiteral("$VTDSX,19"),
+    QStringLiteral("$VTDSX,31,0,0,0,0,0,0,0,0,0,12.5"),
+    QStringLiteral("$VTDSX,33"),
+    QStringLiteral("$VTDSX,615,0,status"),
+    QStringLiteral("$VTDSX,616,0,status"),
+    QStringLiteral("$VTDSX,817,0,status"),
+    QStringLiteral("$VTDSX,823,Day,bright"),
+};
+
+QStringList fieldsOf(const QByteArray &baData)
+{
+    QByteArray baText = baData;
+    while (baText.endsWith('\n') || baText.endsWith('\r'))
+        baText.chop(1);
+    return QString::fromLatin1(baText).split(QLatin1Char(','));
+}
+} // namespace
+
+CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObject *poParent)
+    : QObject(poParent), m_oConfig(oConfig), m_poSender(new QUdpSocket(this))
+{
+    const QString strReply = QStringLiteral("$VTDSX,450,");
+    const QString strList = strReply + QStringLiteral("450,{vessel},{notstarted},{sounders}");
+    m_hashReplies.insert(450, {strList});
+    m_hashReplies.insert(455, {strList});
+    m_hashReplies.insert(451,
+                         {strReply + QStringLiteral("451,{vessel}:{sounder},0,0,localhost:0")});
+    m_hashReplies.insert(452, {strReply + QStringLiteral("452,{vessel}:{sounder},0")});
+    m_hashReplies.insert(453, {strReply + QStringLiteral("453,{vessel}:{sounder},{ping},pinging")});
+    m_hashReplies.insert(454, {strReply + QStringLiteral("454,{vessel}:{sounder},{log},off,on")});
+    m_hashReplies.insert(469, {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},off,on")});
+    m_lstNotStarted = m_oConfig.lstSounders;
+    m_strActive = m_oConfig.lstSounders.value(0);
+}
+
+CSentenceSimulator::~CSentenceSimulator() = default;
+
+bool CSentenceSimulator::start(QString *pstrError)
+{
+    const QList<QPair<QUdpSocket **, quint16>> lstPorts
+        = {{&m_poPu, m_oConfig.nPuPort},
+           {&m_poController, m_oConfig.nControllerPort},
+           {&m_poService, m_oConfig.nServicePort},
+           {&m_poClosing, m_oConfig.nClosingPort}};
+    for (const auto &oPort : lstPorts) {
+        auto *poSocket = new QUdpSocket(this);
+        if (!poSocket->bind(m_oConfig.oBind, oPort.second)) {
+            if (pstrError)
+                *pstrError = QStringLiteral("cannot bind %1:%2: %3")
+                                 .arg(m_oConfig.oBind.toString())
+                                 .arg(oPort.second)
+                                 .arg(poSocket->errorString());
+            delete poSocket;
+            return false;
+        }
+        *oPort.first = poSocket;
+        connect(poSocket, &QUdpSocket::readyRead, this, [this, poSocket] { onReadable(poSocket); });
+    }
+    return true;
+}
+
+quint16 CSentenceSimulator::puPort() const { return m_poPu ? m_poPu->localPort() : 0; }
+quint16 CSentenceSimulator::controllerPort() const
+{
+    return m_poController ? m_poController->localPort() : 0;
+}
+quint16 CSentenceSimulator::servicePort() const
+{
+    return m_poService ? m_poService->localPort() : 0;
+}
+quint16 CSentenceSimulator::closingPort() const
+{
+    return m_poClosing ? m_poClosing->localPort() : 0;
+}
+
+void CSentenceSimulator::setStation(const QHostAddress &oAddress, quint16 nPort)
+{
+    m_oConfig.oStation = oAddress;
+    m_oConfig.nStationPort = nPort;
+}
+
+void CSentenceSimulator::setReplies(int nType, const QStringList &lstTemplates)
+{
+    m_hashReplies.insert(nType, lstTemplates);
+}
+
+QStringList CSentenceSimulator::replies(int nType) const { return m_hashReplies.value(nType); }
+
+void CSentenceSimulator::setCoverage(int nPort, int nStarboard)
+{
+    m_nPortAngle = nPort;
+    m_nStarbAngle = nStarboard;
+}
+
+QList<SSimDatagram> CSentenceSimulator::recorded() const
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_lstRecorded;
+}
+
+QList<QByteArray> CSentenceSimulator::recordedOn(quint16 nPort) const
+{
+    QList<QByteArray> lstData;
+    for (const SSimDatagram &o : recorded())
+        if (o.nPort == nPort)
+            lstData.append(o.baData);
+    return lstData;
+}
+
+void CSentenceSimulator::onReadable(QUdpSocket *poSocket)
+{
+    while (poSocket->hasPendingDatagrams()) {
+        const QByteArray baData = poSocket->receiveDatagram().data();
+        const quint16 nPort = poSocket->localPort();
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            m_lstRecorded.append({nPort, baData});
+        }
+        Q_EMIT datagramReceived(nPort, baData);
+        if (poSocket == m_poPu)
+            onPuRequest(baData);
+        else if (poSocket == m_poController)
+            onControllerSentence(baData);
+    }
+}
+
+void CSentenceSimulator::onPuRequest(const QByteArray &baData)
+{
+    // "$VTDSX,450,<vessel>,<type>[,<arguments>]"
+    const QStringList lstFields = fieldsOf(baData);
+    if (lstFields.size() < 4 || lstFields.at(0) != QLatin1String("$VTDSX")
+        || lstFields.at(1) != QLatin1String("450"))
+        return;
+    bool bOk = false;
+    const int nType = lstFields.at(3).toInt(&bOk);
+    if (!bOk)
+        return;
+    const QString strArg = lstFields.mid(4).join(QLatin1Char(','));
+    const QString strSounder = lstFields.size() > 4 ? lstFields.at(4) : m_strActive;
+    applyRequest(nType, strSounder);
+    for (const QString &strTemplate : m_hashReplies.value(nType))
+        reply(expand(strTemplate, strSounder, strArg));
+}
+
+void CSentenceSimulator::applyRequest(int nType, const QString &strSounder)
+{
+    switch (nType) {
+    case 451:
+        m_strActive = strSounder;
+        break;
+    case 452:
+        m_strActive = strSounder;
+        m_lstNotStarted.removeAll(strSounder);
+        break;
+    case 453:
+        m_nPing = m_nPing ? 0 : 1;
+        break;
+    case 454:
+        m_nLog = m_nLog ? 0 : 1;
+        break;
+    case 469:
+        m_nWcLog = m_nWcLog ? 0 : 1;
+        break;
+    default:
+        break;
+    }
+}
+
+QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString &strSounder,
+                                      const QString &strArg) const
+{
+    QString strText = strTemplate;
+    strText.replace(QLatin1String("{vessel}"), m_oConfig.strVessel);
+    strText.replace(QLatin1String("{sounders}"), m_oConfig.lstSounders.join(QLatin1Char(':')));
+    strText.replace(QLatin1String("{notstarted}"), m_lstNotStarted.join(QLatin1Char(':')));
+    strText.replace(QLatin1String("{sounder}"), strSounder);
+    strText.replace(QLatin1String("{ping}"), QString::number(m_nPing));
+    strText.replace(QLatin1String("{log}"), QString::number(m_nLog));
+    strText.replace(QLatin1String("{wclog}"), QString::number(m_nWcLog));
+    strText.replace(QLatin1String("{arg}"), strArg);
+    return strText.toLatin1();
+}
+
+void CSentenceSimulator::onControllerSentence(const QByteArray &baData)
+{
+    const QStringList lstFields = fieldsOf(baData);
+    if (lstFields.size() < 3 || lstFields.at(0) != QLatin1String("$VTDSX"))
+        return;
+    if (lstFields.at(1) == QLatin1String("262")) {
+        for (const QString &strSetting : lstFields.mid(3)) {
+            const int nValue = strSetting.section(QLatin1Char('='), 1).toInt();
+            if (strSetting.startsWith(QLatin1String("RUNT_PARAM_PU_ANGLE_PORT_RX1=")))
+                m_nPortAngle = nValue;
+            else if (strSetting.startsWith(QLatin1String("RUNT_PARAM_PU_ANGLE_STARB_RX1=")))
+                m_nStarbAngle = nValue;
+        }
+        sendCoverage(lstFields.at(2));
+    } else if (lstFields.at(1) == QLatin1String("261")) {
+        sendCoverage(lstFields.at(2));
+    }
+}
+
+void CSentenceSimulator::sendCoverage(const QString &strSounder)
+{
+    reply(
+        QStringLiteral("$VTDSX,401,%1,[{\"id\":\"RUNT_PARAM_PU_ANGLE_PORT_RX1\",\"value\":\"%2\"},"
+                       "{\"id\":\"RUNT_PARAM_PU_ANGLE_STARB_RX1\",\"value\":\"%3\"}]")
+            .arg(strSounder)
+            .arg(m_nPortAngle)
+            .arg(m_nStarbAngle)
+            .toLatin1());
+}
+
+void CSentenceSimulator::reply(const QByteArray &baSentence)
+{
+    if (m_nDelayMs > 0)
+        QTimer::singleShot(m_nDelayMs, this, [this, baSentence] { sendSentence(baSentence); });
+    else
+        sendSentence(baSentence);
+}
+
+void CSentenceSimulator::sendSentence(const QByteArray &baSentence)
+{
+    if (!m_bSilent)
+        m_poSender->writeDatagram(baSentence, m_oConfig.oStation, m_oConfig.nStationPort);
+}
+
+QByteArray CSentenceSimulator::guiConf() const
+{
+    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,0001,30,S1,/data/%1/S1")
+        .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
+             m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
+        .arg(m_nPing ? 1 : -1)
+        .arg(m_nLog ? 1 : -1)
+        .arg(m_nWcLog ? 1 : -1)
+        .toLatin1();
+}
+
+void CSentenceSimulator::sendGuiConf() { sendSentence(guiConf()); }
+
+void CSentenceSimulator::sendPuMessage(const QString &strId, int nCode, const QString &strFirst,
+                                       const QString &strSecond)
+{
+    sendSentence(QStringLiteral("$VTDSX,470,%1,%2,%3,%4,%5")
+                     .arg(strId)
+                     .arg(QDateTime::currentMSecsSinceEpoch())
+                     .arg(nCode)
+                     .arg(strFirst, strSecond)
+                     .toLatin1());
+}
+
+void CSentenceSimulator::sendTiqon(const QStringList &lstNames, const QList<int> &lstStates)
+{
+    QString strSentence = QStringLiteral("$PTVTD,%1").arg(lstNames.size());
+    for (int i = 0; i < lstNames.size(); ++i)
+        strSentence += QStringLiteral(",%1,%2").arg(lstNames.at(i)).arg(lstStates.value(i));
+    sendSentence(strSentence.toLatin1());
+}
+
+void CSentenceSimulator::sendAnnouncement(int nMessage)
+{
+    for (const QString &strSentence : g_lstAnnouncements)
+        if (strSentence.section(QLatin1Char(','), 1, 1).toInt() == nMessage)
+            sendSentence(strSentence.toLatin1());
+}
+
+void CSentenceSimulator::setSilent(bool bSilent) { m_bSilent = bSilent; }
+void CSentenceSimulator::setDelayMs(int nMs) { m_nDelayMs = nMs; }
+
+void CSentenceSimulator::sendGarbage(int nCount)
+{
+    for (int i = 0; i < nCount; ++i) {
+        QByteArray baGarbage;
+        const int nLength = 1 + static_cast<int>(m_nGarbageSeed % 64);
+        for (int j = 0; j < nLength; ++j) {
+            m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
+            baGarbage.append(static_cast<char>((m_nGarbageSeed >> 16) & 0xFF));
+        }
+        sendSentence(baGarbage);
+    }
+}
+
+void CSentenceSimulator::sendBurst(const QByteArray &baSentence, int nCount)
+{
+    for (int i = 0; i < nCount; ++i)
+        sendSentence(baSentence);
+}
+
+QString CSentenceSimulator::scriptHelp()
+{
+    return QStringLiteral(
+        "send <text>                 send a sentence to the station\n"
+        "guiconf                     send the vessel set-up sentence\n"
+        "announce <n>                send message 1, 19, 31, 33, 615, 616, 817 or 823\n"
+        "pumsg <id> <code> <first> <text...>  send a processing-unit message (470)\n"
+        "tiqon <name>=<state>...     send a timing-unit status\n"
+        "reply <type> <template>     answer request <type> with the template (first one replaces)\n"
+        "noreply <type>              answer request <type> with nothing\n"
+        "silence on|off              send nothing at all\n"
+        "delay <ms>                  delay every reply\n"
+        "garbage <count>             send random bytes\n"
+        "burst <count> <text>        send a sentence many times\n"
+        "wait <ms>                   pause the script\n");
+}
+
+bool CSentenceSimulator::runScript(const QString &strScript, QString *pstrError)
+{
+    const QStringList lstLines = strScript.split(QLatin1Char('\n'));
+    for (int i = 0; i < lstLines.size(); ++i) {
+        QString strError;
+        if (!runLine(lstLines.at(i), &strError, false)) {
+            if (pstrError)
+                *pstrError = QStringLiteral("line %1: %2").arg(i + 1).arg(strError);
+            return false;
+        }
+    }
+    m_lstScript = lstLines;
+    m_nScriptLine = 0;
+    m_setScriptReplies.clear();
+    QTimer::singleShot(0, this, [this] { runNext(); });
+    return true;
+}
+
+void CSentenceSimulator::runNext()
+{
+    while (m_nScriptLine < m_lstScript.size()) {
+        const QString strLine = m_lstScript.at(m_nScriptLine++).trimmed();
+        if (strLine.startsWith(QLatin1String("wait "))) {
+            QTimer::singleShot(strLine.mid(5).toInt(), this, [this] { runNext(); });
+            return;
+        }
+        runLine(strLine, nullptr, true);
+    }
+    Q_EMIT scriptFinished();
+}
+
+bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, bool bExecute)
+{
+    const QString strTrimmed = strLine.trimmed();
+    if (strTrimmed.isEmpty() || strTrimmed.startsWith(QLatin1Char('#')))
+        return true;
+    const QString strCommand = strTrimmed.section(QLatin1Char(' '), 0, 0);
+    const QString strRest = strTrimmed.section(QLatin1Char(' '), 1);
+    const QStringList lstWords = strRest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool bNumber = false;
+    const int nFirst = lstWords.value(0).toInt(&bNumber);
+    auto fail = [&](const QString &strWhy) {
+        if (pstrError)
+            *pstrError = strWhy;
+        return false;
+    };
+    if (strCommand == QLatin1String("send") || strCommand == QLatin1String("guiconf")) {
+        if (strCommand == QLatin1String("send") && strRest.isEmpty())
+            return fail(QStringLiteral("send needs a sentence"));
+        if (bExecute)
+            strCommand == QLatin1String("send") ? sendSentence(strRest.toLatin1()) : sendGuiConf();
+    } else if (strCommand == QLatin1String("silence")) {
+        if (strRest != QLatin1String("on") && strRest != QLatin1String("off"))
+            return fail(QStringLiteral("silence takes on or off"));
+        if (bExecute)
+            setSilent(strRest == QLatin1String("on"));
+    } else if (strCommand == QLatin1String("tiqon")) {
+        QStringList lstNames;
+        QList<int> lstStates;
+        for (const QString &strPair : lstWords) {
+            lstNames.append(strPair.section(QLatin1Char('='), 0, 0));
+            lstStates.append(strPair.section(QLatin1Char('='), 1).toInt());
+        }
+        if (bExecute)
+            sendTiqon(lstNames, lstStates);
+    } else if (!bNumber || nFirst < 0) {
+        return fail(QStringLiteral("unknown command or missing number: %1").arg(strTrimmed));
+    } else if (strCommand == QLatin1String("announce")) {
+        if (bExecute)
+            sendAnnouncement(nFirst);
+    } else if (strCommand == QLatin1String("pumsg")) {
+        bool bCode = false;
+        lstWords.value(1).toInt(&bCode);
+        if (lstWords.size() < 4 || !bCode)
+            return fail(QStringLiteral("pumsg <id> <code> <first> <text>"));
+        if (bExecute)
+            sendPuMessage(lstWords.at(0), lstWords.at(1).toInt(), lstWords.at(2),
+                          lstWords.mid(3).join(QLatin1Char(' ')));
+    } else if (strCommand == QLatin1String("reply")) {
+        const QString strTemplate = strRest.section(QLatin1Char(' '), 1);
+        if (strTemplate.isEmpty())
+            return fail(QStringLiteral("reply <type> <template>"));
+        if (bExecute) {
+            if (!m_setScriptReplies.contains(nFirst))
+                m_hashReplies[nFirst].clear();
+            m_setScriptReplies.insert(nFirst);
+            m_hashReplies[nFirst].append(strTemplate);
+        }
+    } else if (strCommand == QLatin1String("noreply")) {
+        if (bExecute)
+            setReplies(nFirst, {});
+    } else if (strCommand == QLatin1String("delay")) {
+        if (bExecute)
+            setDelayMs(nFirst);
+    } else if (strCommand == QLatin1String("garbage")) {
+        if (bExecute)
+            sendGarbage(nFirst);
+    } else if (strCommand == QLatin1String("burst")) {
+        const QString strSentence = strRest.section(QLatin1Char(' '), 1);
+        if (strSentence.isEmpty())
+            return fail(QStringLiteral("burst <count> <text>"));
+        if (bExecute)
+            sendBurst(strSentence.toLatin1(), nFirst);
+    } else if (strCommand != QLatin1String("wait")) {
+        return fail(QStringLiteral("unknown command: %1").arg(strCommand));
+    }
+    return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+class QUdpSocket;
+
+// Where the sentence side listens and whom it talks to. Defaults are the station's.
+struct SSentenceSimConfig {
+    QHostAddress oBind = QHostAddress(QHostAddress::LocalHost);
+    quint16 nPuPort = 4002;
+    quint16 nControllerPort = 14002;
+    quint16 nServicePort = 4811;
+    quint16 nClosingPort = 4817;
+    QHostAddress oStation = QHostAddress(QHostAddress::LocalHost);
+    quint16 nStationPort = 25035;
+    QString strVessel = QStringLiteral("Alpha");
+    QStringList lstSounders = {QStringLiteral("MX7100_41"), QStringLiteral("MX7100C_40")};
+};
+
+// One datagram that reached the simulator, exactly as it arrived, and the port it arrived on.
+struct SSimDatagram {
+    quint16 nPort = 0;
+    QByteArray baData;
+};
+
+// The sentence side of the processing-unit simulator: it answers the station's requests on
+// the processing-unit port like the processing unit ("$VTDSX,450,<type>,<vessel>:<sounder>,..."),
+// answers coverage queries on the controller port with the 401 parameter list, and sends
+// set-up, processing-unit message, timing-unit and announcement sentences to the station's
+// control port. Replies come from templates per request type, which scripts replace; the
+// defaults carry a list, select, start, ping and log cycle. Faults: silence, garbage,
+// bursts and delayed replies.
+class CSentenceSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CSentenceSimulator(const SSentenceSimConfig &oConfig, QObject *poParent = nullptr);
+    ~CSentenceSimulator() override;
+
+    // Binds the four listening ports; false with a reason when one cannot be bound.
+    bool start(QString *pstrError = nullptr);
+    quint16 puPort() const;
+    quint16 controllerPort() const;
+    quint16 servicePort() const;
+    quint16 closingPort() const;
+    void setStation(const QHostAddress &oAddress, quint16 nPort);
+
+    // Reply templates of one request type (placeholders {vessel}, {sounder}, {sounders},
+    // {notstarted}, {ping}, {log}, {wclog}, {arg}); an empty list answers nothing.
+    void setReplies(int nType, const QStringList &lstTemplates);
+    QStringList replies(int nType) const;
+    void setCoverage(int nPort, int nStarboard);
+
+    // Every datagram received so far, in order.
+    QList<SSimDatagram> recorded() const;
+    QList<QByteArray> recordedOn(quint16 nPort) const;
+
+    void sendSentence(const QByteArray &baSentence);
+    QByteArray guiConf() const;
+    void sendGuiConf();
+    void sendPuMessage(const QString &strId, int nCode, const QString &strFirst,
+                       const QString &strSecond);
+    void sendTiqon(const QStringList &lstNames, const QList<int> &lstStates);
+    // Messages 1, 19, 31, 33, 615, 616, 817 and 823 with plausible fields.
+    void sendAnnouncement(int nMessage);
+
+    void setSilent(bool bSilent);
+    void setDelayMs(int nMs);
+    void sendGarbage(int nCount);
+    void sendBurst(const QByteArray &baSentence, int nCount);
+
+    // Runs a script, one command a line (see the tool's help); false with a reason for a
+    // line it does not understand, before anything runs. scriptFinished() tells the end.
+    bool runScript(const QString &strScript, QString *pstrError = nullptr);
+    static QString scriptHelp();
+
+Q_SIGNALS:
+    void datagramReceived(quint16 nPort, QByteArray baData);
+    void scriptFinished();
+
+private:
+    void onReadable(QUdpSocket *poSocket);
+    void onPuRequest(const QByteArray &baData);
+    void onControllerSentence(const QByteArray &baData);
+    void reply(const QByteArray &baSentence);
+    QByteArray expand(const QString &strTemplate, const QString &strSounder,
+                      const QString &strArg) const;
+    void applyRequest(int nType, const QString &strSounder);
+    void sendCoverage(const QString &strSounder);
+    bool runLine(const QString &strLine, QString *pstrError, bool bExecute);
+    void runNext();
+
+    SSentenceSimConfig m_oConfig;
+    QUdpSocket *m_poPu = nullptr;
+    QUdpSocket *m_poController = nullptr;
+    QUdpSocket *m_poService = nullptr;
+    QUdpSocket *m_poClosing = nullptr;
+    QUdpSocket *m_poSender = nullptr;
+    QHash<int, QStringList> m_hashReplies;
+    mutable std::mutex m_oMutex;
+    QList<SSimDatagram> m_lstRecorded;
+
+    QString m_strActive;
+    QStringList m_lstNotStarted;
+    int m_nPing = 0;
+    int m_nLog = 0;
+    int m_nWcLog = 0;
+    int m_nPortAngle = -65;
+    int m_nStarbAngle = 65;
+    bool m_bSilent = false;
+    int m_nDelayMs = 0;
+    quint32 m_nGarbageSeed = 1;
+
+    QStringList m_lstScript;
+    QSet<int> m_setScriptReplies;
+    int m_nScriptLine = 0;
+};

@@ -1,0 +1,186 @@
+#include "PuSimulator/SentenceSimulator.h"
+
+#include "RuntimeFakes.h"
+#include "RuntimeHarness.h"
+#include "TestEnvironment.h"
+
+#include "Platform/GuiIni.h"
+#include "VDSXRuntime/MXRuntime.h"
+
+#include <QFile>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A runtime on its thread talking to the simulator over loopback, every port chosen here.
+class SimulatorLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(getGuiIniPath());
+        SSentenceSimConfig oSim;
+        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        m_pSim = std::make_unique<CSentenceSimulator>(oSim);
+        QString strError;
+        ASSERT_TRUE(m_pSim->start(&strError)) << strError.toStdString();
+
+        SRuntimeConfig oConfig;
+        oConfig.oBindAddress = QHostAddress(QHostAddress::LocalHost);
+        oConfig.nCtrlPort = oConfig.nDepthPort = 0;
+        oConfig.nPuPort = m_pSim->puPort();
+        oConfig.nControllerPort = m_pSim->controllerPort();
+        oConfig.nSounderServicePort = m_pSim->servicePort();
+        oConfig.nClosingPort = m_pSim->closingPort();
+        oConfig.nSetupPauseMs = 10;
+        oConfig.bHelmServer = false;
+        m_pHarness = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeRemoteOperator, oConfig,
+                                                       m_oFakes.services());
+        // The simulator answers to the runtime's control port.
+        m_pSim->setStation(QHostAddress(QHostAddress::LocalHost),
+                           m_pHarness->runtime()->ctrlPort());
+    }
+    void TearDown() override { EXPECT_TRUE(m_pHarness->stop()); }
+
+    // Selects vessel Alpha and forgets the relays of its empty set-up.
+    void selectAlpha()
+    {
+        m_pHarness->runtime()->setCurrentVessel(QStringLiteral("Alpha"));
+        ASSERT_TRUE(waitForRelay(450, QStringLiteral(";")));
+        m_pHarness->clearEvents();
+    }
+
+    bool waitForRelay(int nCode, const QString &strText, int nTimeoutMs = 3000)
+    {
+        return vdsxtest::waitFor(
+            [&] {
+                return m_pHarness->relays().contains({nCode, strText});
+            },
+            nTimeoutMs);
+    }
+
+    SFakeServices m_oFakes;
+    std::unique_ptr<CSentenceSimulator> m_pSim;
+    std::unique_ptr<CRuntimeHarness> m_pHarness;
+};
+
+TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    pRuntime->sendRequestToMxexec(450, QString());
+    ASSERT_TRUE(waitForRelay(450, QStringLiteral("MX7100C_40:MX7100_41;MX7100C_40:MX7100_41")));
+    pRuntime->sendRequestToMxexec(451, QStringLiteral("MX7100_41"));
+    ASSERT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;0;localhost:0")));
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41"));
+    ASSERT_TRUE(waitForRelay(452, QStringLiteral("MX7100_41;0")));
+    EXPECT_TRUE(pRuntime->esMapFlag(QStringLiteral("MX7100_41")));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;1;pinging")));
+    pRuntime->sendRequestToMxexec(454, QString());
+    ASSERT_TRUE(waitForRelay(454, QStringLiteral("MX7100_41;on;1")));
+
+    // What reached the processing unit, byte for byte, in order.
+    const QList<QByteArray> lstExpected = {
+        "$VTDSX,450,Alpha,450\n\r",           "$VTDSX,450,Alpha,451,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,452,MX7100_41\n\r", "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,454,MX7100_41\n\r",
+    };
+    EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()), lstExpected);
+    EXPECT_TRUE(m_pSim->recordedOn(m_pSim->servicePort()).contains("$SETSOUNDER,MX7100_41"));
+}
+
+TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
+{
+    int nPort = 0;
+    int nStarb = 0;
+    // Queued into this thread, where the values are read.
+    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetPortCoverage, m_pHarness.get(),
+                     [&](int n) { nPort = n; });
+    QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetStarbCoverage, m_pHarness.get(),
+                     [&](int n) { nStarb = n; });
+    m_pHarness->runtime()->setActiveSounder(QStringLiteral("S"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -65 && nStarb == 65; }));
+    m_pHarness->call([](CMXRuntime &o) { o.userSetCoverage(-50, 55); });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -50 && nStarb == 55; }));
+    m_pHarness->call([](CMXRuntime &o) { o.onDropSounder(); });
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return m_pSim->recordedOn(m_pSim->controllerPort()).size() == 3; }));
+    EXPECT_EQ(m_pSim->recordedOn(m_pSim->controllerPort()),
+              (QList<QByteArray>{
+                  "$VTDSX,261,S,RUNT_PARAM_PU_ANGLE_PORT_RX1,RUNT_PARAM_PU_ANGLE_STARB_RX1",
+                  "$VTDSX,262,S,RUNT_PARAM_PU_ANGLE_PORT_RX1=-50,RUNT_PARAM_PU_ANGLE_STARB_RX1=55",
+                  "$VTDSX,99992,S"}));
+}
+
+TEST_F(SimulatorLoopTest, ScriptSendsSetupMessagesAndStatus)
+{
+    selectAlpha();
+    QString strError;
+    ASSERT_TRUE(m_pSim->runScript(QStringLiteral("# start-up\n"
+                                                 "announce 19\n"
+                                                 "garbage 5\n"
+                                                 "guiconf\n"
+                                                 "pumsg 9 5 PU disk full\n"
+                                                 "tiqon A=1 B=2\n"
+                                                 "announce 823\n"),
+                                  &strError))
+        << strError.toStdString();
+    ASSERT_TRUE(waitForRelay(823, QStringLiteral("Day,bright")));
+    QList<int> lstCodes;
+    for (const auto &oRelay : m_pHarness->relays())
+        lstCodes.append(oRelay.first);
+    const QList<int> lstExpected
+        = {19, 494, 450, 451, 461, 453, 454, 469, 457, 459, 460, 470, 471, 823};
+    EXPECT_EQ(lstCodes, lstExpected);
+    EXPECT_TRUE(m_pHarness->relays().contains({470, QStringLiteral("5;PU;disk full;9")}));
+    EXPECT_EQ(m_pHarness->countOf(QStringLiteral("sigUpdateTiqon")), 1);
+}
+
+TEST_F(SimulatorLoopTest, FaultsSilenceDelayAndBurst)
+{
+    selectAlpha();
+    QString strError;
+    ASSERT_TRUE(
+        m_pSim->runScript(QStringLiteral("silence on\nannounce 33\nsilence off\n"
+                                         "delay 20\nburst 50 $VTDSX,19\nnoreply 455\n"
+                                         "reply 457 $VTDSX,450,457,{vessel}:{sounder},{arg}\n"),
+                          &strError));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_pHarness->relays().size() >= 50; }));
+    QList<QPair<int, QString>> lstBurst;
+    for (int i = 0; i < 50; ++i)
+        lstBurst.append({19, QString()});
+    EXPECT_EQ(m_pHarness->relays(), lstBurst);
+    // A delayed reply still comes.
+    m_pHarness->runtime()->setActiveSounder(QStringLiteral("MX7100_41"));
+    m_pHarness->runtime()->sendRequestToMxexec(453, QString());
+    EXPECT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;1;pinging")));
+    EXPECT_TRUE(m_pSim->replies(455).isEmpty());
+    EXPECT_EQ(m_pSim->replies(457).size(), 1);
+}
+
+TEST(SimulatorScriptTest, BadLinesAreRefusedBeforeAnythingRuns)
+{
+    CSentenceSimulator oSim((SSentenceSimConfig()));
+    struct SCase {
+        const char *szScript;
+        const char *szError;
+    };
+    for (const SCase &oCase :
+         {SCase{"send", "line 1: send needs a sentence"},
+          SCase{"guiconf\nfly away", "line 2: unknown command or missing number: fly away"},
+          SCase{"silence maybe", "line 1: silence takes on or off"},
+          SCase{"pumsg 1 x a b", "line 1: pumsg <id> <code> <first> <text>"},
+          SCase{"burst 3", "line 1: burst <count> <text>"}}) {
+        SCOPED_TRACE(oCase.szScript);
+        QString strError;
+        EXPECT_FALSE(oSim.runScript(QString::fromLatin1(oCase.szScript), &strError));
+        EXPECT_EQ(strError, QString::fromLatin1(oCase.szError));
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// RuntimeHost --mode N: one runtime link on its own thread, as the station runs it, printing
+// every relay and signal it emits ("relay <code> <text>"). Requests given on the command
+// line are sent once it runs.
+#include "RuntimeFakes.h"
+#include "RuntimeHarness.h"
+
+#include "VDSXRuntime/MXRuntime.h"
+
+#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+bool portValue(const QCommandLineParser &oParser, const QString &strName, quint16 &nPort)
+{
+    if (!oParser.isSet(strName))
+        return true;
+    bool bOk = false;
+    const uint nValue = oParser.value(strName).toUInt(&bOk);
+    if (!bOk || nValue > 65535)
+        return false;
+    nPort = static_cast<quint16>(nValue);
+    return true;
+}
+
+void quitOnSignal(int) { QCoreApplication::quit(); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication oApp(argc, argv);
+    QCommandLineParser oParser;
+    oParser.setApplicationDescription(
+        QStringLiteral("Runs the runtime link and prints what it relays."));
+    oParser.addHelpOption();
+    oParser.addOptions({
+        {QStringLiteral("mode"),
+         QStringLiteral(
+             "0 vessel, 1 remote operator, 2 vessel operated remotely, 3 none, 4 helm display."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("bind"), QStringLiteral("Address the input sockets bind to."),
+         QStringLiteral("address"), QStringLiteral("0.0.0.0")},
+        {QStringLiteral("ctrl-port"), QStringLiteral("Control port (25035)."),
+         QStringLiteral("port")},
+        {QStringLiteral("depth-port"), QStringLiteral("Depth port (25030)."),
+         QStringLiteral("port")},
+        {QStringLiteral("pu-port"), QStringLiteral("Processing-unit port (4002)."),
+         QStringLiteral("port")},
+        {QStringLiteral("controller-port"), QStringLiteral("Controller port (14002)."),
+         QStringLiteral("port")},
+        {QStringLiteral("helm-port"), QStringLiteral("Helm TCP port (16655)."),
+         QStringLiteral("port")},
+        {QStringLiteral("vessel"), QStringLiteral("Vessel to select at start."),
+         QStringLiteral("name")},
+        {QStringLiteral("request"),
+         QStringLiteral("Request to send at start, TYPE or TYPE:ARGUMENT (repeatable)."),
+         QStringLiteral("request")},
+        {QStringLiteral("seconds"),
+         QStringLiteral("Quit after this many seconds (default: run until stopped)."),
+         QStringLiteral("s")},
+    });
+    oParser.process(oApp);
+
+    bool bOk = false;
+    const int nMode = oParser.value(QStringLiteral("mode")).toInt(&bOk);
+    if (!bOk || nMode < 0 || nMode > 4) {
+        std::fprintf(stderr, "--mode: expected 0 to 4\n");
+        return 2;
+    }
+    SRuntimeConfig oConfig;
+    oConfig.oBindAddress = QHostAddress(oParser.value(QStringLiteral("bind")));
+    if (!portValue(oParser, QStringLiteral("ctrl-port"), oConfig.nCtrlPort)
+        || !portValue(oParser, QStringLiteral("depth-port"), oConfig.nDepthPort)
+        || !portValue(oParser, QStringLiteral("pu-port"), oConfig.nPuPort)
+        || !portValue(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort)
+        || !portValue(oParser, QStringLiteral("helm-port"), oConfig.nHelmTcpPort)
+        || oConfig.oBindAddress.isNull()) {
+        std::fprintf(stderr, "bad address or port\n");
+        return 2;
+    }
+
+    SFakeServices oFakes;
+    CRuntimeHarness oHarness(nMode, oConfig, oFakes.services());
+    CMXRuntime *pRuntime = oHarness.runtime();
+    QObject::connect(pRuntime, &CMXRuntime::relayToMapView, &oApp,
+                     [](int nCode, const QString &strText) {
+                         std::printf("relay %d %s\n", nCode, qPrintable(strText.trimmed()));
+                         std::fflush(stdout);
+                     });
+    QObject::connect(
+        pRuntime, &CMXRuntime::sigUpdateTiqon, &oApp,
+        [](const QStringList &lstNames, const QVector<int> &vecStates) {
+            QStringList lstPairs;
+            for (int i = 0; i < lstNames.size(); ++i)
+                lstPairs.append(
+                    QStringLiteral("%1=%2").arg(lstNames.at(i)).arg(vecStates.value(i)));
+            std::printf("timing %s\n", qPrintable(lstPairs.join(QLatin1Char(' '))));
+            std::fflush(stdout);
+        });
+    if (oParser.isSet(QStringLiteral("vessel")))
+        pRuntime->setCurrentVessel(oParser.value(QStringLiteral("vessel")));
+    for (const QString &strRequest : oParser.values(QStringLiteral("request"))) {
+        const int nType = strRequest.section(QLatin1Char(':'), 0, 0).toInt(&bOk);
+        if (!bOk) {
+            std::fprintf(stderr, "--request: expected TYPE or TYPE:ARGUMENT, got %s\n",
+                         qPrintable(strRequest));
+            return 2;
+        }
+        pRuntime->sendRequestToMxexec(nType, strRequest.section(QLatin1Char(':'), 1));
+    }
+    if (oParser.isSet(QStringLiteral("seconds")))
+        QTimer::singleShot(oParser.value(QStringLiteral("seconds")).toInt() * 1000, &oApp,
+                           &QCoreApplication::quit);
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    const int nResult = oApp.exec();
+    return oHarness.stop(3000) ? nResult : 1;
+}
