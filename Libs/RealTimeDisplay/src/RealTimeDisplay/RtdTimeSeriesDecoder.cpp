@@ -147,7 +147,11 @@ bool CRtdTimeSeriesDecoder::isSeriesUpdated(unsigned nKind)
                                            m_anAttitudeCount[k.nQuantity * 2 + k.nState]);
     }
     CRtdBuffer *poSource = sourceOf(nKind);
-    return poSource && poSource->getLastTime() != m_anSeriesStamp[nKind];
+    if (!poSource)
+        return false;
+    // The input thread writes the time under the buffer's lock.
+    CRtdBufferLock oLock(*poSource);
+    return poSource->getLastTime() != m_anSeriesStamp[nKind];
 }
 
 void CRtdTimeSeriesDecoder::take(int32_t t, int32_t &nLast, bool bHasValue, float fValue)
