@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -123,6 +124,12 @@ struct StandIn {
         return po && po->Code == 999 ? po->Message : "<not a 999 ErrorMessage>";
     }
 };
+
+// Threads of this process; a joined thread is gone from the list when join() returns.
+int threadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 
 constexpr SShutdownWaits kShortWaits{milliseconds(50), milliseconds(50)};
 
@@ -267,15 +274,19 @@ TEST(ViewerStandIn, NoPipeCostsTheTenOpenAttempts)
     EXPECT_LT(elapsed, milliseconds(4000));
 }
 
-TEST(ViewerStandIn, AReaderBlockedOnThePipeIsDestroyedAtOnce)
+TEST(ViewerStandIn, AReaderBlockedOnThePipeIsDestroyedAtOnceAndLeavesNoThread)
 {
     StandIn o;
+    const int nThreadsBefore = threadCount();
     ASSERT_TRUE(o.connect());
+    EXPECT_EQ(threadCount(), nThreadsBefore + 1);
     const auto start = Clock::now();
     o.ptrReader->removeMessageReceiver(&o.oMessages);
     o.ptrReader->removeErrorReceiver(&o.oErrors);
     o.ptrReader.reset();
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(threadCount(), nThreadsBefore);
+    EXPECT_TRUE(o.oErrors.messages().empty());
 }
 
 TEST(ViewerStandIn, TheExampleScriptOfItsHelpRuns)
