@@ -8,6 +8,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/Fifo.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
