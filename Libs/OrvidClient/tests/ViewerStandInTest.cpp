@@ -245,11 +245,31 @@ TEST(ViewerStandIn, FailuresOfTheFarEndGiveOneErrorAndNoMessage)
 
 TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
 {
+    // Counts the writes that reach the pipe.
+    class CountingWriter : public IWriter
+    {
+    public:
+        explicit CountingWriter(std::shared_ptr<IWriter> ptrPipe) : m_ptrPipe(std::move(ptrPipe)) {}
+        bool write(const void *pData, int32_t nCount) override
+        {
+            ++m_nWrites;
+            return m_ptrPipe->write(pData, nCount);
+        }
+        bool isOpen() const override { return m_ptrPipe->isOpen(); }
+        int writes() const { return m_nWrites; }
+
+    private:
+        std::shared_ptr<IWriter> m_ptrPipe;
+        std::atomic<int> m_nWrites{0};
+    };
+
     StandIn o("version stop-reading\n");
     ASSERT_TRUE(o.connect());
+    auto ptrCounting = std::make_shared<CountingWriter>(o.ptrWriter);
     orvidtest::CRecordingReceiver oWriteErrors;
+    int nWritesAtFailure = 0;
     {
-        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
+        MessageDispatcher oDispatcher(ptrCounting, o.ptrReader, 1, kShortWaits);
         oDispatcher.addErrorReceiver(&oWriteErrors);
         oDispatcher.startWriterThread();
         Quarn::AddToPointBufferMessage oPoints;
@@ -257,7 +277,10 @@ TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
         for (int i = 0; i < 4; ++i)
             oDispatcher.send(oPoints);
         ASSERT_TRUE(oWriteErrors.waitForCount(1, kBound));
+        nWritesAtFailure = ptrCounting->writes();
+        oDispatcher.send(EnableDollyMessage{});
     }
+    EXPECT_EQ(ptrCounting->writes(), nWritesAtFailure);
     const auto vec = oWriteErrors.messages();
     ASSERT_EQ(vec.size(), 1u);
     EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message,
