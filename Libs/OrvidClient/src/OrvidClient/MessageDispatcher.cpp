@@ -1,0 +1,83 @@
+#include "OrvidClient/MessageDispatcher.h"
+
+#include "OrvidClient/MessageWaitFor.h"
+#include "OrvidClient/OrvidSchema.h"
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+
+namespace {
+using namespace ::Vantrel::Vorn::Orvid;
+namespace Quarn = ::Vantrel::Vorn::Orvid::Extensions::Quarn;
+
+uint32_t toWait(std::chrono::milliseconds ms)
+{
+    return ms.count() <= 0 ? 0u : static_cast<uint32_t>(ms.count());
+}
+} // namespace
+
+MessageDispatcher::MessageDispatcher(std::shared_ptr<IWriter> ptrWriter,
+                                     std::shared_ptr<MessageReader> ptrReader,
+                                     uint16_t nProtocolVersion, const SShutdownWaits &oWaits)
+    : m_ptrWriter(std::move(ptrWriter)), m_ptrReader(std::move(ptrReader)),
+      m_ptrMessageWriter(std::make_shared<MessageWriter>(m_ptrWriter, 1)),
+      m_nProtocolVersion(nProtocolVersion), m_oWaits(oWaits)
+{
+    OrvidVersionMessage oVersion;
+    oVersion.ProtocolVersion = kProtocolVersion;
+    send(oVersion);
+}
+
+MessageDispatcher::~MessageDispatcher()
+{
+    {
+        const auto ptrWait = MessageWaitFor::forTypes<TerminatedMessage>(m_ptrReader);
+        send(TerminateMessage{});
+        if (!ptrWait->wait(toWait(m_oWaits.first)))
+            ptrWait->wait(toWait(m_oWaits.second));
+    }
+    send(TerminatedMessage{});
+    m_ptrMessageWriter.reset();
+    m_ptrReader.reset();
+    m_ptrWriterThread.reset();
+    m_ptrWriter.reset();
+}
+
+void MessageDispatcher::startWriterThread()
+{
+    std::unique_ptr<IMessageWriterThread> ptrNew
+        = std::make_unique<MessageWriterThread>(m_ptrMessageWriter);
+    std::swap(m_ptrWriterThread, ptrNew);
+    // ptrNew, the old thread if any, drains and joins here.
+}
+
+void MessageDispatcher::writeBuffer(const std::vector<uint8_t> &vecBuffer)
+{
+    m_ptrMessageWriter->writeBuffer(vecBuffer);
+}
+
+void MessageDispatcher::addErrorReceiver(IMessageReceiver *poReceiver)
+{
+    m_ptrMessageWriter->addErrorReceiver(poReceiver);
+}
+
+void MessageDispatcher::removeErrorReceiver(IMessageReceiver *poReceiver)
+{
+    m_ptrMessageWriter->removeErrorReceiver(poReceiver);
+}
+
+void registerQuarnFactories(MessageDispatcher &oDispatcher, MessageReader &oReader)
+{
+    LoadExtensionMessage oLoad;
+    oLoad.Name = "Quarn";
+    oDispatcher.send(oLoad);
+    oReader.registerFactory<Quarn::SurveyStaticMetaInfoMessage>();
+    oReader.registerFactory<Quarn::SurveyExtentUpdatedMessage>();
+    oReader.registerFactory<Quarn::SurveyZRangeUpdatedMessage>();
+    oReader.registerFactory<Quarn::SurveyPropertyRangeUpdatedMessage>();
+}
+
+} // namespace QtClient
+} // namespace Orvid
+} // namespace Vorn

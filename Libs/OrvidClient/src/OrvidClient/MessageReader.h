@@ -1,0 +1,104 @@
+#pragma once
+
+#include "OrvidClient/CompactReader.h"
+#include "OrvidClient/MessageReceiverList.h"
+#include "OrvidClient/MessageWrappers.h"
+#include "OrvidClient/Pipes.h"
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+
+// The receiving half of a viewer connection. Its thread takes each message off the byte
+// source (header, then the body the header announces, under the size caps of
+// MessageGatherer), has the factory of the header's type decode it from memory and hands
+// it to the message receivers. A TerminatedMessage ends the loop after its delivery; any
+// failure ends it after one ErrorMessage with code 999 to the error receivers.
+//
+// The destructor stops the thread (waking a blocked read) and joins it before anything
+// the thread uses is destroyed.
+class MessageReader
+{
+public:
+    class IFactory
+    {
+    public:
+        virtual ~IFactory() = default;
+        virtual std::shared_ptr<IMessage> create(Codec::CCompactReader &oReader) = 0;
+    };
+
+    template <class T>
+    class Factory : public IFactory
+    {
+    public:
+        std::shared_ptr<IMessage> create(Codec::CCompactReader &oReader) override
+        {
+            auto ptr = std::make_shared<Message<T>>();
+            Codec::read(oReader, static_cast<T &>(*ptr));
+            return ptr;
+        }
+    };
+
+    MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProtocolVersion);
+    ~MessageReader();
+    MessageReader(const MessageReader &) = delete;
+    MessageReader &operator=(const MessageReader &) = delete;
+
+    // Replaces an earlier factory of the same name. Safe while the thread runs.
+    void registerFactory(const std::string &strTypeName, std::unique_ptr<IFactory> ptrFactory);
+    template <class T>
+    void registerFactory()
+    {
+        registerFactory(wireTypeName<T>(), std::make_unique<Factory<T>>());
+    }
+
+    void addErrorReceiver(IMessageReceiver *poReceiver) { m_oErrorReceivers.add(poReceiver); }
+    void addMessageReceiver(IMessageReceiver *poReceiver) { m_oMessageReceivers.add(poReceiver); }
+    void removeErrorReceiver(IMessageReceiver *poReceiver) { m_oErrorReceivers.remove(poReceiver); }
+    void removeMessageReceiver(IMessageReceiver *poReceiver)
+    {
+        m_oMessageReceivers.remove(poReceiver);
+    }
+
+    uint16_t protocolVersion() const { return m_nProtocolVersion; }
+
+    // True once the loop has ended (a TerminatedMessage, end of input or a failure).
+    bool hasStopped() const { return m_bStopped; }
+
+    // The text put before every failure the loop reports.
+    static constexpr const char *kFailurePrefix = "Fatal: Got exception reading from server: ";
+
+private:
+    void run();
+    void readOne();
+    void dispatch(const std::string &strTypeName);
+    std::shared_ptr<IFactory> factoryOf(const std::string &strTypeName);
+
+    std::shared_ptr<IReader> m_ptrSource;
+    uint16_t m_nProtocolVersion;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<bool> m_bStopped{false};
+    MessageReceiverList m_oErrorReceivers;
+    MessageReceiverList m_oMessageReceivers;
+    std::mutex m_mutexFactories;
+    std::map<std::string, std::shared_ptr<IFactory>> m_mapFactories;
+    std::vector<uint8_t> m_vecMessage;
+    std::thread m_thread; // last: started when everything above exists
+};
+
+// The text of a type name that no factory handles: at most 128 bytes of it, every byte
+// outside printable ASCII written as \xNN.
+std::string unknownTypeText(const std::string &strTypeName);
+
+} // namespace QtClient
+} // namespace Orvid
+} // namespace Vorn

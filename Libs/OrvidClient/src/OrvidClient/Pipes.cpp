@@ -1,0 +1,111 @@
+#include "OrvidClient/Pipes.h"
+
+#include "OrvidClient/ClientException.h"
+#include "Platform/Fifo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+
+namespace {
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+platform::SFifoOpenRetry openRetry(const SPipeTimings &oTimings)
+{
+    return platform::SFifoOpenRetry{oTimings.nOpenAttempts, oTimings.openRetryDelay};
+}
+} // namespace
+
+PipeReader::PipeReader(const std::string &strPath, const SPipeTimings &oTimings)
+    : m_strPath(strPath), m_ptrWake(std::make_unique<platform::CWakeEvent>())
+{
+    m_nFd = platform::openFifo(strPath, platform::EFifoEnd::Read, openRetry(oTimings),
+                               m_strOpenError);
+}
+
+PipeReader::~PipeReader()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+void PipeReader::interrupt()
+{
+    m_bInterrupted = true;
+    m_ptrWake->signal();
+}
+
+size_t PipeReader::fill(void *pTarget, size_t nMax)
+{
+    if (m_bInterrupted)
+        throw Exception("Reading from the viewer was stopped");
+    if (m_nFd < 0)
+        throw Exception("Viewer pipe is not open: " + m_strOpenError);
+    size_t nRead = 0;
+    std::string strError;
+    switch (platform::readFifo(m_nFd, m_ptrWake->fd(), pTarget, nMax, nRead, strError)) {
+    case platform::EFifoResult::Done:
+        return nRead;
+    case platform::EFifoResult::Woken:
+        throw Exception("Reading from the viewer was stopped");
+    case platform::EFifoResult::Closed:
+        throw Exception("Viewer pipe closed");
+    default:
+        throw Exception("Viewer pipe read failed: " + strError);
+    }
+}
+
+void PipeReader::read(void *pBuffer, int32_t nCount)
+{
+    auto *pnOut = static_cast<uint8_t *>(pBuffer);
+    size_t nLeft = nCount > 0 ? static_cast<size_t>(nCount) : 0;
+    while (nLeft > 0) {
+        if (m_nBufferPos < m_nBufferEnd) {
+            const size_t nTake = std::min(nLeft, m_nBufferEnd - m_nBufferPos);
+            std::memcpy(pnOut, m_vecBuffer.data() + m_nBufferPos, nTake);
+            m_nBufferPos += nTake;
+            pnOut += nTake;
+            nLeft -= nTake;
+        } else if (nLeft >= kReadBufferSize) {
+            // A large request goes straight into the caller's memory; it cannot overrun.
+            const size_t nGot = fill(pnOut, nLeft);
+            pnOut += nGot;
+            nLeft -= nGot;
+        } else {
+            m_vecBuffer.resize(kReadBufferSize);
+            m_nBufferPos = 0;
+            m_nBufferEnd = fill(m_vecBuffer.data(), m_vecBuffer.size());
+        }
+    }
+}
+
+PipeWriter::PipeWriter(const std::string &strPath, const SPipeTimings &oTimings)
+    : m_strPath(strPath), m_writeTimeout(oTimings.writeTimeout)
+{
+    platform::ignoreSigpipe();
+    m_nFd = platform::openFifo(strPath, platform::EFifoEnd::Write, openRetry(oTimings), m_strError);
+}
+
+PipeWriter::~PipeWriter()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+bool PipeWriter::write(const void *pData, int32_t nCount)
+{
+    if (m_nFd < 0 || nCount < 0)
+        return false;
+    return platform::writeFifo(m_nFd, pData, static_cast<size_t>(nCount), m_writeTimeout,
+                               m_strError)
+           == platform::EFifoResult::Done;
+}
+
+} // namespace QtClient
+} // namespace Orvid
+} // namespace Vorn

@@ -1,0 +1,329 @@
+// The transport against the viewer stand-in, a child process with its own pipe name: what
+// reaches the far end byte for byte, reply timing, and every way the far end can fail.
+#include "OrvidClient/MessageDispatcher.h"
+#include "OrvidClient/MessageTypes.h"
+#include "OrvidClient/MessageWaitFor.h"
+#include "OrvidClient/OrvidSchema.h"
+#include "Platform/Fifo.h"
+#include "TransportFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Vorn::Orvid::QtClient;
+using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr milliseconds kBound{4000};
+const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(300)};
+const std::string kPrefix = "Fatal: Got exception reading from server: ";
+
+std::string uniquePipeName()
+{
+    static std::atomic<int> s_nNext{0};
+    return "standin-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_nNext++);
+}
+
+// One stand-in and the station's two ends of its pipes.
+struct StandIn {
+    QTemporaryDir oDir;
+    QProcess oProcess;
+    std::string strName = uniquePipeName();
+    std::shared_ptr<PipeWriter> ptrWriter;
+    std::shared_ptr<MessageReader> ptrReader;
+    orvidtest::CRecordingReceiver oMessages;
+    orvidtest::CRecordingReceiver oErrors;
+
+    explicit StandIn(const QString &strScript = QString())
+    {
+        QStringList lstArgs{"--PipeName=" + QString::fromStdString(strName), "--PreferNvidia",
+                            "--ClientConnectTimeoutMs=1000", "--Log=" + logPath()};
+        if (!strScript.isNull()) {
+            QFile oFile(oDir.filePath("script.txt"));
+            if (oFile.open(QIODevice::WriteOnly))
+                oFile.write(strScript.toUtf8());
+            lstArgs << "--Script=" + oFile.fileName();
+        }
+        oProcess.start(VDSX_VIEWER_STAND_IN, lstArgs);
+        oProcess.waitForStarted(4000);
+    }
+    ~StandIn()
+    {
+        if (ptrReader) {
+            ptrReader->removeMessageReceiver(&oMessages);
+            ptrReader->removeErrorReceiver(&oErrors);
+        }
+        ptrReader.reset();
+        ptrWriter.reset();
+        oProcess.terminate();
+        if (!oProcess.waitForFinished(3000))
+            oProcess.kill();
+        oProcess.waitForFinished(3000);
+    }
+    QString logPath() const { return oDir.filePath("standin.log"); }
+
+    bool connect(const SPipeTimings &oTimings = kFastOpen)
+    {
+        ptrWriter = std::make_shared<PipeWriter>(platform::fifoPath(strName), oTimings);
+        if (!ptrWriter->isOpen())
+            return false;
+        auto ptrPipe = std::make_unique<PipeReader>(platform::fifoPath(strName + "Out"), oTimings);
+        ptrReader = std::make_shared<MessageReader>(std::move(ptrPipe), 1);
+        ptrReader->addMessageReceiver(&oMessages);
+        ptrReader->addErrorReceiver(&oErrors);
+        return true;
+    }
+
+    // The types the stand-in logged, in arrival order.
+    QStringList loggedTypes() const
+    {
+        QFile oFile(logPath());
+        QStringList lst;
+        if (!oFile.open(QIODevice::ReadOnly))
+            return lst;
+        static const QRegularExpression re("\"type\":\"([^\"]*)\",\"hex\":\"([0-9a-f]*)\"");
+        for (const QByteArray &line : oFile.readAll().split('\n')) {
+            const auto oMatch = re.match(QString::fromUtf8(line));
+            if (oMatch.hasMatch())
+                lst << oMatch.captured(1);
+        }
+        return lst;
+    }
+    QString log() const
+    {
+        QFile oFile(logPath());
+        return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
+    }
+    // True once the stand-in has logged at least nCount messages.
+    bool waitForLogged(int nCount) const
+    {
+        const auto deadline = Clock::now() + kBound;
+        while (loggedTypes().size() < nCount && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(5)); // polls a file another process writes
+        return loggedTypes().size() >= nCount;
+    }
+    std::string errorText() const
+    {
+        const auto vec = oErrors.messages();
+        if (vec.size() != 1)
+            return "<" + std::to_string(vec.size()) + " errors>";
+        const auto *po = dynamic_cast<const ErrorMessage *>(vec[0].get());
+        return po && po->Code == 999 ? po->Message : "<not a 999 ErrorMessage>";
+    }
+};
+
+// Threads of this process; a joined thread is gone from the list when join() returns.
+int threadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+constexpr SShutdownWaits kShortWaits{milliseconds(50), milliseconds(50)};
+
+template <class... T>
+void sendEach(MessageDispatcher &oDispatcher)
+{
+    (oDispatcher.send(T{}), ...);
+}
+
+} // namespace
+
+TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdownPair)
+{
+    StandIn o;
+    ASSERT_TRUE(o.connect());
+    {
+        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
+        ASSERT_TRUE(o.waitForLogged(1)); // the version message went out in the constructor
+        oDispatcher.startWriterThread();
+        sendEach<CreateCubeMessage, CreateLineMessage, CreateMeshMessage, CreateModelMessage,
+                 DestroyObjectMessage, PositionUpdateMessage, RotationUpdateMessage,
+                 UpdateLineMessage, UpdateMaterialMessage, UpdateMeshMessage,
+                 UpdatePositionHistoryMessage, UpdatePropertiesMessage, UpdateScaleMessage,
+                 UpdateVisibilityMessage, LoadExtensionMessage, CreateViewerMessage,
+                 ResizeViewerMessage, DestroyViewerMessage, UpdateConfigurationMessage,
+                 CreateLayersMessage, UpdateLayersVisibilityMessage, SetCursorMessage,
+                 EnableDollyMessage, EnableDoubleClickMessage, SetInteractionModeMessage,
+                 SetInteractionActionsMessage, SetCameraDataMessage, SetNavigationPresetMessage,
+                 SetProjectionModeMessage, QueryNavigationStateMessage, CreateLabelMessage,
+                 CreateOverlayLabelMessage, UpdateOverlayLabelMessage, CreateRasterSource,
+                 CreateTerrainMessage, CreateTerrainFromJsonMessage, CreateOceanMessage,
+                 Quarn::CreateGridEngineTerrainMessage, Quarn::UpdateGridEngineTerrainMessage,
+                 Quarn::SetColorMapRangeMessage, Quarn::CreateLegendMessage,
+                 Quarn::UpdateLegendMessage, Quarn::CreateGraticuleMessage,
+                 Quarn::UpdateGraticuleMessage, Quarn::CreatePointBufferMessage,
+                 Quarn::UpdatePointBufferMessage, Quarn::AddToPointBufferMessage>(oDispatcher);
+    }
+    QStringList lstExpected;
+    for (const auto *poType : Vorn::Orvid::Codec::outgoingMessageTypes())
+        lstExpected << QString::fromStdString(poType->strQualifiedName);
+    lstExpected.removeAll("Vantrel.Vorn.Orvid.TerminateMessage");
+    lstExpected.removeAll("Vantrel.Vorn.Orvid.TerminatedMessage");
+    lstExpected << "Vantrel.Vorn.Orvid.TerminateMessage"
+                << "Vantrel.Vorn.Orvid.TerminatedMessage";
+    ASSERT_EQ(lstExpected.size(), 50);
+    ASSERT_TRUE(o.waitForLogged(50));
+    EXPECT_EQ(o.loggedTypes(), lstExpected);
+    EXPECT_TRUE(o.log().contains("\"hex\":\"0926"
+                                 + QByteArray("Vantrel.Vorn.Orvid.OrvidVersionMessage").toHex()
+                                 + "000100\""));
+    EXPECT_FALSE(o.log().contains("first message is not"));
+    // The stand-in's TerminatedMessage reached the reader and ended it.
+    EXPECT_TRUE(o.oMessages.waitForCount(1, kBound));
+    EXPECT_EQ(o.oMessages.typeNames().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
+}
+
+TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)
+{
+    struct Row {
+        const char *pszScript;
+        milliseconds atLeast;
+        milliseconds below;
+        bool bReply;
+    } aRows[] = {
+        {"Terminate delay 300\n", milliseconds(300), milliseconds(500), true},    // first wait
+        {"Terminate delay 1000\n", milliseconds(1000), milliseconds(2000), true}, // second
+        {"Terminate silent\n", milliseconds(2000), milliseconds(4000), false},
+    };
+    for (const Row &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszScript);
+        StandIn o(oRow.pszScript);
+        ASSERT_TRUE(o.connect());
+        Clock::time_point start;
+        {
+            MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1);
+            oDispatcher.startWriterThread();
+            start = Clock::now();
+        }
+        const auto elapsed = Clock::now() - start;
+        EXPECT_GE(elapsed, oRow.atLeast);
+        EXPECT_LT(elapsed, oRow.below);
+        EXPECT_EQ(o.oMessages.typeNames().size(), oRow.bReply ? 1u : 0u);
+        ASSERT_TRUE(o.waitForLogged(3));
+        EXPECT_EQ(o.loggedTypes().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
+    }
+}
+
+TEST(ViewerStandIn, FailuresOfTheFarEndGiveOneErrorAndNoMessage)
+{
+    struct Row {
+        const char *pszScript;
+        std::string strExpected;
+    } aRows[] = {
+        {"version unknown\n",
+         kPrefix
+             + "Serialization failure. Does not handle message: Vantrel.Vorn.Orvid.NoSuchMessage"},
+        {"version raw 09 00 00 01 00\n",
+         kPrefix + "Serialization failure. Does not handle message: "},
+        {"version truncated\nversion close-out\n", kPrefix + "Viewer pipe closed"},
+        {"version raw ff ff ff\n", kPrefix + "Message holds an invalid data type 31"},
+        {"version kill\n", kPrefix + "Viewer pipe closed"},
+    };
+    for (const Row &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszScript);
+        StandIn o(oRow.pszScript);
+        ASSERT_TRUE(o.connect());
+        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
+        ASSERT_TRUE(o.oErrors.waitForCount(1, kBound));
+        EXPECT_EQ(o.errorText(), oRow.strExpected);
+        EXPECT_TRUE(o.oMessages.messages().empty());
+    }
+}
+
+TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
+{
+    // Counts the writes that reach the pipe.
+    class CountingWriter : public IWriter
+    {
+    public:
+        explicit CountingWriter(std::shared_ptr<IWriter> ptrPipe) : m_ptrPipe(std::move(ptrPipe)) {}
+        bool write(const void *pData, int32_t nCount) override
+        {
+            ++m_nWrites;
+            return m_ptrPipe->write(pData, nCount);
+        }
+        bool isOpen() const override { return m_ptrPipe->isOpen(); }
+        int writes() const { return m_nWrites; }
+
+    private:
+        std::shared_ptr<IWriter> m_ptrPipe;
+        std::atomic<int> m_nWrites{0};
+    };
+
+    StandIn o("version stop-reading\n");
+    ASSERT_TRUE(o.connect());
+    auto ptrCounting = std::make_shared<CountingWriter>(o.ptrWriter);
+    orvidtest::CRecordingReceiver oWriteErrors;
+    int nWritesAtFailure = 0;
+    {
+        MessageDispatcher oDispatcher(ptrCounting, o.ptrReader, 1, kShortWaits);
+        oDispatcher.addErrorReceiver(&oWriteErrors);
+        oDispatcher.startWriterThread();
+        Quarn::AddToPointBufferMessage oPoints;
+        oPoints.Positions.assign(30000, 1.0); // 240 KB: more than the pipe holds
+        for (int i = 0; i < 4; ++i)
+            oDispatcher.send(oPoints);
+        ASSERT_TRUE(oWriteErrors.waitForCount(1, kBound));
+        nWritesAtFailure = ptrCounting->writes();
+        oDispatcher.send(EnableDollyMessage{});
+    }
+    EXPECT_EQ(ptrCounting->writes(), nWritesAtFailure);
+    const auto vec = oWriteErrors.messages();
+    ASSERT_EQ(vec.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message,
+              "Fatal: Failed to write message to server - timeout.");
+}
+
+TEST(ViewerStandIn, NoPipeCostsTheTenOpenAttempts)
+{
+    const auto start = Clock::now();
+    PipeWriter oWriter(platform::fifoPath(uniquePipeName()));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_FALSE(oWriter.isOpen());
+    EXPECT_GE(elapsed, milliseconds(2000));
+    EXPECT_LT(elapsed, milliseconds(4000));
+}
+
+TEST(ViewerStandIn, AReaderBlockedOnThePipeIsDestroyedAtOnceAndLeavesNoThread)
+{
+    StandIn o;
+    const int nThreadsBefore = threadCount();
+    ASSERT_TRUE(o.connect());
+    EXPECT_EQ(threadCount(), nThreadsBefore + 1);
+    const auto start = Clock::now();
+    o.ptrReader->removeMessageReceiver(&o.oMessages);
+    o.ptrReader->removeErrorReceiver(&o.oErrors);
+    o.ptrReader.reset();
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(threadCount(), nThreadsBefore);
+    EXPECT_TRUE(o.oErrors.messages().empty());
+}
+
+TEST(ViewerStandIn, TheExampleScriptOfItsHelpRuns)
+{
+    QProcess oHelp;
+    oHelp.start(VDSX_VIEWER_STAND_IN, {"--help"});
+    ASSERT_TRUE(oHelp.waitForFinished(4000));
+    const QString strHelp = QString::fromUtf8(oHelp.readAllStandardOutput());
+    const int nExample = strHelp.indexOf("Example:\n");
+    ASSERT_GE(nExample, 0);
+    const QString strScript = strHelp.mid(nExample + 9);
+    StandIn o(strScript);
+    ASSERT_TRUE(o.connect());
+    MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    EXPECT_EQ(o.oMessages.typeNames()[0], "Vantrel.Vorn.Orvid.HandshakeMessage");
+}

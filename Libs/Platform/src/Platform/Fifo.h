@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// Named one-way byte streams between two processes of the same user (FIFOs), and an event
+// that wakes a thread blocked on one. Plain POSIX descriptors: the owner closes them.
+namespace platform {
+
+// Folder of the per-user FIFOs: "$XDG_RUNTIME_DIR/vdsx/", or a private "vdsx-<uid>/"
+// folder in the temporary folder when that variable is unset. Ends with '/'.
+std::string fifoFolder();
+
+// The FIFO of that name in fifoFolder(). The one place a pipe name becomes a path.
+std::string fifoPath(const std::string &strName);
+
+// Creates the folder (0700) and a FIFO at strPath readable and writable by its owner only
+// (0600), replacing a stale FIFO of the same name. False with the reason in strError.
+bool createFifo(const std::string &strPath, std::string &strError);
+
+enum class EFifoEnd { Read, Write };
+
+struct SFifoOpenRetry {
+    int nAttempts = 10;
+    std::chrono::milliseconds delay{200};
+};
+
+// Opens one end of an existing FIFO, non-blocking. A missing FIFO (ENOENT) and, for the
+// write end, a FIFO nobody reads yet (ENXIO) are retried; after a failed attempt, the last
+// one included, the thread sleeps for the delay. Anything but a FIFO owned by this user is
+// refused. Returns the descriptor, or -1 with the reason in strError.
+int openFifo(const std::string &strPath, EFifoEnd eEnd, const SFifoOpenRetry &oRetry,
+             std::string &strError);
+
+// Makes writing to a FIFO without reader fail with EPIPE instead of ending the process.
+void ignoreSigpipe();
+
+enum class EFifoResult { Done, TimedOut, Closed, Woken, Failed };
+
+// Writes all nCount bytes to a non-blocking descriptor, waiting in poll() while the FIFO
+// is full, for at most the timeout in all. Closed: nobody reads any more (EPIPE).
+EFifoResult writeFifo(int nFd, const void *pData, size_t nCount, std::chrono::milliseconds timeout,
+                      std::string &strError);
+
+// Waits until the descriptor has bytes or the wake descriptor (-1: none) is signalled,
+// then reads what is there, up to nMax bytes, into nRead. Closed: the writer has gone (the
+// end of a FIFO that had a writer). Before any writer came the wait goes on.
+EFifoResult readFifo(int nFd, int nWakeFd, void *pBuffer, size_t nMax, size_t &nRead,
+                     std::string &strError);
+
+// An event a thread can wait for in poll(), next to its descriptor; once signalled it
+// stays signalled. Not copyable.
+class CWakeEvent
+{
+public:
+    CWakeEvent();
+    ~CWakeEvent();
+    CWakeEvent(const CWakeEvent &) = delete;
+    CWakeEvent &operator=(const CWakeEvent &) = delete;
+
+    int fd() const { return m_nFd; }
+    void signal();
+
+private:
+    int m_nFd;
+};
+
+} // namespace platform

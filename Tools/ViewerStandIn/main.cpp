@@ -1,0 +1,649 @@
+// Viewer stand-in: the far end of the station's viewer pipes. It makes "<name>" (which it
+// reads) and "<name>Out" (which it writes) in the FIFO folder, logs every message it gets
+// as one JSON line, answers the requests the station waits for and follows a script of
+// faults. See usage() for the options and the script.
+#include "OrvidClient/ClientException.h"
+#include "OrvidClient/MessageGatherer.h"
+#include "OrvidClient/MessageTypes.h"
+#include "OrvidClient/OrvidSchema.h"
+#include "Platform/Fifo.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Codec = Vorn::Orvid::Codec;
+namespace QtClient = Vorn::Orvid::QtClient;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char *const kUsage = R"(Usage: ViewerStandIn --PipeName=<name> [--PreferNvidia]
+       [--ClientConnectTimeoutMs=<ms>] [--Log=<file>] [--Script=<file>|-]
+
+Makes the FIFOs <name> and <name>Out in the FIFO folder, reads the station's messages from
+<name> and writes replies to <name>Out once the station reads it. Each message received is
+one JSON line in the log (time in ms, type, hex of header and body, a schema-less decode);
+the first line holds the arguments. A first message that is not OrvidVersionMessage is
+flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
+ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
+Terminate -> Terminated. Ends on end of input or SIGTERM, removing the FIFOs.
+
+Script (file, or stdin with -): one rule per line, "<when> <what> [argument]", '#' starts
+a comment. <when> is "start" (the station opened <name>Out), "version" (its version
+message came) or a request's name without "Message" (CreateViewer, Terminate, ...).
+  delay <ms>        reply to that request after ms
+  silent            do not reply to it
+  twice             reply to it twice
+  id <n>            reply with ViewerId n
+  send <Name> [n]   send a default message of that type (ViewerId n where it has one)
+  raw <hex>         write these bytes as they are
+  unknown           a header naming a type nobody handles, then 01 00
+  truncated         an ErrorMessage header and half a body, nothing more
+  close-out         close <name>Out
+  stop-reading      stop reading <name> (it stays open)
+  exit              remove the FIFOs and exit
+  kill              end with SIGKILL, leaving the FIFOs
+
+Example:
+version send Handshake
+CreateViewer delay 300
+DestroyViewer twice
+Terminate silent
+)";
+
+int g_anSignalPipe[2] = {-1, -1};
+
+void onSigterm(int)
+{
+    const char c = 't';
+    const ssize_t n = ::write(g_anSignalPipe[1], &c, 1);
+    static_cast<void>(n);
+}
+
+std::string hexOf(const uint8_t *pn, size_t nSize)
+{
+    static const char *const kDigits = "0123456789abcdef";
+    std::string str;
+    str.reserve(nSize * 2);
+    for (size_t i = 0; i < nSize; ++i) {
+        str += kDigits[pn[i] >> 4];
+        str += kDigits[pn[i] & 15];
+    }
+    return str;
+}
+
+Bytes fromHex(const std::string &strHex)
+{
+    Bytes vec;
+    std::string strDigits;
+    for (char c : strHex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            strDigits += c;
+    for (size_t i = 0; i + 1 < strDigits.size(); i += 2)
+        vec.push_back(static_cast<uint8_t>(std::stoi(strDigits.substr(i, 2), nullptr, 16)));
+    return vec;
+}
+
+std::string jsonEscape(const std::string &str)
+{
+    std::string strOut;
+    for (unsigned char c : str) {
+        if (c == '"' || c == '\\') {
+            strOut += '\\';
+            strOut += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char a[8];
+            std::snprintf(a, sizeof a, "\\u%04x", c);
+            strOut += a;
+        } else {
+            strOut += static_cast<char>(c);
+        }
+    }
+    return strOut;
+}
+
+// A schema-less reading of one struct: "{id:value ...}", base levels split by '|'.
+void dumpValue(Codec::CCompactReader &oReader, Codec::EDataType eType, std::ostream &os,
+               int nDepth);
+
+void dumpStruct(Codec::CCompactReader &oReader, std::ostream &os, int nDepth)
+{
+    os << '{';
+    for (bool bFirst = true;; bFirst = false) {
+        const auto oHeader = oReader.readFieldHeader();
+        if (oHeader.eType == Codec::EDataType::Stop)
+            break;
+        if (!bFirst)
+            os << ' ';
+        if (oHeader.eType == Codec::EDataType::StopBase) {
+            os << '|';
+            continue;
+        }
+        os << oHeader.nId << ':';
+        dumpValue(oReader, oHeader.eType, os, nDepth + 1);
+    }
+    os << '}';
+}
+
+void dumpValue(Codec::CCompactReader &oReader, Codec::EDataType eType, std::ostream &os, int nDepth)
+{
+    using E = Codec::EDataType;
+    if (nDepth > Codec::CCompactReader::kMaxDepth)
+        throw QtClient::Exception("too deep");
+    switch (eType) {
+    case E::Bool:
+        os << (oReader.readBool() ? "true" : "false");
+        return;
+    case E::UInt8:
+        os << unsigned(oReader.readUInt8());
+        return;
+    case E::Int8:
+        os << int(oReader.readInt8());
+        return;
+    case E::UInt16:
+    case E::UInt32:
+    case E::UInt64:
+        os << oReader.readVarUInt64();
+        return;
+    case E::Int16:
+    case E::Int32:
+    case E::Int64:
+        os << oReader.readVarInt64();
+        return;
+    case E::Float:
+        os << oReader.readFloat();
+        return;
+    case E::Double:
+        os << oReader.readDouble();
+        return;
+    case E::String:
+        os << '"' << oReader.readString() << '"';
+        return;
+    case E::WString:
+        os << "w\"" << oReader.readWString().size() << '"';
+        return;
+    case E::Struct:
+        dumpStruct(oReader, os, nDepth);
+        return;
+    case E::List:
+    case E::Set: {
+        const E eElement = oReader.readElementType();
+        const uint32_t nCount = oReader.readCount(Codec::CCompactReader::minimumSize(eElement));
+        os << '[';
+        for (uint32_t i = 0; i < nCount; ++i) {
+            if (i)
+                os << ' ';
+            dumpValue(oReader, eElement, os, nDepth + 1);
+        }
+        os << ']';
+        return;
+    }
+    default: {
+        const E eKey = oReader.readElementType();
+        const E eValue = oReader.readElementType();
+        const uint32_t nCount = oReader.readCount(2);
+        os << '<';
+        for (uint32_t i = 0; i < nCount; ++i) {
+            if (i)
+                os << ' ';
+            dumpValue(oReader, eKey, os, nDepth + 1);
+            os << '=';
+            dumpValue(oReader, eValue, os, nDepth + 1);
+        }
+        os << '>';
+        return;
+    }
+    }
+}
+
+std::string schemalessDecode(const Bytes &vecBody)
+{
+    std::ostringstream os;
+    try {
+        Codec::CCompactReader oReader(vecBody.data(), vecBody.size());
+        dumpStruct(oReader, os, 0);
+    } catch (const std::exception &o) {
+        os << " !" << o.what();
+    }
+    return os.str();
+}
+
+// Bytes that have come so far; a read beyond them means "wait for more".
+struct NeedMore {};
+
+class BufferReader : public QtClient::IReader
+{
+public:
+    BufferReader(const Bytes &vec, size_t nPos) : m_rvec(vec), m_nPos(nPos) {}
+    void read(void *pBuffer, int32_t nCount) override
+    {
+        if (m_rvec.size() - m_nPos < static_cast<size_t>(nCount))
+            throw NeedMore{};
+        std::memcpy(pBuffer, m_rvec.data() + m_nPos, static_cast<size_t>(nCount));
+        m_nPos += static_cast<size_t>(nCount);
+    }
+    bool isOpen() const override { return true; }
+    bool eof() const override { return false; }
+    size_t position() const { return m_nPos; }
+
+private:
+    const Bytes &m_rvec;
+    size_t m_nPos;
+};
+
+struct SRequestRule {
+    long nDelayMs = 0;
+    bool bSilent = false;
+    bool bTwice = false;
+    bool bHasId = false;
+    int32_t nId = 0;
+};
+
+struct SAction {
+    std::string strWhat;
+    std::string strArgument;
+};
+
+struct SScheduled {
+    Clock::time_point due;
+    Bytes vecBytes;
+};
+
+template <class T>
+Bytes messageBytes(const T &oRecord)
+{
+    Bytes vec;
+    Codec::CCompactWriter oWriter(vec);
+    Codec::writeMessage(oRecord, oWriter);
+    return vec;
+}
+
+template <class T>
+T decodeBody(const Bytes &vecBody)
+{
+    Codec::CCompactReader oReader(vecBody.data(), vecBody.size());
+    return Codec::read<T>(oReader);
+}
+
+Bytes defaultMessage(const std::string &strName, int32_t nId)
+{
+    if (strName == "Handshake")
+        return messageBytes(HandshakeMessage{});
+    if (strName == "ViewerCreated") {
+        ViewerCreatedMessage o;
+        o.ViewerId = nId;
+        return messageBytes(o);
+    }
+    if (strName == "ViewerDestroyed") {
+        ViewerDestroyedMessage o;
+        o.ViewerId = nId;
+        return messageBytes(o);
+    }
+    if (strName == "Terminated")
+        return messageBytes(TerminatedMessage{});
+    if (strName == "Error") {
+        ErrorMessage o;
+        o.Message = "stand-in error";
+        o.Code = 1;
+        return messageBytes(o);
+    }
+    if (strName == "ExtensionLoaded") {
+        ExtensionLoadedMessage o;
+        o.Success = true;
+        o.Name = "Quarn";
+        return messageBytes(o);
+    }
+    if (strName == "SurveyExtentUpdated")
+        return messageBytes(Extensions::Quarn::SurveyExtentUpdatedMessage{});
+    if (strName == "MouseMoved")
+        return messageBytes(MouseMovedMessage{});
+    std::cerr << "ViewerStandIn: cannot send " << strName << "\n";
+    return {};
+}
+
+class StandIn
+{
+public:
+    StandIn(std::string strName, std::string strLog) : m_strName(std::move(strName))
+    {
+        m_osLog.open(strLog.empty() ? "/dev/null" : strLog, std::ios::app);
+    }
+
+    bool loadScript(std::istream &is);
+    int run(const std::vector<std::string> &vecArgs);
+
+private:
+    void log(const std::string &strLine)
+    {
+        const auto nMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+        m_osLog << "{\"t\":" << nMs << "," << strLine << "}\n" << std::flush;
+    }
+    void removeFifos()
+    {
+        ::unlink(platform::fifoPath(m_strName).c_str());
+        ::unlink(platform::fifoPath(m_strName + "Out").c_str());
+    }
+    void schedule(Bytes vec, long nDelayMs = 0)
+    {
+        m_vecScheduled.push_back(
+            {Clock::now() + std::chrono::milliseconds(nDelayMs), std::move(vec)});
+    }
+    void runActions(const std::string &strWhen);
+    void handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody);
+    void parseMessages();
+    void writeDue();
+
+    std::string m_strName;
+    std::ofstream m_osLog;
+    Clock::time_point m_start = Clock::now();
+    std::map<std::string, SRequestRule> m_mapRules;
+    std::multimap<std::string, SAction> m_mapActions;
+    std::vector<SScheduled> m_vecScheduled;
+    Bytes m_vecIn;
+    size_t m_nMessages = 0;
+    int m_nInFd = -1;
+    int m_nOutFd = -1;
+    bool m_bReading = true;
+    bool m_bOutClosed = false;
+    bool m_bExit = false;
+};
+
+bool StandIn::loadScript(std::istream &is)
+{
+    std::string strLine;
+    while (std::getline(is, strLine)) {
+        const auto nHash = strLine.find('#');
+        if (nHash != std::string::npos)
+            strLine.erase(nHash);
+        std::istringstream isLine(strLine);
+        std::string strWhen, strWhat, strArgument;
+        if (!(isLine >> strWhen))
+            continue;
+        if (!(isLine >> strWhat)) {
+            std::cerr << "ViewerStandIn: rule without action: " << strLine << "\n";
+            return false;
+        }
+        std::getline(isLine >> std::ws, strArgument);
+        SRequestRule &oRule = m_mapRules[strWhen];
+        if (strWhat == "delay")
+            oRule.nDelayMs = std::stol(strArgument);
+        else if (strWhat == "silent")
+            oRule.bSilent = true;
+        else if (strWhat == "twice")
+            oRule.bTwice = true;
+        else if (strWhat == "id") {
+            oRule.bHasId = true;
+            oRule.nId = std::stoi(strArgument);
+        } else
+            m_mapActions.emplace(strWhen, SAction{strWhat, strArgument});
+    }
+    return true;
+}
+
+void StandIn::runActions(const std::string &strWhen)
+{
+    const auto range = m_mapActions.equal_range(strWhen);
+    for (auto it = range.first; it != range.second; ++it) {
+        const SAction &o = it->second;
+        if (o.strWhat == "send") {
+            std::istringstream is(o.strArgument);
+            std::string strType;
+            int32_t nId = 0;
+            is >> strType >> nId;
+            schedule(defaultMessage(strType, nId));
+        } else if (o.strWhat == "raw") {
+            schedule(fromHex(o.strArgument));
+        } else if (o.strWhat == "unknown") {
+            Bytes vec;
+            Codec::CCompactWriter oWriter(vec);
+            MessageHeader oHeader;
+            oHeader.Type = "Vantrel.Vorn.Orvid.NoSuchMessage";
+            Codec::write(oHeader, oWriter);
+            vec.push_back(0x01);
+            vec.push_back(0x00);
+            schedule(vec);
+        } else if (o.strWhat == "truncated") {
+            ErrorMessage oError;
+            oError.Message = "a message cut short";
+            Bytes vec = messageBytes(oError);
+            vec.resize(vec.size() - 8);
+            schedule(vec);
+        } else if (o.strWhat == "close-out") {
+            writeDue();
+            if (m_nOutFd >= 0)
+                ::close(m_nOutFd);
+            m_nOutFd = -1;
+            m_bOutClosed = true;
+        } else if (o.strWhat == "stop-reading") {
+            m_bReading = false;
+        } else if (o.strWhat == "exit") {
+            writeDue();
+            m_bExit = true;
+        } else if (o.strWhat == "kill") {
+            writeDue();
+            ::raise(SIGKILL);
+        }
+    }
+}
+
+void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody)
+{
+    log("\"type\":\"" + jsonEscape(strType) + "\",\"hex\":\"" + hexOf(vecAll.data(), vecAll.size())
+        + "\",\"decode\":\"" + jsonEscape(schemalessDecode(vecBody)) + "\"");
+    const std::string strPrefix = "Vantrel.Vorn.Orvid.";
+    if (m_nMessages++ == 0 && strType != strPrefix + "OrvidVersionMessage")
+        log("\"flag\":\"first message is not OrvidVersionMessage\"");
+    std::string strShort = strType.rfind('.') == std::string::npos
+                               ? strType
+                               : strType.substr(strType.rfind('.') + 1);
+    if (strShort.size() > 7 && strShort.compare(strShort.size() - 7, 7, "Message") == 0)
+        strShort.erase(strShort.size() - 7);
+    if (strShort == "OrvidVersion")
+        runActions("version");
+    const SRequestRule oRule = m_mapRules.count(strShort) ? m_mapRules[strShort] : SRequestRule{};
+    Bytes vecReply;
+    try {
+        if (strShort == "LoadExtension") {
+            ExtensionLoadedMessage o;
+            o.Success = true;
+            o.Name = decodeBody<LoadExtensionMessage>(vecBody).Name;
+            vecReply = messageBytes(o);
+        } else if (strShort == "CreateViewer") {
+            ViewerCreatedMessage o;
+            o.ViewerId
+                = oRule.bHasId ? oRule.nId : decodeBody<CreateViewerMessage>(vecBody).ViewerId;
+            vecReply = messageBytes(o);
+        } else if (strShort == "DestroyViewer") {
+            ViewerDestroyedMessage o;
+            o.ViewerId
+                = oRule.bHasId ? oRule.nId : decodeBody<DestroyViewerMessage>(vecBody).ViewerId;
+            vecReply = messageBytes(o);
+        } else if (strShort == "Terminate") {
+            vecReply = messageBytes(TerminatedMessage{});
+        }
+    } catch (const std::exception &o) {
+        log("\"flag\":\"cannot decode " + jsonEscape(strType) + ": " + jsonEscape(o.what()) + "\"");
+    }
+    if (!vecReply.empty() && !oRule.bSilent) {
+        schedule(vecReply, oRule.nDelayMs);
+        if (oRule.bTwice)
+            schedule(vecReply, oRule.nDelayMs);
+    }
+    runActions(strShort);
+}
+
+void StandIn::parseMessages()
+{
+    static const QtClient::MessageGatherer::SLimits kLimits{
+        QtClient::MessageGatherer::kMaxMessageBytes, QtClient::MessageGatherer::kMaxMessageBytes,
+        QtClient::MessageGatherer::kMaxMessageBytes};
+    size_t nPos = 0;
+    while (!m_bExit && nPos < m_vecIn.size()) {
+        BufferReader oSource(m_vecIn, nPos);
+        Bytes vecHeader;
+        Bytes vecBody;
+        try {
+            QtClient::MessageGatherer(oSource, vecHeader, kLimits).gather();
+            QtClient::MessageGatherer(oSource, vecBody, kLimits).gather();
+        } catch (const NeedMore &) {
+            break;
+        }
+        std::string strType;
+        try {
+            Codec::CCompactReader oReader(vecHeader.data(), vecHeader.size());
+            strType = Codec::read<MessageHeader>(oReader).Type;
+        } catch (const std::exception &o) {
+            log("\"flag\":\"bad header: " + jsonEscape(o.what()) + "\"");
+        }
+        Bytes vecAll(m_vecIn.begin() + static_cast<long>(nPos),
+                     m_vecIn.begin() + static_cast<long>(oSource.position()));
+        nPos = oSource.position();
+        handleMessage(strType, vecAll, vecBody);
+    }
+    m_vecIn.erase(m_vecIn.begin(), m_vecIn.begin() + static_cast<long>(nPos));
+}
+
+void StandIn::writeDue()
+{
+    if (m_nOutFd < 0)
+        return;
+    const auto now = Clock::now();
+    for (auto it = m_vecScheduled.begin(); it != m_vecScheduled.end();) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        std::string strError;
+        platform::writeFifo(m_nOutFd, it->vecBytes.data(), it->vecBytes.size(),
+                            std::chrono::milliseconds(5000), strError);
+        it = m_vecScheduled.erase(it);
+    }
+}
+
+int StandIn::run(const std::vector<std::string> &vecArgs)
+{
+    std::string strArgs;
+    for (const std::string &str : vecArgs)
+        strArgs += (strArgs.empty() ? "\"" : ",\"") + jsonEscape(str) + "\"";
+    log("\"argv\":[" + strArgs + "]");
+    platform::ignoreSigpipe();
+    std::string strError;
+    const std::string strIn = platform::fifoPath(m_strName);
+    const std::string strOut = platform::fifoPath(m_strName + "Out");
+    if (!platform::createFifo(strIn, strError) || !platform::createFifo(strOut, strError)) {
+        std::cerr << "ViewerStandIn: " << strError << "\n";
+        return 1;
+    }
+    m_nInFd = ::open(strIn.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool bHadWriter = false;
+    while (!m_bExit) {
+        if (m_nOutFd < 0 && !m_bOutClosed) {
+            m_nOutFd = ::open(strOut.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_nOutFd >= 0)
+                runActions("start");
+        }
+        writeDue();
+        int nTimeout = (m_nOutFd < 0 && !m_bOutClosed) ? 10 : -1;
+        for (const SScheduled &o : m_vecScheduled) {
+            const auto nLeft
+                = std::chrono::duration_cast<std::chrono::milliseconds>(o.due - Clock::now())
+                      .count();
+            const int nMs = nLeft <= 0 ? 0 : static_cast<int>(nLeft) + 1;
+            nTimeout = nTimeout < 0 ? nMs : std::min(nTimeout, nMs);
+        }
+        pollfd aPoll[2] = {{g_anSignalPipe[0], POLLIN, 0}, {m_nInFd, POLLIN, 0}};
+        // Requests are read only once the replies can go out, so that a scripted death is
+        // always seen by a station that reads.
+        const bool bRead = m_bReading && (m_nOutFd >= 0 || m_bOutClosed);
+        const int nReady = ::poll(aPoll, bRead ? 2 : 1, nTimeout);
+        if (nReady < 0 && errno != EINTR)
+            break;
+        if (aPoll[0].revents)
+            break;
+        if (!bRead || aPoll[1].revents == 0)
+            continue;
+        uint8_t aBuffer[65536];
+        const ssize_t nGot = ::read(m_nInFd, aBuffer, sizeof aBuffer);
+        if (nGot > 0) {
+            bHadWriter = true;
+            m_vecIn.insert(m_vecIn.end(), aBuffer, aBuffer + nGot);
+            parseMessages();
+        } else if (nGot == 0 && (bHadWriter || (aPoll[1].revents & POLLHUP))) {
+            log("\"event\":\"end of input\"");
+            break;
+        }
+    }
+    writeDue();
+    removeFifos();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string strName;
+    std::string strLog;
+    std::string strScript;
+    std::vector<std::string> vecArgs(argv, argv + argc);
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        auto value = [&](const char *pszKey) -> const char * {
+            const size_t n = std::strlen(pszKey);
+            return strArg.compare(0, n, pszKey) == 0 ? argv[i] + n : nullptr;
+        };
+        if (strArg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (const char *psz = value("--PipeName="))
+            strName = psz;
+        else if (const char *pszLog = value("--Log="))
+            strLog = pszLog;
+        else if (const char *pszScript = value("--Script="))
+            strScript = pszScript;
+        else if (strArg != "--PreferNvidia" && !value("--ClientConnectTimeoutMs=")) {
+            std::cerr << "ViewerStandIn: unknown argument " << strArg << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (strName.empty() || strName.find('/') != std::string::npos) {
+        std::cerr << "ViewerStandIn: --PipeName=<name> is required\n" << kUsage;
+        return 2;
+    }
+    StandIn oStandIn(strName, strLog);
+    if (strScript == "-") {
+        if (!oStandIn.loadScript(std::cin))
+            return 2;
+    } else if (!strScript.empty()) {
+        std::ifstream is(strScript);
+        if (!is || !oStandIn.loadScript(is)) {
+            std::cerr << "ViewerStandIn: cannot read script " << strScript << "\n";
+            return 2;
+        }
+    }
+    if (::pipe2(g_anSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction oAction {};
+    oAction.sa_handler = onSigterm;
+    ::sigaction(SIGTERM, &oAction, nullptr);
+    ::sigaction(SIGINT, &oAction, nullptr);
+    return oStandIn.run(vecArgs);
+}

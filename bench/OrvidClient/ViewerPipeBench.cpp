@@ -1,0 +1,226 @@
+// Sending through the viewer pipe (a FIFO) to a reader that drains it, against a bare
+// write() loop of the same bytes in the same run:
+//   ratio = messages/s through MessageDispatcher::send (queued, writer thread)
+//           / messages/s of the bare loop (target 0.5 or more);
+//   sync_ratio: the same for sends before the writer thread runs (written at once);
+// Each rate is the best of the iterations, which alternate the variants, so that a busy
+// machine's scheduling weighs on all of them alike.
+// and the messages/s that the station's MessageReader decodes from the same pipe.
+#include "OrvidClient/MessageDispatcher.h"
+#include "OrvidClient/MessageTypes.h"
+#include "OrvidClient/OrvidSchema.h"
+#include "Platform/Fifo.h"
+#include "TransportFakes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace Vantrel::Vorn::Orvid;
+using namespace Vorn::Orvid::QtClient;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMessages = 2000;
+
+std::string benchFifo(const char *pszName)
+{
+    const std::string strPath
+        = platform::fifoPath(std::string("bench-") + pszName + "-" + std::to_string(::getpid()));
+    std::string strError;
+    if (!platform::createFifo(strPath, strError))
+        std::abort();
+    return strPath;
+}
+
+// Reads and throws away everything, counting bytes, until stopped.
+class Drain
+{
+public:
+    explicit Drain(const std::string &strPath)
+    {
+        std::string strError;
+        m_nFd = platform::openFifo(strPath, platform::EFifoEnd::Read, {}, strError);
+        m_thread = std::thread([this] {
+            std::vector<uint8_t> vec(1 << 16);
+            for (;;) {
+                size_t nRead = 0;
+                std::string strErr;
+                if (platform::readFifo(m_nFd, m_oWake.fd(), vec.data(), vec.size(), nRead, strErr)
+                    != platform::EFifoResult::Done)
+                    return;
+                m_nBytes += nRead;
+            }
+        });
+    }
+    ~Drain()
+    {
+        m_oWake.signal();
+        m_thread.join();
+        ::close(m_nFd);
+    }
+    void waitFor(uint64_t nBytes) const
+    {
+        while (m_nBytes.load() < nBytes)
+            std::this_thread::yield();
+    }
+    uint64_t bytes() const { return m_nBytes; }
+
+private:
+    int m_nFd = -1;
+    platform::CWakeEvent m_oWake;
+    std::atomic<uint64_t> m_nBytes{0};
+    std::thread m_thread;
+};
+
+template <class T>
+std::vector<uint8_t> encoded(const T &oMessage)
+{
+    std::vector<uint8_t> vec;
+    Vorn::Orvid::Codec::CCompactWriter oWriter(vec);
+    Vorn::Orvid::Codec::writeMessage(oMessage, oWriter);
+    return vec;
+}
+
+double seconds(Clock::time_point tStart)
+{
+    return std::chrono::duration<double>(Clock::now() - tStart).count();
+}
+
+template <class T>
+void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *pszName)
+{
+    const std::string strPath = benchFifo(pszName);
+    const std::vector<uint8_t> vecBytes = encoded(oMessage);
+    double dBare = 0;
+    double dSend = 0;
+    double dSync = 0;
+    for (auto _ : state) {
+        Drain oDrain(strPath);
+        auto ptrWriter = std::make_shared<PipeWriter>(strPath);
+        // Bare: the same bytes, one write() per message.
+        auto tStart = Clock::now();
+        for (int i = 0; i < kMessages; ++i)
+            ptrWriter->write(vecBytes.data(), static_cast<int32_t>(vecBytes.size()));
+        oDrain.waitFor(uint64_t(kMessages) * vecBytes.size());
+        dBare = std::max(dBare, kMessages / seconds(tStart));
+
+        auto ptrReader = std::make_shared<MessageReader>(
+            std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false), 1);
+        {
+            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
+            oDispatcher.startWriterThread();
+            const uint64_t nBefore = oDrain.bytes();
+            tStart = Clock::now();
+            for (int i = 0; i < kMessages; ++i)
+                oDispatcher.send(oMessage);
+            oDrain.waitFor(nBefore + uint64_t(kMessages) * vecBytes.size());
+            dSend = std::max(dSend, kMessages / seconds(tStart));
+        }
+        {
+            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
+            const uint64_t nBefore = oDrain.bytes();
+            tStart = Clock::now();
+            for (int i = 0; i < kMessages; ++i)
+                oDispatcher.send(oMessage);
+            oDrain.waitFor(nBefore + uint64_t(kMessages) * vecBytes.size());
+            dSync = std::max(dSync, kMessages / seconds(tStart));
+        }
+    }
+    ::unlink(strPath.c_str());
+    state.counters["bytes"] = static_cast<double>(vecBytes.size());
+    state.counters["send_msgs_per_s"] = dSend;
+    state.counters["bare_msgs_per_s"] = dBare;
+    state.counters["ratio"] = dSend / dBare;
+    state.counters["sync_ratio"] = dSync / dBare;
+}
+
+// Counts what arrives, without keeping it.
+class Counter : public IMessageReceiver
+{
+public:
+    void messageReceived(const std::shared_ptr<const IMessage> &) override { ++m_nCount; }
+    void waitFor(int nCount) const
+    {
+        while (m_nCount.load() < nCount)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int> m_nCount{0};
+};
+
+template <class T>
+void decodeFromPipe(benchmark::State &state, const T &oMessage, const char *pszName)
+{
+    const std::string strPath = benchFifo(pszName);
+    const std::vector<uint8_t> vecBytes = encoded(oMessage);
+    double dDecoded = 0;
+    for (auto _ : state) {
+        Counter oReceiver;
+        auto ptrReader = std::make_shared<MessageReader>(std::make_unique<PipeReader>(strPath), 1);
+        ptrReader->addMessageReceiver(&oReceiver);
+        ptrReader->registerFactory<T>();
+        PipeWriter oWriter(strPath);
+        const auto tStart = Clock::now();
+        for (int i = 0; i < kMessages; ++i)
+            oWriter.write(vecBytes.data(), static_cast<int32_t>(vecBytes.size()));
+        oReceiver.waitFor(kMessages);
+        dDecoded = std::max(dDecoded, kMessages / seconds(tStart));
+        ptrReader->removeMessageReceiver(&oReceiver);
+    }
+    ::unlink(strPath.c_str());
+    state.counters["decoded_msgs_per_s"] = dDecoded;
+}
+
+PositionUpdateMessage positionUpdate()
+{
+    PositionUpdateMessage o;
+    o.ObjectIds = {101};
+    o.Positions = {makePosition(612345.25, 6543210.5, -12.75)};
+    return o;
+}
+
+Quarn::AddToPointBufferMessage pointBuffer()
+{
+    Quarn::AddToPointBufferMessage o;
+    o.Id = 300;
+    for (int i = 0; i < 1000; ++i) {
+        o.Positions.push_back(612000.0 + i);
+        o.Positions.push_back(6543000.0 - i);
+        o.Positions.push_back(-20.0 - 0.01 * i);
+    }
+    return o;
+}
+
+void BM_SendPositionUpdate(benchmark::State &state)
+{
+    sendThroughPipe(state, positionUpdate(), "position");
+}
+void BM_SendPointBuffer1000(benchmark::State &state)
+{
+    sendThroughPipe(state, pointBuffer(), "points");
+}
+void BM_DecodePositionUpdate(benchmark::State &state)
+{
+    decodeFromPipe(state, positionUpdate(), "position-decode");
+}
+void BM_DecodePointBuffer1000(benchmark::State &state)
+{
+    decodeFromPipe(state, pointBuffer(), "points-decode");
+}
+
+} // namespace
+
+BENCHMARK(BM_SendPositionUpdate)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendPointBuffer1000)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePositionUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePointBuffer1000)->Iterations(3)->Unit(benchmark::kMillisecond);
