@@ -37,6 +37,11 @@ int runDialogStandard(QDialog &oDialog)
 SMainWindowServices SMainWindowServices::standard()
 {
     SMainWindowServices oServices;
+    // Scripted runs on a machine without the viewer need not wait for it.
+    bool bOk = false;
+    const int nViewerWait = qEnvironmentVariableIntValue("VDSX_VIEWER_WAIT_MS", &bOk);
+    if (bOk && nViewerWait >= 0)
+        oServices.nViewerWaitMs = nViewerWait;
     oServices.runDialog = runDialogStandard;
     oServices.askFileName = [](QWidget *poParent, const QString &strTitle, const QString &strDir,
                                const QString &strFilter, bool bSave) {
