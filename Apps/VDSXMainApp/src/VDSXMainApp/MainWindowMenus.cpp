@@ -287,8 +287,8 @@ void CMainWindow::buildFileMenu()
             &CMainWindow::onActionLoadTiff);
         add(tr("Unload GeoTIFF Images..."), tr("Unload GeoTIFF Image(s)"),
             &CMainWindow::onActionUnloadTiff);
-        poMenu->addSeparator();
     }
+    poMenu->addSeparator();
     add(tr("Load Preferences..."), tr("Load a saved window layout, and all preferences"),
         &CMainWindow::onActionLayoutLoad);
     add(tr("Save Preferences..."), tr("Save the current window layout, and all preferences"),

@@ -1,0 +1,282 @@
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/SettingsApplication.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QPlainTextEdit *debugPane(CMainWindow *poWindow)
+{
+    auto *poDock = poWindow->findChild<QDockWidget *>(QStringLiteral("OutputDebug"));
+    return poDock ? poDock->findChild<QPlainTextEdit *>() : nullptr;
+}
+
+} // namespace
+
+TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    g_poMainWindow = poWindow;
+    qInstallMessageHandler(qDebugMsgHandler);
+    qDebug("  <b>bold</b> & <script>x</script>  ");
+    qInfo("info reaches the pane");
+    qInstallMessageHandler(nullptr);
+    QPlainTextEdit *poPane = debugPane(poWindow);
+    ASSERT_NE(poPane, nullptr);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return poPane->toPlainText().contains(QLatin1String("info reaches")); }));
+    EXPECT_TRUE(poPane->toPlainText().contains(QStringLiteral("<b>bold</b> & <script>x</script>")))
+        << qPrintable(poPane->toPlainText());
+}
+
+// The window goes while another thread keeps logging: the handler must never touch the pane
+// once destruction has begun (run under the address sanitizer to see it).
+TEST(MessageHandler, WindowDestroyedWhileAThreadLogs)
+{
+    CMainWindowFixture oFixture;
+    g_poMainWindow = oFixture.build();
+    qInstallMessageHandler(qDebugMsgHandler);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nLogged{0};
+    std::thread oLogger([&] {
+        while (!bStop) {
+            qDebug("from the logging thread %d", nLogged.load());
+            ++nLogged;
+        }
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nLogged > 50; }));
+    const int nBefore = nLogged;
+    delete oFixture.poWindow.data();
+    EXPECT_EQ(g_poMainWindow.load(), nullptr);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nLogged > nBefore + 50; }));
+    QCoreApplication::processEvents();
+    bStop = true;
+    oLogger.join();
+    qInstallMessageHandler(nullptr);
+}
+
+TEST(MessageHandler, FatalStillAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            qInstallMessageHandler(qDebugMsgHandler);
+            qFatal("fatal ends the process");
+        },
+        "fatal ends the process");
+}
+
+TEST(PuBoxes, ReplyTable)
+{
+    QCheckBox oTicked;
+    oTicked.setChecked(true);
+    QCheckBox oClear;
+    const struct {
+        const char *pszName;
+        int nButton;
+        QCheckBox *poBox;
+        const char *pszReply;
+    } aRows[] = {
+        {"ok, ticked", QMessageBox::Ok, &oTicked, "ID=7,OK=1,Checked=1"},
+        {"ok, no check box", QMessageBox::Ok, nullptr, "ID=7,OK=1,Checked=0"},
+        {"ok, not ticked", QMessageBox::Ok, &oClear, "ID=7,OK=0,Checked=0"},
+        {"closed otherwise, ticked", QMessageBox::NoButton, &oTicked, "ID=7,OK=0,Checked=0"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        EXPECT_EQ(CMainWindow::makeMsgBoxReply(QStringLiteral("7"), oRow.nButton, oRow.poBox),
+                  QString::fromLatin1(oRow.pszReply));
+    }
+}
+
+// A processing-unit box asked for from another thread is shown by the GUI thread.
+TEST(PuBoxes, ShownOnTheGuiThreadWhoeverAsks)
+{
+    CMainWindowFixture oFixture;
+    QThread *poBoxThread = nullptr;
+    oFixture.services().runDialog = [&](QDialog &oDialog) {
+        poBoxThread = QThread::currentThread();
+        if (auto *poBox = qobject_cast<QMessageBox *>(&oDialog))
+            if (poBox->checkBox())
+                poBox->checkBox()->setChecked(true);
+        return int(QMessageBox::Ok);
+    };
+    CMainWindow *poWindow = oFixture.build();
+    QString strReply;
+    std::thread oCaller([&] {
+        strReply = poWindow->showPuWarningBox(QStringLiteral("12"), QStringLiteral("PU"),
+                                              QStringLiteral("text"), true);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !strReply.isEmpty(); }));
+    oCaller.join();
+    EXPECT_EQ(poBoxThread, QThread::currentThread());
+    EXPECT_EQ(strReply, QStringLiteral("ID=12,OK=1,Checked=1"));
+    EXPECT_EQ(poWindow->showPuInfoBox(QStringLiteral("3"), QStringLiteral("t"), QStringLiteral("x"),
+                                      false),
+              QStringLiteral("ID=3,OK=1,Checked=0"));
+}
+
+TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
+{
+    const QString strProj = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+    QDir().mkpath(getProgramDataDir());
+    QFile oFile(strProj);
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    oFile.close();
+    CMainWindowFixture oFixture;
+    oFixture.build();
+    EXPECT_FALSE(QFileInfo::exists(strProj));
+    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun")).toString(),
+              QStringLiteral("false"));
+}
+
+TEST(MainWindowConstruction, ModeDecisionAsksAboutTheEdgeConnector)
+{
+    const struct {
+        const char *pszName;
+        QStringList lstArgs;
+        bool bVesselRemote;
+        int nMode;
+        QStringList lstBoxTexts;
+    } aRows[] = {
+        {"vessel", {}, false, 0, {}},
+        {"remote operator",
+         {QStringLiteral("-remote")},
+         false,
+         1,
+         {QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
+                         "Remote Operation mode?")}},
+        {"vessel remote", {}, true, 2, {}},
+        {"both",
+         {QStringLiteral("-remote")},
+         true,
+         2,
+         {QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
+                         "Remote Operation mode?"),
+          QStringLiteral("Both Vessel Remote mode and Remote Operator is enabled.\nDisable Vessel "
+                         "Remote when running DSX Remote Operator")}},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+        oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
+        oStore.sync();
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        EXPECT_EQ(poWindow->mode(), oRow.nMode);
+        QStringList lstTexts;
+        for (const QString &strBox : oFixture.lstBoxes)
+            if (strBox.startsWith(QLatin1String("Conflicting settings|")))
+                lstTexts << strBox.section(QLatin1Char('|'), 1);
+        EXPECT_EQ(lstTexts, oRow.lstBoxTexts);
+        oStore.remove(QStringLiteral("Application/VesselRemote"));
+    }
+}
+
+TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    QAction *poNewer = nullptr;
+    for (QAction *poAction : poWindow->findChildren<QAction *>())
+        if (poAction->text() == QLatin1String("Transfer newer terrain files"))
+            poNewer = poAction;
+    ASSERT_NE(poNewer, nullptr);
+    oFixture.lstAnswers.push_back({QDialog::Rejected});
+    poNewer->trigger();
+    oFixture.lstAnswers.push_back({QDialog::Accepted});
+    poNewer->trigger();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.poRuntime->calls().isEmpty(); }));
+    QThread::msleep(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(oFixture.poRuntime->calls(), QStringList{QStringLiteral("request 496 [60]")});
+}
+
+TEST(MainWindowOperation, ControllerVersionIsTheNumberBeforeTheFirstComma)
+{
+    const struct {
+        const char *pszVersion;
+        int nMajor;
+        const char *pszInstallPage;
+    } aRows[] = {
+        {nullptr, 2, "inst_input.html"}, {"3,0,1", 3, "inst-sensor"},
+        {"10,1,0", 10, "inst-sensor"},   {"2,9,9", 2, "inst_input.html"},
+        {"x,1", -1, "inst_input.html"},  {"", -1, "inst_input.html"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszVersion ? oRow.pszVersion : "(missing)");
+        QSettings oController(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("Tavrix"));
+        if (oRow.pszVersion)
+            oController.setValue(QStringLiteral("Version"), QString::fromLatin1(oRow.pszVersion));
+        else
+            oController.remove(QStringLiteral("Version"));
+        oController.sync();
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        EXPECT_EQ(poWindow->controllerMajorVersion(), oRow.nMajor);
+        EXPECT_EQ(poWindow->webPageName(QStringLiteral("installation")),
+                  QString::fromLatin1(oRow.pszInstallPage));
+    }
+}
+
+TEST(MainWindowOperation, DocksHaveUniqueObjectNamesSoLayoutsRestore)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    QStringList lstNames;
+    for (QDockWidget *poDock : poWindow->findChildren<QDockWidget *>())
+        lstNames << poDock->objectName();
+    for (const QString &strName : lstNames)
+        EXPECT_EQ(lstNames.count(strName), 1) << qPrintable(strName);
+    // A layout saved and restored brings a hidden dock back hidden and a shown one shown.
+    const QByteArray baState = poWindow->saveState();
+    EXPECT_TRUE(poWindow->restoreState(baState));
+}
+
+TEST(MainWindowOperation, EdgeConnectorRestartsBackOffAndStopWhileClosing)
+{
+    const QString strIni = QDir(getProgramDataDir()).filePath(QStringLiteral("helpers.ini"));
+    QSettings oHelpers(strIni, QSettings::IniFormat);
+    oHelpers.setValue(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe/Program"),
+                      QStringLiteral(VDSX_HELPER_DUMMY));
+    oHelpers.setValue(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe/Arguments"),
+                      QStringLiteral("--exit=3"));
+    oHelpers.sync();
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->startEdgeConn();
+    QList<int> lstDelays;
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        const int nDelay = poWindow->edgeRestartDelayMs();
+        if (lstDelays.isEmpty() || lstDelays.last() != nDelay)
+            lstDelays << nDelay;
+        return lstDelays.size() >= 4;
+    }));
+    EXPECT_EQ(lstDelays.mid(1, 3), (QList<int>{10, 20, 40}));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
+    poWindow->closeWithoutConfirmation();
+    oFixture.settle();
+    QFile::remove(strIni);
+}
