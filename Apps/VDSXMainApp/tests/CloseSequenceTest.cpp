@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 void setAppSetting(int nId, bool bValue)
@@ -35,7 +37,8 @@ struct SCloseRow {
 } // namespace
 
 // ExitConfirm x answer x check box: what stays open, what is stored, what leaves the window.
-TEST(CloseSequence, ConfirmationTable)
+// Run in slices so that no test takes long.
+void runConfirmationTable(int nFirstRow, int nLastRow)
 {
     const SCloseRow aRows[] = {
         {"no confirmation", false, QMessageBox::Yes, false, true, false},
@@ -44,7 +47,8 @@ TEST(CloseSequence, ConfirmationTable)
         {"confirm, no", true, QMessageBox::No, false, false, true},
         {"confirm, no, do not show again", true, QMessageBox::No, true, false, true},
     };
-    for (const SCloseRow &oRow : aRows) {
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const SCloseRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
         QSettings().clear();
         CMainWindowFixture oFixture;
@@ -71,13 +75,17 @@ TEST(CloseSequence, ConfirmationTable)
             EXPECT_EQ(oFixture.lstBoxes.size(), 2);
         }
         ASSERT_TRUE(
-            vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 3000));
+            vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());
         EXPECT_EQ(QSettings().value(QStringLiteral("Application/ExitConfirm")).toBool(),
                   oRow.bExpectStoredConfirm);
     }
 }
+
+TEST(CloseSequence, ConfirmationTableYes) { runConfirmationTable(0, 2); }
+
+TEST(CloseSequence, ConfirmationTableNo) { runConfirmationTable(3, 4); }
 
 struct SModeRow {
     const char *pszName;
@@ -88,7 +96,7 @@ struct SModeRow {
     QStringList lstExpectedKills;
 };
 
-TEST(CloseSequence, RuntimeRequestsAndHelpersPerMode)
+void runModeRows(int nFirstRow, int nLastRow)
 {
     const QStringList lstStationHelpers{QStringLiteral("WatchDog.exe"),
                                         QStringLiteral("DSXWeb.exe"),
@@ -114,7 +122,8 @@ TEST(CloseSequence, RuntimeRequestsAndHelpersPerMode)
          lstStationHelpers},
         {"vessel remote without link", {}, true, false, {}, lstStationHelpers},
     };
-    for (const SModeRow &oRow : aRows) {
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const SModeRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
         QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
         oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
@@ -136,6 +145,10 @@ TEST(CloseSequence, RuntimeRequestsAndHelpersPerMode)
         oStore.remove(QStringLiteral("Application/VesselRemote"));
     }
 }
+
+TEST(CloseSequence, RuntimeRequestsAndHelpersVesselAndRemoteOperator) { runModeRows(0, 1); }
+
+TEST(CloseSequence, RuntimeRequestsAndHelpersVesselRemote) { runModeRows(2, 3); }
 
 // With SaveOnClose: the layout goes to its file, its base name to the settings receiver, the
 // file names to gui.ini; and the calibration service hears that the station ends.

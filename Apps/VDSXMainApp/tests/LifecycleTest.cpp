@@ -3,6 +3,7 @@
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/SettingsApplication.h"
 
+#include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -152,34 +154,82 @@ TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
               QStringLiteral("false"));
 }
 
-TEST(MainWindowConstruction, ModeDecisionAsksAboutTheEdgeConnector)
+// The mode table, with the edge connector's "appsettings.json" missing, flipped or not; run
+// in slices so that no test takes long.
+void runModeTable(int nFirstRow, int nLastRow)
 {
+    const QString strRemoteBox
+        = QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
+                         "Remote Operation mode?");
+    const QString strBothBox
+        = QStringLiteral("Both Vessel Remote mode and Remote Operator is enabled.\nDisable "
+                         "Vessel Remote when running DSX Remote Operator");
+    const QString strVesselBox = QStringLiteral(
+        "Remote Connector is not set to Vessel Mode.\nChange settings to Vessel  mode?");
     const struct {
         const char *pszName;
         QStringList lstArgs;
         bool bVesselRemote;
+        const char *pszAppSettings; // null: no file
         int nMode;
         QStringList lstBoxTexts;
     } aRows[] = {
-        {"vessel", {}, false, 0, {}},
-        {"remote operator",
+        {"vessel", {}, false, nullptr, 0, {}},
+        {"remote operator, no settings file",
          {QStringLiteral("-remote")},
          false,
+         nullptr,
          1,
-         {QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
-                         "Remote Operation mode?")}},
-        {"vessel remote", {}, true, 2, {}},
-        {"both",
+         {strRemoteBox}},
+        {"remote operator, not flipped",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":false}})",
+         1,
+         {strRemoteBox}},
+        {"remote operator, flipped",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         1,
+         {}},
+        {"remote operator, flip as text",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":"true"}})",
+         1,
+         {}},
+        {"vessel remote, no settings file", {}, true, nullptr, 2, {}},
+        {"vessel remote, flipped",
+         {},
+         true,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         2,
+         {strVesselBox}},
+        {"both, no settings file",
          {QStringLiteral("-remote")},
          true,
+         nullptr,
          2,
-         {QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
-                         "Remote Operation mode?"),
-          QStringLiteral("Both Vessel Remote mode and Remote Operator is enabled.\nDisable Vessel "
-                         "Remote when running DSX Remote Operator")}},
+         {strRemoteBox, strBothBox}},
+        {"both, flipped",
+         {QStringLiteral("-remote")},
+         true,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         2,
+         {strBothBox, strVesselBox}},
     };
-    for (const auto &oRow : aRows) {
+    const QString strSettingsFile = CNimbaraConnector::settingsFilePath();
+    QDir().mkpath(QFileInfo(strSettingsFile).absolutePath());
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const auto &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strSettingsFile);
+        if (oRow.pszAppSettings) {
+            QFile oFile(strSettingsFile);
+            ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+            oFile.write(oRow.pszAppSettings);
+        }
         QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
         oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
         oStore.sync();
@@ -193,7 +243,14 @@ TEST(MainWindowConstruction, ModeDecisionAsksAboutTheEdgeConnector)
         EXPECT_EQ(lstTexts, oRow.lstBoxTexts);
         oStore.remove(QStringLiteral("Application/VesselRemote"));
     }
+    QFile::remove(strSettingsFile);
 }
+
+TEST(MainWindowConstruction, ModeTableVesselAndRemoteOperator) { runModeTable(0, 2); }
+
+TEST(MainWindowConstruction, ModeTableRemoteOperatorFlipped) { runModeTable(3, 5); }
+
+TEST(MainWindowConstruction, ModeTableVesselRemoteAndBoth) { runModeTable(6, 8); }
 
 TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
 {

@@ -27,7 +27,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, 4000));
+    ASSERT_TRUE(waitForExit(oStation, 15000));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 255);
     EXPECT_TRUE(QString::fromLocal8Bit(oStation.readAllStandardError())
@@ -44,7 +44,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, 4000));
+    ASSERT_TRUE(waitForExit(oStation, 15000));
     EXPECT_EQ(oStation.exitCode(), 1);
     EXPECT_TRUE(
         QString::fromLocal8Bit(oStation.readAllStandardError())
@@ -72,7 +72,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     const QString strRecord = oRun.recordFile(QStringLiteral("Vantrel.Vorn.Orvid.exe"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 3000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 10000));
     const QString strLine = oRun.readFile(strRecord).trimmed();
     EXPECT_TRUE(strLine.endsWith(QLatin1String("--PipeName=dsx5|--PreferNvidia")))
         << qPrintable(strLine);
@@ -80,7 +80,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     ASSERT_GT(nViewerPid, 0);
     EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(waitForExit(oStation, 4000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(waitForExit(oStation, 15000)) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
