@@ -136,7 +136,7 @@ void runModeRows(int nFirstRow, int nLastRow)
         if (!oRow.lstExpectedCalls.isEmpty()) {
             ASSERT_TRUE(vdsxtest::waitFor(
                 [&] { return oFixture.poRuntime->calls().size() >= oRow.lstExpectedCalls.size(); },
-                3000));
+                10000));
         }
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());

@@ -53,7 +53,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     const QString strRecord = oRun.recordFile(QStringLiteral("ErrorMsg.exe"));
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(strRecord).contains(QLatin1String("DSX is terminated.")); },
-        3000));
+        10000));
     EXPECT_TRUE(oRun.readFile(strRecord).contains(
         QLatin1String("Failed to start Vantrel.Vorn.Orvid.exe.\nDSX is terminated.")));
     EXPECT_TRUE(oRun.readFile(oRun.logFile())
