@@ -1,15 +1,25 @@
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/OrvidServerLauncherPlaceholder.h"
 #include "VDSXMainApp/SettingsApplication.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/Processes.h"
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -336,4 +346,76 @@ TEST(MainWindowOperation, EdgeConnectorRestartsBackOffAndStopWhileClosing)
     poWindow->closeWithoutConfirmation();
     oFixture.settle();
     QFile::remove(strIni);
+}
+
+TEST(MainWindowOperation, CtrlQClosesTheWindowInOrder)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    CSettingsManager::instance()->setValue(CSettingsGroup::Application,
+                                           CSettingsApplication::ExitConfirm, false, true);
+    poWindow->show();
+    QApplication::setActiveWindow(poWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow));
+    QTest::keyClick(poWindow, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
+    oFixture.settle();
+    EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// The watchdog restarts the station from the line it is given: a program started by a
+// relative path is named with its folder.
+TEST(MainWindowConstruction, WatchdogLineNamesTheProgramFolder)
+{
+    QUdpSocket oSink;
+    ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CMainWindowFixture oFixture;
+    oFixture.services().nWatchdogPort = oSink.localPort();
+    oFixture.build({QStringLiteral("-noweb")});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSink.hasPendingDatagrams(); }, 10000));
+    const QString strJoin = QString::fromUtf8(oSink.receiveDatagram().data());
+    EXPECT_TRUE(strJoin.contains(QCoreApplication::applicationDirPath()
+                                 + QStringLiteral("/VDSXMainApp~-noweb")))
+        << qPrintable(strJoin);
+    EXPECT_TRUE(strJoin.contains(QLatin1String("DSXMainApp")));
+}
+
+TEST(StationEntry, StaleViewersAreFoundByTheirPipeSwitchAndEnded)
+{
+    const QString strSwitch
+        = QStringLiteral("--PipeName=dsx5test%1").arg(QCoreApplication::applicationPid());
+    const qint64 nPid
+        = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY), {strSwitch});
+    ASSERT_GT(nPid, 0);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return !platform::findProcessesByCommandLine(strSwitch).isEmpty(); }, 10000));
+    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 1);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return !platform::isProcessAlive(nPid); }, 10000));
+    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 0);
+}
+
+// A runtime thread busy past the bound does not hold the window's end: it is logged and left
+// to finish by itself.
+TEST(MainWindowConstruction, RuntimeThreadWaitIsBounded)
+{
+    std::atomic<bool> bRelease{false};
+    std::atomic<bool> bBusy{false};
+    CMainWindowFixture oFixture;
+    oFixture.services().nRuntimeStopWaitMs = 100;
+    oFixture.build();
+    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+        bBusy = true;
+        for (int i = 0; i < 1000 && !bRelease; ++i)
+            QThread::msleep(5);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
+    QElapsedTimer oClock;
+    oClock.start();
+    delete oFixture.poWindow.data();
+    EXPECT_LT(oClock.elapsed(), 3000);
+    bRelease = true;
+    // The thread ends by itself and its object goes with it.
+    QThread *poThread = oFixture.poRuntime->thread();
+    QPointer<QThread> poGuard(poThread);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poGuard.isNull(); }, 10000));
 }

@@ -71,7 +71,8 @@ QVariant applicationSetting(int nId, bool bReload)
 } // namespace
 
 CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices)
-    : QMainWindow(nullptr), m_oServices(std::move(oServices))
+    : QMainWindow(nullptr), m_oServices(std::move(oServices)),
+      m_poRunTimeThread(std::make_unique<QThread>())
 {
     for (int i = 0; i < nArgc; ++i)
         m_lstArgs << QString::fromLocal8Bit(ppArgv[i]);
@@ -368,15 +369,15 @@ bool CMainWindow::initRunTime()
                                .toBool();
     m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
     if (m_poRuntime) {
-        m_poRuntime->moveToThread(&m_oRunTimeThread);
+        m_poRuntime->moveToThread(m_poRunTimeThread.get());
         connect(m_poRuntime, &CRuntimeLinkPort::relayToMapView, this, &CMainWindow::onHandleMxMsg);
         connect(m_poRuntime, &CRuntimeLinkPort::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
         connect(this, &CMainWindow::stopMxRT, m_poRuntime, &CRuntimeLinkPort::shutdown);
         if (QAction *poDrop = m_mapActions.value(QStringLiteral("Drop Current Sounder")))
             connect(poDrop, &QAction::triggered, m_poRuntime, &CRuntimeLinkPort::onDropSounder);
     }
-    m_oRunTimeThread.setObjectName(QStringLiteral("RunTime"));
-    m_oRunTimeThread.start();
+    m_poRunTimeThread->setObjectName(QStringLiteral("RunTime"));
+    m_poRunTimeThread->start();
     constrDockWIndowsPing();
     m_poLinesDock = new CAppDockWidget(tr("Lines"), this);
     m_poLinesDock->setObjectName(QStringLiteral("linesDockWidget"));
@@ -435,10 +436,17 @@ void CMainWindow::onEdgeConnectorFinished()
 
 void CMainWindow::stopRuntimeThread()
 {
-    m_oRunTimeThread.quit();
-    if (!m_oRunTimeThread.wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))
-        LOG4CPLUS_ERROR(mainLogger(), "Runtime thread did not end within "
-                                          << m_oServices.nRuntimeStopWaitMs << " ms");
+    if (!m_poRunTimeThread)
+        return;
+    m_poRunTimeThread->quit();
+    if (m_poRunTimeThread->wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))
+        return;
+    LOG4CPLUS_ERROR(mainLogger(), "Runtime thread did not end within "
+                                      << m_oServices.nRuntimeStopWaitMs << " ms");
+    // Destroying a running thread would end the process on the spot; the thread object goes
+    // once the thread has ended by itself, or with the process.
+    QThread *poThread = m_poRunTimeThread.release();
+    connect(poThread, &QThread::finished, poThread, &QObject::deleteLater);
 }
 
 CMainWindow::~CMainWindow()

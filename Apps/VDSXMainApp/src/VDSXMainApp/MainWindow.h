@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class CAppDockWidget;
 class CColorMappingPane;
@@ -239,7 +240,9 @@ private:
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;
-    QThread m_oRunTimeThread;
+    // Held by pointer: a runtime thread that does not end in time is left to the process end
+    // instead of being destroyed while it runs.
+    std::unique_ptr<QThread> m_poRunTimeThread;
     QSplashScreen *m_poSplash = nullptr;
     QString m_strGuiIniPath;
     QString m_strConfigDir;
