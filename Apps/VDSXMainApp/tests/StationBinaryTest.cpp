@@ -85,3 +85,26 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
 }
+
+// A termination request that arrives while the station is still starting is kept and served
+// as soon as the window exists.
+TEST(StationBinary, SigtermDuringStartUpIsNotLost)
+{
+    CStationRun oRun(QStringLiteral("early"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
+        10000));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 0);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("Const done")));
+    EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
+    CInstanceLock oAfter(oRun.lockName());
+    EXPECT_TRUE(oAfter.tryLock());
+}
