@@ -217,7 +217,7 @@ void CMainWindow::constrActions()
     connect(poRaw, &QAction::triggered, this, &CMainWindow::ToggleDalcomRawLogging);
     QAction *poCombined = hold(tr("Toggle Combined Sounders"), QString(), true, this);
     connect(poCombined, &QAction::changed, this, &CMainWindow::onActionCombineSounders);
-    hold(tr("Drop Current Sounder"), tr("Drop and disconnect active PU"), false, nullptr);
+    hold(tr("Drop Current Sounder"), tr("Drop and disconnect active PU"), false, this);
     QAction *poColourMaps
         = hold(tr("Colour Maps..."), tr("Open the Colour Maps dialog box"), false, this);
     poColourMaps->setIcon(QIcon(QStringLiteral(":/images/iconToolsColorMaps.png")));
