@@ -150,6 +150,16 @@ TEST(PuBoxes, ShownOnTheGuiThreadWhoeverAsks)
               QStringLiteral("ID=3,OK=1,Checked=0"));
 }
 
+TEST(MainWindowConstruction, FailedDatabaseLoginIsShownAndConstructionGoesOn)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bDatabaseConnects = false;
+    CMainWindow *poWindow = oFixture.build();
+    EXPECT_TRUE(oFixture.lstBoxes.contains(
+        QStringLiteral("Database Error|Failed to initialize settings database")));
+    EXPECT_FALSE(poWindow->windowTitle().isEmpty());
+}
+
 TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
 {
     const QString strProj = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));

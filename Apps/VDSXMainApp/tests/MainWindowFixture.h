@@ -88,6 +88,7 @@ public:
                   lstAsked << strTitle;
                   return strFileAnswer;
               };
+        m_oServices.connectSettingsDatabase = [this] { return bDatabaseConnects; };
         m_oServices.makeWebView = [this](QWidget *poParent) -> CWebView * {
             auto *poView = new CFakeWebView(poParent);
             lstViews << poView;
@@ -159,6 +160,7 @@ public:
     QStringList lstRunning;
     QList<QPointer<CFakeWebView>> lstViews;
     bool bWithRuntime = true;
+    bool bDatabaseConnects = true;
     std::unique_ptr<CRecordingRuntimeLink> poRuntime = std::make_unique<CRecordingRuntimeLink>();
     QPointer<CMainWindow> poWindow;
 

@@ -23,6 +23,14 @@ public:
     {
         QDir().mkpath(configDir());
         QDir().mkpath(m_strRoot + QStringLiteral("/xdg"));
+        // The settings database's driver stays loaded to the end, so that what it keeps for
+        // the process is recognised as its own by leak checkers.
+        QDir().mkpath(m_strRoot + QStringLiteral("/odbc"));
+        QFile oDrivers(m_strRoot + QStringLiteral("/odbc/odbcinst.ini"));
+        oDrivers.open(QIODevice::WriteOnly);
+        QTextStream(&oDrivers)
+            << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
+            << "Setup=libsqlite3odbc.so\nDontDLClose=1\n";
         QFile oLog(configDir() + QStringLiteral("/log4cplus_configure.ini"));
         oLog.open(QIODevice::WriteOnly);
         QTextStream(&oLog) << "log4cplus.rootLogger=INFO, F\n"
@@ -63,6 +71,8 @@ public:
         for (const char *pszVar : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             oEnv.insert(QString::fromLatin1(pszVar), m_strRoot + QStringLiteral("/xdg"));
         oEnv.insert(QStringLiteral("HOME"), m_strRoot);
+        oEnv.insert(QStringLiteral("ODBCSYSINI"), m_strRoot + QStringLiteral("/odbc"));
+        oEnv.insert(QStringLiteral("ODBCINI"), m_strRoot + QStringLiteral("/odbc/odbc.ini"));
         oEnv.insert(QStringLiteral("VDSX_INSTANCE_LOCK"), m_strLockName);
         oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
         oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QStringLiteral("0"));

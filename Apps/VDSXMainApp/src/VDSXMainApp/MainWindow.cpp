@@ -20,8 +20,6 @@
 #include "QtAppFramework/SettingsLayout.h"
 #include "QtAppFramework/SettingsLogging.h"
 #include "QtAppFramework/SettingsManager.h"
-#include "VTUtils/DBoperations.h"
-#include "VTUtils/SettingsDbSource.h"
 #include "VTUtils/WatchDogInterface.h"
 
 #include <QAction>
@@ -91,11 +89,7 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     qDebug("Init database");
     logInfo(QStringLiteral("CMainWindow::CMainWindow starting..."));
     logInfo(QStringLiteral("Init database"));
-    const SSettingsDbSource oDb = CSettingsDbSource::fromConfiguration();
-    CSettingsDbSource::ensureDataSource(oDb);
-    if (dbGuiAccessor().connect(oDb.strDataSource.c_str(), oDb.strUser.c_str(),
-                                oDb.strPassword.c_str())
-        != 0) {
+    if (!m_oServices.connectSettingsDatabase || !m_oServices.connectSettingsDatabase()) {
         QMessageBox oBox(QMessageBox::Information, QStringLiteral("Database Error"),
                          QStringLiteral("Failed to initialize settings database"), QMessageBox::Ok,
                          this);

@@ -4,6 +4,8 @@
 
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "VTUtils/DBoperations.h"
+#include "VTUtils/SettingsDbSource.h"
 
 #include <QDialog>
 #include <QPushButton>

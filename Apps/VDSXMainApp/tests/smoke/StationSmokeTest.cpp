@@ -55,6 +55,20 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
     ASSERT_TRUE(oScript.waitForStarted());
+    // Whatever happens below, nothing started here outlives the test: while the script still
+    // runs, its descendants are ours to end.
+    struct SGuard {
+        QProcess &oScript;
+        ~SGuard()
+        {
+            if (oScript.state() == QProcess::NotRunning)
+                return;
+            for (qint64 nPid : descendants(oScript.processId()))
+                platform::killProcessById(nPid);
+            oScript.kill();
+            oScript.waitForFinished(5000);
+        }
+    } oGuard{oScript};
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); }, 15000))
         << qPrintable(oRun.readFile(oRun.logFile()));
