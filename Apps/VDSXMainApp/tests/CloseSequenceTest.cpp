@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -226,4 +228,31 @@ TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// The window may go before the runtime thread has served the close sequence's requests; they
+// are still delivered, and only then does the thread end.
+TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
+{
+    CMainWindowFixture oFixture;
+    oFixture.services().nRuntimeStopWaitMs = 10000;
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    std::atomic<bool> bBusy{false};
+    std::atomic<bool> bRelease{false};
+    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+        bBusy = true;
+        for (int i = 0; i < 2000 && !bRelease; ++i)
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
+    poWindow->close();
+    std::thread oReleaser([&] {
+        QThread::msleep(100);
+        bRelease = true;
+    });
+    delete oFixture.poWindow.data(); // waits for the runtime thread
+    oReleaser.join();
+    EXPECT_EQ(oFixture.poRuntime->calls(),
+              (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
 }

@@ -430,17 +430,24 @@ void CMainWindow::onEdgeConnectorFinished()
 
 void CMainWindow::stopRuntimeThread()
 {
-    if (!m_poRunTimeThread)
+    if (!m_poRunTimeThread || m_poRunTimeThread->isFinished())
         return;
-    m_poRunTimeThread->quit();
+    // The close sequence's last requests are still queued for the link; the thread ends
+    // after them, never before.
+    QThread *poThread = m_poRunTimeThread.get();
+    if (m_poRuntime && m_poRuntime->thread() == poThread)
+        QMetaObject::invokeMethod(
+            m_poRuntime, [poThread] { poThread->quit(); }, Qt::QueuedConnection);
+    else
+        poThread->quit();
     if (m_poRunTimeThread->wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))
         return;
     LOG4CPLUS_ERROR(mainLogger(), "Runtime thread did not end within "
                                       << m_oServices.nRuntimeStopWaitMs << " ms");
     // Destroying a running thread would end the process on the spot; the thread object goes
     // once the thread has ended by itself, or with the process.
-    QThread *poThread = m_poRunTimeThread.release();
-    connect(poThread, &QThread::finished, poThread, &QObject::deleteLater);
+    QThread *poLeft = m_poRunTimeThread.release();
+    connect(poLeft, &QThread::finished, poLeft, &QObject::deleteLater);
 }
 
 CMainWindow::~CMainWindow()
