@@ -457,6 +457,18 @@ CMainWindow::~CMainWindow()
     g_poMainWindow.compare_exchange_strong(poSelf, nullptr);
     m_poDebugPane = nullptr;
     setDebugPaneTarget(nullptr);
+    // Children that report to the window (the calibration socket's disconnect, the edge
+    // connector's end) must not call it once it is only a widget being taken apart.
+    m_bClosing = true;
+    if (m_poCalibSocket) {
+        m_poCalibSocket->disconnect(this);
+        delete m_poCalibSocket.data();
+    }
+    if (m_poEdgeProcess) {
+        m_poEdgeProcess->disconnect(this);
+        delete m_poEdgeProcess;
+        m_poEdgeProcess = nullptr;
+    }
     try {
         stopRuntimeThread();
         logInfo(QStringLiteral("Stopping DSXMain"));
