@@ -163,6 +163,7 @@ TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
     QStringList lstCalibrationTexts;
     QObject::connect(&oCalibration, &QWebSocketServer::newConnection, [&] {
         QWebSocket *poPeer = oCalibration.nextPendingConnection();
+        poPeer->setParent(&oCalibration); // the peer is ours to free
         QObject::connect(poPeer, &QWebSocket::textMessageReceived,
                          [&](const QString &strText) { lstCalibrationTexts << strText; });
     });
