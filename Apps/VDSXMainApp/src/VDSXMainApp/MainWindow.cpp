@@ -1,0 +1,498 @@
+#include "VDSXMainApp/MainWindow.h"
+
+#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/ReadArg.h"
+#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXMainApp/SettingsApplication.h"
+#include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/StatusInformationWidget.h"
+
+#include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "Platform/HelperPrograms.h"
+#include "QtAppFramework/GeneralStore.h"
+#include "QtAppFramework/LoggingManager.h"
+#include "QtAppFramework/SettingsLayout.h"
+#include "QtAppFramework/SettingsLogging.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "VTUtils/WatchDogInterface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolButton>
+#include <QWebSocket>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <stdexcept>
+
+namespace {
+
+log4cplus::Logger mainLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+void logInfo(const QString &strText) { LOG4CPLUS_INFO(mainLogger(), strText.toStdString()); }
+
+bool hasOption(int nArgc, char **ppArgv, const char *pszOption)
+{
+    return ReadArg(nArgc, ppArgv, pszOption) == 2;
+}
+
+QVariant applicationSetting(int nId, bool bReload)
+{
+    QVariant vValue;
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->getValue(CSettingsGroup::Application, nId, vValue, bReload);
+    return vValue;
+}
+
+} // namespace
+
+CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices)
+    : QMainWindow(nullptr), m_oServices(std::move(oServices)),
+      m_poRunTimeThread(std::make_unique<QThread>())
+{
+    for (int i = 0; i < nArgc; ++i)
+        m_lstArgs << QString::fromLocal8Bit(ppArgv[i]);
+    // The notification-area clean-up of the processing computers has no counterpart here:
+    // this desktop drops the icons of ended processes by itself.
+    m_poSplash = new QSplashScreen(QPixmap(QStringLiteral(":/images/VantrelOstrea.png")));
+    m_poSplash->show();
+    m_poSplash->raise();
+    m_poSplash->showMessage(tr("Initializing..."), Qt::AlignLeft | Qt::AlignTop, Qt::white);
+
+    m_strGuiIniPath = getGuiIniPath();
+    QFile::remove(QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt")));
+    g_strGuiIniPath = m_strGuiIniPath.toStdString();
+    m_bNoWeb = hasOption(nArgc, ppArgv, "-noweb");
+
+    qDebug("Init database");
+    logInfo(QStringLiteral("CMainWindow::CMainWindow starting..."));
+    logInfo(QStringLiteral("Init database"));
+    if (!m_oServices.connectSettingsDatabase || !m_oServices.connectSettingsDatabase()) {
+        QMessageBox oBox(QMessageBox::Information, QStringLiteral("Database Error"),
+                         QStringLiteral("Failed to initialize settings database"), QMessageBox::Ok,
+                         this);
+        m_oServices.runDialog(oBox);
+    }
+
+    decideMode(nArgc, ppArgv);
+
+    qDebug("constrInitMembers");
+    constrInitMembers();
+    if (hasOption(nArgc, ppArgv, "-logging"))
+        qDebug("constrLogging");
+
+    logInfo(QStringLiteral("sleep some on first to wait for Orvid init"));
+    if (m_oServices.nViewerWaitMs > 0)
+        QThread::msleep(ulong(m_oServices.nViewerWaitMs));
+
+    if (g_nLiteLevel == 0) {
+        logInfo(QStringLiteral("Create COrvidViewer"));
+        COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("dsx5"));
+        logInfo(QStringLiteral("COrvidViewer Created"));
+        if (poViewer)
+            connect(poViewer, &COrvidViewer::restartDSXGui, this, [this] {
+                m_oServices.startHelper(QStringLiteral("resetGUI.cmd"), QStringList(),
+                                        QDir::currentPath());
+            });
+    }
+
+    qDebug("constrSurveyManager");
+    constrSurveyManager();
+    qDebug("constrSettings");
+    m_strConfigDir = QDir(getProgramDataDir()).absolutePath();
+    constrSettings();
+    constrInitApp(false);
+
+    qDebug("constrGui");
+    m_poSplash->showMessage(tr("Constructing GUI..."), Qt::AlignLeft | Qt::AlignTop, Qt::white);
+    constrGui();
+    constrInitApp(false);
+
+    qDebug("constrWebParts");
+    constrWebParts();
+    qDebug("constrOptionalSubsystems");
+    qDebug("constrMakeConnections");
+    constrMakeConnections();
+
+    qDebug("initRunTime");
+    m_poSplash->showMessage(tr("Initializing runtime..."), Qt::AlignLeft | Qt::AlignTop, Qt::black);
+    initSubSystems(!hasOption(nArgc, ppArgv, "-norestart"));
+    m_poSplash->setPixmap(QPixmap(QStringLiteral(":/images/delmar-700x326.jpg")));
+    const bool bFirstRun = initRunTime();
+
+    const QString strTitle = m_nMode == 1
+                                 ? QStringLiteral("DSX Remote Operator - Version %1 Build date %2")
+                                 : QStringLiteral("DSX - Version %1 Build date %2");
+    m_bPassive = hasOption(nArgc, ppArgv, "-passive");
+    setWindowTitle(
+        (m_bPassive ? QStringLiteral("DSX SLAVE-MODE - Version %1 Build date %2") : strTitle)
+            .arg(QLatin1String(kStationVersion), QLatin1String(kStationBuildDate)));
+
+    enableRTShip();
+
+    COrvidViewer *poViewer = (m_poMapViewer && g_nLiteLevel == 0)
+                                 ? COrvidViewer::instance(QStringLiteral("vorn"))
+                                 : nullptr;
+    if (poViewer) {
+        connect(poViewer, &COrvidViewer::scaleUpdated, this, &CMainWindow::updateScaleSlot);
+        connect(this, &CMainWindow::setScale, poViewer, &COrvidViewer::setScale);
+        connect(poViewer, &COrvidViewer::sigSetStatusText, this, &CMainWindow::setStatusText);
+        connect(poViewer, &COrvidViewer::sigPlanToVessel, this, &CMainWindow::onSendPlan);
+        connect(poViewer, &COrvidViewer::stopCalib, this, &CMainWindow::stopCalibSlot);
+        if (m_poPlanningMenu)
+            m_poPlanningMenu->setEnabled(true);
+        connect(poViewer, &COrvidViewer::sigPlanToMain, this, &CMainWindow::onPlanMsg);
+        connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
+        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
+            if (m_poLogButton)
+                m_poLogButton->setEnabled(false);
+            if (m_poRuntime)
+                QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
+                                          Q_ARG(int, 454), Q_ARG(QString, QString()));
+        });
+        connect(poViewer, &COrvidViewer::sigNewLine, this, [this] { onLineIncrement(true); });
+    }
+    // Without the viewer nothing else would ever take the splash screen away, so the
+    // first-view initialisation runs in every case.
+    QTimer::singleShot(m_oServices.nFirstViewDelayMs, this,
+                       [this, bFirstRun] { initView(bFirstRun); });
+
+    {
+        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+        if (oIni.value(QStringLiteral("RUNTIME/FirstRun"), true).toBool())
+            oIni.setValue(QStringLiteral("RUNTIME/FirstRun"), false);
+    }
+
+    startWatchDog(nArgc, ppArgv);
+
+    setWindowState(windowState() | Qt::WindowActive);
+    installEventFilterOnActiveWindow();
+    logInfo(QStringLiteral("Const done"));
+}
+
+void CMainWindow::decideMode(int nArgc, char **ppArgv)
+{
+    QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+    m_strRemoteIp
+        = oStore.value(QStringLiteral("remote_ip"), QStringLiteral("127.0.0.1")).toString();
+    if (m_strRemoteIp.size() < 2)
+        m_strRemoteIp = QStringLiteral("127.0.0.1");
+
+    auto askSwitch = [this](const QString &strText) {
+        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Conflicting settings"), strText,
+                         QMessageBox::Yes | QMessageBox::No);
+        oBox.setDefaultButton(QMessageBox::Yes);
+        return m_oServices.runDialog(oBox) == QMessageBox::Yes;
+    };
+    auto flipped = [] {
+        return CNimbaraConnector::getJsonSetting(QStringLiteral("MQTT"),
+                                                 QStringLiteral("FlipPublishSubscribe"))
+            .toBool();
+    };
+    if (hasOption(nArgc, ppArgv, "-remote")) {
+        m_nMode = 1;
+        if (!flipped()
+            && askSwitch(QStringLiteral("Remote Connector is not set to Remote Operation.\nChange "
+                                        "settings to Remote Operation mode?")))
+            logInfo(QStringLiteral("Edge connector settings: remote operation requested"));
+    }
+    const bool bVesselRemote
+        = oStore.value(QStringLiteral("Application/VesselRemote"), false).toBool();
+    if (bVesselRemote) {
+        if (m_nMode == 1) {
+            QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Conflicting settings"),
+                             QStringLiteral("Both Vessel Remote mode and Remote Operator is "
+                                            "enabled.\nDisable Vessel Remote when running DSX "
+                                            "Remote Operator"),
+                             QMessageBox::Ok);
+            m_oServices.runDialog(oBox);
+        }
+        m_nMode = 2;
+        if (flipped()
+            && askSwitch(QStringLiteral(
+                "Remote Connector is not set to Vessel Mode.\nChange settings to Vessel  mode?")))
+            logInfo(QStringLiteral("Edge connector settings: vessel mode requested"));
+    }
+}
+
+void CMainWindow::constrInitMembers()
+{
+    // The members start null, zero or false from their declarations; this builder only
+    // names the exception.
+    m_bLoadRealtimeGrid = true;
+}
+
+void CMainWindow::constrSurveyManager()
+{
+    logInfo(QStringLiteral("constrSurveyManager"));
+    m_poSurveyManager = CQaSurveyManager::instance();
+    if (!m_poSurveyManager)
+        return;
+    connect(m_poSurveyManager, &CQaSurveyManager::signalSurveyOpenCompleted, this,
+            &CMainWindow::onSurveyOpenCompleted);
+    m_poSurveyManager->setRealTimeMode(true);
+}
+
+void CMainWindow::constrSettings()
+{
+    logInfo(QStringLiteral("constrSettings"));
+    m_poSettingsStore = new CGeneralStore();
+    CSettingsManager *poManager = CSettingsManager::instance();
+    if (!poManager)
+        return;
+    poManager->addGroup(
+        new CSettingsApplication(CSettingsGroup::Application, tr("Application"), this));
+    poManager->addGroup(new CSettingsSurvey(CSettingsGroup::Survey, tr("Survey")));
+    poManager->addGroup(new CSettingsLayout(CSettingsGroup::Layout, tr("Layout"), this));
+    poManager->addGroup(new CSettingsLogging(CSettingsGroup::Logging, tr("Logging"), this));
+    poManager->addGroup(new CSettingsMapViewer(CSettingsGroup::MapViewer, tr("MapViewer"), this));
+}
+
+void CMainWindow::constrInitApp(bool bSkipLoad)
+{
+    logInfo(QStringLiteral("CMainWindow::constrInitApp"));
+    CSettingsManager *poManager = CSettingsManager::instance();
+    if (!poManager)
+        return;
+    if (!bSkipLoad)
+        poManager->load(m_poSettingsStore);
+    poManager->applyAll(true);
+}
+
+void CMainWindow::constrMakeConnections()
+{
+    logInfo(QStringLiteral("constrMakeConnections"));
+    CSettingsManager *poManager = CSettingsManager::instance();
+    auto *poSurvey
+        = poManager ? qobject_cast<CSettingsSurvey *>(poManager->getGroup(CSettingsGroup::Survey))
+                    : nullptr;
+    if (poSurvey && m_poMapViewer)
+        connect(poSurvey, &CSettingsSurvey::gridChanged, m_poMapViewer, &CRaRevAzider::gridChanged);
+}
+
+void CMainWindow::constrWebParts()
+{
+    m_poWebSocketServer = new CQtWebSocketServer(6699, this);
+    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
+    if (CQtPingDisplayInterface *poInterface = poPing ? poPing->getInterface() : nullptr)
+        connect(poInterface, &CQtPingDisplayInterface::sendToPingDispWebSockets,
+                m_poWebSocketServer, &CQtWebSocketServer::dataToWebSockets);
+}
+
+void CMainWindow::startWatchDog(int nArgc, char **ppArgv)
+{
+    delete m_poWatchDog;
+    m_poWatchDog = new CWatchDogInterface(this);
+    m_poWatchDog->init(QStringLiteral("DSXMainApp"));
+    m_poWatchDog->setMulticastAddress(QStringLiteral("234.234.1.1"));
+    m_poWatchDog->setPort(m_oServices.nWatchdogPort);
+    // The watchdog restarts the station from this line; a program started by a relative
+    // path must still be found from the watchdog's own folder.
+    QString strCommand = joinCommandLine(nArgc, ppArgv);
+    if (nArgc > 0 && QDir::isRelativePath(QString::fromLocal8Bit(ppArgv[0])))
+        strCommand = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                     + QFileInfo(QString::fromLocal8Bit(ppArgv[0])).fileName()
+                     + strCommand.mid(int(qstrlen(ppArgv[0])));
+    m_poWatchDog->setCommandLine(strCommand);
+    m_poWatchDog->m_nJoinFlag = 1;
+    QTimer::singleShot(m_oServices.nWatchdogJoinDelayMs, m_poWatchDog,
+                       &CWatchDogInterface::wd_join);
+}
+
+void CMainWindow::installEventFilterOnActiveWindow()
+{
+    if (QWidget *poActive = QApplication::activeWindow())
+        poActive->installEventFilter(this);
+    else
+        qDebug("Failed to get active window. Starting timer for retry...");
+    QTimer::singleShot(m_oServices.nEventFilterRetryMs, this, [this] {
+        if (QWidget *poActive = QApplication::activeWindow())
+            poActive->installEventFilter(this);
+    });
+}
+
+bool CMainWindow::eventFilter(QObject *poWatched, QEvent *poEvent)
+{
+    return QMainWindow::eventFilter(poWatched, poEvent);
+}
+
+void CMainWindow::show()
+{
+    for (int i = 1; i < m_lstArgs.size(); ++i) {
+        const QString &strArg = m_lstArgs.at(i);
+        if (!strArg.startsWith(QLatin1Char('-')) && QFileInfo(strArg).isFile() && m_poSurveyManager)
+            m_poSurveyManager->surveyLoadGrid(strArg, true);
+    }
+    updateSurveyCloseMenu();
+    QMainWindow::show();
+}
+
+void CMainWindow::initView(bool)
+{
+    constrInitApp(true);
+    delete m_poSplash;
+    m_poSplash = nullptr;
+}
+
+bool CMainWindow::initRunTime()
+{
+    const bool bFirstRun = QSettings(m_strGuiIniPath, QSettings::IniFormat)
+                               .value(QStringLiteral("RUNTIME/FirstRun"), true)
+                               .toBool();
+    m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
+    if (m_poRuntime) {
+        m_poRuntime->moveToThread(m_poRunTimeThread.get());
+        connect(m_poRuntime, &CRuntimeLinkPort::relayToMapView, this, &CMainWindow::onHandleMxMsg);
+        connect(m_poRuntime, &CRuntimeLinkPort::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
+        connect(this, &CMainWindow::stopMxRT, m_poRuntime, &CRuntimeLinkPort::shutdown);
+        if (QAction *poDrop = m_mapActions.value(QStringLiteral("Drop Current Sounder")))
+            connect(poDrop, &QAction::triggered, m_poRuntime, &CRuntimeLinkPort::onDropSounder);
+    }
+    m_poRunTimeThread->setObjectName(QStringLiteral("RunTime"));
+    m_poRunTimeThread->start();
+    constrDockWIndowsPing();
+    m_poLinesDock = new CAppDockWidget(tr("Lines"), this);
+    m_poLinesDock->setObjectName(QStringLiteral("linesDockWidget"));
+    addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
+    m_poLinesDock->hide();
+    for (int nId = 1; nId <= 5; ++nId)
+        m_poStatusInfo->setStatusItemVisible(
+            nId,
+            getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("StatusField_%1").arg(nId))
+                .toBool());
+    return bFirstRun;
+}
+
+void CMainWindow::initSubSystems(bool)
+{
+    g_bCrossNew = applicationSetting(CSettingsApplication::CrossNew, false).toBool();
+}
+
+void CMainWindow::enableRTShip() { logInfo(QStringLiteral("enableRTShip")); }
+
+void CMainWindow::startEdgeConn()
+{
+    if (m_bClosing)
+        return;
+    if (!m_poEdgeProcess) {
+        m_poEdgeProcess = new QProcess(this);
+        connect(m_poEdgeProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                this, &CMainWindow::onEdgeConnectorFinished);
+        connect(m_poEdgeProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                LOG4CPLUS_WARN(mainLogger(), "Edge connector could not be started");
+        });
+    }
+    const SHelperProgram oProgram = helperProgram(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe"));
+    m_poEdgeProcess->setWorkingDirectory(oProgram.strWorkingDir);
+    m_poEdgeProcess->start(oProgram.strProgram, oProgram.lstArguments);
+}
+
+void CMainWindow::onEdgeConnectorFinished()
+{
+    LOG4CPLUS_WARN(mainLogger(), "ZA.Dezezo.Vazo.Razezovar has stopped!");
+    if (m_bClosing)
+        return;
+    // A connector that ends at once would otherwise be restarted in a tight loop; each restart
+    // waits twice as long as the one before, up to the cap.
+    m_nEdgeRestartDelayMs = m_nEdgeRestartDelayMs <= 0
+                                ? m_oServices.nEdgeRestartFirstMs
+                                : qMin(m_nEdgeRestartDelayMs * 2, m_oServices.nEdgeRestartMaxMs);
+    if (!m_poEdgeRestartTimer) {
+        m_poEdgeRestartTimer = new QTimer(this);
+        m_poEdgeRestartTimer->setSingleShot(true);
+        connect(m_poEdgeRestartTimer, &QTimer::timeout, this, &CMainWindow::startEdgeConn);
+    }
+    m_poEdgeRestartTimer->start(m_nEdgeRestartDelayMs);
+}
+
+void CMainWindow::stopRuntimeThread()
+{
+    if (!m_poRunTimeThread || m_poRunTimeThread->isFinished())
+        return;
+    // The close sequence's last requests are still queued for the link; the thread ends
+    // after them, never before.
+    QThread *poThread = m_poRunTimeThread.get();
+    if (m_poRuntime && m_poRuntime->thread() == poThread)
+        QMetaObject::invokeMethod(
+            m_poRuntime, [poThread] { poThread->quit(); }, Qt::QueuedConnection);
+    else
+        poThread->quit();
+    if (m_poRunTimeThread->wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))
+        return;
+    LOG4CPLUS_ERROR(mainLogger(), "Runtime thread did not end within "
+                                      << m_oServices.nRuntimeStopWaitMs << " ms");
+    // Destroying a running thread would end the process on the spot; the thread object goes
+    // once the thread has ended by itself, or with the process.
+    QThread *poLeft = m_poRunTimeThread.release();
+    connect(poLeft, &QThread::finished, poLeft, &QObject::deleteLater);
+}
+
+CMainWindow::~CMainWindow()
+{
+    // Messages from here on must not reach a pane that is going away.
+    CMainWindow *poSelf = this;
+    g_poMainWindow.compare_exchange_strong(poSelf, nullptr);
+    m_poDebugPane = nullptr;
+    setDebugPaneTarget(nullptr);
+    // Children that report to the window (the calibration socket's disconnect, the edge
+    // connector's end) must not call it once it is only a widget being taken apart.
+    m_bClosing = true;
+    if (m_poCalibSocket) {
+        m_poCalibSocket->disconnect(this);
+        delete m_poCalibSocket.data();
+    }
+    if (m_poEdgeProcess) {
+        m_poEdgeProcess->disconnect(this);
+        delete m_poEdgeProcess;
+        m_poEdgeProcess = nullptr;
+    }
+    try {
+        stopRuntimeThread();
+        logInfo(QStringLiteral("Stopping DSXMain"));
+        if (CQaSurveyManager *poSurveys = CQaSurveyManager::instance())
+            poSurveys->closeAllSurveys();
+        if (g_nLiteLevel != 2)
+            for (CGfxDockWidget *poDock : qAsConst(m_lstDisplayDocks))
+                poDock->stopRefreshTimer();
+        CQaSurveyManager::destroyInstance();
+        m_poSurveyManager = nullptr;
+        delete m_poSettingsStore;
+        m_poSettingsStore = nullptr;
+        CSettingsManager::releaseInstance();
+        CLoggingManager::releaseInstance();
+        stopRuntimeThread();
+        CQtPingDisplayManager::deleteInstance();
+        CQtSnrImgDisplayManager::deleteInstance();
+        CHandleTracks::destroyInstance();
+        if (g_nLiteLevel == 0)
+            COrvidViewer::destroyInstance();
+        logInfo(QStringLiteral("DSXMain stopped"));
+        delete m_poWatchDog;
+        m_poWatchDog = nullptr;
+    } catch (const std::exception &oError) {
+        qDebug("%s", oError.what());
+    }
+}

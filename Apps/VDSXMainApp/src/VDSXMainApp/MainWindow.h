@@ -1,0 +1,345 @@
+#pragma once
+
+#include "VDSXMainApp/MainWindowServices.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class CAppDockWidget;
+class CColorMappingPane;
+class CGeneralStore;
+class CGfxDockWidget;
+class CPropertiesSurvey;
+class CQaSurveyManager;
+class CQtWebSocketServer;
+class CRaRevAzider;
+class CRuntimeLinkPort;
+class CWatchDogInterface;
+class CWebView;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProcess;
+class QSplashScreen;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWebSocket;
+class StatusInformationWidget;
+
+// The station's one main window: built in a fixed order by its constructor, closed in order
+// by closeEvent, torn down by its destructor.
+class CMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    CMainWindow(int nArgc, char **ppArgv,
+                SMainWindowServices oServices = SMainWindowServices::standard());
+    ~CMainWindow() override;
+
+    int mode() const { return m_nMode; }
+    bool isPassive() const { return m_bPassive; }
+    int paletteMode() const { return m_nPaletteMode; }
+    QString layoutFilePath() const { return m_strLayoutFile; }
+    void setLayoutFilePath(const QString &strPath) { m_strLayoutFile = strPath; }
+    CRuntimeLinkPort *runtimeLink() const { return m_poRuntime; }
+    QToolBar *mainToolBar() const { return m_poToolBar; }
+    StatusInformationWidget *statusInformation() const { return m_poStatusInfo; }
+    QWebSocket *calibrationSocket() const;
+    QString webPageName(const QString &strWhich) const;
+    int controllerMajorVersion() const { return m_nControllerMajor; }
+
+    // The close path without the confirmation box, for a termination request of the system.
+    void closeWithoutConfirmation();
+
+    // Reply to a processing-unit message box.
+    static QString makeMsgBoxReply(const QString &strId, int nButton, QCheckBox *poBox);
+    QString showPuErrorBox(QString strId, QString strTitle, QString strText, bool bDontShowBox);
+    QString showPuInfoBox(QString strId, QString strTitle, QString strText, bool bDontShowBox);
+    QString showPuWarningBox(QString strId, QString strTitle, QString strText, bool bDontShowBox);
+
+    QString layoutSave(const QString &strPath);
+    void saveDisplaySettings();
+    bool initRunTime();
+    void initSubSystems(bool bRestart);
+    void enableRTShip();
+    void startEdgeConn();
+    void updateSurveyCloseMenu();
+    void zoomByStep(int nStep);
+    // The edge-connector restart delay now in force (back-off).
+    int edgeRestartDelayMs() const { return m_nEdgeRestartDelayMs; }
+
+public Q_SLOTS:
+    void show();
+    void initView(bool bFirstRun);
+    void connectToCalibration();
+    void changePalette(const QString &strMode);
+    void UpdateUI();
+    void ToggleDalcomRawLogging();
+    void setStatusText(QString strText, int nDelay);
+    void customWebMenu(const QPoint &oPos);
+
+    // Slots reached from the tool bar, menus and neighbours; their work belongs to the
+    // window's operation and comes with it.
+    void onStartES(bool) {}
+    void onTogglePinging(bool) {}
+    void onToggleLogging(bool) {}
+    void onToggleWCLogging(bool) {}
+    void onLineIncrement(bool) {}
+    void resize_to_content();
+    void updateScaleSlot(int nScale);
+    void setScaleSlot() {}
+    void onZoomIn() { zoomByStep(-1); }
+    void onZoomOut() { zoomByStep(+1); }
+    void onTriangleClicked(bool) {}
+    void onActionStatusClicked(bool) {}
+    void onActionPrefToggle();
+    void onSendPlan(QString) {}
+    void stopCalibSlot() {}
+    void onPlanMsg(QString) {}
+    void onSurveyOpenCompleted(QString) {}
+    void onColorChanged(int) {}
+    void onSafetyCorrEnabled(bool) {}
+    void startCalibSlot(QStringList, QPoint &, QPoint &) {}
+    void measureSlot(QPoint &, QPoint &) {}
+    void calibTriggeredSlot(bool bOn);
+    void calibrationSocketConnection();
+    void processWebSocketMessage(QString) {}
+    void webEngineLoadFinished(bool bOk);
+    void webSocketError(QAbstractSocket::SocketError eError);
+    void webSocketDisconnected();
+    void onHandleMxMsg(int, QString) {}
+    void onUpdateTiqon(QStringList, int *) {}
+    void edgeConnectorStatusSlot(QString, int) {}
+    void onActionNavigateRTWeb();
+    void onActionLoadExistingGrid() {}
+    void onActionRegrid() {}
+    void onActionLoadTiff() {}
+    void onActionUnloadTiff() {}
+    void onActionLayoutLoad() {}
+    void onActionLayoutSave() {}
+    void onActionPUSave() {}
+    void onActionPULoad() {}
+    void onActionRemSurv() {}
+    void onActionExtSens() {}
+    void onRestartHalcom() {}
+    void showHelp() {}
+    void showTavrixHelp() {}
+    void onActionAbout() {}
+    void onActionRemSounder();
+    void onActionSurveyClose(QAction *poAction);
+    void onStatusItemShow(bool bChecked);
+    void onShowHideToolBar(bool bChecked);
+    void showHideDebugWindows();
+    void onPaletteChanged();
+    void onCalibrate();
+    void openColorMapsMenu();
+    void openColorMap(QString, QString, bool) {}
+    void onActionCombineSounders() {}
+    void colorMapGridDepthDialog()
+    {
+        openColorMap(QStringLiteral("Grid"), QStringLiteral("Depth"), true);
+    }
+    void colorMapGridReflectDialog()
+    {
+        openColorMap(QStringLiteral("Grid"), QStringLiteral("Reflect"), true);
+    }
+    void colorMapGridDepthDiffDialog()
+    {
+        openColorMap(QStringLiteral("Grid"), QStringLiteral("Depth Diff"), true);
+    }
+    void colorMapGridCellPointsDialog()
+    {
+        openColorMap(QStringLiteral("Grid"), QStringLiteral("CellPoints"), true);
+    }
+    void colorMapGridStdDeviationDialog()
+    {
+        openColorMap(QStringLiteral("Grid"), QStringLiteral("StdDeviation.Zt"), true);
+    }
+    void exportPointCloud();
+    void openGeoJsonObjects();
+    void saveGeoJsonObjects();
+    void openTerrainFile();
+    void startTerrainEditor();
+    void showTransferControllerPage();
+    void showHelmsmanDisplayPage();
+    void showWebSettingsPage();
+    void onTransferNewerFiles();
+
+Q_SIGNALS:
+    void stopMxRT();
+    void stopped();
+    void setScale(int nStep);
+    void scaleUpdated(int nScale);
+    void updateStatus(const QString &, int, int, bool, bool);
+    void requestReloadSelectionSig();
+    void toggleLine(bool bOn, const QString &strName);
+    void surveyOpened();
+
+protected:
+    void closeEvent(QCloseEvent *poEvent) override;
+    bool eventFilter(QObject *poWatched, QEvent *poEvent) override;
+
+private:
+    // Construction steps and builders.
+    void decideMode(int nArgc, char **ppArgv);
+    void constrInitMembers();
+    void constrSurveyManager();
+    void constrSettings();
+    void constrInitApp(bool bSkipLoad);
+    void constrGui();
+    void constrMapViewer();
+    void constrActions();
+    void constrMenus();
+    void constrToolBar();
+    void constrStatusBar();
+    void constrDockWindows();
+    void constrControlPane();
+    void constrDockWIndowsPing();
+    void constrMakeConnections();
+    void constrWebParts();
+    void startWatchDog(int nArgc, char **ppArgv);
+    void installEventFilterOnActiveWindow();
+    void loadCustomStyle();
+
+    // Builder helpers.
+    QAction *makeAction(const QString &strText, const QString &strTip, QObject *poParent);
+    void wireDockToggle(QDockWidget *poDock, QAction *poAction);
+    template <class TDock>
+    TDock *addDisplayDock(const QString &strTitle, const char *pszName, Qt::DockWidgetArea eArea,
+                          bool bHidden, QAction *poToggle);
+    CAppDockWidget *addWebDock(const QString &strTitle, const char *pszName, int nMinH, int nMaxH,
+                               int nMinW, int nMaxW, Qt::DockWidgetArea eArea);
+    CWebView *makeWebView(bool bCustomMenu);
+    void buildFileMenu();
+    void buildViewMenu();
+    void buildToolsMenu();
+    void buildHelpMenu();
+    void addPaletteMenuItem(QMenu *poMenu, const QString &strName);
+    void applyPalette(int nMode);
+    QToolButton *addToolButton(const QString &strIcon, const QString &strClass);
+    QString showPuBox(int nIcon, const QString &strId, const QString &strTitle,
+                      const QString &strText, bool bDontShowBox);
+    void readControllerVersion();
+    void onEdgeConnectorFinished();
+    void stopRuntimeThread();
+    void runCloseSequence(bool bAsk, QCloseEvent *poEvent);
+
+    SMainWindowServices m_oServices;
+    QStringList m_lstArgs;
+    // Held by pointer: a runtime thread that does not end in time is left to the process end
+    // instead of being destroyed while it runs.
+    std::unique_ptr<QThread> m_poRunTimeThread;
+    QSplashScreen *m_poSplash = nullptr;
+    QString m_strGuiIniPath;
+    QString m_strConfigDir;
+    QString m_strRemoteIp;
+    QString m_strLayoutFile;
+    bool m_bNoWeb = false;
+    bool m_bPassive = false;
+    bool m_bViewerFeatures = true;
+    bool m_bLoadRealtimeGrid = true;
+    bool m_bClosing = false;
+    bool m_bSkipConfirm = false;
+    int m_nMode = 0;
+    int m_nControllerMajor = 3;
+    int m_nStyleScale = 1;
+    int m_nPaletteMode = 0;
+    int m_nEdgeRestartDelayMs = 0;
+    QString m_strInstSensorPage;
+    QString m_strRuntimeFullPage;
+    QString m_strRuntimeSurveyPage;
+    QString m_strRuntimeSvpPage;
+
+    CQtWebSocketServer *m_poWebSocketServer = nullptr;
+    CWatchDogInterface *m_poWatchDog = nullptr;
+    CGeneralStore *m_poSettingsStore = nullptr;
+    CQaSurveyManager *m_poSurveyManager = nullptr;
+    CRaRevAzider *m_poMapViewer = nullptr;
+    void *m_poMapViewOwner = nullptr;
+    StatusInformationWidget *m_poStatusInfo = nullptr;
+    CRuntimeLinkPort *m_poRuntime = nullptr;
+    QPointer<QWebSocket> m_poCalibSocket;
+    QTimer *m_poRemoteCheckTimer = nullptr;
+    QTimer *m_poClockTimer = nullptr;
+    QProcess *m_poEdgeProcess = nullptr;
+    QTimer *m_poEdgeRestartTimer = nullptr;
+
+    // Menus and actions other parts refer to.
+    QMenu *m_poFileMenu = nullptr;
+    QMenu *m_poViewMenu = nullptr;
+    QMenu *m_poToolsMenu = nullptr;
+    QMenu *m_poHelpMenu = nullptr;
+    QMenu *m_poSurveyCloseMenu = nullptr;
+    QMenu *m_poPlanningMenu = nullptr;
+    QMenu *m_poColorMapMenu = nullptr;
+    QMenu *m_poPaletteMenu = nullptr;
+    QAction *m_poEmptySurveyAction = nullptr;
+    QMap<QString, QAction *> m_mapActions; // by entry text, for the actions held by the window
+    QList<QAction *> m_lstColorActions;
+
+    // Tool bar.
+    QToolBar *m_poToolBar = nullptr;
+    QLabel *m_poClockLabel = nullptr;
+    QComboBox *m_poVesselCombo = nullptr;
+    QComboBox *m_poSounderCombo = nullptr;
+    QToolButton *m_poStartButton = nullptr;
+    QAction *m_poStartAction = nullptr;
+    QToolButton *m_poPingButton = nullptr;
+    QToolButton *m_poLogButton = nullptr;
+    QToolButton *m_poWclButton = nullptr;
+    QToolButton *m_poLineCountButton = nullptr;
+    QLineEdit *m_poLineEdit = nullptr;
+    QLineEdit *m_poLineTimeEdit = nullptr;
+    QComboBox *m_poSurveyCombo = nullptr;
+    QLineEdit *m_poScaleEdit = nullptr;
+    QToolButton *m_poZoomInButton = nullptr;
+    QToolButton *m_poZoomOutButton = nullptr;
+    QToolButton *m_poPuMsgButton = nullptr;
+    QToolButton *m_poStatusButton = nullptr;
+    QToolButton *m_poStatusButton2 = nullptr;
+    QLabel *m_poTransferRateLabel = nullptr;
+    QToolButton *m_poPrefButton = nullptr;
+
+    // Docks and panes.
+    CAppDockWidget *m_poOutputDock = nullptr;
+    CAppDockWidget *m_poDebugDock = nullptr;
+    std::atomic<QPlainTextEdit *> m_poDebugPane{nullptr};
+    CAppDockWidget *m_poPrefDock = nullptr;
+    CPropertiesSurvey *m_poSurveyPage = nullptr;
+    CColorMappingPane *m_poColorMappingPane = nullptr;
+    QList<CGfxDockWidget *> m_lstDisplayDocks; // the docks whose refresh stops at the end
+    QList<CGfxDockWidget *> m_lstAllDisplayDocks;
+    CAppDockWidget *m_poRuntimeDock = nullptr;
+    CAppDockWidget *m_poInstallDock = nullptr;
+    CAppDockWidget *m_poSoundSpeedDock = nullptr;
+    CAppDockWidget *m_poNewSurveyDock = nullptr;
+    CAppDockWidget *m_poNumDock = nullptr;
+    CAppDockWidget *m_poHelmDock = nullptr;
+    CAppDockWidget *m_poWebCrossDock = nullptr;
+    CAppDockWidget *m_poSvpEditorDock = nullptr;
+    CAppDockWidget *m_poRemoteDock = nullptr;
+    CAppDockWidget *m_poLinesDock = nullptr;
+    QPointer<CWebView> m_poRuntimeView;
+    QPointer<CWebView> m_poInstallView;
+    QPointer<CWebView> m_poSoundSpeedView;
+    QPointer<CWebView> m_poNewSurveyView;
+    QPointer<CWebView> m_poNumView;
+    QPointer<CWebView> m_poHelmView;
+    QPointer<CWebView> m_poWebCrossView;
+    QPointer<CWebView> m_poSvpEditorView;
+    QPointer<CWebView> m_poRemoteView;
+};

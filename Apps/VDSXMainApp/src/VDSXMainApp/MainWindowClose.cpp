@@ -1,0 +1,435 @@
+// The main window's close sequence, calibration link, processing-unit boxes and the files and
+// tools it exchanges with its neighbours.
+#include "VDSXMainApp/MainWindow.h"
+
+#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXMainApp/SettingsApplication.h"
+#include "VDSXMainApp/WebView.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/HelperPrograms.h"
+#include "QtAppFramework/GeneralStore.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "VTUtils/GetToken.h"
+#include "VTUtils/SurveyData.h"
+#include "VTUtils/WatchDogInterface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QUdpSocket>
+#include <QWebSocket>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+log4cplus::Logger mainLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+QVariant applicationSetting(int nId, bool bReload)
+{
+    QVariant vValue;
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->getValue(CSettingsGroup::Application, nId, vValue, bReload);
+    return vValue;
+}
+} // namespace
+
+void CMainWindow::closeEvent(QCloseEvent *poEvent)
+{
+    runCloseSequence(!m_bSkipConfirm, poEvent);
+    m_bSkipConfirm = false;
+}
+
+void CMainWindow::closeWithoutConfirmation()
+{
+    m_bSkipConfirm = true;
+    close();
+}
+
+void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
+{
+    if (m_bClosing) {
+        poEvent->accept();
+        return;
+    }
+    if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+        poViewer->askSaveObjects();
+
+    // The operator is asked first: a declined close leaves the relays, the status link and
+    // the message handler as they were.
+    if (bAsk && applicationSetting(CSettingsApplication::ExitConfirm, true).toBool()) {
+        auto *poCheck = new QCheckBox(tr("Do not show again"), this);
+        QMessageBox oBox(QMessageBox::Question, tr("Exit DSX"),
+                         tr("Exiting DSX, any logging will stop. Continue?"),
+                         QMessageBox::Yes | QMessageBox::No, nullptr,
+                         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        oBox.setCheckBox(poCheck);
+        const int nAnswer = m_oServices.runDialog(oBox);
+        if (poCheck->isChecked())
+            if (CSettingsManager *poManager = CSettingsManager::instance())
+                poManager->setValue(CSettingsGroup::Application, CSettingsApplication::ExitConfirm,
+                                    false, false);
+        oBox.setCheckBox(nullptr);
+        delete poCheck;
+        if (nAnswer != QMessageBox::Yes) {
+            poEvent->ignore();
+            return;
+        }
+    }
+    m_bClosing = true;
+    // A splash screen still up would keep the application from seeing its last window close.
+    delete m_poSplash;
+    m_poSplash = nullptr;
+    if (m_poRuntime) {
+        disconnect(m_poRuntime, &CRuntimeLinkPort::relayToMapView, this,
+                   &CMainWindow::onHandleMxMsg);
+        disconnect(m_poRuntime, &CRuntimeLinkPort::sigUpdateTiqon, this,
+                   &CMainWindow::onUpdateTiqon);
+    }
+    if (CDSXProxy *poProxy = CDSXProxy::instance())
+        disconnect(poProxy, &CDSXProxy::edgeConnectorStatus, this,
+                   &CMainWindow::edgeConnectorStatusSlot);
+    qInstallMessageHandler(nullptr);
+
+    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");
+    if (m_poRemoteCheckTimer)
+        m_poRemoteCheckTimer->stop();
+    if (m_poEdgeRestartTimer)
+        m_poEdgeRestartTimer->stop();
+    for (CWebView *poView :
+         {m_poRuntimeView.data(), m_poInstallView.data(), m_poSoundSpeedView.data(),
+          m_poNewSurveyView.data(), m_poNumView.data(), m_poHelmView.data(),
+          m_poSvpEditorView.data(), m_poRemoteView.data(), m_poWebCrossView.data()})
+        if (poView)
+            poView->deleteLater();
+    CWatchDogInterface *poWatchDog = m_poWatchDog;
+    m_poWatchDog = nullptr;
+    delete poWatchDog;
+
+    if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool()) {
+        LOG4CPLUS_INFO(mainLogger(), "Saving settings to " << m_strLayoutFile.toStdString());
+        if (m_poToolBar)
+            m_poToolBar->setObjectName(QStringLiteral("DSXToolBar"));
+        layoutSave(m_strLayoutFile);
+        const QString strFileName = QFileInfo(m_strLayoutFile).fileName();
+        const QString strBase = strFileName.section(QLatin1Char('.'), 0, 0);
+        QUdpSocket oSocket;
+        oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
+                              QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
+        m_strLayoutFile = strFileName;
+        g_strDisplaySettingsFile = strBase + QStringLiteral("_ping.ini");
+        saveDisplaySettings();
+        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+        oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+        oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
+    }
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->save(m_poSettingsStore);
+    if (m_poSettingsStore)
+        m_poSettingsStore->sync();
+    if (m_poCalibSocket)
+        m_poCalibSocket->sendTextMessage(QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB"));
+    poEvent->accept();
+
+    // Requests go through the link's own queue in its thread; stopMxRT() follows them there.
+    if (m_poRuntime && (m_nMode == 0 || m_nMode == 2)) {
+        QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
+                                  Q_ARG(int, 462), Q_ARG(QString, QString()));
+        Q_EMIT stopMxRT();
+    } else if (m_nMode == 1) {
+        if (m_poRuntime)
+            QMetaObject::invokeMethod(m_poRuntime, "sendClosing", Qt::QueuedConnection);
+        m_oServices.killHelper(QStringLiteral("Vantrel.Quarn.Converter.exe"));
+        Q_EMIT stopMxRT();
+    }
+    for (const char *pszHelper : {"WatchDog.exe", "DSXWeb.exe", "VT.QV.MXSBP.Api.exe"})
+        m_oServices.killHelper(QString::fromLatin1(pszHelper));
+    Q_EMIT stopped();
+    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent done");
+    deleteLater();
+}
+
+QWebSocket *CMainWindow::calibrationSocket() const { return m_poCalibSocket.data(); }
+
+QString CMainWindow::layoutSave(const QString &strPath)
+{
+    if (strPath.isEmpty())
+        return tr("No layout file");
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return oFile.errorString();
+    const QByteArray oGeometry = saveGeometry();
+    const char cLength = char(uchar(qMin(oGeometry.size(), 255)));
+    oFile.write(&cLength, 1);
+    oFile.write(oGeometry.left(255));
+    oFile.write(saveState(0));
+    return QString();
+}
+
+void CMainWindow::connectToCalibration()
+{
+    qDebug("connectToCalibration");
+    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::connectToCalibration : INFO.");
+    if (m_poCalibSocket) {
+        LOG4CPLUS_INFO(mainLogger(),
+                       "CMainWindow::connectToCalibration : INFO - deleting previous socket.");
+        m_poCalibSocket->deleteLater();
+    }
+    m_poCalibSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
+    m_poCalibSocket->setParent(this);
+    connect(m_poCalibSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &CMainWindow::webSocketError);
+    connect(m_poCalibSocket, &QWebSocket::connected, this,
+            &CMainWindow::calibrationSocketConnection);
+    connect(m_poCalibSocket, &QWebSocket::disconnected, this, &CMainWindow::webSocketDisconnected);
+    QUrl oUrl;
+    oUrl.setScheme(QStringLiteral("ws"));
+    oUrl.setHost(QHostAddress(QHostAddress::LocalHost).toString());
+    oUrl.setPort(m_oServices.nCalibrationPort);
+    m_poCalibSocket->open(oUrl);
+}
+
+void CMainWindow::calibrationSocketConnection()
+{
+    LOG4CPLUS_INFO(mainLogger(),
+                   "CMainWindow : INFO - websocket connected, start receiving messages");
+    if (m_poCalibSocket)
+        connect(m_poCalibSocket, &QWebSocket::textMessageReceived, this,
+                &CMainWindow::processWebSocketMessage, Qt::UniqueConnection);
+}
+
+void CMainWindow::webSocketError(QAbstractSocket::SocketError eError)
+{
+    qDebug() << "webSocketError: " << eError;
+    if (eError == QAbstractSocket::ConnectionRefusedError && m_poCalibSocket
+        && m_poCalibSocket->requestUrl().port() == m_oServices.nCalibrationPort && !m_bClosing)
+        QTimer::singleShot(1000, this, &CMainWindow::connectToCalibration);
+}
+
+void CMainWindow::webSocketDisconnected()
+{
+    qDebug("calibration socket disconnected");
+    if (m_poCalibSocket)
+        m_poCalibSocket->deleteLater();
+}
+
+QString CMainWindow::makeMsgBoxReply(const QString &strId, int nButton, QCheckBox *poBox)
+{
+    if (nButton == QMessageBox::Ok && poBox && poBox->isChecked())
+        return QStringLiteral("ID=%1,OK=1,Checked=1").arg(strId);
+    if (nButton == QMessageBox::Ok && !poBox)
+        return QStringLiteral("ID=%1,OK=1,Checked=0").arg(strId);
+    return QStringLiteral("ID=%1,OK=0,Checked=0").arg(strId);
+}
+
+QString CMainWindow::showPuBox(int nIcon, const QString &strId, const QString &strTitle,
+                               const QString &strText, bool bDontShowBox)
+{
+    // A box belongs to the GUI thread; a caller on another thread waits for the answer.
+    if (QThread::currentThread() != thread()) {
+        QString strReply;
+        QMetaObject::invokeMethod(
+            this, [&] { strReply = showPuBox(nIcon, strId, strTitle, strText, bDontShowBox); },
+            Qt::BlockingQueuedConnection);
+        return strReply;
+    }
+    QMessageBox oBox(QMessageBox::Icon(nIcon), strTitle, strText, QMessageBox::NoButton, this,
+                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    oBox.setWindowModality(Qt::NonModal);
+    oBox.addButton(QMessageBox::Ok);
+    QCheckBox *poCheck = nullptr;
+    if (bDontShowBox) {
+        poCheck = new QCheckBox(tr("Don't show this message again"));
+        oBox.setCheckBox(poCheck);
+    }
+    const int nResult = m_oServices.runDialog(oBox);
+    return makeMsgBoxReply(strId, nResult, poCheck);
+}
+
+QString CMainWindow::showPuErrorBox(QString strId, QString strTitle, QString strText,
+                                    bool bDontShowBox)
+{
+    return showPuBox(QMessageBox::Critical, strId, strTitle, strText, bDontShowBox);
+}
+
+QString CMainWindow::showPuInfoBox(QString strId, QString strTitle, QString strText,
+                                   bool bDontShowBox)
+{
+    return showPuBox(QMessageBox::Information, strId, strTitle, strText, bDontShowBox);
+}
+
+QString CMainWindow::showPuWarningBox(QString strId, QString strTitle, QString strText,
+                                      bool bDontShowBox)
+{
+    return showPuBox(QMessageBox::Warning, strId, strTitle, strText, bDontShowBox);
+}
+
+void CMainWindow::onCalibrate()
+{
+    QAction *poAction = m_mapActions.value(QStringLiteral("Calibration"));
+    calibTriggeredSlot(poAction && poAction->isChecked());
+}
+
+void CMainWindow::calibTriggeredSlot(bool bOn)
+{
+    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::calibTriggeredSlot starting");
+    qDebug("Calib mode requested");
+    if (CMapView2D *poView = CRaRevAzidManager::instance()->getMapView())
+        poView->onActionCalibModeToggled(bOn);
+    if (bOn) {
+        if (m_poLinesDock)
+            m_poLinesDock->show();
+        const QString strTarget
+            = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+        const QString strSurvey
+            = m_poSurveyManager ? m_poSurveyManager->getCurrentSurvey() : QString();
+        const QString strSource = QDir(strSurvey).filePath(QStringLiteral("dsx_projv6.txt"));
+        if (!strSurvey.isEmpty() && QFile::exists(strTarget) && QFile::exists(strSource))
+            QFile::remove(strTarget);
+        if (!strSurvey.isEmpty())
+            QFile::copy(strSource, strTarget);
+        if (!m_oServices.isHelperRunning(QStringLiteral("Calibrate.exe")))
+            m_oServices.startHelper(QStringLiteral("Calibrate.exe"),
+                                    {QStringLiteral("-view-mode=REALTIME")}, QString());
+        connectToCalibration();
+    } else if (m_poLinesDock) {
+        m_poLinesDock->hide();
+    }
+    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::calibTriggeredSlot done");
+}
+
+void CMainWindow::exportPointCloud()
+{
+    const QString strSurvey = m_poSurveyManager ? m_poSurveyManager->getCurrentSurvey() : QString();
+    if (strSurvey.isEmpty())
+        return;
+    const QString strName = m_poSurveyManager->getSurveyName();
+    CExportDlg oDialog;
+    CSurveyData oSurveyData;
+    oDialog.rawPathEdit()->setText(QString::fromStdString(oSurveyData.getRawDataRoot())
+                                   + QLatin1Char('/') + strName);
+    if (m_oServices.runDialog(oDialog) != QDialog::Accepted)
+        return;
+    const QString strOutput = oDialog.outputFolderEdit()->text();
+    QStringList lstArgs{QStringLiteral("-o"), strOutput + QLatin1Char('/') + strName};
+    if (oDialog.negativeBox()->isChecked())
+        lstArgs << QStringLiteral("--negative");
+    if (oDialog.projectionBox()->isChecked())
+        lstArgs << QStringLiteral("-p") << strSurvey + QStringLiteral("/dsx_projv6.txt");
+    lstArgs << QStringLiteral("--folder") << oDialog.rawPathEdit()->text();
+    auto *poProcess = new QProcess(this);
+    connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, poProcess, strOutput](int nExitCode) {
+                const QString strNow
+                    = m_poSurveyManager ? m_poSurveyManager->getSurveyName() : QString();
+                QMessageBox oBox(QMessageBox::Information, tr("ASCII export"),
+                                 tr("%1 has been exported to %2. Exit code is %3")
+                                     .arg(strNow, strOutput + QLatin1Char('/') + strNow)
+                                     .arg(nExitCode),
+                                 QMessageBox::Ok);
+                m_oServices.runDialog(oBox);
+                poProcess->deleteLater();
+            });
+    const SHelperProgram oProgram = helperProgram(QStringLiteral("PingxPointCloudGenerator.exe"));
+    poProcess->start(oProgram.strProgram, oProgram.lstArguments + lstArgs, QIODevice::ReadWrite);
+    qDebug() << "PingxPointCloudGenerator started " << lstArgs.join(QLatin1Char(' '));
+}
+
+void CMainWindow::openGeoJsonObjects()
+{
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    const QString strDir
+        = oIni.value(QStringLiteral("RUNTIME/JSONPath"), QDir::homePath()).toString();
+    const QString strFile
+        = m_oServices.askFileName(this, tr("Open Data file"), strDir,
+                                  tr("GeoJSON (*.json *.geojson);; All files (*.*)"), false);
+    COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (strFile.isEmpty() || !m_bViewerFeatures)
+        return;
+    if (poViewer)
+        poViewer->readGeoJsonFile(strFile);
+    oIni.setValue(QStringLiteral("RUNTIME/JSONPath"), QFileInfo(strFile).absolutePath());
+}
+
+void CMainWindow::saveGeoJsonObjects()
+{
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    const QString strDir
+        = oIni.value(QStringLiteral("RUNTIME/JSONPath"), QDir::homePath()).toString();
+    const QString strFile = m_oServices.askFileName(
+        this, tr("Save Objects"), strDir, tr("GeoJSON (*.json *.geojson);; All files (*.*)"), true);
+    COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (strFile.isEmpty() || !m_bViewerFeatures)
+        return;
+    if (poViewer)
+        poViewer->saveGeoJsonFile(strFile);
+    oIni.setValue(QStringLiteral("RUNTIME/JSONPath"), QFileInfo(strFile).absolutePath());
+}
+
+void CMainWindow::openTerrainFile()
+{
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    const QString strDir
+        = oIni.value(QStringLiteral("RUNTIME/MapPath"),
+                     QString::fromStdString(g_oGetToken.getTokValueStr("STORAGE_DIR")))
+              .toString();
+    const QString strFile = m_oServices.askFileName(this, tr("Open terrain file"), strDir,
+                                                    tr("terrain (*.terrain)"), false);
+    COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (strFile.isEmpty() || !m_bViewerFeatures)
+        return;
+    if (poViewer)
+        poViewer->addTerrainFromJson(strFile);
+    oIni.setValue(QStringLiteral("RUNTIME/MapPath"), QFileInfo(strFile).absolutePath());
+}
+
+void CMainWindow::startTerrainEditor()
+{
+    double x = 0.0;
+    double y = 0.0;
+    if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+        poViewer->getViewCenter(x, y);
+    QInputDialog oDialog(this);
+    oDialog.setWindowTitle(tr("Server selection"));
+    oDialog.setLabelText(tr("Map source"));
+    oDialog.setComboBoxItems({QStringLiteral("WMS"), QStringLiteral("WMTS")});
+    oDialog.setComboBoxEditable(false);
+    oDialog.setTextValue(QStringLiteral("WMS"));
+    if (m_oServices.runDialog(oDialog) != QDialog::Accepted)
+        return;
+    const QStringList lstArgs{QStringLiteral("--mapSource"), oDialog.textValue(),
+                              QStringLiteral("--epsg"),      QString(),
+                              QStringLiteral("--center-x"),  QString::number(qint64(x)),
+                              QStringLiteral("--center-y"),  QString::number(qint64(y)),
+                              QStringLiteral("--size"),      QStringLiteral("2097152"),
+                              QStringLiteral("--save-dir"),  QDir::tempPath(),
+                              QStringLiteral("--levels"),    QStringLiteral("13"),
+                              QStringLiteral("--url"),       QStringLiteral("http://localhost/")};
+    const qint64 nPid = m_oServices.startHelper(QStringLiteral("Vantrel.Vorn.TerrainEditorApp.exe"),
+                                                lstArgs, QStringLiteral("../TerrainEditor"));
+    qDebug("TerrainEditor started %d", nPid > 0 ? 1 : 0);
+}

@@ -1,0 +1,74 @@
+#include "VDSXMainApp/MainWindowServices.h"
+
+#include "VDSXMainApp/WebEngineView.h"
+
+#include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
+#include "VTUtils/DBoperations.h"
+#include "VTUtils/SettingsDbSource.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+// Unattended runs (smoke tests, service starts) answer every box with its default button
+// and write its text to the log instead of waiting for an operator.
+bool isUnattended() { return qEnvironmentVariableIntValue("VDSX_UNATTENDED") != 0; }
+
+int runDialogStandard(QDialog &oDialog)
+{
+    if (!isUnattended())
+        return oDialog.exec();
+    if (auto *poBox = qobject_cast<QMessageBox *>(&oDialog)) {
+        qInfo("Unattended: \"%s\" - \"%s\" answered with its default button",
+              qUtf8Printable(poBox->windowTitle()), qUtf8Printable(poBox->text()));
+        QAbstractButton *poDefault = poBox->defaultButton();
+        const int nButton
+            = poDefault ? int(poBox->standardButton(poDefault)) : int(QMessageBox::Ok);
+        return nButton != QMessageBox::NoButton ? nButton : int(QMessageBox::Ok);
+    }
+    qInfo("Unattended: dialog \"%s\" cancelled", qUtf8Printable(oDialog.windowTitle()));
+    return QDialog::Rejected;
+}
+
+} // namespace
+
+SMainWindowServices SMainWindowServices::standard()
+{
+    SMainWindowServices oServices;
+    // Scripted runs on a machine without the viewer need not wait for it.
+    bool bOk = false;
+    const int nViewerWait = qEnvironmentVariableIntValue("VDSX_VIEWER_WAIT_MS", &bOk);
+    if (bOk && nViewerWait >= 0)
+        oServices.nViewerWaitMs = nViewerWait;
+    oServices.runDialog = runDialogStandard;
+    oServices.askFileName = [](QWidget *poParent, const QString &strTitle, const QString &strDir,
+                               const QString &strFilter, bool bSave) {
+        if (isUnattended())
+            return QString();
+        return bSave ? QFileDialog::getSaveFileName(poParent, strTitle, strDir, strFilter)
+                     : QFileDialog::getOpenFileName(poParent, strTitle, strDir, strFilter);
+    };
+    oServices.makeWebView
+        = [](QWidget *poParent) -> CWebView * { return new CWebEngineView(poParent); };
+    oServices.prepareWebProfile
+        = [](const QString &strFolder) { CWebEngineView::prepareDefaultProfile(strFolder); };
+    oServices.makeRuntimeLink = [](int) -> CRuntimeLinkPort * { return nullptr; };
+    oServices.startHelper
+        = [](const QString &strHelper, const QStringList &lstArgs, const QString &strWorkDir) {
+              const SHelperProgram oProgram = helperProgram(strHelper);
+              return platform::startDetachedProcess(
+                  oProgram.strProgram, oProgram.lstArguments + lstArgs,
+                  oProgram.strWorkingDir.isEmpty() ? strWorkDir : oProgram.strWorkingDir);
+          };
+    oServices.killHelper = [](const QString &strHelper) {
+        platform::killProcessesByName(helperProcessName(strHelper));
+    };
+    oServices.isHelperRunning = [](const QString &strHelper) {
+        return platform::isProcessNameRunning(helperProcessName(strHelper), Qt::CaseInsensitive);
+    };
+    return oServices;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class CRuntimeLinkPort;
+class CWebView;
+class QDialog;
+class QWidget;
+
+// Everything the main window reaches outside itself, as factories and hooks, so that tests
+// can put recording fakes, a box runner and short waits in place of the real neighbours.
+// standard() gives what the station runs with.
+struct SMainWindowServices {
+    // Runs a modal dialog or message box and returns its exec() result.
+    std::function<int(QDialog &)> runDialog;
+    // Asks for a file name; empty when cancelled.
+    std::function<QString(QWidget *poParent, const QString &strTitle, const QString &strDir,
+                          const QString &strFilter, bool bSave)>
+        askFileName;
+    // Logs the window's settings-database accessor in; false when that fails.
+    std::function<bool()> connectSettingsDatabase;
+    // Makes one web view with the given parent.
+    std::function<CWebView *(QWidget *poParent)> makeWebView;
+    // Prepares the web engine's default profile before the web docks are built.
+    std::function<void(const QString &strDownloadFolder)> prepareWebProfile;
+    // The runtime link for the operating mode; null until the link is wired to the window.
+    std::function<CRuntimeLinkPort *(int nMode)> makeRuntimeLink;
+    // Helper processes by their station names ("WatchDog.exe"), through the helper table.
+    std::function<qint64(const QString &strHelper, const QStringList &lstArgs,
+                         const QString &strWorkDir)>
+        startHelper;
+    std::function<void(const QString &strHelper)> killHelper;
+    std::function<bool(const QString &strHelper)> isHelperRunning;
+
+    int nViewerWaitMs = 2000;         // the viewer process's time to create its pipes
+    int nRuntimeStopWaitMs = 10000;   // bound on the runtime thread's end
+    int nFirstViewDelayMs = 3000;     // first-view initialisation after construction
+    int nEventFilterRetryMs = 500;    // second try at the active window
+    int nWatchdogJoinDelayMs = 500;   // first watchdog join
+    quint16 nSaveSettingsPort = 4811; // receiver of "$SAVE_SETTINGS,"
+    quint16 nCalibrationPort = 11225; // the calibration service's WebSocket
+    quint16 nWatchdogPort = 33455;
+    int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
+    int nEdgeRestartMaxMs = 60000;  // ... doubling up to this
+
+    static SMainWindowServices standard();
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+// Stand-ins for the map views and survey panes until their library lands: the survey
+// manager without surveys, the map viewer as an empty central widget with the signals and
+// slots the main window connects, and the survey and map-viewer settings groups without
+// settings.
+
+#include "QtAppFramework/SettingsGroup.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class CQaSurveyManager : public QObject
+{
+    Q_OBJECT
+public:
+    static CQaSurveyManager *instance(QObject *poParent = nullptr, int = 0, int = 0, bool = false);
+    static void destroyInstance();
+
+    void closeAllSurveys() {}
+    QStringList getLoadedSurveys() const { return QStringList(); }
+    QString getCurrentSurvey() const { return QString(); }
+    QString getSurveyName() const { return QString(); }
+    void surveyLoadGrid(const QString &, bool) {}
+    void setRealTimeMode(bool bOn) { m_bRealTime = bOn; }
+    bool isRealTimeMode() const { return m_bRealTime; }
+
+Q_SIGNALS:
+    void signalSurveyOpenCompleted(QString strDatagram);
+    void newProjection(QString strFile);
+
+private:
+    using QObject::QObject;
+    bool m_bRealTime = false;
+};
+
+class CHandleTracks
+{
+public:
+    static void destroyInstance() {}
+};
+
+class CMapView2D : public QObject
+{
+    Q_OBJECT
+public:
+    void onActionCalibModeToggled(bool) {}
+Q_SIGNALS:
+    void sigSetStatusText(QString strText, int nDelay);
+};
+
+class CRaRevAzidManager
+{
+public:
+    static CRaRevAzidManager *instance();
+    CMapView2D *getMapView() const { return nullptr; }
+};
+
+class CRaRevAzider : public QWidget
+{
+    Q_OBJECT
+public:
+    CRaRevAzider(int, int, void *poOwner, int, QWidget *poParent = nullptr);
+
+public Q_SLOTS:
+    void updateStatus(const QString &, int, int, bool, bool) {}
+    void receiveReloadSelectionSig_fromMainW() {}
+
+Q_SIGNALS:
+    void toggleLine(bool bOn, const QString &strName);
+    void gridChanged();
+    void changeColormap(int nIndex);
+    void safetyCorrEnabled(bool bOn);
+    void calibTriggered(bool bOn);
+    void startCalib(QStringList lstParams, QPoint &oFrom, QPoint &oTo);
+    void measureDistance(QPoint &oFrom, QPoint &oTo);
+    void onNewProjection(QString strFile);
+};
+
+class CColorMappingPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CColorMappingPane(QWidget *poParent = nullptr) : QWidget(poParent) {}
+public Q_SLOTS:
+    void updateModel() {}
+};
+
+class CSettingsSurvey : public CSettingsGroup
+{
+    Q_OBJECT
+public:
+    CSettingsSurvey(int nId, const QString &strName, QObject *poParent = nullptr)
+        : CSettingsGroup(nId, strName, poParent)
+    {}
+    void settingName(int, const char *&pszName) override { pszName = nullptr; }
+    void readValue(int, QVariant &) override {}
+    void writeValue(int, QVariant &) override {}
+Q_SIGNALS:
+    void gridChanged();
+};
+
+class CSettingsMapViewer : public CSettingsGroup
+{
+    Q_OBJECT
+public:
+    CSettingsMapViewer(int nId, const QString &strName, QObject *poParent = nullptr)
+        : CSettingsGroup(nId, strName, poParent)
+    {}
+    void settingName(int, const char *&pszName) override { pszName = nullptr; }
+    void readValue(int, QVariant &) override {}
+    void writeValue(int, QVariant &) override {}
+};

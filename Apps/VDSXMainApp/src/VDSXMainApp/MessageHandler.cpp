@@ -1,0 +1,67 @@
+#include "VDSXMainApp/MessageHandler.h"
+
+#include "VDSXMainApp/StationGlobals.h"
+
+#include <QMetaObject>
+#include <QPlainTextEdit>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+std::mutex s_oPaneMutex;
+std::atomic<QPlainTextEdit *> s_poPane{nullptr};
+
+log4cplus::Logger &mainLogger()
+{
+    static log4cplus::Logger s_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+    return s_oLogger;
+}
+
+void logByType(QtMsgType eType, const std::string &strText)
+{
+    log4cplus::Logger &oLogger = mainLogger();
+    switch (eType) {
+    case QtDebugMsg:
+        LOG4CPLUS_DEBUG(oLogger, strText);
+        break;
+    case QtWarningMsg:
+        LOG4CPLUS_WARN(oLogger, strText);
+        break;
+    case QtCriticalMsg:
+        LOG4CPLUS_ERROR(oLogger, strText);
+        break;
+    case QtFatalMsg:
+        LOG4CPLUS_FATAL(oLogger, strText);
+        break;
+    case QtInfoMsg:
+        break;
+    }
+}
+} // namespace
+
+void setDebugPaneTarget(QPlainTextEdit *poPane)
+{
+    std::lock_guard<std::mutex> oLock(s_oPaneMutex);
+    s_poPane = poPane;
+}
+
+void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
+{
+    logByType(eType, strMsg.toStdString());
+    if (!g_poMainWindow.load()) {
+        std::fprintf(stderr, "%s\n", strMsg.toLocal8Bit().constData());
+        return;
+    }
+    // Posting is safe from any thread while the pane lives; the lock keeps the pane from
+    // being cleared between the test and the post. Text from messages is shown, never
+    // interpreted as markup.
+    std::lock_guard<std::mutex> oLock(s_oPaneMutex);
+    if (QPlainTextEdit *poPane = s_poPane.load())
+        QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
+                                  Q_ARG(QString, strMsg.trimmed().toHtmlEscaped()));
+}

@@ -1,0 +1,54 @@
+#include "VDSXMainApp/OrvidServerLauncherPlaceholder.h"
+
+#include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/types.h>
+
+COrvidServerLauncher::COrvidServerLauncher(const char *szExePath, bool bKillOld, bool,
+                                           const char *szPipeName, int nClientConnectTimeoutMs,
+                                           bool bPreferNvidia)
+{
+    const QString strPath = QString::fromUtf8(szExePath ? szExePath : "");
+    const int nSep
+        = qMax(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
+    m_strExeName = strPath.mid(nSep + 1);
+    const QString strFolder = nSep < 0 ? QString() : strPath.left(nSep);
+
+    SHelperProgram oProgram = helperProgram(m_strExeName);
+    const QString strInFolder = QDir(strFolder).filePath(m_strExeName);
+    if (!strFolder.isEmpty() && QFileInfo(strInFolder).isExecutable()) {
+        oProgram.strProgram = strInFolder;
+        oProgram.strWorkingDir = strFolder;
+    }
+    if (bKillOld)
+        platform::killProcessesByName(helperProcessName(m_strExeName));
+
+    QStringList lstArgs = oProgram.lstArguments;
+    lstArgs << QStringLiteral("--PipeName=") + QString::fromUtf8(szPipeName ? szPipeName : "");
+    if (bPreferNvidia)
+        lstArgs << QStringLiteral("--PreferNvidia");
+    if (nClientConnectTimeoutMs > 0)
+        lstArgs << QStringLiteral("--ClientConnectTimeoutMs=%1").arg(nClientConnectTimeoutMs);
+    m_nPid = platform::startDetachedProcess(oProgram.strProgram, lstArgs, oProgram.strWorkingDir);
+}
+
+COrvidServerLauncher::~COrvidServerLauncher()
+{
+    if (m_nPid > 0)
+        platform::terminateProcess(m_nPid, nStopGraceMs);
+}
+
+int endViewerProcessesByPipeSwitch(const QString &strSwitch, int nGraceMs)
+{
+    const QList<qint64> lstPids = platform::findProcessesByCommandLine(strSwitch);
+    for (qint64 nPid : lstPids)
+        ::kill(pid_t(nPid), SIGTERM);
+    for (qint64 nPid : lstPids)
+        platform::terminateProcess(nPid, nGraceMs);
+    return lstPids.size();
+}

@@ -1,0 +1,65 @@
+#include "VDSXMainApp/SignalPipe.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int s_anPipe[2] = {-1, -1};
+std::atomic<bool> s_bRequested{false};
+
+extern "C" void onTerminationSignal(int nSignal)
+{
+    const int nSavedErrno = errno;
+    s_bRequested = true;
+    const unsigned char cSignal = static_cast<unsigned char>(nSignal);
+    // A full pipe already holds a request; losing this byte loses nothing.
+    if (s_anPipe[1] >= 0)
+        (void)!::write(s_anPipe[1], &cSignal, 1);
+    errno = nSavedErrno;
+}
+} // namespace
+
+bool CSignalPipe::installHandlers()
+{
+    if (s_anPipe[0] < 0 && ::pipe2(s_anPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction oAction = {};
+    oAction.sa_handler = onTerminationSignal;
+    sigemptyset(&oAction.sa_mask);
+    oAction.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &oAction, nullptr);
+    ::sigaction(SIGINT, &oAction, nullptr);
+    return true;
+}
+
+CSignalPipe::CSignalPipe(QObject *poParent) : QObject(poParent)
+{
+    if (!installHandlers())
+        return;
+    m_poNotifier = new QSocketNotifier(s_anPipe[0], QSocketNotifier::Read, this);
+    connect(m_poNotifier, &QSocketNotifier::activated, this, &CSignalPipe::onReadable);
+}
+
+CSignalPipe::~CSignalPipe()
+{
+    struct sigaction oDefault = {};
+    oDefault.sa_handler = SIG_DFL;
+    sigemptyset(&oDefault.sa_mask);
+    ::sigaction(SIGTERM, &oDefault, nullptr);
+    ::sigaction(SIGINT, &oDefault, nullptr);
+}
+
+bool CSignalPipe::isRequested() const { return s_bRequested; }
+
+void CSignalPipe::onReadable()
+{
+    unsigned char acBytes[64];
+    const ssize_t nRead = ::read(s_anPipe[0], acBytes, sizeof acBytes);
+    if (nRead > 0)
+        Q_EMIT terminationRequested(acBytes[nRead - 1]);
+}

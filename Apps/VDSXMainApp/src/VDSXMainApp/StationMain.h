@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The station's program: from process start to the running event loop and back. Returns the
+// exit code: 0, -1 when another instance runs. Ends the process with 1 when the viewer
+// process cannot be started.
+int stationMain(int nArgc, char **ppArgv);
+
+// The single-instance lock's name: "VDSX_INSTANCE_LOCK" from the environment when set (tests
+// run several stations side by side), else the station's own.
+QString stationInstanceLockName();

@@ -1,0 +1,259 @@
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/SettingsApplication.h"
+
+#include "Platform/GuiIni.h"
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSettings>
+#include <QUdpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+void setAppSetting(int nId, bool bValue)
+{
+    CSettingsManager::instance()->setValue(CSettingsGroup::Application, nId, bValue, true);
+}
+
+struct SCloseRow {
+    const char *pszName;
+    bool bExitConfirm;
+    int nAnswer;
+    bool bTick;
+    bool bExpectClosed;
+    bool bExpectStoredConfirm; // ExitConfirm as stored after the close (when closed)
+};
+
+} // namespace
+
+// ExitConfirm x answer x check box: what stays open, what is stored, what leaves the window.
+// Run in slices so that no test takes long.
+void runConfirmationTable(int nFirstRow, int nLastRow)
+{
+    const SCloseRow aRows[] = {
+        {"no confirmation", false, QMessageBox::Yes, false, true, false},
+        {"confirm, yes", true, QMessageBox::Yes, false, true, true},
+        {"confirm, yes, do not show again", true, QMessageBox::Yes, true, true, false},
+        {"confirm, no", true, QMessageBox::No, false, false, true},
+        {"confirm, no, do not show again", true, QMessageBox::No, true, false, true},
+    };
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const SCloseRow &oRow = aRows[nRow];
+        SCOPED_TRACE(oRow.pszName);
+        QSettings().clear();
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        setAppSetting(CSettingsApplication::ExitConfirm, oRow.bExitConfirm);
+        oFixture.lstBoxes.clear();
+        oFixture.lstAnswers.push_back({oRow.nAnswer, oRow.bTick});
+        poWindow->close();
+        if (oRow.bExitConfirm) {
+            ASSERT_EQ(oFixture.lstBoxes.size(), 1);
+            EXPECT_EQ(oFixture.lstBoxes.front(),
+                      QStringLiteral("Exit DSX|Exiting DSX, any logging will stop. Continue?"));
+        } else {
+            EXPECT_TRUE(oFixture.lstBoxes.isEmpty());
+        }
+        if (!oRow.bExpectClosed) {
+            oFixture.settle();
+            ASSERT_FALSE(oFixture.poWindow.isNull());
+            EXPECT_TRUE(oFixture.lstKilled.isEmpty()) << "a declined close ends nothing";
+            EXPECT_TRUE(oFixture.poRuntime->calls().isEmpty());
+            // The tick was not applied: the next close asks again.
+            oFixture.lstAnswers.push_back({QMessageBox::Yes, false});
+            poWindow->close();
+            EXPECT_EQ(oFixture.lstBoxes.size(), 2);
+        }
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
+        oFixture.settle();
+        EXPECT_TRUE(oFixture.poWindow.isNull());
+        EXPECT_EQ(QSettings().value(QStringLiteral("Application/ExitConfirm")).toBool(),
+                  oRow.bExpectStoredConfirm);
+    }
+}
+
+TEST(CloseSequence, ConfirmationTableYes) { runConfirmationTable(0, 2); }
+
+TEST(CloseSequence, ConfirmationTableNo) { runConfirmationTable(3, 4); }
+
+struct SModeRow {
+    const char *pszName;
+    QStringList lstArgs;
+    bool bVesselRemote;
+    bool bWithRuntime;
+    QStringList lstExpectedCalls;
+    QStringList lstExpectedKills;
+};
+
+void runModeRows(int nFirstRow, int nLastRow)
+{
+    const QStringList lstStationHelpers{QStringLiteral("WatchDog.exe"),
+                                        QStringLiteral("DSXWeb.exe"),
+                                        QStringLiteral("VT.QV.MXSBP.Api.exe")};
+    const SModeRow aRows[] = {
+        {"vessel",
+         {},
+         false,
+         true,
+         {QStringLiteral("request 462 []"), QStringLiteral("shutdown")},
+         lstStationHelpers},
+        {"remote operator",
+         {QStringLiteral("-remote")},
+         false,
+         true,
+         {QStringLiteral("closing"), QStringLiteral("shutdown")},
+         QStringList{QStringLiteral("Vantrel.Quarn.Converter.exe")} + lstStationHelpers},
+        {"vessel remote",
+         {},
+         true,
+         true,
+         {QStringLiteral("request 462 []"), QStringLiteral("shutdown")},
+         lstStationHelpers},
+        {"vessel remote without link", {}, true, false, {}, lstStationHelpers},
+    };
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const SModeRow &oRow = aRows[nRow];
+        SCOPED_TRACE(oRow.pszName);
+        QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+        oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
+        oStore.sync();
+        CMainWindowFixture oFixture;
+        oFixture.bWithRuntime = oRow.bWithRuntime;
+        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        setAppSetting(CSettingsApplication::ExitConfirm, false);
+        poWindow->close();
+        if (!oRow.lstExpectedCalls.isEmpty()) {
+            ASSERT_TRUE(vdsxtest::waitFor(
+                [&] { return oFixture.poRuntime->calls().size() >= oRow.lstExpectedCalls.size(); },
+                10000));
+        }
+        oFixture.settle();
+        EXPECT_TRUE(oFixture.poWindow.isNull());
+        EXPECT_EQ(oFixture.poRuntime->calls(), oRow.lstExpectedCalls);
+        EXPECT_EQ(oFixture.lstKilled, oRow.lstExpectedKills);
+        oStore.remove(QStringLiteral("Application/VesselRemote"));
+    }
+}
+
+TEST(CloseSequence, RuntimeRequestsAndHelpersVesselAndRemoteOperator) { runModeRows(0, 1); }
+
+TEST(CloseSequence, RuntimeRequestsAndHelpersVesselRemote) { runModeRows(2, 3); }
+
+// With SaveOnClose: the layout goes to its file, its base name to the settings receiver, the
+// file names to gui.ini; and the calibration service hears that the station ends.
+TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
+{
+    QUdpSocket oSink;
+    ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QWebSocketServer oCalibration(QStringLiteral("calibration"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(oCalibration.listen(QHostAddress::LocalHost, 0));
+    QStringList lstCalibrationTexts;
+    QObject::connect(&oCalibration, &QWebSocketServer::newConnection, [&] {
+        QWebSocket *poPeer = oCalibration.nextPendingConnection();
+        poPeer->setParent(&oCalibration); // the peer is ours to free
+        QObject::connect(poPeer, &QWebSocket::textMessageReceived,
+                         [&](const QString &strText) { lstCalibrationTexts << strText; });
+    });
+
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.localPort();
+    oFixture.services().nCalibrationPort = oCalibration.serverPort();
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    setAppSetting(CSettingsApplication::SaveOnClose, true);
+    const QString strLayoutDir = vdsxtest::sandboxDir() + QStringLiteral("/layouts");
+    QDir().mkpath(strLayoutDir);
+    poWindow->setLayoutFilePath(strLayoutDir + QStringLiteral("/my.layout.dsx5"));
+    poWindow->connectToCalibration();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return poWindow->calibrationSocket()
+               && poWindow->calibrationSocket()->state() == QAbstractSocket::ConnectedState;
+    }));
+
+    poWindow->close();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSink.hasPendingDatagrams(); }));
+    EXPECT_EQ(oSink.receiveDatagram().data(), QByteArray("$SAVE_SETTINGS,my"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !lstCalibrationTexts.isEmpty(); }));
+    EXPECT_EQ(lstCalibrationTexts,
+              QStringList{QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB")});
+    EXPECT_TRUE(QFileInfo(strLayoutDir + QStringLiteral("/my.layout.dsx5")).size() > 1);
+    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile")).toString(),
+              QStringLiteral("my_ping.ini"));
+    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile")).toString(),
+              QStringLiteral("my.layout.dsx5"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    oFixture.settle();
+}
+
+TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
+{
+    QUdpSocket oSink;
+    ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.localPort();
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    poWindow->setLayoutFilePath(vdsxtest::sandboxDir() + QStringLiteral("/other.layout.dsx5"));
+    QSettings().remove(QStringLiteral("Application/ExitConfirm"));
+    poWindow->close();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    oFixture.settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(oSink.hasPendingDatagrams());
+    EXPECT_FALSE(QFileInfo::exists(vdsxtest::sandboxDir() + QStringLiteral("/other.layout.dsx5")));
+    EXPECT_FALSE(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile")).isValid());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("Application/ExitConfirm")));
+}
+
+TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, true);
+    oFixture.lstBoxes.clear();
+    poWindow->closeWithoutConfirmation();
+    EXPECT_TRUE(oFixture.lstBoxes.isEmpty());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    oFixture.settle();
+    EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// The window may go before the runtime thread has served the close sequence's requests; they
+// are still delivered, and only then does the thread end.
+TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
+{
+    CMainWindowFixture oFixture;
+    oFixture.services().nRuntimeStopWaitMs = 10000;
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    std::atomic<bool> bBusy{false};
+    std::atomic<bool> bRelease{false};
+    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+        bBusy = true;
+        for (int i = 0; i < 2000 && !bRelease; ++i)
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
+    poWindow->close();
+    std::thread oReleaser([&] {
+        QThread::msleep(100);
+        bRelease = true;
+    });
+    delete oFixture.poWindow.data(); // waits for the runtime thread
+    oReleaser.join();
+    EXPECT_EQ(oFixture.poRuntime->calls(),
+              (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
+}

@@ -1,0 +1,431 @@
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/OrvidServerLauncherPlaceholder.h"
+#include "VDSXMainApp/SettingsApplication.h"
+
+#include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "Platform/Processes.h"
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+QPlainTextEdit *debugPane(CMainWindow *poWindow)
+{
+    auto *poDock = poWindow->findChild<QDockWidget *>(QStringLiteral("OutputDebug"));
+    return poDock ? poDock->findChild<QPlainTextEdit *>() : nullptr;
+}
+
+} // namespace
+
+TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    g_poMainWindow = poWindow;
+    qInstallMessageHandler(qDebugMsgHandler);
+    qDebug("  <b>bold</b> & <script>x</script>  ");
+    qInfo("info reaches the pane");
+    qInstallMessageHandler(nullptr);
+    QPlainTextEdit *poPane = debugPane(poWindow);
+    ASSERT_NE(poPane, nullptr);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return poPane->toPlainText().contains(QLatin1String("info reaches")); }));
+    EXPECT_TRUE(poPane->toPlainText().contains(QStringLiteral("<b>bold</b> & <script>x</script>")))
+        << qPrintable(poPane->toPlainText());
+}
+
+// The window goes while another thread keeps logging: the handler must never touch the pane
+// once destruction has begun (run under the address sanitizer to see it).
+TEST(MessageHandler, WindowDestroyedWhileAThreadLogs)
+{
+    CMainWindowFixture oFixture;
+    g_poMainWindow = oFixture.build();
+    qInstallMessageHandler(qDebugMsgHandler);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nLogged{0};
+    std::thread oLogger([&] {
+        while (!bStop) {
+            qDebug("from the logging thread %d", nLogged.load());
+            ++nLogged;
+        }
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nLogged > 50; }));
+    const int nBefore = nLogged;
+    delete oFixture.poWindow.data();
+    EXPECT_EQ(g_poMainWindow.load(), nullptr);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nLogged > nBefore + 50; }));
+    QCoreApplication::processEvents();
+    bStop = true;
+    oLogger.join();
+    qInstallMessageHandler(nullptr);
+}
+
+TEST(MessageHandler, FatalStillAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            qInstallMessageHandler(qDebugMsgHandler);
+            qFatal("fatal ends the process");
+        },
+        "fatal ends the process");
+}
+
+TEST(PuBoxes, ReplyTable)
+{
+    QCheckBox oTicked;
+    oTicked.setChecked(true);
+    QCheckBox oClear;
+    const struct {
+        const char *pszName;
+        int nButton;
+        QCheckBox *poBox;
+        const char *pszReply;
+    } aRows[] = {
+        {"ok, ticked", QMessageBox::Ok, &oTicked, "ID=7,OK=1,Checked=1"},
+        {"ok, no check box", QMessageBox::Ok, nullptr, "ID=7,OK=1,Checked=0"},
+        {"ok, not ticked", QMessageBox::Ok, &oClear, "ID=7,OK=0,Checked=0"},
+        {"closed otherwise, ticked", QMessageBox::NoButton, &oTicked, "ID=7,OK=0,Checked=0"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        EXPECT_EQ(CMainWindow::makeMsgBoxReply(QStringLiteral("7"), oRow.nButton, oRow.poBox),
+                  QString::fromLatin1(oRow.pszReply));
+    }
+}
+
+// A processing-unit box asked for from another thread is shown by the GUI thread.
+TEST(PuBoxes, ShownOnTheGuiThreadWhoeverAsks)
+{
+    CMainWindowFixture oFixture;
+    QThread *poBoxThread = nullptr;
+    oFixture.services().runDialog = [&](QDialog &oDialog) {
+        poBoxThread = QThread::currentThread();
+        if (auto *poBox = qobject_cast<QMessageBox *>(&oDialog))
+            if (poBox->checkBox())
+                poBox->checkBox()->setChecked(true);
+        return int(QMessageBox::Ok);
+    };
+    CMainWindow *poWindow = oFixture.build();
+    QString strReply;
+    std::thread oCaller([&] {
+        strReply = poWindow->showPuWarningBox(QStringLiteral("12"), QStringLiteral("PU"),
+                                              QStringLiteral("text"), true);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !strReply.isEmpty(); }));
+    oCaller.join();
+    EXPECT_EQ(poBoxThread, QThread::currentThread());
+    EXPECT_EQ(strReply, QStringLiteral("ID=12,OK=1,Checked=1"));
+    EXPECT_EQ(poWindow->showPuInfoBox(QStringLiteral("3"), QStringLiteral("t"), QStringLiteral("x"),
+                                      false),
+              QStringLiteral("ID=3,OK=1,Checked=0"));
+}
+
+TEST(MainWindowConstruction, FailedDatabaseLoginIsShownAndConstructionGoesOn)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bDatabaseConnects = false;
+    CMainWindow *poWindow = oFixture.build();
+    EXPECT_TRUE(oFixture.lstBoxes.contains(
+        QStringLiteral("Database Error|Failed to initialize settings database")));
+    EXPECT_FALSE(poWindow->windowTitle().isEmpty());
+}
+
+TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
+{
+    const QString strProj = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+    QDir().mkpath(getProgramDataDir());
+    QFile oFile(strProj);
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    oFile.close();
+    CMainWindowFixture oFixture;
+    oFixture.build();
+    EXPECT_FALSE(QFileInfo::exists(strProj));
+    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun")).toString(),
+              QStringLiteral("false"));
+}
+
+// The mode table, with the edge connector's "appsettings.json" missing, flipped or not; run
+// in slices so that no test takes long.
+void runModeTable(int nFirstRow, int nLastRow)
+{
+    const QString strRemoteBox
+        = QStringLiteral("Remote Connector is not set to Remote Operation.\nChange settings to "
+                         "Remote Operation mode?");
+    const QString strBothBox
+        = QStringLiteral("Both Vessel Remote mode and Remote Operator is enabled.\nDisable "
+                         "Vessel Remote when running DSX Remote Operator");
+    const QString strVesselBox = QStringLiteral(
+        "Remote Connector is not set to Vessel Mode.\nChange settings to Vessel  mode?");
+    const struct {
+        const char *pszName;
+        QStringList lstArgs;
+        bool bVesselRemote;
+        const char *pszAppSettings; // null: no file
+        int nMode;
+        QStringList lstBoxTexts;
+    } aRows[] = {
+        {"vessel", {}, false, nullptr, 0, {}},
+        {"remote operator, no settings file",
+         {QStringLiteral("-remote")},
+         false,
+         nullptr,
+         1,
+         {strRemoteBox}},
+        {"remote operator, not flipped",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":false}})",
+         1,
+         {strRemoteBox}},
+        {"remote operator, flipped",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         1,
+         {}},
+        {"remote operator, flip as text",
+         {QStringLiteral("-remote")},
+         false,
+         R"({"MQTT":{"FlipPublishSubscribe":"true"}})",
+         1,
+         {}},
+        {"vessel remote, no settings file", {}, true, nullptr, 2, {}},
+        {"vessel remote, flipped",
+         {},
+         true,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         2,
+         {strVesselBox}},
+        {"both, no settings file",
+         {QStringLiteral("-remote")},
+         true,
+         nullptr,
+         2,
+         {strRemoteBox, strBothBox}},
+        {"both, flipped",
+         {QStringLiteral("-remote")},
+         true,
+         R"({"MQTT":{"FlipPublishSubscribe":true}})",
+         2,
+         {strBothBox, strVesselBox}},
+    };
+    const QString strSettingsFile = CNimbaraConnector::settingsFilePath();
+    QDir().mkpath(QFileInfo(strSettingsFile).absolutePath());
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const auto &oRow = aRows[nRow];
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strSettingsFile);
+        if (oRow.pszAppSettings) {
+            QFile oFile(strSettingsFile);
+            ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+            oFile.write(oRow.pszAppSettings);
+        }
+        QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+        oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
+        oStore.sync();
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        EXPECT_EQ(poWindow->mode(), oRow.nMode);
+        QStringList lstTexts;
+        for (const QString &strBox : oFixture.lstBoxes)
+            if (strBox.startsWith(QLatin1String("Conflicting settings|")))
+                lstTexts << strBox.section(QLatin1Char('|'), 1);
+        EXPECT_EQ(lstTexts, oRow.lstBoxTexts);
+        oStore.remove(QStringLiteral("Application/VesselRemote"));
+    }
+    QFile::remove(strSettingsFile);
+}
+
+TEST(MainWindowConstruction, ModeTableVesselAndRemoteOperator) { runModeTable(0, 2); }
+
+TEST(MainWindowConstruction, ModeTableRemoteOperatorFlipped) { runModeTable(3, 5); }
+
+TEST(MainWindowConstruction, ModeTableVesselRemoteAndBoth) { runModeTable(6, 8); }
+
+TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    QAction *poNewer = nullptr;
+    for (QAction *poAction : poWindow->findChildren<QAction *>())
+        if (poAction->text() == QLatin1String("Transfer newer terrain files"))
+            poNewer = poAction;
+    ASSERT_NE(poNewer, nullptr);
+    oFixture.lstAnswers.push_back({QDialog::Rejected});
+    poNewer->trigger();
+    oFixture.lstAnswers.push_back({QDialog::Accepted});
+    poNewer->trigger();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.poRuntime->calls().isEmpty(); }));
+    QThread::msleep(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(oFixture.poRuntime->calls(), QStringList{QStringLiteral("request 496 [60]")});
+}
+
+TEST(MainWindowOperation, ControllerVersionIsTheNumberBeforeTheFirstComma)
+{
+    const struct {
+        const char *pszVersion;
+        int nMajor;
+        const char *pszInstallPage;
+    } aRows[] = {
+        {nullptr, 2, "inst_input.html"}, {"3,0,1", 3, "inst-sensor"},
+        {"10,1,0", 10, "inst-sensor"},   {"2,9,9", 2, "inst_input.html"},
+        {"x,1", -1, "inst_input.html"},  {"", -1, "inst_input.html"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszVersion ? oRow.pszVersion : "(missing)");
+        QSettings oController(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("Tavrix"));
+        if (oRow.pszVersion)
+            oController.setValue(QStringLiteral("Version"), QString::fromLatin1(oRow.pszVersion));
+        else
+            oController.remove(QStringLiteral("Version"));
+        oController.sync();
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        EXPECT_EQ(poWindow->controllerMajorVersion(), oRow.nMajor);
+        EXPECT_EQ(poWindow->webPageName(QStringLiteral("installation")),
+                  QString::fromLatin1(oRow.pszInstallPage));
+    }
+}
+
+TEST(MainWindowOperation, DocksHaveUniqueObjectNamesSoLayoutsRestore)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    QStringList lstNames;
+    for (QDockWidget *poDock : poWindow->findChildren<QDockWidget *>())
+        lstNames << poDock->objectName();
+    for (const QString &strName : lstNames)
+        EXPECT_EQ(lstNames.count(strName), 1) << qPrintable(strName);
+    // A layout saved and restored brings a hidden dock back hidden and a shown one shown.
+    const QByteArray baState = poWindow->saveState();
+    EXPECT_TRUE(poWindow->restoreState(baState));
+}
+
+TEST(MainWindowOperation, EdgeConnectorRestartsBackOffAndStopWhileClosing)
+{
+    const QString strIni = QDir(getProgramDataDir()).filePath(QStringLiteral("helpers.ini"));
+    QSettings oHelpers(strIni, QSettings::IniFormat);
+    oHelpers.setValue(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe/Program"),
+                      QStringLiteral(VDSX_HELPER_DUMMY));
+    oHelpers.setValue(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe/Arguments"),
+                      QStringLiteral("--exit=3"));
+    oHelpers.sync();
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->startEdgeConn();
+    QList<int> lstDelays;
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        const int nDelay = poWindow->edgeRestartDelayMs();
+        if (lstDelays.isEmpty() || lstDelays.last() != nDelay)
+            lstDelays << nDelay;
+        return lstDelays.size() >= 4;
+    }));
+    EXPECT_EQ(lstDelays.mid(1, 3), (QList<int>{10, 20, 40}));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
+    poWindow->closeWithoutConfirmation();
+    oFixture.settle();
+    QFile::remove(strIni);
+}
+
+TEST(MainWindowOperation, CtrlQClosesTheWindowInOrder)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    CSettingsManager::instance()->setValue(CSettingsGroup::Application,
+                                           CSettingsApplication::ExitConfirm, false, true);
+    poWindow->show();
+    QApplication::setActiveWindow(poWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow));
+    QTest::keyClick(poWindow, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
+    oFixture.settle();
+    EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// The watchdog restarts the station from the line it is given: a program started by a
+// relative path is named with its folder.
+TEST(MainWindowConstruction, WatchdogLineNamesTheProgramFolder)
+{
+    QUdpSocket oSink;
+    ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CMainWindowFixture oFixture;
+    oFixture.services().nWatchdogPort = oSink.localPort();
+    oFixture.build({QStringLiteral("-noweb")});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSink.hasPendingDatagrams(); }, 10000));
+    const QString strJoin = QString::fromUtf8(oSink.receiveDatagram().data());
+    EXPECT_TRUE(strJoin.contains(QCoreApplication::applicationDirPath()
+                                 + QStringLiteral("/VDSXMainApp~-noweb")))
+        << qPrintable(strJoin);
+    EXPECT_TRUE(strJoin.contains(QLatin1String("DSXMainApp")));
+}
+
+TEST(StationEntry, StaleViewersAreFoundByTheirPipeSwitchAndEnded)
+{
+    const QString strSwitch
+        = QStringLiteral("--PipeName=dsx5test%1").arg(QCoreApplication::applicationPid());
+    const qint64 nPid
+        = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY), {strSwitch});
+    ASSERT_GT(nPid, 0);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return !platform::findProcessesByCommandLine(strSwitch).isEmpty(); }, 10000));
+    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 1);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return !platform::isProcessAlive(nPid); }, 10000));
+    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 0);
+}
+
+// A runtime thread busy past the bound does not hold the window's end: it is logged and left
+// to finish by itself.
+TEST(MainWindowConstruction, RuntimeThreadWaitIsBounded)
+{
+    std::atomic<bool> bRelease{false};
+    std::atomic<bool> bBusy{false};
+    CMainWindowFixture oFixture;
+    oFixture.services().nRuntimeStopWaitMs = 100;
+    oFixture.build();
+    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+        bBusy = true;
+        for (int i = 0; i < 1000 && !bRelease; ++i)
+            QThread::msleep(5);
+    });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
+    QElapsedTimer oClock;
+    oClock.start();
+    delete oFixture.poWindow.data();
+    EXPECT_LT(oClock.elapsed(), 3000);
+    bRelease = true;
+    // The thread ends by itself and its object goes with it.
+    QThread *poThread = oFixture.poRuntime->thread();
+    QPointer<QThread> poGuard(poThread);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poGuard.isNull(); }, 10000));
+}

@@ -1,0 +1,110 @@
+#include "StationRun.h"
+
+#include "Platform/InstanceLock.h"
+#include "Platform/Processes.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+bool waitForExit(QProcess &oProcess, int nMs)
+{
+    return vdsxtest::waitFor([&] { return oProcess.state() == QProcess::NotRunning; }, nMs);
+}
+
+} // namespace
+
+TEST(StationBinary, SecondInstanceReturnsMinusOne)
+{
+    CStationRun oRun(QStringLiteral("second"));
+    CInstanceLock oFirst(oRun.lockName());
+    ASSERT_TRUE(oFirst.tryLock());
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 255);
+    EXPECT_TRUE(QString::fromLocal8Bit(oStation.readAllStandardError())
+                    .contains(QLatin1String("Another instance of DSX5 is already running!")));
+}
+
+TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
+{
+    CStationRun oRun(QStringLiteral("noviewer"));
+    oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"),
+                            oRun.configDir() + QStringLiteral("/none/viewer"));
+    oRun.mapHelperToDummy(QStringLiteral("ErrorMsg.exe"), true);
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_EQ(oStation.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(oStation.readAllStandardError())
+            .contains(QLatin1String(
+                "Uh-Oh! CreateProcess() failed to start program \"Vantrel.Vorn.Orvid.exe\"")));
+    const QString strRecord = oRun.recordFile(QStringLiteral("ErrorMsg.exe"));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.readFile(strRecord).contains(QLatin1String("DSX is terminated.")); },
+        10000));
+    EXPECT_TRUE(oRun.readFile(strRecord).contains(
+        QLatin1String("Failed to start Vantrel.Vorn.Orvid.exe.\nDSX is terminated.")));
+    EXPECT_TRUE(oRun.readFile(oRun.logFile())
+                    .contains(QLatin1String("Orvid server failed to start. Exiting")));
+    // The lock went with the process.
+    CInstanceLock oAfter(oRun.lockName());
+    EXPECT_TRUE(oAfter.tryLock());
+}
+
+TEST(StationBinary, ViewerProcessIsGoneAfterExit)
+{
+    CStationRun oRun(QStringLiteral("viewer"));
+    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    const QString strRecord = oRun.recordFile(QStringLiteral("Vantrel.Vorn.Orvid.exe"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 10000));
+    const QString strLine = oRun.readFile(strRecord).trimmed();
+    EXPECT_TRUE(strLine.endsWith(QLatin1String("--PipeName=dsx5|--PreferNvidia")))
+        << qPrintable(strLine);
+    const qint64 nViewerPid = strLine.section(QLatin1Char(' '), 0, 0).toLongLong();
+    ASSERT_GT(nViewerPid, 0);
+    EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(oStation, 15000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 0);
+    EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
+}
+
+// A termination request that arrives while the station is still starting is kept and served
+// as soon as the window exists.
+TEST(StationBinary, SigtermDuringStartUpIsNotLost)
+{
+    CStationRun oRun(QStringLiteral("early"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
+        10000));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 0);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("Const done")));
+    EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
+    CInstanceLock oAfter(oRun.lockName());
+    EXPECT_TRUE(oAfter.tryLock());
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// Runs the built station program as a separate process in a folder of its own: its own
+// configuration folder, single-instance lock name, helper table and log file.
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTextStream>
+#include <QUuid>
+
+class CStationRun
+{
+public:
+    explicit CStationRun(const QString &strName)
+        : m_strRoot(vdsxtest::sandboxDir() + QLatin1Char('/') + strName),
+          m_strLockName(QStringLiteral("vdsx-test-")
+                        + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QDir().mkpath(configDir());
+        QDir().mkpath(m_strRoot + QStringLiteral("/xdg"));
+        // The settings database's driver stays loaded to the end, so that what it keeps for
+        // the process is recognised as its own by leak checkers.
+        QDir().mkpath(m_strRoot + QStringLiteral("/odbc"));
+        QFile oDrivers(m_strRoot + QStringLiteral("/odbc/odbcinst.ini"));
+        oDrivers.open(QIODevice::WriteOnly);
+        QTextStream(&oDrivers)
+            << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
+            << "Setup=libsqlite3odbc.so\nDontDLClose=1\n";
+        QFile oLog(configDir() + QStringLiteral("/log4cplus_configure.ini"));
+        oLog.open(QIODevice::WriteOnly);
+        QTextStream(&oLog) << "log4cplus.rootLogger=INFO, F\n"
+                           << "log4cplus.appender.F=log4cplus::FileAppender\n"
+                           << "log4cplus.appender.F.File=" << logFile() << "\n"
+                           << "log4cplus.appender.F.layout=log4cplus::PatternLayout\n"
+                           << "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
+    }
+
+    QString configDir() const { return m_strRoot + QStringLiteral("/pd/Vantrel Zevozezi/vdsx"); }
+    QString logFile() const { return m_strRoot + QStringLiteral("/station.log"); }
+    QString recordFile(const QString &strHelper) const
+    {
+        return m_strRoot + QStringLiteral("/record-") + strHelper + QStringLiteral(".txt");
+    }
+    const QString &lockName() const { return m_strLockName; }
+
+    // Maps a helper to the dummy, recording its starts; bExit makes it end at once.
+    void mapHelperToDummy(const QString &strHelper, bool bExit)
+    {
+        QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
+        oIni.setValue(strHelper + QStringLiteral("/Program"), QStringLiteral(VDSX_HELPER_DUMMY));
+        QStringList lstArgs{QStringLiteral("--record=") + recordFile(strHelper)};
+        if (bExit)
+            lstArgs << QStringLiteral("--exit=0");
+        oIni.setValue(strHelper + QStringLiteral("/Arguments"), lstArgs);
+    }
+    void mapHelperToProgram(const QString &strHelper, const QString &strProgram)
+    {
+        QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
+        oIni.setValue(strHelper + QStringLiteral("/Program"), strProgram);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+        oEnv.insert(QStringLiteral("ProgramData"), m_strRoot + QStringLiteral("/pd"));
+        for (const char *pszVar : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            oEnv.insert(QString::fromLatin1(pszVar), m_strRoot + QStringLiteral("/xdg"));
+        oEnv.insert(QStringLiteral("HOME"), m_strRoot);
+        // Under the leak checker the program keeps what Qt's platform plugin and event
+        // dispatcher hold to the end; those are Qt's, named here as the test main names them.
+        QFile oSuppressions(m_strRoot + QStringLiteral("/lsan.supp"));
+        if (oSuppressions.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            oSuppressions.write("leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+                                "leak:QGuiApplicationPrivate::createEventDispatcher\n"
+                                "leak:QPlatformIntegration\nleak:libfontconfig\nleak:libodbc\n"
+                                "leak:libsqlite3odbc\n");
+        oEnv.insert(QStringLiteral("LSAN_OPTIONS"),
+                    QStringLiteral("suppressions=") + m_strRoot + QStringLiteral("/lsan.supp"));
+        oEnv.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("fast_unwind_on_malloc=0"));
+        oEnv.insert(QStringLiteral("ODBCSYSINI"), m_strRoot + QStringLiteral("/odbc"));
+        oEnv.insert(QStringLiteral("ODBCINI"), m_strRoot + QStringLiteral("/odbc/odbc.ini"));
+        oEnv.insert(QStringLiteral("VDSX_INSTANCE_LOCK"), m_strLockName);
+        oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+        oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QStringLiteral("0"));
+        oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("0"));
+        oEnv.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        oEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        oEnv.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        if (!oEnv.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return oEnv;
+    }
+
+    QString readFile(const QString &strPath) const
+    {
+        QFile oFile(strPath);
+        return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
+    }
+
+private:
+    QString m_strRoot;
+    QString m_strLockName;
+};

@@ -1,0 +1,117 @@
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit *scaleField(CMainWindow *poWindow)
+{
+    for (QLineEdit *poEdit : poWindow->mainToolBar()->findChildren<QLineEdit *>())
+        if (poEdit->toolTip() == QLatin1String("Background map scale"))
+            return poEdit;
+    return nullptr;
+}
+
+QAction *menuEntry(CMainWindow *poWindow, const QString &strMenu, const QString &strEntry)
+{
+    for (QAction *poMenuAction : poWindow->menuBar()->actions())
+        if (poMenuAction->menu())
+            for (QAction *poAction : poMenuAction->menu()->actions()) {
+                if (poAction->menu() && poAction->text() == strMenu)
+                    for (QAction *poSub : poAction->menu()->actions())
+                        if (poSub->text() == strEntry)
+                            return poSub;
+            }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ToolBarHelpers, ZoomStepsOnlyWithANumberInTheScaleField)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    QSignalSpy oSpy(poWindow, &CMainWindow::setScale);
+    QLineEdit *poScale = scaleField(poWindow);
+    ASSERT_NE(poScale, nullptr);
+    const struct {
+        const char *pszText;
+        bool bEmits;
+    } aRows[] = {{"10000", true}, {"1:5000", true}, {"", false},
+                 {"abc", false},  {"1:x", false},   {"12.5", false}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszText);
+        oSpy.clear();
+        poScale->setText(QString::fromLatin1(oRow.pszText));
+        poWindow->onZoomIn();
+        poWindow->onZoomOut();
+        ASSERT_EQ(oSpy.size(), oRow.bEmits ? 2 : 0);
+        if (oRow.bEmits) {
+            EXPECT_EQ(oSpy.at(0).at(0).toInt(), -1);
+            EXPECT_EQ(oSpy.at(1).at(0).toInt(), 1);
+        }
+    }
+}
+
+TEST(ToolBarHelpers, PaletteNamesMapToModes)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    const std::pair<const char *, int> aChange[]
+        = {{"Day", 0}, {"Dusk", 1}, {"Night", 1}, {"Bright", 3}, {"Bright Day", 0}, {"night", 0}};
+    for (const auto &oRow : aChange) {
+        SCOPED_TRACE(oRow.first);
+        poWindow->changePalette(QStringLiteral("Dusk"));
+        poWindow->changePalette(QString::fromLatin1(oRow.first));
+        EXPECT_EQ(poWindow->paletteMode(), oRow.second);
+    }
+    const std::pair<const char *, int> aMenu[] = {{"Dusk", 1}, {"Bright Day", 3}, {"Day", 0}};
+    for (const auto &oRow : aMenu) {
+        SCOPED_TRACE(oRow.first);
+        QAction *poEntry
+            = menuEntry(poWindow, QStringLiteral("Palettes"), QString::fromLatin1(oRow.first));
+        ASSERT_NE(poEntry, nullptr);
+        poEntry->trigger();
+        EXPECT_EQ(poWindow->paletteMode(), oRow.second);
+    }
+}
+
+TEST(WebPages, TransferControllerAndSettingsShareOneFloatingDock)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    auto *poDock = poWindow->findChild<QDockWidget *>(QStringLiteral("RTcontDockWidget"));
+    ASSERT_NE(poDock, nullptr);
+    const int nViewsBefore = oFixture.lstViews.size();
+    poWindow->showTransferControllerPage();
+    poWindow->showWebSettingsPage();
+    ASSERT_EQ(oFixture.lstViews.size(), nViewsBefore + 1) << "one view serves both pages";
+    CFakeWebView *poView = oFixture.lstViews.last();
+    EXPECT_EQ(poView->lstLoads,
+              (QStringList{QStringLiteral("http://127.0.0.1:8188/Pages/Transfercontroller.html"),
+                           QStringLiteral("http://127.0.0.1:5000/settings")}));
+    EXPECT_EQ(poDock->widget(), poView);
+    EXPECT_TRUE(poDock->isFloating());
+}
+
+TEST(WebPages, FailedLoadShowsTheViewAndReloadsASecondLater)
+{
+    CMainWindowFixture oFixture;
+    oFixture.build();
+    CFakeWebView *poView = oFixture.lstViews.first();
+    poView->hide();
+    Q_EMIT poView->loadFinished(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(poView->nReloads, 0);
+    Q_EMIT poView->loadFinished(false);
+    EXPECT_TRUE(poView->isVisibleTo(poView->parentWidget()));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poView->nReloads == 1; }, 10000));
+}

@@ -1,0 +1,101 @@
+// The station as a user starts it, on an X server: start-station.sh, the xcb platform, real
+// web views. A termination request must close it in order within 20 s, end every process it
+// started and free its lock.
+#include "../StationRun.h"
+
+#include "Platform/InstanceLock.h"
+#include "Platform/Processes.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Every descendant of a process, from /proc/<pid>/task/*/children.
+QList<qint64> descendants(qint64 nPid)
+{
+    QList<qint64> lstAll;
+    QList<qint64> lstTodo{nPid};
+    while (!lstTodo.isEmpty()) {
+        const qint64 nNext = lstTodo.takeFirst();
+        QDirIterator oTasks(QStringLiteral("/proc/%1/task").arg(nNext),
+                            QDir::Dirs | QDir::NoDotAndDotDot);
+        while (oTasks.hasNext()) {
+            QFile oChildren(oTasks.next() + QStringLiteral("/children"));
+            if (!oChildren.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &baPid : oChildren.readAll().split(' '))
+                if (const qint64 nChild = baPid.trimmed().toLongLong();
+                    nChild > 0 && !lstAll.contains(nChild)) {
+                    lstAll << nChild;
+                    lstTodo << nChild;
+                }
+        }
+    }
+    return lstAll;
+}
+
+} // namespace
+
+TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CStationRun oRun(QStringLiteral("smoke"));
+    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
+    ASSERT_TRUE(oScript.waitForStarted());
+    // Whatever happens below, nothing started here outlives the test: while the script still
+    // runs, its descendants are ours to end.
+    struct SGuard {
+        QProcess &oScript;
+        ~SGuard()
+        {
+            if (oScript.state() == QProcess::NotRunning)
+                return;
+            for (qint64 nPid : descendants(oScript.processId()))
+                platform::killProcessById(nPid);
+            oScript.kill();
+            oScript.waitForFinished(5000);
+        }
+    } oGuard{oScript};
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); }, 15000))
+        << qPrintable(oRun.readFile(oRun.logFile()));
+    const QList<qint64> lstStarted = descendants(oScript.processId());
+    ASSERT_FALSE(lstStarted.isEmpty());
+
+    QElapsedTimer oClock;
+    oClock.start();
+    ::kill(pid_t(oScript.processId()), SIGTERM);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 20000));
+    const qint64 nStopMs = oClock.elapsed();
+    std::printf("station closed %lld ms after SIGTERM\n", static_cast<long long>(nStopMs));
+    EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oScript.exitCode(), 0);
+    EXPECT_LT(nStopMs, 20000);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
+    EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));
+    // Children may need a moment to be reaped by whoever adopted them.
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            for (qint64 nPid : lstStarted)
+                if (platform::isProcessAlive(nPid))
+                    return false;
+            return true;
+        },
+        3000));
+    CInstanceLock oAfter(oRun.lockName());
+    EXPECT_TRUE(oAfter.tryLock());
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts the built station with what it needs around it on this machine: the processing-unit
+# simulator when it is built (unless VDSX_NO_SIMULATOR=1), and "-noorvidstart" when no 3D
+# viewer program can be found. Arguments go to the station. A termination signal to this
+# script closes the station in order; the simulator is stopped when the station has ended.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+station="$VDSX_BUILD_DIR/Apps/VDSXMainApp/VDSXMainApp"
+simulator="$VDSX_BUILD_DIR/Tools/PuSimulator/vdsx-pu-simulator"
+if [ ! -x "$station" ]; then
+  echo "start-station: $station is not built (run scripts/build.sh)" >&2
+  exit 2
+fi
+
+config_dir="${ProgramData:-${XDG_DATA_HOME:-$HOME/.local/share}}/Vantrel Zevozezi/vdsx"
+viewer_found() {
+  # The helper table may name the viewer; otherwise the program stands on PATH under its
+  # station name without ".exe" (as written or in lower case), or in ORVIDDIR_DEV.
+  if [ -f "$config_dir/helpers.ini" ] && grep -qi '^\[Vantrel\.Vorn\.Orvid\.exe\]' "$config_dir/helpers.ini"; then
+    return 0
+  fi
+  if [ -n "${ORVIDDIR_DEV:-}" ] && [ -x "$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe" ]; then
+    return 0
+  fi
+  command -v Vantrel.Vorn.Orvid >/dev/null 2>&1 || command -v vantrel.vorn.orvid >/dev/null 2>&1
+}
+
+args=("$@")
+if ! viewer_found; then
+  case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac
+  echo "start-station: no 3D viewer program found, starting without it" >&2
+fi
+
+sim_pid=""
+if [ "${VDSX_NO_SIMULATOR:-0}" != "1" ] && [ -x "$simulator" ]; then
+  "$simulator" &
+  sim_pid=$!
+  echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2
+fi
+
+station_pid=""
+stop_station() { [ -n "$station_pid" ] && kill -TERM "$station_pid" 2>/dev/null; }
+trap stop_station TERM INT
+stop_simulator() {
+  if [ -n "$sim_pid" ]; then
+    kill -TERM "$sim_pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+  fi
+}
+trap stop_simulator EXIT
+
+"$station" "${args[@]}" &
+station_pid=$!
+# wait returns early when a trapped signal arrives; keep waiting until the station is gone.
+while :; do
+  wait "$station_pid"
+  rc=$?
+  kill -0 "$station_pid" 2>/dev/null || break
+done
+exit "$rc"
