@@ -267,11 +267,16 @@ TEST_F(TokenStoreTest, ReadGivesUpWhenTheLockStaysTaken)
 {
     writeAll(jsonPath(), cacheWith(intToken("A", 3)));
     CGetToken *poStore = makeStore();
+    STokenLockTiming oShort;
+    oShort.nMaxTries = 5;
+    oShort.nRetryIntervalMs = 20;
+    poStore->setLockTiming(oShort);
     QProcess oProbe;
     ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("60000")}, oProbe),
               QString());
     ASSERT_TRUE(oProbe.waitForReadyRead(5000));
-    // About ten seconds of retries, then the getter gives up with 0.
+    // A few short retries (the station's are a hundred, ten seconds), then the getter gives
+    // up with 0.
     EXPECT_EQ(poStore->getTokValueInt("A"), 0);
     oProbe.kill();
     oProbe.waitForFinished(5000);

@@ -342,7 +342,7 @@ bool CGetToken::writeJsonLocked()
 bool CGetToken::readJson()
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     return oLock.isLocked() && readJsonLocked();
 }
 
@@ -350,7 +350,7 @@ bool CGetToken::saveJson()
 {
     qDebug().noquote().nospace() << "saveJson";
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     return oLock.isLocked() && writeJsonLocked();
 }
 
@@ -368,7 +368,7 @@ void CGetToken::logMissing(const char *szPrefix, const char *szName)
 // 0). Returns false without a message when the read fails.
 bool CGetToken::lookupLocked(const char *szName, int nType, STokenValue &oOut)
 {
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     if (!oLock.isLocked() || !readJsonLocked())
         return false;
     const auto it = m_oTokens.find(szName);
@@ -455,7 +455,7 @@ int CGetToken::setTokenOfType(const std::string &strName, int nType, const char 
 {
     qDebug().noquote().nospace() << "set token " << strName.c_str();
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     if (oLock.isLocked())
         readJsonLocked();
     const auto it = m_oTokens.find(strName);
