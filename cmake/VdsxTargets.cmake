@@ -100,7 +100,7 @@ endfunction()
 # becomes one fuzz entry or benchmark, linked against <Library> (and <Library>_testsupport
 # when that exists). Fuzz seeds live in corpus/<Name>/ beside the library folders.
 function(vdsx_programs_by_library kind)
-  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir IN LISTS dirs)
     get_filename_component(lib ${dir} NAME)
     if(NOT IS_DIRECTORY ${dir} OR NOT TARGET ${lib})

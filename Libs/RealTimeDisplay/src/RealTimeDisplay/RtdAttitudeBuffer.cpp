@@ -1,7 +1,7 @@
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 
 #include "Platform/GuiIni.h"
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 
