@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSettings>
 
+namespace platform {
+
 QString getGuiIniPath() { return getProgramDataDir() + QStringLiteral("gui.ini"); }
 
 QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
@@ -23,3 +25,5 @@ void setGuiIniValue(const QString &strGroup, const QString &strKey, const QVaria
     ini.endGroup();
     ini.sync();
 }
+
+} // namespace platform

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace platform {
+
 namespace {
 
 QString stripExe(const QString &strName)
@@ -70,3 +72,5 @@ QString helperProcessName(const QString &strHelperName)
 {
     return QFileInfo(helperProgram(strHelperName).strProgram).fileName();
 }
+
+} // namespace platform

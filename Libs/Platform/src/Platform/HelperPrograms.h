@@ -17,6 +17,8 @@
 // A helper without a group is the name without ".exe", found on PATH (as written, else in
 // lower case).
 
+namespace platform {
+
 struct SHelperProgram {
     QString strProgram; // what to start; the bare name when nothing was found
     QStringList lstArguments;
@@ -32,3 +34,5 @@ SHelperProgram helperProgram(const QString &strHelperName);
 // The name under which the helper's process runs here (the file name of its program), to
 // find or end it by name.
 QString helperProcessName(const QString &strHelperName);
+
+} // namespace platform

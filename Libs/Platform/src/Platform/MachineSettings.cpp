@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace platform {
+
 QString getMachineSettingsPath()
 {
     const QString strEnv = qEnvironmentVariable("VDSX_MACHINE_SETTINGS");
@@ -31,3 +33,5 @@ void setMachineValue(const QString &strKey, const QVariant &value)
     settings->setValue(strKey, value);
     settings->sync();
 }
+
+} // namespace platform

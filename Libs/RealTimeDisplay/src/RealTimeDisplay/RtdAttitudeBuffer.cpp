@@ -106,7 +106,7 @@ CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
 
 void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
 {
-    QSettings oIni(getGuiIniPath(), QSettings::IniFormat);
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     const QVariant v = oIni.value(QStringLiteral("PARAMSETUP/PresentCoord"));
     if (v.isValid()) {
         m_strConvention = v.toString();
@@ -114,8 +114,8 @@ void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
     }
     m_strConvention = QStringLiteral("NED");
     if (bWriteDefault)
-        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
-                       m_strConvention);
+        platform::setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
+                                 m_strConvention);
 }
 
 void CRtdAttitudeBuffer::clearLocked()

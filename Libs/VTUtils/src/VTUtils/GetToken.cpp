@@ -213,10 +213,13 @@ CGetToken &CGlobalTokenStore::instance()
 
 QString CGetToken::defaultJsonPath()
 {
-    return getProgramDataDir() + QStringLiteral("DSXTokens.json");
+    return platform::getProgramDataDir() + QStringLiteral("DSXTokens.json");
 }
 
-QString CGetToken::defaultDatabasePath() { return getProgramDataDir() + QStringLiteral("vdsx.db"); }
+QString CGetToken::defaultDatabasePath()
+{
+    return platform::getProgramDataDir() + QStringLiteral("vdsx.db");
+}
 
 QString CGetToken::defaultMissingLogPath()
 {
