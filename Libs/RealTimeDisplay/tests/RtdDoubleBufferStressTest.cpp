@@ -162,6 +162,7 @@ TEST(DoubleBufferStress, ReadersSeeOnlyWholePingsWhileTheWriterStoresAtFullSpeed
     EXPECT_EQ(o.nStoresKept, kPings * kParts) << "every part was kept by a record";
     EXPECT_TRUE(o.bAllReadWhileWriting) << "every reader read a whole ping while the writer stored";
     for (const SSeen &s : o.aSeen) {
+        SCOPED_TRACE(testing::Message() << "reader " << (&s - o.aSeen.data()));
         EXPECT_GT(s.nFullPings, 0u);
         EXPECT_EQ(s.nMixedPings, 0u);
         EXPECT_EQ(s.nPartialPings, 0u) << "half A only ever holds a finished ping";
@@ -173,6 +174,7 @@ TEST(DoubleBufferStress, HeadChangesRebuildRingsOnlyOutsideTheReaders)
 {
     const SRun o = run(true);
     for (const SSeen &s : o.aSeen) {
+        SCOPED_TRACE(testing::Message() << "reader " << (&s - o.aSeen.data()));
         EXPECT_GT(s.nReads, 0u);
         EXPECT_EQ(s.nMixedPings, 0u);
         EXPECT_EQ(s.nBadBeams, 0u);

@@ -179,6 +179,7 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     const auto oLists = m_oLists.values();
     ASSERT_EQ(oLists.size(), 3u);
     for (std::size_t i = 0; i < oLists.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "list " << i);
         EXPECT_EQ(oLists[i].size(), i + 1);
         for (const auto &strPeer : oLists[i])
             EXPECT_EQ(strPeer.rfind("127.0.0.1:", 0), 0u) << strPeer;
@@ -195,6 +196,7 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     for (const auto &oFrame : oFrames)
         oExpected.push_back(eFraming == framing::exclusive ? oFrame.substr(4) : oFrame);
     for (const auto &pClient : oClients) {
+        SCOPED_TRACE(testing::Message() << "client " << (&pClient - oClients.data()));
         ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == oFrames.size(); }));
         EXPECT_TRUE(pClient->oFrames.values() == oExpected);
         EXPECT_EQ(pClient->oLog.count("Client: Connected to 127.0.0.1:"), 1u);
