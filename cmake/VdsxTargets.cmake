@@ -84,6 +84,11 @@ function(vdsx_fuzz name)
     endif()
     add_test(NAME fuzz.${name} COMMAND ${name} --runs=${VDSX_FUZZ_RUNS} ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+    # Entries that write their input to a file sync it every time: on a memory file system
+    # that costs nothing, on a busy disk it took most of the run.
+    if(IS_DIRECTORY /dev/shm)
+      set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "TMPDIR=/dev/shm")
+    endif()
   endif()
 endfunction()
 
