@@ -1,7 +1,7 @@
 # Build options shared by every target.
 option(VDSX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VDSX_TSAN "Build with ThreadSanitizer" OFF)
-option(VDSX_FUZZ "Link the fuzz entry points against libFuzzer (needs clang)" OFF)
+option(VDSX_FUZZ "Link the fuzz entry points against libFuzzer, with ASan and UBSan (needs clang)" OFF)
 option(VDSX_PCH "Precompile the Qt and Coin3D headers of the heavy targets" ON)
 option(VDSX_WERROR "Treat compiler warnings as errors" OFF)
 option(VDSX_BUILD_BENCH "Build the benchmark programs" ON)
@@ -13,8 +13,15 @@ if(VDSX_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VDSX_CCACHE})
 endif()
 
+if(VDSX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VDSX_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # A fuzzer without AddressSanitizer misses most of what it is run for.
+  set(VDSX_SANITIZE ON)
+endif()
 if(VDSX_SANITIZE AND VDSX_TSAN)
-  message(FATAL_ERROR "VDSX_SANITIZE and VDSX_TSAN cannot be combined")
+  message(FATAL_ERROR "VDSX_SANITIZE (or VDSX_FUZZ) and VDSX_TSAN cannot be combined")
 endif()
 if(VDSX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -25,7 +32,10 @@ if(VDSX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(VDSX_FUZZ)
+  # Every object carries the coverage hooks, so every program links them too; only the
+  # fuzz entries link libFuzzer itself.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 
 set(VDSX_WARNINGS -Wall -Wextra -Wno-unused-parameter)

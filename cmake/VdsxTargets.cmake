@@ -76,17 +76,19 @@ function(vdsx_gtest name)
     SKIP_REGULAR_EXPRESSION "unavailable, every test skipped")
 endfunction()
 
-# vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dir>])
+# vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dirs>...])
 # The entry point defines LLVMFuzzerTestOneInput. In the normal build it links a small
 # driver that replays the seed corpus and a run of deterministic mutations of it under
 # ctest; with VDSX_FUZZ it links libFuzzer for open-ended runs.
 function(vdsx_fuzz name)
-  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE" "DEPS;CORPUS" ${ARGN})
   add_executable(${name} ${A_SOURCE})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   _vdsx_common(${name})
   if(VDSX_FUZZ)
+    # libFuzzer has a main of its own: the leak suppressions come in as an object.
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE vdsx_fuzzsuppressions)
   else()
     target_link_libraries(${name} PRIVATE vdsx_fuzzdriver)
     if(NOT A_CORPUS)
@@ -94,6 +96,11 @@ function(vdsx_fuzz name)
     endif()
     add_test(NAME fuzz.${name} COMMAND ${name} --runs=${VDSX_FUZZ_RUNS} ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+    # Entries that write their input to a file sync it every time: on a memory file system
+    # that costs nothing, on a busy disk it took most of the run.
+    if(IS_DIRECTORY /dev/shm)
+      set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "TMPDIR=/dev/shm")
+    endif()
   endif()
 endfunction()
 
@@ -110,9 +117,10 @@ endfunction()
 
 # vdsx_programs_by_library(fuzz|bench): every <Library>/<Name>.cpp below the calling folder
 # becomes one fuzz entry or benchmark, linked against <Library> (and <Library>_testsupport
-# when that exists). Fuzz seeds live in corpus/<Name>/ beside the library folders.
+# when that exists). Fuzz seeds live in corpus/<Name>/ beside the library folders and in
+# corpus/<Name>/ of the build folder (seeds copied from the sources at configure time).
 function(vdsx_programs_by_library kind)
-  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir IN LISTS dirs)
     get_filename_component(lib ${dir} NAME)
     if(NOT IS_DIRECTORY ${dir} OR NOT TARGET ${lib})
@@ -126,7 +134,11 @@ function(vdsx_programs_by_library kind)
     foreach(src IN LISTS srcs)
       get_filename_component(name ${src} NAME_WE)
       if(kind STREQUAL "fuzz")
-        vdsx_fuzz(${name} SOURCE ${src} DEPS ${deps} CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+          list(APPEND corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+        endif()
+        vdsx_fuzz(${name} SOURCE ${src} DEPS ${deps} CORPUS ${corpus})
       else()
         vdsx_bench(${name} SOURCES ${src} DEPS ${deps})
       endif()

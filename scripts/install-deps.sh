@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   cmake ninja-build ccache g++ pkg-config clang libclang-rt-14-dev
+  # the sanitizers' symbolizer (leak suppressions match function names) and the checks of .ci/run
+  llvm clang-format python3 git
   # Qt 5
   qtbase5-dev libqt5websockets5-dev libqt5serialport5-dev qtwebengine5-dev
   libqt5sql5-sqlite libqt5svg5-dev libqt5opengl5-dev

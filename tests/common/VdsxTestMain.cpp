@@ -18,8 +18,11 @@ std::string g_sandbox;
 
 void makeSandbox()
 {
-    char templ[] = "/tmp/vdsx-test-XXXXXX";
-    const char *dir = ::mkdtemp(templ);
+    // On a memory file system where there is one: the tests write and sync many small
+    // files, and on a busy disk the syncs alone took seconds.
+    std::string templ
+        = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/vdsx-test-XXXXXX" : "/tmp/vdsx-test-XXXXXX";
+    const char *dir = ::mkdtemp(templ.data());
     if (!dir)
         std::abort();
     g_sandbox = dir;

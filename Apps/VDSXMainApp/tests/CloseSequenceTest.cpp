@@ -190,9 +190,11 @@ TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
     EXPECT_EQ(lstCalibrationTexts,
               QStringList{QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB")});
     EXPECT_TRUE(QFileInfo(strLayoutDir + QStringLiteral("/my.layout.dsx5")).size() > 1);
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile")).toString(),
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile"))
+                  .toString(),
               QStringLiteral("my_ping.ini"));
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile")).toString(),
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                  .toString(),
               QStringLiteral("my.layout.dsx5"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
     oFixture.settle();
@@ -214,7 +216,8 @@ TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
     QCoreApplication::processEvents();
     EXPECT_FALSE(oSink.hasPendingDatagrams());
     EXPECT_FALSE(QFileInfo::exists(vdsxtest::sandboxDir() + QStringLiteral("/other.layout.dsx5")));
-    EXPECT_FALSE(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile")).isValid());
+    EXPECT_FALSE(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                     .isValid());
     EXPECT_TRUE(QSettings().contains(QStringLiteral("Application/ExitConfirm")));
 }
 

@@ -162,16 +162,18 @@ TEST(MainWindowConstruction, FailedDatabaseLoginIsShownAndConstructionGoesOn)
 
 TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
 {
-    const QString strProj = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
-    QDir().mkpath(getProgramDataDir());
+    const QString strProj
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+    QDir().mkpath(platform::getProgramDataDir());
     QFile oFile(strProj);
     ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
     oFile.close();
     CMainWindowFixture oFixture;
     oFixture.build();
     EXPECT_FALSE(QFileInfo::exists(strProj));
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun")).toString(),
-              QStringLiteral("false"));
+    EXPECT_EQ(
+        platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun")).toString(),
+        QStringLiteral("false"));
 }
 
 // The mode table, with the edge connector's "appsettings.json" missing, flipped or not; run
@@ -334,7 +336,8 @@ TEST(MainWindowOperation, DocksHaveUniqueObjectNamesSoLayoutsRestore)
 
 TEST(MainWindowOperation, EdgeConnectorRestartsBackOffAndStopWhileClosing)
 {
-    const QString strIni = QDir(getProgramDataDir()).filePath(QStringLiteral("helpers.ini"));
+    const QString strIni
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("helpers.ini"));
     QSettings oHelpers(strIni, QSettings::IniFormat);
     oHelpers.setValue(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe/Program"),
                       QStringLiteral(VDSX_HELPER_DUMMY));

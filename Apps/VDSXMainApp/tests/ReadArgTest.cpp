@@ -1,10 +1,14 @@
 #include "VDSXMainApp/ReadArg.h"
 
+#include "StderrCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using vdsxtest::CStderrCapture;
 
 namespace {
 
@@ -111,19 +115,21 @@ TEST(ReadArgTest, LaterMissingValueKeepsEarlierOnes)
 TEST(ReadArgTest, UnusableFormats)
 {
     Args args{"-logfile", "a.log"};
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadArg(args.argc(), args.argv(), "logfile %s", nullptr), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\n\nReadArg: Missing '-' in call argument.\n");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadArg(args.argc(), args.argv(), nullptr), 0);
-    ::testing::internal::GetCapturedStderr();
+    {
+        CStderrCapture oErr;
+        EXPECT_EQ(ReadArg(args.argc(), args.argv(), "logfile %s", nullptr), 0);
+        EXPECT_EQ(oErr.text(), "\n\nReadArg: Missing '-' in call argument.\n");
+    }
+    {
+        CStderrCapture oErr;
+        EXPECT_EQ(ReadArg(args.argc(), args.argv(), nullptr), 0);
+    }
 
     const std::string strLong = "-" + std::string(255, 'a');
     Args longArgs{strLong.c_str()};
-    ::testing::internal::CaptureStderr();
+    CStderrCapture oErr;
     EXPECT_EQ(ReadArg(longArgs.argc(), longArgs.argv(), strLong.c_str()), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(oErr.text(), "");
     const std::string strMax = strLong.substr(0, 255);
     Args maxArgs{strMax.c_str()};
     EXPECT_EQ(ReadArg(maxArgs.argc(), maxArgs.argv(), strMax.c_str()), 2);
@@ -133,16 +139,17 @@ TEST(ReadArgTest, UnknownConversionStopsConverting)
 {
     Args args{"-a", "1", "2"};
     for (const char *szFormat : {"-a %q %i", "-a %"}) {
+        SCOPED_TRACE(szFormat);
         int nValue = 42;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(ReadArg(args.argc(), args.argv(), szFormat, &nValue), 2) << szFormat;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "\n\nReadArg: Unknown argument type.\n");
+        CStderrCapture oErr;
+        EXPECT_EQ(ReadArg(args.argc(), args.argv(), szFormat, &nValue), 2);
+        EXPECT_EQ(oErr.text(), "\n\nReadArg: Unknown argument type.\n");
         EXPECT_EQ(nValue, 42);
     }
     int nFirst = 0;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-a %i %z", &nFirst), 2);
-    ::testing::internal::GetCapturedStderr();
+    {
+        CStderrCapture oErr;
+        EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-a %i %z", &nFirst), 2);
+    }
     EXPECT_EQ(nFirst, 1);
 }

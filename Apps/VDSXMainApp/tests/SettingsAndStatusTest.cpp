@@ -20,7 +20,7 @@ namespace {
 
 QVariant planParam(const QString &strKey)
 {
-    return QSettings(QDir(getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
+    return QSettings(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
                      QSettings::IniFormat)
         .value(strKey);
 }
@@ -46,17 +46,20 @@ TEST(SettingsApplication, WritesReachGuiIniPlanParamsAndFlags)
     } aRows[] = {
         {"NWU", 27, true,
          [] {
-             return getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"));
+             return platform::getGuiIniValue(QStringLiteral("PARAMSETUP"),
+                                             QStringLiteral("PresentCoord"));
          },
          QStringLiteral("NWU")},
         {"NED", 27, false,
          [] {
-             return getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"));
+             return platform::getGuiIniValue(QStringLiteral("PARAMSETUP"),
+                                             QStringLiteral("PresentCoord"));
          },
          QStringLiteral("NED")},
         {"remote XYZ", 19, true,
          [] {
-             return getGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("CreateXYZ"));
+             return platform::getGuiIniValue(QStringLiteral("REMOTESETTINGS"),
+                                             QStringLiteral("CreateXYZ"));
          },
          QStringLiteral("true")},
         {"export host text", 38, QStringLiteral("10.0.0.5:7000"),

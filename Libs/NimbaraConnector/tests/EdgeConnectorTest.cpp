@@ -18,6 +18,7 @@ TEST(CEdgeConnector, PacksAFileWithItsNameFolderAndDefaultVessel)
     };
     const QByteArray baContent("line one\nline two\0binary", 24);
     for (const Case &oCase : aCases) {
+        SCOPED_TRACE(oCase.strPath.toStdString());
         const QByteArray baMessage = CEdgeConnector().makeDsxData(oCase.strPath, baContent);
         const auto pDecoded = CDSXData::deserialize(baMessage);
         ASSERT_TRUE(pDecoded);

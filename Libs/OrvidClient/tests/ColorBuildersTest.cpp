@@ -53,6 +53,7 @@ TEST(ColorBuilders, hsvSextants)
         {0.8, 1, 1, 1.0f, 1, 0.8f / 60.0f, 0},
     };
     for (const SHsvCase &c : kCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - kCases));
         const Color o = makeColorFromHsv(c.dHue, c.dSaturation, c.dValue, c.fAlpha);
         EXPECT_NEAR(o.R, c.fR, 1e-6) << c.dHue;
         EXPECT_NEAR(o.G, c.fG, 1e-6) << c.dHue;

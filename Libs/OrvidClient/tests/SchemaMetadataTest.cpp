@@ -37,6 +37,7 @@ TEST(SchemaMetadata, fieldsInDeclarationOrderOwnFieldsOnly)
 {
     std::vector<std::string> vecNames;
     for (const SFieldMetadata &oField : CreateObjectMessage::s_oMetadata.vecFields) {
+        SCOPED_TRACE(oField.strName);
         vecNames.push_back(oField.strName);
         EXPECT_EQ(oField.eModifier, Vorn::Orvid::Codec::EFieldModifier::Optional);
     }

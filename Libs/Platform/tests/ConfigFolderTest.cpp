@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace platform;
+
 namespace {
 // Restores an environment variable when the test ends.
 class EnvGuard

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace platform;
+
 namespace {
 
 // A private PATH holding only the programs a test puts there, and a helpers.ini it writes.

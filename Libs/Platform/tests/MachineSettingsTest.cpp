@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace platform;
+
 TEST(MachineSettingsTest, ValuesLiveInTheConfiguredFile)
 {
     EXPECT_EQ(getMachineSettingsPath(), qEnvironmentVariable("VDSX_MACHINE_SETTINGS"));

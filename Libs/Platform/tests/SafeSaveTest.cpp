@@ -115,7 +115,7 @@ TEST(SafeSave, SavesOnAFullDiskKeepTheOldFileOrWriteTheNewOneWhole)
     const QString strMachine = oDisk.path() + QStringLiteral("/machine.ini");
     const CEnvironment oMachine("VDSX_MACHINE_SETTINGS", strMachine);
     const QString strRaw = oDisk.path() + QStringLiteral("/raw.bin");
-    QDir().mkpath(QFileInfo(getGuiIniPath()).absolutePath());
+    QDir().mkpath(QFileInfo(platform::getGuiIniPath()).absolutePath());
 
     // About three pages each, so that a few free pages are too few.
     const QString strOld(10000, QLatin1Char('o'));
@@ -127,12 +127,15 @@ TEST(SafeSave, SavesOnAFullDiskKeepTheOldFileOrWriteTheNewOneWhole)
     } kFiles[] = {
         {"plain file", strRaw,
          [&](const QString &strValue) { return CSafeSave::writeFile(strRaw, strValue.toUtf8()); }},
-        {"gui.ini", getGuiIniPath(),
+        {"gui.ini", platform::getGuiIniPath(),
          [](const QString &strValue) {
-             return setGuiIniValue(QStringLiteral("Display"), QStringLiteral("Big"), strValue);
+             return platform::setGuiIniValue(QStringLiteral("Display"), QStringLiteral("Big"),
+                                             strValue);
          }},
         {"machine.ini", strMachine,
-         [](const QString &strValue) { return setMachineValue(QStringLiteral("Big"), strValue); }},
+         [](const QString &strValue) {
+             return platform::setMachineValue(QStringLiteral("Big"), strValue);
+         }},
     };
     for (const auto &oFile : kFiles) {
         for (int nFree : {0, 1, 2, 3, 6}) {

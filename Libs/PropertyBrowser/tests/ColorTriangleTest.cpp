@@ -48,7 +48,7 @@ TEST_F(ColorTriangleTest, ClickingTheRingSetsTheHueAndTheTriangleTheShade)
     QSignalSpy oSpy(&m_oTriangle, &CColorTriangle::colorChanged);
     click(m_oTriangle.huePosition(0.5));
     EXPECT_NEAR(m_oTriangle.hue(), 0.5, 0.02);
-    EXPECT_GE(oSpy.count(), 1);
+    EXPECT_EQ(oSpy.count(), 1) << "the press moves the hue, the release at the same point does not";
 
     // The triangle turned with the hue: its corners are now pure cyan, white and black.
     m_oTriangle.setColor(QColor::fromHsvF(0.5, 0.5, 0.5));

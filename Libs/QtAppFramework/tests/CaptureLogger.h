@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 
 #include <mutex>
 #include <string>

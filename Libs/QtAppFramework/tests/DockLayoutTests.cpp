@@ -135,6 +135,7 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
         {"garbage", oBytes.left(1 + nGeometry) + QByteArray("not a state block")},
     };
     for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
         const QString strName = path(oCase.szName) + QStringLiteral(".dsx5");
         QFile oFile(strName);
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
@@ -200,6 +201,7 @@ TEST_F(NestedLayout, ToolkitLayoutsPassAndHostileStatesAreRefused)
         {"unknownmarker", oGeometry + nestedState(1).left(8) + QByteArray(1, '\x42')},
     };
     for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
         const QString strName = path(oCase.szName) + QStringLiteral(".dsx5");
         QFile oFile(strName);
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));

@@ -1,5 +1,7 @@
 #include "QtAppFramework/QtLogger.h"
 
+#include "StderrCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using vdsxtest::CStderrCapture;
 
 namespace {
 
@@ -43,13 +47,18 @@ TEST_F(FileLogger, RotatesToOldWhenTheLimitIsPassed)
     oLogger.enableOutput(gcn::ILogger::File);
     ASSERT_TRUE(oLogger.isOutputEnabled(gcn::ILogger::File));
     const std::string strA(40, 'a'), strB(40, 'b'), strC(40, 'c'), strD(20, 'd');
-    testing::internal::CaptureStderr();
-    oLogger.log(strA.c_str());
-    oLogger.log(strB.c_str());
-    const std::string strBeforeRotation = testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
-    oLogger.log(strC.c_str());
-    const std::string strRotation = testing::internal::GetCapturedStderr();
+    std::string strBeforeRotation, strRotation;
+    {
+        CStderrCapture oErr;
+        oLogger.log(strA.c_str());
+        oLogger.log(strB.c_str());
+        strBeforeRotation = oErr.text();
+    }
+    {
+        CStderrCapture oErr;
+        oLogger.log(strC.c_str());
+        strRotation = oErr.text();
+    }
     oLogger.log(strD.c_str()); // 60 in the new file: no second rotation
 
     EXPECT_TRUE(strBeforeRotation.empty());
@@ -165,10 +174,10 @@ TEST_F(FileLogger, MissingFolderWarnsOnceAndStandardOutputGoesOn)
 {
     const std::string strFile = path("no/such/folder/x.log");
     CLogger oLogger(strFile.c_str(), 1000, &m_oLock);
-    testing::internal::CaptureStderr();
+    CStderrCapture oErr;
     oLogger.enableOutput(gcn::ILogger::File | gcn::ILogger::StdOut);
     oLogger.enableOutput(gcn::ILogger::File);
-    const std::string strErr = testing::internal::GetCapturedStderr();
+    const std::string strErr = oErr.text();
     EXPECT_EQ(strErr,
               "\nWARNING: Not able to open log file " + strFile + ". Logging to file aborted\n");
     EXPECT_FALSE(oLogger.isOutputEnabled(gcn::ILogger::File));

@@ -121,6 +121,7 @@ TEST_F(PropertiesPageTest, CancelRestoresAppliedValuesInSettingsAndRows)
     oPage.row(2, CPropertiesNode::TypeString)->setValue(QStringLiteral("edited"));
     oPage.cancel();
     for (int nType : {int(CPropertiesNode::TypeInt), int(CPropertiesNode::TypeString)}) {
+        SCOPED_TRACE(testing::Message() << "type " << nType);
         EXPECT_FALSE(setting(nType)->isModified());
         EXPECT_EQ(setting(nType)->value(), CAllTypesGroup::firstValue(nType));
         EXPECT_EQ(oPage.row(2, nType)->value(), CAllTypesGroup::firstValue(nType));

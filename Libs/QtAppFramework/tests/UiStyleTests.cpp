@@ -88,6 +88,7 @@ TEST_F(UiStyleTest, BundledTemplateResolvesEachPalette)
                             {3, "#FFFFFF", "#1E1E1E"}};
     const QString strTemplate = bundledTemplate();
     for (const SCase &rCase : aCases) {
+        SCOPED_TRACE(testing::Message() << "palette mode " << rCase.nMode);
         const QString strSheet = buildStyleSheet(strTemplate, paletteModeName(rCase.nMode), 1);
         EXPECT_FALSE(strSheet.contains(QLatin1Char('@'))) << rCase.nMode;
         EXPECT_TRUE(strSheet.contains(

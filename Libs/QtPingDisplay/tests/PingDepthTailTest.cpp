@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         CQtPingDepthTail::resetProcessState();
-        setGuiIniValue("PARAMSETUP", "HiResTail", 0);
+        platform::setGuiIniValue("PARAMSETUP", "HiResTail", 0);
         m_oTail.setSink(&m_oSink);
         m_oTail.setClock([this] { return m_nNowMs; });
     }
@@ -147,7 +147,7 @@ TEST_F(DepthTail, RateLimitAndHiResTail)
     EXPECT_EQ(m_oSink.count(), 2u);
 
     CQtPingDepthTail::resetProcessState();
-    setGuiIniValue("PARAMSETUP", "HiResTail", 1);
+    platform::setGuiIniValue("PARAMSETUP", "HiResTail", 1);
     pingtest::CRecordingTailSink oSink;
     m_oTail.setSink(&oSink);
     feed(d);
@@ -175,7 +175,7 @@ TEST_F(DepthTail, ShortAndOversizedInput)
 
 TEST_F(DepthTail, PointCountLimit)
 {
-    setGuiIniValue("PARAMSETUP", "HiResTail", 1);
+    platform::setGuiIniValue("PARAMSETUP", "HiResTail", 1);
     feed(buildMpdFan(single(1200)));
     EXPECT_EQ(m_oSink.count(), 0u) << "the link refuses 1200 points";
     EXPECT_EQ(m_oTail.counts().nTooManyPoints, 1u);
@@ -207,7 +207,7 @@ TEST_F(DepthTail, TwoHeadFansPair)
 
 TEST_F(DepthTail, NinthUnpairedFanDropsTheOldest)
 {
-    setGuiIniValue("PARAMSETUP", "HiResTail", 1);
+    platform::setGuiIniValue("PARAMSETUP", "HiResTail", 1);
     for (uint16_t n = 1; n <= 9; ++n)
         feed(buildMpdFan(makeMpdFan(2, n, 0, 2)));
     EXPECT_EQ(m_oTail.pendingFans(), 8u);

@@ -14,7 +14,7 @@ namespace {
 
 void setConvention(const char *szValue)
 {
-    QSettings oIni(getGuiIniPath(), QSettings::IniFormat);
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     if (szValue)
         oIni.setValue(QStringLiteral("PARAMSETUP/PresentCoord"), QString::fromLatin1(szValue));
     else
@@ -38,9 +38,9 @@ TEST(AttitudeBuffer, MissingConventionIsWrittenBackAsNed)
     setConvention(nullptr);
     CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0x10, 1);
     EXPECT_EQ(b.getAxisConvention(), QStringLiteral("NED"));
-    EXPECT_EQ(
-        getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord")).toString(),
-        QStringLiteral("NED"));
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"))
+                  .toString(),
+              QStringLiteral("NED"));
 }
 
 TEST(AttitudeBuffer, LegacySamplesAreCappedAndTheDescriptorStillRead)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -79,7 +80,22 @@ void readHalfA(CRtdWaterColDoubleBuffer &b, SSeen &o)
 struct SRun {
     unsigned nStoresKept = 0;
     std::vector<SSeen> aSeen = std::vector<SSeen>(kReaders);
+    bool bAllReadWhileWriting = false;
 };
+
+// Halfway through, the writer waits (bounded) until every reader has read a whole ping, so
+// that the readers are proved to have read while pings were being stored however the
+// threads happen to be scheduled.
+bool waitForReaders(const std::atomic<unsigned> &nReadersWithFull)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (nReadersWithFull.load() < kReaders) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // A writer storing pings at full speed, readers decoding half A the whole time and,
 // when bConfigChanges, a thread switching the sounder between one and two heads.
@@ -89,13 +105,19 @@ SRun run(bool bConfigChanges)
     const std::vector<Bytes> aTemplate
         = buildMwcParts(makeMwcPing(kParts * kBeamsPerPart, kSamples), kParts);
     std::atomic<bool> bWriting{true};
+    std::atomic<unsigned> nReadersWithFull{0};
     SRun oRun;
 
     std::thread oWriter([&] {
-        for (unsigned p = 0; p < kPings; ++p)
+        for (unsigned p = 0; p < kPings; ++p) {
+            // Head changes may leave half A empty for as long as they go on: only the run
+            // without them can wait for whole pings.
+            if (p == kPings / 2 && !bConfigChanges)
+                oRun.bAllReadWhileWriting = waitForReaders(nReadersWithFull);
             for (const Bytes &d : partsOf(aTemplate, uint16_t(p)))
                 if (!storeCopy(b, d))
                     ++oRun.nStoresKept;
+        }
         bWriting = false;
     });
     std::vector<std::thread> aReaders;
@@ -103,8 +125,12 @@ SRun run(bool bConfigChanges)
         aReaders.emplace_back([&, i] {
             // Yielding between reads keeps the writer going: the lock is not fair, and a
             // reader that relocks at once could hold it off for long.
+            SSeen &o = oRun.aSeen[i];
             do {
-                readHalfA(b, oRun.aSeen[i]);
+                const unsigned nFullBefore = o.nFullPings;
+                readHalfA(b, o);
+                if (nFullBefore == 0 && o.nFullPings == 1)
+                    ++nReadersWithFull;
                 std::this_thread::yield();
             } while (bWriting);
         });
@@ -134,21 +160,21 @@ TEST(DoubleBufferStress, ReadersSeeOnlyWholePingsWhileTheWriterStoresAtFullSpeed
 {
     const SRun o = run(false);
     EXPECT_EQ(o.nStoresKept, kPings * kParts) << "every part was kept by a record";
-    unsigned nFull = 0;
+    EXPECT_TRUE(o.bAllReadWhileWriting) << "every reader read a whole ping while the writer stored";
     for (const SSeen &s : o.aSeen) {
-        EXPECT_GT(s.nReads, 0u);
+        SCOPED_TRACE(testing::Message() << "reader " << (&s - o.aSeen.data()));
+        EXPECT_GT(s.nFullPings, 0u);
         EXPECT_EQ(s.nMixedPings, 0u);
         EXPECT_EQ(s.nPartialPings, 0u) << "half A only ever holds a finished ping";
         EXPECT_EQ(s.nBadBeams, 0u);
-        nFull += s.nFullPings;
     }
-    EXPECT_GT(nFull, 0u);
 }
 
 TEST(DoubleBufferStress, HeadChangesRebuildRingsOnlyOutsideTheReaders)
 {
     const SRun o = run(true);
     for (const SSeen &s : o.aSeen) {
+        SCOPED_TRACE(testing::Message() << "reader " << (&s - o.aSeen.data()));
         EXPECT_GT(s.nReads, 0u);
         EXPECT_EQ(s.nMixedPings, 0u);
         EXPECT_EQ(s.nBadBeams, 0u);

@@ -49,13 +49,21 @@ Bytes mwc(uint16_t nPing, uint8_t nVersion, uint32_t nSeconds = 1710504000, uint
 template <typename L, typename F>
 bool waitsFor(L &oHeld, F &&f)
 {
+    std::atomic<bool> bStarted{false};
     std::atomic<bool> bDone{false};
     std::thread oOther([&] {
+        bStarted = true;
         f();
         bDone = true;
     });
+    // The grace period counts from inside the thread: a thread not yet scheduled would
+    // otherwise look like one that waits. A call that does not wait may still be slower
+    // than the grace period on a busy machine; that can only hide a fault, never invent one.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!bStarted && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool bWaited = !bDone;
+    const bool bWaited = bStarted && !bDone;
     oHeld.reset();
     oOther.join();
     return bWaited && bDone;

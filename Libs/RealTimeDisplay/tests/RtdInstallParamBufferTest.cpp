@@ -156,6 +156,7 @@ TEST_F(InstallBuffer, ReceiverStateCountsWithoutTouchingTheInstallation)
         {"RX1:Q=OFF,RX2:Q=OFF,", 0},
     };
     for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szText);
         EXPECT_TRUE(storeCopy(oBuf, buildIpu(iip(1, c.szText)))) << "the caller keeps the bytes";
         CRtdInstallParamRecord *r = oBuf.getInstallParam(2040, 1);
         ASSERT_NE(r, nullptr) << c.szText;

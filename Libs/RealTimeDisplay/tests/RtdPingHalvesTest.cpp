@@ -43,6 +43,7 @@ TEST(WaterColHalf, RoutesEachDatagramToItsHeadsRing)
         {1, 2, 2, 1, -1}, {1, 2, 2, 0, 0}, {1, 1, 2, 1, 0}, {2, 2, 2, 7, -1},
     };
     for (const auto &c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - aCases));
         CRtdWaterColBuffer b(4, 1, true, "PD0_WCD_BUF_B", nullptr, 0x10);
         b.setSonarConfig(heads(c.nHeads));
         ASSERT_EQ(b.getNumHeads(), c.nHeads);

@@ -286,6 +286,7 @@ TEST(SonarImageBuffer, AmplitudeRangesAndEviction)
         char nMin, nMax;
     } const aCases[] = {{{-20, 0, -5}, -20, 0}, {{5, 9}, -1, 9}};
     for (const SCase &c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - aCases));
         SSonarImageLine a;
         a.aCells = c.aCells;
         storeCopy(b, buildSonarImage(a));

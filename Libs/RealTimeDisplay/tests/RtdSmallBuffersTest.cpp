@@ -62,6 +62,7 @@ TEST(PositionBuffer, KeepsOnlyTheActiveSystem)
     };
     uint32_t nTime = 0;
     for (const SCase &c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - aCases));
         SPosition p;
         p.h.nType = c.nType;
         p.h.nTime = ++nTime;
@@ -93,6 +94,7 @@ TEST(RuntimeParamBuffer, ExactlyFiftyTwoBytesOneRecordPerSounder)
     EXPECT_FALSE(b.isDirty(0));
     Bytes d = buildRuntimeParam({SLegacyHeader{0x52}, 0x37});
     for (size_t n : {51u, 53u}) {
+        SCOPED_TRACE(testing::Message() << "size " << n);
         Bytes e = d;
         e.resize(n);
         EXPECT_TRUE(storeCopy(b, e));
@@ -129,6 +131,7 @@ TEST(PingInfoBuffer, FortyByteBlocksByKey)
     CRtdPingInfoBuffer b(10, "PD0_PIF_BUF", nullptr, 0x10);
     Bytes d = buildPingInfo({2040, 5, 1.5f});
     for (size_t n : {39u, 41u}) {
+        SCOPED_TRACE(testing::Message() << "size " << n);
         Bytes e = d;
         e.resize(n);
         EXPECT_TRUE(storeCopy(b, e));

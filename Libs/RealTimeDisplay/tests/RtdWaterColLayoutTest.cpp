@@ -45,6 +45,7 @@ TEST(WaterColLayout, FindsTheBlocksWithTheDatagramsOwnSizes)
         {3, 24, 32, 20, 2}, {9, 16, 20, 12, 1},
     };
     for (const auto &c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - aCases));
         SMwc a = ping(c.nSectors, c.nSectorBytes, 3, 5);
         a.nRxBytes = c.nRxBytes;
         a.nBeamHeaderBytes = c.nHeaderBytes;

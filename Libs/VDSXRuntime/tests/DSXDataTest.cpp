@@ -53,6 +53,7 @@ TEST(CDSXData, EncodesAMapOfTextStringsInAscendingKeyOrder)
 TEST(CDSXData, RoundTripsAFileIncludingAnEmptyOne)
 {
     for (const QByteArray &baContent : {binaryContent(), QByteArray()}) {
+        SCOPED_TRACE(testing::Message() << "content of " << baContent.size() << " bytes");
         const CDSXData oMessage("dsx_projv6.txt", "default", "/surveys/S2", "meta", baContent);
         const auto pDecoded = CDSXData::deserialize(oMessage.serialize());
         ASSERT_TRUE(pDecoded);
@@ -94,6 +95,7 @@ TEST(CDSXData, BytesThatAreNotAMapGiveEmptyFields)
             "56657373656c49446764656661"),
     };
     for (const QByteArray &baInput : aInputs) {
+        SCOPED_TRACE(baInput.toHex().toStdString());
         const auto pDecoded = CDSXData::deserialize(baInput);
         ASSERT_TRUE(pDecoded) << baInput.toHex().toStdString();
         EXPECT_TRUE(pDecoded->messageType().isEmpty());

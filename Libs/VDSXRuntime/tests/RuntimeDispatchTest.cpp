@@ -314,7 +314,7 @@ TEST_F(ReplyTest, SurveyFolderIsStoredOnceAndReRootedForTheRemoteOperator)
     feed("$VTDSX,450,450,x,,A:B");
     feed("$VTDSX,450,461,V1:A,S1,E:\\DsxData\\Grids\\S1,x");
     EXPECT_EQ(m_pRuntime->vesselFolder(QStringLiteral("V1")),
-              getDataRootDir() + QStringLiteral("Grids/S1"));
+              platform::getDataRootDir() + QStringLiteral("Grids/S1"));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ protected:
     }
     static void setRuntime(const char *szKey, const QVariant &value)
     {
-        setGuiIniValue(QStringLiteral("RUNTIME"), QString::fromLatin1(szKey), value);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QString::fromLatin1(szKey), value);
     }
     int m_nBase = 0;
 };
@@ -128,7 +128,9 @@ TEST_F(HelmTest, ChangingTheGroupReopensTheSockets)
     CMXRuntime *pRuntime = oHarness.runtime();
     oHarness.call([](CMXRuntime &o) { o.setHelmGrp(550); });
     EXPECT_EQ(pRuntime->helmGroup(), QStringLiteral("225.1.13.55"));
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmModel")).toInt(), 550);
+    EXPECT_EQ(
+        platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmModel")).toInt(),
+        550);
     // The new sockets take datagrams again once reopened.
     ASSERT_TRUE(oHarness.waitUntil([&] {
         sendTo(m_nBase + 10, "$VTDSX,33");

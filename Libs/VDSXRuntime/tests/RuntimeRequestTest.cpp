@@ -19,7 +19,8 @@ protected:
     }
     void combine(const QStringList &lstPair)
     {
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"), lstPair);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
+                                 lstPair);
         m_pRuntime->sendCombinedSounders();
         receivedUntilMarker(m_oPu, "mark");
     }
@@ -70,7 +71,8 @@ TEST_F(RequestTest, RequestsReachTheProcessingUnitByteForByte)
             combine(oCase.lstPair);
         m_pRuntime->sendRequestToMxexec(oCase.nType, oCase.strArg);
         EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"), oCase.lstSent);
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"), QStringList());
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
+                                 QStringList());
     }
 }
 
@@ -119,17 +121,19 @@ TEST_F(RequestTest, SettingTheActiveSounderAsksForCoverageAndStoresIt)
     EXPECT_EQ(receivedUntilMarker(m_oController, "mark"),
               QList<QByteArray>{
                   "$VTDSX,261,MX510_3,RUNT_PARAM_PU_ANGLE_PORT_RX1,RUNT_PARAM_PU_ANGLE_STARB_RX1"});
-    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder")).toString(),
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder"))
+                  .toString(),
               QStringLiteral("MX510_3"));
 }
 
 TEST_F(RequestTest, CombinedSoundersAnnounceThePair)
 {
     CMXRuntime &oRuntime = makeVessel("A:B");
-    setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
-                   QStringList{QStringLiteral("A"), QStringLiteral("B")});
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
+                             QStringList{QStringLiteral("A"), QStringLiteral("B")});
     EXPECT_TRUE(oRuntime.sendCombinedSounders());
-    setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"), QStringList());
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
+                             QStringList());
     EXPECT_FALSE(oRuntime.sendCombinedSounders());
     EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"),
               (QList<QByteArray>{"$VTDSX,450,V1,464,A,A;B\n\r", "$VTDSX,450,V1,464,A,empty\n\r"}));

@@ -105,14 +105,15 @@ TEST_F(SetupTest, HelmGroupFollowsTheModelUnlessSetExplicitly)
     feed("$GUICONF,default,,MX530_1,MX530_1,0,0,,1,1,1,0,30,,");
     EXPECT_EQ(oRuntime.helmGroup(), QStringLiteral("225.1.13.53"));
     EXPECT_EQ(
-        getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmMcastGrpActive")).toString(),
+        platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmMcastGrpActive"))
+            .toString(),
         QStringLiteral("225.1.13.53"));
     const auto lstHelm = m_oFakes.pLog->callsOf(QStringLiteral("updateHelmAddr"));
     ASSERT_EQ(lstHelm.size(), 1);
     EXPECT_EQ(lstHelm[0].lstArgs, QStringList{QStringLiteral("225.1.13.53")});
 
-    setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmMcastGrp"),
-                   QStringLiteral("239.9.9.9"));
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmMcastGrp"),
+                             QStringLiteral("239.9.9.9"));
     feed("$GUICONF,default,,MX530_1,MX530_1,0,0,,1,1,1,0,30,,");
     EXPECT_EQ(oRuntime.helmGroup(), QStringLiteral("239.9.9.9"));
 }
@@ -169,7 +170,10 @@ protected:
         m_lstRelays.clear();
         feed("$VTDSX,450,452,V:A,0");
     }
-    QString stationCopy() const { return getProgramDataDir() + QStringLiteral("dsx_projv6.txt"); }
+    QString stationCopy() const
+    {
+        return platform::getProgramDataDir() + QStringLiteral("dsx_projv6.txt");
+    }
     QTemporaryDir m_oDir;
 };
 
@@ -193,7 +197,7 @@ TEST_F(ProjectionTest, GoodProjectionIsCopiedAndHandedToTheRuntimeProjection)
 
 TEST_F(ProjectionTest, InvalidProjectionWarnsWithoutTouchingTheStationCopy)
 {
-    QDir().mkpath(getProgramDataDir());
+    QDir().mkpath(platform::getProgramDataDir());
     QFile oOld(stationCopy());
     ASSERT_TRUE(oOld.open(QIODevice::WriteOnly));
     oOld.write("old");

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         // Each test starts from an empty gui.ini.
-        QFile::remove(getGuiIniPath());
+        QFile::remove(platform::getGuiIniPath());
         for (QUdpSocket *poSocket : {&m_oPu, &m_oController, &m_oService, &m_oClosing})
             ASSERT_TRUE(poSocket->bind(QHostAddress(QHostAddress::LocalHost), 0));
         m_oConfig.oBindAddress = QHostAddress::LocalHost;

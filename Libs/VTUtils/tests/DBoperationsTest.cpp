@@ -523,10 +523,10 @@ TEST_F(DBoperationsTest, DataSourceComesFromConfiguration)
     EXPECT_EQ(oSource.strDataSource, "VDSXDB");
     EXPECT_EQ(oSource.strUser, "dsxuser");
     EXPECT_EQ(oSource.strPassword, "") << "no password is built in";
-    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("User"),
-                   QStringLiteral("op"));
-    setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("Password"),
-                   QStringLiteral("pw"));
+    platform::setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("User"),
+                             QStringLiteral("op"));
+    platform::setGuiIniValue(QStringLiteral("SettingsDatabase"), QStringLiteral("Password"),
+                             QStringLiteral("pw"));
     oSource = CSettingsDbSource::fromConfiguration();
     EXPECT_EQ(oSource.strUser, "op");
     EXPECT_EQ(oSource.strPassword, "pw");

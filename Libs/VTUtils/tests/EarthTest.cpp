@@ -60,6 +60,7 @@ TEST(Earth, AzimuthsOfDegenerateAndMeridianLines)
         {10.0, 20.0, 9.0, 20.0, 110604.6, 180.0, 360.0}, // due south
     };
     for (const auto &oCase : kCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&oCase - kCases));
         double dAz = -1.0, dBack = -1.0;
         const double dDist
             = oEarth.inverse(CPolarCoordinate(oCase.dLat1, oCase.dLon1, 0.0),
@@ -83,6 +84,7 @@ TEST(Earth, EllipsoidTableAndOutOfRangeIndices)
     EXPECT_NEAR(1.0 / oWgs.flattening(), 298.257223563, 1e-6);
     EXPECT_DOUBLE_EQ(oWgs.semiMajorAxis(), 6378137.0);
     for (const int nIndex : {26, -1, 0}) {
+        SCOPED_TRACE(testing::Message() << "ellipsoid " << nIndex);
         CEarth oEarth(CEarth::Wgs84);
         EXPECT_EQ(oEarth.setEllipsoid(nIndex), 0.0);
         EXPECT_EQ(oEarth.ellipsoid(), 0);
@@ -127,6 +129,8 @@ TEST(Earth, CartesianRoundTripsFromBelowSeaToHighAltitude)
         const CEarth oEarth = ellipsoid(nIndex);
         for (const double dLat : {-89.5, -45.0, 0.0, 30.0, 60.0, 89.9})
             for (const double dHeight : {-1000.0, 0.0, 500.0, 100000.0}) {
+                SCOPED_TRACE(testing::Message() << "ellipsoid " << nIndex << ", latitude " << dLat
+                                                << ", height " << dHeight);
                 const CPolarCoordinate oGeo(dLat, -123.4, dHeight);
                 CEarthCoordinate oXyz, oBack;
                 CPolarCoordinate oRound;

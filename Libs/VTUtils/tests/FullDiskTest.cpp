@@ -80,7 +80,7 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     const QString strRoot = oDisk.path();
     const CEnvironment oData("ProgramData", strRoot);
-    QDir().mkpath(getProgramDataDir());
+    QDir().mkpath(platform::getProgramDataDir());
     tokentest::makeTokenDatabase(strRoot + QStringLiteral("/vdsx.db"));
     const QString strJson = strRoot + QStringLiteral("/DSXTokens.json");
     const QString strOdbc = strRoot + QStringLiteral("/odbc.ini");
@@ -106,7 +106,7 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
         {"token cache", strJson,
          [&](bool bNew) { return makeStore()->setToken("MAX_BEAMS", bNew ? 1024 : 256) == 0; },
          [&](const QByteArray &) { return makeStore()->getTokValueInt("MAX_BEAMS") == 1024; }},
-        {"survey set-up", getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
+        {"survey set-up", platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
          [](bool bNew) {
              CSurveyData oSurvey;
              oSurvey.setComment(QString(10000, QLatin1Char(bNew ? 'n' : 'o')));

@@ -80,10 +80,14 @@ QByteArray intToken(const char *szName, int nValue)
            + QByteArray::number(nValue) + "\"}";
 }
 
+// How long the probe may take to start and answer: a Qt program started beside a busy
+// core can take seconds. Only a failing test waits this long.
+constexpr int kProbeWaitMs = 30000;
+
 QString runProbe(const QStringList &oArgs, QProcess &oProcess)
 {
     oProcess.start(QStringLiteral(VDSX_TOKEN_STORE_PROBE), oArgs);
-    return oProcess.waitForStarted(5000) ? QString() : oProcess.errorString();
+    return oProcess.waitForStarted(kProbeWaitMs) ? QString() : oProcess.errorString();
 }
 } // namespace
 
@@ -283,10 +287,10 @@ TEST_F(TokenStoreTest, ReadWaitsForAnotherProcessHoldingTheLock)
     QProcess oProbe;
     ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("700")}, oProbe),
               QString());
-    ASSERT_TRUE(oProbe.waitForReadyRead(5000));
+    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
     ASSERT_EQ(oProbe.readAll(), QByteArray("locked\n"));
     EXPECT_EQ(poStore->getTokValueInt("A"), 3);
-    EXPECT_TRUE(oProbe.state() == QProcess::NotRunning || oProbe.waitForFinished(5000));
+    EXPECT_TRUE(oProbe.state() == QProcess::NotRunning || oProbe.waitForFinished(kProbeWaitMs));
     EXPECT_EQ(oProbe.exitCode(), 0);
 }
 
@@ -294,14 +298,19 @@ TEST_F(TokenStoreTest, ReadGivesUpWhenTheLockStaysTaken)
 {
     writeAll(jsonPath(), cacheWith(intToken("A", 3)));
     CGetToken *poStore = makeStore();
+    STokenLockTiming oShort;
+    oShort.nMaxTries = 5;
+    oShort.nRetryIntervalMs = 20;
+    poStore->setLockTiming(oShort);
     QProcess oProbe;
     ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("60000")}, oProbe),
               QString());
-    ASSERT_TRUE(oProbe.waitForReadyRead(5000));
-    // About ten seconds of retries, then the getter gives up with 0.
+    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
+    // A few short retries (the station's are a hundred, ten seconds), then the getter gives
+    // up with 0.
     EXPECT_EQ(poStore->getTokValueInt("A"), 0);
     oProbe.kill();
-    oProbe.waitForFinished(5000);
+    oProbe.waitForFinished(kProbeWaitMs);
     EXPECT_EQ(poStore->getTokValueInt("A"), 3);
 }
 
@@ -316,7 +325,7 @@ TEST_F(TokenStoreTest, ConcurrentSettersInTwoProcessesLoseNoUpdate)
                        oProbe),
               QString());
     // From here on the probe holds a copy of the cache from before all of our writes.
-    ASSERT_TRUE(oProbe.waitForReadyRead(5000));
+    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
     ASSERT_EQ(oProbe.readLine(), QByteArray("ready\n"));
     for (int i = 1; i <= kCount; ++i)
         ASSERT_EQ(poStore->setToken(std::string("A"), i), 0);

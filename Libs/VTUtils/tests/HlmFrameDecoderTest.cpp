@@ -34,6 +34,7 @@ TEST(HlmFrameDecoder, ExclusiveFramesAreCutAtTheirLengthsWhicheverWayTheBytesArr
 {
     const std::string oStream = lengthField(3) + "abc" + lengthField(0) + lengthField(5) + "hello";
     for (std::size_t nChunk : {oStream.size(), std::size_t(1), std::size_t(2), std::size_t(5)}) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << nChunk);
         frame_decoder oDecoder(framing::exclusive);
         Collector oCollector;
         for (std::size_t nPos = 0; nPos < oStream.size(); nPos += nChunk)
@@ -71,6 +72,7 @@ TEST(HlmFrameDecoder, LengthsOutsideTheFramingFailWithoutAFrame)
         {framing::inclusive, -4, false},
     };
     for (const Case &oCase : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&oCase - aCases));
         frame_decoder oDecoder(oCase.eFraming);
         Collector oCollector;
         const std::string oHeader

@@ -106,9 +106,19 @@ public:
     }
 };
 
+// The station waits 5 s between connect and listen attempts; the tests wait far less.
+SHlmTiming shortTiming()
+{
+    SHlmTiming oTiming;
+    oTiming.nReconnectMs = 300;
+    oTiming.nListenRetryMs = 300;
+    return oTiming;
+}
+
 // A client together with what it received and logged.
 struct TestClient {
-    TestClient(boost::asio::io_context &oIo, framing eFraming) : oClient(oIo, eFraming)
+    TestClient(boost::asio::io_context &oIo, framing eFraming)
+        : oClient(oIo, eFraming, shortTiming())
     {
         oClient.setDataCallback([this](std::string oFrame) { oFrames.add(std::move(oFrame)); });
         oClient.setLogCallback(oLog.callback());
@@ -151,7 +161,7 @@ protected:
     std::unique_ptr<server> makeServer(const std::string &strAddress = "127.0.0.1:0",
                                        stall_policy oStall = {})
     {
-        auto pServer = std::make_unique<server>(m_oIo.context());
+        auto pServer = std::make_unique<server>(m_oIo.context(), shortTiming());
         pServer->setClientListCallback(
             [this](const std::vector<std::string> &oList) { m_oLists.add(oList); });
         pServer->setLogCallback(m_oServerLog.callback());
@@ -198,6 +208,7 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     const auto oLists = m_oLists.values();
     ASSERT_EQ(oLists.size(), 3u);
     for (std::size_t i = 0; i < oLists.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "list " << i);
         EXPECT_EQ(oLists[i].size(), i + 1);
         for (const auto &strPeer : oLists[i])
             EXPECT_EQ(strPeer.rfind("127.0.0.1:", 0), 0u) << strPeer;
@@ -214,6 +225,7 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     for (const auto &oFrame : oFrames)
         oExpected.push_back(eFraming == framing::exclusive ? oFrame.substr(4) : oFrame);
     for (const auto &pClient : oClients) {
+        SCOPED_TRACE(testing::Message() << "client " << (&pClient - oClients.data()));
         ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == oFrames.size(); }));
         EXPECT_TRUE(pClient->oFrames.values() == oExpected);
         EXPECT_EQ(pClient->oLog.count("Client: Connected to 127.0.0.1:"), 1u);
@@ -394,7 +406,7 @@ TEST_F(HlmTcp, ServerRetriesListeningUntilThePortIsFree)
         vdsxtest::waitFor([&] { return m_oServerLog.count("Server try to listen: bind: ") == 1; }));
     pFirst.reset();
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return m_oServerLog.count("Server listening on: " + strAddress) == 1; }, 8000));
+        [&] { return m_oServerLog.count("Server listening on: " + strAddress) == 1; }));
     EXPECT_EQ(pSecond->localPort(), nPort);
     auto pClient = makeClient(nPort);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
@@ -415,13 +427,11 @@ TEST_F(HlmTcp, ClientFollowsTheServerThroughRestarts)
         return pClient->oLog.count("Client: Failed to connect to 127.0.0.1:" + strPort) == 1;
     }));
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + strPort) >= 1; },
-        7000));
+        [&] { return pClient->oLog.count("Reconnecting to server: 127.0.0.1:" + strPort) >= 1; }));
 
     auto pServer = makeServer("127.0.0.1:" + strPort);
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 1; },
-        7000));
+        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 1; }));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
 
     pServer.reset();
@@ -429,11 +439,14 @@ TEST_F(HlmTcp, ClientFollowsTheServerThroughRestarts)
         [&] { return pClient->oLog.count("Client: Error in do_read_header ") == 1; }));
     EXPECT_EQ(pClient->oLog.count("Client: Error in do_read_header End of file"), 1u);
 
+    // The list the first server reported last still names the client: only a list of the
+    // new server tells that it has taken the client on.
+    const std::size_t nListsBefore = m_oLists.size();
     pServer = makeServer("127.0.0.1:" + strPort);
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 2; },
-        7000));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+        [&] { return pClient->oLog.count("Client: Connected to 127.0.0.1:" + strPort) == 2; }));
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return m_oLists.size() > nListsBefore && lastListSize() == 1; }));
     pServer->write(makeFrame("after restart", framing::exclusive));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pClient->oFrames.size() == 1; }));
     EXPECT_EQ(pClient->oFrames.values().front(), "after restart");
@@ -462,9 +475,10 @@ TEST_P(HlmTcpBadLength, ClientDropsTheConnectionAndReconnects)
     ASSERT_TRUE(
         vdsxtest::waitFor([&] { return pClient->oLog.count("Decode header failed") == 1; }));
     EXPECT_TRUE(pClient->oFrames.values().empty());
-    // The server learns of the closed peer on a later write; the client is back within 5 s.
+    // The server learns of the closed peer on a later write; the client is back on the
+    // next reconnect tick.
     ASSERT_TRUE(
-        vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to ") == 2; }, 6500));
+        vdsxtest::waitFor([&] { return pClient->oLog.count("Client: Connected to ") == 2; }));
     EXPECT_EQ(pClient->oLog.count("Reconnecting to server: 127.0.0.1:"
                                   + std::to_string(pServer->localPort())),
               1u);

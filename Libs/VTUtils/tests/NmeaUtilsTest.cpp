@@ -107,6 +107,7 @@ TEST(NmeaUtils, PlaneDistanceAndHeading)
     } kCases[] = {{100, 0, 0},    {0, 100, 90},   {-100, 0, 180},
                   {0, -100, 270}, {100, 100, 45}, {-100, -100, 225}};
     for (const auto &oCase : kCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&oCase - kCases));
         double dDistance = -1, dHeading = -1;
         calcDistanceAndHeading(0, 0, oCase.dN, oCase.dE, dDistance, dHeading);
         EXPECT_NEAR(dDistance, std::hypot(oCase.dN, oCase.dE), 1e-9);

@@ -62,6 +62,7 @@ TEST(PingxUtils, PartsMustLieInsideLengthAndReceivedBytes)
         {1000000, 0xFFFF, 64, true, -1},
     };
     for (const Case &c : aCases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - aCases));
         const std::string d = header(c.nLength, "#MRZ", 0, 0, c.nCmnSize, c.nReceived);
         const uint8_t *p = reinterpret_cast<const uint8_t *>(d.data());
         EXPECT_EQ(u->getCmnPart(d.data(), d.size()) != nullptr, c.bCmn) << c.nLength;

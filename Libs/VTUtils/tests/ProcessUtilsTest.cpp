@@ -60,7 +60,7 @@ TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
     // The helper's program here has a name of its own, so only the table leads to it, and
     // the helper name is one no other test uses (a name without a group ends processes of
     // that name).
-    QDir().mkpath(getProgramDataDir());
+    QDir().mkpath(platform::getProgramDataDir());
     const QString strProgram = vdsxtest::sandboxDir() + QStringLiteral("/vdsx-survex-helper");
     QFile::remove(strProgram);
     ASSERT_TRUE(QFile::copy(m_strProgram, strProgram));
@@ -78,7 +78,7 @@ TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
     for (const auto &oCase : kCases) {
         SCOPED_TRACE(oCase.pszName);
         {
-            QFile oIni(getHelpersIniPath());
+            QFile oIni(platform::getHelpersIniPath());
             ASSERT_TRUE(oIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
             oIni.write(oCase.oGroup + "\nProgram=" + strProgram.toUtf8() + "\n");
         }
@@ -94,7 +94,7 @@ TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
         oHelper.kill();
         oHelper.waitForFinished(5000);
     }
-    QFile::remove(getHelpersIniPath());
+    QFile::remove(platform::getHelpersIniPath());
 }
 
 TEST_F(ProcessUtilsTest, KillByIdReportsWhetherItCouldSignal)

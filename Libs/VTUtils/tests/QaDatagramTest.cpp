@@ -85,6 +85,7 @@ TEST(QaDatagramTest, FailuresLeaveTheFieldEmpty)
     EXPECT_EQ(strField, "1");
 
     for (const char *szInvalid : {"$PQDSX,ENABLE_RT,1\r", "$VTDSX,ENABLE_RT,1\n\r"}) {
+        SCOPED_TRACE(szInvalid);
         const CQaDatagram invalid(szInvalid);
         EXPECT_FALSE(invalid.isValid());
         for (int nField = 0; nField < 4; ++nField) {

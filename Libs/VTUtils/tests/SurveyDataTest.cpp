@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString iniPath() { return getProgramDataDir() + QStringLiteral("SurveyInfo.ini"); }
+QString iniPath() { return platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"); }
 
 class SurveyDataTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        QDir().mkpath(getProgramDataDir());
+        QDir().mkpath(platform::getProgramDataDir());
         QSettings oIni(iniPath(), QSettings::IniFormat);
         oIni.clear();
         oIni.sync();
@@ -61,7 +61,8 @@ TEST_F(SurveyDataTest, FirstLoadOfAnEmptyFileTakesTheFallbackSurveyAndWritesIt)
     EXPECT_EQ(stored("Ostrea_40/GridSize").toInt(), 100);
     EXPECT_EQ(stored("Ostrea_40/PreviousSurveys").toStringList(),
               QStringList{"Fallback_Ostrea_40"});
-    EXPECT_EQ(stored("Common/RawDataRoot").toString(), getDataRootDir() + QStringLiteral("raw/"));
+    EXPECT_EQ(stored("Common/RawDataRoot").toString(),
+              platform::getDataRootDir() + QStringLiteral("raw/"));
     EXPECT_EQ(stored("Common/RawFileNameStructure").toString(),
               QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));
 }
@@ -134,8 +135,10 @@ TEST_F(SurveyDataTest, SaveAppendsTheCurrentSurveyAndWritesItsPaths)
 TEST_F(SurveyDataTest, FolderSettersWriteAtOnceAndGettersReadThem)
 {
     CSurveyData oData;
-    EXPECT_EQ(oData.getRawDataRoot(), (getDataRootDir() + QStringLiteral("raw/")).toStdString());
-    EXPECT_EQ(oData.getGridDataRoot(), (getDataRootDir() + QStringLiteral("grids/")).toStdString());
+    EXPECT_EQ(oData.getRawDataRoot(),
+              (platform::getDataRootDir() + QStringLiteral("raw/")).toStdString());
+    EXPECT_EQ(oData.getGridDataRoot(),
+              (platform::getDataRootDir() + QStringLiteral("grids/")).toStdString());
     oData.setRawDataRoot("/raw/");
     oData.setGridDataRoot("/grids/");
     oData.setCommonDataPath("/common/");
@@ -154,8 +157,9 @@ TEST_F(SurveyDataTest, FolderSettersWriteAtOnceAndGettersReadThem)
 TEST_F(SurveyDataTest, ProjectionSetupIsCopiedIntoTheSurveyGridFolderOnce)
 {
     const QString strGrids = vdsxtest::sandboxDir() + QStringLiteral("/grids-copy/");
-    QDir().mkpath(getProgramDataDir() + QStringLiteral("proj4"));
-    writeFile(getProgramDataDir() + QStringLiteral("proj4/UTM32N.projsetup"), "utm 32 north\n");
+    QDir().mkpath(platform::getProgramDataDir() + QStringLiteral("proj4"));
+    writeFile(platform::getProgramDataDir() + QStringLiteral("proj4/UTM32N.projsetup"),
+              "utm 32 north\n");
     store("Common/GridDataRoot", strGrids);
     store("Ostrea_9/Projection", "UTM32N");
     store("Ostrea_9/CurrentSurvey", "Line_A");
@@ -169,7 +173,8 @@ TEST_F(SurveyDataTest, ProjectionSetupIsCopiedIntoTheSurveyGridFolderOnce)
     EXPECT_EQ(oFile.readAll(), QByteArray("utm 32 north\n"));
     oFile.close();
 
-    writeFile(getProgramDataDir() + QStringLiteral("proj4/UTM32N.projsetup"), "changed\n");
+    writeFile(platform::getProgramDataDir() + QStringLiteral("proj4/UTM32N.projsetup"),
+              "changed\n");
     oData.copyProjectionSetup();
     ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(oFile.readAll(), QByteArray("utm 32 north\n"));

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ public:
             str.append(buf, std::size_t(n));
         }
         return str;
+    }
+
+    // Bytes that arrived but were not read: once there are any, the sender has handed its
+    // packet to the kernel and waits for the rest to leave.
+    int unreadBytes() const
+    {
+        int n = 0;
+        return m_nPeer >= 0 && ::ioctl(m_nPeer, FIONREAD, &n) == 0 ? n : 0;
     }
 
 private:
@@ -258,7 +267,8 @@ TEST(TCPCommThread, StopDuringAPauseKeepsThePacket)
     oSender.setSocketDescriptor(oPeer.connectClient());
     oSender.enqueue(QByteArray(1 << 20, 'x'));
     oSender.start();
-    QThread::msleep(300); // the first attempt fails against the stalled peer
+    // The first attempt is under way against the stalled peer; its short write wait fails.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oPeer.unreadBytes() > 0; }, 5000));
     oSender.stop();
     EXPECT_EQ(oSender.queuedCount(), 1);
     EXPECT_EQ(oSender.retryPause(), 60000) << "the pause grows only after it was taken in full";
@@ -274,7 +284,8 @@ TEST(TCPCommThread, StopDuringAWriteWaitDoesNotWaitItOut)
     oSender.setSocketDescriptor(oPeer.connectClient());
     oSender.enqueue(QByteArray(1 << 20, 'x'));
     oSender.start();
-    QThread::msleep(300); // the peer never reads: the sender is inside the write wait
+    // The peer never reads: the sender is inside the write wait.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oPeer.unreadBytes() > 0; }, 5000));
     const auto start = std::chrono::steady_clock::now();
     oSender.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));

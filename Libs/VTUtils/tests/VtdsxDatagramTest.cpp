@@ -93,6 +93,7 @@ TEST(VtdsxDatagramTest, ChecksumFlags)
 TEST(VtdsxDatagramTest, InvalidSentencesFailEveryGetter)
 {
     for (const char *szSentence : {"$VTDSX,1,2\r\n", "$VTDSX,1,2", "$XXDSX,1,2\n\r", ""}) {
+        SCOPED_TRACE(szSentence);
         const CVtdsxDatagram datagram(szSentence);
         int nValue = 7;
         float fValue = 7.0f;

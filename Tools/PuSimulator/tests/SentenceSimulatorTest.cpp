@@ -22,7 +22,7 @@ class SimulatorLoopTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(getGuiIniPath());
+        QFile::remove(platform::getGuiIniPath());
         SSentenceSimConfig oSim;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
         m_pSim = std::make_unique<CSentenceSimulator>(oSim);

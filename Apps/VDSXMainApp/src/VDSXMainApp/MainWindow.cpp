@@ -81,8 +81,8 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     m_poSplash->raise();
     m_poSplash->showMessage(tr("Initializing..."), Qt::AlignLeft | Qt::AlignTop, Qt::white);
 
-    m_strGuiIniPath = getGuiIniPath();
-    QFile::remove(QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt")));
+    m_strGuiIniPath = platform::getGuiIniPath();
+    QFile::remove(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt")));
     g_strGuiIniPath = m_strGuiIniPath.toStdString();
     m_bNoWeb = hasOption(nArgc, ppArgv, "-noweb");
 
@@ -121,7 +121,7 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     qDebug("constrSurveyManager");
     constrSurveyManager();
     qDebug("constrSettings");
-    m_strConfigDir = QDir(getProgramDataDir()).absolutePath();
+    m_strConfigDir = QDir(platform::getProgramDataDir()).absolutePath();
     constrSettings();
     constrInitApp(false);
 
@@ -379,9 +379,9 @@ bool CMainWindow::initRunTime()
     m_poLinesDock->hide();
     for (int nId = 1; nId <= 5; ++nId)
         m_poStatusInfo->setStatusItemVisible(
-            nId,
-            getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("StatusField_%1").arg(nId))
-                .toBool());
+            nId, platform::getGuiIniValue(QStringLiteral("RUNTIME"),
+                                          QStringLiteral("StatusField_%1").arg(nId))
+                     .toBool());
     return bFirstRun;
 }
 
@@ -405,7 +405,8 @@ void CMainWindow::startEdgeConn()
                 LOG4CPLUS_WARN(mainLogger(), "Edge connector could not be started");
         });
     }
-    const SHelperProgram oProgram = helperProgram(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe"));
+    const platform::SHelperProgram oProgram
+        = platform::helperProgram(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe"));
     m_poEdgeProcess->setWorkingDirectory(oProgram.strWorkingDir);
     m_poEdgeProcess->start(oProgram.strProgram, oProgram.lstArguments);
 }

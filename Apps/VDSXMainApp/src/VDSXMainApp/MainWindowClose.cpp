@@ -304,7 +304,7 @@ void CMainWindow::calibTriggeredSlot(bool bOn)
         if (m_poLinesDock)
             m_poLinesDock->show();
         const QString strTarget
-            = QDir(getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+            = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
         const QString strSurvey
             = m_poSurveyManager ? m_poSurveyManager->getCurrentSurvey() : QString();
         const QString strSource = QDir(strSurvey).filePath(QStringLiteral("dsx_projv6.txt"));
@@ -354,7 +354,8 @@ void CMainWindow::exportPointCloud()
                 m_oServices.runDialog(oBox);
                 poProcess->deleteLater();
             });
-    const SHelperProgram oProgram = helperProgram(QStringLiteral("PingxPointCloudGenerator.exe"));
+    const platform::SHelperProgram oProgram
+        = platform::helperProgram(QStringLiteral("PingxPointCloudGenerator.exe"));
     poProcess->start(oProgram.strProgram, oProgram.lstArguments + lstArgs, QIODevice::ReadWrite);
     qDebug() << "PingxPointCloudGenerator started " << lstArgs.join(QLatin1Char(' '));
 }

@@ -145,7 +145,7 @@ void CMainWindow::constrDockWIndowsPing()
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::constrDockWIndowsPing starting");
     try {
         if (m_oServices.prepareWebProfile)
-            m_oServices.prepareWebProfile(getVendorDataDir());
+            m_oServices.prepareWebProfile(platform::getVendorDataDir());
         const QScreen *poScreen = QGuiApplication::primaryScreen();
         const QRect oScreen = poScreen ? poScreen->geometry() : QRect(0, 0, 1280, 1024);
         const int nH = int(oScreen.height() * 0.9);

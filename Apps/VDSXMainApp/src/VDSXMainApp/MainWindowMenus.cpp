@@ -336,9 +336,10 @@ void CMainWindow::buildViewMenu()
         QAction *poAction = poStatus->addAction(tr(oItem.first));
         poAction->setCheckable(true);
         poAction->setData(oItem.second);
-        poAction->setChecked(getGuiIniValue(QStringLiteral("RUNTIME"),
-                                            QStringLiteral("StatusField_%1").arg(oItem.second))
-                                 .toBool());
+        poAction->setChecked(
+            platform::getGuiIniValue(QStringLiteral("RUNTIME"),
+                                     QStringLiteral("StatusField_%1").arg(oItem.second))
+                .toBool());
         connect(poAction, &QAction::triggered, this, &CMainWindow::onStatusItemShow);
     }
     m_poPaletteMenu = poMenu->addMenu(tr("Palettes"));
@@ -591,7 +592,7 @@ void CMainWindow::applyPalette(int nMode)
 
 void CMainWindow::loadCustomStyle()
 {
-    const QDir oConfig(getProgramDataDir());
+    const QDir oConfig(platform::getProgramDataDir());
     QString strStyle;
     for (const char *pszName : {"userStyle.sass", "userStyle.css"})
         if (oConfig.exists(QString::fromLatin1(pszName))) {
@@ -895,7 +896,8 @@ void CMainWindow::onStatusItemShow(bool bChecked)
         return;
     const int nId = poAction->data().toInt();
     m_poStatusInfo->setStatusItemVisible(nId, bChecked);
-    setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("StatusField_%1").arg(nId), bChecked);
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("StatusField_%1").arg(nId),
+                             bChecked);
 }
 
 void CMainWindow::onShowHideToolBar(bool bChecked)

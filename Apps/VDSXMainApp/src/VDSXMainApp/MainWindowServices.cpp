@@ -59,16 +59,17 @@ SMainWindowServices SMainWindowServices::standard()
     oServices.makeRuntimeLink = [](int) -> CRuntimeLinkPort * { return nullptr; };
     oServices.startHelper
         = [](const QString &strHelper, const QStringList &lstArgs, const QString &strWorkDir) {
-              const SHelperProgram oProgram = helperProgram(strHelper);
+              const platform::SHelperProgram oProgram = platform::helperProgram(strHelper);
               return platform::startDetachedProcess(
                   oProgram.strProgram, oProgram.lstArguments + lstArgs,
                   oProgram.strWorkingDir.isEmpty() ? strWorkDir : oProgram.strWorkingDir);
           };
     oServices.killHelper = [](const QString &strHelper) {
-        platform::killProcessesByName(helperProcessName(strHelper));
+        platform::killProcessesByName(platform::helperProcessName(strHelper));
     };
     oServices.isHelperRunning = [](const QString &strHelper) {
-        return platform::isProcessNameRunning(helperProcessName(strHelper), Qt::CaseInsensitive);
+        return platform::isProcessNameRunning(platform::helperProcessName(strHelper),
+                                              Qt::CaseInsensitive);
     };
     return oServices;
 }

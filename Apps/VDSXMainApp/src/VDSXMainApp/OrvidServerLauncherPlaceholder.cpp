@@ -19,14 +19,14 @@ COrvidServerLauncher::COrvidServerLauncher(const char *szExePath, bool bKillOld,
     m_strExeName = strPath.mid(nSep + 1);
     const QString strFolder = nSep < 0 ? QString() : strPath.left(nSep);
 
-    SHelperProgram oProgram = helperProgram(m_strExeName);
+    platform::SHelperProgram oProgram = platform::helperProgram(m_strExeName);
     const QString strInFolder = QDir(strFolder).filePath(m_strExeName);
     if (!strFolder.isEmpty() && QFileInfo(strInFolder).isExecutable()) {
         oProgram.strProgram = strInFolder;
         oProgram.strWorkingDir = strFolder;
     }
     if (bKillOld)
-        platform::killProcessesByName(helperProcessName(m_strExeName));
+        platform::killProcessesByName(platform::helperProcessName(m_strExeName));
 
     QStringList lstArgs = oProgram.lstArguments;
     lstArgs << QStringLiteral("--PipeName=") + QString::fromUtf8(szPipeName ? szPipeName : "");

@@ -44,7 +44,7 @@ void CGfxDockWidget::saveSettings()
 {
     if (g_strDisplaySettingsFile.isEmpty() || objectName().isEmpty())
         return;
-    QSettings oIni(QDir(getProgramDataDir()).filePath(g_strDisplaySettingsFile),
+    QSettings oIni(QDir(platform::getProgramDataDir()).filePath(g_strDisplaySettingsFile),
                    QSettings::IniFormat);
     oIni.setValue(objectName() + QStringLiteral("/Visible"), isVisible());
     oIni.setValue(objectName() + QStringLiteral("/Palette"), m_nPaletteMode);

@@ -127,11 +127,12 @@ void CSettingsApplication::writeValue(int nId, QVariant &rValue)
         return;
     switch (nId) {
     case RemoteXYZ:
-        setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("CreateXYZ"), rValue);
+        platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("CreateXYZ"),
+                                 rValue);
         break;
     case NWUCoords:
-        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
-                       rValue.toBool() ? QStringLiteral("NWU") : QStringLiteral("NED"));
+        platform::setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
+                                 rValue.toBool() ? QStringLiteral("NWU") : QStringLiteral("NED"));
         break;
     case UseSelectionColor:
         s_bUseSelectionColor = m_avValues[nId].toBool();
@@ -165,7 +166,7 @@ void CSettingsApplication::writeValue(int nId, QVariant &rValue)
 void CSettingsApplication::writePlanParam(int nId, const QVariant &vValue)
 {
     const SPlanKey &oKey = s_aPlanKeys[nId - AutoActivateLine];
-    QSettings oIni(QDir(getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
+    QSettings oIni(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
                    QSettings::IniFormat);
     const QString strKey = QString::fromLatin1(oKey.pszKey);
     switch (oKey.eType) {

@@ -48,7 +48,7 @@ log4cplus::Logger mainLogger()
 void configureLogging()
 {
     QString strConfig
-        = QDir(getProgramDataDir()).filePath(QStringLiteral("log4cplus_configure.ini"));
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("log4cplus_configure.ini"));
     if (!QFileInfo::exists(strConfig))
         strConfig = QStringLiteral("log4cplus_configure.ini");
     if (QFileInfo::exists(strConfig))
@@ -86,7 +86,8 @@ QString viewerExecutablePath()
 {
     std::fprintf(stderr, "Uh-Oh! CreateProcess() failed to start program \"%s\"\n",
                  strExeName.toLocal8Bit().constData());
-    const SHelperProgram oErrorMsg = helperProgram(QStringLiteral("ErrorMsg.exe"));
+    const platform::SHelperProgram oErrorMsg
+        = platform::helperProgram(QStringLiteral("ErrorMsg.exe"));
     platform::startDetachedProcess(
         oErrorMsg.strProgram,
         oErrorMsg.lstArguments

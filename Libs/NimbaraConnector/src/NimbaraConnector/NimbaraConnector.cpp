@@ -10,7 +10,8 @@
 
 QString CNimbaraConnector::settingsFilePath()
 {
-    return QDir(getVendorDataDir()).filePath(QStringLiteral("EdgeConnector/appsettings.json"));
+    return QDir(platform::getVendorDataDir())
+        .filePath(QStringLiteral("EdgeConnector/appsettings.json"));
 }
 
 QVariant CNimbaraConnector::getJsonSetting(const QString &strSection, const QString &strKey,

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace platform {
+
 namespace {
 QString withSlash(QString path)
 {
@@ -39,3 +41,5 @@ QString getDataRootDir()
     return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
            + QStringLiteral("dsxdata/");
 }
+
+} // namespace platform

@@ -9,6 +9,8 @@
 // append file names to it directly, so it always ends with '/'. Nothing here creates or
 // tests a folder.
 
+namespace platform {
+
 // The configuration folder, ending with '/'.
 QString getProgramDataDir();
 
@@ -19,3 +21,5 @@ QString getVendorDataDir();
 // the "VDSX_DATA_ROOT" environment variable, else "DataRoot" in the "Paths" group of
 // gui.ini, else a "dsxdata" folder in the XDG data folder.
 QString getDataRootDir();
+
+} // namespace platform

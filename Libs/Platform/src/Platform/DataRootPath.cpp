@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace platform {
+
 QString rerootToDataRoot(const QString &strPath)
 {
     QString strSlashed = strPath;
@@ -22,3 +24,5 @@ QString rerootToDataRoot(const QString &strPath)
     }
     return strSlashed;
 }
+
+} // namespace platform

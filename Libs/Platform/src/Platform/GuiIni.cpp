@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QSettings>
 
+namespace platform {
+
 QString getGuiIniPath() { return getProgramDataDir() + QStringLiteral("gui.ini"); }
 
 QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
@@ -24,3 +26,5 @@ bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVaria
     ini.endGroup();
     return CSafeSave::syncSettings(ini);
 }
+
+} // namespace platform

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace platform {
+
 namespace {
 
 QString stripExe(const QString &strName)
@@ -78,3 +80,5 @@ QString helperProcessName(const QString &strHelperName, Qt::CaseSensitivity cs)
 {
     return QFileInfo(resolveHelper(strHelperName, cs).strProgram).fileName();
 }
+
+} // namespace platform

@@ -18,6 +18,8 @@
 // A helper without a group is the name without ".exe", found on PATH (as written, else in
 // lower case).
 
+namespace platform {
+
 struct SHelperProgram {
     QString strProgram; // what to start; the bare name when nothing was found
     QStringList lstArguments;
@@ -36,3 +38,5 @@ SHelperProgram helperProgram(const QString &strHelperName);
 // fallback): ending a helper by name keeps the exact-name rule.
 QString helperProcessName(const QString &strHelperName,
                           Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
+} // namespace platform

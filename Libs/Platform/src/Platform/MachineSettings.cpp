@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace platform {
+
 QString getMachineSettingsPath()
 {
     const QString strEnv = qEnvironmentVariable("VDSX_MACHINE_SETTINGS");
@@ -32,3 +34,5 @@ bool setMachineValue(const QString &strKey, const QVariant &value)
     settings->setValue(strKey, value);
     return CSafeSave::syncSettings(*settings);
 }
+
+} // namespace platform

@@ -13,6 +13,8 @@ class QSettings;
 // the "VDSX_MACHINE_SETTINGS" environment variable when set, else "machine.ini" in the
 // configuration folder.
 
+namespace platform {
+
 // Full path of the machine settings file.
 QString getMachineSettingsPath();
 
@@ -25,3 +27,5 @@ QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue = Q
 // Writes one value and syncs the file (creating its folder when needed). False when the
 // file could not be saved whole; the file is then as it was.
 bool setMachineValue(const QString &strKey, const QVariant &value);
+
+} // namespace platform

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace platform {
+
 namespace {
 constexpr int kQueryTimeoutMs = 5000;
 }
@@ -38,3 +40,5 @@ bool isServiceActive(const QString &strServiceName)
     }
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
 }
+
+} // namespace platform

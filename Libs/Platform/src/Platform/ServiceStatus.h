@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace platform {
+
 // Whether a system service runs, asked from the service manager ("systemctl is-active").
 // The station names its services as the processing computers do; "helpers.ini" may map such
 // a name to a unit in its group "Services" (VTTessaryConnector=tessary-connector.service);
@@ -11,3 +13,5 @@ bool isServiceActive(const QString &strServiceName);
 
 // The unit that stands for the service name.
 QString serviceUnitName(const QString &strServiceName);
+
+} // namespace platform

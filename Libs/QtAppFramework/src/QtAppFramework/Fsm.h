@@ -2,7 +2,7 @@
 
 #include "QtAppFramework/FsmSignal.h"
 #include "QtAppFramework/FsmTable.h"
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 
 #include <QObject>
 

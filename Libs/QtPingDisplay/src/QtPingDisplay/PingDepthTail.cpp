@@ -115,7 +115,7 @@ void CQtPingDepthTail::makeTail(const uint8_t *pData, std::size_t nLen)
 {
     if (g_nLastRecordMs.load() == 0) {
         bool bOk = false;
-        const int nValue = getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
+        const int nValue = platform::getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
         if (bOk)
             g_bHiResTail = nValue != 0;
     }

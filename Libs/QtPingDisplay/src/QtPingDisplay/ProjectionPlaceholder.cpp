@@ -11,9 +11,9 @@ namespace DSXProj {
 
 CProjection::CProjection()
 {
-    const QString strPath = getProgramDataDir() + "dsx_projv6.txt";
+    const QString strPath = platform::getProgramDataDir() + "dsx_projv6.txt";
     if (!QFile::exists(strPath)) {
-        QDir().mkpath(getProgramDataDir());
+        QDir().mkpath(platform::getProgramDataDir());
         QFile oFile(strPath);
         if (oFile.open(QIODevice::WriteOnly | QIODevice::Text))
             QTextStream(&oFile)

@@ -314,7 +314,7 @@ void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
     m_bSocketsOpen = true;
     if (!m_pProjection)
         m_pProjection = std::make_unique<DSXProj::CProjection>();
-    if (m_pProjection->readProjFile(getProgramDataDir() + "/dsx_projv6.txt"))
+    if (m_pProjection->readProjFile(platform::getProgramDataDir() + "/dsx_projv6.txt"))
         m_pProjection->initTransform();
 }
 

@@ -1,6 +1,6 @@
 #include "QtPingDisplay/QtSocketInterface.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingDgmQueue.h"

@@ -1,7 +1,7 @@
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 
 #include "Platform/GuiIni.h"
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
@@ -27,7 +27,7 @@ CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
 
 void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
 {
-    QSettings oIni(getGuiIniPath(), QSettings::IniFormat);
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     const QVariant v = oIni.value(QStringLiteral("PARAMSETUP/PresentCoord"));
     if (v.isValid()) {
         m_strConvention = v.toString();
@@ -35,8 +35,8 @@ void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
     }
     m_strConvention = QStringLiteral("NED");
     if (bWriteDefault)
-        setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
-                       m_strConvention);
+        platform::setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
+                                 m_strConvention);
 }
 
 void CRtdAttitudeBuffer::clearLocked()

@@ -1,6 +1,6 @@
 #include "RealTimeDisplay/RtdDecoder.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>

@@ -1,6 +1,6 @@
 #include "RealTimeDisplay/RtdPositionBuffer.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"

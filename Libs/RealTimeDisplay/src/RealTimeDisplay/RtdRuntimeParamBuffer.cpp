@@ -1,6 +1,6 @@
 #include "RealTimeDisplay/RtdRuntimeParamBuffer.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 
 namespace {

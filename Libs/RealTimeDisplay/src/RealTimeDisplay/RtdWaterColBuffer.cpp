@@ -1,6 +1,6 @@
 #include "RealTimeDisplay/RtdWaterColBuffer.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
 

@@ -1,6 +1,6 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 
-#include "QtAppFramework/ILogger.h"
+#include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"

@@ -419,7 +419,7 @@ void CMXRuntime::updateSurveyFolder(const QString &strVessel, const QString &str
                   : QString::fromStdString(
                       CGlobalTokenStore::instance().getTokValueStr("HELM_GRID_PATH"));
         if (strToken.size() == 1)
-            strStored = rerootToDataRoot(strFolder);
+            strStored = platform::rerootToDataRoot(strFolder);
     }
     m_strLastSurveyFolder = strFolder;
     if (strStored.isEmpty() && !strFolder.isEmpty())

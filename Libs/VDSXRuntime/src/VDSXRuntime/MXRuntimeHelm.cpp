@@ -47,7 +47,7 @@ QString groupOfModel(int nModel)
 
 int iniInt(const QString &strKey, int nDefault)
 {
-    const QVariant value = getGuiIniValue(g_strRuntimeGroup, strKey);
+    const QVariant value = platform::getGuiIniValue(g_strRuntimeGroup, strKey);
     bool bOk = false;
     const int nValue = value.toInt(&bOk);
     return value.isValid() && bOk ? nValue : nDefault;
@@ -55,7 +55,7 @@ int iniInt(const QString &strKey, int nDefault)
 
 QString explicitGroup()
 {
-    return getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrp")).toString();
+    return platform::getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrp")).toString();
 }
 
 enum { HelmFileMax = 102396 };
@@ -65,14 +65,14 @@ void CMXRuntime::setupHelmGroupOf(qint32 nModel)
 {
     QString strGroup = groupOfModel(nModel);
     const QVariant explicitValue
-        = getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrp"));
+        = platform::getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrp"));
     if (explicitValue.isValid())
         strGroup = explicitValue.toString();
     {
         std::lock_guard<std::mutex> oLock(m_oStateMutex);
         m_strHelmGroup = strGroup;
     }
-    setGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrpActive"), strGroup);
+    platform::setGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmMcastGrpActive"), strGroup);
     if (m_oConfig.nLiteLevel == 0 && m_oServices.pViewer)
         m_oServices.pViewer->updateHelmAddr(strGroup);
 }
@@ -85,7 +85,8 @@ void CMXRuntime::readHelmSettings()
     m_nHelmPosPort = iniInt(QStringLiteral("HelmPosPort"), m_oConfig.nHelmPosPort) + nOffset;
     m_nHelmTailPort = iniInt(QStringLiteral("HelmTailPort"), m_oConfig.nHelmTailPort) + nOffset;
     m_nHelmCtrlPort = m_oConfig.nHelmCtrlPort + nOffset;
-    m_bHelmNoMcast = getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmNoMCAST")).toBool();
+    m_bHelmNoMcast
+        = platform::getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmNoMCAST")).toBool();
     const QString strExplicit = explicitGroup();
     std::lock_guard<std::mutex> oLock(m_oStateMutex);
     m_strHelmGroup = strExplicit.isEmpty() ? groupOfModel(nModel) : strExplicit;
@@ -138,7 +139,7 @@ void CMXRuntime::joinHelmGroup(QUdpSocket *poSocket, bool bJoin, const QString &
 
 void CMXRuntime::setHelmGrp(int nModel)
 {
-    setGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmModel"), nModel);
+    platform::setGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmModel"), nModel);
     const QString strOld = helmGroup();
     const QString strExplicit = explicitGroup();
     const QString strNew = strExplicit.isEmpty() ? groupOfModel(nModel) : strExplicit;
@@ -148,7 +149,7 @@ void CMXRuntime::setHelmGrp(int nModel)
     }
     LOG4CPLUS_INFO(runtimeLogger(),
                    QStringLiteral("Setting multicast data to grp %1").arg(strNew).toStdString());
-    if (getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmNoMCAST")).toBool())
+    if (platform::getGuiIniValue(g_strRuntimeGroup, QStringLiteral("HelmNoMCAST")).toBool())
         return;
     for (QUdpSocket *poSocket : {m_pShipSocket, m_pRTDepthSocket, m_pCtrlSocket}) {
         if (!poSocket)

@@ -225,7 +225,7 @@ void CMXRuntime::doSetActiveSounder(const QString &strName)
 {
     setActiveSounderLocked(strName);
     requestDefaultCoverage();
-    setGuiIniValue(g_strRuntimeGroup, QStringLiteral("ActiveSounder"), strName);
+    platform::setGuiIniValue(g_strRuntimeGroup, QStringLiteral("ActiveSounder"), strName);
 }
 
 void CMXRuntime::getSounderModelSerial(uint &nModel, uint &nSerial)
@@ -290,7 +290,8 @@ void CMXRuntime::onDropSounder()
 bool CMXRuntime::sendCombinedSounders()
 {
     const QStringList lstCombined
-        = getGuiIniValue(g_strRuntimeGroup, QStringLiteral("CombineSounders")).toStringList();
+        = platform::getGuiIniValue(g_strRuntimeGroup, QStringLiteral("CombineSounders"))
+              .toStringList();
     auto fnSend = [this, lstCombined] {
         m_lstCombined = lstCombined;
         if (lstCombined.size() == 2)
@@ -348,7 +349,7 @@ void CMXRuntime::checkProjection(const QString &strVessel)
     if (!QFileInfo::exists(strFile))
         return;
     LOG4CPLUS_DEBUG(runtimeLogger(), "CMXRuntime::Checking projection");
-    const QString strStationCopy = getProgramDataDir() + QLatin1String(g_szProjFile);
+    const QString strStationCopy = platform::getProgramDataDir() + QLatin1String(g_szProjFile);
     const auto pSurvey = m_oServices.pSurveyManager;
     const auto pNotifier = m_oServices.pNotifier;
     const QPointer<CMXRuntime> pSelf(this);

@@ -214,10 +214,13 @@ CGetToken &CGlobalTokenStore::instance()
 
 QString CGetToken::defaultJsonPath()
 {
-    return getProgramDataDir() + QStringLiteral("DSXTokens.json");
+    return platform::getProgramDataDir() + QStringLiteral("DSXTokens.json");
 }
 
-QString CGetToken::defaultDatabasePath() { return getProgramDataDir() + QStringLiteral("vdsx.db"); }
+QString CGetToken::defaultDatabasePath()
+{
+    return platform::getProgramDataDir() + QStringLiteral("vdsx.db");
+}
 
 QString CGetToken::defaultMissingLogPath()
 {
@@ -343,7 +346,7 @@ bool CGetToken::writeJsonLocked()
 bool CGetToken::readJson()
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     return oLock.isLocked() && readJsonLocked();
 }
 
@@ -351,7 +354,7 @@ bool CGetToken::saveJson()
 {
     qDebug().noquote().nospace() << "saveJson";
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     return oLock.isLocked() && writeJsonLocked();
 }
 
@@ -369,7 +372,7 @@ void CGetToken::logMissing(const char *szPrefix, const char *szName)
 // 0). Returns false without a message when the read fails.
 bool CGetToken::lookupLocked(const char *szName, int nType, STokenValue &oOut)
 {
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     if (!oLock.isLocked() || !readJsonLocked())
         return false;
     const auto it = m_oTokens.find(szName);
@@ -456,7 +459,7 @@ int CGetToken::setTokenOfType(const std::string &strName, int nType, const char 
 {
     qDebug().noquote().nospace() << "set token " << strName.c_str();
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    const CTokenFileLock oLock(m_strLockPath);
+    const CTokenFileLock oLock(m_strLockPath, m_oLockTiming);
     if (oLock.isLocked())
         readJsonLocked();
     const auto it = m_oTokens.find(strName);

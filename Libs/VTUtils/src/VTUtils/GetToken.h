@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VTUtils/TokenFileLock.h"
+
 #include <QFile>
 #include <QString>
 
@@ -36,6 +38,9 @@ public:
     CGetToken(const CGetToken &) = delete;
     CGetToken &operator=(const CGetToken &) = delete;
 
+    // How long every read and write tries for the token lock; before the first call.
+    void setLockTiming(const STokenLockTiming &oTiming) { m_oLockTiming = oTiming; }
+
     int init();
     int loadFromDatabase();
     bool readJson();
@@ -64,6 +69,7 @@ private:
     QString m_strJsonPath;
     QString m_strDatabasePath;
     QString m_strLockPath;
+    STokenLockTiming m_oLockTiming;
     QFile m_oMissingLog;
     std::map<std::string, STokenValue> m_oTokens;
     // Orders the threads of this process on the map; the lock file orders the file.

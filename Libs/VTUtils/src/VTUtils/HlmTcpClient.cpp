@@ -18,7 +18,6 @@ using boost::asio::ip::tcp;
 
 namespace {
 constexpr int kSocketBufferBytes = 67108864;
-constexpr std::chrono::seconds kReconnectPeriod(5);
 constexpr std::size_t kReadChunk = 256 * 1024;
 
 std::string endpointText(const tcp::endpoint &oEndpoint)
@@ -35,9 +34,10 @@ std::string endpointText(const tcp::endpoint &oEndpoint)
 class client_core : public std::enable_shared_from_this<client_core>
 {
 public:
-    client_core(boost::asio::io_context &oIo, framing eFraming)
+    client_core(boost::asio::io_context &oIo, framing eFraming, const SHlmTiming &oTiming)
         : m_oWorkGuard(boost::asio::make_work_guard(oIo)), m_oSocket(oIo), m_oTimer(oIo),
-          m_oDecoder(eFraming), m_oReadBuffer(kReadChunk)
+          m_oDecoder(eFraming), m_oReadBuffer(kReadChunk),
+          m_oReconnectPeriod(std::chrono::milliseconds(oTiming.nReconnectMs))
     {}
 
     void begin()
@@ -210,7 +210,7 @@ private:
     void armTimerLocked()
     {
         auto pSelf = shared_from_this();
-        m_oTimer.expires_after(kReconnectPeriod);
+        m_oTimer.expires_after(m_oReconnectPeriod);
         m_oTimer.async_wait([pSelf](const boost::system::error_code &ec) {
             if (!ec)
                 pSelf->onTimer();
@@ -271,10 +271,11 @@ private:
     std::vector<char> m_oReadBuffer;
     std::vector<tcp::endpoint> m_oEndpoints;
     std::string m_strAddress;
+    const std::chrono::milliseconds m_oReconnectPeriod;
 };
 
-client::client(boost::asio::io_context &oIo, framing eFraming)
-    : m_pCore(std::make_shared<client_core>(oIo, eFraming))
+client::client(boost::asio::io_context &oIo, framing eFraming, const SHlmTiming &oTiming)
+    : m_pCore(std::make_shared<client_core>(oIo, eFraming, oTiming))
 {
     m_pCore->begin();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VTUtils/HlmFrameDecoder.h"
+#include "VTUtils/HlmTiming.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ namespace hlmsocktcp {
 class client_core;
 
 // Connects to one server, hands every frame it reads to the data callback and, while the
-// connection is down, tries again every 5 s for as long as it exists. It never writes.
+// connection is down, tries again every 5 s (SHlmTiming) for as long as it exists. It never writes.
 // Completions, the reconnect timer and both callbacks run on the thread that runs the I/O
 // context; once the destructor returns no callback runs any more.
 class client
@@ -27,7 +28,8 @@ public:
     using data_callback = std::function<void(std::string)>;
     using log_callback = std::function<void(std::string)>;
 
-    explicit client(boost::asio::io_context &oIo, framing eFraming = framing::exclusive);
+    explicit client(boost::asio::io_context &oIo, framing eFraming = framing::exclusive,
+                    const SHlmTiming &oTiming = SHlmTiming());
     ~client();
     client(const client &) = delete;
     client &operator=(const client &) = delete;

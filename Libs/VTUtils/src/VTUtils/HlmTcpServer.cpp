@@ -18,15 +18,14 @@ using boost::asio::ip::tcp;
 
 namespace {
 constexpr int kSocketBufferBytes = 67108864;
-constexpr std::chrono::seconds kListenRetry(5);
 } // namespace
 
 class server_impl : public std::enable_shared_from_this<server_impl>
 {
 public:
-    explicit server_impl(boost::asio::io_context &oIo)
+    server_impl(boost::asio::io_context &oIo, const SHlmTiming &oTiming)
         : m_oIo(oIo), m_oAcceptor(oIo), m_pManager(std::make_shared<connection_manager>()),
-          m_oRetryTimer(oIo)
+          m_oRetryTimer(oIo), m_oListenRetry(std::chrono::milliseconds(oTiming.nListenRetryMs))
     {}
 
     void setClientListCallback(server::client_list_callback fn)
@@ -156,7 +155,7 @@ private:
     void armRetryLocked()
     {
         std::weak_ptr<server_impl> pWeak = shared_from_this();
-        m_oRetryTimer.expires_after(kListenRetry);
+        m_oRetryTimer.expires_after(m_oListenRetry);
         m_oRetryTimer.async_wait([pWeak](const boost::system::error_code &ec) {
             auto pSelf = pWeak.lock();
             if (pSelf && !ec)
@@ -253,11 +252,14 @@ private:
     std::string m_strAddress;
     boost::asio::steady_timer m_oRetryTimer;
     stall_policy m_oStall;
+    const std::chrono::milliseconds m_oListenRetry;
     unsigned short m_nPort = 0;
     bool m_bStopped = false;
 };
 
-server::server(boost::asio::io_context &oIo) : m_pImpl(std::make_shared<server_impl>(oIo)) {}
+server::server(boost::asio::io_context &oIo, const SHlmTiming &oTiming)
+    : m_pImpl(std::make_shared<server_impl>(oIo, oTiming))
+{}
 
 server::~server() { m_pImpl->shutdown(); }
 

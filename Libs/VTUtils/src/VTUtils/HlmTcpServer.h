@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VTUtils/HlmTiming.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -38,7 +40,7 @@ public:
     using client_list_callback = std::function<void(const std::vector<std::string> &)>;
     using log_callback = std::function<void(std::string)>;
 
-    explicit server(boost::asio::io_context &oIo);
+    explicit server(boost::asio::io_context &oIo, const SHlmTiming &oTiming = SHlmTiming());
     ~server();
     server(const server &) = delete;
     server &operator=(const server &) = delete;
@@ -48,7 +50,7 @@ public:
     void setClientListCallback(client_list_callback fnCallback);
     void setLogCallback(log_callback fnCallback);
 
-    // Address "host:port"; a failed listen is retried every 5 s.
+    // Address "host:port"; a failed listen is retried every 5 s (SHlmTiming).
     void start(const std::string &strAddress);
     // Closes the listening socket and every peer and reports the empty list; the server
     // does not listen again. The owner's shutdown calls it; signals are left to the owner.

@@ -11,7 +11,7 @@ QString processNameOf(const wchar_t *szExeName, Qt::CaseSensitivity cs)
 {
     if (!szExeName)
         return QString();
-    return helperProcessName(QString::fromWCharArray(szExeName), cs);
+    return platform::helperProcessName(QString::fromWCharArray(szExeName), cs);
 }
 } // namespace
 
@@ -25,7 +25,7 @@ bool isServiceRunning(const std::string &strServiceName)
 {
     if (strServiceName.empty())
         return false;
-    return isServiceActive(QString::fromStdString(strServiceName));
+    return platform::isServiceActive(QString::fromStdString(strServiceName));
 }
 
 void killProcessByName(const wchar_t *szExeName)

@@ -18,7 +18,7 @@ const char *const s_szGroup = "SettingsDatabase";
 std::string iniText(const char *szKey, const char *szDefault)
 {
     const QVariant value
-        = getGuiIniValue(QString::fromLatin1(s_szGroup), QString::fromLatin1(szKey));
+        = platform::getGuiIniValue(QString::fromLatin1(s_szGroup), QString::fromLatin1(szKey));
     return value.isValid() ? value.toString().toStdString() : std::string(szDefault);
 }
 bool isSectionHeader(const QByteArray &oLine)
@@ -97,7 +97,7 @@ SSettingsDbSource CSettingsDbSource::fromConfiguration()
 
 QString CSettingsDbSource::databaseFile()
 {
-    return getProgramDataDir() + QStringLiteral("vdsx.db");
+    return platform::getProgramDataDir() + QStringLiteral("vdsx.db");
 }
 
 QString CSettingsDbSource::userOdbcIni()

@@ -21,8 +21,8 @@ std::atomic<bool> g_bLoadedOnce{false};
 // A "GridIndex.properties" is a handful of short lines; anything bigger is not one.
 constexpr qint64 kMaxPropertiesBytes = 1024 * 1024;
 
-QString defaultRawRoot() { return getDataRootDir() + QStringLiteral("raw/"); }
-QString defaultGridRoot() { return getDataRootDir() + QStringLiteral("grids/"); }
+QString defaultRawRoot() { return platform::getDataRootDir() + QStringLiteral("raw/"); }
+QString defaultGridRoot() { return platform::getDataRootDir() + QStringLiteral("grids/"); }
 
 QString surveyName(const QString &strEntry) { return strEntry.section(QLatin1Char(':'), 0, 0); }
 
@@ -56,7 +56,7 @@ int leadingInt(const std::string &strText)
 
 QString programDataFile(const char *szName)
 {
-    return QDir::cleanPath(getProgramDataDir() + QLatin1String(szName));
+    return QDir::cleanPath(platform::getProgramDataDir() + QLatin1String(szName));
 }
 } // namespace
 
@@ -212,7 +212,7 @@ bool CSurveyData::setCommonDataPath(const std::string &strPath)
 
 std::string CSurveyData::copyProjectionSetup()
 {
-    static const QString s_strProjDir = getProgramDataDir() + QStringLiteral("proj4/");
+    static const QString s_strProjDir = platform::getProgramDataDir() + QStringLiteral("proj4/");
     const QString strSource
         = QStringLiteral("%1/%2.projsetup").arg(QDir::cleanPath(s_strProjDir), m_strProjection);
     const QString strFolder

@@ -49,7 +49,7 @@ int openShared(const QByteArray &oPath)
 
 QString CTokenFileLock::defaultPath() { return QDir::tempPath() + QStringLiteral("/token.lck"); }
 
-CTokenFileLock::CTokenFileLock(const QString &strPath)
+CTokenFileLock::CTokenFileLock(const QString &strPath, const STokenLockTiming &oTiming)
 {
     // The lock file lives in a shared temporary folder: never follow a planted link and
     // never truncate, the file only carries the lock.
@@ -58,18 +58,19 @@ CTokenFileLock::CTokenFileLock(const QString &strPath)
         qWarning().noquote().nospace() << "Error creating handle to new file.";
         return;
     }
-    for (int nTry = 1; nTry <= MaxTries; ++nTry) {
+    const int nMaxTries = qMax(1, oTiming.nMaxTries);
+    for (int nTry = 1; nTry <= nMaxTries; ++nTry) {
         if (tryLock(m_nFd)) {
             m_bLocked = true;
             qDebug().noquote().nospace() << "File lock secured";
             return;
         }
-        if (nTry == MaxTries)
+        if (nTry == nMaxTries)
             break;
         qDebug().noquote().nospace() << "File lock failed. Sleep some";
-        QThread::msleep(RetryIntervalMs);
+        QThread::msleep(static_cast<unsigned long>(qMax(0, oTiming.nRetryIntervalMs)));
     }
-    qWarning().noquote().nospace() << "File lock failed. Giving up after 100 tries";
+    qWarning().noquote().nospace() << "File lock failed. Giving up after " << nMaxTries << " tries";
     ::close(m_nFd);
     m_nFd = -1;
 }
