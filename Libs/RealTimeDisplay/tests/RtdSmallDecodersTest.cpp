@@ -230,6 +230,33 @@ TEST_F(SonarImageDecoder, LinesAreDrawnInTimeOrderAndLateOnesSkipped)
     EXPECT_EQ(1u, oDec.m_nRecordsBuffered);
 }
 
+// After a reset (a new connection) the image is blank: its marks are gone, and a line older
+// than the last image's newest is drawn rather than skipped as late.
+TEST_F(SonarImageDecoder, ResetStartsABlankImageThatDrawsOlderLinesAgain)
+{
+    for (uint32_t nTime = 1000; nTime <= 10000; nTime += 1000)
+        storeLine(nTime, std::vector<int8_t>(100, -40));
+    ASSERT_TRUE(oDec.decode(RTD_CONSUMER_SONAR_IMAGE, 0));
+    ASSERT_EQ(10u, oDec.m_nRecordsProcessed);
+    const auto nValidMarks = [] {
+        int n = 0;
+        for (const CSIDTimeMark &m : CRtdSonarImageDecoder::getData()->m_aoMarks)
+            n += m.m_bValid;
+        return n;
+    };
+    ASSERT_EQ(1, nValidMarks());
+
+    oDec.reset();
+    EXPECT_EQ(0, nValidMarks());
+    EXPECT_EQ(1.0f, newestGrey(0)) << "blank is white for colour code 0";
+    EXPECT_EQ(0, CRtdSonarImageDecoder::getNewestTime());
+
+    storeLine(500, std::vector<int8_t>(100, -5));
+    ASSERT_TRUE(oDec.decode(RTD_CONSUMER_SONAR_IMAGE, 0));
+    EXPECT_EQ(1u, oDec.m_nRecordsProcessed);
+    EXPECT_EQ(0.0f, newestGrey(0)) << "the older line is drawn";
+}
+
 TEST_F(SonarImageDecoder, MarksComeEveryFewPings)
 {
     struct SCase {

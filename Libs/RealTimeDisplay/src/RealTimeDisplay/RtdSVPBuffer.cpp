@@ -18,8 +18,8 @@ std::atomic<uint16_t> g_nSvpSeqCount{0};
 } // namespace
 
 CRtdSVPBuffer::CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
-                             int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0)
+                             int nDebugFlags, int /*bNdf*/)
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags)
 {}
 
 bool CRtdSVPBuffer::store(void *pData, long nLen)

@@ -16,6 +16,8 @@ public:
     static constexpr unsigned kLegacyFixedSize = SRtdSvpLegacyLayout::kSamplesAt;
     static constexpr unsigned kNdfFixedSize = SRtdSvpLayout::kSamplesAt;
 
+    // The format flag is taken like every buffer's; the datagram's own marker decides how a
+    // profile is read, so the flag is not kept.
     CRtdSVPBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger, int nDebugFlags,
                   int bNdf);
 
@@ -32,6 +34,4 @@ public:
 
 private:
     CRtdSVPRecord *recordFor(uint16_t nModel, uint16_t nSerial, bool bTell);
-
-    uint8_t m_bNdf;
 };

@@ -37,9 +37,13 @@ void CRtdSonarImageDecoder::resetMarks()
         m.reset();
 }
 
+// A reset starts a blank image (a new connection): lines older than the last image's newest
+// must be drawn again, and no mark may label a row that is gone.
 void CRtdSonarImageDecoder::reset()
 {
     getData()->fill(fillColor());
+    resetMarks();
+    g_nNewestTime.store(0);
     m_nPingCount = 0;
     m_nCounterSeen = 0;
     m_bResetPending = 1;

@@ -33,7 +33,7 @@ public:
     uint32_t markSpacing() const;
 
     static CRtdSonarImageData *getData();
-    // The time (ms since 1970) of the newest line drawn; never lowered.
+    // The time (ms since 1970) of the newest line drawn; lowered only by reset.
     static int64_t getNewestTime();
 
     CRtdSonarImageBuffer *m_poSonarBuffer = nullptr;

@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 
 #include "Logging/ILogger.h"
+#include "Platform/CLocale.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
@@ -317,6 +318,8 @@ std::FILE *CRtdWaterColDecoder::openCsv(const SHead &oHead, bool bRecordPath)
 void CRtdWaterColDecoder::writeCsvLine(std::FILE *pFile, const SHead &oHead, uint32_t u, uint32_t i,
                                        float fValue, int nRaw, float x, float y) const
 {
+    // The dump is read by tools, not people: '.' decimals whatever the operator's locale.
+    const platform::CCLocaleScope oCLocale;
     std::fprintf(pFile, "%u;%u;%u;%f;%d;%f;%f\n", unsigned(oHead.nPingCounter), u, i,
                  double(fValue), nRaw, double(x), double(y));
 }
