@@ -331,7 +331,7 @@ bool CQtPingDepthTail::pairOne(SEntry &oEntry, const DepthKey &oKey)
     double dLat = 0, dLon = 0;
     if (!interpolate(t, itEarlier->second, itEarlier->first, itLater->second, itLater->first, dLat,
                      dLon)) {
-        tailFromCopy(oEntry);
+        makeTail(oEntry.pBytes.get(), oEntry.nLen);
         oEntry.bDone = true;
         return true;
     }
@@ -345,11 +345,11 @@ bool CQtPingDepthTail::pairOne(SEntry &oEntry, const DepthKey &oKey)
             wr<double>(q, mpd::kLatitude, dLat);
             wr<double>(q, mpd::kLongitude, dLon);
             q[mpd::kPositionState] = mpd::kPositionInterpolated;
-            tailFromCopy(itFirst->second);
+            makeTail(itFirst->second.pBytes.get(), itFirst->second.nLen);
             itFirst->second.bDone = true;
         }
     }
-    tailFromCopy(oEntry);
+    makeTail(oEntry.pBytes.get(), oEntry.nLen);
     oEntry.bDone = true;
     m_nLastTailTime = t;
     return true;
@@ -376,10 +376,4 @@ bool CQtPingDepthTail::interpolate(int64_t t, const SEntry &oP1, int64_t a, cons
     dLat = dLat2 + (dLat1 - dLat2) * w;
     dLon = dLon2 + (dLon1 - dLon2) * w;
     return true;
-}
-
-void CQtPingDepthTail::tailFromCopy(const SEntry &oEntry)
-{
-    const PingDgmBytes pCopy = copyPingDgm(oEntry.pBytes.get(), oEntry.nLen);
-    makeTail(pCopy.get(), oEntry.nLen);
 }
