@@ -104,6 +104,14 @@ int32_t CQtPingDepthTail::depthCm(float fDepth, float fReference)
 
 bool CQtPingDepthTail::rateLimited()
 {
+    if (g_nLastRecordMs.load() == 0) {
+        // Read once, before the first record decision: the settings file is not read again
+        // for every datagram that never gets this far.
+        bool bOk = false;
+        const int nValue = getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
+        if (bOk)
+            g_bHiResTail = nValue != 0;
+    }
     const int64_t nNow = m_fnNowMs();
     if (!g_bHiResTail && nNow - g_nLastRecordMs.load() < kMinRecordGapMs)
         return true;
@@ -113,12 +121,6 @@ bool CQtPingDepthTail::rateLimited()
 
 void CQtPingDepthTail::makeTail(const uint8_t *pData, std::size_t nLen)
 {
-    if (g_nLastRecordMs.load() == 0) {
-        bool bOk = false;
-        const int nValue = getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
-        if (bOk)
-            g_bHiResTail = nValue != 0;
-    }
     if (!pData || nLen < mpd::kBeams) {
         ++m_oCounts.nTooShort; // no beam header: nothing to read a tail from
         return;
