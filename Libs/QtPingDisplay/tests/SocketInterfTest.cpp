@@ -239,18 +239,28 @@ TEST(SocketInterf, OutgoingSignalsGoToTheSendPort)
     EXPECT_EQ(oReceiver.receive(), std::string(acSentence));
 }
 
+namespace {
+
+// Starts a socket thread whose water column comes over TCP from the port; true once open.
+bool startWithWcTcp(CSocketInterf &oSocket, uint16_t nWcPort)
+{
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = nWcPort;
+    oSocket.setPorts(oPorts);
+    oSocket.setWcSource(2, "127.0.0.1");
+    oSocket.start();
+    return oSocket.waitOpened(4000);
+}
+
+} // namespace
+
 TEST(SocketInterf, WaterColumnTcpIllegalHeaderThenReconnect)
 {
     CTcpListener oServer;
     CRecordingOwner oOwner;
     pingtest::CLogCapture oLog("asioTCP");
     CSocketInterf oSocket(&oOwner, "", pingtest::freePort(), "localhost", 0, 0, 0, nullptr);
-    SPingInputPorts oPorts;
-    oPorts.nWcTcpPort = oServer.port();
-    oSocket.setPorts(oPorts);
-    oSocket.setWcSource(2, "127.0.0.1");
-    oSocket.start();
-    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(startWithWcTcp(oSocket, oServer.port()));
     ASSERT_TRUE(oServer.accept());
 
     const Bytes mwc = buildMwc(makeMwcPing(4, 16));
@@ -287,12 +297,7 @@ TEST(SocketInterf, WaterColumnTcpLossLogsTheReadItCut)
     CTcpListener oServer;
     CRecordingOwner oOwner;
     CSocketInterf oSocket(&oOwner, "", pingtest::freePort(), "localhost", 0, 0, 0, nullptr);
-    SPingInputPorts oPorts;
-    oPorts.nWcTcpPort = oServer.port();
-    oSocket.setPorts(oPorts);
-    oSocket.setWcSource(2, "127.0.0.1");
-    oSocket.start();
-    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(startWithWcTcp(oSocket, oServer.port()));
 
     const Bytes mwc = buildMwc(makeMwcPing(4, 16));
     struct Case {
