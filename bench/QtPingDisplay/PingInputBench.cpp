@@ -9,6 +9,7 @@
 // "#MPD" at 50 Hz, "#SKM" at 100 Hz, positions and the rest) for VDSX_LOSS_SECONDS (60 by
 // default); prints what was sent and stored per kind, the kernel's and the queue's drops
 // and the receive buffer granted (target: nothing lost).
+#include "PingTestPorts.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmQueue.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
@@ -58,19 +59,6 @@ const bool g_bSetUp = [] {
     qInstallMessageHandler(quiet);
     return true;
 }();
-
-uint16_t freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // The kernel's UDP receive-buffer drops of the whole machine.
 long long kernelUdpDrops()
@@ -165,7 +153,7 @@ struct SChain {
         oFsm.registerBuffer(&oSvp, PingDgmSVP);
         oFsm.registerDoubleBuffer(&oStave, PingDgmMST);
         oFsm.registerDoubleBuffer(&oWaterCol, PingDgmMWC);
-        oFsm.setPorts(SPingInputPorts(), CQtPingDisplayFsm::kSendPort, freePort());
+        oFsm.setPorts(SPingInputPorts(), CQtPingDisplayFsm::kSendPort, pingtest::freePort());
         oFsm.start(QThread::NormalPriority);
         SPingDispSetup s;
         s.nModel = 2040;
@@ -271,7 +259,7 @@ double chainRate(uint16_t nPort, const std::vector<SDgm> &aMix, double dSeconds,
 void PingInputRatio(benchmark::State &state)
 {
     const std::vector<SDgm> aMix = typicalMix(256, 128, 2);
-    const uint16_t nPort = freePort();
+    const uint16_t nPort = pingtest::freePort();
     double dBare = 0, dChain = 0, dConsumer = 0;
     for (auto _ : state) {
         dBare = bareRate(nPort, aMix, 3.0);
@@ -290,7 +278,7 @@ void PingInputLoss(benchmark::State &state)
 {
     const char *szSeconds = std::getenv("VDSX_LOSS_SECONDS");
     const double dSeconds = szSeconds ? std::atof(szSeconds) : 60.0;
-    const uint16_t nPort = freePort();
+    const uint16_t nPort = pingtest::freePort();
     // One 20 ms slot (50 Hz): two 1024-beam fans, two 100 Hz motion datagrams, a position,
     // a scope line, and as many 64 KB water-column parts as make about 114 MB/s.
     std::vector<SDgm> aSlot = typicalMix(1024, 230, 8); // parts of about 63 KB

@@ -88,13 +88,14 @@ public:
         return ::poll(&p, 1, nTimeoutMs) == 1 && ::recv(m_nPeer, &c, 1, 0) == 0;
     }
 
-private:
     void closePeer()
     {
         if (m_nPeer >= 0)
             ::close(m_nPeer);
         m_nPeer = -1;
     }
+
+private:
     int m_nListen;
     int m_nPeer = -1;
     uint16_t m_nPort = 0;
@@ -238,18 +239,28 @@ TEST(SocketInterf, OutgoingSignalsGoToTheSendPort)
     EXPECT_EQ(oReceiver.receive(), std::string(acSentence));
 }
 
+namespace {
+
+// Starts a socket thread whose water column comes over TCP from the port; true once open.
+bool startWithWcTcp(CSocketInterf &oSocket, uint16_t nWcPort)
+{
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = nWcPort;
+    oSocket.setPorts(oPorts);
+    oSocket.setWcSource(2, "127.0.0.1");
+    oSocket.start();
+    return oSocket.waitOpened(4000);
+}
+
+} // namespace
+
 TEST(SocketInterf, WaterColumnTcpIllegalHeaderThenReconnect)
 {
     CTcpListener oServer;
     CRecordingOwner oOwner;
     pingtest::CLogCapture oLog("asioTCP");
     CSocketInterf oSocket(&oOwner, "", pingtest::freePort(), "localhost", 0, 0, 0, nullptr);
-    SPingInputPorts oPorts;
-    oPorts.nWcTcpPort = oServer.port();
-    oSocket.setPorts(oPorts);
-    oSocket.setWcSource(2, "127.0.0.1");
-    oSocket.start();
-    ASSERT_TRUE(oSocket.waitOpened(4000));
+    ASSERT_TRUE(startWithWcTcp(oSocket, oServer.port()));
     ASSERT_TRUE(oServer.accept());
 
     const Bytes mwc = buildMwc(makeMwcPing(4, 16));
@@ -279,6 +290,39 @@ TEST(SocketInterf, WaterColumnTcpIllegalHeaderThenReconnect)
     std::memcpy(framed.data(), &n, 4);
     oServer.send(framed.data(), framed.size());
     EXPECT_TRUE(vdsxtest_wait([&] { return oLog.contains("Invalid datagram: # not found"); }));
+}
+
+TEST(SocketInterf, WaterColumnTcpLossLogsTheReadItCut)
+{
+    CTcpListener oServer;
+    CRecordingOwner oOwner;
+    CSocketInterf oSocket(&oOwner, "", pingtest::freePort(), "localhost", 0, 0, 0, nullptr);
+    ASSERT_TRUE(startWithWcTcp(oSocket, oServer.port()));
+
+    const Bytes mwc = buildMwc(makeMwcPing(4, 16));
+    struct Case {
+        const char *szName;
+        std::size_t nBytes; // of the datagram, before the server closes
+        const char *szLine;
+    };
+    const Case aCases[] = {{"between datagrams", 0, "Read header error"},
+                           {"inside a length field", 2, "Read header error"},
+                           {"inside a datagram", 40, "Read body error"}};
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        Q_EMIT oSocket.connectTcp();
+        ASSERT_TRUE(oServer.accept());
+        ASSERT_TRUE(vdsxtest_wait([&] { return oSocket.tcpState() == 3; }));
+        pingtest::CLogCapture oLog("asioTCP"); // this connection's lines only
+        if (c.nBytes > 0)
+            oServer.send(mwc.data(), c.nBytes);
+        oServer.closePeer();
+        EXPECT_TRUE(vdsxtest_wait([&] { return oSocket.tcpState() == 0; }));
+        EXPECT_TRUE(vdsxtest_wait([&] { return oLog.contains(c.szLine); }));
+        EXPECT_EQ(oLog.contains(std::string(c.szLine) == "Read body error" ? "Read header error"
+                                                                           : "Read body error"),
+                  false);
+    }
 }
 
 TEST(SocketInterf, MstOverTheLengthPrefixedClient)

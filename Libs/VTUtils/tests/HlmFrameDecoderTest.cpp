@@ -92,6 +92,32 @@ TEST(HlmFrameDecoder, LengthsOutsideTheFramingFailWithoutAFrame)
     }
 }
 
+TEST(HlmFrameDecoder, ATighterMaximumFailsEarlierAndNamesTheRejectedLength)
+{
+    struct Case {
+        std::uint32_t nRaw;
+        bool bAccepted;
+    };
+    const Case aCases[] = {{4, true},         {524287, true}, {524288, false},
+                           {16777216, false}, {3, false},     {0xFFFFFFFFu, false}};
+    for (const Case &oCase : aCases) {
+        SCOPED_TRACE(oCase.nRaw);
+        frame_decoder oDecoder(framing::inclusive, 524287);
+        Collector oCollector;
+        const std::string oHeader = lengthField(std::int32_t(oCase.nRaw));
+        EXPECT_EQ(oDecoder.feed(oHeader.data(), oHeader.size(), oCollector.sink()),
+                  oCase.bAccepted);
+        EXPECT_EQ(oDecoder.failed(), !oCase.bAccepted);
+        if (!oCase.bAccepted) {
+            EXPECT_EQ(oDecoder.rejectedLength(), oCase.nRaw);
+        }
+    }
+    // The framing's own maximum still holds when a larger one is asked for.
+    frame_decoder oWide(framing::inclusive, INT32_MAX);
+    const std::string oTooLong = lengthField(16777217);
+    EXPECT_FALSE(oWide.feed(oTooLong.data(), oTooLong.size(), nullptr));
+}
+
 TEST(HlmFrameDecoder, ResetDropsAPartialFrame)
 {
     frame_decoder oDecoder(framing::exclusive);

@@ -1,3 +1,4 @@
+#include "PingTestPorts.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmSignal.h"
@@ -17,39 +18,6 @@
 #include <set>
 
 namespace {
-
-uint16_t freePort(int nType)
-{
-    const int s = ::socket(AF_INET, nType, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// A UDP port whose port plus 2 was free for TCP a moment ago.
-uint16_t freePortWithMstPort()
-{
-    for (int i = 0; i < 100; ++i) {
-        const uint16_t nTcp = freePort(SOCK_STREAM);
-        if (nTcp < 1026)
-            continue;
-        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(nTcp - 2));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool bFree = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        ::close(s);
-        if (bFree)
-            return uint16_t(nTcp - 2);
-    }
-    return 0;
-}
 
 // Counts the signals a socket thread posts, per id.
 class CCountingOwner : public CFsmBase
@@ -102,12 +70,12 @@ TEST(SounderScript, ParsesStepsAndRefusesUnknownOnes)
 TEST(DatagramSounder, EveryKindReachesTheSocketThread)
 {
     SSounderConfig c;
-    c.nPingPort = freePortWithMstPort();
+    c.nPingPort = pingtest::freePortWithMstPort();
     ASSERT_NE(c.nPingPort, 0);
     c.nHeads = 2;
     c.nBeams = 64;
     c.nSamples = 32;
-    c.nWcTcpPort = freePort(SOCK_STREAM);
+    c.nWcTcpPort = pingtest::freePort(SOCK_STREAM);
     c.nMstPort = uint16_t(c.nPingPort + 2);
     CDatagramSounder oSounder(c);
     ASSERT_TRUE(oSounder.open()) << oSounder.error();

@@ -104,6 +104,14 @@ int32_t CQtPingDepthTail::depthCm(float fDepth, float fReference)
 
 bool CQtPingDepthTail::rateLimited()
 {
+    if (g_nLastRecordMs.load() == 0) {
+        // Read once, before the first record decision: the settings file is not read again
+        // for every datagram that never gets this far.
+        bool bOk = false;
+        const int nValue = platform::getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
+        if (bOk)
+            g_bHiResTail = nValue != 0;
+    }
     const int64_t nNow = m_fnNowMs();
     if (!g_bHiResTail && nNow - g_nLastRecordMs.load() < kMinRecordGapMs)
         return true;
@@ -113,12 +121,6 @@ bool CQtPingDepthTail::rateLimited()
 
 void CQtPingDepthTail::makeTail(const uint8_t *pData, std::size_t nLen)
 {
-    if (g_nLastRecordMs.load() == 0) {
-        bool bOk = false;
-        const int nValue = platform::getGuiIniValue("PARAMSETUP", "HiResTail").toInt(&bOk);
-        if (bOk)
-            g_bHiResTail = nValue != 0;
-    }
     if (!pData || nLen < mpd::kBeams) {
         ++m_oCounts.nTooShort; // no beam header: nothing to read a tail from
         return;
@@ -331,7 +333,7 @@ bool CQtPingDepthTail::pairOne(SEntry &oEntry, const DepthKey &oKey)
     double dLat = 0, dLon = 0;
     if (!interpolate(t, itEarlier->second, itEarlier->first, itLater->second, itLater->first, dLat,
                      dLon)) {
-        tailFromCopy(oEntry);
+        makeTail(oEntry.pBytes.get(), oEntry.nLen);
         oEntry.bDone = true;
         return true;
     }
@@ -345,11 +347,11 @@ bool CQtPingDepthTail::pairOne(SEntry &oEntry, const DepthKey &oKey)
             wr<double>(q, mpd::kLatitude, dLat);
             wr<double>(q, mpd::kLongitude, dLon);
             q[mpd::kPositionState] = mpd::kPositionInterpolated;
-            tailFromCopy(itFirst->second);
+            makeTail(itFirst->second.pBytes.get(), itFirst->second.nLen);
             itFirst->second.bDone = true;
         }
     }
-    tailFromCopy(oEntry);
+    makeTail(oEntry.pBytes.get(), oEntry.nLen);
     oEntry.bDone = true;
     m_nLastTailTime = t;
     return true;
@@ -376,10 +378,4 @@ bool CQtPingDepthTail::interpolate(int64_t t, const SEntry &oP1, int64_t a, cons
     dLat = dLat2 + (dLat1 - dLat2) * w;
     dLon = dLon2 + (dLon1 - dLon2) * w;
     return true;
-}
-
-void CQtPingDepthTail::tailFromCopy(const SEntry &oEntry)
-{
-    const PingDgmBytes pCopy = copyPingDgm(oEntry.pBytes.get(), oEntry.nLen);
-    makeTail(pCopy.get(), oEntry.nLen);
 }

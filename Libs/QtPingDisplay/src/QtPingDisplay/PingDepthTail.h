@@ -107,7 +107,6 @@ private:
     bool pairOne(SEntry &oEntry, const DepthKey &oKey);
     bool interpolate(int64_t t, const SEntry &oP1, int64_t a, const SEntry &oP2, int64_t c,
                      double &dLat, double &dLon) const;
-    void tailFromCopy(const SEntry &oEntry);
 
     IPingTailSink *m_poSink;
     std::function<int64_t()> m_fnNowMs;

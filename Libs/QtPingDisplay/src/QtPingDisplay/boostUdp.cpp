@@ -399,7 +399,8 @@ void tcp_client_core::handleRead(const boost::system::error_code &ec, std::size_
     if (m_bShutDown)
         return;
     if (ec) {
-        LOG4CPLUS_WARN(tcpLogger(), "Read header error");
+        const char *szWhat = m_oFramer.inBody() ? "Read body error" : "Read header error";
+        LOG4CPLUS_WARN(tcpLogger(), szWhat);
         closeSocket();
         return;
     }

@@ -5,7 +5,13 @@
 namespace qv {
 namespace hlmsocktcp {
 
-frame_decoder::frame_decoder(framing eFraming) : m_eFraming(eFraming) {}
+frame_decoder::frame_decoder(framing eFraming)
+    : m_eFraming(eFraming), m_nMaxLength(maxLength(eFraming))
+{}
+
+frame_decoder::frame_decoder(framing eFraming, std::int32_t nMaxLength)
+    : m_eFraming(eFraming), m_nMaxLength(std::min(nMaxLength, maxLength(eFraming)))
+{}
 
 std::int32_t frame_decoder::minLength(framing eFraming)
 {
@@ -24,6 +30,7 @@ void frame_decoder::reset()
     m_oFrame = std::string();
     m_bInBody = false;
     m_bFailed = false;
+    m_nRejected = 0;
 }
 
 bool frame_decoder::acceptHeader()
@@ -32,8 +39,9 @@ bool frame_decoder::acceptHeader()
                                | (std::uint32_t(m_acHeader[2]) << 16)
                                | (std::uint32_t(m_acHeader[3]) << 24);
     const std::int64_t nLength = static_cast<std::int32_t>(nRaw);
-    if (nLength < minLength(m_eFraming) || nLength > maxLength(m_eFraming)) {
+    if (nLength < minLength(m_eFraming) || nLength > m_nMaxLength) {
         m_bFailed = true;
+        m_nRejected = nRaw;
         return false;
     }
     m_oFrame.clear();

@@ -22,6 +22,9 @@ public:
     using frame_sink = std::function<void(std::string &&)>;
 
     explicit frame_decoder(framing eFraming);
+    // A stream whose frames are known to be smaller fails earlier: nMaxLength (at most the
+    // framing's own maximum) is the longest length field it accepts.
+    frame_decoder(framing eFraming, std::int32_t nMaxLength);
 
     static std::int32_t minLength(framing eFraming);
     static std::int32_t maxLength(framing eFraming);
@@ -36,12 +39,16 @@ public:
     bool failed() const { return m_bFailed; }
     // True while a frame's payload is being collected (its length field was accepted).
     bool inBody() const { return m_bInBody; }
+    // Once failed(): the length field that failed the stream, as it arrived.
+    std::uint32_t rejectedLength() const { return m_nRejected; }
 
 private:
     bool acceptHeader();
     void growFor(std::size_t nMore);
 
     framing m_eFraming;
+    std::int32_t m_nMaxLength;
+    std::uint32_t m_nRejected = 0;
     unsigned char m_acHeader[4] = {};
     std::size_t m_nHeaderBytes = 0;
     std::size_t m_nMissing = 0;
