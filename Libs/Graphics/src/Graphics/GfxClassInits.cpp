@@ -1,4 +1,6 @@
 #include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxShShape.h"
+#include "Graphics/GfxShShapeSet.h"
 
 // Parents come before their children: the nodes (on SoShape or the flag line), the shape
 // base on SoShapeKit, the kits on the shape base, and last the highlight render action.
@@ -20,7 +22,7 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxSoTriMeshGrid", nullptr},
     {"CGfxSoXORLine", nullptr},
     {"CGfxSoXORRect", nullptr},
-    {"CGfxShShape", nullptr},
+    {"CGfxShShape", &CGfxShShape::initClass},
     {"CGfxShCone", nullptr},
     {"CGfxShCube", nullptr},
     {"CGfxShCylinder", nullptr},
@@ -52,7 +54,7 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxShTriStripSet", nullptr},
     {"CGfxShXORLine", nullptr},
     {"CGfxShXORRect", nullptr},
-    {"CGfxShShapeSet", nullptr},
+    {"CGfxShShapeSet", &CGfxShShapeSet::initClass},
     {"CGfxColorHighlightRenderAction", nullptr},
 };
 } // namespace
