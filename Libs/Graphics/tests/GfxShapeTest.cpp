@@ -193,7 +193,8 @@ TEST_F(GfxShape, SetPassesItsOriginToShapeChildren)
     EXPECT_EQ(2, nIndex);
     EXPECT_EQ(poLate, oSet->getShape(0));
     EXPECT_EQ(nullptr, oSet->getShape(3));
-    oSet->insertChild(new CGfxShShape, 9);
+    CRef<CGfxShShape> oOutside;
+    oSet->insertChild(oOutside.get(), 9);
     int nCount = 0;
     oSet->getNumChildren(nCount);
     EXPECT_EQ(3, nCount);

@@ -10,6 +10,14 @@
 #include <Inventor/system/gl.h>
 
 #include <array>
+#include <memory>
+
+// The scene manager with the plain render action it falls back to; Coin never frees an
+// action it was handed, so the action is owned here.
+struct SGfxVpScene {
+    SoSceneManager oManager;
+    std::unique_ptr<SoGLRenderAction> poPlainAction;
+};
 
 namespace {
 const std::array<SoGLRenderAction::TransparencyType, 9> kTransparencyTypes = {
@@ -33,7 +41,8 @@ short clampShort(int nValue)
 CGfxVpSingle::CGfxVpSingle()
 {
     SoDB::init();
-    m_poSceneManager = std::make_shared<SoSceneManager>();
+    m_poScene = std::make_shared<SGfxVpScene>();
+    m_poSceneManager = &m_poScene->oManager;
     m_poSceneManager->setBackgroundColor(SbColor(0.0f, 0.0f, 0.0f));
     m_nCacheContext = SoGLCacheContextElement::getUniqueCacheContext();
     m_poSceneManager->getGLRenderAction()->setCacheContext(m_nCacheContext);
@@ -42,8 +51,20 @@ CGfxVpSingle::CGfxVpSingle()
 
 CGfxVpSingle::~CGfxVpSingle()
 {
-    if (m_poSceneManager.use_count() == 1)
+    if (m_poScene.use_count() == 1)
         m_poSceneManager->deactivate();
+}
+
+SoSceneManager *CGfxVpSingle::getSceneManager() const { return m_poSceneManager; }
+
+void CGfxVpSingle::restorePlainAction()
+{
+    if (!m_poScene->poPlainAction) {
+        m_poScene->poPlainAction
+            = std::make_unique<SoGLRenderAction>(m_poSceneManager->getViewportRegion());
+        m_poScene->poPlainAction->setCacheContext(m_nCacheContext);
+    }
+    m_poSceneManager->setGLRenderAction(m_poScene->poPlainAction.get());
 }
 
 void CGfxVpSingle::applyBackground()
@@ -113,6 +134,7 @@ void CGfxVpSingle::shareSceneManager(CGfxVpSingle *poOther)
 {
     if (!poOther || poOther == this)
         return;
+    m_poScene = poOther->m_poScene;
     m_poSceneManager = poOther->m_poSceneManager;
     m_nCacheContext = poOther->m_nCacheContext;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class SoSceneManager;
+struct SGfxVpScene;
 
 // A viewport that draws one Coin scene through its own scene manager. The manager is
 // shared with the viewports that took it over, and released with the last of them.
@@ -37,15 +38,21 @@ public:
     bool setTransparencyType(int nCode);
     bool getTransparencyType(int &nCode) const;
 
-    SoSceneManager *getSceneManager() const { return m_poSceneManager.get(); }
+    SoSceneManager *getSceneManager() const;
+    // Whether another viewport draws this viewport's scene manager too.
+    bool isSceneManagerShared() const { return m_poScene.use_count() > 1; }
     // The id under which Coin caches GL objects of this viewport's render actions.
     unsigned int getCacheContext() const { return m_nCacheContext; }
 
 protected:
     // The window-relative rectangle of the viewport (window origin included).
     void scissorClear() const;
+    // Gives the scene manager a plain render action that lives as long as the manager
+    // (for a viewer that installed actions of its own and is going away).
+    void restorePlainAction();
 
 private:
-    std::shared_ptr<SoSceneManager> m_poSceneManager;
+    std::shared_ptr<SGfxVpScene> m_poScene;
+    SoSceneManager *m_poSceneManager = nullptr;
     unsigned int m_nCacheContext = 0;
 };

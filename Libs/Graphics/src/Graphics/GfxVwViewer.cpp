@@ -17,7 +17,7 @@
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
-#include <Inventor/SoFullPath.h>
+#include <Inventor/nodes/SoTransform.h>
 
 #include <cmath>
 
@@ -275,36 +275,49 @@ void CGfxVwViewer::pick(CGfxSbPickedShape &oResult, int x, int y, float fRadius)
         return;
     // Walked as a node-kit path: only the shapes on it count, and the innermost one (or
     // the first set that reports itself) is the tail.
-    const auto *poFull = static_cast<const SoFullPath *>(poPoint->getPath());
-    int nTail = -1;
-    for (int i = 0; i < poFull->getLength(); ++i) {
-        SoNode *poNode = poFull->getNode(i);
-        if (!poNode->isOfType(CGfxShShape::getClassTypeId()))
-            continue;
-        nTail = i;
-        if (poNode->isOfType(CGfxShShapeSet::getClassTypeId())) {
-            const int nMode = static_cast<CGfxShShapeSet *>(poNode)->getPickMode();
-            if (nMode == 1 || nMode == 2)
-                break;
-        }
+    // Walked as a node-kit path: the public path ends at the outermost kit, and the shapes
+    // inside it are followed through the shape sets' children on the path. The first set
+    // that reports itself (pick mode 1 or 2) ends the walk.
+    const SoPath *poPath = poPoint->getPath();
+    CGfxShShape *poShape = nullptr;
+    SoNode *poNode = poPath->getTail();
+    while (poNode && poNode->isOfType(CGfxShShape::getClassTypeId())) {
+        poShape = static_cast<CGfxShShape *>(poNode);
+        poNode = nullptr;
+        if (!poShape->isOfType(CGfxShShapeSet::getClassTypeId()))
+            break;
+        auto *poSet = static_cast<CGfxShShapeSet *>(poShape);
+        if (poSet->getPickMode() == 1 || poSet->getPickMode() == 2)
+            break;
+        int nCount = 0;
+        poSet->getNumChildren(nCount);
+        for (int i = 0; i < nCount && !poNode; ++i)
+            if (CGfxShShape *poChild = poSet->getShape(i))
+                if (poPath->containsNode(poChild))
+                    poNode = poChild;
     }
     SbVec3f oLocal = poPoint->getPoint();
-    if (nTail >= 0 && nTail + 1 < poFull->getLength()) {
-        auto *poShape = static_cast<CGfxShShape *>(poFull->getNode(nTail));
+    if (poShape) {
         oResult.m_poShape = poShape;
         const SoDetail *poDetail = poPoint->getDetail();
         if (poDetail && poDetail->isOfType(SoPointDetail::getClassTypeId()))
             oResult.m_nCoordIndex
                 = static_cast<const SoPointDetail *>(poDetail)->getCoordinateIndex();
-        // Down to the shape's own transform, so the point is in the shape's coordinates.
-        SoPath *poPath = poFull->copy(0, nTail + 2);
-        poPath->ref();
-        if (SoNode *poTransform = poShape->getPart("transform", TRUE))
-            poPath->append(poTransform);
+        // The matrix down to the shape, then the shape's own transform, so the point is in
+        // the shape's coordinates.
+        SoPath *poToShape = poPath->copy(0, poPath->findNode(poShape) + 1);
+        poToShape->ref();
         SoGetMatrixAction oMatrix(poManager->getViewportRegion());
-        oMatrix.apply(poPath);
-        oMatrix.getInverse().multVecMatrix(poPoint->getPoint(), oLocal);
-        poPath->unref();
+        oMatrix.apply(poToShape);
+        poToShape->unref();
+        SbMatrix oModel = SbMatrix::identity();
+        if (auto *poTransform = static_cast<SoTransform *>(poShape->getPart("transform", TRUE)))
+            oModel.setTransform(
+                poTransform->translation.getValue(), poTransform->rotation.getValue(),
+                poTransform->scaleFactor.getValue(), poTransform->scaleOrientation.getValue(),
+                poTransform->center.getValue());
+        oModel.multRight(oMatrix.getMatrix());
+        oModel.inverse().multVecMatrix(poPoint->getPoint(), oLocal);
     }
     oLocal.getValue(oResult.m_fX, oResult.m_fY, oResult.m_fZ);
 }
