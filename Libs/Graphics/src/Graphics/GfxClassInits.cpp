@@ -1,5 +1,6 @@
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShShape.h"
+#include "Graphics/GfxSoFlagLine.h"
 #include "Graphics/GfxShShapeSet.h"
 
 // Parents come before their children: the nodes (on SoShape or the flag line), the shape
@@ -7,16 +8,16 @@
 // Each entry gets its class's initClass when that class joins the library.
 namespace {
 const SGfxClassInit kClassInits[] = {
-    {"CGfxSoFlagLine", nullptr},
-    {"CGfxSoFlagLine3f", nullptr},
-    {"CGfxSoFlagLine2f", nullptr},
-    {"CGfxSoFlagLine25f", nullptr},
+    {"CGfxSoFlagLine", &CGfxSoFlagLine::initClass},
+    {"CGfxSoFlagLine3f", &CGfxSoFlagLine3f::initClass},
+    {"CGfxSoFlagLine2f", &CGfxSoFlagLine2f::initClass},
+    {"CGfxSoFlagLine25f", &CGfxSoFlagLine25f::initClass},
     {"CGfxSoFlagLine3i", nullptr},
     {"CGfxSoFlagLine2i", nullptr},
     {"CGfxSoGridEngineGrid", nullptr},
-    {"CGfxSoLine3f", nullptr},
-    {"CGfxSoLine2f", nullptr},
-    {"CGfxSoLine25f", nullptr},
+    {"CGfxSoLine3f", &CGfxSoLine3f::initClass},
+    {"CGfxSoLine2f", &CGfxSoLine2f::initClass},
+    {"CGfxSoLine25f", &CGfxSoLine25f::initClass},
     {"CGfxSoLine3i", nullptr},
     {"CGfxSoLine2i", nullptr},
     {"CGfxSoTriMeshGrid", nullptr},
