@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class CGfxVpViewport;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+
+// Renders viewports off screen into an image: a compatibility-profile context (depth 24)
+// current on an offscreen surface, drawing into a framebuffer object. Needs a display
+// with GLX (Xvfb will do); without one, start() fails with the reason.
+class CGfxGLRenderFixture
+{
+public:
+    CGfxGLRenderFixture();
+    ~CGfxGLRenderFixture();
+    CGfxGLRenderFixture(const CGfxGLRenderFixture &) = delete;
+    CGfxGLRenderFixture &operator=(const CGfxGLRenderFixture &) = delete;
+
+    bool start(int nWidth, int nHeight, QString &sError);
+    // Lays the viewport out over the whole image, renders it and reads the image back
+    // (top row first). The viewport's GL objects are released again.
+    QImage render(CGfxVpViewport &oViewport);
+
+private:
+    std::unique_ptr<QOffscreenSurface> m_poSurface;
+    std::unique_ptr<QOpenGLContext> m_poContext;
+    std::unique_ptr<QOpenGLFramebufferObject> m_poFbo;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
+// Pixels whose channels differ by more than nTolerance between the two images (all of
+// them when the sizes differ).
+int gfxCountDifferentPixels(const QImage &oA, const QImage &oB, int nTolerance);
+
+// Compares with golden/<name>.png beside the tests: at most nMaxPixels pixels off by more
+// than 16 in a channel. A mismatch or missing golden saves the image under the test
+// sandbox and explains in sMessage; VDSX_UPDATE_GOLDEN=1 writes the golden instead.
+bool gfxMatchesGolden(const QImage &oImage, const QString &sName, int nMaxPixels,
+                      QString &sMessage);
