@@ -64,6 +64,30 @@ QImage CGfxGLRenderFixture::render(CGfxVpViewport &oViewport)
     return oImage;
 }
 
+void CGfxGLRenderFixture::makeCurrent()
+{
+    if (!m_poFbo)
+        return;
+    m_poContext->makeCurrent(m_poSurface.get());
+    m_poFbo->bind();
+}
+
+void CGfxGLRenderFixture::renderOnly(CGfxVpViewport &oViewport)
+{
+    if (!m_poFbo)
+        return;
+    makeCurrent();
+    oViewport.setWindowRegion(0, 0, m_nWidth, m_nHeight);
+    oViewport.render();
+    finish();
+}
+
+void CGfxGLRenderFixture::finish()
+{
+    if (m_poContext)
+        m_poContext->functions()->glFinish();
+}
+
 int gfxCountDifferentPixels(const QImage &oA, const QImage &oB, int nTolerance)
 {
     if (oA.size() != oB.size())

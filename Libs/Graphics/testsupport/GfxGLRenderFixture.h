@@ -25,6 +25,11 @@ public:
     // Lays the viewport out over the whole image, renders it and reads the image back
     // (top row first). The viewport's GL objects are released again.
     QImage render(CGfxVpViewport &oViewport);
+    // Makes the context current with the framebuffer bound, for drawing of one's own.
+    void makeCurrent();
+    // Renders without reading back and waits for the GL to finish (for timing).
+    void renderOnly(CGfxVpViewport &oViewport);
+    void finish();
 
 private:
     std::unique_ptr<QOffscreenSurface> m_poSurface;
