@@ -3,6 +3,7 @@
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxShShape.h"
 #include "Graphics/GfxSoFlagLine.h"
+#include "Graphics/GfxSoXOR.h"
 #include "Graphics/GfxShShapeSet.h"
 
 // Parents come before their children: the nodes (on SoShape or the flag line), the shape
@@ -23,8 +24,8 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxSoLine3i", nullptr},
     {"CGfxSoLine2i", nullptr},
     {"CGfxSoTriMeshGrid", nullptr},
-    {"CGfxSoXORLine", nullptr},
-    {"CGfxSoXORRect", nullptr},
+    {"CGfxSoXORLine", &CGfxSoXORLine::initClass},
+    {"CGfxSoXORRect", &CGfxSoXORRect::initClass},
     {"CGfxShShape", &CGfxShShape::initClass},
     {"CGfxShCone", &CGfxShCone::initClass},
     {"CGfxShCube", &CGfxShCube::initClass},
@@ -55,8 +56,8 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxShTextureImage", nullptr},
     {"CGfxShTriMeshGrid", nullptr},
     {"CGfxShTriStripSet", &CGfxShTriStripSet::initClass},
-    {"CGfxShXORLine", nullptr},
-    {"CGfxShXORRect", nullptr},
+    {"CGfxShXORLine", &CGfxShXORLine::initClass},
+    {"CGfxShXORRect", &CGfxShXORRect::initClass},
     {"CGfxShShapeSet", &CGfxShShapeSet::initClass},
     {"CGfxColorHighlightRenderAction", nullptr},
 };

@@ -2,6 +2,7 @@
 
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbFont.h"
+#include "Graphics/GfxSoXOR.h"
 #include "Graphics/GfxVwViewer.h"
 
 #include <Inventor/SbBox3f.h>
@@ -106,6 +107,8 @@ GFX_DEFINE_KIT(CGfxShQuadMesh, SoQuadMesh, setCounterClockwise(this);)
 GFX_DEFINE_KIT(CGfxShTextAligned, SoText2,
                if (CGfxSbFont *poFont = getDefaultFont()) setPart("appearance.font", poFont);)
 GFX_DEFINE_KIT(CGfxShText2D, SoAsciiText, m_poShapeNode->justification = SoAsciiText::CENTER;)
+GFX_DEFINE_KIT(CGfxShXORLine, CGfxSoXORLine, )
+GFX_DEFINE_KIT(CGfxShXORRect, CGfxSoXORRect, )
 #undef GFX_DEFINE_KIT
 
 SO_KIT_SOURCE(CGfxShInventor)

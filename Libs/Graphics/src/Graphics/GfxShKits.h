@@ -59,6 +59,9 @@ GFX_DECLARE_KIT(CGfxShTextAligned, SoText2, bool setText(const char *szText);
                                             float fYFactor);)
 // Centred 3-D text.
 GFX_DECLARE_KIT(CGfxShText2D, SoAsciiText, bool setText(const char *szText);)
+// The outlines the full viewer drags: a rubber-band polyline and a zoom rectangle.
+GFX_DECLARE_KIT(CGfxShXORLine, CGfxSoXORLine)
+GFX_DECLARE_KIT(CGfxShXORRect, CGfxSoXORRect)
 #undef GFX_DECLARE_KIT
 
 // A kit whose parts hold whatever its owner puts there; it has no shape node.

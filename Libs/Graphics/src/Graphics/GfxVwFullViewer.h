@@ -17,6 +17,10 @@ class SoRotation;
 class SoScale;
 class SoSelection;
 class SoTranslation;
+class SoSFBool;
+class SoSFFloat;
+class CGfxShXORLine;
+class CGfxShXORRect;
 
 // A viewer with a complete scene frame: render state (light model, environment, draw
 // style, complexity), a model scale and rotation about a centre, six clip planes, a
@@ -122,6 +126,20 @@ public:
     virtual bool getRubberBandColor(float &fR, float &fG, float &fB) const;
     virtual bool setRubberBandColor(std::uint32_t nPacked);
     virtual bool setRubberBandColor(float fR, float fG, float fB);
+    // Rubber bands (world units or window pixels): a line from a start point, or a vertex
+    // moving between two fixed ends; drawn alone over the last frame until ended.
+    virtual bool beginRubberBandVertex(float fX0, float fY0, float fX2, float fY2);
+    virtual bool beginRubberBandLine(float fX, float fY);
+    virtual bool beginRubberBandVertexAtPixels(int nPx0, int nPy0, int nPx2, int nPy2);
+    virtual bool beginRubberBandLineAtPixel(int nPx, int nPy);
+    virtual bool moveRubberBand(float fX, float fY);
+    virtual bool moveRubberBandToPixel(int nPx, int nPy);
+    virtual bool endRubberBand();
+    virtual bool endRubberBandAtPixel(int nPx, int nPy);
+    // The zoom box, drawn over the scene.
+    virtual bool beginZoomBox(int nPx, int nPy);
+    virtual bool moveZoomBox(int nPx, int nPy);
+    virtual bool endZoomBox();
     virtual bool getCurrentCameraPosition(float &fX, float &fY, float &fZ) const;
     virtual bool setCurrentCameraPosition(float fX, float fY, float fZ);
     virtual bool removeAllNodes();
@@ -131,6 +149,10 @@ public:
     virtual bool setOverlayPass(bool bOn);
 
     void getModelRotation(SbVec3f &oAxis, float &fRadians) const;
+    bool isScenePass() const { return m_bScenePass; }
+    CGfxShShape *getRubberBandKit() const;
+    CGfxShShape *getZoomBoxKit() const;
+    SoSeparator *getOverlayRoot() const { return m_poOverlay; }
     float getDefaultHeight(int nCamera) const;
 
 private:
@@ -154,6 +176,11 @@ private:
     SbVec3f projectTrackball(int nPx, int nPy) const;
     bool saveZoom(bool bMoved);
     static std::uint32_t packColor(const float afColor[3]);
+    // Styles a new outline kit and puts it into the overlay scene.
+    void addOutline(CGfxShShape *poKit, SoSFFloat &oDepth, SoSFBool &oClearDepth);
+    void dropRubberBand();
+    void dropZoomBox();
+    bool beginRubberBand(float fX0, float fY0, float fX2, float fY2, bool bVertex);
 
     SoSeparator *m_poOverlay = nullptr;
     SoSwitch *m_poOverlaySwitch = nullptr;
@@ -199,6 +226,12 @@ private:
     std::unique_ptr<SbRotation> m_poRotationBackup;
     bool m_bDragging = false;
     bool m_bRotationUndo = false;
+    CGfxShXORLine *m_poRubberBand = nullptr;
+    CGfxShXORRect *m_poZoomBox = nullptr;
+    float m_afBandStart[2] = {0, 0};
+    float m_afBandEnd[2] = {0, 0};
+    bool m_bBandVertex = false;
+    float m_afBoxStart[2] = {0, 0};
     SPan m_aPan[2];
     SZoom m_aZoom[2];
 };

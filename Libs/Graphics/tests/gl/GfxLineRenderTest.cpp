@@ -2,12 +2,14 @@
 
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShLine.h"
+#include "Graphics/GfxVwFullViewer.h"
 #include "Graphics/GfxVwViewer.h"
 
 #include <QColor>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -123,4 +125,67 @@ TEST_F(GfxLineRender, FlagColours)
     QString sMessage;
     EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("flag_colours"), kMaxOffPixels, sMessage))
         << sMessage.toStdString();
+}
+
+namespace {
+// Lit pixels along image row y from x0 to x1 (inclusive), or along the row beside it where
+// the rasteriser put a line that lies on a pixel boundary.
+int litAlongRow(const QImage &oImage, int y, int x0, int x1)
+{
+    int nMost = 0;
+    for (int r = y - 1; r <= y + 1; ++r) {
+        int nLit = 0;
+        for (int x = x0; x <= x1; ++x)
+            nLit += QColor(oImage.pixel(x, r)).value() > 80 ? 1 : 0;
+        nMost = std::max(nMost, nLit);
+    }
+    return nMost;
+}
+} // namespace
+
+// The rubber band is drawn alone over the last frame, dashed one pixel on, one off.
+TEST_F(GfxLineRender, RubberBandIsDashed)
+{
+    CGfxVwFullViewer oViewer;
+    oViewer.setWindowRegion(0, 0, kSize, kSize);
+    oViewer.setCameraType(1);
+    oViewer.setCameraHeight(1, float(kSize));
+    oViewer.setCameraPosition(1, 0.0f, 0.0f, 5.0f);
+    m_oFixture.render(oViewer);
+    ASSERT_FALSE(oViewer.beginRubberBandLineAtPixel(28, 100));
+    ASSERT_FALSE(oViewer.moveRubberBandToPixel(228, 100));
+    const QImage oImage = m_oFixture.render(oViewer);
+    ASSERT_FALSE(oImage.isNull());
+    const int nRow = kSize - 1 - 100;
+    const int nLit = litAlongRow(oImage, nRow, 40, 215);
+    EXPECT_GT(nLit, 60);
+    EXPECT_LT(nLit, 120);
+    QString sMessage;
+    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("rubber_band"), kMaxOffPixels, sMessage))
+        << sMessage.toStdString();
+    oViewer.endRubberBand();
+}
+
+TEST_F(GfxLineRender, ZoomBoxOutlinesTheDrag)
+{
+    CGfxVwFullViewer oViewer;
+    oViewer.setWindowRegion(0, 0, kSize, kSize);
+    oViewer.setCameraType(1);
+    oViewer.setCameraHeight(1, float(kSize));
+    oViewer.setCameraPosition(1, 0.0f, 0.0f, 5.0f);
+    ASSERT_FALSE(oViewer.beginZoomBox(50, 60));
+    ASSERT_FALSE(oViewer.moveZoomBox(200, 180));
+    const QImage oImage = m_oFixture.render(oViewer);
+    ASSERT_FALSE(oImage.isNull());
+    // Dashed edges at the two rows, nothing inside.
+    EXPECT_GT(litAlongRow(oImage, kSize - 1 - 60, 60, 190), 40);
+    EXPECT_GT(litAlongRow(oImage, kSize - 1 - 180, 60, 190), 40);
+    EXPECT_EQ(0, litAlongRow(oImage, kSize - 1 - 120, 60, 190));
+    QString sMessage;
+    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("zoom_box"), kMaxOffPixels, sMessage))
+        << sMessage.toStdString();
+    oViewer.endZoomBox();
+    // The next frame draws the scene only.
+    const QImage oAfter = m_oFixture.render(oViewer);
+    EXPECT_EQ(0, litAlongRow(oAfter, kSize - 1 - 60, 60, 190));
 }
