@@ -13,7 +13,7 @@ class CGfxSoXORLine : public SoShape
     SO_NODE_HEADER(CGfxSoXORLine);
 
 public:
-    static const unsigned int kMaxPoints = 100;
+    static constexpr unsigned int kMaxPoints = 100;
     static void initClass();
     CGfxSoXORLine();
 
