@@ -59,9 +59,15 @@ QImage CGfxGLRenderFixture::render(CGfxVpViewport &oViewport)
     oViewport.setWindowRegion(0, 0, m_nWidth, m_nHeight);
     oViewport.render();
     m_poContext->functions()->glFinish();
-    QImage oImage = m_poFbo->toImage().convertToFormat(QImage::Format_RGB32);
+    return m_poFbo->toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void CGfxGLRenderFixture::release(CGfxVpViewport &oViewport)
+{
+    if (!m_poFbo)
+        return;
+    makeCurrent();
     oViewport.releaseGLContext();
-    return oImage;
 }
 
 void CGfxGLRenderFixture::makeCurrent()

@@ -23,8 +23,11 @@ public:
 
     bool start(int nWidth, int nHeight, QString &sError);
     // Lays the viewport out over the whole image, renders it and reads the image back
-    // (top row first). The viewport's GL objects are released again.
+    // (top row first).
     QImage render(CGfxVpViewport &oViewport);
+    // Tells Coin the viewport's GL objects go away with this context; call it once for
+    // every rendered viewport before the viewport or the fixture is destroyed.
+    void release(CGfxVpViewport &oViewport);
     // Makes the context current with the framebuffer bound, for drawing of one's own.
     void makeCurrent();
     // Renders without reading back and waits for the GL to finish (for timing).

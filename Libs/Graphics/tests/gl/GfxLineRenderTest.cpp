@@ -35,7 +35,12 @@ protected:
         m_poViewer->setCameraPosition(1, 0.0f, 0.0f, 5.0f);
     }
 
-    void TearDown() override { m_poViewer.reset(); }
+    void TearDown() override
+    {
+        if (m_poViewer)
+            m_oFixture.release(*m_poViewer);
+        m_poViewer.reset();
+    }
 
     // Image row of a world y (world y grows up, image rows down).
     static int row(float fY) { return kSize / 2 - 1 - int(fY); }
@@ -164,6 +169,7 @@ TEST_F(GfxLineRender, RubberBandIsDashed)
     EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("rubber_band"), kMaxOffPixels, sMessage))
         << sMessage.toStdString();
     oViewer.endRubberBand();
+    m_oFixture.release(oViewer);
 }
 
 TEST_F(GfxLineRender, ZoomBoxOutlinesTheDrag)
@@ -188,4 +194,5 @@ TEST_F(GfxLineRender, ZoomBoxOutlinesTheDrag)
     // The next frame draws the scene only.
     const QImage oAfter = m_oFixture.render(oViewer);
     EXPECT_EQ(0, litAlongRow(oAfter, kSize - 1 - 60, 60, 190));
+    m_oFixture.release(oViewer);
 }
