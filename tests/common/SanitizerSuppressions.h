@@ -6,7 +6,8 @@
 //
 // Qt's platform plugins keep a few objects until the process ends, the ODBC driver manager
 // and driver keep their configuration caches, and Qt 5's JSON parser drops a block on some
-// malformed documents. Under LeakSanitizer each would fail every executable at exit (and
+// malformed documents. Coin frees its field types at exit but keeps one time field it
+// made for the realTime global. Under LeakSanitizer each would fail every executable at exit (and
 // with it ctest's test discovery).
 extern "C" const char *__lsan_default_suppressions()
 {
@@ -15,5 +16,6 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libfontconfig\n"
            "leak:libsqlite3odbc\n"
            "leak:libodbc\n"
-           "leak:QJsonDocument::fromJson\n";
+           "leak:QJsonDocument::fromJson\n"
+           "leak:SoSFTime::createInstance\n";
 }

@@ -1,0 +1,8 @@
+#include "Graphics/GfxVwOverlay.h"
+
+CGfxVwOverlay::CGfxVwOverlay()
+{
+    setCameraType(1);
+    setClearColor(false);
+    setClearDepth(true);
+}
