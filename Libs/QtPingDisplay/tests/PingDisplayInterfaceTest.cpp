@@ -287,3 +287,39 @@ TEST_F(PingDisplayManager, CheckConnectRetriesWhileUnconnected)
         return n >= 2;
     }));
 }
+
+// A new sounder description clears the buffers (attitude included) once; the same one
+// again leaves them alone.
+TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    SInstallNdf oInstall;
+    oInstall.h.nModel = 2040;
+    oInstall.h.nSystemId = 7;
+    oInstall.strText = "OSCV:Empty,";
+    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+    SPingDispSetup s;
+    s.nModel = 2040;
+    s.nSerial = 7;
+    s.nNumHeads = 1;
+    s.nNewFormat = 1;
+    s.nRecvPort = freePortWithMstPort();
+    std::strcpy(s.szStationHost, "127.0.0.1");
+    poIf->openSockets(&s);
+
+    CRtdSonarConfig oConfig;
+    ASSERT_TRUE(poIf->getSonarConfig(2040, 7, oConfig));
+    EXPECT_EQ(oConfig.m_nModel, 2040);
+    EXPECT_EQ(oConfig.m_nSerial, 7);
+    EXPECT_FALSE(poIf->getSonarConfig(2040, 8, oConfig));
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateSonarConfig();
+    EXPECT_EQ(poIf->depthBuffer()->getCount(), 0u);
+    EXPECT_EQ(poIf->sonarConfig().m_nModel, 2040);
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateSonarConfig();
+    EXPECT_EQ(poIf->depthBuffer()->getCount(), 1u);
+}
