@@ -85,7 +85,9 @@ public:
         if (m_poOuterLock)
             oOuter = std::unique_lock<std::recursive_mutex>(*m_poOuterLock);
         CRtdBufferLock oLock(*this);
-        if (!(oConfig != m_oSonarConfig))
+        // The configuration's inequality leaves the head count out; a change of it alone
+        // must still rebuild the rings, or the second head's datagrams have nowhere to go.
+        if (!(oConfig != m_oSonarConfig) && oConfig.getNumHeads() == m_oSonarConfig.getNumHeads())
             return;
         m_oSonarConfig = oConfig;
         const unsigned nHeads = std::min(oConfig.getNumHeads(), kMaxHeads);

@@ -1,0 +1,478 @@
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+
+#include "QtAppFramework/QtLogger.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/PingDgmClassifier.h"
+#include "QtPingDisplay/QtWcPingJoin.h"
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdCCDDecoder.h"
+#include "RealTimeDisplay/RtdCrossTrackData.h"
+#include "RealTimeDisplay/RtdCrossTrackDecoder.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdDisplayFactory.h"
+#include "RealTimeDisplay/RtdHeightBuffer.h"
+#include "RealTimeDisplay/RtdInstallParamBuffer.h"
+#include "RealTimeDisplay/RtdInstallParamRecord.h"
+#include "RealTimeDisplay/RtdRuntimeParamBuffer.h"
+#include "RealTimeDisplay/RtdScopeBuffer.h"
+#include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdSingleDepthBuffer.h"
+#include "RealTimeDisplay/RtdStaveDecoder.h"
+#include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
+#include "RealTimeDisplay/RtdSVPBuffer.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "RealTimeDisplay/RtdWaterfallDecoder.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+constexpr int kDebugFlags = 0x10;
+// The second id the installation buffer takes.
+constexpr int kInstallAltId = 52026;
+constexpr int kSettingsGroupApplication = 2;
+constexpr int kSettingWcolNew = 25;
+constexpr unsigned kAllDevices = 0xFFFF;
+constexpr unsigned kFileDevice = 2;
+
+std::atomic<bool> g_bWcolNew{false};
+
+log4cplus::Logger &interfaceLogger()
+{
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
+    return oLogger;
+}
+
+template <typename F>
+void logged(const char *szFunction, F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_WARN(interfaceLogger(), "***EXCEPTION*** " << szFunction << ": " << e.what());
+    } catch (...) {
+        LOG4CPLUS_WARN(interfaceLogger(), "***EXCEPTION*** " << szFunction);
+    }
+}
+
+} // namespace
+
+bool CQtPingDisplayInterface::wcolNew() { return g_bWcolNew.load(); }
+
+CQtPingDisplayInterface::CQtPingDisplayInterface(gcn::ILogger *poLogger, uint8_t nTraceFlags,
+                                                 bool bOwnLogger, IRtdDisplayFactory *poFactory,
+                                                 uint16_t nSkmPort)
+    : m_poLogger(poLogger), m_poFactory(poFactory ? poFactory : &rtdDisplayFactory())
+{
+    m_oSetup.nNewFormat = 1;
+    // initGfxLibrary (without the shared font) belongs here once the graphics library
+    // provides it.
+    if (!m_poLogger && bOwnLogger) {
+        const QByteArray oFile
+            = QDir(QDir::tempPath()).filePath("_dsx_ping_disp.log").toLocal8Bit();
+        auto *poOwn = new CQtLogger(oFile.constData(), 1000000, 0, nullptr);
+        poOwn->enableOutput(kFileDevice);
+        m_poLogger = poOwn;
+        m_bOwnLogger = true;
+    }
+    createBuffers();
+    createDecoders();
+
+    m_poDisplayTimer = new QTimer(this);
+    connect(m_poDisplayTimer, &QTimer::timeout, this,
+            &CQtPingDisplayInterface::timeoutUpdateDisplay);
+    m_poDisplayTimer->start(m_nDisplayIntervalMs);
+    m_poDepthTimer = new QTimer(this);
+    connect(m_poDepthTimer, &QTimer::timeout, this, &CQtPingDisplayInterface::timeoutDepthData);
+    m_poDepthTimer->start(m_nDepthIntervalMs);
+
+    createFsm(nTraceFlags);
+    bindSkmPort(nSkmPort);
+}
+
+void CQtPingDisplayInterface::createBuffers()
+{
+    const int bNdf = m_oSetup.nNewFormat;
+    m_poAttitude = new CRtdAttitudeBuffer(60, "PD0_ATT_BUF", m_poLogger, kDebugFlags, bNdf);
+    m_poDepth = new CRtdDepthBuffer(50, "PD0_DPT_BUF", m_poLogger, kDebugFlags, bNdf);
+    m_poHeight = new CRtdHeightBuffer(60, "PD0_HGT_BUF", m_poLogger, kDebugFlags);
+    m_poInstall = new CRtdInstallParamBuffer(10, "PD0_IP__BUF", m_poLogger, kDebugFlags, bNdf);
+    m_poRuntime = new CRtdRuntimeParamBuffer(10, "PD0_RP__BUF", m_poLogger, kDebugFlags);
+    m_poScope = new CRtdScopeBuffer(1, "PD0_SCP_BUF", m_poLogger, kDebugFlags);
+    m_poSingleDepth = new CRtdSingleDepthBuffer(60, "PD0_SGL_BUF", m_poLogger, kDebugFlags);
+    m_poStave = new CRtdStaveDoubleBuffer(20, "PD0_STV_BUF", m_poLogger, kDebugFlags);
+    m_poSvp = new CRtdSVPBuffer(10, "PD0_SVP_BUF", m_poLogger, kDebugFlags, bNdf);
+    m_poWaterCol = new CRtdWaterColDoubleBuffer(150, "PD0_WCD_BUF", m_poLogger, kDebugFlags);
+
+    m_apoBuffers[0] = m_poAttitude;
+    m_apoBuffers[1] = m_poDepth;
+    m_apoBuffers[2] = m_poHeight;
+    m_apoBuffers[3] = m_poInstall;
+    m_apoBuffers[6] = m_poScope;
+    m_apoBuffers[7] = m_poSingleDepth;
+    m_apoBuffers[9] = m_poSvp;
+}
+
+void CQtPingDisplayInterface::createDecoders()
+{
+    auto *poBeam = new CRtdBeamIntensityDecoder("BID0_DECODER", m_poLogger, kDebugFlags);
+    poBeam->m_poDepthBuffer = m_poDepth;
+    auto *poCcd = new CRtdCCDDecoder("CCD0_DECODER", m_poLogger, kDebugFlags);
+    poCcd->m_poDepthBuffer = m_poDepth;
+    auto *poCross = new CRtdCrossTrackDecoder("CTD0_DECODER", m_poLogger, kDebugFlags);
+    poCross->m_poDepthBuffer = m_poDepth;
+    auto *poScope = new CRtdScopeDecoder("SCD0_DECODER", m_poLogger, kDebugFlags);
+    poScope->m_poScopeBuffer = m_poScope;
+    auto *poStave = new CRtdStaveDecoder("STV0_DECODER", m_poLogger, kDebugFlags);
+    poStave->m_poStaveBuffer = m_poStave;
+    auto *poSvp = new CRtdSVPDecoder("SVD0_DECODER", m_poLogger, kDebugFlags);
+    poSvp->m_poSVPBuffer = m_poSvp;
+    auto *poSeries = new CRtdTimeSeriesDecoder("TSD0_DECODER", m_poLogger, kDebugFlags);
+    poSeries->m_poAttitudeBuffer = m_poAttitude;
+    poSeries->m_poDepthBuffer = m_poDepth;
+    poSeries->m_poHeightBuffer = m_poHeight;
+    poSeries->m_poSingleDepthBuffer = m_poSingleDepth;
+
+    QVariant oWcolNew;
+    CSettingsManager::instance()->getValue(kSettingsGroupApplication, kSettingWcolNew, oWcolNew,
+                                           false);
+    g_bWcolNew = oWcolNew.toBool();
+    CRtdWaterColDecoder *poWaterCol = nullptr;
+    if (!g_bWcolNew) {
+        poWaterCol = new CRtdWaterColDecoder("WCD0_DECODER", m_poLogger, kDebugFlags,
+                                             m_oSetup.nNewFormat, 0);
+        poWaterCol->m_poWaterColBuffer = m_poWaterCol;
+        poWaterCol->m_poInstallBuffer = m_poInstall;
+        poWaterCol->m_poDepthBuffer = m_poDepth;
+    }
+    auto *poWaterfall = new CRtdWaterfallDecoder("WFD0_DECODER", m_poLogger, kDebugFlags);
+    poWaterfall->m_poDepthBuffer = m_poDepth;
+    m_apoDecoders
+        = {poBeam, poCcd, poCross, poScope, poStave, poSvp, poSeries, poWaterCol, poWaterfall};
+}
+
+void CQtPingDisplayInterface::createFsm(uint8_t nTraceFlags)
+{
+    m_poFsm = new CQtPingDisplayFsm;
+    m_poFsm->setupFsm("PD0_FSM", m_poLogger, nTraceFlags);
+    m_poFsm->registerBuffer(m_poAttitude, PingDgmSKM);
+    m_poFsm->registerBuffer(m_poDepth, PingDgmMPD);
+    m_poFsm->registerBuffer(m_poInstall, PingDgmIIP);
+    m_poFsm->registerBuffer(m_poInstall, kInstallAltId);
+    m_poFsm->registerBuffer(m_poScope, PingDgmMSC);
+    m_poFsm->registerDoubleBuffer(m_poStave, PingDgmMST);
+    m_poFsm->registerBuffer(m_poSvp, PingDgmSVP);
+    m_poFsm->registerDoubleBuffer(m_poWaterCol, PingDgmMWC);
+    m_poFsm->start(QThread::NormalPriority);
+}
+
+void CQtPingDisplayInterface::bindSkmPort(uint16_t nPort)
+{
+    m_poSocket = new QUdpSocket(this);
+    m_bSkmBound = m_poSocket->bind(QHostAddress::LocalHost, nPort, QUdpSocket::ShareAddress);
+    if (m_bSkmBound) {
+        connect(m_poSocket, &QUdpSocket::readyRead, this, &CQtPingDisplayInterface::readyRead);
+    } else {
+        // Nothing else drains the relayed motion copies then; say so once.
+        LOG4CPLUS_WARN(interfaceLogger(), "CQtPingDisplayInterface: cannot bind 127.0.0.1:"
+                                              << nPort << ": "
+                                              << m_poSocket->errorString().toStdString());
+    }
+}
+
+CQtPingDisplayInterface::~CQtPingDisplayInterface()
+{
+    if (m_poFsm) {
+        stopFsm();
+        delete m_poFsm;
+        m_poFsm = nullptr;
+    }
+    for (IRtdDisplay *&p : m_apoDisplays) {
+        delete p;
+        p = nullptr;
+    }
+    for (CRtdDecoder *&p : m_apoDecoders) {
+        delete p;
+        p = nullptr;
+    }
+    delete m_poAttitude;
+    delete m_poDepth;
+    delete m_poHeight;
+    delete m_poInstall;
+    delete m_poRuntime;
+    delete m_poScope;
+    delete m_poSingleDepth;
+    delete m_poStave;
+    delete m_poSvp;
+    delete m_poWaterCol;
+    if (m_bOwnLogger) {
+        m_poLogger->disableOutput(kAllDevices);
+        delete m_poLogger;
+    }
+}
+
+void CQtPingDisplayInterface::startFsm()
+{
+    if (m_poFsm)
+        m_poFsm->activate();
+}
+
+void CQtPingDisplayInterface::stopFsm()
+{
+    if (m_poFsm)
+        m_poFsm->deactivate();
+}
+
+void CQtPingDisplayInterface::openSockets(const SPingDispSetup *poSetup)
+{
+    if (poSetup)
+        m_oSetup = *poSetup;
+    if (m_poFsm)
+        m_poFsm->open(poSetup);
+}
+
+void CQtPingDisplayInterface::closeSockets()
+{
+    m_oSetup.nModel = 0;
+    m_oSetup.nSerial = 0;
+    m_oSetup.nNumHeads = 0;
+    m_oSetup.nNewFormat = 1;
+    if (m_poFsm)
+        m_poFsm->close();
+}
+
+void CQtPingDisplayInterface::requestTcpConnect()
+{
+    if (m_poFsm)
+        m_poFsm->requestTcpConnect();
+}
+
+bool CQtPingDisplayInterface::socketsOpen() const { return m_poFsm && m_poFsm->socketsOpen(); }
+
+int CQtPingDisplayInterface::tcpState() const { return m_poFsm ? m_poFsm->tcpState() : 0; }
+
+void CQtPingDisplayInterface::registerCommand(CRtdCommand *poCommand, int nId)
+{
+    if (m_poFsm)
+        m_poFsm->registerCommand(poCommand, nId);
+}
+
+CRtdBuffer *CQtPingDisplayInterface::buffer(int nKind) const
+{
+    return nKind >= 0 && nKind < kNumBufferKinds ? m_apoBuffers[size_t(nKind)] : nullptr;
+}
+
+CRtdDecoder *CQtPingDisplayInterface::decoder(int nKind) const
+{
+    return nKind >= 0 && nKind < kNumDisplayKinds ? m_apoDecoders[size_t(nKind)] : nullptr;
+}
+
+void CQtPingDisplayInterface::clearAll(bool bWithAttitude)
+{
+    if (bWithAttitude && m_poAttitude)
+        m_poAttitude->clear();
+    for (CRtdBuffer *p :
+         {static_cast<CRtdBuffer *>(m_poDepth), static_cast<CRtdBuffer *>(m_poHeight),
+          static_cast<CRtdBuffer *>(m_poScope), static_cast<CRtdBuffer *>(m_poSingleDepth)})
+        if (p)
+            p->clear();
+    for (CRtdDoubleBuffer *p : {static_cast<CRtdDoubleBuffer *>(m_poStave),
+                                static_cast<CRtdDoubleBuffer *>(m_poWaterCol)}) {
+        if (p) {
+            p->clear(CRtdDoubleBuffer::eBufferA);
+            p->clear(CRtdDoubleBuffer::eBufferB);
+        }
+    }
+    for (CRtdDecoder *p : m_apoDecoders)
+        if (p)
+            p->reset();
+}
+
+IRtdDisplay *CQtPingDisplayInterface::createDisplay(int nKind, bool bCreate)
+{
+    if (nKind < 0 || nKind >= kNumDisplayKinds)
+        return nullptr;
+    IRtdDisplay *&poDisplay = m_apoDisplays[size_t(nKind)];
+    if (poDisplay || !bCreate)
+        return poDisplay;
+    poDisplay = m_poFactory->createDisplay(nKind, m_poLogger);
+    if (poDisplay)
+        giveDecoder(poDisplay, nKind);
+    return poDisplay;
+}
+
+void CQtPingDisplayInterface::giveDecoder(IRtdDisplay *poDisplay, int nKind)
+{
+    CRtdDecoder *poDecoder = m_apoDecoders[size_t(nKind)];
+    switch (nKind) {
+    case 7:
+        poDisplay->setDecoder(dynamic_cast<CRtdWaterColDecoder *>(poDecoder));
+        break;
+    case 4:
+        poDisplay->setColorScale(dynamic_cast<CRtdStaveDecoder *>(poDecoder));
+        break;
+    case 2:
+        poDisplay->attachDecoder(poDecoder);
+        poDisplay->setColorMap(&m_poCrossTrackColorMap);
+        break;
+    default:
+        poDisplay->attachDecoder(poDecoder);
+        break;
+    }
+}
+
+bool CQtPingDisplayInterface::getSonarConfig(unsigned short nModel, unsigned short nSerial,
+                                             CRtdSonarConfig &oConfig)
+{
+    if (!m_poInstall)
+        return false;
+    bool bResult = false;
+    CRtdBufferLock oLock(*m_poInstall);
+    logged("CQtPingDisplayInterface::getSonarConfig", [&] {
+        CRtdInstallParamRecord *poRecord = m_poInstall->getInstallParam(nModel, nSerial);
+        if (!poRecord)
+            return;
+        oConfig.m_bNewFormat = m_oSetup.nNewFormat;
+        oConfig.m_nModel = poRecord->getModel();
+        oConfig.m_nSerial = poRecord->getSerial();
+        oConfig.m_nSerialCopy = poRecord->getSerial();
+        oConfig.m_nSerial2 = poRecord->getSerial2();
+        if (m_oSetup.nNewFormat) {
+            oConfig.m_nHeadCount = poRecord->getActiveReceivers();
+            bResult = true;
+            return;
+        }
+        unsigned nValue = 0;
+        if (poRecord->getIntParam("FX1", &nValue))
+            oConfig.m_nFX1 = int16_t(nValue);
+        if (poRecord->getIntParam("FX2", &nValue))
+            oConfig.m_nFX2 = int16_t(nValue);
+        // The runtime-parameter buffer is fed by no datagram here, so the mode bits (and
+        // with them a true answer) never come for legacy sounders.
+    });
+    return bResult;
+}
+
+void CQtPingDisplayInterface::updateSonarConfig()
+{
+    CRtdSonarConfig oFresh;
+    getSonarConfig(uint16_t(m_oSetup.nModel), uint16_t(m_oSetup.nSerial), oFresh);
+    if (oFresh != m_oSonarConfig) {
+        stopFsm();
+        clearAll(true);
+        m_oSonarConfig = oFresh;
+        startFsm();
+    } else {
+        m_oSonarConfig = oFresh;
+    }
+    if (m_poFsm)
+        m_poFsm->setSonarConfig(m_oSonarConfig);
+    if (m_oSetup.nModel != 0 && m_oSetup.nSerial != 0) {
+        oFresh.m_nModel = uint16_t(m_oSetup.nModel);
+        oFresh.m_nSerial = uint16_t(m_oSetup.nSerial);
+        oFresh.m_nHeadCount = uint32_t(m_oSetup.nNumHeads);
+    }
+    if (m_poDepth)
+        m_poDepth->sonarConfig() = oFresh;
+    if (m_poStave)
+        m_poStave->setSonarConfig(oFresh);
+    if (m_poWaterCol)
+        m_poWaterCol->setSonarConfig(oFresh);
+    auto *poCross = dynamic_cast<CRtdCrossTrackDecoder *>(m_apoDecoders[2]);
+    IRtdDisplay *poCrossDisplay = m_apoDisplays[2];
+    if (poCross && poCrossDisplay) {
+        CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getData();
+        const unsigned nHeads = oFresh.getNumHeads();
+        if (poData && nHeads != poData->m_nMaxHeads) {
+            poData->resize(nHeads, poData->m_nMaxBeams, poData->m_bAllocated != 0);
+            poCrossDisplay->setNumHeads(nHeads);
+        }
+    }
+}
+
+void CQtPingDisplayInterface::handleRuntimeChanged()
+{
+    // The runtime-parameter buffer is registered for no datagram and stays empty.
+}
+
+void CQtPingDisplayInterface::timeoutUpdateDisplay()
+{
+    updateWaterColumn();
+    updateCrosstrack();
+    updateInstallationGui();
+}
+
+void CQtPingDisplayInterface::updateWaterColumn()
+{
+    // The ping-image generator takes the joined ping; until it exists the ping is joined
+    // and kept as the pending job's input.
+    if (!m_poWaterCol || m_nWcPending != 0)
+        return;
+    const SWcJoinedPing oPing = joinWaterColumnPing(*m_poWaterCol, m_oFragments);
+    if (!oPing.handOver())
+        return;
+    m_oWcHead1 = oPing.oHead1;
+    m_oWcHead2 = oPing.oHead2;
+    m_nWcPending = m_oWcHead1.size();
+}
+
+void CQtPingDisplayInterface::updateCrosstrack() {}
+void CQtPingDisplayInterface::updateInstallationGui() {}
+void CQtPingDisplayInterface::updateTimeSeries(QByteArray) {}
+
+void CQtPingDisplayInterface::readyRead()
+{
+    auto *poSocket = qobject_cast<QUdpSocket *>(sender());
+    if (!poSocket) {
+        LOG4CPLUS_DEBUG(interfaceLogger(),
+                        "CQtPingDisplayInterface::readyRead could not match sockets");
+        return;
+    }
+    while (poSocket->hasPendingDatagrams())
+        poSocket->receiveDatagram();
+}
+
+void CQtPingDisplayInterface::setDepthInterval(int)
+{
+    LOG4CPLUS_DEBUG(interfaceLogger(),
+                    "CQtPingDisplayInterface::setDepthInterval - NOT IMPLEMENTED");
+}
+
+void CQtPingDisplayInterface::setWcdInterval(int)
+{
+    LOG4CPLUS_DEBUG(interfaceLogger(), "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
+}
+
+void CQtPingDisplayInterface::timeoutDepthData() {}
+
+void CQtPingDisplayInterface::depthFinished() { m_nDepthPending = 0; }
+
+void CQtPingDisplayInterface::waterColumnFinished()
+{
+    m_oWcHead1.clear();
+    m_nWcPending = 0;
+}
+
+void CQtPingDisplayInterface::waterColumnFinishedLeg()
+{
+    m_oWcHead1.clear();
+    m_oWcHead2.clear();
+    m_nWcPending = 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QWebSocket;
+class QWebSocketServer;
+
+// Pushes the web pages' JSON messages to every connected page. Pages send nothing the
+// station acts on: what they send is only logged, cut to kMaxLoggedBytes.
+class CQtWebSocketServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 6699;
+    static constexpr int kMaxLoggedBytes = 64 * 1024;
+
+    explicit CQtWebSocketServer(quint16 nPort = kDefaultPort, QObject *poParent = nullptr,
+                                const QHostAddress &oAddress = QHostAddress::Any);
+    ~CQtWebSocketServer() override;
+
+    bool isListening() const;
+    // The port listened on (the one chosen when 0 was asked for).
+    quint16 port() const;
+    int clientCount() const { return m_aClients.size(); }
+
+signals:
+    void closed();
+
+public slots:
+    void dataToWebSockets(QByteArray oData);
+    void onNewConnection();
+    void processTextMessage(QString strMessage);
+    void processBinaryMessage(QByteArray oMessage);
+    void socketDisconnected();
+
+private:
+    QWebSocketServer *m_poServer = nullptr;
+    QList<QWebSocket *> m_aClients;
+};

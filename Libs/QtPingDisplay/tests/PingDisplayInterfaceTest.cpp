@@ -1,0 +1,325 @@
+#include "PingTestUtil.h"
+#include "RecordingDisplayFactory.h"
+#include "RtdDgmBuilder.h"
+
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdInstallParamBuffer.h"
+#include "RealTimeDisplay/RtdSVPBuffer.h"
+#include "RealTimeDisplay/RtdStaveDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDecoder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+using namespace pingtest;
+using namespace rtdtest;
+
+namespace {
+
+constexpr int kWcolNewGroup = 2;
+constexpr int kWcolNewSetting = 25;
+
+// An Application group whose only meaningful setting is "WcolNew".
+class CWcolNewGroup : public CSettingsGroup
+{
+public:
+    explicit CWcolNewGroup(bool bValue)
+        : CSettingsGroup(kWcolNewGroup, QStringLiteral("Application")), m_bValue(bValue)
+    {
+        declareSettings(this, kWcolNewSetting + 1);
+    }
+    void settingName(int nId, const char *&pszName) override
+    {
+        pszName = nId == kWcolNewSetting ? "WcolNew" : nullptr;
+    }
+    void readValue(int nId, QVariant &rValue) override
+    {
+        rValue = nId == kWcolNewSetting ? QVariant(m_bValue) : QVariant(0);
+    }
+    void writeValue(int, QVariant &) override {}
+
+private:
+    bool m_bValue;
+};
+
+// Gives the settings manager the group for the life of the object, and removes the manager
+// (with its groups) afterwards.
+class CWcolNewSetting
+{
+public:
+    explicit CWcolNewSetting(bool bValue)
+    {
+        CSettingsManager::instance()->addGroup(new CWcolNewGroup(bValue));
+    }
+    ~CWcolNewSetting() { CSettingsManager::releaseInstance(); }
+};
+
+template <typename F>
+bool waitFor(F &&f, int nMs = 4000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!f()) {
+        if (t.elapsed() > nMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::unique_ptr<CQtPingDisplayInterface> makeInterface(CRecordingDisplayFactory &oFactory)
+{
+    return std::make_unique<CQtPingDisplayInterface>(nullptr, 0, false, &oFactory, freePort());
+}
+
+template <typename B>
+void storeCopy(B &oBuffer, const Bytes &d)
+{
+    void *p = ::operator new(d.size());
+    std::memcpy(p, d.data(), d.size());
+    if (oBuffer.store(p, long(d.size())))
+        ::operator delete(p);
+}
+
+} // namespace
+
+TEST(PingDisplayInterface, CreateDisplayMakesEachKindOnceWithItsDecoder)
+{
+    CRecordingDisplayFactory oFactory;
+    {
+        auto poIf = makeInterface(oFactory);
+        EXPECT_EQ(poIf->createDisplay(9, true), nullptr);
+        EXPECT_EQ(poIf->createDisplay(-1, true), nullptr);
+        EXPECT_EQ(poIf->createDisplay(3, false), nullptr);
+        for (int nKind = 0; nKind < 9; ++nKind) {
+            SCOPED_TRACE(nKind);
+            auto *poDisplay = static_cast<CRecordingDisplay *>(poIf->createDisplay(nKind, true));
+            ASSERT_NE(poDisplay, nullptr);
+            EXPECT_EQ(poIf->createDisplay(nKind, true), poDisplay);
+            EXPECT_EQ(poIf->createDisplay(nKind, false), poDisplay);
+            if (nKind == 7) {
+                EXPECT_EQ(poDisplay->nSetDecoder, 1);
+                EXPECT_EQ(static_cast<CRtdDecoder *>(poDisplay->poWaterColDecoder),
+                          poIf->decoder(7));
+            } else if (nKind == 4) {
+                EXPECT_EQ(poDisplay->nColorScale, 1);
+                EXPECT_EQ(static_cast<CRtdDecoder *>(poDisplay->poStaveDecoder), poIf->decoder(4));
+            } else {
+                EXPECT_EQ(poDisplay->nAttach, 1);
+                EXPECT_EQ(poDisplay->poDecoder, poIf->decoder(nKind));
+            }
+        }
+        EXPECT_EQ(oFactory.nCreated, 9);
+        EXPECT_EQ(oFactory.aLive.size(), 9u);
+    }
+    // The interface deletes the displays it made.
+    EXPECT_TRUE(oFactory.aLive.empty());
+}
+
+TEST(PingDisplayInterface, WcolNewDecidesTheWaterColumnDecoder)
+{
+    for (bool bWcolNew : {false, true}) {
+        SCOPED_TRACE(bWcolNew ? "WcolNew true" : "WcolNew false");
+        CWcolNewSetting oSetting(bWcolNew);
+        CRecordingDisplayFactory oFactory;
+        auto poIf = makeInterface(oFactory);
+        EXPECT_EQ(CQtPingDisplayInterface::wcolNew(), bWcolNew);
+        EXPECT_EQ(poIf->decoder(7) == nullptr, bWcolNew);
+        auto *poDisplay = static_cast<CRecordingDisplay *>(poIf->createDisplay(7, true));
+        ASSERT_NE(poDisplay, nullptr);
+        EXPECT_EQ(poDisplay->nSetDecoder, 1);
+        EXPECT_EQ(poDisplay->poWaterColDecoder == nullptr, bWcolNew);
+    }
+}
+
+TEST(PingDisplayInterface, CrossTrackDisplaySeesAColourMapStoredLater)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    auto *poDisplay = static_cast<CRecordingDisplay *>(poIf->createDisplay(2, true));
+    ASSERT_NE(poDisplay, nullptr);
+    ASSERT_NE(poDisplay->ppColorMap, nullptr);
+    EXPECT_EQ(*poDisplay->ppColorMap, nullptr);
+    auto *poMap = reinterpret_cast<CGfxSbHSVColorMap *>(std::uintptr_t(0x1000));
+    poIf->crossTrackColorMap() = poMap;
+    EXPECT_EQ(*poDisplay->ppColorMap, poMap);
+    poIf->crossTrackColorMap() = nullptr;
+}
+
+TEST(PingDisplayInterface, ClearKeepsInstallationRuntimeAndSoundVelocity)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    SInstallNdf oInstall;
+    oInstall.strText = "OSCV:Empty,EMXV:EM2040,\nSERIALno:101,";
+    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+    SSvpNdf oSvp;
+    oSvp.aSamples = {{0.0f, 1500.0f}, {10.0f, 1490.0f}};
+    storeCopy(*poIf->svpBuffer(), buildSvpNdf(oSvp));
+    const unsigned nInstall = poIf->installBuffer()->getCount();
+    const unsigned nSvp = poIf->svpBuffer()->getCount();
+    ASSERT_EQ(poIf->depthBuffer()->getCount(), 1u);
+    ASSERT_GT(nInstall, 0u);
+    ASSERT_GT(nSvp, 0u);
+    poIf->clearAll(true);
+    EXPECT_EQ(poIf->depthBuffer()->getCount(), 0u);
+    EXPECT_EQ(poIf->installBuffer()->getCount(), nInstall);
+    EXPECT_EQ(poIf->svpBuffer()->getCount(), nSvp);
+}
+
+TEST(PingDisplayInterface, SkmPortIsSharedAndABindFailureIsLogged)
+{
+    CRecordingDisplayFactory oFactory;
+    const uint16_t nPort = freePort();
+    CQtPingDisplayInterface oFirst(nullptr, 0, false, &oFactory, nPort);
+    CQtPingDisplayInterface oSecond(nullptr, 0, false, &oFactory, nPort);
+    EXPECT_TRUE(oFirst.skmPortBound());
+    EXPECT_TRUE(oSecond.skmPortBound());
+    // Port 1 needs privileges the tests do not have.
+    CLogCapture oLog("CQtPingDisplayInterface");
+    CQtPingDisplayInterface oThird(nullptr, 0, false, &oFactory, 1);
+    if (!oThird.skmPortBound()) {
+        EXPECT_TRUE(oLog.contains("cannot bind 127.0.0.1:1"));
+    }
+}
+
+class PingDisplayManager : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setRtdDisplayFactory(&m_oFactory);
+        CQtPingDisplayManager::setInterfaceMaker([this] {
+            return new CQtPingDisplayInterface(nullptr, 0, false, &m_oFactory, freePort());
+        });
+        m_poManager = CQtPingDisplayManager::instance();
+        m_poManager->setConnectDelays(20, 20);
+    }
+    void TearDown() override
+    {
+        CQtPingDisplayManager::deleteInstance();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+        setRtdDisplayFactory(nullptr);
+    }
+
+    SPingDispSetup setup(int nMode = 0)
+    {
+        SPingDispSetup s;
+        s.nModel = 2040;
+        s.nSerial = 101;
+        s.nNumHeads = 1;
+        s.nRecvPort = freePortWithMstPort();
+        s.nNewFormat = 1;
+        s.nWcSockMode = nMode;
+        std::strcpy(s.szStationHost, "127.0.0.1");
+        return s;
+    }
+
+    CRecordingDisplayFactory m_oFactory;
+    CQtPingDisplayManager *m_poManager = nullptr;
+};
+
+TEST_F(PingDisplayManager, SetupDisplaysActsOnlyOnAChangeOrWhenForced)
+{
+    const char *szText = "Pingdisp using sounder: 2040_101";
+    SPingDispSetup s = setup();
+    {
+        CLogCapture oLog("CQtPingDisplayInterface");
+        m_poManager->setupDisplays(&s);
+        EXPECT_TRUE(oLog.contains(szText));
+        EXPECT_TRUE(waitFor([&] { return m_poManager->getInterface()->socketsOpen(); }));
+    }
+    struct SCase {
+        const char *szName;
+        int nMode;
+        bool bForce;
+        bool bActs;
+    };
+    for (const SCase &c : {SCase{"same", 0, false, false}, SCase{"forced", 0, true, true},
+                           SCase{"other water-column mode", 1, false, true}}) {
+        SCOPED_TRACE(c.szName);
+        CLogCapture oLog("CQtPingDisplayInterface");
+        SPingDispSetup t = s;
+        t.nWcSockMode = c.nMode;
+        m_poManager->setupDisplays(&t, c.bForce);
+        EXPECT_EQ(oLog.contains(szText), c.bActs);
+        EXPECT_EQ(m_poManager->getInterface()->setup().nWcSockMode, c.nMode);
+        s = t;
+    }
+}
+
+TEST_F(PingDisplayManager, InstanceRegistersDisplayClassesOnce)
+{
+    EXPECT_EQ(m_oFactory.nInitCalls, 1);
+    EXPECT_EQ(CQtPingDisplayManager::instance(), m_poManager);
+    EXPECT_EQ(m_oFactory.nInitCalls, 1);
+}
+
+TEST_F(PingDisplayManager, ConnectWithClosedSocketsOnlyWarns)
+{
+    CLogCapture oLog("CQtPingDisplayInterface");
+    m_poManager->connectToTcpServer();
+    EXPECT_TRUE(oLog.contains("Unable to connect because pingdisplay sockets are not opened"));
+}
+
+TEST_F(PingDisplayManager, CheckConnectRetriesWhileUnconnected)
+{
+    CLogCapture oLog("CQtPingDisplayInterface");
+    m_poManager->checkConnectTcp();
+    EXPECT_TRUE(
+        oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Not connected. Trying again..."));
+    // The retry comes by itself after the (shortened) period.
+    EXPECT_TRUE(waitFor([&] {
+        int n = 0;
+        for (const std::string &l : oLog.lines())
+            n += l.find("Trying again") != std::string::npos;
+        return n >= 2;
+    }));
+}
+
+// A new sounder description clears the buffers (attitude included) once; the same one
+// again leaves them alone.
+TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    SInstallNdf oInstall;
+    oInstall.h.nModel = 2040;
+    oInstall.h.nSystemId = 7;
+    oInstall.strText = "OSCV:Empty,";
+    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+    SPingDispSetup s;
+    s.nModel = 2040;
+    s.nSerial = 7;
+    s.nNumHeads = 1;
+    s.nNewFormat = 1;
+    s.nRecvPort = freePortWithMstPort();
+    std::strcpy(s.szStationHost, "127.0.0.1");
+    poIf->openSockets(&s);
+
+    CRtdSonarConfig oConfig;
+    ASSERT_TRUE(poIf->getSonarConfig(2040, 7, oConfig));
+    EXPECT_EQ(oConfig.m_nModel, 2040);
+    EXPECT_EQ(oConfig.m_nSerial, 7);
+    EXPECT_FALSE(poIf->getSonarConfig(2040, 8, oConfig));
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateSonarConfig();
+    EXPECT_EQ(poIf->depthBuffer()->getCount(), 0u);
+    EXPECT_EQ(poIf->sonarConfig().m_nModel, 2040);
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateSonarConfig();
+    EXPECT_EQ(poIf->depthBuffer()->getCount(), 1u);
+}
