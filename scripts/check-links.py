@@ -41,6 +41,8 @@ THIRD_PARTY = {
     "boost/system/": "Boost::system",
     "boost/": "Boost::headers",
     "Inventor/": "Coin::Coin",
+    # Coin's portable GL header: the file calls OpenGL itself.
+    "Inventor/system/gl.h": "OpenGL::GL",
     "proj.h": "PROJ::proj",
     "proj/": "PROJ::proj",
     "sqlite3.h": "SQLite::SQLite3",
