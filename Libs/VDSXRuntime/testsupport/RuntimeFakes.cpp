@@ -36,6 +36,34 @@ void CFakeViewer::updateHelmAddr(const QString &strGroup)
     m_pLog->add(QStringLiteral("updateHelmAddr"), {strGroup});
 }
 
+void CFakeViewer::pushDepthTail(const std::vector<double> &vecPoints, const QString &strName)
+{
+    {
+        std::lock_guard<std::mutex> oLock(m_oTailMutex);
+        m_vecTails.push_back(vecPoints);
+    }
+    m_pLog->add(QStringLiteral("pushDepthTail"),
+                {strName, QString::number(static_cast<qulonglong>(vecPoints.size() / 3))});
+}
+
+std::vector<std::vector<double>> CFakeViewer::tails() const
+{
+    std::lock_guard<std::mutex> oLock(m_oTailMutex);
+    return m_vecTails;
+}
+
+void CFakeViewer::updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId)
+{
+    m_pLog->add(
+        QStringLiteral("updatePosition"),
+        {QString::number(nEasting), QString::number(nNorthing), QString::number(nHeading), strId});
+}
+
+void CFakeViewer::onShipPosition(const QByteArray &baDatagram)
+{
+    m_pLog->add(QStringLiteral("onShipPosition"), {QString::number(baDatagram.size())});
+}
+
 int CFakeSurveyManager::fileHash(const QString &strPath)
 {
     m_pLog->add(QStringLiteral("fileHash"), {strPath});

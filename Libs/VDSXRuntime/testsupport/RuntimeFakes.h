@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThread;
 
@@ -38,8 +39,20 @@ public:
     explicit CFakeViewer(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
     void addDynObj(const QString &strName, const QString &strText) override;
     void updateHelmAddr(const QString &strGroup) override;
+    bool hasShipModel() override { return bShipModel; }
+    int depthTailMode() override { return nTailMode; }
+    void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) override;
+    void updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId) override;
+    void onShipPosition(const QByteArray &baDatagram) override;
+
+    bool bShipModel = true;
+    int nTailMode = 1;
+    // Every tail handed over, in order.
+    std::vector<std::vector<double>> tails() const;
 
 private:
+    mutable std::mutex m_oTailMutex;
+    std::vector<std::vector<double>> m_vecTails;
     std::shared_ptr<CFakeCallLog> m_pLog;
 };
 

@@ -186,6 +186,20 @@ private:
     void doSetCurrentVessel(const QString &strVessel);
     void startRequestTimers();
 
+    qint64 nowMs() const;
+    int tokenInt(const char *szToken) const;
+    void relayTail(const QByteArray &baDatagram, qint64 nNow);
+    void sendTailRelay(const QByteArray &baDatagram, const QHostAddress &oSendIp, quint16 nPort,
+                       bool bNoMcast);
+    void collectBinaryTail(const QByteArray &baDatagram, qint64 nNow);
+    void collectSentenceTail(const QByteArray &baDatagram, qint64 nNow);
+    void projectTailBatch();
+    void openPositionRelays();
+    void relayPosition(QByteArray &baDatagram);
+    void followVessel();
+    void checkHelmSender(const QString &strSender);
+    void startHelmDataClient(const QString &strAddress);
+
     void setActiveSounderLocked(const QString &strName);
     void setStartedFlag(const QString &strKey);
 
@@ -238,6 +252,40 @@ private:
     QString m_strLastSurveyFolder;
     QString m_strLastShipSender;
     bool m_bShipSenderSeen = false;
+
+    // Depth tail: shared by the runtime thread and the ping-display input thread, so every
+    // member below is used under m_oTailMutex only.
+    std::mutex m_oTailMutex;
+    qint64 m_nTailUpdateMs = 1000;
+    qint64 m_nTailTokenReadAt = -1;
+    qint64 m_nTailLastHandOver = 0;
+    qint64 m_nTailLastProjection = 0;
+    qint64 m_nTailLastRelay = 0;
+    qint64 m_nTailRelayMs = 4000;
+    bool m_bTailRelayRead = false;
+    bool m_bTailNoMcast = false;
+    quint16 m_nTailRelayPort = 25130;
+    QHostAddress m_oTailSendIp;
+    quint16 m_nTailExpectedSeq = 0;
+    std::vector<double> m_vecTailLat;
+    std::vector<double> m_vecTailLon;
+    std::vector<double> m_vecTailDepth;
+    std::vector<double> m_vecTailPoints;
+    QUdpSocket *m_pTailRelaySocket = nullptr;
+
+    // Vessel position state, runtime thread only.
+    bool m_bHelmCheckDone = false;
+    bool m_bPrevPosSeen = false;
+    qint32 m_nPrevRawLat = 0;
+    qint32 m_nPrevRawLon = 0;
+    QUdpSocket *m_pHelmRelaySocket = nullptr;
+    QUdpSocket *m_pPlanSocket = nullptr;
+    bool m_bPosNoMcast = false;
+    quint16 m_nPosRelayPort = 25125;
+    qint64 m_nFollowMs = -1;
+    qint64 m_nLastFollow = 0;
+    bool m_bFirstFollowDone = false;
+    QString m_strHelmPeer;
 
     // Guards what the accessors read; written only in the runtime thread.
     mutable std::mutex m_oStateMutex;

@@ -145,11 +145,8 @@ void CMXRuntime::processSSBPosition(QByteArray &baDatagram)
         m_oServices.pViewer->addDynObj(strName, strText);
 }
 
-// Position, depth-tail, command and plan sentences belong to the helm and planning side;
+// Command and plan sentences belong to the helm and planning side;
 // the dispatcher routes them here so that side can fill them in.
-void CMXRuntime::processShipPosition(QByteArray &, const QString &) {}
-void CMXRuntime::processGGA(QByteArray &) {}
-void CMXRuntime::processRTDepths(QByteArray &) {}
 void CMXRuntime::processPQDSX(QByteArray &) {}
 void CMXRuntime::processPlanFile(QByteArray &) {}
 

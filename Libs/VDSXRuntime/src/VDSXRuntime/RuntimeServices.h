@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the runtime link uses of the station's viewer, survey manager, map view and
 // projection, as small interfaces. A null member means the service is absent and the call is
@@ -21,6 +23,16 @@ public:
     virtual void addDynObj(const QString &strName, const QString &strText) = 0;
     // A new helm multicast group for the planning bridge.
     virtual void updateHelmAddr(const QString &strGroup) = 0;
+    // The ship model: whether one exists, and its depth-tail mode (0 draws no tail).
+    virtual bool hasShipModel() = 0;
+    virtual int depthTailMode() = 0;
+    // Tail points as consecutive (easting, northing, -depth) triples in metres.
+    virtual void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) = 0;
+    // Moves the vessel; easting and northing in whole centimetres, heading in 1/100 degree.
+    virtual void updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId)
+        = 0;
+    // The whole position datagram, when it carries the vessel's attitude.
+    virtual void onShipPosition(const QByteArray &baDatagram) = 0;
 };
 
 class IRuntimeSurveyManager
@@ -101,6 +113,12 @@ struct SRuntimeConfig {
     int nAliveMs = 10000;
     int nGridTimerMs = 10000;
     int nHelmReconnectMs = 1000;
+    // Milliseconds since the epoch; null reads the system clock.
+    std::function<qint64()> fnNowMs;
+    // Port of the local planning service that takes position datagrams.
+    quint16 nPlanningPort = 4891;
+    // Delay of the first "move to vessel" after the first follow.
+    int nFirstFollowMs = 10000;
     // 0 full station; above 0 no viewer calls.
     int nLiteLevel = 0;
     // Start the helm TCP server in the vessel modes.
