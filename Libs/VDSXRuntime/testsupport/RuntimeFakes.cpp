@@ -64,6 +64,46 @@ void CFakeViewer::onShipPosition(const QByteArray &baDatagram)
     m_pLog->add(QStringLiteral("onShipPosition"), {QString::number(baDatagram.size())});
 }
 
+void CFakeViewer::openPlanJob(const QString &strPath)
+{
+    m_pLog->add(QStringLiteral("openPlanJob"), {strPath});
+}
+
+void CFakeViewer::selectPlanObject(int nIndex)
+{
+    m_pLog->add(QStringLiteral("selectPlanObject"), {QString::number(nIndex)});
+}
+
+void CFakeViewer::setLoggingState(bool bLogging)
+{
+    m_pLog->add(QStringLiteral("setLoggingState"), {QString::number(bLogging ? 1 : 0)});
+}
+
+void CFakeViewer::setCorridorWidth(float fWidth)
+{
+    m_pLog->add(QStringLiteral("setCorridorWidth"), {QString::number(static_cast<double>(fWidth))});
+}
+
+void CFakeViewer::updateProj(const QString &strPath)
+{
+    m_pLog->add(QStringLiteral("updateProj"), {strPath});
+}
+
+void CFakeSurveyManager::surveyLoadGrid(const QString &strPath, bool bAsk)
+{
+    m_pLog->add(QStringLiteral("surveyLoadGrid"), {strPath, QString::number(bAsk ? 1 : 0)});
+}
+
+void CFakeMapView::addValtyObject(const QString &strKind)
+{
+    m_pLog->add(QStringLiteral("addValtyObject"), {strKind});
+}
+
+void CFakeMapView::selectValtyObjects(const QString &strSentence)
+{
+    m_pLog->add(QStringLiteral("selectValtyObjects"), {strSentence});
+}
+
 int CFakeSurveyManager::fileHash(const QString &strPath)
 {
     m_pLog->add(QStringLiteral("fileHash"), {strPath});

@@ -44,6 +44,11 @@ public:
     void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) override;
     void updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId) override;
     void onShipPosition(const QByteArray &baDatagram) override;
+    void openPlanJob(const QString &strPath) override;
+    void selectPlanObject(int nIndex) override;
+    void setLoggingState(bool bLogging) override;
+    void setCorridorWidth(float fWidth) override;
+    void updateProj(const QString &strPath) override;
 
     bool bShipModel = true;
     int nTailMode = 1;
@@ -63,6 +68,7 @@ public:
     int fileHash(const QString &strPath) override;
     int projectionHash() override;
     void closeAllSurveys() override;
+    void surveyLoadGrid(const QString &strPath, bool bAsk) override;
     int initProjection(const QString &strFile, const QString &strName,
                        const QString &strFolder) override;
 
@@ -79,6 +85,8 @@ class CFakeMapView : public IRuntimeMapView
 public:
     explicit CFakeMapView(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
     void moveToVessel(bool bClicked, int nNorth, int nEast) override;
+    void addValtyObject(const QString &strKind) override;
+    void selectValtyObjects(const QString &strSentence) override;
 
 private:
     std::shared_ptr<CFakeCallLog> m_pLog;

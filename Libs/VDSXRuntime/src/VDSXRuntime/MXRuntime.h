@@ -199,6 +199,9 @@ private:
     void followVessel();
     void checkHelmSender(const QString &strSender);
     void startHelmDataClient(const QString &strAddress);
+    QString helmPath(const QString &strPath) const;
+    void runCommand(const QByteArray &baDatagram);
+    void checkHelmProjection(const QByteArray &baDatagram);
 
     void setActiveSounderLocked(const QString &strName);
     void setStartedFlag(const QString &strKey);

@@ -145,11 +145,6 @@ void CMXRuntime::processSSBPosition(QByteArray &baDatagram)
         m_oServices.pViewer->addDynObj(strName, strText);
 }
 
-// Command and plan sentences belong to the helm and planning side;
-// the dispatcher routes them here so that side can fill them in.
-void CMXRuntime::processPQDSX(QByteArray &) {}
-void CMXRuntime::processPlanFile(QByteArray &) {}
-
 void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &strSender)
 {
     QString strAddress = strSender;

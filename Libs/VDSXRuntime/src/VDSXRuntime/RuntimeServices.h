@@ -33,6 +33,14 @@ public:
         = 0;
     // The whole position datagram, when it carries the vessel's attitude.
     virtual void onShipPosition(const QByteArray &baDatagram) = 0;
+    // Shows the plan file's job; an empty path clears the planning job.
+    virtual void openPlanJob(const QString &strPath) = 0;
+    // Activates a plan line; -1 deactivates.
+    virtual void selectPlanObject(int nIndex) = 0;
+    virtual void setLoggingState(bool bLogging) = 0;
+    virtual void setCorridorWidth(float fWidth) = 0;
+    // The projection file changed.
+    virtual void updateProj(const QString &strPath) = 0;
 };
 
 class IRuntimeSurveyManager
@@ -44,6 +52,7 @@ public:
     // Hash of the projection loaded last; 0 before the first load.
     virtual int projectionHash() = 0;
     virtual void closeAllSurveys() = 0;
+    virtual void surveyLoadGrid(const QString &strPath, bool bAsk) = 0;
     // 0 on success, 1 on failure.
     virtual int initProjection(const QString &strFile, const QString &strName,
                                const QString &strSurveyFolder)
@@ -55,6 +64,10 @@ class IRuntimeMapView
 public:
     virtual ~IRuntimeMapView() = default;
     virtual void moveToVessel(bool bClicked, int nNorthOffset, int nEastOffset) = 0;
+    // Starts drawing a new "LINE" or "POLYGON" object.
+    virtual void addValtyObject(const QString &strKind) = 0;
+    // Answers a selection request; the text is the whole command sentence.
+    virtual void selectValtyObjects(const QString &strSentence) = 0;
 };
 
 // The runtime's projection object.
