@@ -111,6 +111,15 @@ public:
     void processRTDepths(QByteArray &baDatagram);
     void processPQDSX(QByteArray &baDatagram);
     void processPlanFile(QByteArray &baDatagram);
+    // One frame of the helm data client; runs on the helm I/O thread.
+    void handlePUDataTCP(const QByteArray &baPayload);
+    bool writeTiffFile(const QString &strVessel, const QString &strPath, const QByteArray &baData);
+    bool writeSurveyFile(const QString &strVessel, const QString &strPath,
+                         const QByteArray &baData);
+    // Largest plan file taken, as large as a sender frames one.
+    static int helmPlanMax() { return 102396; }
+    // Folder below which received survey files are stored.
+    QString helmGridBase() const;
 
     // Largest number of sender addresses remembered.
     static int maxPuAddresses() { return 64; }
@@ -200,6 +209,10 @@ private:
     void checkHelmSender(const QString &strSender);
     void startHelmDataClient(const QString &strAddress);
     QString helmPath(const QString &strPath) const;
+    void writePlanFile(const QString &strName, const QByteArray &baData);
+    void reportWriteFailure(const QString &strPath, const QString &strError);
+    bool startConverter(const QString &strVessel, const QString &strSurvey,
+                        const QString &strFolder);
     void runCommand(const QByteArray &baDatagram);
     void checkHelmProjection(const QByteArray &baDatagram);
 
@@ -289,6 +302,10 @@ private:
     qint64 m_nLastFollow = 0;
     bool m_bFirstFollowDone = false;
     QString m_strHelmPeer;
+
+    // Helm file reception, on the helm I/O thread one frame after another.
+    quint32 m_nTileCounter = 0;
+    QStringList m_lstConvertersStarted;
 
     // Guards what the accessors read; written only in the runtime thread.
     mutable std::mutex m_oStateMutex;
