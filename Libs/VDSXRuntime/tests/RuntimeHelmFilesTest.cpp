@@ -4,9 +4,15 @@
 
 #include "Platform/ConfigFolder.h"
 
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpServer.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <string>
 
 namespace {
 
@@ -154,6 +160,44 @@ TEST_F(HelmFilesTest, PlansGoByNameIntoThePlansFolder)
           QByteArray(CMXRuntime::helmPlanMax() + 1, 'p'));
     EXPECT_EQ(contentOf(strPlan), QByteArray("plan"));
     EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
+}
+
+// The helm display connects to the first foreign position sender and stores what it sends.
+TEST_F(HelmFilesTest, ClientOfTheFirstSenderStoresItsFiles)
+{
+    qv::hlmsocktcp::io_thread oIo;
+    qv::hlmsocktcp::server oServer(oIo.context());
+    std::atomic<int> nPeers{0};
+    oServer.setClientListCallback(
+        [&nPeers](const std::vector<std::string> &lstPeers) { nPeers = int(lstPeers.size()); });
+    oServer.start("127.0.0.1:0");
+    oIo.start();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oServer.localPort() != 0; }, 3000));
+    m_oConfig.nHelmTcpPort = oServer.localPort();
+    make(CMXRuntime::ModeHelmDisplay);
+
+    QByteArray baFirst("\x02Q");
+    m_pRuntime->processShipPosition(baFirst, QStringLiteral("::ffff:127.0.0.1"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPeers.load() == 1; }, 3000));
+    QByteArray baSecond("\x02Q");
+    m_pRuntime->processShipPosition(baSecond, QStringLiteral("127.0.0.3"));
+
+    const QByteArray baMessage
+        = CDSXData(QStringLiteral("dsx_projv6.txt"), QStringLiteral("V1"),
+                   QStringLiteral("C:/dsxdata/Grids/V/S7"), QString(), "proj")
+              .serialize();
+    std::string strFrame(4, '\0');
+    const quint32 nLength = quint32(baMessage.size());
+    for (int i = 0; i < 4; ++i)
+        strFrame[size_t(i)] = char((nLength >> (8 * i)) & 0xFF);
+    strFrame.append(baMessage.constData(), size_t(baMessage.size()));
+    oServer.write(strFrame);
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return QFile::exists(grids() + QStringLiteral("S7/dsx_projv6.txt")); }, 3000));
+    EXPECT_EQ(nPeers.load(), 1);
+    m_pRuntime.reset();
+    oServer.stop();
+    oIo.stop();
 }
 
 } // namespace

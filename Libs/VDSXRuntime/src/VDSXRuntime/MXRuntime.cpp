@@ -3,6 +3,7 @@
 #include "VDSXRuntime/PuMsgModel.h"
 
 #include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/HlmTcpServer.h"
 #include "VTUtils/ProcessUtils.h"
 
@@ -148,6 +149,8 @@ void CMXRuntime::startHelmServer()
 
 CMXRuntime::~CMXRuntime()
 {
+    // No frame is handled once the client is gone.
+    m_pHelmClient.reset();
     if (m_pHelmServer)
         m_pHelmServer->stop();
     if (m_pHelmIo)

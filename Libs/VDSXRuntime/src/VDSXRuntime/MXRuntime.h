@@ -27,6 +27,7 @@ class QTimer;
 
 namespace qv {
 namespace hlmsocktcp {
+class client;
 class io_thread;
 class server;
 } // namespace hlmsocktcp
@@ -258,6 +259,9 @@ private:
     std::shared_ptr<IRuntimeProjection> m_pProjection;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     std::unique_ptr<qv::hlmsocktcp::server> m_pHelmServer;
+    // Helm display: the client that receives the vessel station's files.
+    std::unique_ptr<qv::hlmsocktcp::client> m_pHelmClient;
+    std::atomic<bool> m_bHelmClient{false};
     std::vector<qint64> m_vecPids;
     std::atomic<quint16> m_nBoundCtrlPort{0};
     std::atomic<quint16> m_nBoundDepthPort{0};

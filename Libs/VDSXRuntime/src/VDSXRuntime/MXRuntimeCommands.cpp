@@ -128,7 +128,8 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
         break;
     }
     case CmdOpenGrid: {
-        const QString strPath = helmPath(fieldOf(oParser, 2));
+        // With a helm data client the vessel station's files arrive by themselves.
+        const QString strPath = m_bHelmClient ? QString() : helmPath(fieldOf(oParser, 2));
         if (pSurvey && !strPath.isEmpty())
             onGui([pSurvey, strPath] { pSurvey->surveyLoadGrid(strPath, false); });
         break;
@@ -138,7 +139,7 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
             onGui([pSurvey] { pSurvey->closeAllSurveys(); });
         break;
     case CmdShowPlan: {
-        const QString strPath = helmPath(fieldOf(oParser, 2));
+        const QString strPath = m_bHelmClient ? QString() : helmPath(fieldOf(oParser, 2));
         if (pViewer && !strPath.isEmpty())
             pViewer->openPlanJob(strPath);
         break;

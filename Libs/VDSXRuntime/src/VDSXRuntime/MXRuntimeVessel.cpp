@@ -3,6 +3,8 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "VTUtils/GetToken.h"
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/NmeaUtils.h"
 #include "VTUtils/VtdsxDatagram.h"
 
@@ -409,8 +411,31 @@ void CMXRuntime::checkHelmSender(const QString &strSender)
     startHelmDataClient(strSender);
 }
 
-// The helm data client is not part of this station yet; the master's address is kept.
-void CMXRuntime::startHelmDataClient(const QString &strAddress) { m_strHelmPeer = strAddress; }
+// One client per process, to the first foreign sender; it reconnects on its own. Its
+// frames are handled on the helm I/O thread, which the runtime owns and joins.
+void CMXRuntime::startHelmDataClient(const QString &strAddress)
+{
+    if (m_pHelmClient)
+        return;
+    m_strHelmPeer = strAddress;
+    try {
+        const bool bNewIo = !m_pHelmIo;
+        if (bNewIo)
+            m_pHelmIo = std::make_unique<qv::hlmsocktcp::io_thread>();
+        auto pClient = std::make_unique<qv::hlmsocktcp::client>(m_pHelmIo->context());
+        pClient->setDataCallback([this](std::string strFrame) {
+            handlePUDataTCP(QByteArray(strFrame.data(), static_cast<int>(strFrame.size())));
+        });
+        pClient->connect(strAddress.toStdString() + ":" + std::to_string(m_oConfig.nHelmTcpPort));
+        m_pHelmClient = std::move(pClient);
+        m_bHelmClient = true;
+        if (bNewIo)
+            m_pHelmIo->start();
+    } catch (const std::exception &oError) {
+        LOG4CPLUS_ERROR(runtimeLogger(), "Helm data client for " << strAddress.toStdString() << ": "
+                                                                 << oError.what());
+    }
+}
 
 void CMXRuntime::openPositionRelays()
 {
