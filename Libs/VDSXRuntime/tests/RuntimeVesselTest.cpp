@@ -406,4 +406,32 @@ TEST_F(VesselTest, GgaMovesToTheSentencePosition)
     EXPECT_EQ(calls("updatePosition").size(), 1);
 }
 
+// Waypoint sentences reach the chart display; the vessel case carries the time of the
+// measurement, not the datagram's milliseconds of the day.
+TEST_F(VesselTest, MeasuredDistancesReachTheChartDisplay)
+{
+    QUdpSocket oChart;
+    ASSERT_TRUE(oChart.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_oConfig.strWaypointDestination = QStringLiteral("127.0.0.1:%1").arg(oChart.localPort());
+    m_nNow = 1700000000000;
+    make(CMXRuntime::ModeVessel);
+
+    m_pRuntime->measureDistance(QPoint(100, 100), QPoint(100, 185300));
+    QList<QByteArray> lstGot = received(oChart, 2);
+    ASSERT_EQ(lstGot.size(), 2);
+    EXPECT_TRUE(lstGot.at(0).startsWith("$PVWPL,")) << lstGot.at(0).constData();
+    EXPECT_TRUE(lstGot.at(1).startsWith("$PVBWR,")) << lstGot.at(1).constData();
+    EXPECT_TRUE(lstGot.at(1).contains(",1.0000,N,WP1,")) << lstGot.at(1).constData();
+
+    m_pRuntime->measureDistance(QPoint(100, 100), QPoint(0, 0));
+    EXPECT_TRUE(receivedUntilMarker(oChart, "marker").isEmpty());
+
+    position(positionDatagram(SPosition()));
+    m_pRuntime->measureDistance(QPoint(1025000, 5950000 + 185200), QPoint(0, 0));
+    lstGot = received(oChart, 1);
+    ASSERT_EQ(lstGot.size(), 1);
+    EXPECT_TRUE(lstGot.at(0).startsWith("$PVBWR,221320.000,")) << lstGot.at(0).constData();
+    EXPECT_TRUE(lstGot.at(0).contains(",1.0000,N,,")) << lstGot.at(0).constData();
+}
+
 } // namespace

@@ -162,6 +162,13 @@ int CFakeProjection::forward(double dLat, double dLon, double &dNorthing, double
     return bFailForward ? -1 : 0;
 }
 
+int CFakeProjection::inverse(double dNorthing, double dEasting, double &dLat, double &dLon)
+{
+    dLat = dNorthing / 100000.0;
+    dLon = dEasting / 100000.0;
+    return bFailForward ? -1 : 0;
+}
+
 void CFakeNotifier::warning(const QString &strTitle, const QString &strText)
 {
     m_pLog->add(QStringLiteral("warning"), {strTitle, strText});

@@ -101,6 +101,7 @@ public:
     bool setFile(const std::string &strPath) override;
     int initTransform() override;
     int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override;
+    int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) override;
 
     bool bFailForward = false;
 

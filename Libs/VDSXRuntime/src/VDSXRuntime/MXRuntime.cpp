@@ -5,6 +5,7 @@
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/HlmTcpServer.h"
+#include "VTUtils/NmeaWaypointOutput.h"
 #include "VTUtils/ProcessUtils.h"
 
 #include <QCoreApplication>

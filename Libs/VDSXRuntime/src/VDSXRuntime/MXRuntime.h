@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QUdpSocket>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CNmeaWaypointOutput;
 class CPuMsgModel;
 class CVtdsxDatagram;
 class QTimer;
@@ -98,6 +100,10 @@ public:
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);
     void reconnectHelmSocks();
+    // Distance and heading between two map points (x easting, y northing, centimetres of
+    // the projection), or from the vessel to the first when the second is (0, 0), sent as
+    // waypoint sentences to the chart display.
+    void measureDistance(const QPoint &oFirst, const QPoint &oSecond);
 
     // Handlers, run in the runtime thread (public for tests, fuzzing and benchmarks).
     void processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender);
@@ -306,6 +312,7 @@ private:
     qint64 m_nLastFollow = 0;
     bool m_bFirstFollowDone = false;
     QString m_strHelmPeer;
+    std::unique_ptr<CNmeaWaypointOutput> m_pWaypointOut;
 
     // Helm file reception, on the helm I/O thread one frame after another.
     quint32 m_nTileCounter = 0;

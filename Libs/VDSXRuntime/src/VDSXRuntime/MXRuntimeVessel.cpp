@@ -6,6 +6,7 @@
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/NmeaUtils.h"
+#include "VTUtils/NmeaWaypointOutput.h"
 #include "VTUtils/VtdsxDatagram.h"
 
 #include "Platform/GuiIni.h"
@@ -545,4 +546,47 @@ void CMXRuntime::processGGA(QByteArray &baDatagram)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [pMapView] { pMapView->moveToVessel(false, 0, 0); },
             Qt::QueuedConnection);
+}
+
+// Runs in the runtime thread, where the stored position datagram and the projection live.
+void CMXRuntime::measureDistance(const QPoint &oFirst, const QPoint &oSecond)
+{
+    if (queueIfForeign([this, oFirst, oSecond] { measureDistance(oFirst, oSecond); }))
+        return;
+    qDebug() << "Measure distance from " << oFirst << " to " << oSecond;
+    if (!m_pWaypointOut)
+        m_pWaypointOut = m_oConfig.strWaypointDestination.isEmpty()
+                             ? std::make_unique<CNmeaWaypointOutput>()
+                             : std::make_unique<CNmeaWaypointOutput>(
+                                 m_oConfig.strWaypointDestination.toStdString());
+    if (!m_pProjection)
+        return;
+    double dDistance = 0.0;
+    double dHeading = 0.0;
+    if (!oSecond.isNull()) {
+        calcDistanceAndHeading(oFirst.y(), oFirst.x(), oSecond.y(), oSecond.x(), dDistance,
+                               dHeading);
+        double dLat1 = 0.0, dLon1 = 0.0, dLat2 = 0.0, dLon2 = 0.0;
+        if (m_pProjection->inverse(oFirst.y(), oFirst.x(), dLat1, dLon1) < 0
+            || m_pProjection->inverse(oSecond.y(), oSecond.x(), dLat2, dLon2) < 0)
+            return;
+        m_pWaypointOut->sendPVWPL(dLat1, dLon1);
+        m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(nowMs() / 1000), dLat2, dLon2, dHeading,
+                                  dDistance / 100.0 / 1852.0, "WP1");
+        return;
+    }
+    if (m_pPosDatagram.size() < pos::nNameOffset)
+        return;
+    const double dLat = readLe<qint32>(m_pPosDatagram, pos::nLatOffset) / 20000000.0;
+    const double dLon = readLe<qint32>(m_pPosDatagram, pos::nLonOffset) / 10000000.0;
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    if (m_pProjection->forward(dLat, dLon, dNorthing, dEasting) < 0 || !std::isfinite(dNorthing)
+        || !std::isfinite(dEasting))
+        return;
+    calcDistanceAndHeading(dNorthing, dEasting, oFirst.y(), oFirst.x(), dDistance, dHeading);
+    // The datagram's time word counts milliseconds of the day, not the epoch seconds the
+    // sentence carries: the time of the measurement is sent instead.
+    m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(nowMs() / 1000), dLat, dLon, dHeading,
+                              dDistance / 100.0 / 1852.0, std::string());
 }

@@ -81,6 +81,8 @@ public:
     virtual int initTransform() = 0;
     // Degrees to centimetres; -1 when there is no answer.
     virtual int forward(double dLat, double dLon, double &dNorthing, double &dEasting) = 0;
+    // Centimetres to degrees; -1 when there is no answer.
+    virtual int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) = 0;
 };
 
 // Tells the operator something went wrong, without waiting for an answer.
@@ -132,6 +134,8 @@ struct SRuntimeConfig {
     quint16 nPlanningPort = 4891;
     // Delay of the first "move to vessel" after the first follow.
     int nFirstFollowMs = 10000;
+    // Where measured waypoints go ("address:port"); empty reads the station's token.
+    QString strWaypointDestination;
     // 0 full station; above 0 no viewer calls.
     int nLiteLevel = 0;
     // Start the helm TCP server in the vessel modes.
