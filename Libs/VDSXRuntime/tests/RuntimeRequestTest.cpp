@@ -1,5 +1,7 @@
 #include "RuntimeTestFixture.h"
 
+#include <functional>
+
 #include "Platform/GuiIni.h"
 
 namespace {
@@ -73,6 +75,39 @@ TEST_F(RequestTest, RequestsReachTheProcessingUnitByteForByte)
         EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"), oCase.lstSent);
         platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
                                  QStringList());
+    }
+}
+
+TEST_F(RequestTest, DisplaySlotsAskForTheirData)
+{
+    struct SCase {
+        const char *szName;
+        std::function<void(CMXRuntime &)> fnSlot;
+        QList<QByteArray> lstSent;
+    };
+    const QList<SCase> lstCases = {
+        {"water column shown",
+         [](CMXRuntime &o) { o.wcolVisible(1); },
+         {"$VTDSX,450,V1,465,A,1\n\r"}},
+        {"water column hidden",
+         [](CMXRuntime &o) { o.wcolVisible(2); },
+         {"$VTDSX,450,V1,465,A,0\n\r"}},
+        {"water column 0 asks nothing", [](CMXRuntime &o) { o.wcolVisible(0); }, {}},
+        {"depth picked",
+         [](CMXRuntime &o) { o.onWcolDepthPicked(12.3456789); },
+         {"$VTDSX,450,V1,467,A,12.3457\n\r"}},
+        {"beam picked",
+         [](CMXRuntime &o) { o.onWcolBeamPicked(77); },
+         {"$VTDSX,450,V1,468,A,77\n\r"}},
+        {"stave hidden",
+         [](CMXRuntime &o) { o.staveVisible(false); },
+         {"$VTDSX,450,V1,466,A,0\n\r"}},
+    };
+    for (const SCase &oCase : lstCases) {
+        SCOPED_TRACE(oCase.szName);
+        makeVessel("A");
+        oCase.fnSlot(*m_pRuntime);
+        EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"), oCase.lstSent);
     }
 }
 

@@ -36,6 +36,74 @@ void CFakeViewer::updateHelmAddr(const QString &strGroup)
     m_pLog->add(QStringLiteral("updateHelmAddr"), {strGroup});
 }
 
+void CFakeViewer::pushDepthTail(const std::vector<double> &vecPoints, const QString &strName)
+{
+    {
+        std::lock_guard<std::mutex> oLock(m_oTailMutex);
+        m_vecTails.push_back(vecPoints);
+    }
+    m_pLog->add(QStringLiteral("pushDepthTail"),
+                {strName, QString::number(static_cast<qulonglong>(vecPoints.size() / 3))});
+}
+
+std::vector<std::vector<double>> CFakeViewer::tails() const
+{
+    std::lock_guard<std::mutex> oLock(m_oTailMutex);
+    return m_vecTails;
+}
+
+void CFakeViewer::updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId)
+{
+    m_pLog->add(
+        QStringLiteral("updatePosition"),
+        {QString::number(nEasting), QString::number(nNorthing), QString::number(nHeading), strId});
+}
+
+void CFakeViewer::onShipPosition(const QByteArray &baDatagram)
+{
+    m_pLog->add(QStringLiteral("onShipPosition"), {QString::number(baDatagram.size())});
+}
+
+void CFakeViewer::openPlanJob(const QString &strPath)
+{
+    m_pLog->add(QStringLiteral("openPlanJob"), {strPath});
+}
+
+void CFakeViewer::selectPlanObject(int nIndex)
+{
+    m_pLog->add(QStringLiteral("selectPlanObject"), {QString::number(nIndex)});
+}
+
+void CFakeViewer::setLoggingState(bool bLogging)
+{
+    m_pLog->add(QStringLiteral("setLoggingState"), {QString::number(bLogging ? 1 : 0)});
+}
+
+void CFakeViewer::setCorridorWidth(float fWidth)
+{
+    m_pLog->add(QStringLiteral("setCorridorWidth"), {QString::number(static_cast<double>(fWidth))});
+}
+
+void CFakeViewer::updateProj(const QString &strPath)
+{
+    m_pLog->add(QStringLiteral("updateProj"), {strPath});
+}
+
+void CFakeSurveyManager::surveyLoadGrid(const QString &strPath, bool bAsk)
+{
+    m_pLog->add(QStringLiteral("surveyLoadGrid"), {strPath, QString::number(bAsk ? 1 : 0)});
+}
+
+void CFakeMapView::addValtyObject(const QString &strKind)
+{
+    m_pLog->add(QStringLiteral("addValtyObject"), {strKind});
+}
+
+void CFakeMapView::selectValtyObjects(const QString &strSentence)
+{
+    m_pLog->add(QStringLiteral("selectValtyObjects"), {strSentence});
+}
+
 int CFakeSurveyManager::fileHash(const QString &strPath)
 {
     m_pLog->add(QStringLiteral("fileHash"), {strPath});
@@ -91,6 +159,13 @@ int CFakeProjection::forward(double dLat, double dLon, double &dNorthing, double
 {
     dNorthing = dLat * 100000.0;
     dEasting = dLon * 100000.0;
+    return bFailForward ? -1 : 0;
+}
+
+int CFakeProjection::inverse(double dNorthing, double dEasting, double &dLat, double &dLon)
+{
+    dLat = dNorthing / 100000.0;
+    dLon = dEasting / 100000.0;
     return bFailForward ? -1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThread;
 
@@ -38,8 +39,25 @@ public:
     explicit CFakeViewer(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
     void addDynObj(const QString &strName, const QString &strText) override;
     void updateHelmAddr(const QString &strGroup) override;
+    bool hasShipModel() override { return bShipModel; }
+    int depthTailMode() override { return nTailMode; }
+    void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) override;
+    void updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId) override;
+    void onShipPosition(const QByteArray &baDatagram) override;
+    void openPlanJob(const QString &strPath) override;
+    void selectPlanObject(int nIndex) override;
+    void setLoggingState(bool bLogging) override;
+    void setCorridorWidth(float fWidth) override;
+    void updateProj(const QString &strPath) override;
+
+    bool bShipModel = true;
+    int nTailMode = 1;
+    // Every tail handed over, in order.
+    std::vector<std::vector<double>> tails() const;
 
 private:
+    mutable std::mutex m_oTailMutex;
+    std::vector<std::vector<double>> m_vecTails;
     std::shared_ptr<CFakeCallLog> m_pLog;
 };
 
@@ -50,6 +68,7 @@ public:
     int fileHash(const QString &strPath) override;
     int projectionHash() override;
     void closeAllSurveys() override;
+    void surveyLoadGrid(const QString &strPath, bool bAsk) override;
     int initProjection(const QString &strFile, const QString &strName,
                        const QString &strFolder) override;
 
@@ -66,6 +85,8 @@ class CFakeMapView : public IRuntimeMapView
 public:
     explicit CFakeMapView(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
     void moveToVessel(bool bClicked, int nNorth, int nEast) override;
+    void addValtyObject(const QString &strKind) override;
+    void selectValtyObjects(const QString &strSentence) override;
 
 private:
     std::shared_ptr<CFakeCallLog> m_pLog;
@@ -80,6 +101,7 @@ public:
     bool setFile(const std::string &strPath) override;
     int initTransform() override;
     int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override;
+    int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) override;
 
     bool bFailForward = false;
 

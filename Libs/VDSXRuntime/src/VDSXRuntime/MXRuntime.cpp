@@ -3,7 +3,9 @@
 #include "VDSXRuntime/PuMsgModel.h"
 
 #include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/HlmTcpServer.h"
+#include "VTUtils/NmeaWaypointOutput.h"
 #include "VTUtils/ProcessUtils.h"
 
 #include <QCoreApplication>
@@ -148,6 +150,8 @@ void CMXRuntime::startHelmServer()
 
 CMXRuntime::~CMXRuntime()
 {
+    // No frame is handled once the client is gone.
+    m_pHelmClient.reset();
     if (m_pHelmServer)
         m_pHelmServer->stop();
     if (m_pHelmIo)

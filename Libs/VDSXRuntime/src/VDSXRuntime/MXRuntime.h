@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QUdpSocket>
@@ -21,12 +22,14 @@
 #include <string>
 #include <vector>
 
+class CNmeaWaypointOutput;
 class CPuMsgModel;
 class CVtdsxDatagram;
 class QTimer;
 
 namespace qv {
 namespace hlmsocktcp {
+class client;
 class io_thread;
 class server;
 } // namespace hlmsocktcp
@@ -97,6 +100,10 @@ public:
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);
     void reconnectHelmSocks();
+    // Distance and heading between two map points (x easting, y northing, centimetres of
+    // the projection), or from the vessel to the first when the second is (0, 0), sent as
+    // waypoint sentences to the chart display.
+    void measureDistance(const QPoint &oFirst, const QPoint &oSecond);
 
     // Handlers, run in the runtime thread (public for tests, fuzzing and benchmarks).
     void processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender);
@@ -111,6 +118,15 @@ public:
     void processRTDepths(QByteArray &baDatagram);
     void processPQDSX(QByteArray &baDatagram);
     void processPlanFile(QByteArray &baDatagram);
+    // One frame of the helm data client; runs on the helm I/O thread.
+    void handlePUDataTCP(const QByteArray &baPayload);
+    bool writeTiffFile(const QString &strVessel, const QString &strPath, const QByteArray &baData);
+    bool writeSurveyFile(const QString &strVessel, const QString &strPath,
+                         const QByteArray &baData);
+    // Largest plan file taken, as large as a sender frames one.
+    static int helmPlanMax() { return 102396; }
+    // Folder below which received survey files are stored.
+    QString helmGridBase() const;
 
     // Largest number of sender addresses remembered.
     static int maxPuAddresses() { return 64; }
@@ -186,6 +202,27 @@ private:
     void doSetCurrentVessel(const QString &strVessel);
     void startRequestTimers();
 
+    qint64 nowMs() const;
+    int tokenInt(const char *szToken) const;
+    void relayTail(const QByteArray &baDatagram, qint64 nNow);
+    void sendTailRelay(const QByteArray &baDatagram, const QHostAddress &oSendIp, quint16 nPort,
+                       bool bNoMcast);
+    void collectBinaryTail(const QByteArray &baDatagram, qint64 nNow);
+    void collectSentenceTail(const QByteArray &baDatagram, qint64 nNow);
+    void projectTailBatch();
+    void openPositionRelays();
+    void relayPosition(QByteArray &baDatagram);
+    void followVessel();
+    void checkHelmSender(const QString &strSender);
+    void startHelmDataClient(const QString &strAddress);
+    QString helmPath(const QString &strPath) const;
+    void writePlanFile(const QString &strName, const QByteArray &baData);
+    void reportWriteFailure(const QString &strPath, const QString &strError);
+    bool startConverter(const QString &strVessel, const QString &strSurvey,
+                        const QString &strFolder);
+    void runCommand(const QByteArray &baDatagram);
+    void checkHelmProjection(const QByteArray &baDatagram);
+
     void setActiveSounderLocked(const QString &strName);
     void setStartedFlag(const QString &strKey);
 
@@ -228,6 +265,9 @@ private:
     std::shared_ptr<IRuntimeProjection> m_pProjection;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     std::unique_ptr<qv::hlmsocktcp::server> m_pHelmServer;
+    // Helm display: the client that receives the vessel station's files.
+    std::unique_ptr<qv::hlmsocktcp::client> m_pHelmClient;
+    std::atomic<bool> m_bHelmClient{false};
     std::vector<qint64> m_vecPids;
     std::atomic<quint16> m_nBoundCtrlPort{0};
     std::atomic<quint16> m_nBoundDepthPort{0};
@@ -238,6 +278,45 @@ private:
     QString m_strLastSurveyFolder;
     QString m_strLastShipSender;
     bool m_bShipSenderSeen = false;
+
+    // Depth tail: shared by the runtime thread and the ping-display input thread, so every
+    // member below is used under m_oTailMutex only.
+    std::mutex m_oTailMutex;
+    qint64 m_nTailUpdateMs = 1000;
+    qint64 m_nTailTokenReadAt = -1;
+    qint64 m_nTailLastHandOver = 0;
+    qint64 m_nTailLastProjection = 0;
+    qint64 m_nTailLastRelay = 0;
+    qint64 m_nTailRelayMs = 4000;
+    bool m_bTailRelayRead = false;
+    bool m_bTailNoMcast = false;
+    quint16 m_nTailRelayPort = 25130;
+    QHostAddress m_oTailSendIp;
+    quint16 m_nTailExpectedSeq = 0;
+    std::vector<double> m_vecTailLat;
+    std::vector<double> m_vecTailLon;
+    std::vector<double> m_vecTailDepth;
+    std::vector<double> m_vecTailPoints;
+    QUdpSocket *m_pTailRelaySocket = nullptr;
+
+    // Vessel position state, runtime thread only.
+    bool m_bHelmCheckDone = false;
+    bool m_bPrevPosSeen = false;
+    qint32 m_nPrevRawLat = 0;
+    qint32 m_nPrevRawLon = 0;
+    QUdpSocket *m_pHelmRelaySocket = nullptr;
+    QUdpSocket *m_pPlanSocket = nullptr;
+    bool m_bPosNoMcast = false;
+    quint16 m_nPosRelayPort = 25125;
+    qint64 m_nFollowMs = -1;
+    qint64 m_nLastFollow = 0;
+    bool m_bFirstFollowDone = false;
+    QString m_strHelmPeer;
+    std::unique_ptr<CNmeaWaypointOutput> m_pWaypointOut;
+
+    // Helm file reception, on the helm I/O thread one frame after another.
+    quint32 m_nTileCounter = 0;
+    QStringList m_lstConvertersStarted;
 
     // Guards what the accessors read; written only in the runtime thread.
     mutable std::mutex m_oStateMutex;

@@ -145,14 +145,6 @@ void CMXRuntime::processSSBPosition(QByteArray &baDatagram)
         m_oServices.pViewer->addDynObj(strName, strText);
 }
 
-// Position, depth-tail, command and plan sentences belong to the helm and planning side;
-// the dispatcher routes them here so that side can fill them in.
-void CMXRuntime::processShipPosition(QByteArray &, const QString &) {}
-void CMXRuntime::processGGA(QByteArray &) {}
-void CMXRuntime::processRTDepths(QByteArray &) {}
-void CMXRuntime::processPQDSX(QByteArray &) {}
-void CMXRuntime::processPlanFile(QByteArray &) {}
-
 void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &strSender)
 {
     QString strAddress = strSender;

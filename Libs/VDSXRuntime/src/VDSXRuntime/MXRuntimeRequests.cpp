@@ -150,9 +150,13 @@ void CMXRuntime::startRequestTimers()
     }
 }
 
+// The display reports 1 when shown and 2 when hidden; anything else asks for nothing.
 void CMXRuntime::wcolVisible(int nVisible)
 {
-    sendRequestToMxexec(465, nVisible ? QStringLiteral("1") : QStringLiteral("0"));
+    if (nVisible == 1)
+        sendRequestToMxexec(465, QStringLiteral("1"));
+    else if (nVisible == 2)
+        sendRequestToMxexec(465, QStringLiteral("0"));
 }
 
 void CMXRuntime::staveVisible(bool bVisible)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the runtime link uses of the station's viewer, survey manager, map view and
 // projection, as small interfaces. A null member means the service is absent and the call is
@@ -21,6 +23,24 @@ public:
     virtual void addDynObj(const QString &strName, const QString &strText) = 0;
     // A new helm multicast group for the planning bridge.
     virtual void updateHelmAddr(const QString &strGroup) = 0;
+    // The ship model: whether one exists, and its depth-tail mode (0 draws no tail).
+    virtual bool hasShipModel() = 0;
+    virtual int depthTailMode() = 0;
+    // Tail points as consecutive (easting, northing, -depth) triples in metres.
+    virtual void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) = 0;
+    // Moves the vessel; easting and northing in whole centimetres, heading in 1/100 degree.
+    virtual void updatePosition(int nEasting, int nNorthing, int nHeading, const QString &strId)
+        = 0;
+    // The whole position datagram, when it carries the vessel's attitude.
+    virtual void onShipPosition(const QByteArray &baDatagram) = 0;
+    // Shows the plan file's job; an empty path clears the planning job.
+    virtual void openPlanJob(const QString &strPath) = 0;
+    // Activates a plan line; -1 deactivates.
+    virtual void selectPlanObject(int nIndex) = 0;
+    virtual void setLoggingState(bool bLogging) = 0;
+    virtual void setCorridorWidth(float fWidth) = 0;
+    // The projection file changed.
+    virtual void updateProj(const QString &strPath) = 0;
 };
 
 class IRuntimeSurveyManager
@@ -32,6 +52,7 @@ public:
     // Hash of the projection loaded last; 0 before the first load.
     virtual int projectionHash() = 0;
     virtual void closeAllSurveys() = 0;
+    virtual void surveyLoadGrid(const QString &strPath, bool bAsk) = 0;
     // 0 on success, 1 on failure.
     virtual int initProjection(const QString &strFile, const QString &strName,
                                const QString &strSurveyFolder)
@@ -43,6 +64,10 @@ class IRuntimeMapView
 public:
     virtual ~IRuntimeMapView() = default;
     virtual void moveToVessel(bool bClicked, int nNorthOffset, int nEastOffset) = 0;
+    // Starts drawing a new "LINE" or "POLYGON" object.
+    virtual void addValtyObject(const QString &strKind) = 0;
+    // Answers a selection request; the text is the whole command sentence.
+    virtual void selectValtyObjects(const QString &strSentence) = 0;
 };
 
 // The runtime's projection object.
@@ -56,6 +81,8 @@ public:
     virtual int initTransform() = 0;
     // Degrees to centimetres; -1 when there is no answer.
     virtual int forward(double dLat, double dLon, double &dNorthing, double &dEasting) = 0;
+    // Centimetres to degrees; -1 when there is no answer.
+    virtual int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) = 0;
 };
 
 // Tells the operator something went wrong, without waiting for an answer.
@@ -101,6 +128,14 @@ struct SRuntimeConfig {
     int nAliveMs = 10000;
     int nGridTimerMs = 10000;
     int nHelmReconnectMs = 1000;
+    // Milliseconds since the epoch; null reads the system clock.
+    std::function<qint64()> fnNowMs;
+    // Port of the local planning service that takes position datagrams.
+    quint16 nPlanningPort = 4891;
+    // Delay of the first "move to vessel" after the first follow.
+    int nFirstFollowMs = 10000;
+    // Where measured waypoints go ("address:port"); empty reads the station's token.
+    QString strWaypointDestination;
     // 0 full station; above 0 no viewer calls.
     int nLiteLevel = 0;
     // Start the helm TCP server in the vessel modes.

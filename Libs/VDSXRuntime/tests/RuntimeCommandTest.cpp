@@ -1,0 +1,146 @@
+#include "RuntimeTestFixture.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+
+namespace {
+
+// Command sentences with a helm-grid drive token the test sets.
+class CommandTest : public RuntimeFixture
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        QDir().mkpath(getProgramDataDir() + QStringLiteral("plans"));
+        QFile::remove(projectionCopy());
+        QFile::remove(remotePlan());
+    }
+    CMXRuntime &makeWithToken(const QString &strDrive, int nMode = CMXRuntime::ModeHelmDisplay)
+    {
+        SRuntimeServices oServices = m_oFakes.services();
+        oServices.fnTokenText = [strDrive](const QString &strName) {
+            return strName == QLatin1String("HELM_GRID_PATH") ? strDrive : QString();
+        };
+        m_pRuntime = std::make_unique<CMXRuntime>(nMode, m_oConfig, oServices);
+        return *m_pRuntime;
+    }
+    static QString projectionCopy() { return getProgramDataDir() + QStringLiteral("tmpProj.txt"); }
+    static QString remotePlan()
+    {
+        return getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
+    }
+    static QByteArray contentOf(const QString &strPath)
+    {
+        QFile oFile(strPath);
+        return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+    }
+    // The calls of one name, after the ones posted to the application's thread have run.
+    QList<QStringList> argsOf(const char *szName, int nExpected)
+    {
+        vdsxtest::waitFor(
+            [&] { return m_oFakes.pLog->count(QString::fromLatin1(szName)) >= nExpected; },
+            nExpected > 0 ? 3000 : 50);
+        QList<QStringList> lstArgs;
+        for (const SFakeCall &oCall : m_oFakes.pLog->callsOf(QString::fromLatin1(szName)))
+            lstArgs.append(oCall.lstArgs);
+        return lstArgs;
+    }
+};
+
+TEST_F(CommandTest, CommandsReachTheirService)
+{
+    const QString strRoot = getDataRootDir();
+    struct SCase {
+        const char *szName;
+        QByteArray baSentence;
+        QString strDrive;
+        const char *szCall; // nullptr: nothing is called
+        QStringList lstArgs;
+    };
+    const SCase aCases[] = {
+        {"grid moved below the data root",
+         "$PQDSX,HLM_OPEN_GRID,D:\\dsxdata\\Grids\\S1\\g.xyz",
+         "E",
+         "surveyLoadGrid",
+         {strRoot + "Grids/S1/g.xyz", "0"}},
+        {"grid with two-letter token",
+         "$PQDSX,HLM_OPEN_GRID,D:/dsxdata/Grids/S1/g.xyz",
+         "EF",
+         "surveyLoadGrid",
+         {strRoot + "Grids/S1/g.xyz", "0"}},
+        {"grid leaving the root",
+         "$PQDSX,HLM_OPEN_GRID,D:/dsxdata/../../etc/passwd",
+         "E",
+         nullptr,
+         {}},
+        {"plan shown",
+         "$PQDSX,HLM_SHOW_PLAN,C:/dsxdata/Plans/p.asciiplan",
+         "",
+         "openPlanJob",
+         {strRoot + "Plans/p.asciiplan"}},
+        {"plan hidden", "$PQDSX,HLM_HIDE_PLAN", "", "openPlanJob", {QString()}},
+        {"line activated", "$PQDSX,HLM_ACT_LINE,3", "", "selectPlanObject", {"3"}},
+        {"line -1 ignored", "$PQDSX,HLM_ACT_LINE,-1", "", nullptr, {}},
+        {"line not a number", "$PQDSX,HLM_ACT_LINE,x", "", nullptr, {}},
+        {"line deactivated", "$PQDSX,HLM_DEACT_LINE", "", "selectPlanObject", {"-1"}},
+        {"logging on with 2", "$PQDSX,HLM_LOGSTATE,2", "", "setLoggingState", {"1"}},
+        {"dynamic object", "$PQDSX,DYN_OBJ,buoy,1,2,3,4", "", "addDynObj", {"buoy", "1,2,3,4"}},
+        {"corridor width", "$PQDSX,CORR_WIDTH,12.5", "", "setCorridorWidth", {"12.5"}},
+        {"new line", "$PQDSX,VALTY_TGM,GET_NEW_LINE", "", "addValtyObject", {"LINE"}},
+        {"grids closed", "$PQDSX,HLM_CLOSE_GRID", "", "closeAllSurveys", {}},
+        {"wrong checksum still runs", "$PQDSX,HLM_DEACT_LINE*00", "", "selectPlanObject", {"-1"}},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        makeWithToken(oCase.strDrive);
+        feed(oCase.baSentence);
+        for (const char *szCall :
+             {"surveyLoadGrid", "openPlanJob", "selectPlanObject", "setLoggingState", "addDynObj",
+              "setCorridorWidth", "addValtyObject", "closeAllSurveys"}) {
+            const bool bExpected = oCase.szCall && qstrcmp(szCall, oCase.szCall) == 0;
+            const QList<QStringList> lstCalls = argsOf(szCall, bExpected ? 1 : 0);
+            SCOPED_TRACE(szCall);
+            ASSERT_EQ(lstCalls.size(), bExpected ? 1 : 0);
+            if (bExpected) {
+                EXPECT_EQ(lstCalls.front(), oCase.lstArgs);
+            }
+        }
+        // Only the projection sentence writes the projection copy.
+        EXPECT_FALSE(QFile::exists(projectionCopy()));
+    }
+}
+
+TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
+{
+    makeWithToken(QString());
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    EXPECT_EQ(argsOf("updateProj", 1), QList<QStringList>({{projectionCopy()}}));
+
+    feed("$PQDSX,HLM_PROJECTION,FAIL");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    EXPECT_EQ(argsOf("updateProj", 1).size(), 1);
+    // The projection object reads the good file again.
+    EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("setFile")).size(), 3);
+
+    feed("$PQDSX,MAP_ROTATION,HLM_PROJECTION");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+}
+
+TEST_F(CommandTest, PlanAnnouncementOpensTheRemotePlanWhenPresent)
+{
+    makeWithToken(QString());
+    feed("$DSXPLANFILE,x");
+    EXPECT_TRUE(argsOf("openPlanJob", 0).isEmpty());
+    QFile oPlan(remotePlan());
+    ASSERT_TRUE(oPlan.open(QIODevice::WriteOnly));
+    oPlan.write("plan");
+    oPlan.close();
+    feed("$DSXPLANFILE,x");
+    EXPECT_EQ(argsOf("openPlanJob", 1), QList<QStringList>({{remotePlan()}}));
+}
+
+} // namespace

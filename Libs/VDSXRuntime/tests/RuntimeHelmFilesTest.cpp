@@ -1,0 +1,203 @@
+#include "RuntimeTestFixture.h"
+
+#include "VDSXRuntime/DSXData.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include "VTUtils/HlmIoThread.h"
+#include "VTUtils/HlmTcpServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+// Frames as a vessel station sends them, handed to the runtime as its client would.
+class HelmFilesTest : public RuntimeFixture
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        ASSERT_TRUE(m_oScratch.isValid());
+        QDir(getDataRootDir()).removeRecursively();
+        QDir(getProgramDataDir() + QStringLiteral("plans")).removeRecursively();
+        QDir().mkpath(getDataRootDir());
+        QDir().mkpath(getProgramDataDir());
+        // The converter stand-in writes its arguments, one a line.
+        m_strArgsFile = m_oScratch.filePath(QStringLiteral("args.txt"));
+        const QString strScript = m_oScratch.filePath(QStringLiteral("converter.sh"));
+        QFile oScript(strScript);
+        ASSERT_TRUE(oScript.open(QIODevice::WriteOnly));
+        oScript.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \""
+                      + m_strArgsFile.toUtf8() + "\"\n");
+        oScript.close();
+        oScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile oIni(getProgramDataDir() + QStringLiteral("helpers.ini"));
+        ASSERT_TRUE(oIni.open(QIODevice::WriteOnly));
+        oIni.write("[Vantrel.Quarn.Converter.exe]\nProgram=" + strScript.toUtf8() + "\n");
+        oIni.close();
+        make(CMXRuntime::ModeHelmDisplay);
+    }
+    void frame(const QString &strName, const QString &strSource, const QByteArray &baData)
+    {
+        const CDSXData oData(strName, QStringLiteral("V1"), strSource, QString(), baData);
+        m_pRuntime->handlePUDataTCP(oData.serialize());
+    }
+    static QString grids() { return getDataRootDir() + QStringLiteral("Grids/default/"); }
+    // Every file below the folder, relative to it, sorted.
+    static QStringList filesBelow(const QString &strFolder)
+    {
+        QStringList lstFiles;
+        QDirIterator oIt(strFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (oIt.hasNext())
+            lstFiles.append(QDir(strFolder).relativeFilePath(oIt.next()));
+        lstFiles.sort();
+        return lstFiles;
+    }
+    static QByteArray contentOf(const QString &strPath)
+    {
+        QFile oFile(strPath);
+        return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir m_oScratch;
+    QString m_strArgsFile;
+};
+
+TEST_F(HelmFilesTest, TilesGetNewNumbersThatNeverReplaceAFile)
+{
+    QDir().mkpath(grids() + QStringLiteral("S1/Process"));
+    QFile oOld(grids() + QStringLiteral("S1/Process/3.tiff"));
+    ASSERT_TRUE(oOld.open(QIODevice::WriteOnly));
+    oOld.write("old");
+    oOld.close();
+    for (const char *szLevel : {"1", "2", "10"})
+        frame(QStringLiteral("a.tiff"),
+              QStringLiteral("C:/dsxdata/Grids/Vessel/S1/Terrain/zMedian/%1/0")
+                  .arg(QLatin1String(szLevel)),
+              QByteArray("tile ") + szLevel);
+    EXPECT_EQ(filesBelow(grids()), QStringList({"S1/Process/1.tiff", "S1/Process/2.tiff",
+                                                "S1/Process/3.tiff", "S1/Process/4.tiff"}));
+    EXPECT_EQ(contentOf(grids() + "S1/Process/3.tiff"), QByteArray("old"));
+    EXPECT_EQ(contentOf(grids() + "S1/Process/4.tiff"), QByteArray("tile 10"));
+}
+
+TEST_F(HelmFilesTest, GridIndexStartsTheConverterOnce)
+{
+    frame(QStringLiteral("dsx_projv6.txt"), QStringLiteral("C:/dsxdata/Grids/Vessel/S1"), "proj");
+    frame(QStringLiteral("GridIndex.properties"), QStringLiteral("C:/dsxdata/Grids/Vessel/S1"),
+          "index 1");
+    frame(QStringLiteral("GridIndex.properties"), QStringLiteral("C:/dsxdata/Grids/Vessel/S1"),
+          "index 2");
+    EXPECT_EQ(contentOf(grids() + "S1/dsx_projv6.txt"), QByteArray("proj"));
+    EXPECT_EQ(contentOf(grids() + "S1/GridIndex.properties"), QByteArray("index 2"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return relayCodes().contains(494); }, 3000));
+    EXPECT_EQ(relayCodes().count(494), 1);
+    EXPECT_EQ(relayText(494), QStringLiteral("default;HELM;S1;1"));
+    EXPECT_EQ(m_pRuntime->vesselFolder(QStringLiteral("default")), grids() + "S1/");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return contentOf(m_strArgsFile).count('\n') >= 6; }, 3000));
+    EXPECT_EQ(QString::fromUtf8(contentOf(m_strArgsFile)).split('\n', Qt::SkipEmptyParts),
+              QStringList({grids() + "S1/", grids() + "S1//Terrain", "--autostart", "--hidden",
+                           "--notifyicon", "--remote"}));
+}
+
+// Names come from the network: none of these may write anything anywhere.
+TEST_F(HelmFilesTest, HostileNamesAreRefused)
+{
+    const QString strCanary = QDir::cleanPath(getDataRootDir() + QStringLiteral("/../canary"));
+    QDir().mkpath(strCanary);
+    QTemporaryDir oOutside;
+    QDir().mkpath(grids());
+    ASSERT_TRUE(QFile::link(oOutside.path(), grids() + QStringLiteral("Linked")));
+    struct SCase {
+        const char *szName;
+        QString strType;
+        QString strSource;
+    };
+    const SCase aCases[] = {
+        {"type climbs", "../../../canary/x.properties", "C:/dsxdata/Grids/V/S1"},
+        {"type with folder", "sub/GridIndex.properties", "C:/dsxdata/Grids/V/S1"},
+        {"type with backslash", "..\\GridIndex.properties", "C:/dsxdata/Grids/V/S1"},
+        {"type with drive", "c:GridIndex.properties", "C:/dsxdata/Grids/V/S1"},
+        {"survey is ..", "GridIndex.properties", "C:/dsxdata/Grids/V/.."},
+        {"survey is .", "GridIndex.properties", "C:/dsxdata/Grids/V/."},
+        {"survey empty", "GridIndex.properties", "C:/dsxdata/Grids/V/"},
+        {"survey with backslash", "GridIndex.properties", "C:\\dsxdata\\..\\..\\canary"},
+        {"survey a link out", "GridIndex.properties", "C:/dsxdata/Grids/V/Linked"},
+        {"tile survey is ..", "a.tiff", "C:/dsxdata/Grids/V/../Terrain/zMedian/1/0"},
+        {"tile path too short", "a.tiff", "zMedian/1/0"},
+        {"plan climbs", "../../canary/p.asciiplan", "C:/plans"},
+        {"capital suffix", "a.TIFF", "C:/dsxdata/Grids/V/S1/Terrain/zMedian/1/0"},
+        {"no type", "", "C:/dsxdata/Grids/V/S1"},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        frame(oCase.strType, oCase.strSource, "hostile");
+        EXPECT_EQ(filesBelow(getDataRootDir()), QStringList());
+        EXPECT_EQ(filesBelow(strCanary), QStringList());
+        EXPECT_EQ(filesBelow(oOutside.path()), QStringList());
+        EXPECT_EQ(filesBelow(getProgramDataDir() + QStringLiteral("plans")), QStringList());
+    }
+    m_pRuntime->handlePUDataTCP(QByteArray("not a frame"));
+    EXPECT_FALSE(relayCodes().contains(494));
+}
+
+TEST_F(HelmFilesTest, PlansGoByNameIntoThePlansFolder)
+{
+    frame(QStringLiteral("line.asciiplan"), QStringLiteral("Z:/nowhere/on/this/pc"), "plan");
+    const QString strPlan = getProgramDataDir() + QStringLiteral("plans/line.asciiplan");
+    EXPECT_EQ(contentOf(strPlan), QByteArray("plan"));
+    ASSERT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
+    EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).front().lstArgs,
+              QStringList({strPlan}));
+
+    frame(QStringLiteral("line.asciiplan"), QStringLiteral("Z:/x"),
+          QByteArray(CMXRuntime::helmPlanMax() + 1, 'p'));
+    EXPECT_EQ(contentOf(strPlan), QByteArray("plan"));
+    EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
+}
+
+// The helm display connects to the first foreign position sender and stores what it sends.
+TEST_F(HelmFilesTest, ClientOfTheFirstSenderStoresItsFiles)
+{
+    qv::hlmsocktcp::io_thread oIo;
+    qv::hlmsocktcp::server oServer(oIo.context());
+    std::atomic<int> nPeers{0};
+    oServer.setClientListCallback(
+        [&nPeers](const std::vector<std::string> &lstPeers) { nPeers = int(lstPeers.size()); });
+    oServer.start("127.0.0.1:0");
+    oIo.start();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oServer.localPort() != 0; }, 3000));
+    m_oConfig.nHelmTcpPort = oServer.localPort();
+    make(CMXRuntime::ModeHelmDisplay);
+
+    QByteArray baFirst("\x02Q");
+    m_pRuntime->processShipPosition(baFirst, QStringLiteral("::ffff:127.0.0.1"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPeers.load() == 1; }, 3000));
+    QByteArray baSecond("\x02Q");
+    m_pRuntime->processShipPosition(baSecond, QStringLiteral("127.0.0.3"));
+
+    const QByteArray baMessage
+        = CDSXData(QStringLiteral("dsx_projv6.txt"), QStringLiteral("V1"),
+                   QStringLiteral("C:/dsxdata/Grids/V/S7"), QString(), "proj")
+              .serialize();
+    std::string strFrame(4, '\0');
+    const quint32 nLength = quint32(baMessage.size());
+    for (int i = 0; i < 4; ++i)
+        strFrame[size_t(i)] = char((nLength >> (8 * i)) & 0xFF);
+    strFrame.append(baMessage.constData(), size_t(baMessage.size()));
+    oServer.write(strFrame);
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return QFile::exists(grids() + QStringLiteral("S7/dsx_projv6.txt")); }, 3000));
+    EXPECT_EQ(nPeers.load(), 1);
+    m_pRuntime.reset();
+    oServer.stop();
+    oIo.stop();
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+#include "RuntimeTestFixture.h"
+
+#include <QtEndian>
+
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Keeps what the runtime logs, from any thread.
+class CRuntimeLog : public log4cplus::Appender
+{
+public:
+    ~CRuntimeLog() override { destructorImpl(); }
+    void close() override {}
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_lstLines;
+    }
+    int count(const QString &strLine) const { return lines().count(strLine); }
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_lstLines.append(QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage())));
+    }
+
+private:
+    mutable std::mutex m_oMutex;
+    QStringList m_lstLines;
+};
+
+template <typename T>
+void putLe(QByteArray &baData, int nOffset, T value)
+{
+    value = qToLittleEndian(value);
+    std::memcpy(baData.data() + nOffset, &value, sizeof(T));
+}
+
+struct STailPoint {
+    double dLat;
+    double dLon;
+    qint32 nDepthCm;
+};
+
+// A tail record as the ping-display input builds it: the last point cut short by 10 bytes.
+QByteArray tailRecord(const QList<STailPoint> &lstPoints, quint16 nSeq = 0, int nCount = -1)
+{
+    const int nPoints = static_cast<int>(lstPoints.size());
+    QByteArray baRecord(40 * nPoints + 22, '\0');
+    putLe<qint32>(baRecord, 0, baRecord.size());
+    std::memcpy(baRecord.data() + 4, "#TLD", 4);
+    putLe<quint16>(baRecord, 24, nSeq);
+    putLe<quint16>(baRecord, 26, static_cast<quint16>(nCount < 0 ? nPoints : nCount));
+    for (int i = 0; i < nPoints; ++i) {
+        putLe<double>(baRecord, 32 + 40 * i, lstPoints.at(i).dLat);
+        putLe<double>(baRecord, 40 + 40 * i, lstPoints.at(i).dLon);
+        putLe<qint32>(baRecord, 48 + 40 * i, lstPoints.at(i).nDepthCm);
+    }
+    return baRecord;
+}
+
+// "$VTDSX,30," with nPoints points of (x, y, depth) in centimetres.
+QByteArray depthSentence(const QByteArray &baHead, int nPoints)
+{
+    QByteArray baSentence = "$VTDSX,30," + baHead;
+    for (int i = 0; i < nPoints; ++i) {
+        QByteArray baPoint(28, '\0');
+        putLe<qint32>(baPoint, 0, 100 * (i + 1));
+        putLe<qint32>(baPoint, 4, 200 * (i + 1));
+        putLe<qint32>(baPoint, 8, 1000);
+        baSentence += baPoint;
+    }
+    return baSentence;
+}
+
+struct SPosition {
+    quint16 nModel = 7100;
+    quint16 nSerial = 12;
+    double dLat = 59.5;
+    double dLon = 10.25;
+    quint16 nAttitude = 0;
+    quint16 nHeading = 9000;
+    quint8 nDescriptor = 2;
+    QByteArray baName = "Vessel";
+};
+
+QByteArray positionDatagram(const SPosition &oPos)
+{
+    QByteArray baData(34, '\0');
+    baData[0] = 0x02;
+    baData[1] = 'Q';
+    putLe<quint16>(baData, 2, oPos.nModel);
+    putLe<quint16>(baData, 14, oPos.nSerial);
+    putLe<qint32>(baData, 16, static_cast<qint32>(oPos.dLat * 20000000.0));
+    putLe<qint32>(baData, 20, static_cast<qint32>(oPos.dLon * 10000000.0));
+    putLe<quint16>(baData, 24, oPos.nAttitude);
+    putLe<quint16>(baData, 30, oPos.nHeading);
+    baData[32] = static_cast<char>(oPos.nDescriptor);
+    return baData + oPos.baName + QByteArray(1, '\0');
+}
+
+// An NMEA sentence with its checksum and line end.
+QByteArray nmea(const QByteArray &baBody)
+{
+    quint8 nSum = 0;
+    for (char c : baBody)
+        nSum ^= static_cast<quint8>(c);
+    return "$" + baBody + "*" + QByteArray::number(nSum, 16).rightJustified(2, '0').toUpper()
+           + "\r\n";
+}
+
+const QString g_strInvalidCount
+    = QStringLiteral("CMXRuntime::processRTDepths - Invalid data. Cnt %1");
+const QString g_strInvalidQ
+    = QStringLiteral("CMXRuntime::processShipPosition -- WARN: Invalid Q datagram");
+
+// A runtime with a clock the test moves, its log, and loopback receivers for the helm and the
+// planning service.
+class VesselTest : public RuntimeFixture
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
+        ASSERT_TRUE(m_oHelm.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        ASSERT_TRUE(m_oPlanning.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        m_oConfig.nPlanningPort = m_oPlanning.localPort();
+        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmNoMCAST"), true);
+        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"),
+                       QStringLiteral("127.0.0.1"));
+        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmTailPort"),
+                       m_oHelm.localPort());
+        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPosPort"),
+                       m_oHelm.localPort());
+        m_pLog = new CRuntimeLog;
+        m_oAppender = log4cplus::SharedAppenderPtr(m_pLog);
+        m_oLogger.addAppender(m_oAppender);
+        m_oLogger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+        qunsetenv("HELMTAIL");
+    }
+    void TearDown() override
+    {
+        m_oLogger.removeAppender(m_oAppender);
+        qunsetenv("HELMTAIL");
+    }
+    void tail(QByteArray baData) { m_pRuntime->processRTDepths(baData); }
+    void position(QByteArray baData) { m_pRuntime->processShipPosition(baData, "127.0.0.1"); }
+    QList<SFakeCall> calls(const char *szName) const
+    {
+        return m_oFakes.pLog->callsOf(QString::fromLatin1(szName));
+    }
+
+    std::atomic<qint64> m_nNow{1000000};
+    QUdpSocket m_oHelm;
+    QUdpSocket m_oPlanning;
+    log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    log4cplus::SharedAppenderPtr m_oAppender;
+    CRuntimeLog *m_pLog = nullptr;
+};
+
+TEST_F(VesselTest, BinaryTailRecordsAreCheckedBeforeUse)
+{
+    const QList<STailPoint> lstTwo{{1.0, 2.0, 1500}, {1.5, 2.5, 2000}};
+    struct SCase {
+        const char *szName;
+        QByteArray baRecord;
+        int nPoints; // -1: refused with the count logged
+        int nLoggedCount;
+    };
+    const QByteArray baGood = tailRecord(lstTwo);
+    QByteArray baNoTag = baGood;
+    baNoTag.replace(4, 4, "#XXX");
+    const SCase aCases[] = {
+        {"two points, last cut short", baGood, 2, 0},
+        {"count 0", tailRecord(lstTwo, 0, 0), -1, 0},
+        {"1200 points counted", tailRecord(lstTwo, 0, 1200), -1, 1200},
+        {"count beyond the bytes", tailRecord(lstTwo, 0, 3), -1, 3},
+        {"read part of last point missing", baGood.left(32 + 40 + 19), -1, 2},
+        {"tag missing", baNoTag, -1, -1},
+        {"shorter than the header", baGood.left(20), -1, -1},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        make(CMXRuntime::ModeNone);
+        const int nLogged = m_pLog->count(g_strInvalidCount.arg(oCase.nLoggedCount));
+        tail(oCase.baRecord);
+        if (oCase.nPoints < 0) {
+            EXPECT_EQ(m_pLog->count(g_strInvalidCount.arg(oCase.nLoggedCount)), nLogged + 1);
+            // Whatever comes later hands over only its own points.
+            tail(tailRecord({{3.0, 4.0, 100}}, 1));
+            ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+            EXPECT_EQ(m_oFakes.pViewer->tails().front().size(), 3u);
+            continue;
+        }
+        ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+        // Fake projection: 100 000 cm per degree.
+        EXPECT_EQ(m_oFakes.pViewer->tails().front(),
+                  std::vector<double>({2000.0, 1000.0, -15.0, 2500.0, 1500.0, -20.0}));
+        EXPECT_EQ(calls("pushDepthTail").front().lstArgs.front(), QStringLiteral("default:0"));
+    }
+}
+
+TEST_F(VesselTest, UnprojectablePointsAreLeftOutOfTheTail)
+{
+    make(CMXRuntime::ModeNone);
+    m_oFakes.pProjection->bFailForward = true;
+    tail(tailRecord({{1.0, 2.0, 100}, {1.0, 2.0, 100}}));
+    ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+    EXPECT_TRUE(m_oFakes.pViewer->tails().front().empty());
+}
+
+TEST_F(VesselTest, DepthSentencesAreCheckedBeforeUse)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baSentence;
+        int nPoints; // -1: nothing handed over
+        bool bLogged;
+    };
+    QByteArray baHuge = "$VTDSX,30,T,1,2,x,1500,";
+    const SCase aCases[] = {
+        {"two points", depthSentence("T1,1,2,x,2,", 2), 2, false},
+        {"b is 0", depthSentence("T1,1,0,x,2,", 2), -1, false},
+        {"count over 1600", depthSentence("T1,1,2,x,1601,", 2), -1, false},
+        {"count 1500", baHuge, -1, true},
+        {"points missing", depthSentence("T1,1,2,x,3,", 2), -1, true},
+        {"no tail name", depthSentence(",1,2,x,2,", 2), -1, false},
+        {"another sentence", "$VTDSX,31,T1,1,2,x,2,", -1, false},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        make(CMXRuntime::ModeNone);
+        const int nLogged
+            = m_pLog->lines().filter(QStringLiteral("processRTDepths - Invalid data")).size();
+        tail(oCase.baSentence);
+        EXPECT_EQ(m_pLog->lines().filter(QStringLiteral("processRTDepths - Invalid data")).size(),
+                  nLogged + (oCase.bLogged ? 1 : 0));
+        if (oCase.nPoints < 0) {
+            EXPECT_TRUE(m_oFakes.pViewer->tails().empty());
+            continue;
+        }
+        ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+        EXPECT_EQ(m_oFakes.pViewer->tails().front(),
+                  std::vector<double>({1.0, 2.0, -10.0, 2.0, 4.0, -10.0}));
+        EXPECT_EQ(calls("pushDepthTail").front().lstArgs.front(), QStringLiteral("T1:3"));
+    }
+}
+
+TEST_F(VesselTest, SentencesCollectUntilTheIntervalPassed)
+{
+    make(CMXRuntime::ModeNone);
+    tail(depthSentence("T1,1,2,x,1,", 1));
+    for (int i = 0; i < 5; ++i) {
+        m_nNow += 150;
+        tail(depthSentence("T1,1,2,x,1,", 1));
+    }
+    ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+    m_nNow += 300;
+    tail(depthSentence("T1,1,2,x,1,", 1));
+    ASSERT_EQ(m_oFakes.pViewer->tails().size(), 2u);
+    EXPECT_EQ(m_oFakes.pViewer->tails().back().size(), 3u * 6);
+}
+
+// Ten records a second with "HELMTAIL" 1000 reach the helm once a second, whole.
+TEST_F(VesselTest, TailRelayKeepsItsRateByMode)
+{
+    struct SCase {
+        const char *szName;
+        int nMode;
+        bool bViewer;
+        int nRelayed;
+        int nTails;
+    };
+    const SCase aCases[] = {
+        {"vessel", CMXRuntime::ModeVessel, true, 3, 1},
+        {"helm display draws only", CMXRuntime::ModeHelmDisplay, true, 0, 1},
+        {"no viewer, no relay", CMXRuntime::ModeVessel, false, 0, 0},
+    };
+    qputenv("HELMTAIL", "1000");
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        if (!oCase.bViewer)
+            m_oFakes.pViewer.reset();
+        make(oCase.nMode);
+        QList<QByteArray> lstSent;
+        for (int i = 0; i < 30; ++i) {
+            lstSent.append(tailRecord({{1.0, 2.0, 100}}, static_cast<quint16>(i)));
+            tail(lstSent.last());
+            m_nNow += 100;
+        }
+        const QList<QByteArray> lstGot = receivedUntilMarker(m_oHelm, "marker");
+        EXPECT_EQ(lstGot.size(), oCase.nRelayed);
+        if (!lstGot.isEmpty()) {
+            EXPECT_EQ(lstGot.at(0), lstSent.at(0));
+            EXPECT_EQ(lstGot.at(1), lstSent.at(10));
+        }
+        const int nTails = oCase.bViewer ? static_cast<int>(m_oFakes.pViewer->tails().size()) : 0;
+        EXPECT_GE(nTails, oCase.nTails);
+    }
+}
+
+// The ping-display input calls the handler from its own thread; the relay still leaves from
+// the runtime's socket.
+TEST_F(VesselTest, TailFromAnotherThreadIsRelayed)
+{
+    make(CMXRuntime::ModeVessel);
+    const QByteArray baRecord = tailRecord({{1.0, 2.0, 100}});
+    std::thread oPing([&] { tail(baRecord); });
+    oPing.join();
+    const QList<QByteArray> lstGot = received(m_oHelm, 1);
+    ASSERT_EQ(lstGot.size(), 1);
+    EXPECT_EQ(lstGot.front(), baRecord);
+    EXPECT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+}
+
+TEST_F(VesselTest, PositionDatagramsMoveAndRelay)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baDatagram;
+        bool bFailProjection;
+        int nMoves;
+        bool bRelayed;
+        bool bInvalid;
+    };
+    SPosition oZero;
+    oZero.nModel = 0;
+    SPosition oLongName;
+    oLongName.baName = QByteArray(300, 'n');
+    const QByteArray baGood = positionDatagram(SPosition());
+    const SCase aCases[] = {
+        {"valid", baGood, false, 1, true, false},
+        {"failed projection moves nothing", baGood, true, 0, true, false},
+        {"model code 0", positionDatagram(oZero), false, 0, false, false},
+        {"shorter than the name offset", baGood.left(33), false, 0, false, true},
+        {"name without end", positionDatagram(oLongName).chopped(1), false, 0, false, true},
+        {"not Q", QByteArray(baGood).replace(1, 1, "R"), false, 0, false, true},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        m_oFakes.pProjection->bFailForward = oCase.bFailProjection;
+        make(CMXRuntime::ModeVessel);
+        const int nInvalid = m_pLog->count(g_strInvalidQ);
+        position(oCase.baDatagram);
+        EXPECT_EQ(m_pLog->count(g_strInvalidQ), nInvalid + (oCase.bInvalid ? 1 : 0));
+        const auto lstMoves = calls("updatePosition");
+        ASSERT_EQ(lstMoves.size(), oCase.nMoves);
+        if (oCase.nMoves > 0) {
+            EXPECT_EQ(lstMoves.front().lstArgs,
+                      QStringList({"1025000", "5950000", "9000", "Vessel:7100_12"}));
+        }
+        EXPECT_EQ(receivedUntilMarker(m_oHelm, "marker").size(), oCase.bRelayed ? 1 : 0);
+        EXPECT_EQ(receivedUntilMarker(m_oPlanning, "marker").size(), oCase.bRelayed ? 1 : 0);
+    }
+}
+
+TEST_F(VesselTest, PositionRepeatsDescriptorAndOversize)
+{
+    make(CMXRuntime::ModeVessel);
+    SPosition oPos;
+    oPos.nDescriptor = 130;
+    oPos.nAttitude = 0xFFFF;
+    const QByteArray baFirst = positionDatagram(oPos);
+    position(baFirst);
+    oPos.nHeading = 18000;
+    position(positionDatagram(oPos));
+    EXPECT_EQ(calls("updatePosition").size(), 1);
+    EXPECT_EQ(calls("onShipPosition").size(), 2);
+    const QList<QByteArray> lstHelm = received(m_oHelm, 2);
+    ASSERT_EQ(lstHelm.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(lstHelm.at(0).at(32)), 130);
+    const QList<QByteArray> lstPlan = received(m_oPlanning, 2);
+    ASSERT_EQ(lstPlan.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(lstPlan.at(0).at(32)), 2);
+
+    QByteArray baBig = positionDatagram(SPosition()) + QByteArray(300, 'x');
+    position(baBig);
+    EXPECT_EQ(m_pLog->count(QStringLiteral("CMXRuntime::processShipPosition - Error in memcpy")),
+              1);
+    EXPECT_EQ(received(m_oHelm, 1).size(), 1);
+}
+
+TEST_F(VesselTest, GgaMovesToTheSentencePosition)
+{
+    make(CMXRuntime::ModeNone);
+    QByteArray baGga = nmea("GPGGA,120000.00,5930.000,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
+    m_pRuntime->processGGA(baGga);
+    const auto lstMoves = calls("updatePosition");
+    ASSERT_EQ(lstMoves.size(), 1);
+    EXPECT_EQ(lstMoves.front().lstArgs, QStringList({"1025000", "-5950000", "0", "127.0.0.1"}));
+    QByteArray baEmpty = nmea("GPGGA,120000.00,,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
+    m_pRuntime->processGGA(baEmpty);
+    EXPECT_EQ(calls("updatePosition").size(), 1);
+}
+
+// Waypoint sentences reach the chart display; the vessel case carries the time of the
+// measurement, not the datagram's milliseconds of the day.
+TEST_F(VesselTest, MeasuredDistancesReachTheChartDisplay)
+{
+    QUdpSocket oChart;
+    ASSERT_TRUE(oChart.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_oConfig.strWaypointDestination = QStringLiteral("127.0.0.1:%1").arg(oChart.localPort());
+    m_nNow = 1700000000000;
+    make(CMXRuntime::ModeVessel);
+
+    m_pRuntime->measureDistance(QPoint(100, 100), QPoint(100, 185300));
+    QList<QByteArray> lstGot = received(oChart, 2);
+    ASSERT_EQ(lstGot.size(), 2);
+    EXPECT_TRUE(lstGot.at(0).startsWith("$PVWPL,")) << lstGot.at(0).constData();
+    EXPECT_TRUE(lstGot.at(1).startsWith("$PVBWR,")) << lstGot.at(1).constData();
+    EXPECT_TRUE(lstGot.at(1).contains(",1.0000,N,WP1,")) << lstGot.at(1).constData();
+
+    m_pRuntime->measureDistance(QPoint(100, 100), QPoint(0, 0));
+    EXPECT_TRUE(receivedUntilMarker(oChart, "marker").isEmpty());
+
+    position(positionDatagram(SPosition()));
+    m_pRuntime->measureDistance(QPoint(1025000, 5950000 + 185200), QPoint(0, 0));
+    lstGot = received(oChart, 1);
+    ASSERT_EQ(lstGot.size(), 1);
+    EXPECT_TRUE(lstGot.at(0).startsWith("$PVBWR,221320.000,")) << lstGot.at(0).constData();
+    EXPECT_TRUE(lstGot.at(0).contains(",1.0000,N,,")) << lstGot.at(0).constData();
+}
+
+} // namespace
