@@ -63,6 +63,9 @@ public:
     QString layoutFilePath() const { return m_strLayoutFile; }
     void setLayoutFilePath(const QString &strPath) { m_strLayoutFile = strPath; }
     CRuntimeLink *runtimeLink() const { return m_poRuntime; }
+    bool isRuntimeUp() const { return m_bRuntimeUp; }
+    int controllerGeneration() const { return m_nControllerGeneration; }
+    QStringList shownSounders() const { return m_lstShownSounders; }
     QToolBar *mainToolBar() const { return m_poToolBar; }
     StatusInformationWidget *statusInformation() const { return m_poStatusInfo; }
     QWebSocket *calibrationSocket() const;
@@ -81,6 +84,10 @@ public:
     QString layoutSave(const QString &strPath);
     void saveDisplaySettings();
     bool initRunTime();
+    // Handlers of the relayed messages; each checks its fields before any effect.
+    void handleSounderList(const QStringList &lstFields);
+    void handleLineNumber(const QStringList &lstFields);
+    void handleControllerVersion(const QString &stParams);
     void connectRuntimeLink();
     void startWithoutDatabase();
     void initSubSystems(bool bRestart);
@@ -130,7 +137,7 @@ public Q_SLOTS:
     void webEngineLoadFinished(bool bOk);
     void webSocketError(QAbstractSocket::SocketError eError);
     void webSocketDisconnected();
-    void onHandleMxMsg(int, QString) {}
+    void onHandleMxMsg(int nID, QString stParams);
     void onUpdateTiqon(QStringList, QVector<int>) {}
     void edgeConnectorStatusSlot(QString, int) {}
     void onActionNavigateRTWeb();
@@ -258,6 +265,13 @@ private:
     QString m_strRemoteIp;
     QString m_strLayoutFile;
     QString m_strVessel = QStringLiteral("default");
+    bool m_bRuntimeUp = false;
+    int m_nControllerGeneration = 3;
+    QStringList m_lstShownSounders;
+    QStringList m_lstAllSounders;
+    QString m_strLast450Shown;
+    QString m_strLast450All;
+    bool m_bSeen450 = false;
     bool m_bNoWeb = false;
     bool m_bPassive = false;
     bool m_bViewerFeatures = true;

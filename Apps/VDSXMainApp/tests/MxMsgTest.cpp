@@ -1,0 +1,112 @@
+// Relayed runtime messages on a window with fakes: each id's effect, and a short or
+// non-numeric message that changes nothing.
+
+#include "MainWindowFixture.h"
+
+#include "Platform/GuiIni.h"
+
+#include <QLineEdit>
+#include <QSettings>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit *fieldWithTip(CMainWindow *poWindow, const QString &strTip)
+{
+    for (QLineEdit *poEdit : poWindow->findChildren<QLineEdit *>())
+        if (poEdit->toolTip() == strTip)
+            return poEdit;
+    return nullptr;
+}
+
+// What a test looks at after a message: enough to see any effect of the ids handled.
+QString stateOf(CMainWindow *poWindow)
+{
+    QLineEdit *poLine = fieldWithTip(poWindow, QStringLiteral("Current line number"));
+    QLineEdit *poTime
+        = fieldWithTip(poWindow, QStringLiteral("Remaining time to automatic line change"));
+    return QStringLiteral("up=%1 gen=%2 shown=%3 line=%4/%5 time=%6 active=%7")
+        .arg(poWindow->isRuntimeUp())
+        .arg(poWindow->controllerGeneration())
+        .arg(poWindow->shownSounders().join(QLatin1Char(',')))
+        .arg(poLine ? poLine->text() : QStringLiteral("-"))
+        .arg(poLine && poLine->isEnabled())
+        .arg(poTime ? poTime->text() : QStringLiteral("-"))
+        .arg(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder")).toString());
+}
+
+} // namespace
+
+TEST(RuntimeMessages, EachIdHasItsEffect)
+{
+    struct SRow {
+        const char *pszName;
+        int nId;
+        const char *pszText;
+        QString strExpected;
+    };
+    const SRow aRows[] = {
+        {"19 link up", 19, "", "up=1 gen=3 shown= line=0000/0 time=99 active="},
+        {"450 list", 450, "a:b;b", "up=0 gen=3 shown=a,#b line=0000/0 time=99 active=a"},
+        {"450 none shown", 450, ";b", "up=0 gen=3 shown= line=0000/0 time=99 active="},
+        {"457 line", 457, "x;0012;1", "up=0 gen=3 shown= line=0012/1 time=99 active="},
+        {"458 line disabled", 458, "x;0013;0", "up=0 gen=3 shown= line=0013/0 time=99 active="},
+        {"459 time", 459, "x;42", "up=0 gen=3 shown= line=0000/0 time=42 active="},
+        {"1000 gen 2", 1000, "VER=2.1", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"1000 gen 3", 1000, "VER=3.0", "up=0 gen=3 shown= line=0000/0 time=99 active="},
+        {"1000 other", 1000, "VER=7", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"unknown id", 555, "a;b", "up=0 gen=3 shown= line=0000/0 time=99 active="},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QSettings(getGuiIniPath(), QSettings::IniFormat).remove(QStringLiteral("RUNTIME"));
+        CMainWindowFixture oFixture;
+        oFixture.bWithRuntime = false;
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
+        EXPECT_EQ(stateOf(poWindow), oRow.strExpected);
+    }
+}
+
+// A message without the fields its handler reads, or with text where a number belongs,
+// leaves the window as it was.
+TEST(RuntimeMessages, ShortOrNonNumericMessagesChangeNothing)
+{
+    struct SRow {
+        const char *pszName;
+        int nId;
+        const char *pszText;
+    };
+    const SRow aRows[] = {
+        {"450 one field", 450, "a:b"}, {"456 two fields", 456, "x;0012"},
+        {"457 empty", 457, ""},        {"458 enable not a number", 458, "x;0012;yes"},
+        {"459 one field", 459, "42"},  {"1000 without =", 1000, "VER2.1"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QSettings(getGuiIniPath(), QSettings::IniFormat).remove(QStringLiteral("RUNTIME"));
+        CMainWindowFixture oFixture;
+        oFixture.bWithRuntime = false;
+        CMainWindow *poWindow = oFixture.build();
+        const QString strBefore = stateOf(poWindow);
+        poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
+        EXPECT_EQ(stateOf(poWindow), strBefore);
+    }
+}
+
+// The same list twice is taken once: an operator's combo choice survives a repeat.
+TEST(RuntimeMessages, RepeatedSounderListIsIgnored)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->onHandleMxMsg(450, QStringLiteral("a:b;"));
+    setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder"), QStringLiteral("z"));
+    poWindow->onHandleMxMsg(450, QStringLiteral("a:b;"));
+    EXPECT_EQ(getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder")).toString(),
+              QStringLiteral("z"));
+    poWindow->onHandleMxMsg(450, QStringLiteral("b;"));
+    EXPECT_EQ(poWindow->shownSounders(), QStringList{QStringLiteral("b")});
+}
