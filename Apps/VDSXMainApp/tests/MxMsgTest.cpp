@@ -110,3 +110,53 @@ TEST(RuntimeMessages, RepeatedSounderListIsIgnored)
     poWindow->onHandleMxMsg(450, QStringLiteral("b;"));
     EXPECT_EQ(poWindow->shownSounders(), QStringList{QStringLiteral("b")});
 }
+
+// Replies to the toggle requests: the button shows the state and is enabled by the flag; an
+// unknown state is a warning; a short or non-numeric reply changes nothing.
+TEST(RuntimeMessages, ToggleRepliesSetTheButtons)
+{
+    struct SRow {
+        const char *pszName;
+        int nId;
+        const char *pszText;
+        QString strExpected;
+    };
+    const SRow aRows[] = {
+        {"453 pinging", 453, "s;4;1", "Pinging/1/1 Not Logging/0/0 0/0 boxes="},
+        {"453 not pinging", 453, "s;5;0", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
+        {"454 logging", 454, "s;6;1", "Not Pinging/0/0 Logging/1/1 0/0 boxes="},
+        {"469 on style 8", 469, "s;8;1", "Not Pinging/0/0 Not Logging/0/0 1/1 boxes="},
+        {"453 failed", 453, "s;3;2",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 3 failed to change "
+         "ping status.\n Error is: 2"},
+        {"469 failed", 469, "s;1;0",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 1 failed to change "
+         "log status.\n Error is: 0"},
+        {"453 short", 453, "s;4", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
+        {"454 state not a number", 454, "s;on;1", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CMainWindowFixture oFixture;
+        oFixture.bWithRuntime = false;
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
+        QStringList lstState;
+        for (const char *pszTip :
+             {"Press to toggle Pinging on/off (F10)", "Press to toggle Logging on/off (F2)",
+              "Press to toggle WCol Logging on/off"}) {
+            QToolButton *poFound = nullptr;
+            for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+                if (poButton->toolTip() == QLatin1String(pszTip))
+                    poFound = poButton;
+            ASSERT_NE(poFound, nullptr) << pszTip;
+            lstState << (lstState.size() < 2 ? poFound->text() + QLatin1Char('/') : QString())
+                            + QStringLiteral("%1/%2")
+                                  .arg(poFound->isChecked())
+                                  .arg(poFound->isEnabled());
+        }
+        EXPECT_EQ(lstState.join(QLatin1Char(' ')) + QStringLiteral(" boxes=")
+                      + oFixture.lstBoxes.join(QLatin1Char(',')),
+                  oRow.strExpected);
+    }
+}

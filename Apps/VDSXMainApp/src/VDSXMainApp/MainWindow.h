@@ -64,6 +64,10 @@ public:
     void setLayoutFilePath(const QString &strPath) { m_strLayoutFile = strPath; }
     CRuntimeLink *runtimeLink() const { return m_poRuntime; }
     bool isRuntimeUp() const { return m_bRuntimeUp; }
+    bool isPinging() const { return m_bPinging; }
+    // Shows a toggle button's state (0 pinging, 1 logging, 2 water column) without sending
+    // anything back to the processing unit.
+    void setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle);
     int controllerGeneration() const { return m_nControllerGeneration; }
     QStringList shownSounders() const { return m_lstShownSounders; }
     QToolBar *mainToolBar() const { return m_poToolBar; }
@@ -88,6 +92,8 @@ public:
     void handleSounderList(const QStringList &lstFields);
     void handleLineNumber(const QStringList &lstFields);
     void handleControllerVersion(const QString &stParams);
+    void handleToggleReply(int nID, const QStringList &lstFields);
+    void warnBox(const QString &strText);
     void connectRuntimeLink();
     void startWithoutDatabase();
     void initSubSystems(bool bRestart);
@@ -266,6 +272,7 @@ private:
     QString m_strLayoutFile;
     QString m_strVessel = QStringLiteral("default");
     bool m_bRuntimeUp = false;
+    bool m_bPinging = false;
     int m_nControllerGeneration = 3;
     QStringList m_lstShownSounders;
     QStringList m_lstAllSounders;

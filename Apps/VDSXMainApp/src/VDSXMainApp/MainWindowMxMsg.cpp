@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include <log4cplus/logger.h>
@@ -62,6 +64,12 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 458:
             if (!lacksFields(nID, stParams, lstFields, 3, {2}))
                 handleLineNumber(lstFields);
+            break;
+        case 453:
+        case 454:
+        case 469:
+            if (!lacksFields(nID, stParams, lstFields, 3, {1, 2}))
+                handleToggleReply(nID, lstFields);
             break;
         case 459:
             if (!lacksFields(nID, stParams, lstFields, 2) && m_poLineTimeEdit)
@@ -131,4 +139,62 @@ void CMainWindow::handleControllerVersion(const QString &stParams)
 {
     const QString strVersion = stParams.split(QLatin1Char('=')).value(1);
     m_nControllerGeneration = strVersion.startsWith(QLatin1Char('3')) ? 3 : 2;
+}
+
+void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle)
+{
+    QToolButton *poButton = nWhich == 0   ? m_poPingButton
+                            : nWhich == 1 ? m_poLogButton
+                            : nWhich == 2 ? m_poWclButton
+                                          : nullptr;
+    if (!poButton)
+        return;
+    if (nWhich == 0)
+        poButton->setText(bOn ? tr("Pinging") : tr("Not Pinging"));
+    else if (nWhich == 1)
+        poButton->setText(bOn ? tr("Logging") : tr("Not Logging"));
+    if (poButton->isChecked() != bOn) {
+        // Blocking rather than disconnecting: a reply handled inside a box opened by another
+        // reply must not leave the slot connected twice.
+        const QSignalBlocker oBlock(poButton);
+        poButton->setChecked(bOn);
+    }
+    if (nWhich == 2)
+        poButton->setStyleSheet(
+            nStyle == 6   ? QStringLiteral("background-color: #63b00f;color: #b4b5b5;"
+                                             "border-radius: 0px;padding: 10px; ")
+            : nStyle == 8 ? QStringLiteral("background-color: #000000;color: #5e1b0c;"
+                                           "border-radius: 0px; ")
+                          : QString());
+    poButton->setEnabled(bEnabled);
+}
+
+void CMainWindow::warnBox(const QString &strText)
+{
+    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Warning"), strText, QMessageBox::Ok,
+                     this);
+    m_oServices.runDialog(oBox);
+}
+
+// Replies to the pinging (453), logging (454) and water-column logging (469) requests.
+void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
+{
+    const int nState = lstFields.at(1).trimmed().toInt();
+    const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
+    const QString strError
+        = nID == 453
+              ? QStringLiteral("The echosounder %1 failed to change ping status.\n Error is: %2")
+              : QStringLiteral("The echosounder %1 failed to change log status.\n Error is: %2");
+    if (nID == 453 && (nState == 4 || nState == 5)) {
+        m_bPinging = nState == 4;
+        setToggleState(0, bEnable, m_bPinging, 0);
+    } else if (nID == 454 && (nState == 6 || nState == 7)) {
+        setToggleState(1, bEnable, nState == 6, 0);
+    } else if (nID == 469 && (nState == 9 || nState == 7)) {
+        setToggleState(2, bEnable, false, nState);
+    } else if (nID == 469 && (nState == 8 || nState == 6)) {
+        setToggleState(2, bEnable, true, nState);
+    } else {
+        warnBox(strError.arg(lstFields.at(1), lstFields.at(2)));
+    }
 }
