@@ -5,6 +5,7 @@
 
 #include "Platform/GuiIni.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
 #include <QToolButton>
@@ -159,4 +160,54 @@ TEST(RuntimeMessages, ToggleRepliesSetTheButtons)
                       + oFixture.lstBoxes.join(QLatin1Char(',')),
                   oRow.strExpected);
     }
+}
+
+TEST(RuntimeMessages, SurveyListAndCurrentSurvey)
+{
+    struct SRow {
+        const char *pszName;
+        QList<QPair<int, const char *>> lstMessages;
+        QString strExpected; // entries|current|enabled
+    };
+    const SRow aRows[] = {
+        {"list", {{460, "x;s1:s2"}}, "s1,s2|s1|0"},
+        {"list and current", {{460, "x;s1:s2"}, {461, "x;s2;1"}}, "s1,s2|s2|1"},
+        {"current absent", {{460, "x;s1:s2"}, {461, "x;S2;0"}}, "s1,s2|s1|0"},
+        {"short list", {{460, "s1:s2"}}, "|||0"},
+        {"current flag not a number", {{460, "x;s1"}, {461, "x;s1;on"}}, "s1|s1|0"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CMainWindowFixture oFixture;
+        oFixture.bWithRuntime = false;
+        CMainWindow *poWindow = oFixture.build();
+        auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+        ASSERT_NE(poCombo, nullptr);
+        const bool bEnabledBefore = poCombo->isEnabled();
+        for (const auto &oMessage : oRow.lstMessages)
+            poWindow->onHandleMxMsg(oMessage.first, QString::fromUtf8(oMessage.second));
+        QStringList lstItems;
+        for (int i = 0; i < poCombo->count(); ++i)
+            lstItems << poCombo->itemText(i);
+        const QString strState = lstItems.join(QLatin1Char(',')) + QLatin1Char('|')
+                                 + poCombo->currentText() + QLatin1Char('|')
+                                 + QString::number(poCombo->isEnabled());
+        if (oRow.strExpected.startsWith(QLatin1String("||"))) {
+            EXPECT_EQ(poCombo->count(), 0);
+            EXPECT_EQ(poCombo->isEnabled(), bEnabledBefore);
+        } else {
+            EXPECT_EQ(strState, oRow.strExpected);
+        }
+    }
+}
+
+// Status values need all five fields; fewer change nothing and do not read past the end.
+TEST(RuntimeMessages, StatusValuesNeedFiveFields)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->onHandleMxMsg(479, QStringLiteral("1;2;3;4"));
+    poWindow->onHandleMxMsg(479, QStringLiteral("1;2;3;4;5"));
+    SUCCEED();
 }

@@ -4,6 +4,8 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
+#include "VDSXMainApp/StatusInformationWidget.h"
+
 #include "Platform/GuiIni.h"
 
 #include <QAction>
@@ -70,6 +72,29 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 469:
             if (!lacksFields(nID, stParams, lstFields, 3, {1, 2}))
                 handleToggleReply(nID, lstFields);
+            break;
+        case 460:
+            if (!lacksFields(nID, stParams, lstFields, 2) && m_poSurveyCombo) {
+                const QSignalBlocker oBlock(m_poSurveyCombo);
+                m_poSurveyCombo->clear();
+                m_poSurveyCombo->addItems(lstFields.at(1).split(QLatin1Char(':')));
+                m_poSurveyCombo->setMinimumWidth(m_poSurveyCombo->minimumSizeHint().width());
+            }
+            break;
+        case 461:
+            if (!lacksFields(nID, stParams, lstFields, 3, {2}) && m_poSurveyCombo) {
+                const QSignalBlocker oBlock(m_poSurveyCombo);
+                m_poSurveyCombo->setEnabled(lstFields.at(2).trimmed().toInt() == 1);
+                const int nIndex = m_poSurveyCombo->findText(
+                    lstFields.at(1), Qt::MatchExactly | Qt::MatchCaseSensitive);
+                if (nIndex >= 0)
+                    m_poSurveyCombo->setCurrentIndex(nIndex);
+            }
+            break;
+        case 479:
+            if (!lacksFields(nID, stParams, lstFields, 5) && m_poStatusInfo)
+                for (int n = 1; n <= 5; ++n)
+                    m_poStatusInfo->setStatusItemText(n, lstFields.at(n - 1));
             break;
         case 459:
             if (!lacksFields(nID, stParams, lstFields, 2) && m_poLineTimeEdit)
