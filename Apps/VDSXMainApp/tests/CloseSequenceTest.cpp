@@ -70,14 +70,13 @@ void runConfirmationTable(int nFirstRow, int nLastRow)
             oFixture.settle();
             ASSERT_FALSE(oFixture.poWindow.isNull());
             EXPECT_TRUE(oFixture.lstKilled.isEmpty()) << "a declined close ends nothing";
-            EXPECT_TRUE(oFixture.poRuntime->calls().isEmpty());
+            EXPECT_TRUE(oFixture.runtimeCalls().isEmpty());
             // The tick was not applied: the next close asks again.
             oFixture.lstAnswers.push_back({QMessageBox::Yes, false});
             poWindow->close();
             EXPECT_EQ(oFixture.lstBoxes.size(), 2);
         }
-        ASSERT_TRUE(
-            vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }, 10000));
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());
         EXPECT_EQ(QSettings().value(QStringLiteral("Application/ExitConfirm")).toBool(),
@@ -137,12 +136,12 @@ void runModeRows(int nFirstRow, int nLastRow)
         poWindow->close();
         if (!oRow.lstExpectedCalls.isEmpty()) {
             ASSERT_TRUE(vdsxtest::waitFor(
-                [&] { return oFixture.poRuntime->calls().size() >= oRow.lstExpectedCalls.size(); },
+                [&] { return oFixture.runtimeCalls().size() >= oRow.lstExpectedCalls.size(); },
                 10000));
         }
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());
-        EXPECT_EQ(oFixture.poRuntime->calls(), oRow.lstExpectedCalls);
+        EXPECT_EQ(oFixture.runtimeCalls(), oRow.lstExpectedCalls);
         EXPECT_EQ(oFixture.lstKilled, oRow.lstExpectedKills);
         oStore.remove(QStringLiteral("Application/VesselRemote"));
     }
@@ -196,7 +195,7 @@ TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
     EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
                   .toString(),
               QStringLiteral("my.layout.dsx5"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
     oFixture.settle();
 }
 
@@ -208,10 +207,14 @@ TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
     oFixture.services().nSaveSettingsPort = oSink.localPort();
     CMainWindow *poWindow = oFixture.build();
     setAppSetting(CSettingsApplication::ExitConfirm, false);
+    // A test run before this one in the same process may have left both behind.
+    setAppSetting(CSettingsApplication::SaveOnClose, false);
+    QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+        .remove(QStringLiteral("RUNTIME/LayoutFile"));
     poWindow->setLayoutFilePath(vdsxtest::sandboxDir() + QStringLiteral("/other.layout.dsx5"));
     QSettings().remove(QStringLiteral("Application/ExitConfirm"));
     poWindow->close();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
     oFixture.settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(oSink.hasPendingDatagrams());
@@ -229,7 +232,7 @@ TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
     oFixture.lstBoxes.clear();
     poWindow->closeWithoutConfirmation();
     EXPECT_TRUE(oFixture.lstBoxes.isEmpty());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
 }
@@ -244,7 +247,7 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     setAppSetting(CSettingsApplication::ExitConfirm, false);
     std::atomic<bool> bBusy{false};
     std::atomic<bool> bRelease{false};
-    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+    QMetaObject::invokeMethod(oFixture.poRuntime.data(), [&] {
         bBusy = true;
         for (int i = 0; i < 2000 && !bRelease; ++i)
             QThread::msleep(1);
@@ -257,6 +260,6 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     });
     delete oFixture.poWindow.data(); // waits for the runtime thread
     oReleaser.join();
-    EXPECT_EQ(oFixture.poRuntime->calls(),
+    EXPECT_EQ(oFixture.runtimeCalls(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
 }

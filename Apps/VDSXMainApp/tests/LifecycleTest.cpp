@@ -287,10 +287,10 @@ TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
     poNewer->trigger();
     oFixture.lstAnswers.push_back({QDialog::Accepted});
     poNewer->trigger();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.poRuntime->calls().isEmpty(); }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.runtimeCalls().isEmpty(); }));
     QThread::msleep(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(oFixture.poRuntime->calls(), QStringList{QStringLiteral("request 496 [60]")});
+    EXPECT_EQ(oFixture.runtimeCalls(), QStringList{QStringLiteral("request 496 [60]")});
 }
 
 TEST(MainWindowOperation, ControllerVersionIsTheNumberBeforeTheFirstComma)
@@ -371,7 +371,7 @@ TEST(MainWindowOperation, CtrlQClosesTheWindowInOrder)
     QApplication::setActiveWindow(poWindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow));
     QTest::keyClick(poWindow, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.poRuntime->calls().size() >= 2; }, 10000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }, 10000));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
 }
@@ -416,19 +416,18 @@ TEST(MainWindowConstruction, RuntimeThreadWaitIsBounded)
     CMainWindowFixture oFixture;
     oFixture.services().nRuntimeStopWaitMs = 100;
     oFixture.build();
-    QMetaObject::invokeMethod(oFixture.poRuntime.get(), [&] {
+    QMetaObject::invokeMethod(oFixture.poRuntime.data(), [&] {
         bBusy = true;
         for (int i = 0; i < 1000 && !bRelease; ++i)
             QThread::msleep(5);
     });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
+    // The thread ends by itself and its object goes with it; the link goes with the thread.
+    QPointer<QThread> poGuard(oFixture.poRuntime->thread());
     QElapsedTimer oClock;
     oClock.start();
     delete oFixture.poWindow.data();
     EXPECT_LT(oClock.elapsed(), 3000);
     bRelease = true;
-    // The thread ends by itself and its object goes with it.
-    QThread *poThread = oFixture.poRuntime->thread();
-    QPointer<QThread> poGuard(poThread);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return poGuard.isNull(); }, 10000));
 }

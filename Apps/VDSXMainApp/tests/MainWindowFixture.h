@@ -5,7 +5,7 @@
 // scripted answers, and no waits.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -47,29 +48,121 @@ private:
     QUrl m_oUrl;
 };
 
-class CRecordingRuntimeLink : public CRuntimeLinkPort
+// The calls a recording link received; outlives the link, which its thread deletes. The
+// requests, closing calls and shutdown are kept apart from the selection and display calls.
+class CRuntimeCallLog
 {
 public:
-    void sendRequestToMxexec(int nCode, QString strText) override
-    {
-        record(QStringLiteral("request %1 [%2]").arg(nCode).arg(strText));
-    }
-    void sendClosing() override { record(QStringLiteral("closing")); }
-    void shutdown() override { record(QStringLiteral("shutdown")); }
+    void add(const QString &strCall) { append(m_lstCalls, strCall); }
+    void note(const QString &strCall) { append(m_lstNotes, strCall); }
     QStringList calls() const
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
         return m_lstCalls;
     }
-
-private:
-    void record(const QString &strCall)
+    QStringList notes() const
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        m_lstCalls << strCall;
+        return m_lstNotes;
+    }
+
+private:
+    void append(QStringList &lst, const QString &strCall)
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        lst << strCall;
     }
     mutable std::mutex m_oMutex;
     QStringList m_lstCalls;
+    QStringList m_lstNotes;
+};
+
+// Records the requests and closing calls; the selection and display calls are recorded
+// under their own names, and the accessors answer what a test set.
+class CRecordingRuntimeLink : public CRuntimeLink
+{
+public:
+    explicit CRecordingRuntimeLink(std::shared_ptr<CRuntimeCallLog> pLog) : m_pLog(std::move(pLog))
+    {}
+    void sendRequestToMxexec(int nCode, const QString &strText, bool) override
+    {
+        record(QStringLiteral("request %1 [%2]").arg(nCode).arg(strText));
+    }
+    void sendClosing() override { record(QStringLiteral("closing")); }
+    void shutdown() override { record(QStringLiteral("shutdown")); }
+    void setActiveSounder(const QString &strName) override
+    {
+        note(QStringLiteral("setActiveSounder %1").arg(strName));
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_strActive = strName;
+    }
+    void setCurrentVessel(const QString &strVessel) override
+    {
+        note(QStringLiteral("setCurrentVessel %1").arg(strVessel));
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_strVessel = strVessel;
+    }
+    QString activeSounder() const override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_strActive;
+    }
+    QString currentVessel() const override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_strVessel;
+    }
+    bool esMapFlag(const QString &strSounder) const override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return lstMapped.contains(strSounder);
+    }
+    QString vesselFolder(const QString &strVessel) const override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return mapFolders.value(strVessel);
+    }
+    void onDropSounder() override { note(QStringLiteral("onDropSounder")); }
+    void wcolVisible(int nVisible) override
+    {
+        note(QStringLiteral("wcolVisible %1").arg(nVisible));
+    }
+    void staveVisible(bool bVisible) override
+    {
+        note(QStringLiteral("staveVisible %1").arg(bVisible));
+    }
+    void scopeVisible(bool bVisible) override
+    {
+        note(QStringLiteral("scopeVisible %1").arg(bVisible));
+    }
+    void onStaveLogging(bool bOn) override { note(QStringLiteral("onStaveLogging %1").arg(bOn)); }
+    void onWcolDepthPicked(double dDepth) override
+    {
+        note(QStringLiteral("onWcolDepthPicked %1").arg(dDepth));
+    }
+    void onWcolBeamPicked(int nBeam) override
+    {
+        note(QStringLiteral("onWcolBeamPicked %1").arg(nBeam));
+    }
+    void userSetCoverage(int nPort, int nStarboard) override
+    {
+        note(QStringLiteral("userSetCoverage %1 %2").arg(nPort).arg(nStarboard));
+    }
+    void requestDefaultCoverage() override { note(QStringLiteral("requestDefaultCoverage")); }
+
+    QStringList calls() const { return m_pLog->calls(); }
+
+    // Set by tests before the link moves to its thread.
+    QStringList lstMapped;
+    QMap<QString, QString> mapFolders;
+
+private:
+    void record(const QString &strCall) { m_pLog->add(strCall); }
+    void note(const QString &strCall) { m_pLog->note(strCall); }
+    std::shared_ptr<CRuntimeCallLog> m_pLog;
+    mutable std::mutex m_oMutex;
+    QString m_strActive;
+    QString m_strVessel = QStringLiteral("default");
 };
 
 struct SBoxAnswer {
@@ -95,9 +188,8 @@ public:
             return poView;
         };
         m_oServices.prepareWebProfile = [](const QString &) {};
-        m_oServices.makeRuntimeLink = [this](int) -> CRuntimeLinkPort * {
-            return bWithRuntime ? poRuntime.get() : nullptr;
-        };
+        m_oServices.makeRuntimeLink
+            = [this](int) -> CRuntimeLink * { return bWithRuntime ? poRuntime.data() : nullptr; };
         m_oServices.startHelper
             = [this](const QString &strHelper, const QStringList &lstArgs, const QString &) {
                   lstStarted << strHelper + QLatin1Char(' ') + lstArgs.join(QLatin1Char(' '));
@@ -119,6 +211,11 @@ public:
     ~CMainWindowFixture()
     {
         delete poWindow.data();
+        // A link the window never took, or whose thread never ran, is still ours.
+        if (poRuntime
+            && (poRuntime->thread() == QThread::currentThread()
+                || poRuntime->thread()->isFinished()))
+            delete poRuntime.data();
         g_poMainWindow = nullptr;
         g_nLiteLevel = 0;
         g_bCrossNew = false;
@@ -161,7 +258,11 @@ public:
     QList<QPointer<CFakeWebView>> lstViews;
     bool bWithRuntime = true;
     bool bDatabaseConnects = true;
-    std::unique_ptr<CRecordingRuntimeLink> poRuntime = std::make_unique<CRecordingRuntimeLink>();
+    std::shared_ptr<CRuntimeCallLog> pRuntimeLog = std::make_shared<CRuntimeCallLog>();
+    // Deleted by the window's runtime thread once that ends.
+    QPointer<CRecordingRuntimeLink> poRuntime = new CRecordingRuntimeLink(pRuntimeLog);
+    QStringList runtimeCalls() const { return pRuntimeLog->calls(); }
+    QStringList runtimeNotes() const { return pRuntimeLog->notes(); }
     QPointer<CMainWindow> poWindow;
 
 private:

@@ -328,8 +328,9 @@ QStringList expectedToolBar(const SVariant &v)
 QStringList expectedDocks(const SVariant &v)
 {
     QStringList l{"OutputGeneral|Output|bottom|hidden", "OutputDebug|Debug|bottom|hidden",
-                  "controlDockWidget|Preferences|right|hidden",
-                  "linesDockWidget|Lines|right|hidden"};
+                  "controlDockWidget|Preferences|right|hidden", "Messages|Messages|bottom|hidden"};
+    if (v.nLite == 0)
+        l << "Lines|Lines|right|hidden";
     if (v.nLite != 2) {
         l << "beamDockWidget|Beam Intensity|left|shown";
         if (!v.bCrossNew)

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         RuntimeFixture::SetUp();
-        QDir().mkpath(getProgramDataDir() + QStringLiteral("plans"));
+        QDir().mkpath(platform::getProgramDataDir() + QStringLiteral("plans"));
         QFile::remove(projectionCopy());
         QFile::remove(remotePlan());
     }
@@ -26,10 +26,13 @@ protected:
         m_pRuntime = std::make_unique<CMXRuntime>(nMode, m_oConfig, oServices);
         return *m_pRuntime;
     }
-    static QString projectionCopy() { return getProgramDataDir() + QStringLiteral("tmpProj.txt"); }
+    static QString projectionCopy()
+    {
+        return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
+    }
     static QString remotePlan()
     {
-        return getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
+        return platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
     }
     static QByteArray contentOf(const QString &strPath)
     {
@@ -51,7 +54,7 @@ protected:
 
 TEST_F(CommandTest, CommandsReachTheirService)
 {
-    const QString strRoot = getDataRootDir();
+    const QString strRoot = platform::getDataRootDir();
     struct SCase {
         const char *szName;
         QByteArray baSentence;

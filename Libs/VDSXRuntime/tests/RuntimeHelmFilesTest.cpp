@@ -24,10 +24,10 @@ protected:
     {
         RuntimeFixture::SetUp();
         ASSERT_TRUE(m_oScratch.isValid());
-        QDir(getDataRootDir()).removeRecursively();
-        QDir(getProgramDataDir() + QStringLiteral("plans")).removeRecursively();
-        QDir().mkpath(getDataRootDir());
-        QDir().mkpath(getProgramDataDir());
+        QDir(platform::getDataRootDir()).removeRecursively();
+        QDir(platform::getProgramDataDir() + QStringLiteral("plans")).removeRecursively();
+        QDir().mkpath(platform::getDataRootDir());
+        QDir().mkpath(platform::getProgramDataDir());
         // The converter stand-in writes its arguments, one a line.
         m_strArgsFile = m_oScratch.filePath(QStringLiteral("args.txt"));
         const QString strScript = m_oScratch.filePath(QStringLiteral("converter.sh"));
@@ -37,7 +37,7 @@ protected:
                       + m_strArgsFile.toUtf8() + "\"\n");
         oScript.close();
         oScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile oIni(getProgramDataDir() + QStringLiteral("helpers.ini"));
+        QFile oIni(platform::getProgramDataDir() + QStringLiteral("helpers.ini"));
         ASSERT_TRUE(oIni.open(QIODevice::WriteOnly));
         oIni.write("[Vantrel.Quarn.Converter.exe]\nProgram=" + strScript.toUtf8() + "\n");
         oIni.close();
@@ -48,7 +48,7 @@ protected:
         const CDSXData oData(strName, QStringLiteral("V1"), strSource, QString(), baData);
         m_pRuntime->handlePUDataTCP(oData.serialize());
     }
-    static QString grids() { return getDataRootDir() + QStringLiteral("Grids/default/"); }
+    static QString grids() { return platform::getDataRootDir() + QStringLiteral("Grids/default/"); }
     // Every file below the folder, relative to it, sorted.
     static QStringList filesBelow(const QString &strFolder)
     {
@@ -109,7 +109,8 @@ TEST_F(HelmFilesTest, GridIndexStartsTheConverterOnce)
 // Names come from the network: none of these may write anything anywhere.
 TEST_F(HelmFilesTest, HostileNamesAreRefused)
 {
-    const QString strCanary = QDir::cleanPath(getDataRootDir() + QStringLiteral("/../canary"));
+    const QString strCanary
+        = QDir::cleanPath(platform::getDataRootDir() + QStringLiteral("/../canary"));
     QDir().mkpath(strCanary);
     QTemporaryDir oOutside;
     QDir().mkpath(grids());
@@ -138,10 +139,11 @@ TEST_F(HelmFilesTest, HostileNamesAreRefused)
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
         frame(oCase.strType, oCase.strSource, "hostile");
-        EXPECT_EQ(filesBelow(getDataRootDir()), QStringList());
+        EXPECT_EQ(filesBelow(platform::getDataRootDir()), QStringList());
         EXPECT_EQ(filesBelow(strCanary), QStringList());
         EXPECT_EQ(filesBelow(oOutside.path()), QStringList());
-        EXPECT_EQ(filesBelow(getProgramDataDir() + QStringLiteral("plans")), QStringList());
+        EXPECT_EQ(filesBelow(platform::getProgramDataDir() + QStringLiteral("plans")),
+                  QStringList());
     }
     m_pRuntime->handlePUDataTCP(QByteArray("not a frame"));
     EXPECT_FALSE(relayCodes().contains(494));
@@ -150,7 +152,7 @@ TEST_F(HelmFilesTest, HostileNamesAreRefused)
 TEST_F(HelmFilesTest, PlansGoByNameIntoThePlansFolder)
 {
     frame(QStringLiteral("line.asciiplan"), QStringLiteral("Z:/nowhere/on/this/pc"), "plan");
-    const QString strPlan = getProgramDataDir() + QStringLiteral("plans/line.asciiplan");
+    const QString strPlan = platform::getProgramDataDir() + QStringLiteral("plans/line.asciiplan");
     EXPECT_EQ(contentOf(strPlan), QByteArray("plan"));
     ASSERT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
     EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).front().lstArgs,

@@ -134,13 +134,13 @@ protected:
         ASSERT_TRUE(m_oHelm.bind(QHostAddress(QHostAddress::LocalHost), 0));
         ASSERT_TRUE(m_oPlanning.bind(QHostAddress(QHostAddress::LocalHost), 0));
         m_oConfig.nPlanningPort = m_oPlanning.localPort();
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmNoMCAST"), true);
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"),
-                       QStringLiteral("127.0.0.1"));
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmTailPort"),
-                       m_oHelm.localPort());
-        setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPosPort"),
-                       m_oHelm.localPort());
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmNoMCAST"), true);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"),
+                                 QStringLiteral("127.0.0.1"));
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmTailPort"),
+                                 m_oHelm.localPort());
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPosPort"),
+                                 m_oHelm.localPort());
         m_pLog = new CRuntimeLog;
         m_oAppender = log4cplus::SharedAppenderPtr(m_pLog);
         m_oLogger.addAppender(m_oAppender);

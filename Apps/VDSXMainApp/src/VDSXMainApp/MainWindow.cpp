@@ -6,7 +6,7 @@
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"
-#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
@@ -354,35 +354,6 @@ void CMainWindow::initView(bool)
     constrInitApp(true);
     delete m_poSplash;
     m_poSplash = nullptr;
-}
-
-bool CMainWindow::initRunTime()
-{
-    const bool bFirstRun = QSettings(m_strGuiIniPath, QSettings::IniFormat)
-                               .value(QStringLiteral("RUNTIME/FirstRun"), true)
-                               .toBool();
-    m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
-    if (m_poRuntime) {
-        m_poRuntime->moveToThread(m_poRunTimeThread.get());
-        connect(m_poRuntime, &CRuntimeLinkPort::relayToMapView, this, &CMainWindow::onHandleMxMsg);
-        connect(m_poRuntime, &CRuntimeLinkPort::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
-        connect(this, &CMainWindow::stopMxRT, m_poRuntime, &CRuntimeLinkPort::shutdown);
-        if (QAction *poDrop = m_mapActions.value(QStringLiteral("Drop Current Sounder")))
-            connect(poDrop, &QAction::triggered, m_poRuntime, &CRuntimeLinkPort::onDropSounder);
-    }
-    m_poRunTimeThread->setObjectName(QStringLiteral("RunTime"));
-    m_poRunTimeThread->start();
-    constrDockWIndowsPing();
-    m_poLinesDock = new CAppDockWidget(tr("Lines"), this);
-    m_poLinesDock->setObjectName(QStringLiteral("linesDockWidget"));
-    addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
-    m_poLinesDock->hide();
-    for (int nId = 1; nId <= 5; ++nId)
-        m_poStatusInfo->setStatusItemVisible(
-            nId, platform::getGuiIniValue(QStringLiteral("RUNTIME"),
-                                          QStringLiteral("StatusField_%1").arg(nId))
-                     .toBool());
-    return bFirstRun;
 }
 
 void CMainWindow::initSubSystems(bool)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -18,11 +19,17 @@ class CAppDockWidget;
 class CColorMappingPane;
 class CGeneralStore;
 class CGfxDockWidget;
+class CMsgWidget;
+class CQtScopeDisplay;
+class CQtSonarDisplay;
+class CQtStaveDisplay;
+class CQtWaterColumnAltDisplay;
+class CQtWaterColumnDisplay;
 class CPropertiesSurvey;
 class CQaSurveyManager;
 class CQtWebSocketServer;
 class CRaRevAzider;
-class CRuntimeLinkPort;
+class CRuntimeLink;
 class CWatchDogInterface;
 class CWebView;
 class QAction;
@@ -55,7 +62,14 @@ public:
     int paletteMode() const { return m_nPaletteMode; }
     QString layoutFilePath() const { return m_strLayoutFile; }
     void setLayoutFilePath(const QString &strPath) { m_strLayoutFile = strPath; }
-    CRuntimeLinkPort *runtimeLink() const { return m_poRuntime; }
+    CRuntimeLink *runtimeLink() const { return m_poRuntime; }
+    bool isRuntimeUp() const { return m_bRuntimeUp; }
+    bool isPinging() const { return m_bPinging; }
+    // Shows a toggle button's state (0 pinging, 1 logging, 2 water column) without sending
+    // anything back to the processing unit.
+    void setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle);
+    int controllerGeneration() const { return m_nControllerGeneration; }
+    QStringList shownSounders() const { return m_lstShownSounders; }
     QToolBar *mainToolBar() const { return m_poToolBar; }
     StatusInformationWidget *statusInformation() const { return m_poStatusInfo; }
     QWebSocket *calibrationSocket() const;
@@ -74,6 +88,14 @@ public:
     QString layoutSave(const QString &strPath);
     void saveDisplaySettings();
     bool initRunTime();
+    // Handlers of the relayed messages; each checks its fields before any effect.
+    void handleSounderList(const QStringList &lstFields);
+    void handleLineNumber(const QStringList &lstFields);
+    void handleControllerVersion(const QString &stParams);
+    void handleToggleReply(int nID, const QStringList &lstFields);
+    void warnBox(const QString &strText);
+    void connectRuntimeLink();
+    void startWithoutDatabase();
     void initSubSystems(bool bRestart);
     void enableRTShip();
     void startEdgeConn();
@@ -121,8 +143,8 @@ public Q_SLOTS:
     void webEngineLoadFinished(bool bOk);
     void webSocketError(QAbstractSocket::SocketError eError);
     void webSocketDisconnected();
-    void onHandleMxMsg(int, QString) {}
-    void onUpdateTiqon(QStringList, int *) {}
+    void onHandleMxMsg(int nID, QString stParams);
+    void onUpdateTiqon(QStringList, QVector<int>) {}
     void edgeConnectorStatusSlot(QString, int) {}
     void onActionNavigateRTWeb();
     void onActionLoadExistingGrid() {}
@@ -248,6 +270,15 @@ private:
     QString m_strConfigDir;
     QString m_strRemoteIp;
     QString m_strLayoutFile;
+    QString m_strVessel = QStringLiteral("default");
+    bool m_bRuntimeUp = false;
+    bool m_bPinging = false;
+    int m_nControllerGeneration = 3;
+    QStringList m_lstShownSounders;
+    QStringList m_lstAllSounders;
+    QString m_strLast450Shown;
+    QString m_strLast450All;
+    bool m_bSeen450 = false;
     bool m_bNoWeb = false;
     bool m_bPassive = false;
     bool m_bViewerFeatures = true;
@@ -271,7 +302,7 @@ private:
     CRaRevAzider *m_poMapViewer = nullptr;
     void *m_poMapViewOwner = nullptr;
     StatusInformationWidget *m_poStatusInfo = nullptr;
-    CRuntimeLinkPort *m_poRuntime = nullptr;
+    CRuntimeLink *m_poRuntime = nullptr;
     QPointer<QWebSocket> m_poCalibSocket;
     QTimer *m_poRemoteCheckTimer = nullptr;
     QTimer *m_poClockTimer = nullptr;
@@ -333,6 +364,13 @@ private:
     CAppDockWidget *m_poSvpEditorDock = nullptr;
     CAppDockWidget *m_poRemoteDock = nullptr;
     CAppDockWidget *m_poLinesDock = nullptr;
+    CMsgWidget *m_poMsgDock = nullptr;
+    // The ping-display docks the runtime link talks to; null when not built.
+    CQtWaterColumnDisplay *m_poWcolDock = nullptr;
+    CQtWaterColumnAltDisplay *m_poWcolAltDock = nullptr;
+    CQtStaveDisplay *m_poStaveDock = nullptr;
+    CQtScopeDisplay *m_poScopeDock = nullptr;
+    CQtSonarDisplay *m_poSonarDock = nullptr;
     QPointer<CWebView> m_poRuntimeView;
     QPointer<CWebView> m_poInstallView;
     QPointer<CWebView> m_poSoundSpeedView;

@@ -8,7 +8,7 @@
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/PingDisplayPlaceholder.h"
-#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/WebView.h"
 
@@ -105,10 +105,8 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     delete m_poSplash;
     m_poSplash = nullptr;
     if (m_poRuntime) {
-        disconnect(m_poRuntime, &CRuntimeLinkPort::relayToMapView, this,
-                   &CMainWindow::onHandleMxMsg);
-        disconnect(m_poRuntime, &CRuntimeLinkPort::sigUpdateTiqon, this,
-                   &CMainWindow::onUpdateTiqon);
+        disconnect(m_poRuntime, &CRuntimeLink::relayToMapView, this, &CMainWindow::onHandleMxMsg);
+        disconnect(m_poRuntime, &CRuntimeLink::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
     }
     if (CDSXProxy *poProxy = CDSXProxy::instance())
         disconnect(poProxy, &CDSXProxy::edgeConnectorStatus, this,

@@ -179,24 +179,26 @@ void CMainWindow::constrDockWIndowsPing()
                 tr("Time Series"), "timeSeriesDockWidget", Qt::LeftDockWidgetArea, false,
                 toggle("Time Series"));
             if (m_nMode != 1 && g_bWcolNew)
-                addDisplayDock<CQtWaterColumnAltDisplay>(
+                m_poWcolAltDock = addDisplayDock<CQtWaterColumnAltDisplay>(
                     tr("Water Column"), "waterClmnAltDockWidget", Qt::BottomDockWidgetArea, false,
                     toggle("Water Column"));
             if (m_nMode != 1 && !g_bWcolNew)
-                m_lstDisplayDocks << addDisplayDock<CQtWaterColumnDisplay>(
-                    tr("Water Column"), "waterClmnDockWidget", Qt::BottomDockWidgetArea, false,
-                    toggle("Water Column"));
+                m_lstDisplayDocks << (m_poWcolDock = addDisplayDock<CQtWaterColumnDisplay>(
+                                          tr("Water Column"), "waterClmnDockWidget",
+                                          Qt::BottomDockWidgetArea, false, toggle("Water Column")));
             m_lstDisplayDocks << addDisplayDock<CQtSVPDisplay>(
                 tr("Sound Velocity Profile"), "svpDockWidget", Qt::RightDockWidgetArea, true,
                 toggle("Sound Velocity Profile"));
-            m_lstDisplayDocks << addDisplayDock<CQtScopeDisplay>(
-                tr("Scope"), "scopeDockWidget", Qt::BottomDockWidgetArea, true, toggle("Scope"));
+            m_lstDisplayDocks << (m_poScopeDock = addDisplayDock<CQtScopeDisplay>(
+                                      tr("Scope"), "scopeDockWidget", Qt::BottomDockWidgetArea,
+                                      true, toggle("Scope")));
             if (m_nMode != 1)
-                m_lstDisplayDocks << addDisplayDock<CQtSonarDisplay>(
-                    tr("Seabed"), "sonarDockWidget", Qt::BottomDockWidgetArea, false,
-                    toggle("Seabed"));
-            m_lstDisplayDocks << addDisplayDock<CQtStaveDisplay>(
-                tr("Stave"), "staveDockWidget", Qt::RightDockWidgetArea, true, toggle("Stave"));
+                m_lstDisplayDocks << (m_poSonarDock = addDisplayDock<CQtSonarDisplay>(
+                                          tr("Seabed"), "sonarDockWidget", Qt::BottomDockWidgetArea,
+                                          false, toggle("Seabed")));
+            m_lstDisplayDocks << (m_poStaveDock = addDisplayDock<CQtStaveDisplay>(
+                                      tr("Stave"), "staveDockWidget", Qt::RightDockWidgetArea, true,
+                                      toggle("Stave")));
         }
 
         const QString strHost = m_strRemoteIp;

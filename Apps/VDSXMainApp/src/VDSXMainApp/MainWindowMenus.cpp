@@ -4,7 +4,7 @@
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/RuntimeLinkPlaceholder.h"
+#include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 

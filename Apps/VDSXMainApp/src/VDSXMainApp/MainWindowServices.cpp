@@ -4,6 +4,7 @@
 
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "VDSXRuntime/MXRuntime.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/SettingsDbSource.h"
 
@@ -56,7 +57,8 @@ SMainWindowServices SMainWindowServices::standard()
         = [](QWidget *poParent) -> CWebView * { return new CWebEngineView(poParent); };
     oServices.prepareWebProfile
         = [](const QString &strFolder) { CWebEngineView::prepareDefaultProfile(strFolder); };
-    oServices.makeRuntimeLink = [](int) -> CRuntimeLinkPort * { return nullptr; };
+    oServices.makeRuntimeLink
+        = [](int nMode) -> CRuntimeLink * { return CMXRuntime::instance(nMode); };
     oServices.startHelper
         = [](const QString &strHelper, const QStringList &lstArgs, const QString &strWorkDir) {
               const platform::SHelperProgram oProgram = platform::helperProgram(strHelper);

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CRuntimeLinkPort;
+class CRuntimeLink;
 class CWebView;
 class QDialog;
 class QWidget;
@@ -27,8 +27,9 @@ struct SMainWindowServices {
     std::function<CWebView *(QWidget *poParent)> makeWebView;
     // Prepares the web engine's default profile before the web docks are built.
     std::function<void(const QString &strDownloadFolder)> prepareWebProfile;
-    // The runtime link for the operating mode; null until the link is wired to the window.
-    std::function<CRuntimeLinkPort *(int nMode)> makeRuntimeLink;
+    // The runtime link for the operating mode, created in the calling thread; the window moves
+    // it to its runtime thread, which deletes it when it ends. Null runs without a link.
+    std::function<CRuntimeLink *(int nMode)> makeRuntimeLink;
     // Helper processes by their station names ("WatchDog.exe"), through the helper table.
     std::function<qint64(const QString &strHelper, const QStringList &lstArgs,
                          const QString &strWorkDir)>

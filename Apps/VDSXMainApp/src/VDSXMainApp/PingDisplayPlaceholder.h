@@ -84,13 +84,76 @@ private:
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtCrossTrackDisplay)
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtWaterfallDisplay)
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtTimeSeriesDisplay)
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtWaterColumnDisplay)
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtWaterColumnAltDisplay)
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtSVPDisplay)
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtScopeDisplay)
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtStaveDisplay)
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtSonarDisplay)
 #undef VDSX_DISPLAY_DOCK_PLACEHOLDER
+
+// The docks the runtime link talks to carry the signals and slots of the real ones; the
+// slots keep what they were last given.
+class CQtWaterColumnDisplay : public CGfxDockWidget
+{
+    Q_OBJECT
+public:
+    using CGfxDockWidget::CGfxDockWidget;
+    bool isLogging() const { return m_bLogging; }
+
+public Q_SLOTS:
+    void onSetIsLogging(bool bLogging) { m_bLogging = bLogging; }
+
+Q_SIGNALS:
+    void depthPicked(double dDepth);
+    void beamPicked(int nBeam);
+    void wcdClosed(int nClosed);
+
+private:
+    bool m_bLogging = false;
+};
+
+class CQtWaterColumnAltDisplay : public CGfxDockWidget
+{
+    Q_OBJECT
+public:
+    using CGfxDockWidget::CGfxDockWidget;
+    int portCoverage() const { return m_nPort; }
+    int starbCoverage() const { return m_nStarb; }
+
+public Q_SLOTS:
+    void setPortCoverage(int nAngle) { m_nPort = nAngle; }
+    void setStarbCoverage(int nAngle) { m_nStarb = nAngle; }
+
+Q_SIGNALS:
+    void wcdClosed(int nClosed);
+    void signalUserSetCoverage(int nPort, int nStarboard);
+    void requestDefaultCoverage();
+
+private:
+    int m_nPort = 0;
+    int m_nStarb = 0;
+};
+
+class CQtStaveDisplay : public CGfxDockWidget
+{
+    Q_OBJECT
+public:
+    using CGfxDockWidget::CGfxDockWidget;
+
+Q_SIGNALS:
+    void toggleStaveLogging(bool bOn);
+};
+
+class CQtSonarDisplay : public CGfxDockWidget
+{
+    Q_OBJECT
+public:
+    using CGfxDockWidget::CGfxDockWidget;
+    uint sonarConfig() const { return m_nConfig; }
+
+public Q_SLOTS:
+    void onConfigureSIP(uint nConfig) { m_nConfig = nConfig; }
+
+private:
+    uint m_nConfig = 0;
+};
 
 class CQtBeamIntensityDisplay : public CGfxDockWidget
 {

@@ -43,7 +43,7 @@ SRuntimeServices &instanceServices()
 
 CMXRuntime::CMXRuntime(int nMode, const SRuntimeConfig &oConfig, const SRuntimeServices &oServices,
                        QObject *poParent)
-    : QObject(poParent), m_oConfig(oConfig), m_oServices(oServices), m_oLocalSocket(this)
+    : CRuntimeLink(poParent), m_oConfig(oConfig), m_oServices(oServices), m_oLocalSocket(this)
 {
     // The timing-unit states cross to the GUI thread by value.
     qRegisterMetaType<QVector<int>>("QVector<int>");

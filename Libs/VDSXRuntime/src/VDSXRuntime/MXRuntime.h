@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXRuntime/RuntimeServices.h"
 #include "VDSXRuntime/VesselSetup.h"
 
@@ -44,7 +45,7 @@ class server;
 // handler runs there. The request and selection operations may be called from any thread:
 // a call from another thread is queued into the runtime thread, in call order. The
 // accessors read under a lock and may be called from any thread.
-class CMXRuntime : public QObject
+class CMXRuntime : public CRuntimeLink
 {
     Q_OBJECT
 public:
@@ -70,13 +71,13 @@ public:
 
     int mode() const { return m_nMode; }
     const SRuntimeConfig &config() const { return m_oConfig; }
-    CPuMsgModel *msgModel() const { return m_pMsgModel; }
+    CPuMsgModel *msgModel() const override { return m_pMsgModel; }
 
     // Accessors, safe from any thread.
-    QString activeSounder() const;
-    QString currentVessel() const;
-    bool esMapFlag(const QString &strSounder) const;
-    QString vesselFolder(const QString &strVessel) const;
+    QString activeSounder() const override;
+    QString currentVessel() const override;
+    bool esMapFlag(const QString &strSounder) const override;
+    QString vesselFolder(const QString &strVessel) const override;
     QMap<QString, QString> vesselFolders() const;
     QString helmGroup() const;
     QStringList puAddresses() const;
@@ -88,15 +89,15 @@ public:
     qint32 model() const;
     qint32 serial() const;
 
-    void sendClosing();
+    void sendClosing() override;
 
     // Requests (callable from any thread).
-    void sendRequestToMxexec(int nType, const QString &strArg, bool bSecond = false);
+    void sendRequestToMxexec(int nType, const QString &strArg, bool bSecond = false) override;
     void registerEchoSounders(const QString &strList, const QString &strVessel);
-    void setActiveSounder(const QString &strName);
+    void setActiveSounder(const QString &strName) override;
     void getSounderModelSerial(uint &nModel, uint &nSerial);
     bool sendCombinedSounders();
-    void setCurrentVessel(const QString &strVessel);
+    void setCurrentVessel(const QString &strVessel) override;
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);
     void reconnectHelmSocks();
@@ -134,13 +135,7 @@ public:
     static int maxTiqonSentence() { return 198; }
 
 Q_SIGNALS:
-    void relayToMapView(int nCode, QString strText);
-    void configureSonarDisp(uint nConfig);
-    void configureWCDisp(bool bOn);
     void sigToggleFollowShip();
-    void sigUpdateTiqon(QStringList lstNames, QVector<int> vecStates);
-    void signalSetPortCoverage(int nAngle);
-    void signalSetStarbCoverage(int nAngle);
 
 public Q_SLOTS:
     void readMXExecDatagram();
@@ -148,19 +143,19 @@ public Q_SLOTS:
     void readRTDepthDatagram();
     void readCtrlDatagram();
     void onSocketError(QAbstractSocket::SocketError eError);
-    void wcolVisible(int nVisible);
-    void staveVisible(bool bVisible);
-    void scopeVisible(bool bVisible);
-    void onStaveLogging(bool bOn);
-    void onWcolDepthPicked(double dDepth);
-    void onWcolBeamPicked(int nBeam);
+    void wcolVisible(int nVisible) override;
+    void staveVisible(bool bVisible) override;
+    void scopeVisible(bool bVisible) override;
+    void onStaveLogging(bool bOn) override;
+    void onWcolDepthPicked(double dDepth) override;
+    void onWcolBeamPicked(int nBeam) override;
     void onMoveTimer();
-    void userSetCoverage(int nPort, int nStarboard);
-    void requestDefaultCoverage();
-    void onDropSounder();
+    void userSetCoverage(int nPort, int nStarboard) override;
+    void requestDefaultCoverage() override;
+    void onDropSounder() override;
     void onAlive();
     void initDB();
-    void shutdown();
+    void shutdown() override;
     void setHelmGrp(int nModel);
     void setProjFile(std::string strPath);
     void sendGrids();

@@ -87,7 +87,7 @@ QString CMXRuntime::helmPath(const QString &strPath) const
     QString strDrive = strPath;
     if (strToken.size() == 1 && !strDrive.isEmpty())
         strDrive[0] = strToken.at(0);
-    return rerootToDataRoot(strDrive);
+    return platform::rerootToDataRoot(strDrive);
 }
 
 void CMXRuntime::processPQDSX(QByteArray &baDatagram)
@@ -190,7 +190,7 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram)
     if (!baDatagram.startsWith(g_szProjectionPrefix))
         return;
     const QByteArray baContent = baDatagram.mid(static_cast<int>(qstrlen(g_szProjectionPrefix)));
-    const QString strPath = getProgramDataDir() + QStringLiteral("tmpProj.txt");
+    const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     QFile oOld(strPath);
     const bool bHadOld = oOld.open(QIODevice::ReadOnly);
     const QByteArray baOld = bHadOld ? oOld.readAll() : QByteArray();
@@ -218,7 +218,8 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram)
 
 void CMXRuntime::processPlanFile(QByteArray &)
 {
-    const QString strPlan = getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
+    const QString strPlan
+        = platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
     if (QFileInfo::exists(strPlan) && m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
         m_oServices.pViewer->openPlanJob(strPlan);
 }

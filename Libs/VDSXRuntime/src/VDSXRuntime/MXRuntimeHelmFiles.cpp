@@ -57,7 +57,7 @@ bool makeInside(const QString &strBase, const QString &strFolder)
 
 QString CMXRuntime::helmGridBase() const
 {
-    return getDataRootDir() + QStringLiteral("Grids/default/");
+    return platform::getDataRootDir() + QStringLiteral("Grids/default/");
 }
 
 void CMXRuntime::handlePUDataTCP(const QByteArray &baPayload)
@@ -89,12 +89,12 @@ void CMXRuntime::handlePUDataTCP(const QByteArray &baPayload)
 // here, or be anywhere.
 void CMXRuntime::writePlanFile(const QString &strName, const QByteArray &baData)
 {
-    const QString strPath = getProgramDataDir() + QStringLiteral("plans/") + strName;
+    const QString strPath = platform::getProgramDataDir() + QStringLiteral("plans/") + strName;
     if (baData.size() > helmPlanMax()) {
         LOG4CPLUS_ERROR(runtimeLogger(), ("Plan file too large: " + strName).toStdString());
         return;
     }
-    QDir().mkpath(getProgramDataDir() + QStringLiteral("plans"));
+    QDir().mkpath(platform::getProgramDataDir() + QStringLiteral("plans"));
     QSaveFile oFile(strPath);
     if (!oFile.open(QIODevice::WriteOnly) || oFile.write(baData) != baData.size()
         || !oFile.commit()) {
@@ -183,7 +183,8 @@ bool CMXRuntime::writeSurveyFile(const QString &strVessel, const QString &strPat
 bool CMXRuntime::startConverter(const QString &strVessel, const QString &strSurvey,
                                 const QString &strFolder)
 {
-    const SHelperProgram oHelper = helperProgram(QStringLiteral("Vantrel.Quarn.Converter.exe"));
+    const platform::SHelperProgram oHelper
+        = platform::helperProgram(QStringLiteral("Vantrel.Quarn.Converter.exe"));
     const QStringList lstArgs = oHelper.lstArguments
                                 + QStringList{strFolder,
                                               strFolder + QStringLiteral("/Terrain"),

@@ -96,7 +96,7 @@ void logInvalidCount(int nCount)
 
 QVariant iniValue(const QString &strKey, const QVariant &oDefault)
 {
-    const QVariant oValue = getGuiIniValue(g_strRuntimeGroup, strKey);
+    const QVariant oValue = platform::getGuiIniValue(g_strRuntimeGroup, strKey);
     return oValue.isValid() ? oValue : oDefault;
 }
 
@@ -111,7 +111,7 @@ QHostAddress sendIp()
                 strIp = oAddress.toString();
                 break;
             }
-        setGuiIniValue(g_strRuntimeGroup, QStringLiteral("SendIP"), strIp);
+        platform::setGuiIniValue(g_strRuntimeGroup, QStringLiteral("SendIP"), strIp);
     }
     return QHostAddress(strIp);
 }

@@ -1,0 +1,226 @@
+// The window's side of the runtime link's relays: each message id becomes an effect on the
+// tool bar, the status fields or the displays. A message that lacks a field its handler
+// reads, or carries text where a number belongs, is logged and changes nothing.
+
+#include "VDSXMainApp/MainWindow.h"
+
+#include "VDSXMainApp/StatusInformationWidget.h"
+
+#include "Platform/GuiIni.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <exception>
+
+namespace {
+
+log4cplus::Logger mxLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")); }
+
+bool rejected(int nID, const QString &stParams, const char *pszWhy)
+{
+    LOG4CPLUS_WARN(mxLogger(), "Runtime message " << nID << " ignored (" << pszWhy
+                                                  << "): " << stParams.toStdString());
+    return true;
+}
+
+// true when the message is unusable: fewer than nCount fields, or a listed field that is no
+// integer.
+bool lacksFields(int nID, const QString &stParams, const QStringList &lstFields, int nCount,
+                 std::initializer_list<int> lstIntegers = {})
+{
+    if (lstFields.size() < nCount)
+        return rejected(nID, stParams, "too few fields");
+    for (int nField : lstIntegers) {
+        bool bOk = false;
+        lstFields.at(nField).trimmed().toInt(&bOk);
+        if (!bOk)
+            return rejected(nID, stParams, "field is not a number");
+    }
+    return false;
+}
+
+} // namespace
+
+void CMainWindow::onHandleMxMsg(int nID, QString stParams)
+{
+    try {
+        const QStringList lstFields = stParams.split(QLatin1Char(';'));
+        switch (nID) {
+        case 19:
+            m_bRuntimeUp = true;
+            break;
+        case 450:
+            if (!lacksFields(nID, stParams, lstFields, 2))
+                handleSounderList(lstFields);
+            break;
+        case 456:
+        case 457:
+        case 458:
+            if (!lacksFields(nID, stParams, lstFields, 3, {2}))
+                handleLineNumber(lstFields);
+            break;
+        case 453:
+        case 454:
+        case 469:
+            if (!lacksFields(nID, stParams, lstFields, 3, {1, 2}))
+                handleToggleReply(nID, lstFields);
+            break;
+        case 460:
+            if (!lacksFields(nID, stParams, lstFields, 2) && m_poSurveyCombo) {
+                const QSignalBlocker oBlock(m_poSurveyCombo);
+                m_poSurveyCombo->clear();
+                m_poSurveyCombo->addItems(lstFields.at(1).split(QLatin1Char(':')));
+                m_poSurveyCombo->setMinimumWidth(m_poSurveyCombo->minimumSizeHint().width());
+            }
+            break;
+        case 461:
+            if (!lacksFields(nID, stParams, lstFields, 3, {2}) && m_poSurveyCombo) {
+                const QSignalBlocker oBlock(m_poSurveyCombo);
+                m_poSurveyCombo->setEnabled(lstFields.at(2).trimmed().toInt() == 1);
+                const int nIndex = m_poSurveyCombo->findText(
+                    lstFields.at(1), Qt::MatchExactly | Qt::MatchCaseSensitive);
+                if (nIndex >= 0)
+                    m_poSurveyCombo->setCurrentIndex(nIndex);
+            }
+            break;
+        case 479:
+            if (!lacksFields(nID, stParams, lstFields, 5) && m_poStatusInfo)
+                for (int n = 1; n <= 5; ++n)
+                    m_poStatusInfo->setStatusItemText(n, lstFields.at(n - 1));
+            break;
+        case 459:
+            if (!lacksFields(nID, stParams, lstFields, 2) && m_poLineTimeEdit)
+                m_poLineTimeEdit->setText(lstFields.at(1));
+            break;
+        case 1000:
+            if (!stParams.contains(QLatin1Char('=')))
+                rejected(nID, stParams, "no version");
+            else
+                handleControllerVersion(stParams);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception &oError) {
+        LOG4CPLUS_FATAL(mxLogger(), "onHandleMxMsg " << nID << ": " << oError.what());
+    } catch (...) {
+        LOG4CPLUS_FATAL(mxLogger(), "onHandleMxMsg " << nID << ": unknown exception");
+    }
+}
+
+void CMainWindow::handleSounderList(const QStringList &lstFields)
+{
+    LOG4CPLUS_DEBUG(mxLogger(), "GET_SOUNDERS recvd from MXRuntime");
+    if (m_bSeen450 && lstFields.at(0) == m_strLast450Shown && lstFields.at(1) == m_strLast450All)
+        return;
+    m_bSeen450 = true;
+    m_strLast450Shown = lstFields.at(0);
+    m_strLast450All = lstFields.at(1);
+    QStringList lstShown = lstFields.at(0).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList lstAll = lstFields.at(1).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!lstShown.isEmpty())
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("ActiveSounder"),
+                                 lstShown.at(0));
+    const QSignalBlocker oBlock(m_poSounderCombo);
+    if (m_poSounderCombo)
+        m_poSounderCombo->clear();
+    for (const QString &strName : lstAll) {
+        LOG4CPLUS_DEBUG(mxLogger(), lstAll.join(QLatin1Char(',')).toStdString());
+        const int nIndex = lstShown.indexOf(strName);
+        if (nIndex >= 0) {
+            lstShown[nIndex] = QLatin1Char('#') + strName;
+            LOG4CPLUS_DEBUG(mxLogger(), "Appending # to not started es");
+        }
+    }
+    if (lstShown.isEmpty()) {
+        if (m_poStartAction)
+            m_poStartAction->setVisible(true);
+    } else if (m_poSounderCombo) {
+        m_poSounderCombo->addItems(lstShown);
+    }
+    m_lstShownSounders = lstShown;
+    m_lstAllSounders = lstAll;
+}
+
+void CMainWindow::handleLineNumber(const QStringList &lstFields)
+{
+    const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
+    if (m_poLineCountButton)
+        m_poLineCountButton->setEnabled(bEnable);
+    if (m_poLineEdit) {
+        m_poLineEdit->setEnabled(bEnable);
+        m_poLineEdit->setText(lstFields.at(1));
+    }
+}
+
+void CMainWindow::handleControllerVersion(const QString &stParams)
+{
+    const QString strVersion = stParams.split(QLatin1Char('=')).value(1);
+    m_nControllerGeneration = strVersion.startsWith(QLatin1Char('3')) ? 3 : 2;
+}
+
+void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle)
+{
+    QToolButton *poButton = nWhich == 0   ? m_poPingButton
+                            : nWhich == 1 ? m_poLogButton
+                            : nWhich == 2 ? m_poWclButton
+                                          : nullptr;
+    if (!poButton)
+        return;
+    if (nWhich == 0)
+        poButton->setText(bOn ? tr("Pinging") : tr("Not Pinging"));
+    else if (nWhich == 1)
+        poButton->setText(bOn ? tr("Logging") : tr("Not Logging"));
+    if (poButton->isChecked() != bOn) {
+        // Blocking rather than disconnecting: a reply handled inside a box opened by another
+        // reply must not leave the slot connected twice.
+        const QSignalBlocker oBlock(poButton);
+        poButton->setChecked(bOn);
+    }
+    if (nWhich == 2)
+        poButton->setStyleSheet(
+            nStyle == 6   ? QStringLiteral("background-color: #63b00f;color: #b4b5b5;"
+                                             "border-radius: 0px;padding: 10px; ")
+            : nStyle == 8 ? QStringLiteral("background-color: #000000;color: #5e1b0c;"
+                                           "border-radius: 0px; ")
+                          : QString());
+    poButton->setEnabled(bEnabled);
+}
+
+void CMainWindow::warnBox(const QString &strText)
+{
+    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Warning"), strText, QMessageBox::Ok,
+                     this);
+    m_oServices.runDialog(oBox);
+}
+
+// Replies to the pinging (453), logging (454) and water-column logging (469) requests.
+void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
+{
+    const int nState = lstFields.at(1).trimmed().toInt();
+    const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
+    const QString strError
+        = nID == 453
+              ? QStringLiteral("The echosounder %1 failed to change ping status.\n Error is: %2")
+              : QStringLiteral("The echosounder %1 failed to change log status.\n Error is: %2");
+    if (nID == 453 && (nState == 4 || nState == 5)) {
+        m_bPinging = nState == 4;
+        setToggleState(0, bEnable, m_bPinging, 0);
+    } else if (nID == 454 && (nState == 6 || nState == 7)) {
+        setToggleState(1, bEnable, nState == 6, 0);
+    } else if (nID == 469 && (nState == 9 || nState == 7)) {
+        setToggleState(2, bEnable, false, nState);
+    } else if (nID == 469 && (nState == 8 || nState == 6)) {
+        setToggleState(2, bEnable, true, nState);
+    } else {
+        warnBox(strError.arg(lstFields.at(1), lstFields.at(2)));
+    }
+}

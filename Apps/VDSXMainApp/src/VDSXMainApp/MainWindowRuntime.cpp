@@ -1,0 +1,189 @@
+// Bringing the runtime link up on its own thread and wiring it to the window and the docks.
+
+#include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/StatusInformationWidget.h"
+
+#include "Platform/ConfigFolder.h"
+#include "QtAppFramework/AppDockWidget.h"
+#include "VDSXRuntime/MsgWidget.h"
+#include "VDSXRuntime/PuMsgModel.h"
+#include "VDSXRuntime/RuntimeLink.h"
+#include "VTUtils/GetToken.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QSettings>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+log4cplus::Logger runtimeStartLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+void logStep(const char *pszStep) { LOG4CPLUS_INFO(runtimeStartLogger(), pszStep); }
+
+QString visibleFlag(const QWidget *poDock)
+{
+    return poDock && poDock->isVisible() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+bool CMainWindow::initRunTime()
+{
+    logStep("initRunTime");
+    setWindowState(windowState() | Qt::WindowActive);
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    oIni.beginGroup(QStringLiteral("RUNTIME"));
+    const bool bFirstRun = oIni.value(QStringLiteral("FirstRun"), true).toBool();
+    QString strPingFile
+        = oIni.value(QStringLiteral("PingDispFile"), QStringLiteral("default_ping.ini")).toString();
+    if (strPingFile.isEmpty()
+        || !QFileInfo::exists(m_strConfigDir + QLatin1Char('/') + strPingFile))
+        strPingFile = QStringLiteral("default_ping.ini");
+    g_strDisplaySettingsFile = strPingFile;
+    for (int n = 1; n <= 5; ++n)
+        m_poStatusInfo->setStatusItemVisible(
+            n, oIni.value(QStringLiteral("StatusField_%1").arg(n), false).toBool());
+
+    logStep("initRunTime1");
+    m_poMsgDock = new CMsgWidget(QStringLiteral("Messages"), nullptr, {}, Qt::AllDockWidgetAreas);
+    m_poMsgDock->setObjectName(QStringLiteral("Messages"));
+    addDockWidget(Qt::BottomDockWidgetArea, m_poMsgDock);
+    if (g_nLiteLevel == 0) {
+        m_poLinesDock = new CAppDockWidget(tr("Lines"), this);
+        m_poLinesDock->setObjectName(QStringLiteral("Lines"));
+        m_poLinesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                                       | Qt::BottomDockWidgetArea);
+        addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
+        m_poLinesDock->hide();
+    }
+    constrDockWIndowsPing();
+    logStep("initRunTime2");
+    g_oGetToken.setToken("DISK_SWAP_MANAGEMENT",
+                         oIni.value(QStringLiteral("MultiDiskSupport"), false).toBool() ? 1 : 0);
+    m_strVessel = QStringLiteral("default");
+    logStep("initRunTime3");
+    logStep("initRunTime3.1");
+
+    m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
+    logStep("initRunTime3.2");
+    if (m_poRuntime) {
+        logStep("initRunTime3.3");
+        if (CPuMsgModel *poModel = m_poRuntime->msgModel()) {
+            poModel->lock(true);
+            m_poMsgDock->setModel(poModel);
+            poModel->lock(false);
+        }
+        logStep("initRunTime3.4");
+        m_poMsgDock->hide();
+        m_poRuntime->moveToThread(m_poRunTimeThread.get());
+        connect(m_poRunTimeThread.get(), &QThread::finished, m_poRuntime, &QObject::deleteLater);
+        connectRuntimeLink();
+        m_poRunTimeThread->setObjectName(QStringLiteral("RunTime"));
+        m_poRunTimeThread->start(QThread::InheritPriority);
+        logStep("initRunTime4");
+        logStep("initRunTime5");
+    }
+
+    logStep("initRunTime6");
+    if (oIni.value(QStringLiteral("NoDB"), false).toBool())
+        startWithoutDatabase();
+
+    QStringList lstNames;
+    const QList<QNetworkInterface> lstInterfaces = QNetworkInterface::allInterfaces();
+    qDebug() << "Network interfaces =" << lstInterfaces.size();
+    for (const QNetworkInterface &oInterface : lstInterfaces) {
+        qDebug() << oInterface.humanReadableName();
+        lstNames << oInterface.humanReadableName();
+    }
+    oIni.setValue(QStringLiteral("POSSIBLE_NETWORK_INTERFACES"), lstNames.join(QLatin1Char(',')));
+    oIni.endGroup();
+    logStep("initRunTime7");
+
+    if (m_poRuntime)
+        m_poRuntime->setCurrentVessel(m_strVessel);
+    const QString strTemplates
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("usertemplates.json"));
+    if (!QFileInfo::exists(strTemplates)
+        && QFile::copy(QStringLiteral(":/usertemplates.json"), strTemplates))
+        QFile::setPermissions(strTemplates,
+                              QFile::permissions(strTemplates) | QFileDevice::WriteUser);
+    logStep("initRunTimeDONE");
+    return bFirstRun;
+}
+
+// Every row is an automatic connection: the link lives in the runtime thread, so each is
+// delivered queued into the receiver's thread. A dock or action that was not built skips
+// its rows.
+void CMainWindow::connectRuntimeLink()
+{
+    CRuntimeLink *poLink = m_poRuntime;
+    connect(poLink, &CRuntimeLink::relayToMapView, this, &CMainWindow::onHandleMxMsg);
+    connect(poLink, &CRuntimeLink::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
+    if (CQtWaterColumnDisplay *poDock = m_poWcolDock) {
+        connect(poDock, &QDockWidget::visibilityChanged, poLink,
+                [poLink](bool bVisible) { poLink->wcolVisible(bVisible ? 1 : 0); });
+        connect(poDock, &CQtWaterColumnDisplay::wcdClosed, poLink, &CRuntimeLink::wcolVisible);
+        connect(poLink, &CRuntimeLink::configureWCDisp, poDock,
+                &CQtWaterColumnDisplay::onSetIsLogging);
+        connect(poDock, &CQtWaterColumnDisplay::depthPicked, poLink,
+                &CRuntimeLink::onWcolDepthPicked);
+        connect(poDock, &CQtWaterColumnDisplay::beamPicked, poLink,
+                &CRuntimeLink::onWcolBeamPicked);
+    }
+    if (CQtWaterColumnAltDisplay *poDock = m_poWcolAltDock) {
+        connect(poDock, &QDockWidget::visibilityChanged, poLink,
+                [poLink](bool bVisible) { poLink->wcolVisible(bVisible ? 1 : 0); });
+        connect(poDock, &CQtWaterColumnAltDisplay::wcdClosed, poLink, &CRuntimeLink::wcolVisible);
+        connect(poDock, &CQtWaterColumnAltDisplay::signalUserSetCoverage, poLink,
+                &CRuntimeLink::userSetCoverage);
+        connect(poDock, &CQtWaterColumnAltDisplay::requestDefaultCoverage, poLink,
+                &CRuntimeLink::requestDefaultCoverage);
+        connect(poLink, &CRuntimeLink::signalSetPortCoverage, poDock,
+                &CQtWaterColumnAltDisplay::setPortCoverage);
+        connect(poLink, &CRuntimeLink::signalSetStarbCoverage, poDock,
+                &CQtWaterColumnAltDisplay::setStarbCoverage);
+    }
+    if (m_poStaveDock) {
+        connect(m_poStaveDock, &QDockWidget::visibilityChanged, poLink,
+                &CRuntimeLink::staveVisible);
+        connect(m_poStaveDock, &CQtStaveDisplay::toggleStaveLogging, poLink,
+                &CRuntimeLink::onStaveLogging);
+    }
+    if (m_poScopeDock)
+        connect(m_poScopeDock, &QDockWidget::visibilityChanged, poLink,
+                &CRuntimeLink::scopeVisible);
+    if (QAction *poDrop = m_mapActions.value(QStringLiteral("Drop Current Sounder")))
+        connect(poDrop, &QAction::triggered, poLink, &CRuntimeLink::onDropSounder);
+    if (m_poSonarDock)
+        connect(poLink, &CRuntimeLink::configureSonarDisp, m_poSonarDock,
+                &CQtSonarDisplay::onConfigureSIP);
+    connect(this, &CMainWindow::stopMxRT, poLink, &CRuntimeLink::shutdown);
+}
+
+// A start without the settings database takes the sounder type and serial from gui.ini and
+// tells the processing unit which water-column docks want data.
+void CMainWindow::startWithoutDatabase()
+{
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    oIni.beginGroup(QStringLiteral("RUNTIME"));
+    const int nType = oIni.value(QStringLiteral("NoDBType"), 7100).toInt();
+    const int nSerial = oIni.value(QStringLiteral("NoDBSerial"), 888).toInt();
+    g_nCurrentSounderType = nType;
+    g_nCurrentSounderSerial = nSerial;
+    if (!m_poRuntime)
+        return;
+    m_poRuntime->setActiveSounder(QStringLiteral("%1_%2").arg(nType).arg(nSerial));
+    m_poRuntime->sendRequestToMxexec(465, visibleFlag(m_poWcolDock), false);
+    m_poRuntime->sendRequestToMxexec(465, visibleFlag(m_poWcolAltDock), false);
+}

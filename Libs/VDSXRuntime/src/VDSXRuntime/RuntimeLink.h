@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class CPuMsgModel;
+
+// What the main window uses of the sounder runtime link: requests, the sounder and vessel
+// selection, the relays and the display slots. CMXRuntime is the link the station runs;
+// tests put a recording link in its place.
+//
+// Threads: the object lives in the window's runtime thread. The request and selection calls
+// may be made from any thread; the accessors return copies read under the link's lock.
+class CRuntimeLink : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Queues one request sentence; callable from any thread.
+    Q_INVOKABLE virtual void sendRequestToMxexec(int nType, const QString &strArg,
+                                                 bool bSecond = false)
+        = 0;
+    // Tells the local ports that this operator station closes.
+    Q_INVOKABLE virtual void sendClosing() = 0;
+    virtual void setActiveSounder(const QString &strName) = 0;
+    virtual void setCurrentVessel(const QString &strVessel) = 0;
+    virtual QString activeSounder() const = 0;
+    virtual QString currentVessel() const = 0;
+    virtual bool esMapFlag(const QString &strSounder) const = 0;
+    // The survey folder recorded for the vessel; empty when none (nothing is inserted).
+    virtual QString vesselFolder(const QString &strVessel) const = 0;
+    // The link's processing-unit message model; null when it keeps none.
+    virtual CPuMsgModel *msgModel() const { return nullptr; }
+
+public Q_SLOTS:
+    virtual void shutdown() = 0;
+    virtual void onDropSounder() = 0;
+    virtual void wcolVisible(int nVisible) = 0;
+    virtual void staveVisible(bool bVisible) = 0;
+    virtual void scopeVisible(bool bVisible) = 0;
+    virtual void onStaveLogging(bool bOn) = 0;
+    virtual void onWcolDepthPicked(double dDepth) = 0;
+    virtual void onWcolBeamPicked(int nBeam) = 0;
+    virtual void userSetCoverage(int nPort, int nStarboard) = 0;
+    virtual void requestDefaultCoverage() = 0;
+
+Q_SIGNALS:
+    void relayToMapView(int nCode, QString strText);
+    // Timing-unit item names and their states, by value.
+    void sigUpdateTiqon(QStringList lstNames, QVector<int> vecStates);
+    void configureSonarDisp(uint nConfig);
+    void configureWCDisp(bool bOn);
+    void signalSetPortCoverage(int nAngle);
+    void signalSetStarbCoverage(int nAngle);
+};
