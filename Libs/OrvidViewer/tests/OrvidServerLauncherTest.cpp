@@ -213,3 +213,31 @@ TEST(OrvidServerLauncher, KillsByTheExactExecutableNameOnly)
     EXPECT_TRUE(platform::isProcessAlive(nPid));
     EXPECT_EQ(killStaleViewers("Vantrel.Vorn.Orvid", strPipe, 2000), 1);
 }
+
+TEST(OrvidServerLauncher, AViewerThatIgnoresSigtermIsKilledAfterTheBoundAndReaped)
+{
+    COrvidServerLauncher::SOptions oOptions;
+    oOptions.nTermGraceMs = 200;
+    oOptions.fnStart = [](const SViewerStart &) {
+        return startViewerProcess({VDSX_PLATFORM_PROBE, "", {VDSX_PLATFORM_PROBE, "term-ignore"}});
+    };
+    auto *poLauncher = new COrvidServerLauncher("x/v", false, false, "p", 0, false, oOptions);
+    const pid_t nPid = poLauncher->processId();
+    ASSERT_GT(nPid, 0);
+    // SIGTERM (15) ignored: bit 14 of the ignored-signal mask.
+    EXPECT_TRUE(waitUntil([nPid] {
+        QFile oStatus(QStringLiteral("/proc/%1/status").arg(nPid));
+        if (!oStatus.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &oLine : oStatus.readAll().split('\n'))
+            if (oLine.startsWith("SigIgn:"))
+                return (oLine.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << 14)) != 0;
+        return false;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    delete poLauncher;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    int nStatus = 0;
+    EXPECT_EQ(::waitpid(nPid, &nStatus, WNOHANG), -1) << "no zombie left";
+    EXPECT_FALSE(platform::isProcessAlive(nPid));
+}
