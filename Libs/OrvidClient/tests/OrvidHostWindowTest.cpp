@@ -174,12 +174,21 @@ TEST(OrvidHostWindow, InitSendsTheHandleAndTheSizeInDevicePixelsAndEmbedsNothing
     oWindow.show();
     oWindow.resize(301, 300);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(waitForLogged<ResizeViewerMessage>(oStandIn, 2));
+    // Showing may send a size of its own first; the last one sent is the 301 x 300 one.
+    const auto fnLastIs = [&oStandIn](int32_t nX, int32_t nY) {
+        const auto vec = logged<ResizeViewerMessage>(oStandIn);
+        return !vec.empty() && vec.back().X == nX && vec.back().Y == nY;
+    };
+    QElapsedTimer oTimer;
+    oTimer.start();
+    while (!fnLastIs(376, 375) && oTimer.elapsed() < 4000)
+        std::this_thread::sleep_for(milliseconds(5)); // another process writes the log
     const auto vecResizes = logged<ResizeViewerMessage>(oStandIn);
+    ASSERT_FALSE(vecResizes.empty());
     EXPECT_EQ(vecResizes.front().X, 600);
     EXPECT_EQ(vecResizes.front().Y, 450);
-    EXPECT_EQ(vecResizes.back().X, 376);
-    EXPECT_EQ(vecResizes.back().Y, 375);
+    EXPECT_TRUE(fnLastIs(376, 375))
+        << "last sent: " << vecResizes.back().X << " x " << vecResizes.back().Y;
 }
 
 TEST(OrvidHostWindow, InitWithoutTheRightConfirmationFailsButDestructionStillDestroysTheViewer)
