@@ -16,6 +16,8 @@
 #include <thread>
 #include <type_traits>
 
+#include <unistd.h>
+
 using namespace Vorn::Orvid::QtClient;
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
@@ -302,4 +304,21 @@ TEST(OrvidHostWindow, DeletingTheWindowDropsDeliveriesStillQueuedForIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(nDelivered, 0);
     ASSERT_TRUE(waitForLogged<DestroyViewerMessage>(oStandIn));
+}
+
+TEST(OrvidHostWindow, InitWithAnUnconnectedClientRaisesInsteadOfUsingAMissingReader)
+{
+    auto ptrClient
+        = std::make_shared<MessageClient>("nobody-serves-" + std::to_string(::getpid()),
+                                          SPipeTimings{2, milliseconds(10), milliseconds(100)});
+    ASSERT_FALSE(ptrClient->reader());
+    OrvidHostWindow oWindow(nullptr, kShortHostWaits);
+    try {
+        oWindow.init(ptrClient, {});
+        ADD_FAILURE() << "init returned";
+    } catch (const std::logic_error &e) {
+        EXPECT_STREQ(e.what(), "OrvidHostWindow::init needs a connected client");
+    }
+    EXPECT_THROW(oWindow.attachReader(true), std::logic_error);
+    oWindow.resize(10, 10); // no dispatcher: nothing to send, no crash
 }
