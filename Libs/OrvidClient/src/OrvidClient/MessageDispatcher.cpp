@@ -69,13 +69,15 @@ void MessageDispatcher::removeErrorReceiver(IMessageReceiver *poReceiver)
 
 void registerQuarnFactories(MessageDispatcher &oDispatcher, MessageReader &oReader)
 {
-    LoadExtensionMessage oLoad;
-    oLoad.Name = "Quarn";
-    oDispatcher.send(oLoad);
+    // The factories go in before the request: the viewer may report a survey at once, and
+    // a report of a type the reader does not know yet would end the reader.
     oReader.registerFactory<Quarn::SurveyStaticMetaInfoMessage>();
     oReader.registerFactory<Quarn::SurveyExtentUpdatedMessage>();
     oReader.registerFactory<Quarn::SurveyZRangeUpdatedMessage>();
     oReader.registerFactory<Quarn::SurveyPropertyRangeUpdatedMessage>();
+    LoadExtensionMessage oLoad;
+    oLoad.Name = "Quarn";
+    oDispatcher.sendNamed(wireTypeName<LoadExtensionMessage>(), oLoad);
 }
 
 } // namespace QtClient

@@ -1,0 +1,229 @@
+#include "OrvidClient/OrvidHostWindow.h"
+
+#include "OrvidClient/MessageClient.h"
+#include "OrvidClient/MessageWaitFor.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+
+namespace {
+using namespace ::Vantrel::Vorn::Orvid;
+
+using Emitter = std::function<void(OrvidHostWindow *, const std::shared_ptr<const IMessage> &)>;
+
+// Filled by the first window, read by all, on the GUI thread only.
+std::map<std::string, Emitter> &messageSignals()
+{
+    static std::map<std::string, Emitter> s_map;
+    return s_map;
+}
+
+void registerMessageTypes()
+{
+    qRegisterMetaType<std::shared_ptr<const IMessage>>(
+        "std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>");
+    qRegisterMetaType<const IMessage *>("const Vorn::Orvid::QtClient::IMessage*");
+}
+} // namespace
+
+template <class T>
+void OrvidHostWindow::registerMessageSignal(void (OrvidHostWindow::*pfnSignal)(const T *))
+{
+    messageSignals()[wireTypeName<T>()]
+        = [pfnSignal](OrvidHostWindow *poWindow, const std::shared_ptr<const IMessage> &ptr) {
+              const std::shared_ptr<const IMessage> ptrHeld = ptr;
+              Q_EMIT(poWindow->*pfnSignal)(static_cast<const T *>(ptrHeld->payload()));
+          };
+}
+
+void OrvidHostWindow::registerMessageSignals()
+{
+    if (!messageSignals().empty())
+        return;
+    registerMessageSignal(&OrvidHostWindow::ErrorMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::HandshakeMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::KeyboardEventMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::ListObjectsResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::MeasurementMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::MouseEventMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::MouseMovedMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryNavigationStateResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::ObjectPickedMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryObjectDistanceResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryInteractionActionsResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryProjectedCoordinatesResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryTerrainColorsResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::QueryTerrainElevationsResponseMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::RasterCreatedMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::ShowContextMenuMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::TerminatedMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::ViewerCreatedMessageReceived);
+    registerMessageSignal(&OrvidHostWindow::ViewerDestroyedMessageReceived);
+}
+
+OrvidHostWindow::OrvidHostWindow(QWidget *poParent, const SHostWindowWaits &oWaits)
+    : QWidget(poParent), AbstractOrvidViewer(oWaits.destroy), m_createTimeout(oWaits.createTimeout),
+      m_fnPixelRatio([] { return qApp->devicePixelRatio(); })
+{
+    registerMessageTypes();
+    // User input stays queued while the destruction waits: the window is going away.
+    setEventPump([](uint32_t nMilliseconds) {
+        if (nMilliseconds == 0)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        else
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
+                                            static_cast<int>(nMilliseconds));
+    });
+    registerMessageSignals();
+}
+
+OrvidHostWindow::~OrvidHostWindow()
+{
+    if (const auto ptrClient = client()) {
+        if (const auto ptrReader = ptrClient->reader()) {
+            ptrReader->removeErrorReceiver(this);
+            if (m_bAttachedToReader)
+                ptrReader->removeMessageReceiver(this);
+        }
+        if (const auto ptrDispatcher = ptrClient->dispatcher())
+            ptrDispatcher->removeErrorReceiver(this);
+        m_bAttachedToReader = false;
+    }
+    // Deliveries already queued for this window must not run during the destruction wait,
+    // whose event pump would hand them to a window that is going away.
+    disconnect(this, &OrvidHostWindow::messageReceivedSignal, this,
+               &OrvidHostWindow::onMessageReceived);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_vecHeldMessages.clear();
+    // Run the exchange now, while the window is whole, not from the base's destructor.
+    releaseViewer();
+}
+
+void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap mapProperties)
+{
+    AbstractOrvidViewer::init(std::move(ptrClient), std::move(mapProperties));
+    registerMessageTypes();
+    connect(this, &OrvidHostWindow::messageReceivedSignal, this,
+            &OrvidHostWindow::onMessageReceived, Qt::UniqueConnection);
+    const auto ptrReader = client()->reader();
+    const auto ptrDispatcher = client()->dispatcher();
+    if (!ptrReader || !ptrDispatcher)
+        throw std::logic_error("OrvidHostWindow::init needs a connected client");
+    ptrReader->addErrorReceiver(this);
+    ptrDispatcher->addErrorReceiver(this);
+
+    const int32_t nId = viewerId();
+    MessageWaitFor oWait(ptrReader, [nId](const IMessage *poMessage) {
+        const auto *po = dynamic_cast<const Message<ViewerCreatedMessage> *>(poMessage);
+        return po && po->ViewerId == nId;
+    });
+    CreateViewerMessage oCreate;
+    oCreate.ViewerId = nId;
+    oCreate.Confirmation = 1;
+    oCreate.WindowHandle = static_cast<int64_t>(winId());
+    oCreate.Configuration = properties();
+    ptrDispatcher->send(oCreate);
+    if (!oWait.wait(static_cast<uint32_t>(m_createTimeout.count())))
+        throw std::logic_error("No response from server marking viewer created");
+    embedViewerWindow();
+    sendSize();
+}
+
+void OrvidHostWindow::embedViewerWindow()
+{
+    // Embedding the viewer's native window needs the X11 window walk; until then the
+    // viewer's window stays a plain native child of this one.
+}
+
+void OrvidHostWindow::attachReader(bool bAttach)
+{
+    if (bAttach == m_bAttachedToReader)
+        return;
+    const auto ptrReader = client() ? client()->reader() : nullptr;
+    if (!ptrReader)
+        throw std::logic_error("OrvidHostWindow::attachReader needs an initialised window");
+    m_bAttachedToReader = bAttach;
+    if (bAttach)
+        ptrReader->addMessageReceiver(this);
+    else
+        ptrReader->removeMessageReceiver(this);
+}
+
+void OrvidHostWindow::messageReceived(const std::shared_ptr<const IMessage> &ptrMessage)
+{
+    Q_EMIT messageReceivedSignal(ptrMessage);
+}
+
+void OrvidHostWindow::onMessageReceived(std::shared_ptr<const IMessage> message)
+{
+    if (m_nDelayDepth > 0) {
+        m_vecHeldMessages.push_back(std::move(message));
+        return;
+    }
+    const auto it = messageSignals().find(message->typeName());
+    if (it != messageSignals().end())
+        it->second(this, message);
+    else
+        Q_EMIT UnknownMessageReceived(message.get());
+}
+
+void OrvidHostWindow::beginDelayServerMessages() { ++m_nDelayDepth; }
+
+void OrvidHostWindow::endDelayServerMessages()
+{
+    if (m_nDelayDepth == 0)
+        throw std::logic_error("Too many endDelayServerMessages");
+    if (--m_nDelayDepth > 0)
+        return;
+    std::vector<std::shared_ptr<const IMessage>> vecTaken;
+    vecTaken.swap(m_vecHeldMessages);
+    // A slot that begins holding again gets the rest held behind what came meanwhile.
+    for (auto &ptrMessage : vecTaken)
+        onMessageReceived(std::move(ptrMessage));
+}
+
+void OrvidHostWindow::resizeEvent(QResizeEvent *poEvent)
+{
+    sendSize();
+    if (poEvent)
+        QWidget::resizeEvent(poEvent);
+}
+
+void OrvidHostWindow::sendSize()
+{
+    const auto ptrDispatcher = dispatcher();
+    if (!ptrDispatcher)
+        return;
+    const double dScale = m_fnPixelRatio();
+    ResizeViewerMessage oResize;
+    oResize.ViewerId = viewerId();
+    oResize.Confirmation = 1;
+    oResize.X = static_cast<int32_t>(width() * dScale);
+    oResize.Y = static_cast<int32_t>(height() * dScale);
+    ptrDispatcher->send(oResize);
+}
+
+bool OrvidHostWindow::eventFilter(QObject *poWatched, QEvent *poEvent)
+{
+    if (poEvent->type() == QEvent::HoverEnter) {
+        if (QWidget *poTop = window())
+            poTop->activateWindow();
+        return false;
+    }
+    return QObject::eventFilter(poWatched, poEvent);
+}
+
+} // namespace QtClient
+} // namespace Orvid
+} // namespace Vorn

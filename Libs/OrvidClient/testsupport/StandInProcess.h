@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvidtest {
+
+// The viewer stand-in as a child process under a pipe name of its own, with an optional
+// script, logging every message it receives; terminated and reaped on destruction.
+class CStandInProcess
+{
+public:
+    CStandInProcess(const QString &strProgram, const QString &strScript = QString());
+    ~CStandInProcess();
+    CStandInProcess(const CStandInProcess &) = delete;
+    CStandInProcess &operator=(const CStandInProcess &) = delete;
+
+    const std::string &pipeName() const { return m_strName; }
+    // Asks the stand-in to end (it removes its FIFOs) and waits for it.
+    void stop();
+    // The wire type names the stand-in logged, in arrival order.
+    QStringList loggedTypes() const;
+    // The log lines of messages of that type.
+    QStringList loggedLines(const QString &strType) const;
+    // Header and body bytes of each logged message of that type.
+    std::vector<std::vector<uint8_t>> loggedBytes(const QString &strType) const;
+    // True once at least nCount messages were logged, within a few seconds.
+    bool waitForLogged(int nCount) const;
+
+private:
+    QString logText() const;
+
+    QTemporaryDir m_oDir;
+    QProcess m_oProcess;
+    std::string m_strName;
+};
+
+} // namespace orvidtest

@@ -1,0 +1,177 @@
+#include "OrvidViewer/OrvidServerLauncher.h"
+
+#include "Platform/Processes.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+std::vector<std::string> splitString(const std::string &strText, char cDelimiter)
+{
+    std::vector<std::string> vec;
+    size_t nStart = 0;
+    for (size_t nAt = strText.find(cDelimiter); nAt != std::string::npos;
+         nAt = strText.find(cDelimiter, nStart)) {
+        vec.push_back(strText.substr(nStart, nAt - nStart));
+        nStart = nAt + 1;
+    }
+    vec.push_back(strText.substr(nStart));
+    return vec;
+}
+
+std::string findInPath(const std::string &strFile)
+{
+    const char *pszPath = std::getenv("PATH");
+    if (!pszPath)
+        return {};
+    for (const std::string &strDir : splitString(pszPath, ':')) {
+        struct stat oStat;
+        if (::stat((strDir + "/" + strFile).c_str(), &oStat) == 0)
+            return strDir;
+        const int nError = errno;
+        if (nError != ENOENT && nError != ENOTDIR && nError != ENAMETOOLONG && nError != ELOOP
+            && nError != EACCES)
+            throw std::system_error(nError, std::generic_category(), "PATH search in " + strDir);
+    }
+    return {};
+}
+
+pid_t startViewerProcess(const SViewerStart &oStart)
+{
+    std::vector<char *> vecArgv;
+    for (const std::string &str : oStart.vecArgs)
+        vecArgv.push_back(const_cast<char *>(str.c_str()));
+    vecArgv.push_back(nullptr);
+    posix_spawn_file_actions_t oActions;
+    posix_spawn_file_actions_init(&oActions);
+    if (!oStart.strWorkingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&oActions, oStart.strWorkingDir.c_str());
+    pid_t nPid = -1;
+    // A bare name is searched in PATH like a shell would, but no shell is involved.
+    const bool bBare = oStart.strExecutable.find('/') == std::string::npos;
+    const int nResult = bBare ? posix_spawnp(&nPid, oStart.strExecutable.c_str(), &oActions,
+                                             nullptr, vecArgv.data(), environ)
+                              : posix_spawn(&nPid, oStart.strExecutable.c_str(), &oActions, nullptr,
+                                            vecArgv.data(), environ);
+    posix_spawn_file_actions_destroy(&oActions);
+    return nResult == 0 ? nPid : -1;
+}
+
+COrvidServerLauncher::COrvidServerLauncher(const std::string &strPath, bool bKillOld,
+                                           bool bShowWindow, const std::string &strPipeName,
+                                           int nClientConnectTimeoutMs, bool bPreferNvidia)
+    : COrvidServerLauncher(strPath, bKillOld, bShowWindow, strPipeName, nClientConnectTimeoutMs,
+                           bPreferNvidia, SOptions())
+{}
+
+COrvidServerLauncher::COrvidServerLauncher(const std::string &strPath, bool bKillOld,
+                                           bool bShowWindow, const std::string &strPipeName,
+                                           int nClientConnectTimeoutMs, bool bPreferNvidia,
+                                           SOptions oOptions)
+    : m_strPipeName(strPipeName), m_bShowWindow(bShowWindow),
+      m_nClientConnectTimeoutMs(nClientConnectTimeoutMs), m_bPreferNvidia(bPreferNvidia),
+      m_oOptions(std::move(oOptions))
+{
+    start(strPath, bKillOld);
+}
+
+COrvidServerLauncher::~COrvidServerLauncher()
+{
+    if (m_nPid <= 0)
+        return;
+    // Our own child: waitpid both tells when it has gone and reaps it, also when it
+    // ended on its own long ago.
+    ::kill(m_nPid, SIGTERM);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_oOptions.nTermGraceMs);
+    int nStatus = 0;
+    while (::waitpid(m_nPid, &nStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(m_nPid, SIGKILL);
+            ::waitpid(m_nPid, &nStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void COrvidServerLauncher::start(const std::string &strPath, bool bKillOld)
+{
+    const size_t nSep = strPath.find_last_of("/\\");
+    m_strExeName = nSep == std::string::npos ? strPath : strPath.substr(nSep + 1);
+    m_strExeDir = nSep == std::string::npos ? std::string() : strPath.substr(0, nSep);
+    if (bKillOld)
+        killProcessesByExeName(strPath);
+    const bool bFirst = m_strExeDir.empty()
+                            ? tryStart(m_strExeName, findInPath(m_strExeName))
+                            : tryStart(m_strExeDir + "/" + m_strExeName, m_strExeDir);
+    if (bFirst)
+        return;
+    for (const char *pszVariable : {"ORVIDDIR", "VORNDIR"}) {
+        const char *pszDir = std::getenv(pszVariable);
+        if (!pszDir)
+            continue;
+        const std::string strDir = pszDir;
+        if (tryStart(strDir + "/" + m_strExeName, strDir)
+            || tryStart(strDir + "/bin/" + m_strExeName, strDir + "/bin"))
+            return;
+    }
+}
+
+bool COrvidServerLauncher::tryStart(const std::string &strExecutable,
+                                    const std::string &strWorkingDir)
+{
+    // The show-window flag has no meaning here: the viewer opens its own window or not.
+    static_cast<void>(m_bShowWindow);
+    SViewerStart oStart{
+        strExecutable, strWorkingDir, {strExecutable, "--PipeName=" + m_strPipeName}};
+    if (m_bPreferNvidia)
+        oStart.vecArgs.push_back("--PreferNvidia");
+    if (m_nClientConnectTimeoutMs > 0)
+        oStart.vecArgs.push_back("--ClientConnectTimeoutMs="
+                                 + std::to_string(m_nClientConnectTimeoutMs));
+    m_nPid = m_oOptions.fnStart(oStart);
+    return m_nPid > 0;
+}
+
+bool killProcessesByExeName(const std::string &strName)
+{
+    if (strName.empty() || strName.find_first_of("/\\") != std::string::npos)
+        return true;
+    bool bAllKilled = true;
+    for (const qint64 nPid : platform::findProcessesByName(QString::fromStdString(strName)))
+        bAllKilled = platform::killProcessById(nPid) && bAllKilled;
+    return bAllKilled;
+}
+
+namespace {
+bool hasArgument(qint64 nPid, const QByteArray &oArgument)
+{
+    QFile oFile(QStringLiteral("/proc/%1/cmdline").arg(nPid));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return false;
+    return oFile.readAll().split('\0').contains(oArgument);
+}
+} // namespace
+
+int killStaleViewers(const std::string &strExeName, const std::string &strPipeName, int nGraceMs)
+{
+    const QByteArray oArgument = QByteArray::fromStdString("--PipeName=" + strPipeName);
+    int nEnded = 0;
+    for (const qint64 nPid : platform::findProcessesByName(QString::fromStdString(strExeName))) {
+        if (hasArgument(nPid, oArgument) && platform::terminateProcess(nPid, nGraceMs))
+            ++nEnded;
+    }
+    return nEnded;
+}
