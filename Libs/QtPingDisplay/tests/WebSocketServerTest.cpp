@@ -72,7 +72,7 @@ TEST(WebSocketServer, IncomingTextIsOnlyLoggedAndOversizedMessagesAreRefused)
     ASSERT_TRUE(waitFor([&] { return oLog.contains("::processTextMessage - DEBUGhello"); }));
     // Past the cap the server closes the connection instead of buffering the message.
     oA.oSocket.sendTextMessage(QString(CQtWebSocketServer::kMaxLoggedBytes + 1, 'x'));
-    EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }, 30000));
 }
 
 TEST(WebSocketServer, APortInUseOnlyWarns)

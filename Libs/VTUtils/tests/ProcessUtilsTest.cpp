@@ -10,13 +10,22 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 // A helper under the station's name for it: a copy of sleep called "Tavrix".
+// Processes are found and killed by name machine-wide, so ctest's parallel runs of these
+// tests would see and end each other's helper: one lock file takes them in turn.
 class ProcessUtilsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_nLock = ::open("/tmp/vdsx-processutils-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(m_nLock, 0);
+        ASSERT_EQ(::flock(m_nLock, LOCK_EX), 0);
         const QString strSleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         ASSERT_FALSE(strSleep.isEmpty());
         m_strProgram = vdsxtest::sandboxDir() + QStringLiteral("/Tavrix");
@@ -31,10 +40,13 @@ protected:
     {
         m_oProcess.kill();
         m_oProcess.waitForFinished(5000);
+        if (m_nLock >= 0)
+            ::close(m_nLock);
     }
 
     QString m_strProgram;
     QProcess m_oProcess;
+    int m_nLock = -1;
 };
 } // namespace
 
