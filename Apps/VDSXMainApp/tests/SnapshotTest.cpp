@@ -1,6 +1,6 @@
 // Golden snapshots of the window's vocabulary per lite level and operating mode: menus, tool
 // bar, docks with their toggles, status bar, title and central widget. The expected texts are
-// written from the window's specification tables (entry, condition), not from the code.
+// written from the window's design tables (entry, condition), not from the code.
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -168,7 +168,7 @@ QStringList dumpStatusBar(CMainWindow *poWindow)
     return lstOut;
 }
 
-// ---- what the specification's tables say ----
+// ---- what the design tables say ----
 
 QStringList expectedMenus(const SVariant &v)
 {
