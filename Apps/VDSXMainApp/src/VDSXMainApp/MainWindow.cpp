@@ -58,14 +58,6 @@ bool hasOption(int nArgc, char **ppArgv, const char *pszOption)
     return ReadArg(nArgc, ppArgv, pszOption) == 2;
 }
 
-QVariant applicationSetting(int nId, bool bReload)
-{
-    QVariant vValue;
-    if (CSettingsManager *poManager = CSettingsManager::instance())
-        poManager->getValue(CSettingsGroup::Application, nId, vValue, bReload);
-    return vValue;
-}
-
 } // namespace
 
 CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices)

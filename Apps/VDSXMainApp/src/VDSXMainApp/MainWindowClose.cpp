@@ -49,13 +49,6 @@ log4cplus::Logger mainLogger()
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
 
-QVariant applicationSetting(int nId, bool bReload)
-{
-    QVariant vValue;
-    if (CSettingsManager *poManager = CSettingsManager::instance())
-        poManager->getValue(CSettingsGroup::Application, nId, vValue, bReload);
-    return vValue;
-}
 } // namespace
 
 void CMainWindow::closeEvent(QCloseEvent *poEvent)

@@ -1,5 +1,6 @@
 #include "VDSXMainApp/SettingsApplication.h"
 
+#include "QtAppFramework/SettingsManager.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 
@@ -188,4 +189,12 @@ void CSettingsApplication::resetProcessFlags()
 {
     s_bUseSelectionColor = false;
     s_bUseCopyOfSharedMemory = false;
+}
+
+QVariant applicationSetting(int nId, bool bReload)
+{
+    QVariant vValue;
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->getValue(CSettingsGroup::Application, nId, vValue, bReload);
+    return vValue;
 }

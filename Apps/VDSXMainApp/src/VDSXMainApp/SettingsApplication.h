@@ -45,3 +45,6 @@ private:
     QObject *m_poMainWindow;
     QVariant m_avValues[SettingCount];
 };
+
+// One value of the application group through the settings manager; invalid without one.
+QVariant applicationSetting(int nId, bool bReload);
