@@ -404,6 +404,10 @@ TEST_F(VesselTest, GgaMovesToTheSentencePosition)
     QByteArray baEmpty = nmea("GPGGA,120000.00,,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
     m_pRuntime->processGGA(baEmpty);
     EXPECT_EQ(calls("updatePosition").size(), 1);
+    // A garbled latitude projects far beyond any map grid; the vessel stays where it was.
+    QByteArray baHuge = nmea("GPGGA,120000.00,1e38,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
+    m_pRuntime->processGGA(baHuge);
+    EXPECT_EQ(calls("updatePosition").size(), 1);
 }
 
 // Waypoint sentences reach the chart display; the vessel case carries the time of the

@@ -131,6 +131,14 @@ double roundCm(double dValue)
     const double dFloor = std::floor(dValue);
     return dValue - dFloor >= 0.5 ? dFloor + 1.0 : dFloor;
 }
+
+// The viewer takes whole-number map coordinates; a projection that blows up far outside the
+// zone cannot be handed on, and casting it would be undefined.
+bool fitsViewerGrid(double dNorthing, double dEasting)
+{
+    return std::isfinite(dNorthing) && std::isfinite(dEasting) && std::fabs(dNorthing) < 2.0e9
+           && std::fabs(dEasting) < 2.0e9;
+}
 } // namespace
 
 qint64 CMXRuntime::nowMs() const
@@ -360,8 +368,7 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
                                                  dNorthing, dEasting)
                           >= 0;
         // Infinite or huge results cannot be cast to centimetres; the vessel then stays put.
-        bProjected = bProjected && std::isfinite(dNorthing) && std::isfinite(dEasting)
-                     && std::fabs(dNorthing) < 2.0e9 && std::fabs(dEasting) < 2.0e9;
+        bProjected = bProjected && fitsViewerGrid(dNorthing, dEasting);
         if (!bProjected)
             LOG4CPLUS_INFO(runtimeLogger(),
                            "CMXRuntime::processShipPosition error in fwdProjection");
@@ -537,7 +544,7 @@ void CMXRuntime::processGGA(QByteArray &baDatagram)
     double dNorthing = 0.0;
     double dEasting = 0.0;
     if (m_pProjection->forward(dLatDeg, dLonDeg, dNorthing, dEasting) < 0
-        || !std::isfinite(dNorthing) || !std::isfinite(dEasting))
+        || !fitsViewerGrid(dNorthing, dEasting))
         return;
     if (m_oServices.pViewer && m_oServices.pViewer->hasShipModel())
         m_oServices.pViewer->updatePosition(static_cast<int>(dEasting), static_cast<int>(dNorthing),
