@@ -36,6 +36,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
 
 TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("noviewer"));
     oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"),
                             oRun.configDir() + QStringLiteral("/none/viewer"));
@@ -65,6 +66,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
 
 TEST(StationBinary, ViewerProcessIsGoneAfterExit)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("viewer"));
     oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     QProcess oStation;

@@ -4,6 +4,7 @@
 #include "Platform/Processes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -43,9 +44,25 @@ COrvidServerLauncher::~COrvidServerLauncher()
         platform::terminateProcess(m_nPid, nStopGraceMs);
 }
 
+namespace {
+// One whole argument, not a part of the command line: "--PipeName=dsx5" must leave the
+// viewer of "--PipeName=dsx50" (another station, or a test beside us) alone.
+bool hasArgument(qint64 nPid, const QByteArray &oArgument)
+{
+    QFile oFile(QStringLiteral("/proc/%1/cmdline").arg(nPid));
+    if (!oFile.open(QIODevice::ReadOnly))
+        return false;
+    return oFile.read(64 * 1024).split('\0').contains(oArgument);
+}
+} // namespace
+
 int endViewerProcessesByPipeSwitch(const QString &strSwitch, int nGraceMs)
 {
-    const QList<qint64> lstPids = platform::findProcessesByCommandLine(strSwitch);
+    QList<qint64> lstPids;
+    const QByteArray oArgument = strSwitch.toLocal8Bit();
+    for (qint64 nPid : platform::findProcessesByCommandLine(strSwitch))
+        if (hasArgument(nPid, oArgument))
+            lstPids << nPid;
     for (qint64 nPid : lstPids)
         ::kill(pid_t(nPid), SIGTERM);
     for (qint64 nPid : lstPids)

@@ -29,6 +29,6 @@ private:
     qint64 m_nPid = -1;
 };
 
-// Ends every viewer process whose command line carries the switch (our pipe name): SIGTERM,
-// a bounded wait, then SIGKILL. Returns how many were found.
+// Ends every viewer process of ours with one argument exactly equal to the switch (our pipe
+// name): SIGTERM, a bounded wait, then SIGKILL. Returns how many were found.
 int endViewerProcessesByPipeSwitch(const QString &strSwitch, int nGraceMs);
