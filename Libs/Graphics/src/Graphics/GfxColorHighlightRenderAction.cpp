@@ -48,27 +48,28 @@ void CGfxColorHighlightRenderAction::apply(SoNode *poNode)
 
 void CGfxColorHighlightRenderAction::drawHighlights(const SoPath *poSelectionPath)
 {
-    const auto *poFull = static_cast<const SoFullPath *>(poSelectionPath);
-    const auto *poSelection = static_cast<const SoSelection *>(poFull->getTail());
+    // Paths are read through their public view: one that leads into a kit ends at the kit,
+    // which is then drawn whole.
+    const auto *poSelection = static_cast<const SoSelection *>(poSelectionPath->getTail());
     // The part above the selection node; each selected path starts at the selection node.
     m_poPath->truncate(0);
-    if (poFull->getLength() > 1) {
-        m_poPath->setHead(poFull->getHead());
-        for (int i = 1; i < poFull->getLength() - 1; ++i)
-            m_poPath->append(poFull->getIndex(i));
+    if (poSelectionPath->getLength() > 1) {
+        m_poPath->setHead(poSelectionPath->getHead());
+        for (int i = 1; i < poSelectionPath->getLength() - 1; ++i)
+            m_poPath->append(poSelectionPath->getIndex(i));
     }
     const int nBase = m_poPath->getLength();
 
     SoState *poState = getState();
     poState->push();
-    SoLazyElement::setDiffuse(poState, poFull->getHead(), 1, &m_oColor, m_poPacker.get());
+    SoLazyElement::setDiffuse(poState, poSelectionPath->getHead(), 1, &m_oColor, m_poPacker.get());
     SoLazyElement::setAmbient(poState, &m_oColor);
     SoOverrideElement::setDiffuseColorOverride(poState, nullptr, TRUE);
     SoOverrideElement::setAmbientColorOverride(poState, nullptr, TRUE);
     SoTextureQualityElement::set(poState, 0.0f);
     SoTextureOverrideElement::setQualityOverride(poState, TRUE);
     for (int i = 0; i < poSelection->getNumSelected(); ++i) {
-        const auto *poSelected = static_cast<const SoFullPath *>(poSelection->getPath(i));
+        const SoPath *poSelected = poSelection->getPath(i);
         for (int j = 0; j < poSelected->getLength(); ++j) {
             if (m_poPath->getLength() == 0)
                 m_poPath->setHead(poSelected->getNode(j));
