@@ -168,8 +168,11 @@ protected:
         EXPECT_TRUE(pPeer->waitForCount(nInfoFrames));
         return pPeer;
     }
+    // A pass once every earlier frame has left: a pass waits while one is still queued.
     void pass()
     {
+        EXPECT_TRUE(
+            vdsxtest::waitFor([&] { return m_pHarness->runtime()->helmQueuedBytes() == 0; }));
         m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
     }
     // What a pass sent the peer: the frames before a marker file sent behind it.
@@ -339,7 +342,8 @@ TEST_F(HelmSendTest, TilesGoToStationsThatConnectLater)
 TEST_F(HelmSendTest, LargePassesAreSplitAndNothingIsLostOrRepeated)
 {
     QDir(m_strSurvey + QStringLiteral("/Terrain/zMedian/10")).removeRecursively();
-    const int nTileBytes = 5 * 1000 * 1000;
+    m_oConfig.nHelmPassBytes = 1000000;
+    const int nTileBytes = 300000;
     QStringList lstExpected;
     for (int i = 0; i < 4; ++i) {
         const QString strName = QStringLiteral("t%1.tiff").arg(i);
@@ -347,27 +351,26 @@ TEST_F(HelmSendTest, LargePassesAreSplitAndNothingIsLostOrRepeated)
               QByteArray(nTileBytes, char('a' + i)));
         lstExpected.append(strName + QStringLiteral("@0"));
     }
-    // Two tiles that never fit a frame are not sent, and not read again.
+    // A tile that never fits a frame is not sent, and not read again.
     write(QStringLiteral("Terrain/zMedian/10/0/huge.tiff"),
           QByteArray(CMXRuntime::helmFrameMax() / 4 * 3 + 100, 'h'));
     start();
     auto pPeer = connectPeer();
-    EXPECT_EQ(passTo(*pPeer), lstExpected.mid(0, 2));
-    // The passes that follow wait while the station still has tiles queued.
-    QStringList lstTiles = lstExpected.mid(0, 2);
-    ASSERT_TRUE(vdsxtest::waitFor(
-        [&] {
-            lstTiles += passTo(*pPeer);
-            return lstTiles.size() >= 4;
-        },
-        4500));
-    EXPECT_EQ(lstTiles, lstExpected);
+    // The oversized tile alone fills the first pass's reading and is left out.
     EXPECT_EQ(passTo(*pPeer), QStringList());
+    EXPECT_EQ(passTo(*pPeer), lstExpected.mid(0, 2));
+    EXPECT_EQ(passTo(*pPeer), lstExpected.mid(2, 2));
+    EXPECT_EQ(passTo(*pPeer), QStringList());
+    // A pass while the station has not taken the last one waits, and sends nothing twice.
+    write(QStringLiteral("Terrain/zMedian/10/0/t9.tiff"), QByteArray(nTileBytes, 'x'));
+    pass();
+    m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+    EXPECT_EQ(sentBeforeMarker(*pPeer), QStringList({"t9.tiff@0"}));
     QList<QByteArray> lstData = pPeer->data();
     lstData.erase(std::remove_if(lstData.begin(), lstData.end(),
                                  [&](const QByteArray &ba) { return ba.size() != nTileBytes; }),
                   lstData.end());
-    ASSERT_EQ(lstData.size(), 4);
+    ASSERT_EQ(lstData.size(), 5);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lstData.at(i), QByteArray(nTileBytes, char('a' + i))) << i;
 }

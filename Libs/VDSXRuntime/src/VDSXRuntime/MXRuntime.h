@@ -115,7 +115,10 @@ public:
                                              bool bOnlyChanged, bool bTerrainOnly, uint nMinutes,
                                              QHash<QString, qint64> *pTimes = nullptr);
     // Encoded bytes one grid pass queues at most for each helm station.
-    static qint64 helmPassMax() { return 25600000; }
+    qint64 helmPassMax() const { return m_oConfig.nHelmPassBytes; }
+    // Helm stations connected, and the bytes they all still have queued (any thread).
+    int helmPeerCount() const;
+    qint64 helmQueuedBytes() const;
     // Largest message sent as one frame.
     static int helmFrameMax() { return 10485756; }
     void reconnectHelmSocks();

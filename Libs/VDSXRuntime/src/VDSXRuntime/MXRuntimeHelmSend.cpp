@@ -47,6 +47,20 @@ QString CMXRuntime::currentSurvey() const
     return m_strCurrentSurvey;
 }
 
+int CMXRuntime::helmPeerCount() const
+{
+    return m_pHelmServer ? static_cast<int>(m_pHelmServer->queuedBytes().size()) : 0;
+}
+
+qint64 CMXRuntime::helmQueuedBytes() const
+{
+    qint64 nQueued = 0;
+    if (m_pHelmServer)
+        for (const auto &oPeer : m_pHelmServer->queuedBytes())
+            nQueued += static_cast<qint64>(oPeer.second);
+    return nQueued;
+}
+
 // The frame is the message behind its length, 4 bytes little-endian; the buffer is the
 // caller's, so overlapping senders never share one.
 bool CMXRuntime::sendHelmFrame(std::string &strFrame, const QByteArray &baMessage)
