@@ -4,6 +4,7 @@
 
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
@@ -11,9 +12,14 @@
 #include "RealTimeDisplay/RtdSVPBuffer.h"
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "RtdMwcSplit.h"
+#include "RtdPingDgmBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -322,4 +328,88 @@ TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
     storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
     poIf->updateSonarConfig();
     EXPECT_EQ(poIf->depthBuffer()->getCount(), 1u);
+}
+
+// The depth job gets each new record once; a record already handed over waits for the next
+// ping, and nothing more goes out while a job is pending.
+TEST(PingDisplayInterface, DepthTickHandsEachNewRecordOverOnce)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    CPingDispGenerator *g = poIf->generator();
+    ASSERT_NE(g, nullptr);
+    poIf->timeoutDepthData();
+    EXPECT_FALSE(poIf->depthPending()) << "empty buffer: nothing to hand over";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 1)));
+    poIf->timeoutDepthData();
+    EXPECT_TRUE(poIf->depthPending());
+    ASSERT_TRUE(waitFor([&] { return g->jobsStarted() == 1; }));
+    poIf->timeoutDepthData();
+    ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && !g->isMpdBusy(); }));
+    {
+        CRtdBufferLock oLock(*poIf->depthBuffer());
+        EXPECT_TRUE(poIf->depthBuffer()->getNewest()->m_nConsumerBits & 4u);
+    }
+    poIf->timeoutDepthData();
+    EXPECT_FALSE(poIf->depthPending()) << "the same record again";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 2)));
+    poIf->timeoutDepthData();
+    ASSERT_TRUE(waitFor([&] { return g->jobsStarted() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && g->runningThreads() == 0; }));
+}
+
+TEST(PingDisplayInterface, DisplayTickSendsProfileAndInstallationEverySecond)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    QList<QByteArray> aSent;
+    QObject::connect(poIf.get(), &CQtPingDisplayInterface::sendToPingDispWebSockets,
+                     [&](QByteArray o) { aSent.append(o); });
+    poIf->updateCrosstrack();
+    poIf->updateInstallationGui();
+    EXPECT_TRUE(aSent.isEmpty()) << "no depth record, no installation";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateCrosstrack();
+    poIf->updateCrosstrack();
+    ASSERT_EQ(aSent.size(), 2);
+    EXPECT_EQ(aSent[0], aSent[1]) << "the unchanged record is sent again";
+    EXPECT_TRUE(aSent[0].startsWith("{\"centertext\"")) << aSent[0].constData();
+
+    SInstallNdf oInstall;
+    oInstall.strText = "SYSTEM:2040_7,TRAI_HD1:N=1;X=1.5;Y=0.2;Z=3.0;R=0;P=0;H=0,SWLZ=-2.5,";
+    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+    aSent.clear();
+    poIf->timeoutUpdateDisplay();
+    ASSERT_EQ(aSent.size(), 2);
+    EXPECT_TRUE(aSent[1].contains("\"name\": \"TRAI_HD1\"")) << aSent[1].constData();
+    EXPECT_TRUE(aSent[1].contains("\"water\": \"-2.5\"")) << aSent[1].constData();
+}
+
+// With "WcolNew" on, the joined ping goes to the fan image and the job's end frees the copy.
+TEST(PingDisplayInterface, WaterColumnTickHandsTheJoinedPingToTheGenerator)
+{
+    CWcolNewSetting oWcolNew(true);
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    CPingDispGenerator *g = poIf->generator();
+    QSignalSpy oImages(g, &CPingDispGenerator::signalWaterColumnImage);
+    CRtdWaterColDoubleBuffer &oWc = *poIf->waterColBuffer();
+    CRtdSonarConfig oConfig;
+    oConfig.m_bNewFormat = 1;
+    oConfig.m_nHeadCount = 1;
+    oWc.setSonarConfig(oConfig);
+    // Two pings: the second completes the first into half A.
+    for (uint16_t nPing : {uint16_t(1), uint16_t(2)})
+        for (const Bytes &b : buildMwcParts(makeMwcPing(32, 64, nPing), 3))
+            storeCopy(oWc, b);
+    poIf->updateWaterColumn();
+    EXPECT_GT(poIf->wcPending(), 0);
+    poIf->updateWaterColumn();
+    ASSERT_TRUE(waitFor([&] { return poIf->wcPending() == 0 && g->runningThreads() == 0; }));
+    EXPECT_EQ(g->jobsStarted(), 1) << "a pending job blocks the next hand-over";
+    ASSERT_EQ(oImages.count(), 1);
+    EXPECT_FALSE(oImages.at(0).at(0).value<QImage>().isNull());
 }
