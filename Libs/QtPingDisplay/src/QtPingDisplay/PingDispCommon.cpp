@@ -26,7 +26,11 @@ CRtdByteReader readerOf(const QByteArray &o)
     return CRtdByteReader(o.constData(), size_t(o.size()));
 }
 
-int channel(float f) { return int(std::lround(std::min(1.0f, std::max(0.0f, f)) * 255.0f)); }
+int channel(float f)
+{
+    const float v = f * 255.0f + 0.5f;
+    return v <= 0.0f ? 0 : v >= 255.0f ? 255 : int(v);
+}
 
 QRgb rgbF(float r, float g, float b) { return qRgb(channel(r), channel(g), channel(b)); }
 
@@ -199,8 +203,11 @@ QRgb CPingDispCommon::greyColour(int nValue, int nStart, int nEnd)
 
 QRgb CPingDispCommon::blendColour(QRgb a, QRgb b, float t)
 {
-    auto mix = [t](int ca, int cb) { return (float(ca) + float(cb - ca) * t) / 255.0f; };
-    return rgbF(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+    auto mix = [t](int ca, int cb) {
+        const float f = float(ca) + float(cb - ca) * t + 0.5f;
+        return f <= 0.0f ? 0 : f >= 255.0f ? 255 : int(f);
+    };
+    return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
 }
 
 void CPingDispCommon::setPixelChecked(QImage &oImage, int x, int y, QRgb c)
@@ -224,17 +231,20 @@ void CPingDispCommon::drawGradientLine(QImage &oImage, int x0, int y0, int x1, i
     const int sx = bNewFirst ? x0 : x1, sy = bNewFirst ? y0 : y1;
     const int ex = bNewFirst ? x1 : x0, ey = bNewFirst ? y1 : y0;
     const QRgb cStart = bNewFirst ? c : far, cStop = bNewFirst ? far : c;
-    const float fLen = std::hypot(float(ex - sx), float(ey - sy));
-    if (fLen <= 0.0f)
-        return;
     const int nSteps = bFlat ? ex - sx : ey - sy;
+    if (nSteps <= 0)
+        return;
     const int nCross = bFlat ? ey - sy : ex - sx;
+    const int W = oImage.width(), H = oImage.height();
     for (int k = 0; k < nSteps; ++k) {
         // Bresenham: the cross coordinate rounded to the nearest pixel.
-        const int nOff = int(std::lround(double(nCross) * k / nSteps));
+        const int nOff = (2 * nCross * k + (nCross >= 0 ? nSteps : -nSteps)) / (2 * nSteps);
         const int x = bFlat ? sx + k : sx + nOff;
         const int y = bFlat ? sy + nOff : sy + k;
-        const float t = std::hypot(float(ex - x), float(ey - y)) / fLen;
-        setPixelChecked(oImage, x, y, blendColour(cStop, cStart, t));
+        if (x < 0 || y < 0 || x >= W || y >= H)
+            continue;
+        // Along a straight line the distance to the stopping end shrinks with the steps.
+        const float t = float(nSteps - k) / float(nSteps);
+        reinterpret_cast<QRgb *>(oImage.scanLine(y))[x] = blendColour(cStop, cStart, t);
     }
 }

@@ -109,6 +109,8 @@ bool CWaterColumn::draw()
     const int H = int(float(m_oSize.height()) * kImageHeightFactor);
     m_oImage = QImage(W, H, QImage::Format_RGB32);
     m_oImage.fill(Qt::transparent);
+    m_aRowLeft.fill(-1, H);
+    m_aRowRight.fill(-1, H);
     const int x0 = W / 2;
     const float fM = float(m), fS = float(fScale);
     QVector<SDetection> aDetections;
@@ -132,8 +134,8 @@ bool CWaterColumn::draw()
             }
             if (x < 0 || x >= W || y < 0 || y >= H)
                 continue;
-            m_aRowLeft[y] = std::min(m_aRowLeft.value(y, W), x);
-            m_aRowRight[y] = std::max(m_aRowRight.value(y, 0), x);
+            m_aRowLeft[y] = m_aRowLeft[y] < 0 ? x : std::min(m_aRowLeft[y], x);
+            m_aRowRight[y] = std::max(m_aRowRight[y], x);
             int8_t nSample = 0;
             if (!CPingDispCommon::sample(oBeam, oRx.nHeaderBytes, i, nSample))
                 bCalcError = true;
@@ -142,9 +144,9 @@ bool CWaterColumn::draw()
             if (std::abs(x - oPrev.x) > 1 || std::abs(y - oPrev.y) > 1)
                 CPingDispCommon::drawGradientLine(m_oImage, x, y, oPrev.x, oPrev.y, c);
             else
-                m_oImage.setPixel(x, y, c);
+                reinterpret_cast<QRgb *>(m_oImage.scanLine(y))[x] = c;
             if (i == int(h.nStartRange) + int(h.nDetectedRange))
-                m_oImage.setPixel(x, y, kWhite);
+                reinterpret_cast<QRgb *>(m_oImage.scanLine(y))[x] = kWhite;
             if (i < aPrevBeam.size() && (aPrevBeam[i].x != x || aPrevBeam[i].y != y))
                 CPingDispCommon::drawGradientLine(m_oImage, x, y, aPrevBeam[i].x, aPrevBeam[i].y,
                                                   c);
@@ -166,13 +168,12 @@ void CWaterColumn::fillHoles()
     const int W = m_oImage.width(), H = m_oImage.height();
     const QRgb bg = m_oImage.pixel(0, 0);
     for (int y = 1; y <= H - 3; ++y) {
-        const auto itLeft = m_aRowLeft.constFind(y);
-        const auto itRight = m_aRowRight.constFind(y);
-        if (itRight == m_aRowRight.constEnd())
+        const int nRight = m_aRowRight.value(y, -1);
+        if (nRight < 0)
             continue;
-        const int nLeft = itLeft == m_aRowLeft.constEnd() ? W : *itLeft;
+        const int nLeft = m_aRowLeft[y];
         QRgb *pRow = reinterpret_cast<QRgb *>(m_oImage.scanLine(y));
-        for (int x = std::max(1, nLeft); x <= W - 3 && x <= *itRight; ++x) {
+        for (int x = std::max(1, nLeft); x <= W - 3 && x <= nRight; ++x) {
             if (pRow[x] != bg)
                 continue;
             int dl = 0, dr = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -62,8 +61,9 @@ private:
     float m_fLow = -64.0f;
     float m_fHigh = 64.0f;
     QSize m_oSize{800, 200};
-    QHash<int, int> m_aRowLeft;
-    QHash<int, int> m_aRowRight;
+    // Leftmost and rightmost x drawn per row; -1 where the row has none.
+    QVector<int> m_aRowLeft;
+    QVector<int> m_aRowRight;
     FILE_WRITE m_eFileWrite = FILE_WRITE_NONE;
     int m_nQuality = 70;
     QString m_strFolder;
