@@ -1,4 +1,5 @@
 #include "PingTestUtil.h"
+#include "PingWcolNewSetting.h"
 #include "RecordingDisplayFactory.h"
 #include "RtdDgmBuilder.h"
 
@@ -31,44 +32,6 @@ using namespace pingtest;
 using namespace rtdtest;
 
 namespace {
-
-constexpr int kWcolNewGroup = 2;
-constexpr int kWcolNewSetting = 25;
-
-// An Application group whose only meaningful setting is "WcolNew".
-class CWcolNewGroup : public CSettingsGroup
-{
-public:
-    explicit CWcolNewGroup(bool bValue)
-        : CSettingsGroup(kWcolNewGroup, QStringLiteral("Application")), m_bValue(bValue)
-    {
-        declareSettings(this, kWcolNewSetting + 1);
-    }
-    void settingName(int nId, const char *&pszName) override
-    {
-        pszName = nId == kWcolNewSetting ? "WcolNew" : nullptr;
-    }
-    void readValue(int nId, QVariant &rValue) override
-    {
-        rValue = nId == kWcolNewSetting ? QVariant(m_bValue) : QVariant(0);
-    }
-    void writeValue(int, QVariant &) override {}
-
-private:
-    bool m_bValue;
-};
-
-// Gives the settings manager the group for the life of the object, and removes the manager
-// (with its groups) afterwards.
-class CWcolNewSetting
-{
-public:
-    explicit CWcolNewSetting(bool bValue)
-    {
-        CSettingsManager::instance()->addGroup(new CWcolNewGroup(bValue));
-    }
-    ~CWcolNewSetting() { CSettingsManager::releaseInstance(); }
-};
 
 template <typename F>
 bool waitFor(F &&f, int nMs = 4000)
