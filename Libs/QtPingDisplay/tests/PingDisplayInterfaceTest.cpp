@@ -1,5 +1,6 @@
 #include "PingTestUtil.h"
 #include "PingWcolNewSetting.h"
+#include "PuSimulator/DatagramSounder.h"
 #include "RecordingDisplayFactory.h"
 #include "RtdDgmBuilder.h"
 
@@ -375,4 +376,34 @@ TEST(PingDisplayInterface, WaterColumnTickHandsTheJoinedPingToTheGenerator)
     EXPECT_EQ(g->jobsStarted(), 1) << "a pending job blocks the next hand-over";
     ASSERT_EQ(oImages.count(), 1);
     EXPECT_FALSE(oImages.at(0).at(0).value<QImage>().isNull());
+}
+
+// The connect polling against a water-column TCP server that comes up late: unconnected
+// while nobody listens, "Connection successfull" once the simulator serves, then no retry.
+TEST_F(PingDisplayManager, CheckConnectReachesTheSimulatorsWaterColumnServer)
+{
+    SSounderConfig c;
+    c.nWcTcpPort = freePort(SOCK_STREAM);
+    ASSERT_NE(c.nWcTcpPort, 0);
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = c.nWcTcpPort;
+    m_poManager->getInterface()->fsm()->setPorts(oPorts);
+    SPingDispSetup s = setup(2);
+    std::strcpy(s.szWcAddress2, "127.0.0.1");
+    m_poManager->setupDisplays(&s);
+    ASSERT_TRUE(waitFor([&] { return m_poManager->getInterface()->socketsOpen(); }));
+
+    CLogCapture oLog("CQtPingDisplayInterface");
+    m_poManager->checkConnectTcp();
+    EXPECT_TRUE(
+        oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Not connected. Trying again..."));
+    c.nPingPort = s.nRecvPort;
+    c.bLegacyKinds = false;
+    CDatagramSounder oSim(c);
+    ASSERT_TRUE(oSim.open()) << oSim.error();
+    EXPECT_TRUE(waitFor([&] {
+        return oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Connection successfull");
+    }));
+    EXPECT_EQ(m_poManager->getInterface()->tcpState(), 3);
+    m_poManager->disconnectTCP();
 }
