@@ -41,11 +41,30 @@ void CPingDispGenerator::runOnThread(W *poWorker, void (CPingDispGenerator::*pDo
     connect(poWorker, &W::finished, poWorker, &QObject::deleteLater);
     connect(poThread, &QThread::started, poWorker, &W::process);
     connect(poThread, &QThread::finished, poThread, &QObject::deleteLater);
-    connect(poThread, &QThread::finished, this, pDone);
+    connect(
+        poWorker, &W::finished, poWorker,
+        [this] { m_nFence.fetch_add(1, std::memory_order_release); }, Qt::DirectConnection);
+    connect(poThread, &QThread::finished, this, [this, pDone] {
+        m_nFence.load(std::memory_order_acquire);
+        (this->*pDone)();
+    });
     // Threads that are gone have left their null pointers here.
     m_apoThreads.removeAll(QPointer<QThread>());
     m_apoThreads.append(poThread);
     poThread->start(QThread::InheritPriority);
+}
+
+template <typename W, typename... A>
+void CPingDispGenerator::relay(W *poWorker, void (W::*pSignal)(A...),
+                               void (CPingDispGenerator::*pOut)(A...))
+{
+    connect(
+        poWorker, pSignal, poWorker,
+        [this](A...) { m_nFence.fetch_add(1, std::memory_order_release); }, Qt::DirectConnection);
+    connect(poWorker, pSignal, this, [this, pOut](A... a) {
+        m_nFence.load(std::memory_order_acquire);
+        Q_EMIT(this->*pOut)(a...);
+    });
 }
 
 void CPingDispGenerator::triggerMPDGeneration()
@@ -57,16 +76,14 @@ void CPingDispGenerator::triggerMPDGeneration()
         auto *poBeam = new CBeamIntensity(pRecord);
         auto *poCross = new CCrossTrack(pRecord, &m_oExtras);
         auto *poFall = new CWaterfall(pRecord);
-        connect(poBeam, &CBeamIntensity::signalBeamIntensityImg, this,
-                &CPingDispGenerator::signalBeamIntImg);
+        relay(poBeam, &CBeamIntensity::signalBeamIntensityImg,
+              &CPingDispGenerator::signalBeamIntImg);
         connect(poBeam, &CBeamIntensity::finished, this, &CPingDispGenerator::beamIntFinished);
         runOnThread(poBeam, &CPingDispGenerator::beamintProcFinished);
-        connect(poCross, &CCrossTrack::signalCrossTrackImg, this,
-                &CPingDispGenerator::signalCrossImg);
+        relay(poCross, &CCrossTrack::signalCrossTrackImg, &CPingDispGenerator::signalCrossImg);
         connect(poCross, &CCrossTrack::finished, this, &CPingDispGenerator::beamIntFinished);
         runOnThread(poCross, &CPingDispGenerator::beamintProcFinished);
-        connect(poFall, &CWaterfall::signalWaterfallImg, this,
-                &CPingDispGenerator::signalWaterfallImg);
+        relay(poFall, &CWaterfall::signalWaterfallImg, &CPingDispGenerator::signalWaterfallImg);
         connect(poFall, &CWaterfall::finished, this, &CPingDispGenerator::beamIntFinished);
         runOnThread(poFall, &CPingDispGenerator::beamintProcFinished);
     }
@@ -87,8 +104,8 @@ void CPingDispGenerator::triggerWcGeneration()
         auto *poWorker = new CWaterColumn(m_aWcHead1.first());
         poWorker->setImageSize(QSize(m_nWcWidth, m_nWcHeight));
         poWorker->setLimits(m_fWcLow, m_fWcHigh);
-        connect(poWorker, &CWaterColumn::signalWaterColumnImage, this,
-                &CPingDispGenerator::signalWaterColumnImage);
+        relay(poWorker, &CWaterColumn::signalWaterColumnImage,
+              &CPingDispGenerator::signalWaterColumnImage);
         connect(poWorker, &CWaterColumn::finished, this, &CPingDispGenerator::waterColumnFinished);
         runOnThread(poWorker, &CPingDispGenerator::waterColumnProcessingFinished);
     }
@@ -103,8 +120,8 @@ void CPingDispGenerator::triggerWcGenerationLeg()
         CWaterColumnLegacy::decoder(m_poWcTemplate);
         auto *poWorker = new CWaterColumnLegacy(m_aWcHead1.first(), m_aWcHead2.first(), &m_oExtras,
                                                 m_oInstallation);
-        connect(poWorker, &CWaterColumnLegacy::signalWaterColumnLegImage, this,
-                &CPingDispGenerator::signalWaterColumnImageLeg);
+        relay(poWorker, &CWaterColumnLegacy::signalWaterColumnLegImage,
+              &CPingDispGenerator::signalWaterColumnImageLeg);
         connect(poWorker, &CWaterColumnLegacy::finished, this,
                 &CPingDispGenerator::waterColumnFinishedLeg);
         runOnThread(poWorker, &CPingDispGenerator::waterColumnProcessingFinished);
@@ -121,7 +138,7 @@ void CPingDispGenerator::triggerNadirGeneration()
         auto *poWorker = new CNadir(m_aNadir, m_oNadirImage);
         poWorker->setLimits(m_fWcLow, m_fWcHigh);
         poWorker->setBeamAngle(m_fNadirAngle);
-        connect(poWorker, &CNadir::signalNadirImage, this, &CPingDispGenerator::signalNadirImage);
+        relay(poWorker, &CNadir::signalNadirImage, &CPingDispGenerator::signalNadirImage);
         connect(poWorker, &CNadir::signalNadirImage, this, &CPingDispGenerator::storeNadir);
         runOnThread(poWorker, &CPingDispGenerator::nadirProcessingFinished);
     }
@@ -137,8 +154,7 @@ void CPingDispGenerator::triggerSeabedGeneration()
         poWorker->setSeabedScalingX(m_nSeabedPort, m_nSeabedStbd);
         poWorker->setWidth(m_nSeabedWidth);
         poWorker->setHeight(m_nSeabedHeight);
-        connect(poWorker, &CSeabed::signalSeabedImage, this,
-                &CPingDispGenerator::signalSeabedImage);
+        relay(poWorker, &CSeabed::signalSeabedImage, &CPingDispGenerator::signalSeabedImage);
         connect(poWorker, &CSeabed::signalSeabedImage, this, &CPingDispGenerator::storeSeabed);
         connect(poWorker, &CSeabed::seabedScaling, this, &CPingDispGenerator::seabedScaling);
         runOnThread(poWorker, &CPingDispGenerator::seabedProcessingFinished);

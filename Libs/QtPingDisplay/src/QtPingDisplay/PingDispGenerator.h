@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 
 class CRtdWaterColDecoder;
@@ -80,6 +81,11 @@ public slots:
 private:
     template <typename W>
     void runOnThread(W *poWorker, void (CPingDispGenerator::*pDone)());
+    // Re-emits a worker's result on the GUI thread. The worker's writes are published with a
+    // release before the result leaves its thread and taken with an acquire before anyone
+    // here sees it: the order the queued signal gives, in a form the thread checker sees.
+    template <typename W, typename... A>
+    void relay(W *poWorker, void (W::*pSignal)(A...), void (CPingDispGenerator::*pOut)(A...));
 
     QList<QByteArray> m_aWcHead1;
     QList<QByteArray> m_aWcHead2;
@@ -106,4 +112,5 @@ private:
     const CRtdWaterColDecoder *m_poWcTemplate = nullptr;
     QList<QPointer<QThread>> m_apoThreads;
     int m_nJobsStarted = 0;
+    std::atomic<unsigned> m_nFence{0};
 };
