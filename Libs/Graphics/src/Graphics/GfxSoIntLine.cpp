@@ -1,7 +1,5 @@
 #include "Graphics/GfxSoIntLine.h"
 
-#include "Graphics/GfxSoFlagLine.h"
-
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoGLRenderAction.h>

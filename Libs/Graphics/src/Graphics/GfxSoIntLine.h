@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Graphics/GfxSoFlagLine.h"
+
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/fields/SoSFColor.h>
 #include <Inventor/fields/SoSFInt32.h>
@@ -8,7 +10,6 @@
 #include <cstdint>
 
 class CGfxSbColorMap;
-struct SGfxSoFlagColor;
 
 // Points of projected survey data: integer coordinates that stay exact however far from
 // the origin they lie, with or without a flag byte.
