@@ -1,6 +1,7 @@
 // RuntimeHost --mode N: one runtime link on its own thread, as the station runs it, printing
 // every relay and signal it emits ("relay <code> <text>"), after a line "ready". Requests given on
 // the command line are sent once it runs.
+#include "Platform/SignalPipe.h"
 #include "RuntimeFakes.h"
 #include "RuntimeHarness.h"
 
@@ -10,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -26,8 +26,6 @@ bool portValue(const QCommandLineParser &oParser, const QString &strName, quint1
     nPort = static_cast<quint16>(nValue);
     return true;
 }
-
-void quitOnSignal(int) { QCoreApplication::quit(); }
 
 } // namespace
 
@@ -163,8 +161,10 @@ int main(int argc, char *argv[])
     if (oParser.isSet(QStringLiteral("seconds")))
         QTimer::singleShot(oParser.value(QStringLiteral("seconds")).toInt() * 1000, &oApp,
                            &QCoreApplication::quit);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
+    CSignalPipe oSignals;
+    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &oApp,
+                     [] { QCoreApplication::quit(); });
     const int nResult = oApp.exec();
     return oHarness.stop(3000) ? nResult : 1;
 }
