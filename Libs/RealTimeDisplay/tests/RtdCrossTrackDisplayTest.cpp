@@ -1,3 +1,4 @@
+#include "Graphics/GclColorScale.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShKits.h"
@@ -316,9 +317,18 @@ TEST_F(RtdCrossTrackDisplayTest, ZeroMarkAndLegend)
 
     m_po->setLegendVisible(true, false);
     EXPECT_TRUE(m_po->isLegendVisible(0)) << "coding by detection type shows the legend";
+    EXPECT_FALSE(visible(m_po->getColorScale()));
     m_po->setColorCoding(1, false);
     EXPECT_FALSE(m_po->isLegendVisible(0)) << "coding by depth shows the colour scale";
+    EXPECT_TRUE(visible(m_po->getColorScale()));
+    EXPECT_EQ(54, m_po->getMarginPair(1, true));
+    EXPECT_EQ(1, m_po->getShape(P::kAmplitude, 0)->getShapeNode()->getColorCoding());
+    m_po->setColorCoding(5, false);
+    EXPECT_TRUE(visible(m_po->getColorScale())) << "other codes change neither";
+    EXPECT_EQ(0, m_po->getShape(P::kAmplitude, 0)->getShapeNode()->getColorCoding());
     m_po->setColorCoding(0, false);
+    EXPECT_FALSE(visible(m_po->getColorScale()));
+    EXPECT_EQ(22, m_po->getMarginPair(1, true));
     m_po->setLegendVisible(false, false);
     EXPECT_FALSE(m_po->isLegendVisible(0));
 }

@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
 
 #include "Graphics/GclAxisStyle.h"
+#include "Graphics/GclColorScale.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShKits.h"
@@ -94,8 +95,8 @@ CRtdCrossTrackDisplay::~CRtdCrossTrackDisplay()
         for (CRtdCrossTrackLegendEntry *po : apoRow)
             if (po)
                 po->unref();
-    for (SoBase *po :
-         std::initializer_list<SoBase *>{m_poLegend, m_poZeroMark, m_poZeroLabel, m_poDepthText})
+    for (SoBase *po : std::initializer_list<SoBase *>{m_poLegend, m_poZeroMark, m_poZeroLabel,
+                                                      m_poDepthText, m_poColorScale})
         if (po)
             po->unref();
 }
@@ -184,11 +185,23 @@ void CRtdCrossTrackDisplay::buildAnnotations()
     m_poDepthText->setLightModel(0);
     m_poDepthText->setColorPacked(m_nDepthTextColor);
     m_poDepthText->setVisible(m_bDepthTextShown);
-    if (poAnnotation) {
-        poAnnotation->addNode(m_poZeroMark);
-        poAnnotation->addNode(m_poZeroLabel);
-        poAnnotation->addNode(m_poDepthText);
-    }
+    if (!poAnnotation)
+        return;
+    poAnnotation->addNode(m_poZeroMark);
+    poAnnotation->addNode(m_poZeroLabel);
+    poAnnotation->addNode(m_poDepthText);
+    m_poColorScale = new CGclColorScale(0, poAnnotation);
+    m_poColorScale->ref();
+    m_poColorScale->setForegroundColor(0xFFFFFF00u);
+    m_poColorScale->setFixedColor(0xE7E7E700u, false);
+    m_poColorScale->setThickness(6.0f, false);
+    m_poColorScale->setLength(100.0f, false);
+    m_poColorScale->setPosition(2.0f, 15.0f, 0.0f);
+    m_poColorScale->setFrameVisible(true);
+    m_poColorScale->setValueRange(0.0f, 1200000.0f, false);
+    m_poColorScale->updateNow();
+    m_poColorScale->setVisible(false);
+    poAnnotation->addNode(m_poColorScale);
 }
 
 void CRtdCrossTrackDisplay::applyMargins()
@@ -456,6 +469,8 @@ void CRtdCrossTrackDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWi
     updateDepthText();
     if (m_poDecoder)
         updateView(m_poDecoder);
+    if (m_poColorScale)
+        m_poColorScale->setLength(float(nWidth) - 7.0f, true);
 }
 
 // ---- colours
@@ -498,6 +513,8 @@ void CRtdCrossTrackDisplay::setForeground(std::uint32_t nColor)
         m_poZeroLabel->setColorPacked(nColor);
     if (m_poLegend)
         m_poLegend->setForegroundColor(nColor);
+    if (m_poColorScale)
+        m_poColorScale->setForegroundColor(nColor);
 }
 
 void CRtdCrossTrackDisplay::setBackground(std::uint32_t nColor)
@@ -656,6 +673,7 @@ void CRtdCrossTrackDisplay::setColorScaleVisible(bool bVisible, bool bRedraw)
     if (!m_poColorScale)
         return;
     m_bColorScaleShown = bVisible;
+    m_poColorScale->setVisible(bVisible);
     m_aanMargins[1][0] = bVisible ? 36 : 4;
     m_aanMargins[1][1] = bVisible ? 54 : 22;
     setMargin(kBottom, m_aanMargins[1][m_bAxesShown ? 1 : 0], bRedraw);
@@ -678,6 +696,8 @@ void CRtdCrossTrackDisplay::setDepthLabel()
     char szLabel[32];
     std::snprintf(szLabel, sizeof szLabel, "%s (%s)", "Depth", m_nDepthValueMode == 1 ? "Zt" : "Z");
     setLabelText(4, szLabel, false);
+    if (m_poColorScale)
+        m_poColorScale->setTitle(szLabel, true);
 }
 
 void CRtdCrossTrackDisplay::updateTideLabel()
@@ -813,7 +833,19 @@ void CRtdCrossTrackDisplay::layoutZeroMark()
                                fBottom - std::round(fLabelH) - s.m_fLabelGap, 0.0f);
 }
 
-void CRtdCrossTrackDisplay::updateColorScaleRange() {}
+void CRtdCrossTrackDisplay::updateColorScaleRange()
+{
+    if (!m_poColorScale)
+        return;
+    CGfxSbHSVColorMap *poMap = m_ppColorMap ? *m_ppColorMap : nullptr;
+    m_poColorScale->setColorMap(poMap, false);
+    if (poMap) {
+        float fMin = 0.0f, fMax = 0.0f;
+        poMap->getRange(fMin, fMax);
+        m_poColorScale->setValueRange(fMin, fMax, false);
+    }
+    m_poColorScale->updateNow();
+}
 
 // ---- scaling
 
