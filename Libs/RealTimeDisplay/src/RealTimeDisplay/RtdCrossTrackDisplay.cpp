@@ -16,6 +16,10 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 
 #include <Inventor/SbBox3f.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoAsciiText.h>
 
 #include <algorithm>
@@ -189,7 +193,7 @@ void CRtdCrossTrackDisplay::buildAnnotations()
         return;
     poAnnotation->addNode(m_poZeroMark);
     poAnnotation->addNode(m_poZeroLabel);
-    poAnnotation->addNode(m_poDepthText);
+    placeDepthTextBehindProfiles();
     m_poColorScale = new CGclColorScale(0, poAnnotation);
     m_poColorScale->ref();
     m_poColorScale->setForegroundColor(0xFFFFFF00u);
@@ -202,6 +206,26 @@ void CRtdCrossTrackDisplay::buildAnnotations()
     m_poColorScale->updateNow();
     m_poColorScale->setVisible(false);
     poAnnotation->addNode(m_poColorScale);
+}
+
+// The figures lie behind the profiles: in the plot's scene just before the data layers, so
+// they are drawn first, and at a depth behind the profiles. The annotation viewport draws
+// over the plot and would hide the soundings under the figures.
+void CRtdCrossTrackDisplay::placeDepthTextBehindProfiles()
+{
+    CGfxVwPixelOverlay *poPlot = getPlotViewport();
+    SoNode *poLayer = getLayer(0);
+    SoSearchAction oSearch;
+    oSearch.setNode(poLayer);
+    oSearch.apply(poPlot->getRoot());
+    SoPath *poPath = oSearch.getPath();
+    if (poPath && poPath->getLength() >= 2
+        && poPath->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId())) {
+        auto *poParent = static_cast<SoGroup *>(poPath->getNodeFromTail(1));
+        poParent->insertChild(m_poDepthText, poParent->findChild(poLayer));
+    } else {
+        poPlot->addNode(m_poDepthText);
+    }
 }
 
 void CRtdCrossTrackDisplay::applyMargins()

@@ -123,6 +123,7 @@ private:
     void buildAxes();
     void buildLegend();
     void buildAnnotations();
+    void placeDepthTextBehindProfiles();
     void applyMargins();
     void createHeadShapes(unsigned nHead);
     void removeHeadShapes(unsigned nHead);
