@@ -382,3 +382,29 @@ TEST_F(RtdCrossTrackDisplayTest, ZoomAndPixelToValue)
     EXPECT_EQ(0, m_po->getScaling().m_nDepthMode);
     m_po->setDecoder(nullptr);
 }
+
+TEST(RtdCrossTrackDisplayRender, FailuresAreLoggedAsErrorsAndStayInside)
+{
+    initGfxLibrary(true);
+    rtdInitClasses();
+    struct CFailing : CRtdCrossTrackDisplay {
+        CFailing() : CRtdCrossTrackDisplay(nullptr) {}
+        int m_nThrow = 0;
+        void renderChart() override
+        {
+            if (m_nThrow == 1)
+                throw std::runtime_error("no context");
+            throw 42;
+        }
+    } oDisplay;
+    CRtdLogCapture oLog("RTDPINGDISP");
+    oDisplay.m_nThrow = 1;
+    EXPECT_NO_THROW(oDisplay.render());
+    oDisplay.m_nThrow = 2;
+    EXPECT_NO_THROW(oDisplay.render());
+    ASSERT_EQ(2u, oLog.entries().size());
+    EXPECT_EQ("ERROR", oLog.entries()[0].strLevel);
+    EXPECT_EQ("Exception: no context", oLog.entries()[0].strText);
+    EXPECT_EQ("ERROR", oLog.entries()[1].strLevel);
+    EXPECT_EQ("Exception caught in CRtdCrossTrackDisplay::render()", oLog.entries()[1].strText);
+}

@@ -462,7 +462,7 @@ void CRtdCrossTrackDisplay::updateView(CRtdCrossTrackData *poData)
 void CRtdCrossTrackDisplay::render()
 {
     try {
-        CGclGraph::render();
+        renderChart();
     } catch (const std::exception &e) {
         logRenderError((std::string("Exception: ") + e.what()).c_str());
     } catch (...) {

@@ -119,6 +119,10 @@ public:
     float plotWidth() const;
     float plotHeight() const;
 
+protected:
+    // The chart's own drawing, which render() guards.
+    virtual void renderChart() { CGclGraph::render(); }
+
 private:
     void buildAxes();
     void buildLegend();
