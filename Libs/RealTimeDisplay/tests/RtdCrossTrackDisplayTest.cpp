@@ -13,6 +13,8 @@
 #include "RtdDecoderFixture.h"
 #include "RtdLogCapture.h"
 
+#include <Inventor/nodes/SoText2.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -217,6 +219,8 @@ TEST_F(RtdCrossTrackDisplayTest, ForcedUpdateDrawsTheRecordData)
     // Tide as offset 1 in depth value mode 1.
     m_po->setDepthValueMode(1, false);
     EXPECT_FLOAT_EQ(21.0f + 1.25f, m_po->getShape(P::kPhase, 0)->getShapeNode()->getY(0));
+    EXPECT_EQ(std::string("Tide: 1.25"), m_po->getLabel(5)->getShapeNode()->string[0].getString());
+    EXPECT_EQ(std::string("Depth (Zt)"), m_po->getLabel(4)->getShapeNode()->string[0].getString());
 }
 
 TEST_F(RtdCrossTrackDisplayTest, AcrossUnitsKeepTheRangeOfTheUnitsInForce)

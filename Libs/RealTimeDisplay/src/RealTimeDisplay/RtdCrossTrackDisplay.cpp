@@ -727,9 +727,8 @@ void CRtdCrossTrackDisplay::setDepthLabel()
 void CRtdCrossTrackDisplay::updateTideLabel()
 {
     if (isAxisVisible(kRightAxis) && m_nDepthValueMode == 1) {
-        char szLabel[48];
-        std::snprintf(szLabel, sizeof szLabel, "%s: %.2f", "Tide", double(lineOffset()));
-        setLabelText(5, szLabel, false);
+        const std::string strLabel = std::string("Tide") + ": " + rtdFixed(lineOffset(), 2);
+        setLabelText(5, strLabel.c_str(), false);
         setLabelVisible(5, true, false);
     } else {
         setLabelVisible(5, false, false);
