@@ -2,6 +2,7 @@
 #include "Graphics/GclLegend.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShKits.h"
+#include "Graphics/GfxVwPixelOverlay.h"
 #include "RealTimeDisplay/RtdCrossTrackData.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -411,4 +413,32 @@ TEST(RtdCrossTrackDisplayRender, FailuresAreLoggedAsErrorsAndStayInside)
     EXPECT_EQ("Exception: no context", oLog.entries()[0].strText);
     EXPECT_EQ("ERROR", oLog.entries()[1].strLevel);
     EXPECT_EQ("Exception caught in CRtdCrossTrackDisplay::render()", oLog.entries()[1].strText);
+}
+
+TEST_F(RtdCrossTrackDisplayTest, LegendRowMeasuresAndPlacesItsSampleAndText)
+{
+    CRtdCrossTrackLegendEntry *poRow = m_po->getLegendRow(0, 1);
+    EXPECT_EQ(1, poRow->getColumnCount());
+    EXPECT_TRUE(poRow->isTextColumn(0));
+    EXPECT_FALSE(poRow->isTextColumn(1));
+    CGfxVwPixelOverlay *poViewport = m_po->getAnnotationViewport();
+    float w = -1, h = -1;
+    poRow->getColumnSize(w, h, 1, poViewport, 200, 150);
+    EXPECT_EQ(-1.0f, w) << "other columns leave the outputs alone";
+    poRow->getColumnSize(w, h, 0, poViewport, 200, 150);
+    float tw = 0, th = 0;
+    CGfxShTextAligned::getSizeInPixels(poRow->getTextShape(), poViewport, tw, th, 200, 150);
+    EXPECT_FLOAT_EQ(tw + 15.0f, w);
+    EXPECT_FLOAT_EQ(std::max(poRow->getLineY() + 2.0f, th), h);
+    EXPECT_FLOAT_EQ(float(rtdFontSize()) * 0.5f - 2.0f, poRow->getLineY());
+    poRow->setColumnPosition(30, 40, 1, 0);
+    float x = 0, y = 0, z = 0;
+    poRow->getLineSample()->getPosition(x, y, z);
+    EXPECT_EQ(30.0f, x);
+    poRow->getTextShape()->getPosition(x, y, z);
+    EXPECT_EQ(45.0f, x);
+    EXPECT_EQ(40.0f, y);
+    std::uint32_t n = 0;
+    poRow->getLineSample()->getColorPacked(n);
+    EXPECT_EQ(0xFF000000u, n & 0xFFFFFF00u) << "the phase colour";
 }

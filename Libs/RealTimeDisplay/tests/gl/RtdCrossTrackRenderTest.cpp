@@ -228,6 +228,13 @@ TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
     m_po->mousePressed(120, 80);
     m_po->mouseMove(260, 180);
     const QImage oImage = render();
+    // The outline runs along the press row from the press to the pointer (dotted).
+    int nLit = 0;
+    for (int x = 125; x < 255; ++x)
+        for (int y = 79; y <= 82; ++y)
+            nLit += QColor(oImage.pixel(x, y)).value() > 100;
+    EXPECT_GT(nLit, 20);
+    EXPECT_LT(QColor(oImage.pixel(190, 130)).value(), 60) << "the inside stays clear";
     QString sMessage;
     EXPECT_TRUE(matchesGolden(oImage, "ct_zoom_drag", sMessage)) << sMessage.toStdString();
     m_po->mouseReleased(260, 180, false, false);
