@@ -117,6 +117,14 @@ void CRtdCrossTrackSo::GLRender(SoGLRenderAction *poAction)
     m_clColor.enableNotify(bNotify);
     const GLboolean bLighting = glIsEnabled(GL_LIGHTING);
     glDisable(GL_LIGHTING);
+    // Two lines through the same vertices take turns in front (z 0 against z -1), and a
+    // break lies far behind: that needs the depth test, which a chart's pixel viewport
+    // may leave off. It is restored afterwards, so the rest of the scene is unchanged.
+    const GLboolean bDepthTest = glIsEnabled(GL_DEPTH_TEST);
+    GLboolean bDepthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &bDepthWrite);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
     const int nCount = getNumPoints();
     if (nCount > 0) {
         const bool bColored = isColored();
@@ -133,6 +141,9 @@ void CRtdCrossTrackSo::GLRender(SoGLRenderAction *poAction)
             glEnd();
         }
     }
+    if (!bDepthTest)
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(bDepthWrite);
     if (bLighting)
         glEnable(GL_LIGHTING);
     SoGLLazyElement::getInstance(poState)->reset(poState, SoLazyElement::DIFFUSE_MASK);

@@ -161,6 +161,17 @@ TEST_F(RtdCrossTrackRender, OneHeadInMetres)
     EXPECT_TRUE(hasColorNear(oImage, oAmplitude, kAmplitude)) << describe(oImage, oAmplitude);
     EXPECT_TRUE(hasColorNear(oImage, oPhase, kPhase)) << describe(oImage, oPhase);
     EXPECT_TRUE(hasColorNear(oImage, oExtraPoint, kExtra)) << describe(oImage, oExtraPoint);
+    // Between two amplitude soundings the line is in the amplitude colour, between two
+    // phase soundings in the phase colour: the line in front changes with the sounding.
+    const QPoint oAmplitudeLine = pixelOf((d.m_aafAcross[0][3] + d.m_aafAcross[0][4]) / 2.0f,
+                                          (d.m_aafDepth[0][3] + d.m_aafDepth[0][4]) / 2.0f);
+    const QPoint oPhaseLine = pixelOf((d.m_aafAcross[0][11] + d.m_aafAcross[0][12]) / 2.0f,
+                                      (d.m_aafDepth[0][11] + d.m_aafDepth[0][12]) / 2.0f);
+    EXPECT_TRUE(hasColorNear(oImage, oAmplitudeLine, kAmplitude))
+        << describe(oImage, oAmplitudeLine);
+    EXPECT_FALSE(hasColorNear(oImage, oAmplitudeLine, kPhase)) << describe(oImage, oAmplitudeLine);
+    EXPECT_TRUE(hasColorNear(oImage, oPhaseLine, kPhase)) << describe(oImage, oPhaseLine);
+    EXPECT_FALSE(hasColorNear(oImage, oPhaseLine, kAmplitude)) << describe(oImage, oPhaseLine);
     EXPECT_EQ("30", m_po->getDepthString());
     QString sMessage;
     EXPECT_TRUE(matchesGolden(oImage, "ct_one_head_metres", sMessage)) << sMessage.toStdString();
