@@ -2,6 +2,7 @@
 
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwViewer.h"
+#include "Platform/CLocale.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,6 +38,8 @@ bool utcTime(double v, std::tm &oTime)
 
 void CGclAxis::formatLabel(char *szBuffer, std::size_t nSize, float v, int nFormat)
 {
+    // Chart labels read the same whatever the operator's locale.
+    const platform::CCLocaleScope oCLocale;
     switch (nFormat) {
     case 1:
     case 2:

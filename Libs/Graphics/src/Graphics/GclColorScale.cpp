@@ -3,6 +3,7 @@
 #include "Graphics/GfxSbColorMap.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwViewer.h"
+#include "Platform/CLocale.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +26,8 @@ int clampToInt(float v)
 
 void CGclColorScale::formatValue(char *szBuffer, std::size_t nSize, float v, int nDecimals)
 {
+    // Chart labels read the same whatever the operator's locale.
+    const platform::CCLocaleScope oCLocale;
     if (nDecimals == 0)
         std::snprintf(szBuffer, nSize, "%d", clampToInt(v));
     else if (nDecimals >= 1 && nDecimals <= 7)
