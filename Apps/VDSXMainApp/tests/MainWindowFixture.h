@@ -149,6 +149,27 @@ public:
         note(QStringLiteral("userSetCoverage %1 %2").arg(nPort).arg(nStarboard));
     }
     void requestDefaultCoverage() override { note(QStringLiteral("requestDefaultCoverage")); }
+    void getSounderModelSerial(uint &nModel, uint &nSerial) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        const QStringList lstParts = m_strActive.split(QLatin1Char('_'));
+        if (lstParts.size() == 2) {
+            nModel = lstParts.at(0).toUInt();
+            nSerial = lstParts.at(1).toUInt();
+        }
+    }
+    void measureDistance(const QPoint &oFirst, const QPoint &oSecond) override
+    {
+        note(QStringLiteral("measureDistance %1,%2 %3,%4")
+                 .arg(oFirst.x())
+                 .arg(oFirst.y())
+                 .arg(oSecond.x())
+                 .arg(oSecond.y()));
+    }
+    void setProjFile(std::string strPath) override
+    {
+        note(QStringLiteral("setProjFile %1").arg(QString::fromStdString(strPath)));
+    }
 
     QStringList calls() const { return m_pLog->calls(); }
 
