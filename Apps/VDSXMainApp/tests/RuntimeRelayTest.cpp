@@ -116,6 +116,12 @@ private:
     int m_nShellsBefore = 0;
 };
 
+QByteArray readAllOf(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+}
+
 const QString kUnchanged = QStringLiteral("combo=*a,#10.0.0.5%b,#c start=1 host= ping=0/0/0 "
                                           "viewer= surveys= shells= boxes= palette=0");
 
@@ -210,4 +216,110 @@ TEST(RuntimeRelays, ShortMessagesChangeNothing)
         oWindow.poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
         EXPECT_EQ(oWindow.state().toStdString(), kUnchanged.toStdString());
     }
+}
+
+// The projection of the current vessel's survey folder: set up in the survey manager, the
+// link and the ping displays, copied for the station; a file that differs from the last one
+// set up closes every survey first.
+TEST(RuntimeRelays, SurveyProjectionFollowsTheHashRule)
+{
+    QTemporaryDir oRoot;
+    ASSERT_TRUE(oRoot.isValid());
+    auto folder = [&](const char *pszName, const char *pszProjection) {
+        const QString strFolder = oRoot.filePath(QString::fromLatin1(pszName));
+        QDir().mkpath(strFolder);
+        if (pszProjection) {
+            QFile oFile(strFolder + QStringLiteral("/dsx_projv6.txt"));
+            EXPECT_TRUE(oFile.open(QIODevice::WriteOnly));
+            oFile.write(pszProjection);
+        }
+        return strFolder;
+    };
+    const QString strA = folder("a", "proj A");
+    const QString strB = folder("b", "proj B");
+    const QString strSameAsA = folder("c", "proj A");
+    const QString strNone = folder("d", nullptr);
+    const QString strCopy
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
+    QFile::remove(strCopy);
+
+    struct SStep {
+        const char *pszName;
+        QString strFolder;
+        QString strSurveys;
+        QByteArray baCopy;
+    };
+    const SStep aSteps[] = {
+        {"first projection", strA, "init DSX_Projection " + strA, "proj A"},
+        {"another projection closes the surveys", strB, "closeAll,init DSX_Projection " + strB,
+         "proj B"},
+        {"same as the last", strB, "init DSX_Projection " + strB, "proj B"},
+        {"same bytes in another folder", strSameAsA, "closeAll,init DSX_Projection " + strSameAsA,
+         "proj A"},
+        {"no projection file", strNone, "", "proj A"},
+    };
+    CRelayWindow oWindow;
+    for (const SStep &oStep : aSteps) {
+        SCOPED_TRACE(oStep.pszName);
+        oWindow.oFixture.poRuntime->mapFolders[QStringLiteral("default")] = oStep.strFolder;
+        oWindow.forget();
+        oWindow.poWindow->onHandleMxMsg(452, QStringLiteral("b;0;"));
+        EXPECT_EQ(oWindow.oNeighbours.lstSurveyCalls.join(QLatin1Char(',')), oStep.strSurveys);
+        EXPECT_EQ(readAllOf(strCopy), oStep.baCopy);
+        if (!oStep.strSurveys.isEmpty()) {
+            const QString strFile = oStep.strFolder + QStringLiteral("/dsx_projv6.txt");
+            EXPECT_EQ(CQtPingDisplayManager::instance()->projPath(), strFile.toStdString());
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return oWindow.oFixture.runtimeNotes().contains(QStringLiteral("setProjFile ")
+                                                                + strFile);
+            }));
+        }
+    }
+}
+
+// Pinging into a survey with a terrain model: the grid is loaded after a pause, the plan and
+// the overlays of the last run come back once, the survey combo is locked.
+TEST(RuntimeRelays, PingingRestoresPlanAndOverlaysOnce)
+{
+    QTemporaryDir oRoot;
+    ASSERT_TRUE(oRoot.isValid());
+    const QString strSurvey = oRoot.filePath(QStringLiteral("survey1"));
+    QDir().mkpath(strSurvey + QStringLiteral("/Terrain"));
+    QFile oInfo(strSurvey + QStringLiteral("/Terrain/surveyinfo.json"));
+    ASSERT_TRUE(oInfo.open(QIODevice::WriteOnly));
+    oInfo.close();
+    const QDir oConfig(platform::getProgramDataDir());
+    oConfig.mkpath(QStringLiteral("plans"));
+    QFile oPlan(oConfig.filePath(QStringLiteral("plans/_current.asciiplan")));
+    ASSERT_TRUE(oPlan.open(QIODevice::WriteOnly));
+    oPlan.close();
+    const QString strTiff = oRoot.filePath(QStringLiteral("map.tif"));
+    QFile oTiff(strTiff);
+    ASSERT_TRUE(oTiff.open(QIODevice::WriteOnly));
+    oTiff.close();
+    QFile oList(oConfig.filePath(QStringLiteral("lastTiffs.txt")));
+    ASSERT_TRUE(oList.open(QIODevice::WriteOnly));
+    oList.write(("  " + strTiff + "  \n/no/such.tif\n\n").toUtf8());
+    oList.close();
+
+    CRelayWindow oWindow;
+    oWindow.oFixture.poRuntime->mapFolders[QStringLiteral("default")] = strSurvey;
+    oWindow.poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    oWindow.poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    EXPECT_EQ(oWindow.oNeighbours.oViewer.lstCalls,
+              (QStringList{QStringLiteral("plan ")
+                               + oConfig.filePath(QStringLiteral("plans/_current.asciiplan")),
+                           QStringLiteral("tiff %1 0").arg(strTiff)}));
+    EXPECT_EQ(oWindow.poWindow->currentSurveyName(), QStringLiteral("survey1"));
+    auto *poCombo = oWindow.poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poCombo, nullptr);
+    EXPECT_FALSE(poCombo->isEnabled());
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            return oWindow.poWindow->shellCalls().contains(
+                QStringLiteral("onLoadRealtimeSurveyGrid default"));
+        },
+        4000));
+    QFile::remove(oConfig.filePath(QStringLiteral("plans/_current.asciiplan")));
+    QFile::remove(oConfig.filePath(QStringLiteral("lastTiffs.txt")));
 }
