@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -270,6 +271,8 @@ public:
     }
 
     std::deque<SBoxAnswer> lstAnswers;
+    // Runs while a box is open, as a relay delivered inside the box's event loop would.
+    std::function<void()> fnInsideBox;
     QStringList lstBoxes; // "title|text" of every box run
     QStringList lstAsked;
     QString strFileAnswer;
@@ -292,6 +295,11 @@ private:
         auto *poBox = qobject_cast<QMessageBox *>(&oDialog);
         lstBoxes << (poBox ? poBox->windowTitle() + QLatin1Char('|') + poBox->text()
                            : oDialog.windowTitle());
+        if (fnInsideBox) {
+            const std::function<void()> fnOnce = std::move(fnInsideBox);
+            fnInsideBox = nullptr;
+            fnOnce();
+        }
         if (lstAnswers.empty())
             return poBox ? (poBox->standardButtons() & QMessageBox::Yes ? int(QMessageBox::Yes)
                                                                         : int(QMessageBox::Ok))

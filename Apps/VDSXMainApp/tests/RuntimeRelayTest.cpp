@@ -323,3 +323,31 @@ TEST(RuntimeRelays, PingingRestoresPlanAndOverlaysOnce)
     QFile::remove(oConfig.filePath(QStringLiteral("plans/_current.asciiplan")));
     QFile::remove(oConfig.filePath(QStringLiteral("lastTiffs.txt")));
 }
+
+// A pinging reply handled while a box of an earlier reply is open leaves the button wired
+// once: one click, one request.
+TEST(RuntimeRelays, NestedReplyInsideABoxKeepsOneRequestPerClick)
+{
+    CRelayWindow oWindow;
+    CMainWindow *poWindow = oWindow.poWindow;
+    oWindow.oFixture.fnInsideBox
+        = [poWindow] { poWindow->onHandleMxMsg(453, QStringLiteral("b;5;1")); };
+    poWindow->onHandleMxMsg(453, QStringLiteral("FAIL;b;busy"));
+    ASSERT_EQ(oWindow.oFixture.lstBoxes.size(), 1);
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;5;1"));
+    QToolButton *poPing = nullptr;
+    for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+        if (poButton->toolTip() == QLatin1String("Press to toggle Pinging on/off (F10)"))
+            poPing = poButton;
+    ASSERT_NE(poPing, nullptr);
+    ASSERT_TRUE(poPing->isEnabled());
+    const int nBefore = oWindow.oFixture.runtimeCalls().size();
+    poPing->click();
+    QMetaObject::invokeMethod(poWindow->runtimeLink(), "sendRequestToMxexec", Qt::QueuedConnection,
+                              Q_ARG(int, 1), Q_ARG(QString, QString()));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oWindow.oFixture.runtimeCalls().contains(QStringLiteral("request 1 []")); }));
+    EXPECT_EQ(oWindow.oFixture.runtimeCalls().mid(nBefore).filter(QStringLiteral("request 453")),
+              QStringList{QStringLiteral("request 453 []")});
+    EXPECT_FALSE(poPing->isEnabled()); // until the reply comes
+}

@@ -134,11 +134,11 @@ public Q_SLOTS:
 
     // Slots reached from the tool bar, menus and neighbours; their work belongs to the
     // window's operation and comes with it.
-    void onStartES(bool) {}
-    void onTogglePinging(bool) {}
-    void onToggleLogging(bool) {}
-    void onToggleWCLogging(bool) {}
-    void onLineIncrement(bool) {}
+    void onStartES(bool);
+    void onTogglePinging(bool bChecked);
+    void onToggleLogging(bool);
+    void onToggleWCLogging(bool);
+    void onLineIncrement(bool);
     void resize_to_content();
     void updateScaleSlot(int nScale);
     void setScaleSlot() {}
@@ -310,6 +310,7 @@ private:
     void sendSettingsSentence(const char *pszCommand, const QString &strBaseName);
     CGfxDockWidget *displayDock(const char *pszName) const;
     void recordShell(const QString &strCall);
+    void sendRequest(int nType, const QString &strText);
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;

@@ -153,7 +153,10 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 453:
         case 454:
         case 469:
-            if (!lacksFields(nID, stParams, lstFields, 3, {1, 2}))
+            // A failure reply names the sounder and the error where the state would be.
+            if (lstFields.value(0) == QLatin1String("FAIL")
+                    ? !lacksFields(nID, stParams, lstFields, 3)
+                    : !lacksFields(nID, stParams, lstFields, 3, {1, 2}))
                 handleToggleReply(nID, lstFields);
             break;
         case 460:
@@ -290,7 +293,8 @@ void CMainWindow::warnBox(const QString &strText)
 // Replies to the pinging (453), logging (454) and water-column logging (469) requests.
 void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
 {
-    const int nState = lstFields.at(1).trimmed().toInt();
+    const bool bFailed = lstFields.at(0) == QLatin1String("FAIL");
+    const int nState = bFailed ? -1 : lstFields.at(1).trimmed().toInt();
     const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
     const QString strError
         = nID == 453
