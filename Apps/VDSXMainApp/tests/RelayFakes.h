@@ -63,6 +63,7 @@ public:
     {
         lstCalls << QStringLiteral("plan ") + strPath;
     }
+    void setCalLinesDlg(CCalLinesDlg *poDialog) override { poLines = poDialog; }
     void addTIFF(const QString &strPath, int nPosition) override
     {
         lstCalls << QStringLiteral("tiff %1 %2").arg(strPath).arg(nPosition);
@@ -70,6 +71,7 @@ public:
 
     QString strGrid;
     QStringList lstCalls;
+    CCalLinesDlg *poLines = nullptr;
 };
 
 // Deleted by the window's destructor through destroyInstance(); the calls outlive it.

@@ -351,3 +351,13 @@ TEST(RuntimeRelays, NestedReplyInsideABoxKeepsOneRequestPerClick)
               QStringList{QStringLiteral("request 453 []")});
     EXPECT_FALSE(poPing->isEnabled()); // until the reply comes
 }
+
+// The calibration lines live in the "Lines" dock and the viewer is told where.
+TEST(RuntimeRelays, LinesDockHoldsTheViewersCalibrationLines)
+{
+    CRelayWindow oWindow;
+    auto *poDock = oWindow.poWindow->findChild<QDockWidget *>(QStringLiteral("Lines"));
+    ASSERT_NE(poDock, nullptr);
+    ASSERT_NE(oWindow.oNeighbours.oViewer.poLines, nullptr);
+    EXPECT_EQ(poDock->widget(), oWindow.oNeighbours.oViewer.poLines);
+}

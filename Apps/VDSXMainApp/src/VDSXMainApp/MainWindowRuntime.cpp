@@ -1,6 +1,7 @@
 // Bringing the runtime link up on its own thread and wiring it to the window and the docks.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
@@ -67,7 +68,11 @@ bool CMainWindow::initRunTime()
         m_poLinesDock->setObjectName(QStringLiteral("Lines"));
         m_poLinesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
                                        | Qt::BottomDockWidgetArea);
+        auto *poLines = new CCalLinesDlg(m_poLinesDock);
+        m_poLinesDock->setWidget(poLines);
         addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
+        if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+            poViewer->setCalLinesDlg(poLines);
         m_poLinesDock->hide();
     }
     constrDockWIndowsPing();

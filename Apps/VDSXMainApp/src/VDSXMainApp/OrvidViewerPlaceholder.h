@@ -7,6 +7,15 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QWidget>
+
+// The calibration lines the viewer lists while a calibration runs.
+class CCalLinesDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CCalLinesDlg(QWidget *poParent = nullptr) : QWidget(poParent) {}
+};
 
 class COrvidViewer : public QObject
 {
@@ -26,6 +35,7 @@ public:
     virtual void setLoggingState(bool bLogging) {}
     virtual void openPlanJob(const QString &strPath) {}
     virtual void addTIFF(const QString &strPath, int nPosition) {}
+    virtual void setCalLinesDlg(CCalLinesDlg *poDialog) {}
 
     void askSaveObjects() {}
     void readGeoJsonFile(const QString &) {}
