@@ -4,14 +4,21 @@
 // what a save does on a full disk. Mounting needs root (the CI runs tests as root); where
 // it is refused the test skips with the reason.
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -96,5 +103,48 @@ private:
     bool m_bMounted = false;
     int m_nFiller = -1;
 };
+
+// One file a full-disk test saves: the old contents first, then the new ones.
+struct SFullDiskSave {
+    const char *pszName;
+    QString strPath;
+    // Saves the old (false) or the new (true) contents; true when it reports success.
+    std::function<bool(bool)> fnSave;
+    std::function<bool(const QByteArray &)> fnIsNew;
+};
+
+// For each file and a few amounts of free space, a save either writes the new contents whole
+// and says so, or leaves the old file exactly as it was and says that; a full disk never
+// reports success, and nothing is left behind beside the file.
+inline void expectWholeOrOldOnFullDisk(CSmallDisk &oDisk, const std::vector<SFullDiskSave> &aFiles)
+{
+    for (const SFullDiskSave &oFile : aFiles) {
+        for (int nFree : {0, 1, 2, 3, 6}) {
+            SCOPED_TRACE(std::string(oFile.pszName) + ", free pages " + std::to_string(nFree));
+            oDisk.releaseFill();
+            QFile::remove(oFile.strPath);
+            ASSERT_TRUE(oFile.fnSave(false));
+            const QByteArray oOld = readBytes(oFile.strPath);
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+            const bool bSaved = oFile.fnSave(true);
+            const QByteArray oOnDisk = readBytes(oFile.strPath);
+            oDisk.releaseFill();
+            if (bSaved) {
+                EXPECT_TRUE(oFile.fnIsNew(oOnDisk)) << oOnDisk.size() << " bytes";
+            } else {
+                EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
+            }
+            if (nFree == 0) {
+                EXPECT_FALSE(bSaved);
+            }
+            const QFileInfo oInfo(oFile.strPath);
+            EXPECT_EQ(QDir(oInfo.absolutePath())
+                          .entryList(QDir::Files | QDir::Hidden)
+                          .filter(oInfo.fileName())
+                          .size(),
+                      1);
+        }
+    }
+}
 
 } // namespace vdsxtest

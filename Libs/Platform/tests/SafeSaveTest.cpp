@@ -21,34 +21,8 @@
 
 namespace {
 
-QByteArray readBytes(const QString &strPath)
-{
-    QFile oFile(strPath);
-    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &strPath, const QByteArray &oData)
-{
-    QFile oFile(strPath);
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(oFile.write(oData), oData.size());
-}
-
-// Sets an environment variable for the life of the object.
-class CEnvironment
-{
-public:
-    CEnvironment(const char *szName, const QString &strValue)
-        : m_szName(szName), m_oOld(qgetenv(szName))
-    {
-        qputenv(szName, QFile::encodeName(strValue));
-    }
-    ~CEnvironment() { qputenv(m_szName, m_oOld); }
-
-private:
-    const char *m_szName;
-    QByteArray m_oOld;
-};
+using vdsxtest::readBytes;
+using vdsxtest::writeBytes;
 
 } // namespace
 
@@ -111,58 +85,34 @@ TEST(SafeSave, SavesOnAFullDiskKeepTheOldFileOrWriteTheNewOneWhole)
     vdsxtest::CSmallDisk oDisk;
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
-    const CEnvironment oData("ProgramData", oDisk.path());
+    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
     const QString strMachine = oDisk.path() + QStringLiteral("/machine.ini");
-    const CEnvironment oMachine("VDSX_MACHINE_SETTINGS", strMachine);
+    const vdsxtest::CScopedEnv oMachine("VDSX_MACHINE_SETTINGS", strMachine);
     const QString strRaw = oDisk.path() + QStringLiteral("/raw.bin");
     QDir().mkpath(QFileInfo(platform::getGuiIniPath()).absolutePath());
 
     // About three pages each, so that a few free pages are too few.
     const QString strOld(10000, QLatin1Char('o'));
     const QString strNew(10000, QLatin1Char('n'));
-    const struct {
-        const char *pszName;
-        QString strPath;
-        std::function<bool(const QString &)> fnSave;
-    } kFiles[] = {
-        {"plain file", strRaw,
-         [&](const QString &strValue) { return CSafeSave::writeFile(strRaw, strValue.toUtf8()); }},
-        {"gui.ini", platform::getGuiIniPath(),
-         [](const QString &strValue) {
-             return platform::setGuiIniValue(QStringLiteral("Display"), QStringLiteral("Big"),
-                                             strValue);
-         }},
-        {"machine.ini", strMachine,
-         [](const QString &strValue) {
-             return platform::setMachineValue(QStringLiteral("Big"), strValue);
-         }},
+    const auto isNew = [&](const QByteArray &oBytes) {
+        return oBytes.contains(strNew.toUtf8()) && !oBytes.contains(strOld.toUtf8());
     };
-    for (const auto &oFile : kFiles) {
-        for (int nFree : {0, 1, 2, 3, 6}) {
-            SCOPED_TRACE(std::string(oFile.pszName) + ", free pages " + std::to_string(nFree));
-            oDisk.releaseFill();
-            QFile::remove(oFile.strPath);
-            ASSERT_TRUE(oFile.fnSave(strOld));
-            const QByteArray oOld = readBytes(oFile.strPath);
-            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
-            const bool bSaved = oFile.fnSave(strNew);
-            const QByteArray oOnDisk = readBytes(oFile.strPath);
-            if (bSaved) {
-                EXPECT_TRUE(oOnDisk.contains(strNew.toUtf8())) << oOnDisk.size() << " bytes";
-                EXPECT_FALSE(oOnDisk.contains(strOld.toUtf8()));
-            } else {
-                EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
-            }
-            if (nFree == 0) {
-                EXPECT_FALSE(bSaved);
-            }
-            // Nothing is left behind beside the file.
-            oDisk.releaseFill();
-            EXPECT_EQ(QDir(QFileInfo(oFile.strPath).absolutePath())
-                          .entryList(QDir::Files | QDir::Hidden)
-                          .filter(QFileInfo(oFile.strPath).fileName())
-                          .size(),
-                      1);
-        }
-    }
+    const auto value = [&](bool bNew) { return bNew ? strNew : strOld; };
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk,
+        {
+            {"plain file", strRaw,
+             [&](bool bNew) { return CSafeSave::writeFile(strRaw, value(bNew).toUtf8()); }, isNew},
+            {"gui.ini", platform::getGuiIniPath(),
+             [&](bool bNew) {
+                 return platform::setGuiIniValue(QStringLiteral("Display"), QStringLiteral("Big"),
+                                                 value(bNew));
+             },
+             isNew},
+            {"machine.ini", strMachine,
+             [&](bool bNew) {
+                 return platform::setMachineValue(QStringLiteral("Big"), value(bNew));
+             },
+             isNew},
+        });
 }

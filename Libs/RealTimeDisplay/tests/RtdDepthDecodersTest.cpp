@@ -131,6 +131,9 @@ TEST_F(RtdDepthFixture, WaterfallJoinsOrSeparatesTheSwathsByAcrossUnits)
         int32_t nBeam400;
     };
     const SCase aCases[] = {{"across mode", 1, -1}, {"depth-only mode", 0, 49 * 2400 + 400}};
+    // The waterfall is program-wide: start from the size the station lays out, whatever an
+    // earlier test left.
+    CRtdWaterfallDecoder::getData(false)->setSize(50, 2400);
     uint16_t nPing = 1;
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);

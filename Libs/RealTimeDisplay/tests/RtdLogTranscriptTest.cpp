@@ -2,6 +2,9 @@
 // output) for the builder's table of typical and damaged datagrams, stored into every buffer
 // with every debug output on. A change of any log text or refusal shows here; set
 // VDSX_RTD_TRANSCRIPT to a file name to write the transcript and compare two builds.
+// The scope records' sequential count is process-wide and never reset, so the pinned
+// transcript is the one of a process that stored no scope datagram before (ctest runs each
+// test in a process of its own; a shuffled run of the whole binary sees other counts).
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdHeightBuffer.h"

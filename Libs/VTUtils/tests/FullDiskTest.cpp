@@ -16,34 +16,8 @@
 
 namespace {
 
-QByteArray readBytes(const QString &strPath)
-{
-    QFile oFile(strPath);
-    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &strPath, const QByteArray &oData)
-{
-    QFile oFile(strPath);
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(oFile.write(oData), oData.size());
-}
-
-// Sets an environment variable for the life of the object.
-class CEnvironment
-{
-public:
-    CEnvironment(const char *szName, const QString &strValue)
-        : m_szName(szName), m_oOld(qgetenv(szName))
-    {
-        qputenv(szName, QFile::encodeName(strValue));
-    }
-    ~CEnvironment() { qputenv(m_szName, m_oOld); }
-
-private:
-    const char *m_szName;
-    QByteArray m_oOld;
-};
+using vdsxtest::readBytes;
+using vdsxtest::writeBytes;
 
 // The user's ODBC data sources on the small disk, the driver in the sandbox.
 class COdbcFiles
@@ -62,8 +36,8 @@ public:
     }
 
 private:
-    CEnvironment m_oSys;
-    CEnvironment m_oIni;
+    vdsxtest::CScopedEnv m_oSys;
+    vdsxtest::CScopedEnv m_oIni;
 };
 
 int sections(const QByteArray &oText, const QByteArray &oHeader)
@@ -79,7 +53,7 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     const QString strRoot = oDisk.path();
-    const CEnvironment oData("ProgramData", strRoot);
+    const vdsxtest::CScopedEnv oData("ProgramData", strRoot);
     QDir().mkpath(platform::getProgramDataDir());
     tokentest::makeTokenDatabase(strRoot + QStringLiteral("/vdsx.db"));
     const QString strJson = strRoot + QStringLiteral("/DSXTokens.json");
@@ -97,60 +71,37 @@ TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhol
                                            strRoot + QStringLiteral("/token.lck"),
                                            strRoot + QStringLiteral("/missing.txt"));
     };
-    const struct {
-        const char *pszName;
-        QString strPath;
-        std::function<bool(bool)> fnSave;
-        std::function<bool(const QByteArray &)> fnIsNew;
-    } kFiles[] = {
-        {"token cache", strJson,
-         [&](bool bNew) { return makeStore()->setToken("MAX_BEAMS", bNew ? 1024 : 256) == 0; },
-         [&](const QByteArray &) { return makeStore()->getTokValueInt("MAX_BEAMS") == 1024; }},
-        {"survey set-up", platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
-         [](bool bNew) {
-             CSurveyData oSurvey;
-             oSurvey.setComment(QString(10000, QLatin1Char(bNew ? 'n' : 'o')));
-             return oSurvey.save();
-         },
-         [](const QByteArray &oBytes) {
-             return oBytes.contains(QByteArray(10000, 'n')) && !oBytes.contains(QByteArray(9, 'o'));
-         }},
-        {"data source", strOdbc,
-         [&](bool bNew) {
-             if (!bNew) {
-                 writeBytes(strOdbc, oOtherSource);
-                 return true;
-             }
-             return CSettingsDbSource::ensureDataSource(oSource);
-         },
-         [&](const QByteArray &oBytes) {
-             return oBytes.startsWith(oOtherSource) && sections(oBytes, "[VDSXFullDisk]") == 1
-                    && oBytes.contains("\nDatabase="
-                                       + QFile::encodeName(CSettingsDbSource::databaseFile())
-                                       + "\n");
-         }},
-    };
-    for (const auto &oFile : kFiles) {
-        for (int nFree : {0, 1, 2, 3, 6}) {
-            SCOPED_TRACE(std::string(oFile.pszName) + ", free pages " + std::to_string(nFree));
-            oDisk.releaseFill();
-            QFile::remove(oFile.strPath);
-            ASSERT_TRUE(oFile.fnSave(false));
-            const QByteArray oOld = readBytes(oFile.strPath);
-            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
-            const bool bSaved = oFile.fnSave(true);
-            const QByteArray oOnDisk = readBytes(oFile.strPath);
-            oDisk.releaseFill();
-            if (bSaved) {
-                EXPECT_TRUE(oFile.fnIsNew(oOnDisk)) << oOnDisk.size() << " bytes";
-            } else {
-                EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
-            }
-            if (nFree == 0) {
-                EXPECT_FALSE(bSaved);
-            }
-        }
-    }
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk,
+        {
+            {"token cache", strJson,
+             [&](bool bNew) { return makeStore()->setToken("MAX_BEAMS", bNew ? 1024 : 256) == 0; },
+             [&](const QByteArray &) { return makeStore()->getTokValueInt("MAX_BEAMS") == 1024; }},
+            {"survey set-up", platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
+             [](bool bNew) {
+                 CSurveyData oSurvey;
+                 oSurvey.setComment(QString(10000, QLatin1Char(bNew ? 'n' : 'o')));
+                 return oSurvey.save();
+             },
+             [](const QByteArray &oBytes) {
+                 return oBytes.contains(QByteArray(10000, 'n'))
+                        && !oBytes.contains(QByteArray(9, 'o'));
+             }},
+            {"data source", strOdbc,
+             [&](bool bNew) {
+                 if (!bNew) {
+                     writeBytes(strOdbc, oOtherSource);
+                     return true;
+                 }
+                 return CSettingsDbSource::ensureDataSource(oSource);
+             },
+             [&](const QByteArray &oBytes) {
+                 return oBytes.startsWith(oOtherSource) && sections(oBytes, "[VDSXFullDisk]") == 1
+                        && oBytes.contains("\nDatabase="
+                                           + QFile::encodeName(CSettingsDbSource::databaseFile())
+                                           + "\n");
+             }},
+        });
 }
 
 TEST(SettingsDataSource, ASectionCutShortIsReplacedNotTakenAsKnown)

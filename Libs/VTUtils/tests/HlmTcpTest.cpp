@@ -243,8 +243,13 @@ INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming,
 TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
 {
     // Default SIGPIPE disposition, so a write to a reset peer would end the process if the
-    // transport let the signal through.
-    ASSERT_EQ(std::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    // transport let the signal through; whatever an earlier test set comes back after.
+    const auto pfnPrevious = std::signal(SIGPIPE, SIG_DFL);
+    ASSERT_NE(pfnPrevious, SIG_ERR);
+    struct SRestore {
+        void (*pfnHandler)(int);
+        ~SRestore() { std::signal(SIGPIPE, pfnHandler); }
+    } const oRestore{pfnPrevious};
     auto pServer = makeServer();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
     auto pStaying = makeClient(pServer->localPort());

@@ -121,3 +121,38 @@ TEST(DatagramSounder, EveryKindReachesTheSocketThread)
     EXPECT_TRUE(vdsxtest::waitFor([&] { return oOwner.count(PingDgmMWC) == 12; }, 4000));
     EXPECT_TRUE(oSocket.stop());
 }
+
+// A port another program holds is an error at open, not a listener that never comes.
+TEST(DatagramSounder, BusyTcpPortsFailToOpen)
+{
+    const int nHolder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(nHolder, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(nHolder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(nHolder, 1), 0);
+    socklen_t nLen = sizeof a;
+    ASSERT_EQ(::getsockname(nHolder, reinterpret_cast<sockaddr *>(&a), &nLen), 0);
+    const uint16_t nBusy = ntohs(a.sin_port);
+
+    struct SCase {
+        const char *szName;
+        bool bWaterColumn;
+        const char *szError;
+    } aCases[] = {
+        {"water column", true, "water column"},
+        {"#MST", false, "#MST"},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        SSounderConfig o;
+        o.nPingPort = pingtest::freePort(SOCK_DGRAM);
+        (c.bWaterColumn ? o.nWcTcpPort : o.nMstPort) = nBusy;
+        CDatagramSounder oSounder(o);
+        EXPECT_FALSE(oSounder.open());
+        EXPECT_NE(oSounder.error().find(c.szError), std::string::npos) << oSounder.error();
+        EXPECT_EQ(oSounder.mstPort(), 0);
+    }
+    ::close(nHolder);
+}

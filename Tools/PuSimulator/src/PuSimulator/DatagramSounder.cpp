@@ -197,8 +197,18 @@ bool CDatagramSounder::CImpl::open(std::string &strError)
         m_pMst->setClientListCallback(
             [this](const std::vector<std::string> &a) { m_nMstPeers = int(a.size()); });
         m_pMst->start("0.0.0.0:" + std::to_string(m_oConfig.nMstPort));
+        // The server would keep retrying a busy port in the background; a simulator that
+        // claims to serve a port nobody can reach only misleads whoever started it.
+        m_nMstPort = m_pMst->localPort();
+        if (m_nMstPort == 0) {
+            m_pMst->stop();
+            m_pMst.reset();
+            m_pIo.reset();
+            strError
+                = "cannot listen for \"#MST\" on TCP port " + std::to_string(m_oConfig.nMstPort);
+            return false;
+        }
         m_pIo->start();
-        m_nMstPort = m_oConfig.nMstPort;
     }
     return true;
 }
