@@ -19,6 +19,10 @@ targets=("${entries[@]}")
 CC=clang CXX=clang++ cmake -S "$VDSX_ROOT" -B "$FUZZ_BUILD_DIR" -G Ninja -DVDSX_FUZZ=ON -DVDSX_PCH=OFF
 cmake --build "$FUZZ_BUILD_DIR" -j "$VDSX_JOBS" --target "${targets[@]}"
 
+# The distribution's Qt has no frame pointers: the fast unwinder stops inside it, and a
+# leak Qt's JSON parser makes on malformed input would then escape its suppression by name.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 runs="$FUZZ_BUILD_DIR/fuzz-runs"
 rm -rf "$runs"
 mkdir -p "$runs"

@@ -25,6 +25,8 @@ CRtdByteReader readerOf(const QByteArray &o)
 {
     return CRtdByteReader(o.constData(), size_t(o.size()));
 }
+// The reader keeps a pointer into the bytes: a temporary would be gone before the reads.
+CRtdByteReader readerOf(QByteArray &&) = delete;
 
 int meanOf(const QVector<int> &a, int nFrom, int nTo)
 {
@@ -103,7 +105,8 @@ int CSeabed::columnOf(float fAcross) const
 void CSeabed::drawRow(const QByteArray &oDgm, int nRow)
 {
     const QList<QByteArray> aSoundings = getMrzSoundings(oDgm);
-    const CRtdByteReader oSamples = readerOf(getMrzSeabedSamples(oDgm));
+    const QByteArray oSampleBytes = getMrzSeabedSamples(oDgm);
+    const CRtdByteReader oSamples = readerOf(oSampleBytes);
     const size_t nSampleCount = oSamples.size() / 2;
     size_t nNext = 0;
     int nPrevCol = -1;

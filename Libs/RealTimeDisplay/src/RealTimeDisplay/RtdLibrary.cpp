@@ -1,5 +1,6 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 
+#include "Graphics/GclLibrary.h"
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
@@ -10,6 +11,7 @@ void rtdInitClasses()
     if (s_bDone)
         return;
     initGfxLibrary(false);
+    initGclLibrary();
     // Nodes first: each kit's catalogue names its node's type.
     CRtdCrossTrackSo::initClass();
     CRtdCrossTrackSh::initClass();
