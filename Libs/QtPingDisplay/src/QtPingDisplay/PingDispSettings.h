@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Graphics/GfxDisplaySetting.h"
+
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+class CPingOpt2Dlg;
+class QSettings;
+
+// The name of the display-settings file inside the data folder; "pingdisp.ini" until the
+// main window picks the layout's file.
+extern QString g_strPingDispFile;
+// The style's title-bar height less 4 pixels, set by the main window before it builds the
+// docks; every dock takes it off a mouse y before the position reaches its display.
+extern int g_nDockTitleOffset;
+
+// The display-settings file of `g_strPingDispFile` in the data folder.
+QString pingDispFilePath();
+// The name the station starts with: `strConfigured` when that file exists in the data
+// folder, otherwise "default_ping.ini".
+QString startPingDispFile(const QString &strConfigured);
+// "<base>_ping.ini" for a layout file, the base being its name up to the first dot.
+QString layoutPingDispFile(const QString &strLayoutPath);
+
+// A press and a release at most 2 pixels apart in x and in y are a click, not a drag.
+bool isDockClick(const QPoint &oPress, const QPoint &oRelease);
+// A dock position as its display expects it: y less the title offset.
+QPoint dockToDisplayPos(const QPoint &oDockPos);
+
+// The colour scheme a display is given for a palette mode of the main window.
+struct SPaletteScheme {
+    int nCode = 0;
+    float fBrightness = 1.0f;
+};
+SPaletteScheme paletteScheme(int nPaletteMode);
+
+// One row of a dock's settings table, in page order.
+struct SPingDispSettingDef {
+    int nId = 0;
+    QString strKey;
+    int nKind = SDisplaySetting::Bool;
+    QVariant vLoadDefault;
+    QVariant vPageDefault; // invalid: the load default
+    QString strGroup;
+    QString strSubgroup; // empty: directly under the group
+    QString strLabel;
+    QVariant vRange; // (minimum, maximum) or the choices separated by ";"
+};
+
+// What every ping-display dock does with its settings, written once: the saved-settings map
+// filled from the file, the page filled from the file, Apply moving page values to the map
+// (and to the file only when asked), Cancel moving the records back to the page.
+class CPingDispSettings
+{
+public:
+    CPingDispSettings(int nDisplayId, const QString &strGroup,
+                      std::vector<SPingDispSettingDef> vecTable);
+
+    int displayId() const { return m_nDisplayId; }
+    const QString &group() const { return m_strGroup; }
+    const std::vector<SPingDispSettingDef> &table() const { return m_vecTable; }
+    TSavedSettingsMap &savedSettings() { return m_mapSavedSettings; }
+    TSettingEditorMap &settingEditors() { return m_mapSettingEditors; }
+
+    // The value the display is given for a setting id; invalid when absent.
+    QVariant saved(int nId) const;
+    void setSavedSetting(int nId, const QVariant &vValue);
+
+    void loadSettings();
+    // Fills a fresh page from the file; the editor map then lists exactly its settings.
+    void fillPage(CPingOpt2Dlg &oPage);
+    // Forgets the editors of a page about to be deleted.
+    void forgetPage() { m_mapSettingEditors.clear(); }
+    void saveSettings(bool bWrite);
+    void revertSettings();
+    void applyColors();
+
+private:
+    QVariant readKey(QSettings &oFile, const SPingDispSettingDef &oDef,
+                     const QVariant &vDefault) const;
+
+    int m_nDisplayId;
+    QString m_strGroup;
+    std::vector<SPingDispSettingDef> m_vecTable;
+    TSavedSettingsMap m_mapSavedSettings;
+    TSettingEditorMap m_mapSettingEditors;
+};
