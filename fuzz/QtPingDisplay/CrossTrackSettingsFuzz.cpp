@@ -1,6 +1,7 @@
 // The display-settings file is the operator's to edit: feed arbitrary bytes as the
 // "CrossTrack" group, then load the map, build the settings page from it, apply the page and
 // put the map back on the editors.
+#include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
@@ -25,7 +26,7 @@ struct SFixture {
         static char s_szName[] = "CrossTrackSettingsFuzz";
         static char *s_apszArgv[] = {s_szName, nullptr};
         poApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
-        g_strPingDispFile = QStringLiteral("fuzz_ping.ini");
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("fuzz_ping.ini"));
         QDir().mkpath(QFileInfo(pingDispFilePath()).path());
     }
     QTemporaryDir oDir;

@@ -1,28 +1,36 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QVariant>
 
-#include <utility>
-
 class CProperty;
 
-// Key of one display setting: (display id, setting id), compared display id first.
-using TDisplaySettingKey = std::pair<int, int>;
+// The key of a display setting: the display's type id and the setting's id.
+struct SDisplaySettingKey {
+    int nDisplayId = 0;
+    int nSettingId = 0;
 
-// One setting of a dock's settings page. The page shows `vValue` when it is built and every
-// Apply replaces it; Cancel returns the editor to it.
-struct SDisplaySetting {
-    enum Kind { Bool = 0, Integer = 1, Double = 2, Choice = 3, Colour = 4, Text = 5, Subgroup = 6 };
-
-    QString strKey;
-    int nKind = Bool;
-    QVariant vValue;
-    CProperty *poProperty = nullptr;
-    int nFlag = 0;
+    bool operator<(const SDisplaySettingKey &oOther) const
+    {
+        return nDisplayId != oOther.nDisplayId ? nDisplayId < oOther.nDisplayId
+                                               : nSettingId < oOther.nSettingId;
+    }
+    bool operator==(const SDisplaySettingKey &oOther) const
+    {
+        return nDisplayId == oOther.nDisplayId && nSettingId == oOther.nSettingId;
+    }
 };
 
-// The values a dock gives its display, and the settings its page shows.
-using TSavedSettingsMap = QMap<TDisplaySettingKey, QVariant>;
-using TSettingEditorMap = QMap<TDisplaySettingKey, SDisplaySetting *>;
+// One editable display setting, made by a dock's settings page: the key text it is saved
+// under, its kind (see EKind; colours travel as packed QRgb unsigned integers), the current
+// value and the page's editor (not owned).
+struct SDisplaySetting {
+    enum EKind { kBool = 0, kInt = 1, kDouble = 2, kEnum = 3, kColor = 4, kText = 5 };
+
+    QString strKey;
+    int nKind = kBool;
+    QVariant vValue;
+    CProperty *poProperty = nullptr;
+    // Set by the page when the editor changed since the last apply.
+    bool bChanged = false;
+};

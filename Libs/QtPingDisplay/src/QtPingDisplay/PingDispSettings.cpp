@@ -2,6 +2,7 @@
 
 #include "QtPingDisplay/PingOpt2Dlg.h"
 
+#include "Graphics/GfxDockWidget.h"
 #include "Platform/ConfigFolder.h"
 #include "PropertyBrowser/Property.h"
 
@@ -14,14 +15,13 @@
 #include <cstdlib>
 #include <utility>
 
-QString g_strPingDispFile = QStringLiteral("pingdisp.ini");
 int g_nDockTitleOffset = 0;
 
 namespace {
 constexpr int kClickSlackPx = 2;
 const QString g_strDefaultFile = QStringLiteral("default_ping.ini");
 
-bool isColour(const SDisplaySetting &oSetting) { return oSetting.nKind == SDisplaySetting::Colour; }
+bool isColour(const SDisplaySetting &oSetting) { return oSetting.nKind == SDisplaySetting::kColor; }
 
 // An editor shows a colour value as the opaque colour of its unsigned integer.
 QVariant editorValue(const SDisplaySetting &oSetting, const QVariant &vValue)
@@ -42,10 +42,7 @@ bool isNonFiniteNumber(const QVariant &vValue)
 }
 } // namespace
 
-QString pingDispFilePath()
-{
-    return QDir(platform::getProgramDataDir()).filePath(g_strPingDispFile);
-}
+QString pingDispFilePath() { return CGfxDockWidget::getDisplaySettingsPath(); }
 
 QString startPingDispFile(const QString &strConfigured)
 {
@@ -82,24 +79,32 @@ SPaletteScheme paletteScheme(int nPaletteMode)
 
 CPingDispSettings::CPingDispSettings(int nDisplayId, const QString &strGroup,
                                      std::vector<SPingDispSettingDef> vecTable)
-    : m_nDisplayId(nDisplayId), m_strGroup(strGroup), m_vecTable(std::move(vecTable))
+    : m_nDisplayId(nDisplayId), m_strGroup(strGroup), m_vecTable(std::move(vecTable)),
+      m_poEditors(&m_mapOwnEditors), m_poSaved(&m_mapOwnSaved)
+{}
+
+CPingDispSettings::CPingDispSettings(int nDisplayId, const QString &strGroup,
+                                     std::vector<SPingDispSettingDef> vecTable,
+                                     TSettingEditorMap &rEditors, TSavedSettingsMap &rSaved)
+    : m_nDisplayId(nDisplayId), m_strGroup(strGroup), m_vecTable(std::move(vecTable)),
+      m_poEditors(&rEditors), m_poSaved(&rSaved)
 {}
 
 QVariant CPingDispSettings::saved(int nId) const
 {
-    return m_mapSavedSettings.value(TDisplaySettingKey(m_nDisplayId, nId));
+    return m_poSaved->value(SDisplaySettingKey{m_nDisplayId, nId});
 }
 
 void CPingDispSettings::setSavedSetting(int nId, const QVariant &vValue)
 {
-    m_mapSavedSettings.insert(TDisplaySettingKey(m_nDisplayId, nId), vValue);
+    m_poSaved->insert(SDisplaySettingKey{m_nDisplayId, nId}, vValue);
 }
 
 QVariant CPingDispSettings::readKey(QSettings &oFile, const SPingDispSettingDef &oDef,
                                     const QVariant &vDefault) const
 {
     const QVariant vValue = oFile.value(oDef.strKey, vDefault);
-    if (oDef.nKind != SDisplaySetting::Bool && oDef.nKind != SDisplaySetting::Text
+    if (oDef.nKind != SDisplaySetting::kBool && oDef.nKind != SDisplaySetting::kText
         && isNonFiniteNumber(vValue))
         return vDefault;
     return vValue;
@@ -110,7 +115,7 @@ void CPingDispSettings::loadSettings()
     QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     for (const SPingDispSettingDef &oDef : m_vecTable) {
-        if (oDef.nKind == SDisplaySetting::Subgroup)
+        if (oDef.nKind == kSubgroupKind)
             continue;
         setSavedSetting(oDef.nId, readKey(oFile, oDef, oDef.vLoadDefault));
     }
@@ -119,7 +124,7 @@ void CPingDispSettings::loadSettings()
 
 void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
 {
-    m_mapSettingEditors.clear();
+    m_poEditors->clear();
     QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     CProperty *poFirstGroup = nullptr;
@@ -138,18 +143,21 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
         }
         if (!oDef.strSubgroup.isEmpty() && (!poSubgroup || oDef.strSubgroup != strSubgroup)) {
             strSubgroup = oDef.strSubgroup;
-            SDisplaySetting *poHeading = oPage.newSetting(SDisplaySetting::Subgroup, QString());
-            poSubgroup = oPage.addSetting(poGroup, strSubgroup, poHeading, TDisplaySettingKey());
+            SDisplaySetting oHeading;
+            oHeading.nKind = kSubgroupKind;
+            poSubgroup = oPage.addSetting(poGroup, strSubgroup, oHeading, SDisplaySettingKey{});
         }
-        SDisplaySetting *poSetting = oPage.newSetting(oDef.nKind, oDef.strKey);
+        SDisplaySetting oSetting;
+        oSetting.nKind = oDef.nKind;
+        oSetting.strKey = oDef.strKey;
         const QVariant vDefault
             = oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault;
         QVariant vValue = readKey(oFile, oDef, vDefault);
-        if (isColour(*poSetting))
+        if (isColour(oSetting))
             vValue = QColor(QRgb(vValue.toUInt())).rgba();
-        poSetting->vValue = vValue;
-        oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel,
-                         poSetting, TDisplaySettingKey(m_nDisplayId, oDef.nId), oDef.vRange);
+        oSetting.vValue = vValue;
+        oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel, oSetting,
+                         SDisplaySettingKey{m_nDisplayId, oDef.nId}, oDef.vRange);
     }
     oFile.endGroup();
     oPage.collapseAll();
@@ -161,21 +169,21 @@ void CPingDispSettings::saveSettings(bool bWrite)
 {
     QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
-    for (auto it = m_mapSettingEditors.cbegin(); it != m_mapSettingEditors.cend(); ++it) {
-        SDisplaySetting *poSetting = it.value();
-        if (!poSetting || !poSetting->poProperty)
+    for (auto it = m_poEditors->begin(); it != m_poEditors->end(); ++it) {
+        SDisplaySetting &rSetting = it.value();
+        if (!rSetting.poProperty)
             continue;
-        QVariant vValue = poSetting->poProperty->value();
-        if (isColour(*poSetting)) {
+        QVariant vValue = rSetting.poProperty->value();
+        if (isColour(rSetting)) {
             QColor oColour = vValue.value<QColor>();
             if (!oColour.isValid())
                 oColour = QColor(Qt::black);
             vValue = static_cast<uint>(oColour.rgba());
         }
-        poSetting->vValue = vValue;
+        rSetting.vValue = vValue;
         if (bWrite)
-            oFile.setValue(poSetting->strKey, vValue);
-        m_mapSavedSettings.insert(it.key(), vValue);
+            oFile.setValue(rSetting.strKey, vValue);
+        m_poSaved->insert(it.key(), vValue);
     }
     oFile.endGroup();
     if (bWrite)
@@ -184,18 +192,16 @@ void CPingDispSettings::saveSettings(bool bWrite)
 
 void CPingDispSettings::revertSettings()
 {
-    for (SDisplaySetting *poSetting : qAsConst(m_mapSettingEditors)) {
-        if (poSetting && poSetting->poProperty)
-            poSetting->poProperty->setValue(editorValue(*poSetting, poSetting->vValue));
+    for (const SDisplaySetting &rSetting : qAsConst(*m_poEditors)) {
+        if (rSetting.poProperty)
+            rSetting.poProperty->setValue(editorValue(rSetting, rSetting.vValue));
     }
 }
 
 void CPingDispSettings::applyColors()
 {
-    for (auto it = m_mapSettingEditors.cbegin(); it != m_mapSettingEditors.cend(); ++it) {
-        SDisplaySetting *poSetting = it.value();
-        if (poSetting && poSetting->poProperty)
-            poSetting->poProperty->setValue(
-                editorValue(*poSetting, m_mapSavedSettings.value(it.key())));
+    for (auto it = m_poEditors->cbegin(); it != m_poEditors->cend(); ++it) {
+        if (it.value().poProperty)
+            it.value().poProperty->setValue(editorValue(it.value(), m_poSaved->value(it.key())));
     }
 }

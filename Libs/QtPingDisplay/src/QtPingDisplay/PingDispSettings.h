@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graphics/GfxDisplaySetting.h"
+#include "QtPingDisplay/PingOpt2Dlg.h"
 
 #include <QPoint>
 #include <QString>
@@ -8,17 +8,13 @@
 
 #include <vector>
 
-class CPingOpt2Dlg;
 class QSettings;
 
-// The name of the display-settings file inside the data folder; "pingdisp.ini" until the
-// main window picks the layout's file.
-extern QString g_strPingDispFile;
 // The style's title-bar height less 4 pixels, set by the main window before it builds the
 // docks; every dock takes it off a mouse y before the position reaches its display.
 extern int g_nDockTitleOffset;
 
-// The display-settings file of `g_strPingDispFile` in the data folder.
+// The display-settings file the dock base names, in the data folder.
 QString pingDispFilePath();
 // The name the station starts with: `strConfigured` when that file exists in the data
 // folder, otherwise "default_ping.ini".
@@ -42,7 +38,7 @@ SPaletteScheme paletteScheme(int nPaletteMode);
 struct SPingDispSettingDef {
     int nId = 0;
     QString strKey;
-    int nKind = SDisplaySetting::Bool;
+    int nKind = SDisplaySetting::kBool;
     QVariant vLoadDefault;
     QVariant vPageDefault; // invalid: the load default
     QString strGroup;
@@ -57,14 +53,21 @@ struct SPingDispSettingDef {
 class CPingDispSettings
 {
 public:
+    // With maps of its own.
     CPingDispSettings(int nDisplayId, const QString &strGroup,
                       std::vector<SPingDispSettingDef> vecTable);
+    // On a dock's maps, which outlive this object.
+    CPingDispSettings(int nDisplayId, const QString &strGroup,
+                      std::vector<SPingDispSettingDef> vecTable, TSettingEditorMap &rEditors,
+                      TSavedSettingsMap &rSaved);
+    CPingDispSettings(const CPingDispSettings &) = delete;
+    CPingDispSettings &operator=(const CPingDispSettings &) = delete;
 
     int displayId() const { return m_nDisplayId; }
     const QString &group() const { return m_strGroup; }
     const std::vector<SPingDispSettingDef> &table() const { return m_vecTable; }
-    TSavedSettingsMap &savedSettings() { return m_mapSavedSettings; }
-    TSettingEditorMap &settingEditors() { return m_mapSettingEditors; }
+    TSavedSettingsMap &savedSettings() { return *m_poSaved; }
+    TSettingEditorMap &settingEditors() { return *m_poEditors; }
 
     // The value the display is given for a setting id; invalid when absent.
     QVariant saved(int nId) const;
@@ -74,7 +77,7 @@ public:
     // Fills a fresh page from the file; the editor map then lists exactly its settings.
     void fillPage(CPingOpt2Dlg &oPage);
     // Forgets the editors of a page about to be deleted.
-    void forgetPage() { m_mapSettingEditors.clear(); }
+    void forgetPage() { m_poEditors->clear(); }
     void saveSettings(bool bWrite);
     void revertSettings();
     void applyColors();
@@ -86,6 +89,8 @@ private:
     int m_nDisplayId;
     QString m_strGroup;
     std::vector<SPingDispSettingDef> m_vecTable;
-    TSavedSettingsMap m_mapSavedSettings;
-    TSettingEditorMap m_mapSettingEditors;
+    TSettingEditorMap m_mapOwnEditors;
+    TSavedSettingsMap m_mapOwnSaved;
+    TSettingEditorMap *m_poEditors;
+    TSavedSettingsMap *m_poSaved;
 };

@@ -64,15 +64,6 @@ void CPingOpt2Dlg::buildForm()
     setWidget(poContents);
 }
 
-SDisplaySetting *CPingOpt2Dlg::newSetting(int nKind, const QString &strKey)
-{
-    auto poSetting = std::make_unique<SDisplaySetting>();
-    poSetting->nKind = nKind;
-    poSetting->strKey = strKey;
-    m_vecSettings.push_back(std::move(poSetting));
-    return m_vecSettings.back().get();
-}
-
 CProperty *CPingOpt2Dlg::addGroup(const QString &strName)
 {
     CProperty *poGroup = m_poPropertyManager->addProperty(CPropertyManager::groupTypeId(), strName);
@@ -96,29 +87,29 @@ CProperty *CPingOpt2Dlg::createProperty(const QString &strLabel, const SDisplayS
     };
     CProperty *poProperty = nullptr;
     switch (oSetting.nKind) {
-    case SDisplaySetting::Bool:
+    case SDisplaySetting::kBool:
         poProperty = oMgr.addProperty(QMetaType::Bool, strLabel);
         oMgr.setValue(poProperty, oSetting.vValue.toBool());
         break;
-    case SDisplaySetting::Integer:
+    case SDisplaySetting::kInt:
         poProperty = oMgr.addProperty(QMetaType::Int, strLabel);
         setRange(poProperty, 1);
         break;
-    case SDisplaySetting::Double:
+    case SDisplaySetting::kDouble:
         poProperty = oMgr.addProperty(QMetaType::Double, strLabel);
         setRange(poProperty, 1.0);
         break;
-    case SDisplaySetting::Choice:
+    case SDisplaySetting::kEnum:
         poProperty = oMgr.addProperty(CPropertyManager::enumTypeId(), strLabel);
         oMgr.setAttribute(poProperty, QStringLiteral("enumNames"),
                           vRange.toString().split(QLatin1Char(';')));
         oMgr.setValue(poProperty, oSetting.vValue);
         break;
-    case SDisplaySetting::Colour:
+    case SDisplaySetting::kColor:
         poProperty = oMgr.addProperty(QMetaType::QColor, strLabel);
         oMgr.setValue(poProperty, QColor::fromRgba(oSetting.vValue.toUInt()));
         break;
-    case SDisplaySetting::Text:
+    case SDisplaySetting::kText:
         poProperty = oMgr.addProperty(QMetaType::QString, strLabel);
         oMgr.setValue(poProperty, vRange.toString());
         break;
@@ -130,20 +121,18 @@ CProperty *CPingOpt2Dlg::createProperty(const QString &strLabel, const SDisplayS
 }
 
 CProperty *CPingOpt2Dlg::addSetting(CProperty *poParent, const QString &strLabel,
-                                    SDisplaySetting *poSetting, const TDisplaySettingKey &oKey,
+                                    SDisplaySetting oSetting, const SDisplaySettingKey &oKey,
                                     const QVariant &vRange)
 {
-    if (!poSetting)
-        return nullptr;
-    CProperty *poProperty = createProperty(strLabel, *poSetting, vRange);
+    CProperty *poProperty = createProperty(strLabel, oSetting, vRange);
     if (poParent)
         poParent->addSubProperty(poProperty);
     else
         m_poBrowser->addProperty(poProperty);
-    poSetting->poProperty = poProperty;
-    poSetting->nFlag = 0;
-    if (poSetting->nKind != SDisplaySetting::Subgroup && m_poEditors)
-        m_poEditors->insert(oKey, poSetting);
+    oSetting.poProperty = poProperty;
+    oSetting.bChanged = false;
+    if (oSetting.nKind != kSubgroupKind && m_poEditors)
+        m_poEditors->insert(oKey, oSetting);
     return poProperty;
 }
 

@@ -3,10 +3,15 @@
 #include "Graphics/GfxDisplaySetting.h"
 
 #include <QDockWidget>
+#include <QMap>
 #include <QVariant>
 
-#include <memory>
-#include <vector>
+// The dock's maps, as its base keeps them: the settings on the page and the values the
+// display is given.
+using TSettingEditorMap = QMap<SDisplaySettingKey, SDisplaySetting>;
+using TSavedSettingsMap = QMap<SDisplaySettingKey, QVariant>;
+// A heading inside a group; it parents the settings after it and is never saved.
+constexpr int kSubgroupKind = 6;
 
 class CBrowserItem;
 class CProperty;
@@ -32,8 +37,8 @@ public:
     // `vRange` is a two-element list (minimum, maximum) for integers and doubles, and the
     // text for choices (separated by ";") and text settings. A subgroup heading is not
     // entered in the editor map; the returned property is the parent of what follows.
-    CProperty *addSetting(CProperty *poParent, const QString &strLabel, SDisplaySetting *poSetting,
-                          const TDisplaySettingKey &oKey, const QVariant &vRange = QVariant());
+    CProperty *addSetting(CProperty *poParent, const QString &strLabel, SDisplaySetting oSetting,
+                          const SDisplaySettingKey &oKey, const QVariant &vRange = QVariant());
     void expandProperty(CProperty *poProperty);
 
     CPropertyManager *propertyManager() const { return m_poPropertyManager; }
@@ -41,9 +46,6 @@ public:
     QDialogButtonBox *buttonBox() const { return m_poButtonBox; }
     TSettingEditorMap *settingEditors() const { return m_poEditors; }
     TSavedSettingsMap *savedSettings() const { return m_poSaved; }
-
-    // A setting record owned by the page: a rebuilt page frees the records of the old one.
-    SDisplaySetting *newSetting(int nKind, const QString &strKey);
 
 Q_SIGNALS:
     void applyClicked();
@@ -70,5 +72,4 @@ private:
     CPropertyManager *m_poPropertyManager = nullptr;
     CPropertyEditorFactory *m_poFactory = nullptr;
     CPropertyBrowser *m_poBrowser = nullptr;
-    std::vector<std::unique_ptr<SDisplaySetting>> m_vecSettings;
 };

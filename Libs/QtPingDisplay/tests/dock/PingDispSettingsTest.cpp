@@ -1,6 +1,7 @@
 // The dock family's settings flow on real INI files in the sandboxed data folder: file to
 // saved-settings map, file to page, page to map on Apply, records back to the page on Cancel,
 // page to file only on save.
+#include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
 
@@ -35,29 +36,23 @@ enum : int {
 std::vector<SPingDispSettingDef> testTable()
 {
     using S = SDisplaySetting;
+    constexpr int Bool = S::kBool, Integer = S::kInt, Double = S::kDouble, Choice = S::kEnum,
+                  Colour = S::kColor;
     return {
-        {kAxes, "Axes", S::Bool, true, {}, "Show/Hide", {}, "Axes", {}},
+        {kAxes, "Axes", Bool, true, {}, "Show/Hide", {}, "Axes", {}},
         {kUnits,
          "AcrossUnits",
-         S::Choice,
+         Choice,
          1,
          {},
          "General",
          {},
          "Across Track Units",
          QStringLiteral("Beams;Meters")},
-        {kPointSize,
-         "PointSize",
-         S::Integer,
-         3,
-         {},
-         "General",
-         {},
-         "Point Size",
-         QVariantList{1, 10}},
+        {kPointSize, "PointSize", Integer, 3, {}, "General", {}, "Point Size", QVariantList{1, 10}},
         {kMaxKeel,
          "MaxDepthKeel",
-         S::Integer,
+         Integer,
          1000,
          0,
          "General",
@@ -66,15 +61,15 @@ std::vector<SPingDispSettingDef> testTable()
          QVariantList{0, 12000}},
         {kScaleMax,
          "ScaleMaxDepth",
-         S::Double,
+         Double,
          12000.0,
          {},
          "Scaling",
          "Depth",
          "Max (m)",
          QVariantList{0.0, 12000.0}},
-        {kFg, "ForegroundAC", S::Colour, 0xFFD8D8D8u, {}, "Display Colours", {}, "Foreground", {}},
-        {kBg, "BackgroundAC", S::Colour, 0u, 0xFF000000u, "Display Colours", {}, "Background", {}},
+        {kFg, "ForegroundAC", Colour, 0xFFD8D8D8u, {}, "Display Colours", {}, "Foreground", {}},
+        {kBg, "BackgroundAC", Colour, 0u, 0xFF000000u, "Display Colours", {}, "Background", {}},
     };
 }
 
@@ -84,7 +79,7 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(platform::getProgramDataDir());
-        g_strPingDispFile = QStringLiteral("pingdisp.ini");
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("pingdisp.ini"));
         QFile::remove(pingDispFilePath());
     }
     void TearDown() override { QFile::remove(pingDispFilePath()); }
@@ -114,9 +109,7 @@ protected:
     }
     CProperty *editor(int nId) const
     {
-        SDisplaySetting *poSetting
-            = m_poSettings->settingEditors().value(TDisplaySettingKey(kDisplayId, nId));
-        return poSetting ? poSetting->poProperty : nullptr;
+        return m_poSettings->settingEditors().value(SDisplaySettingKey{kDisplayId, nId}).poProperty;
     }
 
     std::unique_ptr<CPingDispSettings> m_poSettings;
@@ -233,8 +226,8 @@ TEST_F(PingDispSettingsTest, RebuiltPageListsOnlyItsOwnSettings)
     m_poSettings->fillPage(*m_poPage);
     EXPECT_EQ(m_poSettings->settingEditors().size(), nEditors);
     EXPECT_EQ(nEditors, 7);
-    for (SDisplaySetting *poSetting : m_poSettings->settingEditors())
-        EXPECT_EQ(poSetting->poProperty->manager(), m_poPage->propertyManager());
+    for (const SDisplaySetting &rSetting : m_poSettings->settingEditors())
+        EXPECT_EQ(rSetting.poProperty->manager(), m_poPage->propertyManager());
 }
 
 TEST(PingDispFileName, StartFallsBackToDefaultAndLayoutsGiveTheirBaseName)

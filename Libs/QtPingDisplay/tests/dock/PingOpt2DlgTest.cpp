@@ -4,6 +4,7 @@
 #include "PropertyBrowser/Property.h"
 #include "PropertyBrowser/PropertyBrowser.h"
 
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,15 +16,23 @@ namespace {
 class PingOpt2DlgTest : public ::testing::Test
 {
 protected:
-    SDisplaySetting *add(CProperty *poParent, int nKind, int nId, const QVariant &vValue,
-                         const QVariant &vRange = QVariant())
+    // The property of the new setting.
+    CProperty *add(CProperty *poParent, int nKind, int nId, const QVariant &vValue,
+                   const QVariant &vRange = QVariant())
     {
-        SDisplaySetting *poSetting = m_oPage.newSetting(nKind, QStringLiteral("K%1").arg(nId));
-        poSetting->vValue = vValue;
-        poSetting->nFlag = 5;
-        m_oPage.addSetting(poParent, QStringLiteral("L%1").arg(nId), poSetting,
-                           TDisplaySettingKey(2, nId), vRange);
-        return poSetting;
+        SDisplaySetting oSetting;
+        oSetting.nKind = nKind;
+        oSetting.strKey = QStringLiteral("K%1").arg(nId);
+        oSetting.vValue = vValue;
+        oSetting.bChanged = true;
+        return m_oPage.addSetting(poParent, QStringLiteral("L%1").arg(nId), oSetting,
+                                  SDisplaySettingKey{2, nId}, vRange);
+    }
+    CProperty *addHeading(CProperty *poParent, const QString &strName)
+    {
+        SDisplaySetting oHeading;
+        oHeading.nKind = kSubgroupKind;
+        return m_oPage.addSetting(poParent, strName, oHeading, SDisplaySettingKey{2, 0});
     }
 
     TSettingEditorMap m_mapEditors;
@@ -63,23 +72,21 @@ TEST_F(PingOpt2DlgTest, ApplyKeepsThePageOpenCancelHidesItEachSignalsOnce)
 TEST_F(PingOpt2DlgTest, DuplicateKeyKeepsTheSecondInTheMapAndBothOnThePage)
 {
     CProperty *poGroup = m_oPage.addGroup(QStringLiteral("General"));
-    SDisplaySetting *poFirst = add(poGroup, SDisplaySetting::Bool, 1, true);
-    SDisplaySetting *poSecond = add(poGroup, SDisplaySetting::Bool, 1, false);
+    add(poGroup, SDisplaySetting::kBool, 1, true);
+    CProperty *poSecond = add(poGroup, SDisplaySetting::kBool, 1, false);
     EXPECT_EQ(m_mapEditors.size(), 1);
-    EXPECT_EQ(m_mapEditors.value(TDisplaySettingKey(2, 1)), poSecond);
+    EXPECT_EQ(m_mapEditors.value(SDisplaySettingKey{2, 1}).poProperty, poSecond);
+    EXPECT_FALSE(m_mapEditors.value(SDisplaySettingKey{2, 1}).bChanged);
     EXPECT_EQ(poGroup->subProperties().size(), 2);
-    EXPECT_EQ(poFirst->nFlag, 0);
 }
 
 TEST_F(PingOpt2DlgTest, SubgroupHeadingsParentTheirSettingsButAreNeverMapped)
 {
     CProperty *poGroup = m_oPage.addGroup(QStringLiteral("Scaling"));
-    SDisplaySetting *poHeading = m_oPage.newSetting(SDisplaySetting::Subgroup, QString());
-    CProperty *poSub
-        = m_oPage.addSetting(poGroup, QStringLiteral("Depth"), poHeading, TDisplaySettingKey(2, 0));
-    add(poSub, SDisplaySetting::Double, 13, 5.0, QVariantList{0.0, 12000.0});
+    CProperty *poSub = addHeading(poGroup, QStringLiteral("Depth"));
+    add(poSub, SDisplaySetting::kDouble, 13, 5.0, QVariantList{0.0, 12000.0});
     EXPECT_EQ(m_mapEditors.size(), 1);
-    EXPECT_FALSE(m_mapEditors.contains(TDisplaySettingKey(2, 0)));
+    EXPECT_FALSE(m_mapEditors.contains(SDisplaySettingKey{2, 0}));
     ASSERT_EQ(poSub->subProperties().size(), 1);
     EXPECT_EQ(poGroup->subProperties(), QList<CProperty *>{poSub});
 }
@@ -94,36 +101,34 @@ TEST_F(PingOpt2DlgTest, RangesAndChoicesBringStoredValuesIntoTheEditor)
         QVariant vShown;
     };
     const SCase aCases[] = {
-        {"int above range", SDisplaySetting::Integer, 1000, QVariantList{0, 500}, 500},
-        {"int below range", SDisplaySetting::Integer, -4, QVariantList{1, 10}, 1},
-        {"int inside", SDisplaySetting::Integer, 7, QVariantList{1, 10}, 7},
-        {"double above", SDisplaySetting::Double, 200.0, QVariantList{-100.0, 100.0}, 100.0},
-        {"choice in list", SDisplaySetting::Choice, 2, QStringLiteral("Auto;Fixed;Fixed Delta"), 2},
-        {"choice beyond list", SDisplaySetting::Choice, 5, QStringLiteral("Auto;Fixed"), 0},
-        {"choice negative", SDisplaySetting::Choice, -1, QStringLiteral("Auto;Fixed"), 0},
-        {"text shows the argument", SDisplaySetting::Text, QStringLiteral("ignored"),
+        {"int above range", SDisplaySetting::kInt, 1000, QVariantList{0, 500}, 500},
+        {"int below range", SDisplaySetting::kInt, -4, QVariantList{1, 10}, 1},
+        {"int inside", SDisplaySetting::kInt, 7, QVariantList{1, 10}, 7},
+        {"double above", SDisplaySetting::kDouble, 200.0, QVariantList{-100.0, 100.0}, 100.0},
+        {"choice in list", SDisplaySetting::kEnum, 2, QStringLiteral("Auto;Fixed;Fixed Delta"), 2},
+        {"choice beyond list", SDisplaySetting::kEnum, 5, QStringLiteral("Auto;Fixed"), 0},
+        {"choice negative", SDisplaySetting::kEnum, -1, QStringLiteral("Auto;Fixed"), 0},
+        {"text shows the argument", SDisplaySetting::kText, QStringLiteral("ignored"),
          QStringLiteral("shown"), QStringLiteral("shown")},
     };
     CProperty *poGroup = m_oPage.addGroup(QStringLiteral("G"));
     int nId = 1;
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        SDisplaySetting *poSetting = add(poGroup, oCase.nKind, nId++, oCase.vValue, oCase.vRange);
-        EXPECT_EQ(poSetting->poProperty->value().toString(), oCase.vShown.toString());
+        CProperty *poProperty = add(poGroup, oCase.nKind, nId++, oCase.vValue, oCase.vRange);
+        EXPECT_EQ(poProperty->value().toString(), oCase.vShown.toString());
     }
-    SDisplaySetting *poColour = add(poGroup, SDisplaySetting::Colour, nId, 0xFF112233u);
-    EXPECT_EQ(poColour->poProperty->value().value<QColor>().rgba(), 0xFF112233u);
+    CProperty *poColour = add(poGroup, SDisplaySetting::kColor, nId, 0xFF112233u);
+    EXPECT_EQ(poColour->value().value<QColor>().rgba(), 0xFF112233u);
 }
 
 TEST_F(PingOpt2DlgTest, CollapseAllClosesEveryLevelAndExpandOpensOne)
 {
     CProperty *poFirst = m_oPage.addGroup(QStringLiteral("A"));
     CProperty *poSecond = m_oPage.addGroup(QStringLiteral("B"));
-    SDisplaySetting *poHeading = m_oPage.newSetting(SDisplaySetting::Subgroup, QString());
-    CProperty *poSub
-        = m_oPage.addSetting(poSecond, QStringLiteral("S"), poHeading, TDisplaySettingKey(2, 0));
-    add(poSub, SDisplaySetting::Bool, 1, true);
-    add(poFirst, SDisplaySetting::Bool, 2, true);
+    CProperty *poSub = addHeading(poSecond, QStringLiteral("S"));
+    add(poSub, SDisplaySetting::kBool, 1, true);
+    add(poFirst, SDisplaySetting::kBool, 2, true);
     CPropertyBrowser *poBrowser = m_oPage.browser();
     for (CProperty *poProperty : {poFirst, poSecond, poSub})
         poBrowser->setExpanded(poBrowser->items(poProperty).value(0), true);

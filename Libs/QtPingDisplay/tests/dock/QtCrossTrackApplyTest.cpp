@@ -83,17 +83,20 @@ public:
     }
 };
 
-CPingDispSettings loaded()
-{
-    CPingDispSettings oSet(kDisplayId, QString::fromLatin1(kGroup), settingsTable(1));
-    for (const SPingDispSettingDef &oDef : oSet.table())
-        oSet.setSavedSetting(oDef.nId, oDef.vLoadDefault);
-    return oSet;
-}
+// Every setting at its load default, as after loading without a file.
+struct SLoaded {
+    SLoaded()
+    {
+        for (const SPingDispSettingDef &oDef : oSet.table())
+            oSet.setSavedSetting(oDef.nId, oDef.vLoadDefault);
+    }
+    CPingDispSettings oSet{kDisplayId, QString::fromLatin1(kGroup), settingsTable(1)};
+};
 
 TEST(CrossTrackApply, DefaultsReachTheDisplayInTheDocksOrder)
 {
-    CPingDispSettings oSet = loaded();
+    SLoaded oLoaded;
+    CPingDispSettings &oSet = oLoaded.oSet;
     CRecordingDisplay oDisplay;
     applySettings(oSet, oDisplay);
     EXPECT_EQ(oDisplay.lstCalls,
@@ -132,7 +135,8 @@ TEST(CrossTrackApply, OnChangeRules)
     };
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        CPingDispSettings oSet = loaded();
+        SLoaded oLoaded;
+        CPingDispSettings &oSet = oLoaded.oSet;
         oSet.setSavedSetting(oCase.nId, oCase.vValue);
         CRecordingDisplay oDisplay;
         oDisplay.fFactor = 0.25f; // the display shows "x .25"
@@ -154,7 +158,8 @@ TEST(CrossTrackApply, OnChangeRules)
 
 TEST(CrossTrackApply, FixedDeltaHandsTheStoredPairAsLimits)
 {
-    CPingDispSettings oSet = loaded();
+    SLoaded oLoaded;
+    CPingDispSettings &oSet = oLoaded.oSet;
     oSet.setSavedSetting(eScalingModeDepth, 2);
     oSet.setSavedSetting(eScaleMinDepth, QStringLiteral("10"));
     oSet.setSavedSetting(eScaleMaxDepth, QStringLiteral("50.5"));

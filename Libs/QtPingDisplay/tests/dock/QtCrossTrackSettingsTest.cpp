@@ -1,4 +1,5 @@
 // The cross-track dock's settings table through the shared settings flow, on a real INI file.
+#include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(platform::getProgramDataDir());
-        g_strPingDispFile = QStringLiteral("crosstrack_ping.ini");
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("crosstrack_ping.ini"));
         QFile::remove(pingDispFilePath());
     }
     void TearDown() override { QFile::remove(pingDispFilePath()); }
@@ -36,7 +37,9 @@ protected:
     }
     QVariant shown(int nId) const
     {
-        return m_poSettings->settingEditors().value({kDisplayId, nId})->poProperty->value();
+        return m_poSettings->settingEditors()
+            .value(SDisplaySettingKey{kDisplayId, nId})
+            .poProperty->value();
     }
     std::unique_ptr<CPingDispSettings> m_poSettings;
     std::unique_ptr<CPingOpt2Dlg> m_poPage;
@@ -78,13 +81,15 @@ TEST_F(CrossTrackSettingsTest, SwathStoredAs1000ShowsAndAppliesAs500)
 TEST_F(CrossTrackSettingsTest, DepthTextLabelFollowsItsReference)
 {
     build(1);
-    EXPECT_EQ(
-        m_poSettings->settingEditors().value({kDisplayId, eDepthTxt})->poProperty->propertyName(),
-        QStringLiteral("Depth Text Re Waterline"));
+    EXPECT_EQ(m_poSettings->settingEditors()
+                  .value(SDisplaySettingKey{kDisplayId, eDepthTxt})
+                  .poProperty->propertyName(),
+              QStringLiteral("Depth Text Re Waterline"));
     build(2);
-    EXPECT_EQ(
-        m_poSettings->settingEditors().value({kDisplayId, eDepthTxt})->poProperty->propertyName(),
-        QStringLiteral("Depth Text Re Transducer"));
+    EXPECT_EQ(m_poSettings->settingEditors()
+                  .value(SDisplaySettingKey{kDisplayId, eDepthTxt})
+                  .poProperty->propertyName(),
+              QStringLiteral("Depth Text Re Transducer"));
 }
 
 TEST(CrossTrackScalingFactor, RangeFlagMakesEqualFactorsDiffer)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Graphics/GclAxisStyle.h"
+#include "Graphics/GfxShShapeSet.h"
+
+#include <cstddef>
+
+class CGfxShLineSet;
+class CGfxShTextAligned;
+class CGfxVwViewer;
+
+// A chart axis in the pixel space of an annotation viewport: its line, evenly spaced major
+// and minor ticks and up to 25 tick labels, rebuilt from its length, position, range and
+// style. Without an annotation viewport it draws ticks only. Orientation 0 runs along x,
+// 1 along y, 2 along z.
+class CGclAxis : public CGfxShShapeSet
+{
+public:
+    static const int kMaxLabels = 25;
+    // A label holds at most this many characters.
+    static const int kLabelChars = 24;
+
+    CGclAxis(int nOrientation, CGfxVwViewer *poAnnotation);
+
+    virtual void rebuild();
+
+    void setLength(float fLength, bool bRebuild);
+    void setX(float fX, bool bRebuild);
+    void setY(float fY, bool bRebuild);
+    void setRange(float fMin, float fMax, bool bUpdateLabels);
+    void setReversed(bool bReversed, bool bUpdateLabels);
+    void setStyle(const CGclAxisStyle &oStyle, bool bRebuild);
+    // The style with colour, line width, transparency and label visibility read back.
+    const CGclAxisStyle &getStyle();
+
+    int getOrientation() const { return m_nOrientation; }
+    float getMin() const { return m_fMin; }
+    float getMax() const { return m_fMax; }
+    float getLength() const { return m_fLength; }
+    float getX() const { return m_afPosition[0]; }
+    float getY() const { return m_afPosition[1]; }
+    bool isReversed() const { return m_bReversed; }
+    bool hasLabels() const { return m_bLabelsCreated; }
+    // The largest label size measured at the last label update.
+    float getLargestLabelWidth() const { return m_fLargestWidth; }
+    float getLargestLabelHeight() const { return m_fLargestHeight; }
+    CGfxShLineSet *getLineSet() const { return m_poLineSet; }
+    CGfxShTextAligned *getLabel(int nIndex) const;
+    const char *getLabelText(int nIndex) const;
+
+    // Writes v in the label format into the buffer, cut to fit; non-finite and out-of-range
+    // values are clamped first.
+    static void formatLabel(char *szBuffer, std::size_t nSize, float v, int nFormat);
+
+protected:
+    ~CGclAxis() override;
+
+private:
+    void rebuildTicks();
+    void rebuildLabels();
+    void placeLabel(int nLabel, float fOffset, float fWidth, float fHeight);
+
+    int m_nOrientation;
+    float m_fMin = 0.0f;
+    float m_fMax = 100.0f;
+    float m_fLength = 100.0f;
+    float m_afPosition[3] = {0.0f, 0.0f, 1.0f};
+    CGclAxisStyle m_oStyle;
+    float m_fLargestWidth = 0.0f;
+    float m_fLargestHeight = 0.0f;
+    CGfxVwViewer *m_poAnnotation;
+    CGfxShLineSet *m_poLineSet = nullptr;
+    CGfxShShapeSet *m_poLabelSet = nullptr;
+    CGfxShTextAligned *m_apoLabels[kMaxLabels] = {};
+    char m_aszTexts[kMaxLabels][kLabelChars + 1] = {};
+    bool m_bLabelsCreated = false;
+    bool m_bReversed = false;
+};

@@ -1,0 +1,234 @@
+#include "Graphics/GclAxis.h"
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxShKits.h"
+#include "Graphics/GfxVwPixelOverlay.h"
+
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoLineSet.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+// An axis in the annotation overlay of a 500 x 300 pixel view.
+class GclAxisTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { initGfxLibrary(false); }
+
+    void SetUp() override { m_oOverlay.setWindowRegion(0, 0, 500, 300); }
+    void TearDown() override
+    {
+        if (m_poAxis)
+            m_poAxis->unref();
+    }
+
+    CGclAxis *make(int nOrientation, const CGclAxisStyle &oStyle = CGclAxisStyle())
+    {
+        m_poAxis = new CGclAxis(nOrientation, &m_oOverlay);
+        m_poAxis->ref();
+        m_poAxis->setStyle(oStyle, false);
+        m_poAxis->setLength(460, false);
+        m_poAxis->setX(20, false);
+        m_poAxis->setY(40, false);
+        return m_poAxis;
+    }
+
+    static SoCoordinate3 *coords(CGfxShLineSet *poSet)
+    {
+        return static_cast<SoCoordinate3 *>(poSet->getPart("coordinate3", TRUE));
+    }
+    static int segments(CGfxShLineSet *poSet)
+    {
+        return poSet->getShapeNode()->numVertices.getNum();
+    }
+    void labelCentre(int i, float &x, float &y) const
+    {
+        float fX = 0, fY = 0, fZ = 0, w = 0, h = 0;
+        m_poAxis->getLabel(i)->getPosition(fX, fY, fZ);
+        CGfxShTextAligned::getSizeInPixels(m_poAxis->getLabel(i),
+                                           const_cast<CGfxVwPixelOverlay *>(&m_oOverlay), w, h,
+                                           250.0f, 150.0f);
+        x = fX + w / 2;
+        y = fY + h / 2;
+    }
+
+    CGfxVwPixelOverlay m_oOverlay;
+    CGclAxis *m_poAxis = nullptr;
+};
+
+TEST_F(GclAxisTest, DefaultStyleTicksAndLabels)
+{
+    CGclAxis *poAxis = make(0);
+    poAxis->setRange(0, 100, false);
+    poAxis->rebuild();
+    CGfxShLineSet *poLines = poAxis->getLineSet();
+    ASSERT_EQ(1 + 11, segments(poLines));
+    const SbVec3f *p = coords(poLines)->point.getValues(0);
+    EXPECT_EQ(SbVec3f(20, 40, 1), p[0]);
+    EXPECT_EQ(SbVec3f(480, 40, 1), p[1]);
+    for (int j = 0; j <= 10; ++j) {
+        SCOPED_TRACE(j);
+        // Half extent (8 - 1) / 2 - 1 = 2.5 either side of the line.
+        EXPECT_FLOAT_EQ(20.0f + 46.0f * j, p[2 + 2 * j][0]);
+        EXPECT_FLOAT_EQ(42.5f, p[2 + 2 * j][1]);
+        EXPECT_FLOAT_EQ(37.5f, p[3 + 2 * j][1]);
+        EXPECT_EQ(std::to_string(10 * j), poAxis->getLabelText(j));
+        float x = 0, y = 0;
+        labelCentre(j, x, y);
+        EXPECT_NEAR(20.0f + 46.0f * j, x, 0.01f);
+    }
+    EXPECT_GT(poAxis->getLargestLabelHeight(), 4.0f);
+    // The label's top edge is the gap below the line.
+    float fX = 0, fY = 0, fZ = 0, w = 0, h = 0;
+    poAxis->getLabel(0)->getPosition(fX, fY, fZ);
+    CGfxShTextAligned::getSizeInPixels(poAxis->getLabel(0), &m_oOverlay, w, h, 250, 150);
+    EXPECT_FLOAT_EQ(40.0f - 6.0f - h, fY);
+    EXPECT_STREQ("", poAxis->getLabelText(11));
+}
+
+TEST_F(GclAxisTest, IntervalCases)
+{
+    struct SCase {
+        const char *szName;
+        int nIntervals;
+        bool bMajor;
+        bool bMinor;
+        int nSegments;
+        int nUsedLabels;
+    };
+    const SCase aCases[] = {
+        {"30 intervals: 31 ticks, 25 labels", 30, true, false, 1 + 31, 25},
+        {"minor ticks alone", 10, false, true, 1 + 10 * 6, 11},
+        {"both kinds", 4, true, true, 1 + 5 + 4 * 6, 5},
+        {"no interval: the line alone, no labels", 0, true, true, 1, 0},
+        {"negative intervals", -3, true, true, 1, 0},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CGclAxisStyle oStyle;
+        oStyle.m_nMajorIntervals = c.nIntervals;
+        oStyle.m_bShowMajorTicks = c.bMajor;
+        oStyle.m_bShowMinorTicks = c.bMinor;
+        if (m_poAxis)
+            m_poAxis->unref();
+        CGclAxis *poAxis = make(0, oStyle);
+        poAxis->setRange(0, 240, false);
+        poAxis->rebuild();
+        EXPECT_EQ(c.nSegments, segments(poAxis->getLineSet()));
+        for (int i = 0; i < CGclAxis::kMaxLabels; ++i)
+            EXPECT_EQ(i < c.nUsedLabels, *poAxis->getLabelText(i) != '\0') << "label " << i;
+        if (c.nIntervals == 30) {
+            EXPECT_STREQ("10", poAxis->getLabelText(1));
+            EXPECT_STREQ("240", poAxis->getLabelText(24));
+            float x = 0, y = 0;
+            labelCentre(24, x, y);
+            EXPECT_NEAR(480.0f, x, 0.01f);
+        }
+        if (c.nIntervals == 10 && !c.bMajor) {
+            // The minor ticks still span the whole axis.
+            const SbVec3f *p = coords(poAxis->getLineSet())->point.getValues(0);
+            EXPECT_FLOAT_EQ(20.0f, p[2][0]);
+            EXPECT_FLOAT_EQ(480.0f, p[2 * 60][0]);
+        }
+    }
+}
+
+TEST_F(GclAxisTest, LabelTexts)
+{
+    struct SCase {
+        const char *szName;
+        int nFormat;
+        float fMin;
+        float fMax;
+        int nIntervals;
+        bool bZero;
+        bool bReversed;
+        int nLabel;
+        const char *szText;
+    };
+    const SCase aCases[] = {
+        {"clock time", 4, 3600, 7200, 2, true, false, 1, "01:30:00"},
+        {"clock end", 4, 3600, 7200, 2, true, false, 2, "02:00:00"},
+        {"milliseconds", 5, 0, 1.5f, 2, true, false, 1, "00:00:00.750"},
+        {"zero label hidden", 0, -50, 50, 10, false, false, 5, ""},
+        {"zero label neighbour kept", 0, -50, 50, 10, false, false, 6, "10"},
+        {"zero label shown", 0, -50, 50, 10, true, false, 5, "0"},
+        {"two decimals", 2, 0, 1, 4, true, false, 1, "0.25"},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CGclAxisStyle oStyle;
+        oStyle.m_nLabelFormat = c.nFormat;
+        oStyle.m_nMajorIntervals = c.nIntervals;
+        oStyle.m_bShowZeroLabel = c.bZero;
+        if (m_poAxis)
+            m_poAxis->unref();
+        CGclAxis *poAxis = make(0, oStyle);
+        poAxis->setRange(c.fMin, c.fMax, true);
+        EXPECT_STREQ(c.szText, poAxis->getLabelText(c.nLabel));
+    }
+}
+
+// A reversed axis shows its maximum at its start; a vertical one right-aligns its labels.
+TEST_F(GclAxisTest, ReversedAndVertical)
+{
+    CGclAxis *poAxis = make(0);
+    poAxis->setReversed(true, false);
+    poAxis->setRange(0, 100, true);
+    float x = 0, y = 0;
+    labelCentre(10, x, y);
+    EXPECT_STREQ("100", poAxis->getLabelText(10));
+    EXPECT_NEAR(20.0f, x, 0.01f);
+    labelCentre(0, x, y);
+    EXPECT_NEAR(480.0f, x, 0.01f);
+
+    m_poAxis->unref();
+    CGclAxisStyle oStyle;
+    oStyle.m_nLabelSide = 0;
+    poAxis = make(1, oStyle);
+    poAxis->setRange(0, 100, true);
+    const float fLargest = poAxis->getLargestLabelWidth();
+    for (int i : {0, 10}) {
+        float fX = 0, fY = 0, fZ = 0, w = 0, h = 0;
+        poAxis->getLabel(i)->getPosition(fX, fY, fZ);
+        CGfxShTextAligned::getSizeInPixels(poAxis->getLabel(i), &m_oOverlay, w, h, 250, 150);
+        EXPECT_FLOAT_EQ(20.0f + 6.0f + fLargest, fX + w) << "label " << i;
+    }
+}
+
+// Labels always fit their 24 characters; values a whole number or a time cannot hold are
+// clamped instead of converted out of range.
+TEST(GclAxisFormat, ExtremeValues)
+{
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        const char *szName;
+        float v;
+        int nFormat;
+        const char *szText;
+    };
+    const SCase aCases[] = {
+        {"NaN as int", fNaN, 0, "0"},
+        {"+inf as int", fInf, 0, "2147483647"},
+        {"-inf as int", -fInf, 7, "-2147483648"},
+        {"1e38 as int", 1e38f, 0, "2147483647"},
+        {"-1e10 as int", -1e10f, 0, "-2147483648"},
+        {"1e38 with 3 decimals is cut", 1e38f, 3, "999999968028569246506562"},
+        {"NaN as time", fNaN, 4, "00:00:00"},
+        {"inf as time", fInf, 5, "00:00:00.000"},
+        {"1e38 as time", 1e38f, 4, "00:00:00"},
+        {"negative time", -1.0f, 4, "23:59:59"},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        char szBuffer[CGclAxis::kLabelChars + 1];
+        CGclAxis::formatLabel(szBuffer, sizeof szBuffer, c.v, c.nFormat);
+        EXPECT_STREQ(c.szText, szBuffer);
+    }
+}
+} // namespace
