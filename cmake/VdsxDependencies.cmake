@@ -27,3 +27,10 @@ find_library(GEOGRAPHICLIB_LIBRARY NAMES GeographicLib REQUIRED)
 add_library(vdsx::geographiclib INTERFACE IMPORTED)
 target_include_directories(vdsx::geographiclib INTERFACE ${GEOGRAPHICLIB_INCLUDE_DIR})
 target_link_libraries(vdsx::geographiclib INTERFACE ${GEOGRAPHICLIB_LIBRARY})
+
+# The X11 window walk: libxcb's header and library (libxcb1-dev).
+find_path(XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+find_library(XCB_LIBRARY NAMES xcb REQUIRED)
+add_library(vdsx::xcb INTERFACE IMPORTED)
+target_include_directories(vdsx::xcb INTERFACE ${XCB_INCLUDE_DIR})
+target_link_libraries(vdsx::xcb INTERFACE ${XCB_LIBRARY})

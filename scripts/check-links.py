@@ -59,6 +59,7 @@ THIRD_PARTY = {
     "xtiffio.h": "vdsx::geotiff",
     "geo_": "vdsx::geotiff",
     "GL/": "OpenGL::GL",
+    "xcb/": "vdsx::xcb",
     "GeographicLib/": "vdsx::geographiclib",
     "gtest/": "GTest::gtest",
     "gmock/": "GTest::gmock",

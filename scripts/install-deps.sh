@@ -22,6 +22,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for OpenGL and window tests
   xvfb xauth libgl1-mesa-dri
+  # the viewer's window is found below ours with xcb
+  libxcb1-dev
   # the station's font
   fonts-lato
   # the comma-decimal locale of the tests' second run

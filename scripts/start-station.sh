@@ -16,13 +16,16 @@ fi
 config_dir="${ProgramData:-${XDG_DATA_HOME:-$HOME/.local/share}}/Vantrel Zevozezi/vdsx"
 viewer_found() {
   # The helper table may name the viewer; otherwise the program stands on PATH under its
-  # station name without ".exe" (as written or in lower case), or in ORVIDDIR_DEV.
+  # station name without ".exe" (as written or in lower case), or under that name in one of
+  # the folders the station's launcher tries.
   if [ -f "$config_dir/helpers.ini" ] && grep -qi '^\[Vantrel\.Vorn\.Orvid\.exe\]' "$config_dir/helpers.ini"; then
     return 0
   fi
-  if [ -n "${ORVIDDIR_DEV:-}" ] && [ -x "$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe" ]; then
-    return 0
-  fi
+  local dir
+  for dir in "${ORVIDDIR_DEV:-}" ../Orvid "${ORVIDDIR:-}" "${ORVIDDIR:+$ORVIDDIR/bin}" \
+             "${VORNDIR:-}" "${VORNDIR:+$VORNDIR/bin}"; do
+    [ -n "$dir" ] && [ -x "$dir/Vantrel.Vorn.Orvid.exe" ] && return 0
+  done
   command -v Vantrel.Vorn.Orvid >/dev/null 2>&1 || command -v vantrel.vorn.orvid >/dev/null 2>&1
 }
 

@@ -8,11 +8,13 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/Fifo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace Vantrel::Vorn::Orvid;
 namespace Codec = Vorn::Orvid::Codec;
@@ -35,6 +38,7 @@ namespace {
 
 const char *const kUsage = R"(Usage: ViewerStandIn --PipeName=<name> [--PreferNvidia]
        [--ClientConnectTimeoutMs=<ms>] [--Log=<file>] [--Script=<file>|-]
+       [--x11-children=<n>]
 
 Makes the FIFOs <name> and <name>Out in the FIFO folder, reads the station's messages from
 <name> and writes replies to <name>Out once the station reads it. Each message received is
@@ -43,6 +47,12 @@ the first line holds the arguments. A first message that is not OrvidVersionMess
 flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
 ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
 Terminate -> Terminated. Ends on end of input or SIGTERM, removing the FIFOs.
+
+With --x11-children=n each CreateViewer first makes n windows of one colour (#3366cc) on
+the X server of $DISPLAY below the request's WindowHandle, each the size of that window,
+maps them and waits for the server to have done so; only then does the reply go out. Each
+window is logged as {"x11child":id,"parent":handle,"x":..,"y":..,"w":..,"h":..};
+DestroyViewer destroys them.
 
 Script (file, or stdin with -): one rule per line, "<when> <what> [argument]", '#' starts
 a comment. <when> is "start" (the station opened <name>Out), "version" (its version
@@ -325,8 +335,17 @@ public:
         m_osLog.open(strLog.empty() ? "/dev/null" : strLog, std::ios::app);
     }
 
+    ~StandIn()
+    {
+        if (m_poX11)
+            xcb_disconnect(m_poX11);
+    }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
     bool loadScript(std::istream &is);
     int run(const std::vector<std::string> &vecArgs);
+    void setX11Children(int nCount) { m_nX11Children = nCount; }
 
 private:
     void log(const std::string &strLine)
@@ -346,6 +365,8 @@ private:
             {Clock::now() + std::chrono::milliseconds(nDelayMs), std::move(vec)});
     }
     void runActions(const std::string &strWhen);
+    void createChildWindows(int32_t nViewerId, int64_t nParent);
+    void destroyChildWindows(int32_t nViewerId);
     void handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody);
     void parseMessages();
     void writeDue();
@@ -363,7 +384,63 @@ private:
     bool m_bReading = true;
     bool m_bOutClosed = false;
     bool m_bExit = false;
+    int m_nX11Children = 0;
+    xcb_connection_t *m_poX11 = nullptr;
+    std::map<int32_t, std::vector<xcb_window_t>> m_mapChildWindows;
 };
+
+constexpr uint32_t kChildColour = 0x3366cc;
+
+void StandIn::createChildWindows(int32_t nViewerId, int64_t nParent)
+{
+    if (m_nX11Children <= 0)
+        return;
+    if (!m_poX11)
+        m_poX11 = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_poX11)) {
+        log("\"flag\":\"no X server for --x11-children\"");
+        return;
+    }
+    const auto nParentWindow = static_cast<xcb_window_t>(nParent);
+    xcb_generic_error_t *poError = nullptr;
+    xcb_get_geometry_reply_t *poGeometry
+        = xcb_get_geometry_reply(m_poX11, xcb_get_geometry(m_poX11, nParentWindow), &poError);
+    std::free(poError);
+    if (!poGeometry) {
+        log("\"flag\":\"WindowHandle " + std::to_string(nParent) + " is no X window\"");
+        return;
+    }
+    const uint16_t nWidth = std::max<uint16_t>(poGeometry->width, 1);
+    const uint16_t nHeight = std::max<uint16_t>(poGeometry->height, 1);
+    std::free(poGeometry);
+    for (int i = 0; i < m_nX11Children; ++i) {
+        const xcb_window_t nWindow = xcb_generate_id(m_poX11);
+        xcb_create_window(m_poX11, XCB_COPY_FROM_PARENT, nWindow, nParentWindow, 0, 0, nWidth,
+                          nHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL, &kChildColour);
+        xcb_map_window(m_poX11, nWindow);
+        m_mapChildWindows[nViewerId].push_back(nWindow);
+        log("\"x11child\":" + std::to_string(nWindow) + ",\"parent\":" + std::to_string(nParent)
+            + ",\"x\":0,\"y\":0,\"w\":" + std::to_string(nWidth)
+            + ",\"h\":" + std::to_string(nHeight));
+    }
+    // A round trip: once it returns, the server has made and mapped every window, so that a
+    // station that walks its window tree on the reply finds them.
+    std::free(xcb_get_input_focus_reply(m_poX11, xcb_get_input_focus(m_poX11), nullptr));
+}
+
+void StandIn::destroyChildWindows(int32_t nViewerId)
+{
+    const auto it = m_mapChildWindows.find(nViewerId);
+    if (it == m_mapChildWindows.end() || !m_poX11)
+        return;
+    // The station may have destroyed them with its own windows already; the server's error
+    // for those is of no interest.
+    for (const xcb_window_t nWindow : it->second)
+        xcb_destroy_window(m_poX11, nWindow);
+    m_mapChildWindows.erase(it);
+    std::free(xcb_get_input_focus_reply(m_poX11, xcb_get_input_focus(m_poX11), nullptr));
+}
 
 bool StandIn::loadScript(std::istream &is)
 {
@@ -466,14 +543,16 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             o.Name = decodeBody<LoadExtensionMessage>(vecBody).Name;
             vecReply = messageBytes(o);
         } else if (strShort == "CreateViewer") {
+            const auto oCreate = decodeBody<CreateViewerMessage>(vecBody);
+            createChildWindows(oCreate.ViewerId, oCreate.WindowHandle);
             ViewerCreatedMessage o;
-            o.ViewerId
-                = oRule.bHasId ? oRule.nId : decodeBody<CreateViewerMessage>(vecBody).ViewerId;
+            o.ViewerId = oRule.bHasId ? oRule.nId : oCreate.ViewerId;
             vecReply = messageBytes(o);
         } else if (strShort == "DestroyViewer") {
+            const auto oDestroy = decodeBody<DestroyViewerMessage>(vecBody);
+            destroyChildWindows(oDestroy.ViewerId);
             ViewerDestroyedMessage o;
-            o.ViewerId
-                = oRule.bHasId ? oRule.nId : decodeBody<DestroyViewerMessage>(vecBody).ViewerId;
+            o.ViewerId = oRule.bHasId ? oRule.nId : oDestroy.ViewerId;
             vecReply = messageBytes(o);
         } else if (strShort == "Terminate") {
             vecReply = messageBytes(TerminatedMessage{});
@@ -602,6 +681,7 @@ int main(int argc, char **argv)
     std::string strName;
     std::string strLog;
     std::string strScript;
+    int nX11Children = 0;
     std::vector<std::string> vecArgs(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
@@ -619,7 +699,15 @@ int main(int argc, char **argv)
             strLog = pszLog;
         else if (const char *pszScript = value("--Script="))
             strScript = pszScript;
-        else if (strArg != "--PreferNvidia" && !value("--ClientConnectTimeoutMs=")) {
+        else if (const char *pszChildren = value("--x11-children=")) {
+            char *pszEnd = nullptr;
+            const long nCount = std::strtol(pszChildren, &pszEnd, 10);
+            if (pszEnd == pszChildren || *pszEnd || nCount < 0 || nCount > 16) {
+                std::cerr << "ViewerStandIn: --x11-children takes 0 to 16\n" << kUsage;
+                return 2;
+            }
+            nX11Children = static_cast<int>(nCount);
+        } else if (strArg != "--PreferNvidia" && !value("--ClientConnectTimeoutMs=")) {
             std::cerr << "ViewerStandIn: unknown argument " << strArg << "\n" << kUsage;
             return 2;
         }
@@ -629,6 +717,7 @@ int main(int argc, char **argv)
         return 2;
     }
     StandIn oStandIn(strName, strLog);
+    oStandIn.setX11Children(nX11Children);
     if (strScript == "-") {
         if (!oStandIn.loadScript(std::cin))
             return 2;

@@ -1,10 +1,10 @@
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/MessageHandler.h"
-#include "VDSXMainApp/OrvidServerLauncherPlaceholder.h"
 #include "VDSXMainApp/SettingsApplication.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
+#include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -393,18 +393,33 @@ TEST(MainWindowConstruction, WatchdogLineNamesTheProgramFolder)
     EXPECT_TRUE(strJoin.contains(QLatin1String("DSXMainApp")));
 }
 
+// The clean-up matches the viewer's name and one whole argument: a station's "--PipeName=dsx5"
+// once ended this test's helper "--PipeName=dsx5test<pid>" when the two ran side by side.
 TEST(StationEntry, StaleViewersAreFoundByTheirPipeSwitchAndEnded)
 {
-    const QString strSwitch
-        = QStringLiteral("--PipeName=dsx5test%1").arg(QCoreApplication::applicationPid());
+    const std::string strPipe = "dsx5test" + std::to_string(QCoreApplication::applicationPid());
+    const QString strSwitch = QStringLiteral("--PipeName=") + QString::fromStdString(strPipe);
+    const QString strLonger = strSwitch + QLatin1Char('0');
     const qint64 nPid
         = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY), {strSwitch});
+    const qint64 nOther
+        = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY), {strLonger});
     ASSERT_GT(nPid, 0);
+    ASSERT_GT(nOther, 0);
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return !platform::findProcessesByCommandLine(strSwitch).isEmpty(); }, 10000));
-    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 1);
+        [&] {
+            return platform::findProcessesByCommandLine(strSwitch).size() == 2
+                   && !platform::findProcessesByCommandLine(strLonger).isEmpty();
+        },
+        10000));
+    const std::string strDummy
+        = QFileInfo(QStringLiteral(VDSX_HELPER_DUMMY)).fileName().toStdString();
+    EXPECT_EQ(killStaleViewers("Vantrel.Vorn.Orvid.exe", strPipe, 2000), 0) << "another name";
+    EXPECT_EQ(killStaleViewers(strDummy, strPipe, 2000), 1);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return !platform::isProcessAlive(nPid); }, 10000));
-    EXPECT_EQ(endViewerProcessesByPipeSwitch(strSwitch, 2000), 0);
+    EXPECT_TRUE(platform::isProcessAlive(nOther));
+    EXPECT_EQ(killStaleViewers(strDummy, strPipe, 2000), 0);
+    EXPECT_EQ(killStaleViewers(strDummy, strPipe + "0", 2000), 1);
 }
 
 // A runtime thread busy past the bound does not hold the window's end: it is logged and left

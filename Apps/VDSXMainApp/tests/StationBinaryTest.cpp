@@ -36,6 +36,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
 
 TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("noviewer"));
     oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"),
                             oRun.configDir() + QStringLiteral("/none/viewer"));
@@ -65,6 +66,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
 
 TEST(StationBinary, ViewerProcessIsGoneAfterExit)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("viewer"));
     oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     QProcess oStation;
@@ -84,6 +86,46 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
+}
+
+// A viewer of ours left on the station's pipe goes before the new one starts; one on another
+// pipe whose name merely begins the same stays.
+TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("stale"));
+    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
+    const qint64 nStale = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY),
+                                                         {QStringLiteral("--PipeName=dsx5")});
+    const qint64 nOther = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY),
+                                                         {QStringLiteral("--PipeName=dsx50")});
+    struct SEnd {
+        qint64 nA, nB;
+        ~SEnd()
+        {
+            platform::terminateProcess(nA, 2000);
+            platform::terminateProcess(nB, 2000);
+        }
+    } oEnd{nStale, nOther};
+    ASSERT_GT(nStale, 0);
+    ASSERT_GT(nOther, 0);
+    // Until exec has run, a child still shows our own command line.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        const QList<qint64> lst
+            = platform::findProcessesByCommandLine(QStringLiteral("--PipeName=dsx5"));
+        return lst.contains(nStale) && lst.contains(nOther);
+    }));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    const QString strRecord = oRun.recordFile(QStringLiteral("Vantrel.Vorn.Orvid.exe"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 10000));
+    EXPECT_FALSE(platform::isProcessAlive(nStale));
+    EXPECT_TRUE(platform::isProcessAlive(nOther));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_TRUE(platform::isProcessAlive(nOther));
 }
 
 // A termination request that arrives while the station is still starting is kept and served

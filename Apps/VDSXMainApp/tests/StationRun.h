@@ -13,6 +13,38 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+// A station that starts its viewer first ends every viewer of ours left on its fixed pipe
+// name "dsx5", and so would end the viewer of a station that another test run (ctest runs
+// each test program twice, side by side) has just started: such stations take turns.
+class CViewerPipeTurn
+{
+public:
+    CViewerPipeTurn()
+        : m_nLock(::open(QDir::temp()
+                             .filePath(QStringLiteral("vdsx-station-viewer-pipe.lock"))
+                             .toLocal8Bit()
+                             .constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (m_nLock >= 0)
+            ::flock(m_nLock, LOCK_EX);
+    }
+    ~CViewerPipeTurn()
+    {
+        if (m_nLock >= 0)
+            ::close(m_nLock);
+    }
+    CViewerPipeTurn(const CViewerPipeTurn &) = delete;
+    CViewerPipeTurn &operator=(const CViewerPipeTurn &) = delete;
+
+private:
+    int m_nLock;
+};
+
 class CStationRun
 {
 public:

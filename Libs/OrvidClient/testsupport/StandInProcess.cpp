@@ -19,7 +19,8 @@ std::string uniqueName()
 }
 } // namespace
 
-CStandInProcess::CStandInProcess(const QString &strProgram, const QString &strScript)
+CStandInProcess::CStandInProcess(const QString &strProgram, const QString &strScript,
+                                 const QStringList &lstMoreArgs)
     : m_strName(uniqueName())
 {
     QStringList lstArgs{"--PipeName=" + QString::fromStdString(m_strName),
@@ -30,6 +31,7 @@ CStandInProcess::CStandInProcess(const QString &strProgram, const QString &strSc
             oFile.write(strScript.toUtf8());
         lstArgs << "--Script=" + oFile.fileName();
     }
+    lstArgs << lstMoreArgs;
     m_oProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     m_oProcess.start(strProgram, lstArgs);
     m_oProcess.waitForStarted(4000);
@@ -72,6 +74,18 @@ QStringList CStandInProcess::loggedLines(const QString &strType) const
         if (strLine.contains("\"type\":\"" + strType + "\""))
             lst << strLine;
     return lst;
+}
+
+std::vector<uint32_t> CStandInProcess::loggedChildWindows() const
+{
+    static const QRegularExpression re("\"x11child\":([0-9]+)");
+    std::vector<uint32_t> vec;
+    for (const QString &strLine : logText().split('\n')) {
+        const auto oMatch = re.match(strLine);
+        if (oMatch.hasMatch())
+            vec.push_back(oMatch.captured(1).toUInt());
+    }
+    return vec;
 }
 
 std::vector<std::vector<uint8_t>> CStandInProcess::loggedBytes(const QString &strType) const

@@ -16,7 +16,8 @@ namespace orvidtest {
 class CStandInProcess
 {
 public:
-    CStandInProcess(const QString &strProgram, const QString &strScript = QString());
+    CStandInProcess(const QString &strProgram, const QString &strScript = QString(),
+                    const QStringList &lstMoreArgs = QStringList());
     ~CStandInProcess();
     CStandInProcess(const CStandInProcess &) = delete;
     CStandInProcess &operator=(const CStandInProcess &) = delete;
@@ -30,6 +31,8 @@ public:
     QStringList loggedLines(const QString &strType) const;
     // Header and body bytes of each logged message of that type.
     std::vector<std::vector<uint8_t>> loggedBytes(const QString &strType) const;
+    // The X11 windows the stand-in made for viewers (--x11-children), in order.
+    std::vector<uint32_t> loggedChildWindows() const;
     // True once at least nCount messages were logged, within a few seconds.
     bool waitForLogged(int nCount) const;
 

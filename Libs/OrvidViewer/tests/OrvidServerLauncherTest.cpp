@@ -63,7 +63,7 @@ std::vector<std::string> attempts(const std::string &strPath, int nSucceedAt = -
         return static_cast<int>(vec.size()) - 1 == nSucceedAt ? 4242 : -1;
     };
     COrvidServerLauncher oLauncher(strPath, false, false, "p", 0, true, oOptions);
-    // The fake pid must not be signalled.
+    // The fake pid is not the launcher's child: it is never signalled.
     if (oLauncher.processId() == 4242)
         vec.push_back("started");
     return vec;
@@ -240,4 +240,28 @@ TEST(OrvidServerLauncher, AViewerThatIgnoresSigtermIsKilledAfterTheBoundAndReape
     int nStatus = 0;
     EXPECT_EQ(::waitpid(nPid, &nStatus, WNOHANG), -1) << "no zombie left";
     EXPECT_FALSE(platform::isProcessAlive(nPid));
+}
+
+// A start function may hand back a pid that is not the launcher's child; deletion must leave
+// that process alone (a fixed fake pid once sent SIGTERM to whatever ran under it).
+TEST(OrvidServerLauncher, NeverSignalsAProcessThatIsNotItsChild)
+{
+    const qint64 nStranger = platform::startDetachedProcess(
+        VDSX_PLATFORM_PROBE, {QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_GT(nStranger, 0);
+    COrvidServerLauncher::SOptions oOptions;
+    oOptions.nTermGraceMs = 100;
+    oOptions.fnStart = [nStranger](const SViewerStart &) { return pid_t(nStranger); };
+    delete new COrvidServerLauncher("x/v", false, false, "p", 0, false, oOptions);
+    // A SIGTERM sent before deletion returned would still be pending, or would have ended
+    // the process.
+    bool bTermPending = false;
+    QFile oStatus(QStringLiteral("/proc/%1/status").arg(nStranger));
+    ASSERT_TRUE(oStatus.open(QIODevice::ReadOnly));
+    for (const QByteArray &oLine : oStatus.readAll().split('\n'))
+        if (oLine.startsWith("SigPnd:") || oLine.startsWith("ShdPnd:"))
+            bTermPending |= (oLine.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << 14)) != 0;
+    EXPECT_FALSE(bTermPending);
+    EXPECT_TRUE(platform::isProcessAlive(nStranger));
+    EXPECT_TRUE(platform::terminateProcess(nStranger, 2000));
 }

@@ -1,9 +1,12 @@
 #include "PingTestUtil.h"
+#include "PingWcolNewSetting.h"
+#include "PuSimulator/DatagramSounder.h"
 #include "RecordingDisplayFactory.h"
 #include "RtdDgmBuilder.h"
 
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
@@ -11,9 +14,14 @@
 #include "RealTimeDisplay/RtdSVPBuffer.h"
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "RtdMwcSplit.h"
+#include "RtdPingDgmBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -25,44 +33,6 @@ using namespace pingtest;
 using namespace rtdtest;
 
 namespace {
-
-constexpr int kWcolNewGroup = 2;
-constexpr int kWcolNewSetting = 25;
-
-// An Application group whose only meaningful setting is "WcolNew".
-class CWcolNewGroup : public CSettingsGroup
-{
-public:
-    explicit CWcolNewGroup(bool bValue)
-        : CSettingsGroup(kWcolNewGroup, QStringLiteral("Application")), m_bValue(bValue)
-    {
-        declareSettings(this, kWcolNewSetting + 1);
-    }
-    void settingName(int nId, const char *&pszName) override
-    {
-        pszName = nId == kWcolNewSetting ? "WcolNew" : nullptr;
-    }
-    void readValue(int nId, QVariant &rValue) override
-    {
-        rValue = nId == kWcolNewSetting ? QVariant(m_bValue) : QVariant(0);
-    }
-    void writeValue(int, QVariant &) override {}
-
-private:
-    bool m_bValue;
-};
-
-// Gives the settings manager the group for the life of the object, and removes the manager
-// (with its groups) afterwards.
-class CWcolNewSetting
-{
-public:
-    explicit CWcolNewSetting(bool bValue)
-    {
-        CSettingsManager::instance()->addGroup(new CWcolNewGroup(bValue));
-    }
-    ~CWcolNewSetting() { CSettingsManager::releaseInstance(); }
-};
 
 template <typename F>
 bool waitFor(F &&f, int nMs = 4000)
@@ -322,4 +292,118 @@ TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
     storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
     poIf->updateSonarConfig();
     EXPECT_EQ(poIf->depthBuffer()->getCount(), 1u);
+}
+
+// The depth job gets each new record once; a record already handed over waits for the next
+// ping, and nothing more goes out while a job is pending.
+TEST(PingDisplayInterface, DepthTickHandsEachNewRecordOverOnce)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    CPingDispGenerator *g = poIf->generator();
+    ASSERT_NE(g, nullptr);
+    poIf->timeoutDepthData();
+    EXPECT_FALSE(poIf->depthPending()) << "empty buffer: nothing to hand over";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 1)));
+    poIf->timeoutDepthData();
+    EXPECT_TRUE(poIf->depthPending());
+    ASSERT_TRUE(waitFor([&] { return g->jobsStarted() == 1; }));
+    poIf->timeoutDepthData();
+    ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && !g->isMpdBusy(); }));
+    {
+        CRtdBufferLock oLock(*poIf->depthBuffer());
+        EXPECT_TRUE(poIf->depthBuffer()->getNewest()->m_nConsumerBits & 4u);
+    }
+    poIf->timeoutDepthData();
+    EXPECT_FALSE(poIf->depthPending()) << "the same record again";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 2)));
+    poIf->timeoutDepthData();
+    ASSERT_TRUE(waitFor([&] { return g->jobsStarted() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && g->runningThreads() == 0; }));
+}
+
+TEST(PingDisplayInterface, DisplayTickSendsProfileAndInstallationEverySecond)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    QList<QByteArray> aSent;
+    QObject::connect(poIf.get(), &CQtPingDisplayInterface::sendToPingDispWebSockets,
+                     [&](QByteArray o) { aSent.append(o); });
+    poIf->updateCrosstrack();
+    poIf->updateInstallationGui();
+    EXPECT_TRUE(aSent.isEmpty()) << "no depth record, no installation";
+
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8)));
+    poIf->updateCrosstrack();
+    poIf->updateCrosstrack();
+    ASSERT_EQ(aSent.size(), 2);
+    EXPECT_EQ(aSent[0], aSent[1]) << "the unchanged record is sent again";
+    EXPECT_TRUE(aSent[0].startsWith("{\"centertext\"")) << aSent[0].constData();
+
+    SInstallNdf oInstall;
+    oInstall.strText = "SYSTEM:2040_7,TRAI_HD1:N=1;X=1.5;Y=0.2;Z=3.0;R=0;P=0;H=0,SWLZ=-2.5,";
+    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+    aSent.clear();
+    poIf->timeoutUpdateDisplay();
+    ASSERT_EQ(aSent.size(), 2);
+    EXPECT_TRUE(aSent[1].contains("\"name\": \"TRAI_HD1\"")) << aSent[1].constData();
+    EXPECT_TRUE(aSent[1].contains("\"water\": \"-2.5\"")) << aSent[1].constData();
+}
+
+// With "WcolNew" on, the joined ping goes to the fan image and the job's end frees the copy.
+TEST(PingDisplayInterface, WaterColumnTickHandsTheJoinedPingToTheGenerator)
+{
+    CWcolNewSetting oWcolNew(true);
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    CPingDispGenerator *g = poIf->generator();
+    QSignalSpy oImages(g, &CPingDispGenerator::signalWaterColumnImage);
+    CRtdWaterColDoubleBuffer &oWc = *poIf->waterColBuffer();
+    CRtdSonarConfig oConfig;
+    oConfig.m_bNewFormat = 1;
+    oConfig.m_nHeadCount = 1;
+    oWc.setSonarConfig(oConfig);
+    // Two pings: the second completes the first into half A.
+    for (uint16_t nPing : {uint16_t(1), uint16_t(2)})
+        for (const Bytes &b : buildMwcParts(makeMwcPing(32, 64, nPing), 3))
+            storeCopy(oWc, b);
+    poIf->updateWaterColumn();
+    EXPECT_GT(poIf->wcPending(), 0);
+    poIf->updateWaterColumn();
+    ASSERT_TRUE(waitFor([&] { return poIf->wcPending() == 0 && g->runningThreads() == 0; }));
+    EXPECT_EQ(g->jobsStarted(), 1) << "a pending job blocks the next hand-over";
+    ASSERT_EQ(oImages.count(), 1);
+    EXPECT_FALSE(oImages.at(0).at(0).value<QImage>().isNull());
+}
+
+// The connect polling against a water-column TCP server that comes up late: unconnected
+// while nobody listens, "Connection successfull" once the simulator serves, then no retry.
+TEST_F(PingDisplayManager, CheckConnectReachesTheSimulatorsWaterColumnServer)
+{
+    SSounderConfig c;
+    c.nWcTcpPort = freePort(SOCK_STREAM);
+    ASSERT_NE(c.nWcTcpPort, 0);
+    SPingInputPorts oPorts;
+    oPorts.nWcTcpPort = c.nWcTcpPort;
+    m_poManager->getInterface()->fsm()->setPorts(oPorts);
+    SPingDispSetup s = setup(2);
+    std::strcpy(s.szWcAddress2, "127.0.0.1");
+    m_poManager->setupDisplays(&s);
+    ASSERT_TRUE(waitFor([&] { return m_poManager->getInterface()->socketsOpen(); }));
+
+    CLogCapture oLog("CQtPingDisplayInterface");
+    m_poManager->checkConnectTcp();
+    EXPECT_TRUE(
+        oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Not connected. Trying again..."));
+    c.nPingPort = s.nRecvPort;
+    c.bLegacyKinds = false;
+    CDatagramSounder oSim(c);
+    ASSERT_TRUE(oSim.open()) << oSim.error();
+    EXPECT_TRUE(waitFor([&] {
+        return oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Connection successfull");
+    }));
+    EXPECT_EQ(m_poManager->getInterface()->tcpState(), 3);
+    m_poManager->disconnectTCP();
 }

@@ -5,6 +5,8 @@
 #include <QCborValue>
 #include <QFile>
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,37 @@ TEST(CDSXData, EncodesAMapOfTextStringsInAscendingKeyOrder)
     EXPECT_EQ(oMap.value(QStringLiteral("SourcePath")).toString(), "/data/grids/S1");
     EXPECT_EQ(oMap.value(QStringLiteral("VesselID")).toString(), "default");
     EXPECT_EQ(oMap.value(QStringLiteral("MetaData")).toString(), "");
+}
+
+// Peers decode what the JSON route of the first senders produced; the bytes stay the same.
+TEST(CDSXData, EncodesTheSameBytesAsTheJsonRoute)
+{
+    struct SCase {
+        const char *szName;
+        QString strType;
+        QString strPath;
+        QString strMeta;
+        QByteArray baData;
+    };
+    const SCase aCases[] = {
+        {"binary", "a.tiff", "/g/S1/Terrain/zMedian/10/0", "", binaryContent()},
+        {"empty", "dsx_projv6.txt", "/g/S1", "", QByteArray()},
+        {"non-ASCII names", QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"),
+         QString::fromUtf8("/g/\xe6\xb5\xb7"), "m", "x"},
+        {"long", "big.tiff", QString(300, QLatin1Char('p')), "", QByteArray(70000, 'z')},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QJsonObject oObject;
+        oObject.insert(QStringLiteral("MessageType"), oCase.strType);
+        oObject.insert(QStringLiteral("VesselID"), QStringLiteral("default"));
+        oObject.insert(QStringLiteral("SourcePath"), oCase.strPath);
+        oObject.insert(QStringLiteral("MetaData"), oCase.strMeta);
+        oObject.insert(QStringLiteral("Data"), QString::fromLatin1(oCase.baData.toBase64()));
+        EXPECT_EQ(CDSXData(oCase.strType, "default", oCase.strPath, oCase.strMeta, oCase.baData)
+                      .serialize(),
+                  QCborMap::fromJsonObject(oObject).toCborValue().toCbor());
+    }
 }
 
 TEST(CDSXData, RoundTripsAFileIncludingAnEmptyOne)

@@ -4,6 +4,8 @@
 
 #include "Platform/ConfigFolder.h"
 
+#include "SmallDisk.h"
+
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpServer.h"
 
@@ -162,6 +164,39 @@ TEST_F(HelmFilesTest, PlansGoByNameIntoThePlansFolder)
           QByteArray(CMXRuntime::helmPlanMax() + 1, 'p'));
     EXPECT_EQ(contentOf(strPlan), QByteArray("plan"));
     EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
+}
+
+// A file that cannot be written whole leaves the one stored before, and no partial file.
+TEST_F(HelmFilesTest, FailedWriteKeepsTheOldFile)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QByteArray baOldRoot = qgetenv("VDSX_DATA_ROOT");
+    qputenv("VDSX_DATA_ROOT", oDisk.path().toUtf8());
+    struct SRestore {
+        QByteArray ba;
+        ~SRestore() { qputenv("VDSX_DATA_ROOT", ba); }
+    } oRestore{baOldRoot};
+    const QString strSurvey = QStringLiteral("C:/dsxdata/Grids/V/S1");
+    const QString strTiles = strSurvey + QStringLiteral("/Terrain/zMedian/1/0");
+    frame(QStringLiteral("dsx_projv6.txt"), strSurvey, "proj 1");
+    frame(QStringLiteral("a.tiff"), strTiles, "tile 1");
+    const QStringList lstStored
+        = {"Grids/default/S1/Process/1.tiff", "Grids/default/S1/dsx_projv6.txt"};
+    ASSERT_EQ(filesBelow(oDisk.path()), lstStored);
+    ASSERT_TRUE(oDisk.leaveFreePages(1));
+    const QByteArray baLarge(64 * 1024, 'n');
+    frame(QStringLiteral("dsx_projv6.txt"), strSurvey, baLarge);
+    frame(QStringLiteral("b.tiff"), strTiles, baLarge);
+    oDisk.releaseFill();
+    EXPECT_EQ(filesBelow(oDisk.path()), lstStored);
+    EXPECT_EQ(contentOf(oDisk.path() + QStringLiteral("/Grids/default/S1/dsx_projv6.txt")),
+              QByteArray("proj 1"));
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return m_oFakes.pLog->count(QStringLiteral("warning")) == 2; }, 3000));
+    for (const SFakeCall &oCall : m_oFakes.pLog->callsOf(QStringLiteral("warning")))
+        EXPECT_EQ(oCall.lstArgs.value(0), QStringLiteral("DSX Proxy warning"));
 }
 
 // The helm display connects to the first foreign position sender and stores what it sends.

@@ -2,11 +2,11 @@
 
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/MessageHandler.h"
-#include "VDSXMainApp/OrvidServerLauncherPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXMainApp/SignalPipe.h"
 #include "VDSXMainApp/StationGlobals.h"
 
+#include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
@@ -37,8 +37,8 @@
 namespace {
 
 constexpr const char *kViewerExe = "Vantrel.Vorn.Orvid.exe";
-constexpr const char *kPipeSwitch = "--PipeName=dsx5";
-constexpr int kViewerStopGraceMs = 3000;
+constexpr const char *kPipeName = "dsx5";
+constexpr int kViewerStopGraceMs = 2000;
 
 log4cplus::Logger mainLogger()
 {
@@ -73,13 +73,49 @@ void writeStartBanner()
     LOG4CPLUS_INFO(oLogger, "\n");
 }
 
-QString viewerExecutablePath()
+// Where the viewer is started from, and how. The helper table may name its program (with
+// leading arguments and a folder of its own), as for every helper; else it is looked for
+// beside the station, in "../Orvid/" or $ORVIDDIR_DEV, and then where the launcher looks.
+struct SViewerLaunch {
+    std::string strPath;
+    COrvidServerLauncher::SOptions oOptions;
+};
+
+SViewerLaunch viewerLaunch()
 {
-    QString strFolder = QStringLiteral("../Orvid/");
+    SViewerLaunch oLaunch;
+    oLaunch.oOptions.nTermGraceMs = kViewerStopGraceMs;
     const QString strDev = qEnvironmentVariable("ORVIDDIR_DEV");
-    if (!strDev.isEmpty() && QFileInfo::exists(strDev))
-        strFolder = strDev;
-    return QDir::cleanPath(strFolder + QLatin1Char('/') + QLatin1String(kViewerExe));
+    const platform::SHelperProgram oTable = platform::helperProgram(QLatin1String(kViewerExe));
+    if (!strDev.isEmpty() && QFileInfo::exists(strDev)) {
+        oLaunch.strPath
+            = QDir::cleanPath(strDev + QLatin1Char('/') + QLatin1String(kViewerExe)).toStdString();
+    } else if (QFileInfo(oTable.strProgram).isAbsolute()) {
+        oLaunch.strPath = oTable.strProgram.toStdString();
+        std::vector<std::string> vecLeading;
+        for (const QString &strArgument : oTable.lstArguments)
+            vecLeading.push_back(strArgument.toStdString());
+        const std::string strFolder = oTable.strWorkingDir.toStdString();
+        oLaunch.oOptions.fnStart = [vecLeading, strFolder](SViewerStart oStart) {
+            oStart.vecArgs.insert(oStart.vecArgs.begin() + 1, vecLeading.begin(), vecLeading.end());
+            if (!strFolder.empty())
+                oStart.strWorkingDir = strFolder;
+            return startViewerProcess(oStart);
+        };
+    } else {
+        oLaunch.strPath = std::string("../Orvid/") + kViewerExe;
+    }
+    return oLaunch;
+}
+
+// The viewers of ours an earlier station left on our pipe: the viewer's name and exactly our
+// pipe switch, nothing else of ours.
+void endStaleViewers(const std::string &strViewerPath)
+{
+    const size_t nSep = strViewerPath.find_last_of("/\\");
+    const std::string strName
+        = nSep == std::string::npos ? strViewerPath : strViewerPath.substr(nSep + 1);
+    killStaleViewers(strName, kPipeName, kViewerStopGraceMs);
 }
 
 [[noreturn]] void failViewerStart(const QString &strExeName)
@@ -158,14 +194,14 @@ int stationMain(int nArgc, char **ppArgv)
         bNoViewer = true;
 
     std::unique_ptr<COrvidServerLauncher> poLauncher;
+    const SViewerLaunch oViewer = bNoViewer ? SViewerLaunch() : viewerLaunch();
     if (!bNoViewer) {
-        endViewerProcessesByPipeSwitch(QLatin1String(kPipeSwitch), kViewerStopGraceMs);
-        const QByteArray baPath = viewerExecutablePath().toUtf8();
+        endStaleViewers(oViewer.strPath);
         LOG4CPLUS_INFO(mainLogger(), "Start Orvid server");
-        poLauncher = std::make_unique<COrvidServerLauncher>(baPath.constData(), false, false,
-                                                            "dsx5", 0, true);
-        if (!poLauncher->processHandle())
-            failViewerStart(poLauncher->getExeName());
+        poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false,
+                                                            kPipeName, 0, true, oViewer.oOptions);
+        if (poLauncher->processId() <= 0)
+            failViewerStart(QLatin1String(kViewerExe));
     }
 
     qInstallMessageHandler(qDebugMsgHandler);
@@ -198,7 +234,7 @@ int stationMain(int nArgc, char **ppArgv)
     try {
         poLauncher.reset();
         if (!bNoViewer)
-            endViewerProcessesByPipeSwitch(QLatin1String(kPipeSwitch), kViewerStopGraceMs);
+            endStaleViewers(oViewer.strPath);
         LOG4CPLUS_INFO(mainLogger(), "DSXMain stopped");
         QApplication::removeTranslator(&oTranslator);
     } catch (const std::exception &oError) {

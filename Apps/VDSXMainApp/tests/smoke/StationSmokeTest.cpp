@@ -45,6 +45,7 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("smoke"));
     oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     QProcessEnvironment oEnv = oRun.environment();

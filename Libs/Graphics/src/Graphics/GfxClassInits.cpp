@@ -1,29 +1,33 @@
 #include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxColorHighlightRenderAction.h"
+#include "Graphics/GfxShImage.h"
+#include "Graphics/GfxShIntLine.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxShShape.h"
-#include "Graphics/GfxSoFlagLine.h"
-#include "Graphics/GfxSoXOR.h"
 #include "Graphics/GfxShShapeSet.h"
+#include "Graphics/GfxSoFlagLine.h"
+#include "Graphics/GfxSoGrid.h"
+#include "Graphics/GfxSoIntLine.h"
+#include "Graphics/GfxSoXOR.h"
 
 // Parents come before their children: the nodes (on SoShape or the flag line), the shape
 // base on SoShapeKit, the kits on the shape base, and last the highlight render action.
-// Each entry gets its class's initClass when that class joins the library.
 namespace {
 const SGfxClassInit kClassInits[] = {
     {"CGfxSoFlagLine", &CGfxSoFlagLine::initClass},
     {"CGfxSoFlagLine3f", &CGfxSoFlagLine3f::initClass},
     {"CGfxSoFlagLine2f", &CGfxSoFlagLine2f::initClass},
     {"CGfxSoFlagLine25f", &CGfxSoFlagLine25f::initClass},
-    {"CGfxSoFlagLine3i", nullptr},
-    {"CGfxSoFlagLine2i", nullptr},
-    {"CGfxSoGridEngineGrid", nullptr},
+    {"CGfxSoFlagLine3i", &CGfxSoFlagLine3i::initClass},
+    {"CGfxSoFlagLine2i", &CGfxSoFlagLine2i::initClass},
+    {"CGfxSoGridEngineGrid", &CGfxSoGridEngineGrid::initClass},
     {"CGfxSoLine3f", &CGfxSoLine3f::initClass},
     {"CGfxSoLine2f", &CGfxSoLine2f::initClass},
     {"CGfxSoLine25f", &CGfxSoLine25f::initClass},
-    {"CGfxSoLine3i", nullptr},
-    {"CGfxSoLine2i", nullptr},
-    {"CGfxSoTriMeshGrid", nullptr},
+    {"CGfxSoLine3i", &CGfxSoLine3i::initClass},
+    {"CGfxSoLine2i", &CGfxSoLine2i::initClass},
+    {"CGfxSoTriMeshGrid", &CGfxSoTriMeshGrid::initClass},
     {"CGfxSoXORLine", &CGfxSoXORLine::initClass},
     {"CGfxSoXORRect", &CGfxSoXORRect::initClass},
     {"CGfxShShape", &CGfxShShape::initClass},
@@ -34,17 +38,17 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxShFlagLine25f", &CGfxShFlagLine25f::initClass},
     {"CGfxShFlagLine2f", &CGfxShFlagLine2f::initClass},
     {"CGfxShFlagLine3f", &CGfxShFlagLine3f::initClass},
-    {"CGfxShFlagLine2i", nullptr},
-    {"CGfxShFlagLine3i", nullptr},
-    {"CGfxShGridEngineGrid", nullptr},
-    {"CGfxShImage", nullptr},
+    {"CGfxShFlagLine2i", &CGfxShFlagLine2i::initClass},
+    {"CGfxShFlagLine3i", &CGfxShFlagLine3i::initClass},
+    {"CGfxShGridEngineGrid", &CGfxShGridEngineGrid::initClass},
+    {"CGfxShImage", &CGfxShImage::initClass},
     {"CGfxShIndexedLineSet", &CGfxShIndexedLineSet::initClass},
     {"CGfxShInventor", &CGfxShInventor::initClass},
     {"CGfxShLine25f", &CGfxShLine25f::initClass},
     {"CGfxShLine2f", &CGfxShLine2f::initClass},
     {"CGfxShLine3f", &CGfxShLine3f::initClass},
-    {"CGfxShLine2i", nullptr},
-    {"CGfxShLine3i", nullptr},
+    {"CGfxShLine2i", &CGfxShLine2i::initClass},
+    {"CGfxShLine3i", &CGfxShLine3i::initClass},
     {"CGfxShLineSet", &CGfxShLineSet::initClass},
     {"CGfxShMarkerSet", &CGfxShMarkerSet::initClass},
     {"CGfxShPointSet", &CGfxShPointSet::initClass},
@@ -53,13 +57,13 @@ const SGfxClassInit kClassInits[] = {
     {"CGfxShSphere", &CGfxShSphere::initClass},
     {"CGfxShTextAligned", &CGfxShTextAligned::initClass},
     {"CGfxShText2D", &CGfxShText2D::initClass},
-    {"CGfxShTextureImage", nullptr},
-    {"CGfxShTriMeshGrid", nullptr},
+    {"CGfxShTextureImage", &CGfxShTextureImage::initClass},
+    {"CGfxShTriMeshGrid", &CGfxShTriMeshGrid::initClass},
     {"CGfxShTriStripSet", &CGfxShTriStripSet::initClass},
     {"CGfxShXORLine", &CGfxShXORLine::initClass},
     {"CGfxShXORRect", &CGfxShXORRect::initClass},
     {"CGfxShShapeSet", &CGfxShShapeSet::initClass},
-    {"CGfxColorHighlightRenderAction", nullptr},
+    {"CGfxColorHighlightRenderAction", &CGfxColorHighlightRenderAction::initClass},
 };
 } // namespace
 

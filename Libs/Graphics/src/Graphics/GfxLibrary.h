@@ -18,6 +18,5 @@ struct SGfxClassInit {
     const char *szName;
     void (*pfInit)();
 };
-// The layer's classes in registration order (parents before children); a class whose
-// set-up is not linked in yet has no function.
+// The layer's classes in registration order (parents before children).
 const SGfxClassInit *gfxClassInits(int &nCount);

@@ -1,5 +1,6 @@
 #include "Graphics/GfxVwFullViewer.h"
 
+#include "Graphics/GfxColorHighlightRenderAction.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxShShape.h"
 #include "Graphics/GfxSoXOR.h"
@@ -63,6 +64,8 @@ CGfxVwFullViewer::CGfxVwFullViewer() : m_poRotationBackup(std::make_unique<SbRot
         = std::make_unique<SoBoxHighlightRenderAction>(getSceneManager()->getViewportRegion());
     m_apoActions[2]
         = std::make_unique<SoLineHighlightRenderAction>(getSceneManager()->getViewportRegion());
+    m_apoActions[3]
+        = std::make_unique<CGfxColorHighlightRenderAction>(getSceneManager()->getViewportRegion());
     for (auto &poAction : m_apoActions)
         poAction->setCacheContext(getCacheContext());
     setCameraType(0);
@@ -840,6 +843,8 @@ bool CGfxVwFullViewer::setHighlightColor(float fR, float fG, float fB)
     static_cast<SoBoxHighlightRenderAction *>(m_apoActions[1].get())->setColor(SbColor(fR, fG, fB));
     static_cast<SoLineHighlightRenderAction *>(m_apoActions[2].get())
         ->setColor(SbColor(fR, fG, fB));
+    static_cast<CGfxColorHighlightRenderAction *>(m_apoActions[3].get())
+        ->setColor(SbColor(fR, fG, fB));
     return false;
 }
 
@@ -854,7 +859,7 @@ bool CGfxVwFullViewer::setRenderActionType(int nType)
     SoSceneManager *poManager = getSceneManager();
     const SoGLRenderAction::TransparencyType eType
         = poManager->getGLRenderAction()->getTransparencyType();
-    if (nType < 0 || nType > 2) {
+    if (nType < 0 || nType > 3) {
         poManager->getGLRenderAction()->setTransparencyType(eType);
         return true;
     }

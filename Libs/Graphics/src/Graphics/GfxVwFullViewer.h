@@ -197,7 +197,7 @@ private:
     float m_afClip[6] = {1, -1, -1, 1, 1, -1};
     SoSelection *m_poSelection = nullptr;
     SoSeparator *m_poContent = nullptr;
-    std::unique_ptr<SoGLRenderAction> m_apoActions[3];
+    std::unique_ptr<SoGLRenderAction> m_apoActions[4];
     int m_nActionType = 0;
     bool m_bScenePass = true;
     bool m_bOverlayPass = false;

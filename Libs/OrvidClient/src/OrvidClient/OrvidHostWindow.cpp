@@ -2,12 +2,14 @@
 
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/MessageWaitFor.h"
+#include "Platform/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <map>
 #include <stdexcept>
@@ -142,8 +144,23 @@ void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap
 
 void OrvidHostWindow::embedViewerWindow()
 {
-    // Embedding the viewer's native window needs the X11 window walk; until then the
-    // viewer's window stays a plain native child of this one.
+    // Only the X11 platform has windows of other processes to wrap; elsewhere the handle
+    // names no server window and the viewer is shown, or not, by its own means.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // One window is the viewer's; with several we cannot tell which, and leave them as they
+    // are, plain native children of ours.
+    const QList<quint32> lstWindows = platform::findDescendantWindows(winId());
+    if (lstWindows.size() != 1)
+        return;
+    QWindow *poForeign = QWindow::fromWinId(static_cast<WId>(lstWindows.first()));
+    if (!poForeign)
+        return;
+    m_poContainer = QWidget::createWindowContainer(poForeign);
+    m_poLayout = new QVBoxLayout;
+    m_poLayout->setContentsMargins(0, 0, 0, 0);
+    setLayout(m_poLayout);
+    m_poLayout->addWidget(m_poContainer);
 }
 
 void OrvidHostWindow::attachReader(bool bAttach)

@@ -91,11 +91,14 @@ COrvidServerLauncher::~COrvidServerLauncher()
     if (m_nPid <= 0)
         return;
     // Our own child: waitpid both tells when it has gone and reaps it, also when it
-    // ended on its own long ago.
+    // ended on its own long ago. A pid that is not our child (an injected start) is never
+    // signalled: by now it may name anybody's process.
+    int nStatus = 0;
+    if (::waitpid(m_nPid, &nStatus, WNOHANG) != 0)
+        return;
     ::kill(m_nPid, SIGTERM);
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_oOptions.nTermGraceMs);
-    int nStatus = 0;
     while (::waitpid(m_nPid, &nStatus, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(m_nPid, SIGKILL);

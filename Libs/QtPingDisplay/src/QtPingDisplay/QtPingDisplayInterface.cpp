@@ -3,8 +3,11 @@
 #include "QtAppFramework/QtLogger.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDispJson.h"
 #include "QtPingDisplay/QtWcPingJoin.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdCCDDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackData.h"
@@ -50,6 +53,10 @@ constexpr int kSettingsGroupApplication = 2;
 constexpr int kSettingWcolNew = 25;
 constexpr unsigned kAllDevices = 0xFFFF;
 constexpr unsigned kFileDevice = 2;
+// The depth record's consumer bit for 'handed to the ping-image generator'.
+constexpr uint32_t kDepthHandedOver = 4;
+// What the pending depth length reads while a depth job runs.
+constexpr int kDepthRecordBytes = 440;
 
 std::atomic<bool> g_bWcolNew{false};
 
@@ -94,6 +101,7 @@ CQtPingDisplayInterface::CQtPingDisplayInterface(gcn::ILogger *poLogger, uint8_t
     }
     createBuffers();
     createDecoders();
+    createGenerator();
 
     m_poDisplayTimer = new QTimer(this);
     connect(m_poDisplayTimer, &QTimer::timeout, this,
@@ -166,6 +174,20 @@ void CQtPingDisplayInterface::createDecoders()
     poWaterfall->m_poDepthBuffer = m_poDepth;
     m_apoDecoders
         = {poBeam, poCcd, poCross, poScope, poStave, poSvp, poSeries, poWaterCol, poWaterfall};
+}
+
+void CQtPingDisplayInterface::createGenerator()
+{
+    m_poGenerator = new CPingDispGenerator(this);
+    if (g_bWcolNew)
+        connect(m_poGenerator, &CPingDispGenerator::waterColumnFinished, this,
+                &CQtPingDisplayInterface::waterColumnFinished);
+    else
+        connect(m_poGenerator, &CPingDispGenerator::waterColumnFinishedLeg, this,
+                &CQtPingDisplayInterface::waterColumnFinishedLeg);
+    connect(m_poGenerator, &CPingDispGenerator::beamIntFinished, this,
+            &CQtPingDisplayInterface::depthFinished);
+    m_poGenerator->setWaterColumnTemplate(dynamic_cast<CRtdWaterColDecoder *>(m_apoDecoders[7]));
 }
 
 void CQtPingDisplayInterface::createFsm(uint8_t nTraceFlags)
@@ -421,20 +443,76 @@ void CQtPingDisplayInterface::timeoutUpdateDisplay()
 
 void CQtPingDisplayInterface::updateWaterColumn()
 {
-    // The ping-image generator takes the joined ping; until it exists the ping is joined
-    // and kept as the pending job's input.
-    if (!m_poWaterCol || m_nWcPending != 0)
+    if (!m_poWaterCol || !m_poGenerator || m_nWcPending != 0)
         return;
     const SWcJoinedPing oPing = joinWaterColumnPing(*m_poWaterCol, m_oFragments);
-    if (!oPing.handOver())
-        return;
-    m_oWcHead1 = oPing.oHead1;
-    m_oWcHead2 = oPing.oHead2;
-    m_nWcPending = m_oWcHead1.size();
+    if (oPing.handOver())
+        handOverWaterColumn(oPing.oHead1, oPing.oHead2);
 }
 
-void CQtPingDisplayInterface::updateCrosstrack() {}
-void CQtPingDisplayInterface::updateInstallationGui() {}
+void CQtPingDisplayInterface::handOverWaterColumn(const QByteArray &oHead1,
+                                                  const QByteArray &oHead2)
+{
+    m_oWcHead1 = oHead1;
+    m_oWcHead2 = oHead2;
+    m_nWcPending = m_oWcHead1.size();
+    m_poGenerator->appendWcHead1(m_oWcHead1);
+    m_poGenerator->appendWcHead2(m_oWcHead2);
+    const QByteArray oInstall = newestInstallation();
+    if (!oInstall.isEmpty())
+        m_poGenerator->setInstallation(oInstall);
+    if (g_bWcolNew)
+        QTimer::singleShot(1, m_poGenerator, &CPingDispGenerator::triggerWcGeneration);
+    else
+        QTimer::singleShot(1, m_poGenerator, &CPingDispGenerator::triggerWcGenerationLeg);
+}
+
+QByteArray CQtPingDisplayInterface::newestInstallation()
+{
+    if (!m_poInstall)
+        return QByteArray();
+    // The state machine's input thread replaces records: read under the buffer's lock.
+    CRtdBufferLock oLock(*m_poInstall);
+    const CRtdInstallParamRecord *poRecord = m_poInstall->getNewest();
+    const uint8_t *pDgm = poRecord ? poRecord->getDatagram() : nullptr;
+    if (!pDgm)
+        return QByteArray();
+    // The record ends its text with a 0 at its last byte; the length field may claim more
+    // than was received, so the copy ends at that 0.
+    const uint32_t nClaimed = CRtdByteReader(pDgm, 4).u32(0);
+    const size_t nText = CRtdInstallParamRecord::kNdfTextStart;
+    if (nClaimed <= nText)
+        return QByteArray();
+    const char *pText = reinterpret_cast<const char *>(pDgm) + nText;
+    const size_t nLen = nText + qstrnlen(pText, uint(nClaimed - nText));
+    return QByteArray(reinterpret_cast<const char *>(pDgm), int(nLen));
+}
+
+void CQtPingDisplayInterface::updateCrosstrack()
+{
+    if (!m_poDepth)
+        return;
+    QByteArray oMessage;
+    {
+        CRtdBufferLock oLock(*m_poDepth);
+        logged("void CQtPingDisplayInterface::updateCrosstrack(void)", [&] {
+            if (CRtdDepthRecord *poNewest = m_poDepth->getNewest())
+                oMessage = buildCrossTrackJson(poNewest);
+        });
+    }
+    if (!oMessage.isEmpty())
+        Q_EMIT sendToPingDispWebSockets(oMessage);
+}
+
+void CQtPingDisplayInterface::updateInstallationGui()
+{
+    logged("void CQtPingDisplayInterface::updateInstallationGui(void)", [&] {
+        const QByteArray oInstall = newestInstallation();
+        if (!oInstall.isEmpty())
+            Q_EMIT sendToPingDispWebSockets(buildInstallationJson(oInstall));
+    });
+}
+
 void CQtPingDisplayInterface::updateTimeSeries(QByteArray) {}
 
 void CQtPingDisplayInterface::readyRead()
@@ -460,7 +538,25 @@ void CQtPingDisplayInterface::setWcdInterval(int)
     LOG4CPLUS_DEBUG(interfaceLogger(), "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
 }
 
-void CQtPingDisplayInterface::timeoutDepthData() {}
+void CQtPingDisplayInterface::timeoutDepthData()
+{
+    if (!m_poDepth || !m_poGenerator || m_nDepthPending != 0)
+        return;
+    PingDepthRecordPtr pCopy;
+    {
+        CRtdBufferLock oLock(*m_poDepth);
+        CRtdDepthRecord *poNewest = m_poDepth->getNewest();
+        if (!poNewest || (poNewest->m_nConsumerBits & kDepthHandedOver))
+            return;
+        // The workers get a copy of their own, per-beam arrays included: the buffer may
+        // overwrite the record while they read.
+        pCopy = std::make_shared<const CRtdDepthRecord>(*poNewest);
+        poNewest->m_nConsumerBits |= kDepthHandedOver;
+    }
+    m_nDepthPending = kDepthRecordBytes;
+    m_poGenerator->appendDepth(std::move(pCopy));
+    QTimer::singleShot(1, m_poGenerator, &CPingDispGenerator::triggerMPDGeneration);
+}
 
 void CQtPingDisplayInterface::depthFinished() { m_nDepthPending = 0; }
 

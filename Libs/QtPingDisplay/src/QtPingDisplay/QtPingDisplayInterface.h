@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CGfxSbHSVColorMap;
+class CPingDispGenerator;
 class CRtdAttitudeBuffer;
 class CRtdBuffer;
 class CRtdDecoder;
@@ -77,6 +78,10 @@ public:
     // its address.
     CGfxSbHSVColorMap *&crossTrackColorMap() { return m_poCrossTrackColorMap; }
     bool skmPortBound() const { return m_bSkmBound; }
+    CPingDispGenerator *generator() const { return m_poGenerator; }
+    // Jobs pending with the generator: the joined ping's length, and the depth job.
+    int wcPending() const { return m_nWcPending; }
+    bool depthPending() const { return m_nDepthPending != 0; }
     // The process-wide "WcolNew" setting as read by the last construction.
     static bool wcolNew();
 
@@ -103,6 +108,10 @@ private:
     void createFsm(uint8_t nTraceFlags);
     void bindSkmPort(uint16_t nPort);
     void giveDecoder(IRtdDisplay *poDisplay, int nKind);
+    void createGenerator();
+    void handOverWaterColumn(const QByteArray &oHead1, const QByteArray &oHead2);
+    // The newest installation datagram's bytes; empty without one.
+    QByteArray newestInstallation();
 
     QUdpSocket *m_poSocket = nullptr;
     CQtPingDisplayFsm *m_poFsm = nullptr;
@@ -130,6 +139,7 @@ private:
     int m_nDepthPending = 0;
 
     std::array<CRtdDecoder *, kNumDisplayKinds> m_apoDecoders{};
+    CPingDispGenerator *m_poGenerator = nullptr;
     std::array<CRtdBuffer *, kNumBufferKinds> m_apoBuffers{};
     std::array<IRtdDisplay *, kNumDisplayKinds> m_apoDisplays{};
 

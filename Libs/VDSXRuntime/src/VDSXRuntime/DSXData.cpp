@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,16 +104,30 @@ CDSXData::CDSXData(const QString &strMessageType, const QString &strVesselID,
       m_strMetaData(strMetaData), m_baData(baData)
 {}
 
+// Written item by item in the keys' ascending order, as peers expect. Tiles are megabytes:
+// the Base64 text goes straight in as UTF-8, without a detour through UTF-16 and JSON.
 QByteArray CDSXData::serialize() const
 {
-    // Built from a JSON object so the keys come out in ascending order, as peers expect.
-    QJsonObject oObject;
-    oObject.insert(QStringLiteral("MessageType"), m_strMessageType);
-    oObject.insert(QStringLiteral("VesselID"), m_strVesselID);
-    oObject.insert(QStringLiteral("SourcePath"), m_strSourcePath);
-    oObject.insert(QStringLiteral("MetaData"), m_strMetaData);
-    oObject.insert(QStringLiteral("Data"), QString::fromLatin1(m_baData.toBase64()));
-    return QCborMap::fromJsonObject(oObject).toCborValue().toCbor();
+    const QByteArray baBase64 = m_baData.toBase64();
+    QByteArray baBytes;
+    baBytes.reserve(baBase64.size() + 64
+                    + 3
+                          * (m_strMessageType.size() + m_strVesselID.size() + m_strSourcePath.size()
+                             + m_strMetaData.size()));
+    QCborStreamWriter oWriter(&baBytes);
+    oWriter.startMap(5);
+    oWriter.append(QLatin1String("Data"));
+    oWriter.appendTextString(baBase64.constData(), baBase64.size());
+    oWriter.append(QLatin1String("MessageType"));
+    oWriter.append(QStringView(m_strMessageType));
+    oWriter.append(QLatin1String("MetaData"));
+    oWriter.append(QStringView(m_strMetaData));
+    oWriter.append(QLatin1String("SourcePath"));
+    oWriter.append(QStringView(m_strSourcePath));
+    oWriter.append(QLatin1String("VesselID"));
+    oWriter.append(QStringView(m_strVesselID));
+    oWriter.endMap();
+    return baBytes;
 }
 
 std::shared_ptr<CDSXData> CDSXData::deserialize(const QByteArray &baBytes)

@@ -131,9 +131,8 @@ void CMXRuntime::startHelmServer()
         LOG4CPLUS_INFO(runtimeLogger(), "Start TCP Server for RemHelm...");
         m_pHelmIo = std::make_unique<qv::hlmsocktcp::io_thread>();
         m_pHelmServer = std::make_unique<qv::hlmsocktcp::server>(m_pHelmIo->context());
-        // The helm file exchange reacts to a changed client list; until it exists the list
-        // is only noted.
-        m_pHelmServer->setClientListCallback([](const std::vector<std::string> &) {});
+        m_pHelmServer->setClientListCallback(
+            [this](const std::vector<std::string> &lstClients) { onHelmClients(lstClients); });
         m_pHelmServer->setLogCallback([](std::string strText) {
             qDebug().noquote() << "Helm connection message:" << QString::fromStdString(strText);
         });
@@ -323,5 +322,3 @@ void CMXRuntime::shutdown()
     if (m_pHelmServer)
         m_pHelmServer->stop();
 }
-
-void CMXRuntime::sendGrids() {}

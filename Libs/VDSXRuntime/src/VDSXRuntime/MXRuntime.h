@@ -100,6 +100,27 @@ public:
     void setCurrentVessel(const QString &strVessel) override;
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);
+    // The vessel station's current survey folder, as the survey side last reported it; the
+    // grid pass and the survey-information sender read this copy (any thread).
+    void setCurrentSurvey(const QString &strFolder);
+    QString currentSurvey() const;
+    // Sends the current survey's projection and grid index files to every helm station;
+    // the argument names the station that caused it and is not used (any thread).
+    void sendSurveyInfoToHelm(const std::string &strClient);
+    // The files below the folder whose names match the filter, path to bytes, ordered by
+    // path: with bOnlyChanged only those changed by more than 30 s since last sent, with
+    // nMinutes only those changed within that many minutes. Reading stops near the pass
+    // budget; pTimes receives each file's modification time (s since 1970).
+    QMap<QString, QByteArray> getAllFileData(const QString &strFolder, const QString &strFilter,
+                                             bool bOnlyChanged, bool bTerrainOnly, uint nMinutes,
+                                             QHash<QString, qint64> *pTimes = nullptr);
+    // Encoded bytes one grid pass queues at most for each helm station.
+    qint64 helmPassMax() const { return m_oConfig.nHelmPassBytes; }
+    // Helm stations connected, and the bytes they all still have queued (any thread).
+    int helmPeerCount() const;
+    qint64 helmQueuedBytes() const;
+    // Largest message sent as one frame.
+    static int helmFrameMax() { return 10485756; }
     void reconnectHelmSocks();
     // Distance and heading between two map points (x easting, y northing, centimetres of
     // the projection), or from the vessel to the first when the second is (0, 0), sent as
@@ -217,6 +238,9 @@ private:
                         const QString &strFolder);
     void runCommand(const QByteArray &baDatagram);
     void checkHelmProjection(const QByteArray &baDatagram);
+    void onHelmClients(const std::vector<std::string> &lstClients);
+    bool sendHelmFrame(std::string &strFrame, const QByteArray &baMessage);
+    int newestGridLevel(const QString &strMedian) const;
 
     void setActiveSounderLocked(const QString &strName);
     void setStartedFlag(const QString &strKey);
@@ -312,6 +336,13 @@ private:
     // Helm file reception, on the helm I/O thread one frame after another.
     quint32 m_nTileCounter = 0;
     QStringList m_lstConvertersStarted;
+
+    // Helm file sending. The sent times and the grid frame belong to the runtime thread; the
+    // peer list to the server's client-list callback, which the server serialises.
+    QHash<QString, qint64> m_hashSentFileTimes;
+    std::string m_strHelmSendBuf;
+    std::vector<std::string> m_vecHelmPeers;
+    QString m_strCurrentSurvey;
 
     // Guards what the accessors read; written only in the runtime thread.
     mutable std::mutex m_oStateMutex;

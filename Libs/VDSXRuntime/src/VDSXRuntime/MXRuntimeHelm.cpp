@@ -171,19 +171,15 @@ void CMXRuntime::reconnectHelmSocks()
     openHelmSockets();
 }
 
-// Each call frames its own message: a length of 4 bytes (little-endian) and the message.
+// Each call frames its own message; a plan larger than the helm takes is not sent.
 void CMXRuntime::sendFileToHelm(const QString &strPath)
 {
     QFile oFile(strPath);
     if (!m_pHelmServer || !oFile.open(QIODevice::ReadOnly))
         return;
     const QByteArray baMessage = CDSXData::packFile(strPath, oFile.readAll());
-    if (baMessage.isEmpty() || baMessage.size() > HelmFileMax)
+    if (baMessage.size() > HelmFileMax)
         return;
-    const quint32 nLength = static_cast<quint32>(baMessage.size());
-    std::string strFrame(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        strFrame[static_cast<size_t>(i)] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
-    strFrame.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
-    m_pHelmServer->write(strFrame);
+    std::string strFrame;
+    sendHelmFrame(strFrame, baMessage);
 }

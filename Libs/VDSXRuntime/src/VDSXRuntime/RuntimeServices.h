@@ -127,6 +127,8 @@ struct SRuntimeConfig {
     int nStartShotMs = 5000;
     int nAliveMs = 10000;
     int nGridTimerMs = 10000;
+    // Encoded bytes one helm grid pass queues at most for each helm station.
+    qint64 nHelmPassBytes = 25600000;
     int nHelmReconnectMs = 1000;
     // Milliseconds since the epoch; null reads the system clock.
     std::function<qint64()> fnNowMs;

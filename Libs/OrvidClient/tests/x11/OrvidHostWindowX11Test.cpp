@@ -1,0 +1,228 @@
+// The host window on a real X server: the viewer stand-in makes its window(s) below the
+// host's native window, and the host wraps the only one in a container. Runs on the xcb
+// platform when DISPLAY names a server (scripts/test.sh starts one), and is skipped without.
+#include "OrvidClient/MessageClient.h"
+#include "OrvidClient/OrvidHostWindow.h"
+#include "OrvidClient/OrvidSchema.h"
+#include "Platform/X11Windows.h"
+#include "StandInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace Vorn::Orvid::QtClient;
+using namespace Vantrel::Vorn::Orvid;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Chosen before the shared main makes the application, which keeps a platform already set.
+const bool s_bXcbChosen = [] {
+    if (std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}();
+
+constexpr QRgb kStandInColour = 0xff3366cc;
+const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(1000)};
+const SShutdownWaits kShortWaits{milliseconds(200), milliseconds(200)};
+const SHostWindowWaits kHostWaits{milliseconds(3000), SDestroyWaits{10, milliseconds(400), 1}};
+
+#define SKIP_WITHOUT_X11()                                                                         \
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))                                   \
+    GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set); run under scripts/test.sh or "   \
+                    "Xvfb"
+
+// What the server says about one window, through a connection of the test's own.
+class CX11Query
+{
+public:
+    CX11Query() : m_poConnection(xcb_connect(nullptr, nullptr)) {}
+    ~CX11Query() { xcb_disconnect(m_poConnection); }
+    CX11Query(const CX11Query &) = delete;
+    CX11Query &operator=(const CX11Query &) = delete;
+
+    uint32_t parentOf(uint32_t nWindow) const
+    {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> ptr(
+            xcb_query_tree_reply(m_poConnection, xcb_query_tree(m_poConnection, nWindow), nullptr),
+            &std::free);
+        return ptr ? ptr->parent : 0;
+    }
+    bool isAncestor(uint32_t nAncestor, uint32_t nWindow) const
+    {
+        for (uint32_t n = parentOf(nWindow); n != 0; n = parentOf(n))
+            if (n == nAncestor)
+                return true;
+        return false;
+    }
+    bool isViewable(uint32_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> ptr(
+            xcb_get_window_attributes_reply(
+                m_poConnection, xcb_get_window_attributes(m_poConnection, nWindow), nullptr),
+            &std::free);
+        return ptr && ptr->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    QSize size(uint32_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> ptr(
+            xcb_get_geometry_reply(m_poConnection, xcb_get_geometry(m_poConnection, nWindow),
+                                   nullptr),
+            &std::free);
+        return ptr ? QSize(ptr->width, ptr->height) : QSize();
+    }
+
+private:
+    xcb_connection_t *m_poConnection;
+};
+
+// Runs the event loop until fnDone holds, for at most four seconds.
+bool processEventsUntil(const std::function<bool()> &fnDone)
+{
+    QElapsedTimer oTimer;
+    oTimer.start();
+    while (!fnDone() && oTimer.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return fnDone();
+}
+
+template <class T>
+std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
+{
+    std::vector<T> vec;
+    for (const auto &vecBytes : oStandIn.loggedBytes(QString::fromStdString(wireTypeName<T>()))) {
+        Vorn::Orvid::Codec::CCompactReader oReader(vecBytes.data(), vecBytes.size());
+        Vorn::Orvid::Codec::read<MessageHeader>(oReader);
+        vec.push_back(Vorn::Orvid::Codec::read<T>(oReader));
+    }
+    return vec;
+}
+
+// A shown top-level window holding the host window, the way the station's dock holds it.
+struct SShownHost {
+    QWidget oTop;
+    OrvidHostWindow *poHost;
+    explicit SShownHost(const QSize &oSize) : poHost(new OrvidHostWindow(nullptr, kHostWaits))
+    {
+        auto *poLayout = new QVBoxLayout(&oTop);
+        poLayout->setContentsMargins(0, 0, 0, 0);
+        poLayout->addWidget(poHost);
+        poHost->setPixelRatioSource([] { return 1.0; });
+        oTop.resize(oSize);
+        oTop.show();
+    }
+};
+
+} // namespace
+
+TEST(X11WindowWalk, FindsEveryNativeDescendantParentFirst)
+{
+    SKIP_WITHOUT_X11();
+    QWidget oTop;
+    auto *poChild = new QWidget(&oTop);
+    poChild->setAttribute(Qt::WA_NativeWindow);
+    auto *poGrandChild = new QWidget(poChild);
+    poGrandChild->setAttribute(Qt::WA_NativeWindow);
+    oTop.show();
+    const QList<quint32> lst = platform::findDescendantWindows(oTop.winId());
+    const int nChild = lst.indexOf(static_cast<quint32>(poChild->winId()));
+    const int nGrandChild = lst.indexOf(static_cast<quint32>(poGrandChild->winId()));
+    EXPECT_GE(nChild, 0);
+    EXPECT_GT(nGrandChild, nChild);
+    EXPECT_TRUE(platform::findDescendantWindows(poGrandChild->winId()).isEmpty());
+    EXPECT_TRUE(platform::findDescendantWindows(0).isEmpty());
+    EXPECT_TRUE(platform::findDescendantWindows(0x1fffffff).isEmpty()) << "no such window";
+}
+
+TEST(OrvidHostWindowX11, EmbedsTheViewersOnlyWindowFollowsResizesAndDestroysOnDeletion)
+{
+    SKIP_WITHOUT_X11();
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 300\n",
+                                        {"--x11-children=1"});
+    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    ASSERT_TRUE(ptrClient->dispatcher());
+    SShownHost oShown(QSize(400, 300));
+    OrvidHostWindow *poHost = oShown.poHost;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
+    poHost->init(ptrClient, {});
+
+    ASSERT_EQ(logged<CreateViewerMessage>(oStandIn).size(), 1u);
+    EXPECT_EQ(logged<CreateViewerMessage>(oStandIn).at(0).WindowHandle,
+              static_cast<int64_t>(poHost->winId()));
+    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    ASSERT_EQ(vecChildren.size(), 1u);
+    const uint32_t nViewerWindow = vecChildren.front();
+    QWidget *poContainer = poHost->container();
+    ASSERT_NE(poContainer, nullptr);
+    EXPECT_EQ(poContainer->parentWidget(), poHost);
+
+    CX11Query oX11;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return oX11.parentOf(nViewerWindow) == static_cast<uint32_t>(poContainer->winId())
+               && oX11.isViewable(nViewerWindow);
+    })) << "the container's window holds the viewer's, shown";
+    EXPECT_TRUE(oX11.isAncestor(static_cast<uint32_t>(oShown.oTop.winId()), nViewerWindow));
+
+    oShown.oTop.resize(520, 410);
+    const auto fnFollowed = [&] {
+        const auto vec = logged<ResizeViewerMessage>(oStandIn);
+        return poHost->size() == QSize(520, 410) && oX11.size(nViewerWindow) == poContainer->size()
+               && !vec.empty() && vec.back().X == 520 && vec.back().Y == 410;
+    };
+    EXPECT_TRUE(processEventsUntil(fnFollowed))
+        << "viewer window " << oX11.size(nViewerWindow).width() << " x "
+        << oX11.size(nViewerWindow).height() << ", container " << poContainer->width() << " x "
+        << poContainer->height();
+
+    // What the screen shows inside the container is the viewer's window.
+    const auto fnColourShown = [&] {
+        const QPoint oCentre = poContainer->mapTo(&oShown.oTop, poContainer->rect().center());
+        const QImage oImage = QGuiApplication::primaryScreen()
+                                  ->grabWindow(oShown.oTop.winId(), oCentre.x(), oCentre.y(), 1, 1)
+                                  .toImage();
+        return !oImage.isNull() && oImage.pixel(0, 0) == kStandInColour;
+    };
+    EXPECT_TRUE(processEventsUntil(fnColourShown));
+
+    // The stand-in answers the destruction only after 300 ms: deletion waits for it.
+    QElapsedTimer oClock;
+    oClock.start();
+    delete poHost;
+    EXPECT_GE(oClock.elapsed(), 300);
+    ASSERT_EQ(logged<DestroyViewerMessage>(oStandIn).size(), 1u);
+}
+
+TEST(OrvidHostWindowX11, TwoViewerWindowsAreLeftUnwrapped)
+{
+    SKIP_WITHOUT_X11();
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString(), {"--x11-children=2"});
+    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    ASSERT_TRUE(ptrClient->dispatcher());
+    SShownHost oShown(QSize(300, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
+    oShown.poHost->init(ptrClient, {});
+    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    ASSERT_EQ(vecChildren.size(), 2u);
+    EXPECT_EQ(oShown.poHost->container(), nullptr);
+    CX11Query oX11;
+    for (const uint32_t nWindow : vecChildren)
+        EXPECT_EQ(oX11.parentOf(nWindow), static_cast<uint32_t>(oShown.poHost->winId()));
+}

@@ -1,0 +1,160 @@
+#include "QtPingDisplay/PingDispJson.h"
+#include "RealTimeDisplay/RtdDepthRecord.h"
+#include "VTUtils/GetToken.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct SBeam {
+    int32_t nType;
+    float fDepth;
+    float fAcross;
+};
+
+// A one-head record of the given detections, at 2024-03-15 12:00:00.250 UTC.
+CRtdDepthRecord record(const std::vector<SBeam> &aBeams, unsigned nValid)
+{
+    CRtdDepthRecord r(64, 64);
+    SRtdDepthHead &h = r.head(0);
+    h.bEmpty = 0;
+    h.nSeconds = 1710504000;
+    h.nNanoSeconds = 250000000;
+    h.nNumBeams = unsigned(aBeams.size());
+    h.nNumValidBeams = nValid;
+    for (unsigned j = 0; j < aBeams.size(); ++j)
+        r.setBeam(
+            0, j,
+            {0.5f, -20.0f, aBeams[j].fDepth, aBeams[j].fAcross, 100, 0.0f, aBeams[j].nType, 1});
+    return r;
+}
+
+QJsonObject parse(const QByteArray &o) { return QJsonDocument::fromJson(o).object(); }
+
+QByteArray installation(const std::string &strText)
+{
+    return QByteArray(26, '\0') + QByteArray::fromStdString(strText);
+}
+
+} // namespace
+
+TEST(PingDispJson, CrossTrackMessageSortsDetectionsByKind)
+{
+    CRtdDepthRecord r = record({{1, 50.0f, -10.0f},
+                                {2, 52.0f, 0.0f},
+                                {0, 1.0f, 1.0f},
+                                {3, 40.0f, 5.0f},
+                                {1, 51.0f, 10.0f}},
+                               5);
+    const QByteArray oText = buildCrossTrackJson(&r);
+    EXPECT_FALSE(oText.contains('\n')) << "compact";
+    const QJsonObject o = parse(oText);
+    const QJsonArray x = o["crosstrack"].toObject()["x"].toArray();
+    const QJsonArray y = o["crosstrack"].toObject()["y"].toArray();
+    ASSERT_EQ(x.size(), 3);
+    EXPECT_EQ(x[0].toArray().size(), 2);
+    EXPECT_EQ(x[1].toArray().size(), 1);
+    EXPECT_EQ(x[2].toArray().size(), 1);
+    EXPECT_DOUBLE_EQ(y[2].toArray()[0].toDouble(), double(r.getComputedDepth(0, 3)));
+    EXPECT_EQ(o["timestamp"].toString(), "2024-03-15T12:00:00.250Z") << "UTC, as its Z says";
+    EXPECT_NE(o["minDepth"].toString(), "0.0");
+}
+
+TEST(PingDispJson, CrossTrackEdgeRecords)
+{
+    EXPECT_TRUE(buildCrossTrackJson(nullptr).isEmpty());
+
+    CRtdDepthRecord oNone = record({{0, 1.0f, 1.0f}, {0, 2.0f, 2.0f}}, 0);
+    const QJsonObject o = parse(buildCrossTrackJson(&oNone));
+    for (const char *szAxis : {"x", "y"}) {
+        const QJsonArray a = o["crosstrack"].toObject()[szAxis].toArray();
+        ASSERT_EQ(a.size(), 3) << szAxis;
+        for (const QJsonValue &v : a)
+            EXPECT_TRUE(v.toArray().isEmpty()) << szAxis;
+    }
+    EXPECT_EQ(o["minDepth"].toString(), "0.0") << "no valid beam on the first head";
+    EXPECT_EQ(o["maxDepth"].toString(), "0.0");
+
+    CRtdDepthRecord oEmpty(8, 8);
+    EXPECT_FALSE(buildCrossTrackJson(&oEmpty).isEmpty()) << "a record without heads";
+}
+
+TEST(PingDispJson, InstallationItemsAndColours)
+{
+    struct SCase {
+        const char *szName;
+        std::string strText;
+        std::vector<std::string> aNames;
+    };
+    const std::string strPos = "X=1;Y=2;Z=3;R=0.1;P=0.2;H=0.3";
+    const SCase aCases[] = {
+        {"heads win over transmitters",
+         "SYSTEM:A,TRAI_HD1:" + strPos + ",TRAI_HD2:" + strPos + ",TRAI_TX1:" + strPos + ",",
+         {"TRAI_HD1", "TRAI_HD2"}},
+        {"transmitters and receivers",
+         "SYSTEM:A,TRAI_TX1:" + strPos + ",TRAI_RX1:" + strPos + ",TRAI_TX2:X=1;Y=2,",
+         {"TRAI_TX1", "TRAI_RX1"}},
+        {"position without Z skipped",
+         "SYSTEM:A,POSI_1:X=1;Y=2;,POSI_2:" + strPos + ",ATTI_1:" + strPos + ",",
+         {"POSI_2", "ATTI_1"}},
+        {"nothing", "SYSTEM:A,", {}},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const QByteArray oText = buildInstallationJson(installation(c.strText));
+        EXPECT_TRUE(oText.contains('\n')) << "indented";
+        const QJsonArray a = parse(oText)["items"].toArray();
+        ASSERT_EQ(size_t(a.size()), c.aNames.size());
+        for (int i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i].toObject()["name"].toString().toStdString(), c.aNames[size_t(i)]);
+        if (!a.isEmpty()) {
+            EXPECT_EQ(a[0].toObject()["x"].toString(), "1");
+            EXPECT_EQ(a[0].toObject()["color"].toObject()["r"].toDouble(), 1.0);
+            EXPECT_EQ(a[0].toObject()["color"].toObject()["g"].toDouble(), 0.0);
+        }
+        if (a.size() > 1) {
+            EXPECT_EQ(a[1].toObject()["color"].toObject()["g"].toDouble(), 1.0)
+                << "the next accepted item takes the next colour";
+        }
+    }
+}
+
+TEST(PingDispJson, NineSensorsWrapTheColourList)
+{
+    const std::string p = "X=1;Y=2;Z=3";
+    const std::string strText = "SYSTEM:B,TRAI_TX1:" + p + ",TRAI_RX1:" + p + ",TRAI_TX2:" + p
+                                + ",TRAI_RX2:" + p + ",POSI_1:" + p + ",POSI_2:" + p
+                                + ",POSI_3:" + p + ",ATTI_1:" + p + ",ATTI_2:" + p + ",";
+    const QJsonArray a = parse(buildInstallationJson(installation(strText)))["items"].toArray();
+    ASSERT_EQ(a.size(), 9);
+    EXPECT_EQ(a[7].toObject()["color"], a[0].toObject()["color"]);
+    EXPECT_EQ(a[8].toObject()["color"], a[1].toObject()["color"]);
+}
+
+TEST(PingDispJson, BoatIsReadAgainOnlyWhenTheSystemChanges)
+{
+    g_oGetToken.setToken("RERUDAZ_BOATVIEW_KEEL_DIST", 350);
+    g_oGetToken.setToken("RERUDAZ_BOATVIEW_DECK_DIST", 0);
+    g_oGetToken.setToken("RERUDAZ_BOATVIEW_FORE_DIST", -20);
+    const QJsonObject oBoat = buildBoatJson();
+    EXPECT_DOUBLE_EQ(oBoat["ref2deck"].toDouble(), 1.0) << "0 gives the default";
+    EXPECT_DOUBLE_EQ(oBoat["ref2bow"].toDouble(), 5.0) << "a negative value gives the default";
+    EXPECT_DOUBLE_EQ(oBoat["ref2port"].toDouble(), 1.5);
+
+    const QJsonObject o1
+        = parse(buildInstallationJson(installation("SYSTEM:S1,")))["boat"].toObject();
+    g_oGetToken.setToken("RERUDAZ_BOATVIEW_PORT_DIST", 400);
+    const QJsonObject o2
+        = parse(buildInstallationJson(installation("SYSTEM:S1,")))["boat"].toObject();
+    EXPECT_EQ(o1, o2) << "same SYSTEM, same boat";
+    const QJsonObject o3
+        = parse(buildInstallationJson(installation("SYSTEM:S2,")))["boat"].toObject();
+    EXPECT_DOUBLE_EQ(o3["ref2port"].toDouble(), buildBoatJson()["ref2port"].toDouble());
+    EXPECT_DOUBLE_EQ(o3["ref2keel"].toDouble(), buildBoatJson()["ref2keel"].toDouble());
+}

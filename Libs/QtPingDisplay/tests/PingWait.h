@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace pingtest {
+
+// Runs the event loop until f() holds or nMs have passed; the result is f()'s last value.
+template <typename F>
+bool waitUntil(F &&f, int nMs = 4000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!f()) {
+        if (t.elapsed() > nMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace pingtest

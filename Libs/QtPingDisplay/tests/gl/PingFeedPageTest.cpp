@@ -1,0 +1,54 @@
+// A real page on the web pages' feed: a local file page connects to the WebSocket server and
+// shows the newest "minDepth" it was sent.
+#include "QtPingDisplay/PingDispJson.h"
+#include "QtPingDisplay/QtWebSocketServer.h"
+#include "RealTimeDisplay/RtdDepthRecord.h"
+
+#include "../PingWait.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+using namespace pingtest;
+
+TEST(PingFeedPage, PageShowsTheLiveMinDepth)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oServer.isListening());
+
+    QElapsedTimer t;
+    t.start();
+    QWebEnginePage oPage;
+    QUrl oUrl = QUrl::fromLocalFile(QStringLiteral(VDSX_PING_DATA_DIR "/feedpage.html"));
+    QUrlQuery oQuery;
+    oQuery.addQueryItem(QStringLiteral("port"), QString::number(oServer.port()));
+    oUrl.setQuery(oQuery);
+    oPage.load(oUrl);
+    ASSERT_TRUE(waitUntil([&] { return oServer.clientCount() == 1; }, 4000));
+
+    CRtdDepthRecord r(8, 8);
+    SRtdDepthHead &h = r.head(0);
+    h.bEmpty = 0;
+    h.nNumBeams = 3;
+    h.nNumValidBeams = 3;
+    for (unsigned j = 0; j < 3; ++j)
+        r.setBeam(0, j, {0.5f, -20.0f, 30.0f + float(j), float(j) - 1.0f, 100, 0.0f, 1, 1});
+    const QByteArray oMessage = buildCrossTrackJson(&r);
+    const QString strMin = QJsonDocument::fromJson(oMessage).object()["minDepth"].toString();
+    // The page may still be wiring its handler when the socket opens: send until it shows.
+    const bool bShown = waitUntil([&] {
+        oServer.dataToWebSockets(oMessage);
+        return oPage.title() == "minDepth " + strMin;
+    });
+    EXPECT_TRUE(bShown) << oPage.title().toStdString();
+    RecordProperty("page_ms", int(t.elapsed()));
+    std::printf("page connected and showed minDepth %s after %lld ms\n", qPrintable(strMin),
+                static_cast<long long>(t.elapsed()));
+}

@@ -1,0 +1,228 @@
+// The vessel side of the helm exchange: the current survey's projection, grid index and grid
+// tiles go to every connected helm station, one file a frame.
+#include "VDSXRuntime/MXRuntime.h"
+
+#include "VDSXRuntime/DSXData.h"
+
+#include "VTUtils/HlmTcpServer.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+
+namespace {
+log4cplus::Logger runtimeLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+}
+
+// A tile counts as changed when it is this much newer than the version last sent.
+const qint64 g_nChangedAfterS = 30;
+const int g_nLengthBytes = 4;
+
+QByteArray readWhole(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+}
+} // namespace
+
+void CMXRuntime::setCurrentSurvey(const QString &strFolder)
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    m_strCurrentSurvey = strFolder;
+}
+
+QString CMXRuntime::currentSurvey() const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_strCurrentSurvey;
+}
+
+int CMXRuntime::helmPeerCount() const
+{
+    return m_pHelmServer ? static_cast<int>(m_pHelmServer->queuedBytes().size()) : 0;
+}
+
+qint64 CMXRuntime::helmQueuedBytes() const
+{
+    qint64 nQueued = 0;
+    if (m_pHelmServer)
+        for (const auto &oPeer : m_pHelmServer->queuedBytes())
+            nQueued += static_cast<qint64>(oPeer.second);
+    return nQueued;
+}
+
+// The frame is the message behind its length, 4 bytes little-endian; the buffer is the
+// caller's, so overlapping senders never share one.
+bool CMXRuntime::sendHelmFrame(std::string &strFrame, const QByteArray &baMessage)
+{
+    if (!m_pHelmServer || baMessage.isEmpty() || baMessage.size() > helmFrameMax())
+        return false;
+    const quint32 nLength = static_cast<quint32>(baMessage.size());
+    strFrame.assign(g_nLengthBytes, '\0');
+    for (int i = 0; i < g_nLengthBytes; ++i)
+        strFrame[static_cast<size_t>(i)] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
+    strFrame.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
+    m_pHelmServer->write(strFrame);
+    return true;
+}
+
+// Runs on the server's threads with its peer set locked. A station that was not there
+// before has none of the tiles: the record of sent tiles is cleared, so the next grid pass
+// sends them all.
+void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
+{
+    if (lstClients.empty()) {
+        qDebug().noquote() << "No more connections to Helm data";
+        m_vecHelmPeers.clear();
+        return;
+    }
+    const bool bNewPeer = std::any_of(lstClients.begin(), lstClients.end(), [this](const auto &s) {
+        return std::find(m_vecHelmPeers.begin(), m_vecHelmPeers.end(), s) == m_vecHelmPeers.end();
+    });
+    m_vecHelmPeers = lstClients;
+    if (bNewPeer)
+        QMetaObject::invokeMethod(
+            this, [this] { m_hashSentFileTimes.clear(); }, Qt::QueuedConnection);
+    QString strSummary;
+    for (const std::string &strClient : lstClients) {
+        strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");
+        sendSurveyInfoToHelm(strClient);
+    }
+    qDebug().noquote() << "New subscribers for Helm data: " + strSummary;
+}
+
+void CMXRuntime::sendSurveyInfoToHelm(const std::string &strClient)
+{
+    Q_UNUSED(strClient);
+    const QString strSurvey = currentSurvey();
+    const QString strProj = strSurvey + QStringLiteral("/dsx_projv6.txt");
+    const QString strIndex = strSurvey + QStringLiteral("/GridIndex.properties");
+    if (strSurvey.isEmpty() || !QFileInfo::exists(strProj))
+        return;
+    std::string strFrame;
+    sendHelmFrame(strFrame, CDSXData::packFile(strProj, readWhole(strProj)));
+    if (QFileInfo::exists(strIndex))
+        sendHelmFrame(strFrame, CDSXData::packFile(strIndex, readWhole(strIndex)));
+}
+
+// The largest numbered folder; a name that is not a number counts as 0.
+int CMXRuntime::newestGridLevel(const QString &strMedian) const
+{
+    int nLevel = 0;
+    const QStringList lstFolders
+        = QDir(strMedian).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &strName : lstFolders)
+        nLevel = std::max(nLevel, strName.toInt());
+    return nLevel;
+}
+
+// A pass with no helm station connected reads nothing and records nothing, and a pass waits
+// while a station still has an earlier pass queued. Only tiles actually queued are recorded:
+// those left out by the pass budget go with a later pass.
+void CMXRuntime::sendGrids()
+{
+    if (!m_pHelmServer)
+        return;
+    const auto vecQueued = m_pHelmServer->queuedBytes();
+    if (vecQueued.empty())
+        return;
+    for (const auto &oPeer : vecQueued)
+        if (oPeer.second > 0) {
+            qDebug().noquote() << "Helm grid pass deferred:" << QString::fromStdString(oPeer.first)
+                               << "has" << oPeer.second << "bytes waiting";
+            return;
+        }
+    const QString strSurvey = currentSurvey();
+    if (strSurvey.isEmpty())
+        return;
+    const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
+    const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
+    QHash<QString, qint64> hashTimes;
+    const QMap<QString, QByteArray> mapFiles
+        = getAllFileData(strGrid, QStringLiteral("*.tiff"), true, false, 0, &hashTimes);
+    if (m_strHelmSendBuf.capacity() < static_cast<size_t>(helmFrameMax() + g_nLengthBytes))
+        m_strHelmSendBuf.reserve(static_cast<size_t>(helmFrameMax() + g_nLengthBytes));
+    qint64 nQueued = 0;
+    for (auto it = mapFiles.cbegin(); it != mapFiles.cend(); ++it) {
+        const QByteArray baMessage = CDSXData::packFile(it.key(), it.value());
+        if (baMessage.size() > helmFrameMax()) {
+            // It will never fit a frame; reading it again each pass would not change that.
+            m_hashSentFileTimes.insert(it.key(), hashTimes.value(it.key()));
+            continue;
+        }
+        if (nQueued > 0 && nQueued + baMessage.size() > helmPassMax())
+            break;
+        if (sendHelmFrame(m_strHelmSendBuf, baMessage)) {
+            nQueued += baMessage.size() + g_nLengthBytes;
+            m_hashSentFileTimes.insert(it.key(), hashTimes.value(it.key()));
+        }
+    }
+}
+
+QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
+                                                     const QString &strFilter, bool bOnlyChanged,
+                                                     bool bTerrainOnly, uint nMinutes,
+                                                     QHash<QString, qint64> *pTimes)
+{
+    QMap<QString, QByteArray> mapFiles;
+    if (strFolder.isEmpty())
+        return mapFiles;
+    const bool bTiffFilter = strFilter.contains(QLatin1String(".tiff"));
+    LOG4CPLUS_INFO(runtimeLogger(), "Get all terrain files");
+    const qint64 nSince = QDateTime::currentSecsSinceEpoch() - qint64(nMinutes) * 60;
+    qDebug().noquote() << "Getting files newer than "
+                              + QDateTime::fromSecsSinceEpoch(nSince).toString();
+    QStringList lstPaths;
+    QDirIterator oIt(strFolder, QStringList{strFilter}, QDir::Files, QDirIterator::Subdirectories);
+    while (oIt.hasNext())
+        lstPaths.append(QFileInfo(oIt.next()).absoluteFilePath());
+    lstPaths.sort();
+    // Base64 makes four of every three bytes; the pass budget counts encoded bytes.
+    const qint64 nReadMax = helmPassMax() / 4 * 3;
+    qint64 nTotal = 0;
+    for (const QString &strPath : lstPaths) {
+        if (bTerrainOnly && bTiffFilter
+            && strPath.contains(QLatin1String("/terrain/"), Qt::CaseInsensitive)
+            && !strPath.contains(QLatin1String("/zMedian/")))
+            continue;
+        const QFileInfo oInfo(strPath);
+        const qint64 nMtime = oInfo.lastModified().toSecsSinceEpoch();
+        if (nMinutes != 0 && nMtime < nSince)
+            continue;
+        if (bOnlyChanged && nMtime - m_hashSentFileTimes.value(strPath, 0) <= g_nChangedAfterS)
+            continue;
+        if (nTotal > 0 && nTotal + oInfo.size() > nReadMax) {
+            qWarning().noquote() << "getAllFileData - WARNING - collected too much data from files:"
+                                 << nTotal / 1000 << "kB";
+            break;
+        }
+        QFile oFile(strPath);
+        if (!oFile.open(QIODevice::ReadOnly)) {
+            LOG4CPLUS_DEBUG(runtimeLogger(),
+                            QStringLiteral("CNimbaraConnector::getAllFileData(): Could not open "
+                                           "file: %1 (%2)")
+                                .arg(strPath, oFile.errorString())
+                                .toStdString());
+            continue;
+        }
+        const QByteArray baData = oFile.readAll();
+        nTotal += baData.size();
+        mapFiles.insert(strPath, baData);
+        if (pTimes)
+            pTimes->insert(strPath, nMtime);
+        LOG4CPLUS_INFO(runtimeLogger(), QStringLiteral("Getting %1").arg(strPath).toStdString());
+    }
+    LOG4CPLUS_INFO(runtimeLogger(),
+                   QStringLiteral("Sending %1 terrain files").arg(mapFiles.size()).toStdString());
+    return mapFiles;
+}

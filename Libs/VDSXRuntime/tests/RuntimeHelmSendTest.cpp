@@ -1,0 +1,378 @@
+#include "RuntimeHarness.h"
+#include "RuntimeTestFixture.h"
+
+#include "VDSXRuntime/DSXData.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One helm station as the vessel station sees it: a TCP peer that collects every frame.
+class CHelmPeer
+{
+public:
+    explicit CHelmPeer(quint16 nPort)
+    {
+        m_oSocket.connectToHost(QHostAddress(QHostAddress::LocalHost), nPort);
+        m_bConnected = m_oSocket.waitForConnected(3000);
+    }
+    bool connected() const { return m_bConnected; }
+    // "name@folder" of each message received, in order.
+    QStringList names()
+    {
+        drain();
+        return m_lstNames;
+    }
+    QList<QByteArray> data()
+    {
+        drain();
+        return m_lstData;
+    }
+    bool waitForCount(int nCount, int nTimeoutMs = 4000)
+    {
+        return vdsxtest::waitFor([&] { return names().size() >= nCount; }, nTimeoutMs);
+    }
+    void close() { m_oSocket.abort(); }
+
+private:
+    void drain()
+    {
+        m_baBuffer += m_oSocket.readAll();
+        while (m_baBuffer.size() >= 4) {
+            const auto *p = reinterpret_cast<const uchar *>(m_baBuffer.constData());
+            const int nLength = int(p[0] | (p[1] << 8) | (p[2] << 16) | (uint(p[3]) << 24));
+            if (m_baBuffer.size() < 4 + nLength)
+                break;
+            const auto pMessage = CDSXData::deserialize(m_baBuffer.mid(4, nLength));
+            m_lstNames.append(pMessage ? pMessage->messageType() + QLatin1Char('@')
+                                             + QDir(pMessage->sourcePath()).dirName()
+                                       : QStringLiteral("<undecodable>"));
+            m_lstData.append(pMessage ? pMessage->data() : QByteArray());
+            m_baBuffer.remove(0, 4 + nLength);
+        }
+    }
+
+    QTcpSocket m_oSocket;
+    bool m_bConnected = false;
+    QByteArray m_baBuffer;
+    QStringList m_lstNames;
+    QList<QByteArray> m_lstData;
+};
+
+// Qt messages of every thread, while the capture lives.
+class CMessageCapture
+{
+public:
+    CMessageCapture()
+    {
+        s_pCurrent = this;
+        m_fnPrevious = qInstallMessageHandler(&CMessageCapture::handle);
+    }
+    ~CMessageCapture()
+    {
+        qInstallMessageHandler(m_fnPrevious);
+        s_pCurrent = nullptr;
+    }
+    QStringList messages() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_lstMessages;
+    }
+    bool contains(const QString &strText) const { return messages().contains(strText); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &strText)
+    {
+        if (CMessageCapture *p = s_pCurrent) {
+            std::lock_guard<std::mutex> oLock(p->m_oMutex);
+            p->m_lstMessages.append(strText);
+        }
+    }
+    static CMessageCapture *s_pCurrent;
+    mutable std::mutex m_oMutex;
+    QStringList m_lstMessages;
+    QtMessageHandler m_fnPrevious = nullptr;
+};
+CMessageCapture *CMessageCapture::s_pCurrent = nullptr;
+
+// A vessel station with its helm server on a free loopback port and a survey on disk:
+// projection, grid index and tiles in the grid levels 1, 2 and 10. The grid timer is left
+// out of the way; the tests run the passes themselves.
+class HelmSendTest : public RuntimeFixture
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        ASSERT_TRUE(m_oDir.isValid());
+        m_strSurvey = m_oDir.filePath(QStringLiteral("Survey7"));
+        m_strMarker = m_oDir.filePath(QStringLiteral("marker.txt"));
+        QFile oMarker(m_strMarker);
+        ASSERT_TRUE(oMarker.open(QIODevice::WriteOnly));
+        m_nBaseTime = QDateTime::currentSecsSinceEpoch() - 3600;
+        write(QStringLiteral("dsx_projv6.txt"), "proj");
+        write(QStringLiteral("GridIndex.properties"), "index");
+        for (const char *szTile : {"1/0/old.tiff", "2/0/older.tiff", "10/0/a.tiff", "10/0/b.tiff",
+                                   "10/1/c.tiff", "10/1/notes.txt"})
+            write(QStringLiteral("Terrain/zMedian/") + QLatin1String(szTile), szTile);
+        m_oConfig.bHelmServer = true;
+        m_oConfig.nHelmTcpPort = 0;
+        m_oConfig.nGridTimerMs = 3600000;
+    }
+    void TearDown() override
+    {
+        if (m_pHarness) {
+            EXPECT_TRUE(m_pHarness->stop());
+        }
+    }
+    void write(const QString &strRelative, const QByteArray &baData, qint64 nAfter = 0)
+    {
+        const QString strPath = m_strSurvey + QLatin1Char('/') + strRelative;
+        QDir().mkpath(QFileInfo(strPath).path());
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(baData);
+        oFile.close();
+        touch(strRelative, nAfter);
+    }
+    // Sets the file's modification time nAfter seconds past the survey's base time.
+    void touch(const QString &strRelative, qint64 nAfter)
+    {
+        QFile oFile(m_strSurvey + QLatin1Char('/') + strRelative);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(oFile.setFileTime(QDateTime::fromSecsSinceEpoch(m_nBaseTime + nAfter),
+                                      QFileDevice::FileModificationTime));
+    }
+    CMXRuntime &start(bool bSurvey = true)
+    {
+        m_pHarness = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, m_oConfig,
+                                                       m_oFakes.services());
+        CMXRuntime *pRuntime = m_pHarness->runtime();
+        if (bSurvey)
+            pRuntime->setCurrentSurvey(m_strSurvey);
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return pRuntime->helmServerPort() != 0; }));
+        return *pRuntime;
+    }
+    // A peer that has received the survey information its arrival caused.
+    std::unique_ptr<CHelmPeer> connectPeer(int nInfoFrames = 2)
+    {
+        auto pPeer = std::make_unique<CHelmPeer>(m_pHarness->runtime()->helmServerPort());
+        EXPECT_TRUE(pPeer->connected());
+        EXPECT_TRUE(pPeer->waitForCount(nInfoFrames));
+        return pPeer;
+    }
+    // A pass once every earlier frame has left: a pass waits while one is still queued.
+    void pass()
+    {
+        EXPECT_TRUE(
+            vdsxtest::waitFor([&] { return m_pHarness->runtime()->helmQueuedBytes() == 0; }));
+        m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+    }
+    // What a pass sent the peer: the frames before a marker file sent behind it.
+    QStringList passTo(CHelmPeer &oPeer)
+    {
+        pass();
+        return sentBeforeMarker(oPeer);
+    }
+    QStringList sentBeforeMarker(CHelmPeer &oPeer)
+    {
+        const int nBefore = m_nSeen.value(&oPeer, 2);
+        m_pHarness->call([this](CMXRuntime &o) { o.sendFileToHelm(m_strMarker); });
+        EXPECT_TRUE(vdsxtest::waitFor([&] {
+            const QStringList lst = oPeer.names();
+            return lst.size() > nBefore && lst.last().startsWith(QLatin1String("marker.txt@"));
+        }));
+        const QStringList lstNames = oPeer.names();
+        m_nSeen[&oPeer] = lstNames.size();
+        QStringList lstSent = lstNames.mid(nBefore, lstNames.size() - nBefore - 1);
+        lstSent.removeAll(QStringLiteral("marker.txt@") + QDir(m_oDir.path()).dirName());
+        return lstSent;
+    }
+
+    QTemporaryDir m_oDir;
+    QString m_strSurvey;
+    QString m_strMarker;
+    // Frames of each peer already looked at.
+    QHash<CHelmPeer *, int> m_nSeen;
+    qint64 m_nBaseTime = 0;
+    std::unique_ptr<CRuntimeHarness> m_pHarness;
+};
+
+const QStringList g_lstInfo = {"dsx_projv6.txt@Survey7", "GridIndex.properties@Survey7"};
+const QStringList g_lstLevel10 = {"a.tiff@0", "b.tiff@0", "c.tiff@1"};
+
+TEST_F(HelmSendTest, EveryChangeOfStationsSendsTheSurveyInfoOncePerStationToAll)
+{
+    CMessageCapture oCapture;
+    start();
+    auto pA = connectPeer(2);
+    auto pB = connectPeer(4);
+    auto pC = connectPeer(6);
+    // A saw three reports (one, two, three stations), B two, C one.
+    EXPECT_TRUE(pA->waitForCount(12));
+    EXPECT_TRUE(pB->waitForCount(10));
+    for (auto *pPeer : {pA.get(), pB.get(), pC.get()}) {
+        const QStringList lstNames = pPeer->names();
+        for (int i = 0; i < lstNames.size(); ++i)
+            EXPECT_EQ(lstNames.at(i), g_lstInfo.at(i % 2)) << i;
+    }
+    EXPECT_EQ(pA->names().size(), 12);
+    EXPECT_EQ(pC->data().at(0), QByteArray("proj"));
+    EXPECT_EQ(pC->data().at(1), QByteArray("index"));
+    QStringList lstSubscribers;
+    for (const QString &strMessage : oCapture.messages())
+        if (strMessage.startsWith(QLatin1String("New subscribers for Helm data: ")))
+            lstSubscribers.append(strMessage);
+    ASSERT_EQ(lstSubscribers.size(), 3);
+    EXPECT_EQ(lstSubscribers.last().count(QLatin1String("127.0.0.1:")), 3);
+    EXPECT_TRUE(lstSubscribers.last().endsWith(QLatin1String("  ")));
+    EXPECT_EQ(lstSubscribers.last().count(QLatin1String("  ")), 3);
+
+    // A station that went away is found by the next write that fails.
+    for (auto *pPeer : {pA.get(), pB.get(), pC.get()})
+        pPeer->close();
+    EXPECT_TRUE(m_pHarness->waitUntil([&] {
+        m_pHarness->call([](CMXRuntime &o) { o.sendSurveyInfoToHelm("NA"); });
+        return oCapture.contains(QStringLiteral("No more connections to Helm data"));
+    }));
+}
+
+TEST_F(HelmSendTest, SurveyInfoNeedsTheProjection)
+{
+    struct SCase {
+        const char *szName;
+        bool bProj;
+        bool bIndex;
+        QStringList lstExpected;
+    };
+    const SCase aCases[] = {
+        {"both", true, true, g_lstInfo},
+        {"no grid index", true, false, {"dsx_projv6.txt@Survey7"}},
+        {"no projection", false, true, {}},
+    };
+    start();
+    auto pPeer = connectPeer();
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        for (const char *szName : {"dsx_projv6.txt", "GridIndex.properties"})
+            QFile::remove(m_strSurvey + QLatin1Char('/') + QLatin1String(szName));
+        if (oCase.bProj)
+            write(QStringLiteral("dsx_projv6.txt"), "proj");
+        if (oCase.bIndex)
+            write(QStringLiteral("GridIndex.properties"), "index");
+        m_pHarness->call([](CMXRuntime &o) { o.sendSurveyInfoToHelm("NA"); });
+        EXPECT_EQ(sentBeforeMarker(*pPeer), oCase.lstExpected);
+    }
+}
+
+// Tiles come from the highest grid level only; a tile goes again only once it changed by
+// more than 30 s.
+TEST_F(HelmSendTest, GridPassSendsNewAndChangedTilesOfTheNewestLevel)
+{
+    start();
+    auto pPeer = connectPeer();
+    EXPECT_EQ(passTo(*pPeer), g_lstLevel10);
+    EXPECT_EQ(pPeer->data().at(2), QByteArray("10/0/a.tiff"));
+    struct SCase {
+        const char *szName;
+        qint64 nA;
+        qint64 nB;
+        QStringList lstExpected;
+    };
+    const SCase aCases[] = {
+        {"nothing changed", 0, 0, {}},
+        {"changed by 20 s and 31 s", 20, 31, {"b.tiff@0"}},
+        {"31 s after the recorded 31 s", 20, 62, {"b.tiff@0"}},
+        {"the 20 s one now 31 s later", 31, 62, {"a.tiff@0"}},
+        {"older than recorded", -100, 0, {}},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        touch(QStringLiteral("Terrain/zMedian/10/0/a.tiff"), oCase.nA);
+        touch(QStringLiteral("Terrain/zMedian/10/0/b.tiff"), oCase.nB);
+        EXPECT_EQ(passTo(*pPeer), oCase.lstExpected);
+    }
+    // A higher level replaces the older ones.
+    write(QStringLiteral("Terrain/zMedian/11/0/d.tiff"), "d");
+    write(QStringLiteral("Terrain/zMedian/notanumber/0/e.tiff"), "e");
+    EXPECT_EQ(passTo(*pPeer), QStringList({"d.tiff@0"}));
+}
+
+TEST_F(HelmSendTest, GridPassWithoutSurveyOrLevelsSendsNothing)
+{
+    CMXRuntime &oRuntime = start();
+    auto pPeer = connectPeer();
+    oRuntime.setCurrentSurvey(QString());
+    EXPECT_EQ(passTo(*pPeer), QStringList());
+    m_pHarness->call([](CMXRuntime &o) { o.sendSurveyInfoToHelm("NA"); });
+    EXPECT_EQ(sentBeforeMarker(*pPeer), QStringList());
+
+    // A survey without numbered levels looks into level 0, which holds nothing.
+    QDir(m_strSurvey + QStringLiteral("/Terrain")).removeRecursively();
+    write(QStringLiteral("Terrain/zMedian/x/0/a.tiff"), "x");
+    oRuntime.setCurrentSurvey(m_strSurvey);
+    EXPECT_EQ(passTo(*pPeer), QStringList());
+}
+
+// Tiles read while no station listened were sent to nobody: they are not recorded, and a
+// station that comes later gets every tile.
+TEST_F(HelmSendTest, TilesGoToStationsThatConnectLater)
+{
+    start();
+    pass();
+    auto pA = connectPeer();
+    EXPECT_EQ(passTo(*pA), g_lstLevel10);
+    EXPECT_EQ(passTo(*pA), QStringList());
+    auto pB = connectPeer(4);
+    m_nSeen[pB.get()] = 4;
+    // A was sent the survey information twice for the new station.
+    EXPECT_EQ(passTo(*pA), g_lstInfo + g_lstInfo + g_lstLevel10);
+    EXPECT_EQ(sentBeforeMarker(*pB), g_lstLevel10);
+}
+
+// One pass queues a bounded amount for each station; the tiles left out go with the next
+// passes, each exactly once.
+TEST_F(HelmSendTest, LargePassesAreSplitAndNothingIsLostOrRepeated)
+{
+    QDir(m_strSurvey + QStringLiteral("/Terrain/zMedian/10")).removeRecursively();
+    m_oConfig.nHelmPassBytes = 1000000;
+    const int nTileBytes = 300000;
+    QStringList lstExpected;
+    for (int i = 0; i < 4; ++i) {
+        const QString strName = QStringLiteral("t%1.tiff").arg(i);
+        write(QStringLiteral("Terrain/zMedian/10/0/") + strName,
+              QByteArray(nTileBytes, char('a' + i)));
+        lstExpected.append(strName + QStringLiteral("@0"));
+    }
+    // A tile that never fits a frame is not sent, and not read again.
+    write(QStringLiteral("Terrain/zMedian/10/0/huge.tiff"),
+          QByteArray(CMXRuntime::helmFrameMax() / 4 * 3 + 100, 'h'));
+    start();
+    auto pPeer = connectPeer();
+    // The oversized tile alone fills the first pass's reading and is left out.
+    EXPECT_EQ(passTo(*pPeer), QStringList());
+    EXPECT_EQ(passTo(*pPeer), lstExpected.mid(0, 2));
+    EXPECT_EQ(passTo(*pPeer), lstExpected.mid(2, 2));
+    EXPECT_EQ(passTo(*pPeer), QStringList());
+    // A pass while the station has not taken the last one waits, and sends nothing twice.
+    write(QStringLiteral("Terrain/zMedian/10/0/t9.tiff"), QByteArray(nTileBytes, 'x'));
+    pass();
+    m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+    EXPECT_EQ(sentBeforeMarker(*pPeer), QStringList({"t9.tiff@0"}));
+    QList<QByteArray> lstData = pPeer->data();
+    lstData.erase(std::remove_if(lstData.begin(), lstData.end(),
+                                 [&](const QByteArray &ba) { return ba.size() != nTileBytes; }),
+                  lstData.end());
+    ASSERT_EQ(lstData.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lstData.at(i), QByteArray(nTileBytes, char('a' + i))) << i;
+}
+
+} // namespace

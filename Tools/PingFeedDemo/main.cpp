@@ -1,0 +1,135 @@
+// PingFeedDemo: the ping-display manager fed by a sounder, with the web pages' feed.
+//
+//   PingFeedDemo --port N [--ws-port 6699] [--out DIR] [--seconds S] [--simulate]
+//
+// --port is the ping-data port the sounder sends to (vdsx-pu-simulator --port N, or
+// --simulate to run the simulator's datagram side in this process). The WebSocket feed
+// listens on --ws-port; open page/index.html in a browser to see the cross-track profile.
+// The newest water-column fan is written to DIR/fan.png once a second.
+#include "PuSimulator/DatagramSounder.h"
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWebSocketServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kApplicationGroup = 2;
+constexpr int kWcolNew = 25;
+
+// The demo draws the fan image, so "WcolNew" is on.
+class CDemoApplicationGroup : public CSettingsGroup
+{
+public:
+    CDemoApplicationGroup() : CSettingsGroup(kApplicationGroup, QStringLiteral("Application"))
+    {
+        declareSettings(this, kWcolNew + 1);
+    }
+    void settingName(int nId, const char *&pszName) override
+    {
+        pszName = nId == kWcolNew ? "WcolNew" : nullptr;
+    }
+    void readValue(int nId, QVariant &rValue) override
+    {
+        rValue = nId == kWcolNew ? QVariant(true) : QVariant(0);
+    }
+    void writeValue(int, QVariant &) override {}
+};
+
+void onSignal(int) { QCoreApplication::quit(); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser oParser;
+    oParser.setApplicationDescription("Ping displays' input with the web pages' feed");
+    oParser.addHelpOption();
+    const QCommandLineOption oPort("port", "ping-data UDP port the sounder sends to", "N");
+    const QCommandLineOption oWsPort("ws-port", "WebSocket feed port", "N", "6699");
+    const QCommandLineOption oOut("out", "folder of fan.png", "DIR", QDir::tempPath());
+    const QCommandLineOption oSeconds("seconds", "stop after S seconds (0: on Ctrl-C)", "S", "0");
+    const QCommandLineOption oSimulate("simulate", "run the simulator's datagram side here");
+    oParser.addOptions({oPort, oWsPort, oOut, oSeconds, oSimulate});
+    oParser.process(app);
+    bool bOk = false;
+    const uint16_t nPort = uint16_t(oParser.value(oPort).toUInt(&bOk));
+    if (!bOk || nPort == 0) {
+        std::fprintf(stderr, "PingFeedDemo: --port N is needed\n");
+        return 2;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    CSettingsManager::instance()->addGroup(new CDemoApplicationGroup);
+    CQtPingDisplayManager *poManager = CQtPingDisplayManager::instance();
+    CQtPingDisplayInterface *poIf = poManager->getInterface();
+
+    CQtWebSocketServer oServer(quint16(oParser.value(oWsPort).toUInt()));
+    QObject::connect(poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, &oServer,
+                     &CQtWebSocketServer::dataToWebSockets);
+
+    const QString strFan = QDir(oParser.value(oOut)).filePath(QStringLiteral("fan.png"));
+    int nFans = 0;
+    QObject::connect(poIf->generator(), &CPingDispGenerator::signalWaterColumnImage, &app,
+                     [&](QImage o) {
+                         if (o.save(strFan, "PNG"))
+                             ++nFans;
+                     });
+
+    SSounderConfig oSim;
+    oSim.nPingPort = nPort;
+    oSim.bLegacyKinds = false;
+    // The simulator builds each partition as a datagram of its own; one partition keeps the
+    // whole fan in one datagram.
+    oSim.nMwcParts = 1;
+    oSim.dPingRateHz = 5.0;
+    std::unique_ptr<CDatagramSounder> poSim;
+    if (oParser.isSet(oSimulate)) {
+        poSim = std::make_unique<CDatagramSounder>(oSim);
+        if (!poSim->open()) {
+            std::fprintf(stderr, "PingFeedDemo: simulator: %s\n", poSim->error().c_str());
+            return 1;
+        }
+    }
+
+    SPingDispSetup oSetup;
+    oSetup.nModel = oSim.nModel;
+    oSetup.nSerial = oSim.nSerial;
+    oSetup.nNumHeads = 1;
+    oSetup.nRecvPort = nPort;
+    oSetup.nNewFormat = 1;
+    std::strcpy(oSetup.szStationHost, "127.0.0.1");
+    poManager->setupDisplays(&oSetup, true);
+    if (poSim)
+        poSim->start();
+
+    const int nSeconds = oParser.value(oSeconds).toInt();
+    if (nSeconds > 0)
+        QTimer::singleShot(nSeconds * 1000, &app, &QCoreApplication::quit);
+    std::printf("PingFeedDemo: pings on %u, feed on ws://127.0.0.1:%u, fan in %s\n", nPort,
+                oServer.port(), qPrintable(strFan));
+    std::fflush(stdout);
+    const int nResult = app.exec();
+    if (poSim)
+        poSim->stop();
+    std::printf("PingFeedDemo: %d fan images written, %d page(s) connected at the end\n", nFans,
+                oServer.clientCount());
+    CQtPingDisplayManager::deleteInstance();
+    CSettingsManager::releaseInstance();
+    return nResult;
+}
