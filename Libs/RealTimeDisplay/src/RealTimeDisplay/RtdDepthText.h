@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The nadir depth as the cross-track display writes it in large figures: one decimal below
+// 10 m, whole metres from there, and the one-decimal form of -99999.8984375 for a depth
+// outside -10 .. 12000, one that is not a number, or a reference other than 0 (below the
+// water line) and 1 (below the transducer). Without a decoder there is no depth: "0.0".
+// A value with a fixed number of decimals and a decimal point in every locale.
+std::string rtdFixed(double fValue, int nDecimals);
+
+std::string rtdDepthText(bool bHasDecoder, int nReference, float fBelowWaterLine,
+                         float fBelowTransducer);

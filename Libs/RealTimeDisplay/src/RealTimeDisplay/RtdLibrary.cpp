@@ -1,0 +1,21 @@
+#include "RealTimeDisplay/RtdLibrary.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdCrossTrackSh.h"
+#include "RealTimeDisplay/RtdCrossTrackSo.h"
+
+void rtdInitClasses()
+{
+    static bool s_bDone = false;
+    if (s_bDone)
+        return;
+    initGfxLibrary(false);
+    // Nodes first: each kit's catalogue names its node's type.
+    CRtdCrossTrackSo::initClass();
+    CRtdCrossTrackSh::initClass();
+    s_bDone = true;
+}
+
+float rtdFontScale() { return getDefaultFont() ? float(getDefaultFontSize()) / 12.0f : 1.0f; }
+
+int rtdFontSize() { return getDefaultFontSize(); }

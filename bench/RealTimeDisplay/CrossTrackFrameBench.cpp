@@ -1,0 +1,134 @@
+// A cross-track display frame beside a render of the same scene, measured in the same run
+// on the process's CPU clock (the GL driver's threads included). A frame stores a new
+// 1024-beam "#MPD" ping, runs update(false) (isDirty, decode, fill the shapes, scale the
+// axes, lay out the text) and renders 800 x 600 into a framebuffer object; the baseline
+// renders the scene without the update. "ratio" is frame over render; "core_10Hz" and
+// "core_60Hz" are the share of one core a frame rate of 10 or 60 per second takes. Needs
+// an X server with GLX (Xvfb will do).
+#include "GfxGLRenderFixture.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdCrossTrackDecoder.h"
+#include "RealTimeDisplay/RtdCrossTrackDisplay.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RtdDgmBuilder.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+
+using namespace rtdtest;
+
+namespace {
+const int kWidth = 800;
+const int kHeight = 600;
+const unsigned kBeams = 1024;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct SBench {
+    CGfxGLRenderFixture oFixture;
+    std::unique_ptr<CRtdDepthBuffer> poDepth;
+    std::unique_ptr<CRtdCrossTrackDecoder> poDecoder;
+    std::unique_ptr<CRtdCrossTrackDisplay> poDisplay;
+    uint16_t nPing = 1;
+    bool bReady = false;
+    std::string sError;
+
+    void storePing()
+    {
+        SMpdPing p = makeMpdPing(kBeams, nPing);
+        p.h.nSeconds += nPing;
+        ++nPing;
+        const Bytes d = buildMpd(p);
+        void *pCopy = ::operator new(d.size());
+        std::memcpy(pCopy, d.data(), d.size());
+        if (poDepth->store(pCopy, long(d.size())))
+            ::operator delete(pCopy);
+    }
+};
+
+SBench &bench()
+{
+    static int nArgc = 1;
+    static char szName[] = "CrossTrackFrameBench";
+    static char *aArgv[] = {szName, nullptr};
+    static QGuiApplication oApp(nArgc, aArgv);
+    static SBench b;
+    if (b.bReady || !b.sError.empty())
+        return b;
+    QString sError;
+    if (!b.oFixture.start(kWidth, kHeight, sError)) {
+        b.sError = sError.toStdString();
+        return b;
+    }
+    initGfxLibrary(true);
+    rtdInitClasses();
+    b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
+    b.poDecoder = std::make_unique<CRtdCrossTrackDecoder>("CTD0_DECODER", nullptr, 0);
+    b.poDecoder->m_poDepthBuffer = b.poDepth.get();
+    b.poDisplay = std::make_unique<CRtdCrossTrackDisplay>(nullptr);
+    b.poDisplay->setDecoder(b.poDecoder.get());
+    b.poDisplay->setNumHeads(1);
+    b.poDisplay->setDepthTextVisible(true);
+    b.poDisplay->setActive();
+    b.storePing();
+    b.storePing();
+    b.poDisplay->update(false);
+    b.bReady = true;
+    return b;
+}
+
+void BM_CrossTrackFrame(benchmark::State &oState)
+{
+    SBench &b = bench();
+    if (!b.bReady) {
+        oState.SkipWithError(b.sError.c_str());
+        return;
+    }
+    auto fnFrame = [&] {
+        b.storePing();
+        if (!b.poDisplay->update(false))
+            oState.SkipWithError("a stored ping was not decoded");
+        b.oFixture.renderOnly(*b.poDisplay);
+    };
+    auto fnRender = [&] { b.oFixture.renderOnly(*b.poDisplay); };
+    fnFrame();
+    fnRender();
+    double fFrame = 0, fRender = 0;
+    long nFrames = 0;
+    for (auto _ : oState) {
+        double t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            fnFrame();
+        fFrame += cpuSeconds() - t0;
+        t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            fnRender();
+        fRender += cpuSeconds() - t0;
+        nFrames += 5;
+    }
+    const double fFrameMs = fFrame * 1e3 / double(nFrames);
+    const double fRenderMs = fRender * 1e3 / double(nFrames);
+    oState.counters["cpu_ms_frame"] = fFrameMs;
+    oState.counters["cpu_ms_render"] = fRenderMs;
+    oState.counters["ratio"] = fRenderMs > 0 ? fFrameMs / fRenderMs : 0;
+    oState.counters["core_10Hz"] = fFrameMs * 10.0 / 1e3;
+    oState.counters["core_60Hz"] = fFrameMs * 60.0 / 1e3;
+    oState.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_CrossTrackFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+} // namespace
