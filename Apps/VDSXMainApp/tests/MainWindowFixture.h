@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,6 +150,27 @@ public:
         note(QStringLiteral("userSetCoverage %1 %2").arg(nPort).arg(nStarboard));
     }
     void requestDefaultCoverage() override { note(QStringLiteral("requestDefaultCoverage")); }
+    void getSounderModelSerial(uint &nModel, uint &nSerial) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        const QStringList lstParts = m_strActive.split(QLatin1Char('_'));
+        if (lstParts.size() == 2) {
+            nModel = lstParts.at(0).toUInt();
+            nSerial = lstParts.at(1).toUInt();
+        }
+    }
+    void measureDistance(const QPoint &oFirst, const QPoint &oSecond) override
+    {
+        note(QStringLiteral("measureDistance %1,%2 %3,%4")
+                 .arg(oFirst.x())
+                 .arg(oFirst.y())
+                 .arg(oSecond.x())
+                 .arg(oSecond.y()));
+    }
+    void setProjFile(std::string strPath) override
+    {
+        note(QStringLiteral("setProjFile %1").arg(QString::fromStdString(strPath)));
+    }
 
     QStringList calls() const { return m_pLog->calls(); }
 
@@ -249,6 +271,8 @@ public:
     }
 
     std::deque<SBoxAnswer> lstAnswers;
+    // Runs while a box is open, as a relay delivered inside the box's event loop would.
+    std::function<void()> fnInsideBox;
     QStringList lstBoxes; // "title|text" of every box run
     QStringList lstAsked;
     QString strFileAnswer;
@@ -271,6 +295,11 @@ private:
         auto *poBox = qobject_cast<QMessageBox *>(&oDialog);
         lstBoxes << (poBox ? poBox->windowTitle() + QLatin1Char('|') + poBox->text()
                            : oDialog.windowTitle());
+        if (fnInsideBox) {
+            const std::function<void()> fnOnce = std::move(fnInsideBox);
+            fnInsideBox = nullptr;
+            fnOnce();
+        }
         if (lstAnswers.empty())
             return poBox ? (poBox->standardButtons() & QMessageBox::Yes ? int(QMessageBox::Yes)
                                                                         : int(QMessageBox::Ok))

@@ -139,6 +139,9 @@ TEST(RuntimeMessages, ToggleRepliesSetTheButtons)
          "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 1 failed to change "
          "log status.\n Error is: 0"},
         {"453 short", 453, "s;4", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
+        {"453 failure reply naming sounder 5", 453, "FAIL;5;busy",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 5 failed to change "
+         "ping status.\n Error is: busy"},
         {"454 state not a number", 454, "s;on;1", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
     };
     for (const SRow &oRow : aRows) {

@@ -297,8 +297,11 @@ QStringList expectedToolBar(const SVariant &v)
     QStringList l{"clock"};
     if (v.nMode == 1)
         l << "combo soundersComboCS / Vessels avaliable for configuration";
+    // The remote operator starts its displays for a sounder outside the (empty) list, which
+    // hides the start action; its button then reports itself disabled.
     l << "combo soundersComboCS / Echo sounders avaliable for configuration"
-      << "button  / Start Selected Echo Sounder"
+      << (v.nMode == 1 ? "button  / Start Selected Echo Sounder (disabled)"
+                       : "button  / Start Selected Echo Sounder")
       << "---"
       << "button Not Pinging / Press to toggle Pinging on/off (F10) (checkable) (disabled)"
       << "button Not Logging / Press to toggle Logging on/off (F2) (checkable) (disabled)"

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CAppDockWidget;
+class CQtCmndConfigure;
 class CColorMappingPane;
 class CGeneralStore;
 class CGfxDockWidget;
@@ -85,8 +86,25 @@ public:
     QString showPuInfoBox(QString strId, QString strTitle, QString strText, bool bDontShowBox);
     QString showPuWarningBox(QString strId, QString strTitle, QString strText, bool bDontShowBox);
 
+    // Layouts: each returns an error text, null on success.
     QString layoutSave(const QString &strPath);
+    QString layoutLoad(const QString &strPath);
     void saveDisplaySettings();
+    // The ping-display socket mode for the three transport tokens (processing unit over TCP,
+    // water column over TCP, water column distributed) and the first set-up text.
+    static int socketMode(int nPuTcp, int nWcolTcp, int nWcolDist, const QString &strAddress1);
+    int sideScanDisplaySetup(bool bReset = false, bool bNoDb = false);
+    // Applies the projection file of the current vessel's survey folder.
+    void applySurveyProjection();
+    QString sounderHost() const { return m_strSounderHost; }
+    QString currentSurveyName() const { return m_strCurrentSurvey; }
+    // The latest calls of the shells, oldest first (at most kShellCallsKept).
+    QStringList shellCalls() const { return m_lstShellCalls; }
+    static constexpr int kShellCallsKept = 64;
+    // The file a survey folder's projection is read from; in remote-operator mode the copy
+    // below this station's grid root.
+    QString projectionFileFor(const QString &strFolder) const;
+    virtual void logMsg(const QString &strText, unsigned int nType);
     bool initRunTime();
     // Handlers of the relayed messages; each checks its fields before any effect.
     void handleSounderList(const QStringList &lstFields);
@@ -116,11 +134,11 @@ public Q_SLOTS:
 
     // Slots reached from the tool bar, menus and neighbours; their work belongs to the
     // window's operation and comes with it.
-    void onStartES(bool) {}
-    void onTogglePinging(bool) {}
-    void onToggleLogging(bool) {}
-    void onToggleWCLogging(bool) {}
-    void onLineIncrement(bool) {}
+    void onStartES(bool);
+    void onTogglePinging(bool bChecked);
+    void onToggleLogging(bool);
+    void onToggleWCLogging(bool);
+    void onLineIncrement(bool);
     void resize_to_content();
     void updateScaleSlot(int nScale);
     void setScaleSlot() {}
@@ -136,7 +154,7 @@ public Q_SLOTS:
     void onColorChanged(int) {}
     void onSafetyCorrEnabled(bool) {}
     void startCalibSlot(QStringList, QPoint &, QPoint &) {}
-    void measureSlot(QPoint &, QPoint &) {}
+    void measureSlot(QPoint &oFrom, QPoint &oTo);
     void calibTriggeredSlot(bool bOn);
     void calibrationSocketConnection();
     void processWebSocketMessage(QString) {}
@@ -144,15 +162,31 @@ public Q_SLOTS:
     void webSocketError(QAbstractSocket::SocketError eError);
     void webSocketDisconnected();
     void onHandleMxMsg(int nID, QString stParams);
-    void onUpdateTiqon(QStringList, QVector<int>) {}
-    void edgeConnectorStatusSlot(QString, int) {}
+    void onUpdateTiqon(QStringList lstNames, QVector<int> vecStates);
+    void edgeConnectorStatusSlot(QString strStatus, int nCode);
+    void pingDisplaySetup(bool bReset = false, bool bNoDb = false);
+    void startRealTimeDispays(QString currsounder);
+    void pingDisplayConfigure();
+    void pingDispCmdRuntime();
+    void onPaletteChanged(QString mode = QString());
+    // Shells whose work belongs to the status panel, the sounder controls, the survey grids,
+    // the processing-unit boxes and the plugins: each only records that it was called.
+    void doIpuStatus(QString strStatus);
+    void processIOP(QString strParams);
+    void updateTransferRates(QString strA, QString strB, QString strC);
+    void updateRemoteVesselList(QStringList lstVessels);
+    void onResetTriangle();
+    void onLoadRealtimeSurveyGrid(QString strVessel);
+    void checkRemoteSurveyGrid(QString strVessel, QTimer *poTimer);
+    void onPuMessage(int nID, QString stParams);
+    void loadPlugins();
     void onActionNavigateRTWeb();
     void onActionLoadExistingGrid() {}
     void onActionRegrid() {}
     void onActionLoadTiff() {}
     void onActionUnloadTiff() {}
-    void onActionLayoutLoad() {}
-    void onActionLayoutSave() {}
+    void onActionLayoutLoad();
+    void onActionLayoutSave();
     void onActionPUSave() {}
     void onActionPULoad() {}
     void onActionRemSurv() {}
@@ -166,7 +200,6 @@ public Q_SLOTS:
     void onStatusItemShow(bool bChecked);
     void onShowHideToolBar(bool bChecked);
     void showHideDebugWindows();
-    void onPaletteChanged();
     void onCalibrate();
     void openColorMapsMenu();
     void openColorMap(QString, QString, bool) {}
@@ -259,6 +292,25 @@ private:
     void onEdgeConnectorFinished();
     void stopRuntimeThread();
     void runCloseSequence(bool bAsk, QCloseEvent *poEvent);
+    // Runtime message steps.
+    void handleSafetyContour(const QStringList &lstFields);
+    void handleSurveyOpened();
+    void handleSounderSet(const QStringList &lstFields);
+    void handleSounderStarted(const QStringList &lstFields);
+    void handlePingingSurvey(bool bEnable);
+    void handleLoggingSurvey(bool bEnable);
+    void handleRemoteGridWatch(const QStringList &lstFields);
+    void handleActiveVessels(const QString &stParams);
+    void handlePalette(const QString &stParams);
+    QString surveyFolderOfVessel() const;
+    void followSurveyFolder(const QString &strFolder);
+    void restorePlanAndOverlays();
+    bool setUpProjection(const QString &strFile, const QString &strFolder, bool bAskOnFailure);
+    void passProjection(const QString &strFile);
+    void sendSettingsSentence(const char *pszCommand, const QString &strBaseName);
+    CGfxDockWidget *displayDock(const char *pszName) const;
+    void recordShell(const QString &strCall);
+    void sendRequest(int nType, const QString &strText);
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;
@@ -279,6 +331,31 @@ private:
     QString m_strLast450Shown;
     QString m_strLast450All;
     bool m_bSeen450 = false;
+    // Sounder set-up of the last changed 451: host, ports, texts.
+    QString m_strSounderHost;
+    int m_nPingDispPort = 0;
+    int m_nSonarImgPort = 0;
+    int m_nSetupThird = 0;
+    QString m_strSetupText1;
+    QString m_strSetupText2;
+    bool m_bDualHead = false;
+    bool m_bLastDualHead = false;
+    QString m_strActiveSounderCopy;
+    QString m_strCurrentSounder;
+    QString m_strDisplaysStartedFor;
+    QString m_strCurrentSurvey;
+    QString m_strLast452Survey;
+    bool m_bSurveyChanged = false;
+    bool m_bSurveyChanged2 = false;
+    bool m_bFirstProjectionDone = false;
+    bool m_bPlansRestored = false;
+    bool m_bRemotePortRead = false;
+    QTimer *m_poRemoteGridTimer = nullptr;
+    QString m_strRemoteGridVessel;
+    QStringList m_lstShellCalls;
+    // Plugins that decode: each is handed every new projection file ("setProjFile").
+    QList<QObject *> m_lstPlugins;
+    CQtCmndConfigure *m_poConfigureCommand = nullptr;
     bool m_bNoWeb = false;
     bool m_bPassive = false;
     bool m_bViewerFeatures = true;

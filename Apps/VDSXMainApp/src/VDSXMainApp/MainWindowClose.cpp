@@ -125,18 +125,23 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
         LOG4CPLUS_INFO(mainLogger(), "Saving settings to " << m_strLayoutFile.toStdString());
         if (m_poToolBar)
             m_poToolBar->setObjectName(QStringLiteral("DSXToolBar"));
-        layoutSave(m_strLayoutFile);
+        const QString strError = layoutSave(m_strLayoutFile);
         const QString strFileName = QFileInfo(m_strLayoutFile).fileName();
         const QString strBase = strFileName.section(QLatin1Char('.'), 0, 0);
         QUdpSocket oSocket;
         oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
                               QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
-        m_strLayoutFile = strFileName;
-        g_strDisplaySettingsFile = strBase + QStringLiteral("_ping.ini");
-        saveDisplaySettings();
-        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-        oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
-        oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
+        // gui.ini names the layout only once it is written.
+        if (strError.isNull()) {
+            m_strLayoutFile = strFileName;
+            g_strDisplaySettingsFile = strBase + QStringLiteral("_ping.ini");
+            saveDisplaySettings();
+            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
+        } else {
+            LOG4CPLUS_WARN(mainLogger(), strError.toStdString());
+        }
     }
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->save(m_poSettingsStore);
@@ -165,21 +170,6 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
 }
 
 QWebSocket *CMainWindow::calibrationSocket() const { return m_poCalibSocket.data(); }
-
-QString CMainWindow::layoutSave(const QString &strPath)
-{
-    if (strPath.isEmpty())
-        return tr("No layout file");
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return oFile.errorString();
-    const QByteArray oGeometry = saveGeometry();
-    const char cLength = char(uchar(qMin(oGeometry.size(), 255)));
-    oFile.write(&cLength, 1);
-    oFile.write(oGeometry.left(255));
-    oFile.write(saveState(0));
-    return QString();
-}
 
 void CMainWindow::connectToCalibration()
 {

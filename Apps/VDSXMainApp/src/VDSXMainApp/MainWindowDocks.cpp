@@ -448,15 +448,3 @@ void CMainWindow::showHideDebugWindows()
     if (m_poDebugDock)
         m_poDebugDock->setVisible(bShow);
 }
-
-void CMainWindow::onPaletteChanged()
-{
-    for (CGfxDockWidget *poDock : qAsConst(m_lstAllDisplayDocks))
-        poDock->onPaletteChanged(m_nPaletteMode);
-}
-
-void CMainWindow::saveDisplaySettings()
-{
-    for (CGfxDockWidget *poDock : qAsConst(m_lstAllDisplayDocks))
-        poDock->saveSettings();
-}

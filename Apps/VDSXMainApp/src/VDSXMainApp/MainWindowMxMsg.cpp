@@ -4,12 +4,18 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
+
+#include "QtAppFramework/AppDockWidget.h"
 
 #include "Platform/GuiIni.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDebug>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -47,6 +53,24 @@ bool lacksFields(int nID, const QString &stParams, const QStringList &lstFields,
     return false;
 }
 
+bool isNumber(int nID, const QString &stParams, const QStringList &lstFields)
+{
+    bool bOk = false;
+    lstFields.at(0).trimmed().toFloat(&bOk);
+    if (!bOk)
+        rejected(nID, stParams, "field is not a number");
+    return bOk;
+}
+
+// The third set-up value of 451 is "a:b" (b is taken) or a single number.
+bool badSetupValue(int nID, const QString &stParams, const QString &strField)
+{
+    const QStringList lstParts = strField.split(QLatin1Char(':'));
+    bool bOk = false;
+    lstParts.value(lstParts.size() > 1 ? 1 : 0).trimmed().toInt(&bOk);
+    return bOk ? false : rejected(nID, stParams, "set-up value is not a number");
+}
+
 } // namespace
 
 void CMainWindow::onHandleMxMsg(int nID, QString stParams)
@@ -56,6 +80,65 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         switch (nID) {
         case 19:
             m_bRuntimeUp = true;
+            break;
+        case 31:
+            if (!lacksFields(nID, stParams, lstFields, 1) && isNumber(nID, stParams, lstFields))
+                handleSafetyContour(lstFields);
+            break;
+        case 33:
+            handleSurveyOpened();
+            break;
+        case 451:
+            if (!lacksFields(nID, stParams, lstFields, 5, {2, 3})
+                && !badSetupValue(nID, stParams, lstFields.at(4)))
+                handleSounderSet(lstFields);
+            break;
+        case 452:
+            if (!lacksFields(nID, stParams, lstFields, 3, {1}))
+                handleSounderStarted(lstFields);
+            break;
+        case 486:
+            if (QAction *poSvp = m_mapActions.value(tr("SVP Editor (Web)")))
+                Q_EMIT poSvp->triggered(true);
+            if (m_poSvpEditorDock)
+                m_poSvpEditorDock->raise();
+            break;
+        case 492:
+        case 817:
+            if (!lacksFields(nID, stParams, lstFields, 3))
+                updateTransferRates(lstFields.at(0), lstFields.at(1), lstFields.at(2));
+            break;
+        case 493:
+            if (!lacksFields(nID, stParams, lstFields, 3, {2}))
+                edgeConnectorStatusSlot(lstFields.at(1), lstFields.at(2).trimmed().toInt());
+            break;
+        case 494:
+            handleRemoteGridWatch(lstFields);
+            break;
+        case 499:
+            if (stParams.split(QLatin1Char(',')).size() < 3)
+                rejected(nID, stParams, "too few parts");
+            else
+                handleActiveVessels(stParams);
+            break;
+        case 470:
+        case 471:
+        case 474:
+        case 475:
+        case 476:
+        case 477:
+        case 478:
+        case 483:
+            onPuMessage(nID, stParams);
+            break;
+        case 615:
+            processIOP(stParams);
+            break;
+        case 616:
+            doIpuStatus(stParams);
+            break;
+        case 823:
+            handlePalette(stParams);
             break;
         case 450:
             if (!lacksFields(nID, stParams, lstFields, 2))
@@ -70,7 +153,10 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 453:
         case 454:
         case 469:
-            if (!lacksFields(nID, stParams, lstFields, 3, {1, 2}))
+            // A failure reply names the sounder and the error where the state would be.
+            if (lstFields.value(0) == QLatin1String("FAIL")
+                    ? !lacksFields(nID, stParams, lstFields, 3)
+                    : !lacksFields(nID, stParams, lstFields, 3, {1, 2}))
                 handleToggleReply(nID, lstFields);
             break;
         case 460:
@@ -110,9 +196,11 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
             break;
         }
     } catch (const std::exception &oError) {
-        LOG4CPLUS_FATAL(mxLogger(), "onHandleMxMsg " << nID << ": " << oError.what());
+        qDebug() << "Exeption in CMainWindow::onHandleMxMsg " << oError.what();
+        LOG4CPLUS_FATAL(mxLogger(), "Exeption in CMainWindow::onHandleMxMsg" << oError.what());
     } catch (...) {
-        LOG4CPLUS_FATAL(mxLogger(), "onHandleMxMsg " << nID << ": unknown exception");
+        qDebug() << "Exeption in CMainWindow::onHandleMxMsg";
+        LOG4CPLUS_FATAL(mxLogger(), "Exeption in CMainWindow::onHandleMxMsg");
     }
 }
 
@@ -205,17 +293,33 @@ void CMainWindow::warnBox(const QString &strText)
 // Replies to the pinging (453), logging (454) and water-column logging (469) requests.
 void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
 {
-    const int nState = lstFields.at(1).trimmed().toInt();
+    const bool bFailed = lstFields.at(0) == QLatin1String("FAIL");
+    const int nState = bFailed ? -1 : lstFields.at(1).trimmed().toInt();
     const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
     const QString strError
         = nID == 453
               ? QStringLiteral("The echosounder %1 failed to change ping status.\n Error is: %2")
               : QStringLiteral("The echosounder %1 failed to change log status.\n Error is: %2");
-    if (nID == 453 && (nState == 4 || nState == 5)) {
-        m_bPinging = nState == 4;
-        setToggleState(0, bEnable, m_bPinging, 0);
+    if (nID == 453 && nState == 5) {
+        setToggleState(0, bEnable, false, 0);
+        m_bPinging = false;
+    } else if (nID == 453 && nState == 4) {
+        if (m_strDisplaysStartedFor != m_strCurrentSounder) {
+            startRealTimeDispays(m_strCurrentSounder);
+            m_strDisplaysStartedFor = m_strCurrentSounder;
+        }
+        setToggleState(0, bEnable, true, 0);
+        m_bPinging = true;
+        CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
+        if (m_poMapViewer && bEnable)
+            handlePingingSurvey(bEnable);
     } else if (nID == 454 && (nState == 6 || nState == 7)) {
         setToggleState(1, bEnable, nState == 6, 0);
+        if (g_nLiteLevel == 0)
+            if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+                poViewer->setLoggingState(nState == 6);
+        if (nState == 6 && m_poMapViewer && bEnable)
+            handleLoggingSurvey(bEnable);
     } else if (nID == 469 && (nState == 9 || nState == 7)) {
         setToggleState(2, bEnable, false, nState);
     } else if (nID == 469 && (nState == 8 || nState == 6)) {

@@ -1,6 +1,7 @@
 // Bringing the runtime link up on its own thread and wiring it to the window and the docks.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
@@ -28,6 +29,9 @@ log4cplus::Logger runtimeStartLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
+
+// The signal id of installation datagrams in the ping-display input.
+constexpr int kInstallationSignalId = 52020;
 
 void logStep(const char *pszStep) { LOG4CPLUS_INFO(runtimeStartLogger(), pszStep); }
 
@@ -64,7 +68,11 @@ bool CMainWindow::initRunTime()
         m_poLinesDock->setObjectName(QStringLiteral("Lines"));
         m_poLinesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
                                        | Qt::BottomDockWidgetArea);
+        auto *poLines = new CCalLinesDlg(m_poLinesDock);
+        m_poLinesDock->setWidget(poLines);
         addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
+        if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+            poViewer->setCalLinesDlg(poLines);
         m_poLinesDock->hide();
     }
     constrDockWIndowsPing();
@@ -72,12 +80,22 @@ bool CMainWindow::initRunTime()
     g_oGetToken.setToken("DISK_SWAP_MANAGEMENT",
                          oIni.value(QStringLiteral("MultiDiskSupport"), false).toBool() ? 1 : 0);
     m_strVessel = QStringLiteral("default");
+    if (m_nMode == 1)
+        startRealTimeDispays(QStringLiteral("Ostrea_666"));
+    // Every stored installation datagram makes the window reconfigure its ping displays.
+    m_poConfigureCommand = new CQtCmndConfigure;
+    m_poConfigureCommand->setParent(this);
+    connect(m_poConfigureCommand, &CQtCmndConfigure::sendConfigurePingDisp, this,
+            &CMainWindow::pingDisplayConfigure);
     logStep("initRunTime3");
+    CQtPingDisplayManager::instance()->getInterface()->registerCommand(m_poConfigureCommand,
+                                                                       kInstallationSignalId);
     logStep("initRunTime3.1");
 
     m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
     logStep("initRunTime3.2");
     if (m_poRuntime) {
+        connect(m_poMsgDock, &CMsgWidget::messsagesDismissed, this, &CMainWindow::onResetTriangle);
         logStep("initRunTime3.3");
         if (CPuMsgModel *poModel = m_poRuntime->msgModel()) {
             poModel->lock(true);
@@ -93,6 +111,7 @@ bool CMainWindow::initRunTime()
         m_poRunTimeThread->start(QThread::InheritPriority);
         logStep("initRunTime4");
         logStep("initRunTime5");
+        loadPlugins();
     }
 
     logStep("initRunTime6");
@@ -175,6 +194,9 @@ void CMainWindow::connectRuntimeLink()
 // tells the processing unit which water-column docks want data.
 void CMainWindow::startWithoutDatabase()
 {
+    pingDisplaySetup(m_bRuntimeUp, true);
+    sideScanDisplaySetup(m_bRuntimeUp, false);
+    CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
     QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
     oIni.beginGroup(QStringLiteral("RUNTIME"));
     const int nType = oIni.value(QStringLiteral("NoDBType"), 7100).toInt();

@@ -1,9 +1,11 @@
 #include "VDSXMainApp/MapViewPlaceholder.h"
 
+#include <QFile>
 #include <QVBoxLayout>
 
 namespace {
 CQaSurveyManager *s_poSurveyManager = nullptr;
+CHandleTracks *s_poTracks = nullptr;
 } // namespace
 
 CQaSurveyManager *CQaSurveyManager::instance(QObject *poParent, int, int, bool)
@@ -18,6 +20,48 @@ void CQaSurveyManager::destroyInstance()
     delete s_poSurveyManager;
     s_poSurveyManager = nullptr;
 }
+
+void CQaSurveyManager::setInstance(CQaSurveyManager *poManager)
+{
+    if (s_poSurveyManager != poManager)
+        delete s_poSurveyManager;
+    s_poSurveyManager = poManager;
+}
+
+int CQaSurveyManager::fileHash(const QString &strPath)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return -1;
+    quint32 nHash = 2166136261u;
+    while (!oFile.atEnd()) {
+        const QByteArray baChunk = oFile.read(64 * 1024);
+        if (baChunk.isEmpty())
+            return -1;
+        for (const char c : baChunk) {
+            nHash ^= quint8(c);
+            nHash *= 16777619u;
+        }
+    }
+    return int(nHash);
+}
+
+bool CQaSurveyManager::initProjection(const QString &strFile, const QString &, const QString &)
+{
+    const int nHash = fileHash(strFile);
+    if (nHash == -1)
+        return true;
+    m_nStoredHash = nHash;
+    return false;
+}
+
+CHandleTracks *CHandleTracks::instance()
+{
+    static CHandleTracks s_oStandIn;
+    return s_poTracks ? s_poTracks : &s_oStandIn;
+}
+
+void CHandleTracks::setInstance(CHandleTracks *poTracks) { s_poTracks = poTracks; }
 
 CRaRevAzidManager *CRaRevAzidManager::instance()
 {

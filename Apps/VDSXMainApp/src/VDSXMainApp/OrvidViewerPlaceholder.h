@@ -1,10 +1,21 @@
 #pragma once
 
 // Stand-in for the 3D viewer object until the viewer integration lands: instance() returns
-// null, so every caller takes its "no viewer" path.
+// null unless an object was installed (tests install a recording one), so every caller takes
+// its "no viewer" path in the station.
 
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QWidget>
+
+// The calibration lines the viewer lists while a calibration runs.
+class CCalLinesDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CCalLinesDlg(QWidget *poParent = nullptr) : QWidget(poParent) {}
+};
 
 class COrvidViewer : public QObject
 {
@@ -12,6 +23,19 @@ class COrvidViewer : public QObject
 public:
     static COrvidViewer *instance(const QString &strName);
     static void destroyInstance();
+    // Makes instance() return the given object (not owned); null returns to no viewer.
+    static void setInstance(COrvidViewer *poViewer);
+
+    // The survey id (its folder path) of the grid the data manager holds active; empty when
+    // none is.
+    virtual QString activeSurveyGrid() const { return QString(); }
+    virtual void setSafetyColor(const QString &strSurvey, float fDepth, const QColor &oColor,
+                                int nMode)
+    {}
+    virtual void setLoggingState(bool bLogging) {}
+    virtual void openPlanJob(const QString &strPath) {}
+    virtual void addTIFF(const QString &strPath, int nPosition) {}
+    virtual void setCalLinesDlg(CCalLinesDlg *poDialog) {}
 
     void askSaveObjects() {}
     void readGeoJsonFile(const QString &) {}

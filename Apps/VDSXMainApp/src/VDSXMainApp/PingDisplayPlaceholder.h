@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <string>
+
 class CQtWebSocketServer : public QObject
 {
     Q_OBJECT
@@ -24,11 +27,68 @@ private:
     int m_nPort;
 };
 
-class CQtPingDisplayInterface : public QObject
+// The sounder set-up the main window hands to the ping-display chain.
+struct SPingDispSetup {
+    int nModel = 0;
+    int nSerial = 0;
+    int nNumHeads = 0;
+    int nRecvPort = 0;
+    uint8_t nNewFormat = 0; // 1: the sounder sends tagged datagrams
+    int nWcSockMode = 0;    // 0, 1, 2, 10 or 100
+    char szStationHost[128] = {};
+    char szWcAddress1[128] = {};
+    char szWcAddress2[128] = {};
+};
+
+// The sounder set-up of the sonar-image display.
+struct SSnrImgDispSetup {
+    int nModel = 0;
+    int nSerial = 0;
+    int nKind = 2;
+    int nRecvPort = 0;
+    int nSetup = 0;
+    uint8_t nNewFormat = 0;
+};
+
+// Posts a configure request whenever a datagram of the id it is registered for is stored.
+class CQtCmndConfigure : public QObject
 {
     Q_OBJECT
 Q_SIGNALS:
+    void sendConfigurePingDisp();
+};
+
+class CGfxSbHSVColorMap;
+
+// The stand-in keeps what it was last given, so the window's calls can be seen.
+class CQtPingDisplayInterface : public QObject
+{
+    Q_OBJECT
+public:
+    void registerCommand(CQtCmndConfigure *poCommand, int nSignalId)
+    {
+        m_poCommand = poCommand;
+        m_nCommandId = nSignalId;
+    }
+    void updateSonarConfig() { ++m_nSonarUpdates; }
+    void handleRuntimeChanged() { ++m_nRuntimeChanges; }
+    void setCrossTrackColorMap(CGfxSbHSVColorMap *poMap) { m_poColorMap = poMap; }
+
+    CQtCmndConfigure *command() const { return m_poCommand; }
+    int commandId() const { return m_nCommandId; }
+    int sonarUpdates() const { return m_nSonarUpdates; }
+    int runtimeChanges() const { return m_nRuntimeChanges; }
+    CGfxSbHSVColorMap *crossTrackColorMap() const { return m_poColorMap; }
+
+Q_SIGNALS:
     void sendToPingDispWebSockets(QByteArray baJson);
+
+private:
+    CQtCmndConfigure *m_poCommand = nullptr;
+    int m_nCommandId = 0;
+    int m_nSonarUpdates = 0;
+    int m_nRuntimeChanges = 0;
+    CGfxSbHSVColorMap *m_poColorMap = nullptr;
 };
 
 class CQtPingDisplayManager
@@ -38,14 +98,38 @@ public:
     static void deleteInstance();
     CQtPingDisplayInterface *getInterface() { return &m_oInterface; }
 
+    void setupDisplays(void *pData, bool bForce);
+    void clearDisplays() { ++m_nClears; }
+    void setProjPath(std::string strPath) { m_strProjPath = std::move(strPath); }
+
+    const SPingDispSetup &lastSetup() const { return m_oSetup; }
+    int setups() const { return m_nSetups; }
+    bool lastForce() const { return m_bForce; }
+    int clears() const { return m_nClears; }
+    const std::string &projPath() const { return m_strProjPath; }
+
 private:
     CQtPingDisplayInterface m_oInterface;
+    SPingDispSetup m_oSetup;
+    int m_nSetups = 0;
+    bool m_bForce = false;
+    int m_nClears = 0;
+    std::string m_strProjPath;
 };
 
 class CQtSnrImgDisplayManager
 {
 public:
+    static CQtSnrImgDisplayManager *instance();
     static void deleteInstance();
+    // The sonar-image port the displays listen on.
+    int setupDisplay(void *pData, bool bForce);
+    const SSnrImgDispSetup &lastSetup() const { return m_oSetup; }
+    int setups() const { return m_nSetups; }
+
+private:
+    SSnrImgDispSetup m_oSetup;
+    int m_nSetups = 0;
 };
 
 // The process-wide values the display docks read.
@@ -60,8 +144,15 @@ public:
                    Qt::DockWidgetAreas eAreas);
     void stopRefreshTimer() { m_bRefreshStopped = true; }
     bool isRefreshStopped() const { return m_bRefreshStopped; }
-    // Keeps the dock's display settings in g_strDisplaySettingsFile.
+    // Keeps the dock's display settings in g_strDisplaySettingsFile, under the dock's object
+    // name or the given group.
     virtual void saveSettings();
+    void saveSettings(const QString &strGroup, bool bAll);
+    // Takes the display settings back from g_strDisplaySettingsFile.
+    void reloadSettings() { ++m_nReloads; }
+    int reloads() const { return m_nReloads; }
+    void setPaletteMode(int nMode) { m_nPaletteMode = nMode; }
+    int paletteMode() const { return m_nPaletteMode; }
 
 public Q_SLOTS:
     void onPaletteChanged(int nMode) { m_nPaletteMode = nMode; }
@@ -69,6 +160,7 @@ public Q_SLOTS:
 private:
     bool m_bRefreshStopped = false;
     int m_nPaletteMode = 0;
+    int m_nReloads = 0;
 };
 
 #define VDSX_DISPLAY_DOCK_PLACEHOLDER(Name)                                                        \

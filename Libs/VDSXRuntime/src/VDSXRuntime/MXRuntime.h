@@ -95,7 +95,7 @@ public:
     void sendRequestToMxexec(int nType, const QString &strArg, bool bSecond = false) override;
     void registerEchoSounders(const QString &strList, const QString &strVessel);
     void setActiveSounder(const QString &strName) override;
-    void getSounderModelSerial(uint &nModel, uint &nSerial);
+    void getSounderModelSerial(uint &nModel, uint &nSerial) override;
     bool sendCombinedSounders();
     void setCurrentVessel(const QString &strVessel) override;
     static QString buildGuiConf(const SVesselSetup &oSetup);
@@ -125,7 +125,7 @@ public:
     // Distance and heading between two map points (x easting, y northing, centimetres of
     // the projection), or from the vessel to the first when the second is (0, 0), sent as
     // waypoint sentences to the chart display.
-    void measureDistance(const QPoint &oFirst, const QPoint &oSecond);
+    void measureDistance(const QPoint &oFirst, const QPoint &oSecond) override;
 
     // Handlers, run in the runtime thread (public for tests, fuzzing and benchmarks).
     void processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender);
@@ -178,7 +178,7 @@ public Q_SLOTS:
     void initDB();
     void shutdown() override;
     void setHelmGrp(int nModel);
-    void setProjFile(std::string strPath);
+    void setProjFile(std::string strPath) override;
     void sendGrids();
 
 private:

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <string>
 
 class CPuMsgModel;
 
@@ -34,6 +37,13 @@ public:
     virtual QString vesselFolder(const QString &strVessel) const = 0;
     // The link's processing-unit message model; null when it keeps none.
     virtual CPuMsgModel *msgModel() const { return nullptr; }
+    // Model and serial number of the active sounder; left as they are when none is active.
+    virtual void getSounderModelSerial(uint &nModel, uint &nSerial) = 0;
+    // The sounder flag the ping-display set-up carries (1: tagged datagrams).
+    virtual quint8 sounderFlag() const { return 0; }
+    // Distance and heading between two map points, sent to the chart display; callable from
+    // any thread.
+    Q_INVOKABLE virtual void measureDistance(const QPoint &oFirst, const QPoint &oSecond) = 0;
 
 public Q_SLOTS:
     virtual void shutdown() = 0;
@@ -46,6 +56,8 @@ public Q_SLOTS:
     virtual void onWcolBeamPicked(int nBeam) = 0;
     virtual void userSetCoverage(int nPort, int nStarboard) = 0;
     virtual void requestDefaultCoverage() = 0;
+    // The current survey's projection file; run in the link's thread.
+    virtual void setProjFile(std::string strPath) = 0;
 
 Q_SIGNALS:
     void relayToMapView(int nCode, QString strText);

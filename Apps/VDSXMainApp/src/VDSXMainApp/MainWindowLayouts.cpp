@@ -1,0 +1,383 @@
+// Layout files and the ping-display set-up of the current sounder.
+//
+// A layout file is 'N', one byte G, G bytes of window geometry, a big-endian 32-bit length S
+// and S bytes of dock state; the older form has no marker and takes the rest of the file as
+// state. A length that runs past the end of the file makes the file unreadable: nothing is
+// restored from a layout that was cut short.
+
+#include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/WebView.h"
+
+#include "QtAppFramework/GeneralStore.h"
+#include "QtAppFramework/LoggingManager.h"
+#include "QtAppFramework/SettingsManager.h"
+#include "VDSXRuntime/RuntimeLink.h"
+#include "VTUtils/GetToken.h"
+#include "VTUtils/SurveyData.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSettings>
+#include <QUdpSocket>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+log4cplus::Logger layoutLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+const QString kLayoutExt = QStringLiteral(".dsx5");
+constexpr char kLayoutMarker = 'N';
+
+// One rule for the layout extension everywhere: the name ends with it.
+QString withLayoutExt(const QString &strName)
+{
+    return strName.endsWith(kLayoutExt) ? strName : strName + kLayoutExt;
+}
+
+QString baseNameOf(const QString &strPath) { return QFileInfo(strPath).completeBaseName(); }
+
+// Copies at most 127 characters and always terminates.
+void copyText(char (&szTarget)[128], const QString &strText)
+{
+    const QByteArray baText = strText.toLocal8Bit().left(int(sizeof(szTarget)) - 1);
+    std::memset(szTarget, 0, sizeof(szTarget));
+    std::memcpy(szTarget, baText.constData(), size_t(baText.size()));
+}
+
+struct SLayoutParts {
+    QByteArray baGeometry;
+    QByteArray baState;
+    bool bMarked = false;
+};
+
+// Reads either form; false when the file is empty, cut short or claims more than it holds.
+bool readLayout(QFile &oFile, SLayoutParts &oParts)
+{
+    const QByteArray baAll = oFile.readAll();
+    if (baAll.isEmpty())
+        return false;
+    oParts.bMarked = baAll.at(0) == kLayoutMarker;
+    int nPos = oParts.bMarked ? 1 : 0;
+    if (nPos >= baAll.size())
+        return false;
+    const int nGeometry = quint8(baAll.at(nPos++));
+    if (baAll.size() - nPos < nGeometry)
+        return false;
+    oParts.baGeometry = baAll.mid(nPos, nGeometry);
+    nPos += nGeometry;
+    if (!oParts.bMarked) {
+        oParts.baState = baAll.mid(nPos);
+        return true;
+    }
+    if (baAll.size() - nPos < 4)
+        return false;
+    QDataStream oStream(baAll.mid(nPos, 4));
+    qint32 nState = 0;
+    oStream >> nState;
+    nPos += 4;
+    if (nState < 0 || nState > baAll.size() - nPos)
+        return false;
+    oParts.baState = baAll.mid(nPos, nState);
+    return true;
+}
+
+void sounderOfLink(CRuntimeLink *poLink, int &nModel, int &nSerial, uint8_t &nFlag)
+{
+    if (!poLink)
+        return;
+    uint nLinkModel = 0;
+    uint nLinkSerial = 0;
+    poLink->getSounderModelSerial(nLinkModel, nLinkSerial);
+    nModel = int(nLinkModel);
+    nSerial = int(nLinkSerial);
+    nFlag = poLink->sounderFlag();
+}
+
+} // namespace
+
+int CMainWindow::socketMode(int nPuTcp, int nWcolTcp, int nWcolDist, const QString &strAddress1)
+{
+    int nMode = 0;
+    if (nPuTcp == 0 && nWcolTcp == 0)
+        nMode = 1;
+    else if (nPuTcp == 1 || nWcolTcp == 1)
+        nMode = nWcolDist == 0 ? 2 : 0;
+    const QStringList lstParts = strAddress1.split(QLatin1Char(':'));
+    if (lstParts.size() > 2) {
+        const int nDistributed = nWcolDist != 0 ? 100 : 10;
+        if (lstParts.at(2) == QLatin1String("-1")) {
+            nMode = nDistributed;
+        } else if (lstParts.at(2) == QLatin1String("0")) {
+            const int nSum = nPuTcp + nWcolTcp;
+            if (nSum == 0)
+                nMode = 0;
+            else if (nSum == 1)
+                nMode = nDistributed;
+        }
+    }
+    return nMode;
+}
+
+void CMainWindow::sendSettingsSentence(const char *pszCommand, const QString &strBaseName)
+{
+    QUdpSocket oSocket;
+    oSocket.writeDatagram((QLatin1String(pszCommand) + strBaseName).toLocal8Bit(),
+                          QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
+}
+
+QString CMainWindow::layoutLoad(const QString &strPath)
+{
+    LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::layoutLoad starting");
+    QString strError;
+    QString strFile = strPath;
+    if (!strFile.endsWith(kLayoutExt) && !strFile.endsWith(QLatin1String(".sqa")))
+        strFile += kLayoutExt;
+    if (!QFileInfo::exists(strFile))
+        strFile = QStringLiteral("rarevazid.default.layout.dsx5");
+    QFile oFile(strFile);
+    if (!oFile.open(QIODevice::ReadOnly)) {
+        strError = tr("Failed to open %1\n%2").arg(strFile, oFile.errorString());
+        QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
+        m_oServices.runDialog(oBox);
+    } else {
+        SLayoutParts oParts;
+        // Geometry and state are restored only from a whole file: half a layout would leave
+        // docks where neither layout put them.
+        if (!readLayout(oFile, oParts) || !restoreGeometry(oParts.baGeometry)
+            || !restoreState(oParts.baState, 0)) {
+            strError = tr("Error reading %1").arg(strFile);
+            QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
+            m_oServices.runDialog(oBox);
+        } else if (oParts.bMarked) {
+            sendSettingsSentence("$LOAD_SETTINGS,", baseNameOf(strPath));
+            if (m_poNumView)
+                m_poNumView->reload();
+        }
+        setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+        setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    }
+    LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::layoutLoad done");
+    return strError;
+}
+
+QString CMainWindow::layoutSave(const QString &strPath)
+{
+    if (strPath.isEmpty())
+        return tr("No layout file");
+    const QString strFile = withLayoutExt(strPath);
+    QSaveFile oFile(strFile);
+    if (!oFile.open(QIODevice::WriteOnly))
+        return tr("Failed to open %1\n%2").arg(strFile, oFile.errorString());
+    const QByteArray baGeometry = saveGeometry();
+    const QByteArray baState = saveState(0);
+    QByteArray baLength;
+    QDataStream(&baLength, QIODevice::WriteOnly) << qint32(baState.size());
+    QByteArray baAll;
+    baAll.append(kLayoutMarker);
+    baAll.append(char(quint8(std::min(baGeometry.size(), 255))));
+    baAll.append(baGeometry.left(255));
+    baAll.append(baLength);
+    baAll.append(baState);
+    if (oFile.write(baAll) != baAll.size() || !oFile.commit())
+        return tr("Error writing to %1\n%2").arg(strFile, oFile.errorString());
+    return QString();
+}
+
+void CMainWindow::onActionLayoutLoad()
+{
+    LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::onActionLayoutLoad starting");
+    const QString strFile = m_oServices.askFileName(this, tr("Load Preferences"), m_strConfigDir,
+                                                    QStringLiteral("*.dsx5"), false);
+    if (!strFile.isEmpty()) {
+        const QString strError = layoutLoad(strFile);
+        if (strError.isNull()) {
+            g_strDisplaySettingsFile = baseNameOf(strFile) + QStringLiteral("_ping.ini");
+            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), QFileInfo(strFile).fileName());
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+        } else {
+            logMsg(strError, 4);
+        }
+    }
+    if (CSettingsManager *poManager = CSettingsManager::instance()) {
+        poManager->load(m_poSettingsStore);
+        poManager->applyAll(true);
+    }
+    for (const char *pszDock : {"beamDockWidget", "crossTrackDockWidget", "sonarDockWidget",
+                                "svpDockWidget", "waterfallDockWidget", "waterClmnDockWidget",
+                                "timeSeriesDockWidget", "scopeDockWidget", "staveDockWidget"})
+        if (CGfxDockWidget *poDock = displayDock(pszDock))
+            poDock->reloadSettings();
+    LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::onActionLayoutLoad done");
+}
+
+void CMainWindow::onActionLayoutSave()
+{
+    const QString strName = m_oServices.askFileName(this, tr("Save Preferences"), m_strConfigDir,
+                                                    QStringLiteral("*.dsx5"), true);
+    if (!strName.isEmpty()) {
+        const QString strError = layoutSave(strName);
+        sendSettingsSentence("$SAVE_SETTINGS,", baseNameOf(strName));
+        if (!strError.isNull()) {
+            logMsg(strError, 4);
+        } else {
+            // gui.ini names the layout only once it is written: a failed save must not make
+            // the next start look for a file that is not there.
+            const QString strFile = withLayoutExt(strName);
+            m_strLayoutFile = QFileInfo(strFile).fileName();
+            g_strDisplaySettingsFile = baseNameOf(strFile) + QStringLiteral("_ping.ini");
+            saveDisplaySettings();
+            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
+        }
+    }
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->save(m_poSettingsStore);
+}
+
+CGfxDockWidget *CMainWindow::displayDock(const char *pszName) const
+{
+    return findChild<CGfxDockWidget *>(QLatin1String(pszName), Qt::FindDirectChildrenOnly);
+}
+
+void CMainWindow::saveDisplaySettings()
+{
+    const std::pair<const char *, const char *> aDocks[] = {
+        {"beamDockWidget", "BeamIntensity"},    {"crossTrackDockWidget", "CrossTrack"},
+        {"waterfallDockWidget", "Waterfall"},   {"timeSeriesDockWidget", "TimeSeries"},
+        {"waterClmnDockWidget", "WaterColumn"}, {"svpDockWidget", "SoundSpeedProfile"},
+        {"scopeDockWidget", "Scope"},           {"sonarDockWidget", "Sonar"},
+        {"staveDockWidget", "Stave"},
+    };
+    for (const auto &oDock : aDocks)
+        if (CGfxDockWidget *poDock = displayDock(oDock.first))
+            poDock->saveSettings(QLatin1String(oDock.second), true);
+}
+
+void CMainWindow::pingDisplaySetup(bool bReset, bool)
+{
+    CQtPingDisplayManager *poManager = CQtPingDisplayManager::instance();
+    int nPort = m_nPingDispPort;
+    if (m_nMode == 1) {
+        poManager->clearDisplays();
+        if (m_bRemotePortRead)
+            return;
+        m_bRemotePortRead = true;
+        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+        const int nRemotePort
+            = oIni.value(QStringLiteral("REMOTESETTINGS/PingDispPort"), 0).toInt();
+        if (nRemotePort != 0)
+            nPort = nRemotePort;
+    }
+    SPingDispSetup oSetup;
+    oSetup.nRecvPort = nPort;
+    oSetup.nWcSockMode = socketMode(
+        g_oGetToken.getTokValueInt("DALCOM_PU_TCP"), g_oGetToken.getTokValueInt("DALCOM_WCOL_TCP"),
+        g_oGetToken.getTokValueInt("DALCOM_WCOL_DIST"), m_strSetupText1);
+    LOG4CPLUS_INFO(layoutLogger(), "Socket mode is " << oSetup.nWcSockMode);
+    copyText(oSetup.szWcAddress1, m_strSetupText1);
+    copyText(oSetup.szWcAddress2, m_strSetupText2);
+    if (m_nMode == 1) {
+        oSetup.nNewFormat = 1;
+        oSetup.nModel = 7100;
+        oSetup.nSerial = 666;
+        oSetup.nNumHeads = 1;
+        copyText(oSetup.szStationHost, QStringLiteral("127.0.0.1"));
+    } else {
+        sounderOfLink(m_poRuntime, oSetup.nModel, oSetup.nSerial, oSetup.nNewFormat);
+        copyText(oSetup.szStationHost, m_strSounderHost);
+        CSurveyData oSurvey;
+        oSurvey.load(
+            QStringLiteral("MX%1_%2").arg(oSetup.nModel).arg(oSetup.nSerial).toStdString());
+        oSetup.nNumHeads = std::clamp(oSurvey.getNumHeads(), 1, 2);
+    }
+    g_nCurrentSounderType = oSetup.nModel;
+    g_nCurrentSounderSerial = oSetup.nSerial;
+    poManager->setupDisplays(&oSetup, bReset);
+}
+
+int CMainWindow::sideScanDisplaySetup(bool bReset, bool)
+{
+    if (m_nMode == 1)
+        return m_nSonarImgPort;
+    SSnrImgDispSetup oSetup;
+    sounderOfLink(m_poRuntime, oSetup.nModel, oSetup.nSerial, oSetup.nNewFormat);
+    oSetup.nKind = 2;
+    oSetup.nRecvPort = m_nSonarImgPort;
+    oSetup.nSetup = m_nSetupThird;
+    return CQtSnrImgDisplayManager::instance()->setupDisplay(&oSetup, bReset);
+}
+
+void CMainWindow::startRealTimeDispays(QString currsounder)
+{
+    pingDisplaySetup(m_bRuntimeUp);
+    sideScanDisplaySetup(m_bRuntimeUp);
+    m_bRuntimeUp = false;
+    if (m_poRuntime) {
+        auto visible = [](const QWidget *poDock) { return poDock && poDock->isVisible(); };
+        const auto request = [this](int nType) {
+            QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
+                                      Q_ARG(int, nType), Q_ARG(QString, QStringLiteral("1")));
+        };
+        if (visible(m_poWcolDock))
+            request(465);
+        if (visible(m_poWcolAltDock))
+            request(465);
+        if (visible(m_poStaveDock))
+            request(466);
+    }
+    if (!m_lstShownSounders.contains(currsounder) && m_poStartAction)
+        m_poStartAction->setVisible(false);
+    if (m_poNumView)
+        m_poNumView->load(QUrl(QStringLiteral("http://%1:8188/%2")
+                                   .arg(m_strSounderHost, QStringLiteral("Pages/Numdisp.html"))));
+}
+
+void CMainWindow::pingDisplayConfigure()
+{
+    CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
+}
+
+void CMainWindow::pingDispCmdRuntime()
+{
+    CQtPingDisplayManager::instance()->getInterface()->handleRuntimeChanged();
+}
+
+// The stored palette mode, not the text: the docks know modes, not names.
+void CMainWindow::onPaletteChanged(QString)
+{
+    for (const char *pszDock : {"beamDockWidget", "crossTrackDockWidget", "timeSeriesDockWidget",
+                                "svpDockWidget", "waterClmnDockWidget", "waterfallDockWidget"})
+        if (CGfxDockWidget *poDock = displayDock(pszDock))
+            poDock->setPaletteMode(m_nPaletteMode);
+}
+
+void CMainWindow::logMsg(const QString &strText, unsigned int nType)
+{
+    if (CLoggingManager *poManager = CLoggingManager::instance())
+        poManager->log(strText, nType, 1);
+    LOG4CPLUS_INFO(layoutLogger(), strText.toStdString());
+}
+
+void CMainWindow::measureSlot(QPoint &oFrom, QPoint &oTo)
+{
+    if (m_poRuntime)
+        m_poRuntime->measureDistance(oFrom, oTo);
+}

@@ -1,0 +1,305 @@
+// Layout files, the sentences that announce them, and the ping-display set-up of the
+// current sounder.
+
+#include "MainWindowFixture.h"
+#include "RelayFakes.h"
+
+#include "VDSXMainApp/PingDisplayPlaceholder.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+}
+
+void writeAll(const QString &strPath, const QByteArray &baContent)
+{
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    oFile.write(baContent);
+}
+
+// The local receiver of "$SAVE_SETTINGS," and "$LOAD_SETTINGS,".
+class CSettingsSink
+{
+public:
+    CSettingsSink() { m_oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    quint16 port() const { return m_oSocket.localPort(); }
+    // Datagrams that arrived so far; with nExpected, waits (bounded) until that many came.
+    QStringList received(int nExpected = 0)
+    {
+        vdsxtest::waitFor(
+            [&] {
+                while (m_oSocket.hasPendingDatagrams())
+                    m_lstReceived << QString::fromLocal8Bit(m_oSocket.receiveDatagram().data());
+                return m_lstReceived.size() >= nExpected;
+            },
+            2000);
+        while (m_oSocket.hasPendingDatagrams())
+            m_lstReceived << QString::fromLocal8Bit(m_oSocket.receiveDatagram().data());
+        return m_lstReceived;
+    }
+
+private:
+    QUdpSocket m_oSocket;
+    QStringList m_lstReceived;
+};
+
+QByteArray markedLayout(const QByteArray &baGeometry, qint32 nStateLength,
+                        const QByteArray &baState)
+{
+    QByteArray baLength;
+    QDataStream(&baLength, QIODevice::WriteOnly) << nStateLength;
+    return QByteArray(1, 'N') + char(baGeometry.size()) + baGeometry + baLength + baState;
+}
+
+} // namespace
+
+TEST(LayoutDisplay, SocketModeFollowsTheTokensAndTheFirstAddress)
+{
+    struct SRow {
+        const char *pszName;
+        int nPuTcp, nWcolTcp, nWcolDist;
+        const char *pszAddress;
+        int nMode;
+    };
+    const SRow aRows[] = {
+        {"all udp, short address", 0, 0, 0, "h:1", 1},
+        {"pu tcp, not distributed", 1, 0, 0, "", 2},
+        {"wcol tcp, distributed", 0, 1, 1, "", 0},
+        {"both tcp, distributed", 1, 1, 1, "h:1", 0},
+        {"other values", 2, 2, 0, "", 0},
+        {"-1 not distributed", 1, 1, 0, "h:1:-1", 10},
+        {"-1 distributed", 0, 0, 1, "h:1:-1", 100},
+        {"0 with nothing over tcp", 0, 0, 0, "h:1:0", 0},
+        {"0 with one over tcp", 1, 0, 0, "h:1:0", 10},
+        {"0 with one over tcp, distributed", 0, 1, 1, "h:1:0", 100},
+        {"0 with both over tcp keeps the mode", 1, 1, 0, "h:1:0", 2},
+        {"other third part keeps the mode", 0, 0, 0, "h:1:5", 1},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        EXPECT_EQ(CMainWindow::socketMode(oRow.nPuTcp, oRow.nWcolTcp, oRow.nWcolDist,
+                                          QString::fromLatin1(oRow.pszAddress)),
+                  oRow.nMode);
+    }
+}
+
+// Save and load: the name gets its extension, gui.ini names the layout, the sentences carry
+// the base name, and a saved layout reads back.
+TEST(LayoutDisplay, SaveAndLoadRoundTrip)
+{
+    CSettingsSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.port();
+    CMainWindow *poWindow = oFixture.build();
+    const QString strName = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("mine"));
+    QFile::remove(strName + QStringLiteral(".dsx5"));
+    oFixture.strFileAnswer = strName;
+    poWindow->onActionLayoutSave();
+    EXPECT_TRUE(QFile::exists(strName + QStringLiteral(".dsx5")));
+    EXPECT_EQ(readAll(strName + QStringLiteral(".dsx5")).left(1), QByteArray("N"));
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                  .toString(),
+              QStringLiteral("mine.dsx5"));
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile"))
+                  .toString(),
+              QStringLiteral("mine_ping.ini"));
+    EXPECT_EQ(g_strDisplaySettingsFile, QStringLiteral("mine_ping.ini"));
+    EXPECT_TRUE(QFile::exists(
+        QDir(platform::getProgramDataDir()).filePath(QStringLiteral("mine_ping.ini"))));
+
+    oFixture.strFileAnswer = strName + QStringLiteral(".dsx5");
+    poWindow->onActionLayoutLoad();
+    EXPECT_TRUE(oFixture.lstBoxes.isEmpty())
+        << oFixture.lstBoxes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(oSink.received(), (QStringList{QStringLiteral("$SAVE_SETTINGS,mine"),
+                                             QStringLiteral("$LOAD_SETTINGS,mine")}));
+}
+
+// A layout that cannot be read restores nothing, says so once, announces nothing and leaves
+// gui.ini as it was.
+TEST(LayoutDisplay, UnreadableLayoutsRestoreNothing)
+{
+    CSettingsSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.port();
+    CMainWindow *poWindow = oFixture.build();
+    const QString strGood = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("good"));
+    ASSERT_TRUE(poWindow->layoutSave(strGood).isNull());
+    const QByteArray baGood = readAll(strGood + QStringLiteral(".dsx5"));
+    const int nGeometry = quint8(baGood.at(1));
+    const QByteArray baGeometry = baGood.mid(2, nGeometry);
+    const QByteArray baState = baGood.mid(6 + nGeometry);
+
+    struct SRow {
+        const char *pszName;
+        QByteArray baFile;
+        bool bReadable;
+        bool bAnnounced;
+    };
+    const SRow aRows[] = {
+        {"marked form", baGood, true, true},
+        {"older form", char(nGeometry) + baGeometry + baState, true, false},
+        {"empty", QByteArray(), false, false},
+        {"cut inside the geometry", baGood.left(10), false, false},
+        {"cut inside the state", baGood.left(baGood.size() - 3), false, false},
+        {"huge state length", markedLayout(baGeometry, 0x7fffffff, baState), false, false},
+        {"negative state length", markedLayout(baGeometry, -1, baState), false, false},
+        {"marked form again", baGood, true, true},
+    };
+    const QString strPath = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("t.dsx5"));
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        writeAll(strPath, oRow.baFile);
+        oFixture.lstBoxes.clear();
+        const int nSentBefore = oSink.received().size();
+        const QString strError = poWindow->layoutLoad(strPath);
+        EXPECT_EQ(strError.isNull(), oRow.bReadable) << strError.toStdString();
+        EXPECT_EQ(oFixture.lstBoxes.size(), oRow.bReadable ? 0 : 1);
+        if (oRow.bAnnounced)
+            EXPECT_EQ(oSink.received(nSentBefore + 1).size() - nSentBefore, 1);
+        else
+            EXPECT_EQ(oSink.received().size(), nSentBefore);
+    }
+    // A stray sentence of an unreadable file would arrive before the last good one's.
+    EXPECT_EQ(oSink.received(2), (QStringList{QStringLiteral("$LOAD_SETTINGS,t"),
+                                              QStringLiteral("$LOAD_SETTINGS,t")}));
+}
+
+TEST(LayoutDisplay, LoadLooksUpTheNameItWasGiven)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    const QDir oDir(platform::getProgramDataDir());
+    ASSERT_TRUE(poWindow->layoutSave(oDir.filePath(QStringLiteral("plain"))).isNull());
+    ASSERT_TRUE(QFile::copy(oDir.filePath(QStringLiteral("plain.dsx5")),
+                            oDir.filePath(QStringLiteral("other.sqa")))
+                || QFile::exists(oDir.filePath(QStringLiteral("other.sqa"))));
+    EXPECT_TRUE(poWindow->layoutLoad(oDir.filePath(QStringLiteral("plain"))).isNull());
+    EXPECT_TRUE(poWindow->layoutLoad(oDir.filePath(QStringLiteral("other.sqa"))).isNull());
+    // Missing: the default layout of the working folder, which the tests do not have.
+    const QString strError = poWindow->layoutLoad(oDir.filePath(QStringLiteral("absent")));
+    EXPECT_TRUE(strError.startsWith(QStringLiteral("Failed to open rarevazid.default.layout.dsx5")))
+        << strError.toStdString();
+}
+
+// A save that cannot be written reports it and leaves gui.ini naming the last good layout.
+TEST(LayoutDisplay, FailedSaveKeepsGuiIni)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"),
+                             QStringLiteral("last.dsx5"));
+    oFixture.strFileAnswer
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("no-such-folder/inside/x"));
+    poWindow->onActionLayoutSave();
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                  .toString(),
+              QStringLiteral("last.dsx5"));
+}
+
+// The set-up record of a sounder set by 451 reaches the ping-display manager whole.
+TEST(LayoutDisplay, SetupRecordReachesThePingDisplays)
+{
+    ASSERT_TRUE(setTokens(
+        {{"DALCOM_PU_TCP", 2, "1"}, {"DALCOM_WCOL_TCP", 2, "0"}, {"DALCOM_WCOL_DIST", 2, "1"}}));
+    CMainWindowFixture oFixture;
+    oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+    oFixture.poRuntime->lstMapped << QStringLiteral("10.0.0.5%mx");
+    CMainWindow *poWindow = oFixture.build();
+    CQtPingDisplayManager::deleteInstance();
+    const QString strLong(200, QLatin1Char('x'));
+    poWindow->onHandleMxMsg(451, QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;")
+                                     + strLong);
+    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
+    ASSERT_EQ(poPing->setups(), 1);
+    const SPingDispSetup &oSetup = poPing->lastSetup();
+    EXPECT_EQ(oSetup.nModel, 7100);
+    EXPECT_EQ(oSetup.nSerial, 12);
+    EXPECT_EQ(oSetup.nRecvPort, 6001);
+    EXPECT_EQ(oSetup.nWcSockMode, 100);
+    EXPECT_EQ(oSetup.nNumHeads, 2);
+    EXPECT_STREQ(oSetup.szStationHost, "10.0.0.5");
+    EXPECT_STREQ(oSetup.szWcAddress1, "10.0.0.5:7000:-1");
+    EXPECT_EQ(std::string(oSetup.szWcAddress2), std::string(127, 'x'));
+    EXPECT_TRUE(poPing->lastForce()); // the runtime-up flag of the changed sounder
+    EXPECT_EQ(g_nCurrentSounderType, 7100);
+    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nRecvPort, 6000);
+    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nSetup, 9);
+    ASSERT_TRUE(setTokens(
+        {{"DALCOM_PU_TCP", 2, "0"}, {"DALCOM_WCOL_TCP", 2, "0"}, {"DALCOM_WCOL_DIST", 2, "0"}}));
+}
+
+// Data requests follow the docks that are shown; a hidden water-column dock asks for none.
+TEST(LayoutDisplay, StartingTheDisplaysAsksForTheShownDocksOnly)
+{
+    struct SRow {
+        const char *pszName;
+        bool bShowWcol;
+        bool bShowStave;
+        QStringList lstRequests;
+    };
+    const SRow aRows[] = {
+        {"nothing shown", false, false, {}},
+        {"water column shown", true, false, {QStringLiteral("request 465 [1]")}},
+        {"both shown",
+         true,
+         true,
+         {QStringLiteral("request 465 [1]"), QStringLiteral("request 466 [1]")}},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->show();
+        for (QDockWidget *poDock : poWindow->findChildren<QDockWidget *>())
+            if (poDock->objectName() == QLatin1String("waterClmnDockWidget"))
+                poDock->setVisible(oRow.bShowWcol);
+            else if (poDock->objectName() == QLatin1String("staveDockWidget"))
+                poDock->setVisible(oRow.bShowStave);
+        const int nBefore = oFixture.runtimeCalls().size();
+        poWindow->startRealTimeDispays(QStringLiteral("s"));
+        // A marker request behind them shows that everything queued before it has arrived.
+        QMetaObject::invokeMethod(poWindow->runtimeLink(), "sendRequestToMxexec",
+                                  Qt::QueuedConnection, Q_ARG(int, 1), Q_ARG(QString, QString()));
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return oFixture.runtimeCalls().contains(QStringLiteral("request 1 []")); }));
+        QStringList lstNew = oFixture.runtimeCalls().mid(nBefore);
+        lstNew.removeAll(QStringLiteral("request 1 []"));
+        EXPECT_EQ(lstNew, oRow.lstRequests);
+    }
+}
+
+// In remote-operator mode the port is read once; a second set-up only clears the displays.
+TEST(LayoutDisplay, RemoteOperatorSetsUpOnce)
+{
+    platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("PingDispPort"),
+                             7777);
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    ASSERT_EQ(poWindow->mode(), 1);
+    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
+    const int nSetups = poPing->setups();
+    const int nClears = poPing->clears();
+    poWindow->pingDisplaySetup();
+    EXPECT_EQ(poPing->setups(), nSetups);
+    EXPECT_EQ(poPing->clears(), nClears + 1);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// Recording stand-ins for the viewer, the survey manager and the track handler, installed
+// into the window's neighbours for one test and removed again by the guard.
+
+#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+
+#include "Platform/ConfigFolder.h"
+#include "VTUtils/GetToken.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <initializer_list>
+
+struct STokenRow {
+    const char *pszName;
+    int nType; // 2 integer, 3 text
+    const char *pszValue;
+};
+
+// Gives the process's settings tokens exactly these values (through the token cache file).
+inline bool setTokens(std::initializer_list<STokenRow> lstTokens)
+{
+    QByteArray baJson = "{\"lastsave\": \"-\", \"version\": \"1\", \"tokens\": [";
+    bool bFirst = true;
+    for (const STokenRow &oRow : lstTokens) {
+        baJson += QByteArray(bFirst ? "" : ",") + "{\"Descr\": \"\", \"Name\": \"" + oRow.pszName
+                  + "\", \"Type\": " + QByteArray::number(oRow.nType) + ", \"Value\": \""
+                  + oRow.pszValue + "\"}";
+        bFirst = false;
+    }
+    baJson += "]}";
+    QDir().mkpath(platform::getProgramDataDir());
+    QFile oFile(CGetToken::defaultJsonPath());
+    if (!oFile.open(QIODevice::WriteOnly) || oFile.write(baJson) != baJson.size())
+        return false;
+    oFile.close();
+    return g_oGetToken.readJson();
+}
+
+class CRecordingViewer : public COrvidViewer
+{
+public:
+    QString activeSurveyGrid() const override { return strGrid; }
+    void setSafetyColor(const QString &strSurvey, float fDepth, const QColor &oColor,
+                        int nMode) override
+    {
+        lstCalls << QStringLiteral("safety %1 %2 %3 %4")
+                        .arg(strSurvey)
+                        .arg(double(fDepth))
+                        .arg(oColor.name())
+                        .arg(nMode);
+    }
+    void setLoggingState(bool bLogging) override
+    {
+        lstCalls << QStringLiteral("logging %1").arg(bLogging);
+    }
+    void openPlanJob(const QString &strPath) override
+    {
+        lstCalls << QStringLiteral("plan ") + strPath;
+    }
+    void setCalLinesDlg(CCalLinesDlg *poDialog) override { poLines = poDialog; }
+    void addTIFF(const QString &strPath, int nPosition) override
+    {
+        lstCalls << QStringLiteral("tiff %1 %2").arg(strPath).arg(nPosition);
+    }
+
+    QString strGrid;
+    QStringList lstCalls;
+    CCalLinesDlg *poLines = nullptr;
+};
+
+// Deleted by the window's destructor through destroyInstance(); the calls outlive it.
+class CRecordingSurveyManager : public CQaSurveyManager
+{
+public:
+    explicit CRecordingSurveyManager(QStringList *plstCalls) : m_plstCalls(plstCalls) {}
+    void closeAllSurveys() override { *m_plstCalls << QStringLiteral("closeAll"); }
+    QStringList getLoadedSurveys() const override { return lstLoaded; }
+    bool initProjection(const QString &strFile, const QString &strName,
+                        const QString &strFolder) override
+    {
+        *m_plstCalls << QStringLiteral("init %1 %2").arg(strName, strFolder);
+        const bool bFailed = CQaSurveyManager::initProjection(strFile, strName, strFolder);
+        return bFailed || bRefuse;
+    }
+
+    QStringList lstLoaded;
+    bool bRefuse = false;
+
+private:
+    QStringList *m_plstCalls;
+};
+
+class CRecordingTracks : public CHandleTracks
+{
+public:
+    QStringList addTracks(const QString &strSurvey) override
+    {
+        lstCalls << QStringLiteral("tracks ") + strSurvey;
+        return QStringList();
+    }
+    QStringList lstCalls;
+};
+
+// Installs the recording neighbours for one window and takes the viewer and tracks out
+// again at the end of the test.
+class CRelayNeighbours
+{
+public:
+    CRelayNeighbours()
+    {
+        poSurveys = new CRecordingSurveyManager(&lstSurveyCalls);
+        CQaSurveyManager::setInstance(poSurveys);
+        COrvidViewer::setInstance(&oViewer);
+        CHandleTracks::setInstance(&oTracks);
+    }
+    ~CRelayNeighbours()
+    {
+        COrvidViewer::setInstance(nullptr);
+        CHandleTracks::setInstance(nullptr);
+    }
+    CRelayNeighbours(const CRelayNeighbours &) = delete;
+    CRelayNeighbours &operator=(const CRelayNeighbours &) = delete;
+
+    CRecordingViewer oViewer;
+    CRecordingTracks oTracks;
+    QStringList lstSurveyCalls;
+    CRecordingSurveyManager *poSurveys = nullptr; // owned by the window once built
+};
