@@ -1,10 +1,16 @@
 // The display-settings file is the operator's to edit: feed arbitrary bytes as the
 // "CrossTrack" group, then load the map, build the settings page from it, apply the page and
-// put the map back on the editors.
+// put the map back on the editors; then the same bytes through the real dock: reload, a new
+// page, Apply and Cancel onto an offscreen cross-track display.
 #include "Graphics/GfxDockWidget.h"
+#include "Graphics/GfxLibrary.h"
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
+#include "QtPingDisplay/QtCrossTrackDisplay.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdLibrary.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,9 +34,15 @@ struct SFixture {
         poApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
         CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("fuzz_ping.ini"));
         QDir().mkpath(QFileInfo(pingDispFilePath()).path());
+        initGfxLibrary(true);
+        rtdInitClasses();
+        CQtPingDisplayManager::setInterfaceMaker(
+            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
+        poDock = std::make_unique<CQtCrossTrackDisplay>(QStringLiteral("Cross Track"));
     }
     QTemporaryDir oDir;
     std::unique_ptr<QApplication> poApp;
+    std::unique_ptr<CQtCrossTrackDisplay> poDock;
 };
 } // namespace
 
@@ -38,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     // Never destroyed: the application object must not outlive Qt's own statics at exit.
     static SFixture &s_oFixture = *new SFixture;
-    (void)s_oFixture;
     QFile oFile(pingDispFilePath());
     if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;
@@ -63,5 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         (void)static_cast<float>(vValue.toDouble());
         crosstrack::scalingFactor(vValue.toInt(), fFactor, nFine);
     }
+    s_oFixture.poDock->reloadSettings();
+    s_oFixture.poDock->createSettingsPage();
+    s_oFixture.poDock->onApply();
+    s_oFixture.poDock->onCancel();
     return 0;
 }
