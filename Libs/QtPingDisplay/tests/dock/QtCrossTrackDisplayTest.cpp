@@ -116,6 +116,10 @@ TEST_F(QtCrossTrackDisplayTest, MissingGroupGivesTheStartState)
     EXPECT_EQ(m_poDock->group(), QStringLiteral("CrossTrack"));
     EXPECT_EQ(2, m_poDock->getDisplayId());
     EXPECT_TRUE(d.isActive());
+    // The interface made it through the display factory (kind 2) and gave it its decoder.
+    CQtPingDisplayInterface *poIf = CQtPingDisplayManager::instance()->getInterface();
+    EXPECT_NE(nullptr, poIf->createDisplay(2, false));
+    EXPECT_EQ(poIf->decoder(2), d.getDecoder());
     EXPECT_EQ(&d, m_poDock->getGfxWidget()->getViewport());
     ASSERT_NE(nullptr, m_poDock->settingsPage());
     EXPECT_EQ(QStringLiteral("Cross Track Settings"), m_poDock->settingsPage()->windowTitle());
