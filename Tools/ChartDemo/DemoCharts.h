@@ -16,7 +16,7 @@ class CGclColorScale;
 class CDemoPlot : public CGclPlot
 {
 public:
-    static const int kPoints = 600;
+    static constexpr int kPoints = 600;
 
     explicit CDemoPlot(int nSeries = 1, int nPoints = kPoints);
     bool refresh(bool bForce) override;
@@ -38,7 +38,7 @@ private:
 class CDemoGraph : public CGclGraph
 {
 public:
-    static const int kBeams = 256;
+    static constexpr int kBeams = 256;
 
     CDemoGraph();
     ~CDemoGraph() override;

@@ -35,12 +35,9 @@ CDemoDock::CDemoDock(const QString &strTitle, const QString &strGroup, int nDisp
     startRefreshTimer();
 }
 
-CDemoDock::~CDemoDock()
-{
-    stopRefreshTimer();
-    // The chart goes before the dock's widget.
-    setViewport(nullptr);
-}
+// The chart outlives the dock, so the widget can release the chart's GL objects with its
+// context.
+CDemoDock::~CDemoDock() { stopRefreshTimer(); }
 
 void CDemoDock::loadSettings()
 {

@@ -6,6 +6,7 @@
 // --simulate to run the simulator's datagram side in this process). The WebSocket feed
 // listens on --ws-port; open page/index.html in a browser to see the cross-track profile.
 // The newest water-column fan is written to DIR/fan.png once a second.
+#include "Platform/SignalPipe.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,8 +49,6 @@ public:
     void writeValue(int, QVariant &) override {}
 };
 
-void onSignal(int) { QCoreApplication::quit(); }
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,8 +70,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "PingFeedDemo: --port N is needed\n");
         return 2;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
+    CSignalPipe oSignals;
+    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &app,
+                     [] { QCoreApplication::quit(); });
 
     CSettingsManager::instance()->addGroup(new CDemoApplicationGroup);
     CQtPingDisplayManager *poManager = CQtPingDisplayManager::instance();

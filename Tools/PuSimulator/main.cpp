@@ -3,6 +3,7 @@
 // The sentence side answers the station's requests and sends set-up, message and status
 // sentences to its control port, as a script says. The datagram side, switched on by
 // --port, sends pings of every kind to the station's ping-data port.
+#include "Platform/SignalPipe.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/SentenceSimulator.h"
 
@@ -13,7 +14,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -251,8 +251,6 @@ void printSentCounts(CDatagramSounder &oSounder)
                     static_cast<unsigned long long>(oKind.second));
 }
 
-void quitOnSignal(int) { QCoreApplication::quit(); }
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -340,8 +338,10 @@ int main(int argc, char *argv[])
     }
     if (oDatagrams.dSeconds > 0)
         QTimer::singleShot(int(oDatagrams.dSeconds * 1000), &oApp, &QCoreApplication::quit);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
+    CSignalPipe oSignals;
+    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &oApp,
+                     [] { QCoreApplication::quit(); });
     const int nResult = oApp.exec();
     if (poSounder) {
         poSounder->stop();

@@ -1,6 +1,7 @@
 // RuntimeHost --mode N: one runtime link on its own thread, as the station runs it, printing
-// every relay and signal it emits ("relay <code> <text>"). Requests given on the command
-// line are sent once it runs.
+// every relay and signal it emits ("relay <code> <text>"), after a line "ready". Requests given on
+// the command line are sent once it runs.
+#include "Platform/SignalPipe.h"
 #include "RuntimeFakes.h"
 #include "RuntimeHarness.h"
 
@@ -10,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -26,8 +26,6 @@ bool portValue(const QCommandLineParser &oParser, const QString &strName, quint1
     nPort = static_cast<quint16>(nValue);
     return true;
 }
-
-void quitOnSignal(int) { QCoreApplication::quit(); }
 
 } // namespace
 
@@ -55,6 +53,21 @@ int main(int argc, char *argv[])
          QStringLiteral("port")},
         {QStringLiteral("helm-port"), QStringLiteral("Helm TCP port (16655)."),
          QStringLiteral("port")},
+        {QStringLiteral("helm-ctrl-port"),
+         QStringLiteral("Helm display's control port before \"HelmPortAdd\" (25135)."),
+         QStringLiteral("port")},
+        {QStringLiteral("planning-port"),
+         QStringLiteral("Planning service port that takes positions (4891)."),
+         QStringLiteral("port")},
+        {QStringLiteral("survey"),
+         QStringLiteral("Current survey folder whose files go to helm stations."),
+         QStringLiteral("folder")},
+        {QStringLiteral("grid-ms"),
+         QStringLiteral("Period of the grid pass to helm stations, ms (10000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("print-calls"),
+         QStringLiteral("Print every call on the stand-in viewer, survey manager and map view "
+                        "(\"call <name> <arg>|<arg>...\").")},
         {QStringLiteral("vessel"), QStringLiteral("Vessel to select at start."),
          QStringLiteral("name")},
         {QStringLiteral("request"),
@@ -79,9 +92,24 @@ int main(int argc, char *argv[])
         || !portValue(oParser, QStringLiteral("pu-port"), oConfig.nPuPort)
         || !portValue(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort)
         || !portValue(oParser, QStringLiteral("helm-port"), oConfig.nHelmTcpPort)
+        || !portValue(oParser, QStringLiteral("planning-port"), oConfig.nPlanningPort)
         || oConfig.oBindAddress.isNull()) {
         std::fprintf(stderr, "bad address or port\n");
         return 2;
+    }
+
+    quint16 nHelmCtrl = static_cast<quint16>(oConfig.nHelmCtrlPort);
+    if (!portValue(oParser, QStringLiteral("helm-ctrl-port"), nHelmCtrl)) {
+        std::fprintf(stderr, "bad port\n");
+        return 2;
+    }
+    oConfig.nHelmCtrlPort = nHelmCtrl;
+    if (oParser.isSet(QStringLiteral("grid-ms"))) {
+        oConfig.nGridTimerMs = oParser.value(QStringLiteral("grid-ms")).toInt(&bOk);
+        if (!bOk || oConfig.nGridTimerMs <= 0) {
+            std::fprintf(stderr, "--grid-ms: expected a positive number\n");
+            return 2;
+        }
     }
 
     SFakeServices oFakes;
@@ -102,6 +130,23 @@ int main(int argc, char *argv[])
             std::printf("timing %s\n", qPrintable(lstPairs.join(QLatin1Char(' '))));
             std::fflush(stdout);
         });
+    if (oParser.isSet(QStringLiteral("survey")))
+        pRuntime->setCurrentSurvey(oParser.value(QStringLiteral("survey")));
+    QTimer oCallPrinter;
+    int nPrinted = 0;
+    if (oParser.isSet(QStringLiteral("print-calls"))) {
+        QObject::connect(&oCallPrinter, &QTimer::timeout, &oApp, [&oFakes, &nPrinted] {
+            const QList<SFakeCall> lstCalls = oFakes.pLog->calls();
+            for (; nPrinted < lstCalls.size(); ++nPrinted)
+                std::printf("call %s %s\n", qPrintable(lstCalls.at(nPrinted).strName),
+                            qPrintable(lstCalls.at(nPrinted).lstArgs.join(QLatin1Char('|'))));
+            std::fflush(stdout);
+        });
+        oCallPrinter.start(20);
+    }
+    // Everything it does from here on is printed; a driver waits for this line.
+    std::printf("ready\n");
+    std::fflush(stdout);
     if (oParser.isSet(QStringLiteral("vessel")))
         pRuntime->setCurrentVessel(oParser.value(QStringLiteral("vessel")));
     for (const QString &strRequest : oParser.values(QStringLiteral("request"))) {
@@ -116,8 +161,10 @@ int main(int argc, char *argv[])
     if (oParser.isSet(QStringLiteral("seconds")))
         QTimer::singleShot(oParser.value(QStringLiteral("seconds")).toInt() * 1000, &oApp,
                            &QCoreApplication::quit);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
+    CSignalPipe oSignals;
+    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &oApp,
+                     [] { QCoreApplication::quit(); });
     const int nResult = oApp.exec();
     return oHarness.stop(3000) ? nResult : 1;
 }

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         return 0;
     const std::uint8_t nControl = pData[0];
     std::vector<float> afValues((nSize - 1) / sizeof(float));
-    std::memcpy(afValues.data(), pData + 1, afValues.size() * sizeof(float));
+    if (!afValues.empty())
+        std::memcpy(afValues.data(), pData + 1, afValues.size() * sizeof(float));
 
     CGclAutoRange oRange;
     oRange.m_nMode = nControl & 3;

@@ -2,9 +2,11 @@
 #include "Graphics/GclGraph.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GclLegendEntry.h"
+#include "Graphics/GclView3D.h"
 #include "Graphics/GclViewLock.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShKits.h"
+#include "Graphics/GfxVwFullViewer.h"
 #include "Graphics/GfxVwPixelOverlay.h"
 
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -316,5 +318,28 @@ TEST_F(GclGraphTest, SceneChangesTakeTheLock)
     m_poGraph->updateGraphics();
     EXPECT_GT(nCalls, 4);
     EXPECT_EQ(0, nDepth);
+}
+
+// The 3-D view: a full viewer clearing the whole window under a depth-only annotation
+// overlay; both follow the window region.
+TEST(GclView3DTest, ViewportsAndSize)
+{
+    initGfxLibrary(false);
+    CGclView3D oView;
+    ASSERT_EQ(2u, oView.children().size());
+    EXPECT_EQ(oView.getDataViewport(), oView.children()[0]);
+    EXPECT_FALSE(oView.getDataViewport()->isSubViewport());
+    EXPECT_TRUE(oView.getDataViewport()->getClearColor());
+    EXPECT_FALSE(oView.getAnnotationViewport()->getClearColor());
+    EXPECT_TRUE(oView.getAnnotationViewport()->getClearDepth());
+    oView.setWindowRegion(0, 0, 640, 480);
+    EXPECT_EQ(640, oView.getPixelWidth());
+    EXPECT_EQ(480, oView.getPixelHeight());
+    EXPECT_FLOAT_EQ(640.0f, oView.getAnnotationViewport()->getWidth(0));
+
+    CGclViewOrtho2D oFlat;
+    EXPECT_TRUE(oFlat.getPlotViewport()->getClearColor());
+    EXPECT_FALSE(oFlat.getAnnotationViewport()->getClearColor());
+    EXPECT_FALSE(oFlat.getAnnotationViewport()->getClearDepth());
 }
 } // namespace

@@ -2,13 +2,13 @@
 #include "Graphics/GfxVpViewport.h"
 #include "Graphics/GfxWidget.h"
 
-#include "Platform/ConfigFolder.h"
 #include "PropertyBrowser/Property.h"
 #include "PropertyBrowser/PropertyManager.h"
 
 #include <QAction>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QSettings>
@@ -163,12 +163,16 @@ protected:
     void SetUp() override
     {
         CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("pingdisp.ini"));
-        QDir().mkpath(platform::getProgramDataDir());
+        QDir().mkpath(settingsFolder().path());
         QFile::remove(CGfxDockWidget::getDisplaySettingsPath());
     }
     void TearDown() override
     {
         CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("pingdisp.ini"));
+    }
+    static QDir settingsFolder()
+    {
+        return QFileInfo(CGfxDockWidget::getDisplaySettingsPath()).dir();
     }
     static QByteArray fileBytes(const QString &strPath)
     {
@@ -264,14 +268,16 @@ TEST_F(GfxDockWidget, ColourRoundTrip)
 TEST_F(GfxDockWidget, LayoutFileNameSwap)
 {
     const QString strDefault = CGfxDockWidget::getDisplaySettingsPath();
-    EXPECT_EQ(QDir(platform::getProgramDataDir()).filePath("pingdisp.ini"), strDefault);
+    EXPECT_EQ(QStringLiteral("pingdisp.ini"), QFileInfo(strDefault).fileName());
+    EXPECT_EQ(QDir(qEnvironmentVariable("ProgramData")).filePath("Vantrel Zevozezi/vdsx"),
+              settingsFolder().path());
     CGfxDockWidget::setDisplaySettingsLayout(QStringLiteral("survey"));
     EXPECT_EQ(QStringLiteral("survey_ping.ini"), CGfxDockWidget::getDisplaySettingsFileName());
     QFile::remove(CGfxDockWidget::getDisplaySettingsPath());
     CTestDock oDock;
     oDock.m_poWidth->setValue(6);
     oDock.saveSettings(QStringLiteral("Test"), true);
-    EXPECT_TRUE(QFile::exists(QDir(platform::getProgramDataDir()).filePath("survey_ping.ini")));
+    EXPECT_TRUE(QFile::exists(settingsFolder().filePath("survey_ping.ini")));
     EXPECT_FALSE(QFile::exists(strDefault));
     QSettings oFile(CGfxDockWidget::getDisplaySettingsPath(), QSettings::IniFormat);
     EXPECT_EQ(6, oFile.value(QStringLiteral("Test/LineWidth")).toInt());

@@ -171,6 +171,13 @@ protected:
         lstFiles.sort();
         return lstFiles;
     }
+    QString relayTexts() const
+    {
+        QStringList lstTexts;
+        for (const auto &oRelay : m_pHelm->relays())
+            lstTexts.append(QString::number(oRelay.first) + QLatin1Char(' ') + oRelay.second);
+        return lstTexts.join(QLatin1Char('\n'));
+    }
     int relaysOf(int nCode, const QString &strText) const
     {
         return int(m_pHelm->relays().count(qMakePair(nCode, strText)));
@@ -199,8 +206,9 @@ protected:
     }
     void expectSurveyAtTheHelm()
     {
-        ASSERT_TRUE(vdsxtest::waitFor(
-            [&] { return relaysOf(494, QStringLiteral("default;HELM;Survey7;1")) == 1; }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return relaysOf(494, QStringLiteral("default;HELM;Survey7;1")) == 1;
+        })) << relayTexts().toStdString();
         EXPECT_EQ(filesBelow(grids()),
                   QStringList({"Survey7/GridIndex.properties", "Survey7/dsx_projv6.txt"}));
         CMXRuntime *pVessel = m_pVessel->runtime();

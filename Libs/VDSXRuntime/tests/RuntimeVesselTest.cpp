@@ -8,6 +8,7 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -188,6 +189,19 @@ TEST_F(VesselTest, DepthSentencesAreCheckedBeforeUse)
                   std::vector<double>({1.0, 2.0, -10.0, 2.0, 4.0, -10.0}));
         EXPECT_EQ(calls("pushDepthTail").front().lstArgs.front(), QStringLiteral("T1:3"));
     }
+}
+
+// Found by fuzzing: the most negative depth word was negated as an int.
+TEST_F(VesselTest, ExtremeDepthWordsKeepTheirValue)
+{
+    make(CMXRuntime::ModeNone);
+    QByteArray baSentence = depthSentence("T1,1,2,x,2,", 2);
+    putLe<qint32>(baSentence, baSentence.size() - 28 - 28 + 8, std::numeric_limits<qint32>::min());
+    putLe<qint32>(baSentence, baSentence.size() - 28 + 8, std::numeric_limits<qint32>::max());
+    tail(baSentence);
+    ASSERT_EQ(m_oFakes.pViewer->tails().size(), 1u);
+    const std::vector<double> vecExpected = {1.0, 2.0, 21474836.48, 2.0, 4.0, -21474836.47};
+    EXPECT_EQ(m_oFakes.pViewer->tails().front(), vecExpected);
 }
 
 TEST_F(VesselTest, SentencesCollectUntilTheIntervalPassed)

@@ -3,7 +3,7 @@
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/ReadArg.h"
-#include "VDSXMainApp/SignalPipe.h"
+#include "Platform/SignalPipe.h"
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "OrvidViewer/OrvidServerLauncher.h"

@@ -16,9 +16,9 @@ class CGfxVwViewer;
 class CGclAxis : public CGfxShShapeSet
 {
 public:
-    static const int kMaxLabels = 25;
+    static constexpr int kMaxLabels = 25;
     // A label holds at most this many characters.
-    static const int kLabelChars = 24;
+    static constexpr int kLabelChars = 24;
 
     CGclAxis(int nOrientation, CGfxVwViewer *poAnnotation);
 

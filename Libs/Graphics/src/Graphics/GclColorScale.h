@@ -26,8 +26,8 @@ public:
         kColors = 8,
         kTexts = 16,
     };
-    static const int kColumns = 501;
-    static const int kLabelChars = 100;
+    static constexpr int kColumns = 501;
+    static constexpr int kLabelChars = 100;
 
     // The kind has no effect; without a viewport the scale has no labels.
     CGclColorScale(int nKind, CGfxVwViewer *poViewer);

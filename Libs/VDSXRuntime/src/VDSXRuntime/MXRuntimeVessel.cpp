@@ -321,7 +321,9 @@ void CMXRuntime::collectSentenceTail(const QByteArray &baDatagram, qint64 nNow)
         const int nPoint = nPos + i * tail::nSentencePointSize;
         m_vecTailPoints.push_back(readLe<qint32>(baDatagram, nPoint) / 100.0);
         m_vecTailPoints.push_back(readLe<qint32>(baDatagram, nPoint + 4) / 100.0);
-        m_vecTailPoints.push_back(-readLe<qint32>(baDatagram, nPoint + 8) / 100.0);
+        // Negated as a double: the most negative depth word has no negative int.
+        m_vecTailPoints.push_back(-static_cast<double>(readLe<qint32>(baDatagram, nPoint + 8))
+                                  / 100.0);
     }
     if (nNow - m_nTailLastHandOver > m_nTailUpdateMs) {
         m_oServices.pViewer->pushDepthTail(

@@ -1,4 +1,4 @@
-#include "VDSXMainApp/SignalPipe.h"
+#include "Platform/SignalPipe.h"
 
 #include <QSocketNotifier>
 
