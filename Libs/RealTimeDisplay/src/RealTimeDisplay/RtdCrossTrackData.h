@@ -36,6 +36,12 @@ public:
     float m_fNadirDepth = 0.0f;
     float m_fNadirDepthBelowTx = 0.0f;
     float m_fPingValue = 0.0f;
+    // Pipe-tracker receivers: across positions and depth offsets (metres). Nothing fills
+    // them yet, so bearings and ranges are taken from the transducer.
+    float m_fRxPos1 = 0.0f;
+    float m_fRxPos2 = 0.0f;
+    float m_fRxOffset1 = 0.0f;
+    float m_fRxOffset2 = 0.0f;
     uint8_t m_bAllocated = 0;
     uint8_t m_bFlag = 1;
 

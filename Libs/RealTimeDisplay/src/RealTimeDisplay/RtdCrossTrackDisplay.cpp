@@ -11,9 +11,11 @@
 #include "RealTimeDisplay/RtdCrossTrackLegendEntry.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
+#include "RealTimeDisplay/RtdDepthAlarm.h"
 #include "RealTimeDisplay/RtdDepthText.h"
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdPipeTracker.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPath.h>
@@ -51,9 +53,33 @@ bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
 } // namespace
 
-CRtdCrossTrackDisplay::CRtdCrossTrackDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(true), m_poPoints(new CRtdCrossTrackPoints)
+namespace {
+// Red (0xRRGGBB00) goes on the graph's own background only, so the display keeps the
+// operator's background and the end of an alarm puts back whatever is current then.
+constexpr std::uint32_t kAlarmRed = 0xFF000000u;
+
+class CCrossTrackAlarmView : public IRtdDepthAlarmView
 {
+public:
+    explicit CCrossTrackAlarmView(CRtdCrossTrackDisplay &oDisplay) : m_oDisplay(oDisplay) {}
+    void showAlarmBackground(bool bAlarm) override
+    {
+        m_oDisplay.setBackgroundColor(bAlarm ? kAlarmRed : m_oDisplay.CRtdDisplay::getBackground());
+    }
+    bool depthTextVisible() const override { return m_oDisplay.getDepthTextVisible(); }
+    void setDepthTextVisible(bool bVisible) override { m_oDisplay.setDepthTextVisible(bVisible); }
+
+private:
+    CRtdCrossTrackDisplay &m_oDisplay;
+};
+} // namespace
+
+CRtdCrossTrackDisplay::CRtdCrossTrackDisplay(gcn::ILogger *poLogger)
+    : CRtdDisplay(poLogger), CGclGraph(true), m_poPoints(new CRtdCrossTrackPoints),
+      m_poAlarmView(new CCrossTrackAlarmView(*this)), m_poAlarm(new CRtdDepthAlarm(*m_poAlarmView)),
+      m_poPipeTracker(new CRtdPipeTracker)
+{
+    m_poAlarm->loadFromTokens();
     m_nConsumerBit = 0x004;
     const float fScale = rtdFontScale();
     for (auto &anPair : m_aanMargins)
@@ -455,8 +481,41 @@ void CRtdCrossTrackDisplay::updateView(CRtdCrossTrackData *poData)
         updateTideLabel();
     });
     updateColorScaleRange();
+    checkDepthAlarms();
     updateGraphics();
     unlock();
+}
+
+void CRtdCrossTrackDisplay::setDepthAlarms(bool bEnabled, int nMinimum, int nMaximum, int nSwath)
+{
+    m_poAlarm->setDepthAlarms(bEnabled, nMinimum, nMaximum, nSwath);
+}
+
+void CRtdCrossTrackDisplay::checkDepthAlarms()
+{
+    const CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getRecordData();
+    if (!m_poDecoder || !poData) {
+        m_poAlarm->checkDepthAlarms(nullptr);
+        return;
+    }
+    SRtdAlarmPing oPing;
+    oPing.bHasDetection = poData->getNumDetections() > 0;
+    oPing.fNadirBelowTx = poData->m_fNadirDepthBelowTx;
+    oPing.fShallowestBelowTx = m_poDecoder->m_fMinDepthBelowTx;
+    m_poAlarm->checkDepthAlarms(&oPing);
+}
+
+bool CRtdCrossTrackDisplay::sendPBAR(float fDepth, float fAcross, bool bSubtract)
+{
+    SRtdReceiverGeometry oGeometry;
+    if (const CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getRecordData()) {
+        oGeometry.fPos1 = poData->m_fRxPos1;
+        oGeometry.fPos2 = poData->m_fRxPos2;
+        oGeometry.fOffset1 = poData->m_fRxOffset1;
+        oGeometry.fOffset2 = poData->m_fRxOffset2;
+    }
+    const float fTxDepth = m_poDecoder ? m_poDecoder->m_fTxDepth : 0.0f;
+    return m_poPipeTracker->sendPBAR(fDepth, fAcross, bSubtract, fTxDepth, oGeometry);
 }
 
 void CRtdCrossTrackDisplay::render()
@@ -544,7 +603,9 @@ void CRtdCrossTrackDisplay::setForeground(std::uint32_t nColor)
 void CRtdCrossTrackDisplay::setBackground(std::uint32_t nColor)
 {
     CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    // A colour applied during an alarm waits under the red for the alarm's end.
+    const bool bRed = m_poAlarm && m_poAlarm->isAlarmShown();
+    setBackgroundColor(bRed ? kAlarmRed : nColor);
     if (m_poLegend)
         m_poLegend->setBackgroundColor(nColor);
     m_nAlarmRestoreColor = nColor;

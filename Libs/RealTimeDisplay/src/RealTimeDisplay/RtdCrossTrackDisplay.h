@@ -19,6 +19,9 @@ class CRtdCrossTrackData;
 class CRtdCrossTrackDecoder;
 class CRtdCrossTrackLegendEntry;
 class CRtdCrossTrackSh;
+class CRtdDepthAlarm;
+class CRtdPipeTracker;
+class IRtdDepthAlarmView;
 
 // The newest ping as a depth profile across the swath, one profile per head (one or two):
 // points coloured by detection type (or by depth through a colour map), joined by lines
@@ -100,6 +103,16 @@ public:
     // False without a plot viewport or a decoder, or outside the plot area.
     bool pixelToValue(int x, int y, float &fDepth, float &fAcross, float &fTxDepth);
 
+    // Depth alarms: stores the settings (and their tokens); the check runs after every view
+    // update against the decoder's record data.
+    void setDepthAlarms(bool bEnabled, int nMinimum, int nMaximum, int nSwath);
+    void checkDepthAlarms();
+    const CRtdDepthAlarm &getDepthAlarm() const { return *m_poAlarm; }
+    // A pick to the pipe tracker: the receiver geometry of the record data, the transducer
+    // depth of the decoder taken off `fDepth` when `bSubtract` is set.
+    bool sendPBAR(float fDepth, float fAcross, bool bSubtract);
+    CRtdPipeTracker &getPipeTracker() { return *m_poPipeTracker; }
+
     void updateDepthText();
     void layoutZeroMark();
     void updateColorScaleRange();
@@ -114,6 +127,10 @@ public:
     CGfxShTextAligned *getZeroLabel() const { return m_poZeroLabel; }
     CGclColorScale *getColorScale() const { return m_poColorScale; }
     const CRtdCrossTrackScaling &getScaling() const { return m_oScaling; }
+    int getPointSize() const { return m_nPointSize; }
+    float getScalingFactor() const { return m_oScaling.m_fFactor; }
+    int getScalingFine() const { return m_oScaling.m_nScalingRange; }
+    bool getDepthTextVisible() const { return m_bDepthTextShown; }
     const CRtdCrossTrackPoints &getPoints() const { return *m_poPoints; }
     int getMarginPair(int nSide, bool bWithAxes) const { return m_aanMargins[nSide][bWithAxes]; }
     float plotWidth() const;
@@ -176,4 +193,7 @@ private:
     CGfxShText2D *m_poDepthText = nullptr;
     std::string m_strDepthText = "0.0";
     CGclColorScale *m_poColorScale = nullptr;
+    std::unique_ptr<IRtdDepthAlarmView> m_poAlarmView;
+    std::unique_ptr<CRtdDepthAlarm> m_poAlarm;
+    std::unique_ptr<CRtdPipeTracker> m_poPipeTracker;
 };

@@ -39,7 +39,16 @@ public:
     virtual IRtdDisplay *createDisplay(int nKind, gcn::ILogger *poLogger) = 0;
 };
 
-// The process's factory: the one installed last, else the placeholder.
+// The real-time display classes' own factory: kind 2 is the cross-track display (through
+// CRtdCrossTrackBridge); the other kinds are not made here yet and give null.
+class CRtdDisplayFactory : public IRtdDisplayFactory
+{
+public:
+    void rtdInitClasses() override;
+    IRtdDisplay *createDisplay(int nKind, gcn::ILogger *poLogger) override;
+};
+
+// The process's factory: the one installed last, else CRtdDisplayFactory.
 IRtdDisplayFactory &rtdDisplayFactory();
-// Null restores the placeholder. Not owned.
+// Null restores CRtdDisplayFactory. Not owned.
 void setRtdDisplayFactory(IRtdDisplayFactory *poFactory);

@@ -251,3 +251,36 @@ TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
     m_po->mouseReleased(260, 180, false, false);
     EXPECT_TRUE(m_po->getScaling().m_bZoomed);
 }
+
+TEST_F(RtdCrossTrackRender, DepthAlarmTurnsThePlotRedAndBack)
+{
+    CRtdCrossTrackDecoder oDecoder("CTD0_DECODER", nullptr, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->setNumHeads(1);
+    m_po->setBackground(0x00000000u);
+    m_po->setDepthAlarms(true, 10, 0, 0);
+    CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    fillProfile(d, 1, 64);
+    const QPoint oPlotCorner(m_po->getMargin(CGclGraph::kLeft) + 4,
+                             m_po->getMargin(CGclGraph::kTop) + 4);
+    const QPoint oMargin(2, 2);
+    struct SStep {
+        const char *szName;
+        float fNadirBelowTx;
+        QColor oPlot;
+    } const aSteps[] = {
+        {"9.5 below the transducer breaks the minimum of 10", 9.5f, QColor(0xFF, 0, 0)},
+        {"10.0 does not", 10.0f, QColor(0, 0, 0)},
+    };
+    for (const SStep &s : aSteps) {
+        SCOPED_TRACE(s.szName);
+        d.m_fNadirDepthBelowTx = s.fNadirBelowTx;
+        ASSERT_TRUE(m_po->update(true));
+        const QImage oImage = render();
+        EXPECT_TRUE(hasColorNear(oImage, oPlotCorner, s.oPlot)) << describe(oImage, oPlotCorner);
+        EXPECT_FALSE(hasColorNear(oImage, oMargin, QColor(0xFF, 0, 0)))
+            << "red stays inside the plot " << describe(oImage, oMargin);
+    }
+    m_po->setDepthAlarms(false, 10, 0, 0);
+    m_po->setDecoder(nullptr);
+}

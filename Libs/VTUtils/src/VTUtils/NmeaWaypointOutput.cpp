@@ -61,20 +61,32 @@ CNmeaWaypointOutput::CNmeaWaypointOutput(const std::string &strDestination)
 
 CNmeaWaypointOutput::~CNmeaWaypointOutput() = default;
 
-void CNmeaWaypointOutput::configure(const std::string &strDestination)
+bool CNmeaWaypointOutput::parseDestination(const std::string &strDestination,
+                                           QHostAddress &rAddress, uint16_t &rPort)
 {
     const QString strValue = QString::fromStdString(strDestination.substr(0, kMaxDestinationChars));
     const int nColon = strValue.lastIndexOf(QLatin1Char(':'));
     if (nColon <= 0)
-        return;
+        return false;
     bool bOk = false;
     const uint nPort = strValue.mid(nColon + 1).toUInt(&bOk, 10);
     QHostAddress oAddress(strValue.left(nColon));
-    // A destination that cannot be reached is the same as none.
     if (!bOk || nPort == 0 || nPort > 65535 || oAddress.isNull())
+        return false;
+    rAddress = oAddress;
+    rPort = static_cast<uint16_t>(nPort);
+    return true;
+}
+
+void CNmeaWaypointOutput::configure(const std::string &strDestination)
+{
+    QHostAddress oAddress;
+    uint16_t nPort = 0;
+    // A destination that cannot be reached is the same as none.
+    if (!parseDestination(strDestination, oAddress, nPort))
         return;
     m_poAddress = std::make_unique<QHostAddress>(oAddress);
-    m_nPort = static_cast<uint16_t>(nPort);
+    m_nPort = nPort;
     m_poSocket = std::make_unique<QUdpSocket>();
 }
 

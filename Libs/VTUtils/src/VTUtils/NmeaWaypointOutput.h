@@ -26,6 +26,11 @@ public:
                    double dDistanceNm, const std::string &strWaypointId);
     void sendPVWPL(double dLatitude, double dLongitude);
 
+    // Splits "address:port" (at the last colon) into a numeric address and a port 1-65535;
+    // false, leaving both alone, for anything else.
+    static bool parseDestination(const std::string &strDestination, QHostAddress &rAddress,
+                                 uint16_t &rPort);
+
     // "$" body "*" two hexadecimal digits of the XOR of the body, CR LF.
     static std::string frameSentence(const std::string &strBody);
 

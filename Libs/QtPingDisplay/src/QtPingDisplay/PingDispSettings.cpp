@@ -1,0 +1,207 @@
+#include "QtPingDisplay/PingDispSettings.h"
+
+#include "QtPingDisplay/PingOpt2Dlg.h"
+
+#include "Graphics/GfxDockWidget.h"
+#include "Platform/ConfigFolder.h"
+#include "PropertyBrowser/Property.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+int g_nDockTitleOffset = 0;
+
+namespace {
+constexpr int kClickSlackPx = 2;
+const QString g_strDefaultFile = QStringLiteral("default_ping.ini");
+
+bool isColour(const SDisplaySetting &oSetting) { return oSetting.nKind == SDisplaySetting::kColor; }
+
+// An editor shows a colour value as the opaque colour of its unsigned integer.
+QVariant editorValue(const SDisplaySetting &oSetting, const QVariant &vValue)
+{
+    if (isColour(oSetting))
+        return QColor(QRgb(vValue.toUInt()));
+    return vValue;
+}
+
+// "nan" and "inf" convert as numbers, but no display setting can use them.
+bool isNonFiniteNumber(const QVariant &vValue)
+{
+    if (vValue.userType() != QMetaType::QString && vValue.userType() != QMetaType::Double)
+        return false;
+    bool bOk = false;
+    const double dValue = vValue.toDouble(&bOk);
+    return bOk && !std::isfinite(dValue);
+}
+} // namespace
+
+QString pingDispFilePath() { return CGfxDockWidget::getDisplaySettingsPath(); }
+
+QString startPingDispFile(const QString &strConfigured)
+{
+    if (!strConfigured.isEmpty()
+        && QFileInfo::exists(QDir(platform::getProgramDataDir()).filePath(strConfigured)))
+        return strConfigured;
+    return g_strDefaultFile;
+}
+
+QString layoutPingDispFile(const QString &strLayoutPath)
+{
+    const QString strName = QFileInfo(strLayoutPath).fileName();
+    return strName.section(QLatin1Char('.'), 0, 0) + QStringLiteral("_ping.ini");
+}
+
+bool isDockClick(const QPoint &oPress, const QPoint &oRelease)
+{
+    return std::abs(oRelease.x() - oPress.x()) <= kClickSlackPx
+           && std::abs(oRelease.y() - oPress.y()) <= kClickSlackPx;
+}
+
+QPoint dockToDisplayPos(const QPoint &oDockPos)
+{
+    return QPoint(oDockPos.x(), oDockPos.y() - g_nDockTitleOffset);
+}
+
+SPaletteScheme paletteScheme(int nPaletteMode)
+{
+    // Dusk and night keep the operator's colours at half brightness.
+    if (nPaletteMode == 1)
+        return {3, 0.5f};
+    return {0, 1.0f};
+}
+
+CPingDispSettings::CPingDispSettings(int nDisplayId, const QString &strGroup,
+                                     std::vector<SPingDispSettingDef> vecTable)
+    : m_nDisplayId(nDisplayId), m_strGroup(strGroup), m_vecTable(std::move(vecTable)),
+      m_poEditors(&m_mapOwnEditors), m_poSaved(&m_mapOwnSaved)
+{}
+
+CPingDispSettings::CPingDispSettings(int nDisplayId, const QString &strGroup,
+                                     std::vector<SPingDispSettingDef> vecTable,
+                                     TSettingEditorMap &rEditors, TSavedSettingsMap &rSaved)
+    : m_nDisplayId(nDisplayId), m_strGroup(strGroup), m_vecTable(std::move(vecTable)),
+      m_poEditors(&rEditors), m_poSaved(&rSaved)
+{}
+
+QVariant CPingDispSettings::saved(int nId) const
+{
+    return m_poSaved->value(SDisplaySettingKey{m_nDisplayId, nId});
+}
+
+void CPingDispSettings::setSavedSetting(int nId, const QVariant &vValue)
+{
+    m_poSaved->insert(SDisplaySettingKey{m_nDisplayId, nId}, vValue);
+}
+
+QVariant CPingDispSettings::readKey(QSettings &oFile, const SPingDispSettingDef &oDef,
+                                    const QVariant &vDefault) const
+{
+    const QVariant vValue = oFile.value(oDef.strKey, vDefault);
+    if (oDef.nKind != SDisplaySetting::kBool && oDef.nKind != SDisplaySetting::kText
+        && isNonFiniteNumber(vValue))
+        return vDefault;
+    return vValue;
+}
+
+void CPingDispSettings::loadSettings()
+{
+    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    oFile.beginGroup(m_strGroup);
+    for (const SPingDispSettingDef &oDef : m_vecTable) {
+        if (oDef.nKind == kSubgroupKind)
+            continue;
+        setSavedSetting(oDef.nId, readKey(oFile, oDef, oDef.vLoadDefault));
+    }
+    oFile.endGroup();
+}
+
+void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
+{
+    m_poEditors->clear();
+    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    oFile.beginGroup(m_strGroup);
+    CProperty *poFirstGroup = nullptr;
+    CProperty *poGroup = nullptr;
+    CProperty *poSubgroup = nullptr;
+    QString strGroup;
+    QString strSubgroup;
+    for (const SPingDispSettingDef &oDef : m_vecTable) {
+        if (!poGroup || oDef.strGroup != strGroup) {
+            strGroup = oDef.strGroup;
+            poGroup = oPage.addGroup(strGroup);
+            poSubgroup = nullptr;
+            strSubgroup.clear();
+            if (!poFirstGroup)
+                poFirstGroup = poGroup;
+        }
+        if (!oDef.strSubgroup.isEmpty() && (!poSubgroup || oDef.strSubgroup != strSubgroup)) {
+            strSubgroup = oDef.strSubgroup;
+            SDisplaySetting oHeading;
+            oHeading.nKind = kSubgroupKind;
+            poSubgroup = oPage.addSetting(poGroup, strSubgroup, oHeading, SDisplaySettingKey{});
+        }
+        SDisplaySetting oSetting;
+        oSetting.nKind = oDef.nKind;
+        oSetting.strKey = oDef.strKey;
+        const QVariant vDefault
+            = oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault;
+        QVariant vValue = readKey(oFile, oDef, vDefault);
+        if (isColour(oSetting))
+            vValue = QColor(QRgb(vValue.toUInt())).rgba();
+        oSetting.vValue = vValue;
+        oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel, oSetting,
+                         SDisplaySettingKey{m_nDisplayId, oDef.nId}, oDef.vRange);
+    }
+    oFile.endGroup();
+    oPage.collapseAll();
+    if (poFirstGroup)
+        oPage.expandProperty(poFirstGroup);
+}
+
+void CPingDispSettings::saveSettings(bool bWrite)
+{
+    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    oFile.beginGroup(m_strGroup);
+    for (auto it = m_poEditors->begin(); it != m_poEditors->end(); ++it) {
+        SDisplaySetting &rSetting = it.value();
+        if (!rSetting.poProperty)
+            continue;
+        QVariant vValue = rSetting.poProperty->value();
+        if (isColour(rSetting)) {
+            QColor oColour = vValue.value<QColor>();
+            if (!oColour.isValid())
+                oColour = QColor(Qt::black);
+            vValue = static_cast<uint>(oColour.rgba());
+        }
+        rSetting.vValue = vValue;
+        if (bWrite)
+            oFile.setValue(rSetting.strKey, vValue);
+        m_poSaved->insert(it.key(), vValue);
+    }
+    oFile.endGroup();
+    if (bWrite)
+        oFile.sync();
+}
+
+void CPingDispSettings::revertSettings()
+{
+    for (const SDisplaySetting &rSetting : qAsConst(*m_poEditors)) {
+        if (rSetting.poProperty)
+            rSetting.poProperty->setValue(editorValue(rSetting, rSetting.vValue));
+    }
+}
+
+void CPingDispSettings::applyColors()
+{
+    for (auto it = m_poEditors->cbegin(); it != m_poEditors->cend(); ++it) {
+        if (it.value().poProperty)
+            it.value().poProperty->setValue(editorValue(it.value(), m_poSaved->value(it.key())));
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Graphics/GfxDockWidget.h"
+#include "QtPingDisplay/PingDispSettings.h"
+
+#include <QPointer>
+
+#include <vector>
+
+class CPingOpt2Dlg;
+
+// What every ping-display dock shares: its settings group in the display-settings file, the
+// settings page built from its table, Apply and Cancel, the context menu with "Settings"
+// first and the refresh-rate submenu last, and the palette's colour scheme. A dock supplies
+// its table, applySettings and, where it has them, its own menu entries and scheme hook.
+class CPingDisplayDock : public CGfxDockWidget
+{
+    Q_OBJECT
+public:
+    struct SFamily {
+        int nDisplayId = 0;
+        QString strGroup;
+        QString strPageTitle;
+        std::vector<SPingDispSettingDef> vecTable;
+    };
+
+    CPingDisplayDock(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
+                     Qt::DockWidgetAreas eAreas, SFamily oFamily);
+    ~CPingDisplayDock() override;
+
+    const QString &group() const { return m_oSettings.group(); }
+    CPingOpt2Dlg *settingsPage() const;
+    CPingDispSettings &settings() { return m_oSettings; }
+
+    // File to saved-settings map.
+    void loadSettings();
+    // After a layout load: file to map, display and editors.
+    void reloadSettings();
+    void createSettingsPage() override;
+    void applyPalette(int nPaletteMode) override;
+
+public Q_SLOTS:
+    void onShowHide();
+    void onApply();
+    void onCancel();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *poEvent) override;
+    virtual bool hasRefreshRateMenu() const { return true; }
+    virtual bool raisesPage() const { return true; }
+    // The display's colour scheme for the main window's palette; nothing without a display.
+    virtual void applyScheme(int nCode, float fBrightness);
+
+private:
+    CPingDispSettings m_oSettings;
+    QString m_strPageTitle;
+    QPointer<CPingOpt2Dlg> m_poPage;
+};

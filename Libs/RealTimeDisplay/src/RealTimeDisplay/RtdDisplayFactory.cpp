@@ -1,0 +1,29 @@
+#include "RealTimeDisplay/RtdDisplayFactory.h"
+
+#include "RealTimeDisplay/RtdCrossTrackBridge.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
+constexpr int kCrossTrackKind = 2;
+} // namespace
+
+void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
+
+IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger)
+{
+    if (nKind == kCrossTrackKind)
+        return new CRtdCrossTrackBridge(poLogger);
+    return nullptr;
+}
+
+IRtdDisplayFactory &rtdDisplayFactory()
+{
+    static CRtdDisplayFactory oFactory;
+    IRtdDisplayFactory *p = g_poFactory.load();
+    return p ? *p : oFactory;
+}
+
+void setRtdDisplayFactory(IRtdDisplayFactory *poFactory) { g_poFactory.store(poFactory); }
