@@ -1,13 +1,11 @@
 #include "Graphics/GfxSoFlagLine.h"
 
+#include "Graphics/GfxLineNodeDraw.h"
 #include "Graphics/GfxSbColorMap.h"
 
-#include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoPointDetail.h>
-#include <Inventor/elements/SoGLLazyElement.h>
-#include <Inventor/misc/SoState.h>
 #include <Inventor/system/gl.h>
 
 #include <algorithm>
@@ -79,67 +77,16 @@ void CGfxSoFlagLine::GLRender(SoGLRenderAction *poAction)
 {
     if (!shouldGLRender(poAction))
         return;
-    SoState *poState = poAction->getState();
-    poState->push();
-    SoGLLazyElement::getInstance(poState)->send(poState, SoLazyElement::ALL_MASK);
-    // The material in front of the node is the base colour; the field only carries it.
-    // Quietly: a notification from inside the render would schedule another one.
-    const SbBool bNotify = m_clColor.enableNotify(FALSE);
-    m_clColor.setValue(SoLazyElement::getDiffuse(poState, 0));
-    m_clColor.enableNotify(bNotify);
-    const GLboolean bLighting = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    const int nCount = getNumPoints();
-    if (nCount > 0) {
-        const bool bColored = m_nColorByValue != 0 || m_clShowFlags.getValue();
-        if (m_nDrawMode != 2) {
-            glBegin(GL_LINE_STRIP);
-            for (int i = 0; i < nCount; ++i)
-                drawPoint(i, bColored);
-            glEnd();
-        }
-        if (m_nDrawMode == 0 || m_nDrawMode == 2) {
-            glBegin(GL_POINTS);
-            for (int i = 0; i < nCount; ++i)
-                drawPoint(i, bColored);
-            glEnd();
-        }
-        if (m_nDrawMode == 3 || m_nDrawMode == 5) {
-            glBegin(GL_POINTS);
-            drawPoint(0, bColored);
-            glEnd();
-        }
-        if (m_nDrawMode == 4 || m_nDrawMode == 5) {
-            glBegin(GL_POINTS);
-            drawPoint(nCount - 1, bColored);
-            glEnd();
-        }
-    }
-    if (bLighting)
-        glEnable(GL_LIGHTING);
-    SoGLLazyElement::getInstance(poState)->reset(poState, SoLazyElement::DIFFUSE_MASK);
-    poState->pop();
+    const CGfxLineRenderScope oScope(poAction, m_clColor);
+    const bool bColored = m_nColorByValue != 0 || m_clShowFlags.getValue();
+    gfxDrawLineModes(m_nDrawMode, getNumPoints(), [&](int i) { drawPoint(i, bColored); });
 }
 
 void CGfxSoFlagLine::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
 {
-    const int nCount = getNumPoints();
-    if (nCount <= 0) {
-        oBox.setBounds(SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
-        oCenter.setValue(0, 0, 0);
-        return;
-    }
-    SbVec3f oMin(getPointX(0), getPointY(0), getPointZ(0));
-    SbVec3f oMax = oMin;
-    for (int i = 1; i < nCount; ++i) {
-        const SbVec3f oP(getPointX(i), getPointY(i), getPointZ(i));
-        for (int a = 0; a < 3; ++a) {
-            oMin[a] = std::min(oMin[a], oP[a]);
-            oMax[a] = std::max(oMax[a], oP[a]);
-        }
-    }
-    oBox.setBounds(oMin, oMax);
-    oCenter = (oMin + oMax) / 2.0f;
+    gfxPointsBox(
+        getNumPoints(), [this](int i) { return SbVec3f(getPointX(i), getPointY(i), getPointZ(i)); },
+        oBox, oCenter);
 }
 
 void CGfxSoFlagLine::generatePrimitives(SoAction *poAction)

@@ -1,5 +1,6 @@
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 
+#include "Graphics/GfxLineNodeDraw.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 
 #include <Inventor/SbBox3f.h>
@@ -107,16 +108,8 @@ void CRtdCrossTrackSo::GLRender(SoGLRenderAction *poAction)
 {
     if (!shouldGLRender(poAction))
         return;
-    SoState *poState = poAction->getState();
-    poState->push();
-    SoGLLazyElement::getInstance(poState)->send(poState, SoLazyElement::ALL_MASK);
     // The material in front of the node is the base colour; the field only carries it.
-    // Quietly: a notification from inside the render would schedule another one.
-    const SbBool bNotify = m_clColor.enableNotify(FALSE);
-    m_clColor.setValue(SoLazyElement::getDiffuse(poState, 0));
-    m_clColor.enableNotify(bNotify);
-    const GLboolean bLighting = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
+    const CGfxLineRenderScope oScope(poAction, m_clColor);
     // Two lines through the same vertices take turns in front (z 0 against z -1), and a
     // break lies far behind: that needs the depth test, which a chart's pixel viewport
     // may leave off. It is restored afterwards, so the rest of the scene is unchanged.
@@ -144,31 +137,13 @@ void CRtdCrossTrackSo::GLRender(SoGLRenderAction *poAction)
     if (!bDepthTest)
         glDisable(GL_DEPTH_TEST);
     glDepthMask(bDepthWrite);
-    if (bLighting)
-        glEnable(GL_LIGHTING);
-    SoGLLazyElement::getInstance(poState)->reset(poState, SoLazyElement::DIFFUSE_MASK);
-    poState->pop();
 }
 
 void CRtdCrossTrackSo::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
 {
-    const int nCount = getNumPoints();
-    if (nCount <= 0) {
-        oBox.setBounds(SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
-        oCenter.setValue(0, 0, 0);
-        return;
-    }
-    SbVec3f oMin(getX(0), getY(0), getZ(0));
-    SbVec3f oMax = oMin;
-    for (int i = 1; i < nCount; ++i) {
-        const SbVec3f oP(getX(i), getY(i), getZ(i));
-        for (int a = 0; a < 3; ++a) {
-            oMin[a] = std::min(oMin[a], oP[a]);
-            oMax[a] = std::max(oMax[a], oP[a]);
-        }
-    }
-    oBox.setBounds(oMin, oMax);
-    oCenter = (oMin + oMax) / 2.0f;
+    gfxPointsBox(
+        getNumPoints(), [this](int i) { return SbVec3f(getX(i), getY(i), getZ(i)); }, oBox,
+        oCenter);
 }
 
 void CRtdCrossTrackSo::emitPrimitives(SoAction *poAction, bool bLine, bool bPoints,
