@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 using namespace pingtest;
 using namespace rtdtest;
@@ -178,6 +179,17 @@ TEST(WaterColumnFan, BeamSearches)
     const QByteArray oBad = toQt(buildMwc(a));
     EXPECT_TRUE(CPingDispCommon::getFirstDetectedBeam(oBad).isEmpty());
     EXPECT_TRUE(CPingDispCommon::getBeamNearestAngle(oBad, 0.0f).isEmpty());
+}
+
+// A garbled angle in one beam loses that beam only; its samples never become pixels.
+TEST(WaterColumnFan, BeamsOfGarbledAnglesAreLeftOut)
+{
+    SMwc a = makeMwcPing(8, 200);
+    a.aBeams[3].fAngle = std::numeric_limits<float>::quiet_NaN();
+    a.aBeams[4].fAngle = 1.0e30f;
+    const SFanRun r = drawFan(toQt(buildMwc(a)));
+    EXPECT_EQ(r.nFinished, 1);
+    EXPECT_EQ(r.nImages, 1);
 }
 
 TEST(WaterColumnFan, ImageIsMirroredSoTheFirstBeamsSideEndsOpposite)

@@ -20,6 +20,7 @@ constexpr int kMinUsableSamples = 13;
 constexpr int kMaxHoleReach = 6;
 constexpr float kImageHeightFactor = 1.2f;
 constexpr qint64 kSlowDrawMs = 1000;
+constexpr float kFarOffPixels = 1.0e9f;
 constexpr float kDegToRad = 0.017453292519943295f;
 const QRgb kWhite = qRgb(255, 255, 255);
 
@@ -124,8 +125,13 @@ bool CWaterColumn::draw()
         QVector<SPoint> aPoints;
         SPoint oPrev{x0, 0};
         for (int i = 0; i < h.nNumSamples; ++i) {
-            const int y = int(std::trunc(float(i) * fM * fCos));
-            const int x = x0 + int(std::trunc(float(i) * fM * fSin));
+            const float fY = float(i) * fM * fCos, fX = float(i) * fM * fSin;
+            // A garbled beam angle puts the sample off any image, and converting it to a
+            // pixel would be undefined.
+            if (!(std::fabs(fY) < kFarOffPixels) || !(std::fabs(fX) < kFarOffPixels))
+                continue;
+            const int y = int(std::trunc(fY));
+            const int x = x0 + int(std::trunc(fX));
             if (i == h.nDetectedRange)
                 aDetections.append({j, x, y});
             if (x == oPrev.x && y == oPrev.y) {
