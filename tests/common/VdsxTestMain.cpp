@@ -38,6 +38,9 @@ void makeSandbox()
     ::setenv("XDG_RUNTIME_DIR", sub("runtime").c_str(), 1);
     ::setenv("VDSX_DATA_ROOT", sub("dsxdata").c_str(), 1);
     ::setenv("VDSX_MACHINE_SETTINGS", (g_sandbox + "/machine.ini").c_str(), 1);
+    // The settings database adds its data source to the user's ODBC file: a test must never
+    // leave one in the real file pointing into a sandbox that is gone.
+    ::setenv("ODBCINI", (g_sandbox + "/odbc.ini").c_str(), 1);
     ::chmod((g_sandbox + "/runtime").c_str(), 0700);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
