@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 
@@ -149,4 +150,33 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     CInstanceLock oAfter(oRun.lockName());
     EXPECT_TRUE(oAfter.tryLock());
+}
+
+// The station logs its settings database in on its own: it adds its data source to the
+// user's ODBC file and opens the database in its configuration folder, with no error box.
+TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
+{
+    CStationRun oRun(QStringLiteral("database"));
+    // The smallest database the login accepts: it reads the message numbers at once.
+    sqlite3 *poDb = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(oRun.configDir() + QStringLiteral("/vdsx.db")), &poDb),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(poDb, "CREATE TABLE messages(number INTEGER, lang INTEGER);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(poDb);
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.setProcessChannelMode(QProcess::MergedChannels);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+        15000));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    const QString strOutput = QString::fromLocal8Bit(oStation.readAll());
+    EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);
+    const QString strOdbc = oStation.processEnvironment().value(QStringLiteral("ODBCINI"));
+    EXPECT_TRUE(oRun.readFile(strOdbc).contains(QLatin1String("[VDSXDB]")));
 }
