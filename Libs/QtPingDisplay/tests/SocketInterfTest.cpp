@@ -15,6 +15,8 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 using namespace rtdtest;
@@ -81,11 +83,26 @@ public:
     }
     void send(const void *p, size_t n) { ::send(m_nPeer, p, n, MSG_NOSIGNAL); }
     // True once the client closed its end (a read gives end of stream).
+    // A peer that closes with our bytes still unread resets the connection instead of
+    // closing it cleanly; which of the two happens depends on how far it read, and both are
+    // the close asked about. Bytes the peer sends meanwhile are skipped.
     bool waitPeerClosed(int nTimeoutMs = 4000)
     {
-        pollfd p{m_nPeer, POLLIN, 0};
-        char c;
-        return ::poll(&p, 1, nTimeoutMs) == 1 && ::recv(m_nPeer, &c, 1, 0) == 0;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        for (;;) {
+            const auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   tEnd - std::chrono::steady_clock::now())
+                                   .count();
+            pollfd p{m_nPeer, POLLIN, 0};
+            if (nLeft <= 0 || ::poll(&p, 1, int(nLeft)) != 1)
+                return false;
+            char ac[256];
+            const ssize_t n = ::recv(m_nPeer, ac, sizeof ac, 0);
+            if (n == 0 || (n < 0 && errno == ECONNRESET))
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+        }
     }
 
     void closePeer()
