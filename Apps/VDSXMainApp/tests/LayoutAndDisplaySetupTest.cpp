@@ -4,7 +4,12 @@
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
+
+#include "Graphics/GfxDockWidget.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdPipeTracker.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -121,7 +126,7 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
     EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile"))
                   .toString(),
               QStringLiteral("mine_ping.ini"));
-    EXPECT_EQ(g_strDisplaySettingsFile, QStringLiteral("mine_ping.ini"));
+    EXPECT_EQ(CGfxDockWidget::getDisplaySettingsFileName(), QStringLiteral("mine_ping.ini"));
     EXPECT_TRUE(QFile::exists(
         QDir(platform::getProgramDataDir()).filePath(QStringLiteral("mine_ping.ini"))));
 
@@ -228,9 +233,7 @@ TEST(LayoutDisplay, SetupRecordReachesThePingDisplays)
     const QString strLong(200, QLatin1Char('x'));
     poWindow->onHandleMxMsg(451, QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;")
                                      + strLong);
-    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
-    ASSERT_EQ(poPing->setups(), 1);
-    const SPingDispSetup &oSetup = poPing->lastSetup();
+    const SPingDispSetup &oSetup = CQtPingDisplayManager::instance()->getInterface()->setup();
     EXPECT_EQ(oSetup.nModel, 7100);
     EXPECT_EQ(oSetup.nSerial, 12);
     EXPECT_EQ(oSetup.nRecvPort, 6001);
@@ -239,8 +242,8 @@ TEST(LayoutDisplay, SetupRecordReachesThePingDisplays)
     EXPECT_STREQ(oSetup.szStationHost, "10.0.0.5");
     EXPECT_STREQ(oSetup.szWcAddress1, "10.0.0.5:7000:-1");
     EXPECT_EQ(std::string(oSetup.szWcAddress2), std::string(127, 'x'));
-    EXPECT_TRUE(poPing->lastForce()); // the runtime-up flag of the changed sounder
-    EXPECT_EQ(g_nCurrentSounderType, 7100);
+    EXPECT_EQ(g_nActiveSounderModel, 7100);
+    EXPECT_EQ(g_nActiveSounderSerial, 12);
     EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nRecvPort, 6000);
     EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nSetup, 9);
     ASSERT_TRUE(setTokens(
@@ -296,10 +299,12 @@ TEST(LayoutDisplay, RemoteOperatorSetsUpOnce)
     oFixture.bWithRuntime = false;
     CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
     ASSERT_EQ(poWindow->mode(), 1);
-    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
-    const int nSetups = poPing->setups();
-    const int nClears = poPing->clears();
+    const SPingDispSetup &oSetup = CQtPingDisplayManager::instance()->getInterface()->setup();
+    EXPECT_EQ(oSetup.nRecvPort, 7777);
+    EXPECT_EQ(oSetup.nModel, 7100);
+    EXPECT_EQ(oSetup.nSerial, 666);
+    platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("PingDispPort"),
+                             8888);
     poWindow->pingDisplaySetup();
-    EXPECT_EQ(poPing->setups(), nSetups);
-    EXPECT_EQ(poPing->clears(), nClears + 1);
+    EXPECT_EQ(oSetup.nRecvPort, 7777);
 }

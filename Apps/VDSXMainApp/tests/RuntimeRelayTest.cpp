@@ -5,7 +5,8 @@
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -92,14 +93,16 @@ public:
             lstCombo << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
                             + poCombo->itemText(i);
         QAction *poStart = startAction(poWindow);
-        return QStringLiteral("combo=%1 start=%2 host=%3 ping=%4/%5/%6 viewer=%7 surveys=%8 "
-                              "shells=%9 boxes=%10 palette=%11")
+        const SPingDispSetup &oSetup = poPing->getInterface()->setup();
+        return QStringLiteral("combo=%1 start=%2 host=%3 ping=%4_%5/%6/%7 viewer=%8 surveys=%9 "
+                              "shells=%10 boxes=%11 palette=%12")
             .arg(lstCombo.join(QLatin1Char(',')))
             .arg(poStart && poStart->isVisible())
             .arg(poWindow->sounderHost())
-            .arg(poPing->setups())
-            .arg(poPing->lastSetup().nRecvPort)
-            .arg(poPing->getInterface()->sonarUpdates())
+            .arg(oSetup.nModel)
+            .arg(oSetup.nSerial)
+            .arg(oSetup.nNumHeads)
+            .arg(oSetup.nRecvPort)
             .arg((oNeighbours.oViewer.lstCalls + oNeighbours.oTracks.lstCalls)
                      .join(QLatin1Char(',')))
             .arg(oNeighbours.lstSurveyCalls.join(QLatin1Char(',')))
@@ -122,7 +125,7 @@ QByteArray readAllOf(const QString &strPath)
     return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
 }
 
-const QString kUnchanged = QStringLiteral("combo=*a,#10.0.0.5%b,#c start=1 host= ping=0/0/0 "
+const QString kUnchanged = QStringLiteral("combo=*a,#10.0.0.5%b,#c start=1 host= ping=0_0/0/0 "
                                           "viewer= surveys= shells= boxes= palette=0");
 
 QString changed(const char *pszWhat, const QString &strValue)
@@ -150,20 +153,20 @@ TEST(RuntimeRelays, EachIdReachesItsNeighbour)
         {"31 safety contour", 31, "10.5", changed("viewer", "safety grid1 12.5 #ff0000 0")},
         {"33 survey opened", 33, "", changed("viewer", "tracks grid1")},
         {"451 mapped sounder starts the displays", 451, "10.0.0.5%b;0;5000;5001;1:7;h:1:0;h2",
-         "combo=a,*#10.0.0.5%b,#c start=0 host=10.0.0.5 ping=1/5001/0 viewer= surveys= "
+         "combo=a,*#10.0.0.5%b,#c start=0 host=10.0.0.5 ping=7100_12/2/5001 viewer= surveys= "
          "shells= boxes= palette=0"},
         {"451 not started sounder", 451, "c;0;5000;5001;7",
-         "combo=a,#10.0.0.5%b,*#c start=1 host=127.0.0.1 ping=0/0/0 viewer= surveys= shells= "
+         "combo=a,#10.0.0.5%b,*#c start=1 host=127.0.0.1 ping=0_0/0/0 viewer= surveys= shells= "
          "boxes= palette=0"},
         {"451 unknown sounder", 451, "zz;0;5000;5001;7",
-         "combo=*a,#10.0.0.5%b,#c start=0 host=127.0.0.1 ping=0/0/0 viewer= surveys= shells= "
+         "combo=*a,#10.0.0.5%b,#c start=0 host=127.0.0.1 ping=0_0/0/0 viewer= surveys= shells= "
          "boxes= palette=0"},
         {"452 start failed", 452, "b;3;no power",
          changed("boxes", "Warning|The echosounder b failed to start.\n Error is: no power")},
         {"452 started", 452, "b;0;",
-         "combo=*a,#10.0.0.5%b,#c start=0 host= ping=1/0/1 viewer= surveys= shells= boxes= "
+         "combo=*a,#10.0.0.5%b,#c start=0 host= ping=7100_12/2/0 viewer= surveys= shells= boxes= "
          "palette=0"},
-        {"453 pinging", 453, "b;4;1", changed("ping", "0/0/1")},
+        {"453 pinging", 453, "b;4;1", kUnchanged},
         {"454 logging", 454, "b;6;1", changed("viewer", "logging 1")},
         {"470 processing-unit message", 470, "x;y", changed("shells", "onPuMessage 470|x;y")},
         {"492 transfer rate", 492, "1;2;3", changed("shells", "updateTransferRates 1|2|3")},
@@ -268,7 +271,8 @@ TEST(RuntimeRelays, SurveyProjectionFollowsTheHashRule)
         EXPECT_EQ(readAllOf(strCopy), oStep.baCopy);
         if (!oStep.strSurveys.isEmpty()) {
             const QString strFile = oStep.strFolder + QStringLiteral("/dsx_projv6.txt");
-            EXPECT_EQ(CQtPingDisplayManager::instance()->projPath(), strFile.toStdString());
+            EXPECT_EQ(CQtPingDisplayManager::instance()->getInterface()->fsm()->projPath(),
+                      strFile);
             EXPECT_TRUE(vdsxtest::waitFor([&] {
                 return oWindow.oFixture.runtimeNotes().contains(QStringLiteral("setProjFile ")
                                                                 + strFile);

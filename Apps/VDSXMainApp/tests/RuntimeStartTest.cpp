@@ -3,7 +3,9 @@
 
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "Graphics/GfxDockWidget.h"
+#include "RealTimeDisplay/RtdPipeTracker.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"
@@ -35,7 +37,7 @@ TEST(RuntimeStart, GuiIniWithoutRuntimeGroupGivesTheDefaults)
     writeRuntimeIni({});
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
-    EXPECT_EQ(g_strDisplaySettingsFile, QStringLiteral("default_ping.ini"));
+    EXPECT_EQ(CGfxDockWidget::getDisplaySettingsFileName(), QStringLiteral("default_ping.ini"));
     EXPECT_TRUE(oFixture.runtimeCalls().filter(QStringLiteral("request 465")).isEmpty());
     EXPECT_TRUE(oFixture.runtimeNotes().filter(QStringLiteral("setActiveSounder")).isEmpty());
     EXPECT_TRUE(platform::getGuiIniValue(QStringLiteral("RUNTIME"),
@@ -72,7 +74,7 @@ TEST(RuntimeStart, RuntimeValuesOfGuiIni)
         }
         CMainWindowFixture oFixture;
         oFixture.build();
-        EXPECT_EQ(g_strDisplaySettingsFile, oRow.strPingFile);
+        EXPECT_EQ(CGfxDockWidget::getDisplaySettingsFileName(), oRow.strPingFile);
     }
     writeRuntimeIni({});
 }
@@ -85,8 +87,8 @@ TEST(RuntimeStart, NoDatabaseStartSelectsTheSounderAndAsksForWaterColumnTwice)
     setWcolNew(false);
     CMainWindowFixture oFixture;
     oFixture.build();
-    EXPECT_EQ(g_nCurrentSounderType, 7100);
-    EXPECT_EQ(g_nCurrentSounderSerial, 888);
+    EXPECT_EQ(g_nActiveSounderModel, 7100);
+    EXPECT_EQ(g_nActiveSounderSerial, 888);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
     // The water-column dock of the classic kind exists but the window is not shown yet; the
     // other kind was not built.

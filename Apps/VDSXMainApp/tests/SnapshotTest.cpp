@@ -336,8 +336,11 @@ QStringList expectedDocks(const SVariant &v)
         l << "Lines|Lines|right|hidden";
     if (v.nLite != 2) {
         l << "beamDockWidget|Beam Intensity|left|shown";
+        // The cross-track dock's settings page is a floating dock of its own, hidden until
+        // the surveyor asks for it.
         if (!v.bCrossNew)
-            l << "crossTrackDockWidget|Cross Track|left|shown";
+            l << "crossTrackDockWidget|Cross Track|left|shown"
+              << "m_Dock|Cross Track Settings|other|hidden";
         if (v.nMode != 1)
             l << "waterfallDockWidget|Waterfall|left|shown";
         l << "timeSeriesDockWidget|Time Series|left|shown";

@@ -4,7 +4,7 @@
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
@@ -15,11 +15,15 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
+#include "Graphics/GfxSbHSVColorMap.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/SettingsLayout.h"
 #include "QtAppFramework/SettingsLogging.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWebSocketServer.h"
 #include "VTUtils/WatchDogInterface.h"
 
 #include <QAction>
@@ -441,6 +445,10 @@ CMainWindow::~CMainWindow()
         if (g_nLiteLevel != 2)
             for (CGfxDockWidget *poDock : qAsConst(m_lstDisplayDocks))
                 poDock->stopRefreshTimer();
+        // The ping displays log through the logging manager's logger until their input
+        // thread has ended, so they go before it.
+        CQtPingDisplayManager::deleteInstance();
+        CQtSnrImgDisplayManager::deleteInstance();
         CQaSurveyManager::destroyInstance();
         m_poSurveyManager = nullptr;
         delete m_poSettingsStore;
@@ -448,8 +456,6 @@ CMainWindow::~CMainWindow()
         CSettingsManager::releaseInstance();
         CLoggingManager::releaseInstance();
         stopRuntimeThread();
-        CQtPingDisplayManager::deleteInstance();
-        CQtSnrImgDisplayManager::deleteInstance();
         CHandleTracks::destroyInstance();
         if (g_nLiteLevel == 0)
             COrvidViewer::destroyInstance();

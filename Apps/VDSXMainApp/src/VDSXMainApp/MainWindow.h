@@ -20,6 +20,7 @@ class CQtCmndConfigure;
 class CColorMappingPane;
 class CGeneralStore;
 class CGfxDockWidget;
+class CGfxSbHSVColorMap;
 class CMsgWidget;
 class CQtScopeDisplay;
 class CQtSonarDisplay;
@@ -356,6 +357,9 @@ private:
     // Plugins that decode: each is handed every new projection file ("setProjFile").
     QList<QObject *> m_lstPlugins;
     CQtCmndConfigure *m_poConfigureCommand = nullptr;
+    // The cross-track display reads its colours through the ping-display interface, which
+    // the window outlives.
+    std::unique_ptr<CGfxSbHSVColorMap> m_poCrossTrackColorMap;
     bool m_bNoWeb = false;
     bool m_bPassive = false;
     bool m_bViewerFeatures = true;

@@ -7,13 +7,13 @@
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/WebView.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
+#include "Graphics/GfxDockWidget.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "VTUtils/GetToken.h"
@@ -134,10 +134,11 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
         // gui.ini names the layout only once it is written.
         if (strError.isNull()) {
             m_strLayoutFile = strFileName;
-            g_strDisplaySettingsFile = strBase + QStringLiteral("_ping.ini");
+            CGfxDockWidget::setDisplaySettingsLayout(strBase);
             saveDisplaySettings();
             QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
+                          CGfxDockWidget::getDisplaySettingsFileName());
             oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
         } else {
             LOG4CPLUS_WARN(mainLogger(), strError.toStdString());

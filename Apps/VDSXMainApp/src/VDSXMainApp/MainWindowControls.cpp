@@ -2,7 +2,7 @@
 // sets the button (the runtime message handler); until then the button is disabled.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 
 #include "VDSXRuntime/RuntimeLink.h"
 

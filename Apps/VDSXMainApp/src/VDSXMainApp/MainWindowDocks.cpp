@@ -4,7 +4,7 @@
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
@@ -14,6 +14,7 @@
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtCrossTrackDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -6,13 +6,16 @@
 // restored from a layout that was cut short.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"
 #include "VTUtils/SurveyData.h"
@@ -207,10 +210,11 @@ void CMainWindow::onActionLayoutLoad()
     if (!strFile.isEmpty()) {
         const QString strError = layoutLoad(strFile);
         if (strError.isNull()) {
-            g_strDisplaySettingsFile = baseNameOf(strFile) + QStringLiteral("_ping.ini");
+            CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
             QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
             oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), QFileInfo(strFile).fileName());
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
+                          CGfxDockWidget::getDisplaySettingsFileName());
         } else {
             logMsg(strError, 4);
         }
@@ -222,7 +226,7 @@ void CMainWindow::onActionLayoutLoad()
     for (const char *pszDock : {"beamDockWidget", "crossTrackDockWidget", "sonarDockWidget",
                                 "svpDockWidget", "waterfallDockWidget", "waterClmnDockWidget",
                                 "timeSeriesDockWidget", "scopeDockWidget", "staveDockWidget"})
-        if (CGfxDockWidget *poDock = displayDock(pszDock))
+        if (auto *poDock = qobject_cast<CPingDisplayDock *>(displayDock(pszDock)))
             poDock->reloadSettings();
     LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::onActionLayoutLoad done");
 }
@@ -241,10 +245,11 @@ void CMainWindow::onActionLayoutSave()
             // the next start look for a file that is not there.
             const QString strFile = withLayoutExt(strName);
             m_strLayoutFile = QFileInfo(strFile).fileName();
-            g_strDisplaySettingsFile = baseNameOf(strFile) + QStringLiteral("_ping.ini");
+            CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
             saveDisplaySettings();
             QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"), g_strDisplaySettingsFile);
+            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
+                          CGfxDockWidget::getDisplaySettingsFileName());
             oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
         }
     }
@@ -308,8 +313,8 @@ void CMainWindow::pingDisplaySetup(bool bReset, bool)
             QStringLiteral("MX%1_%2").arg(oSetup.nModel).arg(oSetup.nSerial).toStdString());
         oSetup.nNumHeads = std::clamp(oSurvey.getNumHeads(), 1, 2);
     }
-    g_nCurrentSounderType = oSetup.nModel;
-    g_nCurrentSounderSerial = oSetup.nSerial;
+    g_nActiveSounderModel = oSetup.nModel;
+    g_nActiveSounderSerial = oSetup.nSerial;
     poManager->setupDisplays(&oSetup, bReset);
 }
 
@@ -366,7 +371,7 @@ void CMainWindow::onPaletteChanged(QString)
     for (const char *pszDock : {"beamDockWidget", "crossTrackDockWidget", "timeSeriesDockWidget",
                                 "svpDockWidget", "waterClmnDockWidget", "waterfallDockWidget"})
         if (CGfxDockWidget *poDock = displayDock(pszDock))
-            poDock->setPaletteMode(m_nPaletteMode);
+            poDock->applyPalette(m_nPaletteMode);
 }
 
 void CMainWindow::logMsg(const QString &strText, unsigned int nType)

@@ -5,13 +5,14 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "QtAppFramework/AppDockWidget.h"
 
 #include "Platform/GuiIni.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
 
 #include <QAction>
 #include <QComboBox>

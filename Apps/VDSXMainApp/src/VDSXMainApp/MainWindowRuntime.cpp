@@ -2,12 +2,17 @@
 
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/AppDockWidget.h"
+#include "Graphics/GfxSbHSVColorMap.h"
+#include "QtPingDisplay/QtCmndConfigure.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/MsgWidget.h"
 #include "VDSXRuntime/PuMsgModel.h"
 #include "VDSXRuntime/RuntimeLink.h"
@@ -54,7 +59,7 @@ bool CMainWindow::initRunTime()
     if (strPingFile.isEmpty()
         || !QFileInfo::exists(m_strConfigDir + QLatin1Char('/') + strPingFile))
         strPingFile = QStringLiteral("default_ping.ini");
-    g_strDisplaySettingsFile = strPingFile;
+    CGfxDockWidget::setDisplaySettingsFileName(strPingFile);
     for (int n = 1; n <= 5; ++n)
         m_poStatusInfo->setStatusItemVisible(
             n, oIni.value(QStringLiteral("StatusField_%1").arg(n), false).toBool());
@@ -88,8 +93,14 @@ bool CMainWindow::initRunTime()
     connect(m_poConfigureCommand, &CQtCmndConfigure::sendConfigurePingDisp, this,
             &CMainWindow::pingDisplayConfigure);
     logStep("initRunTime3");
-    CQtPingDisplayManager::instance()->getInterface()->registerCommand(m_poConfigureCommand,
-                                                                       kInstallationSignalId);
+    CQtPingDisplayInterface *poPing = CQtPingDisplayManager::instance()->getInterface();
+    poPing->registerCommand(m_poConfigureCommand, kInstallationSignalId);
+    m_poCrossTrackColorMap = std::make_unique<CGfxSbHSVColorMap>();
+    m_poCrossTrackColorMap->setHueRange(0.0f, 240.0f);
+    m_poCrossTrackColorMap->setDirection(1);
+    m_poCrossTrackColorMap->setBelowRangeMode(CGfxSbColorMap::kClamp);
+    m_poCrossTrackColorMap->setAboveRangeMode(CGfxSbColorMap::kClamp);
+    poPing->crossTrackColorMap() = m_poCrossTrackColorMap.get();
     logStep("initRunTime3.1");
 
     m_poRuntime = m_oServices.makeRuntimeLink ? m_oServices.makeRuntimeLink(m_nMode) : nullptr;
@@ -201,8 +212,8 @@ void CMainWindow::startWithoutDatabase()
     oIni.beginGroup(QStringLiteral("RUNTIME"));
     const int nType = oIni.value(QStringLiteral("NoDBType"), 7100).toInt();
     const int nSerial = oIni.value(QStringLiteral("NoDBSerial"), 888).toInt();
-    g_nCurrentSounderType = nType;
-    g_nCurrentSounderSerial = nSerial;
+    g_nActiveSounderModel = nType;
+    g_nActiveSounderSerial = nSerial;
     if (!m_poRuntime)
         return;
     m_poRuntime->setActiveSounder(QStringLiteral("%1_%2").arg(nType).arg(nSerial));

@@ -5,7 +5,6 @@
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
-#include "VDSXMainApp/PingDisplayPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
@@ -14,6 +13,8 @@
 #include "Platform/GuiIni.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"
 #include "VTUtils/SurveyData.h"

@@ -18,10 +18,6 @@ extern std::string g_strGuiIniPath;
 // The flags the dock builder reads ("CrossNew" and "WcolNew" of the application settings).
 extern bool g_bCrossNew;
 extern bool g_bWcolNew;
-// The current sounder's type and serial, written by the ping-display set-up and by the start
-// without the settings database; read by the real-time displays.
-extern int g_nCurrentSounderType;
-extern int g_nCurrentSounderSerial;
 
 // Registers the program's own resources (images, style sheets, fonts).
 void initMainAppResources();

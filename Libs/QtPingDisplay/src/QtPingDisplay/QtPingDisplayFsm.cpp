@@ -238,10 +238,23 @@ void CQtPingDisplayFsm::registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId
 
 void CQtPingDisplayFsm::setProjPath(const QString &strPath)
 {
+    std::lock_guard<std::mutex> oLock(m_oProjectionMutex);
+    m_strProjPath = strPath;
+    readProjectionLocked(strPath);
+}
+
+void CQtPingDisplayFsm::readProjectionLocked(const QString &strPath)
+{
     if (!m_pProjection)
         m_pProjection = std::make_unique<DSXProj::CProjection>();
     if (m_pProjection->readProjFile(strPath))
         m_pProjection->initTransform();
+}
+
+QString CQtPingDisplayFsm::projPath() const
+{
+    std::lock_guard<std::mutex> oLock(m_oProjectionMutex);
+    return m_strProjPath;
 }
 
 void CQtPingDisplayFsm::setSonarConfig(const CRtdSonarConfig &oConfig)
@@ -312,10 +325,8 @@ void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
         m_nSocketCount = int(m_oSockets.size());
     }
     m_bSocketsOpen = true;
-    if (!m_pProjection)
-        m_pProjection = std::make_unique<DSXProj::CProjection>();
-    if (m_pProjection->readProjFile(platform::getProgramDataDir() + "/dsx_projv6.txt"))
-        m_pProjection->initTransform();
+    std::lock_guard<std::mutex> oProjection(m_oProjectionMutex);
+    readProjectionLocked(platform::getProgramDataDir() + "/dsx_projv6.txt");
 }
 
 void CQtPingDisplayFsm::JobCloseSockets(CFsmSignal *)

@@ -78,6 +78,8 @@ public:
     void registerCommand(CRtdCommand *poCommand, int nId);
     void registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId);
     void setProjPath(const QString &strPath);
+    // The projection file read last; empty before the first.
+    QString projPath() const;
     void setSonarConfig(const CRtdSonarConfig &oConfig);
 
     // Before open: ports the socket threads use, and where the tails and "#SKM" copies go.
@@ -127,6 +129,7 @@ private:
     static void buildTables();
     void closeRoutine();
     SPingDispSetup setupCopy() const;
+    void readProjectionLocked(const QString &strPath);
     bool passesFilter(const SPingDispSetup &oSetup, const uint8_t *p, std::size_t nLen, int nId,
                       int &nKind) const;
     void relaySkm(const uint8_t *p, std::size_t nLen);
@@ -150,7 +153,11 @@ private:
     std::atomic<uint16_t> m_nSecondHeadSerial{0};
     bool m_bDirectTail = false;
     QString m_strName = "default";
+    // The GUI thread sets the survey's projection while the input thread may be opening the
+    // sockets, which reads the station's copy.
+    mutable std::mutex m_oProjectionMutex;
     std::unique_ptr<DSXProj::CProjection> m_pProjection;
+    QString m_strProjPath;
     CQtPingDepthTail m_oTail;
     SPingInputPorts m_oPorts;
     uint16_t m_nSendPort = kSendPort;
