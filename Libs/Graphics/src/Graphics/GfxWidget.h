@@ -27,6 +27,9 @@ public:
     void setRefreshInterval(int nInterval) { m_nRefreshInterval = nInterval; }
     const QTimer *getRefreshTimer() const { return m_poRefreshTimer; }
     const QTimer *getClearTimer() const { return m_poClearTimer; }
+    // A display docked beside the map view before any layout was saved still shows a
+    // readable plot rather than a sliver.
+    QSize sizeHint() const override { return QSize(320, 240); }
 
 public Q_SLOTS:
     void startRefreshTimer(bool bClearTimer = false);
