@@ -3,6 +3,8 @@
 // table, the rest of the line is the text.
 #include "MainWindowFixture.h"
 
+#include "QtPingDisplay/boostUdp.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -28,6 +30,9 @@ struct SFuzzWindow {
         qputenv("VDSX_DATA_ROOT", oDir.filePath(QStringLiteral("data")).toUtf8());
         qInstallMessageHandler(quietMessages);
         pApp = std::make_unique<QApplication>(nArgc, aszArgv);
+        // The ping input's I/O thread is process-wide; made now, it outlives this world,
+        // whose window closes its sockets on it at exit.
+        pingIoContext();
         pFixture = std::make_unique<CMainWindowFixture>();
         pFixture->poRuntime->lstMapped << QStringLiteral("10.0.0.5%b");
         pFixture->poRuntime->mapFolders[QStringLiteral("default")] = oDir.path();
