@@ -1,3 +1,4 @@
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -129,6 +130,7 @@ void runModeRows(int nFirstRow, int nLastRow)
         QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
         oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
         oStore.sync();
+        const vdsxtest::CScopedEdgeSettings oEdgeSettings;
         CMainWindowFixture oFixture;
         oFixture.bWithRuntime = oRow.bWithRuntime;
         CMainWindow *poWindow = oFixture.build(oRow.lstArgs);

@@ -1,6 +1,7 @@
 // Layout files, the sentences that announce them, and the ping-display set-up of the
 // current sounder.
 
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
@@ -295,6 +296,7 @@ TEST(LayoutDisplay, RemoteOperatorSetsUpOnce)
 {
     platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("PingDispPort"),
                              7777);
+    const vdsxtest::CScopedEdgeSettings oEdgeSettings;
     CMainWindowFixture oFixture;
     oFixture.bWithRuntime = false;
     CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});

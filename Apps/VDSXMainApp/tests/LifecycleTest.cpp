@@ -176,8 +176,9 @@ TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
         QStringLiteral("false"));
 }
 
-// The mode table, with the edge connector's "appsettings.json" missing, flipped or not; run
-// in slices so that no test takes long.
+// The mode table, with the edge connector's "appsettings.json" missing, flipped or not: the
+// mode the options ask for, kept when the file is usable; run in slices so that no test
+// takes long.
 void runModeTable(int nFirstRow, int nLastRow)
 {
     const QString strRemoteBox
@@ -193,7 +194,7 @@ void runModeTable(int nFirstRow, int nLastRow)
         QStringList lstArgs;
         bool bVesselRemote;
         const char *pszAppSettings; // null: no file
-        int nMode;
+        int nMode; // after the start-up: without a usable file the station runs as a vessel
         QStringList lstBoxTexts;
     } aRows[] = {
         {"vessel", {}, false, nullptr, 0, {}},
@@ -201,7 +202,7 @@ void runModeTable(int nFirstRow, int nLastRow)
          {QStringLiteral("-remote")},
          false,
          nullptr,
-         1,
+         0,
          {strRemoteBox}},
         {"remote operator, not flipped",
          {QStringLiteral("-remote")},
@@ -219,9 +220,9 @@ void runModeTable(int nFirstRow, int nLastRow)
          {QStringLiteral("-remote")},
          false,
          R"({"MQTT":{"FlipPublishSubscribe":"true"}})",
-         1,
+         0,
          {}},
-        {"vessel remote, no settings file", {}, true, nullptr, 2, {}},
+        {"vessel remote, no settings file", {}, true, nullptr, 0, {}},
         {"vessel remote, flipped",
          {},
          true,
@@ -232,7 +233,7 @@ void runModeTable(int nFirstRow, int nLastRow)
          {QStringLiteral("-remote")},
          true,
          nullptr,
-         2,
+         0,
          {strRemoteBox, strBothBox}},
         {"both, flipped",
          {QStringLiteral("-remote")},

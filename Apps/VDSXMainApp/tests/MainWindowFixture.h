@@ -228,6 +228,7 @@ public:
         m_oServices.nWatchdogPort = 1; // nothing listens there
         m_oServices.nEdgeRestartFirstMs = 10;
         m_oServices.nEdgeRestartMaxMs = 40;
+        m_oServices.nEdgeSettingsPauseMs = 1;
     }
 
     ~CMainWindowFixture()

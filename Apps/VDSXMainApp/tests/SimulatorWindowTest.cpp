@@ -2,6 +2,7 @@
 // over loopback: what the simulator announces shows in the tool bar, and closing ends the
 // link's thread in bounded time.
 
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
 #include "PuSimulator/SentenceSimulator.h"
@@ -72,6 +73,7 @@ TEST(SimulatorWindow, SetupFillsTheToolBarAndClosingEndsTheLink)
     SFakeServices oFakes;
     QPointer<CMXRuntime> poLink;
 
+    const vdsxtest::CScopedEdgeSettings oEdgeSettings;
     CMainWindowFixture oFixture;
     oFixture.services().makeRuntimeLink = [&](int nMode) -> CRuntimeLink * {
         poLink = new CMXRuntime(nMode, oConfig, oFakes.services());

@@ -1,6 +1,7 @@
 // Golden snapshots of the window's vocabulary per lite level and operating mode: menus, tool
 // bar, docks with their toggles, status bar, title and central widget. The expected texts are
 // written from the window's design tables (entry, condition), not from the code.
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -452,6 +453,7 @@ TEST_P(WindowSnapshot, MatchesTheTables)
         oSettings.setValue(QStringLiteral("Application/CrossNew"), v.bCrossNew);
         oSettings.setValue(QStringLiteral("Application/WcolNew"), v.bWcolNew);
     }
+    const vdsxtest::CScopedEdgeSettings oEdgeSettings;
     CMainWindowFixture oFixture;
     g_nLiteLevel = v.nLite;
     QStringList lstArgs;

@@ -1,16 +1,34 @@
 #pragma once
 
-// Stand-in for the maker's edge-connector proxy until our own implementation lands: no proxy
-// object exists, so the status link is never made.
+// Our own stand-in for the edge-connector proxy of the remote operator: one process-wide
+// object that relays the edge connector's status and hands out the station's edge-connector
+// client. It carries only what the main window uses of it.
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
+
+class CNimbaraConnector;
 
 class CDSXProxy : public QObject
 {
     Q_OBJECT
 public:
-    static CDSXProxy *instance() { return nullptr; }
+    // Makes the proxy on the first call (the remote operator asks with 1) and returns it.
+    static CDSXProxy *instance(int nKind);
+    // The proxy when one was made, else null; never makes one.
+    static CDSXProxy *instance();
+
+    // The edge-connector client the proxy works with; null when it has none.
+    std::shared_ptr<CNimbaraConnector> getNimbaraConnectorInstance() const;
+    void setNimbaraConnectorInstance(std::shared_ptr<CNimbaraConnector> pConnector);
+
 Q_SIGNALS:
     void edgeConnectorStatus(QString strStatus, int nCode);
+
+private:
+    explicit CDSXProxy(QObject *poParent);
+
+    std::shared_ptr<CNimbaraConnector> m_pConnector;
 };

@@ -18,6 +18,7 @@
 class CAppDockWidget;
 class CQtCmndConfigure;
 class CColorMappingPane;
+class CDSXProxy;
 class CGeneralStore;
 class CGfxDockWidget;
 class CGfxSbHSVColorMap;
@@ -122,6 +123,19 @@ public:
     void zoomByStep(int nStep);
     // The edge-connector restart delay now in force (back-off).
     int edgeRestartDelayMs() const { return m_nEdgeRestartDelayMs; }
+    // The vessel the station works for, whether the remote operator follows a list of remote
+    // vessels, and that list's combo box (null outside the remote-operator mode).
+    QString vessel() const { return m_strVessel; }
+    bool hasRemoteVessels() const { return m_bRemoteVessels; }
+    QComboBox *vesselCombo() const { return m_poVesselCombo; }
+    // Pauses taken so far in this process waiting for the edge connector's settings file; no
+    // wait pauses again once kMaxEdgeSettingsPauses were taken. The setter is for tests.
+    static constexpr int kMaxEdgeSettingsPauses = 61;
+    static int edgeSettingsPauses();
+    static void setEdgeSettingsPauses(int nPauses);
+    // Edge connector settings writers; they record their calls until the connector brings them.
+    void writeEdgeConnectorLogSettings();
+    void writeEdgeConnectorMqttSettings();
 
 public Q_SLOTS:
     void show();
@@ -234,6 +248,7 @@ public Q_SLOTS:
     void showHelmsmanDisplayPage();
     void showWebSettingsPage();
     void onTransferNewerFiles();
+    void onSelectVessel(const QString &strVessel);
 
 Q_SIGNALS:
     void stopMxRT();
@@ -311,6 +326,11 @@ private:
     void sendSettingsSentence(const char *pszCommand, const QString &strBaseName);
     CGfxDockWidget *displayDock(const char *pszName) const;
     void recordShell(const QString &strCall);
+    // Remote start: vessel and mode against the edge connector's settings file.
+    void settleRemoteVessel();
+    void waitForEdgeSettingsFile();
+    void fillRemoteVessels();
+    QAction *vesselComboAction() const;
     void sendRequest(int nType, const QString &strText);
 
     SMainWindowServices m_oServices;
@@ -384,6 +404,8 @@ private:
     void *m_poMapViewOwner = nullptr;
     StatusInformationWidget *m_poStatusInfo = nullptr;
     CRuntimeLink *m_poRuntime = nullptr;
+    CDSXProxy *m_poProxy = nullptr; // the application owns it; remote operator only
+    bool m_bRemoteVessels = false;
     QPointer<QWebSocket> m_poCalibSocket;
     QTimer *m_poRemoteCheckTimer = nullptr;
     QTimer *m_poClockTimer = nullptr;

@@ -84,7 +84,7 @@ bool CMainWindow::initRunTime()
     logStep("initRunTime2");
     g_oGetToken.setToken("DISK_SWAP_MANAGEMENT",
                          oIni.value(QStringLiteral("MultiDiskSupport"), false).toBool() ? 1 : 0);
-    m_strVessel = QStringLiteral("default");
+    settleRemoteVessel();
     if (m_nMode == 1)
         startRealTimeDispays(QStringLiteral("Ostrea_666"));
     // Every stored installation datagram makes the window reconfigure its ping displays.

@@ -47,6 +47,8 @@ struct SMainWindowServices {
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this
+    // Between looks for the edge connector's settings file at a remote start.
+    int nEdgeSettingsPauseMs = 1000;
 
     static SMainWindowServices standard();
 };

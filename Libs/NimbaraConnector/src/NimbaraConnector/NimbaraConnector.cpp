@@ -8,6 +8,18 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+void CNimbaraConnector::setCurrentVessel(const QString &strVessel)
+{
+    std::lock_guard<std::mutex> oLock(m_oVesselMutex);
+    m_strCurrentVessel = strVessel;
+}
+
+QString CNimbaraConnector::currentVessel() const
+{
+    std::lock_guard<std::mutex> oLock(m_oVesselMutex);
+    return m_strCurrentVessel;
+}
+
 QString CNimbaraConnector::settingsFilePath()
 {
     return QDir(platform::getVendorDataDir())

@@ -3,11 +3,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <mutex>
+
 // The station's side of the local edge-connector service's settings file "appsettings.json"
-// (a JSON object of sections). The station reads a few members of it at start-up.
+// (a JSON object of sections). The station reads a few members of it at start-up. An object
+// of it also carries the vessel that files sent to the edge connector are filed under.
 class CNimbaraConnector
 {
 public:
+    // The vessel id files are sent under; the window sets it from the GUI thread while
+    // senders may read it from theirs.
+    void setCurrentVessel(const QString &strVessel);
+    QString currentVessel() const;
+
     // A settings file larger than this is not read: no settings file comes near it.
     static constexpr qint64 nMaxSettingsBytes = 4 * 1024 * 1024;
 
@@ -23,6 +31,10 @@ public:
     // getJsonSetting on bytes already read, for callers that hold the file's content.
     static QVariant jsonSettingFromBytes(const QByteArray &baContent, const QString &strSection,
                                          const QString &strKey);
+
+private:
+    mutable std::mutex m_oVesselMutex;
+    QString m_strCurrentVessel = QStringLiteral("default");
 };
 
 // True when the variant holds a boolean.
