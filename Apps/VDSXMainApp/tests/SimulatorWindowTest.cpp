@@ -145,15 +145,14 @@ TEST(SimulatorWindow, SetupFillsTheToolBarAndClosingEndsTheLink)
     CMainWindow *poWindow = oRun.poWindow;
     CSentenceSimulator &oSimulator = oRun.oSimulator;
     oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !comboText(poWindow, kSounders).isEmpty(); }))
+    // The survey list is the set-up's last relay.
+    const char *pszSurveys = "List of surveys logged by current echo sounders";
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !comboText(poWindow, pszSurveys).isEmpty(); }))
         << oRun.relays();
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return fieldText(poWindow, "Current line number") != QLatin1String("0000"); }));
     SCOPED_TRACE(oRun.relays());
     // The set-up names both sounders not started and the survey S1 at line 1.
     EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
-    EXPECT_EQ(comboText(poWindow, "List of surveys logged by current echo sounders"),
-              QStringLiteral("*S1"));
+    EXPECT_EQ(comboText(poWindow, pszSurveys), QStringLiteral("*S1"));
     EXPECT_EQ(fieldText(poWindow, "Current line number"), QStringLiteral("0001"));
     // Nothing started: the toggles show their states and wait disabled.
     EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
@@ -190,12 +189,16 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
     QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
     ASSERT_NE(poStart, nullptr);
     poStart->click();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
-    })) << oRun.relays();
+    auto toggles = [&] {
+        return QStringList{buttonState(poWindow, kPing), buttonState(poWindow, kLog),
+                           buttonState(poWindow, kWcLog)}
+            .join(QLatin1Char(' '));
+    };
+    const QString strEnabled
+        = QStringLiteral("Not Pinging/off/enabled Not Logging/off/enabled WCL/off/enabled");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return toggles() == strEnabled; }))
+        << toggles().toStdString() << " " << oRun.relays();
     EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*MX7100_41"));
-    EXPECT_EQ(buttonState(poWindow, kLog), QStringLiteral("Not Logging/off/enabled"));
-    EXPECT_EQ(buttonState(poWindow, kWcLog), QStringLiteral("WCL/off/enabled"));
 
     struct SClick {
         const char *pszName;
@@ -227,6 +230,15 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
         EXPECT_EQ(lstSent, QList<QByteArray>{"$VTDSX,450,Alpha," + QByteArray(oClick.pszRequest)
                                              + ",MX7100_41\n\r"});
     }
+
+    // The next line is the processing unit's count, not the window's.
+    QToolButton *poLine = button(poWindow, "Press to increment line number (F5)");
+    ASSERT_NE(poLine, nullptr);
+    poLine->click();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return fieldText(poWindow, "Current line number") == QLatin1String("0002");
+    })) << oRun.relays();
+    EXPECT_TRUE(oRun.requests().contains("$VTDSX,450,Alpha,457,MX7100_41,0001\n\r"));
 
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     poWindow->close();
