@@ -150,9 +150,9 @@ TEST(SimulatorWindow, SetupFillsTheToolBarAndClosingEndsTheLink)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return !comboText(poWindow, pszSurveys).isEmpty(); }))
         << oRun.relays();
     SCOPED_TRACE(oRun.relays());
-    // The set-up names both sounders not started and the survey S1 at line 1.
+    // The set-up names both sounders not started and the surveys, S1 current, at line 1.
     EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
-    EXPECT_EQ(comboText(poWindow, pszSurveys), QStringLiteral("*S1"));
+    EXPECT_EQ(comboText(poWindow, pszSurveys), QStringLiteral("*S1,S2"));
     EXPECT_EQ(fieldText(poWindow, "Current line number"), QStringLiteral("0001"));
     // Nothing started: the toggles show their states and wait disabled.
     EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));

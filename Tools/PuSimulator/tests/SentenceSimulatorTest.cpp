@@ -85,7 +85,7 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
         {"select", 451, "MX7100_41", 451, "MX7100_41;1;0;0;localhost:0"},
         {"ping before the start is refused", 453, "127.0.0.1", 453, "MX7100_41;5;0"},
         // The start announces the changed set-up, whose last relay is the survey list.
-        {"start", 452, "MX7100_41,0", 460, "MX7100_41;S1;1"},
+        {"start", 452, "MX7100_41,0", 460, "MX7100_41;S1:S2;1"},
         {"ping on", 453, "127.0.0.1", 453, "MX7100_41;4;1"},
         {"log on", 454, "127.0.0.1", 454, "MX7100_41;6;1"},
         {"water-column log on", 469, "127.0.0.1", 469, "MX7100_41;8;1"},
@@ -93,6 +93,8 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
         {"ping off", 453, "127.0.0.1", 453, "MX7100_41;5;1"},
         {"log off", 454, "127.0.0.1", 454, "MX7100_41;7;1"},
         {"water-column log off", 469, "127.0.0.1", 469, "MX7100_41;9;1"},
+        {"choose a survey", 461, "S2", 461, "Alpha:MX7100_41;S2;1"},
+        {"a survey the sounder has not is refused", 461, "S9", 461, "Alpha:MX7100_41;S2;1"},
     };
     CMXRuntime *pRuntime = m_pHarness->runtime();
     pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
@@ -107,15 +109,23 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
         }
     }
     EXPECT_TRUE(pRuntime->esMapFlag(QStringLiteral("MX7100_41")));
+    EXPECT_EQ(pRuntime->vesselFolder(QStringLiteral("Alpha")), QStringLiteral("/data/Alpha/S2"));
 
     // What reached the processing unit, byte for byte, in order.
     const QList<QByteArray> lstExpected = {
-        "$VTDSX,450,Alpha,450\n\r",           "$VTDSX,450,Alpha,451,MX7100_41\n\r",
-        "$VTDSX,450,Alpha,453,MX7100_41\n\r", "$VTDSX,450,Alpha,452,MX7100_41,0\n\r",
-        "$VTDSX,450,Alpha,453,MX7100_41\n\r", "$VTDSX,450,Alpha,454,MX7100_41\n\r",
-        "$VTDSX,450,Alpha,469,MX7100_41\n\r", "$VTDSX,450,Alpha,457,MX7100_41,0001\n\r",
-        "$VTDSX,450,Alpha,453,MX7100_41\n\r", "$VTDSX,450,Alpha,454,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,450\n\r",
+        "$VTDSX,450,Alpha,451,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,452,MX7100_41,0\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,454,MX7100_41\n\r",
         "$VTDSX,450,Alpha,469,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,457,MX7100_41,0001\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,454,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,469,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,461,MX7100_41,S2\n\r",
+        "$VTDSX,450,Alpha,461,MX7100_41,S9\n\r",
     };
     EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()), lstExpected);
     EXPECT_TRUE(m_pSim->recordedOn(m_pSim->servicePort()).contains("$SETSOUNDER,MX7100_41"));

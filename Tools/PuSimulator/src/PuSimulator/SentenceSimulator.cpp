@@ -46,6 +46,8 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
                          {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},{enable}")});
     m_hashReplies.insert(457,
                          {strReply + QStringLiteral("457,{vessel}:{sounder},{line},{enable}")});
+    m_hashReplies.insert(461,
+                         {strReply + QStringLiteral("461,{vessel}:{sounder},{survey},{folder},1")});
     m_lstNotStarted = m_oConfig.lstSounders;
     m_strActive = m_oConfig.lstSounders.value(0);
 }
@@ -154,7 +156,7 @@ void CSentenceSimulator::onPuRequest(const QByteArray &baData)
         return;
     const QString strArg = lstFields.mid(4).join(QLatin1Char(','));
     const QString strSounder = lstFields.size() > 4 ? sounderNamed(lstFields.at(4)) : m_strActive;
-    applyRequest(nType, strSounder);
+    applyRequest(nType, strSounder, lstFields.value(5));
     for (const QString &strTemplate : m_hashReplies.value(nType))
         reply(expand(strTemplate, strSounder, strArg));
 }
@@ -178,7 +180,7 @@ bool CSentenceSimulator::isStarted(const QString &strSounder) const
     return m_oConfig.lstSounders.contains(strSounder) && !m_lstNotStarted.contains(strSounder);
 }
 
-void CSentenceSimulator::applyRequest(int nType, const QString &strSounder)
+void CSentenceSimulator::applyRequest(int nType, const QString &strSounder, const QString &strText)
 {
     // Acquisition follows only a started sounder; any other is answered with its state as is.
     const bool bStarted = isStarted(strSounder);
@@ -206,6 +208,11 @@ void CSentenceSimulator::applyRequest(int nType, const QString &strSounder)
         if (bStarted)
             ++m_nLine;
         break;
+    case 461:
+        // A survey the sounder does not log into is refused: the answer names the current one.
+        if (m_lstSurveys.contains(strText))
+            m_strSurvey = strText;
+        break;
     default:
         break;
     }
@@ -225,6 +232,9 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{enable}"),
                     isStarted(strSounder) ? QStringLiteral("1") : QStringLiteral("0"));
     strText.replace(QLatin1String("{line}"), lineText());
+    strText.replace(QLatin1String("{surveys}"), m_lstSurveys.join(QLatin1Char(':')));
+    strText.replace(QLatin1String("{survey}"), m_strSurvey);
+    strText.replace(QLatin1String("{folder}"), surveyFolder());
     strText.replace(QLatin1String("{arg}"), strArg);
     strText.replace(QLatin1String("{guiconf}"), QString::fromLatin1(guiConf()));
     return strText.toLatin1();
@@ -277,6 +287,11 @@ void CSentenceSimulator::sendSentence(const QByteArray &baSentence)
 int CSentenceSimulator::pingState() const { return m_nPing ? 4 : 5; }
 int CSentenceSimulator::logState() const { return m_nLog ? 6 : 7; }
 int CSentenceSimulator::wcLogState() const { return m_nWcLog ? 8 : 9; }
+QString CSentenceSimulator::surveyFolder() const
+{
+    return QStringLiteral("/data/%1/%2").arg(m_oConfig.strVessel, m_strSurvey);
+}
+
 QString CSentenceSimulator::lineText() const
 {
     return QStringLiteral("%1").arg(m_nLine, 4, 10, QLatin1Char('0'));
@@ -286,14 +301,15 @@ QString CSentenceSimulator::lineText() const
 QByteArray CSentenceSimulator::guiConf() const
 {
     const int nSign = isStarted(m_strActive) ? 1 : -1;
-    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,%8,30,S1,/data/%1/S1")
-        .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
-             m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
-        .arg(nSign * pingState())
-        .arg(nSign * logState())
-        .arg(nSign * wcLogState())
-        .arg(lineText())
-        .toLatin1();
+    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,%8,30,%9,")
+               .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
+                    m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
+               .arg(nSign * pingState())
+               .arg(nSign * logState())
+               .arg(nSign * wcLogState())
+               .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
+               .toLatin1()
+           + surveyFolder().toLatin1();
 }
 
 void CSentenceSimulator::sendGuiConf() { sendSentence(guiConf()); }
