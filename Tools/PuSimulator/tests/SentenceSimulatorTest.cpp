@@ -147,6 +147,20 @@ TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)
         m_pSim->recordedOn(m_pSim->puPort()).contains("$VTDSX,450,Alpha,453,MX7105_40\n\r"));
 }
 
+// Before any sounder is known the station sends the sounder field empty; the answer names
+// the sounder in use, which the station then takes as its active one.
+TEST_F(SimulatorLoopTest, RequestWithoutASounderIsForTheOneInUse)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    ASSERT_TRUE(waitForRelay(450, QStringLiteral(";")));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;5;0")));
+    EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()).value(0),
+              QByteArray("$VTDSX,450,Alpha,453,\n\r"));
+    EXPECT_EQ(pRuntime->activeSounder(), QStringLiteral("MX7100_41"));
+}
+
 TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
 {
     int nPort = 0;

@@ -155,7 +155,10 @@ void CSentenceSimulator::onPuRequest(const QByteArray &baData)
     if (!bOk)
         return;
     const QString strArg = lstFields.mid(4).join(QLatin1Char(','));
-    const QString strSounder = lstFields.size() > 4 ? sounderNamed(lstFields.at(4)) : m_strActive;
+    // A station that has no sounder yet sends the field empty: the request is for the one in
+    // use.
+    const QString strWire = lstFields.value(4);
+    const QString strSounder = strWire.isEmpty() ? m_strActive : sounderNamed(strWire);
     applyRequest(nType, strSounder, lstFields.value(5));
     for (const QString &strTemplate : m_hashReplies.value(nType))
         reply(expand(strTemplate, strSounder, strArg));
