@@ -166,6 +166,9 @@ TEST(RuntimeRelays, EachIdReachesItsNeighbour)
         {"452 started", 452, "b;0;",
          "combo=*a,#10.0.0.5%b,#c start=0 host= ping=7100_12/2/0 viewer= surveys= shells= boxes= "
          "palette=0"},
+        {"452 started as the link relays it", 452, "b;0",
+         "combo=*a,#10.0.0.5%b,#c start=0 host= ping=7100_12/2/0 viewer= surveys= shells= boxes= "
+         "palette=0"},
         {"453 pinging", 453, "b;4;1", kUnchanged},
         {"454 logging", 454, "b;6;1", changed("viewer", "logging 1")},
         {"470 processing-unit message", 470, "x;y", changed("shells", "onPuMessage 470|x;y")},
@@ -204,7 +207,7 @@ TEST(RuntimeRelays, ShortMessagesChangeNothing)
         {"451 four fields", 451, "b;0;5000;5001"},
         {"451 port not a number", 451, "b;0;5000;x;7"},
         {"451 set-up value not a number", 451, "b;0;5000;5001;1:x"},
-        {"452 two fields", 452, "b;0"},
+        {"452 sounder alone", 452, "b"},
         {"452 status not a number", 452, "b;ok;"},
         {"453 two fields", 453, "b;4"},
         {"454 state not a number", 454, "b;on;1"},

@@ -1,6 +1,6 @@
 // The window on the real runtime link, the link talking to the processing-unit simulator
-// over loopback: what the simulator announces shows in the tool bar, and closing ends the
-// link's thread in bounded time.
+// over loopback: what the simulator announces shows in the tool bar, the toggles follow the
+// simulator's answers, and closing ends the link's thread in bounded time.
 
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
@@ -50,68 +50,205 @@ QString buttonText(CMainWindow *poWindow, const char *pszTip)
     return QString();
 }
 
+QString buttonState(CMainWindow *poWindow, const char *pszTip)
+{
+    for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+        if (poButton->toolTip() == QLatin1String(pszTip))
+            return buttonText(poWindow, pszTip)
+                   + (poButton->isEnabled() ? QStringLiteral("/enabled")
+                                            : QStringLiteral("/disabled"));
+    return QString();
+}
+
+QToolButton *button(CMainWindow *poWindow, const char *pszTip)
+{
+    for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+        if (poButton->toolTip() == QLatin1String(pszTip))
+            return poButton;
+    return nullptr;
+}
+
+const char *const kSounders = "Echo sounders avaliable for configuration";
+const char *const kPing = "Press to toggle Pinging on/off (F10)";
+const char *const kLog = "Press to toggle Logging on/off (F2)";
+const char *const kWcLog = "Press to toggle WCol Logging on/off";
+
+// The simulator on loopback ports of its own, and a window whose runtime link is a real one
+// talking to it; the link's relays are recorded as they reach the window's thread.
+class CSimulatorWindow
+{
+public:
+    CSimulatorWindow() : oSimulator(simConfig())
+    {
+        QFile::remove(platform::getGuiIniPath());
+        bStarted = oSimulator.start(&strError);
+        oConfig.oBindAddress = QHostAddress(QHostAddress::LocalHost);
+        oConfig.nCtrlPort = oConfig.nDepthPort = 0;
+        oConfig.nPuPort = oSimulator.puPort();
+        oConfig.nControllerPort = oSimulator.controllerPort();
+        oConfig.nSounderServicePort = oSimulator.servicePort();
+        oConfig.nClosingPort = oSimulator.closingPort();
+        oConfig.nSetupPauseMs = 10;
+        oConfig.bHelmServer = false;
+        oFixture.services().makeRuntimeLink = [this](int nMode) -> CRuntimeLink * {
+            poLink = new CMXRuntime(nMode, oConfig, oFakes.services());
+            oSimulator.setStation(QHostAddress(QHostAddress::LocalHost), poLink->ctrlPort());
+            return poLink.data();
+        };
+    }
+
+    // Builds the window, records the relays and makes Alpha the link's vessel.
+    bool open(const QStringList &lstArgs)
+    {
+        poWindow = oFixture.build(lstArgs);
+        if (poLink.isNull() || poLink->thread() == QThread::currentThread())
+            return false;
+        poThread = poLink->thread();
+        QObject::connect(poLink, &CRuntimeLink::relayToMapView, poWindow,
+                         [this](int nId, const QString &str) {
+                             lstRelays << QString::number(nId) + QLatin1Char(':') + str;
+                         });
+        poLink->setCurrentVessel(QStringLiteral("Alpha"));
+        return vdsxtest::waitFor([this] { return lstRelays.contains(QStringLiteral("450:;")); });
+    }
+
+    QList<QByteArray> requests() const { return oSimulator.recordedOn(oSimulator.puPort()); }
+    std::string relays() const { return lstRelays.join(QLatin1Char('|')).toStdString(); }
+
+    CSentenceSimulator oSimulator;
+    QString strError;
+    bool bStarted = false;
+    SRuntimeConfig oConfig;
+    SFakeServices oFakes;
+    QPointer<CMXRuntime> poLink;
+    QPointer<QThread> poThread;
+    // Outlives the window, which may still take relays while it is deleted.
+    QStringList lstRelays;
+    // A remote start keeps its mode only with the edge connector's settings.
+    const vdsxtest::CScopedEdgeSettings oEdgeSettings;
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = nullptr;
+
+private:
+    static SSentenceSimConfig simConfig()
+    {
+        SSentenceSimConfig oSim;
+        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        return oSim;
+    }
+};
+
 } // namespace
 
 TEST(SimulatorWindow, SetupFillsTheToolBarAndClosingEndsTheLink)
 {
-    QFile::remove(platform::getGuiIniPath());
-    SSentenceSimConfig oSim;
-    oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
-    CSentenceSimulator oSimulator(oSim);
-    QString strError;
-    ASSERT_TRUE(oSimulator.start(&strError)) << strError.toStdString();
-
-    SRuntimeConfig oConfig;
-    oConfig.oBindAddress = QHostAddress(QHostAddress::LocalHost);
-    oConfig.nCtrlPort = oConfig.nDepthPort = 0;
-    oConfig.nPuPort = oSimulator.puPort();
-    oConfig.nControllerPort = oSimulator.controllerPort();
-    oConfig.nSounderServicePort = oSimulator.servicePort();
-    oConfig.nClosingPort = oSimulator.closingPort();
-    oConfig.nSetupPauseMs = 10;
-    oConfig.bHelmServer = false;
-    SFakeServices oFakes;
-    QPointer<CMXRuntime> poLink;
-
-    const vdsxtest::CScopedEdgeSettings oEdgeSettings;
-    CMainWindowFixture oFixture;
-    oFixture.services().makeRuntimeLink = [&](int nMode) -> CRuntimeLink * {
-        poLink = new CMXRuntime(nMode, oConfig, oFakes.services());
-        oSimulator.setStation(QHostAddress(QHostAddress::LocalHost), poLink->ctrlPort());
-        return poLink.data();
-    };
-    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
-    ASSERT_FALSE(poLink.isNull());
-    const QPointer<QThread> poThread = poLink->thread();
-    ASSERT_NE(poThread, QThread::currentThread());
-
-    QStringList lstRelays;
-    QObject::connect(poLink, &CRuntimeLink::relayToMapView, poWindow,
-                     [&](int nId, QString str) { lstRelays << QString::number(nId) + ":" + str; });
-    poLink->setCurrentVessel(QStringLiteral("Alpha"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstRelays.contains(QStringLiteral("450:;")); }));
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({QStringLiteral("-remote")}));
+    CMainWindow *poWindow = oRun.poWindow;
+    CSentenceSimulator &oSimulator = oRun.oSimulator;
     oSimulator.sendGuiConf();
-    const char *pszSounders = "Echo sounders avaliable for configuration";
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !comboText(poWindow, pszSounders).isEmpty(); }))
-        << lstRelays.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return fieldText(poWindow, "Current line number") != QLatin1String("0000"); }));
-    SCOPED_TRACE(lstRelays.join(QLatin1Char('|')).toStdString());
-    // The set-up names both sounders not started and the survey S1 at line 1.
-    EXPECT_EQ(comboText(poWindow, pszSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
-    EXPECT_EQ(comboText(poWindow, "List of surveys logged by current echo sounders"),
-              QStringLiteral("*S1"));
+    // The survey list is the set-up's last relay.
+    const char *pszSurveys = "List of surveys logged by current echo sounders";
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !comboText(poWindow, pszSurveys).isEmpty(); }))
+        << oRun.relays();
+    SCOPED_TRACE(oRun.relays());
+    // The set-up names both sounders not started and the surveys, S1 current, at line 1.
+    EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
+    EXPECT_EQ(comboText(poWindow, pszSurveys), QStringLiteral("*S1,S2"));
     EXPECT_EQ(fieldText(poWindow, "Current line number"), QStringLiteral("0001"));
-    EXPECT_EQ(buttonText(poWindow, "Press to toggle Pinging on/off (F10)"),
-              QStringLiteral("Not Pinging/off"));
+    // Nothing started: the toggles show their states and wait disabled.
+    EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
+    EXPECT_EQ(buttonState(poWindow, kLog), QStringLiteral("Not Logging/off/disabled"));
+    EXPECT_EQ(buttonState(poWindow, kWcLog), QStringLiteral("WCL/off/disabled"));
 
-    oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     const int nClosingBefore = oSimulator.recordedOn(oSimulator.closingPort()).size();
     poWindow->close();
-    oFixture.settle();
+    oRun.oFixture.settle();
     // A remote operator tells the local ports it closes; the link's thread then ends.
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] { return oSimulator.recordedOn(oSimulator.closingPort()).size() > nClosingBefore; }));
-    EXPECT_TRUE(
-        vdsxtest::waitFor([&] { return !poThread || poThread->isFinished() || poLink.isNull(); }));
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
+}
+
+// The operator starts the sounder and works its toggles: each click sends one request, and the
+// simulator's answer, relayed by the link, is what sets the button's text, check and enabled
+// state. Closing a vessel station tells the processing unit, and the link's thread ends.
+TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
+
+    // The started sounder's set-up enables the toggles.
+    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
+    ASSERT_NE(poStart, nullptr);
+    poStart->click();
+    auto toggles = [&] {
+        return QStringList{buttonState(poWindow, kPing), buttonState(poWindow, kLog),
+                           buttonState(poWindow, kWcLog)}
+            .join(QLatin1Char(' '));
+    };
+    const QString strEnabled
+        = QStringLiteral("Not Pinging/off/enabled Not Logging/off/enabled WCL/off/enabled");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return toggles() == strEnabled; }))
+        << toggles().toStdString() << " " << oRun.relays();
+    EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*MX7100_41"));
+
+    struct SClick {
+        const char *pszName;
+        const char *pszTip;
+        const char *pszRequest;
+        const char *pszAfter;
+    };
+    const SClick aClicks[] = {
+        {"ping on", kPing, "453", "Pinging/on/enabled"},
+        {"log on", kLog, "454", "Logging/on/enabled"},
+        {"water-column log on", kWcLog, "469", "WCL/on/enabled"},
+        {"log off", kLog, "454", "Not Logging/off/enabled"},
+        {"ping off", kPing, "453", "Not Pinging/off/enabled"},
+        {"water-column log off", kWcLog, "469", "WCL/off/enabled"},
+    };
+    for (const SClick &oClick : aClicks) {
+        SCOPED_TRACE(oClick.pszName);
+        const int nBefore = oRun.requests().size();
+        QToolButton *poButton = button(poWindow, oClick.pszTip);
+        ASSERT_NE(poButton, nullptr);
+        poButton->click();
+        // Until the reply comes the button waits, disabled.
+        EXPECT_FALSE(poButton->isEnabled());
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return buttonState(poWindow, oClick.pszTip) == QLatin1String(oClick.pszAfter);
+        })) << buttonState(poWindow, oClick.pszTip).toStdString()
+            << " " << oRun.relays();
+        const QList<QByteArray> lstSent = oRun.requests().mid(nBefore);
+        EXPECT_EQ(lstSent, QList<QByteArray>{"$VTDSX,450,Alpha," + QByteArray(oClick.pszRequest)
+                                             + ",MX7100_41\n\r"});
+    }
+
+    // The next line is the processing unit's count, not the window's.
+    QToolButton *poLine = button(poWindow, "Press to increment line number (F5)");
+    ASSERT_NE(poLine, nullptr);
+    poLine->click();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return fieldText(poWindow, "Current line number") == QLatin1String("0002");
+    })) << oRun.relays();
+    EXPECT_TRUE(oRun.requests().contains("$VTDSX,450,Alpha,457,MX7100_41,0001\n\r"));
+
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    poWindow->close();
+    oRun.oFixture.settle();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.requests().contains("$VTDSX,450,Alpha,462,MX7100_41\n\r");
+    })) << oRun.relays();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
 }

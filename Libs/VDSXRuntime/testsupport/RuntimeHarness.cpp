@@ -77,10 +77,16 @@ void CRuntimeHarness::record(const QString &strSignal, const QVariantList &lstAr
     m_lstEvents.append({strSignal, lstArgs, QThread::currentThread()});
 }
 
+// A list of its own, not a shared copy: the runtime thread appends to the record in place
+// once the reader's copy is gone, and the shared count alone does not order the two.
 QList<SRuntimeEvent> CRuntimeHarness::events() const
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    return m_lstEvents;
+    QList<SRuntimeEvent> lstEvents;
+    lstEvents.reserve(m_lstEvents.size());
+    for (const SRuntimeEvent &oEvent : m_lstEvents)
+        lstEvents.append(oEvent);
+    return lstEvents;
 }
 
 QList<QPair<int, QString>> CRuntimeHarness::relays() const

@@ -68,30 +68,97 @@ protected:
     std::unique_ptr<CRuntimeHarness> m_pHarness;
 };
 
+// Each request as the station sends it, and the relay its reply becomes: the states in the
+// processing unit's codes (4/5 pinging, 6/7 logging, 8/9 water-column logging) with the
+// enable flag, which the station's toggles take as they come.
 TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
 {
+    struct SStep {
+        const char *pszName;
+        int nType;
+        const char *pszArg;
+        int nRelay;
+        const char *pszRelay;
+    };
+    const SStep aSteps[] = {
+        {"list", 450, "", 450, "MX7100C_40:MX7100_41;MX7100C_40:MX7100_41"},
+        {"select", 451, "MX7100_41", 451, "MX7100_41;1;0;0;localhost:0"},
+        {"ping before the start is refused", 453, "127.0.0.1", 453, "MX7100_41;5;0"},
+        // The start announces the changed set-up, whose last relay is the survey list.
+        {"start", 452, "MX7100_41,0", 460, "MX7100_41;S1:S2;1"},
+        {"ping on", 453, "127.0.0.1", 453, "MX7100_41;4;1"},
+        {"log on", 454, "127.0.0.1", 454, "MX7100_41;6;1"},
+        {"water-column log on", 469, "127.0.0.1", 469, "MX7100_41;8;1"},
+        {"next line", 457, "0001", 457, "MX7100_41;0002;1"},
+        {"ping off", 453, "127.0.0.1", 453, "MX7100_41;5;1"},
+        {"log off", 454, "127.0.0.1", 454, "MX7100_41;7;1"},
+        {"water-column log off", 469, "127.0.0.1", 469, "MX7100_41;9;1"},
+        {"choose a survey", 461, "S2", 461, "Alpha:MX7100_41;S2;1"},
+        {"a survey the sounder has not is refused", 461, "S9", 461, "Alpha:MX7100_41;S2;1"},
+    };
     CMXRuntime *pRuntime = m_pHarness->runtime();
     pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
-    pRuntime->sendRequestToMxexec(450, QString());
-    ASSERT_TRUE(waitForRelay(450, QStringLiteral("MX7100C_40:MX7100_41;MX7100C_40:MX7100_41")));
-    pRuntime->sendRequestToMxexec(451, QStringLiteral("MX7100_41"));
-    ASSERT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;0;localhost:0")));
-    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41"));
-    ASSERT_TRUE(waitForRelay(452, QStringLiteral("MX7100_41;0")));
+    for (const SStep &oStep : aSteps) {
+        SCOPED_TRACE(oStep.pszName);
+        m_pHarness->clearEvents();
+        pRuntime->sendRequestToMxexec(oStep.nType, QString::fromLatin1(oStep.pszArg));
+        ASSERT_TRUE(waitForRelay(oStep.nRelay, QString::fromLatin1(oStep.pszRelay)));
+        if (oStep.nType == 452) {
+            EXPECT_TRUE(m_pHarness->relays().contains({452, QStringLiteral("MX7100_41;0")}));
+            EXPECT_TRUE(m_pHarness->relays().contains({453, QStringLiteral("MX7100_41;5;1")}));
+        }
+    }
     EXPECT_TRUE(pRuntime->esMapFlag(QStringLiteral("MX7100_41")));
-    pRuntime->sendRequestToMxexec(453, QString());
-    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;1;pinging")));
-    pRuntime->sendRequestToMxexec(454, QString());
-    ASSERT_TRUE(waitForRelay(454, QStringLiteral("MX7100_41;on;1")));
+    EXPECT_EQ(pRuntime->vesselFolder(QStringLiteral("Alpha")), QStringLiteral("/data/Alpha/S2"));
 
     // What reached the processing unit, byte for byte, in order.
     const QList<QByteArray> lstExpected = {
-        "$VTDSX,450,Alpha,450\n\r",           "$VTDSX,450,Alpha,451,MX7100_41\n\r",
-        "$VTDSX,450,Alpha,452,MX7100_41\n\r", "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,450\n\r",
+        "$VTDSX,450,Alpha,451,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,452,MX7100_41,0\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
         "$VTDSX,450,Alpha,454,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,469,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,457,MX7100_41,0001\n\r",
+        "$VTDSX,450,Alpha,453,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,454,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,469,MX7100_41\n\r",
+        "$VTDSX,450,Alpha,461,MX7100_41,S2\n\r",
+        "$VTDSX,450,Alpha,461,MX7100_41,S9\n\r",
     };
     EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()), lstExpected);
     EXPECT_TRUE(m_pSim->recordedOn(m_pSim->servicePort()).contains("$SETSOUNDER,MX7100_41"));
+}
+
+// The station names the C variant by its model code on the wire; the replies still name the
+// sounder as the vessel's list does, so the station takes them as its active sounder's.
+TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    pRuntime->sendRequestToMxexec(451, QStringLiteral("MX7100C_40"));
+    ASSERT_TRUE(waitForRelay(451, QStringLiteral("MX7100C_40;0;0;0;localhost:0")));
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100C_40,0"));
+    ASSERT_TRUE(waitForRelay(452, QStringLiteral("MX7100C_40;0")));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100C_40;4;1")));
+    EXPECT_TRUE(
+        m_pSim->recordedOn(m_pSim->puPort()).contains("$VTDSX,450,Alpha,453,MX7105_40\n\r"));
+}
+
+// Before any sounder is known the station sends the sounder field empty; the answer names
+// the sounder in use, which the station then takes as its active one.
+TEST_F(SimulatorLoopTest, RequestWithoutASounderIsForTheOneInUse)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    ASSERT_TRUE(waitForRelay(450, QStringLiteral(";")));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;5;0")));
+    EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()).value(0),
+              QByteArray("$VTDSX,450,Alpha,453,\n\r"));
+    EXPECT_EQ(pRuntime->activeSounder(), QStringLiteral("MX7100_41"));
 }
 
 TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
@@ -138,6 +205,12 @@ TEST_F(SimulatorLoopTest, ScriptSendsSetupMessagesAndStatus)
         = {19, 494, 450, 451, 461, 453, 454, 469, 457, 459, 460, 470, 471, 823};
     EXPECT_EQ(lstCodes, lstExpected);
     EXPECT_TRUE(m_pHarness->relays().contains({470, QStringLiteral("5;PU;disk full;9")}));
+    // Nothing is started yet: every state comes disabled, in the processing unit's codes.
+    for (const QPair<int, QString> &oState : {qMakePair(453, QStringLiteral("MX7100_41;5;0")),
+                                              qMakePair(454, QStringLiteral("MX7100_41;7;0")),
+                                              qMakePair(469, QStringLiteral("MX7100_41;9;0")),
+                                              qMakePair(457, QStringLiteral("MX7100_41;0001;1"))})
+        EXPECT_TRUE(m_pHarness->relays().contains(oState)) << oState.second.toStdString();
     EXPECT_EQ(m_pHarness->countOf(QStringLiteral("sigUpdateTiqon")), 1);
 }
 
@@ -158,7 +231,7 @@ TEST_F(SimulatorLoopTest, FaultsSilenceDelayAndBurst)
     // A delayed reply still comes.
     m_pHarness->runtime()->setActiveSounder(QStringLiteral("MX7100_41"));
     m_pHarness->runtime()->sendRequestToMxexec(453, QString());
-    EXPECT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;1;pinging")));
+    EXPECT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;5;0")));
     EXPECT_TRUE(m_pSim->replies(455).isEmpty());
     EXPECT_EQ(m_pSim->replies(457).size(), 1);
 }

@@ -95,8 +95,11 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
                 handleSounderSet(lstFields);
             break;
         case 452:
-            if (!lacksFields(nID, stParams, lstFields, 3, {1}))
-                handleSounderStarted(lstFields);
+            // A successful start comes as sounder and status alone; only a failure carries
+            // its error text.
+            if (!lacksFields(nID, stParams, lstFields, 2, {1}))
+                handleSounderStarted(lstFields.size() > 2 ? lstFields
+                                                          : lstFields + QStringList(QString()));
             break;
         case 486:
             if (QAction *poSvp = m_mapActions.value(tr("SVP Editor (Web)")))

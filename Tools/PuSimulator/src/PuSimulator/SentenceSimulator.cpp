@@ -35,10 +35,19 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
     m_hashReplies.insert(455, {strList});
     m_hashReplies.insert(451,
                          {strReply + QStringLiteral("451,{vessel}:{sounder},0,0,localhost:0")});
-    m_hashReplies.insert(452, {strReply + QStringLiteral("452,{vessel}:{sounder},0")});
-    m_hashReplies.insert(453, {strReply + QStringLiteral("453,{vessel}:{sounder},{ping},pinging")});
-    m_hashReplies.insert(454, {strReply + QStringLiteral("454,{vessel}:{sounder},{log},off,on")});
-    m_hashReplies.insert(469, {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},off,on")});
+    // A started sounder changes the vessel's set-up, which the sounder side announces: that
+    // is what brings the station's pinging and logging controls to life.
+    m_hashReplies.insert(
+        452, {strReply + QStringLiteral("452,{vessel}:{sounder},0"), QStringLiteral("{guiconf}")});
+    m_hashReplies.insert(453,
+                         {strReply + QStringLiteral("453,{vessel}:{sounder},{ping},{enable}")});
+    m_hashReplies.insert(454, {strReply + QStringLiteral("454,{vessel}:{sounder},{log},{enable}")});
+    m_hashReplies.insert(469,
+                         {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},{enable}")});
+    m_hashReplies.insert(457,
+                         {strReply + QStringLiteral("457,{vessel}:{sounder},{line},{enable}")});
+    m_hashReplies.insert(461,
+                         {strReply + QStringLiteral("461,{vessel}:{sounder},{survey},{folder},1")});
     m_lstNotStarted = m_oConfig.lstSounders;
     m_strActive = m_oConfig.lstSounders.value(0);
 }
@@ -146,14 +155,38 @@ void CSentenceSimulator::onPuRequest(const QByteArray &baData)
     if (!bOk)
         return;
     const QString strArg = lstFields.mid(4).join(QLatin1Char(','));
-    const QString strSounder = lstFields.size() > 4 ? lstFields.at(4) : m_strActive;
-    applyRequest(nType, strSounder);
+    // A station that has no sounder yet sends the field empty: the request is for the one in
+    // use.
+    const QString strWire = lstFields.value(4);
+    const QString strSounder = strWire.isEmpty() ? m_strActive : sounderNamed(strWire);
+    applyRequest(nType, strSounder, lstFields.value(5));
     for (const QString &strTemplate : m_hashReplies.value(nType))
         reply(expand(strTemplate, strSounder, strArg));
 }
 
-void CSentenceSimulator::applyRequest(int nType, const QString &strSounder)
+// The station sends the C and P variants under their model codes; replies name the sounder
+// as the vessel's lists do, or the station would not know it.
+QString CSentenceSimulator::sounderNamed(const QString &strWire) const
 {
+    for (const QString &strName : m_oConfig.lstSounders) {
+        QString strCoded = strName;
+        strCoded.replace(QLatin1String("7100C"), QLatin1String("7105"));
+        strCoded.replace(QLatin1String("7100P"), QLatin1String("7101"));
+        if (strCoded == strWire)
+            return strName;
+    }
+    return strWire;
+}
+
+bool CSentenceSimulator::isStarted(const QString &strSounder) const
+{
+    return m_oConfig.lstSounders.contains(strSounder) && !m_lstNotStarted.contains(strSounder);
+}
+
+void CSentenceSimulator::applyRequest(int nType, const QString &strSounder, const QString &strText)
+{
+    // Acquisition follows only a started sounder; any other is answered with its state as is.
+    const bool bStarted = isStarted(strSounder);
     switch (nType) {
     case 451:
         m_strActive = strSounder;
@@ -163,13 +196,25 @@ void CSentenceSimulator::applyRequest(int nType, const QString &strSounder)
         m_lstNotStarted.removeAll(strSounder);
         break;
     case 453:
-        m_nPing = m_nPing ? 0 : 1;
+        if (bStarted)
+            m_nPing = m_nPing ? 0 : 1;
         break;
     case 454:
-        m_nLog = m_nLog ? 0 : 1;
+        if (bStarted)
+            m_nLog = m_nLog ? 0 : 1;
         break;
     case 469:
-        m_nWcLog = m_nWcLog ? 0 : 1;
+        if (bStarted)
+            m_nWcLog = m_nWcLog ? 0 : 1;
+        break;
+    case 457:
+        if (bStarted)
+            ++m_nLine;
+        break;
+    case 461:
+        // A survey the sounder does not log into is refused: the answer names the current one.
+        if (m_lstSurveys.contains(strText))
+            m_strSurvey = strText;
         break;
     default:
         break;
@@ -184,10 +229,17 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{sounders}"), m_oConfig.lstSounders.join(QLatin1Char(':')));
     strText.replace(QLatin1String("{notstarted}"), m_lstNotStarted.join(QLatin1Char(':')));
     strText.replace(QLatin1String("{sounder}"), strSounder);
-    strText.replace(QLatin1String("{ping}"), QString::number(m_nPing));
-    strText.replace(QLatin1String("{log}"), QString::number(m_nLog));
-    strText.replace(QLatin1String("{wclog}"), QString::number(m_nWcLog));
+    strText.replace(QLatin1String("{ping}"), QString::number(pingState()));
+    strText.replace(QLatin1String("{log}"), QString::number(logState()));
+    strText.replace(QLatin1String("{wclog}"), QString::number(wcLogState()));
+    strText.replace(QLatin1String("{enable}"),
+                    isStarted(strSounder) ? QStringLiteral("1") : QStringLiteral("0"));
+    strText.replace(QLatin1String("{line}"), lineText());
+    strText.replace(QLatin1String("{surveys}"), m_lstSurveys.join(QLatin1Char(':')));
+    strText.replace(QLatin1String("{survey}"), m_strSurvey);
+    strText.replace(QLatin1String("{folder}"), surveyFolder());
     strText.replace(QLatin1String("{arg}"), strArg);
+    strText.replace(QLatin1String("{guiconf}"), QString::fromLatin1(guiConf()));
     return strText.toLatin1();
 }
 
@@ -235,15 +287,32 @@ void CSentenceSimulator::sendSentence(const QByteArray &baSentence)
         m_poSender->writeDatagram(baSentence, m_oConfig.oStation, m_oConfig.nStationPort);
 }
 
+int CSentenceSimulator::pingState() const { return m_nPing ? 4 : 5; }
+int CSentenceSimulator::logState() const { return m_nLog ? 6 : 7; }
+int CSentenceSimulator::wcLogState() const { return m_nWcLog ? 8 : 9; }
+QString CSentenceSimulator::surveyFolder() const
+{
+    return QStringLiteral("/data/%1/%2").arg(m_oConfig.strVessel, m_strSurvey);
+}
+
+QString CSentenceSimulator::lineText() const
+{
+    return QStringLiteral("%1").arg(m_nLine, 4, 10, QLatin1Char('0'));
+}
+
+// The set-up gives each state negative while the sounder in use cannot act on it.
 QByteArray CSentenceSimulator::guiConf() const
 {
-    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,0001,30,S1,/data/%1/S1")
-        .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
-             m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
-        .arg(m_nPing ? 1 : -1)
-        .arg(m_nLog ? 1 : -1)
-        .arg(m_nWcLog ? 1 : -1)
-        .toLatin1();
+    const int nSign = isStarted(m_strActive) ? 1 : -1;
+    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,%8,30,%9,")
+               .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
+                    m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
+               .arg(nSign * pingState())
+               .arg(nSign * logState())
+               .arg(nSign * wcLogState())
+               .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
+               .toLatin1()
+           + surveyFolder().toLatin1();
 }
 
 void CSentenceSimulator::sendGuiConf() { sendSentence(guiConf()); }

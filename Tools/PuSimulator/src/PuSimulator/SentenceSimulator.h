@@ -38,8 +38,8 @@ struct SSimDatagram {
 // answers coverage queries on the controller port with the 401 parameter list, and sends
 // set-up, processing-unit message, timing-unit and announcement sentences to the station's
 // control port. Replies come from templates per request type, which scripts replace; the
-// defaults carry a list, select, start, ping and log cycle. Faults: silence, garbage,
-// bursts and delayed replies.
+// defaults carry a list, select, start, ping, log, line and survey cycle. Faults: silence,
+// garbage, bursts and delayed replies.
 class CSentenceSimulator : public QObject
 {
     Q_OBJECT
@@ -55,8 +55,12 @@ public:
     quint16 closingPort() const;
     void setStation(const QHostAddress &oAddress, quint16 nPort);
 
-    // Reply templates of one request type (placeholders {vessel}, {sounder}, {sounders},
-    // {notstarted}, {ping}, {log}, {wclog}, {arg}); an empty list answers nothing.
+    // Reply templates of one request type; an empty list answers nothing. Placeholders:
+    // {vessel}, {sounder} (the one the request names), {sounders}, {notstarted}; the states
+    // as the processing unit codes them, {ping} 4 pinging or 5 not, {log} 6 logging or 7 not,
+    // {wclog} 8 water-column logging or 9 not; {enable} 1 when {sounder} is started, else 0;
+    // {line} the line number in four digits; {surveys}, {survey} and its {folder}; {arg} the
+    // request's arguments; {guiconf} the whole set-up sentence.
     void setReplies(int nType, const QStringList &lstTemplates);
     QStringList replies(int nType) const;
     void setCoverage(int nPort, int nStarboard);
@@ -95,7 +99,14 @@ private:
     void reply(const QByteArray &baSentence);
     QByteArray expand(const QString &strTemplate, const QString &strSounder,
                       const QString &strArg) const;
-    void applyRequest(int nType, const QString &strSounder);
+    void applyRequest(int nType, const QString &strSounder, const QString &strText);
+    QString sounderNamed(const QString &strWire) const;
+    bool isStarted(const QString &strSounder) const;
+    int pingState() const;
+    int logState() const;
+    int wcLogState() const;
+    QString lineText() const;
+    QString surveyFolder() const;
     void sendCoverage(const QString &strSounder);
     bool runLine(const QString &strLine, QString *pstrError, bool bExecute);
     void runNext();
@@ -111,10 +122,13 @@ private:
     QList<SSimDatagram> m_lstRecorded;
 
     QString m_strActive;
+    QStringList m_lstSurveys = {QStringLiteral("S1"), QStringLiteral("S2")};
+    QString m_strSurvey = QStringLiteral("S1");
     QStringList m_lstNotStarted;
     int m_nPing = 0;
     int m_nLog = 0;
     int m_nWcLog = 0;
+    int m_nLine = 1;
     int m_nPortAngle = -65;
     int m_nStarbAngle = 65;
     bool m_bSilent = false;
