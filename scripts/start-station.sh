@@ -35,16 +35,33 @@ if ! viewer_found; then
   echo "start-station: no 3D viewer program found, starting without it" >&2
 fi
 
-sim_pid=""
-if [ "${VDSX_NO_SIMULATOR:-0}" != "1" ] && [ -x "$simulator" ]; then
-  "$simulator" &
-  sim_pid=$!
-  echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2
-fi
-
 station_pid=""
 stop_station() { [ -n "$station_pid" ] && kill -TERM "$station_pid" 2>/dev/null; }
 trap stop_station TERM INT
+
+"$station" "${args[@]}" &
+station_pid=$!
+
+# The simulator plays the sounder side of vessel "default" with one sounder whose pings go to
+# the ping-data port its selection reply names. It starts once the station listens on its
+# control port (25035), so the station hears the vessel's set-up.
+sim_pid=""
+start_simulator() {
+  local hex_port=61CB tries=0
+  while ! grep -q ":$hex_port " /proc/net/udp /proc/net/udp6 2>/dev/null; do
+    kill -0 "$station_pid" 2>/dev/null || return 0
+    tries=$((tries + 1))
+    [ "$tries" -gt 600 ] && { echo "start-station: the station never opened its control port" >&2; return 0; }
+    sleep 0.1
+  done
+  "$simulator" --vessel default --sounders MX7100_41 --script "$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences" \
+    --port 5001 --model 7100 --serial 41 --rate 5 > /dev/null &
+  sim_pid=$!
+  echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2
+}
+if [ "${VDSX_NO_SIMULATOR:-0}" != "1" ] && [ -x "$simulator" ]; then
+  start_simulator
+fi
 stop_simulator() {
   if [ -n "$sim_pid" ]; then
     kill -TERM "$sim_pid" 2>/dev/null
@@ -55,8 +72,6 @@ stop_simulator() {
 }
 trap stop_simulator EXIT
 
-"$station" "${args[@]}" &
-station_pid=$!
 # wait returns early when a trapped signal arrives; keep waiting until the station is gone.
 while :; do
   wait "$station_pid"

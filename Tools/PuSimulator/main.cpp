@@ -287,6 +287,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(strError));
         return 2;
     }
+    // A selected sounder tells the station where its pings go.
+    oConfig.nPingPort = oDatagrams.oConfig.nPingPort;
     std::unique_ptr<CSentenceSimulator> poSentences;
     if (bSentences) {
         poSentences = std::make_unique<CSentenceSimulator>(oConfig);

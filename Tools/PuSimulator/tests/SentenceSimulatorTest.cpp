@@ -25,6 +25,7 @@ protected:
         QFile::remove(platform::getGuiIniPath());
         SSentenceSimConfig oSim;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        oSim.nPingPort = m_nPingPort;
         m_pSim = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;
         ASSERT_TRUE(m_pSim->start(&strError)) << strError.toStdString();
@@ -63,6 +64,7 @@ protected:
             nTimeoutMs);
     }
 
+    quint16 m_nPingPort = 0;
     SFakeServices m_oFakes;
     std::unique_ptr<CSentenceSimulator> m_pSim;
     std::unique_ptr<CRuntimeHarness> m_pHarness;
@@ -145,6 +147,31 @@ TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)
     ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100C_40;4;1")));
     EXPECT_TRUE(
         m_pSim->recordedOn(m_pSim->puPort()).contains("$VTDSX,450,Alpha,453,MX7105_40\n\r"));
+}
+
+// With a datagram side, the selection and the set-up name its ping-data port where the station
+// takes the port its ping displays listen on.
+class SimulatorWithPingsTest : public SimulatorLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        m_nPingPort = 5001;
+        SimulatorLoopTest::SetUp();
+    }
+};
+
+TEST_F(SimulatorWithPingsTest, SelectionNamesThePingDataPort)
+{
+    m_pHarness->runtime()->setCurrentVessel(QStringLiteral("Alpha"));
+    m_pHarness->runtime()->sendRequestToMxexec(450, QString());
+    ASSERT_TRUE(waitForRelay(450, QStringLiteral("MX7100C_40:MX7100_41;MX7100C_40:MX7100_41")));
+    m_pHarness->runtime()->sendRequestToMxexec(451, QStringLiteral("MX7100_41"));
+    EXPECT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;5001;localhost:0")));
+    m_pHarness->clearEvents();
+    m_pSim->sendGuiConf();
+    EXPECT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;5001;localhost:0;;")))
+        << "the set-up names it too";
 }
 
 // Before any sounder is known the station sends the sounder field empty; the answer names

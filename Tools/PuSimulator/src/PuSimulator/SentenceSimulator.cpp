@@ -33,8 +33,8 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
     const QString strList = strReply + QStringLiteral("450,{vessel},{notstarted},{sounders}");
     m_hashReplies.insert(450, {strList});
     m_hashReplies.insert(455, {strList});
-    m_hashReplies.insert(451,
-                         {strReply + QStringLiteral("451,{vessel}:{sounder},0,0,localhost:0")});
+    m_hashReplies.insert(
+        451, {strReply + QStringLiteral("451,{vessel}:{sounder},0,{pingport},localhost:0")});
     // A started sounder changes the vessel's set-up, which the sounder side announces: that
     // is what brings the station's pinging and logging controls to life.
     m_hashReplies.insert(
@@ -239,6 +239,7 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{survey}"), m_strSurvey);
     strText.replace(QLatin1String("{folder}"), surveyFolder());
     strText.replace(QLatin1String("{arg}"), strArg);
+    strText.replace(QLatin1String("{pingport}"), QString::number(m_oConfig.nPingPort));
     strText.replace(QLatin1String("{guiconf}"), QString::fromLatin1(guiConf()));
     return strText.toLatin1();
 }
@@ -304,13 +305,15 @@ QString CSentenceSimulator::lineText() const
 QByteArray CSentenceSimulator::guiConf() const
 {
     const int nSign = isStarted(m_strActive) ? 1 : -1;
-    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,0,localhost:0,%5,%6,%7,%8,30,%9,")
+    // Fields 5 to 7 are the sounder's set-up as a selection reply gives it.
+    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,%10,localhost:0,%5,%6,%7,%8,30,%9,")
                .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
                     m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
                .arg(nSign * pingState())
                .arg(nSign * logState())
                .arg(nSign * wcLogState())
                .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
+               .arg(m_oConfig.nPingPort)
                .toLatin1()
            + surveyFolder().toLatin1();
 }

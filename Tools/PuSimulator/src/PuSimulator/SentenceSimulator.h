@@ -25,6 +25,9 @@ struct SSentenceSimConfig {
     quint16 nStationPort = 25035;
     QString strVessel = QStringLiteral("Alpha");
     QStringList lstSounders = {QStringLiteral("MX7100_41"), QStringLiteral("MX7100C_40")};
+    // The ping-data port the sounder sends to, as a selection reply names it; 0 without a
+    // datagram side.
+    quint16 nPingPort = 0;
 };
 
 // One datagram that reached the simulator, exactly as it arrived, and the port it arrived on.
@@ -60,7 +63,7 @@ public:
     // as the processing unit codes them, {ping} 4 pinging or 5 not, {log} 6 logging or 7 not,
     // {wclog} 8 water-column logging or 9 not; {enable} 1 when {sounder} is started, else 0;
     // {line} the line number in four digits; {surveys}, {survey} and its {folder}; {arg} the
-    // request's arguments; {guiconf} the whole set-up sentence.
+    // request's arguments; {guiconf} the whole set-up sentence; {pingport} the ping-data port.
     void setReplies(int nType, const QStringList &lstTemplates);
     QStringList replies(int nType) const;
     void setCoverage(int nPort, int nStarboard);
