@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,7 @@ const bool s_bXcbChosen = [] {
 }();
 
 constexpr unsigned kBeams = 24;
+constexpr int kOperatorSteps = 200;
 // Settings hold 0xAARRGGBB. Neither colour lies on the colour map's walk from red through
 // yellow, green, cyan and blue to dark red, so a profile in map colours shows neither.
 constexpr unsigned kAmplitudeSetting = 0xFFFF00FFu; // magenta
@@ -251,11 +253,13 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
         // this often, as fast as the generator takes them.
         int nHandOverMs;
         int nPings;
-        // The operator resizes the window halfway, while pings keep coming.
-        bool bResize;
+        // Halfway the operator resizes the window and resets the zoom, over and over, while
+        // pings keep coming: each of these redraws from the newest ping's data.
+        bool bOperator;
     } const aRows[] = {
         {"beam detection, on the interface's own timers", 0, 0, 2, false},
-        {"depth value through the colour map, hand-overs every 10 ms, resized", 1, 10, 20, true},
+        {"depth value through the colour map, hand-overs every 10 ms, operator busy", 1, 10, 20,
+         true},
     };
     for (const SRow &r : aRows) {
         SCOPED_TRACE(r.szName);
@@ -275,13 +279,30 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
         if (HasFatalFailure())
             return;
         const int nWidthBefore = m_poDock->getGfxWidget()->width();
-        if (r.bResize) {
+        int nPingsWanted = r.nPings;
+        if (r.bOperator) {
             ASSERT_TRUE(waitUntil([&] { return m_nPings >= r.nPings / 2; }, 15000)) << m_nPings;
+            int nSteps = 0;
+            QTimer oOperator;
+            QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
+                ++nSteps;
+                m_poWindow->resize(800 + 100 * (nSteps % 2), 500 + 60 * (nSteps % 2));
+                m_poDock->onResetZoom();
+            });
+            oOperator.start(2);
+            ASSERT_TRUE(waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000)) << nSteps;
+            oOperator.stop();
             m_poWindow->resize(900, 560);
+            // Two more pings drawn at the new size.
+            nPingsWanted = std::max(nPingsWanted, m_nPings + 2);
             m_nFramesAfterPing = 0;
         }
-        ASSERT_TRUE(
-            waitUntil([&] { return m_nPings >= r.nPings && m_nFramesAfterPing >= 1; }, 15000))
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return m_nPings >= nPingsWanted && m_nFramesAfterPing >= 1
+                       && (!r.bOperator || m_poDock->getGfxWidget()->width() > nWidthBefore);
+            },
+            15000))
             << m_nPings << " pings drawn, " << m_nFramesAfterPing << " frames shown after one";
         oHandOver.stop();
 
@@ -289,9 +310,6 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
         const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
         ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
         ASSERT_EQ(m_poDock->display()->getPixelWidth(), oImage.width());
-        if (r.bResize) {
-            EXPECT_GT(m_poDock->getGfxWidget()->width(), nWidthBefore);
-        }
         const std::vector<SSounding> aProfile = simulatedProfile();
         int nAmplitude = 0, nPhase = 0;
         for (unsigned j = 0; j < aProfile.size(); ++j) {
