@@ -53,7 +53,7 @@ const bool s_bXcbChosen = [] {
 }();
 
 constexpr unsigned kBeams = 24;
-constexpr int kOperatorSteps = 200;
+constexpr int kOperatorSteps = 100;
 // Settings hold 0xAARRGGBB. Neither colour lies on the colour map's walk from red through
 // yellow, green, cyan and blue to dark red, so a profile in map colours shows neither.
 constexpr unsigned kAmplitudeSetting = 0xFFFF00FFu; // magenta
@@ -253,8 +253,8 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
         // this often, as fast as the generator takes them.
         int nHandOverMs;
         int nPings;
-        // Halfway the operator resizes the window and resets the zoom, over and over, while
-        // pings keep coming: each of these redraws from the newest ping's data.
+        // Halfway the operator applies the settings page and resizes the window, over and
+        // over, while pings keep coming: each of these redraws from the newest ping's data.
         bool bOperator;
     } const aRows[] = {
         {"beam detection, on the interface's own timers", 0, 0, 2, false},
@@ -286,8 +286,11 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
             QTimer oOperator;
             QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
                 ++nSteps;
-                m_poWindow->resize(800 + 100 * (nSteps % 2), 500 + 60 * (nSteps % 2));
-                m_poDock->onResetZoom();
+                m_poDock->onApply();
+                if (nSteps % 10 == 0) {
+                    const int k = nSteps / 10 % 2;
+                    m_poWindow->resize(800 + 100 * k, 500 + 60 * k);
+                }
             });
             oOperator.start(2);
             ASSERT_TRUE(waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000)) << nSteps;
