@@ -15,20 +15,38 @@ CPingDispGenerator::CPingDispGenerator(QObject *poParent) : QObject(poParent) {}
 
 CPingDispGenerator::~CPingDispGenerator()
 {
-    for (const QPointer<QThread> &p : qAsConst(m_apoThreads)) {
-        if (!p)
-            continue;
-        p->wait();
-        delete p.data();
+    for (const SJob &o : m_aJobs)
+        if (o.poThread)
+            o.poThread->wait();
+    // The ends of jobs whose threads finished unseen by this thread: every worker published
+    // its end before its thread ended.
+    m_nFence.load(std::memory_order_acquire);
+    for (const SJob &o : m_aJobs) {
+        delete o.poWorker;
+        delete o.poThread.data();
     }
 }
 
 int CPingDispGenerator::runningThreads() const
 {
     int n = 0;
-    for (const QPointer<QThread> &p : m_apoThreads)
-        n += p && !p->isFinished() ? 1 : 0;
+    for (const SJob &o : m_aJobs)
+        n += o.poThread && !o.poThread->isFinished() ? 1 : 0;
     return n;
+}
+
+void CPingDispGenerator::endJob(QThread *poThread)
+{
+    for (auto it = m_aJobs.begin(); it != m_aJobs.end(); ++it) {
+        if (it->poThread != poThread)
+            continue;
+        // The thread has sent its last signal; what remains of its run is brief.
+        poThread->wait();
+        delete it->poWorker;
+        m_aJobs.erase(it);
+        poThread->deleteLater();
+        return;
+    }
 }
 
 template <typename W>
@@ -38,19 +56,19 @@ void CPingDispGenerator::runOnThread(W *poWorker, void (CPingDispGenerator::*pDo
     poWorker->moveToThread(poThread);
     // Direct: the thread ends by itself, also while the GUI thread waits for it.
     connect(poWorker, &W::finished, poThread, &QThread::quit, Qt::DirectConnection);
-    connect(poWorker, &W::finished, poWorker, &QObject::deleteLater);
     connect(poThread, &QThread::started, poWorker, &W::process);
-    connect(poThread, &QThread::finished, poThread, &QObject::deleteLater);
     connect(
         poWorker, &W::finished, poWorker,
         [this] { m_nFence.fetch_add(1, std::memory_order_release); }, Qt::DirectConnection);
-    connect(poThread, &QThread::finished, this, [this, pDone] {
+    // The worker is deleted here, not at its thread's end: its connections' slot objects,
+    // which this thread calls when the queued results arrive, are freed with it, and they
+    // must not be freed by the worker's thread while this one may still be calling them.
+    connect(poThread, &QThread::finished, this, [this, pDone, poThread] {
         m_nFence.load(std::memory_order_acquire);
+        endJob(poThread);
         (this->*pDone)();
     });
-    // Threads that are gone have left their null pointers here.
-    m_apoThreads.removeAll(QPointer<QThread>());
-    m_apoThreads.append(poThread);
+    m_aJobs.push_back({poThread, poWorker});
     poThread->start(QThread::InheritPriority);
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class CRtdWaterColDecoder;
 class QThread;
@@ -110,7 +111,15 @@ private:
     SPingExtraDetections m_oExtras;
     QByteArray m_oInstallation;
     const CRtdWaterColDecoder *m_poWcTemplate = nullptr;
-    QList<QPointer<QThread>> m_apoThreads;
+    // A job's thread and its worker, from the start until the thread's end reaches this
+    // thread; the worker is deleted here then, or by the destructor.
+    struct SJob {
+        QPointer<QThread> poThread;
+        QObject *poWorker = nullptr;
+    };
+    void endJob(QThread *poThread);
+
+    std::vector<SJob> m_aJobs;
     int m_nJobsStarted = 0;
     std::atomic<unsigned> m_nFence{0};
 };

@@ -49,6 +49,12 @@ CRtdCrossTrackData *CRtdCrossTrackDecoder::getRecordData()
     return &s_oData;
 }
 
+std::recursive_mutex &CRtdCrossTrackDecoder::recordDataMutex()
+{
+    static std::recursive_mutex s_oMutex;
+    return s_oMutex;
+}
+
 CRtdCrossTrackDecoder::CRtdCrossTrackDecoder(const char *szName, gcn::ILogger *poLogger,
                                              uint32_t nDebugFlags)
     : CRtdDecoder(szName, poLogger, nDebugFlags)
@@ -164,6 +170,7 @@ bool CRtdCrossTrackDecoder::decode(CRtdDepthRecord *poRecord)
 {
     if (!poRecord)
         return false;
+    const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
     guardedVoid(RTD_SITE, [&] {
         fillProfile(*getRecordData(), *poRecord);
         poRecord->m_nConsumerBits |= RTD_CONSUMER_CROSS_TRACK;

@@ -2,6 +2,8 @@
 
 #include "RealTimeDisplay/RtdDecoder.h"
 
+#include <mutex>
+
 class CRtdCrossTrackData;
 class CRtdDepthBuffer;
 class CRtdDepthRecord;
@@ -26,6 +28,10 @@ public:
 
     static CRtdCrossTrackData *getData();
     static CRtdCrossTrackData *getRecordData();
+    // The record data, with the record path's m_fTxDepth and m_fMinDepthBelowTx, is written
+    // by the ping-image worker while the display may redraw from it on the GUI thread (a
+    // resize, a setting); both hold this lock while they touch it.
+    static std::recursive_mutex &recordDataMutex();
 
     CRtdDepthBuffer *m_poDepthBuffer = nullptr;
     CRtdPingInfoBuffer *m_poPingInfoBuffer = nullptr;

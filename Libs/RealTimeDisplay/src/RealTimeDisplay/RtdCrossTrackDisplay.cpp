@@ -28,11 +28,18 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <initializer_list>
 
 namespace {
 
 using P = CRtdCrossTrackPoints;
+
+// Held wherever the display reads the record data: a resize, a setting or a pick reads it
+// at any time, while the worker of the next ping may be rewriting it.
+struct SRecordLock {
+    std::lock_guard<std::recursive_mutex> oLock{CRtdCrossTrackDecoder::recordDataMutex()};
+};
 
 constexpr const char *kRowTexts[2][CRtdCrossTrackDisplay::kLegendRows]
     = {{"Ampli", "Phase", "Extra"}, {"Ampli 2", "Phase 2", "Extra 2"}};
@@ -385,6 +392,7 @@ float CRtdCrossTrackDisplay::lineOffset() const
 bool CRtdCrossTrackDisplay::update(bool bForce)
 {
     if (bForce) {
+        const SRecordLock oRecord;
         guarded(RTD_SITE, [&] {
             CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getRecordData();
             updateData(poData);
@@ -493,6 +501,7 @@ void CRtdCrossTrackDisplay::setDepthAlarms(bool bEnabled, int nMinimum, int nMax
 
 void CRtdCrossTrackDisplay::checkDepthAlarms()
 {
+    const SRecordLock oRecord;
     const CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getRecordData();
     if (!m_poDecoder || !poData) {
         m_poAlarm->checkDepthAlarms(nullptr);
@@ -508,6 +517,7 @@ void CRtdCrossTrackDisplay::checkDepthAlarms()
 bool CRtdCrossTrackDisplay::sendPBAR(float fDepth, float fAcross, bool bSubtract)
 {
     SRtdReceiverGeometry oGeometry;
+    const SRecordLock oRecord;
     if (const CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getRecordData()) {
         oGeometry.fPos1 = poData->m_fRxPos1;
         oGeometry.fPos2 = poData->m_fRxPos2;
@@ -547,6 +557,7 @@ void CRtdCrossTrackDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWi
         m_aanMargins[2][1] = int(getAxisMargin(kLeft) * rtdFontScale());
         setMargin(kLeft, m_aanMargins[2][1], true);
     }
+    const SRecordLock oRecord;
     if (m_poDecoder)
         updateData(CRtdCrossTrackDecoder::getRecordData());
     updateDepthText();
@@ -707,6 +718,7 @@ void CRtdCrossTrackDisplay::redraw(bool bRedraw, bool bDataFirst)
 {
     if (!bRedraw || !m_poDecoder)
         return;
+    const SRecordLock oRecord;
     if (bDataFirst)
         updateData(CRtdCrossTrackDecoder::getRecordData());
     updateView(m_poDecoder);
@@ -861,6 +873,7 @@ void CRtdCrossTrackDisplay::updateDepthText()
 {
     if (!m_poDepthText)
         return;
+    const SRecordLock oRecord;
     const CRtdCrossTrackData *poRecord = CRtdCrossTrackDecoder::getRecordData();
     m_strDepthText = rtdDepthText(m_poDecoder != nullptr, m_nDepthTextRef, poRecord->m_fNadirDepth,
                                   poRecord->m_fNadirDepthBelowTx);
@@ -1132,6 +1145,7 @@ bool CRtdCrossTrackDisplay::pixelToValue(int x, int y, float &fDepth, float &fAc
     getAxisRange(kAcrossAxis, fAcrossMin, fAcrossMax);
     fDepth = (py - fTop) / (H - fBottom - fTop) * (fDepthMax - fDepthMin) + fDepthMin;
     fAcross = (px - fLeft) / (W - fRight - fLeft) * (fAcrossMax - fAcrossMin) + fAcrossMin;
+    const SRecordLock oRecord;
     fTxDepth = m_poDecoder->m_fTxDepth;
     return true;
 }

@@ -1,0 +1,363 @@
+// The "Cross Track" dock at the end of the whole ping chain, in a window on the X server: the
+// in-process simulator sends 60 pings a second over loopback, the ping-display manager's
+// interface stores them through its state machine and hands the newest to the generator on
+// its timers, and the dock draws the profile the generator's worker decoded. The profile's
+// pixels must carry the colours the display's colour rule gives the simulator's soundings.
+// Built with the thread checker, this run must stay silent too.
+#include "../PingWait.h"
+#include "PingTestPorts.h"
+#include "RtdDgmBuilder.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxSbHSVColorMap.h"
+#include "Graphics/GfxWidget.h"
+#include "Platform/ConfigFolder.h"
+#include "PuSimulator/DatagramSounder.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/QtCrossTrackDisplay.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdCrossTrackDisplay.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pingtest;
+
+namespace {
+
+// Chosen before the shared main makes the application, which keeps a platform already set:
+// the dock is to be drawn in a real window, not in an offscreen surface.
+const bool s_bXcbChosen = [] {
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}();
+
+constexpr unsigned kBeams = 24;
+constexpr int kOperatorSteps = 100;
+// Settings hold 0xAARRGGBB. Neither colour lies on the colour map's walk from red through
+// yellow, green, cyan and blue to dark red, so a profile in map colours shows neither.
+constexpr unsigned kAmplitudeSetting = 0xFFFF00FFu; // magenta
+constexpr unsigned kPhaseSetting = 0xFF008080u;     // dark teal
+const QColor kAmplitude(0xFF, 0x00, 0xFF);
+const QColor kPhase(0x00, 0x80, 0x80);
+// The simulator's depths lie between 49.5 and 49.73 m below the water line; the map is
+// asked for 100 times the depth.
+constexpr float kMapMin = 4950.0f;
+constexpr float kMapMax = 4975.0f;
+
+// One sounding as the simulator sends it and the cross-track decoder keeps it.
+struct SSounding {
+    float fAcross = 0.0f;
+    float fDepth = 0.0f;
+    bool bAmplitude = false;
+};
+
+// The simulator builds every ping's beams with the test-support builder; the decoder takes
+// the depth less the reference offset, and method 1 as an amplitude detection.
+std::vector<SSounding> simulatedProfile()
+{
+    const rtdtest::SMpdPing oPing = rtdtest::makeMpdPing(kBeams);
+    std::vector<SSounding> a;
+    for (const rtdtest::SMpdBeam &b : oPing.aBeams)
+        a.push_back({b.fAcross, b.fDepth - oPing.fRefOffset, b.nMethod == 1});
+    return a;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+           && std::abs(a.blue() - b.blue()) < 40;
+}
+
+// Whether a pixel within 2 of p is close to the colour.
+bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint q(p.x() + dx, p.y() + dy);
+            if (oImage.valid(q) && near(QColor(oImage.pixel(q)), oColor))
+                return true;
+        }
+    return false;
+}
+
+std::string describe(const QImage &oImage, QPoint p)
+{
+    const QColor c = oImage.valid(p) ? QColor(oImage.pixel(p)) : QColor();
+    return "at (" + std::to_string(p.x()) + ", " + std::to_string(p.y())
+           + "): " + c.name().toStdString();
+}
+
+class CrossTrackChain : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
+        QDir().mkpath(platform::getProgramDataDir());
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("crosstrack_chain.ini"));
+        m_oMap.setRange(kMapMin, kMapMax);
+        CQtPingDisplayManager::setInterfaceMaker(
+            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
+    }
+
+    void TearDown() override
+    {
+        stopChain();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+        QFile::remove(pingDispFilePath());
+    }
+
+    // The sounder first, then the input and the jobs; the dock goes before the manager,
+    // which owns the display.
+    void stopChain()
+    {
+        if (m_poSim)
+            m_poSim->stop();
+        if (m_poIf) {
+            m_poIf->stopFsm();
+            EXPECT_TRUE(waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
+            m_poIf->crossTrackColorMap() = nullptr;
+        }
+        m_poWindow.reset();
+        m_poSim.reset();
+        if (m_poIf)
+            CQtPingDisplayManager::deleteInstance();
+        m_poIf = nullptr;
+    }
+
+    void writeSettings(int nColorCoding)
+    {
+        QFile oFile(pingDispFilePath());
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(QStringLiteral("[CrossTrack]\nColorCoding=%1\nAmplitude1AC=%2\nPhase1AC=%3\n")
+                        .arg(nColorCoding)
+                        .arg(kAmplitudeSetting)
+                        .arg(kPhaseSetting)
+                        .toLatin1());
+    }
+
+    // The station's order: the dock in the main window first (which makes the manager, its
+    // interface and the display), the sounder's set-up when it is known.
+    void showDock()
+    {
+        m_poWindow = std::make_unique<QMainWindow>();
+        m_poDock = new CQtCrossTrackDisplay(QStringLiteral("Cross Track"), m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        ASSERT_NE(nullptr, m_poDock->display());
+        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
+        m_poWindow->resize(800, 500);
+        m_poWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        m_poIf->crossTrackColorMap() = &m_oMap;
+        // After the dock's own (direct) connection, so a count means the dock has the ping.
+        QObject::connect(
+            m_poIf->generator(), &CPingDispGenerator::signalCrossImg, m_poWindow.get(),
+            [this](void *) { ++m_nPings; }, Qt::DirectConnection);
+        QObject::connect(m_poDock->getGfxWidget(), &QOpenGLWidget::frameSwapped, m_poWindow.get(),
+                         [this] {
+                             if (m_nPings > 0)
+                                 ++m_nFramesAfterPing;
+                         });
+    }
+
+    void startSounder()
+    {
+        SSounderConfig c;
+        c.nPingPort = freePortWithMstPort();
+        ASSERT_NE(c.nPingPort, 0);
+        c.nBeams = kBeams;
+        c.nSamples = 64;
+        c.nMwcParts = 3;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 60.0;
+        SPingDispSetup s;
+        s.nModel = c.nModel;
+        s.nSerial = c.nSerial;
+        s.nNumHeads = 1;
+        s.nRecvPort = c.nPingPort;
+        s.nNewFormat = 1;
+        std::strcpy(s.szStationHost, "127.0.0.1");
+        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        m_poSim = std::make_unique<CDatagramSounder>(c);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+
+    // The image pixel (top row first) of a sounding, from the display's own transform: the
+    // across axis left to right over the plot, the depth axis downwards.
+    QPoint pixelOf(const SSounding &s) const
+    {
+        CRtdCrossTrackDisplay &d = *m_poDock->display();
+        float x0 = 0, x1 = 0, d0 = 0, d1 = 0;
+        d.getAxisRange(CRtdCrossTrackDisplay::kAcrossAxis, x0, x1);
+        d.getAxisRange(CRtdCrossTrackDisplay::kDepthAxis, d0, d1);
+        const float fLeft = float(d.getMargin(CGclGraph::kLeft));
+        const float fTop = float(d.getMargin(CGclGraph::kTop));
+        const float x = fLeft + (s.fAcross - x0) / (x1 - x0) * d.plotWidth();
+        const float y = fTop + (s.fDepth - d0) / (d1 - d0) * d.plotHeight();
+        return QPoint(int(x), int(y));
+    }
+
+    QColor mapColour(float fDepth)
+    {
+        float r = 0, g = 0, b = 0;
+        m_oMap.getColor(100.0f * fDepth, r, g, b, false);
+        return QColor::fromRgbF(double(r), double(g), double(b));
+    }
+
+    CGfxSbHSVColorMap m_oMap;
+    std::unique_ptr<QMainWindow> m_poWindow;
+    QPointer<CQtCrossTrackDisplay> m_poDock;
+    std::unique_ptr<CDatagramSounder> m_poSim;
+    CQtPingDisplayInterface *m_poIf = nullptr;
+    int m_nPings = 0;
+    int m_nFramesAfterPing = 0;
+};
+
+} // namespace
+
+TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
+{
+    struct SRow {
+        const char *szName;
+        int nColorCoding;
+        // 0: only the interface's own timers hand pings over; otherwise also its depth slot
+        // this often, as fast as the generator takes them.
+        int nHandOverMs;
+        int nPings;
+        // Halfway the operator applies the settings page and resizes the window, over and
+        // over, while pings keep coming: each of these redraws from the newest ping's data.
+        bool bOperator;
+    } const aRows[] = {
+        {"beam detection, on the interface's own timers", 0, 0, 2, false},
+        {"depth value through the colour map, hand-overs every 10 ms, operator busy", 1, 10, 20,
+         true},
+    };
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        m_nPings = m_nFramesAfterPing = 0;
+        writeSettings(r.nColorCoding);
+        showDock();
+        if (HasFatalFailure())
+            return;
+        QTimer oHandOver;
+        if (r.nHandOverMs > 0) {
+            CQtPingDisplayInterface *poIf = m_poIf;
+            QObject::connect(&oHandOver, &QTimer::timeout, poIf,
+                             [poIf] { poIf->timeoutDepthData(); });
+            oHandOver.start(r.nHandOverMs);
+        }
+        startSounder();
+        if (HasFatalFailure())
+            return;
+        const int nWidthBefore = m_poDock->getGfxWidget()->width();
+        int nPingsWanted = r.nPings;
+        if (r.bOperator) {
+            ASSERT_TRUE(waitUntil([&] { return m_nPings >= r.nPings / 2; }, 15000)) << m_nPings;
+            int nSteps = 0;
+            QTimer oOperator;
+            QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
+                ++nSteps;
+                m_poDock->onApply();
+                if (nSteps % 10 == 0) {
+                    const int k = nSteps / 10 % 2;
+                    m_poWindow->resize(800 + 100 * k, 500 + 60 * k);
+                }
+            });
+            oOperator.start(2);
+            ASSERT_TRUE(waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000)) << nSteps;
+            oOperator.stop();
+            m_poWindow->resize(900, 560);
+            // Two more pings drawn at the new size.
+            nPingsWanted = std::max(nPingsWanted, m_nPings + 2);
+            m_nFramesAfterPing = 0;
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return m_nPings >= nPingsWanted && m_nFramesAfterPing >= 1
+                       && (!r.bOperator || m_poDock->getGfxWidget()->width() > nWidthBefore);
+            },
+            15000))
+            << m_nPings << " pings drawn, " << m_nFramesAfterPing << " frames shown after one";
+        oHandOver.stop();
+
+        // What the window shows: the widget's frame, drawn again from the display's state.
+        const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
+        ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
+        ASSERT_EQ(m_poDock->display()->getPixelWidth(), oImage.width());
+        const std::vector<SSounding> aProfile = simulatedProfile();
+        int nAmplitude = 0, nPhase = 0;
+        for (unsigned j = 0; j < aProfile.size(); ++j) {
+            SCOPED_TRACE("beam " + std::to_string(j));
+            const SSounding &s = aProfile[j];
+            const QPoint p = pixelOf(s);
+            if (r.nColorCoding == 1) {
+                EXPECT_TRUE(hasColorNear(oImage, p, mapColour(s.fDepth))) << describe(oImage, p);
+                EXPECT_FALSE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
+                EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+            } else {
+                const QColor &oOwn = s.bAmplitude ? kAmplitude : kPhase;
+                const QColor &oOther = s.bAmplitude ? kPhase : kAmplitude;
+                EXPECT_TRUE(hasColorNear(oImage, p, oOwn)) << describe(oImage, p);
+                // The sounding's own point lies over both lines; the other colour may only
+                // show where the line runs on to a neighbour of the other kind.
+                EXPECT_FALSE(near(QColor(oImage.pixel(p)), oOther)) << describe(oImage, p);
+                (s.bAmplitude ? nAmplitude : nPhase) += 1;
+            }
+        }
+        if (r.nColorCoding == 0) {
+            EXPECT_GT(nAmplitude, 0);
+            EXPECT_GT(nPhase, 0);
+            // Between two amplitude soundings only the amplitude line is in front.
+            for (unsigned j = 0; j + 1 < aProfile.size(); ++j) {
+                if (!aProfile[j].bAmplitude || !aProfile[j + 1].bAmplitude)
+                    continue;
+                SCOPED_TRACE("between beams " + std::to_string(j) + " and "
+                             + std::to_string(j + 1));
+                SSounding m;
+                m.fAcross = (aProfile[j].fAcross + aProfile[j + 1].fAcross) / 2.0f;
+                m.fDepth = (aProfile[j].fDepth + aProfile[j + 1].fDepth) / 2.0f;
+                const QPoint p = pixelOf(m);
+                EXPECT_TRUE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
+                EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+            }
+        } else {
+            // The map colours of the swath's two ends differ: the profile is not one colour.
+            EXPECT_FALSE(
+                near(mapColour(aProfile.front().fDepth), mapColour(aProfile.back().fDepth)));
+        }
+        if (HasFailure())
+            oImage.save(
+                QDir::temp().filePath(QStringLiteral("vdsx-chain-%1.png").arg(r.nColorCoding)));
+
+        stopChain();
+    }
+}
