@@ -7,6 +7,7 @@
 #include "VDSXMainApp/SettingsApplication.h"
 
 #include "Graphics/GfxDockWidget.h"
+#include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "PropertyBrowser/Property.h"
 #include "QtAppFramework/SettingsGroup.h"
@@ -20,6 +21,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,10 @@ TEST(CrossTrackDock, ColourAppliedOnThePageSurvivesARestart)
 {
     const QColor oChosen(10, 20, 30);
     uint32_t nShownBefore = 0;
+    // An earlier run in this process may have left the colour saved.
+    QFile::remove(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("ct_ping.ini")));
+    QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+        .remove(QStringLiteral("RUNTIME/PingDispFile"));
     {
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
