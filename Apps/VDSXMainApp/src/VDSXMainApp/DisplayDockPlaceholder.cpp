@@ -38,6 +38,4 @@ CPlaceholderDisplayDock::CPlaceholderDisplayDock(const QString &strTitle, QWidge
                                                  Qt::WindowFlags eFlags, Qt::DockWidgetAreas eAreas,
                                                  int nDisplayId, const char *pszGroup)
     : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, placeholderFamily(nDisplayId, pszGroup))
-{
-    loadSettings();
-}
+{}

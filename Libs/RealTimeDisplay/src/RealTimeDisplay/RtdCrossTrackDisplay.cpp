@@ -28,8 +28,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
