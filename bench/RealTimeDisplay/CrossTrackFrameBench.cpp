@@ -66,7 +66,11 @@ SBench &bench()
     static int nArgc = 1;
     static char szName[] = "CrossTrackFrameBench";
     static char *aArgv[] = {szName, nullptr};
-    static QGuiApplication oApp(nArgc, aArgv);
+    // Never destroyed. Its destructor runs Qt's post routines, and the database one among
+    // them reads Qt's list of connections: a static made after the application (on the
+    // display's first settings-token read), so destroyed before it at exit.
+    static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
+    (void)s_poApp;
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;

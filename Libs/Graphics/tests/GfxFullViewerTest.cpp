@@ -253,16 +253,40 @@ TEST_F(GfxFullViewer, DegenerateNavigationFailsUnchanged)
              o.setPlacement(CGfxSbNormRegion(0, 0, 0, 0));
              return o.beginTrackball(0, 0) && o.trackballTo(5, 5, 0);
          }},
+        {"zoom box of no size", [](CGfxVwFullViewer &o) { return o.zoomToBox(1, 2, 1, 2, 2); }},
+        {"zoom box of no size, orthographic",
+         [](CGfxVwFullViewer &o) {
+             o.setCameraType(1);
+             return o.zoomToBox(3, 0, 3, 0, 0);
+         }},
+        {"zoom box of no number",
+         [](CGfxVwFullViewer &o) { return o.zoomToBox(0, 0, std::nanf(""), 1, 2); }},
+        {"zoom to one pixel", [](CGfxVwFullViewer &o) { return o.zoomToPixelBox(40, 30, 40, 30); }},
+        {"zoom box at near distance 0",
+         [](CGfxVwFullViewer &o) {
+             o.setNearDistance(0, 0.0f);
+             return o.zoomToBox(0, 0, 4, 1, 2);
+         }},
+        {"zoom box at a focal distance behind the camera",
+         [](CGfxVwFullViewer &o) {
+             o.setFocalDistance(0, -2.0f);
+             return o.zoomToBox(0, 0, 4, 1, 1);
+         }},
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
         CGfxVwFullViewer oViewer;
         oViewer.setWindowRegion(0, 0, 200, 100);
-        CGfxSbCameraSettings oBefore = oViewer.getCameraSettings(0);
+        const CGfxSbCameraSettings aoBefore[2]
+            = {oViewer.getCameraSettings(0), oViewer.getCameraSettings(1)};
         EXPECT_TRUE(c.pfStep(oViewer));
-        CGfxSbCameraSettings oAfter = oViewer.getCameraSettings(0);
-        EXPECT_EQ(oBefore.m_fHeight, oAfter.m_fHeight);
-        EXPECT_EQ(oBefore.m_fPosition[0], oAfter.m_fPosition[0]);
+        for (int nCam = 0; nCam < 2; ++nCam) {
+            SCOPED_TRACE(nCam == 0 ? "perspective" : "orthographic");
+            const CGfxSbCameraSettings oAfter = oViewer.getCameraSettings(nCam);
+            EXPECT_EQ(aoBefore[nCam].m_fHeight, oAfter.m_fHeight);
+            EXPECT_EQ(aoBefore[nCam].m_fPosition[0], oAfter.m_fPosition[0]);
+            EXPECT_EQ(aoBefore[nCam].m_fPosition[1], oAfter.m_fPosition[1]);
+        }
         EXPECT_FALSE(oViewer.canUndoZoom());
         EXPECT_FALSE(oViewer.canUndoRotation());
     }

@@ -2,6 +2,7 @@
 
 #include "Graphics/GfxVpViewport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -10,16 +11,82 @@
 #include <QSurfaceFormat>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Fixtures holding a context. Qt keeps each thread's current context in storage it makes on
+// the first makeCurrent of the process and destroys at exit with the other statics, in
+// reverse order of their making: a fixture that lives in a static object (as the
+// benchmarks keep theirs) is destroyed after that storage is gone, and making its context
+// current then crashes. So the fixtures still alive give their GL objects up in an exit
+// handler registered after that storage was made, which runs before it goes.
+// Never destroyed: a fixture destroyed after the exit handler still looks itself up.
+std::mutex &liveMutex()
+{
+    static auto *s_poMutex = new std::mutex;
+    return *s_poMutex;
+}
+
+std::set<CGfxGLRenderFixture *> &liveFixtures()
+{
+    static auto *s_poLive = new std::set<CGfxGLRenderFixture *>;
+    return *s_poLive;
+}
+
+} // namespace
 
 CGfxGLRenderFixture::CGfxGLRenderFixture() = default;
 
 CGfxGLRenderFixture::~CGfxGLRenderFixture()
 {
+    {
+        std::lock_guard<std::mutex> oLock(liveMutex());
+        liveFixtures().erase(this);
+    }
+    releaseGL();
+}
+
+void CGfxGLRenderFixture::releaseGL()
+{
+    // Without the application the platform's GL is gone as well: nothing can be made
+    // current, and the process ends anyway.
+    if (!QCoreApplication::instance()) {
+        (void)m_poFbo.release();
+        (void)m_poContext.release();
+        (void)m_poSurface.release();
+        return;
+    }
     if (m_poContext && m_poSurface)
         m_poContext->makeCurrent(m_poSurface.get());
     m_poFbo.reset();
     if (m_poContext)
         m_poContext->doneCurrent();
+    m_poContext.reset();
+    m_poSurface.reset();
+}
+
+void CGfxGLRenderFixture::releaseAllAtExit()
+{
+    std::set<CGfxGLRenderFixture *> oLive;
+    {
+        std::lock_guard<std::mutex> oLock(liveMutex());
+        oLive.swap(liveFixtures());
+    }
+    for (CGfxGLRenderFixture *poFixture : oLive)
+        poFixture->releaseGL();
+}
+
+void CGfxGLRenderFixture::registerLive()
+{
+    static std::once_flag s_oRegistered;
+    std::call_once(s_oRegistered, [] {
+        liveFixtures();
+        std::atexit(&CGfxGLRenderFixture::releaseAllAtExit);
+    });
+    std::lock_guard<std::mutex> oLock(liveMutex());
+    liveFixtures().insert(this);
 }
 
 bool CGfxGLRenderFixture::start(int nWidth, int nHeight, QString &sError)
@@ -39,6 +106,7 @@ bool CGfxGLRenderFixture::start(int nWidth, int nHeight, QString &sError)
                      .arg(QString::fromLocal8Bit(std::getenv("DISPLAY")));
         return false;
     }
+    registerLive(); // after a makeCurrent: Qt's storage of current contexts exists now
     m_poFbo = std::make_unique<QOpenGLFramebufferObject>(
         nWidth, nHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!m_poFbo->isValid() || !m_poFbo->bind()) {

@@ -35,6 +35,11 @@ public:
     void finish();
 
 private:
+    // Gives the framebuffer, context and surface up, the context current meanwhile.
+    void releaseGL();
+    void registerLive();
+    static void releaseAllAtExit();
+
     std::unique_ptr<QOffscreenSurface> m_poSurface;
     std::unique_ptr<QOpenGLContext> m_poContext;
     std::unique_ptr<QOpenGLFramebufferObject> m_poFbo;

@@ -294,6 +294,51 @@ TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
     EXPECT_EQ(poIf->depthBuffer()->getCount(), 1u);
 }
 
+// A legacy sounder's heads lie across from the antenna of the active position system; the
+// answer stays false (no runtime parameters here) but the offsets reach the configuration.
+TEST(PingDisplayInterface, LegacySonarConfigReadsTheHeadOffsets)
+{
+    struct SRow {
+        const char *szName;
+        const char *szText;
+        float fOffset1;
+        float fOffset2;
+    } const aRows[] = {
+        {"position system 1, two heads", "APS=1,S2Y=0.5,P1Y=2.25,S3Y=-1.0,", 1.75f, 3.25f},
+        {"position system 2, one head", "APS=2,P1Y=9.0,S2Y=0.5,P2Y=1.5,", 1.0f, 0.0f},
+        {"no position system named", "P0Y=1.0,S2Y=0.25,", 0.75f, 0.0f},
+        {"no offsets at all", "FX1=1,", 0.0f, 0.0f},
+    };
+    uint16_t nSerial = 20;
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        CRecordingDisplayFactory oFactory;
+        auto poIf = makeInterface(oFactory);
+        SInstallNdf oInstall;
+        oInstall.h.nModel = 2040;
+        oInstall.h.nSystemId = uint8_t(++nSerial);
+        oInstall.strText = r.szText;
+        storeCopy(*poIf->installBuffer(), buildIip(oInstall));
+        SPingDispSetup s;
+        s.nModel = 2040;
+        s.nSerial = nSerial;
+        s.nNumHeads = 1;
+        s.nNewFormat = 0;
+        s.nRecvPort = freePortWithMstPort();
+        std::strcpy(s.szStationHost, "127.0.0.1");
+        poIf->openSockets(&s);
+
+        CRtdSonarConfig oConfig;
+        EXPECT_FALSE(poIf->getSonarConfig(2040, nSerial, oConfig));
+        EXPECT_EQ(oConfig.m_nSerial, nSerial);
+        EXPECT_FLOAT_EQ(oConfig.m_afOffsets[0], r.fOffset1);
+        EXPECT_FLOAT_EQ(oConfig.m_afOffsets[1], r.fOffset2);
+        poIf->updateSonarConfig();
+        EXPECT_FLOAT_EQ(poIf->sonarConfig().m_afOffsets[0], r.fOffset1);
+        EXPECT_FLOAT_EQ(poIf->depthBuffer()->sonarConfig().m_afOffsets[1], r.fOffset2);
+    }
+}
+
 // The depth job gets each new record once; a record already handed over waits for the next
 // ping, and nothing more goes out while a job is pending.
 TEST(PingDisplayInterface, DepthTickHandsEachNewRecordOverOnce)

@@ -3,6 +3,7 @@
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmQueue.h"
 #include "QtPingDisplay/QtSocketInterface.h"
+#include "QtPingDisplay/boostUdp.h"
 #include "RtdDgmBuilder.h"
 #include "RtdPingDgmBuilder.h"
 #include "VTUtils/HlmIoThread.h"
@@ -340,6 +341,34 @@ TEST(SocketInterf, WaterColumnTcpLossLogsTheReadItCut)
                                                                            : "Read body error"),
                   false);
     }
+}
+
+// The pause asked for follows every datagram, also when one read brings many of them: the
+// last of a burst arrives no sooner than one pause per datagram before it.
+TEST(TcpClient, DelayFollowsEveryDatagramOfOneRead)
+{
+    constexpr int kDelayMs = 100;
+    constexpr int kDatagrams = 6;
+    CTcpListener oServer;
+    // Queue number 3 is none: the datagrams are counted, and no later test finds them queued.
+    tcp_client oClient(pingIoContext(), "127.0.0.1", oServer.port(), 3, kDelayMs);
+    ASSERT_TRUE(oServer.accept());
+    ASSERT_TRUE(vdsxtest_wait([&] { return oClient.state() == tcp_client::Connected; }));
+
+    Bytes burst;
+    for (int i = 0; i < kDatagrams; ++i) {
+        const Bytes d = tagged("#MWC", 40);
+        burst.insert(burst.end(), d.begin(), d.end());
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    oServer.send(burst.data(), burst.size());
+    ASSERT_TRUE(
+        vdsxtest_wait([&] { return oClient.receivedCount() == std::uint64_t(kDatagrams); }));
+    const auto nElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - t0)
+                                .count();
+    EXPECT_GE(nElapsedMs, (kDatagrams - 1) * kDelayMs);
+    oClient.close();
 }
 
 TEST(SocketInterf, MstOverTheLengthPrefixedClient)

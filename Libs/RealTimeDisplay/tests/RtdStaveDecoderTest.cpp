@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace rtdtest;
 
 namespace {
@@ -119,5 +122,37 @@ TEST_F(StaveDecoder, BlocksAreBoundedByTheDatagramAndTheirSize)
         EXPECT_TRUE(oDec.decode(RTD_CONSUMER_STAVE, 0));
         EXPECT_EQ(c.nRows, CRtdStaveDecoder::getData(0)->m_nRowsAdded);
         EXPECT_EQ(c.nCells, CRtdStaveDecoder::getData(0)->m_nMaxCells);
+    }
+}
+
+// A sample rate that gives no distance per sample leaves the ranges 0; the samples are still
+// drawn.
+TEST_F(StaveDecoder, UnusableSampleRateLeavesTheRangesZero)
+{
+    struct SRow {
+        const char *szName;
+        float fRate;
+        float fStart, fEnd;
+    } const aRows[] = {
+        {"15 kHz", 15000.0f, 10 * 1500.0f / 30000.0f, 30 * 1500.0f / 30000.0f},
+        {"zero", 0.0f, 0.0f, 0.0f},
+        {"negative zero", -0.0f, 0.0f, 0.0f},
+        {"no number", std::nanf(""), 0.0f, 0.0f},
+        {"infinite", std::numeric_limits<float>::infinity(), 0.0f, 0.0f},
+        {"minus infinite", -std::numeric_limits<float>::infinity(), 0.0f, 0.0f},
+    };
+    uint16_t nPing = 1;
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        SMst a = makeMstPing(64, 20, nPing);
+        a.nStartSample = 10;
+        a.fSampleRate = r.fRate;
+        storeAndPublish(a);
+        nPing = uint16_t(nPing + 2);
+        ASSERT_TRUE(oDec.decode(RTD_CONSUMER_STAVE, 0));
+        const CRtdStaveData &d = *CRtdStaveDecoder::getData(0);
+        EXPECT_FLOAT_EQ(r.fStart, d.m_fStartRange);
+        EXPECT_FLOAT_EQ(r.fEnd, d.m_fEndRange);
+        EXPECT_EQ(20u, d.m_nRowsAdded);
     }
 }

@@ -2,6 +2,7 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RtdDecoderFixture.h"
+#include "RtdLogCapture.h"
 #include "RtdPingDgmBuilder.h"
 
 #include <QDir>
@@ -259,6 +260,60 @@ TEST_F(WaterColDecoder, RecordPathReadsAWorkersViewOfItsBytes)
     const Bytes d2 = buildMwc(a);
     oRecord.setView(d2.data(), unsigned(d2.size()));
     EXPECT_FALSE(oDec.decode(&oRecord, nullptr, nullptr, nullptr)) << "the second head is missing";
+}
+
+// Several extra detections of the ping each keep their own slot in the image, in list order.
+TEST_F(WaterColDecoder, RecordPathKeepsEveryExtraDetectionOfThePing)
+{
+    const Bytes d = buildMwc(makeMwcPing(4, 30, 90));
+    CRtdWaterColRecordNDF oRecord;
+    oRecord.setView(d.data(), unsigned(d.size()));
+    std::vector<SRtdWcExtraDetection> aoExtras = {{90, 0, 1.0f, 3.0f},
+                                                  {91, 0, 9.0f, 9.0f},
+                                                  {90, 0, 2.0f, 4.0f},
+                                                  {90, 0, 5.0f, 0.1f},
+                                                  {90, 0, -3.0f, 6.0f}};
+    ASSERT_TRUE(oDec.decode(&oRecord, nullptr, nullptr, &aoExtras));
+    const CRtdWaterColData &oImage = *CRtdWaterColDecoder::getHeadData(1);
+    struct SRow {
+        const char *szName;
+        unsigned nSlot;
+        float fX, fY;
+    } const aRows[]
+        = {{"first", 0, 1.0f, 3.0f}, {"second", 1, 2.0f, 4.0f}, {"third", 2, -3.0f, 6.0f}};
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        EXPECT_EQ(r.fX, oImage.m_oExtraDetections.at(r.nSlot).x);
+        EXPECT_EQ(r.fY, oImage.m_oExtraDetections.at(r.nSlot).y);
+    }
+    ASSERT_EQ(2u, aoExtras.size()) << "the other ping's entry and the shallow one stay";
+    oRecord.reset();
+}
+
+// In a datagram with missing parts, a beam the sounder aborted (0x8080 in its mark or its
+// sample count) ends the walk as an abort, not as a datagram whose beams run past its end.
+TEST_F(WaterColDecoder, AbortedBeamOfAnIncompleteDatagramIsNoBrokenDatagram)
+{
+    struct SRow {
+        const char *szName;
+        uint16_t nMark;
+        int nNumSamples;
+    } const aRows[] = {{"sample count 0x8080", 0, 0x8080}, {"mark 0x8080", 0x8080, -1}};
+    oDec.setDebugFlags(0x10);
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        CRtdLogCapture oCapture("RTDPINGDISP_DEC");
+        const size_t nLogBefore = oLog.text().size();
+        SMwc a = ping(4, 50);
+        a.nMissingParts = CRtdWaterColDecoder::kMissingPartsMark;
+        a.aBeams[2].nMark = r.nMark;
+        a.aBeams[2].nNumSamples = r.nNumSamples;
+        storeAndPublish({a});
+        ASSERT_TRUE(oDec.decode(kBit, 0));
+        EXPECT_EQ(1, oCapture.count("DEBUG", "Aborting decoding at beam 2"));
+        EXPECT_EQ(std::string::npos, oLog.text().find("INVALID POINTER", nLogBefore));
+        EXPECT_EQ(2u, oDec.getData(1)->m_nMaxCells) << "the beams before the aborted one";
+    }
 }
 
 TEST_F(WaterColDecoder, BeamsRunningPastTheDatagramStopAtTheLastWholeBeam)

@@ -509,6 +509,14 @@ bool CGfxVwFullViewer::zoomToBox(float fX0, float fY0, float fX1, float fY1, int
             ? getFarDistance(nCam, fDistance)
             : (nKind == 1 ? getFocalDistance(nCam, fDistance) : getNearDistance(nCam, fDistance)))
         return true;
+    const float fW = std::fabs(fX1 - fX0);
+    const float fH = std::fabs(fY1 - fY0);
+    const float fSize = fW > fH ? fW / fAspect : fH;
+    // A box of no size would collapse the view to a point, and the perspective angle needs a
+    // distance in front of the camera; both are refused before anything changes.
+    if (!std::isfinite(fW) || !std::isfinite(fH) || !(fSize > 0.0f) || !std::isfinite(fSize)
+        || (nCam == 0 && !(fDistance > 0.0f)))
+        return true;
     if (getCameraPosition(nCam, fX, fY, fZ) || saveZoom(true))
         return true;
     SZoom &oZoom = m_aZoom[nCam];
@@ -517,9 +525,6 @@ bool CGfxVwFullViewer::zoomToBox(float fX0, float fY0, float fX1, float fY1, int
     oZoom.fDx = fCx - fX;
     oZoom.fDy = fCy - fY;
     setCameraPosition(nCam, fCx, fCy, fZ);
-    const float fW = std::fabs(fX1 - fX0);
-    const float fH = std::fabs(fY1 - fY0);
-    const float fSize = fW > fH ? fW / fAspect : fH;
     if (nCam == 1)
         return setCameraHeight(1, fSize);
     return setCameraHeight(0, 2.0f * std::atan(fSize / 2.0f / fDistance));

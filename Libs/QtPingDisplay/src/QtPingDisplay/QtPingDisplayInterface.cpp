@@ -42,6 +42,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -360,6 +361,26 @@ void CQtPingDisplayInterface::giveDecoder(IRtdDisplay *poDisplay, int nKind)
     }
 }
 
+namespace {
+
+// The heads' across offsets from the active position system's antenna; a key the record
+// lacks reads as 0.
+void legacyOffsets(const CRtdInstallParamRecord &oRecord, CRtdSonarConfig &oConfig)
+{
+    unsigned nSystem = 0;
+    oRecord.getIntParam("APS", &nSystem);
+    char szPosition[24];
+    std::snprintf(szPosition, sizeof szPosition, "P%dY", int(nSystem));
+    float fHead1 = 0, fPosition = 0, fHead2 = 0;
+    oRecord.getFloatParam("S2Y", &fHead1);
+    oRecord.getFloatParam(szPosition, &fPosition);
+    const bool bHead2 = oRecord.getFloatParam("S3Y", &fHead2);
+    oConfig.m_afOffsets[0] = fPosition - fHead1;
+    oConfig.m_afOffsets[1] = bHead2 ? fPosition - fHead2 : 0.0f;
+}
+
+} // namespace
+
 bool CQtPingDisplayInterface::getSonarConfig(unsigned short nModel, unsigned short nSerial,
                                              CRtdSonarConfig &oConfig)
 {
@@ -386,6 +407,7 @@ bool CQtPingDisplayInterface::getSonarConfig(unsigned short nModel, unsigned sho
             oConfig.m_nFX1 = int16_t(nValue);
         if (poRecord->getIntParam("FX2", &nValue))
             oConfig.m_nFX2 = int16_t(nValue);
+        legacyOffsets(*poRecord, oConfig);
         // The runtime-parameter buffer is fed by no datagram here, so the mode bits (and
         // with them a true answer) never come for legacy sounders.
     });

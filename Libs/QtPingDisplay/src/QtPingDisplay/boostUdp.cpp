@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -348,7 +349,11 @@ private:
     void handleConnect(const boost::system::error_code &ec);
     void read();
     void handleRead(const boost::system::error_code &ec, std::size_t nBytes);
+    void deliverPaced();
     void deliver(std::string &&oDgm);
+
+    // Datagrams of the last read still waiting for their turn (with a delay set).
+    std::deque<std::string> m_aoPaced;
 };
 
 void tcp_client_core::connect()
@@ -404,24 +409,46 @@ void tcp_client_core::handleRead(const boost::system::error_code &ec, std::size_
         closeSocket();
         return;
     }
-    const pingxMsg::EResult eResult = m_oFramer.feed(
-        m_acChunk.data(), nBytes, [this](std::string &&oDgm) { deliver(std::move(oDgm)); });
+    const pingxMsg::EResult eResult
+        = m_oFramer.feed(m_acChunk.data(), nBytes,
+                         [this](std::string &&oDgm) { m_aoPaced.push_back(std::move(oDgm)); });
     if (eResult == pingxMsg::EResult::IllegalHeader) {
         LOG4CPLUS_WARN_FMT(tcpLogger(), "Illegal header length: %d",
                            int(m_oFramer.illegalLength()));
+        // What came whole before the broken length is still good; no more reads follow.
+        while (!m_aoPaced.empty()) {
+            deliver(std::move(m_aoPaced.front()));
+            m_aoPaced.pop_front();
+        }
         closeSocket();
         return;
     }
-    if (m_nDelayMs > 0) {
-        auto pSelf = shared_from_this();
-        m_oDelay.expires_after(std::chrono::milliseconds(m_nDelayMs));
-        m_oDelay.async_wait([pSelf](const boost::system::error_code &e) {
-            if (!e && !pSelf->m_bShutDown && pSelf->m_oSocket.is_open())
-                pSelf->read();
-        });
+    deliverPaced();
+}
+
+// One read may bring many datagrams: each is followed by its own delay, and the socket is
+// read again only when the last of them has had its turn.
+void tcp_client_core::deliverPaced()
+{
+    if (m_nDelayMs <= 0) {
+        for (std::string &oDgm : m_aoPaced)
+            deliver(std::move(oDgm));
+        m_aoPaced.clear();
+        read();
         return;
     }
-    read();
+    if (m_aoPaced.empty()) {
+        read();
+        return;
+    }
+    deliver(std::move(m_aoPaced.front()));
+    m_aoPaced.pop_front();
+    auto pSelf = shared_from_this();
+    m_oDelay.expires_after(std::chrono::milliseconds(m_nDelayMs));
+    m_oDelay.async_wait([pSelf](const boost::system::error_code &e) {
+        if (!e && !pSelf->m_bShutDown && pSelf->m_oSocket.is_open())
+            pSelf->deliverPaced();
+    });
 }
 
 void tcp_client_core::deliver(std::string &&oDgm)
@@ -443,6 +470,7 @@ void tcp_client_core::closeSocket()
 {
     boost::system::error_code ec;
     m_oDelay.cancel();
+    m_aoPaced.clear();
     m_oSocket.cancel(ec);
     m_oSocket.close(ec);
     m_nState.store(tcp_client::Unconnected);

@@ -5,6 +5,7 @@
 #include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 CRtdStaveData *CRtdStaveDecoder::getData(unsigned nHead)
 {
@@ -62,9 +63,13 @@ void CRtdStaveDecoder::drawRecord(CRtdStaveData &d, const CRtdStaveRecordNDF &r,
         d.m_nNumSamples = static_cast<uint16_t>(nSamples);
         d.m_nOne = 1;
         d.m_nNumStaves = nStaves;
-        d.m_fStartRange = nStart * fSpeed / (2.0f * fRate);
-        d.m_fEndRange
-            = (static_cast<float>(nStart) + static_cast<float>(nSamples)) * fSpeed / (2.0f * fRate);
+        // Without a usable sample rate there is no distance per sample: the ranges stay 0
+        // rather than becoming infinite or no number for the axes.
+        const bool bRate = std::isfinite(fRate) && fRate != 0.0f;
+        d.m_fStartRange = bRate ? nStart * fSpeed / (2.0f * fRate) : 0.0f;
+        d.m_fEndRange = bRate ? (static_cast<float>(nStart) + static_cast<float>(nSamples)) * fSpeed
+                                    / (2.0f * fRate)
+                              : 0.0f;
     }
     if (nBlockBytes < 4 || oDgm.size() < kBlocksAt)
         return;

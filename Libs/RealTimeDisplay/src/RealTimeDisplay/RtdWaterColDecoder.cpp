@@ -222,19 +222,22 @@ bool CRtdWaterColDecoder::collectRecord(unsigned h, CRtdWaterColRecordNDF &r, bo
     size_t nAt = oLayout.getFirstBeamOffset();
     for (unsigned b = 0; oLayout.hasBeams() && b < oRx.nNumBeams; ++b) {
         STableBeam oEntry;
-        if (!oLayout.readBeam(nAt, oEntry.oBeam)) {
+        // A beam the sounder aborted announces 0x8080 samples, which would run past the end:
+        // its mark is read before the samples are bounded, so it is told apart from damage.
+        const bool bHeader = oLayout.readBeamHeader(nAt, oEntry.oBeam);
+        if (bHeader && bChecks && bIncomplete
+            && (oEntry.oBeam.nMark == kAbortedBeamMark
+                || oEntry.oBeam.nNumSamples == kAbortedBeamMark)) {
+            LOG4CPLUS_DEBUG(decoderLogger(), LOG4CPLUS_TEXT("Aborting decoding at beam ") << b);
+            break;
+        }
+        if (!bHeader || !oLayout.readBeam(nAt, oEntry.oBeam)) {
             if ((m_nDebugFlags & RTD_DBG_REFUSALS) && m_poLogger) {
                 writeText("\n");
                 writeLine("\n*RTD: %-13.13s: Decoder", getName());
                 writeText("\n");
                 writeText("\n INVALID POINTER: Decode Aborted.");
             }
-            break;
-        }
-        if (bChecks && bIncomplete
-            && (oEntry.oBeam.nMark == kAbortedBeamMark
-                || oEntry.oBeam.nNumSamples == kAbortedBeamMark)) {
-            LOG4CPLUS_DEBUG(decoderLogger(), LOG4CPLUS_TEXT("Aborting decoding at beam ") << b);
             break;
         }
         if (oHead.aoBeams.size() < kMaxBeams) {
@@ -561,11 +564,13 @@ bool CRtdWaterColDecoder::decode(CRtdWaterColRecordNDF *poHead1, CRtdWaterColRec
         if (poExtras) {
             const CRtdWaterColRecordNDF *poLast = apRecords[nHeads - 1];
             const uint16_t nPing = poLast->reader().u16(kPingCounterAt);
+            // Each taken entry gets its own slot; one slot for all kept only the last.
+            uint32_t nTaken = 0;
             auto it = std::remove_if(poExtras->begin(), poExtras->end(),
                                      [&](const SRtdWcExtraDetection &e) {
                                          if (e.nPingCounter != nPing || !(e.fY > 0.2f))
                                              return false;
-                                         getHeadData(1)->setExtraDetection(0, e.fX, e.fY);
+                                         getHeadData(1)->setExtraDetection(nTaken++, e.fX, e.fY);
                                          return true;
                                      });
             poExtras->erase(it, poExtras->end());

@@ -35,16 +35,13 @@ unsigned CRtdWaterColLayout::getBytesPerSample() const
     }
 }
 
-bool CRtdWaterColLayout::readBeam(size_t nOffset, SRtdWcBeam &oBeam) const
+bool CRtdWaterColLayout::readBeamHeader(size_t nOffset, SRtdWcBeam &oBeam) const
 {
     const size_t nHeader = m_oRx.nBeamHeaderBytes;
     if (!m_bBeams || nHeader < kBeamFieldsSize || !m_oDgm.has(nOffset, nHeader))
         return false;
     const uint16_t nSamples = m_oDgm.u16(nOffset + 10);
     const size_t nSamplesAt = nOffset + nHeader;
-    const size_t nSampleBytes = size_t(nSamples) * getBytesPerSample();
-    if (!m_oDgm.has(nSamplesAt, nSampleBytes))
-        return false;
     oBeam.nOffset = nOffset;
     oBeam.fAngle = m_oDgm.f32(nOffset);
     oBeam.nStartSample = m_oDgm.u16(nOffset + 4);
@@ -52,6 +49,16 @@ bool CRtdWaterColLayout::readBeam(size_t nOffset, SRtdWcBeam &oBeam) const
     oBeam.nMark = m_oDgm.u16(nOffset + 8);
     oBeam.nNumSamples = nSamples;
     oBeam.nSamplesOffset = nSamplesAt;
-    oBeam.nNextOffset = nSamplesAt + nSampleBytes;
+    oBeam.nNextOffset = nSamplesAt + size_t(nSamples) * getBytesPerSample();
+    return true;
+}
+
+bool CRtdWaterColLayout::readBeam(size_t nOffset, SRtdWcBeam &oBeam) const
+{
+    SRtdWcBeam oHeader;
+    if (!readBeamHeader(nOffset, oHeader)
+        || !m_oDgm.has(oHeader.nSamplesOffset, oHeader.nNextOffset - oHeader.nSamplesOffset))
+        return false;
+    oBeam = oHeader;
     return true;
 }

@@ -61,6 +61,9 @@ public:
     // Reads the beam block at nOffset; false when its header is too short for its fields or
     // the block, samples and phase bytes included, would reach past the datagram's end.
     bool readBeam(size_t nOffset, SRtdWcBeam &oBeam) const;
+    // The beam block's fields alone: false only when its header does not lie inside the
+    // datagram. The samples it announces may still reach past the end (readBeam checks).
+    bool readBeamHeader(size_t nOffset, SRtdWcBeam &oBeam) const;
 
     // Bytes per sample: the amplitude and the phase bytes the phase flag announces.
     unsigned getBytesPerSample() const;
