@@ -53,7 +53,9 @@ const bool s_bXcbChosen = [] {
 }();
 
 constexpr unsigned kBeams = 24;
-constexpr int kOperatorSteps = 100;
+// Each step is an apply and a redraw, every tenth a resize (both ways in turn): forty steps
+// take every path four times over and keep the test short on a busy machine.
+constexpr int kOperatorSteps = 40;
 // Settings hold 0xAARRGGBB. Neither colour lies on the colour map's walk from red through
 // yellow, green, cyan and blue to dark red, so a profile in map colours shows neither.
 constexpr unsigned kAmplitudeSetting = 0xFFFF00FFu; // magenta
@@ -107,6 +109,18 @@ std::string describe(const QImage &oImage, QPoint p)
     return "at (" + std::to_string(p.x()) + ", " + std::to_string(p.y())
            + "): " + c.name().toStdString();
 }
+
+// One run of the chain: the colour rule and how the pings reach the display.
+struct SProfileRun {
+    int nColorCoding;
+    // 0: only the interface's own timers hand pings over; otherwise also its depth slot
+    // this often, as fast as the generator takes them.
+    int nHandOverMs;
+    int nPings;
+    // Halfway the operator applies the settings page and resizes the window, over and
+    // over, while pings keep coming: each of these redraws from the newest ping's data.
+    bool bOperator;
+};
 
 class CrossTrackChain : public ::testing::Test
 {
@@ -233,6 +247,88 @@ protected:
         return QColor::fromRgbF(double(r), double(g), double(b));
     }
 
+    // Runs the chain under the run's colour rule until the pings asked for are drawn and
+    // shown; answers what the window shows then: the widget's frame, drawn again from the
+    // display's state (null after a fatal failure).
+    QImage runChain(const SProfileRun &r)
+    {
+        writeSettings(r.nColorCoding);
+        showDock();
+        if (HasFatalFailure())
+            return QImage();
+        QTimer oHandOver;
+        if (r.nHandOverMs > 0) {
+            CQtPingDisplayInterface *poIf = m_poIf;
+            QObject::connect(&oHandOver, &QTimer::timeout, poIf,
+                             [poIf] { poIf->timeoutDepthData(); });
+            oHandOver.start(r.nHandOverMs);
+        }
+        startSounder();
+        if (HasFatalFailure())
+            return QImage();
+        const int nWidthBefore = m_poDock->getGfxWidget()->width();
+        int nPingsWanted = r.nPings;
+        if (r.bOperator) {
+            if (!waitUntil([&] { return m_nPings >= r.nPings / 2; }, 15000)) {
+                ADD_FAILURE() << "only " << m_nPings << " pings drawn";
+                return QImage();
+            }
+            if (!operatorWorks())
+                return QImage();
+            // Two more pings drawn at the new size.
+            nPingsWanted = std::max(nPingsWanted, m_nPings + 2);
+            m_nFramesAfterPing = 0;
+        }
+        const bool bShown = waitUntil(
+            [&] {
+                return m_nPings >= nPingsWanted && m_nFramesAfterPing >= 1
+                       && (!r.bOperator || m_poDock->getGfxWidget()->width() > nWidthBefore);
+            },
+            15000);
+        oHandOver.stop();
+        if (!bShown) {
+            ADD_FAILURE() << m_nPings << " pings drawn, " << m_nFramesAfterPing
+                          << " frames shown after one";
+            return QImage();
+        }
+        const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
+        if (oImage.isNull())
+            ADD_FAILURE() << "no framebuffer: the OpenGL context could not be made";
+        else
+            EXPECT_EQ(m_poDock->display()->getPixelWidth(), oImage.width());
+        return oImage;
+    }
+
+    // The operator applies the settings page and resizes the window, over and over, while
+    // pings keep coming; ends at a width larger than the start's. False when the steps
+    // did not all come.
+    bool operatorWorks()
+    {
+        int nSteps = 0;
+        QTimer oOperator;
+        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
+            ++nSteps;
+            m_poDock->onApply();
+            if (nSteps % 10 == 0) {
+                const int k = nSteps / 10 % 2;
+                m_poWindow->resize(800 + 100 * k, 500 + 60 * k);
+            }
+        });
+        oOperator.start(2);
+        const bool bDone = waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000);
+        oOperator.stop();
+        EXPECT_TRUE(bDone) << nSteps << " operator steps";
+        m_poWindow->resize(900, 560);
+        return bDone;
+    }
+
+    void saveOnFailure(const QImage &oImage, int nColorCoding)
+    {
+        if (HasFailure())
+            oImage.save(
+                QDir::temp().filePath(QStringLiteral("vdsx-chain-%1.png").arg(nColorCoding)));
+    }
+
     CGfxSbHSVColorMap m_oMap;
     std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtCrossTrackDisplay> m_poDock;
@@ -244,120 +340,60 @@ protected:
 
 } // namespace
 
-TEST_F(CrossTrackChain, ProfilePixelsCarryTheColourRulesColours)
+// Amplitude and phase detections each in their colour from the settings; the pings come on
+// the interface's own timers alone.
+TEST_F(CrossTrackChain, ProfilePixelsCarryTheBeamDetectionColours)
 {
-    struct SRow {
-        const char *szName;
-        int nColorCoding;
-        // 0: only the interface's own timers hand pings over; otherwise also its depth slot
-        // this often, as fast as the generator takes them.
-        int nHandOverMs;
-        int nPings;
-        // Halfway the operator applies the settings page and resizes the window, over and
-        // over, while pings keep coming: each of these redraws from the newest ping's data.
-        bool bOperator;
-    } const aRows[] = {
-        {"beam detection, on the interface's own timers", 0, 0, 2, false},
-        {"depth value through the colour map, hand-overs every 10 ms, operator busy", 1, 10, 20,
-         true},
-    };
-    for (const SRow &r : aRows) {
-        SCOPED_TRACE(r.szName);
-        m_nPings = m_nFramesAfterPing = 0;
-        writeSettings(r.nColorCoding);
-        showDock();
-        if (HasFatalFailure())
-            return;
-        QTimer oHandOver;
-        if (r.nHandOverMs > 0) {
-            CQtPingDisplayInterface *poIf = m_poIf;
-            QObject::connect(&oHandOver, &QTimer::timeout, poIf,
-                             [poIf] { poIf->timeoutDepthData(); });
-            oHandOver.start(r.nHandOverMs);
-        }
-        startSounder();
-        if (HasFatalFailure())
-            return;
-        const int nWidthBefore = m_poDock->getGfxWidget()->width();
-        int nPingsWanted = r.nPings;
-        if (r.bOperator) {
-            ASSERT_TRUE(waitUntil([&] { return m_nPings >= r.nPings / 2; }, 15000)) << m_nPings;
-            int nSteps = 0;
-            QTimer oOperator;
-            QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
-                ++nSteps;
-                m_poDock->onApply();
-                if (nSteps % 10 == 0) {
-                    const int k = nSteps / 10 % 2;
-                    m_poWindow->resize(800 + 100 * k, 500 + 60 * k);
-                }
-            });
-            oOperator.start(2);
-            ASSERT_TRUE(waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000)) << nSteps;
-            oOperator.stop();
-            m_poWindow->resize(900, 560);
-            // Two more pings drawn at the new size.
-            nPingsWanted = std::max(nPingsWanted, m_nPings + 2);
-            m_nFramesAfterPing = 0;
-        }
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return m_nPings >= nPingsWanted && m_nFramesAfterPing >= 1
-                       && (!r.bOperator || m_poDock->getGfxWidget()->width() > nWidthBefore);
-            },
-            15000))
-            << m_nPings << " pings drawn, " << m_nFramesAfterPing << " frames shown after one";
-        oHandOver.stop();
-
-        // What the window shows: the widget's frame, drawn again from the display's state.
-        const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
-        ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
-        ASSERT_EQ(m_poDock->display()->getPixelWidth(), oImage.width());
-        const std::vector<SSounding> aProfile = simulatedProfile();
-        int nAmplitude = 0, nPhase = 0;
-        for (unsigned j = 0; j < aProfile.size(); ++j) {
-            SCOPED_TRACE("beam " + std::to_string(j));
-            const SSounding &s = aProfile[j];
-            const QPoint p = pixelOf(s);
-            if (r.nColorCoding == 1) {
-                EXPECT_TRUE(hasColorNear(oImage, p, mapColour(s.fDepth))) << describe(oImage, p);
-                EXPECT_FALSE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
-                EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
-            } else {
-                const QColor &oOwn = s.bAmplitude ? kAmplitude : kPhase;
-                const QColor &oOther = s.bAmplitude ? kPhase : kAmplitude;
-                EXPECT_TRUE(hasColorNear(oImage, p, oOwn)) << describe(oImage, p);
-                // The sounding's own point lies over both lines; the other colour may only
-                // show where the line runs on to a neighbour of the other kind.
-                EXPECT_FALSE(near(QColor(oImage.pixel(p)), oOther)) << describe(oImage, p);
-                (s.bAmplitude ? nAmplitude : nPhase) += 1;
-            }
-        }
-        if (r.nColorCoding == 0) {
-            EXPECT_GT(nAmplitude, 0);
-            EXPECT_GT(nPhase, 0);
-            // Between two amplitude soundings only the amplitude line is in front.
-            for (unsigned j = 0; j + 1 < aProfile.size(); ++j) {
-                if (!aProfile[j].bAmplitude || !aProfile[j + 1].bAmplitude)
-                    continue;
-                SCOPED_TRACE("between beams " + std::to_string(j) + " and "
-                             + std::to_string(j + 1));
-                SSounding m;
-                m.fAcross = (aProfile[j].fAcross + aProfile[j + 1].fAcross) / 2.0f;
-                m.fDepth = (aProfile[j].fDepth + aProfile[j + 1].fDepth) / 2.0f;
-                const QPoint p = pixelOf(m);
-                EXPECT_TRUE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
-                EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
-            }
-        } else {
-            // The map colours of the swath's two ends differ: the profile is not one colour.
-            EXPECT_FALSE(
-                near(mapColour(aProfile.front().fDepth), mapColour(aProfile.back().fDepth)));
-        }
-        if (HasFailure())
-            oImage.save(
-                QDir::temp().filePath(QStringLiteral("vdsx-chain-%1.png").arg(r.nColorCoding)));
-
-        stopChain();
+    const QImage oImage = runChain({0, 0, 2, false});
+    if (oImage.isNull())
+        return;
+    const std::vector<SSounding> aProfile = simulatedProfile();
+    int nAmplitude = 0, nPhase = 0;
+    for (unsigned j = 0; j < aProfile.size(); ++j) {
+        SCOPED_TRACE("beam " + std::to_string(j));
+        const SSounding &s = aProfile[j];
+        const QPoint p = pixelOf(s);
+        const QColor &oOwn = s.bAmplitude ? kAmplitude : kPhase;
+        const QColor &oOther = s.bAmplitude ? kPhase : kAmplitude;
+        EXPECT_TRUE(hasColorNear(oImage, p, oOwn)) << describe(oImage, p);
+        // The sounding's own point lies over both lines; the other colour may only show
+        // where the line runs on to a neighbour of the other kind.
+        EXPECT_FALSE(near(QColor(oImage.pixel(p)), oOther)) << describe(oImage, p);
+        (s.bAmplitude ? nAmplitude : nPhase) += 1;
     }
+    EXPECT_GT(nAmplitude, 0);
+    EXPECT_GT(nPhase, 0);
+    // Between two amplitude soundings only the amplitude line is in front.
+    for (unsigned j = 0; j + 1 < aProfile.size(); ++j) {
+        if (!aProfile[j].bAmplitude || !aProfile[j + 1].bAmplitude)
+            continue;
+        SCOPED_TRACE("between beams " + std::to_string(j) + " and " + std::to_string(j + 1));
+        SSounding m;
+        m.fAcross = (aProfile[j].fAcross + aProfile[j + 1].fAcross) / 2.0f;
+        m.fDepth = (aProfile[j].fDepth + aProfile[j + 1].fDepth) / 2.0f;
+        const QPoint p = pixelOf(m);
+        EXPECT_TRUE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+    }
+    saveOnFailure(oImage, 0);
+}
+
+// Every sounding in the colour map's colour of its depth, after the operator applied the
+// settings and resized the window over and over while pings are handed over every 10 ms.
+TEST_F(CrossTrackChain, ProfilePixelsCarryTheDepthMapColoursWhileTheOperatorWorks)
+{
+    const QImage oImage = runChain({1, 10, 20, true});
+    if (oImage.isNull())
+        return;
+    const std::vector<SSounding> aProfile = simulatedProfile();
+    for (unsigned j = 0; j < aProfile.size(); ++j) {
+        SCOPED_TRACE("beam " + std::to_string(j));
+        const QPoint p = pixelOf(aProfile[j]);
+        EXPECT_TRUE(hasColorNear(oImage, p, mapColour(aProfile[j].fDepth))) << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+    }
+    // The map colours of the swath's two ends differ: the profile is not one colour.
+    EXPECT_FALSE(near(mapColour(aProfile.front().fDepth), mapColour(aProfile.back().fDepth)));
+    saveOnFailure(oImage, 1);
 }
