@@ -50,7 +50,8 @@ private:
 // Reads the stream of tagged datagrams of a water-column TCP server (pingxMsg framing) and
 // pushes each datagram whose byte 4 is "#" into its queue. A length outside 4..524287 closes
 // the connection ("Illegal header length: %d"): the stream has lost its datagram boundaries.
-// A closed or failed connection stays down until connect() is called again.
+// A closed or failed connection stays down until connect() is called again. A delay above 0
+// follows every datagram, however many one read brought, before the next is queued.
 class tcp_client
 {
 public:
