@@ -68,6 +68,8 @@ struct SConnection {
         });
         oSocket.connectToHost(QHostAddress::LocalHost, nPort);
     }
+    // The socket goes last and may still signal as it goes.
+    ~SConnection() { oSocket.disconnect(); }
     bool connected()
     {
         return waitFor([&] { return oSocket.state() == QAbstractSocket::ConnectedState; });

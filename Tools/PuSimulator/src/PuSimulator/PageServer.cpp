@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -16,9 +17,10 @@ const QByteArray kEndOfHeader = QByteArrayLiteral("\r\n\r\n");
 
 CPageServer::CPageServer(const QString &strRoot, const SPageServerLimits &oLimits,
                          QObject *poParent)
-    : QObject(poParent), m_strRoot(QFileInfo(strRoot).canonicalFilePath()), m_oLimits(oLimits)
+    : QObject(poParent), m_poServer(new QTcpServer(this)),
+      m_strRoot(QFileInfo(strRoot).canonicalFilePath()), m_oLimits(oLimits)
 {
-    connect(&m_oServer, &QTcpServer::newConnection, this, &CPageServer::onNewConnection);
+    connect(m_poServer, &QTcpServer::newConnection, this, &CPageServer::onNewConnection);
 }
 
 bool CPageServer::listen(const QHostAddress &oAddress, quint16 nPort, QString *pstrError)
@@ -28,13 +30,15 @@ bool CPageServer::listen(const QHostAddress &oAddress, quint16 nPort, QString *p
             *pstrError = QStringLiteral("no page folder");
         return false;
     }
-    if (!m_oServer.listen(oAddress, nPort)) {
+    if (!m_poServer->listen(oAddress, nPort)) {
         if (pstrError)
-            *pstrError = m_oServer.errorString();
+            *pstrError = m_poServer->errorString();
         return false;
     }
     return true;
 }
+
+quint16 CPageServer::port() const { return m_poServer->serverPort(); }
 
 QByteArray CPageServer::contentType(const QString &strFileName)
 {
@@ -61,7 +65,7 @@ QByteArray CPageServer::contentType(const QString &strFileName)
 
 void CPageServer::onNewConnection()
 {
-    while (QTcpSocket *poSocket = m_oServer.nextPendingConnection()) {
+    while (QTcpSocket *poSocket = m_poServer->nextPendingConnection()) {
         // Qt stops taking bytes from the kernel once this much waits unread, so a client
         // that sends without end costs no more than one request's worth.
         poSocket->setReadBufferSize(m_oLimits.nMaxRequestBytes + 1);

@@ -5,8 +5,8 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 
+class QTcpServer;
 class QTcpSocket;
 
 // How much a page client may ask of the server, and how long it may sit silent.
@@ -30,7 +30,7 @@ public:
 
     // False with a reason when the folder is missing or the port cannot be bound.
     bool listen(const QHostAddress &oAddress, quint16 nPort, QString *pstrError = nullptr);
-    quint16 port() const { return m_oServer.serverPort(); }
+    quint16 port() const;
     QString root() const { return m_strRoot; }
     int connectionCount() const { return m_oPending.size(); }
 
@@ -47,7 +47,9 @@ private:
                  const QByteArray &baBody, bool bWithBody);
     void drop(QTcpSocket *poSocket);
 
-    QTcpServer m_oServer;
+    // A child, not a member: its connections, which report here, then go only after this
+    // object has stopped taking signals.
+    QTcpServer *m_poServer;
     QString m_strRoot;
     SPageServerLimits m_oLimits;
     // What each open connection has sent of its request so far.

@@ -102,18 +102,47 @@ protected:
     // The page's numbers as the DOM holds them; empty when the page did not answer.
     SShown shown()
     {
-        std::optional<QVariant> oResult;
+        // A late answer must not write into a finished call.
+        auto poResult = std::make_shared<std::optional<QVariant>>();
         m_poView->page()->runJavaScript(
             QStringLiteral("JSON.stringify(['nadirDepth', 'minDepth', 'maxDepth', 'pingTime']"
                            ".map(id => { const e = document.getElementById(id);"
                            " return e ? e.textContent : null; }))"),
-            [&oResult](const QVariant &v) { oResult = v; });
-        if (!waitFor([&] { return oResult.has_value(); }, 2000))
+            [poResult](const QVariant &v) { *poResult = v; });
+        if (!waitFor([&] { return poResult->has_value(); }, 2000))
             return {};
         SShown o;
-        for (const QJsonValue &v : QJsonDocument::fromJson(oResult->toString().toUtf8()).array())
+        for (const QJsonValue &v :
+             QJsonDocument::fromJson((*poResult)->toString().toUtf8()).array())
             o.astrTexts << v.toString();
         return o;
+    }
+
+    // Loads the page from the page server, pointed at the feed, and waits until it has
+    // opened the feed.
+    void openPage(quint16 nPagePort, const CQtWebSocketServer &oFeed)
+    {
+        m_poView = std::make_unique<QWebEngineView>();
+        m_poView->resize(300, 400);
+        m_poView->show();
+        bool bLoaded = false;
+        const QMetaObject::Connection oLoaded = QObject::connect(
+            m_poView.get(), &QWebEngineView::loadFinished, [&bLoaded](bool bOk) { bLoaded = bOk; });
+        m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2")
+                                .arg(nPagePort)
+                                .arg(oFeed.port())));
+        const bool bPageLoaded = waitFor([&] { return bLoaded; }, 5000);
+        QObject::disconnect(oLoaded);
+        ASSERT_TRUE(bPageLoaded) << "the page did not load";
+        ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, 5000))
+            << "the page did not open the feed";
+    }
+
+    // True once the page shows numbers of a later ping than o; oNow is what it shows.
+    bool changedFrom(const SShown &o, SShown &oNow)
+    {
+        oNow = shownAfterSending();
+        return oNow.numbers() && oNow.time() != o.time();
     }
 
     // The station sends once a second; the test asks for the message more often.
@@ -140,19 +169,7 @@ TEST_F(NumdispPage, ShowsTheLiveNumbersOfTheStationFeed)
 
     QElapsedTimer t;
     t.start();
-    m_poView = std::make_unique<QWebEngineView>();
-    m_poView->resize(300, 400);
-    m_poView->show();
-    bool bLoaded = false;
-    QObject::connect(m_poView.get(), &QWebEngineView::loadFinished,
-                     [&bLoaded](bool bOk) { bLoaded = bOk; });
-    m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2")
-                            .arg(oPages.port())
-                            .arg(oFeed.port())));
-    ASSERT_TRUE(waitFor([&] { return bLoaded; }, 5000)) << "the page did not load";
-    ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, 5000))
-        << "the page did not open the feed";
-
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed));
     SShown oFirst;
     ASSERT_TRUE(waitFor([&] { return (oFirst = shownAfterSending()).numbers(); }, 5000))
         << "the page shows " << oFirst.text();
@@ -162,13 +179,33 @@ TEST_F(NumdispPage, ShowsTheLiveNumbersOfTheStationFeed)
     EXPECT_FALSE(oFirst.time().isEmpty());
 
     SShown oLater;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            oLater = shownAfterSending();
-            return oLater.numbers() && oLater.time() != oFirst.time();
-        },
-        5000))
+    EXPECT_TRUE(waitFor([&] { return changedFrom(oFirst, oLater); }, 5000))
         << "first " << oFirst.text() << ", now " << oLater.text();
     std::printf("page showed %s, then %s, after %lld ms\n", oFirst.text().c_str(),
                 oLater.text().c_str(), static_cast<long long>(t.elapsed()));
+}
+
+TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
+{
+    auto poFeed = std::make_unique<CQtWebSocketServer>(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(poFeed->isListening());
+    const quint16 nFeedPort = poFeed->port();
+    startStation(*poFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), *poFeed));
+    SShown oBefore;
+    ASSERT_TRUE(waitFor([&] { return (oBefore = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oBefore.text();
+
+    poFeed.reset();
+    poFeed = std::make_unique<CQtWebSocketServer>(nFeedPort, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(poFeed->isListening());
+    QObject::connect(m_poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, poFeed.get(),
+                     &CQtWebSocketServer::dataToWebSockets);
+    ASSERT_TRUE(waitFor([&] { return poFeed->clientCount() == 1; }, 5000))
+        << "the page did not open the feed again";
+    SShown oAfter;
+    EXPECT_TRUE(waitFor([&] { return changedFrom(oBefore, oAfter); }, 5000))
+        << "before " << oBefore.text() << ", now " << oAfter.text();
 }
