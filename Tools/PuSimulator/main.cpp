@@ -5,6 +5,7 @@
 // --port, sends pings of every kind to the station's ping-data port.
 #include "Platform/SignalPipe.h"
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/PageServer.h"
 #include "PuSimulator/SentenceSimulator.h"
 
 #include <QCommandLineParser>
@@ -267,6 +268,14 @@ int main(int argc, char *argv[])
     addSentenceOptions(oParser);
     oParser.addOption({QStringLiteral("no-sentences"),
                        QStringLiteral("Run the datagram side alone (needs --port).")});
+    oParser.addOptions({
+        {QStringLiteral("web-port"),
+         QStringLiteral("Port of the processing unit's web pages (0: none)."),
+         QStringLiteral("port"), QString::number(CPageServer::kDefaultPort)},
+        {QStringLiteral("web-root"),
+         QStringLiteral("Folder of the web pages (default: \"web\" beside the program)."),
+         QStringLiteral("folder")},
+    });
     oParser.process(astrSentenceArgs);
 
     SDatagramOptions oDatagrams;
@@ -338,6 +347,24 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    quint16 nWebPort = 0;
+    if (!portOption(oParser, QStringLiteral("web-port"), nWebPort, strError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(strError));
+        return 2;
+    }
+    const QString strWebRoot
+        = oParser.isSet(QStringLiteral("web-root"))
+              ? oParser.value(QStringLiteral("web-root"))
+              : QCoreApplication::applicationDirPath() + QStringLiteral("/web");
+    CPageServer oPages(strWebRoot);
+    // The pages are an extra: without them the sounder side still runs.
+    if (nWebPort != 0 && !oPages.listen(oConfig.oBind, nWebPort, &strError))
+        std::fprintf(stderr, "vdsx-pu-simulator: no web pages on port %u (%s): %s\n", nWebPort,
+                     qPrintable(strWebRoot), qPrintable(strError));
+    else if (nWebPort != 0)
+        std::printf("Web pages from %s on http://%s:%u/\n", qPrintable(oPages.root()),
+                    qPrintable(oConfig.oBind.toString()), oPages.port());
+    std::fflush(stdout);
     if (oDatagrams.dSeconds > 0)
         QTimer::singleShot(int(oDatagrams.dSeconds * 1000), &oApp, &QCoreApplication::quit);
     // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.

@@ -1,4 +1,5 @@
 #include "PingTestUtil.h"
+#include "StalledWebSocketClient.h"
 
 #include "QtPingDisplay/QtWebSocketServer.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -85,4 +87,61 @@ TEST(WebSocketServer, APortInUseOnlyWarns)
     EXPECT_TRUE(oLog.contains("failed to open port"));
     oSecond.dataToWebSockets("{}");
     EXPECT_EQ(oSecond.clientCount(), 0);
+}
+
+TEST(WebSocketServer, APageThatStopsReadingMissesMessagesAndTheOthersGetEveryOne)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    pingtest::CStalledWebSocketClient oStalled;
+    ASSERT_TRUE(oStalled.open(oServer.port()));
+    SClient oReader(oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oStalled.handshakeDone() && oServer.clientCount() == 2; }));
+
+    const QString strFill(16 * 1024, QLatin1Char('x'));
+    const qint64 nFrameBytes = strFill.size() + 64; // the text, its number and a frame header
+    auto dropLines = [&] {
+        const std::vector<std::string> a = oLog.lines();
+        return std::count_if(a.begin(), a.end(), [](const std::string &s) {
+            return s.find("does not read; messages dropped") != std::string::npos;
+        });
+    };
+    int nSent = 0;
+    qint64 nMaxBacklog = 0;
+    auto sendOne = [&] {
+        oServer.dataToWebSockets(
+            QStringLiteral("{\"n\":%1,\"f\":\"%2\"}").arg(nSent).arg(strFill).toUtf8());
+        ++nSent;
+        const bool bReceived = waitFor([&] { return oReader.aReceived.size() == nSent; });
+        for (qint64 n : oServer.clientBacklogs())
+            nMaxBacklog = std::max(nMaxBacklog, n);
+        return bReceived;
+    };
+    // The kernel's buffers take the first few MiB; then the server's own queue fills.
+    while (dropLines() == 0 && nSent < 4096)
+        ASSERT_TRUE(sendOne()) << "the reading page fell behind at message " << nSent;
+    ASSERT_EQ(dropLines(), 1) << "no message was dropped after " << nSent;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(sendOne()) << "the reading page fell behind at message " << nSent;
+
+    ASSERT_EQ(oReader.aReceived.size(), nSent);
+    for (int i = 0; i < nSent; i += 97)
+        EXPECT_TRUE(oReader.aReceived[i].startsWith(QStringLiteral("{\"n\":%1,").arg(i)));
+    EXPECT_LT(nMaxBacklog, CQtWebSocketServer::kMaxBacklogBytes + nFrameBytes);
+    EXPECT_EQ(dropLines(), 1);
+    EXPECT_EQ(oServer.clientCount(), 2);
+}
+
+TEST(WebSocketServer, ConnectedPagesSeeTheCloseWhenTheServerGoes)
+{
+    auto poServer = std::make_unique<CQtWebSocketServer>(0, nullptr, QHostAddress::LocalHost);
+    SClient oA(poServer->port()), oB(poServer->port());
+    ASSERT_TRUE(waitFor([&] { return poServer->clientCount() == 2; }));
+    poServer.reset();
+    EXPECT_TRUE(waitFor([&] {
+        return oA.oSocket.state() == QAbstractSocket::UnconnectedState
+               && oB.oSocket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(oA.oSocket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_EQ(oB.oSocket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
 }

@@ -35,8 +35,21 @@ CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
     }
 }
 
-// The sockets are children of the server and go with it.
-CQtWebSocketServer::~CQtWebSocketServer() = default;
+// The server hands its connections over without a parent: they are closed and deleted
+// here, or they would outlive it, still open.
+CQtWebSocketServer::~CQtWebSocketServer()
+{
+    const QList<QWebSocket *> aClients = m_aClients;
+    m_aClients.clear();
+    m_oBehind.clear();
+    for (QWebSocket *poSocket : aClients) {
+        if (!poSocket)
+            continue;
+        poSocket->disconnect(this);
+        poSocket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        delete poSocket;
+    }
+}
 
 bool CQtWebSocketServer::isListening() const { return m_poServer->isListening(); }
 
@@ -46,8 +59,31 @@ void CQtWebSocketServer::dataToWebSockets(QByteArray oData)
 {
     const QString strText = QString::fromUtf8(oData);
     for (QWebSocket *poSocket : qAsConst(m_aClients))
-        if (poSocket)
+        if (poSocket && keepsUp(poSocket))
             poSocket->sendTextMessage(strText);
+}
+
+QList<qint64> CQtWebSocketServer::clientBacklogs() const
+{
+    QList<qint64> aBacklogs;
+    for (const QWebSocket *poSocket : m_aClients)
+        aBacklogs << (poSocket ? poSocket->bytesToWrite() : 0);
+    return aBacklogs;
+}
+
+bool CQtWebSocketServer::keepsUp(QWebSocket *poSocket)
+{
+    if (poSocket->bytesToWrite() < kMaxBacklogBytes)
+        return true;
+    if (!m_oBehind.contains(poSocket)) {
+        m_oBehind.insert(poSocket);
+        LOG4CPLUS_WARN(serverLogger(), "::dataToWebSockets - WARNING - websocket from "
+                                           << poSocket->peerAddress().toString().toStdString()
+                                           << ":" << poSocket->peerPort()
+                                           << " does not read; messages dropped while "
+                                           << kMaxBacklogBytes << " bytes wait for it");
+    }
+    return false;
 }
 
 void CQtWebSocketServer::onNewConnection()
@@ -88,5 +124,6 @@ void CQtWebSocketServer::socketDisconnected()
     LOG4CPLUS_DEBUG(serverLogger(), "::socketDisconnected - INFO - dropping websocket from"
                                         << poSocket->peerAddress().toString().toStdString());
     m_aClients.removeAll(poSocket);
+    m_oBehind.remove(poSocket);
     poSocket->deleteLater();
 }

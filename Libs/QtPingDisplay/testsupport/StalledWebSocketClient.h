@@ -1,0 +1,78 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace pingtest {
+
+// A page that opened the feed and then stopped reading: a plain TCP socket with a small
+// receive buffer that does the WebSocket handshake and reads nothing after the reply.
+// Non-blocking throughout, so that a server on the same thread's event loop can answer.
+class CStalledWebSocketClient
+{
+public:
+    static constexpr int kReceiveBufferBytes = 4096;
+
+    CStalledWebSocketClient() = default;
+    CStalledWebSocketClient(const CStalledWebSocketClient &) = delete;
+    CStalledWebSocketClient &operator=(const CStalledWebSocketClient &) = delete;
+    ~CStalledWebSocketClient()
+    {
+        if (m_nSocket >= 0)
+            ::close(m_nSocket);
+    }
+
+    // Connects to the loopback port and sends the upgrade request.
+    bool open(uint16_t nPort)
+    {
+        m_nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (m_nSocket < 0)
+            return false;
+        int nSize = kReceiveBufferBytes;
+        ::setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &nSize, sizeof nSize);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(nPort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_nSocket, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            return false;
+        ::fcntl(m_nSocket, F_SETFL, ::fcntl(m_nSocket, F_GETFL) | O_NONBLOCK);
+        const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(nPort)
+                                       + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                         "Sec-WebSocket-Version: 13\r\n\r\n";
+        return ::send(m_nSocket, strRequest.data(), strRequest.size(), MSG_NOSIGNAL)
+               == ssize_t(strRequest.size());
+    }
+
+    // Reads what has come of the handshake reply; true once the whole reply has come and
+    // accepted the upgrade. From then on nothing more is read.
+    bool handshakeDone()
+    {
+        if (m_bDone)
+            return true;
+        char c = 0;
+        while (::recv(m_nSocket, &c, 1, MSG_DONTWAIT) == 1) {
+            m_strReply += c;
+            if (m_strReply.size() >= 4
+                && m_strReply.compare(m_strReply.size() - 4, 4, "\r\n\r\n") == 0) {
+                m_bDone = m_strReply.rfind("HTTP/1.1 101", 0) == 0;
+                return m_bDone;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_nSocket = -1;
+    std::string m_strReply;
+    bool m_bDone = false;
+};
+
+} // namespace pingtest

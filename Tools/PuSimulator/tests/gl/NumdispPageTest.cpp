@@ -1,0 +1,211 @@
+// The processing unit's "Numerical Display" page in a real browser view, as the station's
+// dock shows it: served by the simulator's page server, fed by the station's WebSocket
+// server from the whole ping chain (the in-process simulator's pings over loopback, the
+// ping-display manager's interface and its cross-track message).
+#include "PingTestPorts.h"
+
+#include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/PageServer.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWebSocketServer.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+using pingtest::freePort;
+using vdsxtest::waitFor;
+
+namespace {
+
+// What the page shows: nadir, minimum and maximum depth, and the ping time.
+struct SShown {
+    QStringList astrTexts;
+    bool numbers() const
+    {
+        bool bOk = astrTexts.size() == 4;
+        for (int i = 0; bOk && i < 3; ++i)
+            astrTexts[i].toDouble(&bOk);
+        return bOk;
+    }
+    double value(int i) const { return astrTexts.value(i).toDouble(); }
+    QString time() const { return astrTexts.value(3); }
+    std::string text() const { return astrTexts.join(QStringLiteral(" | ")).toStdString(); }
+};
+
+class NumdispPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (DISPLAY is not set): run under Xvfb";
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        CQtPingDisplayManager::setInterfaceMaker(
+            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
+    }
+
+    void TearDown() override
+    {
+        m_poView.reset();
+        if (m_poSim)
+            m_poSim->stop();
+        if (m_poIf) {
+            m_poIf->stopFsm();
+            EXPECT_TRUE(waitFor([&] { return m_poIf->generator()->runningThreads() == 0; }));
+            CQtPingDisplayManager::deleteInstance();
+        }
+        m_poSim.reset();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+    }
+
+    // The station's side: pings arrive, the interface builds the page messages.
+    void startStation(CQtWebSocketServer &oFeed)
+    {
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        QObject::connect(m_poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, &oFeed,
+                         &CQtWebSocketServer::dataToWebSockets);
+        SSounderConfig c;
+        c.nPingPort = pingtest::freePortWithMstPort();
+        ASSERT_NE(c.nPingPort, 0);
+        c.nBeams = 64;
+        c.nSamples = 64;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 20.0;
+        SPingDispSetup s;
+        s.nModel = c.nModel;
+        s.nSerial = c.nSerial;
+        s.nNumHeads = 1;
+        s.nRecvPort = c.nPingPort;
+        s.nNewFormat = 1;
+        std::strcpy(s.szStationHost, "127.0.0.1");
+        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        m_poSim = std::make_unique<CDatagramSounder>(c);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+
+    // The page's numbers as the DOM holds them; empty when the page did not answer.
+    SShown shown()
+    {
+        // A late answer must not write into a finished call.
+        auto poResult = std::make_shared<std::optional<QVariant>>();
+        m_poView->page()->runJavaScript(
+            QStringLiteral("JSON.stringify(['nadirDepth', 'minDepth', 'maxDepth', 'pingTime']"
+                           ".map(id => { const e = document.getElementById(id);"
+                           " return e ? e.textContent : null; }))"),
+            [poResult](const QVariant &v) { *poResult = v; });
+        if (!waitFor([&] { return poResult->has_value(); }, 2000))
+            return {};
+        SShown o;
+        for (const QJsonValue &v :
+             QJsonDocument::fromJson((*poResult)->toString().toUtf8()).array())
+            o.astrTexts << v.toString();
+        return o;
+    }
+
+    // Loads the page from the page server, pointed at the feed, and waits until it has
+    // opened the feed.
+    void openPage(quint16 nPagePort, const CQtWebSocketServer &oFeed)
+    {
+        m_poView = std::make_unique<QWebEngineView>();
+        m_poView->resize(300, 400);
+        m_poView->show();
+        bool bLoaded = false;
+        const QMetaObject::Connection oLoaded = QObject::connect(
+            m_poView.get(), &QWebEngineView::loadFinished, [&bLoaded](bool bOk) { bLoaded = bOk; });
+        m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2")
+                                .arg(nPagePort)
+                                .arg(oFeed.port())));
+        const bool bPageLoaded = waitFor([&] { return bLoaded; }, 5000);
+        QObject::disconnect(oLoaded);
+        ASSERT_TRUE(bPageLoaded) << "the page did not load";
+        ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, 5000))
+            << "the page did not open the feed";
+    }
+
+    // True once the page shows numbers of a later ping than o; oNow is what it shows.
+    bool changedFrom(const SShown &o, SShown &oNow)
+    {
+        oNow = shownAfterSending();
+        return oNow.numbers() && oNow.time() != o.time();
+    }
+
+    // The station sends once a second; the test asks for the message more often.
+    SShown shownAfterSending()
+    {
+        m_poIf->updateCrosstrack();
+        return shown();
+    }
+
+    CQtPingDisplayInterface *m_poIf = nullptr;
+    std::unique_ptr<CDatagramSounder> m_poSim;
+    std::unique_ptr<QWebEngineView> m_poView;
+};
+
+} // namespace
+
+TEST_F(NumdispPage, ShowsTheLiveNumbersOfTheStationFeed)
+{
+    CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oFeed.isListening());
+    startStation(oFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+
+    QElapsedTimer t;
+    t.start();
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed));
+    SShown oFirst;
+    ASSERT_TRUE(waitFor([&] { return (oFirst = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oFirst.text();
+    // The nadir sounding lies within the ping's depths.
+    EXPECT_LE(oFirst.value(1), oFirst.value(0)) << oFirst.text();
+    EXPECT_LE(oFirst.value(0), oFirst.value(2)) << oFirst.text();
+    EXPECT_FALSE(oFirst.time().isEmpty());
+
+    SShown oLater;
+    EXPECT_TRUE(waitFor([&] { return changedFrom(oFirst, oLater); }, 5000))
+        << "first " << oFirst.text() << ", now " << oLater.text();
+    std::printf("page showed %s, then %s, after %lld ms\n", oFirst.text().c_str(),
+                oLater.text().c_str(), static_cast<long long>(t.elapsed()));
+}
+
+TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
+{
+    auto poFeed = std::make_unique<CQtWebSocketServer>(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(poFeed->isListening());
+    const quint16 nFeedPort = poFeed->port();
+    startStation(*poFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), *poFeed));
+    SShown oBefore;
+    ASSERT_TRUE(waitFor([&] { return (oBefore = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oBefore.text();
+
+    poFeed.reset();
+    poFeed = std::make_unique<CQtWebSocketServer>(nFeedPort, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(poFeed->isListening());
+    QObject::connect(m_poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, poFeed.get(),
+                     &CQtWebSocketServer::dataToWebSockets);
+    ASSERT_TRUE(waitFor([&] { return poFeed->clientCount() == 1; }, 5000))
+        << "the page did not open the feed again";
+    SShown oAfter;
+    EXPECT_TRUE(waitFor([&] { return changedFrom(oBefore, oAfter); }, 5000))
+        << "before " << oBefore.text() << ", now " << oAfter.text();
+}
