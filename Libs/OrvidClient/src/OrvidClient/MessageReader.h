@@ -32,9 +32,11 @@ namespace QtClient {
 // yet let go by every receiver hold more than nUnhandledBytes, the thread reads nothing more
 // (the viewer's writes then wait in the pipe) until receivers let enough go or the reader is
 // destroyed.
+// Twice the message cap leaves room for every list of numbers the protocol has (a float list
+// read into doubles doubles) and for what a viewer sends in practice.
 struct SReaderLimits {
-    size_t nDecodedBytes = 4 * MessageGatherer::kMaxMessageBytes;
-    size_t nUnhandledBytes = 4 * MessageGatherer::kMaxMessageBytes;
+    size_t nDecodedBytes = 2 * MessageGatherer::kMaxMessageBytes;
+    size_t nUnhandledBytes = 2 * MessageGatherer::kMaxMessageBytes;
 };
 
 class MessageReader
