@@ -18,6 +18,17 @@ namespace Vorn {
 namespace Orvid {
 namespace QtClient {
 
+// Limits of a reader's memory. A message whose decoded values would take more than
+// nDecodedBytes is refused as a decoding failure. While the messages delivered but not yet let
+// go by every receiver take more than nUnhandledBytes, the thread reads nothing more (the
+// viewer's writes wait in the pipe) until receivers let enough go or the reader is destroyed.
+// Twice the message cap leaves room for every list of numbers the protocol has (a list of
+// floats read into doubles takes twice its bytes).
+struct SReaderLimits {
+    size_t nDecodedBytes = 2 * MessageGatherer::kMaxMessageBytes;
+    size_t nUnhandledBytes = 2 * MessageGatherer::kMaxMessageBytes;
+};
+
 // The receiving half of a viewer connection. Its thread takes each message off the byte
 // source (header, then the body the header announces, under the size caps of
 // MessageGatherer), has the factory of the header's type decode it from memory and hands
@@ -26,19 +37,6 @@ namespace QtClient {
 //
 // The destructor stops the thread (waking a blocked read) and joins it before anything
 // the thread uses is destroyed.
-//
-// Memory is bounded twice over: a message whose decoded values would take more than
-// nDecodedBytes is refused as a decoding failure, and while the messages delivered but not
-// yet let go by every receiver hold more than nUnhandledBytes, the thread reads nothing more
-// (the viewer's writes then wait in the pipe) until receivers let enough go or the reader is
-// destroyed.
-// Twice the message cap leaves room for every list of numbers the protocol has (a float list
-// read into doubles doubles) and for what a viewer sends in practice.
-struct SReaderLimits {
-    size_t nDecodedBytes = 2 * MessageGatherer::kMaxMessageBytes;
-    size_t nUnhandledBytes = 2 * MessageGatherer::kMaxMessageBytes;
-};
-
 class MessageReader
 {
 public:
