@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
             pRuntime->processShipPosition(baData, QStringLiteral("127.0.0.1"));
             break;
         default:
-            pRuntime->processGGA(baData);
+            pRuntime->processGGAPosition(baData);
             break;
         }
     }

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QAction *startAction(CMainWindow *poWindow)
@@ -141,15 +143,32 @@ QString changed(const char *pszWhat, const QString &strValue)
 
 } // namespace
 
-TEST(RuntimeRelays, EachIdReachesItsNeighbour)
+namespace {
+
+struct SRelayRow {
+    const char *pszName;
+    int nId;
+    const char *pszText;
+    QString strExpected;
+};
+
+// Each row on a window of its own: the window's state after the one message. A window costs
+// a fair share of a second on a busy machine, so the rows come in groups of a few.
+void expectStates(const std::vector<SRelayRow> &vecRows)
 {
-    struct SRow {
-        const char *pszName;
-        int nId;
-        const char *pszText;
-        QString strExpected;
-    };
-    const SRow aRows[] = {
+    for (const SRelayRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CRelayWindow oWindow;
+        oWindow.poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
+        EXPECT_EQ(oWindow.state().toStdString(), oRow.strExpected.toStdString());
+    }
+}
+
+} // namespace
+
+TEST(RuntimeRelays, ViewerAndSelectionIdsReachTheirNeighbours)
+{
+    expectStates({
         {"31 safety contour", 31, "10.5", changed("viewer", "safety grid1 12.5 #ff0000 0")},
         {"33 survey opened", 33, "", changed("viewer", "tracks grid1")},
         {"451 mapped sounder starts the displays", 451, "10.0.0.5%b;0;5000;5001;1:7;h:1:0;h2",
@@ -161,6 +180,12 @@ TEST(RuntimeRelays, EachIdReachesItsNeighbour)
         {"451 unknown sounder", 451, "zz;0;5000;5001;7",
          "combo=*a,#10.0.0.5%b,#c start=0 host=127.0.0.1 ping=0_0/0/0 viewer= surveys= shells= "
          "boxes= palette=0"},
+    });
+}
+
+TEST(RuntimeRelays, StartAndStatusIdsReachTheirNeighbours)
+{
+    expectStates({
         {"452 start failed", 452, "b;3;no power",
          changed("boxes", "Warning|The echosounder b failed to start.\n Error is: no power")},
         {"452 started", 452, "b;0;",
@@ -171,57 +196,70 @@ TEST(RuntimeRelays, EachIdReachesItsNeighbour)
          "palette=0"},
         {"453 pinging", 453, "b;4;1", kUnchanged},
         {"454 logging", 454, "b;6;1", changed("viewer", "logging 1")},
+    });
+}
+
+TEST(RuntimeRelays, MessageAndRateIdsReachTheShell)
+{
+    expectStates({
         {"470 processing-unit message", 470, "x;y", changed("shells", "onPuMessage 470|x;y")},
         {"492 transfer rate", 492, "1;2;3", changed("shells", "updateTransferRates 1|2|3")},
         {"817 transfer rate", 817, "4;5;6", changed("shells", "updateTransferRates 4|5|6")},
         {"493 edge status", 493, "x;up;2", changed("shells", "edgeConnectorStatusSlot up|2")},
+    });
+}
+
+TEST(RuntimeRelays, RemoteAndParameterIdsReachTheShell)
+{
+    expectStates({
         {"494 outside remote mode", 494, "v1", kUnchanged},
         {"499 one vessel inactive", 499, "$ACTVESS,x,v1",
          changed("shells", "updateRemoteVesselList v1,~v2")},
         {"615 parameters", 615, "p;q", changed("shells", "processIOP p;q")},
         {"616 status", 616, "s", changed("shells", "doIpuStatus s")},
+    });
+}
+
+TEST(RuntimeRelays, PaletteIdsAndIdsOutsideTheTable)
+{
+    expectStates({
         {"823 night in lower case", 823, "night", changed("palette", "1")},
         {"823 bright", 823, "Bright", changed("palette", "3")},
         {"823 other name", 823, "Sepia", kUnchanged},
         {"22 outside the table", 22, "a;b", kUnchanged},
         {"455 outside the table", 455, "a;b", kUnchanged},
-    };
-    for (const SRow &oRow : aRows) {
-        SCOPED_TRACE(oRow.pszName);
-        CRelayWindow oWindow;
-        oWindow.poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
-        EXPECT_EQ(oWindow.state().toStdString(), oRow.strExpected.toStdString());
-    }
+    });
 }
 
 // Each id's message cut short, or with text where a number belongs: logged, nothing changes.
-TEST(RuntimeRelays, ShortMessagesChangeNothing)
+TEST(RuntimeRelays, ShortDisplayMessagesChangeNothing)
 {
-    struct SRow {
-        const char *pszName;
-        int nId;
-        const char *pszText;
-    };
-    const SRow aRows[] = {
-        {"31 not a number", 31, "deep"},
-        {"451 four fields", 451, "b;0;5000;5001"},
-        {"451 port not a number", 451, "b;0;5000;x;7"},
-        {"451 set-up value not a number", 451, "b;0;5000;5001;1:x"},
-        {"452 sounder alone", 452, "b"},
-        {"452 status not a number", 452, "b;ok;"},
-        {"453 two fields", 453, "b;4"},
-        {"454 state not a number", 454, "b;on;1"},
-        {"492 two fields", 492, "1;2"},
-        {"493 code not a number", 493, "x;up;two"},
-        {"499 two parts", 499, "$ACTVESS,x"},
-        {"1000 without =", 1000, "VER3"},
-    };
-    for (const SRow &oRow : aRows) {
-        SCOPED_TRACE(oRow.pszName);
-        CRelayWindow oWindow;
-        oWindow.poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszText));
-        EXPECT_EQ(oWindow.state().toStdString(), kUnchanged.toStdString());
-    }
+    expectStates({
+        {"31 not a number", 31, "deep", kUnchanged},
+        {"451 four fields", 451, "b;0;5000;5001", kUnchanged},
+        {"451 port not a number", 451, "b;0;5000;x;7", kUnchanged},
+        {"451 set-up value not a number", 451, "b;0;5000;5001;1:x", kUnchanged},
+    });
+}
+
+TEST(RuntimeRelays, ShortStartMessagesChangeNothing)
+{
+    expectStates({
+        {"452 sounder alone", 452, "b", kUnchanged},
+        {"452 status not a number", 452, "b;ok;", kUnchanged},
+        {"453 two fields", 453, "b;4", kUnchanged},
+        {"454 state not a number", 454, "b;on;1", kUnchanged},
+    });
+}
+
+TEST(RuntimeRelays, ShortShellMessagesChangeNothing)
+{
+    expectStates({
+        {"492 two fields", 492, "1;2", kUnchanged},
+        {"493 code not a number", 493, "x;up;two", kUnchanged},
+        {"499 two parts", 499, "$ACTVESS,x", kUnchanged},
+        {"1000 without =", 1000, "VER3", kUnchanged},
+    });
 }
 
 // The projection of the current vessel's survey folder: set up in the survey manager, the

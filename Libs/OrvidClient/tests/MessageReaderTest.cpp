@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace Vorn::Orvid::QtClient;
@@ -38,11 +39,12 @@ struct ReaderFixture {
     orvidtest::CRecordingReceiver oMessages;
     orvidtest::CRecordingReceiver oErrors;
 
-    explicit ReaderFixture(const Bytes &vecBytes, bool bClosed = true)
+    explicit ReaderFixture(const Bytes &vecBytes, bool bClosed = true,
+                           const SReaderLimits &oLimits = {})
     {
         auto ptrSource = std::make_unique<orvidtest::CMemoryReader>(Bytes{}, false);
         poSource = ptrSource.get();
-        ptrReader = std::make_shared<MessageReader>(std::move(ptrSource), 1);
+        ptrReader = std::make_shared<MessageReader>(std::move(ptrSource), 1, oLimits);
         ptrReader->addMessageReceiver(&oMessages);
         ptrReader->addErrorReceiver(&oErrors);
         poSource->feed(vecBytes);
@@ -183,6 +185,97 @@ TEST(ViewerMessageReader, ExtensionFactoriesRegisteredWhileRunningAreUsed)
     ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
     EXPECT_EQ(o.oMessages.typeNames()[0],
               "Vantrel.Vorn.Orvid.Extensions.Quarn.SurveyExtentUpdatedMessage");
+}
+
+// A value can take far more memory decoded than on the wire (all but the text here are a
+// fraction of the budget there); past the budget the message is refused like any malformed
+// one, while a smaller one of the same kind still comes through.
+TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
+{
+    constexpr size_t kBudget = 64 * 1024;
+    const std::string strRefused = kPrefix
+                                   + "De-serialization failed: decoded message needs more memory "
+                                     "than 65536 bytes";
+    QueryInteractionActionsResponseMessage oStructs;
+    oStructs.MouseActions.resize(10000);
+    Quarn::SurveyStaticMetaInfoMessage oStrings;
+    oStrings.TerrainNames.resize(10000);
+    ListObjectsResponseMessage oIds;
+    oIds.Objects.assign(10000, 1);
+    ErrorMessage oText;
+    oText.Message.assign(100000, 't');
+    struct Row {
+        const char *pszName;
+        Bytes vecOver;
+        Bytes vecUnder;
+    } aRows[] = {
+        {"empty structs", messageBytes(oStructs),
+         messageBytes(QueryInteractionActionsResponseMessage{})},
+        {"empty strings", messageBytes(oStrings),
+         messageBytes(Quarn::SurveyStaticMetaInfoMessage{})},
+        {"one-byte ids", messageBytes(oIds), {}},
+        {"long text", messageBytes(oText), {}},
+    };
+    oIds.Objects.resize(1000);
+    aRows[2].vecUnder = messageBytes(oIds);
+    oText.Message.resize(kBudget / 2);
+    aRows[3].vecUnder = messageBytes(oText);
+    oStructs.MouseActions.resize(100);
+    aRows[0].vecUnder = messageBytes(oStructs);
+    oStrings.TerrainNames.resize(100);
+    aRows[1].vecUnder = messageBytes(oStrings);
+    SReaderLimits oLimits;
+    oLimits.nDecodedBytes = kBudget;
+    for (const Row &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        Bytes vec = oRow.vecUnder;
+        vec.insert(vec.end(), oRow.vecOver.begin(), oRow.vecOver.end());
+        ReaderFixture o(Bytes{}, false, oLimits);
+        o.ptrReader->registerFactory<Quarn::SurveyStaticMetaInfoMessage>();
+        o.poSource->feed(vec);
+        o.poSource->close();
+        ASSERT_TRUE(o.oErrors.waitForCount(1, kBound));
+        o.ptrReader.reset();
+        EXPECT_EQ(o.errorText(), strRefused);
+        EXPECT_EQ(o.oMessages.messages().size(), 1u);
+    }
+}
+
+// Until receivers let go of what they were handed, beyond the bound nothing more is read; the
+// reader can still be destroyed while it waits.
+TEST(ViewerMessageReader, UnhandledMessagesOverTheBoundHoldTheReadingBack)
+{
+    const auto waitUntil = [](const std::function<bool()> &fnDone) {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (!fnDone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return fnDone();
+    };
+    ViewerCreatedMessage oFirst;
+    oFirst.ViewerId = 1;
+    ViewerCreatedMessage oSecond;
+    oSecond.ViewerId = 2;
+    const Bytes vecFirst = messageBytes(oFirst);
+    Bytes vec = vecFirst;
+    const Bytes vecSecond = messageBytes(oSecond);
+    vec.insert(vec.end(), vecSecond.begin(), vecSecond.end());
+    SReaderLimits oLimits;
+    oLimits.nUnhandledBytes = 0; // any message still held holds the reading back
+    ReaderFixture o(vec, false, oLimits);
+
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));
+    EXPECT_EQ(o.poSource->consumed(), vecFirst.size());
+    EXPECT_EQ(o.oMessages.messages().size(), 1u);
+
+    o.oMessages.clear();
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    EXPECT_EQ(dynamic_cast<const ViewerCreatedMessage &>(*o.oMessages.messages()[0]).ViewerId, 2);
+    EXPECT_EQ(o.poSource->consumed(), vec.size());
+    ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));
+
+    o.ptrReader.reset(); // joins the thread, woken from its wait
+    EXPECT_TRUE(o.oErrors.messages().empty());
 }
 
 TEST(ViewerMessageGatherer, TakesExactlyOneStructOffTheStream)

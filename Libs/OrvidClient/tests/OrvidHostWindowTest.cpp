@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaType>
 
 #include <chrono>
 #include <thread>
@@ -321,4 +322,46 @@ TEST(OrvidHostWindow, InitWithAnUnconnectedClientRaisesInsteadOfUsingAMissingRea
     }
     EXPECT_THROW(oWindow.attachReader(true), std::logic_error);
     oWindow.resize(10, 10); // no dispatcher: nothing to send, no crash
+}
+
+// The record pointer of every typed signal is a meta-type named after the wire type: a plain
+// pointer of eight bytes, movable, without a meta-object, copied as given.
+TEST(OrvidHostWindow, EveryTypedRecordPointerIsAMetaTypeOfItsWireName)
+{
+    OrvidHostWindow oWindow;
+    const char *const aszTyped[] = {
+        "ErrorMessage",
+        "HandshakeMessage",
+        "KeyboardEventMessage",
+        "ListObjectsResponseMessage",
+        "MeasurementMessage",
+        "MouseEventMessage",
+        "MouseMovedMessage",
+        "QueryNavigationStateResponseMessage",
+        "ObjectPickedMessage",
+        "QueryObjectDistanceResponseMessage",
+        "QueryInteractionActionsResponseMessage",
+        "QueryProjectedCoordinatesResponseMessage",
+        "QueryTerrainColorsResponseMessage",
+        "QueryTerrainElevationsResponseMessage",
+        "RasterCreatedMessage",
+        "ShowContextMenuMessage",
+        "TerminatedMessage",
+        "ViewerCreatedMessage",
+        "ViewerDestroyedMessage",
+    };
+    for (const char *szStruct : aszTyped) {
+        const std::string strName = std::string("Vantrel.Vorn.Orvid.") + szStruct + "*";
+        SCOPED_TRACE(strName);
+        const int nType = QMetaType::type(strName.c_str());
+        ASSERT_NE(nType, int(QMetaType::UnknownType));
+        EXPECT_EQ(QMetaType::sizeOf(nType), 8);
+        EXPECT_TRUE(QMetaType::typeFlags(nType) & QMetaType::MovableType);
+        EXPECT_EQ(QMetaType::metaObjectForType(nType), nullptr);
+        const void *pvRecord = &oWindow;
+        void *pvCopy = QMetaType::create(nType, &pvRecord);
+        ASSERT_NE(pvCopy, nullptr);
+        EXPECT_EQ(*static_cast<const void **>(pvCopy), pvRecord);
+        QMetaType::destroy(nType, pvCopy);
+    }
 }

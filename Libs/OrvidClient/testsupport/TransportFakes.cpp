@@ -139,6 +139,13 @@ std::vector<std::string> CRecordingReceiver::typeNames() const
     return vec;
 }
 
+void CRecordingReceiver::clear()
+{
+    std::vector<std::shared_ptr<const IMessage>> vecGone;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    vecGone.swap(m_vecMessages);
+}
+
 std::vector<uint8_t> frame(const std::string &strType, const std::vector<uint8_t> &vecBody)
 {
     std::vector<uint8_t> vec;

@@ -76,6 +76,8 @@ public:
     bool waitForCount(size_t nCount, std::chrono::milliseconds timeout) const;
     std::vector<std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>> messages() const;
     std::vector<std::string> typeNames() const;
+    // Lets every message received so far go.
+    void clear();
 
 private:
     mutable std::mutex m_mutex;

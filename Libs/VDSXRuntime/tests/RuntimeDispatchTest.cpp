@@ -2,6 +2,9 @@
 
 #include "Platform/ConfigFolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace {
@@ -52,6 +55,55 @@ TEST_F(DispatchTest, EachDatagramGoesToTheFirstMatchingHandler)
         EXPECT_EQ(oTiqon.count(), oCase.nTiqon);
         EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("addDynObj")), oCase.nDynObj);
     }
+}
+
+// Only the talker word names the timing unit: the same letters in a sentence's text leave the
+// sentence to its own handler and the timing panel as it was.
+TEST_F(DispatchTest, VtdInTheTextIsNoTimingUnitStatus)
+{
+    const QString strPlan
+        = platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
+    QDir().mkpath(QFileInfo(strPlan).absolutePath());
+    QFile oPlan(strPlan);
+    ASSERT_TRUE(oPlan.open(QIODevice::WriteOnly));
+    oPlan.write("plan");
+    oPlan.close();
+    struct SCase {
+        const char *szName;
+        QByteArray baDatagram;
+        int nRelay;
+        const char *szViewerCall;
+        int nTiqon;
+    };
+    const SCase aCases[] = {
+        {"set-up of vessel VTDboat",
+         "$GUICONF,VTDboat,,MX7100_41,MX7100_41,0,0,localhost:0,1,1,1,0007,30,S1,/d/VTDboat/S1",
+         451, nullptr, 0},
+        {"command naming VTD1", "$PQDSX,DYN_OBJ,VTD1,1,2,3,4", 0, "addDynObj", 0},
+        {"active vessel VTDboat", "$ACTVESS,VTDboat", 499, nullptr, 0},
+        {"plan file named VTD", "$DSXPLANFILE,VTD", 0, "openPlanJob", 0},
+        {"timing unit by its talker word", "$PPVTD,1,A,1", 0, nullptr, 1},
+        {"timing unit whose talker word is the whole line", "$PPVTD", 0, nullptr, 1},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_lstRelays.clear();
+        m_oFakes.pLog = std::make_shared<CFakeCallLog>();
+        m_oFakes.pViewer = std::make_shared<CFakeViewer>(m_oFakes.pLog);
+        CMXRuntime &oRuntime = make();
+        oRuntime.setCurrentVessel(QStringLiteral("VTDboat"));
+        m_lstRelays.clear();
+        QSignalSpy oTiqon(&oRuntime, &CMXRuntime::sigUpdateTiqon);
+        feed(oCase.baDatagram);
+        EXPECT_EQ(oTiqon.count(), oCase.nTiqon);
+        if (oCase.nRelay != 0) {
+            EXPECT_TRUE(relayCodes().contains(oCase.nRelay)) << relayCodes().size();
+        }
+        if (oCase.szViewerCall) {
+            EXPECT_EQ(m_oFakes.pLog->count(QString::fromLatin1(oCase.szViewerCall)), 1);
+        }
+    }
+    QFile::remove(strPlan);
 }
 
 TEST_F(DispatchTest, SetupSentenceWithGgaInItsNameIsHandledAsSetup)

@@ -1,3 +1,4 @@
+#include "RuntimeLogCapture.h"
 #include "RuntimeTestFixture.h"
 
 #include "VDSXRuntime/DSXData.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+
+#include <log4cplus/logger.h>
 
 #include <atomic>
 #include <string>
@@ -39,11 +42,18 @@ protected:
                       + m_strArgsFile.toUtf8() + "\"\n");
         oScript.close();
         oScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeHelpers();
+        make(CMXRuntime::ModeHelmDisplay);
+    }
+    // Names the converter stand-in in the configuration folder's helper table.
+    void writeHelpers()
+    {
+        QDir().mkpath(platform::getProgramDataDir());
         QFile oIni(platform::getProgramDataDir() + QStringLiteral("helpers.ini"));
         ASSERT_TRUE(oIni.open(QIODevice::WriteOnly));
-        oIni.write("[Vantrel.Quarn.Converter.exe]\nProgram=" + strScript.toUtf8() + "\n");
+        oIni.write("[Vantrel.Quarn.Converter.exe]\nProgram="
+                   + m_oScratch.filePath(QStringLiteral("converter.sh")).toUtf8() + "\n");
         oIni.close();
-        make(CMXRuntime::ModeHelmDisplay);
     }
     void frame(const QString &strName, const QString &strSource, const QByteArray &baData)
     {
@@ -197,6 +207,98 @@ TEST_F(HelmFilesTest, FailedWriteKeepsTheOldFile)
         [&] { return m_oFakes.pLog->count(QStringLiteral("warning")) == 2; }, 3000));
     for (const SFakeCall &oCall : m_oFakes.pLog->callsOf(QStringLiteral("warning")))
         EXPECT_EQ(oCall.lstArgs.value(0), QStringLiteral("DSX Proxy warning"));
+}
+
+// A full disk fails a write only at its last flush when the file is small. Every kind of
+// file then keeps the one stored before (or none), says "Failed to create file", and
+// reports nothing stored: no plan is opened and no converter starts on an empty grid index.
+TEST_F(HelmFilesTest, FullDiskKeepsTheStoredFilesAndReportsNoSuccess)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    struct SEnv {
+        const char *szName;
+        QByteArray baOld;
+        ~SEnv() { qputenv(szName, baOld); }
+    };
+    const SEnv oRoot{"VDSX_DATA_ROOT", qgetenv("VDSX_DATA_ROOT")};
+    const SEnv oConfig{"ProgramData", qgetenv("ProgramData")};
+    qputenv("VDSX_DATA_ROOT", oDisk.path().toUtf8());
+    qputenv("ProgramData", oDisk.path().toUtf8());
+    writeHelpers();
+    runtimetest::CRuntimeLog *poLog = new runtimetest::CRuntimeLog;
+    const log4cplus::SharedAppenderPtr oAppender(poLog);
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    oLogger.addAppender(oAppender);
+    struct SDetach {
+        log4cplus::Logger &roLogger;
+        log4cplus::SharedAppenderPtr oAppender;
+        ~SDetach() { roLogger.removeAppender(oAppender); }
+    } oDetach{oLogger, oAppender};
+
+    const QString strS1 = QStringLiteral("C:/dsxdata/Grids/V/S1");
+    const QString strGrids = oDisk.path() + QStringLiteral("/Grids/default/");
+    const QString strPlans = oDisk.path() + QStringLiteral("/Vantrel Zevozezi/vdsx/plans/");
+    frame(QStringLiteral("dsx_projv6.txt"), strS1, "proj 1");
+    frame(QStringLiteral("GridIndex.properties"), strS1, "index 1");
+    frame(QStringLiteral("a.tiff"), strS1 + QStringLiteral("/Terrain/zMedian/1/0"), "tile 1");
+    frame(QStringLiteral("line.asciiplan"), QStringLiteral("Z:/p"), "plan 1");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return relayCodes().count(494) == 1; }, 3000));
+    const QStringList lstStored = filesBelow(oDisk.path());
+    for (const char *szFile :
+         {"Grids/default/S1/dsx_projv6.txt", "Grids/default/S1/GridIndex.properties",
+          "Grids/default/S1/Process/1.tiff", "Vantrel Zevozezi/vdsx/plans/line.asciiplan"})
+        ASSERT_TRUE(lstStored.contains(QString::fromLatin1(szFile)))
+            << lstStored.join(QLatin1Char(' ')).toStdString();
+
+    struct SCase {
+        const char *szName;
+        QString strType;
+        QString strSource;
+        QString strStored; // what must stay as it was; empty: nothing may appear
+    };
+    const SCase aCases[] = {
+        {"projection resent", "dsx_projv6.txt", strS1, strGrids + "S1/dsx_projv6.txt"},
+        {"grid index resent", "GridIndex.properties", strS1, strGrids + "S1/GridIndex.properties"},
+        {"first grid index of a survey", "GridIndex.properties", "C:/dsxdata/Grids/V/S2",
+         QString()},
+        {"tile", "b.tiff", strS1 + "/Terrain/zMedian/2/0", QString()},
+        {"plan resent", "line.asciiplan", "Z:/p", strPlans + "line.asciiplan"},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        const QByteArray baBefore
+            = oCase.strStored.isEmpty() ? QByteArray() : contentOf(oCase.strStored);
+        const int nWarnings = m_oFakes.pLog->count(QStringLiteral("warning"));
+        const int nLogged = poLog->lines().filter(QStringLiteral("Failed to create file")).size();
+        ASSERT_TRUE(oDisk.leaveFreePages(0));
+        frame(oCase.strType, oCase.strSource, "new small contents");
+        oDisk.releaseFill();
+        if (!oCase.strStored.isEmpty()) {
+            EXPECT_EQ(contentOf(oCase.strStored), baBefore);
+        }
+        EXPECT_EQ(filesBelow(oDisk.path()), lstStored);
+        // Tiles and survey files warn through the notifier, plans in the log.
+        EXPECT_TRUE(vdsxtest::waitFor(
+            [&] {
+                return m_oFakes.pLog->count(QStringLiteral("warning")) == nWarnings + 1
+                       || poLog->lines().filter(QStringLiteral("Failed to create file")).size()
+                              == nLogged + 1;
+            },
+            3000));
+    }
+    for (const SFakeCall &oCall : m_oFakes.pLog->callsOf(QStringLiteral("warning")))
+        EXPECT_TRUE(oCall.lstArgs.value(1).startsWith(QStringLiteral("Failed to create file")))
+            << oCall.lstArgs.value(1).toStdString();
+    EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("openPlanJob")).size(), 1);
+    EXPECT_EQ(relayCodes().count(494), 1);
+
+    // The survey whose first index was lost gets its converter when the index comes whole.
+    frame(QStringLiteral("GridIndex.properties"), QStringLiteral("C:/dsxdata/Grids/V/S2"),
+          "index 1");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return relayCodes().count(494) == 2; }, 3000));
+    EXPECT_EQ(m_lstRelays.last().second, QStringLiteral("default;HELM;S2;1"));
 }
 
 // The helm display connects to the first foreign position sender and stores what it sends.

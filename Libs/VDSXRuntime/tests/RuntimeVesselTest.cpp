@@ -1,11 +1,10 @@
 #include "RuntimeDatagrams.h"
+#include "RuntimeLogCapture.h"
 #include "RuntimeTestFixture.h"
 
 #include <QtEndian>
 
-#include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
 #include <cstring>
 #include <limits>
@@ -15,31 +14,6 @@
 namespace {
 
 using namespace runtimetest;
-
-// Keeps what the runtime logs, from any thread.
-class CRuntimeLog : public log4cplus::Appender
-{
-public:
-    ~CRuntimeLog() override { destructorImpl(); }
-    void close() override {}
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        return m_lstLines;
-    }
-    int count(const QString &strLine) const { return lines().count(strLine); }
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        m_lstLines.append(QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage())));
-    }
-
-private:
-    mutable std::mutex m_oMutex;
-    QStringList m_lstLines;
-};
 
 // An NMEA sentence with its checksum and line end.
 QByteArray nmea(const QByteArray &baBody)
@@ -344,16 +318,16 @@ TEST_F(VesselTest, GgaMovesToTheSentencePosition)
 {
     make(CMXRuntime::ModeNone);
     QByteArray baGga = nmea("GPGGA,120000.00,5930.000,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
-    m_pRuntime->processGGA(baGga);
+    m_pRuntime->processGGAPosition(baGga);
     const auto lstMoves = calls("updatePosition");
     ASSERT_EQ(lstMoves.size(), 1);
     EXPECT_EQ(lstMoves.front().lstArgs, QStringList({"1025000", "-5950000", "0", "127.0.0.1"}));
     QByteArray baEmpty = nmea("GPGGA,120000.00,,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
-    m_pRuntime->processGGA(baEmpty);
+    m_pRuntime->processGGAPosition(baEmpty);
     EXPECT_EQ(calls("updatePosition").size(), 1);
     // A garbled latitude projects far beyond any map grid; the vessel stays where it was.
     QByteArray baHuge = nmea("GPGGA,120000.00,1e38,S,01015.000,E,1,08,0.9,1.0,M,0.0,M,,");
-    m_pRuntime->processGGA(baHuge);
+    m_pRuntime->processGGAPosition(baHuge);
     EXPECT_EQ(calls("updatePosition").size(), 1);
 }
 

@@ -51,6 +51,13 @@ const uint8_t *CCompactReader::take(size_t nBytes)
     return pnStart;
 }
 
+void CCompactReader::chargeMemory(size_t nBytes)
+{
+    if (nBytes > m_nBudget || m_nCharged > m_nBudget - nBytes)
+        throw CDecodeError(DecodeText::kOverBudget + std::to_string(m_nBudget) + " bytes");
+    m_nCharged += nBytes;
+}
+
 uint64_t CCompactReader::readVarUInt(unsigned nMaxBytes, uint64_t nMaxValue)
 {
     uint64_t nValue = 0;

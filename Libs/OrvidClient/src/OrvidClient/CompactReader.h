@@ -15,10 +15,16 @@ namespace Codec {
 // width, counts are checked against the remaining bytes before anything is allocated,
 // nesting is capped and type ids outside the encoding are refused. Every refusal is a
 // CDecodeError (the multiplication overflows of skipping, std::overflow_error).
+//
+// A value can take far more memory decoded than on the wire (an empty struct or string in a
+// list is one or two bytes there and tens of bytes here), so the structs' readers charge the
+// memory of what they decode to a budget, refused once spent; without setMemoryBudget()
+// there is none.
 class CCompactReader
 {
 public:
     static constexpr int kMaxDepth = 64;
+    static constexpr size_t kNoBudget = SIZE_MAX;
 
     struct SFieldHeader {
         EDataType eType;
@@ -29,6 +35,13 @@ public:
     {}
 
     size_t remaining() const { return static_cast<size_t>(m_pnEnd - m_pnPos); }
+
+    void setMemoryBudget(size_t nBytes) { m_nBudget = nBytes; }
+    size_t memoryBudget() const { return m_nBudget; }
+    // Bytes of memory charged so far.
+    size_t chargedMemory() const { return m_nCharged; }
+    // Adds nBytes to the memory charged; a CDecodeError when that exceeds the budget.
+    void chargeMemory(size_t nBytes);
 
     // A field header, or an end marker (Stop / StopBase) in eType.
     SFieldHeader readFieldHeader();
@@ -93,6 +106,8 @@ private:
     const uint8_t *m_pnPos;
     const uint8_t *m_pnEnd;
     int m_nDepth = 0;
+    size_t m_nBudget = kNoBudget;
+    size_t m_nCharged = 0;
 };
 
 } // namespace Codec

@@ -35,6 +35,8 @@ constexpr const char *kTooDeep = "De-serialization failed: nesting deeper than 6
 constexpr const char *kInvalidType = "De-serialization failed: invalid data type ";
 constexpr const char *kInvalidBool = "De-serialization failed: invalid bool value ";
 constexpr const char *kOverflow = "Overflow on multiplication";
+constexpr const char *kOverBudget
+    = "De-serialization failed: decoded message needs more memory than ";
 } // namespace DecodeText
 
 } // namespace Codec

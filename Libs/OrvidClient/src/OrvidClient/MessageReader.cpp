@@ -5,6 +5,7 @@
 #include "OrvidClient/MessageTypes.h"
 #include "OrvidClient/OrvidSchema.h"
 
+#include <condition_variable>
 #include <cstdio>
 
 namespace Vorn {
@@ -48,6 +49,55 @@ void registerCoreFactories(MessageReader &oReader)
 }
 } // namespace
 
+// Decoded memory of the messages delivered and not yet let go by every receiver; a message
+// reports its release from whichever thread drops it last, possibly after the reader is gone.
+class MessageReader::UnhandledMessages
+{
+public:
+    void add(size_t nBytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nBytes += nBytes;
+    }
+    void release(size_t nBytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nBytes -= nBytes;
+        }
+        m_cond.notify_all();
+    }
+    // Waits until at most nBound bytes are held; false when stop() ended the wait.
+    bool waitAtMost(size_t nBound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bWaiting = true;
+        m_cond.wait(lock, [&] { return m_bStopped || m_nBytes <= nBound; });
+        m_bWaiting = false;
+        return !m_bStopped;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStopped = true;
+        }
+        m_cond.notify_all();
+    }
+    bool isWaiting() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bWaiting;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    size_t m_nBytes = 0;
+    bool m_bWaiting = false;
+    bool m_bStopped = false;
+};
+
 std::string unknownTypeText(const std::string &strTypeName)
 {
     std::string strText;
@@ -67,8 +117,10 @@ std::string unknownTypeText(const std::string &strTypeName)
     return strText;
 }
 
-MessageReader::MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProtocolVersion)
-    : m_ptrSource(std::move(ptrSource)), m_nProtocolVersion(nProtocolVersion)
+MessageReader::MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProtocolVersion,
+                             const SReaderLimits &oLimits)
+    : m_ptrSource(std::move(ptrSource)), m_nProtocolVersion(nProtocolVersion), m_oLimits(oLimits),
+      m_ptrUnhandled(std::make_shared<UnhandledMessages>())
 {
     registerCoreFactories(*this);
     m_thread = std::thread([this] { run(); });
@@ -77,10 +129,13 @@ MessageReader::MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProto
 MessageReader::~MessageReader()
 {
     m_bStopRequested = true;
+    m_ptrUnhandled->stop();
     m_ptrSource->interrupt();
     if (m_thread.joinable())
         m_thread.join();
 }
+
+bool MessageReader::isHeldBack() const { return m_ptrUnhandled->isWaiting(); }
 
 void MessageReader::registerFactory(const std::string &strTypeName,
                                     std::unique_ptr<IFactory> ptrFactory)
@@ -101,7 +156,8 @@ void MessageReader::run()
 {
     const std::shared_ptr<IReader> ptrSource = m_ptrSource;
     try {
-        while (!m_bStopRequested && !ptrSource->eof())
+        while (!m_bStopRequested && !ptrSource->eof()
+               && m_ptrUnhandled->waitAtMost(m_oLimits.nUnhandledBytes))
             readOne();
     } catch (const std::exception &oFailure) {
         m_failure = std::current_exception();
@@ -140,9 +196,22 @@ void MessageReader::dispatch(const std::string &strTypeName)
                                                MessageGatherer::kMaxMessageBytes};
     MessageGatherer(*m_ptrSource, m_vecMessage, oBodyLimits).gather();
     Codec::CCompactReader oBodyReader(m_vecMessage.data(), m_vecMessage.size());
-    const std::shared_ptr<const IMessage> ptrMessage = ptrFactory->create(oBodyReader);
+    oBodyReader.setMemoryBudget(m_oLimits.nDecodedBytes);
+    std::shared_ptr<const IMessage> ptrDecoded = ptrFactory->create(oBodyReader);
+    const bool bTerminated = ptrDecoded->typeName() == wireTypeName<TerminatedMessage>();
+    // Receivers get the same message under an ownership of its own, whose end tells the
+    // count of unhandled memory that they have let it go.
+    const size_t nBytes = oBodyReader.chargedMemory();
+    m_ptrUnhandled->add(nBytes);
+    const std::shared_ptr<const IMessage> ptrMessage(
+        ptrDecoded.get(),
+        [ptrDecoded, ptrUnhandled = m_ptrUnhandled, nBytes](const IMessage *) mutable {
+            ptrDecoded.reset();
+            ptrUnhandled->release(nBytes);
+        });
+    ptrDecoded.reset();
     m_oMessageReceivers.post(ptrMessage);
-    if (ptrMessage->typeName() == wireTypeName<TerminatedMessage>())
+    if (bTerminated)
         m_bStopRequested = true;
 }
 

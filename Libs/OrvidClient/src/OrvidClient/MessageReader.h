@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvidClient/CompactReader.h"
+#include "OrvidClient/MessageGatherer.h"
 #include "OrvidClient/MessageReceiverList.h"
 #include "OrvidClient/MessageWrappers.h"
 #include "OrvidClient/Pipes.h"
@@ -16,6 +17,17 @@
 namespace Vorn {
 namespace Orvid {
 namespace QtClient {
+
+// Limits of a reader's memory. A message whose decoded values would take more than
+// nDecodedBytes is refused as a decoding failure. While the messages delivered but not yet let
+// go by every receiver take more than nUnhandledBytes, the thread reads nothing more (the
+// viewer's writes wait in the pipe) until receivers let enough go or the reader is destroyed.
+// Twice the message cap leaves room for every list of numbers the protocol has (a list of
+// floats read into doubles takes twice its bytes).
+struct SReaderLimits {
+    size_t nDecodedBytes = 2 * MessageGatherer::kMaxMessageBytes;
+    size_t nUnhandledBytes = 2 * MessageGatherer::kMaxMessageBytes;
+};
 
 // The receiving half of a viewer connection. Its thread takes each message off the byte
 // source (header, then the body the header announces, under the size caps of
@@ -41,13 +53,15 @@ public:
     public:
         std::shared_ptr<IMessage> create(Codec::CCompactReader &oReader) override
         {
+            oReader.chargeMemory(sizeof(Message<T>));
             auto ptr = std::make_shared<Message<T>>();
             Codec::read(oReader, static_cast<T &>(*ptr));
             return ptr;
         }
     };
 
-    MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProtocolVersion);
+    MessageReader(std::unique_ptr<IReader> ptrSource, uint16_t nProtocolVersion,
+                  const SReaderLimits &oLimits = {});
     ~MessageReader();
     MessageReader(const MessageReader &) = delete;
     MessageReader &operator=(const MessageReader &) = delete;
@@ -72,11 +86,15 @@ public:
 
     // True once the loop has ended (a TerminatedMessage, end of input or a failure).
     bool hasStopped() const { return m_bStopped; }
+    // True while the loop waits for receivers to let delivered messages go.
+    bool isHeldBack() const;
 
     // The text put before every failure the loop reports.
     static constexpr const char *kFailurePrefix = "Fatal: Got exception reading from server: ";
 
 private:
+    class UnhandledMessages;
+
     void run();
     void readOne();
     void dispatch(const std::string &strTypeName);
@@ -84,6 +102,9 @@ private:
 
     std::shared_ptr<IReader> m_ptrSource;
     uint16_t m_nProtocolVersion;
+    SReaderLimits m_oLimits;
+    // Shared with every delivered message, which reports its release to it.
+    std::shared_ptr<UnhandledMessages> m_ptrUnhandled;
     std::exception_ptr m_failure;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<bool> m_bStopped{false};

@@ -47,6 +47,9 @@ void OrvidHostWindow::registerMessageSignal(void (OrvidHostWindow::*pfnSignal)(c
               const std::shared_ptr<const IMessage> ptrHeld = ptr;
               Q_EMIT(poWindow->*pfnSignal)(static_cast<const T *>(ptrHeld->payload()));
           };
+    // The record pointer is also known by the wire type name, the name the viewer's side
+    // gives the type.
+    qRegisterMetaType<const T *>((wireTypeName<T>() + "*").c_str());
 }
 
 void OrvidHostWindow::registerMessageSignals()

@@ -293,11 +293,38 @@ bool isBulkElement(EDataType eElement)
 {
     static_cast<void>(eElement);
     if constexpr (std::is_same_v<E, double>)
-        return eElement == EDataType::Double;
+        return eElement == EDataType::Double || eElement == EDataType::Float;
     else if constexpr (std::is_same_v<
                            E, float> || std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>)
         return true;
     return false;
+}
+
+// Heap memory a string holds beyond its own object; none while it fits in place.
+template <class S>
+size_t heapBytes(const S &str)
+{
+    return str.capacity() > S().capacity() ? (str.capacity() + 1) * sizeof(typename S::value_type)
+                                           : 0;
+}
+
+// Grows the vector's room to nCapacity elements, charging the added room first.
+template <class T>
+void reserveCharged(CCompactReader &oReader, T &vec, size_t nCapacity)
+{
+    if (nCapacity <= vec.capacity())
+        return;
+    oReader.chargeMemory((nCapacity - vec.capacity()) * sizeof(typename T::value_type));
+    vec.reserve(nCapacity);
+}
+
+template <class E, class W>
+void assignPacked(CCompactReader &oReader, std::vector<E> &vec, uint32_t nCount)
+{
+    oReader.chargeMemory(size_t(nCount) * sizeof(E));
+    const uint8_t *pnValues = oReader.readRaw(size_t(nCount) * sizeof(W));
+    vec.assign(CPackedIterator<W>(pnValues),
+               CPackedIterator<W>(pnValues + size_t(nCount) * sizeof(W)));
 }
 
 template <class T>
@@ -314,21 +341,28 @@ void readVector(CCompactReader &oReader, T &vec)
     vec.clear();
     if constexpr (std::is_arithmetic_v<E>) {
         if (isBulkElement<E>(eElement)) {
-            const uint8_t *pnValues = oReader.readRaw(size_t(nCount) * sizeof(E));
-            vec.assign(CPackedIterator<E>(pnValues),
-                       CPackedIterator<E>(pnValues + size_t(nCount) * sizeof(E)));
+            if constexpr (std::is_same_v<E, double>) {
+                if (eElement == EDataType::Float) {
+                    assignPacked<E, float>(oReader, vec, nCount);
+                    return;
+                }
+            }
+            assignPacked<E, E>(oReader, vec, nCount);
             return;
         }
     }
     // Any other element may take one byte on the wire and far more in memory (an empty
     // struct), so the announced count is not allocated up front: the vector grows as
     // elements arrive, and a forged count ends in a truncation while memory stays a small
-    // multiple of what was actually read.
+    // multiple of what was actually read. Its room is charged as it grows.
     constexpr size_t kReserveBytes = 4096;
-    vec.reserve(std::min<size_t>(nCount, std::max<size_t>(1, kReserveBytes / sizeof(E))));
+    reserveCharged(oReader, vec,
+                   std::min<size_t>(nCount, std::max<size_t>(1, kReserveBytes / sizeof(E))));
     for (uint32_t i = 0; i < nCount; ++i) {
         E element{};
         readValue(oReader, eElement, element);
+        if (vec.size() == vec.capacity())
+            reserveCharged(oReader, vec, std::min<size_t>(nCount, 2 * vec.capacity()));
         vec.push_back(std::move(element));
     }
 }
@@ -361,12 +395,15 @@ void readMap(CCompactReader &oReader, T &map)
     const uint32_t nCount = oReader.readCount(CCompactReader::minimumSize(eKey)
                                               + CCompactReader::minimumSize(eValue));
     const bool bTake = canTake<K>(eKey) && canTake<V>(eValue);
+    // A tree node holds the entry, three links and its colour.
+    constexpr size_t kNodeBytes = sizeof(typename T::value_type) + 4 * sizeof(void *);
     for (uint32_t i = 0; i < nCount; ++i) {
         if (!bTake) {
             oReader.skip(eKey);
             oReader.skip(eValue);
             continue;
         }
+        oReader.chargeMemory(kNodeBytes);
         K key{};
         V value{};
         readValue(oReader, eKey, key);
@@ -409,11 +446,13 @@ void readValue(CCompactReader &oReader, EDataType eWire, T &value)
         value = eWire == EDataType::Float ? oReader.readFloat() : oReader.readDouble();
     else if constexpr (std::is_integral_v<T>)
         value = readInteger<T>(oReader, eWire);
-    else if constexpr (std::is_same_v<T, std::string>)
-        value = oReader.readString();
-    else if constexpr (std::is_same_v<T, std::u16string>)
-        value = oReader.readWString();
-    else if constexpr (IsVector<T>::value)
+    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>) {
+        if constexpr (std::is_same_v<T, std::string>)
+            value = oReader.readString();
+        else
+            value = oReader.readWString();
+        oReader.chargeMemory(heapBytes(value));
+    } else if constexpr (IsVector<T>::value)
         readVector(oReader, value);
     else if constexpr (IsOptional<T>::value)
         readNullable(oReader, value);

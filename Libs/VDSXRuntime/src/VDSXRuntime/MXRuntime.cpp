@@ -282,7 +282,7 @@ void CMXRuntime::readShipDatagram()
         m_strLastShipSender = strSender;
         m_bShipSenderSeen = true;
         if (baData.contains("GGA"))
-            processGGA(baData);
+            processGGAPosition(baData);
         else
             processShipPosition(baData, strSender);
     }

@@ -136,7 +136,7 @@ public:
     void processTiqonStatus(QByteArray &baSentence);
     void processSSBPosition(QByteArray &baDatagram);
     void processShipPosition(QByteArray &baDatagram, const QString &strSender);
-    void processGGA(QByteArray &baDatagram);
+    void processGGAPosition(QByteArray &baDatagram);
     void processRTDepths(QByteArray &baDatagram);
     void processPQDSX(QByteArray &baDatagram);
     void processPlanFile(QByteArray &baDatagram);

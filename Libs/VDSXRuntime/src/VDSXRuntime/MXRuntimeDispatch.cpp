@@ -56,6 +56,17 @@ bool isGgaSentence(const QByteArray &baData)
            && std::isalpha(static_cast<uchar>(baData.at(2))) && baData.mid(3, 4) == "GGA,";
 }
 
+// The timing unit names itself in its talker word: "VTD" from index 3 of field 0. Later
+// fields are free text (vessel and survey names, commands), which may hold the letters too.
+bool isTimingUnitStatus(const QByteArray &baData)
+{
+    if (baData.isEmpty() || baData.at(0) != '$')
+        return false;
+    const int nComma = baData.indexOf(',');
+    const QByteArray baTalker = nComma < 0 ? baData : baData.left(nComma);
+    return baTalker.indexOf("VTD", 3) >= 3;
+}
+
 QString field(const CVtdsxDatagram &oParser, int nField)
 {
     std::string strField;
@@ -98,11 +109,10 @@ void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &str
             processShipPosition(baDatagram, strSender);
         } else if (startsWith(baDatagram, "$VTDSX")) {
             processMXExecDatagrams(baDatagram, strSender);
-        } else if (!baDatagram.isEmpty() && baDatagram.at(0) == '$'
-                   && baDatagram.indexOf("VTD", 3) >= 3) {
+        } else if (isTimingUnitStatus(baDatagram)) {
             processTiqonStatus(baDatagram);
         } else if (isGgaSentence(baDatagram)) {
-            processGGA(baDatagram);
+            processGGAPosition(baDatagram);
         } else if (startsWith(baDatagram, "$GUICONF")) {
             if (!m_bSetupSeen) {
                 if (m_oConfig.fnSetupPause)

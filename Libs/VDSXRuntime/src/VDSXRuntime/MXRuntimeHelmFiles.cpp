@@ -8,12 +8,12 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -95,11 +95,10 @@ void CMXRuntime::writePlanFile(const QString &strName, const QByteArray &baData)
         return;
     }
     QDir().mkpath(platform::getProgramDataDir() + QStringLiteral("plans"));
-    QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly) || oFile.write(baData) != baData.size()
-        || !oFile.commit()) {
+    QString strError;
+    if (!CSafeSave::writeFile(strPath, baData, &strError)) {
         LOG4CPLUS_ERROR(runtimeLogger(), QStringLiteral("Failed to create file %1. Error is %2")
-                                             .arg(strPath, oFile.errorString())
+                                             .arg(strPath, strError)
                                              .toStdString());
         return;
     }
@@ -142,10 +141,9 @@ bool CMXRuntime::writeTiffFile(const QString &strVessel, const QString &strPath,
         ++m_nTileCounter;
         strFile = strFolder + QString::number(m_nTileCounter) + QStringLiteral(".tiff");
     } while (QFileInfo::exists(strFile));
-    QSaveFile oFile(strFile);
-    if (!oFile.open(QIODevice::WriteOnly) || oFile.write(baData) != baData.size()
-        || !oFile.commit()) {
-        reportWriteFailure(strFile, oFile.errorString());
+    QString strError;
+    if (!CSafeSave::writeFile(strFile, baData, &strError)) {
+        reportWriteFailure(strFile, strError);
         return false;
     }
     LOG4CPLUS_INFO(runtimeLogger(), QStringLiteral("Tiff %1 stored").arg(strFile).toStdString());
@@ -166,11 +164,10 @@ bool CMXRuntime::writeSurveyFile(const QString &strVessel, const QString &strPat
         reportWriteFailure(strFolder, QStringLiteral("outside the helm grid folder"));
         return false;
     }
-    // A partial write leaves the file that was there.
-    QSaveFile oFile(strFolder + strName);
-    if (!oFile.open(QIODevice::WriteOnly) || oFile.write(baData) != baData.size()
-        || !oFile.commit()) {
-        reportWriteFailure(strFolder + strName, oFile.errorString());
+    // A partial write leaves the file that was there, and starts no converter on it.
+    QString strError;
+    if (!CSafeSave::writeFile(strFolder + strName, baData, &strError)) {
+        reportWriteFailure(strFolder + strName, strError);
         return false;
     }
     const QString strKey = strVessel + QLatin1Char('-') + strSurvey;

@@ -515,7 +515,7 @@ void CMXRuntime::followVessel()
     fnMove(false);
 }
 
-void CMXRuntime::processGGA(QByteArray &baDatagram)
+void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
 {
     if (m_oConfig.nLiteLevel > 0)
         return;
@@ -531,7 +531,7 @@ void CMXRuntime::processGGA(QByteArray &baDatagram)
     double dLat = fieldText(2).toDouble(&bLatOk);
     double dLon = fieldText(4).toDouble(&bLonOk);
     if (!bLatOk || !bLonOk) {
-        LOG4CPLUS_WARN(runtimeLogger(), "Exeption in CMXRuntime::processGGA");
+        LOG4CPLUS_WARN(runtimeLogger(), "Exeption in CMXRuntime::processGGAPosition");
         return;
     }
     if (fieldText(3) == QLatin1String("S"))
