@@ -295,12 +295,14 @@ TEST(SimulatorWindow, StartedSounderFeedsThePingDisplaysWithTaggedDatagrams)
     ASSERT_NE(poStart, nullptr);
     poStart->click();
     CQtPingDisplayInterface *poPing = CQtPingDisplayManager::instance()->getInterface();
+    // The selection passes the other sounder on its way while the set-up list comes in: the
+    // displays are set up for each, the started one last.
     ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return poPing->setup().nRecvPort == nPingPort && poPing->socketsOpen();
+        const SPingDispSetup &o = poPing->setup();
+        return o.nRecvPort == nPingPort && o.nModel == 7100 && o.nSerial == 41
+               && poPing->socketsOpen();
     })) << oRun.relays();
     EXPECT_EQ(poPing->setup().nNewFormat, 1);
-    EXPECT_EQ(poPing->setup().nModel, 7100);
-    EXPECT_EQ(poPing->setup().nSerial, 41);
 
     SSounderConfig oSounderConfig;
     oSounderConfig.nPingPort = nPingPort;
