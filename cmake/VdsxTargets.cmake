@@ -47,7 +47,7 @@ endfunction()
 # The whole binary runs once more, as "<Name>.CommaLocale" with the label "locale", under a
 # comma-decimal locale; COMMA_LOCALE_FILTER narrows that run (a gtest filter, e.g. "-Suite.Test").
 function(vdsx_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT;COMMA_LOCALE_FILTER" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;COMMA_LOCALE_FILTER" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
                                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -61,10 +61,15 @@ function(vdsx_gtest name)
   if(VDSX_PCH AND A_PCH)
     target_precompile_headers(${name} PRIVATE ${A_PCH})
   endif()
+  # SERIAL: no other test runs at the same time (the whole X display, fixed ports).
+  set(serial)
+  if(A_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
+    PROPERTIES ${serial} LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
   set(filter)
   if(A_COMMA_LOCALE_FILTER)
     set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
@@ -73,7 +78,7 @@ function(vdsx_gtest name)
   set_tests_properties(${name}.CommaLocale PROPERTIES
     LABELS "${A_LABELS};unit;locale" TIMEOUT 300
     ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
-    SKIP_REGULAR_EXPRESSION "unavailable, every test skipped")
+    SKIP_REGULAR_EXPRESSION "unavailable, every test skipped" ${serial})
 endfunction()
 
 # vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dirs>...])

@@ -5,16 +5,22 @@
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
+#include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/SentenceSimulator.h"
 #include "RuntimeFakes.h"
 
 #include "Platform/GuiIni.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdBuffer.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "VDSXRuntime/MXRuntime.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +79,26 @@ const char *const kPing = "Press to toggle Pinging on/off (F10)";
 const char *const kLog = "Press to toggle Logging on/off (F2)";
 const char *const kWcLog = "Press to toggle WCol Logging on/off";
 
+// A loopback UDP port that was free a moment ago.
+quint16 freeUdpPort()
+{
+    QUdpSocket oSocket;
+    oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return oSocket.localPort();
+}
+
+qint64 depthStores(CRtdDepthBuffer &oDepth)
+{
+    CRtdBufferLock oLock(oDepth);
+    return qint64(oDepth.getStoreCount());
+}
+
 // The simulator on loopback ports of its own, and a window whose runtime link is a real one
 // talking to it; the link's relays are recorded as they reach the window's thread.
 class CSimulatorWindow
 {
 public:
-    CSimulatorWindow() : oSimulator(simConfig())
+    explicit CSimulatorWindow(quint16 nPingPort = 0) : oSimulator(simConfig(nPingPort))
     {
         QFile::remove(platform::getGuiIniPath());
         bStarted = oSimulator.start(&strError);
@@ -130,10 +150,11 @@ public:
     CMainWindow *poWindow = nullptr;
 
 private:
-    static SSentenceSimConfig simConfig()
+    static SSentenceSimConfig simConfig(quint16 nPingPort)
     {
         SSentenceSimConfig oSim;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        oSim.nPingPort = nPingPort;
         return oSim;
     }
 };
@@ -249,6 +270,59 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
     EXPECT_TRUE(vdsxtest::waitFor([&] {
         return oRun.requests().contains("$VTDSX,450,Alpha,462,MX7100_41\n\r");
     })) << oRun.relays();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
+}
+
+// A vessel station on the real link reads the tagged datagrams every sounder of today sends:
+// the link's sounder flag is 1 before any sentence sets it, the started sounder's displays
+// are set up with it, and the sounder's tagged depth datagrams reach the depth buffer.
+TEST(SimulatorWindow, StartedSounderFeedsThePingDisplaysWithTaggedDatagrams)
+{
+    const quint16 nPingPort = freeUdpPort();
+    ASSERT_NE(nPingPort, 0);
+    CSimulatorWindow oRun(nPingPort);
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    ASSERT_EQ(poWindow->mode(), 0);
+    EXPECT_EQ(poWindow->runtimeLink()->sounderFlag(), 1);
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
+    ASSERT_NE(poStart, nullptr);
+    poStart->click();
+    CQtPingDisplayInterface *poPing = CQtPingDisplayManager::instance()->getInterface();
+    // The selection passes the other sounder on its way while the set-up list comes in: the
+    // displays are set up for each, the started one last.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        const SPingDispSetup &o = poPing->setup();
+        return o.nRecvPort == nPingPort && o.nModel == 7100 && o.nSerial == 41
+               && poPing->socketsOpen();
+    })) << oRun.relays();
+    EXPECT_EQ(poPing->setup().nNewFormat, 1);
+
+    SSounderConfig oSounderConfig;
+    oSounderConfig.nPingPort = nPingPort;
+    oSounderConfig.nModel = 7100;
+    oSounderConfig.nSerial = 41;
+    oSounderConfig.nBeams = 32;
+    oSounderConfig.nSamples = 8;
+    oSounderConfig.bLegacyKinds = false;
+    CDatagramSounder oSounder(oSounderConfig);
+    ASSERT_TRUE(oSounder.open()) << oSounder.error();
+    CRtdDepthBuffer &oDepth = *poPing->depthBuffer();
+    const qint64 nBefore = depthStores(oDepth);
+    oSounder.start();
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return depthStores(oDepth) > nBefore; }))
+        << oSounder.sentCounts()["#MPD"] << " depth datagrams sent";
+    oSounder.stop();
+
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    poWindow->close();
+    oRun.oFixture.settle();
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
 }

@@ -263,6 +263,28 @@ TEST_F(SimulatorLoopTest, FaultsSilenceDelayAndBurst)
     EXPECT_EQ(m_pSim->replies(457).size(), 1);
 }
 
+// A station that comes up while the sounder runs hears, unasked, what another station asked
+// for: the selection with the ping-data port, the start with the new set-up, and pinging on.
+TEST_F(SimulatorLoopTest, ScriptedRequestsAnnounceARunningSounder)
+{
+    selectAlpha();
+    QString strError;
+    ASSERT_TRUE(m_pSim->runScript(QStringLiteral("request 451 MX7100_41\n"
+                                                 "request 452 MX7100_41\n"
+                                                 "request 453 MX7100_41\n"),
+                                  &strError))
+        << strError.toStdString();
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;4;1"))) << m_pHarness->relays().size();
+    QList<int> lstCodes;
+    for (const auto &oRelay : m_pHarness->relays())
+        lstCodes.append(oRelay.first);
+    EXPECT_EQ(lstCodes.mid(0, 2), (QList<int>{451, 452}));
+    // The set-up after the start lists only the other sounder as not started.
+    EXPECT_TRUE(
+        m_pHarness->relays().contains({450, QStringLiteral("MX7100C_40:MX7100_41;MX7100C_40")}));
+    EXPECT_TRUE(m_pSim->recordedOn(m_pSim->puPort()).isEmpty()) << "nothing was asked";
+}
+
 TEST(SimulatorScriptTest, BadLinesAreRefusedBeforeAnythingRuns)
 {
     CSentenceSimulator oSim((SSentenceSimConfig()));
@@ -275,7 +297,8 @@ TEST(SimulatorScriptTest, BadLinesAreRefusedBeforeAnythingRuns)
           SCase{"guiconf\nfly away", "line 2: unknown command or missing number: fly away"},
           SCase{"silence maybe", "line 1: silence takes on or off"},
           SCase{"pumsg 1 x a b", "line 1: pumsg <id> <code> <first> <text>"},
-          SCase{"burst 3", "line 1: burst <count> <text>"}}) {
+          SCase{"burst 3", "line 1: burst <count> <text>"},
+          SCase{"request start", "line 1: unknown command or missing number: request start"}}) {
         SCOPED_TRACE(oCase.szScript);
         QString strError;
         EXPECT_FALSE(oSim.runScript(QString::fromLatin1(oCase.szScript), &strError));

@@ -62,7 +62,7 @@ constexpr unsigned kAmplitudeSetting = 0xFFFF00FFu; // magenta
 constexpr unsigned kPhaseSetting = 0xFF008080u;     // dark teal
 const QColor kAmplitude(0xFF, 0x00, 0xFF);
 const QColor kPhase(0x00, 0x80, 0x80);
-// The simulator's depths lie between 49.5 and 49.73 m below the water line; the map is
+// The simulator's flat seabed lies between 49.5 and 49.73 m below the water line; the map is
 // asked for 100 times the depth.
 constexpr float kMapMin = 4950.0f;
 constexpr float kMapMax = 4975.0f;
@@ -212,6 +212,8 @@ protected:
         c.nMwcParts = 3;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
+        // Every ping the same flat profile, whichever of them the frame shows.
+        c.bLivingSeabed = false;
         SPingDispSetup s;
         s.nModel = c.nModel;
         s.nSerial = c.nSerial;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <string>
 
 class CPuMsgModel;
@@ -39,8 +40,11 @@ public:
     virtual CPuMsgModel *msgModel() const { return nullptr; }
     // Model and serial number of the active sounder; left as they are when none is active.
     virtual void getSounderModelSerial(uint &nModel, uint &nSerial) = 0;
-    // The sounder flag the ping-display set-up carries (1: tagged datagrams).
-    virtual quint8 sounderFlag() const { return 0; }
+    // The sounder flag the ping-display set-up carries: 1 (tagged datagrams, what every
+    // sounder of today sends and what the ping displays read by default) until whoever
+    // learns otherwise sets it; 0 makes the displays read the older framing. Any thread.
+    virtual quint8 sounderFlag() const { return m_nSounderFlag.load(); }
+    void setSounderFlag(quint8 nFlag) { m_nSounderFlag.store(nFlag); }
     // Distance and heading between two map points, sent to the chart display; callable from
     // any thread.
     Q_INVOKABLE virtual void measureDistance(const QPoint &oFirst, const QPoint &oSecond) = 0;
@@ -67,4 +71,7 @@ Q_SIGNALS:
     void configureWCDisp(bool bOn);
     void signalSetPortCoverage(int nAngle);
     void signalSetStarbCoverage(int nAngle);
+
+private:
+    std::atomic<quint8> m_nSounderFlag{1};
 };

@@ -1,4 +1,5 @@
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SimulatedSeabed.h"
 
 #include "RtdDgmBuilder.h"
 #include "RtdPingDgmBuilder.h"
@@ -84,7 +85,8 @@ class CDatagramSounder::CImpl
 {
 public:
     CImpl(const SSounderConfig &oConfig, std::atomic<std::uint64_t> &rBytes)
-        : m_oConfig(oConfig), m_rBytes(rBytes), m_oStart(std::chrono::steady_clock::now())
+        : m_oConfig(oConfig), m_rBytes(rBytes), m_oStart(std::chrono::steady_clock::now()),
+          m_oSeabed(oConfig.nSeed)
     {}
     ~CImpl()
     {
@@ -151,6 +153,7 @@ private:
         m_rBytes += nBytes;
     }
     void trackPosition(double &dLat, double &dLon) const;
+    void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion);
     void sendGarbage(long n);
 
     std::atomic<std::uint64_t> &m_rBytes;
@@ -167,6 +170,11 @@ private:
     bool m_bStop = false;
     bool m_bFinished = false;
     uint16_t m_nPing = 0;
+    // Pings sent, the seabed's clock: one ping period each, whatever the sender's pace.
+    std::uint64_t m_nPingsSent = 0;
+    CSimulatedSeabed m_oSeabed;
+    std::vector<float> m_afAngles;
+    std::vector<SSeabedSounding> m_aSoundings;
     double m_dSkmDebt = 0;
     mutable std::mutex m_oCountMutex;
     std::map<std::string, std::uint64_t> m_oCounts;
@@ -290,15 +298,41 @@ void CDatagramSounder::CImpl::trackPosition(double &dLat, double &dLon) const
                  / (kMetresPerDegree * std::cos(m_oConfig.dLatitude * kPi / 180.0));
 }
 
+// The ping's beams as they meet the seabed below the moving ship.
+void CDatagramSounder::CImpl::soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion)
+{
+    const double dSeconds = double(m_nPingsSent) / std::max(0.01, m_oConfig.dPingRateHz);
+    m_afAngles.clear();
+    for (const SMpdBeam &b : oPing.aBeams)
+        m_afAngles.push_back(b.fBeamAngle);
+    m_oSeabed.sound(m_oConfig.dSpeed * dSeconds, oMotion, double(oPing.fTxDepth), m_afAngles,
+                    m_aSoundings);
+    const double dSamplesPerMetre = 2.0 * double(oPing.fSampleRate / oPing.fSoundSpeed);
+    for (size_t j = 0; j < oPing.aBeams.size(); ++j) {
+        SMpdBeam &b = oPing.aBeams[j];
+        const SSeabedSounding &o = m_aSoundings[j];
+        b.fAcross = o.fAcross;
+        // The station shows the depth less the reference offset.
+        b.fDepth = o.fDepth + oPing.fRefOffset;
+        b.nRangeSamples = uint16_t(std::min(65535.0, double(o.fRange) * dSamplesPerMetre));
+    }
+}
+
 void CDatagramSounder::CImpl::sendPing()
 {
     const SSounderConfig &c = m_oConfig;
     ++m_nPing;
     double dLat = 0, dLon = 0;
     trackPosition(dLat, dLon);
+    const SShipMotion oMotion
+        = c.bLivingSeabed
+              ? CSimulatedSeabed::motionAt(double(m_nPingsSent) / std::max(0.01, c.dPingRateHz))
+              : SShipMotion();
     const uint8_t nHeads = uint8_t(std::max(1u, std::min(2u, c.nHeads)));
     for (uint8_t h = 0; h < nHeads; ++h) {
         SMpdFan f = makeMpdFan(c.nBeams, m_nPing, h, nHeads);
+        if (c.bLivingSeabed)
+            soundSeabed(f.ping, oMotion);
         stampTime(f.ping.h);
         f.ping.h.nModel = c.nModel;
         f.ping.h.nSystemId = c.nSystemId;
@@ -327,6 +361,11 @@ void CDatagramSounder::CImpl::sendPing()
         stampTime(s.h);
         s.h.nModel = c.nModel;
         s.aSamples.resize(2);
+        for (SSkmSample &o : s.aSamples) {
+            o.fRoll = float(oMotion.dRoll);
+            o.fHeave = float(oMotion.dHeave);
+            o.fHeading = float(c.dHeading);
+        }
         sendUdp(c.nPingPort, buildSkm(s), "#SKM");
     }
     SSpo p;
@@ -359,6 +398,7 @@ void CDatagramSounder::CImpl::sendPing()
             sendUdp(c.nPingPort, b, acKind);
         }
     }
+    ++m_nPingsSent;
 }
 
 void CDatagramSounder::CImpl::sendUdp(uint16_t nPort, const Bytes &b, const std::string &strKind)

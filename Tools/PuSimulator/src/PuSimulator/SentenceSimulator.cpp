@@ -159,7 +159,13 @@ void CSentenceSimulator::onPuRequest(const QByteArray &baData)
     // use.
     const QString strWire = lstFields.value(4);
     const QString strSounder = strWire.isEmpty() ? m_strActive : sounderNamed(strWire);
-    applyRequest(nType, strSounder, lstFields.value(5));
+    answer(nType, strSounder, strArg, lstFields.value(5));
+}
+
+void CSentenceSimulator::answer(int nType, const QString &strSounder, const QString &strArg,
+                                const QString &strText)
+{
+    applyRequest(nType, strSounder, strText);
     for (const QString &strTemplate : m_hashReplies.value(nType))
         reply(expand(strTemplate, strSounder, strArg));
 }
@@ -382,6 +388,8 @@ QString CSentenceSimulator::scriptHelp()
         "delay <ms>                  delay every reply\n"
         "garbage <count>             send random bytes\n"
         "burst <count> <text>        send a sentence many times\n"
+        "request <type> [<sounder> [<text>]]  act on a request as if another station had sent\n"
+        "                            it, and send the station its replies\n"
         "wait <ms>                   pause the script\n");
 }
 
@@ -472,6 +480,14 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
                 m_hashReplies[nFirst].clear();
             m_setScriptReplies.insert(nFirst);
             m_hashReplies[nFirst].append(strTemplate);
+        }
+    } else if (strCommand == QLatin1String("request")) {
+        // The processing unit tells every station what one of them asked for: a station that
+        // comes up while the sounder runs hears its selection, start and pinging this way.
+        if (bExecute) {
+            const QString strWire = lstWords.value(1);
+            const QString strSounder = strWire.isEmpty() ? m_strActive : sounderNamed(strWire);
+            answer(nFirst, strSounder, lstWords.mid(1).join(QLatin1Char(',')), lstWords.value(2));
         }
     } else if (strCommand == QLatin1String("noreply")) {
         if (bExecute)

@@ -98,6 +98,9 @@ Q_SIGNALS:
 private:
     void onReadable(QUdpSocket *poSocket);
     void onPuRequest(const QByteArray &baData);
+    // Acts on a request and sends the station its replies.
+    void answer(int nType, const QString &strSounder, const QString &strArg,
+                const QString &strText);
     void onControllerSentence(const QByteArray &baData);
     void reply(const QByteArray &baSentence);
     QByteArray expand(const QString &strTemplate, const QString &strSounder,

@@ -15,7 +15,7 @@ struct SSounderConfig {
     unsigned nMwcParts = 2;   // "#MWC" partitions per head and ping
     unsigned nMwcVersion = 2; // 1 or 2
     bool bLegacyKinds = true; // one datagram of each legacy kind per ping
-    double dPingRateHz = 2.0;
+    double dPingRateHz = 10.0;
     double dSkmRateHz = 10.0;
     std::string strHost = "127.0.0.1";
     uint16_t nPingPort = 0;  // ping data (UDP); 0: none
@@ -27,6 +27,11 @@ struct SSounderConfig {
     double dLongitude = 5.0;
     double dSpeed = 4.0;
     double dHeading = 45.0;
+    // The seabed below the track and the ship's roll and heave, so that successive pings
+    // differ (noise drawn from nSeed: the same seed gives the same pings); false sends one
+    // flat profile in every ping.
+    bool bLivingSeabed = true;
+    uint32_t nSeed = 1;
 };
 
 // One step of a script: "pings N", "silence MS", "burst N", "garbage N", "tcpheader VALUE",

@@ -1,0 +1,226 @@
+// The station as a user starts it, with the processing-unit simulator its start script brings
+// up: the "Cross Track" dock shows the simulator's swath and the swath moves. The pixels are
+// read from the X server like any other client reads them; nothing is taken from inside the
+// station.
+#include "../StationRun.h"
+
+#include "Platform/Processes.h"
+
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QImage>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A connection of the test's own to the X server that $DISPLAY names.
+class CXServer
+{
+public:
+    CXServer() : m_poConn(xcb_connect(nullptr, nullptr)) {}
+    ~CXServer() { xcb_disconnect(m_poConn); }
+    CXServer(const CXServer &) = delete;
+    CXServer &operator=(const CXServer &) = delete;
+
+    bool isOpen() const { return xcb_connection_has_error(m_poConn) == 0; }
+
+    // The shown top-level window whose name starts with the prefix; 0 when there is none.
+    xcb_window_t findTopLevel(const QByteArray &baPrefix) const
+    {
+        const xcb_screen_t *poScreen = xcb_setup_roots_iterator(xcb_get_setup(m_poConn)).data;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> poTree(
+            xcb_query_tree_reply(m_poConn, xcb_query_tree(m_poConn, poScreen->root), nullptr),
+            &std::free);
+        if (!poTree)
+            return 0;
+        const xcb_window_t *pnChildren = xcb_query_tree_children(poTree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(poTree.get()); ++i)
+            if (isViewable(pnChildren[i]) && name(pnChildren[i]).startsWith(baPrefix))
+                return pnChildren[i];
+        return 0;
+    }
+
+    // The window's pixels as the server holds them; null when they cannot be read.
+    QImage grab(xcb_window_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> poGeometry(
+            xcb_get_geometry_reply(m_poConn, xcb_get_geometry(m_poConn, nWindow), nullptr),
+            &std::free);
+        if (!poGeometry || poGeometry->depth != 24)
+            return QImage();
+        const int nWidth = poGeometry->width;
+        const int nHeight = poGeometry->height;
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> poImage(
+            xcb_get_image_reply(m_poConn,
+                                xcb_get_image(m_poConn, XCB_IMAGE_FORMAT_Z_PIXMAP, nWindow, 0, 0,
+                                              uint16_t(nWidth), uint16_t(nHeight), ~0u),
+                                nullptr),
+            &std::free);
+        // Depth 24 comes as 32 bits a pixel, blue first: the layout of QImage's RGB32.
+        const int nBytes = nWidth * nHeight * 4;
+        if (!poImage || xcb_get_image_data_length(poImage.get()) != nBytes)
+            return QImage();
+        QImage oImage(nWidth, nHeight, QImage::Format_RGB32);
+        std::memcpy(oImage.bits(), xcb_get_image_data(poImage.get()), size_t(nBytes));
+        return oImage;
+    }
+
+private:
+    bool isViewable(xcb_window_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> po(
+            xcb_get_window_attributes_reply(m_poConn, xcb_get_window_attributes(m_poConn, nWindow),
+                                            nullptr),
+            &std::free);
+        return po && po->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    QByteArray name(xcb_window_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> po(
+            xcb_get_property_reply(m_poConn,
+                                   xcb_get_property(m_poConn, 0, nWindow, XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr),
+            &std::free);
+        if (!po)
+            return QByteArray();
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(po.get())),
+                          xcb_get_property_value_length(po.get()));
+    }
+
+    xcb_connection_t *m_poConn;
+};
+
+// The swath's soundings: the cross-track display draws amplitude detections in red on black,
+// and nothing else of the window is red.
+QSet<int> profilePixels(const QImage &oImage)
+{
+    QSet<int> set;
+    for (int y = 0; y < oImage.height(); ++y) {
+        const QRgb *pLine = reinterpret_cast<const QRgb *>(oImage.constScanLine(y));
+        for (int x = 0; x < oImage.width(); ++x)
+            if (qRed(pLine[x]) >= 150 && qGreen(pLine[x]) <= 100 && qBlue(pLine[x]) <= 100)
+                set.insert(y * oImage.width() + x);
+    }
+    return set;
+}
+
+// Every descendant of a process, from /proc/<pid>/task/*/children.
+QList<qint64> descendants(qint64 nPid)
+{
+    QList<qint64> lstAll;
+    QList<qint64> lstTodo{nPid};
+    while (!lstTodo.isEmpty()) {
+        const qint64 nNext = lstTodo.takeFirst();
+        QDirIterator oTasks(QStringLiteral("/proc/%1/task").arg(nNext),
+                            QDir::Dirs | QDir::NoDotAndDotDot);
+        while (oTasks.hasNext()) {
+            QFile oChildren(oTasks.next() + QStringLiteral("/children"));
+            if (!oChildren.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &baPid : oChildren.readAll().split(' '))
+                if (const qint64 nChild = baPid.trimmed().toLongLong();
+                    nChild > 0 && !lstAll.contains(nChild)) {
+                    lstAll << nChild;
+                    lstTodo << nChild;
+                }
+        }
+    }
+    return lstAll;
+}
+
+constexpr int kProfileShownPixels = 40;
+
+} // namespace
+
+TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CXServer oX;
+    ASSERT_TRUE(oX.isOpen()) << "cannot connect to the X server";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("liveswath"));
+    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
+    // The surveyor fixed the cross-track axes on the dock's settings page: a profile that moves
+    // is the seabed or the ship moving, not the axes following the first pings.
+    {
+        QSettings oDisplays(oRun.configDir() + QStringLiteral("/default_ping.ini"),
+                            QSettings::IniFormat);
+        oDisplays.beginGroup(QStringLiteral("CrossTrack"));
+        oDisplays.setValue(QStringLiteral("ScalingModeDepth"), 1);
+        oDisplays.setValue(QStringLiteral("ScaleMinDepth"), 30.0);
+        oDisplays.setValue(QStringLiteral("ScaleMaxDepth"), 75.0);
+        oDisplays.setValue(QStringLiteral("ScalingModeAcross"), 1);
+        oDisplays.setValue(QStringLiteral("ScaleMinAcross"), -100.0);
+        oDisplays.setValue(QStringLiteral("ScaleMaxAcross"), 100.0);
+    }
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oScript.setStandardOutputFile(QProcess::nullDevice());
+    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
+    ASSERT_TRUE(oScript.waitForStarted());
+    struct SGuard {
+        QProcess &oScript;
+        ~SGuard()
+        {
+            if (oScript.state() == QProcess::NotRunning)
+                return;
+            for (qint64 nPid : descendants(oScript.processId()))
+                platform::killProcessById(nPid);
+            oScript.kill();
+            oScript.waitForFinished(5000);
+        }
+    } oGuard{oScript};
+
+    // The sounder side announces a running sounder; its pings then reach the dock.
+    xcb_window_t nWindow = 0;
+    QImage oFirst;
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            if (nWindow == 0)
+                nWindow = oX.findTopLevel("DSX - ");
+            oFirst = nWindow ? oX.grab(nWindow) : QImage();
+            return profilePixels(oFirst).size() >= kProfileShownPixels;
+        },
+        40000))
+        << "window " << nWindow << ", " << profilePixels(oFirst).size() << " profile pixels\n"
+        << qPrintable(oRun.readFile(oRun.logFile()).right(3000));
+
+    // A second later the ship has rolled, heaved and moved on over the seabed.
+    const QSet<int> setFirst = profilePixels(oFirst);
+    QDeadlineTimer oSecond(1000);
+    QImage oLater;
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            if (!oSecond.hasExpired())
+                return false;
+            oLater = oX.grab(nWindow);
+            const QSet<int> setLater = profilePixels(oLater);
+            return setLater.size() >= kProfileShownPixels && setLater != setFirst;
+        },
+        10000))
+        << profilePixels(oLater).size() << " profile pixels, the same as a second before";
+    if (HasFailure()) {
+        oFirst.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-first.png")));
+        oLater.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-later.png")));
+    }
+
+    ::kill(pid_t(oScript.processId()), SIGTERM);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oScript.exitCode(), 0);
+}
