@@ -7,10 +7,13 @@
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSettings>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -264,4 +267,43 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     oReleaser.join();
     EXPECT_EQ(oFixture.runtimeCalls(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
+}
+
+// A termination request while the exit confirmation waits for the operator closes the box
+// and the window goes on closing in order, as if the answer had been Yes.
+TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
+{
+    CMainWindowFixture oFixture;
+    // The box really waits, in an event loop of its own.
+    oFixture.services().runDialog = [](QDialog &oDialog) { return oDialog.exec(); };
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, true);
+    QPointer<QMessageBox> poSeen;
+    QElapsedTimer oSinceRequest;
+    QTimer oProbe;
+    QObject::connect(&oProbe, &QTimer::timeout, [&] {
+        for (QWidget *poWidget : QApplication::topLevelWidgets()) {
+            auto *poBox = qobject_cast<QMessageBox *>(poWidget);
+            if (!poBox || !poBox->isVisible())
+                continue;
+            if (!poSeen) {
+                poSeen = poBox;
+                oSinceRequest.start();
+                poWindow->requestTermination();
+            } else if (oSinceRequest.elapsed() > 3000) {
+                ADD_FAILURE() << "the box outlived the termination request";
+                poBox->done(QMessageBox::No);
+            }
+        }
+    });
+    oProbe.start(5);
+    poWindow->close();
+    oProbe.stop();
+    ASSERT_FALSE(poSeen.isNull()) << "the confirmation was asked";
+    EXPECT_EQ(poSeen->windowTitle(), QStringLiteral("Exit DSX"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    EXPECT_EQ(oFixture.runtimeCalls(),
+              (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
+    oFixture.settle();
+    EXPECT_TRUE(oFixture.poWindow.isNull());
 }

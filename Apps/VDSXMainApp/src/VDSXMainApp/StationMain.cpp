@@ -5,6 +5,7 @@
 #include "VDSXMainApp/ReadArg.h"
 #include "Platform/SignalPipe.h"
 #include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
@@ -208,24 +209,35 @@ int stationMain(int nArgc, char **ppArgv)
     QTranslator oTranslator;
     prepareApplicationLook(*poApp, oTranslator);
 
-    QPointer<CMainWindow> poWindow = new CMainWindow(nArgc, ppArgv);
-    g_poMainWindow = poWindow.data();
-    poWindow->setWindowIcon(QIcon(QStringLiteral(":/images/iconRaRevAzid.ico")));
-    poWindow->show();
-    poWindow->activateWindow();
-    poWindow->raise();
-
+    // Served from here on also inside the event loops of boxes, those of the window's
+    // construction among them: a request closes them, and the start ends in order.
     CSignalPipe oSignals;
-    QObject::connect(
-        &oSignals, &CSignalPipe::terminationRequested, poWindow.data(), [poWindow](int nSignal) {
-            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
-            if (poWindow)
-                poWindow->closeWithoutConfirmation();
-        });
+    QPointer<CMainWindow> poWindow;
+    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, poApp.get(),
+                     [&poWindow](int nSignal) {
+                         LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal
+                                                                            << " received, closing");
+                         if (poWindow)
+                             poWindow->requestTermination();
+                         else
+                             closeWaitingBoxes();
+                     });
+    poWindow = new CMainWindow(nArgc, ppArgv);
+    g_poMainWindow = poWindow.data();
     // The loop ends once the window has closed in order, whatever other top-level windows
     // (a splash screen, a floating dock) are still open.
     QObject::connect(poWindow.data(), &CMainWindow::stopped, poApp.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    poWindow->setWindowIcon(QIcon(QStringLiteral(":/images/iconRaRevAzid.ico")));
+    if (CSignalPipe::isRequested()) {
+        // Asked to end while starting: the window built, it closes without being shown.
+        LOG4CPLUS_INFO(mainLogger(), "Termination requested during start, closing");
+        poWindow->requestTermination();
+    } else {
+        poWindow->show();
+        poWindow->activateWindow();
+        poWindow->raise();
+    }
     QApplication::exec();
 
     qInstallMessageHandler(nullptr);
