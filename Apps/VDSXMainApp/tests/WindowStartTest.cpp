@@ -2,8 +2,12 @@
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "VDSXMainApp/StationMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplashScreen>
@@ -89,4 +93,24 @@ TEST(MainWindowConstruction, ViewerLoggingToggleNamesTheCurrentSounder)
     Q_EMIT oViewer.sigTogLog();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.runtimeCalls().isEmpty(); }));
     EXPECT_EQ(oFixture.runtimeCalls(), QStringList{QStringLiteral("request 454 [10.1.2.3]")});
+}
+
+// The viewer beside the installation is found from the program's own folder: a station started
+// in a shared folder never runs a program somebody put in "../Orvid" from there.
+TEST(StationEntry, DefaultViewerIsBesideTheProgramNotTheWorkingFolder)
+{
+    const QString strShared = vdsxtest::sandboxDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(strShared + QStringLiteral("/work")));
+    ASSERT_TRUE(QDir().mkpath(strShared + QStringLiteral("/Orvid")));
+    QFile oPlanted(strShared + QStringLiteral("/Orvid/Vantrel.Vorn.Orvid.exe"));
+    ASSERT_TRUE(oPlanted.open(QIODevice::WriteOnly));
+    oPlanted.close();
+    const QString strBefore = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(strShared + QStringLiteral("/work")));
+    const QString strPath = defaultViewerPath();
+    QDir::setCurrent(strBefore);
+    EXPECT_EQ(strPath, QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                       + QStringLiteral("/../Orvid/Vantrel.Vorn.Orvid.exe")));
+    EXPECT_TRUE(QFileInfo(strPath).isAbsolute());
+    EXPECT_FALSE(strPath.startsWith(strShared));
 }

@@ -75,8 +75,8 @@ void writeStartBanner()
 }
 
 // Where the viewer is started from, and how. The helper table may name its program (with
-// leading arguments and a folder of its own), as for every helper; else it is looked for
-// beside the station, in "../Orvid/" or $ORVIDDIR_DEV, and then where the launcher looks.
+// leading arguments and a folder of its own), as for every helper; else it is looked for in
+// $ORVIDDIR_DEV or beside the station's installation, and then where the launcher looks.
 struct SViewerLaunch {
     std::string strPath;
     COrvidServerLauncher::SOptions oOptions;
@@ -104,7 +104,7 @@ SViewerLaunch viewerLaunch()
             return startViewerProcess(oStart);
         };
     } else {
-        oLaunch.strPath = std::string("../Orvid/") + kViewerExe;
+        oLaunch.strPath = defaultViewerPath().toStdString();
     }
     return oLaunch;
 }
@@ -154,6 +154,12 @@ void prepareApplicationLook(QApplication &oApp, QTranslator &oTranslator)
 
 } // namespace
 
+QString defaultViewerPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Orvid/")
+                           + QLatin1String(kViewerExe));
+}
+
 QString stationInstanceLockName()
 {
     const QString strOverride = qEnvironmentVariable("VDSX_INSTANCE_LOCK");
@@ -201,6 +207,8 @@ int stationMain(int nArgc, char **ppArgv)
         LOG4CPLUS_INFO(mainLogger(), "Start Orvid server");
         poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false,
                                                             kPipeName, 0, true, oViewer.oOptions);
+        for (const std::string &strRefused : poLauncher->refusals())
+            LOG4CPLUS_WARN(mainLogger(), strRefused);
         if (poLauncher->processId() <= 0)
             failViewerStart(QLatin1String(kViewerExe));
     }
