@@ -86,7 +86,7 @@ QByteArray padded(QByteArray oText, int nSize)
 
 struct SWriterRow {
     const char *pszName;
-    QStringList lstArgs;
+    int nLite;
     // The file, below the configuration folder unless it is the layout.
     QString strFile;
     // What the log must say.
@@ -108,10 +108,9 @@ TEST(FullDiskClose, EachWriterKeepsItsOldFileAndLogsTheFailure)
     const QString strGuiIni = platform::getGuiIniPath();
     // The lite station has no display docks, so its close reaches the gui.ini write.
     const SWriterRow aRows[] = {
-        {"layout", {}, strLayout, strLayout},
-        {"display settings", {}, strPing, QStringLiteral("Could not save the CrossTrack display")},
-        {"gui.ini", {QStringLiteral("-dsxlite"), QStringLiteral("2")}, strGuiIni,
-         QStringLiteral("Could not write ") + strGuiIni},
+        {"layout", 0, strLayout, strLayout},
+        {"display settings", 0, strPing, QStringLiteral("Could not save the CrossTrack display")},
+        {"gui.ini", 2, strGuiIni, QStringLiteral("Could not write ") + strGuiIni},
     };
     for (const SWriterRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -123,13 +122,14 @@ TEST(FullDiskClose, EachWriterKeepsItsOldFileAndLogsTheFailure)
                                                581));
         CLogRecorder oLog;
         CMainWindowFixture oFixture;
-        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        g_nLiteLevel = oRow.nLite;
+        CMainWindow *poWindow = oFixture.build();
         setAppSetting(CSettingsApplication::ExitConfirm, false);
         setAppSetting(CSettingsApplication::SaveOnClose, true);
         poWindow->setLayoutFilePath(strLayout);
         // The cross-track dock has settings to write once its page exists.
-        if (auto *poDock = poWindow->findChild<CQtCrossTrackDisplay *>(
-                QStringLiteral("crossTrackDockWidget")))
+        if (auto *poDock
+            = poWindow->findChild<CQtCrossTrackDisplay *>(QStringLiteral("crossTrackDockWidget")))
             poDock->onShowHide();
         const QByteArray oOld = vdsxtest::readBytes(oRow.strFile);
         ASSERT_TRUE(oDisk.leaveFreePages(0));

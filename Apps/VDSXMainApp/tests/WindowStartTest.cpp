@@ -56,13 +56,13 @@ TEST(MainWindowConstruction, FirstViewTimerOnlyAtFullLevel)
 {
     struct SRow {
         const char *pszName;
-        QStringList lstArgs;
+        int nLite;
         bool bSplashStays;
     };
     const SRow aRows[] = {
-        {"full", {}, true},
-        {"lite 1", {QStringLiteral("-dsxlite"), QStringLiteral("1")}, false},
-        {"lite 2", {QStringLiteral("-dsxlite"), QStringLiteral("2")}, false},
+        {"full", 0, true},
+        {"lite 1", 1, false},
+        {"lite 2", 2, false},
     };
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -71,7 +71,9 @@ TEST(MainWindowConstruction, FirstViewTimerOnlyAtFullLevel)
         // The first view would come long after the test.
         oFixture.services().nFirstViewDelayMs = 60000;
         const int nBefore = splashScreens();
-        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        g_nLiteLevel = oRow.nLite;
+        CMainWindow *poWindow
+            = oFixture.build({QStringLiteral("-dsxlite"), QString::number(oRow.nLite)});
         EXPECT_EQ(splashScreens() - nBefore, oRow.bSplashStays ? 1 : 0);
         // The close takes a splash screen still up away.
         poWindow->closeWithoutConfirmation();

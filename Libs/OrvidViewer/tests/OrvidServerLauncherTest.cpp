@@ -113,8 +113,7 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
         {"folder with a backslash",
          "D:\\viewer/Vantrel.Vorn.Orvid.exe",
          0,
-         {strHere + "D:\\viewer/Vantrel.Vorn.Orvid.exe in [" + strHere + "D:\\viewer]",
-          "started"}},
+         {strHere + "D:\\viewer/Vantrel.Vorn.Orvid.exe in [" + strHere + "D:\\viewer]", "started"}},
         {"last separator wins",
          "a/b\\viewer.exe",
          0,
@@ -173,8 +172,7 @@ TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
         {"group-writable folder", "group", eOwn | QFileDevice::WriteGroup, 0, eOwn,
          "may be written by its group"},
         {"folder of another user", "other", eOwn, 4321, eOwn, "belongs to user 4321"},
-        {"world-writable program", "program", eOwn, 0, eOwn | QFileDevice::WriteOther,
-         "program "},
+        {"world-writable program", "program", eOwn, 0, eOwn | QFileDevice::WriteOther, "program "},
     };
     CEnvironment oEnv;
     oEnv.set("ORVIDDIR", nullptr);
@@ -203,8 +201,8 @@ TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
         const std::string strPath = (strFolder + QStringLiteral("/viewer")).toStdString();
         COrvidServerLauncher oLauncher(strPath, false, false, "p", 0, true, oOptions);
         if (*oRow.pszRefusal == '\0') {
-            EXPECT_EQ(vecTried, std::vector<std::string>{strPath + " in ["
-                                                         + strFolder.toStdString() + "]"});
+            EXPECT_EQ(vecTried,
+                      std::vector<std::string>{strPath + " in [" + strFolder.toStdString() + "]"});
             EXPECT_TRUE(oLauncher.refusals().empty());
         } else {
             EXPECT_TRUE(vecTried.empty());

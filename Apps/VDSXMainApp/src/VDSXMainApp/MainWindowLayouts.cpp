@@ -290,11 +290,11 @@ bool CMainWindow::saveDisplaySettings()
     for (const auto &oDock : aDocks) {
         CGfxDockWidget *poDock = displayDock(oDock.first);
         if (poDock && !poDock->saveSettings(QLatin1String(oDock.second), true)) {
-            LOG4CPLUS_ERROR(layoutLogger(), "Could not save the " << oDock.second
-                                                << " display settings to "
-                                                << CGfxDockWidget::getDisplaySettingsPath()
-                                                       .toStdString()
-                                                << "; it keeps its earlier values");
+            LOG4CPLUS_ERROR(layoutLogger(),
+                            "Could not save the "
+                                << oDock.second << " display settings to "
+                                << CGfxDockWidget::getDisplaySettingsPath().toStdString()
+                                << "; it keeps its earlier values");
             bSaved = false;
         }
     }

@@ -221,15 +221,14 @@ int stationMain(int nArgc, char **ppArgv)
     // construction among them: a request closes them, and the start ends in order.
     CSignalPipe oSignals;
     QPointer<CMainWindow> poWindow;
-    QObject::connect(&oSignals, &CSignalPipe::terminationRequested, poApp.get(),
-                     [&poWindow](int nSignal) {
-                         LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal
-                                                                            << " received, closing");
-                         if (poWindow)
-                             poWindow->requestTermination();
-                         else
-                             closeWaitingBoxes();
-                     });
+    QObject::connect(
+        &oSignals, &CSignalPipe::terminationRequested, poApp.get(), [&poWindow](int nSignal) {
+            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
+            if (poWindow)
+                poWindow->requestTermination();
+            else
+                closeWaitingBoxes();
+        });
     poWindow = new CMainWindow(nArgc, ppArgv);
     g_poMainWindow = poWindow.data();
     // The loop ends once the window has closed in order, whatever other top-level windows
