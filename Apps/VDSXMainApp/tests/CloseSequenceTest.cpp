@@ -278,7 +278,7 @@ TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
     oFixture.services().runDialog = [](QDialog &oDialog) { return oDialog.exec(); };
     CMainWindow *poWindow = oFixture.build();
     setAppSetting(CSettingsApplication::ExitConfirm, true);
-    QPointer<QMessageBox> poSeen;
+    QString strSeen; // the title of the box that was open when the request came
     QElapsedTimer oSinceRequest;
     QTimer oProbe;
     QObject::connect(&oProbe, &QTimer::timeout, [&] {
@@ -286,8 +286,8 @@ TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
             auto *poBox = qobject_cast<QMessageBox *>(poWidget);
             if (!poBox || !poBox->isVisible())
                 continue;
-            if (!poSeen) {
-                poSeen = poBox;
+            if (strSeen.isNull()) {
+                strSeen = poBox->windowTitle();
                 oSinceRequest.start();
                 poWindow->requestTermination();
             } else if (oSinceRequest.elapsed() > 3000) {
@@ -299,8 +299,7 @@ TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
     oProbe.start(5);
     poWindow->close();
     oProbe.stop();
-    ASSERT_FALSE(poSeen.isNull()) << "the confirmation was asked";
-    EXPECT_EQ(poSeen->windowTitle(), QStringLiteral("Exit DSX"));
+    EXPECT_EQ(strSeen, QStringLiteral("Exit DSX"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
     EXPECT_EQ(oFixture.runtimeCalls(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));

@@ -490,11 +490,13 @@ void runStartUpRows(int nFirstRow, int nLastRow)
     setGuiIniVessels(QVariant());
 }
 
-TEST(RemoteSettings, StartUpTableMissingOrUnreadableFile) { runStartUpRows(0, 5); }
+TEST(RemoteSettings, StartUpTableMissingSettingsFile) { runStartUpRows(0, 2); }
 
-TEST(RemoteSettings, StartUpTableRemoteOperatorVesselLists) { runStartUpRows(6, 11); }
+TEST(RemoteSettings, StartUpTableUnreadableSettings) { runStartUpRows(3, 5); }
 
-TEST(RemoteSettings, StartUpTableConnectorAndVesselTopic) { runStartUpRows(12, 14); }
+TEST(RemoteSettings, StartUpTableRemoteOperatorVesselLists) { runStartUpRows(6, 9); }
+
+TEST(RemoteSettings, StartUpTableMissingListsAndVesselTopic) { runStartUpRows(10, 14); }
 
 // To the end of the table, so that a row added there is run too.
 TEST(RemoteSettings, StartUpTableVesselRemote)

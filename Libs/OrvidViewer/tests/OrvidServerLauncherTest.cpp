@@ -231,9 +231,10 @@ TEST(OrvidServerLauncher, RelativePathStartsTheProgramBelowOurWorkingFolder)
     QDir::setCurrent(strBefore);
     const pid_t nPid = poLauncher->processId();
     EXPECT_GT(nPid, 0);
-    if (nPid > 0)
+    if (nPid > 0) {
         EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(nPid)),
                   oDir.filePath(QStringLiteral("a/b")));
+    }
     delete poLauncher;
 }
 
