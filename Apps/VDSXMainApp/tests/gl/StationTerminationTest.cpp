@@ -29,6 +29,8 @@ void breakSettingsDatabase(const CStationRun &oRun, const QString &strOdbcIni)
 TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
 {
     CStationRun oRun(QStringLiteral("dbbox"));
+    // A repeated run finds the log of the one before.
+    QFile::remove(oRun.logFile());
     QProcessEnvironment oEnv = oRun.environment();
     oEnv.remove(QStringLiteral("VDSX_UNATTENDED"));
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
