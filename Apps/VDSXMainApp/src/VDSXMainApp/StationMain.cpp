@@ -168,14 +168,27 @@ QString stationInstanceLockName()
 
 int stationMain(int nArgc, char **ppArgv)
 {
-    // Termination requests are kept from the first moment on; they are served once the
-    // window and its event loop exist.
+    // Termination requests are kept from the first moment on.
     CSignalPipe::installHandlers();
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto poApp = std::make_unique<QApplication>(nArgc, ppArgv);
     initMainAppResources();
+
+    // Termination requests are served from here on, also inside the event loops of boxes
+    // (those of the start among them): a request closes them, and the start ends in order.
+    CSignalPipe oSignals;
+    QPointer<CMainWindow> poWindow;
+    QObject::connect(
+        &oSignals, &CSignalPipe::terminationRequested, poApp.get(), [&poWindow](int nSignal) {
+            if (!poWindow) {
+                closeWaitingBoxes();
+                return;
+            }
+            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
+            poWindow->requestTermination();
+        });
 
     CInstanceLock oLock(stationInstanceLockName());
     if (!oLock.tryLock()) {
@@ -217,18 +230,6 @@ int stationMain(int nArgc, char **ppArgv)
     QTranslator oTranslator;
     prepareApplicationLook(*poApp, oTranslator);
 
-    // Served from here on also inside the event loops of boxes, those of the window's
-    // construction among them: a request closes them, and the start ends in order.
-    CSignalPipe oSignals;
-    QPointer<CMainWindow> poWindow;
-    QObject::connect(
-        &oSignals, &CSignalPipe::terminationRequested, poApp.get(), [&poWindow](int nSignal) {
-            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
-            if (poWindow)
-                poWindow->requestTermination();
-            else
-                closeWaitingBoxes();
-        });
     poWindow = new CMainWindow(nArgc, ppArgv);
     g_poMainWindow = poWindow.data();
     // The loop ends once the window has closed in order, whatever other top-level windows

@@ -79,3 +79,37 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
     CInstanceLock oAfter(oRun.lockName());
     EXPECT_TRUE(oAfter.tryLock());
 }
+
+// The box of a second instance comes before anything else of the start; a termination request
+// closes it too, and the program ends as a second instance does.
+TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
+{
+    CStationRun oRun(QStringLiteral("secondbox"));
+    CInstanceLock oFirst(oRun.lockName());
+    ASSERT_TRUE(oFirst.tryLock());
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.remove(QStringLiteral("VDSX_UNATTENDED"));
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.setProcessChannelMode(QProcess::MergedChannels);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    QByteArray oOutput;
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            oOutput += oStation.readAll();
+            return oOutput.contains("Another instance of DSX5 is already running!");
+        },
+        15000));
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    const bool bEnded = oStation.waitForFinished(10000);
+    if (!bEnded) {
+        oStation.kill();
+        oStation.waitForFinished(5000);
+    }
+    ASSERT_TRUE(bEnded) << "the box kept the program alive";
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 255);
+}
