@@ -95,7 +95,8 @@ struct SWriterRow {
 
 } // namespace
 
-TEST(FullDiskClose, EachWriterKeepsItsOldFileAndLogsTheFailure)
+// One row of the table of writers (one window each, so each row is a test of its own).
+void runFullDiskRow(int nRow)
 {
     vdsxtest::CSmallDisk oDisk;
     if (!oDisk.isMounted())
@@ -112,7 +113,8 @@ TEST(FullDiskClose, EachWriterKeepsItsOldFileAndLogsTheFailure)
         {"display settings", 0, strPing, QStringLiteral("Could not save the CrossTrack display")},
         {"gui.ini", 2, strGuiIni, QStringLiteral("Could not write ") + strGuiIni},
     };
-    for (const SWriterRow &oRow : aRows) {
+    {
+        const SWriterRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
         oDisk.releaseFill();
         vdsxtest::writeBytes(strLayout, QByteArray(1379, 'L'));
@@ -142,3 +144,9 @@ TEST(FullDiskClose, EachWriterKeepsItsOldFileAndLogsTheFailure)
         EXPECT_TRUE(oLog.text().contains(oRow.strLogged)) << qPrintable(oLog.text());
     }
 }
+
+TEST(FullDiskClose, LayoutKeepsItsOldFileAndTheFailureIsLogged) { runFullDiskRow(0); }
+
+TEST(FullDiskClose, DisplaySettingsKeepTheirOldFileAndTheFailureIsLogged) { runFullDiskRow(1); }
+
+TEST(FullDiskClose, GuiIniKeepsItsOldFileAndTheFailureIsLogged) { runFullDiskRow(2); }
