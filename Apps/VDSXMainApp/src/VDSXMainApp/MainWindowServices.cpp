@@ -29,6 +29,8 @@ bool isTerminating() { return CSignalPipe::isRequested(); }
 int runDialogStandard(QDialog &oDialog)
 {
     if (!isUnattended() && !isTerminating()) {
+        // Also before logging is set up (the second-instance box): Qt's own output then.
+        qInfo("Box \"%s\" waits for the operator", qUtf8Printable(oDialog.windowTitle()));
         LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
                        "Box \"" << oDialog.windowTitle().toStdString()
                                 << "\" waits for the operator");

@@ -100,7 +100,7 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] {
             oOutput += oStation.readAll();
-            return oOutput.contains("Another instance of DSX5 is already running!");
+            return oOutput.contains("Box \"DSX5 Error\" waits for the operator");
         },
         15000));
     ::kill(pid_t(oStation.processId()), SIGTERM);
