@@ -52,7 +52,7 @@ TEST(MainWindowConstruction, FirstSizeFitsASmallerScreen)
 }
 
 // Only the full station prepares a first view; a lite one just takes the splash screen away.
-TEST(MainWindowConstruction, FirstViewTimerOnlyAtFullLevel)
+void runFirstViewRows(int nFirstRow, int nLastRow)
 {
     struct SRow {
         const char *pszName;
@@ -64,7 +64,8 @@ TEST(MainWindowConstruction, FirstViewTimerOnlyAtFullLevel)
         {"lite 1", 1, false},
         {"lite 2", 2, false},
     };
-    for (const SRow &oRow : aRows) {
+    for (int nRow = nFirstRow; nRow <= nLastRow; ++nRow) {
+        const SRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
         CMainWindowFixture oFixture;
         oFixture.bWithRuntime = false;
@@ -81,6 +82,10 @@ TEST(MainWindowConstruction, FirstViewTimerOnlyAtFullLevel)
         EXPECT_EQ(splashScreens(), nBefore);
     }
 }
+
+TEST(MainWindowConstruction, FirstViewTimerAtFullLevel) { runFirstViewRows(0, 0); }
+
+TEST(MainWindowConstruction, LiteLevelsOnlyTakeTheSplashScreenAway) { runFirstViewRows(1, 2); }
 
 // The viewer's logging toggle asks for the same as the tool button: request 454 naming the
 // current sounder's address.
