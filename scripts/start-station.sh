@@ -17,12 +17,12 @@ config_dir="${ProgramData:-${XDG_DATA_HOME:-$HOME/.local/share}}/Vantrel Zevozez
 viewer_found() {
   # The helper table may name the viewer; otherwise the program stands on PATH under its
   # station name without ".exe" (as written or in lower case), or under that name in one of
-  # the folders the station's launcher tries.
+  # the folders the station's launcher tries ("../Orvid" from the station program's folder).
   if [ -f "$config_dir/helpers.ini" ] && grep -qi '^\[Vantrel\.Vorn\.Orvid\.exe\]' "$config_dir/helpers.ini"; then
     return 0
   fi
   local dir
-  for dir in "${ORVIDDIR_DEV:-}" ../Orvid "${ORVIDDIR:-}" "${ORVIDDIR:+$ORVIDDIR/bin}" \
+  for dir in "${ORVIDDIR_DEV:-}" "$(dirname "$station")/../Orvid" "${ORVIDDIR:-}" "${ORVIDDIR:+$ORVIDDIR/bin}" \
              "${VORNDIR:-}" "${VORNDIR:+$VORNDIR/bin}"; do
     [ -n "$dir" ] && [ -x "$dir/Vantrel.Vorn.Orvid.exe" ] && return 0
   done

@@ -3,14 +3,21 @@
 
 #include "VDSXMainApp/SettingsApplication.h"
 
+#include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtCrossTrackDisplay.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSettings>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -264,4 +271,78 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     oReleaser.join();
     EXPECT_EQ(oFixture.runtimeCalls(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
+}
+
+// A termination request while the exit confirmation waits for the operator closes the box
+// and the window goes on closing in order, as if the answer had been Yes.
+TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
+{
+    CMainWindowFixture oFixture;
+    // The box really waits, in an event loop of its own.
+    oFixture.services().runDialog = [](QDialog &oDialog) { return oDialog.exec(); };
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, true);
+    QString strSeen; // the title of the box that was open when the request came
+    QElapsedTimer oSinceRequest;
+    QTimer oProbe;
+    QObject::connect(&oProbe, &QTimer::timeout, [&] {
+        for (QWidget *poWidget : QApplication::topLevelWidgets()) {
+            auto *poBox = qobject_cast<QMessageBox *>(poWidget);
+            if (!poBox || !poBox->isVisible())
+                continue;
+            if (strSeen.isNull()) {
+                strSeen = poBox->windowTitle();
+                oSinceRequest.start();
+                poWindow->requestTermination();
+            } else if (oSinceRequest.elapsed() > 3000) {
+                ADD_FAILURE() << "the box outlived the termination request";
+                poBox->done(QMessageBox::No);
+            }
+        }
+    });
+    oProbe.start(5);
+    poWindow->close();
+    oProbe.stop();
+    EXPECT_EQ(strSeen, QStringLiteral("Exit DSX"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    EXPECT_EQ(oFixture.runtimeCalls(),
+              (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
+    oFixture.settle();
+    EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// A layout that cannot be written costs nothing of the display settings: they are saved under
+// the layout's name and gui.ini names them, while it keeps naming the layout it had.
+TEST(CloseSequence, FailedLayoutSaveStillSavesTheDisplaySettings)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    setAppSetting(CSettingsApplication::SaveOnClose, true);
+    const QString strPing
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("unwritable_ping.ini"));
+    QFile::remove(strPing);
+    ASSERT_TRUE(platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"),
+                                         QStringLiteral("before.layout.dsx5")));
+    // No such folder: the layout cannot be written.
+    const QString strLayout
+        = vdsxtest::sandboxDir() + QStringLiteral("/no-such-folder/unwritable.layout.dsx5");
+    poWindow->setLayoutFilePath(strLayout);
+    auto *poDock
+        = poWindow->findChild<CQtCrossTrackDisplay *>(QStringLiteral("crossTrackDockWidget"));
+    ASSERT_NE(poDock, nullptr);
+    poDock->onShowHide(); // the dock has settings once its page exists
+    poWindow->close();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    oFixture.settle();
+    EXPECT_FALSE(QFileInfo::exists(strLayout));
+    QFile oPing(strPing);
+    ASSERT_TRUE(oPing.open(QIODevice::ReadOnly)) << "the display settings were not saved";
+    EXPECT_TRUE(oPing.readAll().contains("[CrossTrack]"));
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile"))
+                  .toString(),
+              QStringLiteral("unwritable_ping.ini"));
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                  .toString(),
+              QStringLiteral("before.layout.dsx5"));
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -105,7 +107,9 @@ const char *const kNotFlipped = R"({"MQTT":{"FlipPublishSubscribe":false}})";
 
 } // namespace
 
-TEST(RemoteSettings, StartUpTable)
+// One slice of the start-up table: each row builds a window, so the table runs in slices
+// that each stay short on a loaded machine.
+void runStartUpRows(int nFirstRow, int nLastRow)
 {
     const QStringList lstBoth{QStringLiteral("writeEdgeConnectorLogSettings"),
                               QStringLiteral("writeEdgeConnectorMqttSettings")};
@@ -431,7 +435,8 @@ TEST(RemoteSettings, StartUpTable)
     };
     CDSXProxy *poProxy = CDSXProxy::instance(1);
     const std::shared_ptr<CNimbaraConnector> pConnector = std::make_shared<CNimbaraConnector>();
-    for (const SRow &oRow : aRows) {
+    for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
+        const SRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
         writeEdgeSettings(oRow.pszSettings);
         setGuiIniVessels(oRow.vGuiIniVessels);
@@ -483,6 +488,20 @@ TEST(RemoteSettings, StartUpTable)
     poProxy->setNimbaraConnectorInstance(std::make_shared<CNimbaraConnector>());
     writeEdgeSettings(nullptr);
     setGuiIniVessels(QVariant());
+}
+
+TEST(RemoteSettings, StartUpTableMissingSettingsFile) { runStartUpRows(0, 2); }
+
+TEST(RemoteSettings, StartUpTableUnreadableSettings) { runStartUpRows(3, 5); }
+
+TEST(RemoteSettings, StartUpTableRemoteOperatorVesselLists) { runStartUpRows(6, 9); }
+
+TEST(RemoteSettings, StartUpTableMissingListsAndVesselTopic) { runStartUpRows(10, 14); }
+
+// To the end of the table, so that a row added there is run too.
+TEST(RemoteSettings, StartUpTableVesselRemote)
+{
+    runStartUpRows(15, std::numeric_limits<int>::max());
 }
 
 // Choosing another vessel in the list reaches the window's vessel selection.

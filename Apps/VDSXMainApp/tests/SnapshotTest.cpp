@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -479,8 +480,10 @@ TEST_P(WindowSnapshot, MatchesTheTables)
               : QStringLiteral("none");
     EXPECT_EQ(strCentral,
               v.nLite == 0 ? QStringLiteral("CRaRevAzider") : QStringLiteral("CWebView"));
-    EXPECT_EQ(poWindow->size(), QSize(1280, 1024));
-    EXPECT_EQ(poWindow->minimumSize(), QSize(640, 480));
+    // 1280x1024, or what the screen offers when it is smaller.
+    const QSize oRoom = poWindow->screen()->availableGeometry().size();
+    EXPECT_EQ(poWindow->size(), QSize(1280, 1024).boundedTo(oRoom));
+    EXPECT_EQ(poWindow->minimumSize(), QSize(640, 480).boundedTo(oRoom));
 }
 
 INSTANTIATE_TEST_SUITE_P(

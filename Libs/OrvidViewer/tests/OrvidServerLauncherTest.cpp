@@ -14,6 +14,7 @@
 #include <optional>
 #include <cstdlib>
 #include <thread>
+#include <cstdio>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,8 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
     ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
     oFile.close();
     const std::string strRoot = oDir.path().toStdString();
+    // A relative folder is the one below our working folder.
+    const std::string strHere = QDir::currentPath().toStdString() + "/";
 
     CEnvironment oEnv;
     oEnv.set("ORVIDDIR", "/o");
@@ -110,8 +113,11 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
         {"folder with a backslash",
          "D:\\viewer/Vantrel.Vorn.Orvid.exe",
          0,
-         {"D:\\viewer/Vantrel.Vorn.Orvid.exe in [D:\\viewer]", "started"}},
-        {"last separator wins", "a/b\\viewer.exe", 0, {"a/b/viewer.exe in [a/b]", "started"}},
+         {strHere + "D:\\viewer/Vantrel.Vorn.Orvid.exe in [" + strHere + "D:\\viewer]", "started"}},
+        {"last separator wins",
+         "a/b\\viewer.exe",
+         0,
+         {strHere + "a/b/viewer.exe in [" + strHere + "a/b]", "started"}},
         {"bare name in the third PATH entry",
          "viewer",
          0,
@@ -120,13 +126,13 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
         {"five failures",
          "x/v",
          -1,
-         {"x/v in [x]", "/o/v in [/o]", "/o/bin/v in [/o/bin]", "/v/v in [/v]",
-          "/v/bin/v in [/v/bin]"}},
+         {strHere + "x/v in [" + strHere + "x]", "/o/v in [/o]", "/o/bin/v in [/o/bin]",
+          "/v/v in [/v]", "/v/bin/v in [/v/bin]"}},
         {"the second VORNDIR try",
          "x/v",
          4,
-         {"x/v in [x]", "/o/v in [/o]", "/o/bin/v in [/o/bin]", "/v/v in [/v]",
-          "/v/bin/v in [/v/bin]", "started"}},
+         {strHere + "x/v in [" + strHere + "x]", "/o/v in [/o]", "/o/bin/v in [/o/bin]",
+          "/v/v in [/v]", "/v/bin/v in [/v/bin]", "started"}},
     };
     for (const Row &oRow : vecRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -138,7 +144,98 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
     EXPECT_EQ(findInPath("absent-file"), "");
     oEnv.set("VORNDIR", nullptr);
     oEnv.set("ORVIDDIR", nullptr);
-    EXPECT_EQ(attempts("x/v"), std::vector<std::string>{"x/v in [x]"});
+    EXPECT_EQ(attempts("x/v"), std::vector<std::string>{strHere + "x/v in [" + strHere + "x]"});
+}
+
+// A candidate in a folder somebody else could have put a program in is refused with its
+// reason; a relative path is taken from our working folder, not from the folder the child
+// changes to.
+TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
+{
+    QTemporaryDir oDir;
+    const QString strRoot = oDir.path();
+    struct Row {
+        const char *pszName;
+        const char *pszFolder;
+        QFileDevice::Permissions eFolderMode;
+        uid_t nFolderOwner; // 0: ours
+        QFileDevice::Permissions eProgramMode;
+        const char *pszRefusal; // empty: started
+    };
+    const auto eOwn = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                      | QFileDevice::ExeOther;
+    const Row aRows[] = {
+        {"own folder", "own", eOwn, 0, eOwn, ""},
+        {"world-writable folder", "world", eOwn | QFileDevice::WriteOther, 0, eOwn,
+         "may be written by anybody"},
+        {"group-writable folder", "group", eOwn | QFileDevice::WriteGroup, 0, eOwn,
+         "may be written by its group"},
+        {"folder of another user", "other", eOwn, 4321, eOwn, "belongs to user 4321"},
+        {"world-writable program", "program", eOwn, 0, eOwn | QFileDevice::WriteOther, "program "},
+    };
+    CEnvironment oEnv;
+    oEnv.set("ORVIDDIR", nullptr);
+    oEnv.set("VORNDIR", nullptr);
+    for (const Row &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const QString strFolder = strRoot + QLatin1Char('/') + QLatin1String(oRow.pszFolder);
+        ASSERT_TRUE(QDir().mkpath(strFolder));
+        QFile oProgram(strFolder + QStringLiteral("/viewer"));
+        ASSERT_TRUE(oProgram.open(QIODevice::WriteOnly));
+        oProgram.close();
+        ASSERT_TRUE(oProgram.setPermissions(oRow.eProgramMode));
+        ASSERT_TRUE(QFile::setPermissions(strFolder, oRow.eFolderMode));
+        if (oRow.nFolderOwner != 0
+            && ::chown(QFile::encodeName(strFolder).constData(), oRow.nFolderOwner, gid_t(-1))
+                   != 0) {
+            std::printf("skipped: cannot give a folder to another user (not root)\n");
+            continue;
+        }
+        std::vector<std::string> vecTried;
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.fnStart = [&vecTried](const SViewerStart &o) -> pid_t {
+            vecTried.push_back(attemptText(o));
+            return -1;
+        };
+        const std::string strPath = (strFolder + QStringLiteral("/viewer")).toStdString();
+        COrvidServerLauncher oLauncher(strPath, false, false, "p", 0, true, oOptions);
+        if (*oRow.pszRefusal == '\0') {
+            EXPECT_EQ(vecTried,
+                      std::vector<std::string>{strPath + " in [" + strFolder.toStdString() + "]"});
+            EXPECT_TRUE(oLauncher.refusals().empty());
+        } else {
+            EXPECT_TRUE(vecTried.empty());
+            ASSERT_EQ(oLauncher.refusals().size(), 1u);
+            EXPECT_NE(oLauncher.refusals().front().find(oRow.pszRefusal), std::string::npos)
+                << oLauncher.refusals().front();
+        }
+    }
+}
+
+// A relative path starts the program below our working folder, not below the folder the
+// child changes to first.
+TEST(OrvidServerLauncher, RelativePathStartsTheProgramBelowOurWorkingFolder)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(QDir(oDir.path()).mkpath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QFile::link(VDSX_VIEWER_STAND_IN, oDir.filePath("a/b/Vantrel.Vorn.Orvid")));
+    const QString strBefore = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(oDir.path()));
+    CEnvironment oEnv;
+    oEnv.set("ORVIDDIR", nullptr);
+    oEnv.set("VORNDIR", nullptr);
+    const std::string strPipe = "relative-" + std::to_string(::getpid());
+    auto *poLauncher
+        = new COrvidServerLauncher("a/b/Vantrel.Vorn.Orvid", false, false, strPipe, 0, false);
+    QDir::setCurrent(strBefore);
+    const pid_t nPid = poLauncher->processId();
+    EXPECT_GT(nPid, 0);
+    if (nPid > 0) {
+        EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(nPid)),
+                  oDir.filePath(QStringLiteral("a/b")));
+    }
+    delete poLauncher;
 }
 
 TEST(OrvidServerLauncher, APathFolderWeMayNotSearchIsAbsentNotAnError)

@@ -161,25 +161,25 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
             m_poPlanningMenu->setEnabled(true);
         connect(poViewer, &COrvidViewer::sigPlanToMain, this, &CMainWindow::onPlanMsg);
         connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
-        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
-            if (m_poLogButton)
-                m_poLogButton->setEnabled(false);
-            if (m_poRuntime)
-                QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
-                                          Q_ARG(int, 454), Q_ARG(QString, QString()));
-        });
+        // The viewer's toggle is the tool button's: the request names the current sounder.
+        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] { onToggleLogging(true); });
         connect(poViewer, &COrvidViewer::sigNewLine, this, [this] { onLineIncrement(true); });
     }
-    // Without the viewer nothing else would ever take the splash screen away, so the
-    // first-view initialisation runs in every case.
-    QTimer::singleShot(m_oServices.nFirstViewDelayMs, this,
-                       [this, bFirstRun] { initView(bFirstRun); });
-
-    {
-        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-        if (oIni.value(QStringLiteral("RUNTIME/FirstRun"), true).toBool())
-            oIni.setValue(QStringLiteral("RUNTIME/FirstRun"), false);
+    // The first view belongs to the full station; a lite station has no view to prepare and
+    // only takes the splash screen away. The full station prepares it also while the viewer
+    // object is not there, as nothing else would take the splash screen away.
+    if (g_nLiteLevel == 0) {
+        QTimer::singleShot(m_oServices.nFirstViewDelayMs, this,
+                           [this, bFirstRun] { initView(bFirstRun); });
+    } else {
+        delete m_poSplash;
+        m_poSplash = nullptr;
     }
+
+    if (QSettings(m_strGuiIniPath, QSettings::IniFormat)
+            .value(QStringLiteral("RUNTIME/FirstRun"), true)
+            .toBool())
+        writeGuiIniRuntime({{QStringLiteral("FirstRun"), false}});
 
     startWatchDog(nArgc, ppArgv);
 

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariant>
 #include <QVector>
+#include <QPair>
 
 #include <atomic>
 #include <memory>
@@ -81,6 +83,10 @@ public:
 
     // The close path without the confirmation box, for a termination request of the system.
     void closeWithoutConfirmation();
+    // A termination request of the system: the boxes that wait for the operator are closed,
+    // the exit confirmation is not asked (and counts as answered Yes when it is open now),
+    // and the window closes in order once those boxes have returned.
+    void requestTermination();
 
     // Reply to a processing-unit message box.
     static QString makeMsgBoxReply(const QString &strId, int nButton, QCheckBox *poBox);
@@ -91,7 +97,12 @@ public:
     // Layouts: each returns an error text, null on success.
     QString layoutSave(const QString &strPath);
     QString layoutLoad(const QString &strPath);
-    void saveDisplaySettings();
+    // Writes every display dock's settings to the display-settings file; false (and logged)
+    // when one could not be written, the file then holding what it held.
+    bool saveDisplaySettings();
+    // Writes values into the group "RUNTIME" of gui.ini; false (and logged) when the file
+    // could not be written whole, which then keeps its earlier values.
+    bool writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstValues);
     // The ping-display socket mode for the three transport tokens (processing unit over TCP,
     // water column over TCP, water column distributed) and the first set-up text.
     static int socketMode(int nPuTcp, int nWcolTcp, int nWcolDist, const QString &strAddress1);
@@ -272,6 +283,8 @@ private:
     void constrSettings();
     void constrInitApp(bool bSkipLoad);
     void constrGui();
+    // Gives the window oWanted, or what the available geometry of its screen allows.
+    void fitToScreen(const QSize &oWanted, const QSize &oMinimum);
     void constrMapViewer();
     void constrActions();
     void constrMenus();
@@ -308,6 +321,7 @@ private:
     void onEdgeConnectorFinished();
     void stopRuntimeThread();
     void runCloseSequence(bool bAsk, QCloseEvent *poEvent);
+    void saveLayoutOnClose();
     // Runtime message steps.
     void handleSafetyContour(const QStringList &lstFields);
     void handleSurveyOpened();
@@ -386,6 +400,7 @@ private:
     bool m_bLoadRealtimeGrid = true;
     bool m_bClosing = false;
     bool m_bSkipConfirm = false;
+    bool m_bTerminating = false;
     int m_nMode = 0;
     int m_nControllerMajor = 3;
     int m_nStyleScale = 1;

@@ -9,6 +9,7 @@
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 #include "VDSXMainApp/WebView.h"
 
 #include "Platform/ConfigFolder.h"
@@ -63,6 +64,15 @@ void CMainWindow::closeWithoutConfirmation()
     close();
 }
 
+void CMainWindow::requestTermination()
+{
+    m_bTerminating = true;
+    closeWaitingBoxes();
+    // Queued: a close asked for from inside the box of a close under way would be refused;
+    // that close goes on by itself, and this one then finds the window closing.
+    QTimer::singleShot(0, this, &CMainWindow::closeWithoutConfirmation);
+}
+
 void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
 {
     if (m_bClosing) {
@@ -74,7 +84,8 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
 
     // The operator is asked first: a declined close leaves the relays, the status link and
     // the message handler as they were.
-    if (bAsk && applicationSetting(CSettingsApplication::ExitConfirm, true).toBool()) {
+    if (bAsk && !m_bTerminating
+        && applicationSetting(CSettingsApplication::ExitConfirm, true).toBool()) {
         auto *poCheck = new QCheckBox(tr("Do not show again"), this);
         QMessageBox oBox(QMessageBox::Question, tr("Exit DSX"),
                          tr("Exiting DSX, any logging will stop. Continue?"),
@@ -88,7 +99,7 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
                                     false, false);
         oBox.setCheckBox(nullptr);
         delete poCheck;
-        if (nAnswer != QMessageBox::Yes) {
+        if (nAnswer != QMessageBox::Yes && !m_bTerminating) {
             poEvent->ignore();
             return;
         }
@@ -121,29 +132,8 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     m_poWatchDog = nullptr;
     delete poWatchDog;
 
-    if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool()) {
-        LOG4CPLUS_INFO(mainLogger(), "Saving settings to " << m_strLayoutFile.toStdString());
-        if (m_poToolBar)
-            m_poToolBar->setObjectName(QStringLiteral("DSXToolBar"));
-        const QString strError = layoutSave(m_strLayoutFile);
-        const QString strFileName = QFileInfo(m_strLayoutFile).fileName();
-        const QString strBase = strFileName.section(QLatin1Char('.'), 0, 0);
-        QUdpSocket oSocket;
-        oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
-                              QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
-        // gui.ini names the layout only once it is written.
-        if (strError.isNull()) {
-            m_strLayoutFile = strFileName;
-            CGfxDockWidget::setDisplaySettingsLayout(strBase);
-            saveDisplaySettings();
-            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
-                          CGfxDockWidget::getDisplaySettingsFileName());
-            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
-        } else {
-            LOG4CPLUS_WARN(mainLogger(), strError.toStdString());
-        }
-    }
+    if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool())
+        saveLayoutOnClose();
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->save(m_poSettingsStore);
     if (m_poSettingsStore)
@@ -168,6 +158,36 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     Q_EMIT stopped();
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent done");
     deleteLater();
+}
+
+void CMainWindow::saveLayoutOnClose()
+{
+    LOG4CPLUS_INFO(mainLogger(), "Saving settings to " << m_strLayoutFile.toStdString());
+    if (m_poToolBar)
+        m_poToolBar->setObjectName(QStringLiteral("DSXToolBar"));
+    const QString strError = layoutSave(m_strLayoutFile);
+    const QString strFileName = QFileInfo(m_strLayoutFile).fileName();
+    const QString strBase = strFileName.section(QLatin1Char('.'), 0, 0);
+    QUdpSocket oSocket;
+    oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
+                          QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
+    if (!strError.isNull())
+        LOG4CPLUS_WARN(mainLogger(), strError.toStdString());
+    // The display settings are saved whether or not the layout could be: they are the
+    // operator's own, and a layout that could not be written costs nothing of them.
+    if (!strBase.isEmpty())
+        CGfxDockWidget::setDisplaySettingsLayout(strBase);
+    if (!saveDisplaySettings())
+        return;
+    // gui.ini names the layout only once it is written: a failed save must not make the next
+    // start look for a file that is not there.
+    QList<QPair<QString, QVariant>> lstValues{
+        {QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()}};
+    if (strError.isNull()) {
+        m_strLayoutFile = strFileName;
+        lstValues.append({QStringLiteral("LayoutFile"), m_strLayoutFile});
+    }
+    writeGuiIniRuntime(lstValues);
 }
 
 QWebSocket *CMainWindow::calibrationSocket() const { return m_poCalibSocket.data(); }

@@ -10,6 +10,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
+#include "Platform/SafeSave.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -197,7 +198,9 @@ QString CMainWindow::layoutSave(const QString &strPath)
     baAll.append(baGeometry.left(255));
     baAll.append(baLength);
     baAll.append(baState);
-    if (oFile.write(baAll) != baAll.size() || !oFile.commit())
+    // The flush is checked too: on a full disk the bytes fail only there, and the save file's
+    // commit would otherwise put an empty file in place of the old layout.
+    if (!CSafeSave::writeAndCommit(oFile, baAll))
         return tr("Error writing to %1\n%2").arg(strFile, oFile.errorString());
     return QString();
 }
@@ -211,10 +214,9 @@ void CMainWindow::onActionLayoutLoad()
         const QString strError = layoutLoad(strFile);
         if (strError.isNull()) {
             CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
-            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), QFileInfo(strFile).fileName());
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
-                          CGfxDockWidget::getDisplaySettingsFileName());
+            writeGuiIniRuntime(
+                {{QStringLiteral("LayoutFile"), QFileInfo(strFile).fileName()},
+                 {QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()}});
         } else {
             logMsg(strError, 4);
         }
@@ -246,11 +248,10 @@ void CMainWindow::onActionLayoutSave()
             const QString strFile = withLayoutExt(strName);
             m_strLayoutFile = QFileInfo(strFile).fileName();
             CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
-            saveDisplaySettings();
-            QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-            oIni.setValue(QStringLiteral("RUNTIME/PingDispFile"),
-                          CGfxDockWidget::getDisplaySettingsFileName());
-            oIni.setValue(QStringLiteral("RUNTIME/LayoutFile"), m_strLayoutFile);
+            if (saveDisplaySettings())
+                writeGuiIniRuntime(
+                    {{QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()},
+                     {QStringLiteral("LayoutFile"), m_strLayoutFile}});
         }
     }
     if (CSettingsManager *poManager = CSettingsManager::instance())
@@ -262,7 +263,21 @@ CGfxDockWidget *CMainWindow::displayDock(const char *pszName) const
     return findChild<CGfxDockWidget *>(QLatin1String(pszName), Qt::FindDirectChildrenOnly);
 }
 
-void CMainWindow::saveDisplaySettings()
+bool CMainWindow::writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstValues)
+{
+    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    oIni.beginGroup(QStringLiteral("RUNTIME"));
+    for (const auto &oValue : lstValues)
+        oIni.setValue(oValue.first, oValue.second);
+    oIni.endGroup();
+    if (CSafeSave::syncSettings(oIni))
+        return true;
+    LOG4CPLUS_ERROR(layoutLogger(), "Could not write " << m_strGuiIniPath.toStdString()
+                                                       << "; it keeps its earlier values");
+    return false;
+}
+
+bool CMainWindow::saveDisplaySettings()
 {
     const std::pair<const char *, const char *> aDocks[] = {
         {"beamDockWidget", "BeamIntensity"},    {"crossTrackDockWidget", "CrossTrack"},
@@ -271,9 +286,19 @@ void CMainWindow::saveDisplaySettings()
         {"scopeDockWidget", "Scope"},           {"sonarDockWidget", "Sonar"},
         {"staveDockWidget", "Stave"},
     };
-    for (const auto &oDock : aDocks)
-        if (CGfxDockWidget *poDock = displayDock(oDock.first))
-            poDock->saveSettings(QLatin1String(oDock.second), true);
+    bool bSaved = true;
+    for (const auto &oDock : aDocks) {
+        CGfxDockWidget *poDock = displayDock(oDock.first);
+        if (poDock && !poDock->saveSettings(QLatin1String(oDock.second), true)) {
+            LOG4CPLUS_ERROR(layoutLogger(),
+                            "Could not save the "
+                                << oDock.second << " display settings to "
+                                << CGfxDockWidget::getDisplaySettingsPath().toStdString()
+                                << "; it keeps its earlier values");
+            bSaved = false;
+        }
+    }
+    return bSaved;
 }
 
 void CMainWindow::pingDisplaySetup(bool bReset, bool)

@@ -65,8 +65,7 @@ void CMainWindow::constrGui()
     constrDockWindows();
     qDebug("constrControlPane");
     constrControlPane();
-    resize(1280, 1024);
-    setMinimumSize(640, 480);
+    fitToScreen(QSize(1280, 1024), QSize(640, 480));
     loadCustomStyle();
     logInfo("constrGui done");
 }
@@ -97,6 +96,23 @@ void CMainWindow::constrMapViewer()
     if (QLayout *poLayout = m_poMapViewer->layout()) {
         poLayout->setContentsMargins(0, 0, 0, 0);
     }
+}
+
+void CMainWindow::fitToScreen(const QSize &oWanted, const QSize &oMinimum)
+{
+    // A window larger than the screen it opens on has its edges, and the controls near them,
+    // out of reach; it takes what the screen offers, inside the room panels leave.
+    const QScreen *poScreen = screen();
+    if (!poScreen) {
+        resize(oWanted);
+        setMinimumSize(oMinimum);
+        return;
+    }
+    const QRect oAvailable = poScreen->availableGeometry();
+    setMinimumSize(oMinimum.boundedTo(oAvailable.size()));
+    resize(oWanted.boundedTo(oAvailable.size()));
+    if (!oAvailable.contains(QRect(pos(), size())))
+        move(oAvailable.topLeft());
 }
 
 QAction *CMainWindow::makeAction(const QString &strText, const QString &strTip, QObject *poParent)

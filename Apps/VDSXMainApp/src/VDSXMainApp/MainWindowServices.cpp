@@ -4,6 +4,7 @@
 
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "Platform/SignalPipe.h"
 #include "VDSXRuntime/MXRuntime.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/SettingsDbSource.h"
@@ -13,25 +14,38 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 namespace {
 
 // Unattended runs (smoke tests, service starts) answer every box with its default button
 // and write its text to the log instead of waiting for an operator.
 bool isUnattended() { return qEnvironmentVariableIntValue("VDSX_UNATTENDED") != 0; }
 
+// Once the system asked the station to end, no box waits for an operator any more.
+bool isTerminating() { return CSignalPipe::isRequested(); }
+
 int runDialogStandard(QDialog &oDialog)
 {
-    if (!isUnattended())
+    if (!isUnattended() && !isTerminating()) {
+        // Also before logging is set up (the second-instance box): Qt's own output then.
+        qInfo("Box \"%s\" waits for the operator", qUtf8Printable(oDialog.windowTitle()));
+        LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
+                       "Box \"" << oDialog.windowTitle().toStdString()
+                                << "\" waits for the operator");
         return oDialog.exec();
+    }
+    const char *pszWhy = isUnattended() ? "Unattended" : "Terminating";
     if (auto *poBox = qobject_cast<QMessageBox *>(&oDialog)) {
-        qInfo("Unattended: \"%s\" - \"%s\" answered with its default button",
+        qInfo("%s: \"%s\" - \"%s\" answered with its default button", pszWhy,
               qUtf8Printable(poBox->windowTitle()), qUtf8Printable(poBox->text()));
         QAbstractButton *poDefault = poBox->defaultButton();
         const int nButton
             = poDefault ? int(poBox->standardButton(poDefault)) : int(QMessageBox::Ok);
         return nButton != QMessageBox::NoButton ? nButton : int(QMessageBox::Ok);
     }
-    qInfo("Unattended: dialog \"%s\" cancelled", qUtf8Printable(oDialog.windowTitle()));
+    qInfo("%s: dialog \"%s\" cancelled", pszWhy, qUtf8Printable(oDialog.windowTitle()));
     return QDialog::Rejected;
 }
 
@@ -55,7 +69,7 @@ SMainWindowServices SMainWindowServices::standard()
     };
     oServices.askFileName = [](QWidget *poParent, const QString &strTitle, const QString &strDir,
                                const QString &strFilter, bool bSave) {
-        if (isUnattended())
+        if (isUnattended() || isTerminating())
             return QString();
         return bSave ? QFileDialog::getSaveFileName(poParent, strTitle, strDir, strFilter)
                      : QFileDialog::getOpenFileName(poParent, strTitle, strDir, strFilter);

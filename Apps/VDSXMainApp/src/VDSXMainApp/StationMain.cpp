@@ -5,6 +5,7 @@
 #include "VDSXMainApp/ReadArg.h"
 #include "Platform/SignalPipe.h"
 #include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
@@ -74,8 +75,8 @@ void writeStartBanner()
 }
 
 // Where the viewer is started from, and how. The helper table may name its program (with
-// leading arguments and a folder of its own), as for every helper; else it is looked for
-// beside the station, in "../Orvid/" or $ORVIDDIR_DEV, and then where the launcher looks.
+// leading arguments and a folder of its own), as for every helper; else it is looked for in
+// $ORVIDDIR_DEV or beside the station's installation, and then where the launcher looks.
 struct SViewerLaunch {
     std::string strPath;
     COrvidServerLauncher::SOptions oOptions;
@@ -103,7 +104,7 @@ SViewerLaunch viewerLaunch()
             return startViewerProcess(oStart);
         };
     } else {
-        oLaunch.strPath = std::string("../Orvid/") + kViewerExe;
+        oLaunch.strPath = defaultViewerPath().toStdString();
     }
     return oLaunch;
 }
@@ -153,6 +154,12 @@ void prepareApplicationLook(QApplication &oApp, QTranslator &oTranslator)
 
 } // namespace
 
+QString defaultViewerPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Orvid/")
+                           + QLatin1String(kViewerExe));
+}
+
 QString stationInstanceLockName()
 {
     const QString strOverride = qEnvironmentVariable("VDSX_INSTANCE_LOCK");
@@ -161,14 +168,27 @@ QString stationInstanceLockName()
 
 int stationMain(int nArgc, char **ppArgv)
 {
-    // Termination requests are kept from the first moment on; they are served once the
-    // window and its event loop exist.
+    // Termination requests are kept from the first moment on.
     CSignalPipe::installHandlers();
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto poApp = std::make_unique<QApplication>(nArgc, ppArgv);
     initMainAppResources();
+
+    // Termination requests are served from here on, also inside the event loops of boxes
+    // (those of the start among them): a request closes them, and the start ends in order.
+    CSignalPipe oSignals;
+    QPointer<CMainWindow> poWindow;
+    QObject::connect(
+        &oSignals, &CSignalPipe::terminationRequested, poApp.get(), [&poWindow](int nSignal) {
+            if (!poWindow) {
+                closeWaitingBoxes();
+                return;
+            }
+            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
+            poWindow->requestTermination();
+        });
 
     CInstanceLock oLock(stationInstanceLockName());
     if (!oLock.tryLock()) {
@@ -200,6 +220,8 @@ int stationMain(int nArgc, char **ppArgv)
         LOG4CPLUS_INFO(mainLogger(), "Start Orvid server");
         poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false,
                                                             kPipeName, 0, true, oViewer.oOptions);
+        for (const std::string &strRefused : poLauncher->refusals())
+            LOG4CPLUS_WARN(mainLogger(), strRefused);
         if (poLauncher->processId() <= 0)
             failViewerStart(QLatin1String(kViewerExe));
     }
@@ -208,24 +230,22 @@ int stationMain(int nArgc, char **ppArgv)
     QTranslator oTranslator;
     prepareApplicationLook(*poApp, oTranslator);
 
-    QPointer<CMainWindow> poWindow = new CMainWindow(nArgc, ppArgv);
+    poWindow = new CMainWindow(nArgc, ppArgv);
     g_poMainWindow = poWindow.data();
-    poWindow->setWindowIcon(QIcon(QStringLiteral(":/images/iconRaRevAzid.ico")));
-    poWindow->show();
-    poWindow->activateWindow();
-    poWindow->raise();
-
-    CSignalPipe oSignals;
-    QObject::connect(
-        &oSignals, &CSignalPipe::terminationRequested, poWindow.data(), [poWindow](int nSignal) {
-            LOG4CPLUS_INFO(mainLogger(), "Termination signal " << nSignal << " received, closing");
-            if (poWindow)
-                poWindow->closeWithoutConfirmation();
-        });
     // The loop ends once the window has closed in order, whatever other top-level windows
     // (a splash screen, a floating dock) are still open.
     QObject::connect(poWindow.data(), &CMainWindow::stopped, poApp.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    poWindow->setWindowIcon(QIcon(QStringLiteral(":/images/iconRaRevAzid.ico")));
+    if (CSignalPipe::isRequested()) {
+        // Asked to end while starting: the window built, it closes without being shown.
+        LOG4CPLUS_INFO(mainLogger(), "Termination requested during start, closing");
+        poWindow->requestTermination();
+    } else {
+        poWindow->show();
+        poWindow->activateWindow();
+        poWindow->raise();
+    }
     QApplication::exec();
 
     qInstallMessageHandler(nullptr);

@@ -10,3 +10,7 @@ int stationMain(int nArgc, char **ppArgv);
 // The single-instance lock's name: "VDSX_INSTANCE_LOCK" from the environment when set (tests
 // run several stations side by side), else the station's own.
 QString stationInstanceLockName();
+
+// The viewer program beside the station's installation: "../Orvid/" from the program's own
+// folder, never from the working folder, which may be a folder anybody can write to.
+QString defaultViewerPath();

@@ -3,6 +3,7 @@
 #include "Graphics/GfxWidget.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 #include "PropertyBrowser/Property.h"
 
 #include <QAction>
@@ -75,7 +76,7 @@ QAction *CGfxDockWidget::getRateAction(int nIndex) const
     return nIndex >= 0 && nIndex < 4 ? m_apoRateActions[nIndex] : nullptr;
 }
 
-void CGfxDockWidget::saveSettings(const QString &strGroup, bool bWrite)
+bool CGfxDockWidget::saveSettings(const QString &strGroup, bool bWrite)
 {
     QSettings oFile(getDisplaySettingsPath(), QSettings::IniFormat);
     oFile.beginGroup(strGroup);
@@ -90,6 +91,7 @@ void CGfxDockWidget::saveSettings(const QString &strGroup, bool bWrite)
         m_mapSaved[it.key()] = vValue;
     }
     oFile.endGroup();
+    return !bWrite || CSafeSave::syncSettings(oFile);
 }
 
 void CGfxDockWidget::applySavedSettings()

@@ -36,8 +36,9 @@ public:
 
     virtual void refreshRateChanged(int nIntervalMs);
     // Takes every editor's value as the setting's value and saved setting; bWrite also
-    // writes it into the dock's group of the display-settings file.
-    virtual void saveSettings(const QString &strGroup, bool bWrite);
+    // writes it into the dock's group of the display-settings file. False when that file
+    // could not be written whole; it then holds what it held before.
+    virtual bool saveSettings(const QString &strGroup, bool bWrite);
     // Shows the saved settings in the editors.
     virtual void applySavedSettings();
     // Gives every editor the setting's own value again (cancel).

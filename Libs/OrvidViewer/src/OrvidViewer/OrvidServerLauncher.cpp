@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -45,6 +47,43 @@ std::string findInPath(const std::string &strFile)
             throw std::system_error(nError, std::generic_category(), "PATH search in " + strDir);
     }
     return {};
+}
+
+namespace {
+
+// A relative path from our working folder; the child changes its folder before it looks.
+std::string absoluteFromHere(const std::string &strPath)
+{
+    if (strPath.empty() || strPath.front() == '/')
+        return strPath;
+    char acCurrent[PATH_MAX];
+    if (!::getcwd(acCurrent, sizeof acCurrent))
+        return strPath;
+    return std::string(acCurrent) + "/" + strPath;
+}
+
+std::string unsafeModeReason(const char *pszWhat, const std::string &strPath)
+{
+    struct stat oStat;
+    if (::stat(strPath.c_str(), &oStat) != 0)
+        return {};
+    const uid_t nOwner = oStat.st_uid;
+    if (nOwner != ::geteuid() && nOwner != 0)
+        return std::string(pszWhat) + " " + strPath + " belongs to user " + std::to_string(nOwner)
+               + ", neither us nor root";
+    if (oStat.st_mode & S_IWOTH)
+        return std::string(pszWhat) + " " + strPath + " may be written by anybody";
+    if (oStat.st_mode & S_IWGRP)
+        return std::string(pszWhat) + " " + strPath + " may be written by its group";
+    return {};
+}
+
+} // namespace
+
+std::string untrustedProgramReason(const std::string &strFolder, const std::string &strProgram)
+{
+    const std::string strWhy = unsafeModeReason("folder", strFolder);
+    return strWhy.empty() ? unsafeModeReason("program", strProgram) : strWhy;
 }
 
 pid_t startViewerProcess(const SViewerStart &oStart)
@@ -132,11 +171,24 @@ void COrvidServerLauncher::start(const std::string &strPath, bool bKillOld)
     }
 }
 
-bool COrvidServerLauncher::tryStart(const std::string &strExecutable,
-                                    const std::string &strWorkingDir)
+bool COrvidServerLauncher::tryStart(const std::string &strGivenExecutable,
+                                    const std::string &strGivenWorkingDir)
 {
     // The show-window flag has no meaning here: the viewer opens its own window or not.
     static_cast<void>(m_bShowWindow);
+    const bool bBare = strGivenExecutable.find('/') == std::string::npos;
+    const std::string strExecutable
+        = bBare ? strGivenExecutable : absoluteFromHere(strGivenExecutable);
+    const std::string strWorkingDir = absoluteFromHere(strGivenWorkingDir);
+    if (!strWorkingDir.empty()) {
+        const std::string strProgram
+            = bBare ? strWorkingDir + "/" + strGivenExecutable : strExecutable;
+        const std::string strWhy = untrustedProgramReason(strWorkingDir, strProgram);
+        if (!strWhy.empty()) {
+            m_vecRefusals.push_back(strProgram + " not started: " + strWhy);
+            return false;
+        }
+    }
     SViewerStart oStart{
         strExecutable, strWorkingDir, {strExecutable, "--PipeName=" + m_strPipeName}};
     if (m_bPreferNvidia)

@@ -29,9 +29,17 @@ std::string findInPath(const std::string &strFile);
 
 pid_t startViewerProcess(const SViewerStart &oStart);
 
+// Why a program in strFolder (with the file strProgram in it) must not be started, or empty
+// when it may: a folder or program that others may write to (group or world), or that
+// belongs to neither us nor root, may hold a program planted there. Paths that do not exist
+// raise nothing here; their start fails by itself.
+std::string untrustedProgramReason(const std::string &strFolder, const std::string &strProgram);
+
 // Starts the viewer from the first candidate that starts: the given folder (or PATH for a
-// bare name), then $ORVIDDIR and $ORVIDDIR/bin, then $VORNDIR and $VORNDIR/bin. Deleting
-// it ends the process: SIGTERM, a bounded wait, then SIGKILL, and reaps it.
+// bare name), then $ORVIDDIR and $ORVIDDIR/bin, then $VORNDIR and $VORNDIR/bin. A relative
+// folder is taken from our working folder, as the path was meant when it was given. A
+// candidate in a folder others could have planted it in is refused (see refusals()).
+// Deleting it ends the process: SIGTERM, a bounded wait, then SIGKILL, and reaps it.
 class COrvidServerLauncher
 {
 public:
@@ -53,6 +61,8 @@ public:
     std::string getExeName() const { return m_strExeName; }
     // The viewer's process id; -1 when no candidate started.
     pid_t processId() const { return m_nPid; }
+    // The candidates refused, each with the reason, for the owner to log.
+    const std::vector<std::string> &refusals() const { return m_vecRefusals; }
 
 private:
     void start(const std::string &strPath, bool bKillOld);
@@ -66,6 +76,7 @@ private:
     bool m_bPreferNvidia;
     SOptions m_oOptions;
     pid_t m_nPid = -1;
+    std::vector<std::string> m_vecRefusals;
 };
 
 // Kills (SIGKILL) every process of ours whose executable file name is exactly strName

@@ -54,7 +54,7 @@ CSignalPipe::~CSignalPipe()
     ::sigaction(SIGINT, &oDefault, nullptr);
 }
 
-bool CSignalPipe::isRequested() const { return s_bRequested; }
+bool CSignalPipe::isRequested() { return s_bRequested; }
 
 void CSignalPipe::onReadable()
 {

@@ -20,8 +20,9 @@ public:
 
     // True when the pipe and handlers are in place.
     bool isValid() const { return m_poNotifier != nullptr; }
-    // True once a termination request has arrived (also before the loop ran).
-    bool isRequested() const;
+    // True once a termination request has arrived (also before the loop ran, and before any
+    // object was made).
+    static bool isRequested();
 
 Q_SIGNALS:
     void terminationRequested(int nSignal);
