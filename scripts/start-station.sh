@@ -47,7 +47,8 @@ install_demo() {
     if ! command -v sqlite3 >/dev/null 2>&1; then
       echo "start-station: sqlite3 is not installed (scripts/install-deps.sh installs it), so no demo settings database" >&2
     elif tmp=$(mktemp "$config_dir/.vdsx.db.XXXXXX") \
-        && sqlite3 -batch -bail -init /dev/null "$tmp" < "$demo_dir/vdsx-demo.sql" && [ ! -s "$db" ] && mv -f "$tmp" "$db"; then
+        && sqlite3 -batch -bail -init /dev/null "$tmp" < "$demo_dir/vdsx-demo.sql" \
+        && chmod 644 "$tmp" && [ ! -s "$db" ] && mv -f "$tmp" "$db"; then
       echo "start-station: demo installation: made the settings database $db" >&2
     else
       echo "start-station: could not make the demo settings database $db" >&2
