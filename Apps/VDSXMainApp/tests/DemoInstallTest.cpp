@@ -16,6 +16,9 @@
 namespace {
 
 const char *const kBanner = "********Start DSXMainapp*********";
+// Bounds only: a station pinned to one busy core takes up to ten seconds to start.
+constexpr int kStartMs = 30000;
+constexpr int kCloseMs = 20000;
 
 QString scriptPath() { return QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"); }
 
@@ -89,7 +92,7 @@ public:
     {
         if (m_oScript.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_oScript.processId()), SIGTERM);
-            if (!m_oScript.waitForFinished(15000))
+            if (!m_oScript.waitForFinished(kCloseMs))
                 m_oScript.kill();
             m_oScript.waitForFinished(5000);
         }
@@ -102,8 +105,8 @@ public:
     bool terminate()
     {
         ::kill(pid_t(m_oScript.processId()), SIGTERM);
-        const bool bEnded
-            = vdsxtest::waitFor([&] { return m_oScript.state() == QProcess::NotRunning; }, 15000);
+        const bool bEnded = vdsxtest::waitFor(
+            [&] { return m_oScript.state() == QProcess::NotRunning; }, kCloseMs);
         return bEnded && m_oScript.exitStatus() == QProcess::NormalExit
                && m_oScript.exitCode() == 0;
     }
@@ -249,7 +252,7 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
     const QString strLog = oRun.configDir() + QStringLiteral("/DSX5Main.log");
     CScriptStart oStart(oRun);
     ASSERT_TRUE(oStart.started());
-    ASSERT_TRUE(logHolds(strLog, "Const done", 20000)) << qPrintable(oStart.output());
+    ASSERT_TRUE(logHolds(strLog, "Const done", kStartMs)) << qPrintable(oStart.output());
     EXPECT_TRUE(oStart.terminate()) << qPrintable(oStart.output());
 
     const QString strOutput = oStart.output();
@@ -281,7 +284,7 @@ TEST(DemoInstall, SecondStartKeepsWhatTheUserChanged)
     {
         CScriptStart oFirst(oRun);
         ASSERT_TRUE(oFirst.started());
-        ASSERT_TRUE(logHolds(oRun.configDir() + QStringLiteral("/DSX5Main.log"), kBanner, 20000))
+        ASSERT_TRUE(logHolds(oRun.configDir() + QStringLiteral("/DSX5Main.log"), kBanner, kStartMs))
             << qPrintable(oFirst.output());
         EXPECT_TRUE(oFirst.terminate()) << qPrintable(oFirst.output());
     }
@@ -295,7 +298,7 @@ TEST(DemoInstall, SecondStartKeepsWhatTheUserChanged)
     CScriptStart oSecond(oRun);
     ASSERT_TRUE(oSecond.started());
     const QString strMine = oRun.configDir() + QStringLiteral("/Mine.log");
-    ASSERT_TRUE(logHolds(strMine, "Const done", 20000)) << qPrintable(oSecond.output());
+    ASSERT_TRUE(logHolds(strMine, "Const done", kStartMs)) << qPrintable(oSecond.output());
     EXPECT_TRUE(oSecond.terminate()) << qPrintable(oSecond.output());
     const QString strOutput = oSecond.output();
     EXPECT_FALSE(strOutput.contains(QLatin1String("demo installation"))) << qPrintable(strOutput);
