@@ -49,7 +49,8 @@ class CStationRun
 {
 public:
     // What the configuration folder holds before the start: the test's own log configuration
-    // writing logFile(), or nothing at all, not even the folder (a user's first start).
+    // writing logFile(), or nothing at all, not even the folder (a user's first start; the
+    // run's whole folder starts empty).
     enum class EConfig { TestLog, Nothing };
 
     explicit CStationRun(const QString &strName, EConfig eConfig = EConfig::TestLog)
@@ -57,6 +58,9 @@ public:
           m_strLockName(QStringLiteral("vdsx-test-")
                         + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        // A folder left by an earlier run of the same test would not be a first start.
+        if (eConfig == EConfig::Nothing)
+            QDir(m_strRoot).removeRecursively();
         QDir().mkpath(m_strRoot + QStringLiteral("/xdg"));
         // The settings database's driver stays loaded to the end, so that what it keeps for
         // the process is recognised as its own by leak checkers.
