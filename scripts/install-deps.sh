@@ -18,6 +18,8 @@ PACKAGES=(
   libboost-dev libboost-thread-dev libboost-system-dev liblog4cplus-dev libtbb-dev
   # settings database
   unixodbc unixodbc-dev libsqliteodbc
+  # the demo installation of the start script builds its settings database with it
+  sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for OpenGL and window tests

@@ -29,6 +29,62 @@ viewer_found() {
   command -v Vantrel.Vorn.Orvid >/dev/null 2>&1 || command -v vantrel.vorn.orvid >/dev/null 2>&1
 }
 
+# A configuration folder without a settings database or a log configuration gets the demo
+# installation: "vdsx.db" built from scripts/demo/vdsx-demo.sql, and
+# "log4cplus_configure.ini", which logs to "DSX5Main.log" in that folder. A file that is there
+# already is the user's and stays as it is; only an empty "vdsx.db" counts as absent: it
+# holds nothing, and the database driver leaves one behind when the station asks for a
+# database that is not there. Each file is made beside its place and then moved in, so an
+# interrupted start leaves no half-made file in its name.
+demo_dir="$VDSX_ROOT/scripts/demo"
+install_demo() {
+  if ! mkdir -p "$config_dir"; then
+    echo "start-station: cannot create the configuration folder $config_dir" >&2
+    return 0
+  fi
+  local db="$config_dir/vdsx.db" ini="$config_dir/log4cplus_configure.ini" tmp text
+  if [ ! -L "$db" ] && [ ! -s "$db" ]; then
+    if ! command -v sqlite3 >/dev/null 2>&1; then
+      echo "start-station: sqlite3 is not installed (scripts/install-deps.sh installs it), so no demo settings database" >&2
+    elif tmp=$(mktemp "$config_dir/.vdsx.db.XXXXXX") \
+        && sqlite3 -batch -bail -init /dev/null "$tmp" < "$demo_dir/vdsx-demo.sql" \
+        && chmod 644 "$tmp" && [ ! -s "$db" ] && mv -f "$tmp" "$db"; then
+      echo "start-station: demo installation: made the settings database $db" >&2
+    else
+      echo "start-station: could not make the demo settings database $db" >&2
+    fi
+    [ -n "${tmp:-}" ] && rm -f "$tmp"
+    tmp=""
+  fi
+  if [ ! -e "$ini" ] && [ ! -L "$ini" ]; then
+    text=$(<"$demo_dir/log4cplus_configure.ini")
+    # Quoted, the folder is taken literally, '&' and all.
+    text=${text//@CONFIG_DIR@/"$config_dir"}
+    if tmp=$(mktemp "$config_dir/.log4cplus_configure.ini.XXXXXX") \
+        && printf '%s\n' "$text" > "$tmp" && chmod 644 "$tmp" && mv -n "$tmp" "$ini" && [ ! -e "$tmp" ]; then
+      echo "start-station: demo installation: made the log configuration $ini" >&2
+    else
+      echo "start-station: could not make the demo log configuration $ini" >&2
+    fi
+    [ -n "${tmp:-}" ] && rm -f "$tmp"
+  fi
+}
+
+# The file the log configuration names for its (first) file appender.
+log_file() {
+  [ -f "$1" ] || return 0
+  sed -n 's/^[[:space:]]*log4cplus\.appender\.[^.=]*\.File[[:space:]]*=[[:space:]]*//p' "$1" \
+    | head -n 1 | sed 's/[[:space:]]*$//'
+}
+
+install_demo
+log="$(log_file "$config_dir/log4cplus_configure.ini")"
+if [ -n "$log" ]; then
+  echo "start-station: logging to $log" >&2
+else
+  echo "start-station: $config_dir/log4cplus_configure.ini names no log file" >&2
+fi
+
 args=("$@")
 if ! viewer_found; then
   case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac

@@ -48,12 +48,19 @@ private:
 class CStationRun
 {
 public:
-    explicit CStationRun(const QString &strName)
+    // What the configuration folder holds before the start: the test's own log configuration
+    // writing logFile(), or nothing at all, not even the folder (a user's first start; the
+    // run's whole folder starts empty).
+    enum class EConfig { TestLog, Nothing };
+
+    explicit CStationRun(const QString &strName, EConfig eConfig = EConfig::TestLog)
         : m_strRoot(vdsxtest::sandboxDir() + QLatin1Char('/') + strName),
           m_strLockName(QStringLiteral("vdsx-test-")
                         + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
-        QDir().mkpath(configDir());
+        // A folder left by an earlier run of the same test would not be a first start.
+        if (eConfig == EConfig::Nothing)
+            QDir(m_strRoot).removeRecursively();
         QDir().mkpath(m_strRoot + QStringLiteral("/xdg"));
         // The settings database's driver stays loaded to the end, so that what it keeps for
         // the process is recognised as its own by leak checkers.
@@ -63,6 +70,9 @@ public:
         QTextStream(&oDrivers)
             << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
             << "Setup=libsqlite3odbc.so\nDontDLClose=1\n";
+        if (eConfig == EConfig::Nothing)
+            return;
+        QDir().mkpath(configDir());
         QFile oLog(configDir() + QStringLiteral("/log4cplus_configure.ini"));
         oLog.open(QIODevice::WriteOnly);
         QTextStream(&oLog) << "log4cplus.rootLogger=INFO, F\n"
@@ -72,6 +82,7 @@ public:
                            << "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
     }
 
+    const QString &root() const { return m_strRoot; }
     QString configDir() const { return m_strRoot + QStringLiteral("/pd/Vantrel Zevozezi/vdsx"); }
     QString logFile() const { return m_strRoot + QStringLiteral("/station.log"); }
     QString recordFile(const QString &strHelper) const

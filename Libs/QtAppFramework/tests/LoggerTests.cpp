@@ -136,11 +136,11 @@ TEST_F(FileLogger, PlantedLinksAreMovedAsideNeverWrittenThrough)
             ASSERT_TRUE(QFile::link(strVictim, strLog + QStringLiteral(".old")));
         }
 
-        testing::internal::CaptureStderr();
+        CStderrCapture oErr;
         CLogger oLogger(strFile.c_str(), 1000, &m_oLock);
         oLogger.enableOutput(gcn::ILogger::File);
         oLogger.log("new text");
-        testing::internal::GetCapturedStderr();
+        oErr.text();
 
         EXPECT_EQ(readAll(strVictim), QByteArray("precious"));
         EXPECT_FALSE(QFileInfo(strLog).isSymLink());

@@ -2,14 +2,18 @@
 // writes its own driver and data-source files into the sandbox and a fresh database.
 #include "VTUtils/DBconnection.h"
 #include "VTUtils/DBoperations.h"
+#include "VTUtils/GetToken.h"
 #include "VTUtils/SettingsDbSource.h"
 
 #include "Platform/GuiIni.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -541,4 +545,96 @@ TEST_F(DBoperationsTest, DataSourceComesFromConfiguration)
     EXPECT_EQ(oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
                           oSource.strPassword.c_str()),
               0);
+}
+
+// The data source goes where the driver manager looks for it. That is not always $HOME: the
+// driver manager takes the home folder from the user's account, so a station started with
+// another $HOME must still write its data source there.
+TEST(SettingsDbSourceTest, UserOdbcIniIsTheFileTheDriverManagerReads)
+{
+    const QString strOdbcinst = QStandardPaths::findExecutable(QStringLiteral("odbcinst"));
+    if (strOdbcinst.isEmpty())
+        GTEST_SKIP() << "odbcinst is not installed (scripts/install-deps.sh)";
+    const QString strHome = vdsxtest::sandboxDir() + QStringLiteral("/elsewhere-home");
+    QDir().mkpath(strHome);
+    for (const QString &strIni : {QString(), strHome + QStringLiteral("/own.ini")}) {
+        SCOPED_TRACE(strIni.isEmpty() ? "ODBCINI unset" : "ODBCINI set");
+        const vdsxtest::CScopedEnv oHome("HOME", strHome);
+        const vdsxtest::CScopedEnv oIni("ODBCINI", strIni);
+        QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+        if (strIni.isEmpty())
+            oEnv.remove(QStringLiteral("ODBCINI"));
+        QProcess oProcess;
+        oProcess.setProcessEnvironment(oEnv);
+        oProcess.start(strOdbcinst, {QStringLiteral("-j")});
+        ASSERT_TRUE(oProcess.waitForFinished(5000));
+        // "USER DATA SOURCES..: <file>"
+        QString strReads;
+        for (const QString &strLine :
+             QString::fromLocal8Bit(oProcess.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (strLine.startsWith(QLatin1String("USER DATA SOURCES")))
+                strReads = strLine.section(QLatin1Char(':'), 1).trimmed();
+        ASSERT_FALSE(strReads.isEmpty());
+        EXPECT_EQ(CSettingsDbSource::userOdbcIni().toStdString(), strReads.toStdString());
+    }
+}
+
+// The demo installation's database (scripts/demo/vdsx-demo.sql) answers what the station asks
+// at start: the login's message query, the loggers' rows of "QS user", the simulator's
+// sounder, the probe and ship parameters, and the token tables with their descriptions.
+TEST_F(DBoperationsTest, DemoDatabaseAnswersTheStartUpStatements)
+{
+    QFile oSql(QStringLiteral(VDSX_DEMO_SQL));
+    ASSERT_TRUE(oSql.open(QIODevice::ReadOnly)) << VDSX_DEMO_SQL;
+    ASSERT_TRUE(QFile::remove(CSettingsDbSource::databaseFile()));
+    exec(oSql.readAll().toStdString());
+    CDBoperations oDb("DSX5Gui");
+    connect(oDb);
+    struct SLoggerRow {
+        const char *szProcess;
+        bool bGrh;
+    };
+    for (const SLoggerRow &oRow :
+         {SLoggerRow{"ATH_LOGGER", false}, {"PPP_LOGGER", false}, {"GRHLOGGER", true}}) {
+        SCOPED_TRACE(oRow.szProcess);
+        SLoggerParam oParam;
+        EXPECT_EQ(oRow.bGrh ? oDb.getGrhParam("QS user", oRow.szProcess, &oParam)
+                            : oDb.getAthParam("QS user", oRow.szProcess, &oParam),
+                  0);
+        EXPECT_EQ(oParam.nLoggingSelected, 0) << "the demo's loggers start stopped";
+        EXPECT_GT(oParam.nLogger, 0);
+    }
+    STerratecParam oTerratec;
+    EXPECT_EQ(oDb.getTerratecParam("QS user", &oTerratec), 0);
+    int nUser = 0, nDalcom = 0;
+    EXPECT_EQ(oDb.getUserAndDalcomIds("QS user", SSounderId{7100, 41}, &nUser, &nDalcom), 0);
+    SSsvParameters oProbe;
+    EXPECT_EQ(oDb.getSsvParameters(&oProbe), 0);
+    EXPECT_EQ(oProbe.nPid, 59);
+    std::array<std::string, 8> astrCom;
+    EXPECT_EQ(oDb.getComParams(&astrCom), 0);
+    EXPECT_EQ(oDb.updateShipParameter("DPComParams", "9600,8,N,1"), 0);
+
+    const QString strJson = vdsxtest::sandboxDir() + QStringLiteral("/demo-tokens.json");
+    QFile::remove(strJson);
+    CGetToken oTokens(strJson, CSettingsDbSource::databaseFile(),
+                      m_strTmp + QStringLiteral("/token.lck"),
+                      m_strTmp + QStringLiteral("/missingtokens.txt"));
+    struct SToken {
+        const char *szName;
+        int nType;
+    };
+    for (const SToken &oToken : {SToken{"MAKEXYZ_DEPTH_MIN_THRESHOLD", STokenValue::Float},
+                                 {"DISK_SWAP_MANAGEMENT", STokenValue::Integer},
+                                 {"RUNT_PARAM_GRH_LOG_SOURCE_PORT", STokenValue::Integer},
+                                 {"STORAGE_DIR", STokenValue::String}}) {
+        SCOPED_TRACE(oToken.szName);
+        STokenValue oValue;
+        ASSERT_EQ(oTokens.get_token_value(oToken.szName, oValue), 0);
+        EXPECT_EQ(oValue.type, oToken.nType) << "one value table per token";
+        EXPECT_FALSE(oValue.description.empty());
+    }
+    EXPECT_EQ(oTokens.getTokValueInt("RUNT_PARAM_GRH_LOG_SOURCE_PORT"), 31102);
+    EXPECT_EQ(oTokens.setToken("DISK_SWAP_MANAGEMENT", 1), 0);
+    EXPECT_EQ(QFileInfo(m_strTmp + QStringLiteral("/missingtokens.txt")).size(), 0);
 }

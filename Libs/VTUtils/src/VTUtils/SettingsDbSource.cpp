@@ -12,6 +12,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 const char *const s_szGroup = "SettingsDatabase";
 
@@ -103,7 +106,15 @@ QString CSettingsDbSource::databaseFile()
 QString CSettingsDbSource::userOdbcIni()
 {
     const QString strIni = qEnvironmentVariable("ODBCINI");
-    return strIni.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : strIni;
+    if (!strIni.isEmpty())
+        return strIni;
+    // The driver manager takes the home folder from the user's account, not from $HOME; a
+    // data source written below a $HOME that differs would never be found.
+    const struct passwd *poUser = ::getpwuid(::geteuid());
+    const QString strHome = poUser && poUser->pw_dir && *poUser->pw_dir
+                                ? QFile::decodeName(poUser->pw_dir)
+                                : QDir::homePath();
+    return strHome + QStringLiteral("/.odbc.ini");
 }
 
 bool CSettingsDbSource::isDataSourceKnown(const std::string &strName)

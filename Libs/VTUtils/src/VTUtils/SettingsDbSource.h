@@ -19,7 +19,8 @@ class CSettingsDbSource
 public:
     static SSettingsDbSource fromConfiguration();
     static QString databaseFile();
-    // The odbc.ini the driver manager reads for this user: $ODBCINI, else ~/.odbc.ini.
+    // The odbc.ini the driver manager reads for this user: $ODBCINI, else ".odbc.ini" in the
+    // home folder of the user's account.
     static QString userOdbcIni();
     // Makes the data source known to the driver manager: when no user or system data source
     // of that name exists, one is added to the user's odbc.ini with the SQLite driver and
