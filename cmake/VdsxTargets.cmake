@@ -55,6 +55,10 @@ function(vdsx_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  # The checkers slow a test down several times over; its bound grows with them.
+  if(VDSX_SANITIZE OR VDSX_TSAN)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 5")
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_testmain)
   _vdsx_common(${name})
@@ -69,7 +73,16 @@ function(vdsx_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${serial} LABELS "${A_LABELS};unit" TIMEOUT ${A_TIMEOUT})
+    PROPERTIES ${serial} TIMEOUT ${A_TIMEOUT})
+  # The discovery passes its properties on as a flat list, so a list of labels would lose all
+  # but the first and scramble the rest: they are set from a script that ctest reads after
+  # the discovered tests.
+  set(labels ${A_LABELS} unit)
+  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_script}" "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
   set(filter)
   if(A_COMMA_LOCALE_FILTER)
     set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
