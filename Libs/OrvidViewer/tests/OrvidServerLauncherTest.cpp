@@ -176,7 +176,7 @@ TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
          "its folder % belongs to uid 4321, who is neither us nor root"},
         {"world-writable program", 0, 0755, 0, 0757, false, "program %/viewer may be written by"},
         {"below a world-writable folder", 0777, 0755, 0, 0755, false,
-         "the folder above it @ may be written by every user (mode 0777)"},
+         "the folder above it @ may be written by every user and is not sticky (mode 0777)"},
         {"below a sticky world-writable folder", 01777, 0755, 0, 0755, false, ""},
         {"link into a world-writable folder", 0, 0755, 0, 0755, true,
          "may be written by every user (mode 0777)"},

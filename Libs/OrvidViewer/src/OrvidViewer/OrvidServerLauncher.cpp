@@ -112,7 +112,8 @@ std::string otherWriters(const char *pszWhat, const std::string &strPath, bool b
     const std::string strWho = (oStat.st_mode & S_IWOTH)
                                    ? std::string("every user")
                                    : "the members of group " + groupName(oStat.st_gid);
-    return strIt + " may be written by " + strWho + " (mode " + modeText(oStat.st_mode) + ")";
+    return strIt + " may be written by " + strWho + (bStickyWillDo ? " and is not sticky" : "")
+           + " (mode " + modeText(oStat.st_mode) + ")";
 }
 
 // The program, then each folder from its own up to the root.
