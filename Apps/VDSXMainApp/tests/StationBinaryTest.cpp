@@ -3,12 +3,16 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +67,36 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     // The lock went with the process.
     CInstanceLock oAfter(oRun.lockName());
     EXPECT_TRUE(oAfter.tryLock());
+}
+
+// A viewer program that anybody could have put in its folder is not started, and the log says
+// why, so the operator learns what to change about the installation.
+TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("sharedviewer"));
+    const QString strShared = oRun.configDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(strShared));
+    const QString strProgram = strShared + QStringLiteral("/viewer");
+    QFile oProgram(strProgram);
+    ASSERT_TRUE(oProgram.open(QIODevice::WriteOnly));
+    oProgram.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(strProgram).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 0777), 0);
+    oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"), strProgram);
+    oRun.mapHelperToDummy(QStringLiteral("ErrorMsg.exe"), true);
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(waitForExit(oStation, 15000));
+    EXPECT_EQ(oStation.exitCode(), 1);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QStringLiteral("Viewer %1 not started: its folder %2 may be "
+                                               "written by every user (mode 0777)")
+                                    .arg(strProgram, strShared)))
+        << qPrintable(strLog);
+    EXPECT_TRUE(strLog.contains(QLatin1String("Orvid server failed to start. Exiting")));
 }
 
 TEST(StationBinary, ViewerProcessIsGoneAfterExit)

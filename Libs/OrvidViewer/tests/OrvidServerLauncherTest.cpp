@@ -14,8 +14,10 @@
 #include <optional>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,7 +123,7 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
         {"bare name in the third PATH entry",
          "viewer",
          0,
-         {"viewer in [" + strRoot + "/three]", "started"}},
+         {strRoot + "/three/viewer in [" + strRoot + "/three]", "started"}},
         {"bare name nowhere in PATH", "absent", 0, {"absent in []", "started"}},
         {"five failures",
          "x/v",
@@ -147,48 +149,65 @@ TEST(OrvidServerLauncher, TriesTheCandidatesInOrderUntilOneStarts)
     EXPECT_EQ(attempts("x/v"), std::vector<std::string>{strHere + "x/v in [" + strHere + "x]"});
 }
 
-// A candidate in a folder somebody else could have put a program in is refused with its
-// reason; a relative path is taken from our working folder, not from the folder the child
-// changes to.
+// A candidate that somebody else could have put there is refused with the reason the log
+// shows: the program, its folder, a folder above, or those of the file a link leads to.
 TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
 {
     QTemporaryDir oDir;
-    const QString strRoot = oDir.path();
+    const std::string strRoot = oDir.path().toStdString();
     struct Row {
         const char *pszName;
-        const char *pszFolder;
-        QFileDevice::Permissions eFolderMode;
+        mode_t nAboveMode; // 0: the folder lies right in the test's own folder
+        mode_t nFolderMode;
         uid_t nFolderOwner; // 0: ours
-        QFileDevice::Permissions eProgramMode;
-        const char *pszRefusal; // empty: started
+        mode_t nProgramMode;
+        bool bLinkIntoWorldWritable; // the program is a link to one in a folder all may write
+        const char *pszRefusal;      // empty: started; % is the folder, @ the one above
     };
-    const auto eOwn = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                      | QFileDevice::ExeOther;
     const Row aRows[] = {
-        {"own folder", "own", eOwn, 0, eOwn, ""},
-        {"world-writable folder", "world", eOwn | QFileDevice::WriteOther, 0, eOwn,
-         "may be written by anybody"},
-        {"group-writable folder", "group", eOwn | QFileDevice::WriteGroup, 0, eOwn,
-         "may be written by its group"},
-        {"folder of another user", "other", eOwn, 4321, eOwn, "belongs to user 4321"},
-        {"world-writable program", "program", eOwn, 0, eOwn | QFileDevice::WriteOther, "program "},
+        {"own folder", 0, 0755, 0, 0755, false, ""},
+        {"world-writable folder", 0, 0777, 0, 0755, false,
+         "its folder % may be written by every user (mode 0777)"},
+        {"world-writable sticky folder", 0, 01777, 0, 0755, false,
+         "its folder % may be written by every user (mode 1777)"},
+        {"group-writable folder", 0, 0775, 0, 0755, false,
+         "its folder % may be written by the members of group "},
+        {"folder of another user", 0, 0755, 4321, 0755, false,
+         "its folder % belongs to uid 4321, who is neither us nor root"},
+        {"world-writable program", 0, 0755, 0, 0757, false, "program %/viewer may be written by"},
+        {"below a world-writable folder", 0777, 0755, 0, 0755, false,
+         "the folder above it @ may be written by every user and is not sticky (mode 0777)"},
+        {"below a sticky world-writable folder", 01777, 0755, 0, 0755, false, ""},
+        {"link into a world-writable folder", 0, 0755, 0, 0755, true,
+         "may be written by every user (mode 0777)"},
     };
     CEnvironment oEnv;
     oEnv.set("ORVIDDIR", nullptr);
     oEnv.set("VORNDIR", nullptr);
+    int nRow = 0;
     for (const Row &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
-        const QString strFolder = strRoot + QLatin1Char('/') + QLatin1String(oRow.pszFolder);
-        ASSERT_TRUE(QDir().mkpath(strFolder));
-        QFile oProgram(strFolder + QStringLiteral("/viewer"));
+        const std::string strAbove = strRoot + "/" + std::to_string(nRow++);
+        const std::string strFolder = strAbove + "/sub";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(strFolder)));
+        std::string strTarget = strFolder + "/viewer";
+        if (oRow.bLinkIntoWorldWritable) {
+            const std::string strShared = strAbove + "/shared";
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(strShared)));
+            ASSERT_EQ(::chmod(strShared.c_str(), 0777), 0);
+            strTarget = strShared + "/viewer";
+            ASSERT_EQ(::symlink(strTarget.c_str(), (strFolder + "/viewer").c_str()), 0);
+        }
+        QFile oProgram(QString::fromStdString(strTarget));
         ASSERT_TRUE(oProgram.open(QIODevice::WriteOnly));
         oProgram.close();
-        ASSERT_TRUE(oProgram.setPermissions(oRow.eProgramMode));
-        ASSERT_TRUE(QFile::setPermissions(strFolder, oRow.eFolderMode));
+        ASSERT_EQ(::chmod(strTarget.c_str(), oRow.nProgramMode), 0);
+        ASSERT_EQ(::chmod(strFolder.c_str(), oRow.nFolderMode), 0);
+        if (oRow.nAboveMode != 0) {
+            ASSERT_EQ(::chmod(strAbove.c_str(), oRow.nAboveMode), 0);
+        }
         if (oRow.nFolderOwner != 0
-            && ::chown(QFile::encodeName(strFolder).constData(), oRow.nFolderOwner, gid_t(-1))
-                   != 0) {
+            && ::chown(strFolder.c_str(), oRow.nFolderOwner, gid_t(-1)) != 0) {
             std::printf("skipped: cannot give a folder to another user (not root)\n");
             continue;
         }
@@ -198,18 +217,24 @@ TEST(OrvidServerLauncher, RefusesProgramsOthersCouldHavePlanted)
             vecTried.push_back(attemptText(o));
             return -1;
         };
-        const std::string strPath = (strFolder + QStringLiteral("/viewer")).toStdString();
+        const std::string strPath = strFolder + "/viewer";
         COrvidServerLauncher oLauncher(strPath, false, false, "p", 0, true, oOptions);
         if (*oRow.pszRefusal == '\0') {
-            EXPECT_EQ(vecTried,
-                      std::vector<std::string>{strPath + " in [" + strFolder.toStdString() + "]"});
+            EXPECT_EQ(vecTried, std::vector<std::string>{strPath + " in [" + strFolder + "]"});
             EXPECT_TRUE(oLauncher.refusals().empty());
-        } else {
-            EXPECT_TRUE(vecTried.empty());
-            ASSERT_EQ(oLauncher.refusals().size(), 1u);
-            EXPECT_NE(oLauncher.refusals().front().find(oRow.pszRefusal), std::string::npos)
-                << oLauncher.refusals().front();
+            continue;
         }
+        EXPECT_TRUE(vecTried.empty());
+        ASSERT_EQ(oLauncher.refusals().size(), 1u);
+        std::string strExpected = oRow.pszRefusal;
+        for (const auto &oPlace : {std::make_pair('%', strFolder), std::make_pair('@', strAbove)}) {
+            const size_t nAt = strExpected.find(oPlace.first);
+            if (nAt != std::string::npos)
+                strExpected.replace(nAt, 1, oPlace.second);
+        }
+        const std::string &strRefusal = oLauncher.refusals().front();
+        EXPECT_EQ(strRefusal.rfind("Viewer " + strPath + " not started: ", 0), 0u) << strRefusal;
+        EXPECT_NE(strRefusal.find(strExpected), std::string::npos) << strRefusal;
     }
 }
 

@@ -5,8 +5,9 @@
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,28 +65,85 @@ std::string absoluteFromHere(const std::string &strPath)
     return std::string(acCurrent) + "/" + strPath;
 }
 
-std::string unsafeModeReason(const char *pszWhat, const std::string &strPath)
+std::string userName(uid_t nUid)
+{
+    struct passwd oEntry;
+    struct passwd *poFound = nullptr;
+    char acBuffer[1024];
+    const std::string strId = "uid " + std::to_string(nUid);
+    if (::getpwuid_r(nUid, &oEntry, acBuffer, sizeof acBuffer, &poFound) != 0 || !poFound)
+        return strId;
+    return std::string(poFound->pw_name) + " (" + strId + ")";
+}
+
+std::string groupName(gid_t nGid)
+{
+    struct group oEntry;
+    struct group *poFound = nullptr;
+    char acBuffer[1024];
+    const std::string strId = "gid " + std::to_string(nGid);
+    if (::getgrgid_r(nGid, &oEntry, acBuffer, sizeof acBuffer, &poFound) != 0 || !poFound)
+        return strId;
+    return std::string(poFound->gr_name) + " (" + strId + ")";
+}
+
+std::string modeText(mode_t nMode)
+{
+    char acMode[8];
+    std::snprintf(acMode, sizeof acMode, "%04o", static_cast<unsigned>(nMode & 07777));
+    return acMode;
+}
+
+// Who besides us and root could replace what lies at strPath, or empty when nobody could.
+// A folder higher up may be writable by others when it is sticky (as a shared temporary
+// folder is): there nobody may rename or remove what belongs to us or root. The program and
+// its own folder may not: a program still missing there could be put in by anybody.
+std::string otherWriters(const char *pszWhat, const std::string &strPath, bool bStickyWillDo)
 {
     struct stat oStat;
     if (::stat(strPath.c_str(), &oStat) != 0)
         return {};
-    const uid_t nOwner = oStat.st_uid;
-    if (nOwner != ::geteuid() && nOwner != 0)
-        return std::string(pszWhat) + " " + strPath + " belongs to user " + std::to_string(nOwner)
-               + ", neither us nor root";
-    if (oStat.st_mode & S_IWOTH)
-        return std::string(pszWhat) + " " + strPath + " may be written by anybody";
-    if (oStat.st_mode & S_IWGRP)
-        return std::string(pszWhat) + " " + strPath + " may be written by its group";
-    return {};
+    const std::string strIt = std::string(pszWhat) + " " + strPath;
+    if (oStat.st_uid != ::geteuid() && oStat.st_uid != 0)
+        return strIt + " belongs to " + userName(oStat.st_uid) + ", who is neither us nor root";
+    if ((oStat.st_mode & (S_IWGRP | S_IWOTH)) == 0
+        || (bStickyWillDo && S_ISDIR(oStat.st_mode) && (oStat.st_mode & S_ISVTX)))
+        return {};
+    const std::string strWho = (oStat.st_mode & S_IWOTH)
+                                   ? std::string("every user")
+                                   : "the members of group " + groupName(oStat.st_gid);
+    return strIt + " may be written by " + strWho + (bStickyWillDo ? " and is not sticky" : "")
+           + " (mode " + modeText(oStat.st_mode) + ")";
+}
+
+// The program, then each folder from its own up to the root.
+std::string otherWritersOnTheWay(const std::string &strProgram)
+{
+    std::string strWhy = otherWriters("program", strProgram, false);
+    std::string strFolder = strProgram;
+    for (bool bOwn = true; strWhy.empty(); bOwn = false) {
+        const size_t nSep = strFolder.find_last_of('/');
+        if (nSep == std::string::npos || strFolder == "/")
+            break;
+        strFolder = nSep == 0 ? std::string("/") : strFolder.substr(0, nSep);
+        strWhy = otherWriters(bOwn ? "its folder" : "the folder above it", strFolder, !bOwn);
+    }
+    return strWhy;
 }
 
 } // namespace
 
-std::string untrustedProgramReason(const std::string &strFolder, const std::string &strProgram)
+std::string untrustedProgramReason(const std::string &strProgram)
 {
-    const std::string strWhy = unsafeModeReason("folder", strFolder);
-    return strWhy.empty() ? unsafeModeReason("program", strProgram) : strWhy;
+    // The path as given and the file it leads to: a link on the way may be turned elsewhere
+    // by whoever may write the folder that holds the link.
+    const std::string strWhy = otherWritersOnTheWay(strProgram);
+    if (!strWhy.empty())
+        return strWhy;
+    char acReal[PATH_MAX];
+    if (!::realpath(strProgram.c_str(), acReal) || strProgram == acReal)
+        return {};
+    return otherWritersOnTheWay(acReal);
 }
 
 pid_t startViewerProcess(const SViewerStart &oStart)
@@ -176,16 +236,20 @@ bool COrvidServerLauncher::tryStart(const std::string &strGivenExecutable,
 {
     // The show-window flag has no meaning here: the viewer opens its own window or not.
     static_cast<void>(m_bShowWindow);
-    const bool bBare = strGivenExecutable.find('/') == std::string::npos;
-    const std::string strExecutable
-        = bBare ? strGivenExecutable : absoluteFromHere(strGivenExecutable);
     const std::string strWorkingDir = absoluteFromHere(strGivenWorkingDir);
+    // A bare name found in PATH is started from where it was found and checked: searched
+    // again after the child's change of folder, a relative PATH entry would lead elsewhere.
+    const bool bBare = strGivenExecutable.find('/') == std::string::npos;
+    const std::string strExecutable = !bBare ? absoluteFromHere(strGivenExecutable)
+                                      : strWorkingDir.empty()
+                                          ? strGivenExecutable
+                                          : strWorkingDir + "/" + strGivenExecutable;
     if (!strWorkingDir.empty()) {
-        const std::string strProgram
-            = bBare ? strWorkingDir + "/" + strGivenExecutable : strExecutable;
-        const std::string strWhy = untrustedProgramReason(strWorkingDir, strProgram);
+        const std::string strWhy = untrustedProgramReason(strExecutable);
         if (!strWhy.empty()) {
-            m_vecRefusals.push_back(strProgram + " not started: " + strWhy);
+            m_vecRefusals.push_back("Viewer " + strExecutable + " not started: " + strWhy
+                                    + "; a viewer is started only where nobody but us or root "
+                                      "could have put it");
             return false;
         }
     }

@@ -29,11 +29,13 @@ std::string findInPath(const std::string &strFile);
 
 pid_t startViewerProcess(const SViewerStart &oStart);
 
-// Why a program in strFolder (with the file strProgram in it) must not be started, or empty
-// when it may: a folder or program that others may write to (group or world), or that
-// belongs to neither us nor root, may hold a program planted there. Paths that do not exist
-// raise nothing here; their start fails by itself.
-std::string untrustedProgramReason(const std::string &strFolder, const std::string &strProgram);
+// Why the program at strProgram (an absolute path) must not be started, or empty when it
+// may: it, or a folder on its way or on the way of the file a link leads to, belongs to
+// neither us nor root, or may be written by others (group or world), so somebody else could
+// have put a program there. A folder above the program's own may be writable by all when it
+// is sticky, as a shared temporary folder is. A path that does not exist raises nothing
+// itself (its start fails by itself), but its folders are checked all the same.
+std::string untrustedProgramReason(const std::string &strProgram);
 
 // Starts the viewer from the first candidate that starts: the given folder (or PATH for a
 // bare name), then $ORVIDDIR and $ORVIDDIR/bin, then $VORNDIR and $VORNDIR/bin. A relative
