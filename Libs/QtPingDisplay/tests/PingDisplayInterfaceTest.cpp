@@ -61,6 +61,26 @@ void storeCopy(B &oBuffer, const Bytes &d)
         ::operator delete(p);
 }
 
+// Stores the installation record of sounder 2040 with the serial and parameter text given,
+// then opens the interface's sockets for that sounder in the format given.
+void openWithInstall(CQtPingDisplayInterface &oIf, uint16_t nSerial, int nNewFormat,
+                     const char *szText)
+{
+    SInstallNdf oInstall;
+    oInstall.h.nModel = 2040;
+    oInstall.h.nSystemId = uint8_t(nSerial);
+    oInstall.strText = szText;
+    storeCopy(*oIf.installBuffer(), buildIip(oInstall));
+    SPingDispSetup s;
+    s.nModel = 2040;
+    s.nSerial = nSerial;
+    s.nNumHeads = 1;
+    s.nNewFormat = nNewFormat;
+    s.nRecvPort = freePortWithMstPort();
+    std::strcpy(s.szStationHost, "127.0.0.1");
+    oIf.openSockets(&s);
+}
+
 } // namespace
 
 TEST(PingDisplayInterface, CreateDisplayMakesEachKindOnceWithItsDecoder)
@@ -264,19 +284,7 @@ TEST(PingDisplayInterface, SonarConfigChangeClearsOnlyWhenItDiffers)
 {
     CRecordingDisplayFactory oFactory;
     auto poIf = makeInterface(oFactory);
-    SInstallNdf oInstall;
-    oInstall.h.nModel = 2040;
-    oInstall.h.nSystemId = 7;
-    oInstall.strText = "OSCV:Empty,";
-    storeCopy(*poIf->installBuffer(), buildIip(oInstall));
-    SPingDispSetup s;
-    s.nModel = 2040;
-    s.nSerial = 7;
-    s.nNumHeads = 1;
-    s.nNewFormat = 1;
-    s.nRecvPort = freePortWithMstPort();
-    std::strcpy(s.szStationHost, "127.0.0.1");
-    poIf->openSockets(&s);
+    openWithInstall(*poIf, 7, 1, "OSCV:Empty,");
 
     CRtdSonarConfig oConfig;
     ASSERT_TRUE(poIf->getSonarConfig(2040, 7, oConfig));
@@ -314,19 +322,7 @@ TEST(PingDisplayInterface, LegacySonarConfigReadsTheHeadOffsets)
         SCOPED_TRACE(r.szName);
         CRecordingDisplayFactory oFactory;
         auto poIf = makeInterface(oFactory);
-        SInstallNdf oInstall;
-        oInstall.h.nModel = 2040;
-        oInstall.h.nSystemId = uint8_t(++nSerial);
-        oInstall.strText = r.szText;
-        storeCopy(*poIf->installBuffer(), buildIip(oInstall));
-        SPingDispSetup s;
-        s.nModel = 2040;
-        s.nSerial = nSerial;
-        s.nNumHeads = 1;
-        s.nNewFormat = 0;
-        s.nRecvPort = freePortWithMstPort();
-        std::strcpy(s.szStationHost, "127.0.0.1");
-        poIf->openSockets(&s);
+        openWithInstall(*poIf, ++nSerial, 0, r.szText);
 
         CRtdSonarConfig oConfig;
         EXPECT_FALSE(poIf->getSonarConfig(2040, nSerial, oConfig));

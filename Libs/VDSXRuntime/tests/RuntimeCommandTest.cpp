@@ -1,7 +1,9 @@
 #include "RuntimeTestFixture.h"
+#include "SmallDisk.h"
 
 #include "Platform/ConfigFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -131,6 +133,33 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
 
     feed("$PQDSX,MAP_ROTATION,HLM_PROJECTION");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+}
+
+// On a full disk the new projection cannot be stored: the copy the station has keeps its
+// text, and the viewer is not pointed at a file cut short.
+TEST_F(CommandTest, ProjectionOnAFullDiskKeepsTheStoredOne)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QByteArray baOldConfig = qgetenv("ProgramData");
+    qputenv("ProgramData", oDisk.path().toUtf8());
+    struct SRestore {
+        QByteArray ba;
+        ~SRestore() { qputenv("ProgramData", ba); }
+    } oRestore{baOldConfig};
+    QDir().mkpath(platform::getProgramDataDir());
+    makeWithToken(QString());
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    ASSERT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    ASSERT_EQ(argsOf("updateProj", 1).size(), 1);
+
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    oDisk.releaseFill();
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
 }
 
 TEST_F(CommandTest, PlanAnnouncementOpensTheRemotePlanWhenPresent)

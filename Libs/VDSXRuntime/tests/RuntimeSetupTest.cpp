@@ -1,4 +1,5 @@
 #include "RuntimeTestFixture.h"
+#include "SmallDisk.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -213,6 +214,32 @@ TEST_F(ProjectionTest, InvalidProjectionWarnsWithoutTouchingTheStationCopy)
                                                + QStringLiteral(" has an invalid projection!"));
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("closeAllSurveys")), 0);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 0);
+    ASSERT_TRUE(oOld.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oOld.readAll(), QByteArray("old"));
+}
+
+// On a full disk the station's copy cannot be replaced: it keeps the projection it had.
+TEST_F(ProjectionTest, FullDiskKeepsTheStationCopy)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QByteArray baOldConfig = qgetenv("ProgramData");
+    qputenv("ProgramData", oDisk.path().toUtf8());
+    struct SRestore {
+        QByteArray ba;
+        ~SRestore() { qputenv("ProgramData", ba); }
+    } oRestore{baOldConfig};
+    QDir().mkpath(platform::getProgramDataDir());
+    QFile oOld(stationCopy());
+    ASSERT_TRUE(oOld.open(QIODevice::WriteOnly));
+    oOld.write("old");
+    oOld.close();
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    startOn("proj B");
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return m_oFakes.pLog->count(QStringLiteral("setFile")) == 1; }));
+    oDisk.releaseFill();
     ASSERT_TRUE(oOld.open(QIODevice::ReadOnly));
     EXPECT_EQ(oOld.readAll(), QByteArray("old"));
 }

@@ -71,9 +71,13 @@ public:
     bool waitAtMost(size_t nBound)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_bWaiting = true;
-        m_cond.wait(lock, [&] { return m_bStopped || m_nBytes <= nBound; });
-        m_bWaiting = false;
+        const auto fnMayRead = [&] { return m_bStopped || m_nBytes <= nBound; };
+        // Only a loop that really has to wait counts as held back.
+        if (!fnMayRead()) {
+            m_bWaiting = true;
+            m_cond.wait(lock, fnMayRead);
+            m_bWaiting = false;
+        }
         return !m_bStopped;
     }
     void stop()

@@ -7,12 +7,12 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
+#include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -66,11 +66,16 @@ float floatField(const CQaDatagram &oParser, int nField)
     return fValue;
 }
 
+// A full disk fails only the last flush of a short text: the file there stays as it was.
 bool writeWhole(const QString &strPath, const QByteArray &baContent)
 {
-    QSaveFile oFile(strPath);
-    return oFile.open(QIODevice::WriteOnly) && oFile.write(baContent) == baContent.size()
-           && oFile.commit();
+    QString strError;
+    if (CSafeSave::writeFile(strPath, baContent, &strError))
+        return true;
+    LOG4CPLUS_ERROR(runtimeLogger(), QStringLiteral("Failed to create file %1. Error is %2")
+                                         .arg(strPath, strError)
+                                         .toStdString());
+    return false;
 }
 } // namespace
 

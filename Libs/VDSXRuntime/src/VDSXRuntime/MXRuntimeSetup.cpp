@@ -5,6 +5,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -26,19 +26,14 @@ log4cplus::Logger runtimeLogger()
 const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
 const char *const g_szProjFile = "dsx_projv6.txt";
 
-// Writes the copy beside the station's file and renames it over, so a failed copy leaves the
-// previous projection in place.
+// Writes the copy beside the station's file and renames it over, so a failed copy (a full
+// disk included) leaves the previous projection in place.
 bool replaceFileAtomically(const QString &strSource, const QString &strTarget)
 {
     QFile oSource(strSource);
     if (!oSource.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile oTarget(strTarget);
-    if (!oTarget.open(QIODevice::WriteOnly))
-        return false;
-    if (oTarget.write(oSource.readAll()) < 0)
-        return false;
-    return oTarget.commit();
+    return CSafeSave::writeFile(strTarget, oSource.readAll());
 }
 
 // The part of the sounder name that carries the model ("MX7100P_40" gives 7101 and 40).
