@@ -94,7 +94,11 @@ function(vdsx_fuzz name)
     if(NOT A_CORPUS)
       set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     endif()
-    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${VDSX_FUZZ_RUNS} ${A_CORPUS})
+    set(_runs ${VDSX_FUZZ_RUNS})
+    if(VDSX_SANITIZE OR VDSX_TSAN)
+      set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
+    endif()
+    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${_runs} ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
     # Entries that write their input to a file sync it every time: on a memory file system
     # that costs nothing, on a busy disk it took most of the run.
