@@ -9,4 +9,4 @@
 // test discovery).
 #include "LsanSuppressionList.h"
 
-extern "C" const char *__lsan_default_suppressions() { return VDSX_LSAN_SUPPRESSIONS; }
+extern "C" const char *__lsan_default_suppressions() { return kLsanSuppressionList; }
