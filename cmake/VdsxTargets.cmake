@@ -5,6 +5,13 @@ include(GoogleTest)
 function(_vdsx_common target)
   target_compile_options(${target} PRIVATE ${VDSX_WARNINGS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  get_target_property(type ${target} TYPE)
+  if(VDSX_SANITIZE AND type STREQUAL "EXECUTABLE")
+    # Libraries stay loaded until the leak check (tests/common/KeepLibrariesLoaded.cpp); the
+    # libraries that call dlclose must find the program's.
+    target_link_libraries(${target} PRIVATE vdsx_keeplibraries)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
 endfunction()
 
 # vdsx_library(<Name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [PCH <headers>...])
