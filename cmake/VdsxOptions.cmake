@@ -6,6 +6,10 @@ option(VDSX_PCH "Precompile the Qt and Coin3D headers of the heavy targets" ON)
 option(VDSX_WERROR "Treat compiler warnings as errors" OFF)
 option(VDSX_BUILD_BENCH "Build the benchmark programs" ON)
 set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets under ctest")
+# A sanitizer build runs the slowest entries ten to twenty times slower: there ctest replays
+# every seed but only this many of the mutated inputs, a fixed sample of the same sequence.
+set(VDSX_FUZZ_SANITIZER_RUNS 300 CACHE STRING
+    "Mutated inputs each fuzz entry point gets under ctest in a sanitizer build")
 
 find_program(VDSX_CCACHE ccache)
 if(VDSX_CCACHE)
@@ -28,6 +32,8 @@ if(VDSX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VDSX_TSAN)
+  # Platform/ThreadHandOver.h marks hand-overs through Qt's queue for the checker.
+  add_compile_definitions(VDSX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()

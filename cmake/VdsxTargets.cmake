@@ -5,6 +5,13 @@ include(GoogleTest)
 function(_vdsx_common target)
   target_compile_options(${target} PRIVATE ${VDSX_WARNINGS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  get_target_property(type ${target} TYPE)
+  if(VDSX_SANITIZE AND type STREQUAL "EXECUTABLE")
+    # Libraries stay loaded until the leak check (tests/common/KeepLibrariesLoaded.cpp); the
+    # libraries that call dlclose must find the program's.
+    target_link_libraries(${target} PRIVATE vdsx_keeplibraries)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
 endfunction()
 
 # vdsx_library(<Name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [PCH <headers>...])
@@ -112,7 +119,11 @@ function(vdsx_fuzz name)
     if(NOT A_CORPUS)
       set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     endif()
-    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${VDSX_FUZZ_RUNS} ${A_CORPUS})
+    set(_runs ${VDSX_FUZZ_RUNS})
+    if(VDSX_SANITIZE OR VDSX_TSAN)
+      set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
+    endif()
+    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${_runs} ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
     # Entries that write their input to a file sync it every time: on a memory file system
     # that costs nothing, on a busy disk it took most of the run.

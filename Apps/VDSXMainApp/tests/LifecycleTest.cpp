@@ -136,12 +136,15 @@ TEST(PuBoxes, ShownOnTheGuiThreadWhoeverAsks)
         return int(QMessageBox::Ok);
     };
     CMainWindow *poWindow = oFixture.build();
+    // The reply is read only after the join; the flag alone crosses threads while polling.
     QString strReply;
+    std::atomic<bool> bReplied{false};
     std::thread oCaller([&] {
         strReply = poWindow->showPuWarningBox(QStringLiteral("12"), QStringLiteral("PU"),
                                               QStringLiteral("text"), true);
+        bReplied = true;
     });
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !strReply.isEmpty(); }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bReplied.load(); }));
     oCaller.join();
     EXPECT_EQ(poBoxThread, QThread::currentThread());
     EXPECT_EQ(strReply, QStringLiteral("ID=12,OK=1,Checked=1"));

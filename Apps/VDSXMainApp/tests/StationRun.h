@@ -114,17 +114,13 @@ public:
         for (const char *pszVar : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             oEnv.insert(QString::fromLatin1(pszVar), m_strRoot + QStringLiteral("/xdg"));
         oEnv.insert(QStringLiteral("HOME"), m_strRoot);
-        // Under the leak checker the program keeps what Qt's platform plugin and event
-        // dispatcher hold to the end; those are Qt's, named here as the test main names them.
-        QFile oSuppressions(m_strRoot + QStringLiteral("/lsan.supp"));
-        if (oSuppressions.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            oSuppressions.write("leak:QGuiApplicationPrivate::createPlatformIntegration\n"
-                                "leak:QGuiApplicationPrivate::createEventDispatcher\n"
-                                "leak:QPlatformIntegration\nleak:libfontconfig\nleak:libodbc\n"
-                                "leak:libsqlite3odbc\n");
+        // Under the leak checker the program skips the leaks of the libraries it uses, from
+        // the file the test executables compile in; the caller's own options come after and
+        // win. The caller's sanitizer options are otherwise passed on as they are.
+        const QString strLsan = oEnv.value(QStringLiteral("LSAN_OPTIONS"));
         oEnv.insert(QStringLiteral("LSAN_OPTIONS"),
-                    QStringLiteral("suppressions=") + m_strRoot + QStringLiteral("/lsan.supp"));
-        oEnv.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("fast_unwind_on_malloc=0"));
+                    QStringLiteral("suppressions=" VDSX_SOURCE_ROOT "/tests/common/lsan.supp")
+                        + (strLsan.isEmpty() ? QString() : QStringLiteral(":") + strLsan));
         oEnv.insert(QStringLiteral("ODBCSYSINI"), m_strRoot + QStringLiteral("/odbc"));
         oEnv.insert(QStringLiteral("ODBCINI"), m_strRoot + QStringLiteral("/odbc/odbc.ini"));
         oEnv.insert(QStringLiteral("VDSX_INSTANCE_LOCK"), m_strLockName);

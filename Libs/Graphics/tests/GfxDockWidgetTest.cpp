@@ -56,6 +56,8 @@ protected:
 
 TEST(GfxWidget, RefreshProtocol)
 {
+    // The viewport outlives the widget that shows it, as a display's do.
+    CRecordingViewport oViewport;
     CCountingWidget oWidget;
     const QTimer *poTimer = oWidget.getRefreshTimer();
     EXPECT_TRUE(poTimer->isSingleShot());
@@ -70,7 +72,6 @@ TEST(GfxWidget, RefreshProtocol)
     EXPECT_EQ(1, oWidget.m_nPaintRequests);
 
     // Hidden: the viewport is never asked.
-    CRecordingViewport oViewport;
     oViewport.m_bDue = true;
     oWidget.setViewport(&oViewport);
     oWidget.onRefresh(false);
@@ -98,8 +99,8 @@ TEST(GfxWidget, RefreshProtocol)
 
 TEST(GfxWidget, TimerDrivesTheRefresh)
 {
-    CCountingWidget oWidget;
     CRecordingViewport oViewport;
+    CCountingWidget oWidget;
     oViewport.m_bDue = true;
     oWidget.setViewport(&oViewport);
     oWidget.show();
@@ -111,6 +112,28 @@ TEST(GfxWidget, TimerDrivesTheRefresh)
     oWidget.stopRefreshTimer();
     EXPECT_EQ(oViewport.m_nRefreshes, oWidget.m_nPaintRequests);
     EXPECT_TRUE(oWidget.getClearTimer()->isActive());
+}
+
+// A viewport destroyed before the widget showing it: the widget drops it rather than calling
+// into it when it refreshes, paints, or releases its context at the end.
+TEST(GfxWidget, ViewportDestroyedFirstIsDropped)
+{
+    CCountingWidget oWidget;
+    auto pViewport = std::make_unique<CRecordingViewport>();
+    pViewport->m_bDue = true;
+    oWidget.setViewport(pViewport.get());
+    oWidget.show();
+    oWidget.onRefresh(false);
+    EXPECT_EQ(1, pViewport->m_nRefreshes);
+    EXPECT_EQ(pViewport.get(), oWidget.getViewport());
+
+    pViewport.reset();
+    EXPECT_EQ(nullptr, oWidget.getViewport());
+    oWidget.onRefresh(false);
+    EXPECT_EQ(1, oWidget.m_nPaintRequests);
+    oWidget.repaint();
+    // The widget's destructor (its context going) must not reach the viewport either; the
+    // sanitizer builds check that.
 }
 
 // A display dock with one colour and one number setting in group "Test".

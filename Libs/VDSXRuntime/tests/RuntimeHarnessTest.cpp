@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -113,5 +115,86 @@ TEST(RuntimeInstanceTest, CreatedOnceInTheApplicationThread)
     EXPECT_EQ(pFromWorker, pRuntime);
     delete pRuntime;
 }
+
+#ifdef VDSX_TSAN
+// Only with ThreadSanitizer: call() marks its own hand-over for the checker and nothing more.
+// Each case runs in a child (a death test) that ends at the first report, with the caller's
+// checker options (suppressions) kept.
+struct SPayload {
+    int nValue = 0;
+};
+
+__attribute__((noinline)) void plantedWriteInTheRuntimeThread(SPayload &oPayload)
+{
+    oPayload.nValue = 1;
+}
+
+__attribute__((noinline)) void plantedWriteInAnotherThread(SPayload &oPayload)
+{
+    oPayload.nValue = 2;
+}
+
+class HarnessRaceTest : public HarnessTest
+{
+protected:
+    void SetUp() override
+    {
+        HarnessTest::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const char *pszOptions = std::getenv("TSAN_OPTIONS");
+        m_bHadOptions = pszOptions != nullptr;
+        m_strOptions = pszOptions ? pszOptions : "";
+        ::setenv("TSAN_OPTIONS", (m_strOptions + " halt_on_error=1 exitcode=66").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_bHadOptions)
+            ::setenv("TSAN_OPTIONS", m_strOptions.c_str(), 1);
+        else
+            ::unsetenv("TSAN_OPTIONS");
+        HarnessTest::TearDown();
+    }
+
+private:
+    bool m_bHadOptions = false;
+    std::string m_strOptions;
+};
+
+TEST_F(HarnessRaceTest, PayloadHandedOverBothWaysIsNotReported)
+{
+    EXPECT_EXIT(
+        {
+            CRuntimeHarness oHarness(CMXRuntime::ModeNone, m_oConfig, m_oFakes.services());
+            SPayload oPayload;
+            oPayload.nValue = 5;
+            int nSeen = 0;
+            oHarness.call([&](CMXRuntime &) {
+                nSeen = oPayload.nValue;
+                plantedWriteInTheRuntimeThread(oPayload);
+            });
+            const bool bSeen = nSeen == 5 && oPayload.nValue == 1;
+            oHarness.stop();
+            std::exit(bSeen ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(HarnessRaceTest, PayloadRacedByAThirdThreadIsReported)
+{
+    EXPECT_EXIT(
+        {
+            CRuntimeHarness oHarness(CMXRuntime::ModeNone, m_oConfig, m_oFakes.services());
+            SPayload oPayload;
+            // Neither write is ordered before the other, whichever runs first.
+            std::thread oOther([&] { plantedWriteInAnotherThread(oPayload); });
+            oHarness.call([&](CMXRuntime &) { plantedWriteInTheRuntimeThread(oPayload); });
+            oOther.join();
+            oHarness.stop();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(66),
+        "ThreadSanitizer: data race.*plantedWriteIn(TheRuntime|Another)Thread");
+}
+#endif
 
 } // namespace

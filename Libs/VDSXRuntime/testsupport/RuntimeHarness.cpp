@@ -2,6 +2,8 @@
 
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -56,9 +58,18 @@ CRuntimeHarness::~CRuntimeHarness() { stop(); }
 
 void CRuntimeHarness::call(const std::function<void(CMXRuntime &)> &fn)
 {
-    if (CMXRuntime *pRuntime = m_pRuntime.data())
-        QMetaObject::invokeMethod(
-            pRuntime, [pRuntime, fn] { fn(*pRuntime); }, Qt::BlockingQueuedConnection);
+    CMXRuntime *pRuntime = m_pRuntime.data();
+    if (!pRuntime)
+        return;
+    // Qt's wait for the blocking call is invisible to the thread checker: mark both edges,
+    // fn's captures going over and what fn did coming back.
+    const char cReturned = 0;
+    QMetaObject::invokeMethod(pRuntime, platform::threadHandOver([pRuntime, fn, &cReturned] {
+                                  fn(*pRuntime);
+                                  platform::handOverRelease(&cReturned);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    platform::handOverAcquire(&cReturned);
 }
 
 bool CRuntimeHarness::stop(int nTimeoutMs)

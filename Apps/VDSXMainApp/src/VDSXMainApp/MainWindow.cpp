@@ -15,6 +15,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/ThreadHandOver.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
@@ -404,8 +405,9 @@ void CMainWindow::stopRuntimeThread()
     // after them, never before.
     QThread *poThread = m_poRunTimeThread.get();
     if (m_poRuntime && m_poRuntime->thread() == poThread)
-        QMetaObject::invokeMethod(
-            m_poRuntime, [poThread] { poThread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_poRuntime,
+                                  platform::threadHandOver([poThread] { poThread->quit(); }),
+                                  Qt::QueuedConnection);
     else
         poThread->quit();
     if (m_poRunTimeThread->wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))

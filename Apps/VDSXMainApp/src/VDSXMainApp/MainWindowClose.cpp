@@ -14,6 +14,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/ThreadHandOver.h"
 #include "Graphics/GfxDockWidget.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -254,9 +255,13 @@ QString CMainWindow::showPuBox(int nIcon, const QString &strId, const QString &s
     // A box belongs to the GUI thread; a caller on another thread waits for the answer.
     if (QThread::currentThread() != thread()) {
         QString strReply;
-        QMetaObject::invokeMethod(
-            this, [&] { strReply = showPuBox(nIcon, strId, strTitle, strText, bDontShowBox); },
-            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(this, platform::threadHandOver([&] {
+                                      strReply = showPuBox(nIcon, strId, strTitle, strText,
+                                                           bDontShowBox);
+                                      platform::handOverRelease(&strReply);
+                                  }),
+                                  Qt::BlockingQueuedConnection);
+        platform::handOverAcquire(&strReply);
         return strReply;
     }
     QMessageBox oBox(QMessageBox::Icon(nIcon), strTitle, strText, QMessageBox::NoButton, this,

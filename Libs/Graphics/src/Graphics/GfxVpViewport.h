@@ -3,6 +3,8 @@
 #include "Graphics/GfxSbColor.h"
 #include "Graphics/GfxSbRegion.h"
 
+#include <memory>
+
 // A rectangle of an OpenGL window in which a scene is drawn. The window region is the
 // rectangle the viewport lays itself out in (the whole window, or the parent's rectangle);
 // the placement is the viewport's share of it as fractions (y grows upwards).
@@ -33,6 +35,8 @@ public:
     }
     // The viewport's OpenGL context is going away (it must be current).
     virtual void releaseGLContext() {}
+    // Expires when the viewport is destroyed: a widget showing it may outlive it.
+    std::weak_ptr<const void> lifetime() const { return m_pLifetime; }
 
     // Mode 0: pixels (rounded, halves up); mode 1: fraction of the window region; else -1.
     float getWidth(int nMode) const;
@@ -75,4 +79,7 @@ protected:
     bool m_bClearColor = true;
     bool m_bClearDepth = true;
     CGfxSbColor m_oBackground{0x000000FFu};
+
+private:
+    std::shared_ptr<const void> m_pLifetime = std::make_shared<char>();
 };

@@ -32,6 +32,17 @@ CGfxWidget::~CGfxWidget()
     }
 }
 
+void CGfxWidget::setViewport(CGfxVpViewport *poViewport)
+{
+    m_poViewport = poViewport;
+    m_pViewportLifetime = poViewport ? poViewport->lifetime() : std::weak_ptr<const void>();
+}
+
+CGfxVpViewport *CGfxWidget::getViewport() const
+{
+    return m_pViewportLifetime.expired() ? nullptr : m_poViewport;
+}
+
 void CGfxWidget::setDefaultSurfaceFormat()
 {
     QSurfaceFormat oFormat = QSurfaceFormat::defaultFormat();
@@ -49,10 +60,11 @@ void CGfxWidget::initializeGL()
 
 void CGfxWidget::releaseViewportContext()
 {
-    if (!m_poViewport)
+    CGfxVpViewport *poViewport = getViewport();
+    if (!poViewport)
         return;
     makeCurrent();
-    m_poViewport->releaseGLContext();
+    poViewport->releaseGLContext();
     doneCurrent();
     // A new context starts with a fresh layout.
     m_nLastWidth = m_nLastHeight = 0;
@@ -66,18 +78,19 @@ void CGfxWidget::resizeGL(int w, int h)
 
 void CGfxWidget::paintGL()
 {
-    if (!m_poViewport)
+    CGfxVpViewport *poViewport = getViewport();
+    if (!poViewport)
         return;
     // The viewports work in device pixels; Qt's sizes are logical.
     const qreal fRatio = devicePixelRatioF();
     const int w = qRound(m_nWidth * fRatio);
     const int h = qRound(m_nHeight * fRatio);
     if (w != m_nLastWidth || h != m_nLastHeight) {
-        m_poViewport->setWindowRegion(0, 0, w, h);
+        poViewport->setWindowRegion(0, 0, w, h);
         m_nLastWidth = w;
         m_nLastHeight = h;
     }
-    m_poViewport->render();
+    poViewport->render();
 }
 
 void CGfxWidget::requestPaint() { update(); }
@@ -93,8 +106,8 @@ void CGfxWidget::startRefreshTimer(bool bClearTimer)
         m_poClearTimer = new QTimer(this);
         m_poClearTimer->setInterval(kClearInterval);
         connect(m_poClearTimer, &QTimer::timeout, this, [this]() {
-            if (m_poViewport)
-                m_poViewport->onClearTimer();
+            if (CGfxVpViewport *poViewport = getViewport())
+                poViewport->onClearTimer();
             m_poClearTimer->stop();
         });
     }
@@ -106,7 +119,8 @@ void CGfxWidget::stopRefreshTimer() { m_poRefreshTimer->stop(); }
 
 void CGfxWidget::onRefresh(bool bForcePaint)
 {
-    const bool bDue = isVisible() && m_poViewport && m_poViewport->refresh(false);
+    CGfxVpViewport *poViewport = getViewport();
+    const bool bDue = isVisible() && poViewport && poViewport->refresh(false);
     if (bForcePaint || bDue) {
         requestPaint();
         if (m_poClearTimer)

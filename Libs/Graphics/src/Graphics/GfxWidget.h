@@ -3,12 +3,15 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include <memory>
+
 class CGfxVpViewport;
 class QTimer;
 
 // The OpenGL widget that shows one viewport tree: it hands its size (in device pixels) to
 // the viewport, lets it render when Qt paints, and polls it with a single-shot refresh timer
-// so that a display repaints only when its data changed. The viewport is not owned.
+// so that a display repaints only when its data changed. The viewport is not owned; once it
+// is destroyed the widget shows nothing, whichever of the two goes first.
 class CGfxWidget : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -20,8 +23,9 @@ public:
     // it before the application object is made.
     static void setDefaultSurfaceFormat();
 
-    void setViewport(CGfxVpViewport *poViewport) { m_poViewport = poViewport; }
-    CGfxVpViewport *getViewport() const { return m_poViewport; }
+    void setViewport(CGfxVpViewport *poViewport);
+    // Null once the viewport was destroyed.
+    CGfxVpViewport *getViewport() const;
     int getRefreshInterval() const { return m_nRefreshInterval; }
     // Takes effect when the timer is next armed.
     void setRefreshInterval(int nInterval) { m_nRefreshInterval = nInterval; }
@@ -49,6 +53,7 @@ private:
     void releaseViewportContext();
 
     CGfxVpViewport *m_poViewport = nullptr;
+    std::weak_ptr<const void> m_pViewportLifetime;
     int m_nLastWidth = 0;
     int m_nLastHeight = 0;
     int m_nWidth = 0;

@@ -2,6 +2,7 @@
 
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/MessageWaitFor.h"
+#include "Platform/ThreadHandOver.h"
 #include "Platform/X11Windows.h"
 
 #include <QCoreApplication>
@@ -107,8 +108,6 @@ OrvidHostWindow::~OrvidHostWindow()
     }
     // Deliveries already queued for this window must not run during the destruction wait,
     // whose event pump would hand them to a window that is going away.
-    disconnect(this, &OrvidHostWindow::messageReceivedSignal, this,
-               &OrvidHostWindow::onMessageReceived);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     m_vecHeldMessages.clear();
     // Run the exchange now, while the window is whole, not from the base's destructor.
@@ -119,8 +118,6 @@ void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap
 {
     AbstractOrvidViewer::init(std::move(ptrClient), std::move(mapProperties));
     registerMessageTypes();
-    connect(this, &OrvidHostWindow::messageReceivedSignal, this,
-            &OrvidHostWindow::onMessageReceived, Qt::UniqueConnection);
     const auto ptrReader = client()->reader();
     const auto ptrDispatcher = client()->dispatcher();
     if (!ptrReader || !ptrDispatcher)
@@ -180,9 +177,12 @@ void OrvidHostWindow::attachReader(bool bAttach)
         ptrReader->removeMessageReceiver(this);
 }
 
+// The reader's thread hands the message to the window's; a functor, not a queued signal, so
+// that the thread checker sees the message go over (Qt's queue is invisible to it).
 void OrvidHostWindow::messageReceived(const std::shared_ptr<const IMessage> &ptrMessage)
 {
-    Q_EMIT messageReceivedSignal(ptrMessage);
+    QMetaObject::invokeMethod(
+        this, platform::threadHandOver([this, ptrMessage] { onMessageReceived(ptrMessage); }));
 }
 
 void OrvidHostWindow::onMessageReceived(std::shared_ptr<const IMessage> message)

@@ -91,7 +91,6 @@ Q_SIGNALS:
     void
     ViewerDestroyedMessageReceived(const Vantrel::Vorn::Orvid::ViewerDestroyedMessage *message);
     void UnknownMessageReceived(const Vorn::Orvid::QtClient::IMessage *message);
-    void messageReceivedSignal(std::shared_ptr<const Vorn::Orvid::QtClient::IMessage> message);
 
 public Q_SLOTS:
     void onMessageReceived(std::shared_ptr<const Vorn::Orvid::QtClient::IMessage> message);

@@ -4,6 +4,8 @@
 #include "VDSXRuntime/RuntimeServices.h"
 #include "VDSXRuntime/VesselSetup.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHash>
@@ -353,6 +355,7 @@ bool CMXRuntime::queueIfForeign(Fn fnCall)
 {
     if (inRuntimeThread())
         return false;
-    QMetaObject::invokeMethod(this, std::move(fnCall), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, platform::threadHandOver(std::move(fnCall)),
+                              Qt::QueuedConnection);
     return true;
 }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the two checking configurations of the README ("Builds for checking") and runs the
+# whole suite in each as it documents: AddressSanitizer + UBSan in build-asan/, then
+# ThreadSanitizer in build-tsan/ with the documented TSAN_OPTIONS (the ping tests, those of
+# the QtPingDisplay executables, with the ping file). Prints one summary line per suite and
+# fails when either has a failure. Extra arguments go to ctest (-R to narrow, for instance).
+#   VDSX_JOBS   build and ctest parallelism (default 4)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+export VDSX_JOBS="${VDSX_JOBS:-4}"
+logs="$(mktemp -d "${TMPDIR:-/tmp}/vdsx-sanitizers-XXXXXX")"
+started=$(date +%s)
+
+VDSX_BUILD_DIR=build-asan scripts/build.sh -DVDSX_SANITIZE=ON
+VDSX_BUILD_DIR=build-tsan scripts/build.sh -DVDSX_TSAN=ON
+
+# "<passed> <failed> <total>" from a ctest log (0 0 0 when it ran nothing).
+counts() {
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$1" \
+    | awk '{ failed += $1; total += $2 } END { print total - failed, failed + 0, total + 0 }'
+}
+summary() { # <name> <passed> <failed> <total>
+  local pct=100
+  [ "$4" -gt 0 ] && [ "$3" -gt 0 ] && pct=$(( $2 * 100 / $4 ))
+  echo "$1: ${pct}% tests passed, $3 tests failed out of $4"
+}
+
+set +e
+VDSX_BUILD_DIR=build-asan scripts/test.sh "$@" 2>&1 | tee "$logs/asan.log"
+asan_rc=${PIPESTATUS[0]}
+
+# Numbers of the ping executables' tests, then of the rest, as ctest -I takes them (the
+# whole list's numbering; the extra arguments narrow the run as they did above).
+ctest --test-dir build-tsan --show-only=json-v1 >"$logs/tests.json"
+read -r ping_ids other_ids < <(python3 - "$logs/tests.json" <<'EOF'
+import json, sys
+tests = json.load(open(sys.argv[1]))["tests"]
+ping, other = [], []
+for n, t in enumerate(tests, 1):
+    cmd = " ".join(t.get("command", []))
+    (ping if "/Libs/QtPingDisplay/" in cmd else other).append(str(n))
+print("0,0,0," + (",".join(ping) or "0"), "0,0,0," + (",".join(other) or "0"))
+EOF
+)
+tsan_rc=0
+for part in other ping; do
+  supp="$root/Libs/QtAppFramework/tests/tsan-qt.supp"
+  ids="$other_ids"
+  if [ "$part" = ping ]; then
+    supp="$root/Libs/QtPingDisplay/tests/tsan-ping.supp"
+    ids="$ping_ids"
+  fi
+  [ "$ids" = "0,0,0,0" ] && continue
+  TSAN_OPTIONS="suppressions=$supp ignore_noninstrumented_modules=1" \
+    VDSX_BUILD_DIR=build-tsan scripts/test.sh "$@" -I "$ids" 2>&1 | tee "$logs/tsan-$part.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || tsan_rc=1
+done
+set -e
+
+echo
+echo "Logs: $logs; took $(( ($(date +%s) - started) / 60 )) min"
+summary "AddressSanitizer+UBSan" $(counts "$logs/asan.log")
+summary "ThreadSanitizer" $(cat "$logs"/tsan-*.log 2>/dev/null | counts /dev/stdin)
+[ "$asan_rc" -eq 0 ] && [ "$tsan_rc" -eq 0 ]
