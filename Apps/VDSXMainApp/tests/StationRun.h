@@ -3,10 +3,13 @@
 // Runs the built station program as a separate process in a folder of its own: its own
 // configuration folder, single-instance lock name, helper table and log file.
 
+#include "Platform/Processes.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -43,6 +46,52 @@ public:
 
 private:
     int m_nLock;
+};
+
+// Every descendant of a process, from /proc/<pid>/task/*/children.
+inline QList<qint64> descendantsOf(qint64 nPid)
+{
+    QList<qint64> lstAll;
+    QList<qint64> lstTodo{nPid};
+    while (!lstTodo.isEmpty()) {
+        const qint64 nNext = lstTodo.takeFirst();
+        QDirIterator oTasks(QStringLiteral("/proc/%1/task").arg(nNext),
+                            QDir::Dirs | QDir::NoDotAndDotDot);
+        while (oTasks.hasNext()) {
+            QFile oChildren(oTasks.next() + QStringLiteral("/children"));
+            if (!oChildren.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &baPid : oChildren.readAll().split(' '))
+                if (const qint64 nChild = baPid.trimmed().toLongLong();
+                    nChild > 0 && !lstAll.contains(nChild)) {
+                    lstAll << nChild;
+                    lstTodo << nChild;
+                }
+        }
+    }
+    return lstAll;
+}
+
+// Whatever a test does, nothing a started script started outlives it: while the script still
+// runs when the guard goes, its descendants and then the script are ended.
+class CScriptGuard
+{
+public:
+    explicit CScriptGuard(QProcess &oScript) : m_oScript(oScript) {}
+    ~CScriptGuard()
+    {
+        if (m_oScript.state() == QProcess::NotRunning)
+            return;
+        for (qint64 nPid : descendantsOf(m_oScript.processId()))
+            platform::killProcessById(nPid);
+        m_oScript.kill();
+        m_oScript.waitForFinished(5000);
+    }
+    CScriptGuard(const CScriptGuard &) = delete;
+    CScriptGuard &operator=(const CScriptGuard &) = delete;
+
+private:
+    QProcess &m_oScript;
 };
 
 class CStationRun

@@ -4,10 +4,7 @@
 // station.
 #include "../StationRun.h"
 
-#include "Platform/Processes.h"
-
 #include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QImage>
 #include <QSet>
 
@@ -114,30 +111,6 @@ QSet<int> profilePixels(const QImage &oImage)
     return set;
 }
 
-// Every descendant of a process, from /proc/<pid>/task/*/children.
-QList<qint64> descendants(qint64 nPid)
-{
-    QList<qint64> lstAll;
-    QList<qint64> lstTodo{nPid};
-    while (!lstTodo.isEmpty()) {
-        const qint64 nNext = lstTodo.takeFirst();
-        QDirIterator oTasks(QStringLiteral("/proc/%1/task").arg(nNext),
-                            QDir::Dirs | QDir::NoDotAndDotDot);
-        while (oTasks.hasNext()) {
-            QFile oChildren(oTasks.next() + QStringLiteral("/children"));
-            if (!oChildren.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray &baPid : oChildren.readAll().split(' '))
-                if (const qint64 nChild = baPid.trimmed().toLongLong();
-                    nChild > 0 && !lstAll.contains(nChild)) {
-                    lstAll << nChild;
-                    lstTodo << nChild;
-                }
-        }
-    }
-    return lstAll;
-}
-
 constexpr int kProfileShownPixels = 40;
 
 } // namespace
@@ -173,18 +146,7 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
     oScript.setStandardOutputFile(QProcess::nullDevice());
     oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
     ASSERT_TRUE(oScript.waitForStarted());
-    struct SGuard {
-        QProcess &oScript;
-        ~SGuard()
-        {
-            if (oScript.state() == QProcess::NotRunning)
-                return;
-            for (qint64 nPid : descendants(oScript.processId()))
-                platform::killProcessById(nPid);
-            oScript.kill();
-            oScript.waitForFinished(5000);
-        }
-    } oGuard{oScript};
+    const CScriptGuard oGuard(oScript);
 
     // The sounder side announces a running sounder; its pings then reach the dock.
     xcb_window_t nWindow = 0;

@@ -6,40 +6,11 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-namespace {
-
-// Every descendant of a process, from /proc/<pid>/task/*/children.
-QList<qint64> descendants(qint64 nPid)
-{
-    QList<qint64> lstAll;
-    QList<qint64> lstTodo{nPid};
-    while (!lstTodo.isEmpty()) {
-        const qint64 nNext = lstTodo.takeFirst();
-        QDirIterator oTasks(QStringLiteral("/proc/%1/task").arg(nNext),
-                            QDir::Dirs | QDir::NoDotAndDotDot);
-        while (oTasks.hasNext()) {
-            QFile oChildren(oTasks.next() + QStringLiteral("/children"));
-            if (!oChildren.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray &baPid : oChildren.readAll().split(' '))
-                if (const qint64 nChild = baPid.trimmed().toLongLong();
-                    nChild > 0 && !lstAll.contains(nChild)) {
-                    lstAll << nChild;
-                    lstTodo << nChild;
-                }
-        }
-    }
-    return lstAll;
-}
-
-} // namespace
 
 TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
 {
@@ -56,24 +27,11 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
     ASSERT_TRUE(oScript.waitForStarted());
-    // Whatever happens below, nothing started here outlives the test: while the script still
-    // runs, its descendants are ours to end.
-    struct SGuard {
-        QProcess &oScript;
-        ~SGuard()
-        {
-            if (oScript.state() == QProcess::NotRunning)
-                return;
-            for (qint64 nPid : descendants(oScript.processId()))
-                platform::killProcessById(nPid);
-            oScript.kill();
-            oScript.waitForFinished(5000);
-        }
-    } oGuard{oScript};
+    const CScriptGuard oGuard(oScript);
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); }, 15000))
         << qPrintable(oRun.readFile(oRun.logFile()));
-    const QList<qint64> lstStarted = descendants(oScript.processId());
+    const QList<qint64> lstStarted = descendantsOf(oScript.processId());
     ASSERT_FALSE(lstStarted.isEmpty());
 
     QElapsedTimer oClock;

@@ -47,6 +47,8 @@ struct SShown {
     std::string text() const { return astrTexts.join(QStringLiteral(" | ")).toStdString(); }
 };
 
+constexpr int kBrowserStartMs = 20000;
+
 class NumdispPage : public ::testing::Test
 {
 protected:
@@ -131,10 +133,11 @@ protected:
         m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2")
                                 .arg(nPagePort)
                                 .arg(oFeed.port())));
-        const bool bPageLoaded = waitFor([&] { return bLoaded; }, 5000);
+        // The browser's first start takes seconds on a loaded machine.
+        const bool bPageLoaded = waitFor([&] { return bLoaded; }, kBrowserStartMs);
         QObject::disconnect(oLoaded);
         ASSERT_TRUE(bPageLoaded) << "the page did not load";
-        ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, 5000))
+        ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, kBrowserStartMs))
             << "the page did not open the feed";
     }
 
