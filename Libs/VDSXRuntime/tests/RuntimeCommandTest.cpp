@@ -1,5 +1,6 @@
 #include "RuntimeTestFixture.h"
 #include "SmallDisk.h"
+#include "TestFiles.h"
 
 #include "Platform/ConfigFolder.h"
 
@@ -142,12 +143,7 @@ TEST_F(CommandTest, ProjectionOnAFullDiskKeepsTheStoredOne)
     vdsxtest::CSmallDisk oDisk;
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
-    const QByteArray baOldConfig = qgetenv("ProgramData");
-    qputenv("ProgramData", oDisk.path().toUtf8());
-    struct SRestore {
-        QByteArray ba;
-        ~SRestore() { qputenv("ProgramData", ba); }
-    } oRestore{baOldConfig};
+    const vdsxtest::CScopedEnv oOnTheSmallDisk("ProgramData", oDisk.path());
     QDir().mkpath(platform::getProgramDataDir());
     makeWithToken(QString());
     feed("$PQDSX,HLM_PROJECTION,PROJ A");

@@ -6,6 +6,7 @@
 #include "Platform/ConfigFolder.h"
 
 #include "SmallDisk.h"
+#include "TestFiles.h"
 
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpServer.h"
@@ -182,12 +183,7 @@ TEST_F(HelmFilesTest, FailedWriteKeepsTheOldFile)
     vdsxtest::CSmallDisk oDisk;
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
-    const QByteArray baOldRoot = qgetenv("VDSX_DATA_ROOT");
-    qputenv("VDSX_DATA_ROOT", oDisk.path().toUtf8());
-    struct SRestore {
-        QByteArray ba;
-        ~SRestore() { qputenv("VDSX_DATA_ROOT", ba); }
-    } oRestore{baOldRoot};
+    const vdsxtest::CScopedEnv oOnTheSmallDisk("VDSX_DATA_ROOT", oDisk.path());
     const QString strSurvey = QStringLiteral("C:/dsxdata/Grids/V/S1");
     const QString strTiles = strSurvey + QStringLiteral("/Terrain/zMedian/1/0");
     frame(QStringLiteral("dsx_projv6.txt"), strSurvey, "proj 1");
