@@ -2,6 +2,7 @@
 // second over loopback, the state machine stores them, the interface hands jobs over every
 // 10 ms and a dock reads the workers' record-path data in its slots. Built with the thread
 // checker, this is the run that must stay silent.
+#include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
 #include "PingWait.h"
 #include "PingWcolNewSetting.h"
@@ -22,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 using namespace pingtest;
@@ -79,13 +79,7 @@ TEST(PingDispLoad, SimulatorAtSixtyPingsWithJobsEveryTenMilliseconds)
         c.nMwcParts = 3;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
-        SPingDispSetup s;
-        s.nModel = c.nModel;
-        s.nSerial = c.nSerial;
-        s.nNumHeads = 1;
-        s.nRecvPort = c.nPingPort;
-        s.nNewFormat = 1;
-        std::strcpy(s.szStationHost, "127.0.0.1");
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         poIf->stopFsm();
         poIf->openSockets(&s);
         poIf->updateSonarConfig();

@@ -5,6 +5,7 @@
 // pixels must carry the colours the display's colour rule gives the simulator's soundings.
 // Built with the thread checker, this run must stay silent too.
 #include "../PingWait.h"
+#include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
 #include "RtdDgmBuilder.h"
 
@@ -214,13 +215,7 @@ protected:
         c.dPingRateHz = 60.0;
         // Every ping the same flat profile, whichever of them the frame shows.
         c.bLivingSeabed = false;
-        SPingDispSetup s;
-        s.nModel = c.nModel;
-        s.nSerial = c.nSerial;
-        s.nNumHeads = 1;
-        s.nRecvPort = c.nPingPort;
-        s.nNewFormat = 1;
-        std::strcpy(s.szStationHost, "127.0.0.1");
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
         m_poSim = std::make_unique<CDatagramSounder>(c);
         ASSERT_TRUE(m_poSim->open()) << m_poSim->error();

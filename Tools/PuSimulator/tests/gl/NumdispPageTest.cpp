@@ -2,6 +2,7 @@
 // dock shows it: served by the simulator's page server, fed by the station's WebSocket
 // server from the whole ping chain (the in-process simulator's pings over loopback, the
 // ping-display manager's interface and its cross-track message).
+#include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
 
 #include "PuSimulator/DatagramSounder.h"
@@ -88,13 +89,7 @@ protected:
         c.nSamples = 64;
         c.bLegacyKinds = false;
         c.dPingRateHz = 20.0;
-        SPingDispSetup s;
-        s.nModel = c.nModel;
-        s.nSerial = c.nSerial;
-        s.nNumHeads = 1;
-        s.nRecvPort = c.nPingPort;
-        s.nNewFormat = 1;
-        std::strcpy(s.szStationHost, "127.0.0.1");
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
         m_poSim = std::make_unique<CDatagramSounder>(c);
         ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
