@@ -13,7 +13,7 @@ CPingDisplayDock::CPingDisplayDock(const QString &strTitle, QWidget *poParent,
     : CGfxDockWidget(strTitle, poParent, eFlags, eAreas),
       m_oSettings(oFamily.nDisplayId, oFamily.strGroup, std::move(oFamily.vecTable), m_mapSettings,
                   m_mapSaved),
-      m_strPageTitle(oFamily.strPageTitle)
+      m_strPageTitle(oFamily.strPageTitle), m_strPageObjectName(oFamily.strPageObjectName)
 {
     m_nDisplayId = oFamily.nDisplayId;
 }
@@ -42,6 +42,7 @@ void CPingDisplayDock::createSettingsPage()
     delete m_poPage.data();
     m_poPage = new CPingOpt2Dlg(m_poParentWidget, &m_mapSettings, &m_mapSaved);
     m_poSettingsPage = m_poPage.data();
+    m_poPage->setObjectName(m_strPageObjectName);
     m_poPage->setWindowTitle(m_strPageTitle);
     m_poPage->setFloating(true);
     m_poPage->hide();

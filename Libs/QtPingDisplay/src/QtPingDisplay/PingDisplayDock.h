@@ -21,6 +21,8 @@ public:
         int nDisplayId = 0;
         QString strGroup;
         QString strPageTitle;
+        // Saved window layouts find the settings page by this name.
+        QString strPageObjectName = QStringLiteral("m_Dock");
         std::vector<SPingDispSettingDef> vecTable;
     };
 
@@ -54,5 +56,6 @@ protected:
 private:
     CPingDispSettings m_oSettings;
     QString m_strPageTitle;
+    QString m_strPageObjectName;
     QPointer<CPingOpt2Dlg> m_poPage;
 };

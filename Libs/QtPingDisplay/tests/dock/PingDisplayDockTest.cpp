@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kPointSize = 10;
@@ -44,9 +46,9 @@ CPingDisplayDock::SFamily family()
 class CTestDock : public CPingDisplayDock
 {
 public:
-    CTestDock()
+    explicit CTestDock(SFamily oFamily = family())
         : CPingDisplayDock(QStringLiteral("Cross Track"), nullptr, {}, Qt::AllDockWidgetAreas,
-                           family())
+                           std::move(oFamily))
     {
         loadSettings();
         createSettingsPage();
@@ -159,6 +161,17 @@ TEST_F(PingDisplayDockTest, RebuildingThePageReplacesTheOldOne)
     EXPECT_TRUE(poOld.isNull());
     EXPECT_EQ(oDock.settingsPage()->findChildren<QObject *>().isEmpty(), false);
     EXPECT_EQ(oDock.settings().settingEditors().size(), 2);
+}
+
+TEST_F(PingDisplayDockTest, PageTakesTheFamilysObjectNameAcrossRebuilds)
+{
+    CTestDock oDefault;
+    EXPECT_EQ(oDefault.settingsPage()->objectName(), QStringLiteral("m_Dock"));
+    CPingDisplayDock::SFamily oFamily = family();
+    oFamily.strPageObjectName = QStringLiteral("m_DockOther");
+    CTestDock oNamed(oFamily);
+    oNamed.createSettingsPage();
+    EXPECT_EQ(oNamed.settingsPage()->objectName(), QStringLiteral("m_DockOther"));
 }
 
 TEST_F(PingDisplayDockTest, ContextMenuStartsWithSettings)
