@@ -9,7 +9,16 @@ namespace vdsxtest {
 // writes the files of the user who runs it.
 QString sandboxDir();
 
-// Runs a QCoreApplication event loop until pred() holds or timeoutMs passes; returns pred().
+// Instrumented builds run several times slower than the plain one; a wait for a condition
+// stretches with them, so that a slow but correct run is not taken for a hang.
+#if defined(VDSX_TSAN) || defined(VDSX_SANITIZE)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// Runs a QCoreApplication event loop until pred() holds or timeoutMs (times kSlowdown)
+// passes; returns pred().
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000);
 
@@ -22,7 +31,7 @@ bool waitFor(Pred pred, int timeoutMs = 5000);
 template <typename Pred>
 bool vdsxtest::waitFor(Pred pred, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(qint64(timeoutMs) * kSlowdown);
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();

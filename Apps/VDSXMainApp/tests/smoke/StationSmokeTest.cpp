@@ -42,7 +42,7 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     std::printf("station closed %lld ms after SIGTERM\n", static_cast<long long>(nStopMs));
     EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oScript.exitCode(), 0);
-    EXPECT_LT(nStopMs, 20000);
+    EXPECT_LT(nStopMs, 20000 * vdsxtest::kSlowdown);
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));
