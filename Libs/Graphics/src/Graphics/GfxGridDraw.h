@@ -4,13 +4,19 @@
 #include "Graphics/GfxGridStrips.h"
 
 #include <Inventor/SoPrimitiveVertex.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoFaceDetail.h>
 #include <Inventor/details/SoPointDetail.h>
-#include <Inventor/elements/SoGLLazyElement.h>
-#include <Inventor/misc/SoState.h>
 
-#include <GL/gl.h>
+class SoGLRenderAction;
+
+// The immediate-mode steps of a grid render, kept out of this header so that its users
+// need no OpenGL headers: the state pushed and the lazy elements sent, strips begun and
+// ended, one vertex with its optional normal and colour, and the state popped.
+void gfxGridRenderBegin(SoGLRenderAction *poAction);
+void gfxGridRenderEnd(SoGLRenderAction *poAction);
+void gfxGridStripBegin();
+void gfxGridStripEnd();
+void gfxGridVertex(const float *pNormal, const float *pRgb, const SbVec3f &oPoint);
 
 // Draws the strips in immediate mode. oRules gives point(record) as SbVec3f,
 // normal(g) as a float triple or null for none, and color(g, record, rgb) true when it
@@ -18,23 +24,16 @@
 template <typename Rules>
 void gfxGridGLRender(SoGLRenderAction *poAction, const SGfxGridLayout &o, const Rules &oRules)
 {
-    SoState *poState = poAction->getState();
-    poState->push();
-    SoGLLazyElement::getInstance(poState)->send(poState, SoLazyElement::ALL_MASK);
+    gfxGridRenderBegin(poAction);
     float afRgb[3] = {0.5f, 0.5f, 0.5f};
     gfxWalkGridStrips(
-        o, [] { glBegin(GL_TRIANGLE_STRIP); },
+        o, [] { gfxGridStripBegin(); },
         [&](int g, int nRecord, bool) {
-            if (const float *pNormal = oRules.normal(g))
-                glNormal3fv(pNormal);
-            if (oRules.color(g, nRecord, afRgb))
-                glColor3fv(afRgb);
-            const SbVec3f oP = oRules.point(nRecord);
-            glVertex3f(oP[0], oP[1], oP[2]);
+            const bool bColour = oRules.color(g, nRecord, afRgb);
+            gfxGridVertex(oRules.normal(g), bColour ? afRgb : nullptr, oRules.point(nRecord));
         },
-        [] { glEnd(); });
-    SoGLLazyElement::getInstance(poState)->reset(poState, SoLazyElement::DIFFUSE_MASK);
-    poState->pop();
+        [] { gfxGridStripEnd(); });
+    gfxGridRenderEnd(poAction);
 }
 
 // The same strips as triangle-strip primitives for picks and other primitive actions.
