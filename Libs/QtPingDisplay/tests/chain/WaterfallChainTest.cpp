@@ -169,11 +169,17 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
 {
     showDock();
     ASSERT_FALSE(HasFatalFailure());
+    // Pings handed over as fast as the generator takes them, besides the interface's timers.
+    QTimer oHandOver;
+    CQtPingDisplayInterface *poIf = m_poIf;
+    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutDepthData(); });
+    oHandOver.start(10);
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 15000)) << m_nPings;
     operatorWorks();
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings; }, 15000)) << m_nPings;
+    oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.
     stopSounder();
     CRtdWaterfallDisplay &d = *m_poDock->display();
