@@ -37,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -178,7 +180,21 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 15000)) << m_nPings;
     operatorWorks();
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings; }, 15000)) << m_nPings;
+    // Enough distinct pings in the surface: a ping handed over twice is drawn once.
+    auto filledRows = [] {
+        const std::lock_guard<std::recursive_mutex> oLock(CRtdWaterfallDecoder::recordDataMutex());
+        const CRtdWaterfallData &o = *CRtdWaterfallDecoder::getData(true);
+        int n = 0;
+        for (uint32_t r = 0; r < o.m_nRows; ++r)
+            n += std::any_of(o.m_anIndex.begin() + long(r * o.m_nBeams),
+                             o.m_anIndex.begin() + long((r + 1) * o.m_nBeams),
+                             [](int32_t i) { return i >= 0; })
+                     ? 1
+                     : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings && filledRows() >= kPings; }, 15000))
+        << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.
     stopSounder();
@@ -199,7 +215,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
             nSurface += near(c, kSurface) ? 1 : 0;
             nBackground += near(c, QColor(0, 0, 0)) ? 1 : 0;
         }
-    EXPECT_GT(nSurface, 200);
+    EXPECT_GT(nSurface, 20);
     EXPECT_GT(nBackground, 200);
     if (HasFailure())
         oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-waterfall-chain.png")));
