@@ -1,7 +1,9 @@
 #include "Graphics/GclColorScale.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxVwFullViewer.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RtdDgmBuilder.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -406,6 +410,29 @@ TEST_F(RtdWaterfallDisplayTest, DragsStartOnlyInsideTheViewer)
     EXPECT_FALSE(m_po->update(false));
     m_po->endRotate(60, 50);
     EXPECT_FALSE(m_po->isDragging());
+}
+
+// A polled update decodes the buffered ping once into the buffer-path data the grid shows.
+TEST_F(RtdWaterfallDisplayTest, PolledUpdateDecodesEachStoredPingOnce)
+{
+    CRtdDepthBuffer oDepth(4, "WF_DPT", nullptr, 0, 1);
+    CRtdWaterfallDecoder oDecoder("WF_TEST", nullptr, 0);
+    oDecoder.m_poDepthBuffer = &oDepth;
+    m_po->setDecoder(&oDecoder);
+    const rtdtest::Bytes d = rtdtest::buildMpd(rtdtest::makeMpdPing(32));
+    for (int i = 0; i < 2; ++i) {
+        void *pCopy = ::operator new(d.size());
+        std::memcpy(pCopy, d.data(), d.size());
+        if (oDepth.store(pCopy, long(d.size())))
+            ::operator delete(pCopy);
+    }
+    EXPECT_TRUE(m_po->update(false));
+    const CRtdWaterfallData &oData = *CRtdWaterfallDecoder::getData(false);
+    EXPECT_EQ(oData.m_aoCells.data(), m_po->getGrid()->getShapeNode()->getPoints());
+    const size_t nNewest = size_t(oData.m_nRows - 1) * oData.m_nBeams;
+    EXPECT_GE(oData.m_anIndex[nNewest], 0) << "the newest row holds the ping";
+    EXPECT_FALSE(m_po->update(false)) << "nothing new";
+    m_po->setDecoder(nullptr);
 }
 
 } // namespace

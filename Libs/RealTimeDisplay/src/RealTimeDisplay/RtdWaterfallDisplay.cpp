@@ -168,7 +168,9 @@ bool CRtdWaterfallDisplay::updateData(CRtdWaterfallDecoder *poDecoder)
     bool bDirty = false;
     if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, 0xFFFFFFFFu); })
         && bDirty) {
-        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu); });
+        // No record: the buffered pings, into the buffer-path data.
+        guarded(RTD_SITE,
+                [&] { bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu, nullptr); });
         guarded(RTD_SITE, [&] { poDecoder->dump(); });
         if (bResult)
             guarded(RTD_SITE, [&] { updateData(CRtdWaterfallDecoder::getData(false)); });
