@@ -8,7 +8,9 @@
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
+#include "RealTimeDisplay/RtdWaterfallGridSh.h"
 
+#include <QColor>
 #include <QDir>
 #include <QImage>
 
@@ -128,4 +130,30 @@ TEST_F(RtdWaterfallRender, LooksMatchTheirGoldens)
             matchesGolden(m_oFixture.render(*m_po), QString::fromLatin1(l.szName), sMessage))
             << sMessage.toStdString();
     }
+}
+
+// Colour-map colouring without a map, unlit: every vertex is sent mid-grey, not whatever
+// colour came last nor the material's.
+TEST_F(RtdWaterfallRender, ColourModeWithoutItsSourceDrawsMidGrey)
+{
+    fillSeabed(1000);
+    m_po = std::make_unique<CRtdWaterfallDisplay>(nullptr);
+    m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    m_po->setActive();
+    m_po->setLighting(false);
+    m_po->update(true);
+    m_po->getGrid()->getShapeNode()->setColorMap(nullptr);
+    const QImage oImage = m_oFixture.render(*m_po);
+    int nGrey = 0, nMaterial = 0;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x) {
+            const QColor c(oImage.pixel(x, y));
+            nGrey += std::abs(c.red() - 0x80) < 8 && std::abs(c.green() - 0x80) < 8
+                             && std::abs(c.blue() - 0x80) < 8
+                         ? 1
+                         : 0;
+            nMaterial += c.red() > 0xD0 && c.green() > 0xD0 && c.blue() > 0xD0 ? 1 : 0;
+        }
+    EXPECT_GT(nGrey, 1000);
+    EXPECT_EQ(0, nMaterial);
 }
