@@ -157,6 +157,8 @@ protected:
         m_poDock->onResetView();
         m_poDock->display()->getDataViewport()->resetModelRotation();
         m_poDock->display()->getDataViewport()->panHome();
+        // Wide enough for the whole surface: the aspect compensation zooms a wide window in.
+        m_poDock->display()->zoomOut(100.0f);
     }
     std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtWaterfallDisplay> m_poDock;
