@@ -344,7 +344,8 @@ QStringList expectedDocks(const SVariant &v)
             l << "crossTrackDockWidget|Cross Track|left|shown"
               << "m_Dock|Cross Track Settings|other|hidden";
         if (v.nMode != 1)
-            l << "waterfallDockWidget|Waterfall|left|shown";
+            l << "waterfallDockWidget|Waterfall|left|shown"
+              << "m_DockWaterfall|Waterfall Settings|other|hidden";
         l << "timeSeriesDockWidget|Time Series|left|shown";
         if (v.nMode != 1)
             l << (v.bWcolNew ? "waterClmnAltDockWidget|Water Column|bottom|shown"

@@ -28,6 +28,7 @@ namespace {
 struct SProfile {
     std::vector<float> afAcross;
     std::vector<float> afDepth;
+    std::vector<int32_t> anClass; // 0: no detection
 };
 
 // Receives what a simulated sounder sends to its ping port and decodes its depth datagrams
@@ -83,6 +84,8 @@ private:
         oProfile.afDepth.clear();
         for (uint32_t j = 0; j < oHead.nNumBeams; ++j)
             oProfile.afDepth.push_back(oHead.afDepth[j] - oHead.fRefOffset);
+        oProfile.anClass.assign(oHead.anDetectionClass.begin(),
+                                oHead.anDetectionClass.begin() + oHead.nNumBeams);
         return oHead.nNumBeams > 0;
     }
 
@@ -190,4 +193,23 @@ TEST(LivingSeabed, SeedGivesTheSamePings)
         EXPECT_EQ(aFirst[i].afAcross, aOther[i].afAcross);
         EXPECT_LE(largestDepthChange(aFirst[i], aOther[i]), 2.0 * CSimulatedSeabed::kNoise + 1e-3);
     }
+}
+
+// A few beams of every ping come without a detection, and not the same beams from one ping
+// to the next, so a display of the last pings shows holes scattered over the swath.
+TEST(LivingSeabed, AFewBeamsOfEveryPingLackADetection)
+{
+    const std::vector<SProfile> aPings = firstPings(7, 4);
+    ASSERT_EQ(aPings.size(), 4u);
+    std::vector<std::vector<size_t>> aMissed;
+    for (const SProfile &o : aPings) {
+        std::vector<size_t> an;
+        for (size_t j = 0; j < o.anClass.size(); ++j)
+            if (o.anClass[j] == 0)
+                an.push_back(j);
+        EXPECT_EQ(size_t(CSimulatedSeabed::kMissedPerPing), an.size());
+        aMissed.push_back(an);
+    }
+    for (size_t i = 1; i < aMissed.size(); ++i)
+        EXPECT_NE(aMissed[i - 1], aMissed[i]) << "ping " << i;
 }

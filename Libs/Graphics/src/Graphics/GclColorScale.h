@@ -64,6 +64,7 @@ public:
     float getLabelSpace() const { return m_fLabelSpace; }
     bool areLabelsReady() const { return m_bLabelsReady; }
     unsigned int getDirtyFlags() const { return m_nDirty; }
+    std::uint32_t getFixedColor() const { return m_nFixedColor; }
 
     // Plain members the owner sets.
     CGfxSbColorMap **m_ppoColorMapHolder = nullptr;

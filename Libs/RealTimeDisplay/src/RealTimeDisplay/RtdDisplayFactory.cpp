@@ -2,12 +2,14 @@
 
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdWaterfallBridge.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
 constexpr int kCrossTrackKind = 2;
+constexpr int kWaterfallKind = 8;
 } // namespace
 
 void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
@@ -16,6 +18,8 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
 {
     if (nKind == kCrossTrackKind)
         return new CRtdCrossTrackBridge(poLogger);
+    if (nKind == kWaterfallKind)
+        return new CRtdWaterfallBridge(poLogger);
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
+#include "RealTimeDisplay/RtdWaterfallGridSh.h"
+#include "RealTimeDisplay/RtdWaterfallGridSo.h"
 
 void rtdInitClasses()
 {
@@ -15,6 +17,8 @@ void rtdInitClasses()
     // Nodes first: each kit's catalogue names its node's type.
     CRtdCrossTrackSo::initClass();
     CRtdCrossTrackSh::initClass();
+    CRtdWaterfallGridSo::initClass();
+    CRtdWaterfallGridSh::initClass();
     s_bDone = true;
 }
 

@@ -18,6 +18,12 @@ CRtdWaterfallData *CRtdWaterfallDecoder::getData(bool bRecordPath)
     return bRecordPath ? &s_oRecord : &s_oBuffer;
 }
 
+std::recursive_mutex &CRtdWaterfallDecoder::recordDataMutex()
+{
+    static std::recursive_mutex s_oMutex;
+    return s_oMutex;
+}
+
 CRtdWaterfallDecoder::CRtdWaterfallDecoder(const char *szName, gcn::ILogger *poLogger,
                                            uint32_t nDebugFlags)
     : CRtdDecoder(szName, poLogger, nDebugFlags), m_anValid(kMaxBeams), m_anDepth(kMaxBeams),
@@ -26,6 +32,7 @@ CRtdWaterfallDecoder::CRtdWaterfallDecoder(const char *szName, gcn::ILogger *poL
 
 void CRtdWaterfallDecoder::reset()
 {
+    const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
     getData(false)->reset();
     getData(true)->reset();
     m_bResetPending = 1;
@@ -34,6 +41,7 @@ void CRtdWaterfallDecoder::reset()
 void CRtdWaterfallDecoder::setAcrossUnits(int nUnits)
 {
     m_nAcrossUnits = nUnits;
+    const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
     getData(false)->reset();
     getData(true)->reset();
 }
@@ -83,6 +91,7 @@ bool CRtdWaterfallDecoder::decode(uint32_t nConsumerBit, uint32_t nSelect,
 {
     bool bVisited = false;
     if (poRecord) {
+        const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
         guardedVoid(RTD_SITE, [&] {
             bVisited = true;
             pushRecord(*getData(true), *poRecord, nConsumerBit);

@@ -2,6 +2,7 @@
 
 #include "RealTimeDisplay/RtdDecoder.h"
 
+#include <mutex>
 #include <vector>
 
 class CRtdDepthBuffer;
@@ -21,13 +22,17 @@ public:
     using CRtdDecoder::decode;
     void reset() override;
     // A null record decodes the buffered pings into the buffer-path data; a record is the
-    // worker's and goes into the record-path data without a lock.
+    // worker's and goes into the record-path data under recordDataMutex.
     bool decode(uint32_t nConsumerBit, uint32_t nSelect, CRtdDepthRecord *poRecord);
     bool isDirty(uint32_t nConsumerBit, uint32_t nSelect) override;
     // 1 pushes across distances with the depths, anything else depths only.
     void setAcrossUnits(int nUnits);
 
     static CRtdWaterfallData *getData(bool bRecordPath);
+    // Held while the record-path data are written (the ping-image worker's thread) and
+    // wherever the display reads them: a resize, an Apply or a view operation can come at
+    // any time while the next ping is being decoded.
+    static std::recursive_mutex &recordDataMutex();
 
     CRtdDepthBuffer *m_poDepthBuffer = nullptr;
     uint32_t m_nLastCount = 0;

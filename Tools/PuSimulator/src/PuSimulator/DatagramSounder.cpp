@@ -315,6 +315,8 @@ void CDatagramSounder::CImpl::soundSeabed(SMpdPing &oPing, const SShipMotion &oM
         // The station shows the depth less the reference offset.
         b.fDepth = o.fDepth + oPing.fRefOffset;
         b.nRangeSamples = uint16_t(std::min(65535.0, double(o.fRange) * dSamplesPerMetre));
+        if (!CSimulatedSeabed::detects(m_nPing, j, oPing.aBeams.size()))
+            b.nMethod = 0;
     }
 }
 

@@ -61,6 +61,19 @@ double CSimulatedSeabed::depthAt(double dAlong, double dAcross)
     return dDepth;
 }
 
+bool CSimulatedSeabed::detects(uint32_t nPing, size_t nBeam, size_t nBeams)
+{
+    if (nBeams < 2 * kMissedPerPing)
+        return true;
+    // Spread over the swath, each a prime stride further on at every ping.
+    for (unsigned k = 0; k < kMissedPerPing; ++k) {
+        const size_t nMissed = (size_t(nPing) * 37u + k * (nBeams / kMissedPerPing)) % nBeams;
+        if (nBeam == nMissed)
+            return false;
+    }
+    return true;
+}
+
 SShipMotion CSimulatedSeabed::motionAt(double dSeconds)
 {
     SShipMotion o;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     // Depth below the water line (metres) at a distance along the track and across it
     // (starboard positive), without noise.
     static double depthAt(double dAlong, double dAcross);
+    // Whether a beam of a ping gets a detection: a few beams of every ping, in places that
+    // move from ping to ping, get none, so a display sees holes in the swath.
+    static bool detects(uint32_t nPing, size_t nBeam, size_t nBeams);
+    static constexpr unsigned kMissedPerPing = 3;
     // The ship's motion a number of seconds after the survey began.
     static SShipMotion motionAt(double dSeconds);
 

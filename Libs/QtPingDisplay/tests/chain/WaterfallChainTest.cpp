@@ -1,0 +1,226 @@
+// The "Waterfall" dock at the end of the whole ping chain, in a window on the X server: the
+// in-process simulator sends 60 pings a second over loopback (its living seabed, with a few
+// beams of every ping left without a detection), the ping-display manager's interface and
+// generator hand each decoded ping to the dock, and the operator applies and turns the
+// view meanwhile. Then the window shows the surface over the background, and the newest
+// row holds the simulator's detections and its holes.
+// Built with the thread checker, this run must stay silent too.
+#include "../PingWait.h"
+#include "LoopbackPingSetup.h"
+#include "PingTestPorts.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxVwFullViewer.h"
+#include "Graphics/GfxWidget.h"
+#include "Platform/ConfigFolder.h"
+#include "PuSimulator/DatagramSounder.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWaterfallDisplay.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdWaterfallData.h"
+#include "RealTimeDisplay/RtdWaterfallDecoder.h"
+#include "RealTimeDisplay/RtdWaterfallDisplay.h"
+#include "RealTimeDisplay/RtdWaterfallGridSh.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <memory>
+#include <string>
+
+using namespace pingtest;
+
+namespace {
+
+const bool s_bXcbChosen = [] {
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}();
+
+constexpr unsigned kBeams = 24;
+constexpr int kPings = 10;
+// Unlit and grey: every surface pixel is the material colour exactly.
+const QColor kSurface(0xE7, 0xE7, 0xE7);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+           && std::abs(a.blue() - b.blue()) < 24;
+}
+
+class WaterfallChain : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
+        QDir().mkpath(platform::getProgramDataDir());
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("waterfall_chain.ini"));
+        QFile oFile(pingDispFilePath());
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write("[Waterfall]\nLighting=false\nGrayScale=true\nWaterStyle=0\n");
+        oFile.close();
+        CQtPingDisplayManager::setInterfaceMaker(
+            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
+    }
+    void TearDown() override
+    {
+        stopSounder();
+        m_poWindow.reset();
+        if (m_poIf)
+            CQtPingDisplayManager::deleteInstance();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+        QFile::remove(pingDispFilePath());
+    }
+    void stopSounder()
+    {
+        if (m_poSim)
+            m_poSim->stop();
+        if (m_poIf) {
+            m_poIf->stopFsm();
+            EXPECT_TRUE(waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
+        }
+        m_poSim.reset();
+    }
+    void showDock()
+    {
+        m_poWindow = std::make_unique<QMainWindow>();
+        m_poDock = new CQtWaterfallDisplay(QStringLiteral("Waterfall"), m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        ASSERT_NE(nullptr, m_poDock->display());
+        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
+        m_poWindow->resize(400, 300);
+        m_poWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterfallImg,
+                         m_poWindow.get(), [this](void *) { ++m_nPings; });
+    }
+    void startSounder()
+    {
+        SSounderConfig c;
+        c.nPingPort = freePortWithMstPort();
+        ASSERT_NE(c.nPingPort, 0);
+        c.nBeams = kBeams;
+        c.nSamples = 64;
+        c.nMwcParts = 3;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 60.0;
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
+        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        m_poSim = std::make_unique<CDatagramSounder>(c);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+    // The busy operator: Apply and a Shift drag back and forth, over and over.
+    void operatorWorks()
+    {
+        int nSteps = 0;
+        QTimer oOperator;
+        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
+            ++nSteps;
+            m_poDock->onApply();
+            CRtdWaterfallDisplay &d = *m_poDock->display();
+            const int k = nSteps % 2 ? 10 : -10;
+            d.startRotate(200, 200);
+            d.rotate(200 + k, 200);
+            d.endRotate(200 + k, 200);
+            d.startPan(200, 200);
+            d.pan(200, 200 + k);
+            d.endPan(200, 200 + k);
+        });
+        oOperator.start(3);
+        EXPECT_TRUE(waitUntil([&] { return nSteps >= 10; }, 30000)) << nSteps;
+        oOperator.stop();
+        // Looked at from straight above, no part of the surface hides another.
+        m_poDock->onResetView();
+        m_poDock->display()->getDataViewport()->resetModelRotation();
+        m_poDock->display()->getDataViewport()->panHome();
+        // Wide enough for the whole surface: the aspect compensation zooms a wide window in.
+        m_poDock->display()->zoomOut(100.0f);
+    }
+    std::unique_ptr<QMainWindow> m_poWindow;
+    QPointer<CQtWaterfallDisplay> m_poDock;
+    std::unique_ptr<CDatagramSounder> m_poSim;
+    CQtPingDisplayInterface *m_poIf = nullptr;
+    int m_nPings = 0;
+};
+
+} // namespace
+
+TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
+{
+    showDock();
+    ASSERT_FALSE(HasFatalFailure());
+    // Pings handed over as fast as the generator takes them, besides the interface's timers.
+    QTimer oHandOver;
+    CQtPingDisplayInterface *poIf = m_poIf;
+    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutDepthData(); });
+    oHandOver.start(10);
+    startSounder();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 15000)) << m_nPings;
+    operatorWorks();
+    // Enough distinct pings in the surface: a ping handed over twice is drawn once.
+    auto filledRows = [] {
+        const std::lock_guard<std::recursive_mutex> oLock(CRtdWaterfallDecoder::recordDataMutex());
+        const CRtdWaterfallData &o = *CRtdWaterfallDecoder::getData(true);
+        int n = 0;
+        for (uint32_t r = 0; r < o.m_nRows; ++r)
+            n += std::any_of(o.m_anIndex.begin() + long(r * o.m_nBeams),
+                             o.m_anIndex.begin() + long((r + 1) * o.m_nBeams),
+                             [](int32_t i) { return i >= 0; })
+                     ? 1
+                     : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings && filledRows() >= kPings; }, 15000))
+        << m_nPings << " pings, " << filledRows() << " rows";
+    oHandOver.stop();
+    // Frozen: no worker writes the record-path data while the picture is checked.
+    stopSounder();
+    CRtdWaterfallDisplay &d = *m_poDock->display();
+    d.update(true);
+    const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
+    ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
+    const CRtdWaterfallData &oData = *CRtdWaterfallDecoder::getData(true);
+    const uint32_t nNewest = oData.m_nRows - 1;
+    int nDetected = 0, nHoles = 0;
+    for (uint32_t j = 0; j < kBeams; ++j)
+        (oData.m_anIndex[size_t(nNewest) * oData.m_nBeams + j] >= 0 ? nDetected : nHoles) += 1;
+    // The surface is drawn in the window, in its material colour, over the background.
+    int nSurface = 0, nBackground = 0;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x) {
+            const QColor c(oImage.pixel(x, y));
+            nSurface += near(c, kSurface) ? 1 : 0;
+            nBackground += near(c, QColor(0, 0, 0)) ? 1 : 0;
+        }
+    EXPECT_GT(nSurface, 20);
+    EXPECT_GT(nBackground, 200);
+    if (HasFailure())
+        oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-waterfall-chain.png")));
+    EXPECT_GT(nDetected, int(kBeams) / 2);
+    EXPECT_GT(nHoles, 0) << "the simulator's holes reach the display";
+}
