@@ -25,6 +25,7 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
+#include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RtdCapturingLogger.h"
 
@@ -43,6 +44,8 @@ public:
 };
 
 constexpr uint32_t kAllDebug = 0x97;
+constexpr uint32_t kImageRows = 64;
+constexpr uint32_t kImageCols = 32;
 
 // The ring-buffer decoders of one framing, on that framing's buffers.
 struct SFraming {
@@ -106,6 +109,12 @@ struct SAll {
         oWaterColDecoder.m_poWaterColBuffer = &oWaterCol;
         oWaterColDecoder.m_poInstallBuffer = &aoFramings[1].oInstall;
         oWaterColDecoder.m_poDepthBuffer = &aoFramings[1].oDepth;
+        // Small images keep an input short: a display-size grid is cleared on every draw,
+        // which took most of the run, and the drawing is the same at any size.
+        oStaveDecoder.m_nRows = kImageRows;
+        oStaveDecoder.m_nCols = kImageCols;
+        for (unsigned h = 0; h < 2; ++h)
+            CRtdStaveDecoder::getData(h)->setSize(kImageRows, kImageCols, true);
     }
 };
 
@@ -125,10 +134,19 @@ void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
         ::operator delete(pBlock);
 }
 
-// The displays that read a framing's depth buffer, and the workers' record paths on its
+// The displays that read a framing's depth buffer, or the workers' record paths on its
 // newest record.
-void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect)
+void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect, bool bWorkers)
 {
+    if (bWorkers) {
+        CRtdBufferLock oLock(f.oDepth);
+        if (CRtdDepthRecord *r = f.oDepth.getNewest()) {
+            s.oBeamWorker.decodeRecord(r);
+            s.oCrossWorker.decode(r);
+            s.oWaterfallWorker.decode(0x200, 0, r);
+        }
+        return;
+    }
     f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
     f.oCcd.decode(0x2, 0xFFFFFFFF);
     f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
@@ -136,12 +154,6 @@ void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect)
     f.oTimeSeries.decode(0x100, nSelect);
     f.oBeamIntensity.dump();
     f.oCrossTrack.dump();
-    CRtdBufferLock oLock(f.oDepth);
-    if (CRtdDepthRecord *r = f.oDepth.getNewest()) {
-        s.oBeamWorker.decodeRecord(r);
-        s.oCrossWorker.decode(r);
-        s.oWaterfallWorker.decode(0x200, 0, r);
-    }
 }
 
 // The legacy worker's path, with the bytes as the ping's datagrams; only bytes with beams
@@ -160,7 +172,8 @@ void waterColWorker(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
                              &aoExtras);
 }
 
-// The buffer an input goes to: its first byte modulo the count.
+// The buffer an input goes to: the low four bits of its first byte. Bit 4 sends a depth
+// datagram down the workers' record paths instead of the displays' buffer paths.
 enum EKind : uint8_t {
     eDepthLegacy,
     eDepthTagged,
@@ -195,26 +208,51 @@ void decodeTimeSeries(SAll &s, uint32_t nSelect)
         f.oTimeSeries.decode(0x100, nSelect);
 }
 
+// Each input starts from small images, however wide or deep the last one drew them: the
+// waterfall shifts its whole grid on every ping, and a grid grown to the widest ping of the
+// run made every later input pay for it.
+void shrinkImages(SAll &s)
+{
+    for (bool bRecordPath : {false, true}) {
+        CRtdWaterfallData &d = *CRtdWaterfallDecoder::getData(bRecordPath);
+        if (d.m_nBeams > kImageCols)
+            d.setSize(CRtdWaterfallDecoder::kRows, 1);
+    }
+    for (unsigned nHead : {1u, 2u}) {
+        s.oWaterColDecoder.getData(nHead)->resize(kImageRows, kImageCols, true, false);
+        CRtdWaterColDecoder::getHeadData(nHead)->resize(kImageRows, kImageCols, true, false);
+    }
+}
+
 // The ping displays decode when their decoder reports new records, as on screen.
-void decodePingDisplays(SAll &s, size_t nSize)
+void decodeStave(SAll &s, size_t nSize)
 {
     if (nSize % 11 == 0) {
         CRtdSonarConfig oConfig;
         oConfig.m_nHeadCount = unsigned(nSize % 3);
         oConfig.m_nSerial2 = uint16_t(nSize);
         s.oStave.setSonarConfig(oConfig);
-        s.oWaterCol.setSonarConfig(oConfig);
     }
     if (s.oStaveDecoder.isDirty(0x20, 0xFFFFFFFF))
         s.oStaveDecoder.decode(0x20, 0xFFFFFFFF);
+    if (nSize % 5 == 0)
+        s.oStaveDecoder.makeDirty();
+}
+
+void decodeWaterCol(SAll &s, size_t nSize)
+{
+    if (nSize % 11 == 0) {
+        CRtdSonarConfig oConfig;
+        oConfig.m_nHeadCount = unsigned(nSize % 3);
+        oConfig.m_nSerial2 = uint16_t(nSize);
+        s.oWaterCol.setSonarConfig(oConfig);
+    }
     s.oWaterColDecoder.m_oSettings.m_nOverlapMode = int32_t(nSize % 5);
     s.oWaterColDecoder.m_bInvertDepth = uint8_t(nSize & 1);
     if (s.oWaterColDecoder.isDirty(0x400, 0xFFFFFFFF))
         s.oWaterColDecoder.decode(0x400, 0xFFFFFFFF);
-    if (nSize % 5 == 0) {
-        s.oStaveDecoder.makeDirty();
+    if (nSize % 5 == 0)
         s.oWaterColDecoder.makeDirty(0x400, 0);
-    }
 }
 
 } // namespace
@@ -224,18 +262,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
     if (nInput < 1)
         return 0;
     SAll &s = all();
-    const EKind eKind = EKind(pInput[0] % eKinds);
+    static_assert(eKinds == 16, "the kind is the low four bits");
+    const EKind eKind = EKind(pInput[0] & 0x0F);
+    const bool bWorkers = (pInput[0] & 0x10) != 0;
     const uint8_t *pData = pInput + 1;
     const size_t nSize = nInput - 1;
     const uint32_t nSelect = timeSeriesSelect(pData, nSize);
     SFraming &f = s.aoFramings[eKind & 1];
+    shrinkImages(s);
     switch (eKind) {
     case eDepthLegacy:
     case eDepthTagged:
         // A second copy publishes the first where the framing waits for the next ping.
         storeCopy(f.oDepth, pData, nSize);
         storeCopy(f.oDepth, pData, nSize);
-        decodeDepth(s, f, nSelect);
+        decodeDepth(s, f, nSelect, bWorkers);
         break;
     case eAttitudeLegacy:
     case eAttitudeTagged:
@@ -244,9 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
         break;
     case eInstallLegacy:
     case eInstallTagged:
+        // The water column reads the tagged framing's installation.
         storeCopy(f.oInstall, pData, nSize);
         s.oWaterColDecoder.makeDirty(0x400, 0);
-        decodePingDisplays(s, nSize);
+        decodeWaterCol(s, nSize);
         break;
     case eSvpLegacy:
     case eSvpTagged:
@@ -279,11 +321,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
         break;
     case eStave:
         storeCopy(s.oStave, pData, nSize);
-        decodePingDisplays(s, nSize);
+        decodeStave(s, nSize);
         break;
     case eWaterCol:
         storeCopy(s.oWaterCol, pData, nSize);
-        decodePingDisplays(s, nSize);
+        decodeWaterCol(s, nSize);
         break;
     case eWaterColWorker:
     case eKinds:
