@@ -134,26 +134,41 @@ void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
         ::operator delete(pBlock);
 }
 
-// The displays that read a framing's depth buffer, or the workers' record paths on its
-// newest record.
-void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect, bool bWorkers)
+// One of the displays that read a framing's depth buffer, or one of the workers' record
+// paths on its newest record.
+void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect, unsigned nDecoder)
 {
-    if (bWorkers) {
-        CRtdBufferLock oLock(f.oDepth);
-        if (CRtdDepthRecord *r = f.oDepth.getNewest()) {
-            s.oBeamWorker.decodeRecord(r);
-            s.oCrossWorker.decode(r);
-            s.oWaterfallWorker.decode(0x200, 0, r);
-        }
+    switch (nDecoder) {
+    case 0:
+        f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
+        f.oBeamIntensity.dump();
         return;
+    case 1:
+        f.oCcd.decode(0x2, 0xFFFFFFFF);
+        return;
+    case 2:
+        f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
+        f.oCrossTrack.dump();
+        return;
+    case 3:
+        f.oWaterfall.decode(0x200, 0xFFFFFFFF, nullptr);
+        return;
+    case 4:
+        f.oTimeSeries.decode(0x100, nSelect);
+        return;
+    default:
+        break;
     }
-    f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
-    f.oCcd.decode(0x2, 0xFFFFFFFF);
-    f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
-    f.oWaterfall.decode(0x200, 0xFFFFFFFF, nullptr);
-    f.oTimeSeries.decode(0x100, nSelect);
-    f.oBeamIntensity.dump();
-    f.oCrossTrack.dump();
+    CRtdBufferLock oLock(f.oDepth);
+    CRtdDepthRecord *r = f.oDepth.getNewest();
+    if (!r)
+        return;
+    if (nDecoder == 5)
+        s.oBeamWorker.decodeRecord(r);
+    else if (nDecoder == 6)
+        s.oCrossWorker.decode(r);
+    else
+        s.oWaterfallWorker.decode(0x200, 0, r);
 }
 
 // The legacy worker's path, with the bytes as the ping's datagrams; only bytes with beams
@@ -172,8 +187,8 @@ void waterColWorker(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
                              &aoExtras);
 }
 
-// The buffer an input goes to: the low four bits of its first byte. Bit 4 sends a depth
-// datagram down the workers' record paths instead of the displays' buffer paths.
+// The buffer an input goes to: the low four bits of its first byte. For a depth datagram
+// the next three bits pick the decoder: a display's buffer path or a worker's record path.
 enum EKind : uint8_t {
     eDepthLegacy,
     eDepthTagged,
@@ -264,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
     SAll &s = all();
     static_assert(eKinds == 16, "the kind is the low four bits");
     const EKind eKind = EKind(pInput[0] & 0x0F);
-    const bool bWorkers = (pInput[0] & 0x10) != 0;
+    const unsigned nDecoder = (pInput[0] >> 4) & 7;
     const uint8_t *pData = pInput + 1;
     const size_t nSize = nInput - 1;
     const uint32_t nSelect = timeSeriesSelect(pData, nSize);
@@ -276,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
         // A second copy publishes the first where the framing waits for the next ping.
         storeCopy(f.oDepth, pData, nSize);
         storeCopy(f.oDepth, pData, nSize);
-        decodeDepth(s, f, nSelect, bWorkers);
+        decodeDepth(s, f, nSelect, nDecoder);
         break;
     case eAttitudeLegacy:
     case eAttitudeTagged:
