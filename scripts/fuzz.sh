@@ -49,10 +49,9 @@ if [ "${VDSX_FUZZ_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$FUZZ_BUILD_DIR" -j "$VDSX_JOBS" --target "${targets[@]}"
 fi
 
-# The entries set it themselves; kept here for builds made before they did. The
-# distribution's Qt has no frame pointers: the fast unwinder stops inside it, and a leak
-# Qt's JSON parser makes on malformed input would then escape its suppression by name.
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The sanitizer options come with the entries (fuzz/common/FuzzSandbox.cpp): the slow
+# unwinder, which the suppression of a leak in Qt's JSON parser needs, for every entry whose
+# input reaches that parser. ASAN_OPTIONS, when set, still overrides them.
 export QT_QPA_PLATFORM=offscreen
 
 # The libFuzzer command of one entry: the corpus it adds to first, then its seeds (the

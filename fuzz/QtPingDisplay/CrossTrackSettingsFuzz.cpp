@@ -47,6 +47,9 @@ struct SFixture {
 };
 } // namespace
 
+// The settings and relayed texts never go through a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);

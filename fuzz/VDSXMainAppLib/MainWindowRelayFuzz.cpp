@@ -58,6 +58,9 @@ SFuzzWindow &window()
 
 } // namespace
 
+// The settings and relayed texts never go through a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);

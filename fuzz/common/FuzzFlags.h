@@ -4,6 +4,11 @@
 // of running it has them. They go first: a flag on the command line still wins.
 #include <vector>
 
+// An entry whose input never reaches Qt's JSON parser defines it as true to keep
+// AddressSanitizer's fast unwinder (see FuzzSandbox.cpp): the slow one, which the parser's
+// leak suppression needs, took half of a window entry's time.
+extern "C" const bool g_bVdsxFuzzFastUnwind;
+
 namespace fuzzflags {
 
 // For an entry that keeps one heavy world (an application, a window) for the whole run:

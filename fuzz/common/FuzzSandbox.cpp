@@ -24,8 +24,16 @@
 
 // Qt is built without frame pointers: the fast unwinder stops inside it, and a leak Qt's
 // JSON parser makes on malformed input would escape its suppression by name. Set here so
-// that every way of running an entry has it; ASAN_OPTIONS still overrides it.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// that every way of running an entry has it; ASAN_OPTIONS still overrides it. The slow
+// unwinder costs a window entry half of its time: an entry whose input never reaches Qt's
+// JSON parser may keep the fast one (fuzzflags::g_bFastUnwind in FuzzFlags.h).
+extern "C" __attribute__((weak)) const bool g_bVdsxFuzzFastUnwind;
+
+extern "C" const char *__asan_default_options()
+{
+    const bool bFast = &g_bVdsxFuzzFastUnwind != nullptr && g_bVdsxFuzzFastUnwind;
+    return bFast ? "" : "fast_unwind_on_malloc=0";
+}
 
 namespace {
 
