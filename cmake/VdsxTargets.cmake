@@ -108,7 +108,8 @@ endfunction()
 function(vdsx_fuzz name)
   cmake_parse_arguments(A "" "SOURCE" "DEPS;CORPUS" ${ARGN})
   add_executable(${name} ${A_SOURCE})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_fuzzsandbox)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
   _vdsx_common(${name})
   if(VDSX_FUZZ)
     # libFuzzer has a main of its own: the leak suppressions come in as an object.
@@ -147,7 +148,10 @@ endfunction()
 # vdsx_programs_by_library(fuzz|bench): every <Library>/<Name>.cpp below the calling folder
 # becomes one fuzz entry or benchmark, linked against <Library> (and <Library>_testsupport
 # when that exists). Fuzz seeds live in corpus/<Name>/ beside the library folders and in
-# corpus/<Name>/ of the build folder (seeds copied from the sources at configure time).
+# corpus/<Name>/ of the build folder (seeds copied from the sources at configure time); the
+# build folder has that folder and a dictionary dict/<Name>.dict for every entry, so that one
+# run line serves them all. The dictionary is dict/<Name>.dict beside the library folders,
+# or one without words for an entry whose input is not text.
 function(vdsx_programs_by_library kind)
   file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir IN LISTS dirs)
@@ -163,9 +167,13 @@ function(vdsx_programs_by_library kind)
     foreach(src IN LISTS srcs)
       get_filename_component(name ${src} NAME_WE)
       if(kind STREQUAL "fuzz")
-        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
-        if(IS_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
-          list(APPEND corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+        file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+        set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+        set(dict ${CMAKE_CURRENT_SOURCE_DIR}/dict/${name}.dict)
+        if(EXISTS ${dict})
+          configure_file(${dict} ${CMAKE_CURRENT_BINARY_DIR}/dict/${name}.dict COPYONLY)
+        else()
+          file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dict/${name}.dict "# ${name} reads no text: no words\n")
         endif()
         vdsx_fuzz(${name} SOURCE ${src} DEPS ${deps} CORPUS ${corpus})
       else()

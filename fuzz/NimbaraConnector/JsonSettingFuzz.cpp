@@ -8,11 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Qt 5's JSON parser drops a block on some malformed documents (suppressed for the whole
-// tree by its caller's name); Qt is built without frame pointers, so the fast unwinder would
-// never reach that name.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray baContent(reinterpret_cast<const char *>(data), int(size));

@@ -2,6 +2,7 @@
 // "CrossTrack" group, then load the map, build the settings page from it, apply the page and
 // put the map back on the editors; then the same bytes through the real dock: reload, a new
 // page, Apply and Cancel onto an offscreen cross-track display.
+#include "FuzzFlags.h"
 #include "Graphics/GfxDockWidget.h"
 #include "Graphics/GfxLibrary.h"
 #include "QtPingDisplay/PingDispSettings.h"
@@ -45,6 +46,15 @@ struct SFixture {
     std::unique_ptr<CQtCrossTrackDisplay> poDock;
 };
 } // namespace
+
+// The settings and relayed texts never go through a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
+{
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {

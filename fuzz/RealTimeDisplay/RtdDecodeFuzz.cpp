@@ -1,6 +1,9 @@
-// Stores arbitrary bytes into every real-time buffer, in both framing flags, then runs every
-// decoder over them: each display's buffer path, and the ping-image workers' record paths
-// on the newest depth record and on the bytes themselves as water-column records.
+// One datagram into one real-time buffer, then the decoders that read that buffer: each
+// display's buffer path, and the ping-image workers' record paths on the newest depth record
+// or on the bytes themselves as water-column records. The first byte picks the buffer (and
+// with it the framing) from EKind; the rest is the datagram. A datagram valid for one buffer
+// is refused by the others, so one buffer an input keeps the fuzzer's work on the parser it
+// reaches, and only the decoders of that buffer redraw their display-size grids.
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdCCDDecoder.h"
@@ -22,12 +25,9 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
+#include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RtdCapturingLogger.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QtGlobal>
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +44,8 @@ public:
 };
 
 constexpr uint32_t kAllDebug = 0x97;
+constexpr uint32_t kImageRows = 64;
+constexpr uint32_t kImageCols = 32;
 
 // The ring-buffer decoders of one framing, on that framing's buffers.
 struct SFraming {
@@ -107,24 +109,18 @@ struct SAll {
         oWaterColDecoder.m_poWaterColBuffer = &oWaterCol;
         oWaterColDecoder.m_poInstallBuffer = &aoFramings[1].oInstall;
         oWaterColDecoder.m_poDepthBuffer = &aoFramings[1].oDepth;
+        // Small images keep an input short: a display-size grid is cleared on every draw,
+        // which took most of the run, and the drawing is the same at any size.
+        oStaveDecoder.m_nRows = kImageRows;
+        oStaveDecoder.m_nCols = kImageCols;
+        for (unsigned h = 0; h < 2; ++h)
+            CRtdStaveDecoder::getData(h)->setSize(kImageRows, kImageCols, true);
     }
 };
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 SAll &all()
 {
-    static SAll *s_poAll = [] {
-        // The attitude buffer reads gui.ini and the water column writes its CSV into the
-        // temporary folder: keep both in a folder of our own.
-        const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-decodefuzz-")
-                               + QString::number(QCoreApplication::applicationPid());
-        QDir().mkpath(strDir);
-        qputenv("ProgramData", strDir.toUtf8());
-        qputenv("TMPDIR", strDir.toUtf8());
-        qInstallMessageHandler(quiet);
-        return new SAll;
-    }();
+    static SAll *s_poAll = new SAll;
     return *s_poAll;
 }
 
@@ -138,29 +134,41 @@ void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
         ::operator delete(pBlock);
 }
 
-void decodeFraming(SFraming &f, uint32_t nSelect)
+// One of the displays that read a framing's depth buffer, or one of the workers' record
+// paths on its newest record.
+void decodeDepth(SAll &s, SFraming &f, uint32_t nSelect, unsigned nDecoder)
 {
-    f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
-    f.oCcd.decode(0x2, 0xFFFFFFFF);
-    f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
-    f.oWaterfall.decode(0x200, 0xFFFFFFFF, nullptr);
-    f.oSvpDecoder.decode(0x80, 0xFFFFFFFF);
-    f.oTimeSeries.decode(0x100, nSelect);
-    f.oBeamIntensity.dump();
-    f.oCrossTrack.dump();
-    f.oSvpDecoder.dump();
-}
-
-void workerPaths(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
-{
-    {
-        CRtdBufferLock oLock(f.oDepth);
-        if (CRtdDepthRecord *r = f.oDepth.getNewest()) {
-            s.oBeamWorker.decodeRecord(r);
-            s.oCrossWorker.decode(r);
-            s.oWaterfallWorker.decode(0x200, 0, r);
-        }
+    switch (nDecoder) {
+    case 0:
+        f.oBeamIntensity.decode(0x1, 0xFFFFFFFF);
+        f.oBeamIntensity.dump();
+        return;
+    case 1:
+        f.oCcd.decode(0x2, 0xFFFFFFFF);
+        return;
+    case 2:
+        f.oCrossTrack.decode(0x4, 0xFFFFFFFF);
+        f.oCrossTrack.dump();
+        return;
+    case 3:
+        f.oWaterfall.decode(0x200, 0xFFFFFFFF, nullptr);
+        return;
+    case 4:
+        f.oTimeSeries.decode(0x100, nSelect);
+        return;
+    default:
+        break;
     }
+    CRtdBufferLock oLock(f.oDepth);
+    CRtdDepthRecord *r = f.oDepth.getNewest();
+    if (!r)
+        return;
+    if (nDecoder == 5)
+        s.oBeamWorker.decodeRecord(r);
+    else if (nDecoder == 6)
+        s.oCrossWorker.decode(r);
+    else
+        s.oWaterfallWorker.decode(0x200, 0, r);
 }
 
 // The legacy worker's path, with the bytes as the ping's datagrams; only bytes with beams
@@ -179,54 +187,165 @@ void waterColWorker(SAll &s, SFraming &f, const uint8_t *pData, size_t nSize)
                              &aoExtras);
 }
 
-} // namespace
+// The buffer an input goes to: the low four bits of its first byte. For a depth datagram
+// the next three bits pick the decoder: a display's buffer path or a worker's record path.
+enum EKind : uint8_t {
+    eDepthLegacy,
+    eDepthTagged,
+    eAttitudeLegacy,
+    eAttitudeTagged,
+    eInstallLegacy,
+    eInstallTagged,
+    eSvpLegacy,
+    eSvpTagged,
+    eHeight,
+    eSingleDepth,
+    ePingInfo,
+    eScope,
+    eSonarImage,
+    eStave,
+    eWaterCol,
+    eWaterColWorker,
+    eKinds
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+// The time series select their channels from the first bytes of the datagram.
+uint32_t timeSeriesSelect(const uint8_t *pData, size_t nSize)
 {
-    SAll &s = all();
-    for (SFraming &f : s.aoFramings) {
-        storeCopy(f.oDepth, pData, nSize);
-        storeCopy(f.oAttitude, pData, nSize);
-        storeCopy(f.oInstall, pData, nSize);
-        storeCopy(f.oSvp, pData, nSize);
-    }
-    storeCopy(s.oHeight, pData, nSize);
-    storeCopy(s.oSingle, pData, nSize);
-    storeCopy(s.oPingInfo, pData, nSize);
-    storeCopy(s.oScope, pData, nSize);
-    storeCopy(s.oImage, pData, nSize);
-    storeCopy(s.oStave, pData, nSize);
-    storeCopy(s.oWaterCol, pData, nSize);
+    return nSize >= 4 ? uint32_t(pData[0]) << 24 | uint32_t(pData[1]) << 16
+                            | uint32_t(pData[2]) << 8 | pData[3]
+                      : 0xFFFFFFFF;
+}
 
+void decodeTimeSeries(SAll &s, uint32_t nSelect)
+{
+    for (SFraming &f : s.aoFramings)
+        f.oTimeSeries.decode(0x100, nSelect);
+}
+
+// Each input starts from small images, however wide or deep the last one drew them: the
+// waterfall shifts its whole grid on every ping, and a grid grown to the widest ping of the
+// run made every later input pay for it.
+void shrinkImages(SAll &s)
+{
+    for (bool bRecordPath : {false, true}) {
+        CRtdWaterfallData &d = *CRtdWaterfallDecoder::getData(bRecordPath);
+        if (d.m_nBeams > kImageCols)
+            d.setSize(CRtdWaterfallDecoder::kRows, 1);
+    }
+    for (unsigned nHead : {1u, 2u}) {
+        s.oWaterColDecoder.getData(nHead)->resize(kImageRows, kImageCols, true, false);
+        CRtdWaterColDecoder::getHeadData(nHead)->resize(kImageRows, kImageCols, true, false);
+    }
+}
+
+// The ping displays decode when their decoder reports new records, as on screen.
+void decodeStave(SAll &s, size_t nSize)
+{
     if (nSize % 11 == 0) {
         CRtdSonarConfig oConfig;
         oConfig.m_nHeadCount = unsigned(nSize % 3);
         oConfig.m_nSerial2 = uint16_t(nSize);
         s.oStave.setSonarConfig(oConfig);
-        s.oWaterCol.setSonarConfig(oConfig);
     }
-    const uint32_t nSelect = nSize >= 4 ? uint32_t(pData[0]) << 24 | uint32_t(pData[1]) << 16
-                                              | uint32_t(pData[2]) << 8 | pData[3]
-                                        : 0xFFFFFFFF;
-    for (SFraming &f : s.aoFramings) {
-        decodeFraming(f, nSelect);
-        workerPaths(s, f, pData, nSize);
-    }
-    waterColWorker(s, s.aoFramings[nSize & 1], pData, nSize);
-    s.oScopeDecoder.decode(0x10, 0xFFFFFFFF);
-    s.oScopeDecoder.dump();
-    s.oImageDecoder.decode(0x40, 0xFFFFFFFF);
-    s.oImageDecoder.dump();
-    // The ping displays decode when their decoder reports new records, as on screen.
     if (s.oStaveDecoder.isDirty(0x20, 0xFFFFFFFF))
         s.oStaveDecoder.decode(0x20, 0xFFFFFFFF);
+    if (nSize % 5 == 0)
+        s.oStaveDecoder.makeDirty();
+}
+
+void decodeWaterCol(SAll &s, size_t nSize)
+{
+    if (nSize % 11 == 0) {
+        CRtdSonarConfig oConfig;
+        oConfig.m_nHeadCount = unsigned(nSize % 3);
+        oConfig.m_nSerial2 = uint16_t(nSize);
+        s.oWaterCol.setSonarConfig(oConfig);
+    }
     s.oWaterColDecoder.m_oSettings.m_nOverlapMode = int32_t(nSize % 5);
     s.oWaterColDecoder.m_bInvertDepth = uint8_t(nSize & 1);
     if (s.oWaterColDecoder.isDirty(0x400, 0xFFFFFFFF))
         s.oWaterColDecoder.decode(0x400, 0xFFFFFFFF);
-    if (nSize % 5 == 0) {
-        s.oStaveDecoder.makeDirty();
+    if (nSize % 5 == 0)
         s.oWaterColDecoder.makeDirty(0x400, 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
+{
+    if (nInput < 1)
+        return 0;
+    SAll &s = all();
+    static_assert(eKinds == 16, "the kind is the low four bits");
+    const EKind eKind = EKind(pInput[0] & 0x0F);
+    const unsigned nDecoder = (pInput[0] >> 4) & 7;
+    const uint8_t *pData = pInput + 1;
+    const size_t nSize = nInput - 1;
+    const uint32_t nSelect = timeSeriesSelect(pData, nSize);
+    SFraming &f = s.aoFramings[eKind & 1];
+    shrinkImages(s);
+    switch (eKind) {
+    case eDepthLegacy:
+    case eDepthTagged:
+        // A second copy publishes the first where the framing waits for the next ping.
+        storeCopy(f.oDepth, pData, nSize);
+        storeCopy(f.oDepth, pData, nSize);
+        decodeDepth(s, f, nSelect, nDecoder);
+        break;
+    case eAttitudeLegacy:
+    case eAttitudeTagged:
+        storeCopy(f.oAttitude, pData, nSize);
+        f.oTimeSeries.decode(0x100, nSelect);
+        break;
+    case eInstallLegacy:
+    case eInstallTagged:
+        // The water column reads the tagged framing's installation.
+        storeCopy(f.oInstall, pData, nSize);
+        s.oWaterColDecoder.makeDirty(0x400, 0);
+        decodeWaterCol(s, nSize);
+        break;
+    case eSvpLegacy:
+    case eSvpTagged:
+        storeCopy(f.oSvp, pData, nSize);
+        f.oSvpDecoder.decode(0x80, 0xFFFFFFFF);
+        f.oSvpDecoder.dump();
+        break;
+    case eHeight:
+        storeCopy(s.oHeight, pData, nSize);
+        decodeTimeSeries(s, nSelect);
+        break;
+    case eSingleDepth:
+        storeCopy(s.oSingle, pData, nSize);
+        decodeTimeSeries(s, nSelect);
+        break;
+    case ePingInfo:
+        storeCopy(s.oPingInfo, pData, nSize);
+        for (SFraming &o : s.aoFramings)
+            o.oCrossTrack.decode(0x4, 0xFFFFFFFF);
+        break;
+    case eScope:
+        storeCopy(s.oScope, pData, nSize);
+        s.oScopeDecoder.decode(0x10, 0xFFFFFFFF);
+        s.oScopeDecoder.dump();
+        break;
+    case eSonarImage:
+        storeCopy(s.oImage, pData, nSize);
+        s.oImageDecoder.decode(0x40, 0xFFFFFFFF);
+        s.oImageDecoder.dump();
+        break;
+    case eStave:
+        storeCopy(s.oStave, pData, nSize);
+        decodeStave(s, nSize);
+        break;
+    case eWaterCol:
+        storeCopy(s.oWaterCol, pData, nSize);
+        decodeWaterCol(s, nSize);
+        break;
+    case eWaterColWorker:
+    case eKinds:
+        waterColWorker(s, s.aoFramings[nSize & 1], pData, nSize);
+        break;
     }
     return 0;
 }

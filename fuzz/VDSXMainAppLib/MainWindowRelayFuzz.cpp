@@ -1,6 +1,7 @@
 // Relayed runtime messages into one main window on recording neighbours and a box runner
 // that answers every box at once. One message a line: the first byte picks the id from the
 // table, the rest of the line is the text.
+#include "FuzzFlags.h"
 #include "MainWindowFixture.h"
 
 #include "QtPingDisplay/boostUdp.h"
@@ -56,6 +57,15 @@ SFuzzWindow &window()
 }
 
 } // namespace
+
+// The settings and relayed texts never go through a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
+{
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {

@@ -3,6 +3,8 @@
 #include "VDSXRuntime/MsgWidget.h"
 #include "VDSXRuntime/PuMsgModel.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -63,6 +65,22 @@ TEST_F(PuMessageTest, SameIdIsNotPutForwardAgainWithinTheWindow)
         feed(message("42", 5));
         return relayCodes().contains(470);
     }));
+}
+
+// A burst of messages under a long window: the window's timing must end with the runtime,
+// or every message leaves a timer behind until its window is over.
+TEST_F(PuMessageTest, RepeatWindowsEndWithTheRuntime)
+{
+    m_oConfig.nPuMsgRepeatMs = 3600 * 1000;
+    QAbstractEventDispatcher *poDispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(poDispatcher, nullptr);
+    make();
+    const int nBefore = poDispatcher->children().size();
+    for (int i = 0; i < 50; ++i)
+        feed(message(QByteArray::number(100 + i).constData(), 5));
+    m_pRuntime.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(poDispatcher->children().size(), nBefore);
 }
 
 TEST_F(PuMessageTest, TimingUnitStatusGivesSevenChannelsByValue)

@@ -42,6 +42,8 @@ std::unique_ptr<CMXRuntime> makeFuzzRuntime()
     oConfig.nPuPort = oConfig.nControllerPort = oConfig.nSounderServicePort = oConfig.nClosingPort
         = 9;
     oConfig.nSetupPauseMs = 0;
+    // Short windows, so that an input's messages are not held back by the previous input's.
+    oConfig.nPuMsgRepeatMs = 10;
     oConfig.fnSetupPause = [](int) {};
     oConfig.bHelmServer = false;
     SRuntimeServices oServices = oWorld.oFakes.services();

@@ -275,6 +275,8 @@ private:
     QString m_strStartedSounder;
     CPuMsgModel *m_pMsgModel = nullptr;
     QTimer *m_pAliveTimer = nullptr;
+    // Ends the window in which the last processing-unit message id is not put forward again.
+    QTimer *m_pPuMsgRepeatTimer = nullptr;
     QMap<QString, SVesselSetup> m_mapVesselSetup;
     std::array<int, 7> m_anTiqonState{};
     QStringList m_lstTiqonNames;

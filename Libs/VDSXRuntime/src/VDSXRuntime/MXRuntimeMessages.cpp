@@ -78,10 +78,15 @@ void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
             m_lstPendingOrder.append(o.strId);
         m_hashPendingPuMsgs.insert(o.strId, baSentence);
         m_strLastPuMsg = o.strId;
-        QTimer::singleShot(m_oConfig.nPuMsgRepeatMs, this, [this, strId = o.strId] {
-            if (m_strLastPuMsg == strId)
-                m_strLastPuMsg.clear();
-        });
+        // One timer, the runtime's child: a single shot per message would outlive the
+        // runtime until it fired, and a burst of messages would pile them up.
+        if (!m_pPuMsgRepeatTimer) {
+            m_pPuMsgRepeatTimer = new QTimer(this);
+            m_pPuMsgRepeatTimer->setSingleShot(true);
+            connect(m_pPuMsgRepeatTimer, &QTimer::timeout, this,
+                    [this] { m_strLastPuMsg.clear(); });
+        }
+        m_pPuMsgRepeatTimer->start(m_oConfig.nPuMsgRepeatMs);
         if (!m_bPuMsgShowing) {
             m_bPuMsgShowing = true;
             Q_EMIT relayToMapView(470, puMsgRelay(o));

@@ -1,0 +1,104 @@
+// Every fuzz entry runs in a folder of its own, made once per process before anything else
+// runs: the configuration folder, the home folder, the XDG folders and the temporary folder
+// all point into it, so that no input can read, change or delete the user's files (the token
+// store, for one, deletes a cache it cannot read), and two entries never share a lock file.
+// The folder goes at a normal exit; after a crash it stays beside the finding.
+//
+// It lies below $VDSX_FUZZ_SANDBOX_ROOT when that is set (scripts/fuzz.sh points it into
+// the entry's run folder), else below the temporary folder.
+//
+// Qt's messages are dropped as well: at thousands of inputs a second, a warning per input
+// fills the disk with the log and hides the one report that matters. An entry that wants
+// them installs its own handler.
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+
+// Qt is built without frame pointers: the fast unwinder stops inside it, and a leak Qt's
+// JSON parser makes on malformed input would escape its suppression by name. Set here so
+// that every way of running an entry has it; ASAN_OPTIONS still overrides it. The slow
+// unwinder costs a window entry half of its time: an entry whose input never reaches Qt's
+// JSON parser may keep the fast one (fuzzflags::g_bFastUnwind in FuzzFlags.h).
+extern "C" __attribute__((weak)) const bool g_bVdsxFuzzFastUnwind;
+
+extern "C" const char *__asan_default_options()
+{
+    const bool bFast = &g_bVdsxFuzzFastUnwind != nullptr && g_bVdsxFuzzFastUnwind;
+    return bFast ? "" : "fast_unwind_on_malloc=0";
+}
+
+namespace {
+
+std::string &sandboxPath()
+{
+    static std::string s_str;
+    return s_str;
+}
+
+void removeSandbox()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(sandboxPath(), ec);
+}
+
+[[noreturn]] void fail(const char *szWhat, const std::string &strPath)
+{
+    std::fprintf(stderr, "fuzz sandbox: %s %s: %s\n", szWhat, strPath.c_str(),
+                 std::strerror(errno));
+    std::_Exit(2);
+}
+
+std::string makeFolder(const std::string &strParent, const char *szName, mode_t nMode)
+{
+    const std::string strPath = strParent + "/" + szName;
+    if (::mkdir(strPath.c_str(), nMode) != 0)
+        fail("cannot make", strPath);
+    return strPath;
+}
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void point(const char *szVariable, const std::string &strPath)
+{
+    ::setenv(szVariable, strPath.c_str(), 1);
+}
+
+// Before the entry's own static objects, so that none of them sees the real folders.
+__attribute__((constructor(101))) void enterSandbox()
+{
+    const char *szRoot = std::getenv("VDSX_FUZZ_SANDBOX_ROOT");
+    if (!szRoot || !*szRoot)
+        szRoot = std::getenv("TMPDIR");
+    if (!szRoot || !*szRoot)
+        szRoot = "/tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(szRoot, ec);
+    std::string strTemplate
+        = std::string(szRoot) + "/vdsx-fuzz-" + program_invocation_short_name + "-XXXXXX";
+    if (!::mkdtemp(strTemplate.data()))
+        fail("cannot make", strTemplate);
+    const std::string &strBox = sandboxPath() = strTemplate;
+    std::atexit(removeSandbox);
+
+    point("HOME", makeFolder(strBox, "home", 0700));
+    point("TMPDIR", makeFolder(strBox, "tmp", 0700));
+    point("ProgramData", makeFolder(strBox, "programdata", 0700));
+    point("XDG_CONFIG_HOME", makeFolder(strBox, "config", 0700));
+    point("XDG_DATA_HOME", makeFolder(strBox, "data", 0700));
+    point("XDG_CACHE_HOME", makeFolder(strBox, "cache", 0700));
+    point("XDG_STATE_HOME", makeFolder(strBox, "state", 0700));
+    // Qt refuses a runtime folder that others may read.
+    point("XDG_RUNTIME_DIR", makeFolder(strBox, "runtime", 0700));
+    point("VDSX_DATA_ROOT", makeFolder(strBox, "dsxdata", 0700));
+    qInstallMessageHandler(quietMessages);
+}
+
+} // namespace
