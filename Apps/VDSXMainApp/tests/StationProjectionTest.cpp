@@ -6,6 +6,7 @@
 
 #include "TestFiles.h"
 
+#include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
 #include "VDSXRuntime/MXRuntime.h"
 #include "VTUtils/GetToken.h"
@@ -115,4 +116,24 @@ TEST(StationProjection, MeasuredPointsGoOutAsWaypointsThroughTheLinksProjection)
         poWindow->close();
         oFixture.settle();
     }
+}
+
+// The ping input's tail records go to the window's link while it runs; once the close
+// sequence has begun ending the link's thread, none reaches it any more.
+TEST(StationProjection, DepthTailsReachTheLinkUntilItsThreadEnds)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    ASSERT_TRUE(poWindow);
+    const auto tails = [&] {
+        return oFixture.pRuntimeLog->notes().filter(QStringLiteral("takeDepthTail")).size();
+    };
+    CRuntimeTailSink::instance().processRTDepths(QByteArray(48, 'x'));
+    EXPECT_EQ(oFixture.pRuntimeLog->notes().filter(QStringLiteral("takeDepthTail 48")).size(), 1);
+    oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    poWindow->close();
+    oFixture.settle();
+    const int nBefore = tails();
+    CRuntimeTailSink::instance().processRTDepths(QByteArray(48, 'x'));
+    EXPECT_EQ(tails(), nBefore);
 }
