@@ -7,6 +7,7 @@
 #include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/PageServer.h"
 #include "PuSimulator/SentenceSimulator.h"
+#include "PuSimulator/VesselTrack.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -267,6 +268,12 @@ int main(int argc, char *argv[])
                                       + QString::fromLatin1(kDatagramUsage));
     oParser.addHelpOption();
     addSentenceOptions(oParser);
+    oParser.addOption({QStringLiteral("track"),
+                       QStringLiteral("Send the position of a vessel sailing from lat,lon on a "
+                                      "heading (degrees) at a speed (knots) to the station's "
+                                      "control port every second ('Q'; model, serial and "
+                                      "vessel of the other options)."),
+                       QStringLiteral("lat,lon,heading,knots")});
     oParser.addOption({QStringLiteral("no-sentences"),
                        QStringLiteral("Run the datagram side alone (needs --port).")});
     oParser.addOptions({
@@ -306,6 +313,19 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(strError));
             return 1;
         }
+    }
+    CVesselTrack oTrack;
+    if (oParser.isSet(QStringLiteral("track"))) {
+        if (!poSentences || !oTrack.parse(oParser.value(QStringLiteral("track")), &strError)) {
+            std::fprintf(stderr, "vdsx-pu-simulator: %s\n",
+                         poSentences ? qPrintable(strError) : "--track needs the sentence side");
+            return 2;
+        }
+        oTrack.setIdentity(quint16(oDatagrams.oConfig.nModel), quint16(oDatagrams.oConfig.nSerial),
+                           oConfig.strVessel);
+        CSentenceSimulator *poSender = poSentences.get();
+        oTrack.setSender([poSender](const QByteArray &baFix) { poSender->sendSentence(baFix); });
+        oTrack.start();
     }
     QFile oRecord(oParser.value(QStringLiteral("record")));
     if (oParser.isSet(QStringLiteral("record")) && !oRecord.open(QIODevice::Append)) {

@@ -124,6 +124,10 @@ public:
         return mapFolders.value(strVessel);
     }
     void onDropSounder() override { note(QStringLiteral("onDropSounder")); }
+    void takeDepthTail(const QByteArray &baRecord) override
+    {
+        note(QStringLiteral("takeDepthTail %1").arg(baRecord.size()));
+    }
     void wcolVisible(int nVisible) override
     {
         note(QStringLiteral("wcolVisible %1").arg(nVisible));

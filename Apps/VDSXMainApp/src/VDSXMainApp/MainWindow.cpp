@@ -4,6 +4,7 @@
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXRuntime/RuntimeLink.h"
@@ -399,6 +400,7 @@ void CMainWindow::onEdgeConnectorFinished()
 
 void CMainWindow::stopRuntimeThread()
 {
+    CRuntimeTailSink::instance().detach();
     if (!m_poRunTimeThread || m_poRunTimeThread->isFinished())
         return;
     // The close sequence's last requests are still queued for the link; the thread ends

@@ -1,6 +1,7 @@
 // Bringing the runtime link up on its own thread and wiring it to the window and the docks.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
@@ -10,6 +11,7 @@
 #include "QtAppFramework/AppDockWidget.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "QtPingDisplay/QtCmndConfigure.h"
+#include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
@@ -118,6 +120,10 @@ bool CMainWindow::initRunTime()
         m_poRuntime->moveToThread(m_poRunTimeThread.get());
         connect(m_poRunTimeThread.get(), &QThread::finished, m_poRuntime, &QObject::deleteLater);
         connectRuntimeLink();
+        if (CQtPingDisplayFsm *poFsm = poPing->fsm()) {
+            CRuntimeTailSink::instance().attach(m_poRuntime);
+            poFsm->setTailSink(&CRuntimeTailSink::instance());
+        }
         m_poRunTimeThread->setObjectName(QStringLiteral("RunTime"));
         m_poRunTimeThread->start(QThread::InheritPriority);
         logStep("initRunTime4");

@@ -1,5 +1,7 @@
 #include "VDSXMainApp/MainWindowServices.h"
 
+#include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/StationRuntimeServices.h"
 #include "VDSXMainApp/WebEngineView.h"
 
 #include "Platform/HelperPrograms.h"
@@ -78,8 +80,11 @@ SMainWindowServices SMainWindowServices::standard()
         = [](QWidget *poParent) -> CWebView * { return new CWebEngineView(poParent); };
     oServices.prepareWebProfile
         = [](const QString &strFolder) { CWebEngineView::prepareDefaultProfile(strFolder); };
-    oServices.makeRuntimeLink
-        = [](int nMode) -> CRuntimeLink * { return CMXRuntime::instance(nMode); };
+    oServices.makeRuntimeLink = [](int nMode) -> CRuntimeLink * {
+        CMXRuntime::setInstanceDefaults(stationRuntimeConfig(g_nLiteLevel),
+                                        stationRuntimeServices());
+        return CMXRuntime::instance(nMode);
+    };
     oServices.startHelper
         = [](const QString &strHelper, const QStringList &lstArgs, const QString &strWorkDir) {
               const platform::SHelperProgram oProgram = platform::helperProgram(strHelper);

@@ -1,5 +1,7 @@
 #include "VDSXMainApp/MapViewPlaceholder.h"
 
+#include "Projection/RuntimeProjection.h"
+
 #include <QFile>
 #include <QVBoxLayout>
 
@@ -30,20 +32,7 @@ void CQaSurveyManager::setInstance(CQaSurveyManager *poManager)
 
 int CQaSurveyManager::fileHash(const QString &strPath)
 {
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
-        return -1;
-    quint32 nHash = 2166136261u;
-    while (!oFile.atEnd()) {
-        const QByteArray baChunk = oFile.read(64 * 1024);
-        if (baChunk.isEmpty())
-            return -1;
-        for (const char c : baChunk) {
-            nHash ^= quint8(c);
-            nHash *= 16777619u;
-        }
-    }
-    return int(nHash);
+    return DSXProj::CProjection::fileHash(strPath);
 }
 
 bool CQaSurveyManager::initProjection(const QString &strFile, const QString &, const QString &)

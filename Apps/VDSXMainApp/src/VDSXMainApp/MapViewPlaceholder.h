@@ -31,7 +31,8 @@ public:
     void setRealTimeMode(bool bOn) { m_bRealTime = bOn; }
     bool isRealTimeMode() const { return m_bRealTime; }
 
-    // 32-bit FNV-1a of the file's bytes; -1 when it cannot be read.
+    // The projection files' hash (low 32 bits of 64-bit FNV-1a, read as text); -1 when it
+    // cannot be read.
     static int fileHash(const QString &strPath);
     // Hash of the projection file set up last; 0 before the first.
     int storedHash() const { return m_nStoredHash; }

@@ -3,7 +3,6 @@
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingTailSink.h"
-#include "QtPingDisplay/PingTailSinkPlaceholder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -58,17 +57,12 @@ bool isSpo(const uint8_t *p, std::size_t n)
 
 } // namespace
 
-CQtPingDepthTail::CQtPingDepthTail()
-    : m_poSink(&CPingTailSinkPlaceholder::instance()),
-      m_fnNowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
+CQtPingDepthTail::CQtPingDepthTail() : m_fnNowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {}
 
 CQtPingDepthTail::~CQtPingDepthTail() = default;
 
-void CQtPingDepthTail::setSink(IPingTailSink *poSink)
-{
-    m_poSink = poSink ? poSink : &CPingTailSinkPlaceholder::instance();
-}
+void CQtPingDepthTail::setSink(IPingTailSink *poSink) { m_poSink.store(poSink); }
 
 void CQtPingDepthTail::setClock(std::function<int64_t()> fnNowMs)
 {
@@ -250,7 +244,10 @@ void CQtPingDepthTail::sendTail(const std::vector<SPoint> &aPoints, const uint8_
         wr<int32_t>(pt, tld::kPointDepth2, aPoints[i].nDepthCm);
     }
     ++m_oCounts.nRecords;
-    m_poSink->processRTDepths(
+    IPingTailSink *poSink = m_poSink.load();
+    if (!poSink)
+        return;
+    poSink->processRTDepths(
         QByteArray(reinterpret_cast<const char *>(r), int(tld::kLengthBase + n * tld::kPointSize)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -66,7 +67,7 @@ public:
     CQtPingDepthTail(const CQtPingDepthTail &) = delete;
     CQtPingDepthTail &operator=(const CQtPingDepthTail &) = delete;
 
-    // Null keeps the placeholder sink.
+    // Null drops the records; callable from any thread while records are made.
     void setSink(IPingTailSink *poSink);
     // Milliseconds since 1970; the rate limit reads it.
     void setClock(std::function<int64_t()> fnNowMs);
@@ -108,7 +109,7 @@ private:
     bool interpolate(int64_t t, const SEntry &oP1, int64_t a, const SEntry &oP2, int64_t c,
                      double &dLat, double &dLon) const;
 
-    IPingTailSink *m_poSink;
+    std::atomic<IPingTailSink *> m_poSink{nullptr};
     std::function<int64_t()> m_fnNowMs;
     bool m_bDualHead = false;
     std::list<tagFanInfo> m_oPending; // newest first

@@ -4,7 +4,7 @@
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingDgmSignal.h"
-#include "QtPingDisplay/ProjectionPlaceholder.h"
+#include "Projection/RuntimeProjection.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdCommand.h"
 #include "RealTimeDisplay/RtdDoubleBuffer.h"

@@ -128,6 +128,7 @@ public:
     // the projection), or from the vessel to the first when the second is (0, 0), sent as
     // waypoint sentences to the chart display.
     void measureDistance(const QPoint &oFirst, const QPoint &oSecond) override;
+    void takeDepthTail(const QByteArray &baRecord) override;
 
     // Handlers, run in the runtime thread (public for tests, fuzzing and benchmarks).
     void processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender);
@@ -319,6 +320,10 @@ private:
     std::vector<double> m_vecTailLat;
     std::vector<double> m_vecTailLon;
     std::vector<double> m_vecTailDepth;
+    // Projection outputs of one tail batch, kept to spare an allocation per batch.
+    std::vector<double> m_vecTailNorthing;
+    std::vector<double> m_vecTailEasting;
+    std::vector<int> m_vecTailResult;
     std::vector<double> m_vecTailPoints;
     QUdpSocket *m_pTailRelaySocket = nullptr;
 

@@ -184,6 +184,15 @@ void CMXRuntime::processRTDepths(QByteArray &baDatagram)
     });
 }
 
+// The relay socket belongs to the runtime thread and is made there: the record crosses over.
+void CMXRuntime::takeDepthTail(const QByteArray &baRecord)
+{
+    if (queueIfForeign([this, baRecord] { takeDepthTail(baRecord); }))
+        return;
+    QByteArray baCopy = baRecord;
+    processRTDepths(baCopy);
+}
+
 void CMXRuntime::relayTail(const QByteArray &baDatagram, qint64 nNow)
 {
     if (!m_bTailRelayRead) {
@@ -269,16 +278,23 @@ void CMXRuntime::collectBinaryTail(const QByteArray &baDatagram, qint64 nNow)
 // projection's origin.
 void CMXRuntime::projectTailBatch()
 {
-    for (size_t i = 0; i < m_vecTailLat.size(); ++i) {
-        double dNorthing = 0.0;
-        double dEasting = 0.0;
-        if (!m_pProjection
-            || m_pProjection->forward(m_vecTailLat[i], m_vecTailLon[i], dNorthing, dEasting) < 0
-            || !std::isfinite(dNorthing) || !std::isfinite(dEasting))
-            continue;
-        m_vecTailPoints.push_back(roundCm(dEasting) / 100.0);
-        m_vecTailPoints.push_back(roundCm(dNorthing) / 100.0);
-        m_vecTailPoints.push_back(-m_vecTailDepth[i]);
+    const std::size_t nCount = m_vecTailLat.size();
+    if (m_pProjection && nCount > 0) {
+        m_vecTailNorthing.resize(nCount);
+        m_vecTailEasting.resize(nCount);
+        m_vecTailResult.resize(nCount);
+        m_pProjection->forwardBatch(nCount, m_vecTailLat.data(), m_vecTailLon.data(),
+                                    m_vecTailNorthing.data(), m_vecTailEasting.data(),
+                                    m_vecTailResult.data());
+        for (std::size_t i = 0; i < nCount; ++i) {
+            const double dNorthing = m_vecTailNorthing[i];
+            const double dEasting = m_vecTailEasting[i];
+            if (m_vecTailResult[i] < 0 || !std::isfinite(dNorthing) || !std::isfinite(dEasting))
+                continue;
+            m_vecTailPoints.push_back(roundCm(dEasting) / 100.0);
+            m_vecTailPoints.push_back(roundCm(dNorthing) / 100.0);
+            m_vecTailPoints.push_back(-m_vecTailDepth[i]);
+        }
     }
     m_vecTailLat.clear();
     m_vecTailLon.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -48,6 +49,9 @@ public:
     // Distance and heading between two map points, sent to the chart display; callable from
     // any thread.
     Q_INVOKABLE virtual void measureDistance(const QPoint &oFirst, const QPoint &oSecond) = 0;
+    // One depth-tail record of the ping input, on the input's thread; the link draws the tail
+    // behind the vessel and relays it. A link without tails drops it.
+    virtual void takeDepthTail(const QByteArray &baRecord) {}
 
 public Q_SLOTS:
     virtual void shutdown() = 0;

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,14 @@ public:
     virtual int forward(double dLat, double dLon, double &dNorthing, double &dEasting) = 0;
     // Centimetres to degrees; -1 when there is no answer.
     virtual int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) = 0;
+    // nCount positions at once, each as forward() gives it; pnResults gets each one's result.
+    // One lock for the whole batch where the projection locks at all.
+    virtual void forwardBatch(std::size_t nCount, const double *pdLat, const double *pdLon,
+                              double *pdNorthing, double *pdEasting, int *pnResults)
+    {
+        for (std::size_t i = 0; i < nCount; ++i)
+            pnResults[i] = forward(pdLat[i], pdLon[i], pdNorthing[i], pdEasting[i]);
+    }
 };
 
 // Tells the operator something went wrong, without waiting for an answer.

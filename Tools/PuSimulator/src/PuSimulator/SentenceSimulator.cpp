@@ -1,9 +1,13 @@
 #include "PuSimulator/SentenceSimulator.h"
+#include "PuSimulator/VesselTrack.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <cmath>
 
 namespace {
 const QStringList g_lstAnnouncements = {
@@ -390,7 +394,8 @@ QString CSentenceSimulator::scriptHelp()
         "burst <count> <text>        send a sentence many times\n"
         "request <type> [<sounder> [<text>]]  act on a request as if another station had sent\n"
         "                            it, and send the station its replies\n"
-        "wait <ms>                   pause the script\n");
+        "wait <ms>                   pause the script\n"
+        "position <lat> <lon> <heading>  send the vessel's position datagram ('Q')\n");
 }
 
 bool CSentenceSimulator::runScript(const QString &strScript, QString *pstrError)
@@ -444,6 +449,25 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
             return fail(QStringLiteral("send needs a sentence"));
         if (bExecute)
             strCommand == QLatin1String("send") ? sendSentence(strRest.toLatin1()) : sendGuiConf();
+    } else if (strCommand == QLatin1String("position")) {
+        SVesselFix oFix;
+        bool bLat = false, bLon = false, bHeading = false;
+        oFix.dLatitude = lstWords.value(0).toDouble(&bLat);
+        oFix.dLongitude = lstWords.value(1).toDouble(&bLon);
+        oFix.dHeading = lstWords.value(2).toDouble(&bHeading);
+        if (!bLat || !bLon || !bHeading || std::fabs(oFix.dLatitude) > 90.0
+            || std::fabs(oFix.dLongitude) > 180.0 || oFix.dHeading < 0.0 || oFix.dHeading >= 360.0)
+            return fail(QStringLiteral("position <lat> <lon> <heading>"));
+        // The first sounder names the model and serial ("MX7100_41").
+        const QString strSounder = m_oConfig.lstSounders.value(0);
+        oFix.nModel = quint16(strSounder.section(QLatin1Char('_'), 0, 0)
+                                  .remove(QRegularExpression(QStringLiteral("[^0-9]")))
+                                  .toUInt());
+        oFix.nSerial = quint16(strSounder.section(QLatin1Char('_'), 1).toUInt());
+        oFix.strVessel = m_oConfig.strVessel;
+        oFix.nTimeMs = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay();
+        if (bExecute)
+            sendSentence(oFix.datagram());
     } else if (strCommand == QLatin1String("silence")) {
         if (strRest != QLatin1String("on") && strRest != QLatin1String("off"))
             return fail(QStringLiteral("silence takes on or off"));

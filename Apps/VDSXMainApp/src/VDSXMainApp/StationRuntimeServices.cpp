@@ -1,0 +1,21 @@
+#include "VDSXMainApp/StationRuntimeServices.h"
+
+#include "VDSXMainApp/StationNotifier.h"
+
+#include "VDSXRuntime/LinkProjection.h"
+
+SRuntimeServices stationRuntimeServices(const QString &strFolder)
+{
+    SRuntimeServices oServices;
+    oServices.pProjection = strFolder.isEmpty() ? std::make_shared<CLinkProjection>()
+                                                : std::make_shared<CLinkProjection>(strFolder);
+    oServices.pNotifier = std::make_shared<CStationNotifier>();
+    return oServices;
+}
+
+SRuntimeConfig stationRuntimeConfig(int nLiteLevel)
+{
+    SRuntimeConfig oConfig;
+    oConfig.nLiteLevel = nLiteLevel;
+    return oConfig;
+}

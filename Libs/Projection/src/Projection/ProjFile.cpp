@@ -1,0 +1,148 @@
+#include "Projection/ProjFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <proj.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace projfile {
+
+const char *const kFileName = "dsx_projv6.txt";
+
+namespace {
+
+// Three lines of at most 511 characters and their ends fit well within this; a longer
+// first line makes every later one empty, which the first 512 characters already show.
+constexpr qint64 kReadBytes = 4096;
+
+// As a text-mode read sees it: a CR is dropped when an LF follows it.
+QByteArray crLfAsLf(const QByteArray &baRaw)
+{
+    QByteArray baText;
+    baText.reserve(baRaw.size());
+    for (int i = 0; i < baRaw.size(); ++i) {
+        if (baRaw.at(i) == '\r' && i + 1 < baRaw.size() && baRaw.at(i + 1) == '\n')
+            continue;
+        baText.append(baRaw.at(i));
+    }
+    return baText;
+}
+
+// Splits as successive reads into a 512-byte buffer do: a line that does not fit is cut
+// and leaves the reader failed, so that every later line reads as empty.
+std::vector<std::string> bufferedLines(const QByteArray &baText, int nCount)
+{
+    std::vector<std::string> vecLines(static_cast<std::size_t>(nCount));
+    int nPos = 0;
+    for (int n = 0; n < nCount && nPos < baText.size(); ++n) {
+        int nEnd = baText.indexOf('\n', nPos);
+        if (nEnd < 0)
+            nEnd = baText.size();
+        if (nEnd - nPos > kMaxLine) {
+            vecLines[static_cast<std::size_t>(n)] = baText.mid(nPos, kMaxLine).toStdString();
+            break;
+        }
+        vecLines[static_cast<std::size_t>(n)] = baText.mid(nPos, nEnd - nPos).toStdString();
+        nPos = nEnd + 1;
+    }
+    return vecLines;
+}
+
+} // namespace
+
+bool readTexts(const QString &strPath, SProjTexts &oTexts)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return false;
+    const std::vector<std::string> vecLines = bufferedLines(crLfAsLf(oFile.read(kReadBytes)), 3);
+    oTexts.strSource = vecLines[1];
+    oTexts.strTarget = vecLines[2];
+    return true;
+}
+
+int fileHash(const QString &strPath)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly))
+        return -1;
+    std::uint64_t nHash = 14695981039346656037ull;
+    const auto hashByte = [&nHash](char c) {
+        nHash ^= static_cast<std::uint8_t>(c);
+        nHash *= 1099511628211ull;
+    };
+    // A CR at the end of one chunk waits for the next to know whether an LF follows.
+    bool bPendingCr = false;
+    while (true) {
+        const QByteArray baChunk = oFile.read(64 * 1024);
+        if (baChunk.isEmpty())
+            break;
+        for (const char c : baChunk) {
+            if (bPendingCr && c != '\n')
+                hashByte('\r');
+            bPendingCr = c == '\r';
+            if (!bPendingCr)
+                hashByte(c);
+        }
+    }
+    if (bPendingCr)
+        hashByte('\r');
+    return static_cast<int>(static_cast<std::uint32_t>(nHash & 0xFFFFFFFFu));
+}
+
+bool writeFile(const QString &strPath, const std::string &strTarget)
+{
+    QDir().mkpath(QFileInfo(strPath).absolutePath());
+    QSaveFile oFile(strPath);
+    if (!oFile.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray baText
+        = QByteArray("<DSX_Projection>\r\nEPSG:4326\r\n") + strTarget.c_str() + "\r\n";
+    if (oFile.write(baText) != baText.size()) {
+        oFile.cancelWriting();
+        return false;
+    }
+    return oFile.commit();
+}
+
+PJ_CONTEXT *createContext(const QString &strFolder)
+{
+    PJ_CONTEXT *pContext = proj_context_create();
+    if (!pContext)
+        return nullptr;
+    // The system's folders as PROJ found them for the default context, behind our own.
+    QStringList lstFolders{QDir(strFolder).filePath(QStringLiteral("proj4"))};
+    const char *pszSystem = proj_info().searchpath;
+    if (pszSystem)
+        lstFolders << QString::fromLocal8Bit(pszSystem).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    std::vector<QByteArray> vecEncoded;
+    std::vector<const char *> vecPaths;
+    for (const QString &strPath : lstFolders)
+        vecEncoded.push_back(QFile::encodeName(strPath));
+    for (const QByteArray &baPath : vecEncoded)
+        vecPaths.push_back(baPath.constData());
+    proj_context_set_search_paths(pContext, static_cast<int>(vecPaths.size()), vecPaths.data());
+    proj_context_set_enable_network(pContext, 0);
+    return pContext;
+}
+
+PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
+{
+    if (!pContext)
+        return nullptr;
+    PJ *pPlain = proj_create_crs_to_crs(pContext, oTexts.strSource.c_str(),
+                                        oTexts.strTarget.c_str(), nullptr);
+    if (!pPlain)
+        return nullptr;
+    PJ *pNormalised = proj_normalize_for_visualization(pContext, pPlain);
+    proj_destroy(pPlain);
+    return pNormalised;
+}
+
+} // namespace projfile

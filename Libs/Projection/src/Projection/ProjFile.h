@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+struct pj_ctx;
+typedef struct pj_ctx PJ_CONTEXT;
+struct PJconsts;
+typedef struct PJconsts PJ;
+
+// The projection file both projection objects read: a header line, the source system and
+// the target system, CR LF line ends. Each line is read as into a 512-byte buffer, which is
+// what every file written so far was made to fit.
+namespace projfile {
+
+// Every projection file of this format has this name.
+extern const char *const kFileName;
+
+// The longest line a reader takes; a longer line is cut there and the lines after it read
+// as empty.
+constexpr int kMaxLine = 511;
+
+struct SProjTexts {
+    std::string strSource;
+    std::string strTarget;
+};
+
+// Reads lines 2 and 3; false when the file cannot be opened (the texts are then untouched).
+bool readTexts(const QString &strPath, SProjTexts &oTexts);
+
+// Low 32 bits of the 64-bit FNV-1a hash of the file read as text (CR LF as LF), as a signed
+// number; -1 when the file cannot be opened.
+int fileHash(const QString &strPath);
+
+// Writes "<DSX_Projection>", "EPSG:4326" and the target line with CR LF ends, replacing the
+// file only once the whole text is on disk; false when it could not be written.
+bool writeFile(const QString &strPath, const std::string &strTarget);
+
+// A context of our own that finds its resources in strFolder + "proj4" first and then where
+// the system's PROJ keeps them, and never goes to the network. The caller holds its class's
+// PROJ lock.
+PJ_CONTEXT *createContext(const QString &strFolder);
+
+// Builds the source-to-target operation with longitude and easting first; null when PROJ
+// refuses the texts. The caller holds its class's PROJ lock.
+PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts);
+
+} // namespace projfile

@@ -1,0 +1,138 @@
+#include "Projection/RuntimeProjection.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <proj.h>
+
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <mutex>
+
+namespace DSXProj {
+
+namespace {
+
+// Shared by every object of the class and apart from the map side's lock.
+std::mutex g_oClassMutex;
+
+} // namespace
+
+const char *const CProjection::kDefaultTarget = "+proj=merc +datum=WGS84 +units=cm";
+
+CProjection::CProjection() : CProjection(platform::getProgramDataDir()) {}
+
+CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
+{
+    {
+        std::lock_guard<std::mutex> oLock(g_oClassMutex);
+        m_pContext = projfile::createContext(m_strFolder);
+    }
+    const QString strPath = defaultFilePath();
+    if (!QFileInfo::exists(strPath))
+        projfile::writeFile(strPath, kDefaultTarget);
+    m_strFilePath = strPath;
+    if (readProjFile(strPath))
+        initTransform();
+}
+
+CProjection::~CProjection()
+{
+    std::lock_guard<std::mutex> oLock(g_oClassMutex);
+    if (m_pTransform)
+        proj_destroy(m_pTransform);
+    if (m_pContext)
+        proj_context_destroy(m_pContext);
+}
+
+QString CProjection::defaultFilePath() const
+{
+    return QDir(m_strFolder).filePath(QLatin1String(projfile::kFileName));
+}
+
+bool CProjection::readProjFile(const QString &strPath)
+{
+    const int nHash = fileHash(strPath);
+    if (m_nFileHash != 0 && m_nFileHash == nHash)
+        return false;
+    m_nFileHash = nHash;
+    projfile::readTexts(strPath, m_oTexts);
+    return true;
+}
+
+int CProjection::initTransform()
+{
+    std::lock_guard<std::mutex> oLock(g_oClassMutex);
+    if (m_pTransform) {
+        proj_destroy(m_pTransform);
+        m_pTransform = nullptr;
+    }
+    m_pTransform = projfile::createTransform(m_pContext, m_oTexts);
+    m_bReady = m_pTransform != nullptr;
+    return m_bReady ? 0 : -1;
+}
+
+int CProjection::forwardOne(double dLat, double dLon, double &dNorthing, double &dEasting)
+{
+    // Without a transform PROJ would hand the degrees back as if they were centimetres.
+    if (!m_pTransform)
+        return -1;
+    try {
+        const PJ_COORD oResult = proj_trans(m_pTransform, PJ_FWD, proj_coord(dLon, dLat, 0.0, 0.0));
+        dNorthing = oResult.xy.y;
+        dEasting = oResult.xy.x;
+    } catch (const std::exception &oError) {
+        std::cerr << "Exeption in proj " << oError.what() << std::endl;
+        return -1;
+    }
+    return std::isfinite(dNorthing) && std::isfinite(dEasting) ? 0 : -1;
+}
+
+int CProjection::forward(double dLat, double dLon, double &dNorthing, double &dEasting, bool bLock)
+{
+    if (!bLock)
+        return forwardOne(dLat, dLon, dNorthing, dEasting);
+    std::lock_guard<std::mutex> oLock(g_oClassMutex);
+    return forwardOne(dLat, dLon, dNorthing, dEasting);
+}
+
+std::size_t CProjection::forward(std::size_t nCount, const double *pdLat, const double *pdLon,
+                                 double *pdNorthing, double *pdEasting, int *pnResults, bool bLock)
+{
+    std::unique_lock<std::mutex> oLock(g_oClassMutex, std::defer_lock);
+    if (bLock)
+        oLock.lock();
+    std::size_t nGood = 0;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        const int nResult = forwardOne(pdLat[i], pdLon[i], pdNorthing[i], pdEasting[i]);
+        if (pnResults)
+            pnResults[i] = nResult;
+        if (nResult == 0)
+            ++nGood;
+    }
+    return nGood;
+}
+
+int CProjection::inverse(double dNorthing, double dEasting, double &dLat, double &dLon)
+{
+    std::lock_guard<std::mutex> oLock(g_oClassMutex);
+    if (!m_pTransform)
+        return -1;
+    try {
+        const PJ_COORD oResult
+            = proj_trans(m_pTransform, PJ_INV, proj_coord(dEasting, dNorthing, 0.0, 0.0));
+        dLat = oResult.xy.y;
+        dLon = oResult.xy.x;
+    } catch (const std::exception &oError) {
+        std::cerr << "Exeption in proj " << oError.what() << std::endl;
+        return -1;
+    }
+    return std::isfinite(dLat) && std::isfinite(dLon) ? 0 : -1;
+}
+
+int CProjection::fileHash(const QString &strPath) { return projfile::fileHash(strPath); }
+
+} // namespace DSXProj
