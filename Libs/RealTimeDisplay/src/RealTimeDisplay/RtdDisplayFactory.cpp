@@ -2,12 +2,14 @@
 
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdTimeSeriesBridge.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
 constexpr int kCrossTrackKind = 2;
+constexpr int kTimeSeriesKind = 6;
 } // namespace
 
 void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
@@ -16,6 +18,8 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
 {
     if (nKind == kCrossTrackKind)
         return new CRtdCrossTrackBridge(poLogger);
+    if (nKind == kTimeSeriesKind)
+        return new CRtdTimeSeriesBridge(poLogger);
     return nullptr;
 }
 
