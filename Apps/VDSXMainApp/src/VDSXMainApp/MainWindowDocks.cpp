@@ -15,6 +15,7 @@
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
+#include "QtPingDisplay/QtTimeSeriesDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>
