@@ -17,12 +17,13 @@
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RtdDgmBuilder.h"
-#include "RtdTestUtil.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,15 @@ const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 256;
 const uint32_t kStepMs = 200;
+
+// A heap copy as the ping-display chain hands it to a buffer.
+void store(CRtdBuffer &oBuffer, const Bytes &d)
+{
+    void *pCopy = ::operator new(d.size());
+    std::memcpy(pCopy, d.data(), d.size());
+    if (oBuffer.store(pCopy, long(d.size())))
+        ::operator delete(pCopy);
+}
 
 struct SBench {
     CGfxGLRenderFixture oFixture;
@@ -56,7 +66,7 @@ struct SBench {
         const float fDrift = 2.0f * std::sin(float(nMs) * 1e-4f);
         for (SMpdBeam &b : p.aBeams)
             b.fDepth += fDrift;
-        storeCopy(*poDepth, buildMpd(p));
+        ::store(*poDepth, buildMpd(p));
         SSkm s;
         s.h.nSeconds += nSeconds;
         s.h.nNanoSeconds = nNanos;
@@ -66,7 +76,7 @@ struct SBench {
         o.fPitch = 3.0f * std::sin(float(nMs) * 1e-3f);
         o.fRoll = 5.0f * std::cos(float(nMs) * 1e-3f);
         s.aSamples.push_back(o);
-        storeCopy(*poAttitude, buildSkm(s));
+        ::store(*poAttitude, buildSkm(s));
     }
 };
 

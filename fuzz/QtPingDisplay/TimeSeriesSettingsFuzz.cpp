@@ -10,7 +10,6 @@
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
-#include "RtdTestUtil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +19,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 struct SFixture {
@@ -71,7 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     s_oFixture.poDock->createSettingsPage();
     s_oFixture.poDock->onApply();
     s_oFixture.poDock->onCancel();
-    if (CRtdAttitudeBuffer *po = s_oFixture.attitude())
-        rtdtest::storeCopy(*po, s_oFixture.oSkm);
+    if (CRtdAttitudeBuffer *po = s_oFixture.attitude()) {
+        const rtdtest::Bytes &d = s_oFixture.oSkm;
+        void *pCopy = ::operator new(d.size());
+        std::memcpy(pCopy, d.data(), d.size());
+        if (po->store(pCopy, long(d.size())))
+            ::operator delete(pCopy);
+    }
     return 0;
 }

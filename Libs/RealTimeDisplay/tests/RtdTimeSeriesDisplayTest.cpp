@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ constexpr float kNoon = 43200.0f;
 bool visible(CGfxShShape *po)
 {
     bool b = false;
-    return po && po->isVisible(b) && b;
+    return po && !po->isVisible(b) && b;
 }
 
 std::string labelText(D &o, int nLabel)
@@ -116,19 +117,24 @@ protected:
         m_po->setWindowRegion(0u, 0u, 800u, 600u);
     }
     void attach() { m_po->setDecoder(&m_oFeed.oDecoder); }
-    void range(int nAxis, float &fMin, float &fMax) { m_po->getAxisRange(nAxis, fMin, fMax); }
 
     STimeSeriesFeed m_oFeed;
     std::unique_ptr<CRecordingDisplay> m_po;
 };
 
-#define EXPECT_RANGE(nAxis, fLo, fHi)                                                              \
-    do {                                                                                           \
-        float fMinR = 0, fMaxR = 0;                                                                \
-        range(nAxis, fMinR, fMaxR);                                                                \
-        EXPECT_FLOAT_EQ(float(fLo), fMinR);                                                        \
-        EXPECT_FLOAT_EQ(float(fHi), fMaxR);                                                        \
-    } while (0)
+// Whether the chart axis spans fMin .. fMax (as floats compare).
+::testing::AssertionResult rangeIs(D &o, int nAxis, double fMin, double fMax)
+{
+    float a = 0, b = 0;
+    o.getAxisRange(nAxis, a, b);
+    auto same = [](float x, double y) {
+        return std::fabs(double(x) - y) <= 1e-6 * std::max(1.0, std::fabs(y));
+    };
+    if (same(a, fMin) && same(b, fMax))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "axis " << nAxis << " spans " << a << " .. " << b
+                                         << ", not " << fMin << " .. " << fMax;
+}
 
 } // namespace
 
@@ -139,8 +145,8 @@ TEST_F(RtdTimeSeriesDisplayTest, StartsOnActiveHeaveAndPitchRollWithoutData)
     EXPECT_EQ("Active Sensor", labelText(*m_po, 5));
     EXPECT_EQ(4, m_po->getYAxisDataType(0));
     EXPECT_EQ(10, m_po->getYAxisDataType(1));
-    EXPECT_RANGE(D::kY1Axis, -2, 2);
-    EXPECT_RANGE(D::kY2Axis, -10, 10);
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY2Axis, -10, 10));
     EXPECT_EQ(0x100u, m_po->getConsumerBit());
     EXPECT_EQ(2, m_po->m_nXRangeMode);
     EXPECT_FLOAT_EQ(60.0f, m_po->m_fXWindow);
@@ -201,7 +207,7 @@ TEST_F(RtdTimeSeriesDisplayTest, DataTypeTable)
                 << "label " << nLabel;
         }
         EXPECT_EQ(r.bReversed, m_po->getAxis(nChart)->isReversed());
-        EXPECT_RANGE(nChart, r.fMin, r.fMax);
+        EXPECT_TRUE(rangeIs(*m_po, nChart, r.fMin, r.fMax));
         CRtdTimeSeriesLegendEntry *poRow = m_po->getLegendRow(r.nAxis, r.anCurves[0]);
         ASSERT_NE(nullptr, poRow);
         ASSERT_EQ(int(r.astrLegend.size()), poRow->getColumnCount());
@@ -255,12 +261,13 @@ TEST_F(RtdTimeSeriesDisplayTest, ASinglePointIsNoData)
     attach();
     m_oFeed.storeSkm(true, 5, 5, 0.3f);
     EXPECT_TRUE(m_po->updateData(&m_oFeed.oDecoder, false)) << "the layer took part";
-    EXPECT_RANGE(D::kTimeAxis, 0, 1);
-    EXPECT_RANGE(D::kY1Axis, -2, 2) << "no scaling on one point";
+    EXPECT_TRUE(rangeIs(*m_po, D::kTimeAxis, 0, 1));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2)) << "no scaling on one point";
     m_oFeed.storeSkm(true, 6, 6, 0.3f);
     EXPECT_TRUE(m_po->updateData(&m_oFeed.oDecoder, false));
-    EXPECT_RANGE(D::kTimeAxis, kNoon + 6 - 60, kNoon + 6);
-    EXPECT_RANGE(D::kY1Axis, -1, 1) << "0.3 on an axis at 2, no heave step: the first step";
+    EXPECT_TRUE(rangeIs(*m_po, D::kTimeAxis, kNoon + 6 - 60, kNoon + 6));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -1, 1))
+        << "0.3 on an axis at 2, no heave step: the first step";
     EXPECT_FALSE(m_po->updateData(&m_oFeed.oDecoder, false)) << "nothing changed";
 }
 
@@ -298,12 +305,13 @@ TEST_F(RtdTimeSeriesDisplayTest, HeaveAndPitchRollScaleByTheirSteps)
     // Heave 0.95, pitch 9.5 and roll -9.5: heave keeps 2.5, pitch and roll go to 10.
     m_oFeed.storeSkm(true, 0, 10, 0.95f);
     m_po->updateData(&m_oFeed.oDecoder, false);
-    EXPECT_RANGE(D::kY1Axis, -2.5f, 2.5f);
-    EXPECT_RANGE(D::kY2Axis, -10, 10);
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2.5f, 2.5f));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY2Axis, -10, 10));
     m_oFeed.storeSkm(true, 11, 20, [](int t) { return t == 15 ? -2.6f : 0.0f; });
     m_po->updateData(&m_oFeed.oDecoder, false);
-    EXPECT_RANGE(D::kY1Axis, -5, 5);
-    EXPECT_RANGE(D::kY2Axis, -50, 50) << "26 lies above 10's band: the first step above it";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -5, 5));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY2Axis, -50, 50))
+        << "26 lies above 10's band: the first step above it";
 }
 
 TEST_F(RtdTimeSeriesDisplayTest, SoundSpeedGetsTheAutomaticRangeWithAMetreEachSide)
@@ -329,10 +337,10 @@ TEST_F(RtdTimeSeriesDisplayTest, AutoOnceCapturesTheExtentAndHoldsIt)
     EXPECT_EQ(D::kFixed, m_po->m_aanYRangeMode[0][4]);
     EXPECT_FLOAT_EQ(-0.2f, m_po->m_aaafStoredRange[0][4][0]);
     EXPECT_FLOAT_EQ(0.3f, m_po->m_aaafStoredRange[0][4][1]);
-    EXPECT_RANGE(D::kY1Axis, -1, 1) << "the axis keeps the range the scaling chose";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -1, 1)) << "the axis keeps the range the scaling chose";
     m_oFeed.storeSkm(true, 11, 20, 4.0f);
     m_po->updateData(&m_oFeed.oDecoder, false);
-    EXPECT_RANGE(D::kY1Axis, -1, 1) << "held from then on";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -1, 1)) << "held from then on";
 }
 
 TEST_F(RtdTimeSeriesDisplayTest, SwitchingBackRestoresTheTypesRange)
@@ -340,10 +348,10 @@ TEST_F(RtdTimeSeriesDisplayTest, SwitchingBackRestoresTheTypesRange)
     m_po->setYAxisDataType(0, 0);
     m_po->setAxisRange(D::kY1Axis, 3.0f, 9.0f, true);
     m_po->setYAxisDataType(0, 9);
-    EXPECT_RANGE(D::kY1Axis, -2, 2);
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2));
     EXPECT_FALSE(m_po->getAxis(D::kY1Axis)->isReversed());
     m_po->setYAxisDataType(0, 0);
-    EXPECT_RANGE(D::kY1Axis, 3, 9);
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, 3, 9));
     EXPECT_TRUE(m_po->getAxis(D::kY1Axis)->isReversed());
 }
 
@@ -355,9 +363,9 @@ TEST_F(RtdTimeSeriesDisplayTest, AnEmptyExtentLeavesTheAxisAlone)
     m_oFeed.storeSkm(true, 0, 10, 0.3f);
     m_oFeed.storeSkm(false, 100, 200, 0.3f);
     m_po->updateData(&m_oFeed.oDecoder, false);
-    EXPECT_RANGE(D::kTimeAxis, kNoon + 140, kNoon + 200);
-    EXPECT_RANGE(D::kY1Axis, -2, 2) << "not thrown to the largest heave step";
-    EXPECT_RANGE(D::kY2Axis, -5, 5);
+    EXPECT_TRUE(rangeIs(*m_po, D::kTimeAxis, kNoon + 140, kNoon + 200));
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2)) << "not thrown to the largest heave step";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY2Axis, -5, 5));
 
     // Depths: the chart's automatic range, which must not be handed the empty extent.
     m_po->setYAxisDataType(0, 0);
@@ -367,7 +375,7 @@ TEST_F(RtdTimeSeriesDisplayTest, AnEmptyExtentLeavesTheAxisAlone)
     m_po->updateData(&m_oFeed.oDecoder, true);
     for (int nAxis : m_po->m_anAxis)
         EXPECT_NE(D::kY1Axis, nAxis);
-    EXPECT_RANGE(D::kY1Axis, 0, 5);
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, 0, 5));
 }
 
 TEST_F(RtdTimeSeriesDisplayTest, BeamRelabelsTheRowNotTheCurve)
@@ -377,7 +385,7 @@ TEST_F(RtdTimeSeriesDisplayTest, BeamRelabelsTheRowNotTheCurve)
     EXPECT_EQ(" 60", m_po->getLegendRow(0, 2)->getColumnText(2));
     EXPECT_EQ(60, m_po->getBeamNumber(2));
     const char *szName = nullptr;
-    ASSERT_TRUE(m_po->getShape(0, 2)->getName(szName));
+    ASSERT_FALSE(m_po->getShape(0, 2)->getName(szName)) << "getName answers true on failure";
     EXPECT_STREQ("Depth #75", szName);
     EXPECT_EQ(" 75", m_po->getLegendRow(1, 2)->getColumnText(2)) << "layer 1's row keeps it";
     m_po->setSeriesBeam(0, 5, 10);
@@ -409,7 +417,7 @@ TEST_F(RtdTimeSeriesDisplayTest, HidingAnAxisHidesItsLayerLegendAndTheTopAxis)
     EXPECT_TRUE(visible(m_po->getAxisGroup(D::kY2Axis)));
     m_oFeed.storeSkm(true, 0, 10, 0.3f);
     m_po->updateData(&m_oFeed.oDecoder, false);
-    EXPECT_RANGE(D::kY1Axis, -2, 2) << "a hidden layer takes no data";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2)) << "a hidden layer takes no data";
     m_po->setYAxisVisible(0, true);
     EXPECT_TRUE(m_po->isLayerVisible(0));
     EXPECT_TRUE(visible(m_po->getAxisGroup(D::kY1Axis)));

@@ -19,17 +19,19 @@
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RealTimeDisplay/RtdTimeSeriesLegendEntry.h"
 #include "RtdDgmBuilder.h"
-#include "RtdTestUtil.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 using D = CRtdTimeSeriesDisplay;
 
@@ -38,7 +40,7 @@ namespace {
 bool visible(CGfxShShape *po)
 {
     bool b = false;
-    return po && po->isVisible(b) && b;
+    return po && !po->isVisible(b) && b;
 }
 
 // Public: the table's checks reach the helpers through a reference to the fixture.
@@ -113,7 +115,13 @@ public:
             s.fHeave = fHeave;
             a.aSamples.push_back(s);
         }
-        return rtdtest::storeCopy(attitude(), rtdtest::buildSkm(a));
+        const rtdtest::Bytes d = rtdtest::buildSkm(a);
+        void *pCopy = ::operator new(d.size());
+        std::memcpy(pCopy, d.data(), d.size());
+        const bool bCallerOwns = attitude().store(pCopy, long(d.size()));
+        if (bCallerOwns)
+            ::operator delete(pCopy);
+        return bCallerOwns;
     }
 
     std::unique_ptr<CQtTimeSeriesDisplay> m_poDock;

@@ -10,7 +10,7 @@
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RtdDgmBuilder.h"
-#include "RtdTestUtil.h"
+#include "../RtdTestUtil.h"
 
 #include <QColor>
 #include <QImage>
