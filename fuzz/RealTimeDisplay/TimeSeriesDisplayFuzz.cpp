@@ -1,7 +1,7 @@
 // Stores arbitrary bytes as a "#MPD" and as a "#SKM" (the tagged framing, where both kinds
 // live) and draws them in a time-series display, headless: the decoder decodes every series
-// selected by each of the display's data-type masks, and the display shows each data type on
-// both axes in turn with the x range mode the first byte picks.
+// selected by each of the display's data-type masks, and the display shows the pair of data
+// types the second and third bytes pick, with the range modes the first byte picks.
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
@@ -75,17 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     d.m_fXWindow = float(1 + (nMode >> 2));
     storeAs(s.oDepth, "#MPD", pData, nSize);
     storeAs(s.oAttitude, "#SKM", pData, nSize);
+    // Every data type's mask decodes; the display shows the pair the input picks.
     for (int nType = 0; nType < CRtdTimeSeriesDisplay::kNumTypes; ++nType) {
         const CRtdTimeSeriesDisplay::SDataType &t = CRtdTimeSeriesDisplay::dataType(nType);
         uint32_t nMask = 0;
         for (int i = 0; i < t.nCurves; ++i)
             nMask |= 1u << t.anKinds[i];
         s.oDecoder.decode(0x100u << (nType % 2), nMask);
-        d.m_aanYRangeMode[nType % 2][nType] = nType % 3;
-        d.setYAxisDataType(nType % 2, nType);
-        d.setYAxisDataType(1 - nType % 2, (nType + 5) % CRtdTimeSeriesDisplay::kNumTypes);
-        d.updateData(&s.oDecoder, true);
     }
+    const int nY1 = nSize > 1 ? pData[1] % CRtdTimeSeriesDisplay::kNumTypes : 4;
+    const int nY2 = nSize > 2 ? pData[2] % CRtdTimeSeriesDisplay::kNumTypes : 10;
+    d.m_aanYRangeMode[0][nY1] = nMode % 3;
+    d.m_aanYRangeMode[1][nY2] = (nMode >> 1) % 3;
+    d.setYAxisDataType(0, nY1);
+    d.setYAxisDataType(1, nY2);
+    d.updateData(&s.oDecoder, true);
     d.update(false);
     if (nMode & 0x80)
         d.clearHistory();
