@@ -5,6 +5,7 @@
 // renders the scene without the update. "ratio" is frame over render; "core_10Hz" and
 // "core_60Hz" are the share of one core a frame rate of 10 or 60 per second takes. Needs
 // an X server with GLX (Xvfb will do).
+#include "FrameBench.h"
 #include "GfxGLRenderFixture.h"
 
 #include "Graphics/GfxLibrary.h"
@@ -14,12 +15,9 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,13 +29,6 @@ namespace {
 const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 1024;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct SBench {
     CGfxGLRenderFixture oFixture;
@@ -63,14 +54,7 @@ struct SBench {
 
 SBench &bench()
 {
-    static int nArgc = 1;
-    static char szName[] = "CrossTrackFrameBench";
-    static char *aArgv[] = {szName, nullptr};
-    // Never destroyed. Its destructor runs Qt's post routines, and the database one among
-    // them reads Qt's list of connections: a static made after the application (on the
-    // display's first settings-token read), so destroyed before it at exit.
-    static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
-    (void)s_poApp;
+    frameBenchApplication("CrossTrackFrameBench");
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;

@@ -346,7 +346,8 @@ QStringList expectedDocks(const SVariant &v)
         if (v.nMode != 1)
             l << "waterfallDockWidget|Waterfall|left|shown"
               << "m_DockWaterfall|Waterfall Settings|other|hidden";
-        l << "timeSeriesDockWidget|Time Series|left|shown";
+        l << "timeSeriesDockWidget|Time Series|left|shown"
+          << "m_DockTimeSeries|Time Series Settings|other|hidden";
         if (v.nMode != 1)
             l << (v.bWcolNew ? "waterClmnAltDockWidget|Water Column|bottom|shown"
                              : "waterClmnDockWidget|Water Column|bottom|shown");

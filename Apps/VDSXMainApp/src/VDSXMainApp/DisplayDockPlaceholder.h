@@ -57,7 +57,6 @@ public:
         {}                                                                                         \
     };
 
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtTimeSeriesDisplay, 4, "TimeSeries")
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtSVPDisplay, 6, "SoundSpeedProfile")
 VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtScopeDisplay, 7, "Scope")
 #undef VDSX_DISPLAY_DOCK_PLACEHOLDER

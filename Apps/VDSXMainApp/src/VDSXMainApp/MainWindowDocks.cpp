@@ -16,6 +16,7 @@
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 #include "QtPingDisplay/QtWaterfallDisplay.h"
+#include "QtPingDisplay/QtTimeSeriesDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -132,32 +132,47 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
     CProperty *poSubgroup = nullptr;
     QString strGroup;
     QString strSubgroup;
+    QMap<QString, CProperty *> mapRows;
     for (const SPingDispSettingDef &oDef : m_vecTable) {
         if (!poGroup || oDef.strGroup != strGroup) {
             strGroup = oDef.strGroup;
             poGroup = oPage.addGroup(strGroup);
             poSubgroup = nullptr;
+            mapRows.clear();
             strSubgroup.clear();
             if (!poFirstGroup)
                 poFirstGroup = poGroup;
         }
         if (!oDef.strSubgroup.isEmpty() && (!poSubgroup || oDef.strSubgroup != strSubgroup)) {
             strSubgroup = oDef.strSubgroup;
-            SDisplaySetting oHeading;
-            oHeading.nKind = kSubgroupKind;
-            poSubgroup = oPage.addSetting(poGroup, strSubgroup, oHeading, SDisplaySettingKey{});
+            // A row of the group may parent the rows after it; otherwise a heading does.
+            poSubgroup = mapRows.value(strSubgroup);
+            if (!poSubgroup) {
+                SDisplaySetting oHeading;
+                oHeading.nKind = kSubgroupKind;
+                poSubgroup = oPage.addSetting(poGroup, strSubgroup, oHeading, SDisplaySettingKey{});
+            }
         }
         SDisplaySetting oSetting;
         oSetting.nKind = oDef.nKind;
         oSetting.strKey = oDef.strKey;
-        const QVariant vDefault
-            = oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault;
-        QVariant vValue = readKey(oFile, oDef, vDefault);
-        if (isColour(oSetting))
-            vValue = QColor(QRgb(vValue.toUInt())).rgba();
-        oSetting.vValue = vValue;
-        oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel, oSetting,
-                         SDisplaySettingKey{m_nDisplayId, oDef.nId}, oDef.vRange);
+        QVariant vRange = oDef.vRange;
+        if (m_bPageFromSaved) {
+            if (oDef.nKind == SDisplaySetting::kText)
+                vRange = saved(oDef.nId).toString();
+        } else {
+            const QVariant vDefault
+                = oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault;
+            QVariant vValue = readKey(oFile, oDef, vDefault);
+            if (isColour(oSetting))
+                vValue = QColor(QRgb(vValue.toUInt())).rgba();
+            oSetting.vValue = vValue;
+        }
+        CProperty *poRow
+            = oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel,
+                               oSetting, SDisplaySettingKey{m_nDisplayId, oDef.nId}, vRange);
+        if (oDef.strSubgroup.isEmpty())
+            mapRows.insert(oDef.strLabel, poRow);
     }
     oFile.endGroup();
     oPage.collapseAll();

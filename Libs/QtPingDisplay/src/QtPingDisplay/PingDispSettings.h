@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <vector>
 
 class QSettings;
@@ -33,6 +34,12 @@ struct SPaletteScheme {
     float fBrightness = 1.0f;
 };
 SPaletteScheme paletteScheme(int nPaletteMode);
+
+// Settings hold colours as 0xAARRGGBB; displays take 0xRRGGBB00.
+inline std::uint32_t pingDispColour(const QVariant &vValue)
+{
+    return static_cast<std::uint32_t>(vValue.toUInt()) << 8;
+}
 
 // One row of a dock's settings table, in page order.
 struct SPingDispSettingDef {
@@ -76,6 +83,10 @@ public:
     void loadSettings();
     // Fills a fresh page from the file; the editor map then lists exactly its settings.
     void fillPage(CPingOpt2Dlg &oPage);
+    // A page that reads nothing from the file: text rows start with the saved value, the
+    // other editors wait for applyColors, and every record stays without a value until the
+    // first Apply, so that Cancel before it leaves the rows alone.
+    void setPageFromSaved(bool bFromSaved) { m_bPageFromSaved = bFromSaved; }
     // Forgets the editors of a page about to be deleted.
     void forgetPage() { m_poEditors->clear(); }
     void saveSettings(bool bWrite);
@@ -93,4 +104,5 @@ private:
     TSavedSettingsMap m_mapOwnSaved;
     TSettingEditorMap *m_poEditors;
     TSavedSettingsMap *m_poSaved;
+    bool m_bPageFromSaved = false;
 };

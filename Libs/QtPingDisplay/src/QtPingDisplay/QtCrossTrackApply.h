@@ -12,10 +12,7 @@ namespace crosstrack {
 
 namespace detail {
 // Settings hold 0xAARRGGBB; displays take 0xRRGGBB00.
-inline std::uint32_t displayColour(const QVariant &vValue)
-{
-    return static_cast<std::uint32_t>(vValue.toUInt()) << 8;
-}
+inline std::uint32_t displayColour(const QVariant &vValue) { return pingDispColour(vValue); }
 
 template <class TDisplay>
 void applyAcrossScaling(const CPingDispSettings &oSet, TDisplay &oDisplay)

@@ -46,6 +46,18 @@ void CRtdAttitudeBuffer::clearLocked()
         an[0] = an[1] = 0;
 }
 
+void CRtdAttitudeBuffer::setSampleStep(uint32_t nStep)
+{
+    CRtdBufferLock oLock(*this);
+    m_nSampleStep = std::max<uint32_t>(1u, nStep);
+}
+
+uint32_t CRtdAttitudeBuffer::getSampleStep()
+{
+    CRtdBufferLock oLock(*this);
+    return m_nSampleStep;
+}
+
 bool CRtdAttitudeBuffer::isDirty(EType eType, ESensor eState, unsigned nLast)
 {
     return guarded(RTD_SITE, false, [&] { return getStatusCount(eType, eState) != nLast; });

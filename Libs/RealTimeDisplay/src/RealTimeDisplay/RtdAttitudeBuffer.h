@@ -43,6 +43,11 @@ public:
     void dumpRecord(unsigned nIndex) override;
 
     QString getAxisConvention() const { return m_strConvention; }
+    // Every step-th sample of a datagram is kept. Taken under the buffer's lock, as the
+    // input thread reads it while storing; 0 would never advance the store loop, so it is
+    // taken as 1.
+    void setSampleStep(uint32_t nStep);
+    uint32_t getSampleStep();
 
 protected:
     void clearLocked() override;

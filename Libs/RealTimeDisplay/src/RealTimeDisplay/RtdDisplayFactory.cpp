@@ -3,6 +3,7 @@
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
+#include "RealTimeDisplay/RtdTimeSeriesBridge.h"
 
 #include <atomic>
 
@@ -10,6 +11,7 @@ namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
 constexpr int kCrossTrackKind = 2;
 constexpr int kWaterfallKind = 8;
+constexpr int kTimeSeriesKind = 6;
 } // namespace
 
 void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
@@ -20,6 +22,8 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
         return new CRtdCrossTrackBridge(poLogger);
     if (nKind == kWaterfallKind)
         return new CRtdWaterfallBridge(poLogger);
+    if (nKind == kTimeSeriesKind)
+        return new CRtdTimeSeriesBridge(poLogger);
     return nullptr;
 }
 

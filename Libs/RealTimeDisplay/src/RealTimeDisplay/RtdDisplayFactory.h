@@ -40,8 +40,8 @@ public:
 };
 
 // The real-time display classes' own factory: kind 2 is the cross-track display (through
-// CRtdCrossTrackBridge), kind 8 the waterfall (CRtdWaterfallBridge); the other kinds are
-// not made here yet and give null.
+// CRtdCrossTrackBridge), kind 6 the time-series display (CRtdTimeSeriesBridge), kind 8 the
+// waterfall (CRtdWaterfallBridge); the other kinds are not made here yet and give null.
 class CRtdDisplayFactory : public IRtdDisplayFactory
 {
 public:

@@ -1,4 +1,5 @@
 #include "GfxGLRenderFixture.h"
+#include "RtdGoldenImage.h"
 
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbHSVColorMap.h"
@@ -21,29 +22,6 @@ namespace {
 
 const int kWidth = 400;
 const int kHeight = 300;
-// At most 0.1 % of the pixels may differ by more than 16 in a channel.
-const int kMaxOffPixels = kWidth * kHeight / 1000;
-
-bool matchesGolden(const QImage &oImage, const QString &sName, QString &sMessage)
-{
-    const QString sGolden = QStringLiteral(VDSX_RTD_GOLDEN_DIR "/%1.png").arg(sName);
-    if (qEnvironmentVariableIntValue("VDSX_UPDATE_GOLDEN") == 1) {
-        oImage.save(sGolden);
-        return true;
-    }
-    const QImage oExpected(sGolden);
-    const QString sSaved = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
-    const int nOff = oExpected.isNull() ? -1 : gfxCountDifferentPixels(oImage, oExpected, 16);
-    if (nOff >= 0 && nOff <= kMaxOffPixels)
-        return true;
-    oImage.save(sSaved);
-    sMessage = nOff < 0 ? QStringLiteral("no golden %1; the image is in %2").arg(sGolden, sSaved)
-                        : QStringLiteral("%1 pixels differ from %2; the image is in %3")
-                              .arg(nOff)
-                              .arg(sGolden, sSaved);
-    return false;
-}
-
 // A profile of nBeams soundings from -40 m to 40 m across, a shallow arc round 30 m.
 void fillProfile(CRtdCrossTrackData &d, unsigned nHeads, unsigned nBeams)
 {
@@ -174,7 +152,8 @@ TEST_F(RtdCrossTrackRender, OneHeadInMetres)
     EXPECT_FALSE(hasColorNear(oImage, oPhaseLine, kAmplitude)) << describe(oImage, oPhaseLine);
     EXPECT_EQ("30", m_po->getDepthString());
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_one_head_metres", sMessage)) << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_one_head_metres", sMessage))
+        << sMessage.toStdString();
     m_po->setDecoder(nullptr);
 }
 
@@ -191,7 +170,7 @@ TEST_F(RtdCrossTrackRender, TwoHeadsInBeamsWithLegend)
     const float fBeam = 80.0f / 81.0f * 49.0f + 1.5f;
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(fBeam, d.m_aafDepth[1][9]), QColor(0, 255, 0)));
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_two_heads_beams_legend", sMessage))
+    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_two_heads_beams_legend", sMessage))
         << sMessage.toStdString();
 }
 
@@ -212,7 +191,8 @@ TEST_F(RtdCrossTrackRender, DepthColouringWithColourScale)
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(d.m_aafAcross[0][0], d.m_aafDepth[0][0]),
                              QColor::fromRgbF(double(r), double(g), double(b))));
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_depth_colour_scale", sMessage)) << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_depth_colour_scale", sMessage))
+        << sMessage.toStdString();
 }
 
 TEST_F(RtdCrossTrackRender, InactiveBanner)
@@ -228,7 +208,8 @@ TEST_F(RtdCrossTrackRender, InactiveBanner)
         }
     EXPECT_TRUE(bYellow);
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_inactive", sMessage)) << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_inactive", sMessage))
+        << sMessage.toStdString();
 }
 
 TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
@@ -247,7 +228,8 @@ TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
     EXPECT_GT(nLit, 20);
     EXPECT_LT(QColor(oImage.pixel(190, 130)).value(), 60) << "the inside stays clear";
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_zoom_drag", sMessage)) << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_zoom_drag", sMessage))
+        << sMessage.toStdString();
     m_po->mouseReleased(260, 180, false, false);
     EXPECT_TRUE(m_po->getScaling().m_bZoomed);
 }

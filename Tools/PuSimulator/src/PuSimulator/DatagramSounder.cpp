@@ -1,4 +1,5 @@
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
 
 #include "RtdDgmBuilder.h"
@@ -154,6 +155,7 @@ private:
     }
     void trackPosition(double &dLat, double &dLon) const;
     void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion);
+    void sendSkm(unsigned nCount);
     void sendGarbage(long n);
 
     std::atomic<std::uint64_t> &m_rBytes;
@@ -333,8 +335,10 @@ void CDatagramSounder::CImpl::sendPing()
     const uint8_t nHeads = uint8_t(std::max(1u, std::min(2u, c.nHeads)));
     for (uint8_t h = 0; h < nHeads; ++h) {
         SMpdFan f = makeMpdFan(c.nBeams, m_nPing, h, nHeads);
-        if (c.bLivingSeabed)
+        if (c.bLivingSeabed) {
             soundSeabed(f.ping, oMotion);
+            driftPing(f.ping, double(m_nPingsSent) / std::max(0.01, c.dPingRateHz));
+        }
         stampTime(f.ping.h);
         f.ping.h.nModel = c.nModel;
         f.ping.h.nSystemId = c.nSystemId;
@@ -358,18 +362,9 @@ void CDatagramSounder::CImpl::sendPing()
     sendUdp(c.nPingPort, msc, "#MSC");
 
     m_dSkmDebt += c.dSkmRateHz / std::max(0.01, c.dPingRateHz);
-    for (; m_dSkmDebt >= 1.0; m_dSkmDebt -= 1.0) {
-        SSkm s;
-        stampTime(s.h);
-        s.h.nModel = c.nModel;
-        s.aSamples.resize(2);
-        for (SSkmSample &o : s.aSamples) {
-            o.fRoll = float(oMotion.dRoll);
-            o.fHeave = float(oMotion.dHeave);
-            o.fHeading = float(c.dHeading);
-        }
-        sendUdp(c.nPingPort, buildSkm(s), "#SKM");
-    }
+    const unsigned nSkm = unsigned(m_dSkmDebt);
+    m_dSkmDebt -= double(nSkm);
+    sendSkm(nSkm);
     SSpo p;
     stampTime(p.h);
     p.h.nModel = c.nModel;
@@ -401,6 +396,28 @@ void CDatagramSounder::CImpl::sendPing()
         }
     }
     ++m_nPingsSent;
+}
+
+// Both sensors' "#SKM", nCount each, spaced at the sensors' rate up to now.
+void CDatagramSounder::CImpl::sendSkm(unsigned nCount)
+{
+    const double dSpacing = 1.0 / std::max(0.01, m_oConfig.dSkmRateHz);
+    SNdfHeader oNow;
+    stampTime(oNow);
+    const double dNow = double(oNow.nSeconds) + double(oNow.nNanoSeconds) * 1e-9;
+    for (unsigned k = 0; k < nCount; ++k) {
+        const double t = dNow - double(nCount - 1 - k) * dSpacing;
+        double dWhole = 0;
+        const double dFraction = std::modf(t, &dWhole);
+        const auto nNanoSeconds = uint32_t(std::min(999999999.0, dFraction * 1e9));
+        for (unsigned nSensor : {0u, 1u}) {
+            SSkm s = makeSensorSkm(nSensor, uint32_t(dWhole), nNanoSeconds, 1, dSpacing);
+            s.h.nModel = m_oConfig.nModel;
+            for (SSkmSample &o : s.aSamples)
+                o.fHeading = float(m_oConfig.dHeading);
+            sendUdp(m_oConfig.nPingPort, buildSkm(s), "#SKM");
+        }
+    }
 }
 
 void CDatagramSounder::CImpl::sendUdp(uint16_t nPort, const Bytes &b, const std::string &strKind)

@@ -1,0 +1,228 @@
+// The "Time Series" dock at the end of the whole ping chain, in a window on the X server: the
+// in-process simulator sends 60 pings and 100 "#SKM" of each motion sensor a second over
+// loopback, the ping-display manager's interface stores them through its state machine, and
+// the dock's refresh timer updates the display. The active sensor's heave curve must lie
+// where the simulator's sine puts it, through the display's own axes. Meanwhile the operator
+// applies the page with another attitude step, while the input thread stores "#SKM": built
+// with the thread checker, this run must stay silent too.
+#include "../PingWait.h"
+#include "LoopbackPingSetup.h"
+#include "PingTestPorts.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxWidget.h"
+#include "Platform/ConfigFolder.h"
+#include "PropertyBrowser/Property.h"
+#include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SimulatedMotion.h"
+#include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtTimeSeriesDisplay.h"
+#include "QtPingDisplay/QtTimeSeriesSettings.h"
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdCoordsS2F.h"
+#include "RealTimeDisplay/RtdDecoder.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
+#include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace pingtest;
+using D = CRtdTimeSeriesDisplay;
+
+namespace {
+
+// Chosen before the shared main makes the application, which keeps a platform already set.
+const bool s_bXcbChosen = [] {
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}();
+
+const QColor kHeave(0xFF, 0xFF, 0x00);
+constexpr int kHeavePoints = 40; // four seconds of heave at the decoder's 10 per second
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60
+           && std::abs(a.blue() - b.blue()) < 60;
+}
+
+bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint q(p.x() + dx, p.y() + dy);
+            if (oImage.valid(q) && near(QColor(oImage.pixel(q)), oColor))
+                return true;
+        }
+    return false;
+}
+
+class TimeSeriesChain : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
+        QDir().mkpath(platform::getProgramDataDir());
+        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("timeseries_chain.ini"));
+        QFile::remove(pingDispFilePath());
+        CQtPingDisplayManager::setInterfaceMaker(
+            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
+    }
+
+    void TearDown() override
+    {
+        if (m_poSim)
+            m_poSim->stop();
+        if (m_poIf)
+            m_poIf->stopFsm();
+        m_poWindow.reset();
+        m_poSim.reset();
+        if (m_poIf)
+            CQtPingDisplayManager::deleteInstance();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+        QFile::remove(pingDispFilePath());
+    }
+
+    void showDock()
+    {
+        m_poWindow = std::make_unique<QMainWindow>();
+        m_poDock = new CQtTimeSeriesDisplay(QStringLiteral("Time Series"), m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        ASSERT_NE(nullptr, m_poDock->display());
+        // The series are the process's: start them empty.
+        m_poIf->decoder(6)->reset();
+        m_poDock->getGfxWidget()->setRefreshInterval(50);
+        m_poDock->startRefreshTimer(false);
+        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
+        m_poWindow->resize(800, 500);
+        m_poWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        QObject::connect(m_poDock->getGfxWidget(), &QOpenGLWidget::frameSwapped, m_poWindow.get(),
+                         [this] {
+                             if (CRtdTimeSeriesDecoder::getSeries(17)->getCount() >= kHeavePoints)
+                                 ++m_nFramesWithHeave;
+                         });
+    }
+
+    void startSounder()
+    {
+        SSounderConfig c;
+        c.nPingPort = freePortWithMstPort();
+        ASSERT_NE(c.nPingPort, 0);
+        c.nBeams = 24;
+        c.nSamples = 16;
+        c.nMwcParts = 1;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 60.0;
+        c.dSkmRateHz = 100.0;
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
+        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        m_poSim = std::make_unique<CDatagramSounder>(c);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+
+    // The image pixel (top row first) of a time and a Y1 value, from the display's own axes.
+    QPoint pixelOf(float fSeconds, float fValue) const
+    {
+        D &d = *m_poDock->display();
+        float t0 = 0, t1 = 0, y0 = 0, y1 = 0;
+        d.getAxisRange(D::kTimeAxis, t0, t1);
+        d.getAxisRange(D::kY1Axis, y0, y1);
+        const float fLeft = float(d.getMargin(CGclGraph::kLeft));
+        const float fTop = float(d.getMargin(CGclGraph::kTop));
+        const float fWidth = float(d.getPixelWidth() - d.getMargin(CGclGraph::kLeft)
+                                   - d.getMargin(CGclGraph::kRight));
+        const float fHeight = float(d.getPixelHeight() - d.getMargin(CGclGraph::kTop)
+                                    - d.getMargin(CGclGraph::kBottom));
+        const float x = fLeft + (fSeconds - t0) / (t1 - t0) * fWidth;
+        const float y = fTop + (y1 - fValue) / (y1 - y0) * fHeight;
+        return QPoint(int(std::lround(x)), int(std::lround(y)));
+    }
+
+    std::unique_ptr<QMainWindow> m_poWindow;
+    QPointer<CQtTimeSeriesDisplay> m_poDock;
+    std::unique_ptr<CDatagramSounder> m_poSim;
+    CQtPingDisplayInterface *m_poIf = nullptr;
+    int m_nFramesWithHeave = 0;
+};
+
+} // namespace
+
+TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplies)
+{
+    showDock();
+    if (HasFatalFailure())
+        return;
+    startSounder();
+    if (HasFatalFailure())
+        return;
+    CRtdAttitudeBuffer &oAttitude = *dynamic_cast<CRtdAttitudeBuffer *>(m_poIf->buffer(0));
+    // The operator changes the attitude step back and forth while "#SKM" keep coming.
+    ASSERT_TRUE(waitUntil([&] { return oAttitude.getCount() > 0; }, 15000));
+    CProperty *poStep
+        = m_poDock->settingEntries()
+              .value(SDisplaySettingKey{timeseries::kDisplayId, timeseries::eAttitudeStep})
+              .poProperty;
+    ASSERT_NE(nullptr, poStep);
+    for (int i = 0; i < 20; ++i) {
+        poStep->setValue(QString::number(1 + i % 2));
+        m_poDock->onApply();
+        QTest::qWait(5);
+    }
+    poStep->setValue(QStringLiteral("1"));
+    m_poDock->onApply();
+    EXPECT_EQ(1u, oAttitude.getSampleStep());
+
+    m_nFramesWithHeave = 0;
+    ASSERT_TRUE(waitUntil([&] { return m_nFramesWithHeave >= 2; }, 20000))
+        << CRtdTimeSeriesDecoder::getSeries(17)->getCount() << " heave points";
+    m_poSim->stop();
+    const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
+    ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
+
+    // Along the drawn stretch, the simulator's own heave at each time lies on the curve.
+    const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(17);
+    const float fFirst = s.at(0).x;
+    const float fLast = s.at(s.getCount() - 1).x;
+    ASSERT_GT(fLast - fFirst, 2.0f);
+    int nChecked = 0;
+    for (int i = 1; i < 20; ++i) {
+        const float t = fFirst + (fLast - fFirst) * float(i) / 20.0f;
+        const float fHeave = sensorMotionAt(double(t), 0).fHeave;
+        const QPoint p = pixelOf(t, fHeave);
+        EXPECT_TRUE(hasColorNear(oImage, p, kHeave))
+            << "at " << t << " s heave " << fHeave << ": pixel (" << p.x() << ", " << p.y() << ") "
+            << QColor(oImage.pixel(p)).name().toStdString();
+        ++nChecked;
+    }
+    EXPECT_EQ(19, nChecked);
+    if (HasFailure())
+        oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-chain-timeseries.png")));
+}

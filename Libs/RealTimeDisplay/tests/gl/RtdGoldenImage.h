@@ -1,0 +1,31 @@
+#pragma once
+
+// Rendered displays against the golden images of tests/golden: at most 0.1 % of the pixels
+// may differ by more than 16 in a channel. VDSX_UPDATE_GOLDEN=1 writes the images instead.
+#include "GfxGLRenderFixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+inline bool matchesGolden(const QImage &oImage, int nWidth, int nHeight, const QString &sName,
+                          QString &sMessage)
+{
+    const int nMaxOffPixels = nWidth * nHeight / 1000;
+    const QString sGolden = QStringLiteral(VDSX_RTD_GOLDEN_DIR "/%1.png").arg(sName);
+    if (qEnvironmentVariableIntValue("VDSX_UPDATE_GOLDEN") == 1) {
+        oImage.save(sGolden);
+        return true;
+    }
+    const QImage oExpected(sGolden);
+    const QString sSaved = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
+    const int nOff = oExpected.isNull() ? -1 : gfxCountDifferentPixels(oImage, oExpected, 16);
+    if (nOff >= 0 && nOff <= nMaxOffPixels)
+        return true;
+    oImage.save(sSaved);
+    sMessage = nOff < 0 ? QStringLiteral("no golden %1; the image is in %2").arg(sGolden, sSaved)
+                        : QStringLiteral("%1 pixels differ from %2; the image is in %3")
+                              .arg(nOff)
+                              .arg(sGolden, sSaved);
+    return false;
+}

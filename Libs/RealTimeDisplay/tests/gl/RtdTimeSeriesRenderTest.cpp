@@ -1,0 +1,148 @@
+#include "GfxGLRenderFixture.h"
+#include "RtdGoldenImage.h"
+
+#include "Graphics/GclLineStyle.h"
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GclAxis.h"
+#include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
+#include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
+#include "RtdDgmBuilder.h"
+#include "../RtdTestUtil.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using namespace rtdtest;
+using D = CRtdTimeSeriesDisplay;
+
+namespace {
+
+const int kWidth = 400;
+const int kHeight = 300;
+
+float heaveAt(int nTenths) { return 0.8f * std::sin(float(nTenths) * 0.1f * 6.2832f / 8.0f); }
+
+class RtdTimeSeriesRender : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
+        QString sError;
+        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+        m_oDecoder.m_poDepthBuffer = &m_oDepth;
+        m_oDecoder.m_poAttitudeBuffer = &m_oAttitude;
+        m_oDecoder.reset();
+        m_po = std::make_unique<D>(nullptr);
+        m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+        m_po->setDecoder(&m_oDecoder);
+        m_po->setActive();
+    }
+
+    void TearDown() override
+    {
+        if (m_po)
+            m_oFixture.release(*m_po);
+        m_po.reset();
+    }
+
+    // 60 s of motion at 10 Hz: sine heave, pitch and roll, one "#SKM" a second.
+    void storeMotion()
+    {
+        for (int s = 0; s < 60; ++s) {
+            SSkm a;
+            a.h.nSeconds += uint32_t(s);
+            for (int k = 0; k < 10; ++k) {
+                SSkmSample o;
+                o.nSeconds += uint32_t(s);
+                o.nNanoSeconds = uint32_t(k) * 100000000u;
+                const int n = s * 10 + k;
+                o.fHeave = heaveAt(n);
+                o.fPitch = 2.0f * std::sin(float(n) * 0.1f * 6.2832f / 6.0f);
+                o.fRoll = 4.0f * std::sin(float(n) * 0.1f * 6.2832f / 11.0f);
+                a.aSamples.push_back(o);
+            }
+            storeCopy(m_oAttitude, buildSkm(a));
+        }
+    }
+
+    // 40 pings a second apart whose depths rise and fall across the swath.
+    void storeDepths()
+    {
+        for (int s = 0; s < 40; ++s) {
+            SMpdPing p = makeMpdPing(128, uint16_t(s + 1));
+            p.h.nSeconds += uint32_t(s);
+            for (size_t j = 0; j < p.aBeams.size(); ++j)
+                p.aBeams[j].fDepth = 20.0f + float(j) * 0.05f
+                                     + 2.0f * std::sin(float(s) * 0.3f + float(j) * 0.01f);
+            storeCopy(m_oDepth, buildMpd(p));
+            m_po->update(false);
+        }
+    }
+
+    void expectGolden(const char *szName)
+    {
+        const QImage oImage = m_oFixture.render(*m_po);
+        QString sMessage;
+        EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, szName, sMessage))
+            << sMessage.toStdString();
+    }
+
+    CGfxGLRenderFixture m_oFixture;
+    CRtdDepthBuffer m_oDepth{50, "PD0_DPT_BUF", nullptr, 0, 1};
+    CRtdAttitudeBuffer m_oAttitude{60, "PD0_ATT_BUF", nullptr, 0, 1};
+    CRtdTimeSeriesDecoder m_oDecoder{"TSD0_DECODER", nullptr, 0};
+    std::unique_ptr<D> m_po;
+};
+
+} // namespace
+
+TEST_F(RtdTimeSeriesRender, HeaveAndPitchRollOverAMinuteWithBothLegends)
+{
+    storeMotion();
+    ASSERT_TRUE(m_po->update(false));
+    float fMin = 0, fMax = 0;
+    m_po->getAxisRange(D::kTimeAxis, fMin, fMax);
+    EXPECT_FLOAT_EQ(60.0f, fMax - fMin);
+    expectGolden("ts_heave_pitch_roll");
+}
+
+TEST_F(RtdTimeSeriesRender, DepthOfFourBeamsRunsDownwards)
+{
+    m_po->setYAxisDataType(0, 0);
+    storeDepths();
+    EXPECT_TRUE(m_po->getAxis(D::kY1Axis)->isReversed());
+    expectGolden("ts_depth_four_beams");
+}
+
+TEST_F(RtdTimeSeriesRender, PointsStyle)
+{
+    for (int nLayer : {0, 1})
+        for (int c = 0; c < D::kNumCurves; ++c) {
+            CGclLineStyle s;
+            m_po->getSeriesStyle(nLayer, c, s);
+            s.m_nFillMode = 2;
+            s.m_nPointSize = 3;
+            s.m_nLineWidth = 3;
+            m_po->setSeriesStyle(nLayer, c, s);
+        }
+    storeMotion();
+    ASSERT_TRUE(m_po->update(false));
+    expectGolden("ts_points");
+}
