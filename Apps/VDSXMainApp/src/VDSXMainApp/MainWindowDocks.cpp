@@ -14,7 +14,10 @@
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtBeamIntensityDisplay.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
+#include "QtPingDisplay/QtSVPDisplay.h"
+#include "QtPingDisplay/QtScopeDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

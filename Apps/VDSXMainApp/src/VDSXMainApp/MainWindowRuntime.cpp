@@ -12,6 +12,7 @@
 #include "QtPingDisplay/QtCmndConfigure.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtScopeDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/MsgWidget.h"
 #include "VDSXRuntime/PuMsgModel.h"

@@ -1,13 +1,23 @@
 #include "RealTimeDisplay/RtdDisplayFactory.h"
 
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdSVPDisplay.h"
+#include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdScopeDisplay.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
+constexpr int kBeamIntensityKind = 0;
 constexpr int kCrossTrackKind = 2;
+constexpr int kScopeKind = 3;
+constexpr int kSvpKind = 5;
 } // namespace
 
 void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
@@ -16,6 +26,12 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
 {
     if (nKind == kCrossTrackKind)
         return new CRtdCrossTrackBridge(poLogger);
+    if (nKind == kBeamIntensityKind)
+        return new CRtdBeamIntensityBridge(poLogger);
+    if (nKind == kScopeKind)
+        return new CRtdScopeBridge(poLogger);
+    if (nKind == kSvpKind)
+        return new CRtdSVPBridge(poLogger);
     return nullptr;
 }
 

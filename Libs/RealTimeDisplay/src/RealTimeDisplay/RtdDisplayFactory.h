@@ -40,7 +40,8 @@ public:
 };
 
 // The real-time display classes' own factory: kind 2 is the cross-track display (through
-// CRtdCrossTrackBridge); the other kinds are not made here yet and give null.
+// CRtdCrossTrackBridge), kinds 0, 3 and 5 the beam-intensity, scope and sound-velocity-profile
+// displays (through CRtdChartBridge); the other kinds are not made here yet and give null.
 class CRtdDisplayFactory : public IRtdDisplayFactory
 {
 public:
