@@ -360,7 +360,8 @@ void CDatagramSounder::CImpl::sendPing()
         SMpdFan f = makeMpdFan(c.nBeams, m_nPing, h, nHeads);
         if (c.bLivingSeabed)
             soundSeabed(f.ping, oMotion);
-        pusim::mixBeamDetections(f.ping, m_nPing);
+        if (c.bMixedDetections)
+            pusim::mixBeamDetections(f.ping, m_nPing);
         stampTime(f.ping.h);
         f.ping.h.nModel = c.nModel;
         f.ping.h.nSystemId = c.nSystemId;

@@ -22,9 +22,9 @@ void mixBeamDetections(rtdtest::SMpdPing &oPing, unsigned nPing)
         const bool bNone = (j + nPing) % 17 == 0;
         b.nMethod = bNone ? 0 : bMiddle ? 2 : 1;
         const double dWave = std::sin(double(j) * 0.07 + double(nPing) * 0.1);
-        b.fReflectivity = float(-30.0 + 12.0 * dWave - (bMiddle ? 0.0 : 8.0));
+        b.fReflectivity = float(-22.0 + 10.0 * dWave - (bMiddle ? 0.0 : 6.0));
         b.nQuality = uint8_t(bMiddle ? 20 + (j + nPing) % 40 : 60 + (j * 3 + nPing) % 60);
-        b.fQualityFactor = float(0.5 + 1.5 * (1.0 + std::cos(double(j) * 0.05 + nPing * 0.2)));
+        b.fQualityFactor = float(0.2 + 0.8 * (1.0 + std::cos(double(j) * 0.05 + nPing * 0.2)));
     }
 }
 
