@@ -1,4 +1,5 @@
 #include "GfxGLRenderFixture.h"
+#include "RtdGoldenMatch.h"
 
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbHSVColorMap.h"
@@ -21,27 +22,10 @@ namespace {
 
 const int kWidth = 400;
 const int kHeight = 300;
-// At most 0.1 % of the pixels may differ by more than 16 in a channel.
-const int kMaxOffPixels = kWidth * kHeight / 1000;
 
 bool matchesGolden(const QImage &oImage, const QString &sName, QString &sMessage)
 {
-    const QString sGolden = QStringLiteral(VDSX_RTD_GOLDEN_DIR "/%1.png").arg(sName);
-    if (qEnvironmentVariableIntValue("VDSX_UPDATE_GOLDEN") == 1) {
-        oImage.save(sGolden);
-        return true;
-    }
-    const QImage oExpected(sGolden);
-    const QString sSaved = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
-    const int nOff = oExpected.isNull() ? -1 : gfxCountDifferentPixels(oImage, oExpected, 16);
-    if (nOff >= 0 && nOff <= kMaxOffPixels)
-        return true;
-    oImage.save(sSaved);
-    sMessage = nOff < 0 ? QStringLiteral("no golden %1; the image is in %2").arg(sGolden, sSaved)
-                        : QStringLiteral("%1 pixels differ from %2; the image is in %3")
-                              .arg(nOff)
-                              .arg(sGolden, sSaved);
-    return false;
+    return rtdMatchesGolden(oImage, QStringLiteral(VDSX_RTD_GOLDEN_DIR), sName, sMessage);
 }
 
 // A profile of nBeams soundings from -40 m to 40 m across, a shallow arc round 30 m.
