@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,12 +197,13 @@ void CQtScopeDisplay::applySettings()
     d.setAmplitudeVisible(oSet.saved(eAmplitude).toBool());
     d.setFiltAmplitudeVisible(oSet.saved(eFiltAmplitude).toBool());
     d.setPhaseVisible(oSet.saved(ePhase).toBool());
-    const int nY = oSet.saved(eYDivisions).toInt();
+    // The page offers 1 to 20; an edited file could ask for billions of ticks.
+    const int nY = std::clamp(oSet.saved(eYDivisions).toInt(), 1, 20);
     if (nY != d.getAxisDivisions(2)) {
         d.setAxisDivisions(2, nY, false);
         d.setAxisDivisions(3, nY, true);
     }
-    const int nX = oSet.saved(eXDivisions).toInt();
+    const int nX = std::clamp(oSet.saved(eXDivisions).toInt(), 1, 20);
     if (nX != d.getAxisDivisions(0))
         d.setAxisDivisions(0, nX, true);
     applyRangeEnd(eStartRange, eStartRngVal, true);

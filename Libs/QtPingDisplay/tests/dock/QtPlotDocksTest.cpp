@@ -145,7 +145,7 @@ TEST_F(QtPlotDocksTest, MissingGroupsGiveTheStartStates)
 TEST_F(QtPlotDocksTest, StoredGroupsReachTheDisplays)
 {
     writeFile("[BeamIntensity]\nAxes=false\nLegend=true\nPhaseAC=4278255360\n"
-              "[Scope]\nYDivisions=4\nDataAsPoints=true\nStartRange=1\nStartRngVal=0.5\n"
+              "[Scope]\nYDivisions=4\nXDivisions=2000000000\nDataAsPoints=true\nStartRange=1\nStartRngVal=0.5\n"
               "StopRange=1\nStopRngVal=nan\nAnnotation=true\n"
               "[SoundSpeedProfile]\nDataPoints=false\nSVPAC=4294901760\n");
     m_poBeam = std::make_unique<CQtBeamIntensityDisplay>(QStringLiteral("Beam Intensity"), 1);
@@ -159,6 +159,7 @@ TEST_F(QtPlotDocksTest, StoredGroupsReachTheDisplays)
     CRtdScopeDisplay &s = *m_poScope->display();
     EXPECT_EQ(4, s.getAxisDivisions(2));
     EXPECT_EQ(4, s.getAxisDivisions(3));
+    EXPECT_EQ(20, s.getAxisDivisions(0)) << "clamped to the page's range";
     EXPECT_EQ(1, s.getDataAsPoints());
     EXPECT_TRUE(s.isLegendVisible(1));
     EXPECT_EQ(CRtdScopeDisplay::kFixedMode, s.m_nStartRangeMode);
