@@ -145,7 +145,8 @@ TEST_F(QtPlotDocksTest, MissingGroupsGiveTheStartStates)
 TEST_F(QtPlotDocksTest, StoredGroupsReachTheDisplays)
 {
     writeFile("[BeamIntensity]\nAxes=false\nLegend=true\nPhaseAC=4278255360\n"
-              "[Scope]\nYDivisions=4\nXDivisions=2000000000\nDataAsPoints=true\nStartRange=1\nStartRngVal=0.5\n"
+              "[Scope]\nYDivisions=4\nXDivisions=2000000000\nDataAsPoints=true\nStartRange="
+              "1\nStartRngVal=0.5\n"
               "StopRange=1\nStopRngVal=nan\nAnnotation=true\n"
               "[SoundSpeedProfile]\nDataPoints=false\nSVPAC=4294901760\n");
     m_poBeam = std::make_unique<CQtBeamIntensityDisplay>(QStringLiteral("Beam Intensity"), 1);
