@@ -242,7 +242,11 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
     EXPECT_EQ(std::string::npos, oSvp.getDateLabel().find("01/01/01"))
         << oSvp.getDateLabel() << ": the second sounder's profile";
 
-    // Beam intensity: the newest ping once more, then its bars against the record data.
+    // The newest stored record handed over and decoded, so that no later job rewrites the
+    // record data under the picture; then its bars against the record data.
+    m_poIf->timeoutDepthData();
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_poIf->generator()->runningThreads() == 0 && !m_poIf->depthPending(); }));
     m_poBeam->updateGfx(m_pBeamDecoder);
     const QImage oBeam = frameOf(*m_poBeam);
     ASSERT_FALSE(oBeam.isNull());
