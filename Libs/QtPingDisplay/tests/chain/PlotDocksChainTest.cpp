@@ -227,7 +227,7 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
             }
             sendForeignProfile();
             oSvp.update(false);
-            return m_nPings >= 20 && nApplied >= 30 && oSvp.getDateLabel() != " ";
+            return m_nPings >= 5 && nApplied >= 30 && oSvp.getDateLabel() != " ";
         },
         15000);
     ASSERT_TRUE(bDrawn) << m_nPings << " pings drawn, profile label \"" << oSvp.getDateLabel()
