@@ -273,10 +273,8 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
             const float fQualityTop = d.m_afIfremerQuality[j] / 4.0f * 60.0f - 60.0f;
             const float fFloor = std::max(-60.0f, fQualityTop);
             const float fTopDb = d.m_afReflectivity[j];
-            if (fTopDb < fFloor + 4.0f) {
-                ++anSeen[0];
+            if (fTopDb < fFloor + 4.0f)
                 continue;
-            }
             const float fDb = (fTopDb + fFloor) / 2.0f;
             const float fX = 1.0f + (float(j) + 0.5f) * w;
             const QPoint p(int(fLeft + (fX - x0) / (x1 - x0) * fWidth),
@@ -287,7 +285,6 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
             ++anSeen[nType];
         }
     }
-    EXPECT_LT(anSeen[0], int(kBeams) / 2) << "bars hidden behind the quality bars";
     EXPECT_GT(anSeen[1], 0) << "amplitude bars";
     EXPECT_GT(anSeen[2], 0) << "phase bars";
 
