@@ -39,6 +39,7 @@ const char *const kDatagramUsage
       "  --mst-port N      serve \"#MST\" on this port (the station connects to port + 2)\n"
       "  --rate HZ         pings per second (default 10)\n"
       "  --skm-rate HZ --no-legacy\n"
+      "  --svp-every S     a new sound-velocity profile every S seconds of pinging (default 180)\n"
       "  --ping-script \"pings 5; silence 500; burst 20; garbage 10; tcpheader 0; disconnect\"\n"
       "  --pings N         send N pings and stop\n"
       "  --seconds S       run for S seconds (default: until Ctrl-C)\n"
@@ -93,6 +94,8 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
             c.dPingRateHz = strValue.toDouble(&bOk);
         else if (strOpt == "--skm-rate")
             c.dSkmRateHz = strValue.toDouble(&bOk);
+        else if (strOpt == "--svp-every")
+            c.dSvpEverySeconds = strValue.toDouble(&bOk);
         else if (strOpt == "--seconds")
             o.dSeconds = strValue.toDouble(&bOk);
         else if (strOpt == "--pings")
@@ -196,10 +199,11 @@ void splitArguments(const QStringList &astrArgs, QStringList &astrDatagram,
                     QStringList &astrSentence)
 {
     static const std::set<QString> oFlags = {"--no-legacy"};
-    static const std::set<QString> oValued = {
-        "--port",    "--host",      "--model",       "--serial",      "--heads",       "--beams",
-        "--samples", "--mwc-parts", "--mwc-version", "--wc-udp-port", "--wc-tcp-port", "--mst-port",
-        "--rate",    "--skm-rate",  "--ping-script", "--pings",       "--seconds"};
+    static const std::set<QString> oValued
+        = {"--port",        "--host",     "--model",     "--serial",      "--heads",
+           "--beams",       "--samples",  "--mwc-parts", "--mwc-version", "--wc-udp-port",
+           "--wc-tcp-port", "--mst-port", "--rate",      "--skm-rate",    "--ping-script",
+           "--pings",       "--seconds",  "--svp-every"};
     astrDatagram = QStringList{astrArgs.value(0)};
     astrSentence = QStringList{astrArgs.value(0)};
     for (int i = 1; i < astrArgs.size(); ++i) {

@@ -337,7 +337,10 @@ QStringList expectedDocks(const SVariant &v)
     if (v.nLite == 0)
         l << "Lines|Lines|right|hidden";
     if (v.nLite != 2) {
-        l << "beamDockWidget|Beam Intensity|left|shown";
+        // Each display dock's settings page is a floating dock of its own, hidden until the
+        // surveyor asks for it.
+        l << "beamDockWidget|Beam Intensity|left|shown"
+          << "m_DockBeamIntensity|Beam Intensity Settings|other|hidden";
         // The cross-track dock's settings page is a floating dock of its own, hidden until
         // the surveyor asks for it.
         if (!v.bCrossNew)
@@ -352,7 +355,9 @@ QStringList expectedDocks(const SVariant &v)
             l << (v.bWcolNew ? "waterClmnAltDockWidget|Water Column|bottom|shown"
                              : "waterClmnDockWidget|Water Column|bottom|shown");
         l << "svpDockWidget|Sound Velocity Profile|right|hidden"
-          << "scopeDockWidget|Scope|bottom|hidden";
+          << "m_DockSoundSpeedProfile|SVP Display Settings|other|hidden"
+          << "scopeDockWidget|Scope|bottom|hidden"
+          << "m_DockScope|Scope Display Settings|other|hidden";
         if (v.nMode != 1)
             l << "sonarDockWidget|Seabed|bottom|shown";
         l << "staveDockWidget|Stave|right|hidden";

@@ -11,7 +11,10 @@
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
+#include "RealTimeDisplay/RtdRuntimeParamBuffer.h"
 #include "RealTimeDisplay/RtdSVPBuffer.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
@@ -447,4 +450,47 @@ TEST_F(PingDisplayManager, CheckConnectReachesTheSimulatorsWaterColumnServer)
     }));
     EXPECT_EQ(m_poManager->getInterface()->tcpState(), 3);
     m_poManager->disconnectTCP();
+}
+
+// The sonar configuration reaches every buffer that picks a sounder's record by it, so the
+// profile display shows the configured sounder's profile whichever sounder sent last.
+TEST(PingDisplayInterface, SonarConfigReachesTheProfileAndPingInfoBuffers)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    ASSERT_NE(nullptr, poIf->pingInfoBuffer());
+    EXPECT_EQ(static_cast<CRtdBuffer *>(poIf->pingInfoBuffer()), poIf->buffer(5));
+    openWithInstall(*poIf, 7, 1, "OSCV:Empty,");
+    poIf->updateSonarConfig();
+    const CRtdSonarConfig *apoConfigs[]
+        = {&poIf->depthBuffer()->sonarConfig(), &poIf->pingInfoBuffer()->m_oSonarConfig,
+           &poIf->svpBuffer()->m_oSonarConfig, &poIf->runtimeBuffer()->m_oSonarConfig};
+    for (const CRtdSonarConfig *po : apoConfigs) {
+        EXPECT_EQ(2040, po->m_nModel);
+        EXPECT_EQ(7, po->m_nSerial);
+    }
+
+    struct SRow {
+        const char *szName;
+        uint8_t nFirst, nSecond;
+    } const aRows[] = {{"configured sounder last", 9, 7}, {"configured sounder first", 7, 9}};
+    for (const SRow &r : aRows) {
+        for (uint8_t nSystem : {r.nFirst, r.nSecond}) {
+            SSvpNdf oSvp;
+            oSvp.h.nSystemId = nSystem;
+            const float fSpeed = nSystem == 7 ? 1490.0f : 1510.0f;
+            oSvp.aSamples = {{0.0f, fSpeed}, {10.0f, fSpeed}};
+            storeCopy(*poIf->svpBuffer(), buildSvpNdf(oSvp));
+        }
+        CRtdDecoder *poDecoder = poIf->decoder(5);
+        ASSERT_TRUE(poDecoder->decode(128, 0xFFFFFFFFu)) << r.szName;
+        EXPECT_EQ(1490.0f, CRtdSVPDecoder::getData()->m_oProfile.at(0).x) << r.szName;
+    }
+
+    SPingInfo oInfo;
+    oInfo.nSerial = 7;
+    storeCopy(*poIf->pingInfoBuffer(), buildPingInfo(oInfo));
+    ASSERT_EQ(1u, poIf->pingInfoBuffer()->getCount());
+    poIf->clearAll(false);
+    EXPECT_EQ(0u, poIf->pingInfoBuffer()->getCount());
 }

@@ -57,8 +57,6 @@ public:
         {}                                                                                         \
     };
 
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtSVPDisplay, 6, "SoundSpeedProfile")
-VDSX_DISPLAY_DOCK_PLACEHOLDER(CQtScopeDisplay, 7, "Scope")
 #undef VDSX_DISPLAY_DOCK_PLACEHOLDER
 
 class CQtWaterColumnDisplay : public CPlaceholderDisplayDock
@@ -137,14 +135,4 @@ public Q_SLOTS:
 
 private:
     uint m_nConfig = 0;
-};
-
-class CQtBeamIntensityDisplay : public CPlaceholderDisplayDock
-{
-    Q_OBJECT
-public:
-    CQtBeamIntensityDisplay(const QString &strTitle, int, QWidget *poParent, Qt::WindowFlags eFlags,
-                            Qt::DockWidgetAreas eAreas)
-        : CPlaceholderDisplayDock(strTitle, poParent, eFlags, eAreas, 1, "BeamIntensity")
-    {}
 };

@@ -14,9 +14,12 @@
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtBeamIntensityDisplay.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 #include "QtPingDisplay/QtWaterfallDisplay.h"
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
+#include "QtPingDisplay/QtSVPDisplay.h"
+#include "QtPingDisplay/QtScopeDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPingDisplay/PingDockDisplay.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 namespace crosstrack {
 
 namespace detail {
-// Settings hold 0xAARRGGBB; displays take 0xRRGGBB00.
-inline std::uint32_t displayColour(const QVariant &vValue) { return pingDispColour(vValue); }
 
 template <class TDisplay>
 void applyAcrossScaling(const CPingDispSettings &oSet, TDisplay &oDisplay)
@@ -90,16 +89,16 @@ void applyGeneral(const CPingDispSettings &oSet, TDisplay &oDisplay)
 template <class TDisplay>
 void applyColours(const CPingDispSettings &oSet, TDisplay &oDisplay)
 {
-    oDisplay.setForeground(displayColour(oSet.saved(eForegroundAC)));
-    oDisplay.setBackground(displayColour(oSet.saved(eBackgroundAC)));
-    oDisplay.setMarginColor(displayColour(oSet.saved(eMarginAC)));
-    oDisplay.setGridColor(displayColour(oSet.saved(eGridLineAC)));
-    oDisplay.setAmplitudeColor(0, displayColour(oSet.saved(eAmplitude1AC)));
-    oDisplay.setPhaseColor(0, displayColour(oSet.saved(ePhase1AC)));
-    oDisplay.setAmplitudeColor(1, displayColour(oSet.saved(eAmplitude2AC)));
-    oDisplay.setPhaseColor(1, displayColour(oSet.saved(ePhase2AC)));
-    oDisplay.setDepthTextColor(displayColour(oSet.saved(eDepthText)));
-    oDisplay.setExtraDetectColor(displayColour(oSet.saved(eExtraAC)));
+    oDisplay.setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
+    oDisplay.setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
+    oDisplay.setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
+    oDisplay.setGridColor(dockDisplayColour(oSet.saved(eGridLineAC)));
+    oDisplay.setAmplitudeColor(0, dockDisplayColour(oSet.saved(eAmplitude1AC)));
+    oDisplay.setPhaseColor(0, dockDisplayColour(oSet.saved(ePhase1AC)));
+    oDisplay.setAmplitudeColor(1, dockDisplayColour(oSet.saved(eAmplitude2AC)));
+    oDisplay.setPhaseColor(1, dockDisplayColour(oSet.saved(ePhase2AC)));
+    oDisplay.setDepthTextColor(dockDisplayColour(oSet.saved(eDepthText)));
+    oDisplay.setExtraDetectColor(dockDisplayColour(oSet.saved(eExtraAC)));
 }
 } // namespace detail
 

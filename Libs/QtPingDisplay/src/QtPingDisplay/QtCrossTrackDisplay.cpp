@@ -1,6 +1,7 @@
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 
 #include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDockDisplay.h"
 #include "QtPingDisplay/QtCrossTrackApply.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -68,18 +69,8 @@ CQtCrossTrackDisplay::~CQtCrossTrackDisplay() { setViewport(nullptr); }
 
 void CQtCrossTrackDisplay::createDisplay()
 {
-    if (!m_poInterface)
-        return;
-    auto *poBridge
-        = dynamic_cast<CRtdCrossTrackBridge *>(m_poInterface->createDisplay(kCrossTrackKind, true));
-    if (!poBridge)
-        return;
-    m_poDisplay = poBridge->display();
-    // The interface owns the display; without it the dock goes empty rather than dangle.
-    connect(m_poInterface.data(), &QObject::destroyed, this, [this] {
-        m_poDisplay = nullptr;
-        setViewport(nullptr);
-    });
+    if (m_poInterface)
+        takeDockDisplay<CRtdCrossTrackBridge>(*this, kCrossTrackKind, m_poDisplay);
 }
 
 void CQtCrossTrackDisplay::applySettings()

@@ -124,6 +124,7 @@ void CQtPingDisplayInterface::createBuffers()
     m_poHeight = new CRtdHeightBuffer(60, "PD0_HGT_BUF", m_poLogger, kDebugFlags);
     m_poInstall = new CRtdInstallParamBuffer(10, "PD0_IP__BUF", m_poLogger, kDebugFlags, bNdf);
     m_poRuntime = new CRtdRuntimeParamBuffer(10, "PD0_RP__BUF", m_poLogger, kDebugFlags);
+    m_poPingInfo = new CRtdPingInfoBuffer(10, "PD0_PIF_BUF", m_poLogger, kDebugFlags);
     m_poScope = new CRtdScopeBuffer(1, "PD0_SCP_BUF", m_poLogger, kDebugFlags);
     m_poSingleDepth = new CRtdSingleDepthBuffer(60, "PD0_SGL_BUF", m_poLogger, kDebugFlags);
     m_poStave = new CRtdStaveDoubleBuffer(20, "PD0_STV_BUF", m_poLogger, kDebugFlags);
@@ -134,6 +135,7 @@ void CQtPingDisplayInterface::createBuffers()
     m_apoBuffers[1] = m_poDepth;
     m_apoBuffers[2] = m_poHeight;
     m_apoBuffers[3] = m_poInstall;
+    m_apoBuffers[5] = m_poPingInfo;
     m_apoBuffers[6] = m_poScope;
     m_apoBuffers[7] = m_poSingleDepth;
     m_apoBuffers[9] = m_poSvp;
@@ -147,6 +149,7 @@ void CQtPingDisplayInterface::createDecoders()
     poCcd->m_poDepthBuffer = m_poDepth;
     auto *poCross = new CRtdCrossTrackDecoder("CTD0_DECODER", m_poLogger, kDebugFlags);
     poCross->m_poDepthBuffer = m_poDepth;
+    poCross->m_poPingInfoBuffer = m_poPingInfo;
     auto *poScope = new CRtdScopeDecoder("SCD0_DECODER", m_poLogger, kDebugFlags);
     poScope->m_poScopeBuffer = m_poScope;
     auto *poStave = new CRtdStaveDecoder("STV0_DECODER", m_poLogger, kDebugFlags);
@@ -240,6 +243,7 @@ CQtPingDisplayInterface::~CQtPingDisplayInterface()
     delete m_poHeight;
     delete m_poInstall;
     delete m_poRuntime;
+    delete m_poPingInfo;
     delete m_poScope;
     delete m_poSingleDepth;
     delete m_poStave;
@@ -313,7 +317,8 @@ void CQtPingDisplayInterface::clearAll(bool bWithAttitude)
         m_poAttitude->clear();
     for (CRtdBuffer *p :
          {static_cast<CRtdBuffer *>(m_poDepth), static_cast<CRtdBuffer *>(m_poHeight),
-          static_cast<CRtdBuffer *>(m_poScope), static_cast<CRtdBuffer *>(m_poSingleDepth)})
+          static_cast<CRtdBuffer *>(m_poPingInfo), static_cast<CRtdBuffer *>(m_poScope),
+          static_cast<CRtdBuffer *>(m_poSingleDepth)})
         if (p)
             p->clear();
     for (CRtdDoubleBuffer *p : {static_cast<CRtdDoubleBuffer *>(m_poStave),
@@ -433,12 +438,20 @@ void CQtPingDisplayInterface::updateSonarConfig()
         oFresh.m_nSerial = uint16_t(m_oSetup.nSerial);
         oFresh.m_nHeadCount = uint32_t(m_oSetup.nNumHeads);
     }
+    // Every buffer that picks a sounder's record by the configuration gets it; the profile
+    // buffer above all, or the profile display would show whichever sounder sent last.
     if (m_poDepth)
         m_poDepth->sonarConfig() = oFresh;
+    if (m_poPingInfo)
+        m_poPingInfo->m_oSonarConfig = oFresh;
+    if (m_poSvp)
+        m_poSvp->m_oSonarConfig = oFresh;
     if (m_poStave)
         m_poStave->setSonarConfig(oFresh);
     if (m_poWaterCol)
         m_poWaterCol->setSonarConfig(oFresh);
+    if (m_poRuntime)
+        m_poRuntime->m_oSonarConfig = oFresh;
     auto *poCross = dynamic_cast<CRtdCrossTrackDecoder *>(m_apoDecoders[2]);
     IRtdDisplay *poCrossDisplay = m_apoDisplays[2];
     if (poCross && poCrossDisplay) {

@@ -18,6 +18,7 @@ class CRtdDecoder;
 class CRtdDepthBuffer;
 class CRtdHeightBuffer;
 class CRtdInstallParamBuffer;
+class CRtdPingInfoBuffer;
 class CRtdRuntimeParamBuffer;
 class CRtdScopeBuffer;
 class CRtdSingleDepthBuffer;
@@ -71,6 +72,7 @@ public:
     CRtdDepthBuffer *depthBuffer() const { return m_poDepth; }
     CRtdInstallParamBuffer *installBuffer() const { return m_poInstall; }
     CRtdRuntimeParamBuffer *runtimeBuffer() const { return m_poRuntime; }
+    CRtdPingInfoBuffer *pingInfoBuffer() const { return m_poPingInfo; }
     CRtdSVPBuffer *svpBuffer() const { return m_poSvp; }
     CRtdWaterColDoubleBuffer *waterColBuffer() const { return m_poWaterCol; }
     const CRtdSonarConfig &sonarConfig() const { return m_oSonarConfig; }
@@ -126,6 +128,7 @@ private:
     CRtdHeightBuffer *m_poHeight = nullptr;
     CRtdInstallParamBuffer *m_poInstall = nullptr;
     CRtdRuntimeParamBuffer *m_poRuntime = nullptr;
+    CRtdPingInfoBuffer *m_poPingInfo = nullptr;
     CRtdScopeBuffer *m_poScope = nullptr;
     CRtdStaveDoubleBuffer *m_poStave = nullptr;
     CRtdSVPBuffer *m_poSvp = nullptr;

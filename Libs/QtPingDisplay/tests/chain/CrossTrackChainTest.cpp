@@ -215,6 +215,7 @@ protected:
         c.dPingRateHz = 60.0;
         // Every ping the same flat profile, whichever of them the frame shows.
         c.bLivingSeabed = false;
+        c.bMixedDetections = false;
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
         m_poSim = std::make_unique<CDatagramSounder>(c);

@@ -17,6 +17,12 @@ CRtdBeamIntensityData *CRtdBeamIntensityDecoder::getRecordData()
     return &s_oData;
 }
 
+std::recursive_mutex &CRtdBeamIntensityDecoder::recordDataMutex()
+{
+    static std::recursive_mutex s_oMutex;
+    return s_oMutex;
+}
+
 CRtdBeamIntensityDecoder::CRtdBeamIntensityDecoder(const char *szName, gcn::ILogger *poLogger,
                                                    uint32_t nDebugFlags)
     : CRtdDecoder(szName, poLogger, nDebugFlags)
@@ -98,6 +104,7 @@ bool CRtdBeamIntensityDecoder::decodeRecord(CRtdDepthRecord *poRecord)
 {
     if (!poRecord)
         return false;
+    const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
     guardedVoid(RTD_SITE, [&] {
         fill(*getRecordData(), *poRecord);
         poRecord->m_nConsumerBits |= RTD_CONSUMER_BEAM_INTENSITY;

@@ -2,6 +2,8 @@
 
 #include "RealTimeDisplay/RtdDecoder.h"
 
+#include <mutex>
+
 class CRtdBeamIntensityData;
 class CRtdDepthBuffer;
 class CRtdDepthRecord;
@@ -23,6 +25,10 @@ public:
 
     static CRtdBeamIntensityData *getData();
     static CRtdBeamIntensityData *getRecordData();
+    // The record data is rewritten by the ping-image worker while the display may redraw
+    // from it on the GUI thread (a resize, a setting); both hold this lock while they
+    // touch it.
+    static std::recursive_mutex &recordDataMutex();
 
     CRtdDepthBuffer *m_poDepthBuffer = nullptr;
     uint32_t m_nLastCount = 0;

@@ -1,17 +1,27 @@
 #include "RealTimeDisplay/RtdDisplayFactory.h"
 
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
 #include "RealTimeDisplay/RtdTimeSeriesBridge.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdSVPDisplay.h"
+#include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdScopeDisplay.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
+constexpr int kBeamIntensityKind = 0;
 constexpr int kCrossTrackKind = 2;
 constexpr int kWaterfallKind = 8;
 constexpr int kTimeSeriesKind = 6;
+constexpr int kScopeKind = 3;
+constexpr int kSvpKind = 5;
 } // namespace
 
 void CRtdDisplayFactory::rtdInitClasses() { ::rtdInitClasses(); }
@@ -24,6 +34,12 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
         return new CRtdWaterfallBridge(poLogger);
     if (nKind == kTimeSeriesKind)
         return new CRtdTimeSeriesBridge(poLogger);
+    if (nKind == kBeamIntensityKind)
+        return new CRtdBeamIntensityBridge(poLogger);
+    if (nKind == kScopeKind)
+        return new CRtdScopeBridge(poLogger);
+    if (nKind == kSvpKind)
+        return new CRtdSVPBridge(poLogger);
     return nullptr;
 }
 

@@ -152,8 +152,7 @@ TEST_F(RtdCrossTrackRender, OneHeadInMetres)
     EXPECT_FALSE(hasColorNear(oImage, oPhaseLine, kAmplitude)) << describe(oImage, oPhaseLine);
     EXPECT_EQ("30", m_po->getDepthString());
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_one_head_metres", sMessage))
-        << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, "ct_one_head_metres", sMessage)) << sMessage.toStdString();
     m_po->setDecoder(nullptr);
 }
 
@@ -170,7 +169,7 @@ TEST_F(RtdCrossTrackRender, TwoHeadsInBeamsWithLegend)
     const float fBeam = 80.0f / 81.0f * 49.0f + 1.5f;
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(fBeam, d.m_aafDepth[1][9]), QColor(0, 255, 0)));
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_two_heads_beams_legend", sMessage))
+    EXPECT_TRUE(matchesGolden(oImage, "ct_two_heads_beams_legend", sMessage))
         << sMessage.toStdString();
 }
 
@@ -191,8 +190,7 @@ TEST_F(RtdCrossTrackRender, DepthColouringWithColourScale)
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(d.m_aafAcross[0][0], d.m_aafDepth[0][0]),
                              QColor::fromRgbF(double(r), double(g), double(b))));
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_depth_colour_scale", sMessage))
-        << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, "ct_depth_colour_scale", sMessage)) << sMessage.toStdString();
 }
 
 TEST_F(RtdCrossTrackRender, InactiveBanner)
@@ -208,8 +206,7 @@ TEST_F(RtdCrossTrackRender, InactiveBanner)
         }
     EXPECT_TRUE(bYellow);
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_inactive", sMessage))
-        << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, "ct_inactive", sMessage)) << sMessage.toStdString();
 }
 
 TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
@@ -228,8 +225,7 @@ TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
     EXPECT_GT(nLit, 20);
     EXPECT_LT(QColor(oImage.pixel(190, 130)).value(), 60) << "the inside stays clear";
     QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, "ct_zoom_drag", sMessage))
-        << sMessage.toStdString();
+    EXPECT_TRUE(matchesGolden(oImage, "ct_zoom_drag", sMessage)) << sMessage.toStdString();
     m_po->mouseReleased(260, 180, false, false);
     EXPECT_TRUE(m_po->getScaling().m_bZoomed);
 }

@@ -100,8 +100,7 @@ protected:
     {
         const QImage oImage = m_oFixture.render(*m_po);
         QString sMessage;
-        EXPECT_TRUE(matchesGolden(oImage, kWidth, kHeight, szName, sMessage))
-            << sMessage.toStdString();
+        EXPECT_TRUE(matchesGolden(oImage, szName, sMessage)) << sMessage.toStdString();
     }
 
     CGfxGLRenderFixture m_oFixture;

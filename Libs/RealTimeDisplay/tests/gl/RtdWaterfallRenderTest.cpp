@@ -2,6 +2,7 @@
 // with a few holes, filled and lit with the depth bar, grey, as lines, as points, from view
 // points 0 and 3, and with a hole-riddled surface.
 #include "GfxGLRenderFixture.h"
+#include "RtdGoldenImage.h"
 
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdLibrary.h"
@@ -26,28 +27,7 @@ namespace {
 
 const int kWidth = 400;
 const int kHeight = 300;
-const int kMaxOffPixels = kWidth * kHeight / 1000;
 const unsigned kBeams = 64;
-
-bool matchesGolden(const QImage &oImage, const QString &sName, QString &sMessage)
-{
-    const QString sGolden = QStringLiteral(VDSX_RTD_GOLDEN_DIR "/%1.png").arg(sName);
-    if (qEnvironmentVariableIntValue("VDSX_UPDATE_GOLDEN") == 1) {
-        oImage.save(sGolden);
-        return true;
-    }
-    const QImage oExpected(sGolden);
-    const QString sSaved = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
-    const int nOff = oExpected.isNull() ? -1 : gfxCountDifferentPixels(oImage, oExpected, 16);
-    if (nOff >= 0 && nOff <= kMaxOffPixels)
-        return true;
-    oImage.save(sSaved);
-    sMessage = nOff < 0 ? QStringLiteral("no golden %1; the image is in %2").arg(sGolden, sSaved)
-                        : QStringLiteral("%1 pixels differ from %2; the image is in %3")
-                              .arg(nOff)
-                              .arg(sGolden, sSaved);
-    return false;
-}
 
 // Fifty pings over a seabed 40 to 50 m deep, rolling across and along; every nHoleEvery-th
 // beam of each ping (shifted from ping to ping) without a detection.

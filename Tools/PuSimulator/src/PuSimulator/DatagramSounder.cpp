@@ -1,4 +1,5 @@
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/PlotDatagrams.h"
 #include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 constexpr double kMetresPerDegree = 111120.0;
 constexpr double kPi = 3.14159265358979323846;
-constexpr unsigned kSlowKindsEvery = 10; // "#IIP" and "#SVP" every tenth ping
+constexpr unsigned kSlowKindsEvery = 10; // "#IIP" every tenth ping
 
 const char *const kLegacyKinds[]
     = {"attitude_legacy", "height",     "position",    "install_legacy", "runtime_param",
@@ -157,6 +158,8 @@ private:
     void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion);
     void sendSkm(unsigned nCount);
     void sendGarbage(long n);
+    SNdfHeader ndfHeader() const;
+    void sendProfileWhenDue();
 
     std::atomic<std::uint64_t> &m_rBytes;
     std::chrono::steady_clock::time_point m_oStart;
@@ -175,6 +178,9 @@ private:
     // Pings sent, the seabed's clock: one ping period each, whatever the sender's pace.
     std::uint64_t m_nPingsSent = 0;
     CSimulatedSeabed m_oSeabed;
+    // Profiles sent, and the ping clock (seconds) at which the next one is due.
+    unsigned m_nProfiles = 0;
+    double m_dNextProfileAt = 0.0;
     std::vector<float> m_afAngles;
     std::vector<SSeabedSounding> m_aSoundings;
     double m_dSkmDebt = 0;
@@ -322,6 +328,27 @@ void CDatagramSounder::CImpl::soundSeabed(SMpdPing &oPing, const SShipMotion &oM
     }
 }
 
+SNdfHeader CDatagramSounder::CImpl::ndfHeader() const
+{
+    SNdfHeader h;
+    stampTime(h);
+    h.nModel = m_oConfig.nModel;
+    h.nSystemId = m_oConfig.nSystemId;
+    return h;
+}
+
+// The ping clock, not the wall clock, decides: a paced run and a burst see the same profiles.
+void CDatagramSounder::CImpl::sendProfileWhenDue()
+{
+    const double dSeconds = double(m_nPingsSent) / std::max(0.01, m_oConfig.dPingRateHz);
+    if (m_nProfiles > 0 && dSeconds < m_dNextProfileAt)
+        return;
+    const SNdfHeader h = ndfHeader();
+    sendUdp(m_oConfig.nPingPort, pusim::buildProfile(h, m_nProfiles, h.nSeconds), "#SVP");
+    ++m_nProfiles;
+    m_dNextProfileAt = dSeconds + std::max(1.0, m_oConfig.dSvpEverySeconds);
+}
+
 void CDatagramSounder::CImpl::sendPing()
 {
     const SSounderConfig &c = m_oConfig;
@@ -339,6 +366,8 @@ void CDatagramSounder::CImpl::sendPing()
             soundSeabed(f.ping, oMotion);
             driftPing(f.ping, double(m_nPingsSent) / std::max(0.01, c.dPingRateHz));
         }
+        if (c.bMixedDetections)
+            pusim::mixBeamDetections(f.ping, m_nPing);
         stampTime(f.ping.h);
         f.ping.h.nModel = c.nModel;
         f.ping.h.nSystemId = c.nSystemId;
@@ -357,9 +386,8 @@ void CDatagramSounder::CImpl::sendPing()
         for (const Bytes &b : buildMwcParts(w, std::max(1u, c.nMwcParts)))
             sendWc(b);
     }
-    Bytes msc = typicalDgm("msc");
-    stamp(msc, c.nModel, c.nSerial, c.nSystemId);
-    sendUdp(c.nPingPort, msc, "#MSC");
+    sendUdp(c.nPingPort, pusim::buildScopeRecord(ndfHeader(), m_nPing), "#MSC");
+    sendProfileWhenDue();
 
     m_dSkmDebt += c.dSkmRateHz / std::max(0.01, c.dPingRateHz);
     const unsigned nSkm = unsigned(m_dSkmDebt);
@@ -372,11 +400,9 @@ void CDatagramSounder::CImpl::sendPing()
     p.dLongitude = dLon;
     sendUdp(c.nPingPort, buildSpo(p), "#SPO");
     if (m_nPing % kSlowKindsEvery == 1) {
-        for (const char *szKind : {"iip", "svp"}) {
-            Bytes b = typicalDgm(szKind);
-            stamp(b, c.nModel, c.nSerial, c.nSystemId);
-            sendUdp(c.nPingPort, b, szKind[0] == 'i' ? "#IIP" : "#SVP");
-        }
+        Bytes b = typicalDgm("iip");
+        stamp(b, c.nModel, c.nSerial, c.nSystemId);
+        sendUdp(c.nPingPort, b, "#IIP");
     }
     if (m_pMst) {
         SMst m = makeMstPing(64, 8, m_nPing);

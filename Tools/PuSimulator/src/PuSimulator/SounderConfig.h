@@ -32,6 +32,12 @@ struct SSounderConfig {
     // flat profile in every ping.
     bool bLivingSeabed = true;
     uint32_t nSeed = 1;
+    // Beams mixing amplitude, phase and no detection with wandering reflectivity and quality;
+    // false keeps the builder's beams (amplitude and phase in turn).
+    bool bMixedDetections = true;
+    // A new sound-velocity profile (shape, date and time) this often, seconds of pinging;
+    // the first goes with the first ping.
+    double dSvpEverySeconds = 180.0;
 };
 
 // One step of a script: "pings N", "silence MS", "burst N", "garbage N", "tcpheader VALUE",

@@ -1,0 +1,146 @@
+#include "QtPingDisplay/QtBeamIntensityDisplay.h"
+
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDockDisplay.h"
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr int kBeamIntensityKind = 0;
+using D = CQtBeamIntensityDisplay;
+
+QString tr(const char *szText)
+{
+    return QCoreApplication::translate("CQtBeamIntensityDisplay", szText);
+}
+
+CPingDisplayDock::SFamily beamIntensityFamily()
+{
+    using S = SDisplaySetting;
+    const QString strShow = tr("Show/Hide");
+    const QString strColours = tr("Display Colours");
+    CPingDisplayDock::SFamily oFamily;
+    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.strGroup = QStringLiteral("BeamIntensity");
+    oFamily.strPageTitle = tr("Beam Intensity Settings");
+    oFamily.strPageObjectName = QStringLiteral("m_DockBeamIntensity");
+    oFamily.vecTable = {
+        {D::eAxes, "Axes", S::kBool, true, {}, strShow, {}, tr("Axes"), {}},
+        {D::eGridLines, "GridLines", S::kBool, true, {}, strShow, {}, tr("Grid Lines"), {}},
+        {D::eLegend, "Legend", S::kBool, false, {}, strShow, {}, tr("Legend"), {}},
+        {D::eForegroundAC,
+         "ForegroundAC",
+         S::kColor,
+         0xFFD8D8D8u,
+         {},
+         strColours,
+         {},
+         tr("Foreground"),
+         {}},
+        {D::eBackgroundAC, "BackgroundAC", S::kColor, 0u, {}, strColours, {}, tr("Background"), {}},
+        {D::eMarginAC, "MarginAC", S::kColor, 0u, {}, strColours, {}, tr("Margin"), {}},
+        {D::eGridLineAC,
+         "GridLineAC",
+         S::kColor,
+         0xFFF0F0F0u,
+         {},
+         strColours,
+         {},
+         tr("Grid Lines"),
+         {}},
+        {D::eAmplitudeAC,
+         "AmplitudeAC",
+         S::kColor,
+         0xFF1E90FFu,
+         {},
+         strColours,
+         {},
+         tr("Amplitude Detection"),
+         {}},
+        {D::ePhaseAC,
+         "PhaseAC",
+         S::kColor,
+         0xFFFF0000u,
+         {},
+         strColours,
+         {},
+         tr("Phase Detection"),
+         {}},
+        {D::eQualityAC,
+         "QualityAC",
+         S::kColor,
+         0xFF00FF00u,
+         {},
+         strColours,
+         {},
+         tr("Quality Factor"),
+         {}},
+    };
+    return oFamily;
+}
+} // namespace
+
+CQtBeamIntensityDisplay::CQtBeamIntensityDisplay(const QString &strTitle, int, QWidget *poParent,
+                                                 Qt::WindowFlags eFlags, Qt::DockWidgetAreas eAreas)
+    : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, beamIntensityFamily())
+{
+    m_poInterface
+        = takeDockDisplay<CRtdBeamIntensityBridge>(*this, kBeamIntensityKind, m_poDisplay);
+    if (m_poInterface && m_poInterface->generator()) {
+        // Direct: the generator re-emits on this thread, and its next depth job starts on this
+        // thread too, so the decoder's record data is read here before anything rewrites it.
+        connect(m_poInterface->generator(), &CPingDispGenerator::signalBeamIntImg, this,
+                &CQtBeamIntensityDisplay::updateGfx, Qt::DirectConnection);
+    }
+    if (!m_poDisplay)
+        return;
+    loadSettings();
+    createSettingsPage();
+    applySettings();
+    m_poDisplay->setActive();
+    setViewport(m_poDisplay);
+}
+
+CQtBeamIntensityDisplay::~CQtBeamIntensityDisplay() { setViewport(nullptr); }
+
+void CQtBeamIntensityDisplay::applySettings()
+{
+    if (!m_poDisplay)
+        return;
+    const CPingDispSettings &oSet = settings();
+    m_poDisplay->setAxesVisible(oSet.saved(eAxes).toBool());
+    m_poDisplay->setGridVisible(oSet.saved(eGridLines).toBool());
+    m_poDisplay->CGclGraph::setLegendVisible(oSet.saved(eLegend).toBool(), 0);
+    m_poDisplay->setAxisRangeMode(true);
+    m_poDisplay->setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
+    m_poDisplay->setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
+    m_poDisplay->setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
+    m_poDisplay->setGridColor(dockDisplayColour(oSet.saved(eGridLineAC)));
+    m_poDisplay->setAmplitudeColor(dockDisplayColour(oSet.saved(eAmplitudeAC)));
+    m_poDisplay->setPhaseColor(dockDisplayColour(oSet.saved(ePhaseAC)));
+    m_poDisplay->setQualityColor(dockDisplayColour(oSet.saved(eQualityAC)));
+}
+
+void CQtBeamIntensityDisplay::refreshRateChanged(int nIntervalMs)
+{
+    if (m_poInterface)
+        m_poInterface->setDepthInterval(nIntervalMs);
+}
+
+void CQtBeamIntensityDisplay::updateGfx(void *pDecoder)
+{
+    if (!m_poDisplay)
+        return;
+    m_poDisplay->setDecoder(static_cast<CRtdBeamIntensityDecoder *>(pDecoder));
+    m_poDisplay->update(true);
+    requestRepaint();
+}
+
+void CQtBeamIntensityDisplay::applyScheme(int nCode, float fBrightness)
+{
+    if (m_poDisplay)
+        m_poDisplay->setScheme(nCode, fBrightness);
+}

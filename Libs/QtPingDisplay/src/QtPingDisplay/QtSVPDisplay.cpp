@@ -1,0 +1,175 @@
+#include "QtPingDisplay/QtSVPDisplay.h"
+
+#include "Graphics/GclLineStyle.h"
+#include "QtPingDisplay/PingDockDisplay.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdSVPDisplay.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+constexpr int kSvpKind = 5;
+using D = CQtSVPDisplay;
+
+QString tr(const char *szText) { return QCoreApplication::translate("CQtSVPDisplay", szText); }
+
+CPingDisplayDock::SFamily svpFamily()
+{
+    using S = SDisplaySetting;
+    const QString strShow = tr("Show/Hide");
+    const QString strColours = tr("Display Colours");
+    CPingDisplayDock::SFamily oFamily;
+    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.strGroup = QStringLiteral("SoundSpeedProfile");
+    oFamily.strPageTitle = tr("SVP Display Settings");
+    oFamily.strPageObjectName = QStringLiteral("m_DockSoundSpeedProfile");
+    oFamily.vecTable = {
+        {D::eAxes, "Axes", S::kBool, true, {}, strShow, {}, tr("Axes"), {}},
+        {D::eGrid, "Grid", S::kBool, true, {}, strShow, {}, tr("Grid Lines"), {}},
+        {D::eDataPoints, "DataPoints", S::kBool, true, {}, strShow, {}, tr("Data Points"), {}},
+        {D::eForegroundAC,
+         "ForegroundAC",
+         S::kColor,
+         0xFFD8D8D8u,
+         {},
+         strColours,
+         {},
+         tr("Foreground"),
+         {}},
+        {D::eBackgroundAC,
+         "BackgroundAC",
+         S::kColor,
+         0u,
+         0xFF000000u,
+         strColours,
+         {},
+         tr("Background"),
+         {}},
+        {D::eMarginAC, "MarginAC", S::kColor, 0u, 0xFF000000u, strColours, {}, tr("Margin"), {}},
+        {D::eGridAC, "GridAC", S::kColor, 0xFFF0F0F0u, {}, strColours, {}, tr("Grid Lines"), {}},
+        {D::eSVPAC, "SVPAC", S::kColor, 0xFF0000FFu, {}, strColours, {}, tr("SVP"), {}},
+    };
+    return oFamily;
+}
+} // namespace
+
+CQtSVPDisplay::CQtSVPDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
+                             Qt::DockWidgetAreas eAreas)
+    : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, svpFamily())
+{
+    m_poInterface = takeDockDisplay<CRtdSVPBridge>(*this, kSvpKind, m_poDisplay);
+    if (!m_poDisplay)
+        return;
+    loadSettings();
+    createSettingsPage();
+    applySettings();
+    m_poDisplay->setActive();
+    setViewport(m_poDisplay);
+    startRefreshTimer(false);
+}
+
+CQtSVPDisplay::~CQtSVPDisplay() { setViewport(nullptr); }
+
+void CQtSVPDisplay::applySettings()
+{
+    if (!m_poDisplay)
+        return;
+    const CPingDispSettings &oSet = settings();
+    CRtdSVPDisplay &d = *m_poDisplay;
+    d.setAxesVisible(oSet.saved(eAxes).toBool());
+    d.setGridVisible(oSet.saved(eGrid).toBool());
+    if (const CGclLineStyle *poStyle = d.getSeriesStyle(0)) {
+        CGclLineStyle oStyle = *poStyle;
+        oStyle.m_nFillMode = oSet.saved(eDataPoints).toBool() ? 0 : 1;
+        d.setSeriesStyle(0, oStyle);
+    }
+    d.setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
+    d.setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
+    d.setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
+    d.setGridColor(dockDisplayColour(oSet.saved(eGridAC)));
+    if (const CGclLineStyle *poStyle = d.getSeriesStyle(0)) {
+        CGclLineStyle oStyle = *poStyle;
+        oStyle.m_nColor = dockDisplayColour(oSet.saved(eSVPAC));
+        d.setSeriesStyle(0, oStyle);
+    }
+}
+
+void CQtSVPDisplay::addContextMenuEntries(QMenu *poMenu)
+{
+    CPingDisplayDock::addContextMenuEntries(poMenu);
+    connect(poMenu->addAction(tr("Reset Zoom")), &QAction::triggered, this,
+            &CQtSVPDisplay::onResetZoom);
+}
+
+void CQtSVPDisplay::onResetZoom()
+{
+    if (!m_poDisplay)
+        return;
+    m_poDisplay->resetZoom();
+    requestRepaint();
+}
+
+void CQtSVPDisplay::applyScheme(int nCode, float fBrightness)
+{
+    if (m_poDisplay)
+        m_poDisplay->setScheme(nCode, fBrightness);
+}
+
+void CQtSVPDisplay::mousePressEvent(QMouseEvent *poEvent)
+{
+    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
+        return;
+    const QPoint oPos = dockToDisplayPos(poEvent->pos());
+    m_poDisplay->mousePressed(oPos.x(), oPos.y());
+    m_bDragging = true;
+    m_nPressX = oPos.x();
+    m_nPressY = oPos.y();
+}
+
+void CQtSVPDisplay::mouseMoveEvent(QMouseEvent *poEvent)
+{
+    if (!m_poDisplay)
+        return;
+    if (m_bDragging) {
+        const QPoint oPos = dockToDisplayPos(poEvent->pos());
+        m_poDisplay->mouseMove(oPos.x(), oPos.y());
+    }
+    requestRepaint();
+}
+
+void CQtSVPDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
+{
+    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
+        return;
+    const QPoint oPos = dockToDisplayPos(poEvent->pos());
+    if (m_bDragging) {
+        m_bDragging = false;
+        const bool bClick = isDockClick(QPoint(m_nPressX, m_nPressY), oPos);
+        m_poDisplay->mouseReleased(oPos.x(), oPos.y(), bClick);
+    }
+    requestRepaint();
+}
+
+void CQtSVPDisplay::wheelEvent(QWheelEvent *poEvent)
+{
+    if (!m_bWheelEnabled || !m_poDisplay)
+        return;
+    const bool bUp = poEvent->angleDelta().y() > 0;
+    const Qt::KeyboardModifiers eMods = poEvent->modifiers();
+    if (eMods & Qt::ControlModifier) {
+        if (bUp)
+            m_poDisplay->zoomIn();
+        else
+            m_poDisplay->zoomOut();
+    } else if (eMods & Qt::AltModifier) {
+        if (bUp)
+            m_poDisplay->scrollUp();
+        else
+            m_poDisplay->scrollDown();
+    }
+    requestRepaint();
+}

@@ -1,0 +1,207 @@
+// A frame of each chart display beside a render of the same scene, measured in the same run
+// on the process's CPU clock (the GL driver's threads included), as the cross-track frame
+// bench does. Beam intensity: a 1024-beam "#MPD" ping decoded by the record path (as the
+// ping-image worker does) and update(true); scope: a 1024-sample "#MSC" stored and
+// update(false); profile: a 2000-sample "#SVP" stored and update(false). Each then renders
+// 800 x 600 into a framebuffer object; the baseline renders without the update. "ratio" is
+// frame over render; "core_10Hz" the share of one core ten frames a second take. Needs an X
+// server with GLX (Xvfb will do).
+#include "GfxGLRenderFixture.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
+#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdDepthRecord.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdSVPBuffer.h"
+#include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdSVPDisplay.h"
+#include "RealTimeDisplay/RtdScopeBuffer.h"
+#include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdScopeDisplay.h"
+#include "RtdDgmBuilder.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+using namespace rtdtest;
+
+namespace {
+const int kWidth = 800;
+const int kHeight = 600;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <typename B>
+void storeCopy(B &oBuffer, const Bytes &d)
+{
+    void *p = ::operator new(d.size());
+    std::memcpy(p, d.data(), d.size());
+    if (oBuffer.store(p, long(d.size())))
+        ::operator delete(p);
+}
+
+struct SBench {
+    CGfxGLRenderFixture oFixture;
+    CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", nullptr, 0, 1};
+    CRtdScopeBuffer oScope{1, "PD0_SCP_BUF", nullptr, 0};
+    CRtdSVPBuffer oSvp{10, "PD0_SVP_BUF", nullptr, 0, 1};
+    std::unique_ptr<CRtdBeamIntensityDecoder> poBeamDecoder;
+    std::unique_ptr<CRtdScopeDecoder> poScopeDecoder;
+    std::unique_ptr<CRtdSVPDecoder> poSvpDecoder;
+    std::unique_ptr<CRtdBeamIntensityDisplay> poBeam;
+    std::unique_ptr<CRtdScopeDisplay> poScope;
+    std::unique_ptr<CRtdSVPDisplay> poSvp;
+    uint16_t nPing = 1;
+    bool bReady = false;
+    std::string sError;
+
+    void beamFrame()
+    {
+        SMpdPing p = makeMpdPing(1024, nPing++);
+        for (size_t j = 0; j < p.aBeams.size(); ++j)
+            p.aBeams[j].nMethod = uint8_t(j % 3);
+        storeCopy(oDepth, buildMpd(p));
+        CRtdBufferLock oLock(oDepth);
+        CRtdDepthRecord oRecord(*oDepth.getNewest());
+        poBeamDecoder->decodeRecord(&oRecord);
+        poBeam->update(true);
+    }
+    void scopeFrame()
+    {
+        SMsc a;
+        a.fNominalRange = 0.01f;
+        a.nDetectedRange = uint16_t(300 + nPing++ % 200);
+        a.aSamples.resize(1024);
+        for (unsigned i = 0; i < 1024; ++i)
+            a.aSamples[i] = SScopeSample{int8_t(-100 + int(i % 64)), int8_t(-90), int16_t(i)};
+        storeCopy(oScope, buildMsc(a));
+        poScope->update(false);
+    }
+    void svpFrame()
+    {
+        SSvpNdf a;
+        a.nProfileTime = 1700000000u + nPing++;
+        a.aSamples.resize(2000);
+        for (unsigned i = 0; i < 2000; ++i)
+            a.aSamples[i] = SSvpNdfSample{float(i) * 6.0f, 1480.0f + float(i % 50)};
+        storeCopy(oSvp, buildSvpNdf(a));
+        poSvp->update(false);
+    }
+};
+
+SBench &bench()
+{
+    static int nArgc = 1;
+    static char szName[] = "PlotFrameBench";
+    static char *aArgv[] = {szName, nullptr};
+    static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
+    (void)s_poApp;
+    static SBench b;
+    if (b.bReady || !b.sError.empty())
+        return b;
+    QString sError;
+    if (!b.oFixture.start(kWidth, kHeight, sError)) {
+        b.sError = sError.toStdString();
+        return b;
+    }
+    initGfxLibrary(true);
+    rtdInitClasses();
+    b.poBeamDecoder = std::make_unique<CRtdBeamIntensityDecoder>("BID0_DECODER", nullptr, 0);
+    b.poScopeDecoder = std::make_unique<CRtdScopeDecoder>("SCD0_DECODER", nullptr, 0);
+    b.poScopeDecoder->m_poScopeBuffer = &b.oScope;
+    b.poSvpDecoder = std::make_unique<CRtdSVPDecoder>("SVD0_DECODER", nullptr, 0);
+    b.poSvpDecoder->m_poSVPBuffer = &b.oSvp;
+    b.poBeam = std::make_unique<CRtdBeamIntensityDisplay>(nullptr);
+    b.poBeam->setDecoder(b.poBeamDecoder.get());
+    b.poScope = std::make_unique<CRtdScopeDisplay>(nullptr);
+    b.poScope->setDecoder(b.poScopeDecoder.get());
+    b.poSvp = std::make_unique<CRtdSVPDisplay>(nullptr);
+    b.poSvp->setDecoder(b.poSvpDecoder.get());
+    for (CRtdDisplay *po :
+         {static_cast<CRtdDisplay *>(b.poBeam.get()), static_cast<CRtdDisplay *>(b.poScope.get()),
+          static_cast<CRtdDisplay *>(b.poSvp.get())}) {
+        po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+        po->setActive();
+    }
+    b.bReady = true;
+    return b;
+}
+
+void measure(benchmark::State &oState, const std::function<void()> &fnUpdate, CGfxVpViewport &oView)
+{
+    SBench &b = bench();
+    auto fnFrame = [&] {
+        fnUpdate();
+        b.oFixture.renderOnly(oView);
+    };
+    auto fnRender = [&] { b.oFixture.renderOnly(oView); };
+    fnFrame();
+    fnRender();
+    double fFrame = 0, fRender = 0;
+    long nFrames = 0;
+    for (auto _ : oState) {
+        double t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            fnFrame();
+        fFrame += cpuSeconds() - t0;
+        t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            fnRender();
+        fRender += cpuSeconds() - t0;
+        nFrames += 5;
+    }
+    const double fFrameMs = fFrame * 1e3 / double(nFrames);
+    const double fRenderMs = fRender * 1e3 / double(nFrames);
+    oState.counters["cpu_ms_frame"] = fFrameMs;
+    oState.counters["cpu_ms_render"] = fRenderMs;
+    oState.counters["ratio"] = fRenderMs > 0 ? fFrameMs / fRenderMs : 0;
+    oState.counters["core_10Hz"] = fFrameMs * 10.0 / 1e3;
+}
+
+void BM_BeamIntensityFrame(benchmark::State &oState)
+{
+    SBench &b = bench();
+    if (!b.bReady)
+        return oState.SkipWithError(b.sError.c_str());
+    measure(
+        oState, [&] { b.beamFrame(); }, *b.poBeam);
+}
+
+void BM_ScopeFrame(benchmark::State &oState)
+{
+    SBench &b = bench();
+    if (!b.bReady)
+        return oState.SkipWithError(b.sError.c_str());
+    measure(
+        oState, [&] { b.scopeFrame(); }, *b.poScope);
+}
+
+void BM_SvpFrame(benchmark::State &oState)
+{
+    SBench &b = bench();
+    if (!b.bReady)
+        return oState.SkipWithError(b.sError.c_str());
+    measure(
+        oState, [&] { b.svpFrame(); }, *b.poSvp);
+}
+
+BENCHMARK(BM_BeamIntensityFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScopeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SvpFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+} // namespace
