@@ -31,9 +31,3 @@ QPointer<CQtPingDisplayInterface> takeDockDisplay(CGfxDockWidget &oDock, int nKi
     });
     return poInterface;
 }
-
-// Settings hold 0xAARRGGBB; displays take 0xRRGGBB00.
-inline std::uint32_t dockDisplayColour(const QVariant &vValue)
-{
-    return static_cast<std::uint32_t>(vValue.toUInt()) << 8;
-}

@@ -115,13 +115,13 @@ void CQtBeamIntensityDisplay::applySettings()
     m_poDisplay->setGridVisible(oSet.saved(eGridLines).toBool());
     m_poDisplay->CGclGraph::setLegendVisible(oSet.saved(eLegend).toBool(), 0);
     m_poDisplay->setAxisRangeMode(true);
-    m_poDisplay->setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
-    m_poDisplay->setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
-    m_poDisplay->setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
-    m_poDisplay->setGridColor(dockDisplayColour(oSet.saved(eGridLineAC)));
-    m_poDisplay->setAmplitudeColor(dockDisplayColour(oSet.saved(eAmplitudeAC)));
-    m_poDisplay->setPhaseColor(dockDisplayColour(oSet.saved(ePhaseAC)));
-    m_poDisplay->setQualityColor(dockDisplayColour(oSet.saved(eQualityAC)));
+    m_poDisplay->setForeground(pingDispColour(oSet.saved(eForegroundAC)));
+    m_poDisplay->setBackground(pingDispColour(oSet.saved(eBackgroundAC)));
+    m_poDisplay->setMarginColor(pingDispColour(oSet.saved(eMarginAC)));
+    m_poDisplay->setGridColor(pingDispColour(oSet.saved(eGridLineAC)));
+    m_poDisplay->setAmplitudeColor(pingDispColour(oSet.saved(eAmplitudeAC)));
+    m_poDisplay->setPhaseColor(pingDispColour(oSet.saved(ePhaseAC)));
+    m_poDisplay->setQualityColor(pingDispColour(oSet.saved(eQualityAC)));
 }
 
 void CQtBeamIntensityDisplay::refreshRateChanged(int nIntervalMs)

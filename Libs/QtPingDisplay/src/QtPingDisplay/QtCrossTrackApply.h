@@ -89,16 +89,16 @@ void applyGeneral(const CPingDispSettings &oSet, TDisplay &oDisplay)
 template <class TDisplay>
 void applyColours(const CPingDispSettings &oSet, TDisplay &oDisplay)
 {
-    oDisplay.setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
-    oDisplay.setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
-    oDisplay.setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
-    oDisplay.setGridColor(dockDisplayColour(oSet.saved(eGridLineAC)));
-    oDisplay.setAmplitudeColor(0, dockDisplayColour(oSet.saved(eAmplitude1AC)));
-    oDisplay.setPhaseColor(0, dockDisplayColour(oSet.saved(ePhase1AC)));
-    oDisplay.setAmplitudeColor(1, dockDisplayColour(oSet.saved(eAmplitude2AC)));
-    oDisplay.setPhaseColor(1, dockDisplayColour(oSet.saved(ePhase2AC)));
-    oDisplay.setDepthTextColor(dockDisplayColour(oSet.saved(eDepthText)));
-    oDisplay.setExtraDetectColor(dockDisplayColour(oSet.saved(eExtraAC)));
+    oDisplay.setForeground(pingDispColour(oSet.saved(eForegroundAC)));
+    oDisplay.setBackground(pingDispColour(oSet.saved(eBackgroundAC)));
+    oDisplay.setMarginColor(pingDispColour(oSet.saved(eMarginAC)));
+    oDisplay.setGridColor(pingDispColour(oSet.saved(eGridLineAC)));
+    oDisplay.setAmplitudeColor(0, pingDispColour(oSet.saved(eAmplitude1AC)));
+    oDisplay.setPhaseColor(0, pingDispColour(oSet.saved(ePhase1AC)));
+    oDisplay.setAmplitudeColor(1, pingDispColour(oSet.saved(eAmplitude2AC)));
+    oDisplay.setPhaseColor(1, pingDispColour(oSet.saved(ePhase2AC)));
+    oDisplay.setDepthTextColor(pingDispColour(oSet.saved(eDepthText)));
+    oDisplay.setExtraDetectColor(pingDispColour(oSet.saved(eExtraAC)));
 }
 } // namespace detail
 

@@ -87,13 +87,13 @@ void CQtSVPDisplay::applySettings()
         oStyle.m_nFillMode = oSet.saved(eDataPoints).toBool() ? 0 : 1;
         d.setSeriesStyle(0, oStyle);
     }
-    d.setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
-    d.setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
-    d.setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
-    d.setGridColor(dockDisplayColour(oSet.saved(eGridAC)));
+    d.setForeground(pingDispColour(oSet.saved(eForegroundAC)));
+    d.setBackground(pingDispColour(oSet.saved(eBackgroundAC)));
+    d.setMarginColor(pingDispColour(oSet.saved(eMarginAC)));
+    d.setGridColor(pingDispColour(oSet.saved(eGridAC)));
     if (const CGclLineStyle *poStyle = d.getSeriesStyle(0)) {
         CGclLineStyle oStyle = *poStyle;
-        oStyle.m_nColor = dockDisplayColour(oSet.saved(eSVPAC));
+        oStyle.m_nColor = pingDispColour(oSet.saved(eSVPAC));
         d.setSeriesStyle(0, oStyle);
     }
 }

@@ -208,13 +208,13 @@ void CQtScopeDisplay::applySettings()
         d.setAxisDivisions(0, nX, true);
     applyRangeEnd(eStartRange, eStartRngVal, true);
     applyRangeEnd(eStopRange, eStopRngVal, false);
-    d.setForeground(dockDisplayColour(oSet.saved(eForegroundAC)));
-    d.setBackground(dockDisplayColour(oSet.saved(eBackgroundAC)));
-    d.setMarginColor(dockDisplayColour(oSet.saved(eMarginAC)));
-    d.setGridColor(dockDisplayColour(oSet.saved(eGridAC)));
-    d.setAmplitudeColor(dockDisplayColour(oSet.saved(eAmplitudeAC)));
-    d.setFiltAmplitudeColor(dockDisplayColour(oSet.saved(eFiltAmplAC)));
-    d.setPhaseColor(dockDisplayColour(oSet.saved(ePhaseAC)));
+    d.setForeground(pingDispColour(oSet.saved(eForegroundAC)));
+    d.setBackground(pingDispColour(oSet.saved(eBackgroundAC)));
+    d.setMarginColor(pingDispColour(oSet.saved(eMarginAC)));
+    d.setGridColor(pingDispColour(oSet.saved(eGridAC)));
+    d.setAmplitudeColor(pingDispColour(oSet.saved(eAmplitudeAC)));
+    d.setFiltAmplitudeColor(pingDispColour(oSet.saved(eFiltAmplAC)));
+    d.setPhaseColor(pingDispColour(oSet.saved(ePhaseAC)));
 }
 
 void CQtScopeDisplay::addContextMenuEntries(QMenu *poMenu)

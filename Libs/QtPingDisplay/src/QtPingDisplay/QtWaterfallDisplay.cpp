@@ -117,12 +117,6 @@ CPingDisplayDock::SFamily waterfallFamily()
     oFamily.vecTable = waterfall::settingsTable();
     return oFamily;
 }
-
-// Settings hold 0xAARRGGBB; displays take 0xRRGGBB00.
-std::uint32_t displayColour(const QVariant &vValue)
-{
-    return static_cast<std::uint32_t>(vValue.toUInt()) << 8;
-}
 } // namespace
 
 CQtWaterfallDisplay::CQtWaterfallDisplay(const QString &strTitle, QWidget *poParent,
@@ -194,8 +188,8 @@ void CQtWaterfallDisplay::applySettings()
     d.setColorScaleVisible(s.saved(eColorScale).toBool());
     if (CRtdWaterfallDecoder *poDecoder = d.getDecoder())
         poDecoder->m_bDecodeAll = s.saved(eShowAll).toBool() ? 1 : 0;
-    d.setForeground(displayColour(s.saved(eForegroundAC)));
-    d.setBackground(displayColour(s.saved(eBackgroundAC)));
+    d.setForeground(pingDispColour(s.saved(eForegroundAC)));
+    d.setBackground(pingDispColour(s.saved(eBackgroundAC)));
 }
 
 void CQtWaterfallDisplay::addContextMenuEntries(QMenu *poMenu)
