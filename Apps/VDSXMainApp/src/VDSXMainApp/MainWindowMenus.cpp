@@ -311,9 +311,9 @@ void CMainWindow::buildFileMenu()
         &CMainWindow::onActionLayoutSave);
     poMenu->addSeparator();
     add(tr("Save PU Parameters..."), tr("Save PU Parameters for active sounder to file"),
-        &CMainWindow::onActionPUSave);
+        [this] { onActionPUSave(); });
     add(tr("Load PU Parameters..."), tr("Load PU Parameters from file and use"),
-        &CMainWindow::onActionPULoad);
+        [this] { onActionPULoad(); });
     poMenu->addSeparator();
     add(tr("Remove processing data from survey"), tr("Remove PGDP files from survey"),
         &CMainWindow::onActionRemSurv);
@@ -882,6 +882,7 @@ void CMainWindow::ToggleDalcomRawLogging()
         QMetaObject::invokeMethod(
             m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection, Q_ARG(int, 487),
             Q_ARG(QString, poAction->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF")));
+    connectOperatorControls();
 }
 
 void CMainWindow::setStatusText(QString strText, int nDelay)
