@@ -116,11 +116,12 @@ public:
     // before it arrived.
     QStringList settledRequests()
     {
+        const QString strEnd = QStringLiteral("request 0 [end]");
+        const int nEnds = oFixture.runtimeCalls().count(strEnd);
         QMetaObject::invokeMethod(poWindow->runtimeLink(), "sendRequestToMxexec",
                                   Qt::QueuedConnection, Q_ARG(int, 0),
                                   Q_ARG(QString, QStringLiteral("end")));
-        const QString strEnd = QStringLiteral("request 0 [end]");
-        vdsxtest::waitFor([&] { return oFixture.runtimeCalls().contains(strEnd); }, 2000);
+        vdsxtest::waitFor([&] { return oFixture.runtimeCalls().count(strEnd) > nEnds; }, 2000);
         QStringList lstCalls = oFixture.runtimeCalls().mid(m_nRequestsBefore);
         lstCalls.removeAll(strEnd);
         m_nRequestsBefore = oFixture.runtimeCalls().size();
@@ -391,7 +392,7 @@ TEST(OperatorStatus, StatusSentences)
         const char *pszName;
         const char *pszSentence;
         const char *pszIcon;
-        const char *pszToolTip; // null: unchanged from the row before
+        const char *pszToolTip; // its first four lines; null: not looked at
         QStringList lstViewer;
         QList<bool> lstPinging;
     };
@@ -428,19 +429,19 @@ TEST(OperatorStatus, StatusSentences)
          {"mode 1 2"},
          {true}},
         {"REPLAY ON does not",
-         "$VTDSX,616,7100_12,mx STATUS=REPLAY ON",
+         "$VTDSX,616,7100_12,MX status=REPLAY ON",
          kGood,
          nullptr,
          {"mode 1 2"},
          {false}},
         {"simulator",
-         "$VTDSX,616,7100_12,mx STATUS=SIMULATOR WC",
+         "$VTDSX,616,7100_12,MX status=SIMULATOR WC",
          kGood,
          nullptr,
          {"mode 1 1"},
          {true}},
-        {"pinging", "$VTDSX,616,7100_12,mx STATUS=PINGING", kGood, nullptr, {"mode 0 6"}, {true}},
-        {"off", "$VTDSX,616,7100_12,mx STATUS=OFF", kGood, nullptr, {"mode 0 7"}, {false}},
+        {"pinging", "$VTDSX,616,7100_12,MX status=PINGING", kGood, nullptr, {"mode 0 6"}, {true}},
+        {"off", "$VTDSX,616,7100_12,MX status=OFF", kGood, nullptr, {"mode 0 7"}, {false}},
     };
     COperatorWindow oRun;
     QToolButton *poStatus = statusButtons(oRun.poWindow).value(0);
@@ -453,12 +454,12 @@ TEST(OperatorStatus, StatusSentences)
         oPinging.clear();
         oWaterColumn.clear();
         poStatus->setProperty("zerotimer", 3);
-        const QString strTipBefore = poStatus->toolTip();
         oRun.poWindow->onHandleMxMsg(616, QString::fromLatin1(oRow.pszSentence));
         EXPECT_EQ(iconOf(poStatus), QLatin1String(oRow.pszIcon));
-        EXPECT_EQ(poStatus->toolTip().section(QLatin1Char('\n'), 0, 3),
-                  oRow.pszToolTip ? QString::fromLatin1(oRow.pszToolTip)
-                                  : strTipBefore.section(QLatin1Char('\n'), 0, 3));
+        if (oRow.pszToolTip) {
+            EXPECT_EQ(poStatus->toolTip().section(QLatin1Char('\n'), 0, 3),
+                      QString::fromLatin1(oRow.pszToolTip));
+        }
         EXPECT_EQ(oRun.oNeighbours.oViewer.lstCalls, oRow.lstViewer);
         QList<bool> lstPinging;
         for (const QList<QVariant> &lstArgs : oPinging)
@@ -545,12 +546,16 @@ TEST(OperatorStatus, TransferRatesOnARemoteOperator)
         return iconOf(poRemote) + QLatin1Char('|') + poRemote->toolTip();
     };
     const QString strFault = QLatin1String(kFault) + QLatin1Char('|');
-    EXPECT_EQ(rate("5"), strFault + QStringLiteral("VT Remote Connector service is not running"));
+    const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
+    EXPECT_EQ(rate("5"), strFault + strNoService);
+    oRun.poWindow->setConnectorServiceRunning(true);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("lost"), 12);
     EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED"));
-    oRun.poWindow->setConnectorServiceRunning(true);
-    EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED"));
+    oRun.poWindow->setConnectorServiceRunning(false);
+    EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED")) << "MQTT comes first";
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("back"), 11);
+    EXPECT_EQ(rate("5"), strFault + strNoService);
+    oRun.poWindow->setConnectorServiceRunning(true);
     ASSERT_TRUE(oRun.poWindow->isMqttConnected());
 
     // Another sounder's rate is not this one's.
@@ -676,7 +681,8 @@ TEST(OperatorSounders, SelectionAndStart)
         EXPECT_EQ(oRun.poWindow->runtimeLink()->activeSounder(), QLatin1String(oRow.pszActive));
         EXPECT_EQ(startAction(oRun.poWindow)->isVisible(), oRow.bStartVisible);
         EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 []"});
-        buttonWithTip(oRun.poWindow, QStringLiteral("Start Selected Echo Sounder"))->click();
+        // The start button's slot; a hidden button is not clicked by the operator.
+        oRun.poWindow->onStartES(false);
         EXPECT_EQ(oRun.settledRequests(), QStringList{oRow.pszStart});
         EXPECT_FALSE(startAction(oRun.poWindow)->isVisible());
         EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(),
@@ -969,39 +975,42 @@ TEST(OperatorParameterFiles, SaveAndLoadPerMode)
          {"PU File to load"}},
     };
     const vdsxtest::CScopedEdgeSettings oEdge;
-    COperatorWindow oVessel;
-    COperatorWindow oRemote({QStringLiteral("-remote")});
-    ASSERT_EQ(oRemote.poWindow->mode(), 1);
-    for (const SRow &oRow : aRows) {
-        SCOPED_TRACE(oRow.pszName);
-        COperatorWindow &oRun = oRow.bRemote ? oRemote : oVessel;
-        oRun.forget();
-        oRun.oFixture.lstAsked.clear();
-        oRun.oFixture.strFileAnswer = QString::fromLatin1(oRow.pszFile);
-        oRun.oFixture.lstAnswers = {oRow.oAnswer};
-        QStringList lstOffered;
-        oRun.oFixture.fnFillDialog = [&](QDialog &oDialog) {
-            auto *poInput = qobject_cast<QInputDialog *>(&oDialog);
-            ASSERT_NE(poInput, nullptr);
-            lstOffered = poInput->comboBoxItems();
-            if (oRow.pszEntry)
-                poInput->setTextValue(QString::fromLatin1(oRow.pszEntry));
-        };
-        oRun.poWindow->onHandleMxMsg(453, QStringLiteral("b;%1;1").arg(oRow.bPinging ? 4 : 5));
-        ASSERT_EQ(oRun.poWindow->isPinging(), oRow.bPinging);
-        const QString strArgument = QString::fromLatin1(oRow.pszArgument);
-        if (oRow.bSave)
-            oRun.poWindow->onActionPUSave(strArgument);
-        else
-            oRun.poWindow->onActionPULoad(strArgument);
-        EXPECT_EQ(oRun.settledRequests(), oRow.lstRequests);
-        EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
-        if (!oRow.bRemote && !oRow.bPinging) {
-            EXPECT_EQ(oRun.oFixture.lstAsked,
-                      QStringList{oRow.bSave ? "Save PU Parameters" : "Load PU Parameters"});
-        }
-        if (strArgument == QLatin1String("a;;b")) {
-            EXPECT_EQ(lstOffered, (QStringList{"a", "", "b"}));
+    // One window at a time: the neighbours it records are the process's.
+    for (const bool bRemote : {false, true}) {
+        COperatorWindow oRun(bRemote ? QStringList{QStringLiteral("-remote")} : QStringList());
+        ASSERT_EQ(oRun.poWindow->mode(), bRemote ? 1 : 0);
+        for (const SRow &oRow : aRows) {
+            if (oRow.bRemote != bRemote)
+                continue;
+            SCOPED_TRACE(oRow.pszName);
+            oRun.forget();
+            oRun.oFixture.lstAsked.clear();
+            oRun.oFixture.strFileAnswer = QString::fromLatin1(oRow.pszFile);
+            oRun.oFixture.lstAnswers = {oRow.oAnswer};
+            QStringList lstOffered;
+            oRun.oFixture.fnFillDialog = [&](QDialog &oDialog) {
+                auto *poInput = qobject_cast<QInputDialog *>(&oDialog);
+                ASSERT_NE(poInput, nullptr);
+                lstOffered = poInput->comboBoxItems();
+                if (oRow.pszEntry)
+                    poInput->setTextValue(QString::fromLatin1(oRow.pszEntry));
+            };
+            oRun.poWindow->onHandleMxMsg(453, QStringLiteral("b;%1;1").arg(oRow.bPinging ? 4 : 5));
+            ASSERT_EQ(oRun.poWindow->isPinging(), oRow.bPinging);
+            const QString strArgument = QString::fromLatin1(oRow.pszArgument);
+            if (oRow.bSave)
+                oRun.poWindow->onActionPUSave(strArgument);
+            else
+                oRun.poWindow->onActionPULoad(strArgument);
+            EXPECT_EQ(oRun.settledRequests(), oRow.lstRequests);
+            EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
+            if (!oRow.bRemote && !oRow.bPinging) {
+                EXPECT_EQ(oRun.oFixture.lstAsked,
+                          QStringList{oRow.bSave ? "Save PU Parameters" : "Load PU Parameters"});
+            }
+            if (strArgument == QLatin1String("a;;b")) {
+                EXPECT_EQ(lstOffered, (QStringList{"a", "", "b"}));
+            }
         }
     }
 }

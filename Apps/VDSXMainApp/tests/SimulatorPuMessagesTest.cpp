@@ -236,10 +236,11 @@ TEST(SimulatorPuMessages, DialogsAndParameterFiles)
         ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.oFixture.lstBoxes.size() > nBoxes; }))
             << oRun.relays();
         // What is sent, is sent at once; a marker request shows that nothing else followed.
-        const QByteArray baMarker = "$VTDSX,450,Alpha,455," + baSounder + "\n\r";
-        const int nMarkers = oRun.requestsOf(455).size();
-        oRun.poWindow->onRescan();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.requestsOf(455).size() > nMarkers; }));
+        // The survey already chosen: its request changes nothing, and comes after all else.
+        const QByteArray baMarker = "$VTDSX,450,Alpha,461," + baSounder + ",S1\n\r";
+        const int nMarkers = oRun.requestsOf(461).size();
+        oRun.poWindow->onSelectCurrentSurvey(QStringLiteral("S1"));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.requestsOf(461).size() > nMarkers; }));
         EXPECT_EQ(oRun.requests().last(), baMarker);
         EXPECT_EQ(oRun.requestsOf(oRow.nRequest).mid(nBefore), oRow.lstSent);
     }

@@ -802,6 +802,7 @@ void CMainWindow::constrToolBar()
                                    QStringLiteral("DSX5"));
     m_poPrefButton->setToolTip(tr("Show or Hide Preferences pane"));
     connect(m_poPrefButton, &QToolButton::clicked, this, &CMainWindow::onActionPrefToggle);
+    connectOperatorControls();
     UpdateUI();
 }
 
@@ -882,7 +883,6 @@ void CMainWindow::ToggleDalcomRawLogging()
         QMetaObject::invokeMethod(
             m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection, Q_ARG(int, 487),
             Q_ARG(QString, poAction->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF")));
-    connectOperatorControls();
 }
 
 void CMainWindow::setStatusText(QString strText, int nDelay)
