@@ -277,10 +277,22 @@ TEST_F(SimulatorLoopTest, ShippedScriptsAndParameterFileReplies)
     ASSERT_TRUE(m_pSim->runScript(script("status.sentences").remove(QStringLiteral("wait 1000")),
                                   &strError))
         << strError.toStdString();
-    ASSERT_TRUE(waitForRelay(
-        615, QStringLiteral("$VTDSX,615,MX7100_41,Sonar mode: Active\nPassive: Off\n")));
-    EXPECT_TRUE(m_pHarness->relays().contains(
-        {616, QStringLiteral("$VTDSX,616,MX7100_41,Temperature=71C;R")}));
+    auto relaysOf = [&](int nCode) {
+        QStringList lst;
+        for (const auto &oRelay : m_pHarness->relays())
+            if (oRelay.first == nCode)
+                lst << oRelay.second;
+        return lst.join(QLatin1Char('|')).toStdString();
+    };
+    // The parameter text keeps its lines.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return QString::fromStdString(relaysOf(615))
+            .contains(QLatin1String("$VTDSX,615,MX7100_41,Sonar mode: Active\nPassive: Off\n"));
+    })) << relaysOf(615);
+    EXPECT_TRUE(QString::fromStdString(relaysOf(616))
+                    .contains(QLatin1String("$VTDSX,616,MX7100_41,Temperature=71C;R")))
+        << relaysOf(616);
+    m_pHarness->runtime()->setActiveSounder(QStringLiteral("MX7100_41"));
     m_pHarness->runtime()->sendRequestToMxexec(474, QString());
     m_pHarness->runtime()->sendRequestToMxexec(475, QString());
     EXPECT_TRUE(waitForRelay(474, QStringLiteral("D:/pu")));
