@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,10 +59,13 @@ QList<QToolButton *> statusButtons(CMainWindow *poWindow)
     return lstButtons;
 }
 
+// The resource of the button's icon, which the program holds.
 QString iconOf(QToolButton *poButton)
 {
     const QVariant vIcon = poButton->property("iconSource");
-    return vIcon.isValid() ? vIcon.toString() : QString::fromLatin1(kUnknown);
+    const QString strIcon = vIcon.isValid() ? vIcon.toString() : QString::fromLatin1(kUnknown);
+    EXPECT_TRUE(QFile::exists(strIcon)) << strIcon.toStdString();
+    return strIcon;
 }
 
 QAction *startAction(CMainWindow *poWindow)
@@ -376,12 +380,15 @@ TEST(OperatorPuMessages, TriangleLevels)
         SCOPED_TRACE(oRow.pszMessage);
         oRun.poWindow->onHandleMxMsg(471, QString::fromLatin1(oRow.pszMessage));
         EXPECT_EQ(poTriangle->toolTip(), QLatin1String(oRow.pszTip));
-        EXPECT_EQ(poTriangle->property("iconSource").toString(), QLatin1String(oRow.pszIcon));
+        const QString strIcon = poTriangle->property("iconSource").toString();
+        EXPECT_EQ(strIcon, QLatin1String(oRow.pszIcon));
+        EXPECT_TRUE(strIcon.isEmpty() || QFile::exists(strIcon));
     }
     oRun.poWindow->onResetTriangle();
     EXPECT_EQ(poTriangle->toolTip(), strNeutral);
     EXPECT_EQ(poTriangle->property("iconSource").toString(),
               QStringLiteral(":images/ic_report_problem_white_24dp_2x.png"));
+    EXPECT_TRUE(QFile::exists(poTriangle->property("iconSource").toString()));
 }
 
 // Status sentences (616) of the active sounder: the button's colour is the worst item's, its
