@@ -160,7 +160,7 @@ public Q_SLOTS:
     void changePalette(const QString &strMode);
     void UpdateUI();
     void ToggleDalcomRawLogging();
-    void setStatusText(QString strText, int nDelay);
+    void setStatusText(QString strText, int nDelay = 0);
     void customWebMenu(const QPoint &oPos);
 
     // Slots reached from the tool bar, menus and neighbours; their work belongs to the
