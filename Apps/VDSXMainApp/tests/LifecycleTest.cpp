@@ -113,7 +113,7 @@ TEST(PuBoxes, ReplyTable)
     } aRows[] = {
         {"ok, ticked", QMessageBox::Ok, &oTicked, "ID=7,OK=1,Checked=1"},
         {"ok, no check box", QMessageBox::Ok, nullptr, "ID=7,OK=1,Checked=0"},
-        {"ok, not ticked", QMessageBox::Ok, &oClear, "ID=7,OK=0,Checked=0"},
+        {"ok, not ticked", QMessageBox::Ok, &oClear, "ID=7,OK=1,Checked=0"},
         {"closed otherwise, ticked", QMessageBox::NoButton, &oTicked, "ID=7,OK=0,Checked=0"},
     };
     for (const auto &oRow : aRows) {

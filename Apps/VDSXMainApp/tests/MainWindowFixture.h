@@ -278,6 +278,8 @@ public:
     std::deque<SBoxAnswer> lstAnswers;
     // Runs while a box is open, as a relay delivered inside the box's event loop would.
     std::function<void()> fnInsideBox;
+    // Fills a dialog that is no message box (an input or item dialog) before it is answered.
+    std::function<void(QDialog &)> fnFillDialog;
     QStringList lstBoxes; // "title|text" of every box run
     QStringList lstAsked;
     QString strFileAnswer;
@@ -300,6 +302,8 @@ private:
         auto *poBox = qobject_cast<QMessageBox *>(&oDialog);
         lstBoxes << (poBox ? poBox->windowTitle() + QLatin1Char('|') + poBox->text()
                            : oDialog.windowTitle());
+        if (!poBox && fnFillDialog)
+            fnFillDialog(oDialog);
         if (fnInsideBox) {
             const std::function<void()> fnOnce = std::move(fnInsideBox);
             fnInsideBox = nullptr;

@@ -64,6 +64,10 @@ public:
         lstCalls << QStringLiteral("plan ") + strPath;
     }
     void setCalLinesDlg(CCalLinesDlg *poDialog) override { poLines = poDialog; }
+    void setModeLabel(bool bShow, int nKind) override
+    {
+        lstCalls << QStringLiteral("mode %1 %2").arg(bShow).arg(nKind);
+    }
     void addTIFF(const QString &strPath, int nPosition) override
     {
         lstCalls << QStringLiteral("tiff %1 %2").arg(strPath).arg(nPosition);

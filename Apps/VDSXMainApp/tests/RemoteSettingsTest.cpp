@@ -15,9 +15,11 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -479,10 +481,14 @@ void runStartUpRows(int nFirstRow, int nLastRow)
 
         // The proxy's status reaches the window, queued, only where the vessel list is
         // followed.
+        // (The connector service is not known to run yet, which the remote button says.)
         Q_EMIT poProxy->edgeConnectorStatus(QStringLiteral("Connected"), 2);
         QCoreApplication::sendPostedEvents();
+        const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
+        const auto lstButtons = poWindow->findChildren<QToolButton *>();
         EXPECT_EQ(
-            poWindow->shellCalls().contains(QStringLiteral("edgeConnectorStatusSlot Connected|2")),
+            std::any_of(lstButtons.cbegin(), lstButtons.cend(),
+                        [&](QToolButton *poButton) { return poButton->toolTip() == strNoService; }),
             oRow.bStatusFollowed);
     }
     poProxy->setNimbaraConnectorInstance(std::make_shared<CNimbaraConnector>());
@@ -512,10 +518,10 @@ TEST(RemoteSettings, ChoosingAnotherVesselReachesTheSelection)
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
     ASSERT_NE(poWindow->vesselCombo(), nullptr);
-    EXPECT_TRUE(poWindow->shellCalls().filter(QStringLiteral("onSelectVessel")).isEmpty());
+    EXPECT_TRUE(oFixture.runtimeNotes().filter(QStringLiteral("setCurrentVessel b")).isEmpty());
     poWindow->vesselCombo()->setCurrentIndex(1);
-    EXPECT_EQ(poWindow->shellCalls().filter(QStringLiteral("onSelectVessel")),
-              QStringList{QStringLiteral("onSelectVessel b")});
+    EXPECT_EQ(oFixture.runtimeNotes().filter(QStringLiteral("setCurrentVessel b")),
+              QStringList{QStringLiteral("setCurrentVessel b")});
     writeEdgeSettings(nullptr);
     setGuiIniVessels(QVariant());
 }

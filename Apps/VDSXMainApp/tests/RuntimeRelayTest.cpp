@@ -199,24 +199,27 @@ TEST(RuntimeRelays, StartAndStatusIdsReachTheirNeighbours)
     });
 }
 
-TEST(RuntimeRelays, MessageAndRateIdsReachTheShell)
+// On a vessel station the remote link's rates and states have no button to show them; their
+// own tests (OperatorStatus) follow them on a remote operator.
+TEST(RuntimeRelays, MessageAndRateIdsOnAVesselStation)
 {
     expectStates({
-        {"470 processing-unit message", 470, "x;y", changed("shells", "onPuMessage 470|x;y")},
-        {"492 transfer rate", 492, "1;2;3", changed("shells", "updateTransferRates 1|2|3")},
-        {"817 transfer rate", 817, "4;5;6", changed("shells", "updateTransferRates 4|5|6")},
-        {"493 edge status", 493, "x;up;2", changed("shells", "edgeConnectorStatusSlot up|2")},
+        {"470 code outside the table", 470, "x;y", kUnchanged},
+        {"470 information", 470, "11;T;Text;7", changed("boxes", "T|Text")},
+        {"492 transfer rate", 492, "1;2;3", kUnchanged},
+        {"817 transfer rate", 817, "4;5;6", kUnchanged},
+        {"493 edge status", 493, "x;up;2", kUnchanged},
     });
 }
 
-TEST(RuntimeRelays, RemoteAndParameterIdsReachTheShell)
+TEST(RuntimeRelays, RemoteAndParameterIdsOnAVesselStation)
 {
     expectStates({
         {"494 outside remote mode", 494, "v1", kUnchanged},
         {"499 one vessel inactive", 499, "$ACTVESS,x,v1",
-         changed("shells", "updateRemoteVesselList v1,~v2")},
-        {"615 parameters", 615, "p;q", changed("shells", "processIOP p;q")},
-        {"616 status", 616, "s", changed("shells", "doIpuStatus s")},
+         changed("boxes", "Remote Vessels|No remote vessels found in config file")},
+        {"615 parameters", 615, "Sonar mode: x\nPassive: On\n", changed("viewer", "mode 1 3")},
+        {"616 status", 616, "$VTDSX,616,,MX status=OFF;G", changed("viewer", "mode 0 7")},
     });
 }
 

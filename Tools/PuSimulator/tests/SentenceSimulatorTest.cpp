@@ -241,6 +241,64 @@ TEST_F(SimulatorLoopTest, ScriptSendsSetupMessagesAndStatus)
     EXPECT_EQ(m_pHarness->countOf(QStringLiteral("sigUpdateTiqon")), 1);
 }
 
+// The shipped scripts of the operator's messages and the status panel reach the station as
+// the relays it acts on; the parameter-file requests are answered with a folder and a list.
+TEST_F(SimulatorLoopTest, ShippedScriptsAndParameterFileReplies)
+{
+    selectAlpha();
+    auto script = [](const char *pszName) {
+        QFile oFile(QStringLiteral(VDSX_PUSIM_SCRIPT_DIR "/") + QLatin1String(pszName));
+        return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
+    };
+    for (const char *pszName :
+         {"demo.sentences", "station.sentences", "pumessages.sentences", "status.sentences"}) {
+        SCOPED_TRACE(pszName);
+        CSentenceSimulator oParser{SSentenceSimConfig()};
+        QString strError;
+        const QString strScript = script(pszName);
+        ASSERT_FALSE(strScript.isEmpty());
+        // Parsed only: a script with a bad line is refused before it runs.
+        EXPECT_TRUE(oParser.runScript(QStringLiteral("silence on\n") + strScript, &strError))
+            << strError.toStdString();
+    }
+    QString strError;
+    ASSERT_TRUE(m_pSim->runScript(script("pumessages.sentences").remove(QStringLiteral("wait 500")),
+                                  &strError))
+        << strError.toStdString();
+    ASSERT_TRUE(waitForRelay(483, QStringLiteral("MX7100C_40:MX7100_41")));
+    for (const QPair<int, QString> &oRelay :
+         {qMakePair(470, QStringLiteral("11;PU;Parameters checked;101")),
+          qMakePair(471, QStringLiteral("2;Fan running slow")),
+          qMakePair(471, QStringLiteral("3;Fan stopped")),
+          qMakePair(476, QStringLiteral("7100;41")), qMakePair(477, QStringLiteral("MX7100_41")),
+          qMakePair(478, QStringLiteral("2;Disk is full")),
+          qMakePair(483, QStringLiteral("empty"))})
+        EXPECT_TRUE(m_pHarness->relays().contains(oRelay)) << oRelay.second.toStdString();
+    ASSERT_TRUE(m_pSim->runScript(script("status.sentences").remove(QStringLiteral("wait 1000")),
+                                  &strError))
+        << strError.toStdString();
+    auto relaysOf = [&](int nCode) {
+        QStringList lst;
+        for (const auto &oRelay : m_pHarness->relays())
+            if (oRelay.first == nCode)
+                lst << oRelay.second;
+        return lst.join(QLatin1Char('|')).toStdString();
+    };
+    // The parameter text keeps its lines.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return QString::fromStdString(relaysOf(615))
+            .contains(QLatin1String("$VTDSX,615,MX7100_41,Sonar mode: Active\nPassive: Off\n"));
+    })) << relaysOf(615);
+    EXPECT_TRUE(QString::fromStdString(relaysOf(616))
+                    .contains(QLatin1String("$VTDSX,616,MX7100_41,Temperature=71C;R")))
+        << relaysOf(616);
+    m_pHarness->runtime()->setActiveSounder(QStringLiteral("MX7100_41"));
+    m_pHarness->runtime()->sendRequestToMxexec(474, QString());
+    m_pHarness->runtime()->sendRequestToMxexec(475, QString());
+    EXPECT_TRUE(waitForRelay(474, QStringLiteral("D:/pu")));
+    EXPECT_TRUE(waitForRelay(475, QStringLiteral("a;;b")));
+}
+
 TEST_F(SimulatorLoopTest, FaultsSilenceDelayAndBurst)
 {
     selectAlpha();

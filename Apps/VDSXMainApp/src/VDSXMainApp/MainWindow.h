@@ -49,6 +49,7 @@ class QSplashScreen;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QUdpSocket;
 class QWebSocket;
 class StatusInformationWidget;
 
@@ -144,6 +145,10 @@ public:
     static constexpr int kMaxEdgeSettingsPauses = 61;
     static int edgeSettingsPauses();
     static void setEdgeSettingsPauses(int nPauses);
+    // The remote-connector service check reports here whether the service runs.
+    void setConnectorServiceRunning(bool bRunning) { m_bConnectorServiceRunning = bRunning; }
+    bool isMqttConnected() const { return m_bMqttConnected; }
+    int lastPuCode() const { return m_nLastPuCode; }
     // Edge connector settings writers; they record their calls until the connector brings them.
     void writeEdgeConnectorLogSettings();
     void writeEdgeConnectorMqttSettings();
@@ -155,7 +160,7 @@ public Q_SLOTS:
     void changePalette(const QString &strMode);
     void UpdateUI();
     void ToggleDalcomRawLogging();
-    void setStatusText(QString strText, int nDelay);
+    void setStatusText(QString strText, int nDelay = 0);
     void customWebMenu(const QPoint &oPos);
 
     // Slots reached from the tool bar, menus and neighbours; their work belongs to the
@@ -170,8 +175,8 @@ public Q_SLOTS:
     void setScaleSlot() {}
     void onZoomIn() { zoomByStep(-1); }
     void onZoomOut() { zoomByStep(+1); }
-    void onTriangleClicked(bool) {}
-    void onActionStatusClicked(bool) {}
+    void onTriangleClicked(bool);
+    void onActionStatusClicked(bool);
     void onActionPrefToggle();
     void onSendPlan(QString) {}
     void stopCalibSlot() {}
@@ -213,8 +218,8 @@ public Q_SLOTS:
     void onActionUnloadTiff() {}
     void onActionLayoutLoad();
     void onActionLayoutSave();
-    void onActionPUSave() {}
-    void onActionPULoad() {}
+    void onActionPUSave(QString strFolder = QString());
+    void onActionPULoad(QString strFiles = QString());
     void onActionRemSurv() {}
     void onActionExtSens() {}
     void onRestartHalcom() {}
@@ -260,6 +265,11 @@ public Q_SLOTS:
     void showWebSettingsPage();
     void onTransferNewerFiles();
     void onSelectVessel(const QString &strVessel);
+    // Sounder, survey and line controls of the tool bar.
+    void onSelectESConfig(QString strName);
+    void onRescan();
+    void resetLineCountButton();
+    void onSelectCurrentSurvey(QString strName);
 
 Q_SIGNALS:
     void stopMxRT();
@@ -270,6 +280,9 @@ Q_SIGNALS:
     void requestReloadSelectionSig();
     void toggleLine(bool bOn, const QString &strName);
     void surveyOpened();
+    // The processing unit's own view of pinging and water-column data, from its status.
+    void signalIsPinging(bool bPinging);
+    void signalIsWatercolumnData(bool bWaterColumn);
 
 protected:
     void closeEvent(QCloseEvent *poEvent) override;
@@ -346,6 +359,22 @@ private:
     void fillRemoteVessels();
     QAction *vesselComboAction() const;
     void sendRequest(int nType, const QString &strText);
+    // Operator controls: processing-unit messages, status panel, sounder controls.
+    void connectOperatorControls();
+    void showPuMessage(const QStringList &lstFields);
+    void setPuTriangle(const QStringList &lstFields);
+    void askNewPuSerial(const QStringList &lstFields);
+    void askSounderToRemove(const QString &strList);
+    void infoBox(const QString &strTitle, const QString &strText);
+    void warningBox(const QString &strTitle, const QString &strText);
+    // Runs a text or item input dialog through the box runner; null when not accepted.
+    QString askText(const QString &strTitle, const QString &strLabel, const QString &strValue,
+                    int nWidth = 0);
+    QString askItem(const QString &strTitle, const QString &strLabel, const QStringList &lstItems);
+    void setModeLabel(bool bShow, int nKind);
+    void applyMxStatus(const QString &strValue);
+    void sendTransmitAngle(const QString &strValue);
+    void setRemoteStatus(int nState, const QString &strToolTip);
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;
@@ -388,6 +417,18 @@ private:
     QTimer *m_poRemoteGridTimer = nullptr;
     QString m_strRemoteGridVessel;
     QStringList m_lstShellCalls;
+    // Operator controls: the last processing-unit message code, the processing unit's status
+    // items (key to value and colour), the remote link's flags, whether a passive-sonar line
+    // was ever seen, whether the timing-unit indicators exist, the remote vessels last listed
+    // (sorted, joined) and the socket of the transmit-angle datagrams.
+    int m_nLastPuCode = 0;
+    QMap<QString, QString> m_mapPuStatus;
+    bool m_bMqttConnected = true;
+    bool m_bConnectorServiceRunning = false;
+    bool m_bPassiveSeen = false;
+    bool m_bIndicatorsCreated = false;
+    QString m_strRemoteVesselsJoined;
+    QUdpSocket *m_poAngleSocket = nullptr;
     // Plugins that decode: each is handed every new projection file ("setProjFile").
     QList<QObject *> m_lstPlugins;
     CQtCmndConfigure *m_poConfigureCommand = nullptr;

@@ -242,11 +242,11 @@ void CMainWindow::webSocketDisconnected()
 
 QString CMainWindow::makeMsgBoxReply(const QString &strId, int nButton, QCheckBox *poBox)
 {
-    if (nButton == QMessageBox::Ok && poBox && poBox->isChecked())
+    if (nButton != QMessageBox::Ok)
+        return QStringLiteral("ID=%1,OK=0,Checked=0").arg(strId);
+    if (poBox && poBox->isChecked())
         return QStringLiteral("ID=%1,OK=1,Checked=1").arg(strId);
-    if (nButton == QMessageBox::Ok && !poBox)
-        return QStringLiteral("ID=%1,OK=1,Checked=0").arg(strId);
-    return QStringLiteral("ID=%1,OK=0,Checked=0").arg(strId);
+    return QStringLiteral("ID=%1,OK=1,Checked=0").arg(strId);
 }
 
 QString CMainWindow::showPuBox(int nIcon, const QString &strId, const QString &strTitle,

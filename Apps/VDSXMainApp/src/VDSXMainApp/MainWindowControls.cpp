@@ -16,31 +16,12 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {
-constexpr int kLineCountPauseMs = 2000;
-}
-
 // Requests go through the link's own queue in its thread.
 void CMainWindow::sendRequest(int nType, const QString &strText)
 {
     if (m_poRuntime)
         QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
                                   Q_ARG(int, nType), Q_ARG(QString, strText));
-}
-
-void CMainWindow::onStartES(bool)
-{
-    qDebug("Start ES");
-    if (!m_poRuntime || !m_poSounderCombo)
-        return;
-    const QString strName = m_poSounderCombo->currentText().mid(1);
-    statusBar()->showMessage(tr("Starting Echosounder ") + strName);
-    sendRequest(452,
-                strName + QLatin1Char(',') + (m_bPassive ? QLatin1Char('1') : QLatin1Char('0')));
-    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
-                   "CMainWindow::startingSounder");
-    if (m_poStartAction)
-        m_poStartAction->setVisible(false);
 }
 
 void CMainWindow::onTogglePinging(bool bChecked)
@@ -68,17 +49,4 @@ void CMainWindow::onToggleWCLogging(bool)
     if (m_poWclButton)
         m_poWclButton->setEnabled(false);
     sendRequest(469, m_strSounderHost);
-}
-
-void CMainWindow::onLineIncrement(bool)
-{
-    if (m_poLineEdit)
-        sendRequest(457, m_poLineEdit->text());
-    if (!m_poLineCountButton)
-        return;
-    m_poLineCountButton->setEnabled(false);
-    QTimer::singleShot(kLineCountPauseMs, this, [this] {
-        if (m_poLineCountButton)
-            m_poLineCountButton->setEnabled(true);
-    });
 }

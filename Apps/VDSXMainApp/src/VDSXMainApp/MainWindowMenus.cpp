@@ -311,9 +311,9 @@ void CMainWindow::buildFileMenu()
         &CMainWindow::onActionLayoutSave);
     poMenu->addSeparator();
     add(tr("Save PU Parameters..."), tr("Save PU Parameters for active sounder to file"),
-        &CMainWindow::onActionPUSave);
+        [this] { onActionPUSave(); });
     add(tr("Load PU Parameters..."), tr("Load PU Parameters from file and use"),
-        &CMainWindow::onActionPULoad);
+        [this] { onActionPULoad(); });
     poMenu->addSeparator();
     add(tr("Remove processing data from survey"), tr("Remove PGDP files from survey"),
         &CMainWindow::onActionRemSurv);
@@ -802,6 +802,7 @@ void CMainWindow::constrToolBar()
                                    QStringLiteral("DSX5"));
     m_poPrefButton->setToolTip(tr("Show or Hide Preferences pane"));
     connect(m_poPrefButton, &QToolButton::clicked, this, &CMainWindow::onActionPrefToggle);
+    connectOperatorControls();
     UpdateUI();
 }
 

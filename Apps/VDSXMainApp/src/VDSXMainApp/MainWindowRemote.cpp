@@ -168,8 +168,3 @@ void CMainWindow::writeEdgeConnectorMqttSettings()
 {
     recordShell(QStringLiteral("writeEdgeConnectorMqttSettings"));
 }
-
-void CMainWindow::onSelectVessel(const QString &strVessel)
-{
-    recordShell(QStringLiteral("onSelectVessel ") + strVessel);
-}

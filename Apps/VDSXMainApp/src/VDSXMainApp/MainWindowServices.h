@@ -37,18 +37,21 @@ struct SMainWindowServices {
     std::function<void(const QString &strHelper)> killHelper;
     std::function<bool(const QString &strHelper)> isHelperRunning;
 
-    int nViewerWaitMs = 2000;         // the viewer process's time to create its pipes
-    int nRuntimeStopWaitMs = 10000;   // bound on the runtime thread's end
-    int nFirstViewDelayMs = 3000;     // first-view initialisation after construction
-    int nEventFilterRetryMs = 500;    // second try at the active window
-    int nWatchdogJoinDelayMs = 500;   // first watchdog join
-    quint16 nSaveSettingsPort = 4811; // receiver of "$SAVE_SETTINGS,"
+    int nViewerWaitMs = 2000;       // the viewer process's time to create its pipes
+    int nRuntimeStopWaitMs = 10000; // bound on the runtime thread's end
+    int nFirstViewDelayMs = 3000;   // first-view initialisation after construction
+    int nEventFilterRetryMs = 500;  // second try at the active window
+    int nWatchdogJoinDelayMs = 500; // first watchdog join
+    // The local settings service: receives "$SAVE_SETTINGS," and the transmit angle.
+    quint16 nSaveSettingsPort = 4811;
     quint16 nCalibrationPort = 11225; // the calibration service's WebSocket
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this
     // Between looks for the edge connector's settings file at a remote start.
     int nEdgeSettingsPauseMs = 1000;
+    // The line-count button rests this long after each press.
+    int nLineCountPauseMs = 2000;
 
     static SMainWindowServices standard();
 };

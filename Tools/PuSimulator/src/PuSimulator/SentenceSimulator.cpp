@@ -52,6 +52,10 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
                          {strReply + QStringLiteral("457,{vessel}:{sounder},{line},{enable}")});
     m_hashReplies.insert(461,
                          {strReply + QStringLiteral("461,{vessel}:{sounder},{survey},{folder},1")});
+    // The parameter-file exchange of a remote operator: the folder to save into, and the
+    // files to load from (the empty middle one is what a careless list holds).
+    m_hashReplies.insert(474, {strReply + QStringLiteral("474,D:/pu")});
+    m_hashReplies.insert(475, {strReply + QStringLiteral("475,a;;b")});
     m_lstNotStarted = m_oConfig.lstSounders;
     m_strActive = m_oConfig.lstSounders.value(0);
 }
@@ -381,7 +385,7 @@ void CSentenceSimulator::sendBurst(const QByteArray &baSentence, int nCount)
 QString CSentenceSimulator::scriptHelp()
 {
     return QStringLiteral(
-        "send <text>                 send a sentence to the station\n"
+        "send <text>                 send a sentence to the station (\\n: a line feed)\n"
         "guiconf                     send the vessel set-up sentence\n"
         "announce <n>                send message 1, 19, 31, 33, 615, 616, 817 or 823\n"
         "pumsg <id> <code> <first> <text...>  send a processing-unit message (470)\n"
@@ -447,8 +451,11 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
     if (strCommand == QLatin1String("send") || strCommand == QLatin1String("guiconf")) {
         if (strCommand == QLatin1String("send") && strRest.isEmpty())
             return fail(QStringLiteral("send needs a sentence"));
+        // "\n" in a sentence stands for a line feed: the parameter texts are lines.
         if (bExecute)
-            strCommand == QLatin1String("send") ? sendSentence(strRest.toLatin1()) : sendGuiConf();
+            strCommand == QLatin1String("send") ? sendSentence(
+                QString(strRest).replace(QLatin1String("\\n"), QLatin1String("\n")).toLatin1())
+                                                : sendGuiConf();
     } else if (strCommand == QLatin1String("position")) {
         SVesselFix oFix;
         bool bLat = false, bLon = false, bHeading = false;

@@ -1,0 +1,235 @@
+// The operator's sounder, vessel, survey and line controls, the message dock behind the
+// warning triangle, and the processing unit's parameter files: each action becomes a request
+// to the processing unit through the runtime link.
+
+#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "VDSXMainApp/MainWindow.h"
+
+#include "NimbaraConnector/NimbaraConnector.h"
+#include "VDSXRuntime/MsgWidget.h"
+#include "VDSXRuntime/RuntimeLink.h"
+#include "VTUtils/GetToken.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+
+namespace {
+
+log4cplus::Logger controlsLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+// A leading "#" marks a sounder that is not started; the rest is its name.
+QString sounderName(const QString &strEntry)
+{
+    return strEntry.startsWith(QLatin1Char('#')) ? strEntry.mid(1) : strEntry;
+}
+
+QString paramSaveDir()
+{
+    return QString::fromStdString(g_oGetToken.getTokValueStr("PARAM_SAVE_DIR"));
+}
+
+const char *const kParamFilter = "Param files (*.xml);;All files (*.*)";
+
+} // namespace
+
+// Programmatic changes of these combos block their signals, so only the operator's choice
+// reaches the slots.
+void CMainWindow::connectOperatorControls()
+{
+    if (m_poSounderCombo)
+        connect(m_poSounderCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this](int nIndex) {
+                    if (nIndex >= 0)
+                        onSelectESConfig(m_poSounderCombo->itemText(nIndex));
+                });
+    if (m_poSurveyCombo)
+        connect(m_poSurveyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this](int nIndex) {
+                    if (nIndex >= 0)
+                        onSelectCurrentSurvey(m_poSurveyCombo->itemText(nIndex));
+                });
+}
+
+void CMainWindow::onSelectESConfig(QString strName)
+{
+    LOG4CPLUS_INFO(controlsLogger(),
+                   ("CMainWindow::onSelectESConfig starting: " + strName).toStdString());
+    if (!m_poRuntime)
+        return;
+    m_poRuntime->setActiveSounder(sounderName(strName));
+    sendRequest(451, QString());
+    if (m_poStartAction)
+        m_poStartAction->setVisible(strName.contains(QLatin1Char('#')));
+}
+
+void CMainWindow::onStartES(bool)
+{
+    qDebug("Start ES");
+    if (!m_poRuntime || !m_poSounderCombo)
+        return;
+    const QString strName = sounderName(m_poSounderCombo->currentText());
+    setStatusText(tr("Starting Echosounder ") + strName, 0);
+    sendRequest(452,
+                strName + QLatin1Char(',') + (m_bPassive ? QLatin1Char('1') : QLatin1Char('0')));
+    LOG4CPLUS_INFO(controlsLogger(), "CMainWindow::startingSounder");
+    if (m_poStartAction)
+        m_poStartAction->setVisible(false);
+}
+
+void CMainWindow::onSelectVessel(const QString &strVessel)
+{
+    qDebug() << "Vessel: " << strVessel;
+    if (strVessel.startsWith(QLatin1Char('~')))
+        return;
+    if (m_poRuntime)
+        m_poRuntime->setCurrentVessel(strVessel);
+    const std::shared_ptr<CNimbaraConnector> pConnector
+        = m_poProxy ? m_poProxy->getNimbaraConnectorInstance() : nullptr;
+    if (pConnector)
+        pConnector->setCurrentVessel(strVessel);
+    else
+        LOG4CPLUS_WARN(controlsLogger(),
+                       "No edge connector to take the vessel " << strVessel.toStdString());
+}
+
+void CMainWindow::updateRemoteVesselList(QStringList lstVessels)
+{
+    std::sort(lstVessels.begin(), lstVessels.end());
+    const QString strJoined = lstVessels.join(QLatin1Char(','));
+    if (strJoined == m_strRemoteVesselsJoined)
+        return;
+    QAction *poComboAction = vesselComboAction();
+    if (m_poVesselCombo && !lstVessels.isEmpty() && !lstVessels.first().isEmpty() && m_poProxy) {
+        {
+            const QSignalBlocker oBlock(m_poVesselCombo);
+            m_poVesselCombo->clear();
+            m_poVesselCombo->addItems(lstVessels);
+        }
+        QString strFirst = lstVessels.first();
+        if (lstVessels.size() == 1)
+            strFirst.remove(QLatin1Char('~'));
+        if (const std::shared_ptr<CNimbaraConnector> pConnector
+            = m_poProxy->getNimbaraConnectorInstance())
+            pConnector->setCurrentVessel(strFirst);
+        else
+            LOG4CPLUS_WARN(controlsLogger(),
+                           "No edge connector to take the vessel " << strFirst.toStdString());
+        if (m_poRuntime)
+            m_poRuntime->setCurrentVessel(strFirst);
+    } else {
+        warningBox(QStringLiteral("Remote Vessels"),
+                   QStringLiteral("No remote vessels found in config file"));
+        if (m_poVesselCombo) {
+            m_poVesselCombo->hide();
+            if (poComboAction)
+                poComboAction->setVisible(false);
+        }
+    }
+    if (m_poVesselCombo && m_poVesselCombo->count() == 1 && poComboAction)
+        poComboAction->setVisible(false);
+    m_strRemoteVesselsJoined = strJoined;
+}
+
+void CMainWindow::onRescan()
+{
+    if (!m_poRuntime)
+        return;
+    setStatusText(tr("Searching for Echosounders..."), 0);
+    sendRequest(455, QString());
+}
+
+void CMainWindow::onLineIncrement(bool)
+{
+    if (m_poLineEdit)
+        sendRequest(457, m_poLineEdit->text());
+    if (!m_poLineCountButton)
+        return;
+    m_poLineCountButton->setEnabled(false);
+    QTimer::singleShot(m_oServices.nLineCountPauseMs, this, &CMainWindow::resetLineCountButton);
+}
+
+void CMainWindow::resetLineCountButton()
+{
+    if (m_poLineCountButton)
+        m_poLineCountButton->setEnabled(true);
+}
+
+void CMainWindow::onSelectCurrentSurvey(QString strName) { sendRequest(461, strName); }
+
+void CMainWindow::onTriangleClicked(bool)
+{
+    qDebug("Show messages");
+    if (!m_poMsgDock)
+        return;
+    if (m_poMsgDock->isHidden()) {
+        m_poMsgDock->show();
+        if (m_mapActions.value(tr("Water Column")) && m_poWcolDock)
+            tabifyDockWidget(m_poWcolDock, m_poMsgDock);
+    } else {
+        m_poMsgDock->hide();
+    }
+}
+
+void CMainWindow::onActionPUSave(QString strFolder)
+{
+    if (m_nMode != 1) {
+        const QString strFile = m_oServices.askFileName(this, tr("Save PU Parameters"),
+                                                        paramSaveDir(), tr(kParamFilter), true);
+        // A cancelled dialog asks the processing unit for nothing.
+        if (!strFile.isEmpty())
+            sendRequest(1472, strFile);
+        return;
+    }
+    if (strFolder.isEmpty()) {
+        sendRequest(474, QString());
+        return;
+    }
+    const QString strName
+        = askText(tr("Save PU Parameters"), tr("File name:"), QStringLiteral("puparam.pu"));
+    if (strName.isEmpty())
+        return;
+    QString strFile = QStringLiteral("%1/%2").arg(strFolder, strName);
+    if (!strFile.contains(QLatin1String(".pu")))
+        strFile += QLatin1String(".pu");
+    sendRequest(1472, strFile);
+}
+
+void CMainWindow::onActionPULoad(QString strFiles)
+{
+    if (m_bPinging) {
+        warningBox(tr("Load PU Parameters"), tr("Cannot load new PU configuration while pinging.\n"
+                                                "Please turn off pinging and try again"));
+        return;
+    }
+    if (m_nMode != 1) {
+        const QString strFile = m_oServices.askFileName(this, tr("Load PU Parameters"),
+                                                        paramSaveDir(), tr(kParamFilter), false);
+        if (!strFile.isEmpty())
+            sendRequest(1473, strFile);
+        return;
+    }
+    if (strFiles.isEmpty()) {
+        sendRequest(475, QString());
+        return;
+    }
+    const QString strFile
+        = askItem(tr("PU File to load"), tr("File:"), strFiles.split(QLatin1Char(';')));
+    if (!strFile.isEmpty())
+        sendRequest(1473, strFile);
+}

@@ -1,0 +1,1040 @@
+// The operator's controls on a window with a recording link: the processing unit's boxes and
+// their acknowledgements, the status panel, the sounder, vessel, survey and line controls and
+// the parameter files, each checked by the requests the link receives and what the window
+// shows.
+
+#include "EdgeSettingsFile.h"
+#include "MainWindowFixture.h"
+#include "RelayFakes.h"
+
+#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "VDSXMainApp/StatusInformationWidget.h"
+
+#include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/GuiIni.h"
+#include "QtAppFramework/SettingsManager.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char *const kGood = ":/images/gewaiting.ico";
+const char *const kAttention = ":/images/geworking.ico";
+const char *const kFault = ":/images/geerror.ico";
+const char *const kUnknown = ":/images/gewaiting_gray.ico";
+
+QToolButton *buttonWithTip(CMainWindow *poWindow, const QString &strTip)
+{
+    for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+        if (poButton->toolTip() == strTip)
+            return poButton;
+    return nullptr;
+}
+
+// The two status buttons are the ones that carry a zero-rate count, in tool-bar order.
+QList<QToolButton *> statusButtons(CMainWindow *poWindow)
+{
+    QList<QToolButton *> lstButtons;
+    for (QAction *poAction : poWindow->mainToolBar()->actions())
+        if (auto *poButton
+            = qobject_cast<QToolButton *>(poWindow->mainToolBar()->widgetForAction(poAction)))
+            if (poButton->property("zerotimer").isValid())
+                lstButtons << poButton;
+    return lstButtons;
+}
+
+// The resource of the button's icon, which the program holds.
+QString iconOf(QToolButton *poButton)
+{
+    const QVariant vIcon = poButton->property("iconSource");
+    const QString strIcon = vIcon.isValid() ? vIcon.toString() : QString::fromLatin1(kUnknown);
+    EXPECT_TRUE(QFile::exists(strIcon)) << strIcon.toStdString();
+    return strIcon;
+}
+
+QAction *startAction(CMainWindow *poWindow)
+{
+    QToolButton *poStart = buttonWithTip(poWindow, QStringLiteral("Start Selected Echo Sounder"));
+    for (QAction *poAction : poWindow->mainToolBar()->actions())
+        if (poStart && poWindow->mainToolBar()->widgetForAction(poAction) == poStart)
+            return poAction;
+    return nullptr;
+}
+
+// A window on the recording link whose active sounder is "7100_12" and whose set-up (451)
+// made it the window's sounder; boxes, their check boxes and the requests are recorded.
+class COperatorWindow
+{
+public:
+    explicit COperatorWindow(const QStringList &lstArgs = QStringList(),
+                             const std::function<void(SMainWindowServices &)> &fnSetUp = {})
+    {
+        QSettings(platform::getGuiIniPath(), QSettings::IniFormat).clear();
+        if (fnSetUp)
+            fnSetUp(oFixture.services());
+        oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+        const auto fnAnswer = oFixture.services().runDialog;
+        oFixture.services().runDialog = [this, fnAnswer](QDialog &oDialog) {
+            auto *poBox = qobject_cast<QMessageBox *>(&oDialog);
+            lstCheckBoxes << (poBox && poBox->checkBox() ? poBox->checkBox()->text() : QString());
+            return fnAnswer(oDialog);
+        };
+        poWindow = oFixture.build(lstArgs);
+        poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+        forget();
+    }
+
+    void forget()
+    {
+        oFixture.lstBoxes.clear();
+        lstCheckBoxes.clear();
+        oNeighbours.oViewer.lstCalls.clear();
+        m_nRequestsBefore = oFixture.runtimeCalls().size();
+    }
+
+    // The requests since the last forget(), once the link's thread has taken them.
+    QStringList requests(int nAtLeast = 0) const
+    {
+        vdsxtest::waitFor(
+            [&] { return oFixture.runtimeCalls().size() - m_nRequestsBefore >= nAtLeast; }, 2000);
+        return oFixture.runtimeCalls().mid(m_nRequestsBefore);
+    }
+
+    // Requests are queued to the link's thread: a marker sent last shows that everything
+    // before it arrived.
+    QStringList settledRequests()
+    {
+        const QString strEnd = QStringLiteral("request 0 [end]");
+        const int nEnds = oFixture.runtimeCalls().count(strEnd);
+        QMetaObject::invokeMethod(poWindow->runtimeLink(), "sendRequestToMxexec",
+                                  Qt::QueuedConnection, Q_ARG(int, 0),
+                                  Q_ARG(QString, QStringLiteral("end")));
+        vdsxtest::waitFor([&] { return oFixture.runtimeCalls().count(strEnd) > nEnds; }, 2000);
+        QStringList lstCalls = oFixture.runtimeCalls().mid(m_nRequestsBefore);
+        lstCalls.removeAll(strEnd);
+        m_nRequestsBefore = oFixture.runtimeCalls().size();
+        return lstCalls;
+    }
+
+    CRelayNeighbours oNeighbours; // outlives the window
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = nullptr;
+    QStringList lstCheckBoxes;
+
+private:
+    int m_nRequestsBefore = 0;
+};
+
+const QString kDontShow = QStringLiteral("Don't show this message again");
+
+} // namespace
+
+TEST(OperatorPuMessages, ReplyFollowsTheButtonAndTheTick)
+{
+    QCheckBox oBox;
+    struct SRow {
+        const char *pszName;
+        int nButton;
+        QCheckBox *poBox;
+        bool bTick;
+        const char *pszReply;
+    };
+    const SRow aRows[] = {
+        {"OK ticked", QMessageBox::Ok, &oBox, true, "ID=9,OK=1,Checked=1"},
+        {"OK unticked", QMessageBox::Ok, &oBox, false, "ID=9,OK=1,Checked=0"},
+        {"OK without box", QMessageBox::Ok, nullptr, false, "ID=9,OK=1,Checked=0"},
+        {"closed ticked", QMessageBox::Cancel, &oBox, true, "ID=9,OK=0,Checked=0"},
+        {"no button", QMessageBox::NoButton, nullptr, false, "ID=9,OK=0,Checked=0"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oBox.setChecked(oRow.bTick);
+        EXPECT_EQ(CMainWindow::makeMsgBoxReply(QStringLiteral("9"), oRow.nButton, oRow.poBox),
+                  QLatin1String(oRow.pszReply));
+    }
+}
+
+// Each code shows its box (or none) and acknowledges it with request 463.
+TEST(OperatorPuMessages, BoxesByCodeAndTheirAcknowledgement)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszMessage;
+        SBoxAnswer oAnswer;
+        const char *pszBox; // "title|text", empty for none
+        bool bCheckBox;
+        const char *pszReply;
+    };
+    const SRow aRows[] = {
+        {"11 OK",
+         "11;T;Info text;7",
+         {QMessageBox::Ok},
+         "T|Info text",
+         false,
+         "ID=7,OK=1,Checked=0"},
+        {"11 closed",
+         "11;T;Info text;7",
+         {QMessageBox::Cancel},
+         "T|Info text",
+         false,
+         "ID=7,OK=0,Checked=0"},
+        {"21 OK ticked",
+         "21;T;Ask;8",
+         {QMessageBox::Ok, true},
+         "T|Ask",
+         true,
+         "ID=8,OK=1,Checked=1"},
+        {"21 OK unticked",
+         "21;T;Ask;8",
+         {QMessageBox::Ok, false},
+         "T|Ask",
+         true,
+         "ID=8,OK=1,Checked=0"},
+        {"21 closed ticked",
+         "21;T;Ask;8",
+         {QMessageBox::Cancel, true},
+         "T|Ask",
+         true,
+         "ID=8,OK=0,Checked=0"},
+        {"121 OK ticked",
+         "121;T;Ask;9",
+         {QMessageBox::Ok, true},
+         "T|Ask",
+         true,
+         "ID=9,OK=1,Checked=1"},
+        {"23 error with box",
+         "23;E;Bad;4",
+         {QMessageBox::Ok, true},
+         "E|Bad",
+         true,
+         "ID=4,OK=1,Checked=1"},
+        {"1113 error, no check box",
+         "1113;E;Bad;5",
+         {QMessageBox::Ok, true},
+         "E|Bad",
+         false,
+         "ID=5,OK=1,Checked=0"},
+        {"5 outside the table", "5;T;Text;6", {QMessageBox::Ok}, "", false, "ID=6,OK=0,Checked=0"},
+        {"x not a code", "x;T;Text;3", {QMessageBox::Ok}, "", false, "ID=3,OK=0,Checked=0"},
+        {"two fields", "12;T", {QMessageBox::Ok}, "T|", false, "ID=,OK=1,Checked=0"},
+    };
+    COperatorWindow oRun;
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oRun.forget();
+        oRun.oFixture.lstAnswers = {oRow.oAnswer};
+        oRun.poWindow->onHandleMxMsg(470, QString::fromLatin1(oRow.pszMessage));
+        const QStringList lstBoxes = *oRow.pszBox ? QStringList{oRow.pszBox} : QStringList();
+        EXPECT_EQ(oRun.oFixture.lstBoxes, lstBoxes);
+        if (!lstBoxes.isEmpty()) {
+            EXPECT_EQ(oRun.lstCheckBoxes, QStringList{oRow.bCheckBox ? kDontShow : QString()});
+        }
+        EXPECT_EQ(oRun.settledRequests(),
+                  QStringList{QStringLiteral("request 463 [%1]").arg(oRow.pszReply)});
+        EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+}
+
+// A status that arrives while a box waits for the operator shows at once, and the box is
+// acknowledged once.
+TEST(OperatorPuMessages, StatusDuringAnOpenBoxAppliesAtOnce)
+{
+    COperatorWindow oRun;
+    QToolButton *poStatus = statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    QString strIconInBox;
+    oRun.oFixture.fnInsideBox = [&] {
+        oRun.poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_12,Disk=90%;R"));
+        strIconInBox = iconOf(poStatus);
+    };
+    oRun.oFixture.lstAnswers = {{QMessageBox::Ok}};
+    oRun.poWindow->onHandleMxMsg(470, QStringLiteral("12;W;Careful;11"));
+    EXPECT_EQ(strIconInBox, QLatin1String(kFault));
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 463 [ID=11,OK=1,Checked=0]"});
+}
+
+TEST(OperatorPuMessages, TriangleDialogsAndLists)
+{
+    struct SRow {
+        const char *pszName;
+        int nId;
+        const char *pszMessage;
+        SBoxAnswer oAnswer;
+        const char *pszEntry; // what the operator types or picks; null leaves the dialog as is
+        QStringList lstBoxes;
+        QStringList lstRequests;
+    };
+    const SRow aRows[] = {
+        {"476 entry",
+         476,
+         "7100;41",
+         {QDialog::Accepted},
+         "77",
+         {"Change PU Serial for MX7100"},
+         {"request 476 [7100,77]"}},
+        {"476 empty entry",
+         476,
+         "7100;41",
+         {QDialog::Accepted},
+         "",
+         {"Change PU Serial for MX7100"},
+         {}},
+        {"476 cancel",
+         476,
+         "7100;41",
+         {QDialog::Rejected},
+         "77",
+         {"Change PU Serial for MX7100"},
+         {}},
+        {"477 loaded",
+         477,
+         "MX7100_41",
+         {QMessageBox::Ok},
+         nullptr,
+         {"Parameters loaded|PU Parameters for MX7100_41 has been loaded.\nPlease go to "
+          "Installation Parameters to send settings to PU"},
+         {}},
+        {"478 level 1", 478, "1;Slow", {QMessageBox::Ok}, nullptr, {"Warning|Slow"}, {}},
+        {"478 level 2", 478, "2;Broken", {QMessageBox::Ok}, nullptr, {"Error|Broken"}, {}},
+        {"478 level 3", 478, "3;Other", {QMessageBox::Ok}, nullptr, {}, {}},
+        {"483 empty",
+         483,
+         "empty",
+         {QMessageBox::Ok},
+         nullptr,
+         {"Remove Echo Sounder from Database|No Echo sounders available for removal!"},
+         {}},
+        {"483 list",
+         483,
+         "A:B",
+         {QDialog::Accepted},
+         "B",
+         {"Select Sounder to Remove"},
+         {"request 484 [B]"}},
+        {"483 list cancelled",
+         483,
+         "A:B",
+         {QDialog::Rejected},
+         "B",
+         {"Select Sounder to Remove"},
+         {}},
+    };
+    COperatorWindow oRun;
+    QString strPreset;
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oRun.forget();
+        oRun.oFixture.lstAnswers = {oRow.oAnswer};
+        oRun.oFixture.fnFillDialog = [&](QDialog &oDialog) {
+            auto *poInput = qobject_cast<QInputDialog *>(&oDialog);
+            ASSERT_NE(poInput, nullptr);
+            strPreset = poInput->textValue();
+            if (oRow.pszEntry)
+                poInput->setTextValue(QString::fromUtf8(oRow.pszEntry));
+        };
+        oRun.poWindow->onHandleMxMsg(oRow.nId, QString::fromUtf8(oRow.pszMessage));
+        EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
+        EXPECT_EQ(oRun.settledRequests(), oRow.lstRequests);
+    }
+    // The serial dialog offers the current serial, the list its first name.
+    oRun.poWindow->onHandleMxMsg(476, QStringLiteral("7100;0041"));
+    EXPECT_EQ(strPreset, QStringLiteral("41"));
+    oRun.poWindow->onHandleMxMsg(483, QStringLiteral("A:B"));
+    EXPECT_EQ(strPreset, QStringLiteral("A"));
+}
+
+TEST(OperatorPuMessages, TriangleLevels)
+{
+    COperatorWindow oRun;
+    const QString strNeutral = QStringLiteral("Warnings and errors reported by the ES");
+    QToolButton *poTriangle = buttonWithTip(oRun.poWindow, strNeutral);
+    ASSERT_NE(poTriangle, nullptr);
+    struct SRow {
+        const char *pszMessage;
+        const char *pszTip;
+        const char *pszIcon;
+    };
+    const SRow aRows[] = {
+        {"1;First", "First", ""},
+        {"2;Second", "Second", ":images/ic_report_problem_yellow_24dp.png"},
+        {"1;Third", "Third", ":images/ic_report_problem_yellow_24dp.png"},
+        {"3;Fourth", "Fourth", ":images/ic_report_problem_red_24dp.png"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszMessage);
+        oRun.poWindow->onHandleMxMsg(471, QString::fromLatin1(oRow.pszMessage));
+        EXPECT_EQ(poTriangle->toolTip(), QLatin1String(oRow.pszTip));
+        const QString strIcon = poTriangle->property("iconSource").toString();
+        EXPECT_EQ(strIcon, QLatin1String(oRow.pszIcon));
+        EXPECT_TRUE(strIcon.isEmpty() || QFile::exists(strIcon));
+    }
+    oRun.poWindow->onResetTriangle();
+    EXPECT_EQ(poTriangle->toolTip(), strNeutral);
+    EXPECT_EQ(poTriangle->property("iconSource").toString(),
+              QStringLiteral(":images/ic_report_problem_white_24dp_2x.png"));
+    EXPECT_TRUE(QFile::exists(poTriangle->property("iconSource").toString()));
+}
+
+// Status sentences (616) of the active sounder: the button's colour is the worst item's, its
+// tooltip lists every key ever reported, and the sounder's own state drives the mode label.
+TEST(OperatorStatus, StatusSentences)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszSentence;
+        const char *pszIcon;
+        const char *pszToolTip; // its first four lines; null: not looked at
+        QStringList lstViewer;
+        QList<bool> lstPinging;
+    };
+    const SRow aRows[] = {
+        {"other sounder ignored", "$VTDSX,616,7100_99,Disk=1;R", kUnknown, "No update yet", {}, {}},
+        {"all green",
+         "$VTDSX,616,7100_12,Disk=10%;G,Fan=ok;G",
+         kGood,
+         "O Disk : 10%\nO Fan : ok\n  Sounder : 7100_12",
+         {},
+         {}},
+        {"r among G faults",
+         "$VTDSX,616,7100_12,Fan=stopped;r",
+         kFault,
+         "O Disk : 10%\nX Fan : stopped\n  Sounder : 7100_12",
+         {},
+         {}},
+        {"no colour and g",
+         "$VTDSX,616,7100_12,Fan=ok;g,Age= 3 s ",
+         kGood,
+         "  Age : 3 s\nO Disk : 10%\nX Fan : ok\n  Sounder : 7100_12",
+         {},
+         {}},
+        {"yellow",
+         "$VTDSX,616,7100_12,Disk=90%;Y",
+         kAttention,
+         "  Age : 3 s\nX Disk : 90%\nX Fan : ok\n  Sounder : 7100_12",
+         {},
+         {}},
+        {"REPLAY alone pings",
+         "$VTDSX,616,7100_12,Disk=1%;G,MX status=REPLAY;G",
+         kGood,
+         nullptr,
+         {"mode 1 2"},
+         {true}},
+        {"REPLAY ON does not",
+         "$VTDSX,616,7100_12,MX status=REPLAY ON",
+         kGood,
+         nullptr,
+         {"mode 1 2"},
+         {false}},
+        {"simulator",
+         "$VTDSX,616,7100_12,MX status=SIMULATOR WC",
+         kGood,
+         nullptr,
+         {"mode 1 1"},
+         {true}},
+        {"pinging", "$VTDSX,616,7100_12,MX status=PINGING", kGood, nullptr, {"mode 0 6"}, {true}},
+        {"off", "$VTDSX,616,7100_12,MX status=OFF", kGood, nullptr, {"mode 0 7"}, {false}},
+    };
+    COperatorWindow oRun;
+    QToolButton *poStatus = statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    QSignalSpy oPinging(oRun.poWindow, &CMainWindow::signalIsPinging);
+    QSignalSpy oWaterColumn(oRun.poWindow, &CMainWindow::signalIsWatercolumnData);
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oRun.forget();
+        oPinging.clear();
+        oWaterColumn.clear();
+        poStatus->setProperty("zerotimer", 3);
+        oRun.poWindow->onHandleMxMsg(616, QString::fromLatin1(oRow.pszSentence));
+        EXPECT_EQ(iconOf(poStatus), QLatin1String(oRow.pszIcon));
+        if (oRow.pszToolTip) {
+            EXPECT_EQ(poStatus->toolTip().section(QLatin1Char('\n'), 0, 3),
+                      QString::fromLatin1(oRow.pszToolTip));
+        }
+        EXPECT_EQ(oRun.oNeighbours.oViewer.lstCalls, oRow.lstViewer);
+        QList<bool> lstPinging;
+        for (const QList<QVariant> &lstArgs : oPinging)
+            lstPinging << lstArgs.at(0).toBool();
+        EXPECT_EQ(lstPinging, oRow.lstPinging);
+        if (QLatin1String(oRow.pszName) == QLatin1String("simulator")) {
+            ASSERT_EQ(oWaterColumn.size(), 1);
+            EXPECT_TRUE(oWaterColumn.at(0).at(0).toBool());
+        }
+        EXPECT_EQ(poStatus->property("zerotimer").toInt(),
+                  QLatin1String(oRow.pszIcon) == QLatin1String(kUnknown) ? 3 : 0);
+    }
+    // The setting that hides the replay label.
+    ASSERT_NE(CSettingsManager::instance(), nullptr);
+    CSettingsManager::instance()->setValue(2, 28, true, false);
+    oRun.forget();
+    oRun.poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_12,MX status=REPLAY"));
+    EXPECT_EQ(oRun.oNeighbours.oViewer.lstCalls, QStringList{"mode 0 5"});
+    CSettingsManager::instance()->setValue(2, 28, false, false);
+}
+
+// The parameter text (615): the passive-sonar label, and the transmit angle to the local
+// settings service.
+TEST(OperatorStatus, ParameterTexts)
+{
+    QUdpSocket oSink;
+    ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    struct SRow {
+        const char *pszName;
+        const char *pszText;
+        QStringList lstViewer;
+        const char *pszDatagram; // null: none
+    };
+    const SRow aRows[] = {
+        {"no passive line yet", "Sonar mode: Active\n", {}, nullptr},
+        {"passive On",
+         "$VTDSX,615,x,Sonar mode: Active\nPassive: On\nGain: 3\n",
+         {"mode 1 3"},
+         nullptr},
+        {"passive Off", "Sonar mode: Active\nPassive: Off", {"mode 1 4"}, nullptr},
+        {"passive absent after one was seen",
+         "Sonar mode: Active\nGain: 3\n",
+         {"mode 1 5"},
+         nullptr},
+        {"no sonar mode", "Passive: On\n", {}, nullptr},
+        {"transmit angle",
+         "Transmit angle Along: 1.5\r\nOther: 2\n",
+         {},
+         "7100_12,TRANGALONG,1.5,0"},
+        {"angle with a comma", "Transmit angle Along: 1,5\n", {}, nullptr},
+        {"angle with a control character", "Transmit angle Along: 1\t5\n", {}, nullptr},
+    };
+    COperatorWindow oRun({}, [&](SMainWindowServices &oServices) {
+        oServices.nSaveSettingsPort = oSink.localPort();
+    });
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oRun.forget();
+        oRun.poWindow->onHandleMxMsg(615, QString::fromLatin1(oRow.pszText));
+        EXPECT_EQ(oRun.oNeighbours.oViewer.lstCalls, oRow.lstViewer);
+        if (oRow.pszDatagram) {
+            ASSERT_TRUE(vdsxtest::waitFor([&] { return oSink.hasPendingDatagrams(); }, 2000));
+            QByteArray baData(int(oSink.pendingDatagramSize()), '\0');
+            oSink.readDatagram(baData.data(), baData.size());
+            EXPECT_EQ(baData, QByteArray(oRow.pszDatagram));
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(oSink.hasPendingDatagrams());
+}
+
+// The remote operator's transfer rate: the link's flags first, then the rate itself; zero
+// rates turn the button yellow and, after eleven of them, red, until data flows again.
+TEST(OperatorStatus, TransferRatesOnARemoteOperator)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    COperatorWindow oRun({QStringLiteral("-remote")});
+    ASSERT_EQ(oRun.poWindow->mode(), 1);
+    const QList<QToolButton *> lstStatus = statusButtons(oRun.poWindow);
+    ASSERT_EQ(lstStatus.size(), 2);
+    QToolButton *poRemote = lstStatus.at(1);
+    auto rate = [&](const char *pszRate) {
+        oRun.poWindow->onHandleMxMsg(492, QStringLiteral("7100_12;%1;0").arg(pszRate));
+        return iconOf(poRemote) + QLatin1Char('|') + poRemote->toolTip();
+    };
+    const QString strFault = QLatin1String(kFault) + QLatin1Char('|');
+    const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
+    EXPECT_EQ(rate("5"), strFault + strNoService);
+    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("lost"), 12);
+    EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED"));
+    oRun.poWindow->setConnectorServiceRunning(false);
+    EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED")) << "MQTT comes first";
+    oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("back"), 11);
+    EXPECT_EQ(rate("5"), strFault + strNoService);
+    oRun.poWindow->setConnectorServiceRunning(true);
+    ASSERT_TRUE(oRun.poWindow->isMqttConnected());
+
+    // Another sounder's rate is not this one's.
+    const QString strBefore = iconOf(poRemote) + QLatin1Char('|') + poRemote->toolTip();
+    oRun.poWindow->onHandleMxMsg(492, QStringLiteral("7100_99;5;0"));
+    EXPECT_EQ(iconOf(poRemote) + QLatin1Char('|') + poRemote->toolTip(), strBefore);
+
+    const QString strGood = QLatin1String(kGood) + QStringLiteral("|Receiving data from default");
+    const QString strWaiting
+        = QLatin1String(kAttention) + QStringLiteral("|Waiting for data from default");
+    const QString strLost = strFault + QStringLiteral("No updates\nRemote network lost");
+    EXPECT_EQ(rate("12.5"), strGood);
+    QLabel *poRate = nullptr;
+    for (QLabel *poCandidate : oRun.poWindow->findChildren<QLabel *>())
+        if (poCandidate->text().endsWith(QLatin1String("kB/s")))
+            poRate = poCandidate;
+    ASSERT_NE(poRate, nullptr);
+    EXPECT_EQ(poRate->text(), QStringLiteral(" 12.50kB/s"));
+    EXPECT_EQ(poRate->toolTip(), QStringLiteral("7100_12"));
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(rate("0"), strWaiting) << "zero rate " << i;
+    EXPECT_EQ(rate("0"), strLost) << "zero rate 12";
+    EXPECT_EQ(rate("0.5"), strGood);
+    EXPECT_EQ(rate("0"), strWaiting) << "a zero rate after data flowed again";
+}
+
+TEST(OperatorStatus, EdgeConnectorStates)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    COperatorWindow oRun({QStringLiteral("-remote")});
+    ASSERT_EQ(oRun.poWindow->mode(), 1);
+    QToolButton *poRemote = statusButtons(oRun.poWindow).value(1);
+    ASSERT_NE(poRemote, nullptr);
+    oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("x"), 1);
+    EXPECT_EQ(poRemote->toolTip(), QStringLiteral("VT Remote Connector service is not running"));
+    oRun.poWindow->setConnectorServiceRunning(true);
+    struct SRow {
+        int nCode;
+        const char *pszIcon;
+        const char *pszStatusText;
+        QStringList lstBoxes;
+        bool bMqtt;
+    };
+    const SRow aRows[] = {
+        {1, kGood, "", {}, true},
+        {2, kAttention, "", {}, true},
+        {3, kFault, "", {}, true},
+        {9, kFault, "text 9", {}, true},
+        {10, kFault, "", {"Transfer complete|All terrain files have been received"}, true},
+        {7, kUnknown, "", {}, true},
+        {12, kFault, "text 12", {}, false},
+        {2, kFault, "", {}, false}, // while disconnected: the MQTT state shows
+        {11, kGood, "text 11", {}, true},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.nCode);
+        oRun.forget();
+        oRun.poWindow->statusBar()->clearMessage();
+        oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("text %1").arg(oRow.nCode),
+                                               oRow.nCode);
+        EXPECT_EQ(iconOf(poRemote), QLatin1String(oRow.pszIcon));
+        EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(), QLatin1String(oRow.pszStatusText));
+        EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
+        EXPECT_EQ(oRun.poWindow->isMqttConnected(), oRow.bMqtt);
+    }
+    EXPECT_EQ(poRemote->toolTip(), QStringLiteral("MQTT-DISCONNECTED"));
+}
+
+// The timing unit's indicators are made by the first report; later ones only set states, and
+// only where a name has a state.
+TEST(OperatorStatus, TimingUnitIndicators)
+{
+    COperatorWindow oRun;
+    StatusInformationWidget *poInfo = oRun.poWindow->statusInformation();
+    ASSERT_NE(poInfo, nullptr);
+    auto states = [&] {
+        QStringList lst;
+        for (QLabel *poLabel : poInfo->indicators())
+            lst << poLabel->toolTip();
+        return lst.join(QLatin1Char(','));
+    };
+    const int nBefore = poInfo->indicators().size();
+    oRun.poWindow->onUpdateTiqon({"GPS", "MRU", "Gyro"}, {1, 4, 2});
+    EXPECT_EQ(poInfo->indicators().size(), nBefore + 3);
+    EXPECT_EQ(states(), QStringLiteral("GPS,MRU,Gyro"));
+    oRun.poWindow->onUpdateTiqon({"GPS2", "MRU2", "Gyro2", "Extra"}, {1, 1});
+    EXPECT_EQ(poInfo->indicators().size(), nBefore + 3);
+    EXPECT_EQ(states(), QStringLiteral("GPS2,MRU2,Gyro"));
+    oRun.poWindow->onUpdateTiqon({}, {3, 3, 3});
+    EXPECT_EQ(states(), QStringLiteral("GPS2,MRU2,Gyro"));
+}
+
+// The sounder combo, the start button, the toggles, the line and survey controls.
+TEST(OperatorSounders, SelectionAndStart)
+{
+    struct SRow {
+        const char *pszName;
+        QStringList lstArgs;
+        const char *pszEntry;
+        const char *pszActive;
+        bool bStartVisible;
+        const char *pszStart;
+    };
+    const SRow aRows[] = {
+        {"not started", {}, "#A", "A", true, "request 452 [A,0]"},
+        {"started", {}, "A", "A", false, "request 452 [A,0]"},
+        {"hash inside the name", {}, "A#", "A#", true, "request 452 [A#,0]"},
+        {"passive start", {QStringLiteral("-passive")}, "#B", "B", true, "request 452 [B,1]"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        COperatorWindow oRun(oRow.lstArgs);
+        auto *poCombo = oRun.poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+        ASSERT_NE(poCombo, nullptr);
+        {
+            const QSignalBlocker oBlock(poCombo);
+            poCombo->clear();
+            poCombo->addItems({QStringLiteral("other"), QString::fromLatin1(oRow.pszEntry)});
+            poCombo->setCurrentIndex(0);
+        }
+        oRun.forget();
+        poCombo->setCurrentIndex(1);
+        EXPECT_EQ(oRun.poWindow->runtimeLink()->activeSounder(), QLatin1String(oRow.pszActive));
+        EXPECT_EQ(startAction(oRun.poWindow)->isVisible(), oRow.bStartVisible);
+        EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 []"});
+        // The start button's slot; a hidden button is not clicked by the operator.
+        oRun.poWindow->onStartES(false);
+        EXPECT_EQ(oRun.settledRequests(), QStringList{oRow.pszStart});
+        EXPECT_FALSE(startAction(oRun.poWindow)->isVisible());
+        EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(),
+                  QStringLiteral("Starting Echosounder ") + QLatin1String(oRow.pszActive));
+    }
+}
+
+TEST(OperatorSounders, PingingAsksForWaterColumnOfTheVisibleDock)
+{
+    COperatorWindow oRun;
+    oRun.poWindow->show();
+    auto *poDock = oRun.poWindow->findChild<QDockWidget *>(QStringLiteral("waterClmnDockWidget"));
+    ASSERT_NE(poDock, nullptr);
+    poDock->show();
+    ASSERT_TRUE(poDock->isVisible());
+    oRun.poWindow->setToggleState(0, true, false, 0);
+    QToolButton *poPing
+        = buttonWithTip(oRun.poWindow, QStringLiteral("Press to toggle Pinging on/off (F10)"));
+    ASSERT_NE(poPing, nullptr);
+    poPing->click();
+    EXPECT_FALSE(poPing->isEnabled());
+    EXPECT_EQ(oRun.settledRequests(), (QStringList{"request 453 [127.0.0.1]", "request 465 [1]"}));
+    oRun.poWindow->setToggleState(0, true, true, 0);
+    poPing->click();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
+    poDock->hide();
+    oRun.poWindow->setToggleState(0, true, false, 0);
+    poPing->click();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
+}
+
+TEST(OperatorSounders, LineButtonRestsForTheInjectedPause)
+{
+    COperatorWindow oRun({},
+                         [](SMainWindowServices &oServices) { oServices.nLineCountPauseMs = 50; });
+    oRun.poWindow->onHandleMxMsg(457, QStringLiteral("x;0007;1"));
+    QToolButton *poLine
+        = buttonWithTip(oRun.poWindow, QStringLiteral("Press to increment line number (F5)"));
+    ASSERT_NE(poLine, nullptr);
+    ASSERT_TRUE(poLine->isEnabled());
+    oRun.forget();
+    poLine->click();
+    EXPECT_FALSE(poLine->isEnabled());
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 457 [0007]"});
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poLine->isEnabled(); }, 2000));
+}
+
+TEST(OperatorSounders, SurveyChoiceAndRescan)
+{
+    COperatorWindow oRun;
+    oRun.poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2"));
+    oRun.poWindow->onHandleMxMsg(461, QStringLiteral("x;S1;1"));
+    auto *poSurveys = oRun.poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poSurveys, nullptr);
+    // The processing unit's own list and choice send nothing back.
+    EXPECT_EQ(oRun.settledRequests(), QStringList());
+    poSurveys->setCurrentIndex(1);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 461 [S2]"});
+    oRun.poWindow->onRescan();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 455 []"});
+    EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(),
+              QStringLiteral("Searching for Echosounders..."));
+}
+
+TEST(OperatorSounders, TriangleShowsAndHidesTheMessages)
+{
+    COperatorWindow oRun;
+    oRun.poWindow->show();
+    auto *poMessages = oRun.poWindow->findChild<QDockWidget *>(QStringLiteral("Messages"));
+    ASSERT_NE(poMessages, nullptr);
+    poMessages->hide();
+    QToolButton *poTriangle
+        = buttonWithTip(oRun.poWindow, QStringLiteral("Warnings and errors reported by the ES"));
+    ASSERT_NE(poTriangle, nullptr);
+    poTriangle->click();
+    EXPECT_FALSE(poMessages->isHidden());
+    poTriangle->click();
+    EXPECT_TRUE(poMessages->isHidden());
+}
+
+// Vessels of the remote operator: inactive ones ("~") are not chosen, the edge connector may
+// be missing, and the same list in another order changes nothing.
+TEST(OperatorSounders, RemoteVessels)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    COperatorWindow oRun({QStringLiteral("-remote")});
+    ASSERT_EQ(oRun.poWindow->mode(), 1);
+    CDSXProxy *poProxy = CDSXProxy::instance();
+    ASSERT_NE(poProxy, nullptr);
+    auto pConnector = std::make_shared<CNimbaraConnector>();
+    poProxy->setNimbaraConnectorInstance(pConnector);
+    QComboBox *poCombo = oRun.poWindow->vesselCombo();
+    ASSERT_NE(poCombo, nullptr);
+    auto items = [&] {
+        QStringList lst;
+        for (int i = 0; i < poCombo->count(); ++i)
+            lst << poCombo->itemText(i);
+        return lst;
+    };
+    auto vesselNotes
+        = [&] { return oRun.oFixture.runtimeNotes().filter(QStringLiteral("setCurrentVessel")); };
+
+    oRun.poWindow->onSelectVessel(QStringLiteral("~X"));
+    EXPECT_EQ(pConnector->currentVessel(), QStringLiteral("default"));
+    oRun.poWindow->onSelectVessel(QStringLiteral("Y"));
+    EXPECT_EQ(pConnector->currentVessel(), QStringLiteral("Y"));
+    EXPECT_EQ(vesselNotes().mid(vesselNotes().size() - 1),
+              QStringList{QStringLiteral("setCurrentVessel Y")});
+
+    int nChanges = 0;
+    QObject::connect(poCombo, &QComboBox::currentTextChanged, [&] { ++nChanges; });
+    oRun.poWindow->updateRemoteVesselList({"b", "a", "~c"});
+    EXPECT_EQ(items(), (QStringList{"a", "b", "~c"}));
+    EXPECT_EQ(pConnector->currentVessel(), QStringLiteral("a"));
+    const int nAfterFirst = nChanges;
+    poCombo->setCurrentIndex(1);
+    oRun.poWindow->updateRemoteVesselList({"~c", "a", "b"});
+    EXPECT_EQ(poCombo->currentIndex(), 1) << "the same vessels in another order change nothing";
+    EXPECT_EQ(nChanges, nAfterFirst + 1);
+
+    oRun.poWindow->updateRemoteVesselList({"~B"});
+    EXPECT_EQ(items(), QStringList{"~B"});
+    EXPECT_EQ(pConnector->currentVessel(), QStringLiteral("B"));
+    EXPECT_EQ(vesselNotes().last(), QStringLiteral("setCurrentVessel B"));
+    QAction *poComboAction = nullptr;
+    for (QAction *poAction : oRun.poWindow->mainToolBar()->actions())
+        if (oRun.poWindow->mainToolBar()->widgetForAction(poAction) == poCombo)
+            poComboAction = poAction;
+    ASSERT_NE(poComboAction, nullptr);
+    EXPECT_FALSE(poComboAction->isVisible());
+
+    // Without an edge connector the runtime link still follows.
+    poProxy->setNimbaraConnectorInstance(nullptr);
+    oRun.poWindow->onSelectVessel(QStringLiteral("Z"));
+    EXPECT_EQ(vesselNotes().last(), QStringLiteral("setCurrentVessel Z"));
+    oRun.poWindow->updateRemoteVesselList({"P", "Q"});
+    EXPECT_EQ(vesselNotes().last(), QStringLiteral("setCurrentVessel P"));
+    EXPECT_TRUE(oRun.oFixture.lstBoxes.isEmpty());
+    poProxy->setNimbaraConnectorInstance(std::make_shared<CNimbaraConnector>());
+}
+
+// Saving and loading the processing unit's parameters, on a vessel (file dialogs) and on a
+// remote operator (the processing unit's folder and list, two steps).
+TEST(OperatorParameterFiles, SaveAndLoadPerMode)
+{
+    struct SRow {
+        const char *pszName;
+        bool bRemote;
+        bool bSave;
+        const char *pszArgument; // of the slot
+        const char *pszFile;     // the file dialog's answer
+        SBoxAnswer oAnswer;      // of an input or item dialog
+        const char *pszEntry;    // typed or chosen there
+        bool bPinging;
+        QStringList lstRequests;
+        QStringList lstBoxes;
+    };
+    const SRow aRows[] = {
+        {"vessel save",
+         false,
+         true,
+         "",
+         "/pu/a.xml",
+         {QDialog::Accepted},
+         nullptr,
+         false,
+         {"request 1472 [/pu/a.xml]"},
+         {}},
+        {"vessel save cancelled", false, true, "", "", {QDialog::Accepted}, nullptr, false, {}, {}},
+        {"vessel load",
+         false,
+         false,
+         "",
+         "/pu/b.xml",
+         {QDialog::Accepted},
+         nullptr,
+         false,
+         {"request 1473 [/pu/b.xml]"},
+         {}},
+        {"vessel load cancelled",
+         false,
+         false,
+         "",
+         "",
+         {QDialog::Accepted},
+         nullptr,
+         false,
+         {},
+         {}},
+        {"vessel load while pinging",
+         false,
+         false,
+         "",
+         "/pu/b.xml",
+         {QMessageBox::Ok},
+         nullptr,
+         true,
+         {},
+         {"Load PU Parameters|Cannot load new PU configuration while pinging.\nPlease turn off "
+          "pinging and try again"}},
+        {"remote save asks for the folder",
+         true,
+         true,
+         "",
+         "",
+         {QDialog::Accepted},
+         nullptr,
+         false,
+         {"request 474 []"},
+         {}},
+        {"remote save test",
+         true,
+         true,
+         "D:/pu",
+         "",
+         {QDialog::Accepted},
+         "test",
+         false,
+         {"request 1472 [D:/pu/test.pu]"},
+         {"Save PU Parameters"}},
+        {"remote save test.pu.bak",
+         true,
+         true,
+         "D:/pu",
+         "",
+         {QDialog::Accepted},
+         "test.pu.bak",
+         false,
+         {"request 1472 [D:/pu/test.pu.bak]"},
+         {"Save PU Parameters"}},
+        {"remote save cancelled",
+         true,
+         true,
+         "D:/pu",
+         "",
+         {QDialog::Rejected},
+         "test",
+         false,
+         {},
+         {"Save PU Parameters"}},
+        {"remote save empty name",
+         true,
+         true,
+         "D:/pu",
+         "",
+         {QDialog::Accepted},
+         "",
+         false,
+         {},
+         {"Save PU Parameters"}},
+        {"remote load asks for the list",
+         true,
+         false,
+         "",
+         "",
+         {QDialog::Accepted},
+         nullptr,
+         false,
+         {"request 475 []"},
+         {}},
+        {"remote load b",
+         true,
+         false,
+         "a;;b",
+         "",
+         {QDialog::Accepted},
+         "b",
+         false,
+         {"request 1473 [b]"},
+         {"PU File to load"}},
+        {"remote load the empty middle",
+         true,
+         false,
+         "a;;b",
+         "",
+         {QDialog::Accepted},
+         "",
+         false,
+         {},
+         {"PU File to load"}},
+        {"remote load cancelled",
+         true,
+         false,
+         "a;;b",
+         "",
+         {QDialog::Rejected},
+         "a",
+         false,
+         {},
+         {"PU File to load"}},
+    };
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    // One window at a time: the neighbours it records are the process's.
+    for (const bool bRemote : {false, true}) {
+        COperatorWindow oRun(bRemote ? QStringList{QStringLiteral("-remote")} : QStringList());
+        ASSERT_EQ(oRun.poWindow->mode(), bRemote ? 1 : 0);
+        for (const SRow &oRow : aRows) {
+            if (oRow.bRemote != bRemote)
+                continue;
+            SCOPED_TRACE(oRow.pszName);
+            oRun.forget();
+            oRun.oFixture.lstAsked.clear();
+            oRun.oFixture.strFileAnswer = QString::fromLatin1(oRow.pszFile);
+            oRun.oFixture.lstAnswers = {oRow.oAnswer};
+            QStringList lstOffered;
+            oRun.oFixture.fnFillDialog = [&](QDialog &oDialog) {
+                auto *poInput = qobject_cast<QInputDialog *>(&oDialog);
+                ASSERT_NE(poInput, nullptr);
+                lstOffered = poInput->comboBoxItems();
+                if (oRow.pszEntry)
+                    poInput->setTextValue(QString::fromLatin1(oRow.pszEntry));
+            };
+            oRun.poWindow->onHandleMxMsg(453, QStringLiteral("b;%1;1").arg(oRow.bPinging ? 4 : 5));
+            ASSERT_EQ(oRun.poWindow->isPinging(), oRow.bPinging);
+            const QString strArgument = QString::fromLatin1(oRow.pszArgument);
+            if (oRow.bSave)
+                oRun.poWindow->onActionPUSave(strArgument);
+            else
+                oRun.poWindow->onActionPULoad(strArgument);
+            EXPECT_EQ(oRun.settledRequests(), oRow.lstRequests);
+            EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
+            if (!oRow.bRemote && !oRow.bPinging) {
+                EXPECT_EQ(oRun.oFixture.lstAsked,
+                          QStringList{oRow.bSave ? "Save PU Parameters" : "Load PU Parameters"});
+            }
+            if (strArgument == QLatin1String("a;;b")) {
+                EXPECT_EQ(lstOffered, (QStringList{"a", "", "b"}));
+            }
+        }
+    }
+}
+
+// The processing unit's replies continue the remote operator's save and load.
+TEST(OperatorParameterFiles, RepliesContinueTheRemoteExchange)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    COperatorWindow oRun({QStringLiteral("-remote")});
+    oRun.oFixture.lstAnswers = {{QDialog::Accepted}, {QDialog::Accepted}};
+    oRun.oFixture.fnFillDialog = [](QDialog &oDialog) {
+        auto *poInput = qobject_cast<QInputDialog *>(&oDialog);
+        if (poInput && poInput->comboBoxItems().isEmpty())
+            poInput->setTextValue(QStringLiteral("mine"));
+    };
+    oRun.poWindow->onHandleMxMsg(474, QStringLiteral("D:/pu"));
+    oRun.poWindow->onHandleMxMsg(475, QStringLiteral("x.pu;y.pu"));
+    EXPECT_EQ(oRun.settledRequests(),
+              (QStringList{"request 1472 [D:/pu/mine.pu]", "request 1473 [x.pu]"}));
+}
