@@ -150,6 +150,11 @@ public:
         note(QStringLiteral("userSetCoverage %1 %2").arg(nPort).arg(nStarboard));
     }
     void requestDefaultCoverage() override { note(QStringLiteral("requestDefaultCoverage")); }
+    bool sendCombinedSounders() override
+    {
+        record(QStringLiteral("sendCombinedSounders"));
+        return true;
+    }
     void getSounderModelSerial(uint &nModel, uint &nSerial) override
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -220,6 +225,16 @@ public:
         m_oServices.killHelper = [this](const QString &strHelper) { lstKilled << strHelper; };
         m_oServices.isHelperRunning
             = [this](const QString &strHelper) { return lstRunning.contains(strHelper); };
+        m_oServices.startProgram
+            = [this](const QString &strProgram, const QStringList &lstArgs, const QString &strDir) {
+                  lstPrograms << QStringList{strProgram, lstArgs.join(QLatin1Char(' ')), strDir};
+                  return nProgramPid;
+              };
+        m_oServices.isServiceRunning = [this](const QString &strService) {
+            lstServiceAsked << strService;
+            return bServiceRunning;
+        };
+        m_oServices.screenSize = [this](QWidget *) { return oScreenSize; };
         m_oServices.nViewerWaitMs = 0;
         m_oServices.nFirstViewDelayMs = 0;
         m_oServices.nEventFilterRetryMs = 0;
@@ -229,6 +244,9 @@ public:
         m_oServices.nEdgeRestartFirstMs = 10;
         m_oServices.nEdgeRestartMaxMs = 40;
         m_oServices.nEdgeSettingsPauseMs = 1;
+        m_oServices.nRemoteServiceCheckMs = 10000;
+        m_oServices.nRemoteGridLoadDelayMs = 0;
+        m_oServices.nDiskDialogPauseMs = 0;
     }
 
     ~CMainWindowFixture()
@@ -280,6 +298,12 @@ public:
     QStringList lstStarted;
     QStringList lstKilled;
     QStringList lstRunning;
+    // Programs started directly: program, arguments joined by blanks, working folder.
+    QList<QStringList> lstPrograms;
+    qint64 nProgramPid = 4243;
+    QStringList lstServiceAsked;
+    bool bServiceRunning = true;
+    QSize oScreenSize{1280, 1024};
     QList<QPointer<CFakeWebView>> lstViews;
     bool bWithRuntime = true;
     bool bDatabaseConnects = true;

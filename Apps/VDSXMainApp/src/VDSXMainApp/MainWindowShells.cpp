@@ -56,11 +56,6 @@ void CMainWindow::onLoadRealtimeSurveyGrid(QString strVessel)
     recordShell(QStringLiteral("onLoadRealtimeSurveyGrid ") + strVessel);
 }
 
-void CMainWindow::checkRemoteSurveyGrid(QString strVessel, QTimer *)
-{
-    recordShell(QStringLiteral("checkRemoteSurveyGrid ") + strVessel);
-}
-
 void CMainWindow::onPuMessage(int nID, QString stParams)
 {
     recordShell(QStringLiteral("onPuMessage %1|%2").arg(nID).arg(stParams));

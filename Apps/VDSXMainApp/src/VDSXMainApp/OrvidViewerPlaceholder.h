@@ -36,6 +36,8 @@ public:
     virtual void openPlanJob(const QString &strPath) {}
     virtual void addTIFF(const QString &strPath, int nPosition) {}
     virtual void setCalLinesDlg(CCalLinesDlg *poDialog) {}
+    virtual void initViewer(bool bReinit) {}
+    virtual void setModeLabel(bool bShow, int nKind) {}
 
     void askSaveObjects() {}
     void readGeoJsonFile(const QString &) {}
