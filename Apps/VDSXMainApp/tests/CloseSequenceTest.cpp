@@ -63,6 +63,7 @@ void runConfirmationTable(int nFirstRow, int nLastRow)
         QSettings().clear();
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
+        oFixture.lstKilled.clear(); // the start's own clearing of stale helpers
         setAppSetting(CSettingsApplication::ExitConfirm, oRow.bExitConfirm);
         oFixture.lstBoxes.clear();
         oFixture.lstAnswers.push_back({oRow.nAnswer, oRow.bTick});
@@ -141,6 +142,7 @@ void runModeRows(int nFirstRow, int nLastRow)
         CMainWindowFixture oFixture;
         oFixture.bWithRuntime = oRow.bWithRuntime;
         CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        oFixture.lstKilled.clear(); // the start's own clearing of stale helpers
         setAppSetting(CSettingsApplication::ExitConfirm, false);
         poWindow->close();
         if (!oRow.lstExpectedCalls.isEmpty()) {

@@ -67,9 +67,8 @@ TEST(FirstView, LayoutNameByScreen)
     CMainWindowFixture oFixture;
     oFixture.oScreenSize = QSize(2560, 1440);
     CMainWindow *poWindow = oFixture.build();
-    EXPECT_EQ(poWindow->layoutFilePath(),
-              QDir(platform::getProgramDataDir()).absolutePath()
-                  + QStringLiteral("/defaulthires.dsx5"));
+    EXPECT_EQ(poWindow->layoutFilePath(), QDir(platform::getProgramDataDir()).absolutePath()
+                                              + QStringLiteral("/defaulthires.dsx5"));
 }
 
 TEST(FirstView, StepsOnFakesAndTheFirstRunDialogByMode)
@@ -91,9 +90,8 @@ TEST(FirstView, StepsOnFakesAndTheFirstRunDialogByMode)
         const vdsxtest::CScopedEdgeSettings oEdge;
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
-        ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return oFixture.runtimeCalls().contains(QStringLiteral("request 450 []"));
-        }));
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return oFixture.runtimeCalls().contains(QStringLiteral("request 450 []")); }));
         EXPECT_TRUE(ranFirstView(oFixture));
         EXPECT_EQ(oFixture.lstBoxes.contains(QStringLiteral("Storage location")), oRow.bDiskDialog);
         // The service is asked for in the remote modes only.
@@ -149,7 +147,8 @@ TEST(FirstView, RemoteConnectorServiceUpAndDown)
     const QString strBin = vdsxtest::sandboxDir() + QStringLiteral("/fakebin");
     ASSERT_TRUE(QDir().mkpath(strBin));
     const QString strSystemctl = strBin + QStringLiteral("/systemctl");
-    const vdsxtest::CScopedEnv oPath("PATH", strBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    const vdsxtest::CScopedEnv oPath("PATH",
+                                     strBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
     for (const bool bUp : {true, false}) {
         SCOPED_TRACE(bUp ? "up" : "down");
         vdsxtest::writeBytes(strSystemctl, bUp ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 3\n");
@@ -223,8 +222,8 @@ TEST(FirstView, ViewerLoggingToggleSendsTheSounderOfTheLastSetUp)
     {
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
-        poWindow->onHandleMxMsg(
-            451, QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;"));
+        poWindow->onHandleMxMsg(451,
+                                QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;"));
         Q_EMIT oViewer.sigTogLog();
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return !oFixture.runtimeCalls().filter(QStringLiteral("request 454")).isEmpty();

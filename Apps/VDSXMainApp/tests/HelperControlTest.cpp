@@ -52,7 +52,7 @@ struct SStartRow {
     bool bUseWatchDog;
     bool bWatchDogRunning;
     bool bCrossNew;
-    const char *pszPuHome; // null: unset
+    const char *pszPuHome;  // null: unset
     bool bControllerBeside; // "../../Tavrix/bin/Tavrix.exe" exists
     QStringList lstFailing;
     bool bKills;
@@ -72,27 +72,123 @@ TEST(HelperControl, InitSubSystemsByModeRestartWatchdogAndPanels)
     const QString strWatchdog = QStringLiteral("Watchdog.exe|");
     const QString strMx = QStringLiteral("MxInterface.exe|");
     const SStartRow aRows[] = {
-        {"vessel", {}, false, true, false, false, "/opt/pu", false, {}, true,
-         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/opt/pu/bin")}, {}},
-        {"vessel, controller beside ours", {}, false, true, false, false, "/opt/pu", true, {}, true,
-         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|../../Tavrix/bin")}, {}},
-        {"vessel, no PUDSXHOME", {}, false, true, false, false, nullptr, false, {}, true,
-         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/bin")}, {}},
-        {"vessel, new panels", {}, false, true, false, true, "/p", false, {}, true,
+        {"vessel",
+         {},
+         false,
+         true,
+         false,
+         false,
+         "/opt/pu",
+         false,
+         {},
+         true,
+         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/opt/pu/bin")},
+         {}},
+        {"vessel, controller beside ours",
+         {},
+         false,
+         true,
+         false,
+         false,
+         "/opt/pu",
+         true,
+         {},
+         true,
+         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|../../Tavrix/bin")},
+         {}},
+        {"vessel, no PUDSXHOME",
+         {},
+         false,
+         true,
+         false,
+         false,
+         nullptr,
+         false,
+         {},
+         true,
+         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/bin")},
+         {}},
+        {"vessel, new panels",
+         {},
+         false,
+         true,
+         false,
+         true,
+         "/p",
+         false,
+         {},
+         true,
          {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/p/bin"),
           QStringLiteral("DSXWeb.exe|../DSXWeb")},
          {}},
-        {"vessel, watchdog off", {}, false, false, false, false, "/p", false, {}, true,
-         {strMx, QStringLiteral("Tavrix.exe|/p/bin")}, {}},
-        {"vessel, watchdog running", {}, false, true, true, false, "/p", false, {}, true,
-         {strMx, QStringLiteral("Tavrix.exe|/p/bin")}, {}},
-        {"vessel, -norestart", {QStringLiteral("-norestart")}, false, true, false, true, "/p",
-         false, {}, false, {strWatchdog}, {}},
-        {"remote operator", {QStringLiteral("-remote")}, false, true, false, true, "/p", false,
-         {}, false, {strWatchdog}, {}},
-        {"vessel remote", {}, true, true, false, false, "/p", false, {}, true,
-         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/p/bin")}, {}},
-        {"every start fails, the next still follows", {}, false, true, false, true, "/p", false,
+        {"vessel, watchdog off",
+         {},
+         false,
+         false,
+         false,
+         false,
+         "/p",
+         false,
+         {},
+         true,
+         {strMx, QStringLiteral("Tavrix.exe|/p/bin")},
+         {}},
+        {"vessel, watchdog running",
+         {},
+         false,
+         true,
+         true,
+         false,
+         "/p",
+         false,
+         {},
+         true,
+         {strMx, QStringLiteral("Tavrix.exe|/p/bin")},
+         {}},
+        {"vessel, -norestart",
+         {QStringLiteral("-norestart")},
+         false,
+         true,
+         false,
+         true,
+         "/p",
+         false,
+         {},
+         false,
+         {strWatchdog},
+         {}},
+        {"remote operator",
+         {QStringLiteral("-remote")},
+         false,
+         true,
+         false,
+         true,
+         "/p",
+         false,
+         {},
+         false,
+         {strWatchdog},
+         {}},
+        {"vessel remote",
+         {},
+         true,
+         true,
+         false,
+         false,
+         "/p",
+         false,
+         {},
+         true,
+         {strWatchdog, strMx, QStringLiteral("Tavrix.exe|/p/bin")},
+         {}},
+        {"every start fails, the next still follows",
+         {},
+         false,
+         true,
+         false,
+         true,
+         "/p",
+         false,
          {QStringLiteral("Watchdog.exe"), QStringLiteral("MxInterface.exe"),
           QStringLiteral("Tavrix.exe"), QStringLiteral("DSXWeb.exe")},
          true,
@@ -123,12 +219,12 @@ TEST(HelperControl, InitSubSystemsByModeRestartWatchdogAndPanels)
         const vdsxtest::CScopedEdgeSettings oEdge;
         CMainWindowFixture oFixture;
         QStringList lstStarts;
-        oFixture.services().startHelper = [&](const QString &strHelper, const QStringList &lstArgs,
-                                              const QString &strDir) {
-            EXPECT_TRUE(lstArgs.isEmpty()) << strHelper.toStdString();
-            lstStarts << strHelper + QLatin1Char('|') + strDir;
-            return oRow.lstFailing.contains(strHelper) ? qint64(-1) : qint64(77);
-        };
+        oFixture.services().startHelper
+            = [&](const QString &strHelper, const QStringList &lstArgs, const QString &strDir) {
+                  EXPECT_TRUE(lstArgs.isEmpty()) << strHelper.toStdString();
+                  lstStarts << strHelper + QLatin1Char('|') + strDir;
+                  return oRow.lstFailing.contains(strHelper) ? qint64(-1) : qint64(77);
+              };
         if (oRow.bWatchDogRunning)
             oFixture.lstRunning << QStringLiteral("Watchdog.exe");
         oFixture.build(oRow.lstArgs);
@@ -221,8 +317,9 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
             EXPECT_EQ(QJsonDocument(oRoot.value(QStringLiteral("MQTT")).toObject())
                           .toJson(QJsonDocument::Compact),
                       QByteArray(oRow.pszMqtt));
-            const QString strTitle = oRow.nKind == 1 ? QStringLiteral("Set remote vessels to use|Vessel(s)|")
-                                                     : QStringLiteral("Set Vessel name|Name|");
+            const QString strTitle = oRow.nKind == 1
+                                         ? QStringLiteral("Set remote vessels to use|Vessel(s)|")
+                                         : QStringLiteral("Set Vessel name|Name|");
             EXPECT_EQ(lstDialogs, QStringList(strTitle + oRow.strShownText));
             if (QByteArray(oRow.pszJson).contains("Other"))
                 EXPECT_EQ(oRoot.value(QStringLiteral("Other")).toInt(), 1);
@@ -271,7 +368,10 @@ TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)
     };
     const SRow aRows[] = {
         {"sounder not started", QStringLiteral("#EM1"), false, {}, {}},
-        {"plain sounder", QStringLiteral("EM1"), false, {QStringLiteral("request 489 [Halcom_EM1]")},
+        {"plain sounder",
+         QStringLiteral("EM1"),
+         false,
+         {QStringLiteral("request 489 [Halcom_EM1]")},
          {}},
         {"while pinging",
          QStringLiteral("EM1"),
@@ -296,8 +396,8 @@ TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)
         const int nBefore = oFixture.runtimeCalls().size();
         poWindow->onRestartHalcom();
         if (!oRow.lstRequests.isEmpty())
-            ASSERT_TRUE(vdsxtest::waitFor(
-                [&] { return oFixture.runtimeCalls().size() > nBefore; }));
+            ASSERT_TRUE(
+                vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() > nBefore; }));
         else
             QCoreApplication::processEvents();
         EXPECT_EQ(oFixture.runtimeCalls().mid(nBefore), oRow.lstRequests);

@@ -163,7 +163,7 @@ TEST(WindowActions, ScaleFieldEmitsOnlyScales)
         const char *pszText;
         QList<int> lstEmitted;
     } aRows[] = {
-        {"1:25000", {25000}}, {"25000", {25000}}, {"1:abc", {}}, {"", {}},    {"1", {}},
+        {"1:25000", {25000}}, {"25000", {25000}}, {"1:abc", {}}, {"", {}},     {"1", {}},
         {"1:1", {}},          {"-1", {}},         {"0", {}},     {"1:2", {2}}, {"1:300:4", {300}},
     };
     for (const auto &oRow : aRows) {
@@ -197,16 +197,35 @@ TEST(WindowActions, CombineSoundersByAnswer)
     const QStringList lstTwo{QStringLiteral("EM1"), QStringLiteral("EM2"), QStringLiteral("EM3")};
     const SRow aRows[] = {
         {"none", {}, nullptr, false, {QStringLiteral("Warning|No sounders are found!")}, false, {}},
-        {"one", {QStringLiteral("EM1")}, nullptr, false,
-         {QStringLiteral("Warning|Not able to combine one sounder!")}, false, {}},
-        {"yes", lstTwo, "&Yes", false, {QStringLiteral("Combine sounders?")}, true,
+        {"one",
+         {QStringLiteral("EM1")},
+         nullptr,
+         false,
+         {QStringLiteral("Warning|Not able to combine one sounder!")},
+         false,
+         {}},
+        {"yes",
+         lstTwo,
+         "&Yes",
+         false,
+         {QStringLiteral("Combine sounders?")},
+         true,
          QStringList{QStringLiteral("EM1"), QStringLiteral("EM2")}},
         {"no", lstTwo, "&No", false, {QStringLiteral("Combine sounders?")}, false, {}},
-        {"change, accepted", lstTwo, "Change Sounder...", true,
-         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")}, true,
+        {"change, accepted",
+         lstTwo,
+         "Change Sounder...",
+         true,
+         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")},
+         true,
          QStringList{QStringLiteral("EM1"), QStringLiteral("EM2")}},
-        {"change, cancelled", lstTwo, "Change Sounder...", false,
-         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")}, false, {}},
+        {"change, cancelled",
+         lstTwo,
+         "Change Sounder...",
+         false,
+         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")},
+         false,
+         {}},
     };
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -228,8 +247,8 @@ TEST(WindowActions, CombineSoundersByAnswer)
             if (auto *poCombine = qobject_cast<CCombSounderDlg *>(&oDialog)) {
                 lstTitles << poCombine->windowTitle();
                 auto *poButtons = poCombine->findChild<QDialogButtonBox *>();
-                poButtons->button(oRow.bDialogAccepted ? QDialogButtonBox::Ok
-                                                       : QDialogButtonBox::Cancel)
+                poButtons
+                    ->button(oRow.bDialogAccepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
                     ->click();
                 return poCombine->result();
             }
@@ -251,7 +270,9 @@ TEST(WindowActions, CombineSoundersByAnswer)
                       .value(QStringLiteral("RUNTIME/CombineSounders")),
                   oRow.vStored);
         ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return !oFixture.runtimeCalls().filter(QStringLiteral("sendCombinedSounders")).isEmpty();
+            return !oFixture.runtimeCalls()
+                        .filter(QStringLiteral("sendCombinedSounders"))
+                        .isEmpty();
         }));
         // Switching off clears the pair.
         poCombine->setChecked(false);
