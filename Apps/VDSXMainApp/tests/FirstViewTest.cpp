@@ -10,6 +10,7 @@
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -200,7 +201,15 @@ TEST(FirstView, RemoteSurveyInfoAppearingLoadsOnce)
     EXPECT_EQ(poWindow->shellCalls().filter(QStringLiteral("onLoadRealtimeSurveyGrid")),
               QStringList(QStringLiteral("onLoadRealtimeSurveyGrid VesselOne")));
 
-    // Names that would leave the grids folder load nothing.
+    // Names that would leave the grids folder load nothing, even where the file they lead to
+    // exists.
+    const QDir oRoot(platform::getDataRootDir());
+    for (const char *pszEscape :
+         {"Survey7/Terrain", "grids/a/b/Survey7/Terrain", "grids/Terrain"}) {
+        ASSERT_TRUE(QDir().mkpath(oRoot.filePath(QLatin1String(pszEscape))));
+        vdsxtest::writeBytes(
+            oRoot.filePath(QLatin1String(pszEscape)) + QStringLiteral("/surveyinfo.json"), "{}");
+    }
     QTimer oOther;
     oOther.start(60000);
     poProxy->setVesselPathName(QStringLiteral(".."), QStringLiteral("VesselOne"));

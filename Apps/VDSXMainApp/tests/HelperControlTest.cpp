@@ -321,8 +321,9 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
                                          ? QStringLiteral("Set remote vessels to use|Vessel(s)|")
                                          : QStringLiteral("Set Vessel name|Name|");
             EXPECT_EQ(lstDialogs, QStringList(strTitle + oRow.strShownText));
-            if (QByteArray(oRow.pszJson).contains("Other"))
+            if (QByteArray(oRow.pszJson).contains("Other")) {
                 EXPECT_EQ(oRoot.value(QStringLiteral("Other")).toInt(), 1);
+            }
         }
         EXPECT_EQ(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool(),
                   oRow.bSettingChanged ? oRow.nKind == 2 : bBefore);
@@ -330,9 +331,10 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
     }
 }
 
-// A settings file that cannot be written keeps its bytes, and the mode setting stays with
-// it.
-TEST(HelperControl, EdgeConnectorModeOnAReadOnlyDiskKeepsFileAndSetting)
+// On a full disk a new settings file that is larger than the old one cannot be written; the
+// old one keeps its bytes (a truncating write would have lost them), and the mode setting
+// stays with it.
+TEST(HelperControl, EdgeConnectorModeOnAFullDiskKeepsFileAndSetting)
 {
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
@@ -340,11 +342,15 @@ TEST(HelperControl, EdgeConnectorModeOnAReadOnlyDiskKeepsFileAndSetting)
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     const vdsxtest::CScopedEnv oProgramData("ProgramData", oDisk.path());
-    const QByteArray baJson(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"A"}})");
+    // Many small keys: the indented file the switch writes is much larger than this one.
+    QByteArray baJson(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"A"},"Pad":{)");
+    for (int i = 0; i < 1500; ++i)
+        baJson += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    baJson += "}}";
     const QString strFile = CNimbaraConnector::settingsFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(strFile).absolutePath()));
     vdsxtest::writeBytes(strFile, baJson);
-    ASSERT_TRUE(oDisk.setReadOnly(true));
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
     QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
     oRegistry.setValue(QStringLiteral("Application/VesselRemote"), false);
     oRegistry.sync();
@@ -353,7 +359,7 @@ TEST(HelperControl, EdgeConnectorModeOnAReadOnlyDiskKeepsFileAndSetting)
     oRegistry.sync();
     EXPECT_EQ(readAll(strFile), baJson);
     EXPECT_FALSE(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool());
-    ASSERT_TRUE(oDisk.setReadOnly(false));
+    oDisk.releaseFill();
     oRegistry.remove(QStringLiteral("Application/VesselRemote"));
 }
 

@@ -54,6 +54,16 @@ public:
     ~CScopedHelperTable() { QFile::remove(platform::getHelpersIniPath()); }
 };
 
+// A shell under a name of its own, so that no other shell counts as the helper running.
+QString shellStandin()
+{
+    QDir().mkpath(standinFolder());
+    const QString strLink = standinFolder() + QStringLiteral("/EdgeShell");
+    QFile::remove(strLink);
+    QFile::link(QStringLiteral("/bin/sh"), strLink);
+    return strLink;
+}
+
 void useRealHelpers(CMainWindowFixture &oFixture)
 {
     const SMainWindowServices oReal = SMainWindowServices::standard();
@@ -160,10 +170,10 @@ TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
     const QString strMark = vdsxtest::sandboxDir() + QStringLiteral("/edge-output-done");
     QFile::remove(strMark);
     const CScopedHelperTable oTable(
-        QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=/bin/sh\nArguments=-c, "
+        QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%2\nArguments=-c, "
                        "\"head -c 10485760 /dev/zero; head -c 1048576 /dev/zero >&2; touch %1; "
                        "exec sleep 30\"\n")
-            .arg(strMark));
+            .arg(strMark, shellStandin()));
     QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
         .setValue(QStringLiteral("Application/VesselRemote"), true);
     const vdsxtest::CScopedEdgeSettings oEdge;
