@@ -90,7 +90,8 @@ void runFullDiskRow(int nRow)
         const QByteArray oOld = vdsxtest::readBytes(oRow.strFile);
         ASSERT_TRUE(oDisk.leaveFreePages(0));
         poWindow->close();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
         oFixture.settle();
         const QByteArray oAfter = vdsxtest::readBytes(oRow.strFile);
         oDisk.releaseFill();

@@ -279,6 +279,12 @@ public:
         // The first-view initialisation and the other start-up timers run now, as they would
         // long before an operator acts.
         QCoreApplication::processEvents();
+        // The first view's request for the sounder list reaches the link before anything a
+        // test does.
+        if (bWithRuntime && g_nLiteLevel == 0 && poWindow && poWindow->runtimeLink())
+            vdsxtest::waitFor(
+                [this] { return pRuntimeLog->calls().contains(QStringLiteral("request 450 []")); },
+                2000);
         return poWindow.data();
     }
 
@@ -311,6 +317,13 @@ public:
     // Deleted by the window's runtime thread once that ends.
     QPointer<CRecordingRuntimeLink> poRuntime = new CRecordingRuntimeLink(pRuntimeLog);
     QStringList runtimeCalls() const { return pRuntimeLog->calls(); }
+    // The calls after the first view's request for the sounder list.
+    QStringList requestsAfterFirstView() const
+    {
+        QStringList lstCalls = pRuntimeLog->calls();
+        lstCalls.removeOne(QStringLiteral("request 450 []"));
+        return lstCalls;
+    }
     QStringList runtimeNotes() const { return pRuntimeLog->notes(); }
     QPointer<CMainWindow> poWindow;
 
