@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 CExportDlg::CExportDlg(QWidget *poParent)
@@ -58,4 +59,14 @@ void CCombSounderDlg::emitApply()
     QString strPair
         = QStringLiteral("%1,%2").arg(m_poFirst->currentText(), m_poSecond->currentText());
     Q_EMIT applyClicked(strPair);
+}
+
+CDiskDlg::CDiskDlg(QWidget *poParent) : QDialog(poParent)
+{
+    setWindowTitle(QStringLiteral("Storage location"));
+    auto *poLayout = new QFormLayout(this);
+    poLayout->addRow(new QLabel(tr("Raw and grid data are stored below the data root."), this));
+    auto *poButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(poButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    poLayout->addRow(poButtons);
 }

@@ -63,10 +63,7 @@ class CDiskDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CDiskDlg(QWidget *poParent = nullptr) : QDialog(poParent)
-    {
-        setWindowTitle(QStringLiteral("Storage location"));
-    }
+    explicit CDiskDlg(QWidget *poParent = nullptr);
 };
 
 // Chooses the two sounders to combine; OK or Apply reports them as "first,second".
