@@ -184,6 +184,10 @@ TEST(FirstView, RemoteSurveyInfoAppearingLoadsOnce)
     auto loads = [&] {
         return poWindow->shellCalls().filter(QStringLiteral("onLoadRealtimeSurveyGrid")).size();
     };
+    // What an earlier run of this test left is gone.
+    for (const char *pszFolder : {"grids", "Survey7"})
+        QDir(QDir(platform::getDataRootDir()).filePath(QLatin1String(pszFolder)))
+            .removeRecursively();
     QTimer oTimer;
     oTimer.start(60000);
     poWindow->checkRemoteSurveyGrid(QStringLiteral("V1"), &oTimer);
