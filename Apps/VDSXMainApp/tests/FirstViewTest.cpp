@@ -90,6 +90,7 @@ TEST(FirstView, StepsOnFakesAndTheFirstRunDialogByMode)
         setFirstRun(oRow.bFirstRun);
         const vdsxtest::CScopedEdgeSettings oEdge;
         CMainWindowFixture oFixture;
+        oFixture.bKeepFirstRun = true;
         CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
         ASSERT_TRUE(vdsxtest::waitFor(
             [&] { return oFixture.runtimeCalls().contains(QStringLiteral("request 450 []")); }));

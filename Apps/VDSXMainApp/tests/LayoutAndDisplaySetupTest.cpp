@@ -185,8 +185,10 @@ TEST(LayoutDisplay, UnreadableLayoutsRestoreNothing)
             EXPECT_EQ(oSink.received().size(), nSentBefore);
     }
     // A stray sentence of an unreadable file would arrive before the last good one's.
-    EXPECT_EQ(oSink.received(2), (QStringList{QStringLiteral("$LOAD_SETTINGS,t"),
-                                              QStringLiteral("$LOAD_SETTINGS,t")}));
+    // (The first view may have announced the start's own layout before.)
+    EXPECT_EQ(
+        oSink.received(2).filter(QStringLiteral("$LOAD_SETTINGS,t")),
+        (QStringList{QStringLiteral("$LOAD_SETTINGS,t"), QStringLiteral("$LOAD_SETTINGS,t")}));
 }
 
 TEST(LayoutDisplay, LoadLooksUpTheNameItWasGiven)

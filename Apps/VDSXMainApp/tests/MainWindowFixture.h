@@ -9,6 +9,8 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
+#include "Platform/GuiIni.h"
+
 #include "TestEnvironment.h"
 
 #include <QCheckBox>
@@ -275,6 +277,9 @@ public:
         for (std::string &str : m_lstArgText)
             m_lstArgv.push_back(&str[0]);
         m_lstArgv.push_back(nullptr);
+        // The first run's storage dialog only where a test asks for it.
+        if (!bKeepFirstRun)
+            platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun"), false);
         poWindow = new CMainWindow(int(m_lstArgText.size()), m_lstArgv.data(), m_oServices);
         // The first-view initialisation and the other start-up timers run now, as they would
         // long before an operator acts.
@@ -309,6 +314,7 @@ public:
     qint64 nProgramPid = 4243;
     QStringList lstServiceAsked;
     bool bServiceRunning = true;
+    bool bKeepFirstRun = false; // gui.ini's FirstRun as the test left it
     QSize oScreenSize{1280, 1024};
     QList<QPointer<CFakeWebView>> lstViews;
     bool bWithRuntime = true;

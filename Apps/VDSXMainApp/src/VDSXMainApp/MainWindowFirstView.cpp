@@ -108,9 +108,14 @@ void CMainWindow::initView(bool bFirstRun)
                                        defaultLayoutName(m_oServices.screenSize(this)))
                                 .toString();
     m_strLayoutFile = m_strConfigDir + QLatin1Char('/') + strName;
-    const QString strError = layoutLoad(QFileInfo::exists(m_strLayoutFile)
-                                            ? m_strLayoutFile
-                                            : QStringLiteral("rarevazid.default.layout.dsx5"));
+    const QString strLayout = QFileInfo::exists(m_strLayoutFile)
+                                  ? m_strLayoutFile
+                                  : QStringLiteral("rarevazid.default.layout.dsx5");
+    // A start without any layout yet (the first one) keeps the built layout; that is no
+    // failure to put before the operator.
+    const QString strError = QFileInfo::exists(strLayout)
+                                 ? layoutLoad(strLayout)
+                                 : QStringLiteral("No layout file %1").arg(strLayout);
     if (!strError.isNull())
         logMsg(strError, 4);
     m_nPaletteMode = 0;
