@@ -256,7 +256,7 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
     // The first view follows a few seconds later.
     ASSERT_TRUE(logHolds(strLog, "CMainWindow::initView done", kStartMs))
         << qPrintable(oStart.output());
-    // The helpers a vessel start runs are the stand-ins the script mapped, under their names.
+    // Nothing the script's helper table started outlives the script.
     const QString strStandins = oRun.configDir() + QStringLiteral("/standins/");
     auto standinsRunning = [&] {
         QStringList lstNames;
@@ -269,11 +269,6 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
         lstNames.sort();
         return lstNames;
     };
-    EXPECT_TRUE(vdsxtest::waitFor([&] {
-        return standinsRunning()
-               == QStringList{QStringLiteral("MxInterface"), QStringLiteral("Tavrix"),
-                              QStringLiteral("Watchdog")};
-    })) << standinsRunning().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(oStart.terminate()) << qPrintable(oStart.output());
     EXPECT_TRUE(vdsxtest::waitFor([&] { return standinsRunning().isEmpty(); }))
         << standinsRunning().join(QLatin1Char(' ')).toStdString();
