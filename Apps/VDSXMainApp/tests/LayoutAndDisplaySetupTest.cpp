@@ -115,6 +115,8 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
     CMainWindowFixture oFixture;
     oFixture.services().nSaveSettingsPort = oSink.port();
     CMainWindow *poWindow = oFixture.build();
+    // The first view announces the start's own layout when gui.ini names one that exists.
+    const int nBefore = oSink.received().size();
     const QString strName = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("mine"));
     QFile::remove(strName + QStringLiteral(".dsx5"));
     oFixture.strFileAnswer = strName;
@@ -135,8 +137,9 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
     poWindow->onActionLayoutLoad();
     EXPECT_TRUE(oFixture.lstBoxes.isEmpty())
         << oFixture.lstBoxes.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(oSink.received(), (QStringList{QStringLiteral("$SAVE_SETTINGS,mine"),
-                                             QStringLiteral("$LOAD_SETTINGS,mine")}));
+    EXPECT_EQ(oSink.received(nBefore + 2).mid(nBefore),
+              (QStringList{QStringLiteral("$SAVE_SETTINGS,mine"),
+                           QStringLiteral("$LOAD_SETTINGS,mine")}));
 }
 
 // A layout that cannot be read restores nothing, says so once, announces nothing and leaves
