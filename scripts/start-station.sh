@@ -70,6 +70,40 @@ install_demo() {
   fi
 }
 
+# A configuration folder without a helper table gets one that maps the helpers a start runs
+# (watchdog, sounder interface, sounder controller) to the build's stand-in, each under a link
+# of its own name, so that ending one by name leaves the others. Without it a first start
+# finds none of them and says so in boxes. A table that is there is the user's and stays.
+dummy="$VDSX_BUILD_DIR/Apps/VDSXMainApp/StationHelperDummy"
+standins="$config_dir/standins"
+install_helper_standins() {
+  local ini="$config_dir/helpers.ini" tmp name
+  { [ -e "$ini" ] || [ -L "$ini" ]; } && return 0
+  [ -x "$dummy" ] || return 0
+  mkdir -p "$standins" || return 0
+  tmp=$(mktemp "$config_dir/.helpers.ini.XXXXXX") || return 0
+  for name in Watchdog MxInterface Tavrix; do
+    ln -sfn "$dummy" "$standins/$name" || { rm -f "$tmp"; return 0; }
+    printf '[%s.exe]\nProgram=%s\n\n' "$name" "$standins/$name" >> "$tmp"
+  done
+  if chmod 644 "$tmp" && mv -n "$tmp" "$ini" && [ ! -e "$tmp" ]; then
+    echo "start-station: helper stand-ins: made the helper table $ini" >&2
+  fi
+  rm -f "$tmp"
+}
+
+# The stand-ins outlive the station (it starts its helpers detached); they end with this
+# script. Only processes of ours started from the stand-in links are ended.
+stop_helper_standins() {
+  local proc argv0
+  [ -d "$standins" ] || return 0
+  for proc in /proc/[0-9]*; do
+    [ -O "$proc" ] || continue
+    argv0=$(tr '\0' '\n' < "$proc/cmdline" 2>/dev/null | head -n 1) || continue
+    case "$argv0" in "$standins"/*) kill -TERM "${proc#/proc/}" 2>/dev/null ;; esac
+  done
+}
+
 # The file the log configuration names for its (first) file appender.
 log_file() {
   [ -f "$1" ] || return 0
@@ -78,6 +112,7 @@ log_file() {
 }
 
 install_demo
+install_helper_standins
 log="$(log_file "$config_dir/log4cplus_configure.ini")"
 if [ -n "$log" ]; then
   echo "start-station: logging to $log" >&2
@@ -128,7 +163,7 @@ stop_simulator() {
     wait "$sim_pid" 2>/dev/null
   fi
 }
-trap stop_simulator EXIT
+trap 'stop_simulator; stop_helper_standins' EXIT
 
 # wait returns early when a trapped signal arrives; keep waiting until the station is gone.
 while :; do

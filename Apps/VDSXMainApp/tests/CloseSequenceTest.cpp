@@ -63,6 +63,7 @@ void runConfirmationTable(int nFirstRow, int nLastRow)
         QSettings().clear();
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
+        oFixture.lstKilled.clear(); // the start's own clearing of stale helpers
         setAppSetting(CSettingsApplication::ExitConfirm, oRow.bExitConfirm);
         oFixture.lstBoxes.clear();
         oFixture.lstAnswers.push_back({oRow.nAnswer, oRow.bTick});
@@ -78,13 +79,14 @@ void runConfirmationTable(int nFirstRow, int nLastRow)
             oFixture.settle();
             ASSERT_FALSE(oFixture.poWindow.isNull());
             EXPECT_TRUE(oFixture.lstKilled.isEmpty()) << "a declined close ends nothing";
-            EXPECT_TRUE(oFixture.runtimeCalls().isEmpty());
+            EXPECT_TRUE(oFixture.requestsAfterFirstView().isEmpty());
             // The tick was not applied: the next close asks again.
             oFixture.lstAnswers.push_back({QMessageBox::Yes, false});
             poWindow->close();
             EXPECT_EQ(oFixture.lstBoxes.size(), 2);
         }
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }, 10000));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; },
+                                      10000));
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());
         EXPECT_EQ(QSettings().value(QStringLiteral("Application/ExitConfirm")).toBool(),
@@ -141,16 +143,19 @@ void runModeRows(int nFirstRow, int nLastRow)
         CMainWindowFixture oFixture;
         oFixture.bWithRuntime = oRow.bWithRuntime;
         CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        oFixture.lstKilled.clear(); // the start's own clearing of stale helpers
         setAppSetting(CSettingsApplication::ExitConfirm, false);
         poWindow->close();
         if (!oRow.lstExpectedCalls.isEmpty()) {
             ASSERT_TRUE(vdsxtest::waitFor(
-                [&] { return oFixture.runtimeCalls().size() >= oRow.lstExpectedCalls.size(); },
+                [&] {
+                    return oFixture.requestsAfterFirstView().size() >= oRow.lstExpectedCalls.size();
+                },
                 10000));
         }
         oFixture.settle();
         EXPECT_TRUE(oFixture.poWindow.isNull());
-        EXPECT_EQ(oFixture.runtimeCalls(), oRow.lstExpectedCalls);
+        EXPECT_EQ(oFixture.requestsAfterFirstView(), oRow.lstExpectedCalls);
         EXPECT_EQ(oFixture.lstKilled, oRow.lstExpectedKills);
         oStore.remove(QStringLiteral("Application/VesselRemote"));
     }
@@ -204,7 +209,7 @@ TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
     EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
                   .toString(),
               QStringLiteral("my.layout.dsx5"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     oFixture.settle();
 }
 
@@ -223,7 +228,7 @@ TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
     poWindow->setLayoutFilePath(vdsxtest::sandboxDir() + QStringLiteral("/other.layout.dsx5"));
     QSettings().remove(QStringLiteral("Application/ExitConfirm"));
     poWindow->close();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     oFixture.settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(oSink.hasPendingDatagrams());
@@ -241,7 +246,7 @@ TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
     oFixture.lstBoxes.clear();
     poWindow->closeWithoutConfirmation();
     EXPECT_TRUE(oFixture.lstBoxes.isEmpty());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
 }
@@ -269,7 +274,7 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     });
     delete oFixture.poWindow.data(); // waits for the runtime thread
     oReleaser.join();
-    EXPECT_EQ(oFixture.runtimeCalls(),
+    EXPECT_EQ(oFixture.requestsAfterFirstView(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
 }
 
@@ -304,8 +309,8 @@ TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
     poWindow->close();
     oProbe.stop();
     EXPECT_EQ(strSeen, QStringLiteral("Exit DSX"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
-    EXPECT_EQ(oFixture.runtimeCalls(),
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
+    EXPECT_EQ(oFixture.requestsAfterFirstView(),
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
@@ -333,7 +338,7 @@ TEST(CloseSequence, FailedLayoutSaveStillSavesTheDisplaySettings)
     ASSERT_NE(poDock, nullptr);
     poDock->onShowHide(); // the dock has settings once its page exists
     poWindow->close();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     oFixture.settle();
     EXPECT_FALSE(QFileInfo::exists(strLayout));
     QFile oPing(strPing);

@@ -91,7 +91,8 @@ TEST(CrossTrackDock, ColourAppliedOnThePageSurvivesARestart)
         nShownBefore = poDock->display()->CRtdDisplay::getBackground();
         ASSERT_NE(nShownBefore, nDefault) << "Apply changes the display";
         poWindow->close();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
         oFixture.settle();
     }
     EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PingDispFile"))

@@ -253,12 +253,35 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
     CScriptStart oStart(oRun);
     ASSERT_TRUE(oStart.started());
     ASSERT_TRUE(logHolds(strLog, "Const done", kStartMs)) << qPrintable(oStart.output());
+    // The first view follows a few seconds later.
+    ASSERT_TRUE(logHolds(strLog, "CMainWindow::initView done", kStartMs))
+        << qPrintable(oStart.output());
+    // Nothing the script's helper table started outlives the script.
+    const QString strStandins = oRun.configDir() + QStringLiteral("/standins/");
+    auto standinsRunning = [&] {
+        QStringList lstNames;
+        for (const QString &strPid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QByteArray baArgv0
+                = fileBytes(QStringLiteral("/proc/%1/cmdline").arg(strPid)).split('\0').value(0);
+            if (QFile::decodeName(baArgv0).startsWith(strStandins))
+                lstNames << QFileInfo(QFile::decodeName(baArgv0)).fileName();
+        }
+        lstNames.sort();
+        return lstNames;
+    };
     EXPECT_TRUE(oStart.terminate()) << qPrintable(oStart.output());
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return standinsRunning().isEmpty(); }))
+        << standinsRunning().join(QLatin1Char(' ')).toStdString();
 
     const QString strOutput = oStart.output();
     EXPECT_TRUE(strOutput.contains(QStringLiteral("start-station: logging to ") + strLog))
         << qPrintable(strOutput);
     EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);
+    EXPECT_FALSE(strOutput.contains(QLatin1String("Failed to start application")))
+        << qPrintable(strOutput);
+    EXPECT_TRUE(
+        strOutput.contains(QLatin1String("start-station: helper stand-ins: made the helper table")))
+        << qPrintable(strOutput);
     EXPECT_TRUE(strOutput.contains(QLatin1String("SQLite specific, DSX5Gui: Opened database ")
                                    + oRun.configDir() + QStringLiteral("/vdsx.db")))
         << qPrintable(strOutput);

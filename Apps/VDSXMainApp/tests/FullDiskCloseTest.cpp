@@ -1,5 +1,6 @@
 // The files a close with SaveOnClose writes, on a disk that is full: each keeps the bytes it
 // had, and the failure is in the log.
+#include "LogRecorder.h"
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -23,53 +24,6 @@
 #include <mutex>
 
 namespace {
-
-// Keeps what the station's logger is given while the object lives.
-class CLogRecorder
-{
-public:
-    CLogRecorder() : m_pAppender(new CAppender(this))
-    {
-        log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")).addAppender(m_pAppender);
-    }
-    ~CLogRecorder()
-    {
-        log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")).removeAppender(m_pAppender);
-    }
-    CLogRecorder(const CLogRecorder &) = delete;
-    CLogRecorder &operator=(const CLogRecorder &) = delete;
-
-    QString text() const
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        return m_strText;
-    }
-
-private:
-    class CAppender : public log4cplus::Appender
-    {
-    public:
-        explicit CAppender(CLogRecorder *poOwner) : m_poOwner(poOwner) {}
-        ~CAppender() override { destructorImpl(); }
-        void close() override {}
-
-    protected:
-        void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
-        {
-            std::lock_guard<std::mutex> oLock(m_poOwner->m_oMutex);
-            m_poOwner->m_strText
-                += QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage()))
-                   + QLatin1Char('\n');
-        }
-
-    private:
-        CLogRecorder *m_poOwner;
-    };
-
-    mutable std::mutex m_oMutex;
-    QString m_strText;
-    log4cplus::SharedAppenderPtr m_pAppender;
-};
 
 void setAppSetting(int nId, bool bValue)
 {
@@ -122,7 +76,7 @@ void runFullDiskRow(int nRow)
         vdsxtest::writeBytes(strGuiIni, padded("[RUNTIME]\nPingDispFile=old_ping.ini\n"
                                                "LayoutFile=old.layout.dsx5\n",
                                                581));
-        CLogRecorder oLog;
+        vdsxtest::CLogRecorder oLog;
         CMainWindowFixture oFixture;
         g_nLiteLevel = oRow.nLite;
         CMainWindow *poWindow = oFixture.build();
@@ -136,7 +90,8 @@ void runFullDiskRow(int nRow)
         const QByteArray oOld = vdsxtest::readBytes(oRow.strFile);
         ASSERT_TRUE(oDisk.leaveFreePages(0));
         poWindow->close();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
         oFixture.settle();
         const QByteArray oAfter = vdsxtest::readBytes(oRow.strFile);
         oDisk.releaseFill();

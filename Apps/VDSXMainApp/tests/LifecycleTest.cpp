@@ -291,10 +291,10 @@ TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
     poNewer->trigger();
     oFixture.lstAnswers.push_back({QDialog::Accepted});
     poNewer->trigger();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.runtimeCalls().isEmpty(); }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.requestsAfterFirstView().isEmpty(); }));
     QThread::msleep(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(oFixture.runtimeCalls(), QStringList{QStringLiteral("request 496 [60]")});
+    EXPECT_EQ(oFixture.requestsAfterFirstView(), QStringList{QStringLiteral("request 496 [60]")});
 }
 
 TEST(MainWindowOperation, ControllerVersionIsTheNumberBeforeTheFirstComma)
@@ -375,7 +375,8 @@ TEST(MainWindowOperation, CtrlQClosesTheWindowInOrder)
     QApplication::setActiveWindow(poWindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow));
     QTest::keyClick(poWindow, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }, 10000));
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }, 10000));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
 }

@@ -9,6 +9,8 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
+#include "Platform/GuiIni.h"
+
 #include "TestEnvironment.h"
 
 #include <QCheckBox>
@@ -154,6 +156,11 @@ public:
         note(QStringLiteral("userSetCoverage %1 %2").arg(nPort).arg(nStarboard));
     }
     void requestDefaultCoverage() override { note(QStringLiteral("requestDefaultCoverage")); }
+    bool sendCombinedSounders() override
+    {
+        record(QStringLiteral("sendCombinedSounders"));
+        return true;
+    }
     void getSounderModelSerial(uint &nModel, uint &nSerial) override
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -224,6 +231,16 @@ public:
         m_oServices.killHelper = [this](const QString &strHelper) { lstKilled << strHelper; };
         m_oServices.isHelperRunning
             = [this](const QString &strHelper) { return lstRunning.contains(strHelper); };
+        m_oServices.startProgram
+            = [this](const QString &strProgram, const QStringList &lstArgs, const QString &strDir) {
+                  lstPrograms << QStringList{strProgram, lstArgs.join(QLatin1Char(' ')), strDir};
+                  return nProgramPid;
+              };
+        m_oServices.isServiceRunning = [this](const QString &strService) {
+            lstServiceAsked << strService;
+            return bServiceRunning;
+        };
+        m_oServices.screenSize = [this](QWidget *) { return oScreenSize; };
         m_oServices.nViewerWaitMs = 0;
         m_oServices.nFirstViewDelayMs = 0;
         m_oServices.nEventFilterRetryMs = 0;
@@ -233,6 +250,9 @@ public:
         m_oServices.nEdgeRestartFirstMs = 10;
         m_oServices.nEdgeRestartMaxMs = 40;
         m_oServices.nEdgeSettingsPauseMs = 1;
+        m_oServices.nRemoteServiceCheckMs = 10000;
+        m_oServices.nRemoteGridLoadDelayMs = 0;
+        m_oServices.nDiskDialogPauseMs = 0;
     }
 
     ~CMainWindowFixture()
@@ -261,10 +281,19 @@ public:
         for (std::string &str : m_lstArgText)
             m_lstArgv.push_back(&str[0]);
         m_lstArgv.push_back(nullptr);
+        // The first run's storage dialog only where a test asks for it.
+        if (!bKeepFirstRun)
+            platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun"), false);
         poWindow = new CMainWindow(int(m_lstArgText.size()), m_lstArgv.data(), m_oServices);
         // The first-view initialisation and the other start-up timers run now, as they would
         // long before an operator acts.
         QCoreApplication::processEvents();
+        // The first view's request for the sounder list reaches the link before anything a
+        // test does.
+        if (bWithRuntime && g_nLiteLevel == 0 && poWindow && poWindow->runtimeLink())
+            vdsxtest::waitFor(
+                [this] { return pRuntimeLog->calls().contains(QStringLiteral("request 450 []")); },
+                2000);
         return poWindow.data();
     }
 
@@ -286,6 +315,13 @@ public:
     QStringList lstStarted;
     QStringList lstKilled;
     QStringList lstRunning;
+    // Programs started directly: program, arguments joined by blanks, working folder.
+    QList<QStringList> lstPrograms;
+    qint64 nProgramPid = 4243;
+    QStringList lstServiceAsked;
+    bool bServiceRunning = true;
+    bool bKeepFirstRun = false; // gui.ini's FirstRun as the test left it
+    QSize oScreenSize{1280, 1024};
     QList<QPointer<CFakeWebView>> lstViews;
     bool bWithRuntime = true;
     bool bDatabaseConnects = true;
@@ -293,6 +329,13 @@ public:
     // Deleted by the window's runtime thread once that ends.
     QPointer<CRecordingRuntimeLink> poRuntime = new CRecordingRuntimeLink(pRuntimeLog);
     QStringList runtimeCalls() const { return pRuntimeLog->calls(); }
+    // The calls after the first view's request for the sounder list.
+    QStringList requestsAfterFirstView() const
+    {
+        QStringList lstCalls = pRuntimeLog->calls();
+        lstCalls.removeOne(QStringLiteral("request 450 []"));
+        return lstCalls;
+    }
     QStringList runtimeNotes() const { return pRuntimeLog->notes(); }
     QPointer<CMainWindow> poWindow;
 

@@ -448,6 +448,12 @@ void runStartUpRows(int nFirstRow, int nLastRow)
         CMainWindow::setEdgeSettingsPauses(oRow.nPausesBefore);
 
         CMainWindowFixture oFixture;
+        // The rows settle against the file as it is: a conflict the start asks about is
+        // answered No (a Yes rewrites the file first).
+        const bool bFlipped = QByteArray(oRow.pszSettings ? oRow.pszSettings : "")
+                                  .contains("\"FlipPublishSubscribe\":true");
+        if ((oRow.nStartMode == 1 && !bFlipped) || (oRow.nStartMode == 2 && bFlipped))
+            oFixture.lstAnswers.push_back({QMessageBox::No});
         int nLinkMode = -1;
         const auto fnMakeLink = oFixture.services().makeRuntimeLink;
         oFixture.services().makeRuntimeLink = [&nLinkMode, fnMakeLink](int nMode) {

@@ -38,7 +38,7 @@ TEST(RuntimeStart, GuiIniWithoutRuntimeGroupGivesTheDefaults)
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
     EXPECT_EQ(CGfxDockWidget::getDisplaySettingsFileName(), QStringLiteral("default_ping.ini"));
-    EXPECT_TRUE(oFixture.runtimeCalls().filter(QStringLiteral("request 465")).isEmpty());
+    EXPECT_TRUE(oFixture.requestsAfterFirstView().filter(QStringLiteral("request 465")).isEmpty());
     EXPECT_TRUE(oFixture.runtimeNotes().filter(QStringLiteral("setActiveSounder")).isEmpty());
     EXPECT_TRUE(platform::getGuiIniValue(QStringLiteral("RUNTIME"),
                                          QStringLiteral("POSSIBLE_NETWORK_INTERFACES"))
@@ -89,10 +89,10 @@ TEST(RuntimeStart, NoDatabaseStartSelectsTheSounderAndAsksForWaterColumnTwice)
     oFixture.build();
     EXPECT_EQ(g_nActiveSounderModel, 7100);
     EXPECT_EQ(g_nActiveSounderSerial, 888);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.runtimeCalls().size() >= 2; }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     // The water-column dock of the classic kind exists but the window is not shown yet; the
     // other kind was not built.
-    EXPECT_EQ(oFixture.runtimeCalls(),
+    EXPECT_EQ(oFixture.requestsAfterFirstView(),
               (QStringList{QStringLiteral("request 465 [0]"), QStringLiteral("request 465 [0]")}));
     EXPECT_TRUE(oFixture.runtimeNotes().contains(QStringLiteral("setActiveSounder 7100_888")));
     writeRuntimeIni({});

@@ -171,3 +171,45 @@ TEST(SimulatorWindow, StartedSounderFeedsThePingDisplaysWithTaggedDatagrams)
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
 }
+
+// The Halcom restart and the combined pair reach the processing unit as requests 489 and 464.
+TEST(SimulatorWindow, HalcomRestartAndCombinedSoundersReachTheSimulator)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    auto sentWith = [&](const QByteArray &baType) {
+        QList<QByteArray> lstSent;
+        for (const QByteArray &baSent : oRun.requests())
+            if (baSent.startsWith("$VTDSX,450,Alpha," + baType + ","))
+                lstSent << baSent;
+        return lstSent;
+    };
+    // A sounder not started has no Halcom to restart.
+    poWindow->onRestartHalcom();
+    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
+    ASSERT_NE(poStart, nullptr);
+    poStart->click();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*MX7100_41");
+    })) << oRun.relays();
+    poWindow->onRestartHalcom();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !sentWith("489").isEmpty(); }));
+    EXPECT_EQ(sentWith("489"), QList<QByteArray>{"$VTDSX,450,Alpha,489,Halcom_MX7100_41\n\r"});
+
+    QString strPair = QStringLiteral("MX7100C_40,MX7100_41");
+    poWindow->onCmbSounderDlg(strPair);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !sentWith("464").isEmpty(); }));
+    // One request with the pair, in the link's own spelling of the sounder names.
+    ASSERT_EQ(sentWith("464").size(), 1);
+    EXPECT_TRUE(sentWith("464").first().endsWith(";MX7100_41\n\r"))
+        << sentWith("464").first().toStdString();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    poWindow->close();
+    oRun.oFixture.settle();
+}

@@ -181,7 +181,8 @@ QStringList expectedMenus(const SVariant &v)
     if (bLite0)
         // Showing the window rebuilds the survey-close submenu: no survey, no entry.
         l << "  Open Terrain Model..."
-          << "  Unload Terrain Model";
+          << "  Unload Terrain Model"
+          << "    Empty (disabled)";
     l << "  Create All Grid Models..."
       << "  Create ASCII XYZ data"
       << "  ---";
@@ -241,6 +242,8 @@ QStringList expectedMenus(const SVariant &v)
     l << "  ---"
       << "  Show/Hide Debug Windows [Ctrl+D]"
       << "  Hide Toolbar"
+      << "  Save screen shot [Ctrl+S]"
+      << "  Reload Custom Style"
       << "  ---"
       << "  RerUdaz only"
       << "  Full Screen Mode"
@@ -422,11 +425,14 @@ QStringList expectedToggles(const SVariant &v)
     return l;
 }
 
-QStringList expectedStatusBar()
+QStringList expectedStatusBar(const SVariant &v)
 {
     // "Across:" shows "123.0" until the runtime start-up applies gui.ini, which holds no
-    // field here: all five end hidden.
-    return {"message Ready",  "Beam sp.: hidden",         "SV used: hidden",
+    // field here: all five end hidden. The full station's first view reports the remote
+    // connector service in the remote modes.
+    const char *pszMessage
+        = v.nLite == 0 && v.nMode != 0 ? "message VT Remote Connector is running" : "message Ready";
+    return {pszMessage,       "Beam sp.: hidden",         "SV used: hidden",
             "Across: hidden", "Depth re Waterl.: hidden", "Depth Mode: hidden"};
 }
 
@@ -463,6 +469,10 @@ TEST_P(WindowSnapshot, MatchesTheTables)
     }
     const vdsxtest::CScopedEdgeSettings oEdgeSettings;
     CMainWindowFixture oFixture;
+    // The remote operator's start asks to switch the edge connector's settings: left as
+    // they are.
+    if (v.nMode == 1)
+        oFixture.lstAnswers.push_back({QMessageBox::No});
     g_nLiteLevel = v.nLite;
     QStringList lstArgs;
     if (v.nMode == 1)
@@ -479,7 +489,7 @@ TEST_P(WindowSnapshot, MatchesTheTables)
     compare("tool bar", expectedToolBar(v), dumpToolBar(poWindow));
     compare("docks", expectedDocks(v), dumpDocks(poWindow));
     compare("toggles", expectedToggles(v), dumpToggles(poWindow));
-    compare("status bar", expectedStatusBar(), dumpStatusBar(poWindow));
+    compare("status bar", expectedStatusBar(v), dumpStatusBar(poWindow));
     EXPECT_EQ(poWindow->windowTitle(), expectedTitle(v));
     const QString strCentral
         = poWindow->centralWidget()

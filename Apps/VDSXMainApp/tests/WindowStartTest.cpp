@@ -87,8 +87,7 @@ TEST(MainWindowConstruction, FirstViewTimerAtFullLevel) { runFirstViewRows(0, 0)
 
 TEST(MainWindowConstruction, LiteLevelsOnlyTakeTheSplashScreenAway) { runFirstViewRows(1, 2); }
 
-// The viewer's logging toggle asks for the same as the tool button: request 454 naming the
-// current sounder's address.
+// The viewer's logging toggle asks for request 454 with the name the last sounder set-up gave.
 TEST(MainWindowConstruction, ViewerLoggingToggleNamesTheCurrentSounder)
 {
     COrvidViewer oViewer;
@@ -98,8 +97,9 @@ TEST(MainWindowConstruction, ViewerLoggingToggleNamesTheCurrentSounder)
     poWindow->onHandleMxMsg(451, QStringLiteral("10.1.2.3%MX7100_41;0;5002;5001;0"));
     ASSERT_EQ(poWindow->sounderHost(), QStringLiteral("10.1.2.3"));
     Q_EMIT oViewer.sigTogLog();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.runtimeCalls().isEmpty(); }));
-    EXPECT_EQ(oFixture.runtimeCalls(), QStringList{QStringLiteral("request 454 [10.1.2.3]")});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.requestsAfterFirstView().isEmpty(); }));
+    EXPECT_EQ(oFixture.requestsAfterFirstView(),
+              QStringList{QStringLiteral("request 454 [10.1.2.3%MX7100_41]")});
 }
 
 // The viewer beside the installation is found from the program's own folder: a station started

@@ -163,8 +163,11 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
             m_poPlanningMenu->setEnabled(true);
         connect(poViewer, &COrvidViewer::sigPlanToMain, this, &CMainWindow::onPlanMsg);
         connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
-        // The viewer's toggle is the tool button's: the request names the current sounder.
-        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] { onToggleLogging(true); });
+        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
+            if (m_poLogButton)
+                m_poLogButton->setEnabled(false);
+            sendRequest(454, m_strLast451Name);
+        });
         connect(poViewer, &COrvidViewer::sigNewLine, this, [this] { onLineIncrement(true); });
     }
     // The first view belongs to the full station; a lite station has no view to prepare and
@@ -214,7 +217,7 @@ void CMainWindow::decideMode(int nArgc, char **ppArgv)
         if (!flipped()
             && askSwitch(QStringLiteral("Remote Connector is not set to Remote Operation.\nChange "
                                         "settings to Remote Operation mode?")))
-            logInfo(QStringLiteral("Edge connector settings: remote operation requested"));
+            setEdgeConnectorMode(1);
     }
     const bool bVesselRemote
         = oStore.value(QStringLiteral("Application/VesselRemote"), false).toBool();
@@ -231,7 +234,7 @@ void CMainWindow::decideMode(int nArgc, char **ppArgv)
         if (flipped()
             && askSwitch(QStringLiteral(
                 "Remote Connector is not set to Vessel Mode.\nChange settings to Vessel  mode?")))
-            logInfo(QStringLiteral("Edge connector settings: vessel mode requested"));
+            setEdgeConnectorMode(2);
     }
 }
 
@@ -331,72 +334,7 @@ void CMainWindow::installEventFilterOnActiveWindow()
     });
 }
 
-bool CMainWindow::eventFilter(QObject *poWatched, QEvent *poEvent)
-{
-    return QMainWindow::eventFilter(poWatched, poEvent);
-}
-
-void CMainWindow::show()
-{
-    for (int i = 1; i < m_lstArgs.size(); ++i) {
-        const QString &strArg = m_lstArgs.at(i);
-        if (!strArg.startsWith(QLatin1Char('-')) && QFileInfo(strArg).isFile() && m_poSurveyManager)
-            m_poSurveyManager->surveyLoadGrid(strArg, true);
-    }
-    updateSurveyCloseMenu();
-    QMainWindow::show();
-}
-
-void CMainWindow::initView(bool)
-{
-    constrInitApp(true);
-    delete m_poSplash;
-    m_poSplash = nullptr;
-}
-
-void CMainWindow::initSubSystems(bool)
-{
-    g_bCrossNew = applicationSetting(CSettingsApplication::CrossNew, false).toBool();
-}
-
 void CMainWindow::enableRTShip() { logInfo(QStringLiteral("enableRTShip")); }
-
-void CMainWindow::startEdgeConn()
-{
-    if (m_bClosing)
-        return;
-    if (!m_poEdgeProcess) {
-        m_poEdgeProcess = new QProcess(this);
-        connect(m_poEdgeProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                this, &CMainWindow::onEdgeConnectorFinished);
-        connect(m_poEdgeProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart)
-                LOG4CPLUS_WARN(mainLogger(), "Edge connector could not be started");
-        });
-    }
-    const platform::SHelperProgram oProgram
-        = platform::helperProgram(QStringLiteral("ZA.Dezezo.Vazo.Razezovar.exe"));
-    m_poEdgeProcess->setWorkingDirectory(oProgram.strWorkingDir);
-    m_poEdgeProcess->start(oProgram.strProgram, oProgram.lstArguments);
-}
-
-void CMainWindow::onEdgeConnectorFinished()
-{
-    LOG4CPLUS_WARN(mainLogger(), "ZA.Dezezo.Vazo.Razezovar has stopped!");
-    if (m_bClosing)
-        return;
-    // A connector that ends at once would otherwise be restarted in a tight loop; each restart
-    // waits twice as long as the one before, up to the cap.
-    m_nEdgeRestartDelayMs = m_nEdgeRestartDelayMs <= 0
-                                ? m_oServices.nEdgeRestartFirstMs
-                                : qMin(m_nEdgeRestartDelayMs * 2, m_oServices.nEdgeRestartMaxMs);
-    if (!m_poEdgeRestartTimer) {
-        m_poEdgeRestartTimer = new QTimer(this);
-        m_poEdgeRestartTimer->setSingleShot(true);
-        connect(m_poEdgeRestartTimer, &QTimer::timeout, this, &CMainWindow::startEdgeConn);
-    }
-    m_poEdgeRestartTimer->start(m_nEdgeRestartDelayMs);
-}
 
 void CMainWindow::stopRuntimeThread()
 {

@@ -40,6 +40,7 @@ class CWebView;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -152,6 +153,25 @@ public:
     // Edge connector settings writers; they record their calls until the connector brings them.
     void writeEdgeConnectorLogSettings();
     void writeEdgeConnectorMqttSettings();
+    // Rewrites the edge connector's settings file for remote operation (1) or vessel mode (2)
+    // and keeps the vessel-remote setting with it.
+    void setEdgeConnectorMode(int nKind);
+    // Adds the items of the tools files to the Tools menu: the working folder's "tools.ini",
+    // then strDataFolderFile.
+    void initToolsMenu(const QString &strDataFolderFile, bool bFromMenuBuilder);
+    // The command of each tool item by id.
+    QMap<int, QStringList> toolCommands() const { return m_mapTools; }
+    // The layout file a screen of that size starts with when gui.ini names none.
+    static QString defaultLayoutName(const QSize &oScreen);
+    // True while the remote connector service was last seen running.
+    bool isRemoteServiceRunning() const { return m_bRemoteServiceRunning; }
+    // The file a screenshot taken at that moment goes to: "_2", "_3", ... are added while
+    // the name is taken.
+    static QString screenshotPath(const QString &strFolder, const QDateTime &oWhen);
+    // The helpers of an earlier run that a restart ends, in order.
+    static QStringList staleHelperNames();
+    static constexpr int kVesselRemoteSetting = 18;
+    static constexpr int kUseWatchDogSetting = 21;
 
 public Q_SLOTS:
     void show();
@@ -172,7 +192,7 @@ public Q_SLOTS:
     void onLineIncrement(bool);
     void resize_to_content();
     void updateScaleSlot(int nScale);
-    void setScaleSlot() {}
+    void setScaleSlot();
     void onZoomIn() { zoomByStep(-1); }
     void onZoomOut() { zoomByStep(+1); }
     void onTriangleClicked(bool);
@@ -221,8 +241,12 @@ public Q_SLOTS:
     void onActionPUSave(QString strFolder = QString());
     void onActionPULoad(QString strFiles = QString());
     void onActionRemSurv() {}
-    void onActionExtSens() {}
-    void onRestartHalcom() {}
+    void onActionExtSens();
+    void onRestartHalcom();
+    void onToolMenuItemClicked(int nId);
+    void saveScreenshot();
+    void onCmbSounderDlg(QString &strPair);
+    void startLoggers();
     void showHelp() {}
     void showTavrixHelp() {}
     void onActionAbout() {}
@@ -234,7 +258,7 @@ public Q_SLOTS:
     void onCalibrate();
     void openColorMapsMenu();
     void openColorMap(QString, QString, bool) {}
-    void onActionCombineSounders() {}
+    void onActionCombineSounders();
     void colorMapGridDepthDialog()
     {
         openColorMap(QStringLiteral("Grid"), QStringLiteral("Depth"), true);
@@ -310,8 +334,10 @@ private:
     void constrWebParts();
     void startWatchDog(int nArgc, char **ppArgv);
     void installEventFilterOnActiveWindow();
+public Q_SLOTS:
     void loadCustomStyle();
 
+private:
     // Builder helpers.
     QAction *makeAction(const QString &strText, const QString &strTip, QObject *poParent);
     void wireDockToggle(QDockWidget *poDock, QAction *poAction);
@@ -332,6 +358,11 @@ private:
                       const QString &strText, bool bDontShowBox);
     void readControllerVersion();
     void onEdgeConnectorFinished();
+    bool startHelperOrWarn(const QString &strHelper, const QString &strWorkDir,
+                           const char *pszFailure);
+    void checkRemoteService(bool bFirst);
+    // Stores the pair of combined sounders (null: none) and tells the processing unit.
+    void writeCombinedSounders(const QStringList *plstPair);
     void stopRuntimeThread();
     void runCloseSequence(bool bAsk, QCloseEvent *poEvent);
     void saveLayoutOnClose();
@@ -467,6 +498,9 @@ private:
     QTimer *m_poClockTimer = nullptr;
     QProcess *m_poEdgeProcess = nullptr;
     QTimer *m_poEdgeRestartTimer = nullptr;
+    bool m_bRemoteServiceRunning = false;
+    QString m_strLast451Name; // first field of the last sounder set-up, for the viewer's toggle
+    QMap<int, QStringList> m_mapTools;
 
     // Menus and actions other parts refer to.
     QMenu *m_poFileMenu = nullptr;

@@ -388,6 +388,10 @@ void CMainWindow::buildViewMenu()
     QAction *poHide = poMenu->addAction(tr("Hide Toolbar"));
     poHide->setCheckable(true);
     connect(poHide, &QAction::triggered, this, &CMainWindow::onShowHideToolBar);
+    QAction *poShot = poMenu->addAction(tr("Save screen shot"), this, &CMainWindow::saveScreenshot);
+    poShot->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    poMenu->addAction(tr("Reload Custom Style"), this, &CMainWindow::loadCustomStyle)
+        ->setStatusTip(tr("Reload custom style"));
     poMenu->addSeparator();
     QAction *poOnly = poMenu->addAction(QStringLiteral("RerUdaz only"), this, [this] {
         for (const char *pszName :
@@ -512,7 +516,7 @@ void CMainWindow::buildToolsMenu()
         poMenu->addAction(m_mapActions.value(QStringLiteral("Calibration")));
         poMenu->addAction(m_mapActions.value(tr("SVP Editor (Web)")));
     }
-    // Entries of the operator's tools file come here once the window's operation reads it.
+    initToolsMenu(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("tools.ini")), true);
     if (!qEnvironmentVariableIsEmpty("DALCOMRAWLOG")) {
         poMenu->addSeparator();
         poMenu->addAction(m_mapActions.value(tr("Toggle Raw Data Logging")));
@@ -860,20 +864,6 @@ void CMainWindow::zoomByStep(int nStep)
     strText.toInt(&bOk, 10);
     if (bOk)
         Q_EMIT setScale(nStep);
-}
-
-void CMainWindow::resize_to_content() {}
-
-void CMainWindow::updateScaleSlot(int nScale)
-{
-    if (m_poScaleEdit)
-        m_poScaleEdit->setText(QString::number(nScale));
-}
-
-void CMainWindow::onActionPrefToggle()
-{
-    if (m_poPrefDock)
-        m_poPrefDock->setVisible(!m_poPrefDock->isVisible());
 }
 
 void CMainWindow::ToggleDalcomRawLogging()

@@ -6,6 +6,7 @@
 
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "Platform/ServiceStatus.h"
 #include "Platform/SignalPipe.h"
 #include "VDSXRuntime/MXRuntime.h"
 #include "VTUtils/DBoperations.h"
@@ -14,6 +15,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QMessageBox>
 
 #include <log4cplus/logger.h>
@@ -98,6 +102,18 @@ SMainWindowServices SMainWindowServices::standard()
     oServices.isHelperRunning = [](const QString &strHelper) {
         return platform::isProcessNameRunning(platform::helperProcessName(strHelper),
                                               Qt::CaseInsensitive);
+    };
+    oServices.startProgram
+        = [](const QString &strProgram, const QStringList &lstArgs, const QString &strWorkDir) {
+              return platform::startDetachedProcess(strProgram, lstArgs, strWorkDir);
+          };
+    oServices.isServiceRunning
+        = [](const QString &strService) { return platform::isServiceActive(strService); };
+    oServices.screenSize = [](QWidget *poWidget) {
+        const QScreen *poScreen = poWidget ? poWidget->screen() : nullptr;
+        if (!poScreen)
+            poScreen = QGuiApplication::primaryScreen();
+        return poScreen ? poScreen->geometry().size() : QSize();
     };
     return oServices;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSize>
 #include <QtGlobal>
 
 #include <functional>
@@ -36,6 +37,14 @@ struct SMainWindowServices {
         startHelper;
     std::function<void(const QString &strHelper)> killHelper;
     std::function<bool(const QString &strHelper)> isHelperRunning;
+    // Starts a program (no shell) with an argument list; its process id, or -1.
+    std::function<qint64(const QString &strProgram, const QStringList &lstArgs,
+                         const QString &strWorkDir)>
+        startProgram;
+    // Whether a system service runs (the remote connector's).
+    std::function<bool(const QString &strService)> isServiceRunning;
+    // Size in pixels of the screen that holds the widget.
+    std::function<QSize(QWidget *poWidget)> screenSize;
 
     int nViewerWaitMs = 2000;       // the viewer process's time to create its pipes
     int nRuntimeStopWaitMs = 10000; // bound on the runtime thread's end
@@ -52,6 +61,9 @@ struct SMainWindowServices {
     int nEdgeSettingsPauseMs = 1000;
     // The line-count button rests this long after each press.
     int nLineCountPauseMs = 2000;
+    int nRemoteServiceCheckMs = 10000; // remote connector service watch in the remote modes
+    int nRemoteGridLoadDelayMs = 2000; // from a remote survey's file appearing to its load
+    int nDiskDialogPauseMs = 1000;     // after the first run's storage dialog
 
     static SMainWindowServices standard();
 };

@@ -20,9 +20,4 @@ void CMainWindow::onLoadRealtimeSurveyGrid(QString strVessel)
     recordShell(QStringLiteral("onLoadRealtimeSurveyGrid ") + strVessel);
 }
 
-void CMainWindow::checkRemoteSurveyGrid(QString strVessel, QTimer *)
-{
-    recordShell(QStringLiteral("checkRemoteSurveyGrid ") + strVessel);
-}
-
 void CMainWindow::loadPlugins() { recordShell(QStringLiteral("loadPlugins")); }

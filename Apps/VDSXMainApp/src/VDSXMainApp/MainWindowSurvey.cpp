@@ -111,6 +111,7 @@ void CMainWindow::handleSurveyOpened()
 void CMainWindow::handleSounderSet(const QStringList &lstFields)
 {
     const QString strName = lstFields.at(0);
+    m_strLast451Name = strName;
     if (m_poSounderCombo) {
         const QSignalBlocker oBlock(m_poSounderCombo);
         int nIndex = m_poSounderCombo->findText(strName, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -69,6 +69,7 @@ class CMapView2D : public QObject
     Q_OBJECT
 public:
     void onActionCalibModeToggled(bool) {}
+    void toggleFollowShip(bool) {}
 Q_SIGNALS:
     void sigSetStatusText(QString strText, int nDelay);
 };

@@ -36,6 +36,7 @@ public:
     virtual void openPlanJob(const QString &strPath) {}
     virtual void addTIFF(const QString &strPath, int nPosition) {}
     virtual void setCalLinesDlg(CCalLinesDlg *poDialog) {}
+    virtual void initViewer(bool bReinit) {}
     // The mode overlay: 0 "SLAVE-MODE", 1 "SIMULATOR", 2 "REPLAY", 3 "Passive Sonar" are
     // shown (or removed when bShow is false); 4 and 5 clear the passive state and the label,
     // 6 clears the label; other kinds change nothing.

@@ -98,7 +98,7 @@ public:
     void registerEchoSounders(const QString &strList, const QString &strVessel);
     void setActiveSounder(const QString &strName) override;
     void getSounderModelSerial(uint &nModel, uint &nSerial) override;
-    bool sendCombinedSounders();
+    bool sendCombinedSounders() override;
     void setCurrentVessel(const QString &strVessel) override;
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);

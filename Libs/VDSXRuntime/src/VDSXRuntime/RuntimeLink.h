@@ -39,6 +39,9 @@ public:
     virtual QString vesselFolder(const QString &strVessel) const = 0;
     // The link's processing-unit message model; null when it keeps none.
     virtual CPuMsgModel *msgModel() const { return nullptr; }
+    // Sends the combined-sounder pair stored in gui.ini; callable from any thread. True when a
+    // pair is stored.
+    virtual bool sendCombinedSounders() { return false; }
     // Model and serial number of the active sounder; left as they are when none is active.
     virtual void getSounderModelSerial(uint &nModel, uint &nSerial) = 0;
     // The sounder flag the ping-display set-up carries: 1 (tagged datagrams, what every

@@ -1,0 +1,247 @@
+// The helper processes the station works with: stale copies cleared and the mode's helpers
+// started at construction, the edge connector kept running, its settings file switched
+// between remote operation and vessel mode, and the processing unit's Halcom restart.
+
+#include "VDSXMainApp/MainWindow.h"
+
+#include "VDSXMainApp/SettingsApplication.h"
+#include "VDSXMainApp/StationGlobals.h"
+
+#include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/HelperPrograms.h"
+#include "QtAppFramework/SettingsManager.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTimer>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+log4cplus::Logger helperLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+}
+
+void logInfo(const QString &strText) { LOG4CPLUS_INFO(helperLogger(), strText.toStdString()); }
+
+const char *const kEdgeConnector = "ZA.Dezezo.Vazo.Razezovar.exe";
+
+// Helpers of an earlier run, ended before this run starts its own; in this order.
+const char *const kStaleHelpers[] = {
+    "geserver.exe", "VDSXhtml_server.exe", "MxInterface.exe", "Halcom.exe",
+    "Dalcom.exe",   "Distrova.exe",        "SSV.exe",         "RStoUDP.exe",
+    "ATH.exe",      "Corvu.exe",           "GRHLogger.exe",   "Tavrix.exe",
+    "DSXWeb.exe",   "VT.QV.MXSBP.Api.exe", "imulogger.exe",   "html_server.exe",
+};
+
+// Where the sounder controller runs from: the installation beside ours, else the one the
+// environment names.
+QString controllerFolder()
+{
+    if (QFileInfo::exists(QStringLiteral("../../Tavrix/bin/Tavrix.exe")))
+        return QStringLiteral("../../Tavrix/bin");
+    return qEnvironmentVariable("PUDSXHOME") + QStringLiteral("/bin");
+}
+
+} // namespace
+
+QStringList CMainWindow::staleHelperNames()
+{
+    QStringList lstNames;
+    for (const char *pszName : kStaleHelpers)
+        lstNames << QString::fromLatin1(pszName);
+    return lstNames;
+}
+
+bool CMainWindow::startHelperOrWarn(const QString &strHelper, const QString &strWorkDir,
+                                    const char *pszFailure)
+{
+    if (m_oServices.startHelper(strHelper, QStringList(), strWorkDir) >= 0)
+        return true;
+    QMessageBox oBox(QMessageBox::Warning, tr("Failed to start application"), tr(pszFailure),
+                     QMessageBox::Ok, this);
+    m_oServices.runDialog(oBox);
+    return false;
+}
+
+void CMainWindow::initSubSystems(bool bRestart)
+{
+    logInfo(QStringLiteral("initSubSystems"));
+    g_bCrossNew = applicationSetting(CSettingsApplication::CrossNew, false).toBool();
+
+    const QVariant vWatchDog = applicationSetting(kUseWatchDogSetting, false);
+    if ((!vWatchDog.isValid() || vWatchDog.toBool())
+        && !m_oServices.isHelperRunning(QStringLiteral("Watchdog.exe")))
+        startHelperOrWarn(QStringLiteral("Watchdog.exe"), QString(),
+                          "The Watchdog process failed to start");
+
+    if ((m_nMode == 1 || m_nMode == 2)
+        && !m_oServices.isHelperRunning(QString::fromLatin1(kEdgeConnector)))
+        startEdgeConn();
+
+    if (m_nMode == 1 || !bRestart)
+        return;
+    for (const QString &strName : staleHelperNames())
+        m_oServices.killHelper(strName);
+
+    startHelperOrWarn(QStringLiteral("MxInterface.exe"), QString(),
+                      "The MxExecGUI process failed to start");
+    const QString strController = controllerFolder();
+    logInfo(QStringLiteral("Starting Tavrix from ") + strController
+            + QStringLiteral("/Tavrix.exe"));
+    startHelperOrWarn(QStringLiteral("Tavrix.exe"), strController,
+                      "The Tavrix process failed to start");
+    if (g_bCrossNew) {
+        logInfo(QStringLiteral("Starting DSXWeb from ../DSXWeb/DSXWeb.exe"));
+        startHelperOrWarn(QStringLiteral("DSXWeb.exe"), QStringLiteral("../DSXWeb"),
+                          "The DSXWeb process failed to start");
+    }
+    activateWindow();
+    raise();
+    setWindowState(windowState() | Qt::WindowActive);
+    logInfo(QStringLiteral("initSubSystems - done"));
+}
+
+void CMainWindow::startEdgeConn()
+{
+    if (m_bClosing)
+        return;
+    const platform::SHelperProgram oProgram
+        = platform::helperProgram(QString::fromLatin1(kEdgeConnector));
+    const QFileInfo oFile(oProgram.strProgram);
+    if (!oFile.isFile()) {
+        qWarning("ZA.Dezezo.Vazo.Razezovar does not exist!");
+        return;
+    }
+    logInfo(QStringLiteral("Starting ZA.Dezezo.Vazo.Razezovar from ") + oFile.filePath());
+    auto *poProcess = new QProcess(this);
+    poProcess->setProgram(oFile.filePath());
+    poProcess->setArguments(oProgram.lstArguments);
+    poProcess->setWorkingDirectory(oProgram.strWorkingDir.isEmpty() ? oFile.absolutePath()
+                                                                    : oProgram.strWorkingDir);
+    // Nobody reads the connector's output; kept in the pipe it would grow without bound.
+    poProcess->setStandardOutputFile(QProcess::nullDevice());
+    poProcess->setStandardErrorFile(QProcess::nullDevice());
+    const QString strPath = oFile.filePath();
+    connect(poProcess, &QProcess::started, this,
+            [strPath] { qDebug("Started %s", qUtf8Printable(strPath)); });
+    connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, poProcess] {
+                poProcess->deleteLater();
+                if (m_poEdgeProcess == poProcess)
+                    m_poEdgeProcess = nullptr;
+                onEdgeConnectorFinished();
+            });
+    connect(poProcess, &QProcess::errorOccurred, this,
+            [this, poProcess](QProcess::ProcessError eError) {
+                if (eError != QProcess::FailedToStart)
+                    return;
+                LOG4CPLUS_WARN(helperLogger(), "Edge connector could not be started");
+                poProcess->deleteLater();
+                if (m_poEdgeProcess == poProcess)
+                    m_poEdgeProcess = nullptr;
+                onEdgeConnectorFinished();
+            });
+    m_poEdgeProcess = poProcess;
+    poProcess->start(QIODevice::ReadWrite);
+}
+
+void CMainWindow::onEdgeConnectorFinished()
+{
+    LOG4CPLUS_WARN(helperLogger(), "ZA.Dezezo.Vazo.Razezovar has stopped!");
+    if (m_bClosing)
+        return;
+    // A connector that ends at once would otherwise be restarted in a tight loop; each restart
+    // waits twice as long as the one before, up to the cap.
+    m_nEdgeRestartDelayMs = m_nEdgeRestartDelayMs <= 0
+                                ? m_oServices.nEdgeRestartFirstMs
+                                : qMin(m_nEdgeRestartDelayMs * 2, m_oServices.nEdgeRestartMaxMs);
+    if (!m_poEdgeRestartTimer) {
+        m_poEdgeRestartTimer = new QTimer(this);
+        m_poEdgeRestartTimer->setSingleShot(true);
+        connect(m_poEdgeRestartTimer, &QTimer::timeout, this, &CMainWindow::startEdgeConn);
+    }
+    m_poEdgeRestartTimer->start(m_nEdgeRestartDelayMs);
+}
+
+void CMainWindow::setEdgeConnectorMode(int nKind)
+{
+    const QString strFile = CNimbaraConnector::settingsFilePath();
+    QFile oIn(strFile);
+    if (!oIn.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QJsonDocument oDoc = QJsonDocument::fromJson(oIn.readAll());
+    oIn.close();
+    // Without an "MQTT" object the file says nothing about the mode: switching the setting
+    // over an unchanged file would leave the two disagreeing.
+    if (!oDoc.isObject() || !oDoc.object().value(QStringLiteral("MQTT")).isObject()) {
+        LOG4CPLUS_WARN(helperLogger(), "Edge connector settings "
+                                           << strFile.toStdString()
+                                           << " hold no MQTT object; mode not changed");
+        return;
+    }
+    QJsonObject oRoot = oDoc.object();
+    QJsonObject oMqtt = oRoot.value(QStringLiteral("MQTT")).toObject();
+    oMqtt.insert(QStringLiteral("FlipPublishSubscribe"), nKind == 1);
+
+    QInputDialog oDialog(this);
+    oDialog.setInputMode(QInputDialog::TextInput);
+    oDialog.setTextEchoMode(QLineEdit::Normal);
+    oDialog.setWindowTitle(nKind == 1 ? QStringLiteral("Set remote vessels to use")
+                                      : QStringLiteral("Set Vessel name"));
+    oDialog.setLabelText(nKind == 1 ? QStringLiteral("Vessel(s)") : QStringLiteral("Name"));
+    const QJsonValue vTopic = oMqtt.value(QStringLiteral("VesselTopicId"));
+    oDialog.setTextValue(vTopic.isString() ? vTopic.toString() : QString());
+    if (m_oServices.runDialog(oDialog) == QDialog::Accepted)
+        oMqtt.insert(QStringLiteral("VesselTopicId"), oDialog.textValue());
+    else
+        oMqtt.insert(QStringLiteral("VesselTopicId"), vTopic.isUndefined() ? QJsonValue() : vTopic);
+    oRoot.insert(QStringLiteral("MQTT"), oMqtt);
+    oDoc.setObject(oRoot);
+
+    // Written whole or not at all: a write that fails half-way must not cost the settings.
+    QSaveFile oOut(strFile);
+    if (!oOut.open(QIODevice::WriteOnly | QIODevice::Text)
+        || oOut.write(oDoc.toJson(QJsonDocument::Indented)) < 0 || !oOut.commit()) {
+        LOG4CPLUS_WARN(helperLogger(),
+                       "Edge connector settings " << strFile.toStdString() << " not written");
+        return;
+    }
+    const bool bVesselRemote = nKind == 2;
+    if (CSettingsManager *poManager = CSettingsManager::instance())
+        poManager->setValue(CSettingsGroup::Application, kVesselRemoteSetting, bVesselRemote,
+                            false);
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
+        .setValue(QStringLiteral("Application/VesselRemote"), bVesselRemote);
+}
+
+void CMainWindow::onRestartHalcom()
+{
+    const QString strHalcom
+        = QStringLiteral("Halcom_%1")
+              .arg(m_poSounderCombo ? m_poSounderCombo->currentText() : QString());
+    if (strHalcom.contains(QLatin1Char('#')))
+        return;
+    if (m_bPinging) {
+        QMessageBox oBox(
+            QMessageBox::Warning, QStringLiteral("Restart Halcom"),
+            QStringLiteral("Cannot restart Halcom while pinging.\nPlease turn off pinging and "
+                           "try again"),
+            QMessageBox::Ok, this);
+        m_oServices.runDialog(oBox);
+        return;
+    }
+    sendRequest(489, strHalcom);
+}

@@ -1,0 +1,255 @@
+// The first view: the settings-token database probe, the layout by screen, the sounder list
+// request, the remote connector service watch, the loggers and the first run's storage
+// dialog; the wait for a remote vessel's survey grid; the viewer's logging toggle.
+
+#include "EdgeSettingsFile.h"
+#include "LogRecorder.h"
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <iterator>
+
+namespace {
+
+QString tokenDatabase()
+{
+    return QDir(platform::getProgramDataDir()).filePath(QStringLiteral("vdsx.db"));
+}
+
+void setFirstRun(bool bFirst)
+{
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
+    oIni.setValue(QStringLiteral("RUNTIME/FirstRun"), bFirst);
+    oIni.remove(QStringLiteral("RUNTIME/LayoutFile"));
+}
+
+bool ranFirstView(CMainWindowFixture &oFixture)
+{
+    return oFixture.poWindow->shellCalls().contains(QStringLiteral("startLoggers"));
+}
+
+} // namespace
+
+TEST(FirstView, LayoutNameByScreen)
+{
+    const struct {
+        QSize oScreen;
+        const char *pszLayout;
+    } aRows[] = {
+        {{2560, 1440}, "defaulthires.dsx5"}, {{1280, 1024}, "default.dsx5"},
+        {{1024, 768}, "defaultlores.dsx5"},  {{3840, 900}, "defaultlores.dsx5"},
+        {{1920, 1200}, "default.dsx5"},      {{1921, 1000}, "defaulthires.dsx5"},
+        {{1269, 1000}, "defaultlores.dsx5"}, {{1270, 999}, "defaultlores.dsx5"},
+    };
+    for (const auto &oRow : aRows)
+        EXPECT_EQ(CMainWindow::defaultLayoutName(oRow.oScreen), QLatin1String(oRow.pszLayout))
+            << oRow.oScreen.width() << "x" << oRow.oScreen.height();
+
+    // Through the window: the screen the services report decides, the configuration folder
+    // holds the file.
+    setFirstRun(false);
+    CMainWindowFixture oFixture;
+    oFixture.oScreenSize = QSize(2560, 1440);
+    CMainWindow *poWindow = oFixture.build();
+    EXPECT_EQ(poWindow->layoutFilePath(), QDir(platform::getProgramDataDir()).absolutePath()
+                                              + QStringLiteral("/defaulthires.dsx5"));
+}
+
+TEST(FirstView, StepsOnFakesAndTheFirstRunDialogByMode)
+{
+    struct SRow {
+        const char *pszName;
+        QStringList lstArgs;
+        bool bFirstRun;
+        bool bDiskDialog;
+    };
+    const SRow aRows[] = {
+        {"vessel, first run", {}, true, true},
+        {"vessel, later run", {}, false, false},
+        {"remote operator, first run", {QStringLiteral("-remote")}, true, false},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        setFirstRun(oRow.bFirstRun);
+        const vdsxtest::CScopedEdgeSettings oEdge;
+        CMainWindowFixture oFixture;
+        oFixture.bKeepFirstRun = true;
+        CMainWindow *poWindow = oFixture.build(oRow.lstArgs);
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return oFixture.runtimeCalls().contains(QStringLiteral("request 450 []")); }));
+        EXPECT_TRUE(ranFirstView(oFixture));
+        EXPECT_EQ(oFixture.lstBoxes.contains(QStringLiteral("Storage location")), oRow.bDiskDialog);
+        // The service is asked for in the remote modes only.
+        EXPECT_EQ(oFixture.lstServiceAsked.isEmpty(), oRow.lstArgs.isEmpty());
+        EXPECT_EQ(poWindow->isRemoteServiceRunning(), !oRow.lstArgs.isEmpty());
+    }
+}
+
+TEST(FirstView, LockedDatabaseGoesOnUnopenableSkips)
+{
+    setFirstRun(false);
+    {
+        // Another connection holds the database exclusively.
+        QDir().mkpath(platform::getProgramDataDir());
+        sqlite3 *pDb = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(tokenDatabase()).constData(), &pDb), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pDb, "CREATE TABLE IF NOT EXISTS t(x); BEGIN EXCLUSIVE;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        vdsxtest::CLogRecorder oLog;
+        CMainWindowFixture oFixture;
+        oFixture.build();
+        EXPECT_TRUE(ranFirstView(oFixture));
+        EXPECT_TRUE(oLog.text().contains(QStringLiteral("Database is locked\n")));
+        sqlite3_exec(pDb, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(pDb);
+    }
+    {
+        vdsxtest::CLogRecorder oLog;
+        CMainWindowFixture oFixture;
+        oFixture.build();
+        EXPECT_TRUE(ranFirstView(oFixture));
+        EXPECT_FALSE(oLog.text().contains(QStringLiteral("Database is locked")));
+    }
+    {
+        // A folder where the file should be: nothing of the first view runs.
+        ASSERT_TRUE(QFile::remove(tokenDatabase()));
+        ASSERT_TRUE(QDir().mkpath(tokenDatabase()));
+        CMainWindowFixture oFixture;
+        oFixture.build();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ranFirstView(oFixture));
+        EXPECT_FALSE(oFixture.runtimeCalls().contains(QStringLiteral("request 450 []")));
+        ASSERT_TRUE(QDir(tokenDatabase()).removeRecursively());
+    }
+}
+
+// The service watch through the service manager's own command: a stand-in "systemctl" on
+// PATH says whether the unit is active.
+TEST(FirstView, RemoteConnectorServiceUpAndDown)
+{
+    setFirstRun(false);
+    const QString strBin = vdsxtest::sandboxDir() + QStringLiteral("/fakebin");
+    ASSERT_TRUE(QDir().mkpath(strBin));
+    const QString strSystemctl = strBin + QStringLiteral("/systemctl");
+    const vdsxtest::CScopedEnv oPath("PATH",
+                                     strBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    for (const bool bUp : {true, false}) {
+        SCOPED_TRACE(bUp ? "up" : "down");
+        vdsxtest::writeBytes(strSystemctl, bUp ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 3\n");
+        QFile::setPermissions(strSystemctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const vdsxtest::CScopedEdgeSettings oEdge;
+        CMainWindowFixture oFixture;
+        oFixture.services().isServiceRunning = SMainWindowServices::standard().isServiceRunning;
+        CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+        ASSERT_TRUE(ranFirstView(oFixture));
+        EXPECT_EQ(poWindow->isRemoteServiceRunning(), bUp);
+        const QString strBox = QStringLiteral(
+            "Service not running|The VT Remote Connector service is not running.\nPlease check "
+            "services and restart");
+        EXPECT_EQ(oFixture.lstBoxes.count(strBox), bUp ? 0 : 1);
+        EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+                  bUp ? QStringLiteral("VT Remote Connector is running")
+                      : QStringLiteral("VT Remote Connector service is not running"));
+    }
+}
+
+TEST(FirstView, RemoteSurveyInfoAppearingLoadsOnce)
+{
+    setFirstRun(false);
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    CMainWindowFixture oFixture;
+    oFixture.poRuntime->mapFolders.insert(QStringLiteral("V1"), QStringLiteral("/data/V1/Survey7"));
+    oFixture.poRuntime->mapFolders.insert(QStringLiteral("V2"), QStringLiteral("/data/V2/.."));
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    CDSXProxy *poProxy = CDSXProxy::instance();
+    ASSERT_NE(poProxy, nullptr);
+    poProxy->setVesselPathName(QStringLiteral("Survey7"), QStringLiteral("VesselOne"));
+    auto loads = [&] {
+        return poWindow->shellCalls().filter(QStringLiteral("onLoadRealtimeSurveyGrid")).size();
+    };
+    // What an earlier run of this test left is gone.
+    for (const char *pszFolder : {"grids", "Survey7"})
+        QDir(QDir(platform::getDataRootDir()).filePath(QLatin1String(pszFolder)))
+            .removeRecursively();
+    QTimer oTimer;
+    oTimer.start(60000);
+    poWindow->checkRemoteSurveyGrid(QStringLiteral("V1"), &oTimer);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads(), 0);
+    EXPECT_TRUE(oTimer.isActive());
+
+    const QString strInfo = QDir(platform::getDataRootDir())
+                                .filePath(QStringLiteral("grids/VesselOne/Survey7/Terrain"));
+    ASSERT_TRUE(QDir().mkpath(strInfo));
+    vdsxtest::writeBytes(strInfo + QStringLiteral("/surveyinfo.json"), "{}");
+    poWindow->checkRemoteSurveyGrid(QStringLiteral("V1"), &oTimer);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return loads() == 1; }));
+    EXPECT_FALSE(oTimer.isActive());
+    EXPECT_EQ(poWindow->shellCalls().filter(QStringLiteral("onLoadRealtimeSurveyGrid")),
+              QStringList(QStringLiteral("onLoadRealtimeSurveyGrid VesselOne")));
+
+    // Names that would leave the grids folder load nothing, even where the file they lead to
+    // exists.
+    const QDir oRoot(platform::getDataRootDir());
+    for (const char *pszEscape :
+         {"Survey7/Terrain", "grids/a/b/Survey7/Terrain", "grids/Terrain"}) {
+        ASSERT_TRUE(QDir().mkpath(oRoot.filePath(QLatin1String(pszEscape))));
+        vdsxtest::writeBytes(
+            oRoot.filePath(QLatin1String(pszEscape)) + QStringLiteral("/surveyinfo.json"), "{}");
+    }
+    QTimer oOther;
+    oOther.start(60000);
+    poProxy->setVesselPathName(QStringLiteral(".."), QStringLiteral("VesselOne"));
+    poWindow->checkRemoteSurveyGrid(QStringLiteral("V2"), &oOther);
+    poProxy->setVesselPathName(QStringLiteral("Survey7"), QStringLiteral(".."));
+    poWindow->checkRemoteSurveyGrid(QStringLiteral("V1"), &oOther);
+    poProxy->setVesselPathName(QStringLiteral("Survey7"), QStringLiteral("a/b"));
+    poWindow->checkRemoteSurveyGrid(QStringLiteral("V1"), &oOther);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(oOther.isActive());
+    EXPECT_EQ(loads(), 1);
+}
+
+TEST(FirstView, ViewerLoggingToggleSendsTheSounderOfTheLastSetUp)
+{
+    setFirstRun(false);
+    COrvidViewer oViewer;
+    COrvidViewer::setInstance(&oViewer);
+    {
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->onHandleMxMsg(451,
+                                QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;"));
+        Q_EMIT oViewer.sigTogLog();
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return !oFixture.runtimeCalls().filter(QStringLiteral("request 454")).isEmpty();
+        }));
+        EXPECT_EQ(oFixture.runtimeCalls().filter(QStringLiteral("request 454")),
+                  QStringList(QStringLiteral("request 454 [10.0.0.5%mx]")));
+        QToolButton *poLog = nullptr;
+        for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
+            if (poButton->toolTip() == QStringLiteral("Press to toggle Logging on/off (F2)"))
+                poLog = poButton;
+        ASSERT_NE(poLog, nullptr);
+        EXPECT_FALSE(poLog->isEnabled());
+    }
+    COrvidViewer::setInstance(nullptr);
+}

@@ -1,0 +1,195 @@
+// The helpers as real processes through the helper table: the stand-in under each stale
+// helper's name ended at a start, the mode's helpers started with their folders, and the edge
+// connector restarted while the window lives, its output read by nobody and kept nowhere.
+
+#include "EdgeSettingsFile.h"
+#include "MainWindowFixture.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString standinFolder() { return vdsxtest::sandboxDir() + QStringLiteral("/standins"); }
+
+// A link to the stand-in under the helper's name without ".exe": a process started through it
+// runs under that name.
+QString standin(const QString &strHelper)
+{
+    QDir().mkpath(standinFolder());
+    const QString strLink
+        = standinFolder() + QLatin1Char('/') + QString(strHelper).remove(QStringLiteral(".exe"));
+    QFile::remove(strLink);
+    QFile::link(QStringLiteral(VDSX_HELPER_DUMMY), strLink);
+    return strLink;
+}
+
+QStringList recordedLines(const QString &strFile)
+{
+    QStringList lstLines;
+    for (const QByteArray &baLine : vdsxtest::readBytes(strFile).split('\n'))
+        if (!baLine.isEmpty() && baLine != "<missing>")
+            lstLines << QString::fromUtf8(baLine).section(QLatin1Char(' '), 1);
+    return lstLines;
+}
+
+// The helper table for the scope.
+class CScopedHelperTable
+{
+public:
+    explicit CScopedHelperTable(const QString &strText)
+    {
+        QDir().mkpath(platform::getProgramDataDir());
+        vdsxtest::writeBytes(platform::getHelpersIniPath(), strText.toUtf8());
+    }
+    ~CScopedHelperTable() { QFile::remove(platform::getHelpersIniPath()); }
+};
+
+// A shell under a name of its own, so that no other shell counts as the helper running.
+QString shellStandin()
+{
+    QDir().mkpath(standinFolder());
+    const QString strLink = standinFolder() + QStringLiteral("/EdgeShell");
+    QFile::remove(strLink);
+    QFile::link(QStringLiteral("/bin/sh"), strLink);
+    return strLink;
+}
+
+void useRealHelpers(CMainWindowFixture &oFixture)
+{
+    const SMainWindowServices oReal = SMainWindowServices::standard();
+    oFixture.services().startHelper = oReal.startHelper;
+    oFixture.services().isHelperRunning = oReal.isHelperRunning;
+    oFixture.services().killHelper = [&oFixture, oReal](const QString &strHelper) {
+        oFixture.lstKilled << strHelper;
+        oReal.killHelper(strHelper);
+    };
+}
+
+} // namespace
+
+TEST(HelperProcesses, StaleHelpersEndedInOrderAndTheModesHelpersStarted)
+{
+    const QString strRecord = vdsxtest::sandboxDir() + QStringLiteral("/helperstarts.txt");
+    QFile::remove(strRecord);
+    QString strTable;
+    for (const char *pszHelper : {"Watchdog.exe", "MxInterface.exe", "Tavrix.exe", "DSXWeb.exe"})
+        strTable
+            += QStringLiteral("[%1]\nProgram=%2\nArguments=--record=%3, --record-cwd, --exit=0\n\n")
+                   .arg(QLatin1String(pszHelper), standin(QString::fromLatin1(pszHelper)),
+                        strRecord);
+    const CScopedHelperTable oTable(strTable);
+    // One stand-in runs under each stale helper's name.
+    QList<qint64> lstStale;
+    for (const QString &strName : CMainWindow::staleHelperNames()) {
+        const qint64 nPid = platform::startDetachedProcess(standin(strName), {});
+        ASSERT_GT(nPid, 0) << strName.toStdString();
+        lstStale << nPid;
+    }
+    for (const QString &strName : CMainWindow::staleHelperNames())
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return platform::isProcessNameRunning(platform::helperProcessName(strName),
+                                                  Qt::CaseInsensitive);
+        })) << strName.toStdString();
+
+    const QString strWork = vdsxtest::sandboxDir() + QStringLiteral("/hp/a/b");
+    ASSERT_TRUE(QDir().mkpath(strWork));
+    ASSERT_TRUE(QDir().mkpath(vdsxtest::sandboxDir() + QStringLiteral("/hp/a/DSXWeb")));
+    const vdsxtest::CScopedEnv oPuHome("PUDSXHOME", vdsxtest::sandboxDir() + QStringLiteral("/pu"));
+    ASSERT_TRUE(QDir().mkpath(vdsxtest::sandboxDir() + QStringLiteral("/pu/bin")));
+    QSettings().setValue(QStringLiteral("Application/CrossNew"), true);
+    const QString strSaved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(strWork));
+    {
+        CMainWindowFixture oFixture;
+        useRealHelpers(oFixture);
+        oFixture.build();
+        ASSERT_TRUE(QDir::setCurrent(strSaved));
+        EXPECT_EQ(oFixture.lstKilled, CMainWindow::staleHelperNames());
+        for (qint64 nPid : qAsConst(lstStale))
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return !platform::isProcessAlive(nPid); })) << nPid;
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return recordedLines(strRecord).size() == 4; }));
+        EXPECT_TRUE(oFixture.lstBoxes.filter(QStringLiteral("Failed to start")).isEmpty());
+    }
+    QDir::setCurrent(strSaved);
+    QSettings().remove(QStringLiteral("Application/CrossNew"));
+    // Watchdog and sounder interface in the station's folder, the controller in its own, the
+    // web server beside.
+    QStringList lstLines = recordedLines(strRecord);
+    lstLines.sort();
+    const QString strPuBin
+        = QDir(vdsxtest::sandboxDir() + QStringLiteral("/pu/bin")).canonicalPath();
+    const QString strWeb
+        = QDir(vdsxtest::sandboxDir() + QStringLiteral("/hp/a/DSXWeb")).canonicalPath();
+    const QString strHere = QDir(strWork).canonicalPath();
+    QStringList lstExpected{QStringLiteral("\t") + strHere, QStringLiteral("\t") + strHere,
+                            QStringLiteral("\t") + strPuBin, QStringLiteral("\t") + strWeb};
+    lstExpected.sort();
+    EXPECT_EQ(lstLines, lstExpected);
+}
+
+TEST(HelperProcesses, EdgeConnectorRestartsWithDoublingWaitsUntilClose)
+{
+    const QString strRecord = vdsxtest::sandboxDir() + QStringLiteral("/edgestarts.txt");
+    QFile::remove(strRecord);
+    const CScopedHelperTable oTable(
+        QStringLiteral(
+            "[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%1\nArguments=--record=%2, --exit=1\n")
+            .arg(standin(QStringLiteral("EdgeStandin.exe")), strRecord));
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
+        .setValue(QStringLiteral("Application/VesselRemote"), true);
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    {
+        CMainWindowFixture oFixture;
+        useRealHelpers(oFixture);
+        CMainWindow *poWindow = oFixture.build({QStringLiteral("-norestart")});
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return recordedLines(strRecord).size() >= 4; }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
+        poWindow->close();
+        oFixture.settle();
+    }
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
+        .remove(QStringLiteral("Application/VesselRemote"));
+    const int nStarts = recordedLines(strRecord).size();
+    // Nothing is left to restart it: a start would have to come from an event now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recordedLines(strRecord).size(), nStarts);
+}
+
+TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
+{
+    const QString strMark = vdsxtest::sandboxDir() + QStringLiteral("/edge-output-done");
+    QFile::remove(strMark);
+    const CScopedHelperTable oTable(
+        QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%2\nArguments=-c, "
+                       "\"head -c 10485760 /dev/zero; head -c 1048576 /dev/zero >&2; touch %1; "
+                       "exec sleep 30\"\n")
+            .arg(strMark, shellStandin()));
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
+        .setValue(QStringLiteral("Application/VesselRemote"), true);
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    {
+        CMainWindowFixture oFixture;
+        useRealHelpers(oFixture);
+        CMainWindow *poWindow = oFixture.build({QStringLiteral("-norestart")});
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strMark); }, 10000));
+        QCoreApplication::processEvents();
+        const QList<QProcess *> lstProcesses = poWindow->findChildren<QProcess *>();
+        ASSERT_EQ(lstProcesses.size(), 1);
+        EXPECT_EQ(lstProcesses.first()->bytesAvailable(), 0);
+        EXPECT_TRUE(lstProcesses.first()->readAllStandardError().isEmpty());
+        poWindow->close();
+        oFixture.settle();
+    }
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
+        .remove(QStringLiteral("Application/VesselRemote"));
+}
