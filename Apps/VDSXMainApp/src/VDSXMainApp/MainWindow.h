@@ -146,8 +146,8 @@ public:
     static constexpr int kMaxEdgeSettingsPauses = 61;
     static int edgeSettingsPauses();
     static void setEdgeSettingsPauses(int nPauses);
-    // The remote-connector service check reports here whether the service runs.
-    void setConnectorServiceRunning(bool bRunning) { m_bConnectorServiceRunning = bRunning; }
+    // What the remote-connector service check last found; the setter is for tests.
+    void setConnectorServiceRunning(bool bRunning) { m_bRemoteServiceRunning = bRunning; }
     bool isMqttConnected() const { return m_bMqttConnected; }
     int lastPuCode() const { return m_nLastPuCode; }
     // Edge connector settings writers; they record their calls until the connector brings them.
@@ -455,7 +455,6 @@ private:
     int m_nLastPuCode = 0;
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
-    bool m_bConnectorServiceRunning = false;
     bool m_bPassiveSeen = false;
     bool m_bIndicatorsCreated = false;
     QString m_strRemoteVesselsJoined;

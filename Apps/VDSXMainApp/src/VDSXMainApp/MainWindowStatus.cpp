@@ -187,7 +187,7 @@ void CMainWindow::updateTransferRates(QString strSounderName, QString strSec, QS
         setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
         return;
     }
-    if (!m_bConnectorServiceRunning) {
+    if (!m_bRemoteServiceRunning) {
         setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
         return;
     }
@@ -229,7 +229,7 @@ void CMainWindow::edgeConnectorStatusSlot(QString strStatus, int nCode)
         setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
         return;
     }
-    if (!m_bConnectorServiceRunning) {
+    if (!m_bRemoteServiceRunning) {
         setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
         return;
     }
