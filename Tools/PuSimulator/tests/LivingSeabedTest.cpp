@@ -103,6 +103,8 @@ SSounderConfig configFor(uint16_t nPort, uint32_t nSeed)
     c.nMwcParts = 1;
     c.bLegacyKinds = false;
     c.nSeed = nSeed;
+    // The seabed alone: the beam-type mix adds holes of its own.
+    c.bMixedDetections = false;
     return c;
 }
 

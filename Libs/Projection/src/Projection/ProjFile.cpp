@@ -8,7 +8,10 @@
 
 #include <proj.h>
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace projfile {
@@ -16,6 +19,24 @@ namespace projfile {
 const char *const kFileName = "dsx_projv6.txt";
 
 namespace {
+
+std::recursive_mutex &databaseMutex()
+{
+    static std::recursive_mutex oMutex;
+    return oMutex;
+}
+
+// Held from before a fork until after it, in parent and child alike, so that no other thread
+// is inside PROJ's handle cache when the child's copy of it is reset.
+std::unique_lock<std::recursive_mutex> lockDatabase()
+{
+    static std::once_flag oRegistered;
+    std::call_once(oRegistered, [] {
+        pthread_atfork([] { databaseMutex().lock(); }, [] { databaseMutex().unlock(); },
+                       [] { databaseMutex().unlock(); });
+    });
+    return std::unique_lock<std::recursive_mutex>(databaseMutex());
+}
 
 // Three lines of at most 511 characters and their ends fit well within this; a longer
 // first line makes every later one empty, which the first 512 characters already show.
@@ -113,6 +134,7 @@ bool writeFile(const QString &strPath, const std::string &strTarget)
 
 PJ_CONTEXT *createContext(const QString &strFolder)
 {
+    const auto oLock = lockDatabase();
     PJ_CONTEXT *pContext = proj_context_create();
     if (!pContext)
         return nullptr;
@@ -136,6 +158,7 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
 {
     if (!pContext)
         return nullptr;
+    const auto oLock = lockDatabase();
     PJ *pPlain = proj_create_crs_to_crs(pContext, oTexts.strSource.c_str(),
                                         oTexts.strTarget.c_str(), nullptr);
     if (!pPlain)
@@ -143,6 +166,22 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
     PJ *pNormalised = proj_normalize_for_visualization(pContext, pPlain);
     proj_destroy(pPlain);
     return pNormalised;
+}
+
+void destroyTransform(PJ *pTransform)
+{
+    if (!pTransform)
+        return;
+    const auto oLock = lockDatabase();
+    proj_destroy(pTransform);
+}
+
+void destroyContext(PJ_CONTEXT *pContext)
+{
+    if (!pContext)
+        return;
+    const auto oLock = lockDatabase();
+    proj_context_destroy(pContext);
 }
 
 } // namespace projfile

@@ -37,6 +37,12 @@ int fileHash(const QString &strPath);
 // file only once the whole text is on disk; false when it could not be written.
 bool writeFile(const QString &strPath, const std::string &strTarget);
 
+// PROJ caches its database handles process-wide under a lock that its after-fork handler
+// takes again in the child. A fork while another thread holds it (the web views start their
+// helper processes by forking) would leave the child hung and the forking thread waiting on
+// it for ever. So the four calls below, which may reach that cache, run under one lock of
+// ours that a fork takes first; projecting a point never reaches it.
+
 // A context of our own that finds its resources in strFolder + "proj4" first and then where
 // the system's PROJ keeps them, and never goes to the network. The caller holds its class's
 // PROJ lock.
@@ -45,5 +51,9 @@ PJ_CONTEXT *createContext(const QString &strFolder);
 // Builds the source-to-target operation with longitude and easting first; null when PROJ
 // refuses the texts. The caller holds its class's PROJ lock.
 PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts);
+
+// Release what the two above made; null is ignored.
+void destroyTransform(PJ *pTransform);
+void destroyContext(PJ_CONTEXT *pContext);
 
 } // namespace projfile

@@ -46,10 +46,8 @@ CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
 CProjection::~CProjection()
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);
-    if (m_pTransform)
-        proj_destroy(m_pTransform);
-    if (m_pContext)
-        proj_context_destroy(m_pContext);
+    projfile::destroyTransform(m_pTransform);
+    projfile::destroyContext(m_pContext);
 }
 
 QString CProjection::defaultFilePath() const
@@ -91,10 +89,8 @@ void CProjection::readProjFile(const QString &strPath)
 int CProjection::initTransform()
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);
-    if (m_pTransform) {
-        proj_destroy(m_pTransform);
-        m_pTransform = nullptr;
-    }
+    projfile::destroyTransform(m_pTransform);
+    m_pTransform = nullptr;
     m_pTransform = projfile::createTransform(m_pContext, m_oTexts);
     m_bReady = m_pTransform != nullptr;
     return m_bReady ? 0 : -1;
