@@ -313,6 +313,13 @@ TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
     oNode.po->setXScale(2.0f);
     oNode.po->setCoordinateSet(0);
     oNode.po->setColorMode(2);
+    std::vector<float> afNormals(18, 0.0f), afColors(18, 0.0f);
+    for (size_t i = 0; i < afNormals.size(); ++i) {
+        afNormals[i] = float(i % 3 == 2);
+        afColors[i] = float(i) / 18.0f;
+    }
+    oNode.po->setNormals(reinterpret_cast<const float(*)[3]>(afNormals.data()), 6);
+    oNode.po->setColors(reinterpret_cast<const float(*)[3]>(afColors.data()), 6);
     auto *poCopy = static_cast<CGfxSoTriMeshGrid *>(oNode.po->copy());
     poCopy->ref();
     EXPECT_EQ(aRecords.data(), poCopy->m_pRecords);
@@ -321,6 +328,16 @@ TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
     EXPECT_EQ(2.0f, poCopy->m_fXScale);
     EXPECT_EQ(0, poCopy->m_nCoordinateSet);
     EXPECT_EQ(2, poCopy->m_nColorMode);
+    // Its own normals and colours, equal to the original's: a copy must draw the same.
+    ASSERT_EQ(6, poCopy->m_nNormalCount);
+    ASSERT_EQ(6, poCopy->m_nColorCount);
+    EXPECT_NE(oNode.po->m_pNormals, poCopy->m_pNormals);
+    EXPECT_NE(oNode.po->m_pColors, poCopy->m_pColors);
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(afNormals[size_t(3 * i + k)], poCopy->m_pNormals[i][k]) << i << "," << k;
+            EXPECT_EQ(afColors[size_t(3 * i + k)], poCopy->m_pColors[i][k]) << i << "," << k;
+        }
     EXPECT_EQ(4u, trianglesOf(poCopy).a.size());
     poCopy->unref();
 }
