@@ -1,17 +1,14 @@
 #include "Graphics/GclLibrary.h"
 #include "Graphics/GfxGridStrips.h"
 #include "Graphics/GfxLibrary.h"
+#include "GfxPickedFace.h"
 #include "Graphics/GfxSoGrid.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoRayPickAction.h>
-#include <Inventor/details/SoFaceDetail.h>
-#include <Inventor/details/SoPointDetail.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -287,20 +284,11 @@ TEST_F(GfxGridNode, PickReportsTheLowerVertexRecord)
     poNode->setRecords(aRecords.data(), int(aRecords.size()));
     poNode->setIndexGrid(anIndex.data(), 3, 2);
     oRoot.po->addChild(poNode);
-    SoRayPickAction oPick(SbViewportRegion(100, 100));
     // World x 0..2, y -0.5..1.5 on 100 pixels: (1.8, 0.9) lies in (U1 L1 U2).
-    oPick.setPoint(SbVec2s(90, 70));
-    oPick.apply(oRoot.po);
-    const SoPickedPoint *poHit = oPick.getPickedPoint();
-    ASSERT_NE(nullptr, poHit);
-    const auto *poFace = dynamic_cast<const SoFaceDetail *>(poHit->getDetail());
-    ASSERT_NE(nullptr, poFace);
-    ASSERT_EQ(3, poFace->getNumPoints());
+    const SGfxPickedFace oHit = gfxPickFace(oRoot.po, 90, 70);
     // U1 and L1 are emitted after L0, U2 after L1: each reports the last lower vertex's record.
-    EXPECT_EQ(0, poFace->getPoint(0)->getCoordinateIndex());
-    EXPECT_EQ(0, poFace->getPoint(1)->getCoordinateIndex());
-    EXPECT_EQ(1, poFace->getPoint(2)->getCoordinateIndex());
-    EXPECT_NEAR(1.8f, poHit->getPoint()[0], 0.05f);
+    EXPECT_EQ((std::vector<int>{0, 0, 1}), oHit.anCorners);
+    EXPECT_NEAR(1.8f, oHit.oPoint[0], 0.05f);
 }
 
 TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
@@ -313,6 +301,13 @@ TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
     oNode.po->setXScale(2.0f);
     oNode.po->setCoordinateSet(0);
     oNode.po->setColorMode(2);
+    std::vector<float> afNormals(18, 0.0f), afColors(18, 0.0f);
+    for (size_t i = 0; i < afNormals.size(); ++i) {
+        afNormals[i] = float(i % 3 == 2);
+        afColors[i] = float(i) / 18.0f;
+    }
+    oNode.po->setNormals(reinterpret_cast<const float(*)[3]>(afNormals.data()), 6);
+    oNode.po->setColors(reinterpret_cast<const float(*)[3]>(afColors.data()), 6);
     auto *poCopy = static_cast<CGfxSoTriMeshGrid *>(oNode.po->copy());
     poCopy->ref();
     EXPECT_EQ(aRecords.data(), poCopy->m_pRecords);
@@ -321,6 +316,16 @@ TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
     EXPECT_EQ(2.0f, poCopy->m_fXScale);
     EXPECT_EQ(0, poCopy->m_nCoordinateSet);
     EXPECT_EQ(2, poCopy->m_nColorMode);
+    // Its own normals and colours, equal to the original's: a copy must draw the same.
+    ASSERT_EQ(6, poCopy->m_nNormalCount);
+    ASSERT_EQ(6, poCopy->m_nColorCount);
+    EXPECT_NE(oNode.po->m_pNormals, poCopy->m_pNormals);
+    EXPECT_NE(oNode.po->m_pColors, poCopy->m_pColors);
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(afNormals[size_t(3 * i + k)], poCopy->m_pNormals[i][k]) << i << "," << k;
+            EXPECT_EQ(afColors[size_t(3 * i + k)], poCopy->m_pColors[i][k]) << i << "," << k;
+        }
     EXPECT_EQ(4u, trianglesOf(poCopy).a.size());
     poCopy->unref();
 }

@@ -1,6 +1,7 @@
 #include "Graphics/GclColorScale.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxVwFullViewer.h"
+#include "GfxPickedFace.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
@@ -12,13 +13,9 @@
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoRayPickAction.h>
-#include <Inventor/details/SoFaceDetail.h>
-#include <Inventor/details/SoPointDetail.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -249,18 +246,8 @@ TEST_F(RtdWaterfallNode, PickReportsTheLowerVertexPoint)
     poKit->setPickable(true);
     oRoot.po->addChild(poKit);
     g.into(poKit->getShapeNode());
-    SoRayPickAction oPick(SbViewportRegion(100, 100));
     // World x 90..110, y -5..15 on 100 pixels: (108, 9) lies in (U1 L1 U2).
-    oPick.setPoint(SbVec2s(90, 70));
-    oPick.apply(oRoot.po);
-    const SoPickedPoint *poHit = oPick.getPickedPoint();
-    ASSERT_NE(nullptr, poHit);
-    const auto *poFace = dynamic_cast<const SoFaceDetail *>(poHit->getDetail());
-    ASSERT_NE(nullptr, poFace);
-    ASSERT_EQ(3, poFace->getNumPoints());
-    EXPECT_EQ(0, poFace->getPoint(0)->getCoordinateIndex());
-    EXPECT_EQ(0, poFace->getPoint(1)->getCoordinateIndex());
-    EXPECT_EQ(1, poFace->getPoint(2)->getCoordinateIndex());
+    EXPECT_EQ((std::vector<int>{0, 0, 1}), gfxPickFace(oRoot.po, 90, 70).anCorners);
 }
 
 TEST_F(RtdWaterfallNode, CopySharesArraysAndTakesSettings)

@@ -159,6 +159,11 @@ void copyScalarsOf(Node &oTo, const Node &oFrom)
     oTo.m_bNegateZ = oFrom.m_bNegateZ;
     oTo.m_fZScale = oFrom.m_fZScale;
     oTo.m_nColorMode = oFrom.m_nColorMode;
+    // The normals and per-node colours are the node's own arrays: the copy gets its own
+    // copies of them, so it draws lit and coloured like the original.
+    copyTriples(oTo.m_pNormals, oTo.m_nNormalCount, oFrom.m_pNormals, oFrom.m_nNormalCount);
+    copyTriples(oTo.m_pColors, oTo.m_nColorCount, oFrom.m_pColors, oFrom.m_nColorCount);
+    oTo.m_poColorMap = oFrom.m_poColorMap;
 }
 } // namespace
 

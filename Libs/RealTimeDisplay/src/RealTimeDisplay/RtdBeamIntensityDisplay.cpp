@@ -224,12 +224,7 @@ void CRtdBeamIntensityDisplay::setScheme(int nType, float fBrightness)
 void CRtdBeamIntensityDisplay::setForeground(std::uint32_t nColor)
 {
     CRtdDisplay::setForeground(nColor);
-    for (int nAxis = 0; nAxis < 4; ++nAxis) {
-        CGclAxisStyle s;
-        getAxisStyle(nAxis, s);
-        s.m_nColor = nColor;
-        setAxisStyle(nAxis, s, true);
-    }
+    CRtdChartFrame::setAxisColor(*this, nColor);
     setLabelColor(4, nColor);
     setLabelColor(5, nColor);
     if (m_poLegend)

@@ -1,13 +1,12 @@
 #include "RealTimeDisplay/RtdChartFrame.h"
 
+#include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclGraph.h"
 #include "Graphics/GfxVwPixelOverlay.h"
 #include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdLibrary.h"
-
-#include <exception>
-#include <string>
 
 CRtdChartFrame::CRtdChartFrame(int nTop, int nBottom, int nLeft, int nRight)
 {
@@ -27,6 +26,16 @@ void CRtdChartFrame::apply(CGclGraph &oGraph, bool bAxesShown, bool bRelayout) c
     oGraph.setMargin(CGclGraph::kBottom, margin(CGclGraph::kBottom, bAxesShown), bRelayout);
 }
 
+void CRtdChartFrame::setAxisColor(CGclGraph &oGraph, std::uint32_t nColor)
+{
+    for (int nAxis = 0; nAxis < 4; ++nAxis) {
+        CGclAxisStyle s;
+        oGraph.getAxisStyle(nAxis, s);
+        s.m_nColor = nColor;
+        oGraph.setAxisStyle(nAxis, s, true);
+    }
+}
+
 void CRtdChartFrame::attachOverlay(CRtdDisplay &oDisplay, CGclGraph &oGraph)
 {
     CRtdInactiveOverlay *poOverlay = oDisplay.getOverlay();
@@ -40,12 +49,5 @@ void CRtdChartFrame::attachOverlay(CRtdDisplay &oDisplay, CGclGraph &oGraph)
 
 void CRtdChartFrame::render(CGclGraph &oGraph, const char *szDisplay) noexcept
 {
-    try {
-        oGraph.CGclGraph::render();
-    } catch (const std::exception &e) {
-        CRtdDisplay::logRenderError((std::string("Exception: ") + e.what()).c_str());
-    } catch (...) {
-        CRtdDisplay::logRenderError(
-            (std::string("Exception caught in ") + szDisplay + "::render()").c_str());
-    }
+    rtdGuardedRender(szDisplay, [&oGraph] { oGraph.CGclGraph::render(); });
 }

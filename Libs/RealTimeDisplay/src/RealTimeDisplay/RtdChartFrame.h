@@ -18,6 +18,8 @@ public:
     int margin(int nSide, bool bAxesShown) const { return m_aanMargins[nSide][bAxesShown ? 1 : 0]; }
     // Left, right, top, bottom from the chosen pair; relayout after the last when asked.
     void apply(CGclGraph &oGraph, bool bAxesShown, bool bRelayout) const;
+    // All four axes (lines, ticks and numbers) in one colour, each redrawn.
+    static void setAxisColor(CGclGraph &oGraph, std::uint32_t nColor);
     // The display's banner into the chart's annotation viewport (transparency type 5).
     static void attachOverlay(CRtdDisplay &oDisplay, CGclGraph &oGraph);
     // Renders the chart; a failure is logged with the display's name and swallowed.

@@ -6,6 +6,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdCrossTrackData.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackLegendEntry.h"
@@ -13,6 +14,7 @@
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 #include "RealTimeDisplay/RtdDepthAlarm.h"
 #include "RealTimeDisplay/RtdDepthText.h"
+#include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
@@ -27,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <initializer_list>
 #include <mutex>
 
@@ -530,13 +531,7 @@ bool CRtdCrossTrackDisplay::sendPBAR(float fDepth, float fAcross, bool bSubtract
 
 void CRtdCrossTrackDisplay::render()
 {
-    try {
-        renderChart();
-    } catch (const std::exception &e) {
-        logRenderError((std::string("Exception: ") + e.what()).c_str());
-    } catch (...) {
-        logRenderError("Exception caught in CRtdCrossTrackDisplay::render()");
-    }
+    rtdGuardedRender("CRtdCrossTrackDisplay", [this] { renderChart(); });
 }
 
 void CRtdCrossTrackDisplay::setWindowRegion(int x, int y, int w, int h)
@@ -593,12 +588,7 @@ void CRtdCrossTrackDisplay::setScheme(int nType, float fBrightness)
 void CRtdCrossTrackDisplay::setForeground(std::uint32_t nColor)
 {
     CRtdDisplay::setForeground(nColor);
-    for (int nAxis = 0; nAxis < 4; ++nAxis) {
-        CGclAxisStyle s;
-        getAxisStyle(nAxis, s);
-        s.m_nColor = nColor;
-        setAxisStyle(nAxis, s, true);
-    }
+    CRtdChartFrame::setAxisColor(*this, nColor);
     setLabelColor(4, nColor);
     setLabelColor(5, nColor);
     if (m_poZeroMark)

@@ -167,12 +167,7 @@ void CRtdSVPDisplay::setScheme(int nType, float fBrightness)
 void CRtdSVPDisplay::setForeground(std::uint32_t nColor)
 {
     CRtdDisplay::setForeground(nColor);
-    for (int nAxis = 0; nAxis < 4; ++nAxis) {
-        CGclAxisStyle s;
-        getAxisStyle(nAxis, s);
-        s.m_nColor = nColor;
-        setAxisStyle(nAxis, s, true);
-    }
+    CRtdChartFrame::setAxisColor(*this, nColor);
     setLabelColor(kDateLabel, nColor);
     if (CGclLegend *po = getLegend(0))
         po->setForegroundColor(nColor);

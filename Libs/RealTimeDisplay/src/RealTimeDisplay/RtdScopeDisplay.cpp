@@ -292,12 +292,7 @@ void CRtdScopeDisplay::setScheme(int nType, float fBrightness)
 void CRtdScopeDisplay::setForeground(std::uint32_t nColor)
 {
     CRtdDisplay::setForeground(nColor);
-    for (int nAxis : {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis}) {
-        CGclAxisStyle s;
-        getAxisStyle(nAxis, s);
-        s.m_nColor = nColor;
-        setAxisStyle(nAxis, s, true);
-    }
+    CRtdChartFrame::setAxisColor(*this, nColor);
     setLabelColor(4, nColor);
     setLabelColor(5, nColor);
     for (CGclLegend *po : m_apoLegends)

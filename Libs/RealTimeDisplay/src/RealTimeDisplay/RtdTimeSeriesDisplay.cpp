@@ -5,6 +5,7 @@
 #include "Graphics/GclLineStyle.h"
 #include "Graphics/GfxVwPixelOverlay.h"
 #include "RealTimeDisplay/RtdCoordsS2F.h"
+#include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdLineStyle.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <string>
 
 namespace {
 
@@ -684,13 +683,7 @@ void CRtdTimeSeriesDisplay::placeLegends()
 
 void CRtdTimeSeriesDisplay::render()
 {
-    try {
-        renderChart();
-    } catch (const std::exception &e) {
-        logRenderError((std::string("Exception: ") + e.what()).c_str());
-    } catch (...) {
-        logRenderError("Exception caught in CRtdTimeSeriesDisplay::render()");
-    }
+    rtdGuardedRender("CRtdTimeSeriesDisplay", [this] { renderChart(); });
 }
 
 void CRtdTimeSeriesDisplay::setWindowRegion(int x, int y, int w, int h)

@@ -4,6 +4,7 @@
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwFullViewer.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
-#include <string>
 
 namespace {
 
@@ -250,15 +249,11 @@ void CRtdWaterfallDisplay::followData()
 
 void CRtdWaterfallDisplay::render()
 {
-    try {
+    rtdGuardedRender("CRtdWaterfallDisplay", [this] {
         const SRecordLock oRecord;
         followData();
         CGclView3D::render();
-    } catch (const std::exception &e) {
-        logRenderError((std::string("Exception: ") + e.what()).c_str());
-    } catch (...) {
-        logRenderError("Exception caught in CRtdWaterfallDisplay::render()");
-    }
+    });
 }
 
 void CRtdWaterfallDisplay::setWindowRegion(int x, int y, int w, int h)
