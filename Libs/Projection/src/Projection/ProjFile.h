@@ -46,4 +46,17 @@ PJ_CONTEXT *createContext(const QString &strFolder);
 // refuses the texts. The caller holds its class's PROJ lock.
 PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts);
 
+// Destroys pTransform and puts in its place the operation over oTexts; true when PROJ took
+// the texts. The caller holds its class's PROJ lock.
+bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &oTexts);
+
+// Frees what createContext and createTransform made; either may be null. The caller holds
+// its class's PROJ lock.
+void release(PJ_CONTEXT *pContext, PJ *pTransform);
+
+// One pair, first axis first, through pTransform in nDirection (PROJ's forward 1 or inverse
+// -1): 0, or -1 when there is no transform (outputs untouched) or an output is not finite.
+// The caller holds its class's PROJ lock.
+int convert(PJ *pTransform, int nDirection, double dX, double dY, double &dOutX, double &dOutY);
+
 } // namespace projfile
