@@ -75,6 +75,46 @@ TEST(VesselTrack, DatagramFieldsAndSailing)
     EXPECT_LT(field<qint32>(ba, 8), 86400000);
 }
 
+// However long it sails, the vessel stays where its datagram can say where it is: it turns
+// back before a pole and its longitude stays within one turn of the world.
+TEST(VesselTrack, StaysWithinTheFieldsRange)
+{
+    // An hour at 60 knots is this many degrees of latitude; from 88.5 that is past 89.
+    constexpr double kHour = 60 * 1852.0 / 111320.0;
+    // A heading of -1: only the range is checked.
+    const struct {
+        const char *pszTrack;
+        int nHours;
+        double dLatitude;
+        double dHeading;
+    } kCases[] = {
+        {"88.5,0,0,60", 1, 178.0 - (88.5 + kHour), 180.0},
+        {"-88.5,10,180,60", 1, -178.0 + (88.5 + kHour), 0.0},
+        {"0,0,0,60", 1000, 0.0, -1.0},
+        {"0,179,90,60", 1000, 0.0, 90.0},
+        {"45,-179,225,60", 5000, 0.0, -1.0},
+    };
+    for (const auto &c : kCases) {
+        CVesselTrack oTrack;
+        ASSERT_TRUE(oTrack.parse(QString::fromLatin1(c.pszTrack))) << c.pszTrack;
+        QByteArray baSent;
+        oTrack.setSender([&](const QByteArray &ba) { baSent = ba; });
+        oTrack.step(c.nHours * 3600 * 1000);
+        const SVesselFix &o = oTrack.fix();
+        EXPECT_LE(std::fabs(o.dLatitude), 89.0) << c.pszTrack;
+        EXPECT_LE(std::fabs(o.dLongitude), 180.0) << c.pszTrack;
+        EXPECT_TRUE(o.dHeading >= 0.0 && o.dHeading < 360.0) << c.pszTrack;
+        if (c.dHeading >= 0.0) {
+            EXPECT_NEAR(o.dLatitude, c.dLatitude, 1e-9) << c.pszTrack;
+            EXPECT_DOUBLE_EQ(o.dHeading, c.dHeading) << c.pszTrack;
+        }
+        EXPECT_EQ(field<qint32>(baSent, 16), qint32(std::lround(o.dLatitude * 20000000.0)))
+            << c.pszTrack;
+        EXPECT_EQ(field<qint32>(baSent, 20), qint32(std::lround(o.dLongitude * 10000000.0)))
+            << c.pszTrack;
+    }
+}
+
 // The track's datagram on the link's control port: the link projects it with its own
 // projection (Mercator by default) and moves the vessel.
 TEST(VesselTrack, LinkPlacesTheVesselThroughItsProjection)

@@ -10,7 +10,10 @@
 
 #include <pthread.h>
 
+#include <cmath>
 #include <cstdint>
+#include <exception>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -168,20 +171,42 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
     return pNormalised;
 }
 
-void destroyTransform(PJ *pTransform)
+bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &oTexts)
 {
-    if (!pTransform)
-        return;
-    const auto oLock = lockDatabase();
-    proj_destroy(pTransform);
+    if (pTransform) {
+        const auto oLock = lockDatabase();
+        proj_destroy(pTransform);
+        pTransform = nullptr;
+    }
+    pTransform = createTransform(pContext, oTexts);
+    return pTransform != nullptr;
 }
 
-void destroyContext(PJ_CONTEXT *pContext)
+void release(PJ_CONTEXT *pContext, PJ *pTransform)
 {
-    if (!pContext)
-        return;
     const auto oLock = lockDatabase();
-    proj_context_destroy(pContext);
+    if (pTransform)
+        proj_destroy(pTransform);
+    if (pContext)
+        proj_context_destroy(pContext);
+}
+
+int convert(PJ *pTransform, int nDirection, double dX, double dY, double &dOutX, double &dOutY)
+{
+    // Without a transform PROJ would hand the input back as if it were the output.
+    if (!pTransform)
+        return -1;
+    try {
+        const PJ_COORD oResult = proj_trans(pTransform, static_cast<PJ_DIRECTION>(nDirection),
+                                            proj_coord(dX, dY, 0.0, 0.0));
+        dOutX = oResult.xy.x;
+        dOutY = oResult.xy.y;
+    } catch (const std::exception &oError) {
+        std::cerr << "Exeption in proj " << oError.what() << std::endl;
+        return -1;
+    }
+    // PROJ marks a failure with infinities, and a NaN is no position either.
+    return std::isfinite(dOutX) && std::isfinite(dOutY) ? 0 : -1;
 }
 
 } // namespace projfile

@@ -40,8 +40,8 @@ bool writeFile(const QString &strPath, const std::string &strTarget);
 // PROJ caches its database handles process-wide under a lock that its after-fork handler
 // takes again in the child. A fork while another thread holds it (the web views start their
 // helper processes by forking) would leave the child hung and the forking thread waiting on
-// it for ever. So the four calls below, which may reach that cache, run under one lock of
-// ours that a fork takes first; projecting a point never reaches it.
+// it for ever. So the calls below that make or free contexts and transforms run under one
+// lock of ours that a fork takes first; converting a point never reaches the cache.
 
 // A context of our own that finds its resources in strFolder + "proj4" first and then where
 // the system's PROJ keeps them, and never goes to the network. The caller holds its class's
@@ -52,8 +52,17 @@ PJ_CONTEXT *createContext(const QString &strFolder);
 // refuses the texts. The caller holds its class's PROJ lock.
 PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts);
 
-// Release what the two above made; null is ignored.
-void destroyTransform(PJ *pTransform);
-void destroyContext(PJ_CONTEXT *pContext);
+// Destroys pTransform and puts in its place the operation over oTexts; true when PROJ took
+// the texts. The caller holds its class's PROJ lock.
+bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &oTexts);
+
+// Frees what createContext and createTransform made; either may be null. The caller holds
+// its class's PROJ lock.
+void release(PJ_CONTEXT *pContext, PJ *pTransform);
+
+// One pair, first axis first, through pTransform in nDirection (PROJ's forward 1 or inverse
+// -1): 0, or -1 when there is no transform (outputs untouched) or an output is not finite.
+// The caller holds its class's PROJ lock.
+int convert(PJ *pTransform, int nDirection, double dX, double dY, double &dOutX, double &dOutY);
 
 } // namespace projfile

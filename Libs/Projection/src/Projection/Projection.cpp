@@ -8,9 +8,6 @@
 
 #include <proj.h>
 
-#include <cmath>
-#include <exception>
-#include <iostream>
 #include <mutex>
 
 namespace {
@@ -18,10 +15,6 @@ namespace {
 // PROJ contexts are not shared between threads safely; every call of this class goes
 // through this lock, as do the texts and the path it reads and writes.
 std::mutex g_oProjMutex;
-
-// Both outputs must be usable: PROJ marks a failure with infinities, and a NaN is no
-// position either.
-bool finitePair(double dA, double dB) { return std::isfinite(dA) && std::isfinite(dB); }
 
 } // namespace
 
@@ -46,8 +39,7 @@ CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
 CProjection::~CProjection()
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);
-    projfile::destroyTransform(m_pTransform);
-    projfile::destroyContext(m_pContext);
+    projfile::release(m_pContext, m_pTransform);
 }
 
 QString CProjection::defaultFilePath() const
@@ -89,29 +81,14 @@ void CProjection::readProjFile(const QString &strPath)
 int CProjection::initTransform()
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);
-    projfile::destroyTransform(m_pTransform);
-    m_pTransform = nullptr;
-    m_pTransform = projfile::createTransform(m_pContext, m_oTexts);
-    m_bReady = m_pTransform != nullptr;
+    m_bReady = projfile::replaceTransform(m_pContext, m_pTransform, m_oTexts);
     return m_bReady ? 0 : -1;
 }
 
 int CProjection::transform(int nDirection, double dX, double dY, double &dOutX, double &dOutY)
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);
-    // Without a transform PROJ would hand the degrees back as if they were centimetres.
-    if (!m_pTransform)
-        return -1;
-    try {
-        const PJ_COORD oResult = proj_trans(m_pTransform, static_cast<PJ_DIRECTION>(nDirection),
-                                            proj_coord(dX, dY, 0.0, 0.0));
-        dOutX = oResult.xy.x;
-        dOutY = oResult.xy.y;
-    } catch (const std::exception &oError) {
-        std::cerr << "Exeption in proj " << oError.what() << std::endl;
-        return -1;
-    }
-    return finitePair(dOutX, dOutY) ? 0 : -1;
+    return projfile::convert(m_pTransform, nDirection, dX, dY, dOutX, dOutY);
 }
 
 int CProjection::forward(double dLat, double dLon, double &dNorthing, double &dEasting)

@@ -7,9 +7,6 @@
 
 #include <proj.h>
 
-#include <cmath>
-#include <exception>
-#include <iostream>
 #include <mutex>
 
 namespace DSXProj {
@@ -42,8 +39,7 @@ CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
 CProjection::~CProjection()
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
-    projfile::destroyTransform(m_pTransform);
-    projfile::destroyContext(m_pContext);
+    projfile::release(m_pContext, m_pTransform);
 }
 
 QString CProjection::defaultFilePath() const
@@ -64,27 +60,13 @@ bool CProjection::readProjFile(const QString &strPath)
 int CProjection::initTransform()
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
-    projfile::destroyTransform(m_pTransform);
-    m_pTransform = nullptr;
-    m_pTransform = projfile::createTransform(m_pContext, m_oTexts);
-    m_bReady = m_pTransform != nullptr;
+    m_bReady = projfile::replaceTransform(m_pContext, m_pTransform, m_oTexts);
     return m_bReady ? 0 : -1;
 }
 
 int CProjection::forwardOne(double dLat, double dLon, double &dNorthing, double &dEasting)
 {
-    // Without a transform PROJ would hand the degrees back as if they were centimetres.
-    if (!m_pTransform)
-        return -1;
-    try {
-        const PJ_COORD oResult = proj_trans(m_pTransform, PJ_FWD, proj_coord(dLon, dLat, 0.0, 0.0));
-        dNorthing = oResult.xy.y;
-        dEasting = oResult.xy.x;
-    } catch (const std::exception &oError) {
-        std::cerr << "Exeption in proj " << oError.what() << std::endl;
-        return -1;
-    }
-    return std::isfinite(dNorthing) && std::isfinite(dEasting) ? 0 : -1;
+    return projfile::convert(m_pTransform, PJ_FWD, dLon, dLat, dEasting, dNorthing);
 }
 
 int CProjection::forward(double dLat, double dLon, double &dNorthing, double &dEasting, bool bLock)
@@ -115,18 +97,7 @@ std::size_t CProjection::forward(std::size_t nCount, const double *pdLat, const 
 int CProjection::inverse(double dNorthing, double dEasting, double &dLat, double &dLon)
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
-    if (!m_pTransform)
-        return -1;
-    try {
-        const PJ_COORD oResult
-            = proj_trans(m_pTransform, PJ_INV, proj_coord(dEasting, dNorthing, 0.0, 0.0));
-        dLat = oResult.xy.y;
-        dLon = oResult.xy.x;
-    } catch (const std::exception &oError) {
-        std::cerr << "Exeption in proj " << oError.what() << std::endl;
-        return -1;
-    }
-    return std::isfinite(dLat) && std::isfinite(dLon) ? 0 : -1;
+    return projfile::convert(m_pTransform, PJ_INV, dEasting, dNorthing, dLon, dLat);
 }
 
 int CProjection::fileHash(const QString &strPath) { return projfile::fileHash(strPath); }

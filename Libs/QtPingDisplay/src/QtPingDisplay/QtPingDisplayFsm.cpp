@@ -11,6 +11,7 @@
 #include "RealTimeDisplay/RtdSonarConfig.h"
 #include "VTUtils/GetToken.h"
 
+#include <QDir>
 #include <QtDebug>
 
 #include <log4cplus/logger.h>
@@ -326,7 +327,8 @@ void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
     }
     m_bSocketsOpen = true;
     std::lock_guard<std::mutex> oProjection(m_oProjectionMutex);
-    readProjectionLocked(platform::getProgramDataDir() + "/dsx_projv6.txt");
+    readProjectionLocked(
+        QDir(platform::getProgramDataDir()).filePath(QLatin1String(projfile::kFileName)));
 }
 
 void CQtPingDisplayFsm::JobCloseSockets(CFsmSignal *)

@@ -28,6 +28,22 @@ constexpr int kMaxName = 253;
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kPi = 3.14159265358979323846;
+// The highest latitude a track may start at; the vessel never sails beyond it either.
+constexpr double kMaxLatitude = 89.0;
+
+// Folds a latitude back into [-kMaxLatitude, kMaxLatitude] as a vessel that turns back at the
+// edge would sail it; true when it came back an odd number of times (it now heads the other
+// way). Near a pole the longitude step grows without bound and the datagram's fields overflow.
+bool foldLatitude(double &dLatitude)
+{
+    const double dWidth = 2.0 * kMaxLatitude;
+    double dRest = std::fmod(dLatitude + kMaxLatitude, 2.0 * dWidth);
+    if (dRest < 0.0)
+        dRest += 2.0 * dWidth;
+    const bool bTurned = dRest > dWidth;
+    dLatitude = (bTurned ? 2.0 * dWidth - dRest : dRest) - kMaxLatitude;
+    return bTurned;
+}
 
 template <typename T>
 void put(QByteArray &ba, int nOffset, T value)
@@ -69,8 +85,9 @@ bool CVesselTrack::parse(const QString &strTrack, QString *pstrError)
     for (int i = 0; bOk && i < 4; ++i)
         adValues[i] = lstParts.at(i).trimmed().toDouble(&bOk);
     if (bOk)
-        bOk = std::fabs(adValues[0]) < 89.0 && std::fabs(adValues[1]) <= 180.0 && adValues[2] >= 0.0
-              && adValues[2] < 360.0 && adValues[3] >= 0.0 && adValues[3] <= 60.0;
+        bOk = std::fabs(adValues[0]) < kMaxLatitude && std::fabs(adValues[1]) <= 180.0
+              && adValues[2] >= 0.0 && adValues[2] < 360.0 && adValues[3] >= 0.0
+              && adValues[3] <= 60.0;
     if (!bOk) {
         if (pstrError)
             *pstrError = QStringLiteral("--track: expected <lat>,<lon>,<heading>,<knots> "
@@ -106,12 +123,12 @@ void CVesselTrack::step(int nMs)
     const double dMetres = m_dKnots * kMetresPerNauticalMile / 3600.0 * nMs / 1000.0;
     const double dHeading = m_oFix.dHeading * kPi / 180.0;
     m_oFix.dLatitude += dMetres * std::cos(dHeading) / kMetresPerDegree;
+    if (foldLatitude(m_oFix.dLatitude))
+        m_oFix.dHeading = std::fmod(540.0 - m_oFix.dHeading, 360.0);
     m_oFix.dLongitude += dMetres * std::sin(dHeading)
                          / (kMetresPerDegree * std::cos(m_oFix.dLatitude * kPi / 180.0));
-    if (m_oFix.dLongitude > 180.0)
-        m_oFix.dLongitude -= 360.0;
-    else if (m_oFix.dLongitude < -180.0)
-        m_oFix.dLongitude += 360.0;
+    // A long step may go round the world more than once.
+    m_oFix.dLongitude = std::remainder(m_oFix.dLongitude, 360.0);
     m_oFix.nTimeMs = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay();
     if (m_fnSend)
         m_fnSend(m_oFix.datagram());
