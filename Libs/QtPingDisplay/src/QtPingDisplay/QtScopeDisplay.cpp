@@ -270,23 +270,15 @@ void CQtScopeDisplay::onFixedScale() { setRangeModes(CRtdScopeDisplay::kFixedMod
 
 void CQtScopeDisplay::mousePressEvent(QMouseEvent *poEvent)
 {
-    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
-        return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    m_poDisplay->mousePressed(oPos.x(), oPos.y());
-    m_bDragging = true;
-    m_nPressX = oPos.x();
-    m_nPressY = oPos.y();
+    if (poEvent->button() == Qt::LeftButton && m_poDisplay)
+        m_oDrag.press(*m_poDisplay, poEvent->pos());
 }
 
 void CQtScopeDisplay::mouseMoveEvent(QMouseEvent *poEvent)
 {
     if (!m_poDisplay)
         return;
-    if (m_bDragging) {
-        const QPoint oPos = dockToDisplayPos(poEvent->pos());
-        m_poDisplay->mouseMove(oPos.x(), oPos.y());
-    }
+    m_oDrag.move(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
 
@@ -294,11 +286,6 @@ void CQtScopeDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
 {
     if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
         return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    if (m_bDragging) {
-        const bool bClick = isDockClick(QPoint(m_nPressX, m_nPressY), oPos);
-        m_bDragging = false;
-        m_poDisplay->mouseReleased(oPos.x(), oPos.y(), bClick);
-    }
+    m_oDrag.release(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
