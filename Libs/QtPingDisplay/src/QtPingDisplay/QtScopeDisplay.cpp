@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr int kScopeKind = 3;
@@ -157,14 +156,6 @@ CQtScopeDisplay::CQtScopeDisplay(const QString &strTitle, QWidget *poParent, Qt:
 
 CQtScopeDisplay::~CQtScopeDisplay() { setViewport(nullptr); }
 
-float CQtScopeDisplay::rangeValue(const QVariant &vText)
-{
-    bool bOk = false;
-    const double f = vText.toString().toDouble(&bOk);
-    // "nan" and "inf" read as numbers but would leave the axis without a range.
-    return bOk && std::isfinite(f) ? static_cast<float>(f) : 0.0f;
-}
-
 void CQtScopeDisplay::applyRangeEnd(int nChoiceId, int nValueId, bool bStart)
 {
     const int nChoice = settings().saved(nChoiceId).toInt();
@@ -172,7 +163,7 @@ void CQtScopeDisplay::applyRangeEnd(int nChoiceId, int nValueId, bool bStart)
         return;
     m_poDisplay->resetZoom(false);
     const int nMode = nChoice == 0 ? CRtdScopeDisplay::kAutoMode : CRtdScopeDisplay::kFixedMode;
-    const float fValue = rangeValue(settings().saved(nValueId));
+    const float fValue = pingDispFloat(settings().saved(nValueId));
     if (bStart) {
         m_poDisplay->m_nStartRangeMode = nMode;
         m_poDisplay->m_oRange.m_fMin1 = fValue;

@@ -53,9 +53,6 @@ public:
     void applySettings() override;
     void addContextMenuEntries(QMenu *poMenu) override;
 
-    // A "Range (s):" text as the held range end: text that is no finite number gives 0.
-    static float rangeValue(const QVariant &vText);
-
 public Q_SLOTS:
     void onPause();
     void onResetZoom();

@@ -157,10 +157,11 @@ TEST_F(QtPlotDocksTest, RangeTextsThatAreNoFiniteNumberGiveZero)
     struct SRow {
         const char *szText;
         float fValue;
-    } const aRows[] = {{"2.5", 2.5f},  {"abc", 0.0f}, {"nan", 0.0f},   {"inf", 0.0f},
-                       {"-inf", 0.0f}, {"", 0.0f},    {"1e3", 1000.0f}};
+    } const aRows[]
+        = {{"2.5", 2.5f}, {"abc", 0.0f},    {"nan", 0.0f}, {"inf", 0.0f},   {"-inf", 0.0f},
+           {"", 0.0f},    {"1e3", 1000.0f}, {" 7 ", 7.0f}, {"1e300", 0.0f}, {"-1e300", 0.0f}};
     for (const SRow &r : aRows)
-        EXPECT_EQ(r.fValue, CQtScopeDisplay::rangeValue(QString::fromLatin1(r.szText))) << r.szText;
+        EXPECT_EQ(r.fValue, pingDispFloat(QString::fromLatin1(r.szText))) << r.szText;
 }
 
 TEST_F(QtPlotDocksTest, ScopeFixedRangeSurvivesSaveAndReload)
