@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 int g_nDockTitleOffset = 0;
@@ -67,6 +68,15 @@ bool isDockClick(const QPoint &oPress, const QPoint &oRelease)
 QPoint dockToDisplayPos(const QPoint &oDockPos)
 {
     return QPoint(oDockPos.x(), oDockPos.y() - g_nDockTitleOffset);
+}
+
+float pingDispFloat(const QVariant &vText)
+{
+    bool bOk = false;
+    const double d = vText.toString().trimmed().toDouble(&bOk);
+    // Checked as a double: a float cannot take a value beyond its range.
+    const bool bFits = std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
+    return bOk && bFits ? static_cast<float>(d) : 0.0f;
 }
 
 SPaletteScheme paletteScheme(int nPaletteMode)

@@ -41,6 +41,10 @@ inline std::uint32_t pingDispColour(const QVariant &vValue)
     return static_cast<std::uint32_t>(vValue.toUInt()) << 8;
 }
 
+// A text row as a number: text that is no number, or no finite one as a float ("nan",
+// "inf", "1e300"), gives 0, so that no axis or window is left without an extent.
+float pingDispFloat(const QVariant &vText);
+
 // One row of a dock's settings table, in page order.
 struct SPingDispSettingDef {
     int nId = 0;

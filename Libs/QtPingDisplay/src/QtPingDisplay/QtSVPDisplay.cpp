@@ -121,23 +121,15 @@ void CQtSVPDisplay::applyScheme(int nCode, float fBrightness)
 
 void CQtSVPDisplay::mousePressEvent(QMouseEvent *poEvent)
 {
-    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
-        return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    m_poDisplay->mousePressed(oPos.x(), oPos.y());
-    m_bDragging = true;
-    m_nPressX = oPos.x();
-    m_nPressY = oPos.y();
+    if (poEvent->button() == Qt::LeftButton && m_poDisplay)
+        m_oDrag.press(*m_poDisplay, poEvent->pos());
 }
 
 void CQtSVPDisplay::mouseMoveEvent(QMouseEvent *poEvent)
 {
     if (!m_poDisplay)
         return;
-    if (m_bDragging) {
-        const QPoint oPos = dockToDisplayPos(poEvent->pos());
-        m_poDisplay->mouseMove(oPos.x(), oPos.y());
-    }
+    m_oDrag.move(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
 
@@ -145,12 +137,7 @@ void CQtSVPDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
 {
     if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
         return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    if (m_bDragging) {
-        m_bDragging = false;
-        const bool bClick = isDockClick(QPoint(m_nPressX, m_nPressY), oPos);
-        m_poDisplay->mouseReleased(oPos.x(), oPos.y(), bClick);
-    }
+    m_oDrag.release(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtPingDisplay/PingDisplayDock.h"
+#include "QtPingDisplay/PingDockDrag.h"
 
 #include <QPointer>
 
@@ -34,7 +35,7 @@ public:
     ~CQtSVPDisplay() override;
 
     CRtdSVPDisplay *display() const { return m_poDisplay; }
-    bool isDragging() const { return m_bDragging; }
+    bool isDragging() const { return m_oDrag.isActive(); }
     bool isWheelEnabled() const { return m_bWheelEnabled; }
 
     void applySettings() override;
@@ -55,7 +56,5 @@ private:
     QPointer<CQtPingDisplayInterface> m_poInterface;
     CRtdSVPDisplay *m_poDisplay = nullptr;
     bool m_bWheelEnabled = true;
-    bool m_bDragging = false;
-    int m_nPressX = 0;
-    int m_nPressY = 0;
+    CPingDockDrag m_oDrag;
 };

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr int kScopeKind = 3;
@@ -157,14 +156,6 @@ CQtScopeDisplay::CQtScopeDisplay(const QString &strTitle, QWidget *poParent, Qt:
 
 CQtScopeDisplay::~CQtScopeDisplay() { setViewport(nullptr); }
 
-float CQtScopeDisplay::rangeValue(const QVariant &vText)
-{
-    bool bOk = false;
-    const double f = vText.toString().toDouble(&bOk);
-    // "nan" and "inf" read as numbers but would leave the axis without a range.
-    return bOk && std::isfinite(f) ? static_cast<float>(f) : 0.0f;
-}
-
 void CQtScopeDisplay::applyRangeEnd(int nChoiceId, int nValueId, bool bStart)
 {
     const int nChoice = settings().saved(nChoiceId).toInt();
@@ -172,7 +163,7 @@ void CQtScopeDisplay::applyRangeEnd(int nChoiceId, int nValueId, bool bStart)
         return;
     m_poDisplay->resetZoom(false);
     const int nMode = nChoice == 0 ? CRtdScopeDisplay::kAutoMode : CRtdScopeDisplay::kFixedMode;
-    const float fValue = rangeValue(settings().saved(nValueId));
+    const float fValue = pingDispFloat(settings().saved(nValueId));
     if (bStart) {
         m_poDisplay->m_nStartRangeMode = nMode;
         m_poDisplay->m_oRange.m_fMin1 = fValue;
@@ -270,23 +261,15 @@ void CQtScopeDisplay::onFixedScale() { setRangeModes(CRtdScopeDisplay::kFixedMod
 
 void CQtScopeDisplay::mousePressEvent(QMouseEvent *poEvent)
 {
-    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
-        return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    m_poDisplay->mousePressed(oPos.x(), oPos.y());
-    m_bDragging = true;
-    m_nPressX = oPos.x();
-    m_nPressY = oPos.y();
+    if (poEvent->button() == Qt::LeftButton && m_poDisplay)
+        m_oDrag.press(*m_poDisplay, poEvent->pos());
 }
 
 void CQtScopeDisplay::mouseMoveEvent(QMouseEvent *poEvent)
 {
     if (!m_poDisplay)
         return;
-    if (m_bDragging) {
-        const QPoint oPos = dockToDisplayPos(poEvent->pos());
-        m_poDisplay->mouseMove(oPos.x(), oPos.y());
-    }
+    m_oDrag.move(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
 
@@ -294,11 +277,6 @@ void CQtScopeDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
 {
     if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
         return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    if (m_bDragging) {
-        const bool bClick = isDockClick(QPoint(m_nPressX, m_nPressY), oPos);
-        m_bDragging = false;
-        m_poDisplay->mouseReleased(oPos.x(), oPos.y(), bClick);
-    }
+    m_oDrag.release(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtPingDisplay/PingDisplayDock.h"
+#include "QtPingDisplay/PingDockDrag.h"
 
 #include <QPointer>
 
@@ -47,13 +48,10 @@ public:
     ~CQtScopeDisplay() override;
 
     CRtdScopeDisplay *display() const { return m_poDisplay; }
-    bool isDragging() const { return m_bDragging; }
+    bool isDragging() const { return m_oDrag.isActive(); }
 
     void applySettings() override;
     void addContextMenuEntries(QMenu *poMenu) override;
-
-    // A "Range (s):" text as the held range end: text that is no finite number gives 0.
-    static float rangeValue(const QVariant &vText);
 
 public Q_SLOTS:
     void onPause();
@@ -74,7 +72,5 @@ private:
 
     QPointer<CQtPingDisplayInterface> m_poInterface;
     CRtdScopeDisplay *m_poDisplay = nullptr;
-    bool m_bDragging = false;
-    int m_nPressX = 0;
-    int m_nPressY = 0;
+    CPingDockDrag m_oDrag;
 };

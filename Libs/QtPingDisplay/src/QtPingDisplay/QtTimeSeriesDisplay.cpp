@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 
+#include "QtPingDisplay/PingDockDisplay.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtTimeSeriesSettings.h"
@@ -50,18 +51,8 @@ CQtTimeSeriesDisplay::~CQtTimeSeriesDisplay() { setViewport(nullptr); }
 
 void CQtTimeSeriesDisplay::createDisplay()
 {
-    if (!m_poInterface)
-        return;
-    auto *poBridge
-        = dynamic_cast<CRtdTimeSeriesBridge *>(m_poInterface->createDisplay(kTimeSeriesKind, true));
-    if (!poBridge)
-        return;
-    m_poDisplay = poBridge->display();
-    // The interface owns the display; without it the dock goes empty rather than dangle.
-    connect(m_poInterface.data(), &QObject::destroyed, this, [this] {
-        m_poDisplay = nullptr;
-        setViewport(nullptr);
-    });
+    if (m_poInterface)
+        takeDockDisplay<CRtdTimeSeriesBridge>(*this, kTimeSeriesKind, m_poDisplay);
 }
 
 CRtdAttitudeBuffer *CQtTimeSeriesDisplay::attitudeBuffer() const

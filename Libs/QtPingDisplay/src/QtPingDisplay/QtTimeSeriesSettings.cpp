@@ -10,8 +10,6 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include <cmath>
-
 namespace timeseries {
 
 const char *const kGroup = "TimeSeries";
@@ -85,8 +83,8 @@ void applyYRange(const CPingDispSettings &oSet, CRtdTimeSeriesDisplay &oDisplay,
     const int nType = oDisplay.getYAxisDataType(nLayer);
     const int nMode = oSet.saved(nModeId).toInt();
     float *pfRange = oDisplay.m_aaafStoredRange[nLayer][nType];
-    pfRange[0] = textToFloat(oSet.saved(nMinId));
-    pfRange[1] = textToFloat(oSet.saved(nMaxId));
+    pfRange[0] = pingDispFloat(oSet.saved(nMinId));
+    pfRange[1] = pingDispFloat(oSet.saved(nMaxId));
     // "Fixed" holds the limits entered: the display's held mode, with the axis set now.
     // Its fit-once mode would replace them with the data's extent at the next update.
     if (nMode == 0) {
@@ -257,13 +255,6 @@ bool curveOfColour(int nId, int &rLayer, int &rCurve)
     return false;
 }
 
-float textToFloat(const QVariant &vValue)
-{
-    bool bOk = false;
-    const double d = vValue.toString().trimmed().toDouble(&bOk);
-    return bOk && std::isfinite(d) ? float(d) : 0.0f;
-}
-
 int textToInt(const QVariant &vValue)
 {
     bool bOk = false;
@@ -283,7 +274,7 @@ int attitudeStepOf(const QVariant &vValue)
 
 float timeWindowOf(const QVariant &vValue)
 {
-    const float f = textToFloat(vValue);
+    const float f = pingDispFloat(vValue);
     if (f > 0.0f)
         return f;
     LOG4CPLUS_WARN(settingsLogger(), "XAxisRngModeWindow \""

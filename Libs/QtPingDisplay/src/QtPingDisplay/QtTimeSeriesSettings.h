@@ -45,8 +45,7 @@ std::vector<SPingDispSettingDef> settingsTable();
 // The layer and curve a curve-colour id (76 to 100) recolours; false for other ids.
 bool curveOfColour(int nId, int &rLayer, int &rCurve);
 
-// The text of a text row as a number: no number (also "nan" and "inf") gives 0.
-float textToFloat(const QVariant &vValue);
+// The text of a text row as a whole number: no number gives 0.
 int textToInt(const QVariant &vValue);
 
 // Corrections of values that would stop the display or the input (each logged at WARN):

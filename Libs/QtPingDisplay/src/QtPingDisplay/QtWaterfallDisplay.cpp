@@ -1,6 +1,7 @@
 #include "QtPingDisplay/QtWaterfallDisplay.h"
 
 #include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDockDisplay.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
@@ -142,18 +143,8 @@ CQtWaterfallDisplay::~CQtWaterfallDisplay() { setViewport(nullptr); }
 
 void CQtWaterfallDisplay::createDisplay()
 {
-    if (!m_poInterface)
-        return;
-    auto *poBridge
-        = dynamic_cast<CRtdWaterfallBridge *>(m_poInterface->createDisplay(kWaterfallKind, true));
-    if (!poBridge)
-        return;
-    m_poDisplay = poBridge->display();
-    // The interface owns the display; without it the dock goes empty rather than dangle.
-    connect(m_poInterface.data(), &QObject::destroyed, this, [this] {
-        m_poDisplay = nullptr;
-        setViewport(nullptr);
-    });
+    if (m_poInterface)
+        takeDockDisplay<CRtdWaterfallBridge>(*this, kWaterfallKind, m_poDisplay);
 }
 
 void CQtWaterfallDisplay::applySettings()

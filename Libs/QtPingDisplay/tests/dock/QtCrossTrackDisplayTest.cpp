@@ -2,6 +2,7 @@
 // start state, menu, mouse (QTest, minus the title offset), the pick path and the depth alarm.
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 
+#include "ChartDockTest.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxWidget.h"
@@ -34,38 +35,22 @@ namespace {
 
 constexpr std::uint32_t kRed = 0xFF000000u;
 
-class QtCrossTrackDisplayTest : public ::testing::Test
+class QtCrossTrackDisplayTest : public CChartDockTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
+    QtCrossTrackDisplayTest() : CChartDockTest(QStringLiteral("crosstrack_dock.ini")) {}
     void SetUp() override
     {
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("crosstrack_dock.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
+        CChartDockTest::SetUp();
         CRtdCrossTrackDecoder::getRecordData()->clear();
         CRtdCrossTrackDecoder::getData()->clear();
     }
     void TearDown() override
     {
         m_poDock.reset();
-        CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        g_nDockTitleOffset = 0;
-        QFile::remove(pingDispFilePath());
+        CChartDockTest::TearDown();
     }
-    void writeGroup(const QByteArray &oLines)
-    {
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write("[CrossTrack]\n" + oLines);
-    }
+    static void writeGroup(const QByteArray &oLines) { writeFile("[CrossTrack]\n" + oLines); }
     CRtdCrossTrackDisplay &makeDock()
     {
         m_poDock = std::make_unique<CQtCrossTrackDisplay>(QStringLiteral("Cross Track"));

@@ -4,6 +4,7 @@
 #include "QtPingDisplay/QtSVPDisplay.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
 
+#include "ChartDockTest.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GclLineStyle.h"
 #include "Graphics/GfxLibrary.h"
@@ -33,37 +34,16 @@
 
 namespace {
 
-class QtPlotDocksTest : public ::testing::Test
+class QtPlotDocksTest : public CChartDockTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("plot_docks.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
-    }
+    QtPlotDocksTest() : CChartDockTest(QStringLiteral("plot_docks.ini")) {}
     void TearDown() override
     {
         m_poBeam.reset();
         m_poScope.reset();
         m_poSvp.reset();
-        CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        g_nDockTitleOffset = 0;
-        QFile::remove(pingDispFilePath());
-    }
-    void writeFile(const QByteArray &oText)
-    {
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write(oText);
+        CChartDockTest::TearDown();
     }
     static QStringList menuTexts(CPingDisplayDock &oDock)
     {
@@ -177,10 +157,11 @@ TEST_F(QtPlotDocksTest, RangeTextsThatAreNoFiniteNumberGiveZero)
     struct SRow {
         const char *szText;
         float fValue;
-    } const aRows[] = {{"2.5", 2.5f},  {"abc", 0.0f}, {"nan", 0.0f},   {"inf", 0.0f},
-                       {"-inf", 0.0f}, {"", 0.0f},    {"1e3", 1000.0f}};
+    } const aRows[]
+        = {{"2.5", 2.5f}, {"abc", 0.0f},    {"nan", 0.0f}, {"inf", 0.0f},   {"-inf", 0.0f},
+           {"", 0.0f},    {"1e3", 1000.0f}, {" 7 ", 7.0f}, {"1e300", 0.0f}, {"-1e300", 0.0f}};
     for (const SRow &r : aRows)
-        EXPECT_EQ(r.fValue, CQtScopeDisplay::rangeValue(QString::fromLatin1(r.szText))) << r.szText;
+        EXPECT_EQ(r.fValue, pingDispFloat(QString::fromLatin1(r.szText))) << r.szText;
 }
 
 TEST_F(QtPlotDocksTest, ScopeFixedRangeSurvivesSaveAndReload)

@@ -3,6 +3,7 @@
 // shows the saved values; Cancel, Apply and "Clear Plot".
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 
+#include "ChartDockTest.h"
 #include "Graphics/GclLineStyle.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxWidget.h"
@@ -44,36 +45,21 @@ bool visible(CGfxShShape *po)
 }
 
 // Public: the table's checks reach the helpers through a reference to the fixture.
-class QtTimeSeriesDisplayTest : public ::testing::Test
+class QtTimeSeriesDisplayTest : public CChartDockTest
 {
 public:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
+    QtTimeSeriesDisplayTest() : CChartDockTest(QStringLiteral("timeseries_dock.ini")) {}
     void SetUp() override
     {
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("timeseries_dock.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
+        CChartDockTest::SetUp();
         CRtdTimeSeriesDecoder::getSeries(0); // the static series exist before the first reset
     }
     void TearDown() override
     {
         m_poDock.reset();
-        CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        QFile::remove(pingDispFilePath());
+        CChartDockTest::TearDown();
     }
-    void writeGroup(const QByteArray &oLines)
-    {
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write("[TimeSeries]\n" + oLines);
-    }
+    static void writeGroup(const QByteArray &oLines) { writeFile("[TimeSeries]\n" + oLines); }
     D &makeDock()
     {
         m_poDock = std::make_unique<CQtTimeSeriesDisplay>(QStringLiteral("Time Series"));

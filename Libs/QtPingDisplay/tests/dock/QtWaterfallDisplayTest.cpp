@@ -3,6 +3,7 @@
 // minus the title offset), the wheel and the context menu's modifiers.
 #include "QtPingDisplay/QtWaterfallDisplay.h"
 
+#include "ChartDockTest.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxVwFullViewer.h"
 #include "Graphics/GfxWidget.h"
@@ -34,36 +35,16 @@
 
 namespace {
 
-class QtWaterfallDisplayTest : public ::testing::Test
+class QtWaterfallDisplayTest : public CChartDockTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("waterfall_dock.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
-    }
+    QtWaterfallDisplayTest() : CChartDockTest(QStringLiteral("waterfall_dock.ini")) {}
     void TearDown() override
     {
         m_poDock.reset();
-        CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        g_nDockTitleOffset = 0;
-        QFile::remove(pingDispFilePath());
+        CChartDockTest::TearDown();
     }
-    void writeGroup(const QByteArray &oLines)
-    {
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write("[Waterfall]\n" + oLines);
-    }
+    static void writeGroup(const QByteArray &oLines) { writeFile("[Waterfall]\n" + oLines); }
     CRtdWaterfallDisplay &makeDock()
     {
         m_poDock = std::make_unique<CQtWaterfallDisplay>(QStringLiteral("Waterfall"));
