@@ -6,13 +6,10 @@
 // "core_60Hz" are the share of one core a frame rate of 10 or 60 per second takes. Needs
 // an X server with GLX (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -52,13 +49,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdCrossTrackDecoder>("CTD0_DECODER", nullptr, 0);
     b.poDecoder->m_poDepthBuffer = b.poDepth.get();

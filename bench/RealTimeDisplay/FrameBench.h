@@ -1,8 +1,14 @@
 #pragma once
 
 // What the display frame benchmarks share: the process's CPU clock (the GL driver's threads
-// included), the application object that the off-screen GL fixture needs, the heap copy a
-// buffer takes, and the alternating measurement of a frame against its baseline.
+// included), the application object that the off-screen GL fixture needs, the fixture's
+// start with the libraries, the heap copy a buffer takes, and the alternating measurement of
+// a frame against its baseline.
+#include "GfxGLRenderFixture.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 inline double cpuSeconds()
@@ -30,6 +37,21 @@ inline void frameBenchApplication(const char *szName)
     static char *aArgv[] = {const_cast<char *>(szName), nullptr};
     static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
     (void)s_poApp;
+}
+
+// The off-screen framebuffer of the given size, then the graphics and display libraries;
+// false with the reason when there is no GL context to be had.
+inline bool startFrameBench(CGfxGLRenderFixture &oFixture, int nWidth, int nHeight,
+                            std::string &sError)
+{
+    QString strError;
+    if (!oFixture.start(nWidth, nHeight, strError)) {
+        sError = strError.toStdString();
+        return false;
+    }
+    initGfxLibrary(true);
+    rtdInitClasses();
+    return true;
 }
 
 // A heap copy as the ping-display chain hands it to a buffer; the buffer owns it once

@@ -7,14 +7,11 @@
 // frame over render; "core_10Hz" the share of one core ten frames a second take. Needs an X
 // server with GLX (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSVPBuffer.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
 #include "RealTimeDisplay/RtdSVPDisplay.h"
@@ -91,13 +88,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poBeamDecoder = std::make_unique<CRtdBeamIntensityDecoder>("BID0_DECODER", nullptr, 0);
     b.poScopeDecoder = std::make_unique<CRtdScopeDecoder>("SCD0_DECODER", nullptr, 0);
     b.poScopeDecoder->m_poScopeBuffer = &b.oScope;

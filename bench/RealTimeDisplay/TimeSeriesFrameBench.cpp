@@ -7,13 +7,10 @@
 // "core_10Hz" is the share of one core ten frames a second take. Needs an X server with GLX
 // (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdCoordsS2F.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RtdDgmBuilder.h"
@@ -75,13 +72,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(50, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poAttitude = std::make_unique<CRtdAttitudeBuffer>(60, "PD0_ATT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdTimeSeriesDecoder>("TSD0_DECODER", nullptr, 0);

@@ -8,16 +8,13 @@
 // "ratio" is frame (or node) over its baseline; "core_10Hz" the share of one core ten
 // frames a second take. Needs an X server with GLX (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
 #include "Graphics/GclView3D.h"
 #include "Graphics/GfxGridStrips.h"
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxVwFullViewer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
@@ -79,13 +76,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdWaterfallDecoder>("WFD0_DECODER", nullptr, 0);
     b.poDisplay = std::make_unique<CRtdWaterfallDisplay>(nullptr);
