@@ -49,8 +49,12 @@ void projectBatch(benchmark::State &state)
     PJ_CONTEXT *pContext = proj_context_create();
     proj_context_set_enable_network(pContext, 0);
     PJ *pPlain = proj_create_crs_to_crs(pContext, "EPSG:4326", pszTarget, nullptr);
-    PJ *pRaw = proj_normalize_for_visualization(pContext, pPlain);
+    PJ *pRaw = pPlain ? proj_normalize_for_visualization(pContext, pPlain) : nullptr;
     proj_destroy(pPlain);
+    if (!pRaw) {
+        proj_context_destroy(pContext);
+        return state.SkipWithError("PROJ made no transformation to compare with");
+    }
 
     std::vector<double> vecLat(kPoints), vecLon(kPoints);
     for (std::size_t i = 0; i < kPoints; ++i) {

@@ -6,20 +6,15 @@
 // "core_60Hz" are the share of one core a frame rate of 10 or 60 per second takes. Needs
 // an X server with GLX (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -44,11 +39,7 @@ struct SBench {
         SMpdPing p = makeMpdPing(kBeams, nPing);
         p.h.nSeconds += nPing;
         ++nPing;
-        const Bytes d = buildMpd(p);
-        void *pCopy = ::operator new(d.size());
-        std::memcpy(pCopy, d.data(), d.size());
-        if (poDepth->store(pCopy, long(d.size())))
-            ::operator delete(pCopy);
+        storeFrameCopy(*poDepth, buildMpd(p));
     }
 };
 
@@ -58,13 +49,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdCrossTrackDecoder>("CTD0_DECODER", nullptr, 0);
     b.poDecoder->m_poDepthBuffer = b.poDepth.get();
@@ -87,34 +73,15 @@ void BM_CrossTrackFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    auto fnFrame = [&] {
-        b.storePing();
-        if (!b.poDisplay->update(false))
-            oState.SkipWithError("a stored ping was not decoded");
-        b.oFixture.renderOnly(*b.poDisplay);
-    };
-    auto fnRender = [&] { b.oFixture.renderOnly(*b.poDisplay); };
-    fnFrame();
-    fnRender();
-    double fFrame = 0, fRender = 0;
-    long nFrames = 0;
-    for (auto _ : oState) {
-        double t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnFrame();
-        fFrame += cpuSeconds() - t0;
-        t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnRender();
-        fRender += cpuSeconds() - t0;
-        nFrames += 5;
-    }
-    const double fFrameMs = fFrame * 1e3 / double(nFrames);
-    const double fRenderMs = fRender * 1e3 / double(nFrames);
-    oState.counters["cpu_ms_frame"] = fFrameMs;
-    oState.counters["cpu_ms_render"] = fRenderMs;
-    oState.counters["ratio"] = fRenderMs > 0 ? fFrameMs / fRenderMs : 0;
-    oState.counters["core_10Hz"] = fFrameMs * 10.0 / 1e3;
+    const double fFrameMs = measureFrameAgainstBase(
+        oState, nullptr,
+        [&] {
+            b.storePing();
+            if (!b.poDisplay->update(false))
+                oState.SkipWithError("a stored ping was not decoded");
+            b.oFixture.renderOnly(*b.poDisplay);
+        },
+        [&] { b.oFixture.renderOnly(*b.poDisplay); });
     oState.counters["core_60Hz"] = fFrameMs * 60.0 / 1e3;
     oState.counters["cores"] = double(std::thread::hardware_concurrency());
 }

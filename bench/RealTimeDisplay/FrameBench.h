@@ -1,10 +1,25 @@
 #pragma once
 
 // What the display frame benchmarks share: the process's CPU clock (the GL driver's threads
-// included) and the application object that the off-screen GL fixture needs.
+// included), the application object that the off-screen GL fixture needs, the fixture's
+// start with the libraries, the heap copy a buffer takes, and the alternating measurement of
+// a frame against its baseline.
+#include "GfxGLRenderFixture.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+
 #include <QGuiApplication>
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
 
 inline double cpuSeconds()
 {
@@ -22,4 +37,69 @@ inline void frameBenchApplication(const char *szName)
     static char *aArgv[] = {const_cast<char *>(szName), nullptr};
     static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
     (void)s_poApp;
+}
+
+// The off-screen framebuffer of the given size, then the graphics and display libraries;
+// false with the reason when there is no GL context to be had.
+inline bool startFrameBench(CGfxGLRenderFixture &oFixture, int nWidth, int nHeight,
+                            std::string &sError)
+{
+    QString strError;
+    if (!oFixture.start(nWidth, nHeight, strError)) {
+        sError = strError.toStdString();
+        return false;
+    }
+    initGfxLibrary(true);
+    rtdInitClasses();
+    return true;
+}
+
+// A heap copy as the ping-display chain hands it to a buffer; the buffer owns it once
+// store() accepts it.
+template <typename B>
+void storeFrameCopy(B &oBuffer, const std::vector<uint8_t> &d)
+{
+    void *pCopy = ::operator new(d.size());
+    std::memcpy(pCopy, d.data(), d.size());
+    if (oBuffer.store(pCopy, long(d.size())))
+        ::operator delete(pCopy);
+}
+
+// Times two steps alternately, five of each per iteration, leaving out what fnUntimed (may
+// be empty) spends before each step. Reports both in ms (under szStep and szBase), their
+// ratio and the share of one core ten steps a second take; returns the step's ms.
+inline double
+measureFrameAgainstBase(benchmark::State &oState, const std::function<void()> &fnUntimed,
+                        const std::function<void()> &fnStep, const std::function<void()> &fnBase,
+                        const char *szStep = "cpu_ms_frame", const char *szBase = "cpu_ms_render")
+{
+    fnStep();
+    fnBase();
+    double fStep = 0, fBase = 0;
+    long n = 0;
+    for (auto _ : oState) {
+        double fUntimed = 0;
+        double t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i) {
+            if (fnUntimed) {
+                const double u0 = cpuSeconds();
+                fnUntimed();
+                fUntimed += cpuSeconds() - u0;
+            }
+            fnStep();
+        }
+        fStep += cpuSeconds() - t0 - fUntimed;
+        t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            fnBase();
+        fBase += cpuSeconds() - t0;
+        n += 5;
+    }
+    const double fStepMs = n > 0 ? fStep * 1e3 / double(n) : 0;
+    const double fBaseMs = n > 0 ? fBase * 1e3 / double(n) : 0;
+    oState.counters[szStep] = fStepMs;
+    oState.counters[szBase] = fBaseMs;
+    oState.counters["ratio"] = fBaseMs > 0 ? fStepMs / fBaseMs : 0;
+    oState.counters["core_10Hz"] = fStepMs * 10.0 / 1e3;
+    return fStepMs;
 }

@@ -6,14 +6,12 @@
 // 800 x 600 into a framebuffer object; the baseline renders without the update. "ratio" is
 // frame over render; "core_10Hz" the share of one core ten frames a second take. Needs an X
 // server with GLX (Xvfb will do).
-#include "GfxGLRenderFixture.h"
+#include "FrameBench.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSVPBuffer.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
 #include "RealTimeDisplay/RtdSVPDisplay.h"
@@ -22,16 +20,11 @@
 #include "RealTimeDisplay/RtdScopeDisplay.h"
 #include "RtdDgmBuilder.h"
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 
 using namespace rtdtest;
@@ -39,22 +32,6 @@ using namespace rtdtest;
 namespace {
 const int kWidth = 800;
 const int kHeight = 600;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-template <typename B>
-void storeCopy(B &oBuffer, const Bytes &d)
-{
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
-    if (oBuffer.store(p, long(d.size())))
-        ::operator delete(p);
-}
 
 struct SBench {
     CGfxGLRenderFixture oFixture;
@@ -76,7 +53,7 @@ struct SBench {
         SMpdPing p = makeMpdPing(1024, nPing++);
         for (size_t j = 0; j < p.aBeams.size(); ++j)
             p.aBeams[j].nMethod = uint8_t(j % 3);
-        storeCopy(oDepth, buildMpd(p));
+        storeFrameCopy(oDepth, buildMpd(p));
         CRtdBufferLock oLock(oDepth);
         CRtdDepthRecord oRecord(*oDepth.getNewest());
         poBeamDecoder->decodeRecord(&oRecord);
@@ -90,7 +67,7 @@ struct SBench {
         a.aSamples.resize(1024);
         for (unsigned i = 0; i < 1024; ++i)
             a.aSamples[i] = SScopeSample{int8_t(-100 + int(i % 64)), int8_t(-90), int16_t(i)};
-        storeCopy(oScope, buildMsc(a));
+        storeFrameCopy(oScope, buildMsc(a));
         poScope->update(false);
     }
     void svpFrame()
@@ -100,28 +77,19 @@ struct SBench {
         a.aSamples.resize(2000);
         for (unsigned i = 0; i < 2000; ++i)
             a.aSamples[i] = SSvpNdfSample{float(i) * 6.0f, 1480.0f + float(i % 50)};
-        storeCopy(oSvp, buildSvpNdf(a));
+        storeFrameCopy(oSvp, buildSvpNdf(a));
         poSvp->update(false);
     }
 };
 
 SBench &bench()
 {
-    static int nArgc = 1;
-    static char szName[] = "PlotFrameBench";
-    static char *aArgv[] = {szName, nullptr};
-    static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
-    (void)s_poApp;
+    frameBenchApplication("PlotFrameBench");
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poBeamDecoder = std::make_unique<CRtdBeamIntensityDecoder>("BID0_DECODER", nullptr, 0);
     b.poScopeDecoder = std::make_unique<CRtdScopeDecoder>("SCD0_DECODER", nullptr, 0);
     b.poScopeDecoder->m_poScopeBuffer = &b.oScope;
@@ -146,32 +114,13 @@ SBench &bench()
 void measure(benchmark::State &oState, const std::function<void()> &fnUpdate, CGfxVpViewport &oView)
 {
     SBench &b = bench();
-    auto fnFrame = [&] {
-        fnUpdate();
-        b.oFixture.renderOnly(oView);
-    };
-    auto fnRender = [&] { b.oFixture.renderOnly(oView); };
-    fnFrame();
-    fnRender();
-    double fFrame = 0, fRender = 0;
-    long nFrames = 0;
-    for (auto _ : oState) {
-        double t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnFrame();
-        fFrame += cpuSeconds() - t0;
-        t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnRender();
-        fRender += cpuSeconds() - t0;
-        nFrames += 5;
-    }
-    const double fFrameMs = fFrame * 1e3 / double(nFrames);
-    const double fRenderMs = fRender * 1e3 / double(nFrames);
-    oState.counters["cpu_ms_frame"] = fFrameMs;
-    oState.counters["cpu_ms_render"] = fRenderMs;
-    oState.counters["ratio"] = fRenderMs > 0 ? fFrameMs / fRenderMs : 0;
-    oState.counters["core_10Hz"] = fFrameMs * 10.0 / 1e3;
+    measureFrameAgainstBase(
+        oState, nullptr,
+        [&] {
+            fnUpdate();
+            b.oFixture.renderOnly(oView);
+        },
+        [&] { b.oFixture.renderOnly(oView); });
 }
 
 void BM_BeamIntensityFrame(benchmark::State &oState)

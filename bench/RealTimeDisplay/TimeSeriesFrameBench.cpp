@@ -7,13 +7,10 @@
 // "core_10Hz" is the share of one core ten frames a second take. Needs an X server with GLX
 // (Xvfb will do).
 #include "FrameBench.h"
-#include "GfxGLRenderFixture.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdCoordsS2F.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RtdDgmBuilder.h"
@@ -21,9 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -34,15 +29,6 @@ const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 256;
 const uint32_t kStepMs = 200;
-
-// A heap copy as the ping-display chain hands it to a buffer.
-void store(CRtdBuffer &oBuffer, const Bytes &d)
-{
-    void *pCopy = ::operator new(d.size());
-    std::memcpy(pCopy, d.data(), d.size());
-    if (oBuffer.store(pCopy, long(d.size())))
-        ::operator delete(pCopy);
-}
 
 struct SBench {
     CGfxGLRenderFixture oFixture;
@@ -66,7 +52,7 @@ struct SBench {
         const float fDrift = 2.0f * std::sin(float(nMs) * 1e-4f);
         for (SMpdBeam &b : p.aBeams)
             b.fDepth += fDrift;
-        ::store(*poDepth, buildMpd(p));
+        storeFrameCopy(*poDepth, buildMpd(p));
         SSkm s;
         s.h.nSeconds += nSeconds;
         s.h.nNanoSeconds = nNanos;
@@ -76,7 +62,7 @@ struct SBench {
         o.fPitch = 3.0f * std::sin(float(nMs) * 1e-3f);
         o.fRoll = 5.0f * std::cos(float(nMs) * 1e-3f);
         s.aSamples.push_back(o);
-        ::store(*poAttitude, buildSkm(s));
+        storeFrameCopy(*poAttitude, buildSkm(s));
     }
 };
 
@@ -86,13 +72,8 @@ SBench &bench()
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(50, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poAttitude = std::make_unique<CRtdAttitudeBuffer>(60, "PD0_ATT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdTimeSeriesDecoder>("TSD0_DECODER", nullptr, 0);
@@ -123,34 +104,15 @@ void BM_TimeSeriesFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    auto fnFrame = [&] {
-        b.store();
-        if (!b.poDisplay->update(false))
-            oState.SkipWithError("a stored record was not decoded");
-        b.oFixture.renderOnly(*b.poDisplay);
-    };
-    auto fnRender = [&] { b.oFixture.renderOnly(*b.poDisplay); };
-    fnFrame();
-    fnRender();
-    double fFrame = 0, fRender = 0;
-    long nFrames = 0;
-    for (auto _ : oState) {
-        double t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnFrame();
-        fFrame += cpuSeconds() - t0;
-        t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnRender();
-        fRender += cpuSeconds() - t0;
-        nFrames += 5;
-    }
-    const double fFrameMs = fFrame * 1e3 / double(nFrames);
-    const double fRenderMs = fRender * 1e3 / double(nFrames);
-    oState.counters["cpu_ms_frame"] = fFrameMs;
-    oState.counters["cpu_ms_render"] = fRenderMs;
-    oState.counters["ratio"] = fRenderMs > 0 ? fFrameMs / fRenderMs : 0;
-    oState.counters["core_10Hz"] = fFrameMs * 10.0 / 1e3;
+    measureFrameAgainstBase(
+        oState, nullptr,
+        [&] {
+            b.store();
+            if (!b.poDisplay->update(false))
+                oState.SkipWithError("a stored record was not decoded");
+            b.oFixture.renderOnly(*b.poDisplay);
+        },
+        [&] { b.oFixture.renderOnly(*b.poDisplay); });
     oState.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_TimeSeriesFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

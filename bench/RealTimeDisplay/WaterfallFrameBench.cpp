@@ -7,16 +7,14 @@
 // colours) once through the grid node and once through Coin's SoIndexedTriangleStripSet.
 // "ratio" is frame (or node) over its baseline; "core_10Hz" the share of one core ten
 // frames a second take. Needs an X server with GLX (Xvfb will do).
-#include "GfxGLRenderFixture.h"
+#include "FrameBench.h"
 
 #include "Graphics/GclView3D.h"
 #include "Graphics/GfxGridStrips.h"
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxVwFullViewer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
@@ -32,15 +30,9 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -51,13 +43,6 @@ const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 1024;
 const uint32_t kWorkerBit = 0x400;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct SBench {
     CGfxGLRenderFixture oFixture;
@@ -76,11 +61,7 @@ struct SBench {
         for (size_t j = 0; j < p.aBeams.size(); ++j)
             p.aBeams[j].fDepth += float((j + nPing) % 17) * 0.3f;
         ++nPing;
-        const Bytes d = buildMpd(p);
-        void *pCopy = ::operator new(d.size());
-        std::memcpy(pCopy, d.data(), d.size());
-        if (poDepth->store(pCopy, long(d.size())))
-            ::operator delete(pCopy);
+        storeFrameCopy(*poDepth, buildMpd(p));
         CRtdDepthRecord *r = poDepth->getAt(poDepth->getCount() - 1);
         if (!r)
             return;
@@ -91,23 +72,12 @@ struct SBench {
 
 SBench &bench()
 {
-    static int nArgc = 1;
-    static char szName[] = "WaterfallFrameBench";
-    static char *aArgv[] = {szName, nullptr};
-    // Never destroyed, as in the cross-track frame benchmark: Qt's post routines would read
-    // statics already gone at exit.
-    static auto *s_poApp = new QGuiApplication(nArgc, aArgv);
-    (void)s_poApp;
+    frameBenchApplication("WaterfallFrameBench");
     static SBench b;
     if (b.bReady || !b.sError.empty())
         return b;
-    QString sError;
-    if (!b.oFixture.start(kWidth, kHeight, sError)) {
-        b.sError = sError.toStdString();
+    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
         return b;
-    }
-    initGfxLibrary(true);
-    rtdInitClasses();
     b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
     b.poDecoder = std::make_unique<CRtdWaterfallDecoder>("WFD0_DECODER", nullptr, 0);
     b.poDisplay = std::make_unique<CRtdWaterfallDisplay>(nullptr);
@@ -121,40 +91,6 @@ SBench &bench()
     return b;
 }
 
-// Times two steps alternately, five of each per iteration, and reports their ratio.
-void measure(benchmark::State &oState, const std::function<void()> &fnUntimed,
-             const std::function<void()> &fnStep, const std::function<void()> &fnBase,
-             const char *szStep, const char *szBase)
-{
-    fnStep();
-    fnBase();
-    double fStep = 0, fBase = 0;
-    long n = 0;
-    for (auto _ : oState) {
-        double fUntimed = 0;
-        double t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i) {
-            const double u0 = cpuSeconds();
-            if (fnUntimed)
-                fnUntimed();
-            fUntimed += cpuSeconds() - u0;
-            fnStep();
-        }
-        fStep += cpuSeconds() - t0 - fUntimed;
-        t0 = cpuSeconds();
-        for (int i = 0; i < 5; ++i)
-            fnBase();
-        fBase += cpuSeconds() - t0;
-        n += 5;
-    }
-    const double fStepMs = fStep * 1e3 / double(n);
-    const double fBaseMs = fBase * 1e3 / double(n);
-    oState.counters[szStep] = fStepMs;
-    oState.counters[szBase] = fBaseMs;
-    oState.counters["ratio"] = fBaseMs > 0 ? fStepMs / fBaseMs : 0;
-    oState.counters["core_10Hz"] = fStepMs * 10.0 / 1e3;
-}
-
 void BM_WaterfallFrame(benchmark::State &oState)
 {
     SBench &b = bench();
@@ -162,7 +98,7 @@ void BM_WaterfallFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measure(
+    measureFrameAgainstBase(
         oState, [&] { b.decodePing(); },
         [&] {
             b.poDisplay->update(true);
@@ -248,7 +184,7 @@ void BM_WaterfallNodeAgainstCoinStrips(benchmark::State &oState)
     poSwitch->addChild(poCoin);
     poViewer->addNode(poSwitch);
     poSwitch->whichChild = SO_SWITCH_NONE;
-    measure(
+    measureFrameAgainstBase(
         oState, nullptr,
         [&] {
             poGrid->setVisible(true);

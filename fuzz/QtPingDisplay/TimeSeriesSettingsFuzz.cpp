@@ -1,44 +1,23 @@
 // The display-settings file is the operator's to edit: feed arbitrary bytes as the
 // "TimeSeries" group onto an offscreen time-series dock (reload, a new page, Apply and
 // Cancel), then store an "#SKM" into the attitude buffer with the sample step just applied.
-#include "Graphics/GfxDockWidget.h"
-#include "Graphics/GfxLibrary.h"
+#include "PingSettingsFuzzApp.h"
 #include "QtPingDisplay/PingDispSettings.h"
-#include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
 struct SFixture {
+    CPingSettingsFuzzApp oApp{"TimeSeriesSettingsFuzz"};
     SFixture()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ::setenv("ProgramData", oDir.path().toLocal8Bit().constData(), 1);
-        static int s_nArgc = 1;
-        static char s_szName[] = "TimeSeriesSettingsFuzz";
-        static char *s_apszArgv[] = {s_szName, nullptr};
-        poApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("fuzz_ping.ini"));
-        QDir().mkpath(QFileInfo(pingDispFilePath()).path());
-        initGfxLibrary(true);
-        rtdInitClasses();
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, 0); });
         poDock = std::make_unique<CQtTimeSeriesDisplay>(QStringLiteral("Time Series"));
         rtdtest::SSkm a;
         a.aSamples.resize(20);
@@ -50,8 +29,6 @@ struct SFixture {
         CQtPingDisplayInterface *poInterface = poManager ? poManager->getInterface() : nullptr;
         return poInterface ? dynamic_cast<CRtdAttitudeBuffer *>(poInterface->buffer(0)) : nullptr;
     }
-    QTemporaryDir oDir;
-    std::unique_ptr<QApplication> poApp;
     std::unique_ptr<CQtTimeSeriesDisplay> poDock;
     rtdtest::Bytes oSkm;
 };
@@ -61,12 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     // Never destroyed: the application object must not outlive Qt's own statics at exit.
     static SFixture &s_oFixture = *new SFixture;
-    QFile oFile(pingDispFilePath());
-    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!CPingSettingsFuzzApp::writeGroup("[TimeSeries]\n", pData, nSize))
         return 0;
-    oFile.write("[TimeSeries]\n");
-    oFile.write(reinterpret_cast<const char *>(pData), qint64(nSize));
-    oFile.close();
 
     s_oFixture.poDock->reloadSettings();
     s_oFixture.poDock->createSettingsPage();

@@ -8,7 +8,8 @@
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdLibrary.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,14 +17,6 @@
 #include <new>
 
 namespace {
-
-// Counts what is written and keeps nothing, so long runs stay small.
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
 
 struct SFraming {
     CRtdDepthBuffer oDepth;
@@ -36,7 +29,7 @@ struct SFraming {
 };
 
 struct SAll {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     SFraming aoFramings[2] = {{&oLog, 0}, {&oLog, 1}};
     CRtdCrossTrackDecoder oWorker{"CTW", &oLog, 0};
     std::unique_ptr<CRtdCrossTrackDisplay> poDisplay;
@@ -58,15 +51,6 @@ SAll &all()
     return *s_poAll;
 }
 
-void storeCopy(CRtdDepthBuffer &oBuffer, const uint8_t *pData, size_t nSize)
-{
-    void *pBlock = ::operator new(nSize ? nSize : 1);
-    if (nSize)
-        std::memcpy(pBlock, pData, nSize);
-    if (oBuffer.store(pBlock, long(nSize)))
-        ::operator delete(pBlock);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
@@ -80,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     d.setDepthTextRef((nMode >> 3) & 1, false);
     d.setAcrossSymmetric((nMode >> 4) & 1, false);
     for (SFraming &f : s.aoFramings) {
-        storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
         // A second copy publishes the first where the framing waits for the next ping.
-        storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
         d.setDecoder(&f.oDecoder);
         d.update(false);
         {

@@ -16,7 +16,8 @@
 #include "RealTimeDisplay/RtdScopeBuffer.h"
 #include "RealTimeDisplay/RtdScopeDecoder.h"
 #include "RealTimeDisplay/RtdScopeDisplay.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,15 +26,8 @@
 
 namespace {
 
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
-
 struct SAll {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     CRtdDepthBuffer aoDepth[2] = {{3, "DPT", &oLog, 0, 0}, {3, "DPT", &oLog, 0, 1}};
     CRtdScopeBuffer oScope{1, "SCP", &oLog, 0};
     CRtdSVPBuffer oSvp{10, "SVP", &oLog, 0, 1};
@@ -64,16 +58,6 @@ SAll &all()
     return *s_poAll;
 }
 
-template <typename B>
-void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
-{
-    void *pBlock = ::operator new(nSize ? nSize : 1);
-    if (nSize)
-        std::memcpy(pBlock, pData, nSize);
-    if (oBuffer.store(pBlock, long(nSize)))
-        ::operator delete(pBlock);
-}
-
 uint8_t at(const uint8_t *pData, size_t nSize, size_t i) { return i < nSize ? pData[i] : 0; }
 
 } // namespace
@@ -89,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         po->setWindowRegion(0u, 0u, w, h);
 
     for (CRtdDepthBuffer &oDepth : s.aoDepth) {
-        storeCopy(oDepth, pData, nSize);
-        storeCopy(oDepth, pData, nSize);
+        rtdfuzz::storeCopy(oDepth, pData, nSize);
+        rtdfuzz::storeCopy(oDepth, pData, nSize);
         CRtdBufferLock oLock(oDepth);
         if (CRtdDepthRecord *r = oDepth.getNewest()) {
             CRtdDepthRecord oRecord(*r);
@@ -105,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CRtdScopeDisplay &oScope = *s.poScope;
     oScope.m_nStartRangeMode = b(2) >> 1 & 7;
     oScope.m_nStopRangeMode = b(2) >> 4 & 7;
-    storeCopy(s.oScope, pData, nSize);
+    rtdfuzz::storeCopy(s.oScope, pData, nSize);
     oScope.update(false);
-    storeCopy(s.oSvp, pData, nSize);
+    rtdfuzz::storeCopy(s.oSvp, pData, nSize);
     s.poSvp->update(false);
 
     const int x0 = b(3) * 4 - 100, y0 = b(4) * 4 - 100, x1 = b(5) * 4 - 100, y1 = b(6) * 4 - 100;

@@ -10,7 +10,8 @@
 #include "RealTimeDisplay/RtdScopeBuffer.h"
 #include "RealTimeDisplay/RtdSingleDepthBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageBuffer.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,18 +26,10 @@
 
 namespace {
 
-// Counts what is written and keeps nothing, so long runs stay small.
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
-
 constexpr int kAllDebug = 0x1F17;
 
 struct SBuffers {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     std::vector<std::unique_ptr<CRtdBuffer>> apAll;
     CRtdDepthBuffer *apDepth[2];
     CRtdAttitudeBuffer *apAttitude[2];
@@ -144,11 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         p->setCheckDgm(bCheck);
         // Every store gets its own heap block, as the state machine hands them out; a
         // buffer that keeps the block frees it later.
-        void *pBlock = ::operator new(nSize ? nSize : 1);
-        if (nSize)
-            std::memcpy(pBlock, pData, nSize);
-        if (p->store(pBlock, long(nSize)))
-            ::operator delete(pBlock);
+        rtdfuzz::storeCopy(*p, pData, nSize);
         p->dump();
     }
     readBack(s);

@@ -27,21 +27,14 @@
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// Counts what is written and keeps nothing, so long runs stay small.
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
 
 constexpr uint32_t kAllDebug = 0x97;
 constexpr uint32_t kImageRows = 64;
@@ -70,7 +63,7 @@ struct SFraming {
 };
 
 struct SAll {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     CRtdHeightBuffer oHeight{3, "HGT", &oLog, int(kAllDebug)};
     CRtdSingleDepthBuffer oSingle{3, "SGL", &oLog, int(kAllDebug)};
     CRtdPingInfoBuffer oPingInfo{2, "PIF", &oLog, int(kAllDebug)};
@@ -122,16 +115,6 @@ SAll &all()
 {
     static SAll *s_poAll = new SAll;
     return *s_poAll;
-}
-
-template <typename B>
-void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
-{
-    void *pBlock = ::operator new(nSize ? nSize : 1);
-    if (nSize)
-        std::memcpy(pBlock, pData, nSize);
-    if (oBuffer.store(pBlock, long(nSize)))
-        ::operator delete(pBlock);
 }
 
 // One of the displays that read a framing's depth buffer, or one of the workers' record
@@ -289,57 +272,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
     case eDepthLegacy:
     case eDepthTagged:
         // A second copy publishes the first where the framing waits for the next ping.
-        storeCopy(f.oDepth, pData, nSize);
-        storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
         decodeDepth(s, f, nSelect, nDecoder);
         break;
     case eAttitudeLegacy:
     case eAttitudeTagged:
-        storeCopy(f.oAttitude, pData, nSize);
+        rtdfuzz::storeCopy(f.oAttitude, pData, nSize);
         f.oTimeSeries.decode(0x100, nSelect);
         break;
     case eInstallLegacy:
     case eInstallTagged:
         // The water column reads the tagged framing's installation.
-        storeCopy(f.oInstall, pData, nSize);
+        rtdfuzz::storeCopy(f.oInstall, pData, nSize);
         s.oWaterColDecoder.makeDirty(0x400, 0);
         decodeWaterCol(s, nSize);
         break;
     case eSvpLegacy:
     case eSvpTagged:
-        storeCopy(f.oSvp, pData, nSize);
+        rtdfuzz::storeCopy(f.oSvp, pData, nSize);
         f.oSvpDecoder.decode(0x80, 0xFFFFFFFF);
         f.oSvpDecoder.dump();
         break;
     case eHeight:
-        storeCopy(s.oHeight, pData, nSize);
+        rtdfuzz::storeCopy(s.oHeight, pData, nSize);
         decodeTimeSeries(s, nSelect);
         break;
     case eSingleDepth:
-        storeCopy(s.oSingle, pData, nSize);
+        rtdfuzz::storeCopy(s.oSingle, pData, nSize);
         decodeTimeSeries(s, nSelect);
         break;
     case ePingInfo:
-        storeCopy(s.oPingInfo, pData, nSize);
+        rtdfuzz::storeCopy(s.oPingInfo, pData, nSize);
         for (SFraming &o : s.aoFramings)
             o.oCrossTrack.decode(0x4, 0xFFFFFFFF);
         break;
     case eScope:
-        storeCopy(s.oScope, pData, nSize);
+        rtdfuzz::storeCopy(s.oScope, pData, nSize);
         s.oScopeDecoder.decode(0x10, 0xFFFFFFFF);
         s.oScopeDecoder.dump();
         break;
     case eSonarImage:
-        storeCopy(s.oImage, pData, nSize);
+        rtdfuzz::storeCopy(s.oImage, pData, nSize);
         s.oImageDecoder.decode(0x40, 0xFFFFFFFF);
         s.oImageDecoder.dump();
         break;
     case eStave:
-        storeCopy(s.oStave, pData, nSize);
+        rtdfuzz::storeCopy(s.oStave, pData, nSize);
         decodeStave(s, nSize);
         break;
     case eWaterCol:
-        storeCopy(s.oWaterCol, pData, nSize);
+        rtdfuzz::storeCopy(s.oWaterCol, pData, nSize);
         decodeWaterCol(s, nSize);
         break;
     case eWaterColWorker:

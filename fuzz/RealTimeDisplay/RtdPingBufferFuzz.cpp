@@ -3,7 +3,8 @@
 // count now and then, and reads every kept datagram back through the block locator.
 #include "RealTimeDisplay/RtdStaveDoubleBuffer.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,18 +15,10 @@
 
 namespace {
 
-// Counts what is written and keeps nothing, so long runs stay small.
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
-
 constexpr unsigned kAllDebug = 0x97;
 
 struct SBuffers {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     CRtdStaveDoubleBuffer oStave{3, "STV", &oLog, kAllDebug};
     CRtdWaterColDoubleBuffer oWaterCol{3, "WCD", &oLog, kAllDebug};
     CRtdWaterColBuffer oTwoHeads{2, 2, true, "WCH", &oLog, int(kAllDebug)};
@@ -42,16 +35,6 @@ SBuffers &buffers()
         return new SBuffers;
     }();
     return *s_poBuffers;
-}
-
-template <typename B>
-void storeCopy(B &oBuffer, const uint8_t *pData, size_t nSize)
-{
-    void *pBlock = ::operator new(nSize ? nSize : 1);
-    if (nSize)
-        std::memcpy(pBlock, pData, nSize);
-    if (oBuffer.store(pBlock, long(nSize)))
-        ::operator delete(pBlock);
 }
 
 void walk(const CRtdWaterColRecordNDF &r, long &nSum)
@@ -96,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     SBuffers &s = buffers();
     const bool bCheck = (nSize & 1) != 0;
     s.oTwoHeads.setCheckDgm(bCheck);
-    storeCopy(s.oStave, pData, nSize);
-    storeCopy(s.oWaterCol, pData, nSize);
-    storeCopy(s.oTwoHeads, pData, nSize);
+    rtdfuzz::storeCopy(s.oStave, pData, nSize);
+    rtdfuzz::storeCopy(s.oWaterCol, pData, nSize);
+    rtdfuzz::storeCopy(s.oTwoHeads, pData, nSize);
     s.oStave.dump();
     s.oWaterCol.dump();
     s.oTwoHeads.dump();

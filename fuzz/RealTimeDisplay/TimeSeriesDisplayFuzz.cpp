@@ -8,7 +8,8 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,16 +19,8 @@
 
 namespace {
 
-// Counts what is written and keeps nothing, so long runs stay small.
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
-
 struct SAll {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     CRtdDepthBuffer oDepth{3, "DPT", &oLog, 0, 1};
     CRtdAttitudeBuffer oAttitude{3, "ATT", &oLog, 0, 1};
     CRtdTimeSeriesDecoder oDecoder{"TSD", &oLog, 0};
@@ -57,11 +50,7 @@ void storeAs(CRtdBuffer &oBuffer, const char *szKind, const uint8_t *pData, size
     std::vector<uint8_t> a(pData, pData + nSize);
     if (a.size() >= 8)
         std::memcpy(&a[4], szKind, 4);
-    void *pBlock = ::operator new(a.empty() ? 1 : a.size());
-    if (!a.empty())
-        std::memcpy(pBlock, a.data(), a.size());
-    if (oBuffer.store(pBlock, long(a.size())))
-        ::operator delete(pBlock);
+    rtdfuzz::storeCopy(oBuffer, a.data(), a.size());
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
-#include "RtdCapturingLogger.h"
+#include "RtdFuzzStore.h"
+#include "RtdNullLogger.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
@@ -28,13 +29,6 @@
 
 namespace {
 
-class CNullLogger : public rtdtest::CRtdCapturingLogger
-{
-public:
-    void log(const char *szText) override { m_nLines += szText ? 1 : 0; }
-    unsigned long m_nLines = 0;
-};
-
 struct SFraming {
     CRtdDepthBuffer oDepth;
     CRtdWaterfallDecoder oDecoder;
@@ -46,7 +40,7 @@ struct SFraming {
 };
 
 struct SAll {
-    CNullLogger oLog;
+    rtdfuzz::CRtdNullLogger oLog;
     SFraming aoFramings[2] = {{&oLog, 0}, {&oLog, 1}};
     CRtdWaterfallDecoder oWorker{"WFW", &oLog, 0};
     std::unique_ptr<CRtdWaterfallDisplay> poDisplay;
@@ -65,15 +59,6 @@ SAll &all()
 {
     static SAll *s_poAll = new SAll;
     return *s_poAll;
-}
-
-void storeCopy(CRtdDepthBuffer &oBuffer, const uint8_t *pData, size_t nSize)
-{
-    void *pBlock = ::operator new(nSize ? nSize : 1);
-    if (nSize)
-        std::memcpy(pBlock, pData, nSize);
-    if (oBuffer.store(pBlock, long(nSize)))
-        ::operator delete(pBlock);
 }
 
 void pickAndBox(SoNode *poNode)
@@ -133,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         d.setDecoder(&f.oDecoder);
         d.setAcrossUnits(nMode & 1);
         d.setScaleFactor((nMode >> 1) & 3);
-        storeCopy(f.oDepth, pData, nSize);
-        storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
+        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
         d.update(false);
         {
             CRtdBufferLock oLock(f.oDepth);

@@ -2,57 +2,21 @@
 // that answers every box at once. One message a line: the first byte picks the id from the
 // table, the rest of the line is the text.
 #include "FuzzFlags.h"
-#include "MainWindowFixture.h"
-
-#include "QtPingDisplay/boostUdp.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
-
-#include <memory>
+#include "FuzzMainWindow.h"
 
 namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 const int kIds[]
     = {19,  22,  31,  33,  450, 451, 452, 453, 454, 455, 456, 457, 458, 459, 460, 461, 469, 470,
        471, 474, 475, 476, 477, 478, 479, 483, 486, 492, 493, 494, 499, 615, 616, 817, 823, 1000};
 constexpr int kMaxMessages = 16;
 
-struct SFuzzWindow {
-    SFuzzWindow()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("ProgramData", oDir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", oDir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", oDir.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", oDir.path().toUtf8());
-        qputenv("VDSX_DATA_ROOT", oDir.filePath(QStringLiteral("data")).toUtf8());
-        qInstallMessageHandler(quietMessages);
-        pApp = std::make_unique<QApplication>(nArgc, aszArgv);
-        // The ping input's I/O thread is process-wide; made now, it outlives this world,
-        // whose window closes its sockets on it at exit.
-        pingIoContext();
-        pFixture = std::make_unique<CMainWindowFixture>();
-        pFixture->poRuntime->lstMapped << QStringLiteral("10.0.0.5%b");
-        pFixture->poRuntime->mapFolders[QStringLiteral("default")] = oDir.path();
-        poWindow = pFixture->build();
-    }
-    ~SFuzzWindow() { pFixture.reset(); }
-
-    QTemporaryDir oDir;
-    int nArgc = 1;
-    char szName[8] = "fuzz";
-    char *aszArgv[2] = {szName, nullptr};
-    std::unique_ptr<QApplication> pApp;
-    std::unique_ptr<CMainWindowFixture> pFixture;
-    CMainWindow *poWindow = nullptr;
-};
-
-SFuzzWindow &window()
+SFuzzMainWindow &window()
 {
-    static SFuzzWindow oWindow;
+    static SFuzzMainWindow oWindow([](CMainWindowFixture &oFixture, const QString &strDir) {
+        oFixture.poRuntime->lstMapped << QStringLiteral("10.0.0.5%b");
+        oFixture.poRuntime->mapFolders[QStringLiteral("default")] = strDir;
+    });
     return oWindow;
 }
 
@@ -69,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    SFuzzWindow &oWorld = window();
+    SFuzzMainWindow &oWorld = window();
     const QList<QByteArray> lstLines
         = QByteArray(reinterpret_cast<const char *>(pData), int(nSize)).split('\n');
     for (int i = 0; i < lstLines.size() && i < kMaxMessages; ++i) {

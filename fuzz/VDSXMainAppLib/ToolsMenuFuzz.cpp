@@ -1,55 +1,19 @@
 // Bytes as "tools.ini", both in the working folder and in the configuration folder, read into
 // the Tools menu; the items it added are taken away again after each input.
-#include "MainWindowFixture.h"
-
-#include "QtPingDisplay/boostUdp.h"
+#include "FuzzMainWindow.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalMapper>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace {
 
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-struct SFuzzWindow {
-    SFuzzWindow()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("ProgramData", oDir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", oDir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", oDir.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", oDir.path().toUtf8());
-        qputenv("VDSX_DATA_ROOT", oDir.filePath(QStringLiteral("data")).toUtf8());
-        qInstallMessageHandler(quietMessages);
-        pApp = std::make_unique<QApplication>(nArgc, aszArgv);
-        // The ping input's I/O thread is process-wide; made now, it outlives this world,
-        // whose window closes its sockets on it at exit.
-        pingIoContext();
-        pFixture = std::make_unique<CMainWindowFixture>();
-        poWindow = pFixture->build();
-    }
-    ~SFuzzWindow() { pFixture.reset(); }
-
-    QTemporaryDir oDir;
-    int nArgc = 1;
-    char szName[8] = "fuzz";
-    char *aszArgv[2] = {szName, nullptr};
-    std::unique_ptr<QApplication> pApp;
-    std::unique_ptr<CMainWindowFixture> pFixture;
-    CMainWindow *poWindow = nullptr;
-};
-
-SFuzzWindow &window()
+SFuzzMainWindow &window()
 {
-    static SFuzzWindow oWindow;
+    static SFuzzMainWindow oWindow;
     return oWindow;
 }
 
@@ -65,7 +29,7 @@ QMenu *toolsMenu(CMainWindow *poWindow)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    SFuzzWindow &oWorld = window();
+    SFuzzMainWindow &oWorld = window();
     QMenu *poMenu = toolsMenu(oWorld.poWindow);
     if (!poMenu)
         return 0;

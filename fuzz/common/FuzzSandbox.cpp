@@ -26,7 +26,7 @@
 // JSON parser makes on malformed input would escape its suppression by name. Set here so
 // that every way of running an entry has it; ASAN_OPTIONS still overrides it. The slow
 // unwinder costs a window entry half of its time: an entry whose input never reaches Qt's
-// JSON parser may keep the fast one (fuzzflags::g_bFastUnwind in FuzzFlags.h).
+// JSON parser may keep the fast one (g_bVdsxFuzzFastUnwind, declared in FuzzFlags.h).
 extern "C" __attribute__((weak)) const bool g_bVdsxFuzzFastUnwind;
 
 extern "C" const char *__asan_default_options()

@@ -4,6 +4,7 @@
 // its timers, and the dock draws the profile the generator's worker decoded. The profile's
 // pixels must carry the colours the display's colour rule gives the simulator's soundings.
 // Built with the thread checker, this run must stay silent too.
+#include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -45,14 +46,6 @@ using namespace pingtest;
 
 namespace {
 
-// Chosen before the shared main makes the application, which keeps a platform already set:
-// the dock is to be drawn in a real window, not in an offscreen surface.
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
 constexpr unsigned kBeams = 24;
 // Each step is an apply and a redraw, every tenth a resize (both ways in turn): forty steps
 // take every path four times over and keep the test short on a busy machine.
@@ -86,30 +79,7 @@ std::vector<SSounding> simulatedProfile()
     return a;
 }
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-           && std::abs(a.blue() - b.blue()) < 40;
-}
-
-// Whether a pixel within 2 of p is close to the colour.
-bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor)
-{
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QPoint q(p.x() + dx, p.y() + dy);
-            if (oImage.valid(q) && near(QColor(oImage.pixel(q)), oColor))
-                return true;
-        }
-    return false;
-}
-
-std::string describe(const QImage &oImage, QPoint p)
-{
-    const QColor c = oImage.valid(p) ? QColor(oImage.pixel(p)) : QColor();
-    return "at (" + std::to_string(p.x()) + ", " + std::to_string(p.y())
-           + "): " + c.name().toStdString();
-}
+constexpr int kColorTolerance = 40;
 
 // One run of the chain: the colour rule and how the pings reach the display.
 struct SProfileRun {
@@ -123,50 +93,18 @@ struct SProfileRun {
     bool bOperator;
 };
 
-class CrossTrackChain : public ::testing::Test
+class CrossTrackChain : public CPingChainTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("crosstrack_chain.ini"));
+        setUpChain(QStringLiteral("crosstrack_chain.ini"));
+        if (IsSkipped())
+            return;
         m_oMap.setRange(kMapMin, kMapMax);
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
     }
 
-    void TearDown() override
-    {
-        stopChain();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        QFile::remove(pingDispFilePath());
-    }
-
-    // The sounder first, then the input and the jobs; the dock goes before the manager,
-    // which owns the display.
-    void stopChain()
-    {
-        if (m_poSim)
-            m_poSim->stop();
-        if (m_poIf) {
-            m_poIf->stopFsm();
-            EXPECT_TRUE(waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
-            m_poIf->crossTrackColorMap() = nullptr;
-        }
-        m_poWindow.reset();
-        m_poSim.reset();
-        if (m_poIf)
-            CQtPingDisplayManager::deleteInstance();
-        m_poIf = nullptr;
-    }
+    void onInputStopped() override { m_poIf->crossTrackColorMap() = nullptr; }
 
     void writeSettings(int nColorCoding)
     {
@@ -328,10 +266,7 @@ protected:
     }
 
     CGfxSbHSVColorMap m_oMap;
-    std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtCrossTrackDisplay> m_poDock;
-    std::unique_ptr<CDatagramSounder> m_poSim;
-    CQtPingDisplayInterface *m_poIf = nullptr;
     int m_nPings = 0;
     int m_nFramesAfterPing = 0;
 };
@@ -353,10 +288,11 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheBeamDetectionColours)
         const QPoint p = pixelOf(s);
         const QColor &oOwn = s.bAmplitude ? kAmplitude : kPhase;
         const QColor &oOther = s.bAmplitude ? kPhase : kAmplitude;
-        EXPECT_TRUE(hasColorNear(oImage, p, oOwn)) << describe(oImage, p);
+        EXPECT_TRUE(hasColorNear(oImage, p, oOwn, kColorTolerance, 2, 2)) << describe(oImage, p);
         // The sounding's own point lies over both lines; the other colour may only show
         // where the line runs on to a neighbour of the other kind.
-        EXPECT_FALSE(near(QColor(oImage.pixel(p)), oOther)) << describe(oImage, p);
+        EXPECT_FALSE(nearColor(QColor(oImage.pixel(p)), oOther, kColorTolerance))
+            << describe(oImage, p);
         (s.bAmplitude ? nAmplitude : nPhase) += 1;
     }
     EXPECT_GT(nAmplitude, 0);
@@ -370,8 +306,9 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheBeamDetectionColours)
         m.fAcross = (aProfile[j].fAcross + aProfile[j + 1].fAcross) / 2.0f;
         m.fDepth = (aProfile[j].fDepth + aProfile[j + 1].fDepth) / 2.0f;
         const QPoint p = pixelOf(m);
-        EXPECT_TRUE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
-        EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+        EXPECT_TRUE(hasColorNear(oImage, p, kAmplitude, kColorTolerance, 2, 2))
+            << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kPhase, kColorTolerance, 2, 2)) << describe(oImage, p);
     }
     saveOnFailure(oImage, 0);
 }
@@ -387,11 +324,14 @@ TEST_F(CrossTrackChain, ProfilePixelsCarryTheDepthMapColoursWhileTheOperatorWork
     for (unsigned j = 0; j < aProfile.size(); ++j) {
         SCOPED_TRACE("beam " + std::to_string(j));
         const QPoint p = pixelOf(aProfile[j]);
-        EXPECT_TRUE(hasColorNear(oImage, p, mapColour(aProfile[j].fDepth))) << describe(oImage, p);
-        EXPECT_FALSE(hasColorNear(oImage, p, kAmplitude)) << describe(oImage, p);
-        EXPECT_FALSE(hasColorNear(oImage, p, kPhase)) << describe(oImage, p);
+        EXPECT_TRUE(hasColorNear(oImage, p, mapColour(aProfile[j].fDepth), kColorTolerance, 2, 2))
+            << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kAmplitude, kColorTolerance, 2, 2))
+            << describe(oImage, p);
+        EXPECT_FALSE(hasColorNear(oImage, p, kPhase, kColorTolerance, 2, 2)) << describe(oImage, p);
     }
     // The map colours of the swath's two ends differ: the profile is not one colour.
-    EXPECT_FALSE(near(mapColour(aProfile.front().fDepth), mapColour(aProfile.back().fDepth)));
+    EXPECT_FALSE(nearColor(mapColour(aProfile.front().fDepth), mapColour(aProfile.back().fDepth),
+                           kColorTolerance));
     saveOnFailure(oImage, 1);
 }

@@ -4,6 +4,7 @@
 // ping for the beam-intensity dock, and the scope and profile docks read their decoders. A
 // second sounder sends its own profile meanwhile. Built with the thread checker, this run
 // must stay silent too.
+#include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -51,12 +52,6 @@ using namespace pingtest;
 
 namespace {
 
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
 constexpr unsigned kBeams = 32;
 const QColor kAmplitude(0x1E, 0x90, 0xFF);
 const QColor kPhase(0xFF, 0x00, 0x00);
@@ -64,67 +59,12 @@ const QColor kAmplitudeMarker(0x1E, 0x90, 0xFF);
 // The second sounder's profile was taken on 1 January 2001.
 constexpr uint32_t kForeignProfileTime = 978350400u;
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-           && std::abs(a.blue() - b.blue()) < 40;
-}
+constexpr int kColorTolerance = 40;
 
-bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor, int nDx, int nDy)
-{
-    for (int dy = -nDy; dy <= nDy; ++dy)
-        for (int dx = -nDx; dx <= nDx; ++dx) {
-            const QPoint q(p.x() + dx, p.y() + dy);
-            if (oImage.valid(q) && near(QColor(oImage.pixel(q)), oColor))
-                return true;
-        }
-    return false;
-}
-
-std::string describe(const QImage &oImage, QPoint p)
-{
-    const QColor c = oImage.valid(p) ? QColor(oImage.pixel(p)) : QColor();
-    return "at (" + std::to_string(p.x()) + ", " + std::to_string(p.y())
-           + "): " + c.name().toStdString();
-}
-
-class PlotDocksChain : public ::testing::Test
+class PlotDocksChain : public CPingChainTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("plot_chain.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
-    }
-    void TearDown() override
-    {
-        if (m_poSim)
-            m_poSim->stop();
-        stopInput();
-        m_poWindow.reset();
-        m_poSim.reset();
-        if (m_poIf)
-            CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        QFile::remove(pingDispFilePath());
-    }
-    void stopInput()
-    {
-        if (!m_poIf)
-            return;
-        m_poIf->stopFsm();
-        EXPECT_TRUE(waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
-    }
+    void SetUp() override { setUpChain(QStringLiteral("plot_chain.ini")); }
     void showDocks()
     {
         m_poWindow = std::make_unique<QMainWindow>();
@@ -190,12 +130,9 @@ protected:
         return oDock.getGfxWidget()->grabFramebuffer();
     }
 
-    std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtBeamIntensityDisplay> m_poBeam;
     QPointer<CQtScopeDisplay> m_poScope;
     QPointer<CQtSVPDisplay> m_poSvp;
-    std::unique_ptr<CDatagramSounder> m_poSim;
-    CQtPingDisplayInterface *m_poIf = nullptr;
     void *m_pBeamDecoder = nullptr;
     int m_nPings = 0;
     uint16_t m_nPort = 0;
@@ -280,7 +217,8 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
             const QPoint p(int(fLeft + (fX - x0) / (x1 - x0) * fWidth),
                            int(fTop + (0.0f - fDb) / 60.0f * fHeight));
             SCOPED_TRACE("beam " + std::to_string(j));
-            EXPECT_TRUE(hasColorNear(oBeam, p, nType == 1 ? kAmplitude : kPhase, 1, 1))
+            EXPECT_TRUE(
+                hasColorNear(oBeam, p, nType == 1 ? kAmplitude : kPhase, kColorTolerance, 1, 1))
                 << describe(oBeam, p);
             ++anSeen[nType];
         }
@@ -308,5 +246,5 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
         int(fScopeLeft + (poScopeDecoder->m_fDetectRange - r0) / (r1 - r0) * fScopeWidth),
         int(fScopeTop + (180.0f - 150.0f) / 360.0f * fScopeHeight));
     const QColor oMarker = poScopeDecoder->m_bPhaseDetect ? kPhase : kAmplitudeMarker;
-    EXPECT_TRUE(hasColorNear(oScope, m, oMarker, 1, 4)) << describe(oScope, m);
+    EXPECT_TRUE(hasColorNear(oScope, m, oMarker, kColorTolerance, 1, 4)) << describe(oScope, m);
 }

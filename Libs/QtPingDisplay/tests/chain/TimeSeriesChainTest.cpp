@@ -5,6 +5,7 @@
 // where the simulator's sine puts it, through the display's own axes. Meanwhile the operator
 // applies the page with another attitude step, while the input thread stores "#SKM": built
 // with the thread checker, this run must stay silent too.
+#include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -48,66 +49,15 @@ using D = CRtdTimeSeriesDisplay;
 
 namespace {
 
-// Chosen before the shared main makes the application, which keeps a platform already set.
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
 const QColor kHeave(0xFF, 0xFF, 0x00);
 constexpr int kHeavePoints = 40; // four seconds of heave at the decoder's 10 per second
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60
-           && std::abs(a.blue() - b.blue()) < 60;
-}
+constexpr int kColorTolerance = 60;
 
-bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor)
-{
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QPoint q(p.x() + dx, p.y() + dy);
-            if (oImage.valid(q) && near(QColor(oImage.pixel(q)), oColor))
-                return true;
-        }
-    return false;
-}
-
-class TimeSeriesChain : public ::testing::Test
+class TimeSeriesChain : public CPingChainTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("timeseries_chain.ini"));
-        QFile::remove(pingDispFilePath());
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
-    }
-
-    void TearDown() override
-    {
-        if (m_poSim)
-            m_poSim->stop();
-        if (m_poIf)
-            m_poIf->stopFsm();
-        m_poWindow.reset();
-        m_poSim.reset();
-        if (m_poIf)
-            CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        QFile::remove(pingDispFilePath());
-    }
+    void SetUp() override { setUpChain(QStringLiteral("timeseries_chain.ini")); }
 
     void showDock()
     {
@@ -166,10 +116,7 @@ protected:
         return QPoint(int(std::lround(x)), int(std::lround(y)));
     }
 
-    std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtTimeSeriesDisplay> m_poDock;
-    std::unique_ptr<CDatagramSounder> m_poSim;
-    CQtPingDisplayInterface *m_poIf = nullptr;
     int m_nFramesWithHeave = 0;
 };
 
@@ -217,7 +164,7 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
         const float t = fFirst + (fLast - fFirst) * float(i) / 20.0f;
         const float fHeave = sensorMotionAt(double(t), 0).fHeave;
         const QPoint p = pixelOf(t, fHeave);
-        EXPECT_TRUE(hasColorNear(oImage, p, kHeave))
+        EXPECT_TRUE(hasColorNear(oImage, p, kHeave, kColorTolerance, 2, 3))
             << "at " << t << " s heave " << fHeave << ": pixel (" << p.x() << ", " << p.y() << ") "
             << QColor(oImage.pixel(p)).name().toStdString();
         ++nChecked;

@@ -5,6 +5,7 @@
 // view meanwhile. Then the window shows the surface over the background, and the newest
 // row holds the simulator's detections and its holes.
 // Built with the thread checker, this run must stay silent too.
+#include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -47,62 +48,25 @@ using namespace pingtest;
 
 namespace {
 
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
 constexpr unsigned kBeams = 24;
 constexpr int kPings = 10;
 // Unlit and grey: every surface pixel is the material colour exactly.
 const QColor kSurface(0xE7, 0xE7, 0xE7);
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
-           && std::abs(a.blue() - b.blue()) < 24;
-}
+constexpr int kColorTolerance = 24;
 
-class WaterfallChain : public ::testing::Test
+class WaterfallChain : public CPingChainTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
-        QDir().mkpath(platform::getProgramDataDir());
-        CGfxDockWidget::setDisplaySettingsFileName(QStringLiteral("waterfall_chain.ini"));
+        setUpChain(QStringLiteral("waterfall_chain.ini"));
+        if (IsSkipped())
+            return;
         QFile oFile(pingDispFilePath());
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
         oFile.write("[Waterfall]\nLighting=false\nGrayScale=true\nWaterStyle=0\n");
         oFile.close();
-        CQtPingDisplayManager::setInterfaceMaker(
-            [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
-    }
-    void TearDown() override
-    {
-        stopSounder();
-        m_poWindow.reset();
-        if (m_poIf)
-            CQtPingDisplayManager::deleteInstance();
-        CQtPingDisplayManager::setInterfaceMaker(nullptr);
-        QFile::remove(pingDispFilePath());
-    }
-    void stopSounder()
-    {
-        if (m_poSim)
-            m_poSim->stop();
-        if (m_poIf) {
-            m_poIf->stopFsm();
-            EXPECT_TRUE(waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
-        }
-        m_poSim.reset();
     }
     void showDock()
     {
@@ -160,10 +124,7 @@ protected:
         // Wide enough for the whole surface: the aspect compensation zooms a wide window in.
         m_poDock->display()->zoomOut(100.0f);
     }
-    std::unique_ptr<QMainWindow> m_poWindow;
     QPointer<CQtWaterfallDisplay> m_poDock;
-    std::unique_ptr<CDatagramSounder> m_poSim;
-    CQtPingDisplayInterface *m_poIf = nullptr;
     int m_nPings = 0;
 };
 
@@ -199,7 +160,8 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
         << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.
-    stopSounder();
+    m_poSim->stop();
+    stopInput();
     CRtdWaterfallDisplay &d = *m_poDock->display();
     d.update(true);
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
@@ -214,8 +176,8 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     for (int y = 0; y < oImage.height(); ++y)
         for (int x = 0; x < oImage.width(); ++x) {
             const QColor c(oImage.pixel(x, y));
-            nSurface += near(c, kSurface) ? 1 : 0;
-            nBackground += near(c, QColor(0, 0, 0)) ? 1 : 0;
+            nSurface += nearColor(c, kSurface, kColorTolerance) ? 1 : 0;
+            nBackground += nearColor(c, QColor(0, 0, 0), kColorTolerance) ? 1 : 0;
         }
     EXPECT_GT(nSurface, 20);
     EXPECT_GT(nBackground, 200);

@@ -1,0 +1,131 @@
+#pragma once
+
+// What the chain tests share: a dock in a real window on the X server at the end of the
+// whole ping chain (in-process simulator over loopback, manager, interface, generator). The
+// set-up picks the settings file and an interface on a free port; the tear-down stops the
+// chain in the one safe order and removes the file. Pixel checks compare colours within a
+// tolerance, since the X server's visual may round them.
+#include "../PingWait.h"
+#include "PingTestPorts.h"
+
+#include "Graphics/GfxDockWidget.h"
+#include "Graphics/GfxLibrary.h"
+#include "Platform/ConfigFolder.h"
+#include "PuSimulator/DatagramSounder.h"
+#include "QtPingDisplay/PingDispGenerator.h"
+#include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+class CPingChainTest : public ::testing::Test
+{
+public:
+    // Chosen before the shared main makes the application, which keeps a platform already
+    // set: the docks are to be drawn in a real window, not in an offscreen surface.
+    inline static const bool s_bXcbChosen = [] {
+        if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }();
+
+    static bool nearColor(const QColor &a, const QColor &b, int nTolerance)
+    {
+        return std::abs(a.red() - b.red()) < nTolerance
+               && std::abs(a.green() - b.green()) < nTolerance
+               && std::abs(a.blue() - b.blue()) < nTolerance;
+    }
+
+    // Whether a pixel within nDx across and nDy down of p is near the colour.
+    static bool hasColorNear(const QImage &oImage, QPoint p, const QColor &oColor, int nTolerance,
+                             int nDx, int nDy)
+    {
+        for (int dy = -nDy; dy <= nDy; ++dy)
+            for (int dx = -nDx; dx <= nDx; ++dx) {
+                const QPoint q(p.x() + dx, p.y() + dy);
+                if (oImage.valid(q) && nearColor(QColor(oImage.pixel(q)), oColor, nTolerance))
+                    return true;
+            }
+        return false;
+    }
+
+    static std::string describe(const QImage &oImage, QPoint p)
+    {
+        const QColor c = oImage.valid(p) ? QColor(oImage.pixel(p)) : QColor();
+        return "at (" + std::to_string(p.x()) + ", " + std::to_string(p.y())
+               + "): " + c.name().toStdString();
+    }
+
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    // Skips the test without the xcb platform (the caller returns when IsSkipped()); the
+    // settings file is the given one, removed, and the interface listens on a free port.
+    void setUpChain(const QString &strSettingsFile)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set): run under Xvfb";
+        QDir().mkpath(platform::getProgramDataDir());
+        CGfxDockWidget::setDisplaySettingsFileName(strSettingsFile);
+        QFile::remove(pingDispFilePath());
+        CQtPingDisplayManager::setInterfaceMaker([] {
+            return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, pingtest::freePort());
+        });
+    }
+
+    void TearDown() override
+    {
+        stopChain();
+        CQtPingDisplayManager::setInterfaceMaker(nullptr);
+        QFile::remove(pingDispFilePath());
+    }
+
+    // The sounder first, then the input and the generator's jobs (which draw into the
+    // docks); the window with its docks before the manager, which owns the displays.
+    void stopChain()
+    {
+        if (m_poSim)
+            m_poSim->stop();
+        stopInput();
+        if (m_poIf)
+            onInputStopped();
+        m_poWindow.reset();
+        m_poSim.reset();
+        if (m_poIf)
+            CQtPingDisplayManager::deleteInstance();
+        m_poIf = nullptr;
+    }
+
+    void stopInput()
+    {
+        if (!m_poIf)
+            return;
+        m_poIf->stopFsm();
+        EXPECT_TRUE(
+            pingtest::waitUntil([&] { return m_poIf->generator()->runningThreads() == 0; }));
+    }
+
+    // Between the input's end and the window's: what the test lent the interface goes back.
+    virtual void onInputStopped() {}
+
+    std::unique_ptr<QMainWindow> m_poWindow;
+    std::unique_ptr<CDatagramSounder> m_poSim;
+    CQtPingDisplayInterface *m_poIf = nullptr;
+};
