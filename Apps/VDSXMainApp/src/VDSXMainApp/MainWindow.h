@@ -389,6 +389,10 @@ private:
     void waitForEdgeSettingsFile();
     void fillRemoteVessels();
     QAction *vesselComboAction() const;
+    // The runtime and the edge connector both follow the vessel worked on.
+    void followVessel(const QString &strVessel);
+    // Hides the vessel choice when there is nothing to choose; warns when no vessel was found.
+    void settleVesselChoice(bool bFound);
     void sendRequest(int nType, const QString &strText);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
@@ -406,6 +410,8 @@ private:
     void applyMxStatus(const QString &strValue);
     void sendTransmitAngle(const QString &strValue);
     void setRemoteStatus(int nState, const QString &strToolTip);
+    // Shows a broken remote link on the remote status button; true when it did.
+    bool showRemoteLinkFault();
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;

@@ -70,9 +70,7 @@ bool CMainWindow::startHelperOrWarn(const QString &strHelper, const QString &str
 {
     if (m_oServices.startHelper(strHelper, QStringList(), strWorkDir) >= 0)
         return true;
-    QMessageBox oBox(QMessageBox::Warning, tr("Failed to start application"), tr(pszFailure),
-                     QMessageBox::Ok, this);
-    m_oServices.runDialog(oBox);
+    warningBox(tr("Failed to start application"), tr(pszFailure));
     return false;
 }
 

@@ -179,18 +179,26 @@ void CMainWindow::setRemoteStatus(int nState, const QString &strToolTip)
         m_poStatusButton2->setToolTip(strToolTip);
 }
 
+// A lost broker or a stopped connector service outweighs whatever the connector reports.
+bool CMainWindow::showRemoteLinkFault()
+{
+    if (!m_bMqttConnected) {
+        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+        return true;
+    }
+    if (!m_bRemoteServiceRunning) {
+        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
+        return true;
+    }
+    return false;
+}
+
 void CMainWindow::updateTransferRates(QString strSounderName, QString strSec, QString)
 {
     if (m_nMode != 1 || !m_poStatusButton2)
         return;
-    if (!m_bMqttConnected) {
-        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+    if (showRemoteLinkFault())
         return;
-    }
-    if (!m_bRemoteServiceRunning) {
-        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
-        return;
-    }
     if (strSounderName != m_strActiveSounderCopy)
         return;
     const float fRate = strSec.toFloat();
@@ -225,14 +233,8 @@ void CMainWindow::edgeConnectorStatusSlot(QString strStatus, int nCode)
         QStringLiteral("Edge status %1 stat: %2").arg(strStatus).arg(nCode).toStdString());
     if (nCode == 11)
         m_bMqttConnected = true;
-    if (!m_bMqttConnected) {
-        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+    if (showRemoteLinkFault())
         return;
-    }
-    if (!m_bRemoteServiceRunning) {
-        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
-        return;
-    }
     switch (nCode) {
     case 1:
         setRemoteStatus(Good, QString());
