@@ -50,23 +50,6 @@ QString guiIniVessels()
                : vValue.toString();
 }
 
-// The vessel-remote setting the window reads for mode 2; removed again when it goes.
-class CScopedVesselRemote
-{
-public:
-    explicit CScopedVesselRemote(bool bOn)
-    {
-        m_oStore.setValue(QStringLiteral("Application/VesselRemote"), bOn);
-        m_oStore.sync();
-    }
-    ~CScopedVesselRemote()
-    {
-        m_oStore.remove(QStringLiteral("Application/VesselRemote"));
-        m_oStore.sync();
-    }
-
-private:
-    QSettings m_oStore{QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp")};
 };
 
 QStringList boxesOf(const CMainWindowFixture &oFixture)
@@ -442,7 +425,7 @@ void runStartUpRows(int nFirstRow, int nLastRow)
         SCOPED_TRACE(oRow.pszName);
         writeEdgeSettings(oRow.pszSettings);
         setGuiIniVessels(oRow.vGuiIniVessels);
-        CScopedVesselRemote oVesselRemote(oRow.nStartMode == 2);
+        vdsxtest::CScopedVesselRemote oVesselRemote(oRow.nStartMode == 2);
         pConnector->setCurrentVessel(QStringLiteral("default"));
         poProxy->setNimbaraConnectorInstance(oRow.bWithConnector ? pConnector : nullptr);
         CMainWindow::setEdgeSettingsPauses(oRow.nPausesBefore);
