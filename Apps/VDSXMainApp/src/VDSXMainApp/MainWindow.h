@@ -410,6 +410,8 @@ private:
     void applyMxStatus(const QString &strValue);
     void sendTransmitAngle(const QString &strValue);
     void setRemoteStatus(int nState, const QString &strToolTip);
+    // The remote status button's fault, its tool tip kept.
+    void showRemoteFault();
     // Shows a broken remote link on the remote status button; true when it did.
     bool showRemoteLinkFault();
 

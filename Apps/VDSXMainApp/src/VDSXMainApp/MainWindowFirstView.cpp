@@ -168,8 +168,7 @@ void CMainWindow::checkRemoteService(bool bFirst)
     }
     statusBar()->showMessage(bFirst ? QStringLiteral("VT Remote Connector service is not running")
                                     : QStringLiteral("VT Remote Connector Service is not running"));
-    if (m_poStatusButton2)
-        m_poStatusButton2->setIcon(QIcon(QStringLiteral(":/images/geerror.ico")));
+    showRemoteFault();
     m_bRemoteServiceRunning = false;
 }
 

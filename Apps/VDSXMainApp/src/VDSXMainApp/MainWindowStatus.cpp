@@ -179,6 +179,12 @@ void CMainWindow::setRemoteStatus(int nState, const QString &strToolTip)
         m_poStatusButton2->setToolTip(strToolTip);
 }
 
+void CMainWindow::showRemoteFault()
+{
+    if (m_poStatusButton2)
+        setRemoteStatus(Fault, QString());
+}
+
 // A lost broker or a stopped connector service outweighs whatever the connector reports.
 bool CMainWindow::showRemoteLinkFault()
 {
