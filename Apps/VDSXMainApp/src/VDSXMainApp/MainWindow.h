@@ -409,6 +409,8 @@ private:
     void setModeLabel(bool bShow, int nKind);
     void applyMxStatus(const QString &strValue);
     void sendTransmitAngle(const QString &strValue);
+    // The icon's resource stays readable on the button ("iconSource").
+    static void setButtonIcon(QToolButton *poButton, const QString &strIcon);
     void setRemoteStatus(int nState, const QString &strToolTip);
     // The remote status button's fault, its tool tip kept.
     void showRemoteFault();

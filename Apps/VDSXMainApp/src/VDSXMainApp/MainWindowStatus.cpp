@@ -52,13 +52,6 @@ QString statusIcon(int nState)
     }
 }
 
-// The icon's resource stays readable on the button ("iconSource").
-void setButtonIcon(QToolButton *poButton, const QString &strIcon)
-{
-    poButton->setIcon(QIcon(strIcon));
-    poButton->setProperty("iconSource", strIcon);
-}
-
 int overallState(const QString &strOverall)
 {
     if (strOverall == QLatin1String("G"))
@@ -71,6 +64,12 @@ int overallState(const QString &strOverall)
 }
 
 } // namespace
+
+void CMainWindow::setButtonIcon(QToolButton *poButton, const QString &strIcon)
+{
+    poButton->setIcon(QIcon(strIcon));
+    poButton->setProperty("iconSource", strIcon);
+}
 
 void CMainWindow::doIpuStatus(QString strStatus)
 {
