@@ -168,13 +168,8 @@ TEST(FirstView, RemoteConnectorServiceUpAndDown)
         EXPECT_EQ(poWindow->statusBar()->currentMessage(),
                   bUp ? QStringLiteral("VT Remote Connector is running")
                       : QStringLiteral("VT Remote Connector service is not running"));
-        // The remote status button (the second one with a zero-rate count) says what it shows.
-        QList<QToolButton *> lstStatus;
-        for (QAction *poAction : poWindow->mainToolBar()->actions())
-            if (auto *poButton
-                = qobject_cast<QToolButton *>(poWindow->mainToolBar()->widgetForAction(poAction)))
-                if (poButton->property("zerotimer").isValid())
-                    lstStatus << poButton;
+        // The remote status button says what it shows.
+        const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(poWindow);
         ASSERT_EQ(lstStatus.size(), 2);
         EXPECT_EQ(lstStatus.at(1)->property("iconSource").toString()
                       == QLatin1String(":/images/geerror.ico"),
