@@ -543,14 +543,14 @@ TEST(OperatorStatus, TransferRatesOnARemoteOperator)
     const QString strFault = QLatin1String(kFault) + QLatin1Char('|');
     const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
     EXPECT_EQ(rate("5"), strFault + strNoService);
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("lost"), 12);
     EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED"));
-    oRun.poWindow->setConnectorServiceRunning(false);
+    oRun.poWindow->setRemoteServiceRunning(false);
     EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED")) << "MQTT comes first";
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("back"), 11);
     EXPECT_EQ(rate("5"), strFault + strNoService);
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     ASSERT_TRUE(oRun.poWindow->isMqttConnected());
 
     // Another sounder's rate is not this one's.
@@ -586,7 +586,7 @@ TEST(OperatorStatus, EdgeConnectorStates)
     ASSERT_NE(poRemote, nullptr);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("x"), 1);
     EXPECT_EQ(poRemote->toolTip(), QStringLiteral("VT Remote Connector service is not running"));
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     struct SRow {
         int nCode;
         const char *pszIcon;

@@ -147,7 +147,7 @@ public:
     static int edgeSettingsPauses();
     static void setEdgeSettingsPauses(int nPauses);
     // What the remote-connector service check last found; the setter is for tests.
-    void setConnectorServiceRunning(bool bRunning) { m_bRemoteServiceRunning = bRunning; }
+    void setRemoteServiceRunning(bool bRunning) { m_bRemoteServiceRunning = bRunning; }
     bool isMqttConnected() const { return m_bMqttConnected; }
     int lastPuCode() const { return m_nLastPuCode; }
     // Edge connector settings writers; they record their calls until the connector brings them.
