@@ -62,5 +62,6 @@ public:
 
 private:
     QSettings m_oStore{QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp")};
+};
 
 } // namespace vdsxtest

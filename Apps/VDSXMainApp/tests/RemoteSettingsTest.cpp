@@ -50,8 +50,6 @@ QString guiIniVessels()
                : vValue.toString();
 }
 
-};
-
 QStringList boxesOf(const CMainWindowFixture &oFixture)
 {
     QStringList lstBoxes;
