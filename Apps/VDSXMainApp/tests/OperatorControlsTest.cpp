@@ -533,6 +533,8 @@ TEST(OperatorStatus, TransferRatesOnARemoteOperator)
     const vdsxtest::CScopedEdgeSettings oEdge;
     COperatorWindow oRun({QStringLiteral("-remote")});
     ASSERT_EQ(oRun.poWindow->mode(), 1);
+    // The service watch found the connector service stopped.
+    oRun.poWindow->setRemoteServiceRunning(false);
     const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(oRun.poWindow);
     ASSERT_EQ(lstStatus.size(), 2);
     QToolButton *poRemote = lstStatus.at(1);
@@ -584,6 +586,7 @@ TEST(OperatorStatus, EdgeConnectorStates)
     ASSERT_EQ(oRun.poWindow->mode(), 1);
     QToolButton *poRemote = vdsxtest::statusButtons(oRun.poWindow).value(1);
     ASSERT_NE(poRemote, nullptr);
+    oRun.poWindow->setRemoteServiceRunning(false);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("x"), 1);
     EXPECT_EQ(poRemote->toolTip(), QStringLiteral("VT Remote Connector service is not running"));
     oRun.poWindow->setRemoteServiceRunning(true);

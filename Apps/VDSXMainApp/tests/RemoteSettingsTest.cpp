@@ -468,7 +468,8 @@ void runStartUpRows(int nFirstRow, int nLastRow)
 
         // The proxy's status reaches the window, queued, only where the vessel list is
         // followed.
-        // (The connector service is not known to run yet, which the remote button says.)
+        // (The service watch found the connector service stopped, which the remote button says.)
+        poWindow->setRemoteServiceRunning(false);
         Q_EMIT poProxy->edgeConnectorStatus(QStringLiteral("Connected"), 2);
         QCoreApplication::sendPostedEvents();
         const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
