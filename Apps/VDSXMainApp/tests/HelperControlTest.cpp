@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -388,8 +389,12 @@ TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)
         CMainWindow *poWindow = oFixture.build();
         auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
         ASSERT_NE(poCombo, nullptr);
-        poCombo->clear();
-        poCombo->addItem(oRow.strEntry);
+        {
+            // The entry is set up, not chosen by the operator: no sounder request follows.
+            const QSignalBlocker oBlock(poCombo);
+            poCombo->clear();
+            poCombo->addItem(oRow.strEntry);
+        }
         if (oRow.bPinging)
             poWindow->handleToggleReply(
                 453, {QStringLiteral("OK"), QStringLiteral("4"), QStringLiteral("1")});
