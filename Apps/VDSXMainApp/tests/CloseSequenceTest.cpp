@@ -136,9 +136,7 @@ void runModeRows(int nFirstRow, int nLastRow)
     for (int nRow = nFirstRow; nRow <= nLastRow && nRow < int(std::size(aRows)); ++nRow) {
         const SModeRow &oRow = aRows[nRow];
         SCOPED_TRACE(oRow.pszName);
-        QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-        oStore.setValue(QStringLiteral("Application/VesselRemote"), oRow.bVesselRemote);
-        oStore.sync();
+        const vdsxtest::CScopedVesselRemote oVesselRemote(oRow.bVesselRemote);
         const vdsxtest::CScopedEdgeSettings oEdgeSettings;
         CMainWindowFixture oFixture;
         oFixture.bWithRuntime = oRow.bWithRuntime;
@@ -157,7 +155,6 @@ void runModeRows(int nFirstRow, int nLastRow)
         EXPECT_TRUE(oFixture.poWindow.isNull());
         EXPECT_EQ(oFixture.requestsAfterFirstView(), oRow.lstExpectedCalls);
         EXPECT_EQ(oFixture.lstKilled, oRow.lstExpectedKills);
-        oStore.remove(QStringLiteral("Application/VesselRemote"));
     }
 }
 

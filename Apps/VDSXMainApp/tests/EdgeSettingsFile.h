@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace vdsxtest {
 
@@ -40,6 +41,27 @@ public:
 
 private:
     bool m_bWritten = false;
+};
+
+// The vessel-remote setting the window reads for mode 2; removed again when it goes.
+class CScopedVesselRemote
+{
+public:
+    explicit CScopedVesselRemote(bool bOn)
+    {
+        m_oStore.setValue(QStringLiteral("Application/VesselRemote"), bOn);
+        m_oStore.sync();
+    }
+    ~CScopedVesselRemote()
+    {
+        m_oStore.remove(QStringLiteral("Application/VesselRemote"));
+        m_oStore.sync();
+    }
+    CScopedVesselRemote(const CScopedVesselRemote &) = delete;
+    CScopedVesselRemote &operator=(const CScopedVesselRemote &) = delete;
+
+private:
+    QSettings m_oStore{QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp")};
 };
 
 } // namespace vdsxtest

@@ -168,6 +168,12 @@ TEST(FirstView, RemoteConnectorServiceUpAndDown)
         EXPECT_EQ(poWindow->statusBar()->currentMessage(),
                   bUp ? QStringLiteral("VT Remote Connector is running")
                       : QStringLiteral("VT Remote Connector service is not running"));
+        // The remote status button says what it shows.
+        const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(poWindow);
+        ASSERT_EQ(lstStatus.size(), 2);
+        EXPECT_EQ(lstStatus.at(1)->property("iconSource").toString()
+                      == QLatin1String(":/images/geerror.ico"),
+                  !bUp);
     }
 }
 

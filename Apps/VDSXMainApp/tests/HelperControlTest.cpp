@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,21 @@ class CScopedStartSettings
 {
 public:
     CScopedStartSettings(bool bVesselRemote, bool bUseWatchDog, bool bCrossNew)
+        : m_oVesselRemote(bVesselRemote)
     {
-        QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-        oRegistry.setValue(QStringLiteral("Application/VesselRemote"), bVesselRemote);
         QSettings oStore;
         oStore.setValue(QStringLiteral("Application/UseWatchDog"), bUseWatchDog);
         oStore.setValue(QStringLiteral("Application/CrossNew"), bCrossNew);
     }
     ~CScopedStartSettings()
     {
-        QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-            .remove(QStringLiteral("Application/VesselRemote"));
         QSettings oStore;
         oStore.remove(QStringLiteral("Application/UseWatchDog"));
         oStore.remove(QStringLiteral("Application/CrossNew"));
     }
+
+private:
+    const vdsxtest::CScopedVesselRemote m_oVesselRemote;
 };
 
 struct SStartRow {
@@ -289,9 +290,8 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
         CMainWindow *poWindow = oFixture.build();
         // Neither value the row expects: a change shows.
         const bool bBefore = oRow.nKind == 1;
+        const vdsxtest::CScopedVesselRemote oVesselRemote(bBefore);
         QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-        oRegistry.setValue(QStringLiteral("Application/VesselRemote"), bBefore);
-        oRegistry.sync();
         QStringList lstDialogs;
         const QString strFile = CNimbaraConnector::settingsFilePath();
         const QByteArray baBefore = readAll(strFile);
@@ -327,7 +327,6 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
         }
         EXPECT_EQ(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool(),
                   oRow.bSettingChanged ? oRow.nKind == 2 : bBefore);
-        oRegistry.remove(QStringLiteral("Application/VesselRemote"));
     }
 }
 
@@ -351,16 +350,14 @@ TEST(HelperControl, EdgeConnectorModeOnAFullDiskKeepsFileAndSetting)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(strFile).absolutePath()));
     vdsxtest::writeBytes(strFile, baJson);
     ASSERT_TRUE(oDisk.leaveFreePages(0));
+    const vdsxtest::CScopedVesselRemote oVesselRemote(false);
     QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-    oRegistry.setValue(QStringLiteral("Application/VesselRemote"), false);
-    oRegistry.sync();
     oFixture.lstAnswers.push_back({int(QDialog::Accepted)});
     poWindow->setEdgeConnectorMode(2);
     oRegistry.sync();
     EXPECT_EQ(readAll(strFile), baJson);
     EXPECT_FALSE(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool());
     oDisk.releaseFill();
-    oRegistry.remove(QStringLiteral("Application/VesselRemote"));
 }
 
 TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)
@@ -392,8 +389,12 @@ TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)
         CMainWindow *poWindow = oFixture.build();
         auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
         ASSERT_NE(poCombo, nullptr);
-        poCombo->clear();
-        poCombo->addItem(oRow.strEntry);
+        {
+            // The entry is set up, not chosen by the operator: no sounder request follows.
+            const QSignalBlocker oBlock(poCombo);
+            poCombo->clear();
+            poCombo->addItem(oRow.strEntry);
+        }
         if (oRow.bPinging)
             poWindow->handleToggleReply(
                 453, {QStringLiteral("OK"), QStringLiteral("4"), QStringLiteral("1")});

@@ -145,8 +145,7 @@ TEST(HelperProcesses, EdgeConnectorRestartsWithDoublingWaitsUntilClose)
         QStringLiteral(
             "[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%1\nArguments=--record=%2, --exit=1\n")
             .arg(standin(QStringLiteral("EdgeStandin.exe")), strRecord));
-    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-        .setValue(QStringLiteral("Application/VesselRemote"), true);
+    const vdsxtest::CScopedVesselRemote oVesselRemote(true);
     const vdsxtest::CScopedEdgeSettings oEdge;
     {
         CMainWindowFixture oFixture;
@@ -157,8 +156,6 @@ TEST(HelperProcesses, EdgeConnectorRestartsWithDoublingWaitsUntilClose)
         poWindow->close();
         oFixture.settle();
     }
-    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-        .remove(QStringLiteral("Application/VesselRemote"));
     const int nStarts = recordedLines(strRecord).size();
     // Nothing is left to restart it: a start would have to come from an event now.
     QCoreApplication::processEvents();
@@ -174,8 +171,7 @@ TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
                        "\"head -c 10485760 /dev/zero; head -c 1048576 /dev/zero >&2; touch %1; "
                        "exec sleep 30\"\n")
             .arg(strMark, shellStandin()));
-    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-        .setValue(QStringLiteral("Application/VesselRemote"), true);
+    const vdsxtest::CScopedVesselRemote oVesselRemote(true);
     const vdsxtest::CScopedEdgeSettings oEdge;
     {
         CMainWindowFixture oFixture;
@@ -190,6 +186,4 @@ TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
         poWindow->close();
         oFixture.settle();
     }
-    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-        .remove(QStringLiteral("Application/VesselRemote"));
 }

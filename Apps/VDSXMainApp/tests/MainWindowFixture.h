@@ -19,9 +19,12 @@
 #include <QInputDialog>
 #include <QMap>
 #include <QMenu>
+#include <QAction>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <deque>
 #include <functional>
@@ -367,3 +370,20 @@ private:
     std::vector<std::string> m_lstArgText;
     std::vector<char *> m_lstArgv;
 };
+
+namespace vdsxtest {
+
+// The status buttons are the tool-bar buttons that carry a zero-rate count, in tool-bar
+// order: the processing unit's first, the remote link's second.
+inline QList<QToolButton *> statusButtons(CMainWindow *poWindow)
+{
+    QList<QToolButton *> lstButtons;
+    for (QAction *poAction : poWindow->mainToolBar()->actions())
+        if (auto *poButton
+            = qobject_cast<QToolButton *>(poWindow->mainToolBar()->widgetForAction(poAction)))
+            if (poButton->property("zerotimer").isValid())
+                lstButtons << poButton;
+    return lstButtons;
+}
+
+} // namespace vdsxtest

@@ -47,18 +47,6 @@ QToolButton *buttonWithTip(CMainWindow *poWindow, const QString &strTip)
     return nullptr;
 }
 
-// The two status buttons are the ones that carry a zero-rate count, in tool-bar order.
-QList<QToolButton *> statusButtons(CMainWindow *poWindow)
-{
-    QList<QToolButton *> lstButtons;
-    for (QAction *poAction : poWindow->mainToolBar()->actions())
-        if (auto *poButton
-            = qobject_cast<QToolButton *>(poWindow->mainToolBar()->widgetForAction(poAction)))
-            if (poButton->property("zerotimer").isValid())
-                lstButtons << poButton;
-    return lstButtons;
-}
-
 // The resource of the button's icon, which the program holds.
 QString iconOf(QToolButton *poButton)
 {
@@ -256,7 +244,7 @@ TEST(OperatorPuMessages, BoxesByCodeAndTheirAcknowledgement)
 TEST(OperatorPuMessages, StatusDuringAnOpenBoxAppliesAtOnce)
 {
     COperatorWindow oRun;
-    QToolButton *poStatus = statusButtons(oRun.poWindow).value(0);
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     QString strIconInBox;
     oRun.oFixture.fnInsideBox = [&] {
@@ -451,7 +439,7 @@ TEST(OperatorStatus, StatusSentences)
         {"off", "$VTDSX,616,7100_12,MX status=OFF", kGood, nullptr, {"mode 0 7"}, {false}},
     };
     COperatorWindow oRun;
-    QToolButton *poStatus = statusButtons(oRun.poWindow).value(0);
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     QSignalSpy oPinging(oRun.poWindow, &CMainWindow::signalIsPinging);
     QSignalSpy oWaterColumn(oRun.poWindow, &CMainWindow::signalIsWatercolumnData);
@@ -545,7 +533,9 @@ TEST(OperatorStatus, TransferRatesOnARemoteOperator)
     const vdsxtest::CScopedEdgeSettings oEdge;
     COperatorWindow oRun({QStringLiteral("-remote")});
     ASSERT_EQ(oRun.poWindow->mode(), 1);
-    const QList<QToolButton *> lstStatus = statusButtons(oRun.poWindow);
+    // The service watch found the connector service stopped.
+    oRun.poWindow->setRemoteServiceRunning(false);
+    const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(oRun.poWindow);
     ASSERT_EQ(lstStatus.size(), 2);
     QToolButton *poRemote = lstStatus.at(1);
     auto rate = [&](const char *pszRate) {
@@ -555,14 +545,14 @@ TEST(OperatorStatus, TransferRatesOnARemoteOperator)
     const QString strFault = QLatin1String(kFault) + QLatin1Char('|');
     const QString strNoService = QStringLiteral("VT Remote Connector service is not running");
     EXPECT_EQ(rate("5"), strFault + strNoService);
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("lost"), 12);
     EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED"));
-    oRun.poWindow->setConnectorServiceRunning(false);
+    oRun.poWindow->setRemoteServiceRunning(false);
     EXPECT_EQ(rate("5"), strFault + QStringLiteral("MQTT-DISCONNECTED")) << "MQTT comes first";
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("back"), 11);
     EXPECT_EQ(rate("5"), strFault + strNoService);
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     ASSERT_TRUE(oRun.poWindow->isMqttConnected());
 
     // Another sounder's rate is not this one's.
@@ -594,11 +584,12 @@ TEST(OperatorStatus, EdgeConnectorStates)
     const vdsxtest::CScopedEdgeSettings oEdge;
     COperatorWindow oRun({QStringLiteral("-remote")});
     ASSERT_EQ(oRun.poWindow->mode(), 1);
-    QToolButton *poRemote = statusButtons(oRun.poWindow).value(1);
+    QToolButton *poRemote = vdsxtest::statusButtons(oRun.poWindow).value(1);
     ASSERT_NE(poRemote, nullptr);
+    oRun.poWindow->setRemoteServiceRunning(false);
     oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("x"), 1);
     EXPECT_EQ(poRemote->toolTip(), QStringLiteral("VT Remote Connector service is not running"));
-    oRun.poWindow->setConnectorServiceRunning(true);
+    oRun.poWindow->setRemoteServiceRunning(true);
     struct SRow {
         int nCode;
         const char *pszIcon;

@@ -50,25 +50,6 @@ QString guiIniVessels()
                : vValue.toString();
 }
 
-// The vessel-remote setting the window reads for mode 2; removed again when it goes.
-class CScopedVesselRemote
-{
-public:
-    explicit CScopedVesselRemote(bool bOn)
-    {
-        m_oStore.setValue(QStringLiteral("Application/VesselRemote"), bOn);
-        m_oStore.sync();
-    }
-    ~CScopedVesselRemote()
-    {
-        m_oStore.remove(QStringLiteral("Application/VesselRemote"));
-        m_oStore.sync();
-    }
-
-private:
-    QSettings m_oStore{QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp")};
-};
-
 QStringList boxesOf(const CMainWindowFixture &oFixture)
 {
     QStringList lstBoxes;
@@ -442,7 +423,7 @@ void runStartUpRows(int nFirstRow, int nLastRow)
         SCOPED_TRACE(oRow.pszName);
         writeEdgeSettings(oRow.pszSettings);
         setGuiIniVessels(oRow.vGuiIniVessels);
-        CScopedVesselRemote oVesselRemote(oRow.nStartMode == 2);
+        vdsxtest::CScopedVesselRemote oVesselRemote(oRow.nStartMode == 2);
         pConnector->setCurrentVessel(QStringLiteral("default"));
         poProxy->setNimbaraConnectorInstance(oRow.bWithConnector ? pConnector : nullptr);
         CMainWindow::setEdgeSettingsPauses(oRow.nPausesBefore);
@@ -487,7 +468,8 @@ void runStartUpRows(int nFirstRow, int nLastRow)
 
         // The proxy's status reaches the window, queued, only where the vessel list is
         // followed.
-        // (The connector service is not known to run yet, which the remote button says.)
+        // (The service watch found the connector service stopped, which the remote button says.)
+        poWindow->setRemoteServiceRunning(false);
         Q_EMIT poProxy->edgeConnectorStatus(QStringLiteral("Connected"), 2);
         QCoreApplication::sendPostedEvents();
         const QString strNoService = QStringLiteral("VT Remote Connector service is not running");

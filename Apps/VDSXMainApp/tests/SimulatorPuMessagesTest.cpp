@@ -38,14 +38,6 @@ public:
     QStringList lstCheckBoxes;
 };
 
-QToolButton *statusButton(CMainWindow *poWindow)
-{
-    for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
-        if (poButton->property("zerotimer").isValid())
-            return poButton;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(SimulatorPuMessages, EveryBoxIsAnsweredAndTheNextFollows)
@@ -136,7 +128,7 @@ TEST(SimulatorPuMessages, StatusDuringAnOpenBox)
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
     })) << oRun.relays();
-    QToolButton *poStatus = statusButton(oRun.poWindow);
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     bool bGreenInBox = false;
     oRun.oFixture.fnInsideBox = [&] {

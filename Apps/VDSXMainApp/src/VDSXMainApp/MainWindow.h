@@ -147,7 +147,7 @@ public:
     static int edgeSettingsPauses();
     static void setEdgeSettingsPauses(int nPauses);
     // What the remote-connector service check last found; the setter is for tests.
-    void setConnectorServiceRunning(bool bRunning) { m_bRemoteServiceRunning = bRunning; }
+    void setRemoteServiceRunning(bool bRunning) { m_bRemoteServiceRunning = bRunning; }
     bool isMqttConnected() const { return m_bMqttConnected; }
     int lastPuCode() const { return m_nLastPuCode; }
     // Edge connector settings writers; they record their calls until the connector brings them.
@@ -389,6 +389,10 @@ private:
     void waitForEdgeSettingsFile();
     void fillRemoteVessels();
     QAction *vesselComboAction() const;
+    // The runtime and the edge connector both follow the vessel worked on.
+    void followVessel(const QString &strVessel);
+    // Hides the vessel choice when there is nothing to choose; warns when no vessel was found.
+    void settleVesselChoice(bool bFound);
     void sendRequest(int nType, const QString &strText);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
@@ -405,7 +409,13 @@ private:
     void setModeLabel(bool bShow, int nKind);
     void applyMxStatus(const QString &strValue);
     void sendTransmitAngle(const QString &strValue);
+    // The icon's resource stays readable on the button ("iconSource").
+    static void setButtonIcon(QToolButton *poButton, const QString &strIcon);
     void setRemoteStatus(int nState, const QString &strToolTip);
+    // The remote status button's fault, its tool tip kept.
+    void showRemoteFault();
+    // Shows a broken remote link on the remote status button; true when it did.
+    bool showRemoteLinkFault();
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QSqlDatabase>
@@ -163,16 +162,13 @@ void CMainWindow::checkRemoteService(bool bFirst)
         return;
     }
     if (bFirst) {
-        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Service not running"),
-                         QStringLiteral("The VT Remote Connector service is not running.\nPlease "
-                                        "check services and restart"),
-                         QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
+        warningBox(QStringLiteral("Service not running"),
+                   QStringLiteral("The VT Remote Connector service is not running.\nPlease "
+                                  "check services and restart"));
     }
     statusBar()->showMessage(bFirst ? QStringLiteral("VT Remote Connector service is not running")
                                     : QStringLiteral("VT Remote Connector Service is not running"));
-    if (m_poStatusButton2)
-        m_poStatusButton2->setIcon(QIcon(QStringLiteral(":/images/geerror.ico")));
+    showRemoteFault();
     m_bRemoteServiceRunning = false;
 }
 

@@ -18,7 +18,6 @@
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -70,9 +69,7 @@ bool CMainWindow::startHelperOrWarn(const QString &strHelper, const QString &str
 {
     if (m_oServices.startHelper(strHelper, QStringList(), strWorkDir) >= 0)
         return true;
-    QMessageBox oBox(QMessageBox::Warning, tr("Failed to start application"), tr(pszFailure),
-                     QMessageBox::Ok, this);
-    m_oServices.runDialog(oBox);
+    warningBox(tr("Failed to start application"), tr(pszFailure));
     return false;
 }
 
@@ -137,23 +134,20 @@ void CMainWindow::startEdgeConn()
     const QString strPath = oFile.filePath();
     connect(poProcess, &QProcess::started, this,
             [strPath] { qDebug("Started %s", qUtf8Printable(strPath)); });
-    connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, poProcess] {
-                poProcess->deleteLater();
-                if (m_poEdgeProcess == poProcess)
-                    m_poEdgeProcess = nullptr;
-                onEdgeConnectorFinished();
-            });
-    connect(poProcess, &QProcess::errorOccurred, this,
-            [this, poProcess](QProcess::ProcessError eError) {
-                if (eError != QProcess::FailedToStart)
-                    return;
-                LOG4CPLUS_WARN(helperLogger(), "Edge connector could not be started");
-                poProcess->deleteLater();
-                if (m_poEdgeProcess == poProcess)
-                    m_poEdgeProcess = nullptr;
-                onEdgeConnectorFinished();
-            });
+    // A connector that ended and one that never started are restarted alike.
+    const auto onGone = [this, poProcess] {
+        poProcess->deleteLater();
+        if (m_poEdgeProcess == poProcess)
+            m_poEdgeProcess = nullptr;
+        onEdgeConnectorFinished();
+    };
+    connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, onGone);
+    connect(poProcess, &QProcess::errorOccurred, this, [onGone](QProcess::ProcessError eError) {
+        if (eError != QProcess::FailedToStart)
+            return;
+        LOG4CPLUS_WARN(helperLogger(), "Edge connector could not be started");
+        onGone();
+    });
     m_poEdgeProcess = poProcess;
     poProcess->start(QIODevice::ReadWrite);
 }
@@ -235,12 +229,9 @@ void CMainWindow::onRestartHalcom()
     if (strHalcom.contains(QLatin1Char('#')))
         return;
     if (m_bPinging) {
-        QMessageBox oBox(
-            QMessageBox::Warning, QStringLiteral("Restart Halcom"),
-            QStringLiteral("Cannot restart Halcom while pinging.\nPlease turn off pinging and "
-                           "try again"),
-            QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
+        warningBox(QStringLiteral("Restart Halcom"),
+                   QStringLiteral("Cannot restart Halcom while pinging.\nPlease turn off pinging "
+                                  "and try again"));
         return;
     }
     sendRequest(489, strHalcom);

@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -289,9 +288,7 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
 
 void CMainWindow::warnBox(const QString &strText)
 {
-    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Warning"), strText, QMessageBox::Ok,
-                     this);
-    m_oServices.runDialog(oBox);
+    warningBox(QStringLiteral("Warning"), strText);
 }
 
 // Replies to the pinging (453), logging (454) and water-column logging (469) requests.

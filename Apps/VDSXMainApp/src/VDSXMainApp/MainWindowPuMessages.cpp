@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QIcon>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QToolButton>
@@ -140,8 +139,7 @@ void CMainWindow::setPuTriangle(const QStringList &lstFields)
                                           : QString();
     if (strIcon.isEmpty())
         return;
-    m_poPuMsgButton->setIcon(QIcon(strIcon));
-    m_poPuMsgButton->setProperty("iconSource", strIcon);
+    setButtonIcon(m_poPuMsgButton, strIcon);
 }
 
 void CMainWindow::onResetTriangle()
@@ -149,8 +147,7 @@ void CMainWindow::onResetTriangle()
     if (!m_poPuMsgButton)
         return;
     const QString strIcon = QStringLiteral(":images/ic_report_problem_white_24dp_2x.png");
-    m_poPuMsgButton->setIcon(QIcon(strIcon));
-    m_poPuMsgButton->setProperty("iconSource", strIcon);
+    setButtonIcon(m_poPuMsgButton, strIcon);
     m_poPuMsgButton->setToolTip(tr("Warnings and errors reported by the ES"));
 }
 

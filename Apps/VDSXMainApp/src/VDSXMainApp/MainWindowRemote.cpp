@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
 
@@ -60,11 +59,9 @@ void CMainWindow::settleRemoteVessel()
         QStringLiteral("MQTT"), QStringLiteral("FlipPublishSubscribe"));
     if (!isJsonBool(vFlip)) {
         LOG4CPLUS_WARN(remoteLogger(), "Edge connector settings unusable, remote feature disabled");
-        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Read error"),
-                         QStringLiteral("Failed to read Remote Connector config-file. Remote "
-                                        "feature is now disabled."),
-                         QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
+        warningBox(QStringLiteral("Read error"),
+                   QStringLiteral("Failed to read Remote Connector config-file. Remote "
+                                  "feature is now disabled."));
         m_strVessel = QStringLiteral("default");
         m_nMode = 0;
         return;
@@ -123,8 +120,8 @@ void CMainWindow::fillRemoteVessels()
         = listText(platform::getGuiIniValue(QStringLiteral("REMOTESETTINGS"),
                                             QStringLiteral("Vessel_ID")))
               .split(QLatin1Char(','), Qt::KeepEmptyParts);
-    QAction *poComboAction = vesselComboAction();
-    if (m_poVesselCombo && !lstVessels.isEmpty() && !lstVessels.first().isEmpty()) {
+    const bool bFound = m_poVesselCombo && !lstVessels.isEmpty() && !lstVessels.first().isEmpty();
+    if (bFound) {
         m_poVesselCombo->addItems(lstVessels);
         connect(m_poVesselCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this](int nIndex) { onSelectVessel(m_poVesselCombo->itemText(nIndex)); });
@@ -132,20 +129,8 @@ void CMainWindow::fillRemoteVessels()
         if (const std::shared_ptr<CNimbaraConnector> pConnector
             = m_poProxy ? m_poProxy->getNimbaraConnectorInstance() : nullptr)
             pConnector->setCurrentVessel(m_strVessel);
-    } else {
-        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Remote Vessels"),
-                         QStringLiteral("No remote vessels found in config file"), QMessageBox::Ok,
-                         this);
-        m_oServices.runDialog(oBox);
-        if (m_poVesselCombo) {
-            m_poVesselCombo->hide();
-            if (poComboAction)
-                poComboAction->setVisible(false);
-        }
     }
-    // A single vessel leaves nothing to choose.
-    if (m_poVesselCombo && m_poVesselCombo->count() == 1 && poComboAction)
-        poComboAction->setVisible(false);
+    settleVesselChoice(bFound);
 }
 
 QAction *CMainWindow::vesselComboAction() const

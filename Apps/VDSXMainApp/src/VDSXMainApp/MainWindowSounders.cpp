@@ -97,6 +97,11 @@ void CMainWindow::onSelectVessel(const QString &strVessel)
     qDebug() << "Vessel: " << strVessel;
     if (strVessel.startsWith(QLatin1Char('~')))
         return;
+    followVessel(strVessel);
+}
+
+void CMainWindow::followVessel(const QString &strVessel)
+{
     if (m_poRuntime)
         m_poRuntime->setCurrentVessel(strVessel);
     const std::shared_ptr<CNimbaraConnector> pConnector
@@ -108,31 +113,11 @@ void CMainWindow::onSelectVessel(const QString &strVessel)
                        "No edge connector to take the vessel " << strVessel.toStdString());
 }
 
-void CMainWindow::updateRemoteVesselList(QStringList lstVessels)
+// Without vessels the choice leaves the tool bar; a single vessel leaves nothing to choose.
+void CMainWindow::settleVesselChoice(bool bFound)
 {
-    std::sort(lstVessels.begin(), lstVessels.end());
-    const QString strJoined = lstVessels.join(QLatin1Char(','));
-    if (strJoined == m_strRemoteVesselsJoined)
-        return;
     QAction *poComboAction = vesselComboAction();
-    if (m_poVesselCombo && !lstVessels.isEmpty() && !lstVessels.first().isEmpty() && m_poProxy) {
-        {
-            const QSignalBlocker oBlock(m_poVesselCombo);
-            m_poVesselCombo->clear();
-            m_poVesselCombo->addItems(lstVessels);
-        }
-        QString strFirst = lstVessels.first();
-        if (lstVessels.size() == 1)
-            strFirst.remove(QLatin1Char('~'));
-        if (const std::shared_ptr<CNimbaraConnector> pConnector
-            = m_poProxy->getNimbaraConnectorInstance())
-            pConnector->setCurrentVessel(strFirst);
-        else
-            LOG4CPLUS_WARN(controlsLogger(),
-                           "No edge connector to take the vessel " << strFirst.toStdString());
-        if (m_poRuntime)
-            m_poRuntime->setCurrentVessel(strFirst);
-    } else {
+    if (!bFound) {
         warningBox(QStringLiteral("Remote Vessels"),
                    QStringLiteral("No remote vessels found in config file"));
         if (m_poVesselCombo) {
@@ -143,6 +128,28 @@ void CMainWindow::updateRemoteVesselList(QStringList lstVessels)
     }
     if (m_poVesselCombo && m_poVesselCombo->count() == 1 && poComboAction)
         poComboAction->setVisible(false);
+}
+
+void CMainWindow::updateRemoteVesselList(QStringList lstVessels)
+{
+    std::sort(lstVessels.begin(), lstVessels.end());
+    const QString strJoined = lstVessels.join(QLatin1Char(','));
+    if (strJoined == m_strRemoteVesselsJoined)
+        return;
+    const bool bFound
+        = m_poVesselCombo && !lstVessels.isEmpty() && !lstVessels.first().isEmpty() && m_poProxy;
+    if (bFound) {
+        {
+            const QSignalBlocker oBlock(m_poVesselCombo);
+            m_poVesselCombo->clear();
+            m_poVesselCombo->addItems(lstVessels);
+        }
+        QString strFirst = lstVessels.first();
+        if (lstVessels.size() == 1)
+            strFirst.remove(QLatin1Char('~'));
+        followVessel(strFirst);
+    }
+    settleVesselChoice(bFound);
     m_strRemoteVesselsJoined = strJoined;
 }
 

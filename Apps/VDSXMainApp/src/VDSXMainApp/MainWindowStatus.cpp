@@ -52,13 +52,6 @@ QString statusIcon(int nState)
     }
 }
 
-// The icon's resource stays readable on the button ("iconSource").
-void setButtonIcon(QToolButton *poButton, const QString &strIcon)
-{
-    poButton->setIcon(QIcon(strIcon));
-    poButton->setProperty("iconSource", strIcon);
-}
-
 int overallState(const QString &strOverall)
 {
     if (strOverall == QLatin1String("G"))
@@ -71,6 +64,12 @@ int overallState(const QString &strOverall)
 }
 
 } // namespace
+
+void CMainWindow::setButtonIcon(QToolButton *poButton, const QString &strIcon)
+{
+    poButton->setIcon(QIcon(strIcon));
+    poButton->setProperty("iconSource", strIcon);
+}
 
 void CMainWindow::doIpuStatus(QString strStatus)
 {
@@ -179,18 +178,32 @@ void CMainWindow::setRemoteStatus(int nState, const QString &strToolTip)
         m_poStatusButton2->setToolTip(strToolTip);
 }
 
+void CMainWindow::showRemoteFault()
+{
+    if (m_poStatusButton2)
+        setRemoteStatus(Fault, QString());
+}
+
+// A lost broker or a stopped connector service outweighs whatever the connector reports.
+bool CMainWindow::showRemoteLinkFault()
+{
+    if (!m_bMqttConnected) {
+        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+        return true;
+    }
+    if (!m_bRemoteServiceRunning) {
+        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
+        return true;
+    }
+    return false;
+}
+
 void CMainWindow::updateTransferRates(QString strSounderName, QString strSec, QString)
 {
     if (m_nMode != 1 || !m_poStatusButton2)
         return;
-    if (!m_bMqttConnected) {
-        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+    if (showRemoteLinkFault())
         return;
-    }
-    if (!m_bRemoteServiceRunning) {
-        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
-        return;
-    }
     if (strSounderName != m_strActiveSounderCopy)
         return;
     const float fRate = strSec.toFloat();
@@ -225,14 +238,8 @@ void CMainWindow::edgeConnectorStatusSlot(QString strStatus, int nCode)
         QStringLiteral("Edge status %1 stat: %2").arg(strStatus).arg(nCode).toStdString());
     if (nCode == 11)
         m_bMqttConnected = true;
-    if (!m_bMqttConnected) {
-        setRemoteStatus(Fault, QStringLiteral("MQTT-DISCONNECTED"));
+    if (showRemoteLinkFault())
         return;
-    }
-    if (!m_bRemoteServiceRunning) {
-        setRemoteStatus(Fault, QStringLiteral("VT Remote Connector service is not running"));
-        return;
-    }
     switch (nCode) {
     case 1:
         setRemoteStatus(Good, QString());

@@ -238,12 +238,9 @@ void CMainWindow::onActionCombineSounders()
         return;
     }
     if (m_lstAllSounders.size() < 2) {
-        QMessageBox oBox(QMessageBox::Warning, tr("Warning"),
-                         m_lstAllSounders.size() == 1
-                             ? QStringLiteral("Not able to combine one sounder!")
-                             : QStringLiteral("No sounders are found!"),
-                         QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
+        warningBox(tr("Warning"), m_lstAllSounders.size() == 1
+                                      ? QStringLiteral("Not able to combine one sounder!")
+                                      : QStringLiteral("No sounders are found!"));
         poAction->setChecked(false);
         return;
     }
