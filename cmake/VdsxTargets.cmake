@@ -95,8 +95,13 @@ function(vdsx_gtest name)
     set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
   endif()
   add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 ${filter})
+  # The whole binary in one process: the station's own runs several minutes on a busy machine.
+  set(locale_timeout 900)
+  if(VDSX_SANITIZE OR VDSX_TSAN)
+    math(EXPR locale_timeout "${locale_timeout} * 5")
+  endif()
   set_tests_properties(${name}.CommaLocale PROPERTIES
-    LABELS "${A_LABELS};unit;locale" TIMEOUT 300
+    LABELS "${A_LABELS};unit;locale" TIMEOUT ${locale_timeout}
     ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
     SKIP_REGULAR_EXPRESSION "unavailable, every test skipped" ${serial})
 endfunction()

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -288,6 +289,12 @@ public:
         if (!bKeepFirstRun)
             platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun"), false);
         poWindow = new CMainWindow(int(m_lstArgText.size()), m_lstArgv.data(), m_oServices);
+        // Start-up messages time out; a slow run must still see what the operator saw.
+        QObject::connect(poWindow->statusBar(), &QStatusBar::messageChanged, poWindow.data(),
+                         [this](const QString &strMessage) {
+                             if (!strMessage.isEmpty())
+                                 strLastStatusMessage = strMessage;
+                         });
         // The first-view initialisation and the other start-up timers run now, as they would
         // long before an operator acts.
         QCoreApplication::processEvents();
@@ -312,7 +319,8 @@ public:
     std::function<void()> fnInsideBox;
     // Fills a dialog that is no message box (an input or item dialog) before it is answered.
     std::function<void(QDialog &)> fnFillDialog;
-    QStringList lstBoxes; // "title|text" of every box run
+    QStringList lstBoxes;         // "title|text" of every box run
+    QString strLastStatusMessage; // the last message the status bar showed after construction
     QStringList lstAsked;
     QString strFileAnswer;
     QStringList lstStarted;

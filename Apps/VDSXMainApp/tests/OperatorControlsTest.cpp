@@ -510,6 +510,10 @@ TEST(OperatorStatus, ParameterTexts)
     COperatorWindow oRun({}, [&](SMainWindowServices &oServices) {
         oServices.nSaveSettingsPort = oSink.localPort();
     });
+    // The first view's layout load announces itself to the same service.
+    QCoreApplication::processEvents();
+    while (oSink.hasPendingDatagrams())
+        oSink.readDatagram(nullptr, 0);
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         oRun.forget();

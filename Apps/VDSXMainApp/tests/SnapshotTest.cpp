@@ -159,9 +159,12 @@ QStringList dumpToggles(CMainWindow *poWindow)
     return lstOut;
 }
 
-QStringList dumpStatusBar(CMainWindow *poWindow)
+// The current message, or the last one shown when it has timed out already.
+QStringList dumpStatusBar(CMainWindow *poWindow, const QString &strLastMessage)
 {
-    QStringList lstOut{QStringLiteral("message ") + poWindow->statusBar()->currentMessage()};
+    const QString strMessage = poWindow->statusBar()->currentMessage();
+    QStringList lstOut{QStringLiteral("message ")
+                       + (strMessage.isEmpty() ? strLastMessage : strMessage)};
     for (QLabel *poLabel :
          poWindow->statusBar()->findChildren<QLabel *>(QStringLiteral("lblStatus")))
         lstOut << poLabel->text()
@@ -489,7 +492,8 @@ TEST_P(WindowSnapshot, MatchesTheTables)
     compare("tool bar", expectedToolBar(v), dumpToolBar(poWindow));
     compare("docks", expectedDocks(v), dumpDocks(poWindow));
     compare("toggles", expectedToggles(v), dumpToggles(poWindow));
-    compare("status bar", expectedStatusBar(v), dumpStatusBar(poWindow));
+    compare("status bar", expectedStatusBar(v),
+            dumpStatusBar(poWindow, oFixture.strLastStatusMessage));
     EXPECT_EQ(poWindow->windowTitle(), expectedTitle(v));
     const QString strCentral
         = poWindow->centralWidget()

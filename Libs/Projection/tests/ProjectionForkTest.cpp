@@ -1,6 +1,7 @@
 // A process that projects on one thread while another forks (the web views start their helper
 // processes so) must give children that run: PROJ's after-fork handler takes its handle-cache
-// lock again in the child, and a fork in the middle of a transform's making left it held.
+// lock again in the child, and a fork in the middle of a transform's making left it held;
+// the child's own fork (a detached start) must find our lock free as well.
 #include "Projection/RuntimeProjection.h"
 
 #include <QDir>
@@ -59,8 +60,13 @@ TEST(ProjectionFork, ChildrenRunWhileAnotherThreadMakesTransforms)
     int nHung = 0;
     for (int i = 0; i < 50 && nHung == 0; ++i) {
         const pid_t nChild = ::fork();
-        if (nChild == 0)
-            ::_exit(0);
+        if (nChild == 0) {
+            // A detached start forks once more from the child.
+            const pid_t nGrandChild = ::fork();
+            if (nGrandChild == 0)
+                ::_exit(0);
+            ::_exit(nGrandChild > 0 && ::waitpid(nGrandChild, nullptr, 0) == nGrandChild ? 0 : 1);
+        }
         ASSERT_GT(nChild, 0);
         if (!childEnds(nChild, std::chrono::seconds(10)))
             ++nHung;

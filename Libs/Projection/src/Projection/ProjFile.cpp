@@ -23,23 +23,28 @@ const char *const kFileName = "dsx_projv6.txt";
 
 namespace {
 
-std::recursive_mutex &databaseMutex()
-{
-    static std::recursive_mutex oMutex;
-    return oMutex;
-}
+pthread_mutex_t g_oDatabaseMutex = PTHREAD_MUTEX_INITIALIZER;
 
-// Held from before a fork until after it, in parent and child alike, so that no other thread
-// is inside PROJ's handle cache when the child's copy of it is reset.
-std::unique_lock<std::recursive_mutex> lockDatabase()
+// Held from before a fork until after it, so that no other thread is inside PROJ's handle
+// cache when the child's copy of it is reset. The child's only thread is not the one that
+// locked (its id differs), so the child starts the lock afresh rather than unlocking it.
+class CDatabaseLock
 {
-    static std::once_flag oRegistered;
-    std::call_once(oRegistered, [] {
-        pthread_atfork([] { databaseMutex().lock(); }, [] { databaseMutex().unlock(); },
-                       [] { databaseMutex().unlock(); });
-    });
-    return std::unique_lock<std::recursive_mutex>(databaseMutex());
-}
+public:
+    CDatabaseLock()
+    {
+        static std::once_flag oRegistered;
+        std::call_once(oRegistered, [] {
+            pthread_atfork([] { pthread_mutex_lock(&g_oDatabaseMutex); },
+                           [] { pthread_mutex_unlock(&g_oDatabaseMutex); },
+                           [] { pthread_mutex_init(&g_oDatabaseMutex, nullptr); });
+        });
+        pthread_mutex_lock(&g_oDatabaseMutex);
+    }
+    ~CDatabaseLock() { pthread_mutex_unlock(&g_oDatabaseMutex); }
+    CDatabaseLock(const CDatabaseLock &) = delete;
+    CDatabaseLock &operator=(const CDatabaseLock &) = delete;
+};
 
 // Three lines of at most 511 characters and their ends fit well within this; a longer
 // first line makes every later one empty, which the first 512 characters already show.
@@ -137,7 +142,7 @@ bool writeFile(const QString &strPath, const std::string &strTarget)
 
 PJ_CONTEXT *createContext(const QString &strFolder)
 {
-    const auto oLock = lockDatabase();
+    const CDatabaseLock oLock;
     PJ_CONTEXT *pContext = proj_context_create();
     if (!pContext)
         return nullptr;
@@ -161,7 +166,7 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
 {
     if (!pContext)
         return nullptr;
-    const auto oLock = lockDatabase();
+    const CDatabaseLock oLock;
     PJ *pPlain = proj_create_crs_to_crs(pContext, oTexts.strSource.c_str(),
                                         oTexts.strTarget.c_str(), nullptr);
     if (!pPlain)
@@ -174,7 +179,7 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts)
 bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &oTexts)
 {
     if (pTransform) {
-        const auto oLock = lockDatabase();
+        const CDatabaseLock oLock;
         proj_destroy(pTransform);
         pTransform = nullptr;
     }
@@ -184,7 +189,7 @@ bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &o
 
 void release(PJ_CONTEXT *pContext, PJ *pTransform)
 {
-    const auto oLock = lockDatabase();
+    const CDatabaseLock oLock;
     if (pTransform)
         proj_destroy(pTransform);
     if (pContext)
