@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 
 // A regular grid over an owner's records: grid position (column c, row r) is r x columns
 // + c, and its entry in the index grid names the record drawn there. A negative entry, or
