@@ -15,6 +15,14 @@ SFuzzMainWindow &window()
 
 } // namespace
 
+// The window is made before the first input, so that its slow start (a full window under
+// the sanitizers) does not count against that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    window();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     SFuzzMainWindow &oWorld = window();
