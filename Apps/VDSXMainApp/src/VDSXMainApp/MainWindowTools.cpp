@@ -28,6 +28,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -114,7 +115,8 @@ void CMainWindow::initToolsMenu(const QString &strDataFolderFile, bool)
         for (const SToolItem &oItem : lstItems) {
             if (oItem.lstFields.size() < 2)
                 tooShort(strDataFolderFile, oItem.nNumber);
-            else
+            // A number past what an id can hold names no entry.
+            else if (oItem.nNumber <= std::numeric_limits<int>::max() - qMax(nLocalCount, 0))
                 addTool(qMax(nLocalCount, 0) + oItem.nNumber, oItem.lstFields.at(0), QString(),
                         oItem.lstFields.at(1));
         }

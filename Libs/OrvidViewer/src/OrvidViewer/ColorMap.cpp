@@ -99,6 +99,11 @@ private:
         case vt::kColor: {
             if (left() < vt::kColorBytes)
                 return false;
+            // The stream takes the colour's kind byte as it comes; an unknown one is no colour.
+            char cSpec = 0;
+            if (!m_oStream.device() || m_oStream.device()->peek(&cSpec, 1) != 1 || cSpec < 0
+                || cSpec > QColor::ExtendedRgb)
+                return false;
             QColor oColor;
             m_oStream >> oColor;
             vValue = QVariant(oColor);
