@@ -3,16 +3,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "TestEnvironment.h"
+
 namespace pingtest {
 
-// Runs the event loop until f() holds or nMs have passed; the result is f()'s last value.
+// Runs the event loop until f() holds or nMs (times the instrumented builds' slowdown) have
+// passed; the result is f()'s last value.
 template <typename F>
 bool waitUntil(F &&f, int nMs = 4000)
 {
     QElapsedTimer t;
     t.start();
     while (!f()) {
-        if (t.elapsed() > nMs)
+        if (t.elapsed() > qint64(nMs) * vdsxtest::kSlowdown)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

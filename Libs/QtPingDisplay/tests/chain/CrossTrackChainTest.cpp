@@ -205,7 +205,7 @@ protected:
         const int nWidthBefore = m_poDock->getGfxWidget()->width();
         int nPingsWanted = r.nPings;
         if (r.bOperator) {
-            if (!waitUntil([&] { return m_nPings >= r.nPings / 2; }, 15000)) {
+            if (!waitUntil([&] { return m_nPings >= r.nPings / 2; }, 60000)) {
                 ADD_FAILURE() << "only " << m_nPings << " pings drawn";
                 return QImage();
             }

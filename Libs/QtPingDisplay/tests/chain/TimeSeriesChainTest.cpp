@@ -132,7 +132,7 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
         return;
     CRtdAttitudeBuffer &oAttitude = *dynamic_cast<CRtdAttitudeBuffer *>(m_poIf->buffer(0));
     // The operator changes the attitude step back and forth while "#SKM" keep coming.
-    ASSERT_TRUE(waitUntil([&] { return oAttitude.getCount() > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return oAttitude.getCount() > 0; }, 60000));
     CProperty *poStep
         = m_poDock->settingEntries()
               .value(SDisplaySettingKey{timeseries::kDisplayId, timeseries::eAttitudeStep})
@@ -148,7 +148,7 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
     EXPECT_EQ(1u, oAttitude.getSampleStep());
 
     m_nFramesWithHeave = 0;
-    ASSERT_TRUE(waitUntil([&] { return m_nFramesWithHeave >= 2; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return m_nFramesWithHeave >= 2; }, 60000))
         << CRtdTimeSeriesDecoder::getSeries(17)->getCount() << " heave points";
     m_poSim->stop();
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();

@@ -141,7 +141,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     oHandOver.start(10);
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 15000)) << m_nPings;
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 60000)) << m_nPings;
     operatorWorks();
     // Enough distinct pings in the surface: a ping handed over twice is drawn once.
     auto filledRows = [] {
@@ -156,7 +156,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
                      : 0;
         return n;
     };
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings && filledRows() >= kPings; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings && filledRows() >= kPings; }, 60000))
         << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.
