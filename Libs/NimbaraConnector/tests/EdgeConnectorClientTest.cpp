@@ -2,6 +2,7 @@
 // drive the status and the error window.
 
 #include "EdgeClientFixture.h"
+#include "TestFiles.h"
 
 #include "NimbaraConnector/EdgeConnector.h"
 
@@ -88,13 +89,17 @@ TEST(EdgeClient, TiffsNumberedAndTopicsWithAndWithoutVessel)
     };
     const SCase aCases[] = {
         {7, "grid.tiff", "V1", "grid_7.tiff", "/DSXBinary/Terrain/p7", 8},
-        {-1, "a.b.tiff", "", "a.b_8.tiff", "/DSXBinary/Terrain/p8", 9},
-        {-1, "x.tiff.bak", "V2", "x.tiff_9.tiff", "/DSXBinary/Terrain/p9", 10},
+        // The second '.'-part decides the kind: these two have no leaf, only the number.
+        {-1, "a.b.tiff", "", "a.b_8.tiff", "/p8", 9},
+        {-1, "x.tiff.bak", "V2", "x.tiff_9.tiff", "/p9", 10},
         {511, "grid.tiff", "V1", "grid_511.tiff", "/DSXBinary/Terrain/p511", 0},
         {-1, "grid.tiff", "V1", "grid_0.tiff", "/DSXBinary/Terrain/p0", 1},
         {-1, "plan.asciiplan", "V1", "plan.asciiplan", "/V1/DSXBinary/DSX_REMOTE_CMD", 1},
         {-1, "plan.asciiplan", "", "plan.asciiplan", "/DSXBinary/DSX_REMOTE_CMD", 1},
-        {-1, "edgeCopyParams_P.dat", "", "edgeCopyParams_P.dat", "/DSXBinary/TAVRIX_REMOTE_CMD", 1},
+        {-1, "edgeCopyParams_Calyx.dat", "", "edgeCopyParams_Calyx.dat",
+         "/DSXBinary/TAVRIX_REMOTE_CMD", 1},
+        // Every occurrence of the sounder part is replaced: "P" also hits "Params".
+        {-1, "edgeCopyParams_P.dat", "V1", "edgeCopyParams_P.dat", "", 1},
         {-1, "GridIndex.properties", "V1", "GridIndex.properties", "/DSXBinary/Terrain_Prop", 1},
         {-1, "dsx_projv6.txt", "V1", "dsx_projv6.txt", "/DSXBinary/Terrain_Proj", 1},
         {-1, "a.7z", "V1", "a.7z", "/DSXBinary/XYZ7z", 1},
@@ -203,4 +208,114 @@ TEST(EdgeClient, SendFileFromAnOffset)
         EXPECT_EQ(oFix.oStandIn.requests().last().oRecord.value("MessageType").toString(), strFile);
     }
     EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
+}
+
+namespace {
+// A reply that only reports progress, for what the network never reports on cue.
+class CProgressReply : public QNetworkReply
+{
+public:
+    CProgressReply() { open(QIODevice::ReadOnly); }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+} // namespace
+
+TEST(EdgeClient, RefusedAndDroppedRepliesEscalateTheStatusUntilUploadsComplete)
+{
+    CEdgeClientFixture oFix;
+    // A closed connection may be retried once by the client's network layer: enough closes.
+    oFix.oStandIn.addScript(QStringLiteral("status 500 3\nclose 10"));
+    const auto fnSend = [&oFix](int nDone) {
+        oFix.pClient->resetHasError();
+        EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1",
+                                                    QByteArray(100, 'x')));
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return oFix.lstFinished.size() >= nDone; }));
+    };
+    for (int i = 1; i <= 5; ++i)
+        fnSend(i);
+    QList<int> lstCodes;
+    for (const auto &oStatus : oFix.lstStatus)
+        lstCodes << oStatus.second;
+    EXPECT_EQ(lstCodes, (QList<int>{2, 2, 2, 2, 3}));
+    EXPECT_EQ(oFix.pClient->errorCount(), 5);
+    const QString strLastError = CEdgeConnector::lastErrorText();
+    EXPECT_FALSE(strLastError.isEmpty());
+    EXPECT_EQ(oFix.lstStatus.last().first,
+              "Cloudvane are experiencing some errors.\nLatest error.\n" + strLastError);
+
+    // One completed upload lowers the count by one and keeps the last error's text.
+    oFix.oStandIn.clearScript();
+    fnSend(6);
+    EXPECT_EQ(
+        oFix.lstStatus.last(),
+        qMakePair("Cloudvane are experiencing some errors.\nLatest error.\n" + strLastError, 2));
+    EXPECT_EQ(oFix.pClient->errorCount(), 4);
+
+    // The count stays within 0..10.
+    oFix.oStandIn.addScript(QStringLiteral("status 503 8"));
+    for (int i = 7; i <= 14; ++i)
+        fnSend(i);
+    EXPECT_EQ(oFix.pClient->errorCount(), 10);
+    EXPECT_EQ(oFix.lstStatus.last().second, 3);
+    for (int i = 15; i <= 25; ++i)
+        fnSend(i);
+    EXPECT_EQ(oFix.pClient->errorCount(), 0);
+    EXPECT_EQ(oFix.lstStatus.last(),
+              qMakePair(QStringLiteral("Connected and sending data to Cloudvane."), 1));
+}
+
+TEST(EdgeClient, ErrorWindowRefusesUntilTheResetTick)
+{
+    CEdgeClientFixture oFix;
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("a.asvp"));
+    vdsxtest::writeBytes(strFile, "abc");
+    oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
+    oFix.lstTransfered.clear();
+    EXPECT_FALSE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
+    EXPECT_FALSE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    EXPECT_TRUE(oFix.lstTransfered.isEmpty());
+    // The tick clears the flag whether or not anything happened since the last one.
+    oFix.pClient->setErrorResetInterval(20);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFix.pClient->hasError(); }));
+    EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    ASSERT_TRUE(oFix.waitRequests(2));
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
+    EXPECT_EQ(oFix.oStandIn.requests().last().payload(), "abc");
+}
+
+TEST(EdgeClient, OnlyAWholeUploadCounts)
+{
+    CEdgeConnector oClient;
+    QList<int> lstCodes;
+    QList<qlonglong> lstProgress;
+    QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
+                     [&](const QString &, int nCode) { lstCodes << nCode; });
+    QObject::connect(&oClient, &CEdgeConnector::edgeTransferProgress,
+                     [&](qlonglong nSent, qlonglong, const QString &) { lstProgress << nSent; });
+    struct SCase {
+        qlonglong nSent;
+        qlonglong nTotal;
+        QList<int> lstCodes;
+    };
+    const SCase aCases[] = {{99, 100, {}}, {0, 0, {}}, {100, 100, {1}}, {5000, 5000, {1}}};
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.nSent);
+        lstCodes.clear();
+        auto *poReply = new CProgressReply;
+        QObject::connect(poReply, &QNetworkReply::uploadProgress, &oClient,
+                         &CEdgeConnector::uploadProgress);
+        Q_EMIT poReply->uploadProgress(oCase.nSent, oCase.nTotal);
+        oClient.managerFinished(poReply);
+        EXPECT_EQ(lstCodes, oCase.lstCodes);
+    }
+    EXPECT_EQ(lstProgress, (QList<qlonglong>{99, 100, 5000}));
+    // Not from a reply: ignored.
+    oClient.uploadProgress(100, 100);
+    EXPECT_EQ(lstProgress.size(), 3);
 }

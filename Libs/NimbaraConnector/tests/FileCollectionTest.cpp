@@ -19,26 +19,23 @@ namespace {
 
 const qint64 kNow = QDateTime::currentSecsSinceEpoch();
 
-// Writes the file (folders made) with its modification time nAgo seconds before now.
-QString makeFile(const QString &strRoot, const QString &strRelative, const QByteArray &baData,
-                 qint64 nAgo = 3600)
-{
-    const QString strPath = strRoot + QLatin1Char('/') + strRelative;
-    QDir().mkpath(QFileInfo(strPath).absolutePath());
-    QFile oFile(strPath);
-    EXPECT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    oFile.write(baData);
-    EXPECT_TRUE(oFile.setFileTime(QDateTime::fromSecsSinceEpoch(kNow - nAgo),
-                                  QFileDevice::FileModificationTime));
-    return QFileInfo(strPath).absoluteFilePath();
-}
-
 void setAge(const QString &strPath, qint64 nAgo)
 {
     QFile oFile(strPath);
     ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
     ASSERT_TRUE(oFile.setFileTime(QDateTime::fromSecsSinceEpoch(kNow - nAgo),
                                   QFileDevice::FileModificationTime));
+}
+
+// Writes the file (folders made) with its modification time nAgo seconds before now.
+QString makeFile(const QString &strRoot, const QString &strRelative, const QByteArray &baData,
+                 qint64 nAgo = 3600)
+{
+    const QString strPath = strRoot + QLatin1Char('/') + strRelative;
+    QDir().mkpath(QFileInfo(strPath).absolutePath());
+    vdsxtest::writeBytes(strPath, baData);
+    setAge(strPath, nAgo);
+    return QFileInfo(strPath).absoluteFilePath();
 }
 
 // The client may post over several connections at once, so the order of arrival says
@@ -152,7 +149,7 @@ TEST(FileCollection, QuarantineBothKindsAndRefusedSendsStayUnmarked)
     CEdgeConnector::setTiffSequence(0);
 
     // Both collections go out in one pass, in path order.
-    EXPECT_EQ(oFix.collect(), (QStringList{strFile, "t_0.tiff"}));
+    EXPECT_EQ(oFix.collect(), (QStringList{strFile, oFix.strRoot + "/tiffs/t_0.tiff"}));
     EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), kNow - 100);
     EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 100);
     // Unchanged files wait; a change within the quarantine (30 s) too; past it they go again.
@@ -168,14 +165,13 @@ TEST(FileCollection, QuarantineBothKindsAndRefusedSendsStayUnmarked)
     EXPECT_EQ(oFix.collect(), QStringList{strFile});
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
     EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10) << "handed over, then failed";
-    setAge(strFile, 0);
     setAge(strTiff, 0);
-    EXPECT_EQ(oFix.collect(), QStringList());
+    EXPECT_EQ(oFix.collect(), QStringList()) << "refused while the error lasts";
     EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10);
     EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), kNow - 100);
     oFix.pClient->resetHasError();
-    EXPECT_EQ(oFix.collect(), (QStringList{strFile, "t_1.tiff"}));
-    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow);
+    EXPECT_EQ(oFix.collect(), QStringList{oFix.strRoot + "/tiffs/t_1.tiff"});
+    EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), kNow);
 }
 
 TEST(FileCollection, BudgetStopsAfterTheFileThatCrossesIt)

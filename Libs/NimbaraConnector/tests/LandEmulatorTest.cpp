@@ -35,16 +35,17 @@ QByteArray command(const QByteArray &baType, const QByteArray &baText = QByteArr
     return ba;
 }
 
+QByteArray le16(quint16 n)
+{
+    const char ac[2] = {char(n & 0xFF), char(n >> 8)};
+    return QByteArray(ac, 2);
+}
+
 // A broadcast binary naming the command port, the sounder 7100 and system 3.
 QByteArray broadcast(quint16 nPort)
 {
-    QByteArray ba(40, '\0');
-    qToLittleEndian<quint32>(40, ba.data());
-    ba.replace(4, 4, "#PBC");
-    ba[9] = 3;
-    qToLittleEndian<quint16>(7100, ba.data() + 10);
-    qToLittleEndian<quint16>(nPort, ba.data() + 24);
-    return ba;
+    return le32(40) + "#PBC" + QByteArray(1, '\0') + QByteArray(1, char(3)) + le16(7100)
+           + QByteArray(12, '\0') + le16(nPort) + QByteArray(14, '\0');
 }
 
 struct CLandFixture : CEdgeClientFixture {
@@ -57,7 +58,7 @@ struct CLandFixture : CEdgeClientFixture {
     {
         oConnector.setEdge(pClient.get());
         oConnector.setCurrentVessel(QStringLiteral("V1"));
-        EXPECT_TRUE(oUdp.bind(QHostAddress::LocalHost, 0));
+        EXPECT_TRUE(oUdp.bind(QHostAddress(QHostAddress::LocalHost), 0));
         pEmulator = std::make_unique<CPuLandEmulator>("OstreaP", &oConnector, config());
     }
     SPuLandEmulatorConfig config()
@@ -345,7 +346,7 @@ TEST(DsxLandEmulator, SentencesArriveOverUdp)
     oConfig.oListen = QHostAddress::LocalHost;
     // Any free ports: the sockets are bound on what the ports name.
     QUdpSocket oProbe;
-    ASSERT_TRUE(oProbe.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(oProbe.bind(QHostAddress(QHostAddress::LocalHost), 0));
     oConfig.nInputPort = oProbe.localPort();
     oProbe.close();
     oConfig.nInputPort1 = 0;

@@ -34,6 +34,7 @@ int s_nTiffSequence = 0;
 QString s_strLastErrorText;
 
 constexpr int kTiffSequences = 512;
+const char *const kUploadedProperty = "vdsxUploaded";
 constexpr qint16 kMaxErrorCount = 10;
 
 // A drive letter and a slash, or two slashes: the only names split into folder and file.
@@ -321,8 +322,10 @@ void CEdgeConnector::uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal)
     const qint64 nPercent = qint64(nBytesSent) * 100 / qint64(nBytesTotal);
     qDebug() << "CEdgeConnector::uploadProgress - INFO - file:" << poReply->objectName()
              << "sent:" << nBytesSent << "of total:" << nBytesTotal << "P:" << nPercent << "%";
+    // Counted once the reply finishes without an error: a body the service took whole and
+    // then refused (500, a dropped connection) is a failure, not a success and a failure.
     if (nPercent == 100)
-        updateEdgeStatus(true, QString());
+        poReply->setProperty(kUploadedProperty, true);
 }
 
 void CEdgeConnector::managerFinished(QNetworkReply *poReply)
@@ -330,5 +333,7 @@ void CEdgeConnector::managerFinished(QNetworkReply *poReply)
     if (!poReply)
         return;
     Q_EMIT edgeUploadFinished(poReply->objectName());
+    if (poReply->error() == QNetworkReply::NoError && poReply->property(kUploadedProperty).toBool())
+        updateEdgeStatus(true, QString());
     poReply->deleteLater();
 }

@@ -40,7 +40,9 @@ EdgeFileNameTable makeEdgeFileNames()
 {
     EdgeFileNameTable oNames;
     for (const SPattern &oPattern : kPatterns)
-        oNames.insert(oPattern.nKind, QString::fromLatin1(oPattern.pszPattern).arg(kSounderHolder));
+        oNames.insert(
+            oPattern.nKind,
+            QString::fromLatin1(oPattern.pszPattern).replace(QLatin1String("%1"), kSounderHolder));
     return oNames;
 }
 

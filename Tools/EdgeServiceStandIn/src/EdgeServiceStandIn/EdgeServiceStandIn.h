@@ -51,6 +51,7 @@ public:
     // Steps taken in order once the ones before them are used up; false on a bad line.
     bool addScript(const QString &strScript);
     void addStep(const SEdgeScriptStep &oStep) { m_lstScript.append(oStep); }
+    void clearScript() { m_lstScript.clear(); }
     const QList<SEdgeRequest> &requests() const { return m_lstRequests; }
     void clearRequests() { m_lstRequests.clear(); }
 
