@@ -14,6 +14,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <log4cplus/configurator.h>
+#include <log4cplus/initializer.h>
+#include <log4cplus/logger.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -66,6 +70,10 @@ quint16 portValue(const QCommandLineParser &oParser, const QCommandLineOption &o
 int main(int argc, char *argv[])
 {
     QCoreApplication oApp(argc, argv);
+    // The library's log lines go to standard error, warnings and worse only.
+    log4cplus::Initializer oLogInit;
+    log4cplus::BasicConfigurator::doConfigure();
+    log4cplus::Logger::getRoot().setLogLevel(log4cplus::WARN_LOG_LEVEL);
     QCommandLineParser oParser;
     oParser.setApplicationDescription(QStringLiteral(
         "One processing-unit land emulator and one station relay, relaying to the edge-connector "
