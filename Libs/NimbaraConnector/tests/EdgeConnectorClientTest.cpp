@@ -7,6 +7,7 @@
 #include "NimbaraConnector/EdgeConnector.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
@@ -318,4 +319,32 @@ TEST(EdgeClient, OnlyAWholeUploadCounts)
     // Not from a reply: ignored.
     oClient.uploadProgress(100, 100);
     EXPECT_EQ(lstProgress.size(), 3);
+}
+
+TEST(EdgeServiceStandIn, ScriptStepsParseAndSilenceStillAnswers)
+{
+    CEdgeServiceStandIn oStandIn;
+    const struct {
+        const char *pszScript;
+        bool bOk;
+    } aCases[] = {
+        {"status 500 3", true},      {"close", true},       {"silence 20 2", true},
+        {"# note\n\nclose 1", true}, {"status", false},     {"status 500 0", false},
+        {"close x", false},          {"answer 200", false}, {"silence -5", false},
+    };
+    for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszScript);
+        EXPECT_EQ(oStandIn.addScript(QString::fromLatin1(oCase.pszScript)), oCase.bOk);
+    }
+
+    CEdgeClientFixture oFix;
+    oFix.oStandIn.addScript(QStringLiteral("silence 30 1"));
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
+    ASSERT_TRUE(oFix.waitRequests(1));
+    EXPECT_EQ(oFix.lstStatus.value(0).second, 1);
+    const QJsonObject oLine = oFix.oStandIn.requests().first().toJson();
+    EXPECT_EQ(oLine.value("method").toString(), "POST");
+    EXPECT_EQ(
+        oLine.value("envelope").toObject().value("record").toObject().value("Data").toString(),
+        "x");
 }
