@@ -6,7 +6,7 @@
 #include "LogRecorder.h"
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 
 #include "Platform/ConfigFolder.h"

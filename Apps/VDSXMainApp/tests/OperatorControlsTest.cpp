@@ -7,7 +7,7 @@
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"

@@ -5,7 +5,7 @@
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -460,6 +460,25 @@ void runStartUpRows(int nFirstRow, int nLastRow)
         EXPECT_EQ(poWindow->hasRemoteVessels(), oRow.bStatusFollowed);
         EXPECT_EQ(guiIniVessels(), oRow.strGuiIniVessels);
         EXPECT_EQ(writersOf(*poWindow), oRow.lstWriters);
+        // The writers completed the real settings file: the logging block only where it was
+        // missing, the retained topics every time.
+        if (!oRow.lstWriters.isEmpty()) {
+            const bool bLogWritten
+                = oRow.lstWriters.contains(QStringLiteral("writeEdgeConnectorLogSettings"));
+            EXPECT_EQ(CNimbaraConnector::getJsonSetting(QStringLiteral("Serilog"),
+                                                        QStringLiteral("Enrich"))
+                          .isValid(),
+                      bLogWritten);
+            EXPECT_EQ(CNimbaraConnector::getJsonSetting(QStringLiteral("Serilog"),
+                                                        QStringLiteral("Using"))
+                          .toStringList(),
+                      bLogWritten ? QStringList() : QStringList{QStringLiteral("Console")});
+            EXPECT_EQ(CNimbaraConnector::getJsonSetting(QStringLiteral("MQTT"),
+                                                        QStringLiteral("RetainedSubTopics"))
+                          .toStringList(),
+                      (QStringList{QStringLiteral("/DSXBinary/GuiConfig"),
+                                   QStringLiteral("/DSXBinary/PU_Full")}));
+        }
         EXPECT_EQ(CMainWindow::edgeSettingsPauses(), oRow.nPausesAfter);
         // The connector files under the first vessel when the list gave one.
         EXPECT_EQ(pConnector->currentVessel(), oRow.bWithConnector && !oRow.lstCombo.isEmpty()

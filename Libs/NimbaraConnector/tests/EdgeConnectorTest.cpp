@@ -2,6 +2,9 @@
 
 #include "VDSXRuntime/DSXData.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 TEST(CEdgeConnector, PacksAFileWithItsNameFolderAndDefaultVessel)
@@ -41,4 +44,23 @@ TEST(CEdgeConnector, DoesNotReadTheFileAndPacksEmptyContent)
     ASSERT_TRUE(pDecoded);
     EXPECT_EQ(pDecoded->messageType(), "plan.asciiplan");
     EXPECT_TRUE(pDecoded->data().isEmpty());
+}
+
+TEST(CEdgeConnector, BodyIsTheJsonWritersIndentedForm)
+{
+    const char *const apszTopics[]
+        = {"", "/DSXBinary/Terrain/p7", "/V\"1\\/DSXBinary/x", "/Väre/\t/DSXBinary"};
+    const QByteArray aRecords[] = {QByteArray(), QByteArray("r"), QByteArray(1000, '\xff')};
+    for (const char *pszTopic : apszTopics) {
+        for (const QByteArray &baRecord : aRecords) {
+            SCOPED_TRACE(pszTopic);
+            const QString strTopic = QString::fromUtf8(pszTopic);
+            QJsonObject oBody;
+            oBody.insert(QStringLiteral("data"), QString::fromLatin1(baRecord.toBase64()));
+            oBody.insert(QStringLiteral("properties"),
+                         QJsonObject{{QStringLiteral("Topic"), strTopic}});
+            EXPECT_EQ(CEdgeConnector::makeEdgeBody(baRecord, strTopic),
+                      QJsonDocument(oBody).toJson(QJsonDocument::Indented));
+        }
+    }
 }

@@ -1,6 +1,6 @@
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"

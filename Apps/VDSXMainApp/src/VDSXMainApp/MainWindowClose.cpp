@@ -2,7 +2,7 @@
 // tools it exchanges with its neighbours.
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"

@@ -4,7 +4,7 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"

@@ -1,7 +1,7 @@
 // A remote start settles the vessel and the operating mode against the edge connector's
 // settings file, and gives the remote operator its list of vessels.
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
@@ -147,9 +147,13 @@ QAction *CMainWindow::vesselComboAction() const
 void CMainWindow::writeEdgeConnectorLogSettings()
 {
     recordShell(QStringLiteral("writeEdgeConnectorLogSettings"));
+    if (!::writeEdgeConnectorLogSettings())
+        LOG4CPLUS_WARN(remoteLogger(), "The edge connector's logging settings were not written");
 }
 
 void CMainWindow::writeEdgeConnectorMqttSettings()
 {
     recordShell(QStringLiteral("writeEdgeConnectorMqttSettings"));
+    if (!::writeEdgeConnectorMqttSettings())
+        LOG4CPLUS_WARN(remoteLogger(), "The edge connector's retained topics were not written");
 }

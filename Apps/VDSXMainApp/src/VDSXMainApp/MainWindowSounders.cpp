@@ -2,7 +2,7 @@
 // warning triangle, and the processing unit's parameter files: each action becomes a request
 // to the processing unit through the runtime link.
 
-#include "VDSXMainApp/DSXProxyPlaceholder.h"
+#include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/MainWindow.h"
 

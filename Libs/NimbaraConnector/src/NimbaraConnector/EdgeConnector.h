@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
 class QNetworkAccessManager;
 class QTimer;
 
-// Client of the local edge-connector service. The helm file exchange also uses it to pack
-// one file into its message, which needs nothing of the connector's state.
+// Client of the local edge-connector service: every file or data block goes out as one
+// HTTP POST whose JSON body carries the packed record (Base64) and the topic the service
+// publishes it under. The helm file exchange also uses it to pack one file into its
+// record, which needs nothing of the client's state.
 class CEdgeConnector : public QObject
 {
     Q_OBJECT
@@ -17,13 +22,84 @@ public:
     explicit CEdgeConnector(QObject *poParent = nullptr);
     ~CEdgeConnector() override;
 
-    // The encoded message of one file (name, folder, vessel "default", the bytes); empty
-    // bytes, with a warning, when the encoding comes out empty. The file is not read.
+    // The record of one file (name, folder, vessel "default", the bytes); empty bytes, with
+    // a warning, when the encoding comes out empty. The file is not read.
     QByteArray makeDsxData(const QString &strFilePath, const QByteArray &baContent) const;
+    // The record of one block posted to the service under the given vessel; a name written
+    // as a path ("C:/..." or "//...") is split into file name and folder.
+    QByteArray makeDsxData(const QString &strName, const QString &strVesselId,
+                           const QByteArray &baContent) const;
+
+    // The topic the service publishes a file of that name under; empty when its kind has
+    // none. Only plans and copied parameters are filed under the vessel.
+    static QString topicForFile(const QString &strName, const QString &strVesselId);
+    // The request body: {"data": Base64 of the record, "properties": {"Topic": topic}}.
+    static QByteArray makeEdgeBody(const QByteArray &baRecord, const QString &strTopic);
+
+    // The process-wide numbering of tiffs and batch blocks (shared by every client).
+    static int tiffSequence();
+    static void setTiffSequence(int nSequence);
+    static quint16 batchIndex();
+    static QString lastErrorText();
+
+    int errorCount() const { return m_nErrorCount; }
+    bool hasError() const { return m_bHasError; }
+    QHostAddress host() const { return m_oHost; }
+    int hostPort() const { return m_nHostPort; }
+    // The period after which a reply error stops blocking sends (10 s by default).
+    void setErrorResetInterval(int nMs);
+
+    static constexpr int kDefaultPort = 1337;
+    static constexpr int kErrorResetMs = 10000;
+    // A file read whole for one request is never larger than this.
+    static constexpr qint64 kMaxBlockBytes = qint64(128) * 1024 * 1024;
+
+public Q_SLOTS:
+    bool sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
+                           QByteArray baData, qlonglong nSeek);
+    bool sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
+                           QByteArray baData)
+    {
+        return sendDataToNimbara(strFileName, nNumFiles, strVesselId, baData, 0);
+    }
+    // Posts the file from the offset to its end; the data argument is not used.
+    bool sendFileToNimbara(QString strFilePath, QString strVesselId, QByteArray baData,
+                           qlonglong nSeek);
+    bool sendFileToNimbara(QString strFilePath, QString strVesselId, QByteArray baData)
+    {
+        return sendFileToNimbara(strFilePath, strVesselId, baData, 0);
+    }
+    void setHost(QHostAddress oHost) { m_oHost = oHost; }
+    void setHostPort(int nPort) { m_nHostPort = nPort; }
+    void setEdgePath(QString strPath) { m_strEdgePath = strPath; }
+    void setEdgeAttribute(QString strId, QString strValue) { m_mapAttributes[strId] = strValue; }
+    void clearEdgeAttributes() { m_mapAttributes.clear(); }
+    void setKillNetworkTraffic(bool bKill) { m_bKillNetworkTraffic = bKill; }
+    bool getKillNetworkTraffic() { return m_bKillNetworkTraffic; }
+
+    void managerFinished(QNetworkReply *poReply);
+    void uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal);
+    void networkError(QNetworkReply::NetworkError eCode);
+    void resetHasError() { m_bHasError = false; }
+
+Q_SIGNALS:
+    void edgeTransferProgress(qlonglong nSent, qlonglong nTotal, QString strFileName);
+    void edgeFileTransfered(QString strFileName, qlonglong nProgress);
+    void edgeUploadFinished(QString strFileName);
+    void edgeConnectorStatus(QString strStatus, int nCode);
 
 private:
+    void updateEdgeStatus(bool bOk, const QString &strErrorText);
+
+    QHostAddress m_oHost{QHostAddress::LocalHost};
+    int m_nHostPort = kDefaultPort;
+    QString m_strCollectorPath = QStringLiteral("api/Collector/Binary");
+    QString m_strUploadPath = QStringLiteral("api/UploadWithReference");
+    QString m_strEdgePath;
     QNetworkAccessManager *m_poHttp = nullptr;
+    QHash<QString, QString> m_mapAttributes{{QStringLiteral("MissionId"), QStringLiteral("111")}};
+    qint16 m_nErrorCount = 0;
+    bool m_bKillNetworkTraffic = false;
+    bool m_bHasError = false;
     QTimer *m_poErrorResetTimer = nullptr;
-    QString m_strHost;
-    int m_nPort = 0;
 };

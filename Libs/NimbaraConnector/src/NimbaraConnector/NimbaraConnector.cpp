@@ -1,12 +1,111 @@
 #include "NimbaraConnector/NimbaraConnector.h"
 
-#include "Platform/ConfigFolder.h"
+#include "NimbaraConnector/EdgeConnector.h"
 
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
+
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QTimer>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+log4cplus::Logger logger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CNimbaraConnector"));
+}
+
+// The previous listing of every watched folder, shared by all connectors.
+QHash<QString, QList<FileEntry>> &folderListings()
+{
+    static QHash<QString, QList<FileEntry>> s_hashListings;
+    return s_hashListings;
+}
+
+// Reads a file whole unless it is larger than the limit; false (with a warning) when it is
+// larger, false silently when it does not open.
+bool readBounded(const QString &strPath, QByteArray &baData, QString *pstrError = nullptr)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly) || !oFile.isReadable()) {
+        if (pstrError)
+            *pstrError = oFile.errorString();
+        return false;
+    }
+    if (oFile.size() > CNimbaraConnector::kMaxFileBytes) {
+        LOG4CPLUS_WARN(logger(),
+                       ("Not sending " + strPath + ": larger than 128 MiB").toStdString());
+        if (pstrError)
+            *pstrError = QStringLiteral("larger than 128 MiB");
+        return false;
+    }
+    // A file that grows while it is read is cut at the limit.
+    baData = oFile.read(CNimbaraConnector::kMaxFileBytes);
+    return true;
+}
+
+int guiIniInt(const QString &strGroup, const QString &strKey, int nDefault)
+{
+    if (!platform::getGuiIniValue(strGroup, strKey).isValid())
+        platform::setGuiIniValue(strGroup, strKey, nDefault);
+    bool bOk = false;
+    const int nValue = platform::getGuiIniValue(strGroup, strKey).toInt(&bOk);
+    return bOk ? nValue : 1;
+}
+
+// The settings file as a JSON object; false when it does not open or holds no object.
+bool readSettingsObject(const QString &strPath, QJsonObject &oObject)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)
+        || oFile.size() > CNimbaraConnector::nMaxSettingsBytes)
+        return false;
+    QByteArray baContent = oFile.read(CNimbaraConnector::nMaxSettingsBytes);
+    const int nNul = baContent.indexOf('\0');
+    if (nNul >= 0)
+        baContent.truncate(nNul);
+    const QJsonDocument oDoc = QJsonDocument::fromJson(baContent);
+    if (!oDoc.isObject())
+        return false;
+    oObject = oDoc.object();
+    return true;
+}
+
+bool writeSettingsObject(const QString &strPath, const QJsonObject &oObject)
+{
+    QString strError;
+    if (CSafeSave::writeFile(strPath, QJsonDocument(oObject).toJson(QJsonDocument::Indented),
+                             &strError))
+        return true;
+    LOG4CPLUS_WARN(logger(), ("Could not write " + strPath + ": " + strError).toStdString());
+    return false;
+}
+
+QString settingsPathOr(const QString &strFilePath)
+{
+    return strFilePath.isEmpty() ? CNimbaraConnector::settingsFilePath() : strFilePath;
+}
+} // namespace
+
+CNimbaraConnector::CNimbaraConnector(QObject *poParent) : QObject(poParent) {}
+
+CNimbaraConnector::~CNimbaraConnector() = default;
+
+void CNimbaraConnector::setEdge(CEdgeConnector *poEdge) { m_poEdge = poEdge; }
+
+CEdgeConnector *CNimbaraConnector::edge() const { return m_poEdge.data(); }
 
 void CNimbaraConnector::setCurrentVessel(const QString &strVessel)
 {
@@ -31,7 +130,7 @@ QVariant CNimbaraConnector::getJsonSetting(const QString &strSection, const QStr
 {
     if (strSection.isEmpty() || strKey.isEmpty())
         return QVariant();
-    QFile oFile(strFilePath.isEmpty() ? settingsFilePath() : strFilePath);
+    QFile oFile(settingsPathOr(strFilePath));
     if (!oFile.exists() || !oFile.open(QIODevice::ReadOnly | QIODevice::Text)
         || oFile.size() > nMaxSettingsBytes)
         return QVariant(QString());
@@ -63,3 +162,270 @@ QVariant CNimbaraConnector::jsonSettingFromBytes(const QByteArray &baContent,
 }
 
 bool isJsonBool(const QVariant &vValue) { return vValue.userType() == QMetaType::Bool; }
+
+bool writeEdgeConnectorLogSettings(const QString &strFilePath)
+{
+    const QString strPath = settingsPathOr(strFilePath);
+    QJsonObject oDoc;
+    if (!readSettingsObject(strPath, oDoc))
+        return false;
+    const QString strLogFile = QFileInfo(strPath).absolutePath()
+                               + QStringLiteral("/Logs/devSubseaEdgeConnector-log-internal_.log");
+    const QJsonObject oFileArgs{
+        {QStringLiteral("path"), strLogFile},
+        {QStringLiteral("outputTemplate"),
+         QStringLiteral("{Timestamp:G} {Message}{NewLine:1}{Exception:1}")},
+        {QStringLiteral("rollingInterval"), QStringLiteral("Day")},
+        {QStringLiteral("fileSizeLimitBytes"), 10485760},
+        {QStringLiteral("rollOnFileSizeLimit"), true},
+    };
+    const QJsonObject oSerilog{
+        {QStringLiteral("Using"), QJsonArray()},
+        {QStringLiteral("MinimumLevel"),
+         QJsonObject{{QStringLiteral("Default"), QStringLiteral("Information")},
+                     {QStringLiteral("Override"),
+                      QJsonObject{{QStringLiteral("Microsoft"), QStringLiteral("Warning")},
+                                  {QStringLiteral("System"), QStringLiteral("Warning")}}}}},
+        {QStringLiteral("Enrich"),
+         QJsonArray{QStringLiteral("FromLogContext"), QStringLiteral("WithMachineName"),
+                    QStringLiteral("WithProcessId"), QStringLiteral("WithThreadId")}},
+        {QStringLiteral("WriteTo"),
+         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("Console")}},
+                    QJsonObject{{QStringLiteral("Name"), QStringLiteral("File")},
+                                {QStringLiteral("Args"), oFileArgs}}}},
+    };
+    oDoc.insert(QStringLiteral("Serilog"), oSerilog);
+    return writeSettingsObject(strPath, oDoc);
+}
+
+bool writeEdgeConnectorMqttSettings(const QString &strFilePath)
+{
+    const QString strPath = settingsPathOr(strFilePath);
+    QJsonObject oDoc;
+    if (!readSettingsObject(strPath, oDoc))
+        return false;
+    const QJsonValue oMqtt = oDoc.value(QStringLiteral("MQTT"));
+    if (oMqtt.isObject()) {
+        QJsonObject oObject = oMqtt.toObject();
+        oObject.insert(QStringLiteral("RetainedSubTopics"),
+                       QJsonArray{QStringLiteral("/DSXBinary/GuiConfig"),
+                                  QStringLiteral("/DSXBinary/PU_Full")});
+        oDoc.insert(QStringLiteral("MQTT"), oObject);
+    }
+    return writeSettingsObject(strPath, oDoc);
+}
+
+TYPE_GRIDENGINE CNimbaraConnector::getGEType()
+{
+    return guiIniInt(QStringLiteral("RUNTIME"), QStringLiteral("GRIDENGINE"), 1);
+}
+
+int CNimbaraConnector::getSendfileQuarantine()
+{
+    return guiIniInt(QStringLiteral("REMOTESETTINGS"), QStringLiteral("SENDFILE_QUARANTINE_SEC"),
+                     30);
+}
+
+bool CNimbaraConnector::sendWhole(const QString &strPath, const QByteArray &baData)
+{
+    return m_poEdge && m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), baData, 0);
+}
+
+void CNimbaraConnector::transferFile(const QString &strPath)
+{
+    QByteArray baData;
+    if (m_poEdge && readBounded(strPath, baData))
+        sendWhole(strPath, baData);
+}
+
+bool CNimbaraConnector::transferFileData(const QString &strFileName, const QString &strVesselId,
+                                         const QByteArray &baData)
+{
+    return m_poEdge && m_poEdge->sendDataToNimbara(strFileName, 0, strVesselId, baData, 0);
+}
+
+QMap<QString, CNimbaraConnector::SCollected>
+CNimbaraConnector::collectFiles(const QString &strFolder, const QString &strFilter,
+                                bool bQuarantine, bool bMedianOnly, int nMinutes)
+{
+    QMap<QString, SCollected> mapFiles;
+    if (strFolder.isEmpty())
+        return mapFiles;
+    const bool bTiff = strFilter.contains(QLatin1String(".tiff"));
+    LOG4CPLUS_INFO(logger(), "Get all terrain files");
+    const qint64 nSince = QDateTime::currentSecsSinceEpoch() - qint64(nMinutes) * 60;
+    qDebug().noquote() << "Getting files newer than "
+                              + QDateTime::fromSecsSinceEpoch(nSince).toString();
+    const int nQuarantine = getSendfileQuarantine();
+    qint64 nTotal = 0;
+    QDirIterator oIt(strFolder, QStringList{strFilter}, QDir::Files, QDirIterator::Subdirectories);
+    while (oIt.hasNext()) {
+        const QString strPath = QFileInfo(oIt.next()).absoluteFilePath();
+        if (bMedianOnly && bTiff
+            && strPath.contains(QLatin1String("/terrain/"), Qt::CaseInsensitive)
+            && !strPath.contains(QLatin1String("/zMedian/")))
+            continue;
+        const qint64 nModified = oIt.fileInfo().lastModified().toSecsSinceEpoch();
+        if (nMinutes != 0 && nModified < nSince)
+            continue;
+        const qint64 nLast = m_hashLastCollected.value(strPath);
+        if (!bQuarantine || nModified - nLast > nQuarantine) {
+            QByteArray baData;
+            QString strError;
+            if (readBounded(strPath, baData, &strError)) {
+                nTotal += baData.size();
+                mapFiles.insert(strPath, {baData, nModified, true});
+                LOG4CPLUS_INFO(logger(), ("Getting " + strPath).toStdString());
+            } else {
+                LOG4CPLUS_DEBUG(logger(),
+                                QStringLiteral("CNimbaraConnector::getAllFileData(): Could not "
+                                               "open file: %1 (%2)")
+                                    .arg(QFileInfo(strPath).fileName(), strError)
+                                    .toStdString());
+            }
+        }
+        if (nTotal > kCollectBudgetBytes) {
+            qWarning() << "CNimbaraConnector::getAllFileData - WARNING - collected too much "
+                          "data from files:"
+                       << nTotal / 1000 << "kB";
+            return mapFiles;
+        }
+    }
+    if (nMinutes == 0 && bTiff)
+        addParentFiles(mapFiles);
+    LOG4CPLUS_INFO(logger(), "Sending " << mapFiles.size() << " terrain files");
+    return mapFiles;
+}
+
+// The grid index and the projection of the survey go with its tiffs, whatever their age.
+void CNimbaraConnector::addParentFiles(QMap<QString, SCollected> &mapFiles) const
+{
+    const QString strParent = QFileInfo(m_strFileFolder).absolutePath();
+    for (const char *pszName : {"GridIndex.properties", "dsx_projv6.txt"}) {
+        const QString strPath = strParent + QLatin1Char('/') + QLatin1String(pszName);
+        QByteArray baData;
+        if (m_strFileFolder.isEmpty() || !readBounded(strPath, baData))
+            continue;
+        mapFiles.insert(strPath, {baData, 0, false});
+        LOG4CPLUS_INFO(logger(), ("Sending " + strPath).toStdString());
+    }
+}
+
+QMap<QString, QByteArray> CNimbaraConnector::getAllFileData(const QString &strFolder,
+                                                            const QString &strFilter,
+                                                            bool bQuarantine, bool bMedianOnly,
+                                                            int nMinutes)
+{
+    QMap<QString, QByteArray> mapFiles;
+    const QMap<QString, SCollected> mapCollected
+        = collectFiles(strFolder, strFilter, bQuarantine, bMedianOnly, nMinutes);
+    for (auto it = mapCollected.cbegin(); it != mapCollected.cend(); ++it)
+        mapFiles.insert(it.key(), it->baData);
+    return mapFiles;
+}
+
+void CNimbaraConnector::transferFileDataInternal()
+{
+    if (!m_poEdge)
+        return;
+    // Both collections go out: tiffs and the file folder's files, one set in path order.
+    QMap<QString, SCollected> mapSend;
+    if (m_setTransferKinds.contains(3))
+        mapSend = collectFiles(m_strTiffFolder, QStringLiteral("*.tiff"), true, false, 0);
+    if (m_setTransferKinds.contains(4)) {
+        const QMap<QString, SCollected> mapFiles
+            = collectFiles(m_strFileFolder, QStringLiteral("*.*"), true, false, 0);
+        for (auto it = mapFiles.cbegin(); it != mapFiles.cend(); ++it)
+            mapSend.insert(it.key(), it.value());
+    }
+    for (auto it = mapSend.cbegin(); it != mapSend.cend(); ++it) {
+        // Only a file the client took counts as collected; a refused one goes out next time.
+        if (sendWhole(it.key(), it->baData) && it->bMark)
+            m_hashLastCollected.insert(it.key(), it->nModified);
+    }
+}
+
+QList<FileEntry> CNimbaraConnector::listDirectoryFiles(const QString &strFolder,
+                                                       const QString &strFilter)
+{
+    QList<FileEntry> lstEntries;
+    const qint64 nNow = QDateTime::currentMSecsSinceEpoch();
+    const QFileInfoList lstInfos = QDir(strFolder).entryInfoList(
+        QStringList{strFilter}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDir::Name);
+    for (const QFileInfo &oInfo : lstInfos)
+        lstEntries.append({oInfo.absoluteFilePath(), oInfo.size(), nNow});
+    return lstEntries;
+}
+
+QList<FileEntry> CNimbaraConnector::newOrChangedFiles(const QList<FileEntry> &lstPrevious,
+                                                      const QList<FileEntry> &lstCurrent)
+{
+    QList<FileEntry> lstNew;
+    for (const FileEntry &oEntry : lstCurrent) {
+        const bool bSeen = std::any_of(
+            lstPrevious.cbegin(), lstPrevious.cend(), [&oEntry](const FileEntry &oOld) {
+                return oOld.path == oEntry.path && oOld.size == oEntry.size;
+            });
+        if (!bSeen)
+            lstNew.append(oEntry);
+    }
+    return lstNew;
+}
+
+void CNimbaraConnector::pathChanged(QString strPath)
+{
+    QString strFilter = QStringLiteral("*.asvp");
+    if (strPath.contains(QLatin1String("XYZ"), Qt::CaseInsensitive))
+        strFilter = QStringLiteral("*.7z");
+    else if (strPath.endsWith(QLatin1String("tracks"), Qt::CaseInsensitive))
+        strFilter = QStringLiteral("*.shipstrack");
+
+    QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, strFilter);
+    const QList<FileEntry> lstNew = newOrChangedFiles(folderListings().value(strPath), lstCurrent);
+    for (const FileEntry &oEntry : lstNew) {
+        const QString &strFile = oEntry.path;
+        if (strFile.contains(QLatin1String("_sent.7z")))
+            continue;
+        LOG4CPLUS_DEBUG(logger(), ("New file: " + strFile).toStdString());
+        QByteArray baData;
+        const bool bSent = m_poEdge && readBounded(strFile, baData) && sendWhole(strFile, baData);
+        if (!bSent) {
+            // Not taken: the next change of the folder offers it again.
+            lstCurrent.erase(
+                std::remove_if(lstCurrent.begin(), lstCurrent.end(),
+                               [&strFile](const FileEntry &oOld) { return oOld.path == strFile; }),
+                lstCurrent.end());
+            continue;
+        }
+        if (QFileInfo(strFile).suffix() == QLatin1String("7z"))
+            renameSent7z(strFile);
+    }
+    folderListings().insert(strPath, lstCurrent);
+}
+
+// data.xyz.7z becomes data_sent.7z beside it; a name already taken is never overwritten.
+void CNimbaraConnector::renameSent7z(const QString &strPath) const
+{
+    const QFileInfo oInfo(strPath);
+    const QString strTarget = oInfo.absolutePath() + QLatin1Char('/')
+                              + oInfo.fileName().section(QLatin1Char('.'), 0, 0)
+                              + QStringLiteral("_sent.7z");
+    if (QFileInfo::exists(strTarget) || !QFile::rename(strPath, strTarget))
+        LOG4CPLUS_WARN(logger(),
+                       ("Sent file " + strPath + " not renamed to " + strTarget).toStdString());
+}
+
+void CNimbaraConnector::sendBatch(int nNum)
+{
+    if (!m_mapBatch.isEmpty()) {
+        const auto it = m_mapBatch.begin();
+        const QString strPath = it.key();
+        const QByteArray baData = it.value();
+        m_mapBatch.erase(it);
+        if (m_poEdge)
+            m_poEdge->sendDataToNimbara(strPath, nNum, currentVessel(), baData, 0);
+    }
+    if (m_mapBatch.isEmpty() && m_poBatchTimer)
+        m_poBatchTimer->stop();
+}

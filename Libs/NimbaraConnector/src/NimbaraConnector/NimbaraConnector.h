@@ -1,23 +1,70 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include <mutex>
 
-// The station's side of the local edge-connector service's settings file "appsettings.json"
-// (a JSON object of sections). The station reads a few members of it at start-up. An object
-// of it also carries the vessel that files sent to the edge connector are filed under.
-class CNimbaraConnector
+class CEdgeConnector;
+#include <QTimer>
+
+// One entry of a folder listing, for telling new files from ones already seen.
+struct FileEntry {
+    QString path;
+    qint64 size = 0;
+    qint64 seenAt = 0; // milliseconds since 1970 when the listing was taken
+};
+
+using TYPE_GRIDENGINE = int;
+
+// Feeds the station's edge-connector client: plans sent from shore, blocks the land
+// emulators relay, and survey files collected from folders, all filed under the current
+// vessel. Also the station's side of the service's settings file "appsettings.json" (a
+// JSON object of sections). Every call on one object comes from the thread that owns it;
+// only the vessel may be read from another.
+class CNimbaraConnector : public QObject
 {
+    Q_OBJECT
+
 public:
-    // The vessel id files are sent under; the window sets it from the GUI thread while
-    // senders may read it from theirs.
+    explicit CNimbaraConnector(QObject *poParent = nullptr);
+    ~CNimbaraConnector() override;
+
+    // The vessel id files are sent under.
     void setCurrentVessel(const QString &strVessel);
     QString currentVessel() const;
+    QString getCurrentVessel() const { return currentVessel(); }
+
+    // The client every send goes through; nothing is sent without one. Not owned.
+    void setEdge(CEdgeConnector *poEdge);
+    CEdgeConnector *edge() const;
+    void setTransferKinds(const QSet<int> &setKinds) { m_setTransferKinds = setKinds; }
+    void setTiffFolder(const QString &strFolder) { m_strTiffFolder = strFolder; }
+    void setFileFolder(const QString &strFolder) { m_strFileFolder = strFolder; }
+    // Blocks sent one per tick of the timer, smallest path first; the timer stops when the
+    // batch runs empty. The timer is not owned.
+    void setBatchTimer(QTimer *poTimer) { m_poBatchTimer = poTimer; }
+    void setBatch(const QMap<QString, QByteArray> &mapBatch) { m_mapBatch = mapBatch; }
+    int batchSize() const { return m_mapBatch.size(); }
+    // The modification time (s since 1970) of the version of a file last handed over.
+    qint64 lastCollected(const QString &strPath) const
+    {
+        return m_hashLastCollected.value(strPath);
+    }
 
     // A settings file larger than this is not read: no settings file comes near it.
     static constexpr qint64 nMaxSettingsBytes = 4 * 1024 * 1024;
+    // One collection stops once it holds more than this.
+    static constexpr qint64 kCollectBudgetBytes = 51200000;
+    // A single file above this is never read whole for sending.
+    static constexpr qint64 kMaxFileBytes = qint64(128) * 1024 * 1024;
 
     // "<vendor folder>/EdgeConnector/appsettings.json".
     static QString settingsFilePath();
@@ -32,10 +79,60 @@ public:
     static QVariant jsonSettingFromBytes(const QByteArray &baContent, const QString &strSection,
                                          const QString &strKey);
 
+    // Sends the file whole under the current vessel; a file that does not open is skipped.
+    void transferFile(const QString &strPath);
+    // Sends a block relayed from the vessel side under the given vessel.
+    bool transferFileData(const QString &strFileName, const QString &strVesselId,
+                          const QByteArray &baData);
+
+    // Files of the folder (recursively) matching the filter, by absolute path; nothing is
+    // marked as collected. See collectFiles.
+    QMap<QString, QByteArray> getAllFileData(const QString &strFolder, const QString &strFilter,
+                                             bool bQuarantine, bool bMedianOnly, int nMinutes);
+
+    static QList<FileEntry> listDirectoryFiles(const QString &strFolder, const QString &strFilter);
+    static QList<FileEntry> newOrChangedFiles(const QList<FileEntry> &lstPrevious,
+                                              const QList<FileEntry> &lstCurrent);
+
+Q_SIGNALS:
+    void relayedEdgeConnectorStatus(QString strStatus, int nCode);
+
+public Q_SLOTS:
+    TYPE_GRIDENGINE getGEType();
+    int getSendfileQuarantine();
+    void transferFileDataInternal();
+    void pathChanged(QString strPath);
+    void sendBatch(int nNum);
+
 private:
+    struct SCollected {
+        QByteArray baData;
+        qint64 nModified = 0;
+        bool bMark = false; // subject to the quarantine, so marked once handed over
+    };
+    QMap<QString, SCollected> collectFiles(const QString &strFolder, const QString &strFilter,
+                                           bool bQuarantine, bool bMedianOnly, int nMinutes);
+    void addParentFiles(QMap<QString, SCollected> &mapFiles) const;
+    bool sendWhole(const QString &strPath, const QByteArray &baData);
+    void renameSent7z(const QString &strPath) const;
+
+    QSet<int> m_setTransferKinds;
+    QPointer<CEdgeConnector> m_poEdge;
+    QHash<QString, qint64> m_hashLastCollected;
     mutable std::mutex m_oVesselMutex;
     QString m_strCurrentVessel = QStringLiteral("default");
+    QString m_strTiffFolder;
+    QString m_strFileFolder;
+    QPointer<QTimer> m_poBatchTimer;
+    QMap<QString, QByteArray> m_mapBatch;
 };
 
 // True when the variant holds a boolean.
 bool isJsonBool(const QVariant &vValue);
+
+// Completes the service's settings file (empty path: the one settingsFilePath names): the
+// logging block, replacing any, and the retained MQTT topics when "MQTT" is an object. A
+// file that is missing or not a JSON object is left alone; a failed write keeps the old
+// file. False when nothing was written.
+bool writeEdgeConnectorLogSettings(const QString &strFilePath = QString());
+bool writeEdgeConnectorMqttSettings(const QString &strFilePath = QString());

@@ -1,0 +1,139 @@
+#include "NimbaraConnector/DSXProxy.h"
+
+#include "NimbaraConnector/EdgeConnector.h"
+#include "NimbaraConnector/NimbaraConnector.h"
+
+#include "Platform/GuiIni.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QPointer>
+#include <QTimer>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+// Owned by the application object, so that it goes with it; the guard then reads null.
+QPointer<CDSXProxy> s_poProxy;
+
+log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXProxy")); }
+
+QVariant remoteValue(const char *pszKey)
+{
+    return platform::getGuiIniValue(QStringLiteral("REMOTESETTINGS"), QString::fromLatin1(pszKey));
+}
+
+// "a,b" in gui.ini reads back as a list of texts, a single value as a text.
+QStringList remoteList(const char *pszKey)
+{
+    const QVariant vValue = remoteValue(pszKey);
+    QStringList lstItems = vValue.userType() == QMetaType::QStringList
+                               ? vValue.toStringList()
+                               : vValue.toString().split(QLatin1Char(','));
+    for (QString &strItem : lstItems)
+        strItem = strItem.trimmed();
+    lstItems.removeAll(QString());
+    return lstItems;
+}
+
+int remoteInt(const char *pszKey, int nDefault)
+{
+    bool bOk = false;
+    const int nValue = remoteValue(pszKey).toInt(&bOk);
+    return bOk ? nValue : nDefault;
+}
+} // namespace
+
+SDSXProxyConfig SDSXProxyConfig::fromGuiIni()
+{
+    SDSXProxyConfig oConfig;
+    oConfig.strTiffFolder = remoteValue("EDGE_TIFF_FOLDER").toString();
+    oConfig.strFileFolder = remoteValue("EDGE_FILE_FOLDER").toString();
+    for (const QString &strKind : remoteList("EDGE_TRANSFER_KINDS"))
+        oConfig.setTransferKinds.insert(strKind.toInt());
+    oConfig.nCollectPeriodMs = std::max(0, remoteInt("EDGE_COLLECT_PERIOD_SEC", 0)) * 1000;
+    oConfig.lstWatchFolders = remoteList("EDGE_WATCH_FOLDERS");
+    oConfig.nBatchPeriodMs = std::max(1, remoteInt("EDGE_BATCH_PERIOD_MS", 1000));
+    oConfig.nPort = remoteInt("EDGE_SERVICE_PORT", CEdgeConnector::kDefaultPort);
+    return oConfig;
+}
+
+CDSXProxy::CDSXProxy(QObject *poParent)
+    : QObject(poParent), m_poEdge(new CEdgeConnector(this)),
+      m_pOwnConnector(std::make_shared<CNimbaraConnector>()), m_pConnector(m_pOwnConnector),
+      m_poWatcher(new QFileSystemWatcher(this)), m_poCollectTimer(new QTimer(this)),
+      m_poBatchTimer(new QTimer(this))
+{
+    m_pOwnConnector->setEdge(m_poEdge);
+    m_pOwnConnector->setBatchTimer(m_poBatchTimer);
+    connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this, &CDSXProxy::edgeConnectorStatus);
+    connect(m_poWatcher, &QFileSystemWatcher::directoryChanged, this, &CDSXProxy::onFolderChanged);
+    connect(m_poCollectTimer, &QTimer::timeout, this, &CDSXProxy::onCollect);
+    connect(m_poBatchTimer, &QTimer::timeout, this, &CDSXProxy::onBatchTick);
+}
+
+CDSXProxy *CDSXProxy::instance(int)
+{
+    if (!s_poProxy) {
+        s_poProxy = new CDSXProxy(QCoreApplication::instance());
+        s_poProxy->configure(SDSXProxyConfig::fromGuiIni());
+    }
+    return s_poProxy.data();
+}
+
+CDSXProxy *CDSXProxy::instance() { return s_poProxy.data(); }
+
+std::shared_ptr<CNimbaraConnector> CDSXProxy::getNimbaraConnectorInstance() const
+{
+    return m_pConnector;
+}
+
+void CDSXProxy::setNimbaraConnectorInstance(std::shared_ptr<CNimbaraConnector> pConnector)
+{
+    m_pConnector = std::move(pConnector);
+}
+
+void CDSXProxy::configure(const SDSXProxyConfig &oConfig)
+{
+    m_oConfig = oConfig;
+    m_poEdge->setHost(oConfig.oHost);
+    m_poEdge->setHostPort(oConfig.nPort);
+    m_pOwnConnector->setTiffFolder(oConfig.strTiffFolder);
+    m_pOwnConnector->setFileFolder(oConfig.strFileFolder);
+    m_pOwnConnector->setTransferKinds(oConfig.setTransferKinds);
+    if (!m_poWatcher->directories().isEmpty())
+        m_poWatcher->removePaths(m_poWatcher->directories());
+    for (const QString &strFolder : oConfig.lstWatchFolders) {
+        const QString strPath = QDir(strFolder).absolutePath();
+        if (!m_poWatcher->addPath(strPath))
+            LOG4CPLUS_WARN(logger(), ("Cannot watch " + strPath).toStdString());
+    }
+    m_poCollectTimer->stop();
+    if (oConfig.nCollectPeriodMs > 0)
+        m_poCollectTimer->start(oConfig.nCollectPeriodMs);
+    m_poBatchTimer->setInterval(oConfig.nBatchPeriodMs);
+}
+
+void CDSXProxy::startBatch(const QMap<QString, QByteArray> &mapBatch)
+{
+    m_nBatchTotal = mapBatch.size();
+    m_pOwnConnector->setBatch(mapBatch);
+    if (m_nBatchTotal > 0)
+        m_poBatchTimer->start();
+}
+
+void CDSXProxy::onFolderChanged(const QString &strPath)
+{
+    if (m_pConnector)
+        m_pConnector->pathChanged(strPath);
+}
+
+void CDSXProxy::onCollect()
+{
+    if (m_pConnector)
+        m_pConnector->transferFileDataInternal();
+}
+
+void CDSXProxy::onBatchTick() { m_pOwnConnector->sendBatch(m_nBatchTotal); }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CEdgeConnector;
+class CNimbaraConnector;
+class QFileSystemWatcher;
+class QTimer;
+
+// What the proxy sets its connector up with; group "REMOTESETTINGS" of gui.ini by default.
+struct SDSXProxyConfig {
+    QString strTiffFolder;       // EDGE_TIFF_FOLDER: tiffs collected (kind 3)
+    QString strFileFolder;       // EDGE_FILE_FOLDER: all files collected (kind 4)
+    QSet<int> setTransferKinds;  // EDGE_TRANSFER_KINDS: e.g. "3,4"
+    int nCollectPeriodMs = 0;    // EDGE_COLLECT_PERIOD_SEC, in seconds there; 0: no collection
+    QStringList lstWatchFolders; // EDGE_WATCH_FOLDERS: folders whose new files are sent
+    int nBatchPeriodMs = 1000;   // EDGE_BATCH_PERIOD_MS: one batch block per tick
+    QHostAddress oHost{QHostAddress::LocalHost};
+    int nPort = 1337; // EDGE_SERVICE_PORT
+
+    static SDSXProxyConfig fromGuiIni();
+};
+
+// Our own proxy of the remote operator: one process-wide object that owns the station's
+// edge-connector client and the connector that feeds it, relays the client's status, sends
+// new files of watched folders and collects survey files on a period.
+class CDSXProxy : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes the proxy on the first call (the remote operator asks with 1), set up from
+    // gui.ini, and returns it.
+    static CDSXProxy *instance(int nKind);
+    // The proxy when one was made, else null; never makes one.
+    static CDSXProxy *instance();
+
+    // The edge-connector connector the proxy works with; null when it has none.
+    std::shared_ptr<CNimbaraConnector> getNimbaraConnectorInstance() const;
+    void setNimbaraConnectorInstance(std::shared_ptr<CNimbaraConnector> pConnector);
+    // The proxy's own client; its status is relayed as edgeConnectorStatus.
+    CEdgeConnector *edgeConnector() const { return m_poEdge; }
+    // Sets the proxy's own connector and client up again (folders, watch, timers, address).
+    void configure(const SDSXProxyConfig &oConfig);
+    const SDSXProxyConfig &config() const { return m_oConfig; }
+    // Hands the blocks to the connector, sent one per batch tick, numbered in the batch.
+    void startBatch(const QMap<QString, QByteArray> &mapBatch);
+
+    // Tells the edge connector which vessels the operator follows; the answer is not used.
+    bool sendActiveVessels() { return true; }
+    // The folder name below the grids folder under which a vessel's surveys arrive; empty when
+    // the proxy does not know the name.
+    QString getVesselPathName(const QString &strName) const
+    {
+        return m_mapVesselPaths.value(strName);
+    }
+    void setVesselPathName(const QString &strName, const QString &strPath)
+    {
+        m_mapVesselPaths.insert(strName, strPath);
+    }
+
+Q_SIGNALS:
+    void edgeConnectorStatus(QString strStatus, int nCode);
+
+private:
+    explicit CDSXProxy(QObject *poParent);
+    void onFolderChanged(const QString &strPath);
+    void onCollect();
+    void onBatchTick();
+
+    CEdgeConnector *m_poEdge = nullptr;
+    std::shared_ptr<CNimbaraConnector> m_pOwnConnector;
+    std::shared_ptr<CNimbaraConnector> m_pConnector;
+    QFileSystemWatcher *m_poWatcher = nullptr;
+    QTimer *m_poCollectTimer = nullptr;
+    QTimer *m_poBatchTimer = nullptr;
+    int m_nBatchTotal = 0;
+    SDSXProxyConfig m_oConfig;
+    QMap<QString, QString> m_mapVesselPaths;
+};

@@ -1,0 +1,350 @@
+// The client against the edge-service stand-in: what reaches the service, and how replies
+// drive the status and the error window.
+
+#include "EdgeClientFixture.h"
+#include "TestFiles.h"
+
+#include "NimbaraConnector/EdgeConnector.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(EdgeClient, PostsOneEnvelopeWithUrlHeaderAndTwoMembers)
+{
+    CEdgeClientFixture oFix;
+    const QByteArray baPayload("plan\0bytes\xff", 11);
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("line.asciiplan"), 0,
+                                                QStringLiteral("V1"), baPayload, 5));
+    ASSERT_TRUE(oFix.waitRequests(1));
+    const SEdgeRequest &oRequest = oFix.oStandIn.requests().first();
+    EXPECT_EQ(oRequest.strMethod, "POST");
+    EXPECT_EQ(oRequest.strTarget, "/api/Collector/Binary");
+    EXPECT_EQ(oRequest.mapHeaders.value(QStringLiteral("content-type")), "application/json");
+    EXPECT_EQ(oRequest.mapHeaders.value(QStringLiteral("host")),
+              QStringLiteral("127.0.0.1:%1").arg(oFix.oStandIn.port()));
+    ASSERT_TRUE(oRequest.bEnvelope);
+    EXPECT_EQ(oRequest.lstBodyMembers, (QStringList{"data", "properties"}));
+    EXPECT_LT(oRequest.baBody.indexOf("\"data\""), oRequest.baBody.indexOf("\"properties\""));
+    EXPECT_TRUE(oRequest.baBody.contains('\n')) << "indented";
+    EXPECT_EQ(oRequest.strTopic, "/V1/DSXBinary/DSX_REMOTE_CMD");
+    EXPECT_EQ(oRequest.oRecord.value("MessageType").toString(), "line.asciiplan");
+    EXPECT_EQ(oRequest.oRecord.value("VesselID").toString(), "V1");
+    EXPECT_EQ(oRequest.oRecord.value("SourcePath").toString(), "");
+    EXPECT_EQ(oRequest.oRecord.value("MetaData").toString(), "");
+    EXPECT_EQ(oRequest.oRecord.size(), 5);
+    EXPECT_EQ(oRequest.payload(), baPayload);
+    // Nothing of the stored attributes reaches a request.
+    EXPECT_FALSE(oRequest.baBody.contains("MissionId"));
+    ASSERT_EQ(oFix.lstTransfered.size(), 1);
+    EXPECT_EQ(oFix.lstTransfered.first(), qMakePair(QStringLiteral("line.asciiplan"), 16LL));
+    EXPECT_EQ(oFix.lstFinished, QStringList{"line.asciiplan"});
+}
+
+TEST(EdgeClient, NameFormsSplitOnlyPathFormNames)
+{
+    struct SCase {
+        const char *pszName;
+        const char *pszMessageType;
+        const char *pszSourcePath;
+        const char *pszTopic;
+    };
+    const SCase aCases[] = {
+        {"C:/data/a.asvp", "a.asvp", "C:/data", "/DSXBinary/asvp"},
+        {"C:\\data\\a.asvp", "C:\\data\\a.asvp", "", "/DSXBinary/asvp"},
+        {"//server/share/a.asvp", "a.asvp", "//server/share", "/DSXBinary/asvp"},
+        {"/home/op/a.asvp", "/home/op/a.asvp", "", "/DSXBinary/asvp"},
+        {"x/C:/y\\b.shipstrack", "b.shipstrack", "x/C:/y", "/DSXBinary/shiptrack"},
+        {"notes.txt", "notes.txt", "", ""},
+        {"edgePUStatus_Calyx.dat", "edgePUStatus_Calyx.dat", "", "/DSXBinary/PU_Status"},
+        {"edgeCopyParams_Calyx.dat", "edgeCopyParams_Calyx.dat", "",
+         "/V1/DSXBinary/TAVRIX_REMOTE_CMD"},
+        {"edgeMxExec_Calyx.dat", "edgeMxExec_Calyx.dat", "", "/V1/DSXBinary/DSX_REMOTE_CMD"},
+    };
+    CEdgeClientFixture oFix;
+    int n = 0;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QString::fromLatin1(oCase.pszName), 0,
+                                                    QStringLiteral("V1"), "x"));
+        ASSERT_TRUE(oFix.waitRequests(++n));
+        const SEdgeRequest &oRequest = oFix.oStandIn.requests().last();
+        EXPECT_EQ(oRequest.oRecord.value("MessageType").toString(), oCase.pszMessageType);
+        EXPECT_EQ(oRequest.oRecord.value("SourcePath").toString(), oCase.pszSourcePath);
+        EXPECT_EQ(oRequest.strTopic, oCase.pszTopic);
+    }
+}
+
+TEST(EdgeClient, TiffsNumberedAndTopicsWithAndWithoutVessel)
+{
+    struct SCase {
+        int nSequenceBefore; // -1: as the row before left it
+        const char *pszName;
+        const char *pszVessel;
+        const char *pszSent;
+        const char *pszTopic;
+        int nSequenceAfter;
+    };
+    const SCase aCases[] = {
+        {7, "grid.tiff", "V1", "grid_7.tiff", "/DSXBinary/Terrain/p7", 8},
+        // The second '.'-part decides the kind: these two have no leaf, only the number.
+        {-1, "a.b.tiff", "", "a.b_8.tiff", "/p8", 9},
+        {-1, "x.tiff.bak", "V2", "x.tiff_9.tiff", "/p9", 10},
+        {511, "grid.tiff", "V1", "grid_511.tiff", "/DSXBinary/Terrain/p511", 0},
+        {-1, "grid.tiff", "V1", "grid_0.tiff", "/DSXBinary/Terrain/p0", 1},
+        {-1, "plan.asciiplan", "V1", "plan.asciiplan", "/V1/DSXBinary/DSX_REMOTE_CMD", 1},
+        {-1, "plan.asciiplan", "", "plan.asciiplan", "/DSXBinary/DSX_REMOTE_CMD", 1},
+        {-1, "edgeCopyParams_Calyx.dat", "", "edgeCopyParams_Calyx.dat",
+         "/DSXBinary/TAVRIX_REMOTE_CMD", 1},
+        // Every occurrence of the sounder part is replaced: "P" also hits "Params".
+        {-1, "edgeCopyParams_P.dat", "V1", "edgeCopyParams_P.dat", "", 1},
+        {-1, "GridIndex.properties", "V1", "GridIndex.properties", "/DSXBinary/Terrain_Prop", 1},
+        {-1, "dsx_projv6.txt", "V1", "dsx_projv6.txt", "/DSXBinary/Terrain_Proj", 1},
+        {-1, "a.7z", "V1", "a.7z", "/DSXBinary/XYZ7z", 1},
+    };
+    CEdgeClientFixture oFix;
+    int n = 0;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszSent);
+        if (oCase.nSequenceBefore >= 0)
+            CEdgeConnector::setTiffSequence(oCase.nSequenceBefore);
+        oFix.lstTransfered.clear();
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QString::fromLatin1(oCase.pszName), 0,
+                                                    QString::fromLatin1(oCase.pszVessel), "tiff"));
+        ASSERT_TRUE(oFix.waitRequests(++n));
+        const SEdgeRequest &oRequest = oFix.oStandIn.requests().last();
+        EXPECT_EQ(oRequest.oRecord.value("MessageType").toString(), oCase.pszSent);
+        EXPECT_EQ(oRequest.strTopic, oCase.pszTopic);
+        EXPECT_EQ(oFix.lstTransfered.value(0).first, oCase.pszSent);
+        EXPECT_EQ(oFix.lstFinished.last(), oCase.pszSent);
+        EXPECT_EQ(CEdgeConnector::tiffSequence(), oCase.nSequenceAfter);
+    }
+}
+
+TEST(EdgeClient, BatchBlocksCarryTheirPositionAndRestart)
+{
+    struct SCase {
+        int nNumFiles;
+        const char *pszRecordName;
+    };
+    const SCase aCases[] = {
+        {3, "survey.dat@1:3"}, {3, "survey.dat@2:3"}, {3, "survey.dat@3:3"},
+        {3, "survey.dat@1:3"}, {0, "survey.dat"},     {3, "survey.dat@1:3"},
+        {-1, "survey.dat"},    {5, "survey.dat@1:5"}, {5, "survey.dat@2:5"},
+    };
+    CEdgeClientFixture oFix;
+    CEdgeConnector::setTiffSequence(0);
+    int n = 0;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(n);
+        oFix.lstTransfered.clear();
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("survey.dat"), oCase.nNumFiles,
+                                                    QStringLiteral("V1"), "b"));
+        ASSERT_TRUE(oFix.waitRequests(++n));
+        EXPECT_EQ(oFix.oStandIn.requests().last().oRecord.value("MessageType").toString(),
+                  oCase.pszRecordName);
+        // The signals name the block without its position.
+        EXPECT_EQ(oFix.lstTransfered.value(0).first, "survey.dat");
+    }
+}
+
+TEST(EdgeClient, KillFlagAcceptsAndSendsNothing)
+{
+    CEdgeClientFixture oFix;
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("a.asvp"));
+    vdsxtest::writeBytes(strFile, QByteArray(10, 'a'));
+    oFix.pClient->setKillNetworkTraffic(true);
+    EXPECT_TRUE(oFix.pClient->getKillNetworkTraffic());
+    EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
+    EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    oFix.pClient->setKillNetworkTraffic(false);
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
+    ASSERT_TRUE(oFix.waitRequests(1));
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 1);
+    EXPECT_EQ(oFix.lstTransfered.size(), 1);
+    EXPECT_EQ(oFix.oStandIn.requests().first().oRecord.value("MessageType").toString(), "b.asvp");
+}
+
+TEST(EdgeClient, SendFileFromAnOffset)
+{
+    CEdgeClientFixture oFix;
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("track.shipstrack"));
+    QByteArray baContent;
+    for (int i = 0; i < 1000; ++i)
+        baContent.append(char(i % 251));
+    vdsxtest::writeBytes(strFile, baContent);
+    struct SCase {
+        const char *pszName;
+        QString strPath;
+        qlonglong nSeek;
+        bool bResult;
+        int nPayload; // -1: nothing posted
+    };
+    const SCase aCases[] = {
+        {"at the size", strFile, 1000, false, -1},
+        {"past the size", strFile, 5000, false, -1},
+        {"missing file", oDir.filePath(QStringLiteral("none.asvp")), 0, false, -1},
+        {"100 of 1000", strFile, 100, true, 900},
+        {"whole", strFile, 0, true, 1000},
+    };
+    int nPosted = 0;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        oFix.lstTransfered.clear();
+        EXPECT_EQ(oFix.pClient->sendFileToNimbara(oCase.strPath, "V1", QByteArray(), oCase.nSeek),
+                  oCase.bResult);
+        if (oCase.nPayload < 0) {
+            EXPECT_TRUE(oFix.lstTransfered.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(oFix.waitRequests(++nPosted));
+        EXPECT_EQ(oFix.oStandIn.requests().last().payload(), baContent.right(oCase.nPayload));
+        EXPECT_EQ(oFix.lstTransfered.value(0).second, oCase.nPayload);
+        // The path is sent as it was given: not path-form, so it travels whole.
+        EXPECT_EQ(oFix.oStandIn.requests().last().oRecord.value("MessageType").toString(), strFile);
+    }
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
+}
+
+namespace {
+// A reply that only reports progress, for what the network never reports on cue.
+class CProgressReply : public QNetworkReply
+{
+public:
+    CProgressReply() { open(QIODevice::ReadOnly); }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+} // namespace
+
+TEST(EdgeClient, RefusedAndDroppedRepliesEscalateTheStatusUntilUploadsComplete)
+{
+    CEdgeClientFixture oFix;
+    // A closed connection may be retried once by the client's network layer: enough closes.
+    oFix.oStandIn.addScript(QStringLiteral("status 500 3\nclose 10"));
+    const auto fnSend = [&oFix](int nDone) {
+        oFix.pClient->resetHasError();
+        EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1",
+                                                    QByteArray(100, 'x')));
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return oFix.lstFinished.size() >= nDone; }));
+    };
+    for (int i = 1; i <= 5; ++i)
+        fnSend(i);
+    QList<int> lstCodes;
+    for (const auto &oStatus : oFix.lstStatus)
+        lstCodes << oStatus.second;
+    EXPECT_EQ(lstCodes, (QList<int>{2, 2, 2, 2, 3}));
+    EXPECT_EQ(oFix.pClient->errorCount(), 5);
+    const QString strLastError = CEdgeConnector::lastErrorText();
+    EXPECT_FALSE(strLastError.isEmpty());
+    EXPECT_EQ(oFix.lstStatus.last().first,
+              "Cloudvane are experiencing some errors.\nLatest error.\n" + strLastError);
+
+    // One completed upload lowers the count by one and keeps the last error's text.
+    oFix.oStandIn.clearScript();
+    fnSend(6);
+    EXPECT_EQ(
+        oFix.lstStatus.last(),
+        qMakePair("Cloudvane are experiencing some errors.\nLatest error.\n" + strLastError, 2));
+    EXPECT_EQ(oFix.pClient->errorCount(), 4);
+
+    // The count stays within 0..10.
+    oFix.oStandIn.addScript(QStringLiteral("status 503 8"));
+    for (int i = 7; i <= 14; ++i)
+        fnSend(i);
+    EXPECT_EQ(oFix.pClient->errorCount(), 10);
+    EXPECT_EQ(oFix.lstStatus.last().second, 3);
+    for (int i = 15; i <= 25; ++i)
+        fnSend(i);
+    EXPECT_EQ(oFix.pClient->errorCount(), 0);
+    EXPECT_EQ(oFix.lstStatus.last(),
+              qMakePair(QStringLiteral("Connected and sending data to Cloudvane."), 1));
+}
+
+TEST(EdgeClient, ErrorWindowRefusesUntilTheResetTick)
+{
+    CEdgeClientFixture oFix;
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("a.asvp"));
+    vdsxtest::writeBytes(strFile, "abc");
+    oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
+    oFix.lstTransfered.clear();
+    EXPECT_FALSE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
+    EXPECT_FALSE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    EXPECT_TRUE(oFix.lstTransfered.isEmpty());
+    // The tick clears the flag whether or not anything happened since the last one.
+    oFix.pClient->setErrorResetInterval(20);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFix.pClient->hasError(); }));
+    EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    ASSERT_TRUE(oFix.waitRequests(2));
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
+    EXPECT_EQ(oFix.oStandIn.requests().last().payload(), "abc");
+}
+
+TEST(EdgeClient, OnlyAWholeUploadCounts)
+{
+    CEdgeConnector oClient;
+    QList<int> lstCodes;
+    QList<qlonglong> lstProgress;
+    QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
+                     [&](const QString &, int nCode) { lstCodes << nCode; });
+    QObject::connect(&oClient, &CEdgeConnector::edgeTransferProgress,
+                     [&](qlonglong nSent, qlonglong, const QString &) { lstProgress << nSent; });
+    struct SCase {
+        qlonglong nSent;
+        qlonglong nTotal;
+        QList<int> lstCodes;
+    };
+    const SCase aCases[] = {{99, 100, {}}, {0, 0, {}}, {100, 100, {1}}, {5000, 5000, {1}}};
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.nSent);
+        lstCodes.clear();
+        auto *poReply = new CProgressReply;
+        QObject::connect(poReply, &QNetworkReply::uploadProgress, &oClient,
+                         &CEdgeConnector::uploadProgress);
+        Q_EMIT poReply->uploadProgress(oCase.nSent, oCase.nTotal);
+        oClient.managerFinished(poReply);
+        EXPECT_EQ(lstCodes, oCase.lstCodes);
+    }
+    EXPECT_EQ(lstProgress, (QList<qlonglong>{99, 100, 5000}));
+    // Not from a reply: ignored.
+    oClient.uploadProgress(100, 100);
+    EXPECT_EQ(lstProgress.size(), 3);
+}
+
+TEST(EdgeServiceStandIn, ScriptStepsParseAndSilenceStillAnswers)
+{
+    CEdgeServiceStandIn oStandIn;
+    const struct {
+        const char *pszScript;
+        bool bOk;
+    } aCases[] = {
+        {"status 500 3", true},      {"close", true},       {"silence 20 2", true},
+        {"# note\n\nclose 1", true}, {"status", false},     {"status 500 0", false},
+        {"close x", false},          {"answer 200", false}, {"silence -5", false},
+    };
+    for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszScript);
+        EXPECT_EQ(oStandIn.addScript(QString::fromLatin1(oCase.pszScript)), oCase.bOk);
+    }
+
+    CEdgeClientFixture oFix;
+    oFix.oStandIn.addScript(QStringLiteral("silence 30 1"));
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
+    ASSERT_TRUE(oFix.waitRequests(1));
+    EXPECT_EQ(oFix.lstStatus.value(0).second, 1);
+    const QJsonObject oLine = oFix.oStandIn.requests().first().toJson();
+    EXPECT_EQ(oLine.value("method").toString(), "POST");
+    EXPECT_EQ(
+        oLine.value("envelope").toObject().value("record").toObject().value("Data").toString(),
+        "x");
+}

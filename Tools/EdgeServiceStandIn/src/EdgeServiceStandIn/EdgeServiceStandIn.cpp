@@ -1,0 +1,213 @@
+#include "EdgeServiceStandIn/EdgeServiceStandIn.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+QByteArray SEdgeRequest::payload() const
+{
+    return QByteArray::fromBase64(oRecord.value(QStringLiteral("Data")).toString().toLatin1());
+}
+
+QJsonObject SEdgeRequest::toJson() const
+{
+    constexpr int kBodyShown = 64 * 1024;
+    QJsonObject oHeaders;
+    for (auto it = mapHeaders.cbegin(); it != mapHeaders.cend(); ++it)
+        oHeaders.insert(it.key(), it.value());
+    QJsonObject oJson{{QStringLiteral("method"), strMethod},
+                      {QStringLiteral("target"), strTarget},
+                      {QStringLiteral("headers"), oHeaders},
+                      {QStringLiteral("bodySize"), baBody.size()},
+                      {QStringLiteral("body"), QString::fromUtf8(baBody.left(kBodyShown))}};
+    if (bEnvelope) {
+        QJsonObject oShown = oRecord;
+        oShown.insert(QStringLiteral("Data"), QString::fromLatin1(payload().left(kBodyShown)));
+        oShown.insert(QStringLiteral("DataSize"), payload().size());
+        oJson.insert(
+            QStringLiteral("envelope"),
+            QJsonObject{{QStringLiteral("Topic"), strTopic},
+                        {QStringLiteral("members"), QJsonArray::fromStringList(lstBodyMembers)},
+                        {QStringLiteral("record"), oShown}});
+    }
+    return oJson;
+}
+
+bool decodeEdgeEnvelope(const QByteArray &baBody, SEdgeRequest &oRequest)
+{
+    const QJsonDocument oDoc = QJsonDocument::fromJson(baBody);
+    if (!oDoc.isObject())
+        return false;
+    const QJsonObject oBody = oDoc.object();
+    oRequest.lstBodyMembers = oBody.keys();
+    oRequest.strTopic = oBody.value(QStringLiteral("properties"))
+                            .toObject()
+                            .value(QStringLiteral("Topic"))
+                            .toString();
+    const QByteArray baRecord
+        = QByteArray::fromBase64(oBody.value(QStringLiteral("data")).toString().toLatin1());
+    const QCborValue oCbor = QCborValue::fromCbor(baRecord);
+    if (!oCbor.isMap())
+        return false;
+    const QCborMap oMap = oCbor.toMap();
+    for (auto it = oMap.cbegin(); it != oMap.cend(); ++it)
+        oRequest.oRecord.insert(it.key().toString(), it.value().toString());
+    oRequest.bEnvelope = true;
+    return true;
+}
+
+CEdgeServiceStandIn::CEdgeServiceStandIn(QObject *poParent)
+    : QObject(poParent), m_poServer(new QTcpServer(this))
+{
+    connect(m_poServer, &QTcpServer::newConnection, this, &CEdgeServiceStandIn::onNewConnection);
+}
+
+CEdgeServiceStandIn::~CEdgeServiceStandIn() = default;
+
+bool CEdgeServiceStandIn::listen(const QHostAddress &oAddress, quint16 nPort)
+{
+    return m_poServer->listen(oAddress, nPort);
+}
+
+quint16 CEdgeServiceStandIn::port() const { return m_poServer->serverPort(); }
+
+bool CEdgeServiceStandIn::addScript(const QString &strScript)
+{
+    for (const QString &strLine : strScript.split(QLatin1Char('\n'))) {
+        const QStringList lstWords
+            = strLine.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (lstWords.isEmpty() || lstWords.first().startsWith(QLatin1Char('#')))
+            continue;
+        SEdgeScriptStep oStep;
+        bool bOk = true;
+        const QString &strVerb = lstWords.first();
+        int nCountAt = 2;
+        if (strVerb == QLatin1String("status") && lstWords.size() >= 2) {
+            oStep.nValue = lstWords.at(1).toInt(&bOk);
+        } else if (strVerb == QLatin1String("silence") && lstWords.size() >= 2) {
+            oStep.eAction = SEdgeScriptStep::EAction::Silence;
+            oStep.nValue = lstWords.at(1).toInt(&bOk);
+        } else if (strVerb == QLatin1String("close")) {
+            oStep.eAction = SEdgeScriptStep::EAction::Close;
+            nCountAt = 1;
+        } else {
+            return false;
+        }
+        if (bOk && lstWords.size() > nCountAt)
+            oStep.nCount = lstWords.at(nCountAt).toInt(&bOk);
+        if (!bOk || oStep.nCount < 1 || oStep.nValue < 0)
+            return false;
+        m_lstScript.append(oStep);
+    }
+    return true;
+}
+
+SEdgeScriptStep CEdgeServiceStandIn::takeStep()
+{
+    if (m_lstScript.isEmpty())
+        return SEdgeScriptStep{};
+    SEdgeScriptStep oStep = m_lstScript.first();
+    if (--m_lstScript.first().nCount <= 0)
+        m_lstScript.removeFirst();
+    return oStep;
+}
+
+void CEdgeServiceStandIn::onNewConnection()
+{
+    while (QTcpSocket *poSocket = m_poServer->nextPendingConnection()) {
+        m_mapConnections.insert(poSocket, SConnection{});
+        connect(poSocket, &QTcpSocket::readyRead, this,
+                [this, poSocket] { onReadyRead(poSocket); });
+        connect(poSocket, &QTcpSocket::disconnected, this, [this, poSocket] {
+            m_mapConnections.remove(poSocket);
+            poSocket->deleteLater();
+        });
+    }
+}
+
+bool CEdgeServiceStandIn::readHeader(SConnection &oConn)
+{
+    const int nEnd = oConn.baBuffer.indexOf("\r\n\r\n");
+    if (nEnd < 0)
+        return oConn.baBuffer.size() <= kMaxHeaderBytes;
+    const QList<QByteArray> lstLines = oConn.baBuffer.left(nEnd).split('\n');
+    oConn.baBuffer.remove(0, nEnd + 4);
+    const QList<QByteArray> lstRequestLine = lstLines.first().trimmed().split(' ');
+    if (lstRequestLine.size() != 3)
+        return false;
+    oConn.oRequest = SEdgeRequest{};
+    oConn.oRequest.strMethod = QString::fromLatin1(lstRequestLine.at(0));
+    oConn.oRequest.strTarget = QString::fromLatin1(lstRequestLine.at(1));
+    oConn.nBodyLength = 0;
+    for (int i = 1; i < lstLines.size(); ++i) {
+        const int nColon = lstLines.at(i).indexOf(':');
+        if (nColon <= 0)
+            return false;
+        const QString strName = QString::fromLatin1(lstLines.at(i).left(nColon)).toLower();
+        const QString strValue = QString::fromLatin1(lstLines.at(i).mid(nColon + 1).trimmed());
+        oConn.oRequest.mapHeaders.insert(strName, strValue);
+    }
+    bool bOk = true;
+    if (oConn.oRequest.mapHeaders.contains(QStringLiteral("content-length")))
+        oConn.nBodyLength
+            = oConn.oRequest.mapHeaders.value(QStringLiteral("content-length")).toLongLong(&bOk);
+    return bOk && oConn.nBodyLength >= 0 && oConn.nBodyLength <= kMaxBodyBytes;
+}
+
+void CEdgeServiceStandIn::onReadyRead(QTcpSocket *poSocket)
+{
+    auto it = m_mapConnections.find(poSocket);
+    if (it == m_mapConnections.end())
+        return;
+    it->baBuffer.append(poSocket->readAll());
+    while (true) {
+        if (it->nBodyLength < 0) {
+            if (!readHeader(*it)) {
+                poSocket->abort();
+                return;
+            }
+            if (it->nBodyLength < 0)
+                return;
+        }
+        if (it->baBuffer.size() < it->nBodyLength)
+            return;
+        finishRequest(poSocket, *it);
+        if (poSocket->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+}
+
+void CEdgeServiceStandIn::finishRequest(QTcpSocket *poSocket, SConnection &oConn)
+{
+    SEdgeRequest oRequest = oConn.oRequest;
+    oRequest.baBody = oConn.baBuffer.left(int(oConn.nBodyLength));
+    oConn.baBuffer.remove(0, int(oConn.nBodyLength));
+    oConn.nBodyLength = -1;
+    decodeEdgeEnvelope(oRequest.baBody, oRequest);
+    m_lstRequests.append(oRequest);
+    Q_EMIT requestReceived(oRequest);
+
+    const SEdgeScriptStep oStep = takeStep();
+    if (oStep.eAction == SEdgeScriptStep::EAction::Close) {
+        poSocket->abort();
+        return;
+    }
+    const int nStatus = oStep.eAction == SEdgeScriptStep::EAction::Status ? oStep.nValue : 200;
+    const QByteArray baAnswer = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(nStatus)
+                                + (nStatus == 200 ? " OK" : " Scripted")
+                                + "\r\nContent-Length: 0\r\n\r\n";
+    if (oStep.eAction == SEdgeScriptStep::EAction::Silence) {
+        QPointer<QTcpSocket> poGuard(poSocket);
+        QTimer::singleShot(oStep.nValue, this, [poGuard, baAnswer] {
+            if (poGuard)
+                poGuard->write(baAnswer);
+        });
+        return;
+    }
+    poSocket->write(baAnswer);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+// One request as the stand-in received it, with its envelope taken apart.
+struct SEdgeRequest {
+    QString strMethod;
+    QString strTarget;
+    QMap<QString, QString> mapHeaders; // names in lower case
+    QByteArray baBody;
+    bool bEnvelope = false;     // the body held {"data": Base64, "properties": {"Topic": ...}}
+    QStringList lstBodyMembers; // the names of the body's members
+    QString strTopic;
+    QJsonObject oRecord; // the record's text members; "Data" holds the payload's Base64
+
+    QByteArray payload() const;
+    // One JSON object: method, target, headers, body (cut at 64 KiB), envelope.
+    QJsonObject toJson() const;
+};
+
+// What the stand-in does with the next requests.
+struct SEdgeScriptStep {
+    enum class EAction { Status, Close, Silence };
+    EAction eAction = EAction::Status;
+    int nValue = 200; // the status, or the silence in ms
+    int nCount = 1;   // how many requests it applies to
+};
+
+// The local edge-connector service as the station's tests and demos need it: HTTP/1.1 on
+// the loopback address, every request recorded and answered 200 unless the script says
+// otherwise ("status 500 3", "close 2", "silence 300 1", one step a line).
+class CEdgeServiceStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CEdgeServiceStandIn(QObject *poParent = nullptr);
+    ~CEdgeServiceStandIn() override;
+
+    // Listens on the address and port (0: any free one); false when it cannot.
+    bool listen(const QHostAddress &oAddress = QHostAddress::LocalHost, quint16 nPort = 1337);
+    quint16 port() const;
+    // Steps taken in order once the ones before them are used up; false on a bad line.
+    bool addScript(const QString &strScript);
+    void addStep(const SEdgeScriptStep &oStep) { m_lstScript.append(oStep); }
+    void clearScript() { m_lstScript.clear(); }
+    const QList<SEdgeRequest> &requests() const { return m_lstRequests; }
+    void clearRequests() { m_lstRequests.clear(); }
+
+    static constexpr int kMaxHeaderBytes = 64 * 1024;
+    static constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024;
+
+Q_SIGNALS:
+    void requestReceived(const SEdgeRequest &oRequest);
+
+private:
+    struct SConnection {
+        QByteArray baBuffer;
+        qint64 nBodyLength = -1; // -1 while the header is read
+        SEdgeRequest oRequest;
+    };
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *poSocket);
+    bool readHeader(SConnection &oConn);
+    void finishRequest(QTcpSocket *poSocket, SConnection &oConn);
+    SEdgeScriptStep takeStep();
+
+    QTcpServer *m_poServer = nullptr;
+    QMap<QTcpSocket *, SConnection> m_mapConnections;
+    QList<SEdgeScriptStep> m_lstScript;
+    QList<SEdgeRequest> m_lstRequests;
+};
+
+// The envelope of a body taken apart, without the station's record class.
+bool decodeEdgeEnvelope(const QByteArray &baBody, SEdgeRequest &oRequest);

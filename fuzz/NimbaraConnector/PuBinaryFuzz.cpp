@@ -1,0 +1,46 @@
+// The vessel unit's broadcast and status binaries as the land emulator is fed them (the
+// input split at its first 64 bytes), then a broadcast tick. The command port the broadcast
+// names is cleared, so no input opens a server.
+#include "NimbaraConnector/PuLandEmulator.h"
+
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+struct SWorld {
+    int nArgc = 1;
+    char szName[16] = "PuBinary";
+    char *apszArgv[2] = {szName, nullptr};
+    QCoreApplication oApp{nArgc, apszArgv};
+    qint64 nNow = 0;
+    CPuLandEmulator oEmulator{QStringLiteral("OstreaP"), nullptr, [this] {
+                                  SPuLandEmulatorConfig oConfig;
+                                  oConfig.oListen = QHostAddress::LocalHost;
+                                  oConfig.nDefaultCmdPort = 0; // no server
+                                  oConfig.nUdpPort = 9;        // discard
+                                  oConfig.fnNowMs = [this] { return nNow; };
+                                  return oConfig;
+                              }()};
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    static SWorld *s_poWorld = [] {
+        qInstallMessageHandler(quiet);
+        return new SWorld;
+    }();
+    const QByteArray baAll(reinterpret_cast<const char *>(pData), int(nSize));
+    QByteArray baBroadcast = baAll.left(64);
+    if (baBroadcast.size() >= 26)
+        baBroadcast[24] = baBroadcast[25] = '\0';
+    s_poWorld->oEmulator.setBroadcastBinary(baBroadcast);
+    s_poWorld->oEmulator.setIpuBinary(baAll.mid(64));
+    s_poWorld->nNow += nSize * 997;
+    s_poWorld->oEmulator.onBroadcastTimeout();
+    return 0;
+}
