@@ -7,7 +7,7 @@
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/DSXProxyPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"

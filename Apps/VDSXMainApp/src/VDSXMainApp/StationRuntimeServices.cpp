@@ -1,6 +1,7 @@
 #include "VDSXMainApp/StationRuntimeServices.h"
 
 #include "VDSXMainApp/StationNotifier.h"
+#include "VDSXMainApp/StationRuntimeViewer.h"
 
 #include "VDSXRuntime/LinkProjection.h"
 
@@ -10,6 +11,7 @@ SRuntimeServices stationRuntimeServices(const QString &strFolder)
     oServices.pProjection = strFolder.isEmpty() ? std::make_shared<CLinkProjection>()
                                                 : std::make_shared<CLinkProjection>(strFolder);
     oServices.pNotifier = std::make_shared<CStationNotifier>();
+    oServices.pViewer = std::make_shared<CStationRuntimeViewer>();
     return oServices;
 }
 
