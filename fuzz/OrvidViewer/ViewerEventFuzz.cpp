@@ -33,6 +33,8 @@ struct SWorld {
         static char s_szName[] = "ViewerEventFuzz";
         static char *s_apszArgv[] = {s_szName, nullptr};
         ptrApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
+        // The handlers trace every message; an entry logs nothing per input.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
         oTimings.oPipes.nOpenAttempts = 1;
         ptrViewer = std::make_unique<COrvidViewer>(nullptr, QStringLiteral("no-viewer-fuzz"),

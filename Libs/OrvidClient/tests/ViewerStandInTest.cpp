@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -182,12 +184,14 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
                                  + "000100\""));
     EXPECT_FALSE(o.log().contains("first message is not"));
     // The stand-in's TerminatedMessage reached the reader and ended it.
-    // The stand-in answered the liveness request; its TerminatedMessage reached the reader
-    // after that and ended it.
-    EXPECT_TRUE(o.oMessages.waitForCount(2, kBound));
-    EXPECT_EQ(o.oMessages.typeNames().front(),
-              "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage");
-    EXPECT_EQ(o.oMessages.typeNames().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
+    // The stand-in answered the extension and the liveness request; its TerminatedMessage
+    // reached the reader after them and ended it.
+    EXPECT_TRUE(o.oMessages.waitForCount(3, kBound));
+    const std::vector<std::string> vecReplies = o.oMessages.typeNames();
+    EXPECT_EQ(std::count(vecReplies.begin(), vecReplies.end(),
+                         "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage"),
+              1);
+    EXPECT_EQ(vecReplies.back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
 }
 
 TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)

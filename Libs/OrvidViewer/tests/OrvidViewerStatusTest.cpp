@@ -64,7 +64,7 @@ QStringList cameras(const orvidtest::CStandInProcess &oStandIn)
 struct SStatusRig : SRig {
     SStatusRig()
     {
-        QObject::connect(ptrViewer.get(), qOverload<QString, int>(&COrvidViewer::sigSetStatusText),
+        QObject::connect(ptrViewer.get(), &COrvidViewer::sigSetStatusText,
                          [this](QString strText, int nMs) {
                              lstStatus << QStringLiteral("%1 %2").arg(strText).arg(nMs);
                          });

@@ -256,8 +256,8 @@ Q_SIGNALS:
     void selectedPolygon(std::vector<Vantrel::Vorn::Orvid::PositionData> vecPoints);
     void selectedPosition(double X, double Y);
     void onLineSelectTimeseries(QString strLine, bool bOn);
+    // One signature only: the window connects it by name.
     void sigSetStatusText(QString strText, int nDly);
-    void sigSetStatusText(QString strText);
     void sigPlanToVessel(QString strPlan);
     void sigPlanToMain(QString strText);
     void restartDSXGui();
