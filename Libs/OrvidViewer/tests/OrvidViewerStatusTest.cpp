@@ -87,11 +87,11 @@ TEST(OrvidViewerStatus, FirstExtentPlacesTheCameraAtTheLongerSideAndTellsTheCent
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.dWidth);
         SStatusRig o;
+        // An extent without usable figures is no first extent.
+        o.ptrViewer->HandleExtentUpdatedMessage(extent(9, kNaN, 0, 1, 1));
         o.ptrViewer->HandleExtentUpdatedMessage(extent(7, 0, 0, oRow.dWidth, oRow.dHeight));
         // Later extents only move the centre the home view goes to.
         o.ptrViewer->HandleExtentUpdatedMessage(extent(8, 10, 10, 20, 20));
-        // Nor does an extent without usable figures.
-        o.ptrViewer->HandleExtentUpdatedMessage(extent(9, kNaN, 0, 1, 1));
         ASSERT_TRUE(o.flush());
         EXPECT_EQ(
             cameras(o.oStandIn),
