@@ -8,7 +8,10 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,34 @@ TEST(StationRuntimeViewer, TargetsReachTheViewerObjectOnTheWindowsThreadInOrder)
         oRun.oFixture.settle();
     }
     COrvidViewer::setInstance(nullptr);
+}
+
+// The operator is told when the link cannot have its control port.
+TEST(StationRuntimeViewer, TakenControlPortIsShownInABox)
+{
+    QUdpSocket oTaken;
+    ASSERT_TRUE(oTaken.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    oRun.oConfig.nCtrlPort = oTaken.localPort();
+    oRun.oFixture.services().makeRuntimeLink = [&oRun](int nMode) -> CRuntimeLink * {
+        oRun.poLink = new CMXRuntime(nMode, oRun.oConfig, stationRuntimeServices());
+        return oRun.poLink.data();
+    };
+    oRun.poWindow = oRun.oFixture.build({});
+    QMessageBox *poBox = nullptr;
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        for (QWidget *poWidget : QApplication::topLevelWidgets())
+            if (auto *po = qobject_cast<QMessageBox *>(poWidget);
+                po && po->isVisible() && po->windowTitle() == QLatin1String("Error opening socket"))
+                poBox = po;
+        return poBox != nullptr;
+    }));
+    if (poBox)
+        poBox->close();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
 }
 
 // A lite station's link has no viewer to call.
