@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built station with what it needs around it on this machine: the processing-unit
-# simulator when it is built (unless VDSX_NO_SIMULATOR=1), and "-noorvidstart" when no 3D
-# viewer program can be found. Arguments go to the station. A termination signal to this
+# simulator when it is built (unless VDSX_NO_SIMULATOR=1), and the build's viewer stand-in as
+# the 3D viewer when no viewer program can be found ("-noorvidstart" when it is not built
+# either). Arguments go to the station. A termination signal to this
 # script closes the station in order; the simulator is stopped when the station has ended.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -120,10 +121,21 @@ else
   echo "start-station: $config_dir/log4cplus_configure.ini names no log file" >&2
 fi
 
+# Without a 3D viewer program the build's viewer stand-in plays it: a link under the viewer's
+# name in the build folder, which the station finds through $ORVIDDIR_DEV. It shows one window
+# of one colour in the map area and logs what the station sends it to "viewer-standin.log"
+# in the build folder.
+viewer_standin="$VDSX_BUILD_DIR/Tools/ViewerStandIn/ViewerStandIn"
 args=("$@")
 if ! viewer_found; then
-  case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac
-  echo "start-station: no 3D viewer program found, starting without it" >&2
+  if [ -x "$viewer_standin" ] && ln -sfn "$viewer_standin" "$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"; then
+    export ORVIDDIR_DEV="$VDSX_BUILD_DIR"
+    export VDSX_VIEWER_STANDIN_OPTIONS="--x11-children=1 --Log=$VDSX_BUILD_DIR/viewer-standin.log ${VDSX_VIEWER_STANDIN_OPTIONS:-}"
+    echo "start-station: no 3D viewer program found, the viewer stand-in plays it (log $VDSX_BUILD_DIR/viewer-standin.log)" >&2
+  else
+    case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac
+    echo "start-station: no 3D viewer program found, starting without it" >&2
+  fi
 fi
 
 station_pid=""

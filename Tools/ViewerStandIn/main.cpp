@@ -43,10 +43,12 @@ const char *const kUsage = R"(Usage: ViewerStandIn --PipeName=<name> [--PreferNv
 Makes the FIFOs <name> and <name>Out in the FIFO folder, reads the station's messages from
 <name> and writes replies to <name>Out once the station reads it. Each message received is
 one JSON line in the log (time in ms, type, hex of header and body, a schema-less decode);
-the first line holds the arguments. A first message that is not OrvidVersionMessage is
-flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
+the first line holds the arguments and the process id. A first message that is not
+OrvidVersionMessage is flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
 ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
-Terminate -> Terminated. Ends on end of input or SIGTERM, removing the FIFOs.
+QueryInteractionActions -> QueryInteractionActionsResponse (empty lists), Terminate ->
+Terminated. Options may also come from $VDSX_VIEWER_STANDIN_OPTIONS (separated by blanks,
+after those of the command line), for a stand-in started by a program that passes its own. Ends on end of input or SIGTERM, removing the FIFOs.
 
 With --x11-children=n each CreateViewer first makes n windows of one colour (#3366cc) on
 the X server of $DISPLAY below the request's WindowHandle, each the size of that window,
@@ -556,6 +558,13 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             vecReply = messageBytes(o);
         } else if (strShort == "Terminate") {
             vecReply = messageBytes(TerminatedMessage{});
+        } else if (strShort == "QueryInteractionActions") {
+            // The station's liveness request: any answer will do, this one is the plainest.
+            const auto oQuery = decodeBody<QueryInteractionActionsMessage>(vecBody);
+            QueryInteractionActionsResponseMessage o;
+            o.ViewerId = oQuery.ViewerId;
+            o.InteractionMode = oQuery.InteractionMode;
+            vecReply = messageBytes(o);
         }
     } catch (const std::exception &o) {
         log("\"flag\":\"cannot decode " + jsonEscape(strType) + ": " + jsonEscape(o.what()) + "\"");
@@ -621,7 +630,7 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
     std::string strArgs;
     for (const std::string &str : vecArgs)
         strArgs += (strArgs.empty() ? "\"" : ",\"") + jsonEscape(str) + "\"";
-    log("\"argv\":[" + strArgs + "]");
+    log("\"argv\":[" + strArgs + "],\"pid\":" + std::to_string(::getpid()));
     platform::ignoreSigpipe();
     std::string strError;
     const std::string strIn = platform::fifoPath(m_strName);
@@ -683,11 +692,16 @@ int main(int argc, char **argv)
     std::string strScript;
     int nX11Children = 0;
     std::vector<std::string> vecArgs(argv, argv + argc);
-    for (int i = 1; i < argc; ++i) {
-        const std::string strArg = argv[i];
+    if (const char *pszOptions = std::getenv("VDSX_VIEWER_STANDIN_OPTIONS")) {
+        std::istringstream isOptions(pszOptions);
+        for (std::string strOption; isOptions >> strOption;)
+            vecArgs.push_back(strOption);
+    }
+    for (size_t i = 1; i < vecArgs.size(); ++i) {
+        const std::string &strArg = vecArgs[i];
         auto value = [&](const char *pszKey) -> const char * {
             const size_t n = std::strlen(pszKey);
-            return strArg.compare(0, n, pszKey) == 0 ? argv[i] + n : nullptr;
+            return strArg.compare(0, n, pszKey) == 0 ? strArg.c_str() + n : nullptr;
         };
         if (strArg == "--help") {
             std::cout << kUsage;

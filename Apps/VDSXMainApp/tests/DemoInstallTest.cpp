@@ -86,7 +86,8 @@ public:
         oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("1"));
         m_oScript.setProcessEnvironment(oEnv);
         m_oScript.setProcessChannelMode(QProcess::MergedChannels);
-        m_oScript.start(scriptPath(), {QStringLiteral("-noorvidstart")});
+        // Without a viewer program the script has the build's stand-in play it.
+        m_oScript.start(scriptPath(), QStringList());
     }
     ~CScriptStart()
     {
@@ -117,6 +118,7 @@ public:
     }
 
 private:
+    CViewerPipeTurn m_oTurn;
     QProcess m_oScript;
     QString m_strOutput;
 };

@@ -7,7 +7,7 @@
 #include "MainWindowFixture.h"
 
 #include "NimbaraConnector/DSXProxy.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"

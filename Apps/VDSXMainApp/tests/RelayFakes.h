@@ -4,7 +4,8 @@
 // into the window's neighbours for one test and removed again by the guard.
 
 #include "VDSXMainApp/MapViewPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/CalLinesDlg.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/GetToken.h"

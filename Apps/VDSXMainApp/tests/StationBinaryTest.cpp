@@ -103,17 +103,15 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
 {
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("viewer"));
-    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    const QString strRecord = oRun.recordFile(QStringLiteral("Vantrel.Vorn.Orvid.exe"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 10000));
-    const QString strLine = oRun.readFile(strRecord).trimmed();
-    EXPECT_TRUE(strLine.endsWith(QLatin1String("--PipeName=dsx5|--PreferNvidia")))
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, 10000));
+    const QString strLine = oRun.readFile(oRun.standInLog()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(strLine.contains(QLatin1String("\"--PipeName=dsx5\",\"--PreferNvidia\"]")))
         << qPrintable(strLine);
-    const qint64 nViewerPid = strLine.section(QLatin1Char(' '), 0, 0).toLongLong();
+    const qint64 nViewerPid = oRun.standInPid();
     ASSERT_GT(nViewerPid, 0);
     EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
     ::kill(pid_t(oStation.processId()), SIGTERM);
@@ -129,10 +127,10 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
 {
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("stale"));
-    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
-    const qint64 nStale = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY),
+    // Viewers of ours: the program the station runs as its viewer.
+    const qint64 nStale = platform::startDetachedProcess(QStringLiteral(VDSX_VIEWER_STAND_IN),
                                                          {QStringLiteral("--PipeName=dsx5")});
-    const qint64 nOther = platform::startDetachedProcess(QStringLiteral(VDSX_HELPER_DUMMY),
+    const qint64 nOther = platform::startDetachedProcess(QStringLiteral(VDSX_VIEWER_STAND_IN),
                                                          {QStringLiteral("--PipeName=dsx50")});
     struct SEnd {
         qint64 nA, nB;
@@ -154,8 +152,7 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    const QString strRecord = oRun.recordFile(QStringLiteral("Vantrel.Vorn.Orvid.exe"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.readFile(strRecord).isEmpty(); }, 10000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, 10000));
     EXPECT_FALSE(platform::isProcessAlive(nStale));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
     ::kill(pid_t(oStation.processId()), SIGTERM);
@@ -167,10 +164,11 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
 // as soon as the window exists.
 TEST(StationBinary, SigtermDuringStartUpIsNotLost)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("early"));
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
@@ -190,6 +188,7 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
 // user's ODBC file and opens the database in its configuration folder, with no error box.
 TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("database"));
     // The smallest database the login accepts: it reads the message numbers at once.
     sqlite3 *poDb = nullptr;
@@ -202,7 +201,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setProcessChannelMode(QProcess::MergedChannels);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },

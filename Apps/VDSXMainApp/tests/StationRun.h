@@ -129,6 +129,8 @@ public:
                            << "log4cplus.appender.F.File=" << logFile() << "\n"
                            << "log4cplus.appender.F.layout=log4cplus::PatternLayout\n"
                            << "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
+        // The viewer stand-in plays the viewer; a station without one ends at its set-up.
+        mapViewerToStandIn();
     }
 
     const QString &root() const { return m_strRoot; }
@@ -154,6 +156,25 @@ public:
     {
         QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
         oIni.setValue(strHelper + QStringLiteral("/Program"), strProgram);
+    }
+
+    // The viewer stand-in as the station's viewer, logging to standInLog(); its options
+    // come before those the station gives.
+    void mapViewerToStandIn(const QStringList &lstOptions = QStringList())
+    {
+        QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
+        const QString strKey = QStringLiteral("Vantrel.Vorn.Orvid.exe");
+        oIni.setValue(strKey + QStringLiteral("/Program"), QStringLiteral(VDSX_VIEWER_STAND_IN));
+        oIni.setValue(strKey + QStringLiteral("/Arguments"),
+                      QStringList{QStringLiteral("--Log=") + standInLog()} + lstOptions);
+    }
+    QString standInLog() const { return m_strRoot + QStringLiteral("/viewer-standin.log"); }
+    // The process id the stand-in logged first; 0 before it did.
+    qint64 standInPid() const
+    {
+        const QString strLog = readFile(standInLog());
+        const int nAt = strLog.indexOf(QLatin1String("\"pid\":"));
+        return nAt < 0 ? 0 : strLog.mid(nAt + 6).section(QLatin1Char('}'), 0, 0).toLongLong();
     }
 
     QProcessEnvironment environment() const

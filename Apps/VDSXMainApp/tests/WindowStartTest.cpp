@@ -1,7 +1,7 @@
 // What the window's construction leaves on the screen and wires to the viewer.
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationMain.h"
 
 #include <QApplication>

@@ -148,7 +148,7 @@ TEST(SchemaCatalogue, namesAsTheyStand)
                             "colormapStart", "colormapEnd", "colormapPath", "NearPlaneLimit"}));
 }
 
-TEST(MessageTypes, fiftyOutgoingAndTwentyFourIncoming)
+TEST(MessageTypes, fiftyOneOutgoingAndTwentyFourIncoming)
 {
     const auto &vecOutgoing = Vorn::Orvid::Codec::outgoingMessageTypes();
     std::set<std::string> setOutgoing;
@@ -156,8 +156,9 @@ TEST(MessageTypes, fiftyOutgoingAndTwentyFourIncoming)
         setOutgoing.insert(po->strQualifiedName);
         EXPECT_EQ(findStructMetadata(po->strQualifiedName), po) << po->strQualifiedName;
     }
-    EXPECT_EQ(vecOutgoing.size(), 50u);
-    EXPECT_EQ(setOutgoing.size(), 50u);
+    EXPECT_EQ(vecOutgoing.size(), 51u);
+    EXPECT_EQ(setOutgoing.size(), 51u);
+    EXPECT_EQ(setOutgoing.count(core("QueryInteractionActionsMessage")), 1u);
     EXPECT_EQ(setOutgoing.count(core("TerminatedMessage")), 1u);
     EXPECT_EQ(setOutgoing.count(core("CreateRasterSource")), 1u);
     EXPECT_EQ(setOutgoing.count("Vantrel.Vorn.Orvid.Extensions.Quarn.AddToPointBufferMessage"), 1u);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -149,23 +151,23 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
         MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
         ASSERT_TRUE(o.waitForLogged(1)); // the version message went out in the constructor
         oDispatcher.startWriterThread();
-        sendEach<CreateCubeMessage, CreateLineMessage, CreateMeshMessage, CreateModelMessage,
-                 DestroyObjectMessage, PositionUpdateMessage, RotationUpdateMessage,
-                 UpdateLineMessage, UpdateMaterialMessage, UpdateMeshMessage,
-                 UpdatePositionHistoryMessage, UpdatePropertiesMessage, UpdateScaleMessage,
-                 UpdateVisibilityMessage, LoadExtensionMessage, CreateViewerMessage,
-                 ResizeViewerMessage, DestroyViewerMessage, UpdateConfigurationMessage,
-                 CreateLayersMessage, UpdateLayersVisibilityMessage, SetCursorMessage,
-                 EnableDollyMessage, EnableDoubleClickMessage, SetInteractionModeMessage,
-                 SetInteractionActionsMessage, SetCameraDataMessage, SetNavigationPresetMessage,
-                 SetProjectionModeMessage, QueryNavigationStateMessage, CreateLabelMessage,
-                 CreateOverlayLabelMessage, UpdateOverlayLabelMessage, CreateRasterSource,
-                 CreateTerrainMessage, CreateTerrainFromJsonMessage, CreateOceanMessage,
-                 Quarn::CreateGridEngineTerrainMessage, Quarn::UpdateGridEngineTerrainMessage,
-                 Quarn::SetColorMapRangeMessage, Quarn::CreateLegendMessage,
-                 Quarn::UpdateLegendMessage, Quarn::CreateGraticuleMessage,
-                 Quarn::UpdateGraticuleMessage, Quarn::CreatePointBufferMessage,
-                 Quarn::UpdatePointBufferMessage, Quarn::AddToPointBufferMessage>(oDispatcher);
+        sendEach<
+            CreateCubeMessage, CreateLineMessage, CreateMeshMessage, CreateModelMessage,
+            DestroyObjectMessage, PositionUpdateMessage, RotationUpdateMessage, UpdateLineMessage,
+            UpdateMaterialMessage, UpdateMeshMessage, UpdatePositionHistoryMessage,
+            UpdatePropertiesMessage, UpdateScaleMessage, UpdateVisibilityMessage,
+            LoadExtensionMessage, CreateViewerMessage, ResizeViewerMessage, DestroyViewerMessage,
+            UpdateConfigurationMessage, CreateLayersMessage, UpdateLayersVisibilityMessage,
+            SetCursorMessage, EnableDollyMessage, EnableDoubleClickMessage,
+            SetInteractionModeMessage, SetInteractionActionsMessage, SetCameraDataMessage,
+            SetNavigationPresetMessage, SetProjectionModeMessage, QueryNavigationStateMessage,
+            QueryInteractionActionsMessage, CreateLabelMessage, CreateOverlayLabelMessage,
+            UpdateOverlayLabelMessage, CreateRasterSource, CreateTerrainMessage,
+            CreateTerrainFromJsonMessage, CreateOceanMessage, Quarn::CreateGridEngineTerrainMessage,
+            Quarn::UpdateGridEngineTerrainMessage, Quarn::SetColorMapRangeMessage,
+            Quarn::CreateLegendMessage, Quarn::UpdateLegendMessage, Quarn::CreateGraticuleMessage,
+            Quarn::UpdateGraticuleMessage, Quarn::CreatePointBufferMessage,
+            Quarn::UpdatePointBufferMessage, Quarn::AddToPointBufferMessage>(oDispatcher);
     }
     QStringList lstExpected;
     for (const auto *poType : Vorn::Orvid::Codec::outgoingMessageTypes())
@@ -174,16 +176,22 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
     lstExpected.removeAll("Vantrel.Vorn.Orvid.TerminatedMessage");
     lstExpected << "Vantrel.Vorn.Orvid.TerminateMessage"
                 << "Vantrel.Vorn.Orvid.TerminatedMessage";
-    ASSERT_EQ(lstExpected.size(), 50);
-    ASSERT_TRUE(o.waitForLogged(50));
+    ASSERT_EQ(lstExpected.size(), 51);
+    ASSERT_TRUE(o.waitForLogged(51));
     EXPECT_EQ(o.loggedTypes(), lstExpected);
     EXPECT_TRUE(o.log().contains("\"hex\":\"0926"
                                  + QByteArray("Vantrel.Vorn.Orvid.OrvidVersionMessage").toHex()
                                  + "000100\""));
     EXPECT_FALSE(o.log().contains("first message is not"));
     // The stand-in's TerminatedMessage reached the reader and ended it.
-    EXPECT_TRUE(o.oMessages.waitForCount(1, kBound));
-    EXPECT_EQ(o.oMessages.typeNames().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
+    // The stand-in answered the extension and the liveness request; its TerminatedMessage
+    // reached the reader after them and ended it.
+    EXPECT_TRUE(o.oMessages.waitForCount(3, kBound));
+    const std::vector<std::string> vecReplies = o.oMessages.typeNames();
+    EXPECT_EQ(std::count(vecReplies.begin(), vecReplies.end(),
+                         "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage"),
+              1);
+    EXPECT_EQ(vecReplies.back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
 }
 
 TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)

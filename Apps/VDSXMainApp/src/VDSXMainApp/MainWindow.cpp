@@ -3,7 +3,7 @@
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"

@@ -6,7 +6,7 @@
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/WaitingBoxes.h"

@@ -7,7 +7,7 @@
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/ConfigFolder.h"
@@ -97,7 +97,7 @@ void CMainWindow::initView(bool bFirstRun)
     COrvidViewer *poViewer
         = g_nLiteLevel == 0 ? COrvidViewer::instance(QStringLiteral("vorn")) : nullptr;
     if (poViewer)
-        poViewer->initViewer(false);
+        poViewer->initViewer(0);
     constrInitApp(true);
     if (m_bPassive && poViewer)
         poViewer->setModeLabel(true, 0);

@@ -3,7 +3,7 @@
 
 #include "VDSXMainApp/DialogsPlaceholder.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"

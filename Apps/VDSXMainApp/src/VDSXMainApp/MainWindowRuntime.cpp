@@ -2,7 +2,8 @@
 
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/RuntimeTailSink.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/CalLinesDlg.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"

@@ -4,7 +4,7 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/PuStatusText.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"

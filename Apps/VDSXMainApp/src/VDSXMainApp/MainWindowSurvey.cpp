@@ -4,7 +4,7 @@
 
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 

@@ -58,9 +58,39 @@ CRaRevAzidManager *CRaRevAzidManager::instance()
     return &s_oManager;
 }
 
+namespace {
+
+// The survey manager and the 2D map as the viewer object reaches them.
+class CMapSide : public IViewerMapSide
+{
+public:
+    int fileHash(const QString &strPath) override { return CQaSurveyManager::fileHash(strPath); }
+    int projectionHash() override { return CQaSurveyManager::instance()->storedHash(); }
+    void closeAllSurveys() override { CQaSurveyManager::instance()->closeAllSurveys(); }
+    void toggleFollowShip() override
+    {
+        if (CMapView2D *poMap = CRaRevAzidManager::instance()->getMapView())
+            poMap->toggleFollowShip(true);
+    }
+};
+
+} // namespace
+
 CRaRevAzider::CRaRevAzider(int, int, void *, int, QWidget *poParent) : QWidget(poParent)
 {
     setObjectName(QStringLiteral("mapViewer"));
-    // The central widget's layout exists so that its margins can be set like the real pane's.
-    new QVBoxLayout(this);
+    auto *poLayout = new QVBoxLayout(this);
+    m_poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (!m_poViewer)
+        return;
+    poLayout->setContentsMargins(0, 0, 0, 0);
+    m_ptrMapSide = std::make_unique<CMapSide>();
+    m_poViewer->setMapSide(m_ptrMapSide.get());
+    m_poViewer->setHostWidget(this, poLayout);
+}
+
+CRaRevAzider::~CRaRevAzider()
+{
+    if (m_poViewer && m_poViewer->mapSide() == m_ptrMapSide.get())
+        m_poViewer->setMapSide(nullptr);
 }

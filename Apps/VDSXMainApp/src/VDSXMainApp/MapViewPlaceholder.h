@@ -5,13 +5,17 @@
 // slots the main window connects, and the survey and map-viewer settings groups without
 // settings.
 
+#include "OrvidViewer/OrvidViewer.h"
 #include "QtAppFramework/SettingsGroup.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class CQaSurveyManager : public QObject
 {
@@ -86,6 +90,7 @@ class CRaRevAzider : public QWidget
     Q_OBJECT
 public:
     CRaRevAzider(int, int, void *poOwner, int, QWidget *poParent = nullptr);
+    ~CRaRevAzider() override;
 
 public Q_SLOTS:
     void updateStatus(const QString &, int, int, bool, bool) {}
@@ -100,6 +105,11 @@ Q_SIGNALS:
     void startCalib(QStringList lstParams, QPoint &oFrom, QPoint &oTo);
     void measureDistance(QPoint &oFrom, QPoint &oTo);
     void onNewProjection(QString strFile);
+
+private:
+    // The viewer embedded here, and what it is given of the map side.
+    QPointer<COrvidViewer> m_poViewer;
+    std::unique_ptr<IViewerMapSide> m_ptrMapSide;
 };
 
 class CColorMappingPane : public QWidget

@@ -8,6 +8,7 @@
 #include "VDSXMainApp/WaitingBoxes.h"
 
 #include "OrvidViewer/OrvidServerLauncher.h"
+#include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
@@ -212,6 +213,12 @@ int stationMain(int nArgc, char **ppArgv)
         std::fprintf(stderr, "         Error in argument: -dsxlite option failed.  \n");
     if (g_nLiteLevel > 0)
         bNoViewer = true;
+    // Only the station itself makes the viewer object; the window's tests never wait on pipes.
+    SOrvidViewerDefaults oViewerDefaults;
+    oViewerDefaults.nLiteLevel = g_nLiteLevel;
+    oViewerDefaults.oParts.fnRunBox = [fnRun = SMainWindowServices::standard().runDialog](
+                                          QMessageBox &oBox) { return fnRun(oBox); };
+    COrvidViewer::setStationDefaults(oViewerDefaults);
 
     std::unique_ptr<COrvidServerLauncher> poLauncher;
     const SViewerLaunch oViewer = bNoViewer ? SViewerLaunch() : viewerLaunch();

@@ -1,6 +1,8 @@
 #include "VDSXMainApp/StationRuntimeServices.h"
 
+#include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StationNotifier.h"
+#include "VDSXMainApp/StationRuntimeViewer.h"
 
 #include "VDSXRuntime/LinkProjection.h"
 
@@ -10,6 +12,9 @@ SRuntimeServices stationRuntimeServices(const QString &strFolder)
     oServices.pProjection = strFolder.isEmpty() ? std::make_shared<CLinkProjection>()
                                                 : std::make_shared<CLinkProjection>(strFolder);
     oServices.pNotifier = std::make_shared<CStationNotifier>();
+    // A lite station has no viewer object.
+    if (g_nLiteLevel == 0)
+        oServices.pViewer = std::make_shared<CStationRuntimeViewer>();
     return oServices;
 }
 

@@ -28,6 +28,7 @@ void breakSettingsDatabase(const CStationRun &oRun, const QString &strOdbcIni)
 
 TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
 {
+    CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("dbbox"));
     // A repeated run finds the log of the one before.
     QFile::remove(oRun.logFile());
@@ -40,7 +41,7 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.setProcessChannelMode(QProcess::ForwardedChannels);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     struct SGuard {
         QProcess &oProcess;

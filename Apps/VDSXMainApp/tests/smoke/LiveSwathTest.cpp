@@ -123,7 +123,6 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
     ASSERT_TRUE(oX.isOpen()) << "cannot connect to the X server";
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("liveswath"));
-    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     // The surveyor fixed the cross-track axes on the dock's settings page: a profile that moves
     // is the seabed or the ship moving, not the axes following the first pings.
     {

@@ -18,7 +18,6 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
         GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("smoke"));
-    oRun.mapHelperToDummy(QStringLiteral("Vantrel.Vorn.Orvid.exe"), false);
     QProcessEnvironment oEnv = oRun.environment();
     oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));

@@ -106,6 +106,8 @@ const std::vector<const SStructMetadata *> &outgoingMessageTypes()
         &SetNavigationPresetMessage::s_oMetadata,
         &SetProjectionModeMessage::s_oMetadata,
         &QueryNavigationStateMessage::s_oMetadata,
+        // The liveness request: the viewer answers it at once
+        &QueryInteractionActionsMessage::s_oMetadata,
         // Labels, overlays, rasters, terrains and ocean
         &CreateLabelMessage::s_oMetadata,
         &CreateOverlayLabelMessage::s_oMetadata,

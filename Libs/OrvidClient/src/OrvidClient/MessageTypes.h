@@ -87,7 +87,7 @@ void addCoreIncomingReaders(CIncomingReaders &oReaders);
 // The four reports of the survey-grid extension, registered when it is requested.
 void addQuarnIncomingReaders(CIncomingReaders &oReaders);
 
-// Metadata of the fifty message types that the station writes.
+// Metadata of the fifty-one message types that the station writes.
 const std::vector<const SStructMetadata *> &outgoingMessageTypes();
 
 // Appends a MessageHeader naming T and then the message body: one message of the pipe.

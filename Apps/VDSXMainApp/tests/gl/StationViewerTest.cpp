@@ -1,0 +1,139 @@
+// The station with the viewer stand-in as its 3D viewer, on an X server: the stand-in's window
+// is embedded in the station's window and shows there, the scene is set up through the pipes, and a
+// termination request ends the station and, through it, the viewer.
+#include "../StationRun.h"
+
+#include "Platform/Processes.h"
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr QRgb kStandInColour = 0x3366cc;
+
+// The pixels of a window as the X server holds them; null when they cannot be read.
+QImage grabWindow(xcb_connection_t *poConn, xcb_window_t nWindow)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> poGeometry(
+        xcb_get_geometry_reply(poConn, xcb_get_geometry(poConn, nWindow), nullptr), &std::free);
+    if (!poGeometry || poGeometry->depth != 24)
+        return QImage();
+    const int nWidth = poGeometry->width;
+    const int nHeight = poGeometry->height;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> poImage(
+        xcb_get_image_reply(poConn,
+                            xcb_get_image(poConn, XCB_IMAGE_FORMAT_Z_PIXMAP, nWindow, 0, 0,
+                                          uint16_t(nWidth), uint16_t(nHeight), ~0u),
+                            nullptr),
+        &std::free);
+    const int nBytes = nWidth * nHeight * 4;
+    if (!poImage || xcb_get_image_data_length(poImage.get()) != nBytes)
+        return QImage();
+    QImage oImage(nWidth, nHeight, QImage::Format_RGB32);
+    std::memcpy(oImage.bits(), xcb_get_image_data(poImage.get()), size_t(nBytes));
+    return oImage;
+}
+
+// The window's ancestors up to the root.
+QList<quint32> ancestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
+{
+    QList<quint32> lst;
+    for (int i = 0; i < 32 && nWindow; ++i) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> poTree(
+            xcb_query_tree_reply(poConn, xcb_query_tree(poConn, nWindow), nullptr), &std::free);
+        if (!poTree || poTree->parent == XCB_NONE)
+            break;
+        nWindow = poTree->parent;
+        lst << nWindow;
+    }
+    return lst;
+}
+
+int countColour(const QImage &oImage, QRgb nColour)
+{
+    int n = 0;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x)
+            n += (oImage.pixel(x, y) & 0xffffff) == nColour ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> poConn(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(poConn.get()), 0) << "cannot connect to the X server";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("viewerchain"));
+    QFile::remove(oRun.standInLog());
+    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.setProcessChannelMode(QProcess::ForwardedChannels);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    const CScriptGuard oGuard(oStation);
+
+    // The first view initialises the viewer a few seconds after the window is built.
+    auto logged = [&](const char *pszType) {
+        return oRun.readFile(oRun.standInLog())
+            .contains(QStringLiteral("\"type\":\"Vantrel.Vorn.Orvid.%1\"").arg(pszType));
+    };
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return logged("CreateCubeMessage"); }, 30000))
+        << qPrintable(oRun.readFile(oRun.standInLog()).right(2000)) << "\n"
+        << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
+    for (const char *pszType :
+         {"CreateViewerMessage", "LoadExtensionMessage", "CreateLayersMessage",
+          "SetCameraDataMessage", "EnableDoubleClickMessage", "SetInteractionActionsMessage"})
+        EXPECT_TRUE(logged(pszType)) << pszType;
+    EXPECT_FALSE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("\"flag\"")))
+        << qPrintable(oRun.readFile(oRun.standInLog()).left(3000));
+
+    // The viewer's window was made for the window the station named and shows its colour.
+    static const QRegularExpression reChild(
+        QStringLiteral("\"x11child\":(\\d+),\"parent\":(\\d+)"));
+    const auto oMatch = reChild.match(oRun.readFile(oRun.standInLog()));
+    ASSERT_TRUE(oMatch.hasMatch());
+    const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
+    const auto nHandle = xcb_window_t(oMatch.captured(2).toUInt());
+    // The station wrapped the viewer's window into its own; both are in one top-level window.
+    const QList<quint32> lstChildUp = ancestorsOf(poConn.get(), nChild);
+    const QList<quint32> lstHandleUp = ancestorsOf(poConn.get(), nHandle);
+    ASSERT_GE(lstChildUp.size(), 2);
+    ASSERT_GE(lstHandleUp.size(), 2);
+    EXPECT_EQ(lstChildUp.at(lstChildUp.size() - 2), lstHandleUp.at(lstHandleUp.size() - 2));
+    QImage oImage;
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            oImage = grabWindow(poConn.get(), nChild);
+            return !oImage.isNull()
+                   && countColour(oImage, kStandInColour) * 2 > oImage.width() * oImage.height();
+        },
+        10000))
+        << "the viewer's window is " << oImage.width() << "x" << oImage.height();
+
+    const qint64 nViewer = oRun.standInPid();
+    ASSERT_GT(nViewer, 0);
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(oStation.waitForFinished(20000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 0);
+    EXPECT_FALSE(platform::isProcessAlive(nViewer));
+    EXPECT_TRUE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("DestroyViewerMessage")));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class COrvidGrid;
+
+// The survey grids in the viewer. Until the survey content lands it holds none.
+class COrvidDataManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit COrvidDataManager(QObject *poParent = nullptr);
+    ~COrvidDataManager() override;
+
+    // The loaded grid with that numeric id, or null.
+    virtual COrvidGrid *getSurvey(int nGridId);
+    virtual COrvidGrid *getActiveSurvey();
+    // The survey the manager was last asked to open.
+    virtual QString openingSurveyPath() const;
+    virtual void setPropertyRange(uint64_t nTerrainId, float fMin, float fMax,
+                                  const std::string &strProperty);
+    virtual void setSurveyCentre(int nGridId, double dX, double dY);
+    virtual void attachTiffOverlay(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
+
+public Q_SLOTS:
+    virtual void openSurveyCompleted(bool bDone, bool bSame);
+
+Q_SIGNALS:
+    void onNewValtynConn();
+};

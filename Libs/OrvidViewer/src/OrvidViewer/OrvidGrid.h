@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class ColorMap;
+
+// One survey grid loaded in the viewer.
+class COrvidGrid
+{
+public:
+    COrvidGrid(const QString &strSurveyPath, bool bRealTime);
+    virtual ~COrvidGrid();
+    COrvidGrid(const COrvidGrid &) = delete;
+    COrvidGrid &operator=(const COrvidGrid &) = delete;
+
+    QString surveyPath() const { return m_strSurveyPath; }
+    bool isRealTime() const { return m_bRealTime; }
+    // The grid's colour map for that target (0 height or depth); null when there is none.
+    virtual ColorMap *getColorMap(int nLayerKind, int nColouring, int nScalar);
+
+private:
+    QString m_strSurveyPath;
+    bool m_bRealTime;
+};

@@ -1,0 +1,567 @@
+#include "OrvidViewer/OrvidViewer.h"
+
+#include "OrvidViewer/ObjectIds.h"
+#include "OrvidViewer/OrvidDataManager.h"
+#include "OrvidViewer/OrvidGrid.h"
+#include "OrvidViewer/OrvidObjs.h"
+#include "OrvidViewer/PlanningInterf.h"
+#include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ShipModel.h"
+
+#include "OrvidClient/InteractionActions.h"
+#include "OrvidClient/OrvidHostWindow.h"
+#include "Platform/ConfigFolder.h"
+#include "Projection/Projection.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+namespace QtClient = Vorn::Orvid::QtClient;
+
+PositionData position(double dX, double dY, double dZ)
+{
+    PositionData o;
+    o.X = dX;
+    o.Y = dY;
+    o.Z = dZ;
+    return o;
+}
+
+log4cplus::Logger viewerLogger()
+{
+    static const log4cplus::Logger s_oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
+    return s_oLogger;
+}
+
+// The object of the run: none yet, one, or the marker that it was destroyed.
+COrvidViewer *s_poViewer = nullptr;
+bool s_bOwned = false;
+bool s_bDestroyed = false;
+bool s_bMayCreate = false;
+SOrvidViewerDefaults s_oDefaults;
+std::atomic<CShipModel *> s_poLiveShipModel{nullptr};
+
+template <class T>
+const T *messageAs(const QtClient::IMessage *poMessage)
+{
+    const auto *po = dynamic_cast<const QtClient::Message<T> *>(poMessage);
+    return po;
+}
+
+SOrvidViewerParts completed(SOrvidViewerParts oParts)
+{
+    if (!oParts.fnMakeDataManager)
+        oParts.fnMakeDataManager = [] { return new COrvidDataManager(); };
+    if (!oParts.fnMakeShipModel)
+        oParts.fnMakeShipModel = [](std::shared_ptr<QtClient::MessageDispatcher> ptr) {
+            return new CShipModel(std::move(ptr));
+        };
+    if (!oParts.fnMakePlanning)
+        oParts.fnMakePlanning = [](bool bHelm) { return new CPlanningInterf(bHelm); };
+    if (!oParts.fnMakeUserObjects)
+        oParts.fnMakeUserObjects = [] { return std::make_shared<COrvidObjs>(); };
+    if (!oParts.fnProjection)
+        oParts.fnProjection = [] { return CProjection::instance(); };
+    if (!oParts.fnRunBox)
+        oParts.fnRunBox = [](QMessageBox &oBox) { return oBox.exec(); };
+    if (!oParts.fnExitProcess)
+        oParts.fnExitProcess = [](int nCode) { std::exit(nCode); };
+    if (!oParts.fnEndEventLoop)
+        oParts.fnEndEventLoop = [](int nCode) { QCoreApplication::exit(nCode); };
+    return oParts;
+}
+
+} // namespace
+
+std::string getOrvidResourcesDir()
+{
+    std::string strBase;
+    if (const char *psz = std::getenv("TeskOrvidServerPath"))
+        strBase = psz;
+    else if (const char *pszDir = std::getenv("ORVIDSDIR"))
+        strBase = pszDir;
+    if (strBase.empty())
+        strBase = "..\\Orvid";
+    return strBase + "\\Resources" + "\\";
+}
+
+COrvidViewer *COrvidViewer::instance(const QString &strName)
+{
+    if (s_bDestroyed) {
+        if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+            LOG4CPLUS_INFO(viewerLogger(),
+                           "COrvidViewer: Attemt to access COrvidViewer instance after "
+                           "destruction!");
+        return nullptr;
+    }
+    if (s_poViewer)
+        return s_poViewer;
+    if (!s_bMayCreate || s_oDefaults.nLiteLevel != 0)
+        return nullptr;
+    // Its timers, host window and boxes belong to the GUI thread; a first call from another
+    // thread makes nothing.
+    if (!QCoreApplication::instance()
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return nullptr;
+    s_poViewer = new COrvidViewer(nullptr, strName, s_oDefaults.oParts, s_oDefaults.oTimings);
+    s_bOwned = true;
+    return s_poViewer;
+}
+
+void COrvidViewer::destroyInstance()
+{
+    // An object a test installed is the test's; only the one made here is ended here.
+    if (s_bDestroyed || (s_poViewer && !s_bOwned))
+        return;
+    delete s_poViewer;
+    s_poViewer = nullptr;
+    s_bOwned = false;
+    s_bDestroyed = true;
+}
+
+void COrvidViewer::setInstance(COrvidViewer *poViewer)
+{
+    if (s_bOwned && s_poViewer != poViewer)
+        delete s_poViewer;
+    s_poViewer = poViewer;
+    s_bOwned = false;
+    s_bDestroyed = false;
+}
+
+void COrvidViewer::setStationDefaults(const SOrvidViewerDefaults &oDefaults)
+{
+    s_oDefaults = oDefaults;
+    s_bMayCreate = true;
+}
+
+COrvidViewer::COrvidViewer() : m_oParts(completed({})), m_bDetached(true)
+{
+    m_poItemModel = new QStandardItemModel();
+    m_poDataManager = m_oParts.fnMakeDataManager();
+}
+
+CShipModel *COrvidViewer::liveShipModel() { return s_poLiveShipModel.load(); }
+
+void COrvidViewer::updateHelmAddr(const QString &strGroup)
+{
+    if (m_poPlanning)
+        m_poPlanning->updateHelmAddr(strGroup);
+}
+
+COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidViewerParts oParts,
+                           const SOrvidViewerTimings &oTimings)
+    : QObject(poParent), m_oParts(completed(std::move(oParts))), m_oTimings(oTimings)
+{
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::COrvidViewer ctror");
+    m_ptrClient = std::make_shared<QtClient::MessageClient>(
+        strName.toLatin1().toStdString(), m_oTimings.oPipes, m_oTimings.oShutdown);
+    if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
+        m_ptrClient->dispatcher()->startWriterThread();
+        QtClient::registerQuarnFactories(*m_ptrClient);
+        qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
+            "std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>");
+        connect(this, &COrvidViewer::messageReceivedSignal, this, &COrvidViewer::onMessageReceived,
+                Qt::AutoConnection);
+        m_ptrClient->reader()->addMessageReceiver(this);
+        m_ptrClient->reader()->addErrorReceiver(this);
+    } else {
+        qDebug("CMapView2D - Failed to connect to Orvid server");
+    }
+    m_poItemModel = new QStandardItemModel();
+    m_poDataManager = m_oParts.fnMakeDataManager();
+    connect(m_poDataManager, &COrvidDataManager::onNewValtynConn, this, &COrvidViewer::sendProj);
+    m_oParts.fnProjection();
+    createPlanningLink(strName == QLatin1String("vornHelm"));
+}
+
+COrvidViewer::~COrvidViewer()
+{
+    if (m_ptrClient && m_ptrClient->reader()) {
+        m_ptrClient->reader()->removeMessageReceiver(this);
+        m_ptrClient->reader()->removeErrorReceiver(this);
+    }
+    disconnect(this, nullptr, this, nullptr);
+    m_ptrClient.reset();
+    for (QTimer *poTimer : {m_poCameraTimer, m_poGridColourTimer, m_poLivenessTimer})
+        if (poTimer)
+            poTimer->stop();
+    delete m_poPlanning;
+    m_poPlanning = nullptr;
+    delete m_poDataManager;
+    m_poDataManager = nullptr;
+    m_ptrUserObjects.reset();
+    // The ship model writes through the dispatcher; it goes with the object that made it.
+    CShipModel *poLive = m_poShipModel;
+    if (poLive)
+        s_poLiveShipModel.compare_exchange_strong(poLive, nullptr);
+    delete m_poShipModel;
+    m_poShipModel = nullptr;
+    delete m_poItemModel;
+    m_poItemModel = nullptr;
+}
+
+std::shared_ptr<QtClient::MessageDispatcher> COrvidViewer::getDispatcher() const
+{
+    return m_ptrClient ? m_ptrClient->dispatcher() : nullptr;
+}
+
+void COrvidViewer::getCameraPosition(double &dX, double &dY) const
+{
+    dX = m_adCameraPosition[0];
+    dY = m_adCameraPosition[1];
+}
+
+int COrvidViewer::runBox(QMessageBox &oBox) { return m_oParts.fnRunBox(oBox); }
+
+void COrvidViewer::setHostWidget(QWidget *poWidget, QVBoxLayout *poLayout)
+{
+    m_poHostWidget = poWidget;
+    m_poHostLayout = poLayout;
+    if (m_bSceneSetUp || m_bDetached)
+        return;
+    m_bSceneSetUp = true;
+    initScenario();
+}
+
+void COrvidViewer::createViewer(QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
+                                QVBoxLayout *poLayout)
+{
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::createViewer");
+    if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher()) {
+        if (viewerLogger().isEnabledFor(log4cplus::ERROR_LOG_LEVEL))
+            LOG4CPLUS_ERROR(viewerLogger(), "m_pClient is invalid!");
+    } else {
+        m_poHostWindow = new QtClient::OrvidHostWindow(poWidget, m_oTimings.oHost);
+        if (poLayout)
+            poLayout->addWidget(m_poHostWindow);
+        try {
+            m_poHostWindow->init(m_ptrClient, std::move(mapConfiguration));
+            m_poHostWindow->attachReader(true);
+            connectHostWindow();
+        } catch (const std::exception &oError) {
+            // A viewer that never confirmed is no viewer: the set-up ends as without one.
+            LOG4CPLUS_ERROR(viewerLogger(), "COrvidViewer::createViewer: " << oError.what());
+            delete m_poHostWindow;
+            m_poHostWindow = nullptr;
+        }
+    }
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::createViewer done");
+}
+
+void COrvidViewer::connectHostWindow()
+{
+    using H = QtClient::OrvidHostWindow;
+    const H *po = m_poHostWindow;
+    static_cast<void>(
+        connect(po, &H::ErrorMessageReceived, this, &COrvidViewer::onErrorMessageReceived)
+        && connect(po, &H::HandshakeMessageReceived, this,
+                   &COrvidViewer::onHandshakeMessageReceived)
+        && connect(po, &H::ListObjectsResponseMessageReceived, this,
+                   &COrvidViewer::onListObjectsResponseMessageReceived)
+        && connect(po, &H::MeasurementMessageReceived, this,
+                   &COrvidViewer::onMeasurementMessageReceived)
+        && connect(po, &H::ObjectPickedMessageReceived, this,
+                   &COrvidViewer::onObjectPickedMessageReceived)
+        && connect(po, &H::QueryObjectDistanceResponseMessageReceived, this,
+                   &COrvidViewer::onQueryObjectDistanceResponseMessageReceived)
+        && connect(po, &H::ShowContextMenuMessageReceived, this,
+                   &COrvidViewer::onShowContextMenuMessageReceived)
+        && connect(po, &H::TerminatedMessageReceived, this,
+                   &COrvidViewer::onTerminatedMessageReceived)
+        && connect(po, &H::MouseMovedMessageReceived, this,
+                   &COrvidViewer::onMouseMovedMessageReceived)
+        && connect(po, &H::QueryNavigationStateResponseMessageReceived, this,
+                   &COrvidViewer::onQueryNavigationRespMsgRcvd)
+        && connect(po, &H::MouseEventMessageReceived, this,
+                   &COrvidViewer::MouseEventMessageReceived)
+        && connect(
+            po, &H::QueryInteractionActionsResponseMessageReceived, this,
+            [this] { onLivenessResponse(); }, Qt::DirectConnection));
+    connect(this, &COrvidViewer::openSurveyCompletedSig, m_poDataManager,
+            &COrvidDataManager::openSurveyCompleted);
+}
+
+void COrvidViewer::setConfig(const char *pszKey, const char *pszValue)
+{
+    m_mapConfig[pszKey] = pszValue;
+}
+
+void COrvidViewer::initScenario()
+{
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initScenario");
+    setConfig("CreateDefaultScene", "false");
+    setConfig("SetDefaultCamera", "true");
+    setConfig("CreateDefaultGrid", "false");
+    setConfig("NotifyMouseMove", "false");
+    setConfig("NotifyMouseMoveMinIntervalMs", "100");
+    setConfig("graphics.backgroundColor", "0.9333 0.9412 0.9569 0");
+    setConfig("ShowLineMeasurementLabel", "false");
+    setConfig("LineMeasurementColor", "0.9, 0.9, 0.9, 1");
+    setConfig("ShowLineMeasurementLabel", "false");
+    setConfig("environment.ProjectionMode ", "Orthographic");
+    setConfig("environment.headlightEnabled", "false");
+    setConfig("environment.directionalLightEnabled", "true");
+    setConfig("environment.directionalLightDirection", "1, -1, -0.5");
+    setConfig("environment.EnableAutomaticClippingPlaneAdjustment", "true");
+    setConfig("graphics.enableShadows", "true");
+    setConfig("scene.rayPick.size.x", "20");
+    setConfig("scene.rayPick.size.y", "20");
+    if (!qEnvironmentVariableIsEmpty("ORVIDMENU"))
+        setConfig("ContextMenuEnabled", "true");
+
+    createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
+
+    m_vecLayers = {{"Vessel", true},         {"Grids", true}, {"Tracks", false},
+                   {"Coverage", false},      {"Tail", true},  {"SelectedPoints", true},
+                   {"GriddingPoints", true}, {"TIFF", true},  {"MAPS", true},
+                   {"Planning", true}};
+    if (!m_poHostWindow) {
+        QMessageBox oBox(QMessageBox::Critical, QStringLiteral("Orvid Error"),
+                         QStringLiteral("Orvid Window is NULL, terminating"), QMessageBox::Ok);
+        runBox(oBox);
+        qDebug("Orvid Window is NULL, terminating");
+        m_oParts.fnExitProcess(-2);
+        return;
+    }
+    CreateLayersMessage oLayers;
+    for (const SLayer &oLayer : m_vecLayers) {
+        LayerData oEntry;
+        oEntry.Name = oLayer.strName;
+        oEntry.Visible = oLayer.bVisible;
+        oLayers.Layers.push_back(oEntry);
+    }
+    send(oLayers);
+}
+
+int COrvidViewer::cameraPollMs() const
+{
+    // A period that is no number, zero or negative would poll without pause.
+    bool bOk = false;
+    const int nMs = qEnvironmentVariableIntValue("CAMTIMER", &bOk);
+    return bOk && nMs > 0 ? nMs : m_oTimings.nCameraPollMs;
+}
+
+void COrvidViewer::sendCamera(double dX, double dY, double dHeight)
+{
+    SetCameraDataMessage oCamera;
+    CameraData oData;
+    oData.CameraPosition = position(dX, dY, dHeight);
+    oData.TargetPosition = position(dX, dY, 0.0);
+    oCamera.CameraData = oData;
+    send(oCamera);
+}
+
+void COrvidViewer::initViewer(int nMode)
+{
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initViewer");
+    if (!m_poHostWindow)
+        return;
+    if (!m_ptrUserObjects)
+        initUserObjects();
+    m_nProcessingMode = nMode;
+    if (const QDesktopWidget *poDesktop = QApplication::desktop()) {
+        m_nScreenHeight = poDesktop->height();
+        m_nScreenWidth = poDesktop->width();
+        m_fScreenHeightCm = float(poDesktop->heightMM()) / 10.0f;
+        m_fScreenWidthCm = float(poDesktop->widthMM()) / 10.0f;
+    }
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    CProjection *poProjection = m_oParts.fnProjection();
+    if (!poProjection || poProjection->forward(0.0, 0.0, dNorthing, dEasting) == -1) {
+        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Projection error"),
+                         QStringLiteral("Projection is missing or invalid!"), QMessageBox::Ok);
+        runBox(oBox);
+        m_oParts.fnEndEventLoop(1);
+        return;
+    }
+    SetCameraDataMessage oCamera;
+    CameraData oData;
+    oData.CameraPosition = position(dEasting / 100.0, dNorthing / 100.0, 10000.0);
+    oData.TargetPosition = position(0.0, 0.0, 0.0);
+    oCamera.CameraData = oData;
+    send(oCamera);
+    const bool bVessel = m_nProcessingMode == 0 || m_nProcessingMode == 3;
+    if (bVessel) {
+        CreateCubeMessage oCube;
+        oCube.Id = objectIdAllocator().allocate();
+        oCube.PositionData = position(dEasting / 100.0, dNorthing / 100.0, 0.0);
+        oCube.Layer = "Vessel";
+        oCube.Size = 0.1;
+        send(oCube);
+    }
+    QTimer::singleShot(m_oTimings.nGraticuleDelayMs, this, [this] { createGraticule(); });
+    EnableDoubleClickMessage oDoubleClick;
+    oDoubleClick.ViewerId = 0;
+    oDoubleClick.Confirmation = 1;
+    oDoubleClick.Enabled = false;
+    send(oDoubleClick);
+    sendInteractionActions(false);
+    if (bVessel) {
+        if (!m_poShipModel) {
+            m_poShipModel = m_oParts.fnMakeShipModel(getDispatcher());
+            if (s_poViewer == this)
+                s_poLiveShipModel = m_poShipModel;
+        }
+        m_poShipModel->updatePosition(int(dEasting), int(dNorthing), 0, QStringLiteral("#INIT#"));
+    }
+    if (!m_poCameraTimer) {
+        m_poCameraTimer = new QTimer(this);
+        connect(m_poCameraTimer, &QTimer::timeout, this, &COrvidViewer::onCameraTimer);
+    }
+    m_poCameraTimer->start(cameraPollMs());
+    m_nGraticuleType = 0;
+    m_nGraticuleLabelFormat = 1;
+    QTimer::singleShot(m_oTimings.nLivenessFirstMs, this, &COrvidViewer::requestLiveness);
+    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initViewer done");
+}
+
+void COrvidViewer::sendInteractionActions(bool bThreeD)
+{
+    SetInteractionActionsMessage oMessage;
+    oMessage.InteractionMode = 1;
+    QtClient::setInteractionActions(oMessage, bThreeD ? QtClient::EViewMode::View3D
+                                                      : QtClient::EViewMode::View2D);
+    send(oMessage);
+}
+
+void COrvidViewer::createPlanningLink(bool bHelm)
+{
+    if (m_poPlanning)
+        return;
+    const QString strPath = platform::getProgramDataDir() + QStringLiteral("planparams.ini");
+    if (!QFileInfo::exists(strPath) && QFile::copy(QStringLiteral(":/planparams.ini"), strPath))
+        QFile::setPermissions(strPath, QFile::permissions(strPath) | QFileDevice::WriteOwner);
+    m_poPlanning = m_oParts.fnMakePlanning(bHelm);
+    connect(m_poPlanning, &CPlanningInterf::sigPlanToVessel, this, &COrvidViewer::sigPlanToVessel);
+    connect(m_poPlanning, &CPlanningInterf::sigPlanToMain, this, &COrvidViewer::slotPlanToMain);
+    if (const std::shared_ptr<CPlanningLib> ptrLib = m_poPlanning->getPlanningLib()) {
+        ptrLib->m_poProjection = m_oParts.fnProjection();
+        ptrLib->setDispatcher(getDispatcher());
+    }
+}
+
+void COrvidViewer::initUserObjects()
+{
+    if (!m_ptrUserObjects)
+        m_ptrUserObjects = m_oParts.fnMakeUserObjects();
+}
+
+void COrvidViewer::requestLiveness()
+{
+    if (!getDispatcher())
+        return;
+    send(QueryInteractionActionsMessage{});
+    if (!m_poLivenessTimer) {
+        m_poLivenessTimer = new QTimer(this);
+        connect(m_poLivenessTimer, &QTimer::timeout, this, [this] { checkLiveness(); });
+    }
+    m_poLivenessTimer->start(m_oTimings.nLivenessTickMs);
+}
+
+void COrvidViewer::checkLiveness()
+{
+    if (m_nUnansweredLiveness == m_oTimings.nUnansweredTicks) {
+        qDebug() << "Liveness: unanswered ticks" << m_nUnansweredLiveness;
+        m_nUnansweredLiveness = 0;
+        m_poLivenessTimer->stop();
+        QMessageBox oBox(QMessageBox::Warning, tr("DSX Message"),
+                         tr("Geographical view is not responding. DSX needs to restart to "
+                            "correct this problem. Ping and log state wil NOT be disturbed\nDo "
+                            "you want to restart now?"),
+                         QMessageBox::Yes | QMessageBox::No);
+        if (runBox(oBox) == QMessageBox::Yes)
+            Q_EMIT restartDSXGui();
+    }
+    ++m_nUnansweredLiveness;
+}
+
+void COrvidViewer::onLivenessResponse()
+{
+    if (m_poLivenessTimer)
+        m_poLivenessTimer->stop();
+    QTimer::singleShot(m_oTimings.nLivenessAgainMs, this, &COrvidViewer::requestLiveness);
+}
+
+void COrvidViewer::addObject(uint64_t nId, const SObjectEntry &oEntry)
+{
+    m_mapObjects.emplace(nId, oEntry);
+}
+
+void COrvidViewer::removeObject(uint64_t nId)
+{
+    DestroyObjectMessage oDestroy;
+    oDestroy.Id = nId;
+    send(oDestroy);
+    // The vessel model's objects (40001 and its neighbours) have ids of fixed ranges that the
+    // allocator never gave; only its own ids go back to it.
+    const auto it = m_mapObjects.find(nId);
+    const bool bVesselModel = it != m_mapObjects.end() && it->second.nKind == 0;
+    if (!bVesselModel) {
+        try {
+            objectIdAllocator().release(nId);
+        } catch (const std::invalid_argument &oError) {
+            LOG4CPLUS_DEBUG(viewerLogger(), "COrvidViewer::removeObject: " << oError.what());
+        }
+    }
+    m_mapObjects.erase(nId);
+}
+
+void COrvidViewer::messageReceived(const std::shared_ptr<const IMessage> &ptrMessage)
+{
+    std::shared_ptr<const IMessage> ptrCopy = ptrMessage;
+    Q_EMIT messageReceivedSignal(ptrCopy);
+}
+
+void COrvidViewer::onMessageReceived(std::shared_ptr<const IMessage> message)
+{
+    const IMessage *po = message.get();
+    if (const auto *poMeta = messageAs<Quarn::SurveyStaticMetaInfoMessage>(po))
+        HandleStaticMethoInfoMessage(*poMeta);
+    if (const auto *poExtent = messageAs<Quarn::SurveyExtentUpdatedMessage>(po))
+        HandleExtentUpdatedMessage(*poExtent);
+    if (const auto *poRange = messageAs<Quarn::SurveyPropertyRangeUpdatedMessage>(po)) {
+        qDebug("COrvidViewer::HandlePropertyRangeUpdatedMessage()");
+        m_poDataManager->setPropertyRange(poRange->Id, poRange->Range.Min, poRange->Range.Max,
+                                          poRange->PropertyName);
+    }
+    if (const auto *poZ = messageAs<Quarn::SurveyZRangeUpdatedMessage>(po)) {
+        qDebug("COrvidViewer::HandleZRangeUpdatedMessage()");
+        const float fDifference = float(poZ->Range.Min) - float(poZ->Range.Max);
+        m_dSurveyHalfDepthRange = double(fDifference) * 0.5;
+    }
+    if (const auto *poRaster = messageAs<RasterCreatedMessage>(po)) {
+        qDebug("Raster created");
+        HandleRasterCreatedMessage(*poRaster);
+    }
+    if (messageAs<ErrorMessage>(po))
+        qDebug("Error msg rcved");
+}

@@ -1,0 +1,333 @@
+#pragma once
+
+#include "OrvidViewer/OrvidViewerSetup.h"
+
+#include "OrvidClient/MessageClient.h"
+#include "OrvidClient/MessageReceiverList.h"
+#include "OrvidClient/OrvidSchema.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCalLinesDlg;
+class COrvidDataManager;
+class COrvidGrid;
+class COrvidObjs;
+class CPlanningInterf;
+class CShipModel;
+class QStandardItemModel;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+class OrvidHostWindow;
+}
+} // namespace Orvid
+} // namespace Vorn
+
+// The viewer's resources folder, ending with a backslash.
+std::string getOrvidResourcesDir();
+
+// The one object through which the station drives the 3D viewer process: the pipe
+// connection, the viewer embedded in the map view, the scene's configuration and layers, the
+// objects the station created there, the liveness watch, and the viewer's replies routed to
+// their handlers on the GUI thread.
+class COrvidViewer : public QObject, public Vorn::Orvid::QtClient::IMessageReceiver
+{
+    Q_OBJECT
+
+public:
+    using IMessage = Vorn::Orvid::QtClient::IMessage;
+    using MessageDispatcher = Vorn::Orvid::QtClient::MessageDispatcher;
+
+    struct SObjectEntry {
+        int32_t nKind = 0; // 0 vessel model, 1 grid terrain, 2 track line, 3 coverage line
+        QString strName;
+        bool bSelected = false;
+    };
+    struct SLayer {
+        std::string strName;
+        bool bVisible = true;
+    };
+
+    // The process-wide object; null in lite mode, after destroyInstance(), and before the
+    // station's entry allowed creation (setStationDefaults) unless one was installed. Only the
+    // GUI thread creates it.
+    static COrvidViewer *instance(const QString &strName);
+    static void destroyInstance();
+    // Makes instance() return the given object (not owned) and forgets an earlier
+    // destruction; null returns to no viewer. For tests.
+    static void setInstance(COrvidViewer *poViewer);
+    // Lets instance() make the real object with these parts and waits.
+    static void setStationDefaults(const SOrvidViewerDefaults &oDefaults);
+
+    COrvidViewer(QWidget *poParent, const QString &strName, SOrvidViewerParts oParts = {},
+                 const SOrvidViewerTimings &oTimings = {});
+    // An object without a viewer process (no pipes are tried); for tests of its callers.
+    COrvidViewer();
+    ~COrvidViewer() override;
+
+    // Where the viewer is embedded; the first call of the run also sets up the scene.
+    void setHostWidget(QWidget *poWidget, QVBoxLayout *poLayout);
+    void createViewer(Vorn::Orvid::QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
+                      QVBoxLayout *poLayout);
+    void initScenario();
+    virtual void initViewer(int nMode);
+    void createPlanningLink(bool bHelm);
+
+    void addObject(uint64_t nId, const SObjectEntry &oEntry);
+    void removeObject(uint64_t nId);
+
+    void messageReceived(const std::shared_ptr<const IMessage> &ptrMessage) override;
+
+    COrvidDataManager *getDataManager() const { return m_poDataManager; }
+    CShipModel *getShipModel() const { return m_poShipModel; }
+    // The process-wide object's ship model, for the runtime link's thread: null until
+    // initViewer made it. The link stops before the viewer object is destroyed.
+    static CShipModel *liveShipModel();
+    std::shared_ptr<MessageDispatcher> getDispatcher() const;
+    void getCameraPosition(double &dX, double &dY) const;
+    Vorn::Orvid::QtClient::OrvidHostWindow *hostWindow() const { return m_poHostWindow; }
+    const std::map<std::string, std::string> &configuration() const { return m_mapConfig; }
+    const std::vector<SLayer> &layers() const { return m_vecLayers; }
+    const std::map<uint64_t, SObjectEntry> &objects() const { return m_mapObjects; }
+    double surveyHalfDepthRange() const { return m_dSurveyHalfDepthRange; }
+    int unansweredLiveness() const { return m_nUnansweredLiveness; }
+    QTimer *livenessTimer() const { return m_poLivenessTimer; }
+    QTimer *cameraTimer() const { return m_poCameraTimer; }
+    // The map side's services; not owned, null until the map view installs them.
+    void setMapSide(IViewerMapSide *poMapSide) { m_poMapSide = poMapSide; }
+    IViewerMapSide *mapSide() const { return m_poMapSide; }
+    // The own vessel has been placed at a real position (set by the vessel model).
+    bool m_bVesselPositionKnown = false;
+
+    // Survey and raster replies, routed from onMessageReceived.
+    void HandleStaticMethoInfoMessage(
+        const Vantrel::Vorn::Orvid::Extensions::Quarn::SurveyStaticMetaInfoMessage &oMessage);
+    void HandleExtentUpdatedMessage(
+        const Vantrel::Vorn::Orvid::Extensions::Quarn::SurveyExtentUpdatedMessage &oMessage);
+    void HandleRasterCreatedMessage(const Vantrel::Vorn::Orvid::RasterCreatedMessage &oMessage);
+    // The GeoTIFF file of raster nRasterId, and whether to offer the camera move once the
+    // viewer made it (told by addTIFF).
+    void registerTiffOverlay(uint64_t nRasterId, const std::string &strPath, bool bAskToMove);
+
+    // The navigation bindings of the 2D (false) or 3D view.
+    void sendInteractionActions(bool bThreeD);
+
+    // Picking, planning, user objects, camera, display and projection operations.
+    virtual QString activeSurveyGrid() const;
+    virtual void setSafetyColor(const QString &strSurvey, float fDepth, const QColor &oColor,
+                                int nMode);
+    virtual void setLoggingState(bool bLogging);
+    virtual void openPlanJob(const QString &strPath);
+    virtual void selectPlanObject(int nId);
+    virtual void addTIFF(const QString &strPath, int nInteractive);
+    virtual void unloadTiff(const QString &strPath);
+    virtual void setCalLinesDlg(CCalLinesDlg *poDialog);
+    // The mode overlay: 0 "SLAVE-MODE", 1 "SIMULATOR", 2 "REPLAY", 3 "Passive Sonar" are
+    // shown (or removed when bShow is false); 4 and 5 clear the passive state and the label,
+    // 6 clears the label; other kinds change nothing.
+    virtual void setModeLabel(bool bShow, int nKind);
+    virtual void addDynObj(const QString &strName, const QString &strText);
+    virtual void setCorridorWidth(float fWidth);
+    virtual void updateProj(const QString &strPath);
+    // A new helm group for the planning bridge.
+    void updateHelmAddr(const QString &strGroup);
+    void askSaveObjects();
+    void readGeoJsonFile(const QString &strPath);
+    void saveGeoJsonFile(const QString &strPath);
+    void addTerrainFromJson(const QString &strPath);
+    void addObjectsFromDatabase();
+    void saveObjectsToDatabase();
+    void loadSavedPos();
+    void removeAllObjects();
+    void addFromGeoid(const QString &strPath);
+    void initUserObjects();
+    void getViewCenter(double &dX, double &dY) const;
+    void showLayer(const QString &strLayer);
+    void hideLayer(const QString &strLayer);
+    void getGridColors(QColor &oFirst, QColor &oSecond) const;
+    void onHostResized(const QSize &oSize);
+    void moveToVessel(bool bFollow, int nMode);
+    void alignViewToHeading();
+    void setRotateView(int nMode, int nAngle);
+    void resetView();
+    void moveCameraTo(double dX, double dY, double dDistance);
+    void toggle3D(bool bOn);
+    void toggleMeasDist(bool bOn);
+    void togglePlanMode(bool bOn, int nType);
+    void setUserMode(bool bOn, int nType);
+    void togglePointSelection(bool bOn);
+    void setRegionSelectMode(bool bOn);
+    void toggleCalibMode(bool bOn);
+    void toggleSplitLineMode(bool bOn);
+    void setDepthUnderCursor(bool bOn);
+    void setPositionUnderCursor(bool bOn);
+    void selectValtyObjects(const QString &strIds);
+    void setSelectValtyPolygon(bool bOn);
+    void savePosition();
+    void setTailVisibility(int nMode, bool bClear);
+    void toggleTailColorMode(bool bByDepth);
+    void showSelectedPoints(const std::vector<double> &vecPoints, bool bFirst);
+    void setBackgroundColor(const QColor &oColor);
+    void setCogVectorLength(bool bVisible, int nLength, int nOp);
+    void setCogVectorColor(const QColor &oColor);
+    void setShipColor(const QColor &oColor);
+    void setRealtimeTrackColor(const QColor &oColor);
+    void setShowTrack(bool bOn);
+    void setDepthTailCount(int nCount);
+    void setDepthTailPointSize(int nSize);
+    void setGraticuleColor(const QColor &oColor);
+    void setGraticuleFormat(int nFormat);
+    void setGraticuleVisible(bool bOn);
+    void setLightDirection(int nDirection);
+    void setLoggingLabelVisible(bool bOn);
+    void setMapsVisible(bool bOn);
+    void setPlanVisible(bool bOn);
+    void setPlanColor(int nType, const QColor &oColor);
+    void loadExtension(const QString &strName);
+    QStandardItemModel *getDataModel();
+    void openColorMap();
+    void createGraticule();
+
+public Q_SLOTS:
+    void setScale(int invScale);
+    void sendProj();
+    void showGridLines(std::vector<float> northPoints, std::vector<float> eastPoints);
+    void requestLiveness();
+    void slotPlanToMain(QString strText);
+    void onErrorMessageReceived(const Vantrel::Vorn::Orvid::ErrorMessage *message);
+    void onHandshakeMessageReceived(const Vantrel::Vorn::Orvid::HandshakeMessage *message);
+    void onListObjectsResponseMessageReceived(
+        const Vantrel::Vorn::Orvid::ListObjectsResponseMessage *message);
+    void onMeasurementMessageReceived(const Vantrel::Vorn::Orvid::MeasurementMessage *message);
+    void onObjectPickedMessageReceived(const Vantrel::Vorn::Orvid::ObjectPickedMessage *message);
+    void onQueryObjectDistanceResponseMessageReceived(
+        const Vantrel::Vorn::Orvid::QueryObjectDistanceResponseMessage *message);
+    void
+    onShowContextMenuMessageReceived(const Vantrel::Vorn::Orvid::ShowContextMenuMessage *message);
+    void onTerminatedMessageReceived(const Vantrel::Vorn::Orvid::TerminatedMessage *message);
+    void
+    onViewerDestroyedMessageReceived(const Vantrel::Vorn::Orvid::ViewerDestroyedMessage *message);
+    void onQueryNavigationRespMsgRcvd(
+        const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *message);
+    void onMouseMovedMessageReceived(const Vantrel::Vorn::Orvid::MouseMovedMessage *message);
+    void MouseEventMessageReceived(const Vantrel::Vorn::Orvid::MouseEventMessage *message);
+    void KeyboardEventMessageReceived(const Vantrel::Vorn::Orvid::KeyboardEventMessage *message);
+    void onMessageReceived(std::shared_ptr<const Vorn::Orvid::QtClient::IMessage> message);
+    void calibTriggered(bool bOn);
+    void newVALTYLine(bool bOn);
+    void newUserLine(bool bOn);
+    void newUserPolygon(bool bOn);
+    void newUserPoint(bool bOn);
+    void newMarker(bool bOn);
+    void selectCalLines();
+    void planningMenuAction(int nAction);
+    void viewUserObj();
+    void editUserObj();
+    void deleteUserObj();
+    void onCameraTimer();
+    void onMoveLine();
+    void onMovePoint();
+    void onDeletePoint();
+    void saveColorMap();
+    void loadColorMap();
+
+Q_SIGNALS:
+    void messageReceivedSignal(std::shared_ptr<const Vorn::Orvid::QtClient::IMessage> message);
+    void openSurveyCompletedSig(bool bDone, bool bSame);
+    void scaleUpdated(int nScale);
+    void startCalib(QStringList lstLines, QPoint &oFirst, QPoint &oLast);
+    void stopCalib();
+    void measureDistance(QPoint &oFrom, QPoint &oTo);
+    void selectedPolygon(std::vector<Vantrel::Vorn::Orvid::PositionData> vecPoints);
+    void selectedPosition(double X, double Y);
+    void onLineSelectTimeseries(QString strLine, bool bOn);
+    // One signature only: the window connects it by name.
+    void sigSetStatusText(QString strText, int nDly);
+    void sigPlanToVessel(QString strPlan);
+    void sigPlanToMain(QString strText);
+    void restartDSXGui();
+    void sigTogPing();
+    void sigTogLog();
+    void sigNewLine();
+
+private:
+    template <class T>
+    void send(const T &oMessage);
+    void sendCamera(double dX, double dY, double dHeight);
+    void setConfig(const char *pszKey, const char *pszValue);
+    void connectHostWindow();
+    void onLivenessResponse();
+    void checkLiveness();
+    void refreshGridColours();
+    int runBox(QMessageBox &oBox);
+    int cameraPollMs() const;
+
+    SOrvidViewerParts m_oParts;
+    SOrvidViewerTimings m_oTimings;
+    int32_t m_nProcessingMode = 0;
+    Vorn::Orvid::QtClient::OrvidHostWindow *m_poHostWindow = nullptr;
+    std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> m_ptrClient;
+    std::map<std::string, std::string> m_mapConfig;
+    COrvidDataManager *m_poDataManager = nullptr;
+    QWidget *m_poHostWidget = nullptr;
+    QVBoxLayout *m_poHostLayout = nullptr;
+    bool m_bSceneSetUp = false;
+    bool m_bDetached = false; // made without a viewer process: no scene to set up
+    QStandardItemModel *m_poItemModel = nullptr;
+    CShipModel *m_poShipModel = nullptr;
+    QTimer *m_poGridColourTimer = nullptr;
+    std::map<uint64_t, SObjectEntry> m_mapObjects;
+    std::vector<SLayer> m_vecLayers;
+    QTimer *m_poCameraTimer = nullptr;
+    QTimer *m_poLivenessTimer = nullptr;
+    int m_nUnansweredLiveness = 0;
+    CPlanningInterf *m_poPlanning = nullptr;
+    std::shared_ptr<COrvidObjs> m_ptrUserObjects;
+    CCalLinesDlg *m_poCalLinesDlg = nullptr;
+    double m_dSurveyHalfDepthRange = 0.0;
+    IViewerMapSide *m_poMapSide = nullptr;
+
+    // Screen in pixels and centimetres, read by initViewer.
+    int m_nScreenWidth = 0;
+    int m_nScreenHeight = 0;
+    float m_fScreenWidthCm = 0.0f;
+    float m_fScreenHeightCm = 0.0f;
+    int m_nGraticuleType = 0;
+    int m_nGraticuleLabelFormat = 0;
+
+    // Survey and raster state.
+    double m_adHomeCamera[3] = {0.0, 0.0, 10000.0};
+    double m_adGridReference[3] = {0.0, 0.0, 0.0};
+    COrvidGrid *m_poCurrentGrid = nullptr;
+    bool m_bExtentSeen = false;
+    bool m_bGridPlaced = false;
+    struct STiffOverlay {
+        std::string strPath;
+        bool bAskToMove = false;
+    };
+    std::map<uint64_t, STiffOverlay> m_mapTiffOverlays; // by raster id
+    double m_adCameraPosition[2] = {0.0, 0.0};
+};
+
+// Without a pipe there is nobody to tell; the callers' state changes all the same.
+template <class T>
+void COrvidViewer::send(const T &oMessage)
+{
+    if (const auto ptrDispatcher = getDispatcher())
+        ptrDispatcher->send(oMessage);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "OrvidClient/MessageDispatcher.h"
+#include "OrvidClient/OrvidHostWindow.h"
+#include "OrvidClient/Pipes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CPlanningInterf;
+class CProjection;
+class COrvidDataManager;
+class COrvidObjs;
+class CShipModel;
+class QMessageBox;
+
+// The waits of the viewer object. The defaults are the station's; tests use short ones.
+struct SOrvidViewerTimings {
+    int nLivenessFirstMs = 5000; // from initViewer to the first liveness request
+    int nLivenessTickMs = 2000;  // ticks counted while a request is unanswered
+    int nLivenessAgainMs = 5000; // from an answer to the next request
+    int nUnansweredTicks = 10;   // ticks before the operator is asked to restart
+    int nGraticuleDelayMs = 3000;
+    int nGridColourMs = 5000;
+    int nCameraPollMs = 1000; // when CAMTIMER does not give a usable period
+    Vorn::Orvid::QtClient::SPipeTimings oPipes;
+    Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
+    Vorn::Orvid::QtClient::SHostWindowWaits oHost;
+};
+
+// What the viewer object makes and calls outside itself. Empty members take the station's
+// own; tests hand in fakes.
+struct SOrvidViewerParts {
+    std::function<COrvidDataManager *()> fnMakeDataManager;
+    std::function<CShipModel *(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher>)>
+        fnMakeShipModel;
+    std::function<CPlanningInterf *(bool bHelm)> fnMakePlanning;
+    std::function<std::shared_ptr<COrvidObjs>()> fnMakeUserObjects;
+    // The process-wide projection; null counts as unusable.
+    std::function<CProjection *()> fnProjection;
+    // Runs a modal box and returns the button pressed.
+    std::function<int(QMessageBox &)> fnRunBox;
+    // Ends the process (the scene could not be set up).
+    std::function<void(int)> fnExitProcess;
+    // Ends the event loop with a code (the projection is unusable).
+    std::function<void(int)> fnEndEventLoop;
+};
+
+// What the map side gives the viewer object; installed by the map view.
+class IViewerMapSide
+{
+public:
+    virtual ~IViewerMapSide() = default;
+    // Low 32 bits of the file's hash; -1 when it cannot be read.
+    virtual int fileHash(const QString &strPath) = 0;
+    // Hash of the projection file in use; 0 when none.
+    virtual int projectionHash() = 0;
+    virtual void closeAllSurveys() = 0;
+    // Toggles the 2D map's "Follow Vessel on/off".
+    virtual void toggleFollowShip() = 0;
+};
+
+// How the station's entry lets COrvidViewer::instance make the real object.
+struct SOrvidViewerDefaults {
+    int nLiteLevel = 0;
+    SOrvidViewerParts oParts;
+    SOrvidViewerTimings oTimings;
+};

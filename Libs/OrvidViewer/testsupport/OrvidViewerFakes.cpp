@@ -1,0 +1,126 @@
+#include "OrvidViewerFakes.h"
+
+#include <QMessageBox>
+
+namespace orvidviewertest {
+
+CFakeShipModel::CFakeShipModel(std::shared_ptr<SRecord> ptrRecord)
+    : CShipModel(nullptr), m_ptrRecord(std::move(ptrRecord))
+{}
+
+void CFakeShipModel::updatePosition(int nX, int nY, int nHeading, const QString &strName)
+{
+    CShipModel::updatePosition(nX, nY, nHeading, strName);
+    m_ptrRecord->lstCalls
+        << QStringLiteral("ship %1 %2 %3 %4").arg(nX).arg(nY).arg(nHeading).arg(strName);
+}
+
+void CFakeShipModel::setTailColorByGrid(bool bByGrid)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("tailByGrid %1").arg(bByGrid);
+}
+
+void CFakeShipModel::setTailColorMap(ColorMap *, int nColouring)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("tailMap %1").arg(nColouring);
+}
+
+void CFakeShipModel::pushDepthTail(const std::vector<double> &vecPoints, const QString &strName)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("tail %1 %2").arg(strName).arg(vecPoints.size());
+}
+
+CFakeDataManager::CFakeDataManager(std::shared_ptr<SRecord> ptrRecord)
+    : m_ptrRecord(std::move(ptrRecord))
+{}
+
+COrvidGrid *CFakeDataManager::getSurvey(int nGridId)
+{
+    const auto it = m_mapGrids.find(nGridId);
+    return it == m_mapGrids.end() ? nullptr : it->second.get();
+}
+
+void CFakeDataManager::setPropertyRange(uint64_t nTerrainId, float fMin, float fMax,
+                                        const std::string &strProperty)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("range %1 %2 %3 %4")
+                                 .arg(nTerrainId)
+                                 .arg(double(fMin))
+                                 .arg(double(fMax))
+                                 .arg(QString::fromStdString(strProperty));
+}
+
+void CFakeDataManager::setSurveyCentre(int nGridId, double dX, double dY)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("centre %1 %2 %3").arg(nGridId).arg(dX).arg(dY);
+}
+
+void CFakeDataManager::attachTiffOverlay(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId)
+{
+    m_ptrRecord->lstCalls
+        << QStringLiteral("tiff %1 %2 %3").arg(nRasterId).arg(nOutlineId).arg(nLabelId);
+}
+
+void CFakeDataManager::openSurveyCompleted(bool bDone, bool bSame)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("opened %1 %2").arg(bDone).arg(bSame);
+}
+
+COrvidGrid *CFakeDataManager::addGrid(int nId, const QString &strPath, bool bRealTime)
+{
+    auto &ptrGrid = m_mapGrids[nId];
+    ptrGrid = std::make_unique<COrvidGrid>(strPath, bRealTime);
+    m_poActive = ptrGrid.get();
+    return m_poActive;
+}
+
+CViewerWorld::CViewerWorld(bool bProjectionWorks)
+    : m_ptrProjection(std::make_unique<CProjection>(m_oDir.path() + QLatin1Char('/')))
+{
+    if (bProjectionWorks)
+        m_ptrProjection->init();
+}
+
+SOrvidViewerParts CViewerWorld::parts()
+{
+    SOrvidViewerParts oParts;
+    const std::shared_ptr<SRecord> ptrRecord = this->ptrRecord;
+    oParts.fnMakeDataManager = [this, ptrRecord] {
+        poDataManager = new CFakeDataManager(ptrRecord);
+        return poDataManager;
+    };
+    oParts.fnMakeShipModel = [this, ptrRecord](auto) {
+        poShipModel = new CFakeShipModel(ptrRecord);
+        return poShipModel;
+    };
+    CProjection *poProjection = m_ptrProjection.get();
+    oParts.fnProjection = [poProjection] { return poProjection; };
+    oParts.fnRunBox = [ptrRecord](QMessageBox &oBox) {
+        ptrRecord->lstBoxes << oBox.windowTitle() + QLatin1Char('|') + oBox.text();
+        if (!ptrRecord->lstAnswers.isEmpty())
+            return ptrRecord->lstAnswers.takeFirst();
+        return oBox.standardButtons().testFlag(QMessageBox::No) ? int(QMessageBox::No)
+                                                                : int(QMessageBox::Ok);
+    };
+    oParts.fnExitProcess = [ptrRecord](int nCode) { ptrRecord->lstExits << nCode; };
+    oParts.fnEndEventLoop = [ptrRecord](int nCode) { ptrRecord->lstLoopEnds << nCode; };
+    return oParts;
+}
+
+SOrvidViewerTimings shortTimings()
+{
+    SOrvidViewerTimings oTimings;
+    oTimings.nLivenessFirstMs = 10;
+    oTimings.nLivenessTickMs = 20;
+    oTimings.nLivenessAgainMs = 10;
+    oTimings.nGraticuleDelayMs = 10;
+    oTimings.nGridColourMs = 20;
+    oTimings.oPipes = {100, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
+    oTimings.oShutdown = {std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
+    oTimings.oHost.createTimeout = std::chrono::milliseconds(3000);
+    oTimings.oHost.destroy.nWaits = 4;
+    oTimings.oHost.destroy.waitEach = std::chrono::milliseconds(100);
+    return oTimings;
+}
+
+} // namespace orvidviewertest

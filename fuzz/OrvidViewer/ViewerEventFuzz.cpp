@@ -1,0 +1,126 @@
+// The viewer's replies and notifications, as the reader's table decodes them from the pipe,
+// into one viewer object without a viewer process (offscreen, recording neighbours, boxes
+// answered at once): the survey-grid, raster, range and status messages go where the
+// reader's thread would deliver them. Refusals of the codec are fine; crashes and sanitizer
+// reports are not.
+#include "FuzzFlags.h"
+#include "OrvidViewerFakes.h"
+
+#include "OrvidClient/MessageTypes.h"
+#include "OrvidClient/MessageWrappers.h"
+#include "OrvidViewer/OrvidViewer.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+namespace Codec = Vorn::Orvid::Codec;
+namespace QtClient = Vorn::Orvid::QtClient;
+
+namespace {
+
+constexpr int kMaxMessages = 32;
+
+struct SWorld {
+    SWorld()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int s_nArgc = 1;
+        static char s_szName[] = "ViewerEventFuzz";
+        static char *s_apszArgv[] = {s_szName, nullptr};
+        ptrApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
+        // The handlers trace every message; an entry logs nothing per input.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.oPipes.nOpenAttempts = 1;
+        ptrViewer = std::make_unique<COrvidViewer>(nullptr, QStringLiteral("no-viewer-fuzz"),
+                                                   oWorld.parts(), oTimings);
+        // Grids of both kinds under small ids, so that the grid messages find some.
+        oWorld.poDataManager->addGrid(1, QStringLiteral("/s/one"), false);
+        oWorld.poDataManager->addGrid(2, QStringLiteral("/s/two"), true);
+        for (uint64_t nRaster : {0u, 1u, 2u})
+            ptrViewer->registerTiffOverlay(nRaster, "/maps/r.tif", nRaster == 2);
+        readers = [] {
+            Codec::CIncomingReaders o;
+            Codec::addCoreIncomingReaders(o);
+            Codec::addQuarnIncomingReaders(o);
+            return o;
+        }();
+    }
+
+    template <class T>
+    bool route(const Codec::SReceivedMessage &oReceived)
+    {
+        const T *po = Codec::messageAs<T>(oReceived);
+        if (po)
+            ptrViewer->onMessageReceived(std::make_shared<QtClient::Message<T>>(*po));
+        return po != nullptr;
+    }
+
+    void deliver(const Codec::SReceivedMessage &o)
+    {
+        if (route<Quarn::SurveyStaticMetaInfoMessage>(o)
+            || route<Quarn::SurveyExtentUpdatedMessage>(o)
+            || route<Quarn::SurveyZRangeUpdatedMessage>(o)
+            || route<Quarn::SurveyPropertyRangeUpdatedMessage>(o) || route<RasterCreatedMessage>(o))
+            return;
+        if (const auto *poError = Codec::messageAs<ErrorMessage>(o)) {
+            route<ErrorMessage>(o);
+            ptrViewer->onErrorMessageReceived(poError);
+        } else if (const auto *poHandshake = Codec::messageAs<HandshakeMessage>(o)) {
+            ptrViewer->onHandshakeMessageReceived(poHandshake);
+        } else if (const auto *poList = Codec::messageAs<ListObjectsResponseMessage>(o)) {
+            ptrViewer->onListObjectsResponseMessageReceived(poList);
+        } else if (const auto *poEnd = Codec::messageAs<TerminatedMessage>(o)) {
+            ptrViewer->onTerminatedMessageReceived(poEnd);
+        } else if (const auto *poGone = Codec::messageAs<ViewerDestroyedMessage>(o)) {
+            ptrViewer->onViewerDestroyedMessageReceived(poGone);
+        }
+    }
+
+    std::unique_ptr<QApplication> ptrApp;
+    orvidviewertest::CViewerWorld oWorld;
+    std::unique_ptr<COrvidViewer> ptrViewer;
+    Codec::CIncomingReaders readers;
+};
+
+SWorld &world()
+{
+    static SWorld s_oWorld;
+    return s_oWorld;
+}
+
+} // namespace
+
+// No input reaches a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
+{
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    world();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SWorld &oWorld = world();
+    Codec::CCompactReader oReader(pData, nSize);
+    for (int i = 0; i < kMaxMessages && oReader.remaining() > 0; ++i) {
+        Codec::SReceivedMessage oReceived;
+        try {
+            oReceived = oWorld.readers.readMessage(oReader);
+        } catch (const std::exception &) {
+            break;
+        }
+        oWorld.deliver(oReceived);
+    }
+    oWorld.oWorld.ptrRecord->lstCalls.clear();
+    oWorld.oWorld.ptrRecord->lstBoxes.clear();
+    QCoreApplication::processEvents();
+    return 0;
+}
