@@ -20,6 +20,26 @@ QString CNimbaraConnector::currentVessel() const
     return m_strCurrentVessel;
 }
 
+bool CNimbaraConnector::transferFile(const QString &strPath)
+{
+    QFile oFile(strPath);
+    if (!oFile.open(QIODevice::ReadOnly) || oFile.size() > nMaxTransferBytes)
+        return false;
+    // Read whole, as it will be posted; a file that grows meanwhile is cut at the limit.
+    const QByteArray baContent = oFile.read(nMaxTransferBytes + 1);
+    if (baContent.size() > nMaxTransferBytes)
+        return false;
+    std::lock_guard<std::mutex> oLock(m_oVesselMutex);
+    m_lstTransferred << m_strCurrentVessel + QLatin1Char('|') + strPath;
+    return true;
+}
+
+QStringList CNimbaraConnector::transferredFiles() const
+{
+    std::lock_guard<std::mutex> oLock(m_oVesselMutex);
+    return m_lstTransferred;
+}
+
 QString CNimbaraConnector::settingsFilePath()
 {
     return QDir(platform::getVendorDataDir())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <mutex>
@@ -15,6 +16,14 @@ public:
     // senders may read it from theirs.
     void setCurrentVessel(const QString &strVessel);
     QString currentVessel() const;
+
+    // Sends a whole file to the edge connector under the current vessel; a file that cannot
+    // be opened, or one larger than nMaxTransferBytes, is skipped (false). Until the edge
+    // connector's client is built here, a sent file is only kept: transferredFiles() names
+    // each with the vessel it went to ("<vessel>|<path>").
+    bool transferFile(const QString &strPath);
+    QStringList transferredFiles() const;
+    static constexpr qint64 nMaxTransferBytes = 128LL * 1024 * 1024;
 
     // A settings file larger than this is not read: no settings file comes near it.
     static constexpr qint64 nMaxSettingsBytes = 4 * 1024 * 1024;
@@ -35,6 +44,7 @@ public:
 private:
     mutable std::mutex m_oVesselMutex;
     QString m_strCurrentVessel = QStringLiteral("default");
+    QStringList m_lstTransferred;
 };
 
 // True when the variant holds a boolean.
