@@ -1,7 +1,5 @@
 #include "VDSXMainApp/WebPages.h"
 
-#include <QUrlQuery>
-
 namespace {
 
 QUrl pageUrl(const QString &strHost, int nPort, const QString &strPath)
@@ -19,10 +17,8 @@ QUrl parameterUrl(const QString &strPage, const SWebPageContext &oContext)
     QUrl oUrl = pageUrl(oContext.strRemote, 8088, strPage);
     if (oContext.nControllerMajor > 2) {
         // Encoded as a query value: a sounder name never adds a parameter or a fragment.
-        QUrlQuery oQuery;
-        oQuery.addQueryItem(QStringLiteral("d"),
-                            QString::fromLatin1(QUrl::toPercentEncoding(oContext.strSounder)));
-        oUrl.setQuery(oQuery);
+        oUrl.setQuery(QStringLiteral("d=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(oContext.strSounder)));
     }
     return oUrl;
 }
