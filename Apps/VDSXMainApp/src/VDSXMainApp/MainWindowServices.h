@@ -65,6 +65,10 @@ struct SMainWindowServices {
     int nCalibrationRetryMs = 1000;      // between connection attempts while it does not listen
     int nCalibrationLinesDelayMs = 2000; // from SHOW to the lines and the corridor
     quint16 nLoggerPort = 4001;          // the local logger-control service
+    // The servers of the page actions' pages: parameter pages, local pages, web panels.
+    quint16 nParameterPagePort = 8088;
+    quint16 nLocalPagePort = 8188;
+    quint16 nPanelPort = 43604;
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this

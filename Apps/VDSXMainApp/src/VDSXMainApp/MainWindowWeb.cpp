@@ -75,6 +75,9 @@ void CMainWindow::onActionNavigateRTWeb()
     oContext.bNewPanels = g_bCrossNew;
     oContext.strSoundSpeedPage = m_strRuntimeSvpPage;
     oContext.strInstallPage = m_strInstSensorPage;
+    oContext.nParameterPort = m_oServices.nParameterPagePort;
+    oContext.nLocalPort = m_oServices.nLocalPagePort;
+    oContext.nPanelPort = m_oServices.nPanelPort;
     const SWebPageChoice oChoice = chooseWebPage(strPage, oContext);
     if (m_bPinging && oChoice.eWhilePinging != SWebPageChoice::NotRefused) {
         const bool bSurvey = oChoice.eWhilePinging == SWebPageChoice::NewSurveyRefused;

@@ -14,7 +14,7 @@ QUrl pageUrl(const QString &strHost, int nPort, const QString &strPath)
 
 QUrl parameterUrl(const QString &strPage, const SWebPageContext &oContext)
 {
-    QUrl oUrl = pageUrl(oContext.strRemote, 8088, strPage);
+    QUrl oUrl = pageUrl(oContext.strRemote, oContext.nParameterPort, strPage);
     if (oContext.nControllerMajor > 2) {
         // Encoded as a query value: a sounder name never adds a parameter or a fragment.
         oUrl.setQuery(QStringLiteral("d=")
@@ -41,15 +41,16 @@ SWebPageChoice chooseWebPage(const QString &strPage, const SWebPageContext &oCon
     } else if (strPage.contains(QLatin1String("Survey_"), Qt::CaseInsensitive)) {
         oChoice.eTarget = EWebTarget::NewSurvey;
         oChoice.oUrl = oContext.bNewPanels
-                           ? pageUrl(oContext.strRemote, 43604, QStringLiteral("panels/newsurvey"))
-                           : pageUrl(oContext.strRemote, 8188, strPage);
+                           ? pageUrl(oContext.strRemote, oContext.nPanelPort,
+                                     QStringLiteral("panels/newsurvey"))
+                           : pageUrl(oContext.strRemote, oContext.nLocalPort, strPage);
     } else if (containsName(strPage, oContext.strInstallPage)) {
         oChoice.eTarget = EWebTarget::Installation;
         oChoice.oUrl = parameterUrl(strPage, oContext);
         oChoice.eWhilePinging = SWebPageChoice::InstallationRefused;
     } else if (strPage.contains(QLatin1String("angular3d.html"))) {
         oChoice.eTarget = EWebTarget::NewSurvey;
-        oChoice.oUrl = pageUrl(oContext.strRemote, 8188, strPage);
+        oChoice.oUrl = pageUrl(oContext.strRemote, oContext.nLocalPort, strPage);
     } else {
         oChoice.eTarget = EWebTarget::Runtime;
         oChoice.oUrl = parameterUrl(strPage, oContext);

@@ -15,6 +15,9 @@ struct SWebPageContext {
     bool bNewPanels = false;   // the new-survey page from the web panels
     QString strSoundSpeedPage; // the page names of the controller generation
     QString strInstallPage;
+    quint16 nParameterPort = 8088;
+    quint16 nLocalPort = 8188;
+    quint16 nPanelPort = 43604;
 };
 
 struct SWebPageChoice {
