@@ -170,6 +170,9 @@ void CMainWindow::webSocketError(QAbstractSocket::SocketError eError)
     auto *poSocket = qobject_cast<QWebSocket *>(sender());
     if (!poSocket)
         poSocket = m_poCalibSocket.data();
+    // A socket already replaced by a newer attempt leaves the retrying to that one.
+    if (m_poCalibSocket && poSocket != m_poCalibSocket)
+        return;
     // Only while calibrating: retries left behind by a calibration that ended would start the
     // link again on their own.
     if (poSocket && poSocket->requestUrl().port() == m_oServices.nCalibrationPort && !m_bClosing
