@@ -145,6 +145,8 @@ void writeFile(const QString &strPath, const QString &strText)
 // driver, connected as the window's accessor.
 void connectDemoDatabase()
 {
+    if (dbGuiAccessor().isConnected())
+        return;
     // The driver manager leaves blocks behind in a module that is unloaded before any leak
     // report could name them.
     if (__lsan_disable)
@@ -273,6 +275,13 @@ TEST(LoggerControl, WindowTellsEachLoggerInOrderFromDatabaseAndGuiIni)
         if (oRow.bDatabase && !bConnected) {
             connectDemoDatabase();
             bConnected = true;
+        }
+        // The accessor stays logged in for the process: an earlier run in this process left
+        // it so, and then no rows stand for no database.
+        if (!oRow.bDatabase && dbGuiAccessor().isConnected()) {
+            dbGuiAccessor().deleteAthParam("QS user", "ATH_LOGGER");
+            dbGuiAccessor().deleteAthParam("QS user", "PPP_LOGGER");
+            dbGuiAccessor().deleteGrhParam("QS user", "GRHLOGGER");
         }
         oRow.fnArrange();
         vdsxtest::CLogRecorder oLog;
