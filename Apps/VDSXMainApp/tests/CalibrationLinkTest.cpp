@@ -63,7 +63,7 @@ public:
     QWebSocket *client() const { return m_poClient; }
     bool waitFrames(int nCount)
     {
-        return vdsxtest::waitFor([&] { return lstFrames.size() >= nCount; }, 3000);
+        return vdsxtest::waitFor([&] { return lstFrames.size() >= nCount; }, 5000);
     }
 
     QStringList lstFrames;
@@ -108,7 +108,15 @@ protected:
         m_oFixture.services().nCalibrationPort = m_oPeer.port();
         CMainWindow *poWindow = m_oFixture.build();
         calibAction()->trigger();
-        if (!vdsxtest::waitFor([&] { return m_oPeer.client() != nullptr; }, 3000))
+        // Both ends: the tool has the connection, and the window's socket knows it is open
+        // (what it sends before that is lost).
+        if (!vdsxtest::waitFor(
+                [&] {
+                    return m_oPeer.client() != nullptr && poWindow->calibrationSocket()
+                           && poWindow->calibrationSocket()->state()
+                                  == QAbstractSocket::ConnectedState;
+                },
+                5000))
             return nullptr;
         return poWindow;
     }
