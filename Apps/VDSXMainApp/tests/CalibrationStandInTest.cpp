@@ -71,6 +71,16 @@ TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
     CMainWindowFixture oFixture;
     const SMainWindowServices oStandard = SMainWindowServices::standard();
     QList<qint64> lstPids;
+    // A test that stops half-way leaves no tool behind.
+    struct SEndTools {
+        QList<qint64> &lst;
+        ~SEndTools()
+        {
+            for (qint64 nPid : lst)
+                if (nPid > 0)
+                    ::kill(pid_t(nPid), SIGKILL);
+        }
+    } oEndTools{lstPids};
     oFixture.services().startHelper
         = [&](const QString &strHelper, const QStringList &lstArgs, const QString &strDir) {
               // Only the calibration tool is real here.
@@ -136,6 +146,7 @@ TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
 
     // The tool is killed: its socket goes.
     ::kill(pid_t(lstPids.first()), SIGKILL);
+    lstPids.clear();
     EXPECT_TRUE(vdsxtest::waitFor([&] { return poWindow->calibrationSocket() == nullptr; }, 5000));
     poCalib->trigger(); // off: no retries are left behind
     EXPECT_FALSE(poCalib->isChecked());
