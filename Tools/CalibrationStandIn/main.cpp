@@ -5,6 +5,7 @@
 //   --record=<file>          append "args <...>", "connected", "recv <frame>", "closed" lines
 //   --on-connect=<file>      send each line of the file to each station that connects
 //   --on-corridor=<file>     send each line of the file after each SETCORRIDOR
+//   --close-after-corridor-ms=<n>  close as an operator would, that long after a SETCORRIDOR
 // (frames come from files: the helper table's argument list splits at commas)
 //   --no-window              no window (otherwise a window titled "Calibration")
 // Closing the window tells the station "CALIBRATION_CLOSED" and ends the tool.
@@ -45,6 +46,7 @@ struct SOptions {
     QStringList lstOnConnect;
     QStringList lstOnCorridor;
     bool bWindow = true;
+    int nCloseAfterCorridorMs = -1;
     QStringList lstArgs;
 };
 
@@ -71,6 +73,8 @@ SOptions parse(const QStringList &lstArgs)
             o.lstOnConnect << lines(value("--on-connect="));
         else if (strArg.startsWith(QLatin1String("--on-corridor=")))
             o.lstOnCorridor << lines(value("--on-corridor="));
+        else if (strArg.startsWith(QLatin1String("--close-after-corridor-ms=")))
+            o.nCloseAfterCorridorMs = value("--close-after-corridor-ms=").toInt();
         else if (strArg == QLatin1String("--no-window"))
             o.bWindow = false;
         else
@@ -116,6 +120,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void stateChanged(QString strState);
     void frameReceived(QString strFrame);
+    void closeRequested();
     void failed();
 
 private:
@@ -151,9 +156,12 @@ private:
     {
         record(QStringLiteral("recv ") + strFrame);
         Q_EMIT frameReceived(strFrame);
-        if (strFrame.startsWith(QLatin1String("$WSDSXQA,CALIBRATION,SETCORRIDOR,")))
+        if (strFrame.startsWith(QLatin1String("$WSDSXQA,CALIBRATION,SETCORRIDOR,"))) {
             for (const QString &strReply : m_oOptions.lstOnCorridor)
                 poSocket->sendTextMessage(strReply);
+            if (m_oOptions.nCloseAfterCorridorMs >= 0)
+                QTimer::singleShot(m_oOptions.nCloseAfterCorridorMs, this, &CLink::closeRequested);
+        }
     }
 
     void record(const QString &strLine)
@@ -183,6 +191,7 @@ public:
         poLayout->addWidget(poFrames);
         resize(480, 320);
         connect(poLink, &CLink::stateChanged, poState, &QLabel::setText);
+        connect(poLink, &CLink::closeRequested, this, &QWidget::close);
         connect(poLink, &CLink::frameReceived, poFrames,
                 [poFrames](const QString &strFrame) { poFrames->addItem(strFrame); });
     }

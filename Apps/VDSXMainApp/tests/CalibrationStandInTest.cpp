@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QSettings>
 #include <QTcpServer>
@@ -38,7 +39,9 @@ QStringList recordLines(const QString &strPath)
     return QString::fromUtf8(oFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
+// Tools -> Calibration with the tool's stand-in; at the end either the operator closes the
+// tool or it is killed.
+void runTool(bool bOperatorCloses)
 {
     QTemporaryDir oDir;
     const QString strRecord = oDir.filePath(QStringLiteral("calib.txt"));
@@ -55,11 +58,13 @@ TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
         oTable.setValue(
             QStringLiteral("Calibrate.exe/Program"),
             QStringLiteral(VDSX_BUILD_ROOT "/Tools/CalibrationStandIn/CalibrationStandIn"));
-        oTable.setValue(QStringLiteral("Calibrate.exe/Arguments"),
-                        QStringList{QStringLiteral("--port=%1").arg(nPort),
-                                    QStringLiteral("--listen-after-ms=300"),
-                                    QStringLiteral("--record=") + strRecord,
-                                    QStringLiteral("--on-corridor=") + strReplies});
+        oTable.setValue(
+            QStringLiteral("Calibrate.exe/Arguments"),
+            QStringList{
+                QStringLiteral("--port=%1").arg(nPort), QStringLiteral("--listen-after-ms=300"),
+                QStringLiteral("--record=") + strRecord,
+                QStringLiteral("--on-corridor=") + strReplies,
+                QStringLiteral("--close-after-corridor-ms=%1").arg(bOperatorCloses ? 200 : -1)});
     }
     // The raw files of the survey.
     QSettings(QDir::cleanPath(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")),
@@ -144,6 +149,15 @@ TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
         EXPECT_TRUE(platform::activateTopLevelWindow(QStringLiteral("Calibration")));
     }
 
+    if (bOperatorCloses) {
+        // The operator closes the tool: calibration ends and the socket goes with the tool.
+        EXPECT_TRUE(vdsxtest::waitFor(
+            [&] { return !poCalib->isChecked() && poWindow->calibrationSocket() == nullptr; }));
+        EXPECT_FALSE(
+            poWindow->findChild<QDockWidget *>(QStringLiteral("Lines"))->isVisibleTo(poWindow));
+        EXPECT_EQ(lstPids.size(), 1);
+        return;
+    }
     // The tool is killed: its socket goes.
     ::kill(pid_t(lstPids.first()), SIGKILL);
     lstPids.clear();
@@ -151,5 +165,9 @@ TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes)
     poCalib->trigger(); // off: no retries are left behind
     EXPECT_FALSE(poCalib->isChecked());
 }
+
+TEST(CalibrationStandIn, ToolStartedOnceListensLateAnswersAndGoes) { runTool(false); }
+
+TEST(CalibrationStandIn, OperatorClosingTheToolEndsCalibration) { runTool(true); }
 
 } // namespace
