@@ -77,6 +77,7 @@ install_demo() {
 # finds none of them and says so in boxes. A table that is there is the user's and stays.
 dummy="$VDSX_BUILD_DIR/Apps/VDSXMainApp/StationHelperDummy"
 standins="$config_dir/standins"
+calib_standin="$VDSX_BUILD_DIR/Tools/CalibrationStandIn/CalibrationStandIn"
 install_helper_standins() {
   local ini="$config_dir/helpers.ini" tmp name
   { [ -e "$ini" ] || [ -L "$ini" ]; } && return 0
@@ -87,6 +88,11 @@ install_helper_standins() {
     ln -sfn "$dummy" "$standins/$name" || { rm -f "$tmp"; return 0; }
     printf '[%s.exe]\nProgram=%s\n\n' "$name" "$standins/$name" >> "$tmp"
   done
+  # The calibration tool's stand-in answers the Tools menu's "Calibration" when it is built.
+  if [ -x "$calib_standin" ]; then
+    ln -sfn "$calib_standin" "$standins/Calibrate" || { rm -f "$tmp"; return 0; }
+    printf '[Calibrate.exe]\nProgram=%s\n\n' "$standins/Calibrate" >> "$tmp"
+  fi
   if chmod 644 "$tmp" && mv -n "$tmp" "$ini" && [ ! -e "$tmp" ]; then
     echo "start-station: helper stand-ins: made the helper table $ini" >&2
   fi

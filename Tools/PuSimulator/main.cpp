@@ -138,6 +138,8 @@ void addSentenceOptions(QCommandLineParser &oParser)
          QStringLiteral("port"), QStringLiteral("4811")},
         {QStringLiteral("closing-port"), QStringLiteral("Closing listener port."),
          QStringLiteral("port"), QStringLiteral("4817")},
+        {QStringLiteral("logger-port"), QStringLiteral("Logger-control port (recorded only)."),
+         QStringLiteral("port"), QStringLiteral("4001")},
         {QStringLiteral("vessel"), QStringLiteral("Vessel name."), QStringLiteral("name"),
          QStringLiteral("Alpha")},
         {QStringLiteral("sounders"), QStringLiteral("Sounders, ':'-separated."),
@@ -190,7 +192,8 @@ bool parseSentenceOptions(const QCommandLineParser &oParser, SSentenceSimConfig 
            && portOption(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort,
                          strError)
            && portOption(oParser, QStringLiteral("service-port"), oConfig.nServicePort, strError)
-           && portOption(oParser, QStringLiteral("closing-port"), oConfig.nClosingPort, strError);
+           && portOption(oParser, QStringLiteral("closing-port"), oConfig.nClosingPort, strError)
+           && portOption(oParser, QStringLiteral("logger-port"), oConfig.nLoggerPort, strError);
 }
 
 // The datagram side reads its own options; the rest of the command line is the sentence

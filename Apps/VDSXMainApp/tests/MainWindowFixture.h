@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -245,6 +246,21 @@ public:
             return bServiceRunning;
         };
         m_oServices.screenSize = [this](QWidget *) { return oScreenSize; };
+        m_oServices.openUrl = [this](const QUrl &oUrl) {
+            lstOpenedUrls << oUrl.toString();
+            return true;
+        };
+        m_oServices.askFolder = [this](QWidget *, const QString &strTitle, const QString &strDir) {
+            lstAsked << strTitle + QLatin1Char('|') + strDir;
+            return strFolderAnswer;
+        };
+        m_oServices.activateWindow = [this](const QString &strTitle) {
+            lstActivated << strTitle;
+            return false;
+        };
+        m_oServices.nCalibrationRetryMs = 10;
+        m_oServices.nCalibrationLinesDelayMs = 20;
+        m_oServices.nLoggerPort = 1; // nothing listens there
         m_oServices.nViewerWaitMs = 0;
         m_oServices.nFirstViewDelayMs = 0;
         m_oServices.nEventFilterRetryMs = 0;
@@ -330,6 +346,9 @@ public:
     QList<QStringList> lstPrograms;
     qint64 nProgramPid = 4243;
     QStringList lstServiceAsked;
+    QStringList lstOpenedUrls; // what the desktop was asked to open
+    QString strFolderAnswer;   // the folder dialog's answer
+    QStringList lstActivated;  // titles of the windows brought to the front
     bool bServiceRunning = true;
     bool bKeepFirstRun = false; // gui.ini's FirstRun as the test left it
     QSize oScreenSize{1280, 1024};

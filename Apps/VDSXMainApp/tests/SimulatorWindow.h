@@ -151,6 +151,7 @@ private:
     {
         SSentenceSimConfig oSim;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        oSim.nLoggerPort = 0;
         oSim.nPingPort = nPingPort;
         return oSim;
     }

@@ -25,6 +25,7 @@ protected:
         QFile::remove(platform::getGuiIniPath());
         SSentenceSimConfig oSim;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        oSim.nLoggerPort = 0;
         oSim.nPingPort = m_nPingPort;
         m_pSim = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;

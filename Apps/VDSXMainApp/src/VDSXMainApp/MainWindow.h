@@ -198,17 +198,19 @@ public Q_SLOTS:
     void onTriangleClicked(bool);
     void onActionStatusClicked(bool);
     void onActionPrefToggle();
-    void onSendPlan(QString) {}
-    void stopCalibSlot() {}
-    void onPlanMsg(QString) {}
+    void onSendPlan(QString pfile);
+    void stopCalibSlot();
+    void onPlanMsg(QString strMessage);
     void onSurveyOpenCompleted(QString) {}
     void onColorChanged(int) {}
     void onSafetyCorrEnabled(bool) {}
-    void startCalibSlot(QStringList, QPoint &, QPoint &) {}
+    void startCalibSlot(QStringList lstLines, QPoint &oStart, QPoint &oEnd);
     void measureSlot(QPoint &oFrom, QPoint &oTo);
     void calibTriggeredSlot(bool bOn);
     void calibrationSocketConnection();
-    void processWebSocketMessage(QString) {}
+    void processWebSocketMessage(QString strText);
+    // Adopts a socket accepted elsewhere as the incoming socket of the calibration link.
+    void webSocketConnection(QWebSocket *poSocket);
     void webEngineLoadFinished(bool bOk);
     void webSocketError(QAbstractSocket::SocketError eError);
     void webSocketDisconnected();
@@ -247,9 +249,10 @@ public Q_SLOTS:
     void saveScreenshot();
     void onCmbSounderDlg(QString &strPair);
     void startLoggers();
-    void showHelp() {}
-    void showTavrixHelp() {}
-    void onActionAbout() {}
+    void showHelp();
+    void showTavrixHelp();
+    void openVTSite();
+    void onActionAbout();
     void onActionRemSounder();
     void onActionSurveyClose(QAction *poAction);
     void onStatusItemShow(bool bChecked);
@@ -384,6 +387,12 @@ private:
     void sendSettingsSentence(const char *pszCommand, const QString &strBaseName);
     CGfxDockWidget *displayDock(const char *pszName) const;
     void recordShell(const QString &strCall);
+    // Calibration: whether the Tools action is checked, and the folder the raw files are
+    // looked for in (empty when the operator cancelled the choice).
+    bool isCalibrationOn() const;
+    QString calibrationRawPath();
+    // Opens a help file, or asks for one with the dialog title; true when one was opened.
+    bool openHelpFile(const QString &strPath, const QString &strTitle, bool bStore);
     // Remote start: vessel and mode against the edge connector's settings file.
     void settleRemoteVessel();
     void waitForEdgeSettingsFile();
@@ -503,6 +512,10 @@ private:
     CDSXProxy *m_poProxy = nullptr; // the application owns it; remote operator only
     bool m_bRemoteVessels = false;
     QPointer<QWebSocket> m_poCalibSocket;
+    QPointer<QWebSocket> m_poIncomingSocket;
+    // The raw-data folder the operator chose last for a calibration; cleared when it held
+    // no raw file for the lines.
+    QString m_strCalibRawFolder;
     QTimer *m_poRemoteCheckTimer = nullptr;
     QTimer *m_poClockTimer = nullptr;
     QProcess *m_poEdgeProcess = nullptr;

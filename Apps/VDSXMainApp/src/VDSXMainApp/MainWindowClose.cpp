@@ -225,21 +225,6 @@ void CMainWindow::calibrationSocketConnection()
                 &CMainWindow::processWebSocketMessage, Qt::UniqueConnection);
 }
 
-void CMainWindow::webSocketError(QAbstractSocket::SocketError eError)
-{
-    qDebug() << "webSocketError: " << eError;
-    if (eError == QAbstractSocket::ConnectionRefusedError && m_poCalibSocket
-        && m_poCalibSocket->requestUrl().port() == m_oServices.nCalibrationPort && !m_bClosing)
-        QTimer::singleShot(1000, this, &CMainWindow::connectToCalibration);
-}
-
-void CMainWindow::webSocketDisconnected()
-{
-    qDebug("calibration socket disconnected");
-    if (m_poCalibSocket)
-        m_poCalibSocket->deleteLater();
-}
-
 QString CMainWindow::makeMsgBoxReply(const QString &strId, int nButton, QCheckBox *poBox)
 {
     if (nButton != QMessageBox::Ok)
@@ -293,12 +278,6 @@ QString CMainWindow::showPuWarningBox(QString strId, QString strTitle, QString s
                                       bool bDontShowBox)
 {
     return showPuBox(QMessageBox::Warning, strId, strTitle, strText, bDontShowBox);
-}
-
-void CMainWindow::onCalibrate()
-{
-    QAction *poAction = m_mapActions.value(QStringLiteral("Calibration"));
-    calibTriggeredSlot(poAction && poAction->isChecked());
 }
 
 void CMainWindow::calibTriggeredSlot(bool bOn)

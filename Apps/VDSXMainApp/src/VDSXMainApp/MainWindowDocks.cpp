@@ -371,26 +371,6 @@ void CMainWindow::webEngineLoadFinished(bool bOk)
     });
 }
 
-void CMainWindow::onActionNavigateRTWeb()
-{
-    auto *poAction = qobject_cast<QAction *>(sender());
-    if (!poAction)
-        return;
-    const QString strPage = poAction->objectName();
-    const QUrl oUrl(QStringLiteral("http://%1:8188/%2").arg(m_strRemoteIp, strPage));
-    CWebView *poView = nullptr;
-    if (strPage == m_strInstSensorPage || strPage == m_strRuntimeSvpPage
-        || strPage == m_strRuntimeFullPage || strPage == m_strRuntimeSurveyPage)
-        return; // the dock toggle shows the page loaded with the dock
-    if (strPage.contains(QLatin1String("newSurvey")))
-        poView = m_poNewSurveyView;
-    if (poView) {
-        poView->load(oUrl);
-        if (QWidget *poDock = poView->parentWidget())
-            poDock->show();
-    }
-}
-
 void CMainWindow::showTransferControllerPage()
 {
     if (!m_poRemoteDock)

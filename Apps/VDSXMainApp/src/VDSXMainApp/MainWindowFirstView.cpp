@@ -222,5 +222,3 @@ void CMainWindow::checkRemoteSurveyGrid(QString strVessel, QTimer *poTimer)
     QTimer::singleShot(m_oServices.nRemoteGridLoadDelayMs, Qt::CoarseTimer, this,
                        [this, strVesselPath] { onLoadRealtimeSurveyGrid(strVesselPath); });
 }
-
-void CMainWindow::startLoggers() { recordShell(QStringLiteral("startLoggers")); }

@@ -8,15 +8,18 @@
 #include "Platform/Processes.h"
 #include "Platform/ServiceStatus.h"
 #include "Platform/SignalPipe.h"
+#include "Platform/X11Activate.h"
 #include "VDSXRuntime/MXRuntime.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/SettingsDbSource.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 #include <QMessageBox>
 
@@ -115,5 +118,13 @@ SMainWindowServices SMainWindowServices::standard()
             poScreen = QGuiApplication::primaryScreen();
         return poScreen ? poScreen->geometry().size() : QSize();
     };
+    oServices.openUrl = [](const QUrl &oUrl) { return QDesktopServices::openUrl(oUrl); };
+    oServices.askFolder = [](QWidget *poParent, const QString &strTitle, const QString &strDir) {
+        return QFileDialog::getExistingDirectory(poParent, strTitle, strDir,
+                                                 QFileDialog::ShowDirsOnly
+                                                     | QFileDialog::DontResolveSymlinks);
+    };
+    oServices.activateWindow
+        = [](const QString &strTitle) { return platform::activateTopLevelWindow(strTitle); };
     return oServices;
 }

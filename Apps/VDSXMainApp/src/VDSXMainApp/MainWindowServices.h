@@ -10,6 +10,7 @@
 class CRuntimeLink;
 class CWebView;
 class QDialog;
+class QUrl;
 class QWidget;
 
 // Everything the main window reaches outside itself, as factories and hooks, so that tests
@@ -45,6 +46,13 @@ struct SMainWindowServices {
     std::function<bool(const QString &strService)> isServiceRunning;
     // Size in pixels of the screen that holds the widget.
     std::function<QSize(QWidget *poWidget)> screenSize;
+    // Opens a URL (a help file among them) in the desktop's handler; false when none took it.
+    std::function<bool(const QUrl &oUrl)> openUrl;
+    // Asks for a folder, showing folders only and not resolving links; empty when cancelled.
+    std::function<QString(QWidget *poParent, const QString &strTitle, const QString &strDir)>
+        askFolder;
+    // Brings the visible top-level window of that title to the front; false when there is none.
+    std::function<bool(const QString &strTitle)> activateWindow;
 
     int nViewerWaitMs = 2000;       // the viewer process's time to create its pipes
     int nRuntimeStopWaitMs = 10000; // bound on the runtime thread's end
@@ -53,7 +61,14 @@ struct SMainWindowServices {
     int nWatchdogJoinDelayMs = 500; // first watchdog join
     // The local settings service: receives "$SAVE_SETTINGS," and the transmit angle.
     quint16 nSaveSettingsPort = 4811;
-    quint16 nCalibrationPort = 11225; // the calibration service's WebSocket
+    quint16 nCalibrationPort = 11225;    // the calibration service's WebSocket
+    int nCalibrationRetryMs = 1000;      // between connection attempts while it does not listen
+    int nCalibrationLinesDelayMs = 2000; // from SHOW to the lines and the corridor
+    quint16 nLoggerPort = 4001;          // the local logger-control service
+    // The servers of the page actions' pages: parameter pages, local pages, web panels.
+    quint16 nParameterPagePort = 8088;
+    quint16 nLocalPagePort = 8188;
+    quint16 nPanelPort = 43604;
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this

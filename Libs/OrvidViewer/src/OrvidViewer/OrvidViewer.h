@@ -172,7 +172,7 @@ public:
     void setUserMode(bool bOn, int nType);
     void togglePointSelection(bool bOn);
     void setRegionSelectMode(bool bOn);
-    void toggleCalibMode(bool bOn);
+    virtual void toggleCalibMode(bool bOn);
     void toggleSplitLineMode(bool bOn);
     void setDepthUnderCursor(bool bOn);
     void setPositionUnderCursor(bool bOn);

@@ -68,7 +68,8 @@ bool CSentenceSimulator::start(QString *pstrError)
         = {{&m_poPu, m_oConfig.nPuPort},
            {&m_poController, m_oConfig.nControllerPort},
            {&m_poService, m_oConfig.nServicePort},
-           {&m_poClosing, m_oConfig.nClosingPort}};
+           {&m_poClosing, m_oConfig.nClosingPort},
+           {&m_poLogger, m_oConfig.nLoggerPort}};
     for (const auto &oPort : lstPorts) {
         auto *poSocket = new QUdpSocket(this);
         if (!poSocket->bind(m_oConfig.oBind, oPort.second)) {
@@ -99,6 +100,8 @@ quint16 CSentenceSimulator::closingPort() const
 {
     return m_poClosing ? m_poClosing->localPort() : 0;
 }
+
+quint16 CSentenceSimulator::loggerPort() const { return m_poLogger ? m_poLogger->localPort() : 0; }
 
 void CSentenceSimulator::setStation(const QHostAddress &oAddress, quint16 nPort)
 {

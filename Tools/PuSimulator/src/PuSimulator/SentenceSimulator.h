@@ -21,6 +21,8 @@ struct SSentenceSimConfig {
     quint16 nControllerPort = 14002;
     quint16 nServicePort = 4811;
     quint16 nClosingPort = 4817;
+    // The station's logger-control sentences arrive here; they are only recorded.
+    quint16 nLoggerPort = 4001;
     QHostAddress oStation = QHostAddress(QHostAddress::LocalHost);
     quint16 nStationPort = 25035;
     QString strVessel = QStringLiteral("Alpha");
@@ -50,12 +52,13 @@ public:
     explicit CSentenceSimulator(const SSentenceSimConfig &oConfig, QObject *poParent = nullptr);
     ~CSentenceSimulator() override;
 
-    // Binds the four listening ports; false with a reason when one cannot be bound.
+    // Binds the five listening ports; false with a reason when one cannot be bound.
     bool start(QString *pstrError = nullptr);
     quint16 puPort() const;
     quint16 controllerPort() const;
     quint16 servicePort() const;
     quint16 closingPort() const;
+    quint16 loggerPort() const;
     void setStation(const QHostAddress &oAddress, quint16 nPort);
 
     // Reply templates of one request type; an empty list answers nothing. Placeholders:
@@ -122,6 +125,7 @@ private:
     QUdpSocket *m_poController = nullptr;
     QUdpSocket *m_poService = nullptr;
     QUdpSocket *m_poClosing = nullptr;
+    QUdpSocket *m_poLogger = nullptr;
     QUdpSocket *m_poSender = nullptr;
     QHash<int, QStringList> m_hashReplies;
     mutable std::mutex m_oMutex;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+// The text exchange with the calibration tool over its WebSocket: one comma-separated
+// sentence a text frame, "$WSDSXQA,CALIBRATION,<name>[,fields]", no checksum, no terminator.
+namespace calib {
+
+QString showMessage();
+QString terminateMessage();
+// "LINE=" and the raw files joined with ';'.
+QString addLineMessage(const QStringList &lstFiles);
+QString corridorMessage(const QPoint &oStart, const QPoint &oEnd);
+
+enum class EIncoming { Parameters, Closed, Other };
+// What the tool sent; for Parameters the text after the third comma, commas and all.
+EIncoming classify(const QString &strText, QString *pstrPayload = nullptr);
+
+// The parameter text goes on into a processing-unit sentence: no line break, no sentence or
+// checksum mark, no control character, and not longer than kMaxPayload.
+constexpr int kMaxPayload = 1024;
+bool isForwardablePayload(const QString &strPayload);
+
+// The raw files for the line names, in line order: one walk of strRoot and its folders in
+// name order (links are not followed) collects the "*.pingx" files, and each line takes the
+// first whose full path contains its name. A path holding ';' would split the list the tool
+// reads; it is never taken and is reported in plstSkipped.
+QStringList findRawFiles(const QString &strRoot, const QStringList &lstLines,
+                         QStringList *plstSkipped = nullptr);
+
+constexpr int kMaxWalkDepth = 32;
+constexpr int kMaxWalkFiles = 100000;
+
+} // namespace calib

@@ -1,0 +1,396 @@
+// The calibration link: the window against a WebSocket peer on a port of its own, standing
+// in for the calibration tool.
+#include "LogRecorder.h"
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/CalibrationLink.h"
+#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("$WSDSXQA,CALIBRATION,");
+
+// Leaves calibration picking as the viewer does: stopCalib follows.
+class CCalibViewer : public COrvidViewer
+{
+    Q_OBJECT
+public:
+    void toggleCalibMode(bool bOn) override
+    {
+        lstModes << bOn;
+        if (!bOn)
+            Q_EMIT stopCalib();
+    }
+
+    QList<bool> lstModes;
+};
+
+// The calibration tool's side: a WebSocket server that records the frames it is sent.
+class CCalibPeer
+{
+public:
+    CCalibPeer() : m_oServer(QStringLiteral("calib"), QWebSocketServer::NonSecureMode)
+    {
+        QObject::connect(&m_oServer, &QWebSocketServer::newConnection, [this] {
+            while (QWebSocket *poSocket = m_oServer.nextPendingConnection()) {
+                ++nConnections;
+                m_poClient = poSocket;
+                QObject::connect(poSocket, &QWebSocket::textMessageReceived,
+                                 [this](const QString &str) { lstFrames << str; });
+            }
+        });
+    }
+    bool listen(quint16 nPort = 0)
+    {
+        return m_oServer.listen(QHostAddress(QHostAddress::LocalHost), nPort);
+    }
+    quint16 port() const { return m_oServer.serverPort(); }
+    void close() { m_oServer.close(); }
+    QWebSocket *client() const { return m_poClient; }
+    bool waitFrames(int nCount)
+    {
+        return vdsxtest::waitFor([&] { return lstFrames.size() >= nCount; }, 5000);
+    }
+
+    QStringList lstFrames;
+    int nConnections = 0;
+
+private:
+    QWebSocketServer m_oServer;
+    QPointer<QWebSocket> m_poClient;
+};
+
+// A port nobody listens on a moment ago.
+quint16 closedPort()
+{
+    CCalibPeer oPeer;
+    oPeer.listen();
+    return oPeer.port();
+}
+
+class CalibrationLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        COrvidViewer::setInstance(&m_oViewer);
+        ASSERT_TRUE(m_oRaw.isValid());
+        QSettings oSurvey(
+            QDir::cleanPath(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")),
+            QSettings::IniFormat);
+        oSurvey.setValue(QStringLiteral("Common/RawDataRoot"), m_oRaw.path());
+    }
+    void TearDown() override
+    {
+        delete m_oFixture.poWindow.data();
+        COrvidViewer::setInstance(nullptr);
+    }
+
+    // The window, calibrating against the peer.
+    CMainWindow *openConnected()
+    {
+        if (!m_oPeer.listen())
+            return nullptr;
+        m_oFixture.services().nCalibrationPort = m_oPeer.port();
+        CMainWindow *poWindow = m_oFixture.build();
+        calibAction()->trigger();
+        // Both ends: the tool has the connection, and the window's socket knows it is open
+        // (what it sends before that is lost).
+        if (!vdsxtest::waitFor(
+                [&] {
+                    return m_oPeer.client() != nullptr && poWindow->calibrationSocket()
+                           && poWindow->calibrationSocket()->state()
+                                  == QAbstractSocket::ConnectedState;
+                },
+                5000))
+            return nullptr;
+        return poWindow;
+    }
+    QAction *calibAction()
+    {
+        for (QAction *poAction : m_oFixture.poWindow->findChildren<QAction *>())
+            if (poAction->text() == QLatin1String("Calibration"))
+                return poAction;
+        return nullptr;
+    }
+    QDockWidget *linesDock()
+    {
+        return m_oFixture.poWindow->findChild<QDockWidget *>(QStringLiteral("Lines"));
+    }
+    void makeRaw(const QString &strRelative)
+    {
+        const QString strPath = m_oRaw.filePath(strRelative);
+        QDir().mkpath(QFileInfo(strPath).absolutePath());
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    }
+    int requests482() const
+    {
+        return m_oFixture.runtimeCalls().filter(QStringLiteral("request 482")).size();
+    }
+
+    CCalibViewer m_oViewer;
+    QTemporaryDir m_oRaw;
+    CCalibPeer m_oPeer;
+    CMainWindowFixture m_oFixture;
+};
+
+TEST(CalibrationMessages, TextsOfTheLink)
+{
+    EXPECT_EQ(calib::corridorMessage(QPoint(355, -27), QPoint(871, 64)),
+              kPrefix + QStringLiteral("SETCORRIDOR,STARTX=355,STARTY=-27,ENDX=871,ENDY=64"));
+    EXPECT_EQ(calib::addLineMessage({QStringLiteral("/r/a.pingx"), QStringLiteral("/r/a.pingx")}),
+              kPrefix + QStringLiteral("ADDLINE,LINE=/r/a.pingx;/r/a.pingx"));
+    EXPECT_EQ(calib::showMessage(), kPrefix + QStringLiteral("SHOW"));
+    EXPECT_EQ(calib::terminateMessage(), kPrefix + QStringLiteral("TERMINATE_CALIB"));
+
+    const struct {
+        const char *pszName;
+        QString strText;
+        calib::EIncoming eKind;
+        QString strPayload;
+    } aRows[] = {
+        {"parameters", kPrefix + "CALIBRATION_PARAMETERS,a,b,,c", calib::EIncoming::Parameters,
+         "a,b,,c"},
+        {"bare parameters prefix", kPrefix + "CALIBRATION_PARAMETERS,",
+         calib::EIncoming::Parameters, ""},
+        {"parameters without the comma", kPrefix + "CALIBRATION_PARAMETERS",
+         calib::EIncoming::Other, ""},
+        {"closed", kPrefix + "CALIBRATION_CLOSED", calib::EIncoming::Closed, ""},
+        {"closed with more", kPrefix + "CALIBRATION_CLOSED,now", calib::EIncoming::Closed, ""},
+        {"closed in lower case", "$wsdsxqa,calibration,calibration_closed", calib::EIncoming::Other,
+         ""},
+        {"other", kPrefix + "HELLO", calib::EIncoming::Other, ""},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QString strPayload;
+        EXPECT_EQ(calib::classify(oRow.strText, &strPayload), oRow.eKind);
+        EXPECT_EQ(strPayload, oRow.strPayload);
+    }
+}
+
+TEST_F(CalibrationLink, RawFilesFromOneWalkInNameOrder)
+{
+    makeRaw(QStringLiteral("b/L0003_late.pingx"));
+    makeRaw(QStringLiteral("a/L0003_early.pingx"));
+    makeRaw(QStringLiteral("a/L0010.txt"));
+    makeRaw(QStringLiteral("c;d/L0020.pingx"));
+    makeRaw(QStringLiteral("e/L0020.pingx"));
+    QTemporaryDir oElsewhere;
+    QDir().mkpath(oElsewhere.filePath(QStringLiteral("x")));
+    QFile(oElsewhere.filePath(QStringLiteral("x/L0030.pingx"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(oElsewhere.filePath(QStringLiteral("x")), m_oRaw.filePath("link")));
+    const QString strA = m_oRaw.filePath(QStringLiteral("a/L0003_early.pingx"));
+    const QString strE = m_oRaw.filePath(QStringLiteral("e/L0020.pingx"));
+    const struct {
+        const char *pszName;
+        QStringList lstLines;
+        QStringList lstFound;
+    } aRows[] = {
+        {"first in name order", {"0003"}, {strA}},
+        {"a line without a raw file", {"0003", "0010"}, {strA}},
+        {"two names of one file", {"0003", "L0003_e"}, {strA, strA}},
+        {"a path with ';' is passed over", {"0020"}, {strE}},
+        {"a link is not followed", {"0030"}, {}},
+        {"an empty name names nothing", {""}, {}},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QStringList lstSkipped;
+        EXPECT_EQ(calib::findRawFiles(m_oRaw.path(), oRow.lstLines, &lstSkipped), oRow.lstFound);
+    }
+}
+
+TEST_F(CalibrationLink, LinesAndCorridorReachTheTool)
+{
+    makeRaw(QStringLiteral("S/0003/raw_0003.pingx"));
+    makeRaw(QStringLiteral("S/0010/notes.txt"));
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    EXPECT_EQ(m_oFixture.lstStarted.filter(QStringLiteral("Calibrate")),
+              QStringList("Calibrate.exe -view-mode=REALTIME"));
+    EXPECT_TRUE(linesDock()->isVisibleTo(poWindow));
+    const QString strFile = QFileInfo(m_oRaw.filePath("S/0003/raw_0003.pingx")).absoluteFilePath();
+    const QString strLines = kPrefix + QStringLiteral("ADDLINE,LINE=") + strFile;
+    const QString strCorridor
+        = kPrefix + QStringLiteral("SETCORRIDOR,STARTX=355,STARTY=-27,ENDX=871,ENDY=64");
+
+    QPoint oStart(355, -27), oEnd(871, 64);
+    poWindow->startCalibSlot({QStringLiteral("0003"), QStringLiteral("0010")}, oStart, oEnd);
+    ASSERT_TRUE(m_oPeer.waitFrames(3));
+    EXPECT_EQ(m_oPeer.lstFrames,
+              QStringList({kPrefix + QStringLiteral("SHOW"), strLines, strCorridor}));
+    EXPECT_EQ(m_oFixture.lstActivated, QStringList("Calibration"));
+
+    // A second corridor inside the wait: both SHOWs first, then both pairs.
+    m_oPeer.lstFrames.clear();
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    ASSERT_TRUE(m_oPeer.waitFrames(6));
+    EXPECT_EQ(m_oPeer.lstFrames,
+              QStringList({kPrefix + QStringLiteral("SHOW"), kPrefix + QStringLiteral("SHOW"),
+                           strLines, strCorridor, strLines, strCorridor}));
+
+    // No raw file: the box, nothing sent, and the next request asks for the folder again.
+    m_oPeer.lstFrames.clear();
+    poWindow->startCalibSlot({QStringLiteral("0999")}, oStart, oEnd);
+    EXPECT_EQ(m_oFixture.lstBoxes.filter(QStringLiteral("Rawfiles not found")),
+              QStringList(QStringLiteral("Rawfiles not found|No rawfiles found in %1/. Cannot "
+                                         "calibrate")
+                              .arg(m_oRaw.path())));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_oPeer.lstFrames.isEmpty());
+}
+
+TEST_F(CalibrationLink, MissingRawFolderAsksOnceAndRemembers)
+{
+    QSettings oSurvey(
+        QDir::cleanPath(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")),
+        QSettings::IniFormat);
+    oSurvey.setValue(QStringLiteral("Common/RawDataRoot"), m_oRaw.filePath("absent"));
+    oSurvey.sync();
+    makeRaw(QStringLiteral("chosen/0003.pingx"));
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    QPoint oStart(1, 2), oEnd(3, 4);
+    // Cancelled: nothing is sent.
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    EXPECT_EQ(m_oFixture.lstAsked.filter(QStringLiteral("Select Rawdata Directory")).size(), 1);
+    m_oFixture.strFolderAnswer = m_oRaw.filePath(QStringLiteral("chosen"));
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    ASSERT_TRUE(m_oPeer.waitFrames(3));
+    // The folder remembered is the one gui.ini named before the choice: asked once more,
+    // then the choice stored there is remembered.
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    ASSERT_TRUE(m_oPeer.waitFrames(6));
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    ASSERT_TRUE(m_oPeer.waitFrames(9));
+    EXPECT_EQ(m_oFixture.lstAsked.filter(QStringLiteral("Select Rawdata Directory")).size(), 3);
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
+    EXPECT_EQ(oIni.value(QStringLiteral("GENERAL_DEFS/RawPath")).toString(),
+              m_oFixture.strFolderAnswer);
+}
+
+TEST_F(CalibrationLink, ToolMessagesActOnlyWhenPlainAndCalibrating)
+{
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    const struct {
+        const char *pszName;
+        QString strText;
+        QString strRequest; // the request forwarded, or empty for none
+    } aRows[] = {
+        {"parameters", kPrefix + "CALIBRATION_PARAMETERS,a,b,,c", "request 482 [a,b,,c]"},
+        {"bare prefix", kPrefix + "CALIBRATION_PARAMETERS,", "request 482 []"},
+        {"line break", kPrefix + "CALIBRATION_PARAMETERS,a\r\n$VTDSX,453,x", ""},
+        {"sentence mark", kPrefix + "CALIBRATION_PARAMETERS,a$b", ""},
+        {"checksum mark", kPrefix + "CALIBRATION_PARAMETERS,a*5F", ""},
+        {"control character", kPrefix + "CALIBRATION_PARAMETERS,a" + QChar(1), ""},
+        {"too long", kPrefix + "CALIBRATION_PARAMETERS," + QString(1025, 'x'), ""},
+        {"longest", kPrefix + "CALIBRATION_PARAMETERS," + QString(1024, 'y'),
+         "request 482 [" + QString(1024, 'y') + "]"},
+        {"lower case closed", "$wsdsxqa,calibration,calibration_closed", ""},
+    };
+    vdsxtest::CLogRecorder oLog;
+    int nMark = 0;
+    // Sends a text and a numbered mark behind it; once the mark is read, whatever the text
+    // does has been done.
+    auto sendAndSettle = [&](const QString &strText) {
+        const QString strMark = kPrefix + QStringLiteral("MARK%1").arg(++nMark);
+        m_oPeer.client()->sendTextMessage(strText);
+        m_oPeer.client()->sendTextMessage(strMark);
+        return vdsxtest::waitFor([&] { return oLog.text().contains(strMark); });
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const int nBefore = requests482();
+        ASSERT_TRUE(sendAndSettle(oRow.strText));
+        // The request reaches the recording link through its thread's queue.
+        if (!oRow.strRequest.isEmpty()) {
+            ASSERT_TRUE(vdsxtest::waitFor([&] { return requests482() > nBefore; }));
+        }
+        const QStringList lst482 = m_oFixture.runtimeCalls().filter(QStringLiteral("request 482"));
+        if (oRow.strRequest.isEmpty())
+            EXPECT_EQ(lst482.size(), nBefore);
+        else
+            EXPECT_EQ(lst482.value(nBefore).toStdString(), oRow.strRequest.toStdString());
+        EXPECT_TRUE(calibAction()->isChecked());
+    }
+
+    // CLOSED while calibrating: the mode ends, the lines go, TERMINATE_CALIB goes back.
+    m_oPeer.client()->sendTextMessage(kPrefix + QStringLiteral("CALIBRATION_CLOSED,bye"));
+    ASSERT_TRUE(m_oPeer.waitFrames(1));
+    EXPECT_EQ(m_oPeer.lstFrames, QStringList(kPrefix + QStringLiteral("TERMINATE_CALIB")));
+    EXPECT_FALSE(calibAction()->isChecked());
+    EXPECT_FALSE(linesDock()->isVisibleTo(poWindow));
+    EXPECT_EQ(m_oViewer.lstModes, QList<bool>({true, false}));
+
+    // CLOSED again while not calibrating: nothing starts.
+    ASSERT_TRUE(sendAndSettle(kPrefix + QStringLiteral("CALIBRATION_CLOSED")));
+    EXPECT_FALSE(calibAction()->isChecked());
+    EXPECT_EQ(m_oFixture.lstStarted.filter(QStringLiteral("Calibrate")).size(), 1);
+    EXPECT_EQ(m_oPeer.nConnections, 1);
+}
+
+TEST_F(CalibrationLink, RefusedConnectionsRetryOnlyWhileCalibrating)
+{
+    const quint16 nPort = closedPort();
+    m_oFixture.services().nCalibrationPort = nPort;
+    m_oFixture.lstRunning << QStringLiteral("Calibrate.exe");
+    vdsxtest::CLogRecorder oLog;
+    CMainWindow *poWindow = m_oFixture.build();
+    calibAction()->trigger();
+    EXPECT_TRUE(m_oFixture.lstStarted.filter(QStringLiteral("Calibrate")).isEmpty())
+        << "it runs already";
+    // New sockets while nobody listens, never more than one alive.
+    auto attempts = [&] {
+        return oLog.text().count(QStringLiteral("CMainWindow::connectToCalibration : INFO."));
+    };
+    int nMost = 0;
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nMost = std::max<int>(nMost, int(poWindow->findChildren<QWebSocket *>().size()));
+        return attempts() >= 3;
+    }));
+    EXPECT_LE(nMost, 1);
+    // It listens late: the next try connects.
+    ASSERT_TRUE(m_oPeer.listen(nPort));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oPeer.client() != nullptr; }));
+    EXPECT_EQ(m_oPeer.nConnections, 1);
+    // The tool goes away: the socket goes with it.
+    m_oPeer.client()->close();
+    m_oPeer.close();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->calibrationSocket() == nullptr; }));
+
+    // Off, on again while nobody listens, then off: the retries end with the mode.
+    calibAction()->trigger();
+    calibAction()->trigger();
+    ASSERT_TRUE(calibAction()->isChecked());
+    const int nBefore = attempts();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return attempts() >= nBefore + 2; }));
+    calibAction()->trigger();
+    ASSERT_FALSE(calibAction()->isChecked());
+    QCoreApplication::processEvents();
+    const int nAtOff = attempts();
+    // Thirty retry periods.
+    vdsxtest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(attempts(), nAtOff);
+}
+
+} // namespace
+
+#include "CalibrationLinkTest.moc"

@@ -1,0 +1,204 @@
+// The page actions, help and About: which URL each page action loads where, the refusals
+// while pinging, and the help files the desktop is asked to open.
+#include "MainWindowFixture.h"
+
+#include "VDSXMainApp/WebPages.h"
+
+#include "QtAppFramework/SettingsManager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebPageChoice, UrlAndTargetByPage)
+{
+    const struct {
+        const char *pszName;
+        const char *pszPage;
+        int nMajor;
+        const char *pszRemote;
+        const char *pszSounder;
+        bool bNewPanels;
+        EWebTarget eTarget;
+        const char *pszUrl;
+        SWebPageChoice::ERefusal eRefusal;
+    } aRows[] = {
+        {"installation, controller 2", "inst_input.html", 2, "127.0.0.1", "S1", false,
+         EWebTarget::Installation, "http://127.0.0.1:8088/inst_input.html",
+         SWebPageChoice::InstallationRefused},
+        {"installation, controller 3", "inst-sensor", 3, "127.0.0.1", "S1", false,
+         EWebTarget::Installation, "http://127.0.0.1:8088/inst-sensor?d=S1",
+         SWebPageChoice::InstallationRefused},
+        {"remote host", "runtime-full", 3, "x", "S1", false, EWebTarget::Runtime,
+         "http://x:8088/runtime-full?d=S1", SWebPageChoice::NotRefused},
+        {"runtime survey, controller 2", "runt_mini.html", 2, "127.0.0.1", "S1", false,
+         EWebTarget::Runtime, "http://127.0.0.1:8088/runt_mini.html", SWebPageChoice::NotRefused},
+        {"sound speed", "runtime-svp", 3, "127.0.0.1", "S1", false, EWebTarget::SoundSpeed,
+         "http://127.0.0.1:8088/runtime-svp?d=S1", SWebPageChoice::NotRefused},
+        {"sound speed, controller 2", "runt_soundspeed.html", 2, "127.0.0.1", "S1", false,
+         EWebTarget::SoundSpeed, "http://127.0.0.1:8088/runt_soundspeed.html",
+         SWebPageChoice::NotRefused},
+        {"new survey", "pages/Survey_newSurvey.html", 3, "127.0.0.1", "S1", false,
+         EWebTarget::NewSurvey, "http://127.0.0.1:8188/pages/Survey_newSurvey.html",
+         SWebPageChoice::NewSurveyRefused},
+        {"new survey, new panels", "pages/Survey_newSurvey.html", 3, "127.0.0.1", "S1", true,
+         EWebTarget::NewSurvey, "http://127.0.0.1:43604/panels/newsurvey",
+         SWebPageChoice::NewSurveyRefused},
+        {"sensors in 3D", "pages/angular3d/angular3d.html", 3, "127.0.0.1", "S1", true,
+         EWebTarget::NewSurvey, "http://127.0.0.1:8188/pages/angular3d/angular3d.html",
+         SWebPageChoice::NotRefused},
+        {"no sounder", "inst-sensor", 3, "127.0.0.1", "", false, EWebTarget::Installation,
+         "http://127.0.0.1:8088/inst-sensor?d=", SWebPageChoice::InstallationRefused},
+        {"a sounder name adds no parameter", "runtime-full", 3, "127.0.0.1", "a&b=c#d", false,
+         EWebTarget::Runtime, "http://127.0.0.1:8088/runtime-full?d=a%26b%3Dc%23d",
+         SWebPageChoice::NotRefused},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        SWebPageContext oContext;
+        oContext.strRemote = QLatin1String(oRow.pszRemote);
+        oContext.nControllerMajor = oRow.nMajor;
+        oContext.strSounder = QString::fromLatin1(oRow.pszSounder);
+        oContext.bNewPanels = oRow.bNewPanels;
+        oContext.strSoundSpeedPage = oRow.nMajor >= 3 ? QStringLiteral("runtime-svp")
+                                                      : QStringLiteral("runt_soundspeed.html");
+        oContext.strInstallPage
+            = oRow.nMajor >= 3 ? QStringLiteral("inst-sensor") : QStringLiteral("inst_input.html");
+        const SWebPageChoice oChoice = chooseWebPage(QLatin1String(oRow.pszPage), oContext);
+        EXPECT_EQ(oChoice.eTarget, oRow.eTarget);
+        EXPECT_EQ(oChoice.oUrl.toString(QUrl::FullyEncoded).toStdString(), oRow.pszUrl);
+        EXPECT_EQ(oChoice.eWhilePinging, oRow.eRefusal);
+    }
+}
+
+QAction *pageAction(CMainWindow *poWindow, const QString &strText)
+{
+    for (QAction *poAction : poWindow->findChildren<QAction *>())
+        if (poAction->text() == strText && !poAction->objectName().isEmpty())
+            return poAction;
+    return nullptr;
+}
+
+CFakeWebView *viewOf(CMainWindow *poWindow, const char *pszDock)
+{
+    auto *poDock = poWindow->findChild<QDockWidget *>(QLatin1String(pszDock));
+    return poDock ? dynamic_cast<CFakeWebView *>(poDock->widget()) : nullptr;
+}
+
+TEST(WebPageActions, PagesLoadIntoTheirDocksAndPingingRefusesTwo)
+{
+    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("Tavrix"))
+        .setValue(QStringLiteral("Version"), QStringLiteral("3,0,1"));
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    CFakeWebView *poInstall = viewOf(poWindow, "webDockWidgetInstallation");
+    CFakeWebView *poRuntime = viewOf(poWindow, "webDockWidget");
+    CFakeWebView *poSurvey = viewOf(poWindow, "webDockWidgetNewSurvey");
+    ASSERT_TRUE(poInstall && poRuntime && poSurvey);
+    QAction *poParams = pageAction(poWindow, QStringLiteral("Runtime Parameters"));
+    QAction *poMini = pageAction(poWindow, QStringLiteral("Runtime Survey"));
+    ASSERT_TRUE(poParams && poMini);
+
+    // Runtime Survey and Runtime Parameters share a dock and uncheck each other.
+    poParams->trigger();
+    EXPECT_EQ(poRuntime->url().path(), QStringLiteral("/runtime-full"));
+    poMini->trigger();
+    EXPECT_EQ(poRuntime->url().path(), QStringLiteral("/runtime-survey"));
+    EXPECT_TRUE(poMini->isChecked());
+    EXPECT_FALSE(poParams->isChecked());
+    poParams->trigger();
+    EXPECT_TRUE(poParams->isChecked());
+    EXPECT_FALSE(poMini->isChecked());
+
+    // Pinging: a new survey and the installation are refused with their own boxes.
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    ASSERT_TRUE(poWindow->isPinging());
+    const int nInstallLoads = poInstall->lstLoads.size();
+    const int nSurveyLoads = poSurvey->lstLoads.size();
+    pageAction(poWindow, QStringLiteral("Installation Parameters"))->trigger();
+    pageAction(poWindow, QStringLiteral("New Survey..."))->trigger();
+    EXPECT_EQ(oFixture.lstBoxes.filter(QStringLiteral("System is pinging")),
+              QStringList({QStringLiteral("System is pinging|Cannot change installation "
+                                          "parameters while an echosounder is pinging"),
+                           QStringLiteral("System is pinging|Cannot create a new survey while "
+                                          "an echosounder is pinging")}));
+    EXPECT_EQ(poInstall->lstLoads.size(), nInstallLoads);
+    EXPECT_EQ(poSurvey->lstLoads.size(), nSurveyLoads);
+    // The sensors in 3D still load, into the new-survey dock.
+    pageAction(poWindow, QStringLiteral("View Sensors In 3D"))->trigger();
+    EXPECT_EQ(poSurvey->lstLoads.value(nSurveyLoads),
+              QStringLiteral("http://127.0.0.1:8188/pages/angular3d/angular3d.html"));
+
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;5;1"));
+    ASSERT_FALSE(poWindow->isPinging());
+    pageAction(poWindow, QStringLiteral("Installation Parameters"))->trigger();
+    EXPECT_TRUE(poInstall->lstLoads.last().startsWith(
+        QStringLiteral("http://127.0.0.1:8088/inst-sensor?d=")))
+        << poInstall->lstLoads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(poWindow->findChild<QDockWidget *>(QStringLiteral("webDockWidgetInstallation"))
+                  ->windowTitle(),
+              QStringLiteral("inst-sensor"));
+}
+
+TEST(Help, HelpFilesOpenOrAreAskedFor)
+{
+    QTemporaryDir oDir;
+    const QString strHelp = oDir.filePath(QStringLiteral("default.htm"));
+    QFile(strHelp).open(QIODevice::WriteOnly);
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    CSettingsManager::instance()->setValue(2, 50, strHelp, false);
+    poWindow->showHelp();
+    EXPECT_EQ(oFixture.lstOpenedUrls, QStringList(QUrl::fromLocalFile(strHelp).toString()));
+
+    // Missing: asked for; a usable choice is opened and kept.
+    oFixture.lstOpenedUrls.clear();
+    CSettingsManager::instance()->setValue(2, 50, oDir.filePath(QStringLiteral("gone.htm")), false);
+    oFixture.strFileAnswer = strHelp;
+    poWindow->showHelp();
+    EXPECT_EQ(oFixture.lstAsked.filter(QStringLiteral("Open Help")).size(), 1);
+    EXPECT_EQ(oFixture.lstOpenedUrls, QStringList(QUrl::fromLocalFile(strHelp).toString()));
+    QVariant vStored;
+    CSettingsManager::instance()->getValue(2, 50, vStored, false);
+    EXPECT_EQ(vStored.toString(), strHelp);
+
+    // The controller's help: asked for when missing, nothing kept; cancelling opens nothing.
+    oFixture.lstOpenedUrls.clear();
+    oFixture.strFileAnswer.clear();
+    poWindow->showTavrixHelp();
+    EXPECT_EQ(oFixture.lstAsked.filter(QStringLiteral("Open Tavrix Help")).size(), 1);
+    EXPECT_TRUE(oFixture.lstOpenedUrls.isEmpty());
+}
+
+TEST(About, NamesVersionsAndTheOpenGlStrings)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    QString strGl;
+    QString strQt;
+    oFixture.fnFillDialog = [&](QDialog &oDialog) {
+        for (QLabel *poLabel : oDialog.findChildren<QLabel *>()) {
+            if (poLabel->text().startsWith(QLatin1String("OpenGL info: Vendor ")))
+                strGl = poLabel->text();
+            if (poLabel->text().startsWith(QLatin1String("Using Qt Version ")))
+                strQt = poLabel->text();
+        }
+    };
+    poWindow->onActionAbout();
+    EXPECT_EQ(oFixture.lstBoxes, QStringList(QStringLiteral("About DSX")));
+    EXPECT_EQ(strQt, QStringLiteral("Using Qt Version %1").arg(QLatin1String(qVersion())));
+    ASSERT_TRUE(strGl.contains(QLatin1String("\nRenderer: "))) << strGl.toStdString();
+    // With a display the strings are the driver's; without one each says it is unavailable.
+    if (qEnvironmentVariableIsSet("DISPLAY") && qgetenv("QT_QPA_PLATFORM") != "offscreen") {
+        EXPECT_FALSE(strGl.contains(QLatin1String("unavailable"))) << strGl.toStdString();
+    }
+}
+
+} // namespace
