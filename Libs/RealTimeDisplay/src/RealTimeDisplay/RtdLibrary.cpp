@@ -4,6 +4,8 @@
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
+#include "RealTimeDisplay/RtdShQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdSoQuadMeshGrid.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
 #include "RealTimeDisplay/RtdWaterfallGridSo.h"
 
@@ -15,6 +17,8 @@ void rtdInitClasses()
     initGfxLibrary(false);
     initGclLibrary();
     // Nodes first: each kit's catalogue names its node's type.
+    CRtdSoQuadMeshGrid::initClass();
+    CRtdShQuadMeshGrid::initClass();
     CRtdCrossTrackSo::initClass();
     CRtdCrossTrackSh::initClass();
     CRtdWaterfallGridSo::initClass();
