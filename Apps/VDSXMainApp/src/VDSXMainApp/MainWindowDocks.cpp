@@ -20,6 +20,7 @@
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "QtPingDisplay/QtSVPDisplay.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -15,6 +15,7 @@
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/MsgWidget.h"
 #include "VDSXRuntime/PuMsgModel.h"
