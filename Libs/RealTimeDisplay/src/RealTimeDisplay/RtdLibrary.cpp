@@ -6,6 +6,10 @@
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
 #include "RealTimeDisplay/RtdSoQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdStaveDataSh.h"
+#include "RealTimeDisplay/RtdStaveDataSo.h"
+#include "RealTimeDisplay/RtdWaterColDataSh.h"
+#include "RealTimeDisplay/RtdWaterColDataSo.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
 #include "RealTimeDisplay/RtdWaterfallGridSo.h"
 
@@ -18,11 +22,15 @@ void rtdInitClasses()
     initGclLibrary();
     // Nodes first: each kit's catalogue names its node's type.
     CRtdSoQuadMeshGrid::initClass();
-    CRtdShQuadMeshGrid::initClass();
-    CRtdCrossTrackSo::initClass();
-    CRtdCrossTrackSh::initClass();
+    CRtdStaveDataSo::initClass();
+    CRtdWaterColDataSo::initClass();
     CRtdWaterfallGridSo::initClass();
+    CRtdCrossTrackSo::initClass();
+    CRtdShQuadMeshGrid::initClass();
+    CRtdStaveDataSh::initClass();
+    CRtdWaterColDataSh::initClass();
     CRtdWaterfallGridSh::initClass();
+    CRtdCrossTrackSh::initClass();
     s_bDone = true;
 }
 
