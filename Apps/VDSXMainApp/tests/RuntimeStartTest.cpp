@@ -9,6 +9,7 @@
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"

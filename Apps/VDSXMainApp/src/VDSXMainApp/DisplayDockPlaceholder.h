@@ -1,14 +1,13 @@
 #pragma once
 
-// Stand-ins for the display docks whose displays are not built yet. Each dock is a real member of the ping-display dock family (its group and
-// display id, the settings file, the context menu, the palette) that hosts no display; the
-// docks the runtime link talks to carry the signals and slots of the real ones, and their
-// slots keep what they were last given.
+// Stand-ins for the display docks whose displays are not built yet. Each dock is a real member of
+// the ping-display dock family (its group and display id, the settings file, the context menu, the
+// palette) that hosts no display; the docks the runtime link talks to carry the signals and slots
+// of the real ones, and their slots keep what they were last given.
 
 #include "QtPingDisplay/PingDisplayDock.h"
 
 #include <QString>
-
 
 // A family dock without a display: nothing to apply, no own settings.
 class CPlaceholderDisplayDock : public CPingDisplayDock
@@ -79,17 +78,3 @@ private:
     int m_nPort = 0;
     int m_nStarb = 0;
 };
-
-class CQtStaveDisplay : public CPlaceholderDisplayDock
-{
-    Q_OBJECT
-public:
-    CQtStaveDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
-                    Qt::DockWidgetAreas eAreas)
-        : CPlaceholderDisplayDock(strTitle, poParent, eFlags, eAreas, 8, "Stave")
-    {}
-
-Q_SIGNALS:
-    void toggleStaveLogging(bool bOn);
-};
-

@@ -21,6 +21,7 @@
 #include "QtPingDisplay/QtSVPDisplay.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -46,9 +46,8 @@ const SFsmSignalName s_aNames[8] = {{F::SigInitialize, "INITIALIZE"},
 
 CQtSnrImgDispFsm::CQtSnrImgDispFsm()
 {
-    m_fStartTimer = [this](int nTimerId, int nDelayMs) {
-        startTimer(nTimerId, nDelayMs, nullptr, 0);
-    };
+    m_fStartTimer
+        = [this](int nTimerId, int nDelayMs) { startTimer(nTimerId, nDelayMs, nullptr, 0); };
 }
 
 CQtSnrImgDispFsm::~CQtSnrImgDispFsm()
@@ -182,7 +181,18 @@ void CQtSnrImgDispFsm::registerCommand(CRtdCommand *poCommand, int nId)
 
 // ---- jobs (input thread)
 
-void CQtSnrImgDispFsm::JobDiscardSignal(CFsmSignal *) { traceJob("JobDiscardSignal"); }
+void CQtSnrImgDispFsm::JobDiscardSignal(CFsmSignal *poSignal)
+{
+    traceJob("JobDiscardSignal");
+    // A delayed configure sentence whose timer fires while idle goes with it.
+    if (poSignal && poSignal->getId() == SigSendRequest && !poSignal->getData()) {
+        std::lock_guard<std::mutex> oLock(m_oPendingMutex);
+        if (m_pPendingSend) {
+            m_pPendingSend.reset();
+            ++m_nDroppedSends;
+        }
+    }
+}
 
 void CQtSnrImgDispFsm::JobOpenSockets(CFsmSignal *)
 {
@@ -190,10 +200,9 @@ void CQtSnrImgDispFsm::JobOpenSockets(CFsmSignal *)
     const SSnrImgDispSetup oSetup = setupCopy();
     const uint16_t nRecv
         = oSetup.nRecvPort == 0 ? kDefaultRecvPort : uint16_t(oSetup.nRecvPort & 0xFFFF);
-    auto pSocket = std::make_unique<CSocketInterf>(this, QString(), nRecv,
-                                                   QStringLiteral("localhost"),
-                                                   uint16_t(oSetup.nSetup & 0xFFFF),
-                                                   CPingDgmQueue::SonarImage, 1, nullptr);
+    auto pSocket = std::make_unique<CSocketInterf>(
+        this, QString(), nRecv, QStringLiteral("localhost"), uint16_t(oSetup.nSetup & 0xFFFF),
+        CPingDgmQueue::SonarImage, 1, nullptr);
     pSocket->start(QThread::InheritPriority);
     pSocket->setPriority(QThread::HighestPriority);
     // A configure sentence right after the open goes out through the receiver's socket.

@@ -1,8 +1,8 @@
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
+#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSonarImageBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageDecoder.h"
 #include "RealTimeDisplay/RtdSonarImageDisplay.h"
@@ -32,7 +32,8 @@ log4cplus::Logger &interfaceLogger()
 CQtSnrImgDispIntrfac::CQtSnrImgDispIntrfac(gcn::ILogger *poLogger, uint8_t nTraceFlags)
     : m_poLogger(poLogger)
 {
-    initGfxLibrary(false);
+    // The graphics set-up without the shared font, and the display's node classes.
+    rtdInitClasses();
     m_poBuffer = std::make_unique<CRtdSonarImageBuffer>(kBufferCapacity, "SID0_BUF", m_poLogger,
                                                         kDebugFlags);
     m_poDecoder = std::make_unique<CRtdSonarImageDecoder>("SID0_DEC", m_poLogger, kDebugFlags);
@@ -114,9 +115,8 @@ bool CQtSnrImgDispIntrfac::buildConfigure(char (&acSentence)[kSentenceSize]) con
     d.getAmplMax(nAmplMax);
     std::snprintf(acSentence, kSentenceSize, "$VTDSX,27,%d,%d,%d,%d,%d,%d,%d,%d,%d\r\n",
                   int(d.m_nSentenceValue), d.isActive() ? 0 : 1,
-                  int(std::min(nColumns, kMaxColumns)), int(d.m_nAcrossMin),
-                  int(d.m_nAcrossMax), int(static_cast<std::int8_t>(d.m_nSentenceFlag)),
-                  nAmplMin, nAmplMax, 0);
+                  int(std::min(nColumns, kMaxColumns)), int(d.m_nAcrossMin), int(d.m_nAcrossMax),
+                  int(static_cast<std::int8_t>(d.m_nSentenceFlag)), nAmplMin, nAmplMax, 0);
     return true;
 }
 

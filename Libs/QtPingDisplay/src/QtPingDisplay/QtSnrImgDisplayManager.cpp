@@ -51,10 +51,10 @@ void CQtSnrImgDisplayManager::setupDisplay(void *pData, bool bForce)
     if (oNew.nModel == oOld.nModel && oNew.nSerial == oOld.nSerial && oNew.nKind == oOld.nKind
         && !bForce)
         return;
-    qDebug().noquote() << QStringLiteral(
-                              "CQtSnrImgDisplayManager::setupDisplays: Pingdisp using sounder: %1_%2")
-                              .arg(oNew.nModel)
-                              .arg(oNew.nSerial);
+    qDebug().noquote()
+        << QStringLiteral("CQtSnrImgDisplayManager::setupDisplays: Pingdisp using sounder: %1_%2")
+               .arg(oNew.nModel)
+               .arg(oNew.nSerial);
     m_poInterface->stop();
     m_poInterface->close();
     m_poInterface->clear();

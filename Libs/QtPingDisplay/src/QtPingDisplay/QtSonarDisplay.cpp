@@ -73,14 +73,42 @@ CPingDisplayDock::SFamily sonarFamily()
          {},
          tr("Automatic amplitude scaling"),
          {}},
-        {D::eAcrossMax, "AcrossMax", Text, 1.0, QStringLiteral("1"), strSwath, {},
-         tr("Across Max (m):"), {}},
-        {D::eAcrossMin, "AcrossMin", Text, -1.0, QStringLiteral("-1"), strSwath, {},
-         tr("Across Min (m):"), {}},
-        {D::eAmplMax, "AmplMax", Text, -12, QStringLiteral("-12.0"), strRange, {},
-         tr("Amplit. Max (dB):"), {}},
-        {D::eAmplMin, "AmplMin", Text, -47, QStringLiteral("-47.0"), strRange, {},
-         tr("Amplit. Min (dB):"), {}},
+        {D::eAcrossMax,
+         "AcrossMax",
+         Text,
+         1.0,
+         QStringLiteral("1"),
+         strSwath,
+         {},
+         tr("Across Max (m):"),
+         {}},
+        {D::eAcrossMin,
+         "AcrossMin",
+         Text,
+         -1.0,
+         QStringLiteral("-1"),
+         strSwath,
+         {},
+         tr("Across Min (m):"),
+         {}},
+        {D::eAmplMax,
+         "AmplMax",
+         Text,
+         -12,
+         QStringLiteral("-12.0"),
+         strRange,
+         {},
+         tr("Amplit. Max (dB):"),
+         {}},
+        {D::eAmplMin,
+         "AmplMin",
+         Text,
+         -47,
+         QStringLiteral("-47.0"),
+         strRange,
+         {},
+         tr("Amplit. Min (dB):"),
+         {}},
     };
     return oFamily;
 }
@@ -121,8 +149,8 @@ bool CQtSonarDisplay::autoWindow(float fLow, float fHigh, int &nMin, int &nMax)
     return true;
 }
 
-CQtSonarDisplay::CQtSonarDisplay(const QString &strTitle, QWidget *poParent,
-                                 Qt::WindowFlags eFlags, Qt::DockWidgetAreas eAreas)
+CQtSonarDisplay::CQtSonarDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
+                                 Qt::DockWidgetAreas eAreas)
     : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, sonarFamily())
 {
     if (CQtSnrImgDispIntrfac *poInterface = CQtSnrImgDisplayManager::instance()->getInterface())

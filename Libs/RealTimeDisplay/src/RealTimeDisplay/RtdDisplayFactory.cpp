@@ -7,6 +7,7 @@
 #include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdStaveBridge.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
 #include "RealTimeDisplay/RtdTimeSeriesBridge.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
@@ -20,6 +21,7 @@ namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
 constexpr int kBeamIntensityKind = 0;
 constexpr int kCCDKind = 1;
+constexpr int kStaveKind = 4;
 constexpr int kCrossTrackKind = 2;
 constexpr int kWaterfallKind = 8;
 constexpr int kTimeSeriesKind = 6;
@@ -41,6 +43,8 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
         return new CRtdBeamIntensityBridge(poLogger);
     if (nKind == kCCDKind)
         return new CRtdCCDBridge(poLogger);
+    if (nKind == kStaveKind)
+        return new CRtdStaveBridge(poLogger);
     if (nKind == kScopeKind)
         return new CRtdScopeBridge(poLogger);
     if (nKind == kSvpKind)

@@ -1,5 +1,7 @@
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
 
+#include "RealTimeDisplay/RtdImageKit.h"
+
 SO_KIT_SOURCE(CRtdShQuadMeshGrid)
 
 void CRtdShQuadMeshGrid::initClass()
@@ -37,14 +39,6 @@ void CRtdShQuadMeshGrid::copyContents(const SoFieldContainer *poFrom, SbBool bCo
     setPart("shape", m_poNode);
 }
 
-void CRtdShQuadMeshGrid::setData(CRtdGridData *poGrid)
-{
-    if (m_poNode)
-        m_poNode->setData(poGrid);
-}
+void CRtdShQuadMeshGrid::setData(CRtdGridData *poGrid) { rtdImageKit::setData(m_poNode, poGrid); }
 
-void CRtdShQuadMeshGrid::setDrawMode(int nMode)
-{
-    if (m_poNode)
-        m_poNode->setDrawMode(nMode);
-}
+void CRtdShQuadMeshGrid::setDrawMode(int nMode) { rtdImageKit::setDrawMode(m_poNode, nMode); }

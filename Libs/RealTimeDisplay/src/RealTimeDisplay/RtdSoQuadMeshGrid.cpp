@@ -1,20 +1,18 @@
 #include "RealTimeDisplay/RtdSoQuadMeshGrid.h"
 
+#include "RealTimeDisplay/RtdGLImageSink.h"
 #include "RealTimeDisplay/RtdGridData.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoPointDetail.h>
-#include <Inventor/elements/SoGLLazyElement.h>
-#include <Inventor/misc/SoState.h>
-#include <Inventor/system/gl.h>
 
 SO_NODE_SOURCE(CRtdSoQuadMeshGrid)
 
 namespace {
 
-unsigned char toByte(float f) { return static_cast<unsigned char>(int(f * 255.0f)); }
+uint8_t toByte(float f) { return static_cast<uint8_t>(int(f * 255.0f)); }
 
 } // namespace
 
@@ -34,8 +32,10 @@ void CRtdSoQuadMeshGrid::setData(CRtdGridData *poGrid)
 
 void CRtdSoQuadMeshGrid::setDrawMode(int nMode)
 {
-    if (nMode == 0 || nMode == 1)
-        m_nDrawMode = nMode;
+    if (nMode != 0 && nMode != 1)
+        return;
+    m_nDrawMode = nMode;
+    touch();
 }
 
 std::uint32_t CRtdSoQuadMeshGrid::vertexRows() const
@@ -61,45 +61,49 @@ void CRtdSoQuadMeshGrid::copyContents(const SoFieldContainer *poFrom, SbBool bCo
     m_poGrid = nullptr;
 }
 
-void CRtdSoQuadMeshGrid::renderSquares()
+void CRtdSoQuadMeshGrid::drawStrips(IRtdImageSink &oSink) const
+{
+    if (!drawsSomething())
+        return;
+    if (m_nDrawMode == 0)
+        drawSquares(oSink);
+    else
+        drawCentres(oSink);
+}
+
+void CRtdSoQuadMeshGrid::drawSquares(IRtdImageSink &oSink) const
 {
     const uint32_t nRows = vertexRows();
     const uint32_t nCols = vertexColumns();
     for (uint32_t i = 0; i + 1 < nRows; ++i) {
-        glBegin(GL_QUAD_STRIP);
+        oSink.beginStrip();
         for (uint32_t j = 0; j < nCols; ++j) {
-            glVertex3i(GLint(j), GLint(i), 0);
+            oSink.vertex(int(j), int(i));
             // Flat shading takes a quad's colour from its last vertex: cell (i, j - 1).
             if (j > 0)
                 if (const CRtdGridData::SGridCell *c = m_poGrid->getCell(i, j - 1))
-                    glColor3ub(toByte(c->r), toByte(c->g), toByte(c->b));
-            glVertex3i(GLint(j), GLint(i + 1), 0);
+                    oSink.colorBytes(toByte(c->r), toByte(c->g), toByte(c->b));
+            oSink.vertex(int(j), int(i + 1));
         }
-        glEnd();
+        oSink.endStrip();
     }
 }
 
-void CRtdSoQuadMeshGrid::renderCentres()
+void CRtdSoQuadMeshGrid::drawCentres(IRtdImageSink &oSink) const
 {
     const uint32_t nRows = vertexRows();
     const uint32_t nCols = vertexColumns();
-    auto colour = [this](uint32_t r, uint32_t c) {
-        if (const CRtdGridData::SGridCell *p = m_poGrid->getCell(r, c))
-            glColor3f(p->r, p->g, p->b);
-        else
-            glColor3f(1.0f, 0.0f, 0.0f);
-    };
     for (uint32_t i = 1; i < nRows; ++i) {
-        glBegin(GL_QUAD_STRIP);
-        for (uint32_t j = 0; j < nCols; ++j) {
-            glNormal3f(0.0f, 0.0f, 1.0f);
-            colour(i - 1, j);
-            glVertex3f(float(j) + 0.5f, float(i) - 0.5f, 0.0f);
-            glNormal3f(0.0f, 0.0f, 1.0f);
-            colour(i, j);
-            glVertex3f(float(j) + 0.5f, float(i) + 0.5f, 0.0f);
-        }
-        glEnd();
+        oSink.beginStrip();
+        for (uint32_t j = 0; j < nCols; ++j)
+            for (uint32_t r = i - 1; r <= i; ++r) {
+                if (const CRtdGridData::SGridCell *c = m_poGrid->getCell(r, j))
+                    oSink.colorFloats(c->r, c->g, c->b);
+                else
+                    oSink.colorFloats(1.0f, 0.0f, 0.0f);
+                oSink.vertex(float(j) + 0.5f, float(r) + 0.5f);
+            }
+        oSink.endStrip();
     }
 }
 
@@ -107,24 +111,8 @@ void CRtdSoQuadMeshGrid::GLRender(SoGLRenderAction *poAction)
 {
     if (!shouldGLRender(poAction))
         return;
-    SoState *poState = poAction->getState();
-    poState->push();
-    SoGLLazyElement *poLazy = SoGLLazyElement::getInstance(poState);
-    poLazy->send(poState, SoLazyElement::ALL_MASK);
-    if (drawsSomething()) {
-        if (m_nDrawMode == 0) {
-            GLint nShade = GL_SMOOTH;
-            glGetIntegerv(GL_SHADE_MODEL, &nShade);
-            glShadeModel(GL_FLAT);
-            renderSquares();
-            glShadeModel(GLenum(nShade));
-        } else {
-            renderCentres();
-        }
-    }
-    // The cells changed the GL colour behind the lazy element's back.
-    poLazy->reset(poState, SoLazyElement::DIFFUSE_MASK);
-    poState->pop();
+    CRtdGLImageSink oSink(poAction, m_nDrawMode == 0);
+    drawStrips(oSink);
 }
 
 void CRtdSoQuadMeshGrid::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
@@ -152,17 +140,25 @@ void CRtdSoQuadMeshGrid::generatePrimitives(SoAction *poAction)
     const float fOffset = m_nDrawMode == 0 ? 0.0f : 0.5f;
     // The coordinate index of a pick is the cell: column plus row times the grid's columns.
     const uint32_t nStride = m_poGrid->m_nCols;
-    SoPointDetail oDetail;
+    // A strip's quads keep pointers to their vertices' details: four in turn keep theirs.
+    SoPointDetail aoDetail[4];
+    int nNext = 0;
+    int nIndex = 0;
     SoPrimitiveVertex oVertex;
-    oVertex.setDetail(&oDetail);
+    auto emit = [&](float x, float y) {
+        SoPointDetail &oDetail = aoDetail[nNext];
+        nNext = (nNext + 1) % 4;
+        oDetail.setCoordinateIndex(nIndex);
+        oVertex.setDetail(&oDetail);
+        oVertex.setPoint(SbVec3f(x, y, 0.0f));
+        shapeVertex(&oVertex);
+    };
     for (uint32_t i = 0; i + 1 < nRows; ++i) {
         beginShape(poAction, QUAD_STRIP);
         for (uint32_t j = 0; j < nCols; ++j) {
-            oVertex.setPoint(SbVec3f(float(j) + fOffset, float(i) + fOffset, 0.0f));
-            shapeVertex(&oVertex);
-            oDetail.setCoordinateIndex(int(j + i * nStride));
-            oVertex.setPoint(SbVec3f(float(j) + fOffset, float(i) + 1.0f + fOffset, 0.0f));
-            shapeVertex(&oVertex);
+            emit(float(j) + fOffset, float(i) + fOffset);
+            nIndex = int(j + i * nStride);
+            emit(float(j) + fOffset, float(i) + 1.0f + fOffset);
         }
         endShape();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdImageSink.h"
+
 #include <Inventor/fields/SoSFColor.h>
 #include <Inventor/nodes/SoShape.h>
 
@@ -30,6 +32,8 @@ public:
     std::uint32_t vertexRows() const;
     std::uint32_t vertexColumns() const;
     bool drawsSomething() const { return vertexRows() >= 2 && vertexColumns() >= 2; }
+    // The strips a render draws, in its order, with its colours.
+    void drawStrips(IRtdImageSink &oSink) const;
 
     SoSFColor m_clColor;
 
@@ -41,8 +45,8 @@ protected:
     void generatePrimitives(SoAction *poAction) override;
 
 private:
-    void renderSquares();
-    void renderCentres();
+    void drawSquares(IRtdImageSink &oSink) const;
+    void drawCentres(IRtdImageSink &oSink) const;
     CRtdGridData *m_poGrid = nullptr;
     int m_nDrawMode = 0;
 };
