@@ -358,6 +358,8 @@ struct CCDDisplay : RtdDepthFixture {
         oDec.reset();
         poBridge->attachDecoder(&oDec);
     }
+    // The image is the process's: the next suite finds its empty cells black again.
+    ~CCDDisplay() override { CRtdCCDDecoder::getData()->m_nEmptyColor = 0; }
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"

@@ -169,10 +169,6 @@ void CRtdSonarImageDisplay::updateTimeMarks(CRtdSonarImageData &oData)
         } else {
             poShape = new CRtdSonarImageTimeMark(getPlotViewport());
             m_poMarks->addChild(poShape);
-            m_poMarks->getNumChildren(n);
-            // A mark further on than the set holds would take a wrong position next time.
-            if (int(j) >= n)
-                continue;
         }
         if (!poShape)
             continue;
