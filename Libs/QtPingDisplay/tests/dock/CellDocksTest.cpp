@@ -116,13 +116,13 @@ TEST_F(CellDocksTest, DynamicRangeStepsMoveTheSavedWindow)
 
 TEST_F(CellDocksTest, SonarSettingsReachTheDisplayAndApplyWritesTheGroup)
 {
-    writeFile("[Sonar]\nPaused=true\nCellSize=4\nAcrossMin=-3e7\nAmplMax=-3\nAmplMin=-70\n"
+    writeFile("[Sonar]\nPaused=true\nCellSize=4\nAcrossMin=3e7\nAmplMax=-3\nAmplMin=-70\n"
               "AutoAmpScale=false\n");
     m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
     CRtdSonarImageDisplay &s = *m_poSonar->display();
     EXPECT_TRUE(s.m_bPaused);
     EXPECT_EQ(1u, s.getCellSize()) << "a cell size of 4 in the file changes nothing";
-    EXPECT_EQ(INT_MIN, s.m_nAcrossMin) << "held, not converted undefined";
+    EXPECT_EQ(INT_MAX, s.m_nAcrossMin) << "held, not converted undefined";
     int nMax = 0, nMin = 0;
     s.getAmplMax(nMax);
     s.getAmplMin(nMin);
