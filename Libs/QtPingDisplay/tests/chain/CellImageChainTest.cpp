@@ -66,11 +66,11 @@ protected:
         m_poIf = CQtPingDisplayManager::instance()->getInterface();
         ASSERT_TRUE(m_poSonar->display() && m_poStave->display());
         m_poSonar->setTimerIntervals(30, 600000);
-        m_poSonar->getGfxWidget()->setRefreshInterval(50);
-        m_poStave->getGfxWidget()->setRefreshInterval(50);
+        m_poSonar->getGfxWidget()->setRefreshInterval(100);
+        m_poStave->getGfxWidget()->setRefreshInterval(200);
         m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poSonar);
         m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poStave);
-        m_poWindow->resize(900, 600);
+        m_poWindow->resize(640, 400);
         m_poWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
     }
@@ -86,7 +86,7 @@ protected:
         c.nBeams = 16;
         c.nSamples = 16;
         c.bLegacyKinds = false;
-        c.dPingRateHz = 40.0;
+        c.dPingRateHz = 20.0;
         SPingDispSetup s = loopbackSetup(c.nModel, c.nSystemId, c.nPingPort);
         s.nNumHeads = 2;
         CQtPingDisplayManager::instance()->setupDisplays(&s);
@@ -155,8 +155,8 @@ TEST_F(CellImageChain, SeabedRowsAndStaveHeadsReachTheDocks)
 
     // A burst of resizes sends one configure sentence, with the new column count.
     const int nBefore = m_poSentences->configureSentences().size();
-    m_poWindow->resize(800, 600);
-    m_poWindow->resize(820, 600);
+    m_poWindow->resize(600, 400);
+    m_poWindow->resize(620, 400);
     ASSERT_TRUE(waitUntil([&] { return m_poSentences->configureSentences().size() > nBefore; }));
     EXPECT_EQ(nBefore + 1, m_poSentences->configureSentences().size());
     const QByteArray baLast = m_poSentences->configureSentences().last();

@@ -136,6 +136,9 @@ TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
     }
     d.setColorCode(1);
     ASSERT_TRUE(d.update(false));
+    bool bSetShown = false;
+    d.getTimeMarks()->isVisible(bSetShown);
+    EXPECT_TRUE(bSetShown) << "the marks show without the dock's setting";
     ASSERT_GE(d.timeMarkCount(), 2);
     int nShown = 0;
     for (int i = 0; i < d.timeMarkCount(); ++i) {
