@@ -13,6 +13,7 @@
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,17 @@ constexpr const char *kInfoTexts[4]
     = {"Sample:      ", "Stave:       ", "TVG:         ", "Level:       "};
 
 bool counts(const CRtdStaveData &d) { return d.m_bCleared == 0; }
+
+// One decimal with a point whatever the process's locale: the legend's texts are the
+// system's own.
+void formatTenths(char *szOut, size_t nSize, const char *szLabel, float f)
+{
+    char acNumber[32] = {};
+    const auto oEnd = std::to_chars(acNumber, acNumber + sizeof acNumber - 1, double(f),
+                                    std::chars_format::fixed, 1);
+    *oEnd.ptr = '\0';
+    std::snprintf(szOut, nSize, "%s%5s", szLabel, acNumber);
+}
 
 void tickedStyle(CGclAxisStyle &s, int nLabelSide)
 {
@@ -617,9 +629,9 @@ bool CRtdStaveDisplay::showCellInfo(std::uint16_t nSample, std::uint16_t nColumn
     setInfo(0, acLine);
     std::snprintf(acLine, sizeof acLine, "Stave:  %5d", nShownStave);
     setInfo(1, acLine);
-    std::snprintf(acLine, sizeof acLine, "TVG:    %5.1f", double(fTvg));
+    formatTenths(acLine, sizeof acLine, "TVG:    ", fTvg);
     setInfo(2, acLine);
-    std::snprintf(acLine, sizeof acLine, "Level:  %5.1f", double(fLevel));
+    formatTenths(acLine, sizeof acLine, "Level:  ", fLevel);
     setInfo(3, acLine);
     m_pInfoLegend->relayout();
     return true;
