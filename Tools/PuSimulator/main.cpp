@@ -22,6 +22,9 @@
 
 namespace {
 
+// Where the station listens for seabed rows when a selection names port 0.
+constexpr uint16_t kStationSonarImagePort = 16149;
+
 struct SDatagramOptions {
     SSounderConfig oConfig;
     std::vector<SSounderStep> aSteps;
@@ -37,6 +40,8 @@ const char *const kDatagramUsage
       "  --wc-udp-port N   water column to this UDP port (default: the ping-data port)\n"
       "  --wc-tcp-port N   serve the water column on this TCP port instead\n"
       "  --mst-port N      serve \"#MST\" on this port (the station connects to port + 2)\n"
+      "  --sonar-port N    seabed-image port a selection names; 0 (default): the station's\n"
+      "                    16149, where one seabed row per ping goes\n"
       "  --rate HZ         pings per second (default 10)\n"
       "  --skm-rate HZ --no-legacy\n"
       "  --svp-every S     a new sound-velocity profile every S seconds of pinging (default 180)\n"
@@ -90,6 +95,8 @@ bool parseDatagramOptions(const QStringList &astrArgs, SDatagramOptions &o, QStr
             c.nWcTcpPort = u16();
         else if (strOpt == "--mst-port")
             c.nMstPort = u16();
+        else if (strOpt == "--sonar-port")
+            c.nSonarImagePort = u16();
         else if (strOpt == "--rate")
             c.dPingRateHz = strValue.toDouble(&bOk);
         else if (strOpt == "--skm-rate")
@@ -203,10 +210,10 @@ void splitArguments(const QStringList &astrArgs, QStringList &astrDatagram,
 {
     static const std::set<QString> oFlags = {"--no-legacy"};
     static const std::set<QString> oValued
-        = {"--port",        "--host",     "--model",     "--serial",      "--heads",
-           "--beams",       "--samples",  "--mwc-parts", "--mwc-version", "--wc-udp-port",
-           "--wc-tcp-port", "--mst-port", "--rate",      "--skm-rate",    "--ping-script",
-           "--pings",       "--seconds",  "--svp-every"};
+        = {"--port",        "--host",     "--model",      "--serial",      "--heads",
+           "--beams",       "--samples",  "--mwc-parts",  "--mwc-version", "--wc-udp-port",
+           "--wc-tcp-port", "--mst-port", "--sonar-port", "--rate",        "--skm-rate",
+           "--ping-script", "--pings",    "--seconds",    "--svp-every"};
     astrDatagram = QStringList{astrArgs.value(0)};
     astrSentence = QStringList{astrArgs.value(0)};
     for (int i = 1; i < astrArgs.size(); ++i) {
@@ -313,6 +320,10 @@ int main(int argc, char *argv[])
     }
     // A selected sounder tells the station where its pings go.
     oConfig.nPingPort = oDatagrams.oConfig.nPingPort;
+    // The selection names the seabed port as given; the station reads 0 as its default.
+    oConfig.nSonarImagePort = oDatagrams.oConfig.nSonarImagePort;
+    if (bDatagrams && oDatagrams.oConfig.nSonarImagePort == 0)
+        oDatagrams.oConfig.nSonarImagePort = kStationSonarImagePort;
     std::unique_ptr<CSentenceSimulator> poSentences;
     if (bSentences) {
         poSentences = std::make_unique<CSentenceSimulator>(oConfig);
@@ -351,6 +362,11 @@ int main(int argc, char *argv[])
                              std::fprintf(stdout, "%u %s\n", nPort,
                                           baData.toPercentEncoding(" $,:;=._-").constData());
                              std::fflush(stdout);
+                             // The seabed display's configure sentences show where the operator
+                             // sees them.
+                             if (nPort == poSentences->configurePort())
+                                 std::fprintf(stderr, "configure sentence: %s\n",
+                                              baData.left(baData.indexOf('\r')).constData());
                          });
     }
     if (poSentences && oParser.isSet(QStringLiteral("script"))) {

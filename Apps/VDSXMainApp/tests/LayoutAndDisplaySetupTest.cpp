@@ -10,6 +10,8 @@
 #include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 
 #include "Platform/ConfigFolder.h"
@@ -250,8 +252,8 @@ TEST(LayoutDisplay, SetupRecordReachesThePingDisplays)
     EXPECT_EQ(std::string(oSetup.szWcAddress2), std::string(127, 'x'));
     EXPECT_EQ(g_nActiveSounderModel, 7100);
     EXPECT_EQ(g_nActiveSounderSerial, 12);
-    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nRecvPort, 6000);
-    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->lastSetup().nSetup, 9);
+    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->getInterface()->setup().nRecvPort, 6000);
+    EXPECT_EQ(CQtSnrImgDisplayManager::instance()->getInterface()->setup().nSetup, 9);
     ASSERT_TRUE(setTokens(
         {{"DALCOM_PU_TCP", 2, "0"}, {"DALCOM_WCOL_TCP", 2, "0"}, {"DALCOM_WCOL_DIST", 2, "0"}}));
 }

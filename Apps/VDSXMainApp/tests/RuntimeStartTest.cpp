@@ -6,6 +6,10 @@
 #include "Graphics/GfxDockWidget.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"
@@ -154,8 +158,10 @@ TEST(RuntimeStart, ConnectionRowsWorkAcrossTheRuntimeThread)
         lstExpected << "onStaveLogging 1";
         auto *poSonar = poWindow->findChild<CQtSonarDisplay *>();
         ASSERT_NE(poSonar, nullptr);
+        CQtSnrImgDispFsm *poSonarFsm = CQtSnrImgDisplayManager::instance()->getInterface()->fsm();
+        const std::uint64_t nRequests = poSonarFsm->sendRequests();
         Q_EMIT poLink->configureSonarDisp(3u);
-        EXPECT_TRUE(vdsxtest::waitFor([&] { return poSonar->sonarConfig() == 3u; }));
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return poSonarFsm->sendRequests() > nRequests; }));
         EXPECT_TRUE(vdsxtest::waitFor([&] {
             QStringList lstNotes = oFixture.runtimeNotes();
             for (const QString &strNote : lstExpected)

@@ -365,8 +365,10 @@ QStringList expectedDocks(const SVariant &v)
           << "scopeDockWidget|Scope|bottom|hidden"
           << "m_DockScope|Scope Display Settings|other|hidden";
         if (v.nMode != 1)
-            l << "sonarDockWidget|Seabed|bottom|shown";
-        l << "staveDockWidget|Stave|right|hidden";
+            l << "sonarDockWidget|Seabed|bottom|shown"
+              << "m_DockSonar|Seabed Image Display Settings|other|hidden";
+        l << "staveDockWidget|Stave|right|hidden"
+          << "m_DockStave|Stave Display Settings|other|hidden";
     }
     // Web docks; the page titles replace the dock titles once a page has loaded, which the
     // recording views never do.

@@ -56,6 +56,14 @@ protected:
         m_pHarness->clearEvents();
     }
 
+    // The expected text with "localhost:P" naming the simulator's configure port.
+    QString withConfigurePort(const char *szText) const
+    {
+        return QString::fromLatin1(szText).replace(
+            QLatin1String("localhost:P"),
+            QStringLiteral("localhost:%1").arg(m_pSim->configurePort()));
+    }
+
     bool waitForRelay(int nCode, const QString &strText, int nTimeoutMs = 3000)
     {
         return vdsxtest::waitFor(
@@ -85,7 +93,7 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
     };
     const SStep aSteps[] = {
         {"list", 450, "", 450, "MX7100C_40:MX7100_41;MX7100C_40:MX7100_41"},
-        {"select", 451, "MX7100_41", 451, "MX7100_41;1;0;0;localhost:0"},
+        {"select", 451, "MX7100_41", 451, "MX7100_41;1;0;0;localhost:P"},
         {"ping before the start is refused", 453, "127.0.0.1", 453, "MX7100_41;5;0"},
         // The start announces the changed set-up, whose last relay is the survey list.
         {"start", 452, "MX7100_41,0", 460, "MX7100_41;S1:S2;1"},
@@ -105,7 +113,7 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
         SCOPED_TRACE(oStep.pszName);
         m_pHarness->clearEvents();
         pRuntime->sendRequestToMxexec(oStep.nType, QString::fromLatin1(oStep.pszArg));
-        ASSERT_TRUE(waitForRelay(oStep.nRelay, QString::fromLatin1(oStep.pszRelay)));
+        ASSERT_TRUE(waitForRelay(oStep.nRelay, withConfigurePort(oStep.pszRelay)));
         if (oStep.nType == 452) {
             EXPECT_TRUE(m_pHarness->relays().contains({452, QStringLiteral("MX7100_41;0")}));
             EXPECT_TRUE(m_pHarness->relays().contains({453, QStringLiteral("MX7100_41;5;1")}));
@@ -141,7 +149,7 @@ TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)
     CMXRuntime *pRuntime = m_pHarness->runtime();
     pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
     pRuntime->sendRequestToMxexec(451, QStringLiteral("MX7100C_40"));
-    ASSERT_TRUE(waitForRelay(451, QStringLiteral("MX7100C_40;0;0;0;localhost:0")));
+    ASSERT_TRUE(waitForRelay(451, withConfigurePort("MX7100C_40;0;0;0;localhost:P")));
     pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100C_40,0"));
     ASSERT_TRUE(waitForRelay(452, QStringLiteral("MX7100C_40;0")));
     pRuntime->sendRequestToMxexec(453, QString());
@@ -168,10 +176,10 @@ TEST_F(SimulatorWithPingsTest, SelectionNamesThePingDataPort)
     m_pHarness->runtime()->sendRequestToMxexec(450, QString());
     ASSERT_TRUE(waitForRelay(450, QStringLiteral("MX7100C_40:MX7100_41;MX7100C_40:MX7100_41")));
     m_pHarness->runtime()->sendRequestToMxexec(451, QStringLiteral("MX7100_41"));
-    EXPECT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;5001;localhost:0")));
+    EXPECT_TRUE(waitForRelay(451, withConfigurePort("MX7100_41;1;0;5001;localhost:P")));
     m_pHarness->clearEvents();
     m_pSim->sendGuiConf();
-    EXPECT_TRUE(waitForRelay(451, QStringLiteral("MX7100_41;1;0;5001;localhost:0;;")))
+    EXPECT_TRUE(waitForRelay(451, withConfigurePort("MX7100_41;1;0;5001;localhost:P;;")))
         << "the set-up names it too";
 }
 

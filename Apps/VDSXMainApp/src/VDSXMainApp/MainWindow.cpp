@@ -25,6 +25,7 @@
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "QtPingDisplay/QtWebSocketServer.h"
 #include "VTUtils/WatchDogInterface.h"
 

@@ -20,6 +20,8 @@
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "QtPingDisplay/QtSVPDisplay.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 
 #include <QAction>
 #include <QDesktopServices>

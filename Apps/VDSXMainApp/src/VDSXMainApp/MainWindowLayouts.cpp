@@ -16,6 +16,9 @@
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"
@@ -352,13 +355,17 @@ int CMainWindow::sideScanDisplaySetup(bool bReset, bool)
     oSetup.nKind = 2;
     oSetup.nRecvPort = m_nSonarImgPort;
     oSetup.nSetup = m_nSetupThird;
-    return CQtSnrImgDisplayManager::instance()->setupDisplay(&oSetup, bReset);
+    CQtSnrImgDisplayManager::instance()->setupDisplay(&oSetup, bReset);
+    return m_nSonarImgPort;
 }
 
 void CMainWindow::startRealTimeDispays(QString currsounder)
 {
     pingDisplaySetup(m_bRuntimeUp);
     sideScanDisplaySetup(m_bRuntimeUp);
+    // The seabed dock's automatic amplitude step reads the ping chain's depth buffer.
+    if (CQtSnrImgDispIntrfac *poSonar = CQtSnrImgDisplayManager::instance()->getInterface())
+        poSonar->setDepthBuffer(CQtPingDisplayManager::instance()->getInterface()->depthBuffer());
     m_bRuntimeUp = false;
     if (m_poRuntime) {
         auto visible = [](const QWidget *poDock) { return poDock && poDock->isVisible(); };

@@ -16,6 +16,8 @@
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXRuntime/MsgWidget.h"
 #include "VDSXRuntime/PuMsgModel.h"

@@ -6,7 +6,8 @@
 
 // A chart display as the ping-display interface sees it: owns the display and hands it the
 // decoder of its own class (a decoder of another class leaves it without one). The beam
-// intensity (kind 0), scope (3) and sound-velocity-profile (5) displays come this way.
+// intensity (kind 0), CCD (1), scope (3) and sound-velocity-profile (5) displays come this
+// way.
 template <class TDisplay, class TDecoder, int nKind>
 class CRtdChartBridge : public IRtdDisplay
 {
@@ -26,6 +27,8 @@ private:
 };
 
 class CRtdBeamIntensityDecoder;
+class CRtdCCDDecoder;
+class CRtdCCDDisplay;
 class CRtdBeamIntensityDisplay;
 class CRtdScopeDecoder;
 class CRtdScopeDisplay;
@@ -33,5 +36,6 @@ class CRtdSVPDecoder;
 class CRtdSVPDisplay;
 using CRtdBeamIntensityBridge
     = CRtdChartBridge<CRtdBeamIntensityDisplay, CRtdBeamIntensityDecoder, 0>;
+using CRtdCCDBridge = CRtdChartBridge<CRtdCCDDisplay, CRtdCCDDecoder, 1>;
 using CRtdScopeBridge = CRtdChartBridge<CRtdScopeDisplay, CRtdScopeDecoder, 3>;
 using CRtdSVPBridge = CRtdChartBridge<CRtdSVPDisplay, CRtdSVPDecoder, 5>;

@@ -2,9 +2,12 @@
 
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdCCDDecoder.h"
+#include "RealTimeDisplay/RtdCCDDisplay.h"
 #include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdStaveBridge.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
 #include "RealTimeDisplay/RtdTimeSeriesBridge.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
@@ -17,6 +20,8 @@
 namespace {
 std::atomic<IRtdDisplayFactory *> g_poFactory{nullptr};
 constexpr int kBeamIntensityKind = 0;
+constexpr int kCCDKind = 1;
+constexpr int kStaveKind = 4;
 constexpr int kCrossTrackKind = 2;
 constexpr int kWaterfallKind = 8;
 constexpr int kTimeSeriesKind = 6;
@@ -36,6 +41,10 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
         return new CRtdTimeSeriesBridge(poLogger);
     if (nKind == kBeamIntensityKind)
         return new CRtdBeamIntensityBridge(poLogger);
+    if (nKind == kCCDKind)
+        return new CRtdCCDBridge(poLogger);
+    if (nKind == kStaveKind)
+        return new CRtdStaveBridge(poLogger);
     if (nKind == kScopeKind)
         return new CRtdScopeBridge(poLogger);
     if (nKind == kSvpKind)

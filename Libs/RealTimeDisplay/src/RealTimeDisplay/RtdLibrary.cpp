@@ -4,6 +4,12 @@
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
+#include "RealTimeDisplay/RtdShQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdSoQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdStaveDataSh.h"
+#include "RealTimeDisplay/RtdStaveDataSo.h"
+#include "RealTimeDisplay/RtdWaterColDataSh.h"
+#include "RealTimeDisplay/RtdWaterColDataSo.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
 #include "RealTimeDisplay/RtdWaterfallGridSo.h"
 
@@ -15,10 +21,16 @@ void rtdInitClasses()
     initGfxLibrary(false);
     initGclLibrary();
     // Nodes first: each kit's catalogue names its node's type.
-    CRtdCrossTrackSo::initClass();
-    CRtdCrossTrackSh::initClass();
+    CRtdSoQuadMeshGrid::initClass();
+    CRtdStaveDataSo::initClass();
+    CRtdWaterColDataSo::initClass();
     CRtdWaterfallGridSo::initClass();
+    CRtdCrossTrackSo::initClass();
+    CRtdShQuadMeshGrid::initClass();
+    CRtdStaveDataSh::initClass();
+    CRtdWaterColDataSh::initClass();
     CRtdWaterfallGridSh::initClass();
+    CRtdCrossTrackSh::initClass();
     s_bDone = true;
 }
 

@@ -44,6 +44,10 @@ public:
     uint16_t m_nNumSamples = 0;
     uint16_t m_nOne = 0;
     uint16_t m_nNumStaves = 0;
+    // The sample the ninety-per-cent range mode starts from (the decoder leaves it 0).
+    uint16_t m_nRefSample = 0;
+    // In head 1's image: head 1 is drawn beside head 0 rather than over it.
+    uint8_t m_bHeadsBeside = 0;
     float m_fStartRange = 0.0f;
     float m_fEndRange = 0.0f;
     CRtdCoordsS2F m_oRowLabels;

@@ -1,4 +1,6 @@
 #include "PuSimulator/DatagramSounder.h"
+
+#include "PuSimulator/CellDatagrams.h"
 #include "PuSimulator/PlotDatagrams.h"
 #include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <random>
 
@@ -157,6 +160,7 @@ private:
     void trackPosition(double &dLat, double &dLon) const;
     void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion);
     void sendSkm(unsigned nCount);
+    void sendSeabedRow();
     void sendGarbage(long n);
     SNdfHeader ndfHeader() const;
     void sendProfileWhenDue();
@@ -405,13 +409,15 @@ void CDatagramSounder::CImpl::sendPing()
         sendUdp(c.nPingPort, b, "#IIP");
     }
     if (m_pMst) {
-        SMst m = makeMstPing(64, 8, m_nPing);
-        stampTime(m.h);
-        m.h.nModel = c.nModel;
-        const Bytes b = buildMst(m);
-        m_pMst->write(std::string(b.begin(), b.end()));
-        count("#MST", b.size());
+        SNdfHeader h;
+        stampTime(h);
+        h.nModel = c.nModel;
+        for (const Bytes &b : pusim::buildStavePing(h, m_nPing, c.nStaveHeads, 64, 200)) {
+            m_pMst->write(std::string(b.begin(), b.end()));
+            count("#MST", b.size());
+        }
     }
+    sendSeabedRow();
     if (c.bLegacyKinds) {
         for (const char *szKind : kLegacyKinds) {
             Bytes b = typicalDgm(szKind);
@@ -444,6 +450,27 @@ void CDatagramSounder::CImpl::sendSkm(unsigned nCount)
             sendUdp(m_oConfig.nPingPort, buildSkm(s), "#SKM");
         }
     }
+}
+
+// One seabed row, stamped with the wall clock's date and time of day as a legacy header
+// carries them.
+void CDatagramSounder::CImpl::sendSeabedRow()
+{
+    const SSounderConfig &c = m_oConfig;
+    if (c.nSonarImagePort == 0)
+        return;
+    const std::time_t t = std::time(nullptr);
+    std::tm oDay{};
+    gmtime_r(&t, &oDay);
+    const auto nMs = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count()
+                              % 86400000);
+    const auto nDate
+        = uint32_t((oDay.tm_year + 1900) * 10000 + (oDay.tm_mon + 1) * 100 + oDay.tm_mday);
+    sendUdp(c.nSonarImagePort,
+            pusim::buildSeabedRow(c.nModel, c.nSerial, m_nPing, c.nSeabedCells, nDate, nMs),
+            "seabed 0x7F");
 }
 
 void CDatagramSounder::CImpl::sendUdp(uint16_t nPort, const Bytes &b, const std::string &strKind)

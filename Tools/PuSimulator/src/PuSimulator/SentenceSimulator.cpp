@@ -38,7 +38,9 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
     m_hashReplies.insert(450, {strList});
     m_hashReplies.insert(455, {strList});
     m_hashReplies.insert(
-        451, {strReply + QStringLiteral("451,{vessel}:{sounder},0,{pingport},localhost:0")});
+        451,
+        {strReply
+         + QStringLiteral("451,{vessel}:{sounder},{sonarport},{pingport},localhost:{configport}")});
     // A started sounder changes the vessel's set-up, which the sounder side announces: that
     // is what brings the station's pinging and logging controls to life.
     m_hashReplies.insert(
@@ -69,7 +71,8 @@ bool CSentenceSimulator::start(QString *pstrError)
            {&m_poController, m_oConfig.nControllerPort},
            {&m_poService, m_oConfig.nServicePort},
            {&m_poClosing, m_oConfig.nClosingPort},
-           {&m_poLogger, m_oConfig.nLoggerPort}};
+           {&m_poLogger, m_oConfig.nLoggerPort},
+           {&m_poConfigure, m_oConfig.nConfigurePort}};
     for (const auto &oPort : lstPorts) {
         auto *poSocket = new QUdpSocket(this);
         if (!poSocket->bind(m_oConfig.oBind, oPort.second)) {
@@ -96,6 +99,20 @@ quint16 CSentenceSimulator::servicePort() const
 {
     return m_poService ? m_poService->localPort() : 0;
 }
+quint16 CSentenceSimulator::configurePort() const
+{
+    return m_poConfigure ? m_poConfigure->localPort() : 0;
+}
+
+QList<QByteArray> CSentenceSimulator::configureSentences() const
+{
+    QList<QByteArray> lst;
+    for (const QByteArray &ba : recordedOn(configurePort()))
+        if (ba.startsWith("$VTDSX,27,"))
+            lst << ba;
+    return lst;
+}
+
 quint16 CSentenceSimulator::closingPort() const
 {
     return m_poClosing ? m_poClosing->localPort() : 0;
@@ -257,6 +274,8 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{folder}"), surveyFolder());
     strText.replace(QLatin1String("{arg}"), strArg);
     strText.replace(QLatin1String("{pingport}"), QString::number(m_oConfig.nPingPort));
+    strText.replace(QLatin1String("{sonarport}"), QString::number(m_oConfig.nSonarImagePort));
+    strText.replace(QLatin1String("{configport}"), QString::number(configurePort()));
     strText.replace(QLatin1String("{guiconf}"), QString::fromLatin1(guiConf()));
     return strText.toLatin1();
 }
@@ -323,7 +342,7 @@ QByteArray CSentenceSimulator::guiConf() const
 {
     const int nSign = isStarted(m_strActive) ? 1 : -1;
     // Fields 5 to 7 are the sounder's set-up as a selection reply gives it.
-    return QStringLiteral("$GUICONF,%1,%2,%3,%4,0,%10,localhost:0,%5,%6,%7,%8,30,%9,")
+    return QStringLiteral("$GUICONF,%1,%2,%3,%4,%11,%10,localhost:%12,%5,%6,%7,%8,30,%9,")
                .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
                     m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
                .arg(nSign * pingState())
@@ -331,6 +350,8 @@ QByteArray CSentenceSimulator::guiConf() const
                .arg(nSign * wcLogState())
                .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
                .arg(m_oConfig.nPingPort)
+               .arg(m_oConfig.nSonarImagePort)
+               .arg(configurePort())
                .toLatin1()
            + surveyFolder().toLatin1();
 }

@@ -30,6 +30,11 @@ struct SSentenceSimConfig {
     // The ping-data port the sounder sends to, as a selection reply names it; 0 without a
     // datagram side.
     quint16 nPingPort = 0;
+    // The seabed-image port a selection reply names (0: the station's default).
+    quint16 nSonarImagePort = 0;
+    // Where the station's configure sentences ("$VTDSX,27") arrive; 0: any free port. A
+    // selection reply names it as "localhost:<port>".
+    quint16 nConfigurePort = 0;
 };
 
 // One datagram that reached the simulator, exactly as it arrived, and the port it arrived on.
@@ -52,13 +57,17 @@ public:
     explicit CSentenceSimulator(const SSentenceSimConfig &oConfig, QObject *poParent = nullptr);
     ~CSentenceSimulator() override;
 
-    // Binds the five listening ports; false with a reason when one cannot be bound.
+    // Binds the listening ports (the logger and configure ports among them); false with a
+    // reason when one cannot be bound.
     bool start(QString *pstrError = nullptr);
     quint16 puPort() const;
     quint16 controllerPort() const;
     quint16 servicePort() const;
     quint16 closingPort() const;
     quint16 loggerPort() const;
+    quint16 configurePort() const;
+    // The configure sentences received, each as it arrived (100 bytes, zero-padded).
+    QList<QByteArray> configureSentences() const;
     void setStation(const QHostAddress &oAddress, quint16 nPort);
 
     // Reply templates of one request type; an empty list answers nothing. Placeholders:
@@ -66,7 +75,8 @@ public:
     // as the processing unit codes them, {ping} 4 pinging or 5 not, {log} 6 logging or 7 not,
     // {wclog} 8 water-column logging or 9 not; {enable} 1 when {sounder} is started, else 0;
     // {line} the line number in four digits; {surveys}, {survey} and its {folder}; {arg} the
-    // request's arguments; {guiconf} the whole set-up sentence; {pingport} the ping-data port.
+    // request's arguments; {guiconf} the whole set-up sentence; {pingport} the ping-data port;
+    // {sonarport} the seabed-image port; {configport} the port configure sentences go to.
     void setReplies(int nType, const QStringList &lstTemplates);
     QStringList replies(int nType) const;
     void setCoverage(int nPort, int nStarboard);
@@ -126,6 +136,7 @@ private:
     QUdpSocket *m_poService = nullptr;
     QUdpSocket *m_poClosing = nullptr;
     QUdpSocket *m_poLogger = nullptr;
+    QUdpSocket *m_poConfigure = nullptr;
     QUdpSocket *m_poSender = nullptr;
     QHash<int, QStringList> m_hashReplies;
     mutable std::mutex m_oMutex;

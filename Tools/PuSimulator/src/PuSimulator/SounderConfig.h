@@ -18,10 +18,13 @@ struct SSounderConfig {
     double dPingRateHz = 10.0;
     double dSkmRateHz = 10.0;
     std::string strHost = "127.0.0.1";
-    uint16_t nPingPort = 0;  // ping data (UDP); 0: none
-    uint16_t nWcUdpPort = 0; // water column over UDP; 0: with the ping data
-    uint16_t nWcTcpPort = 0; // water column from a TCP server on this port; 0: none
-    uint16_t nMstPort = 0;   // "#MST" from a length-prefixed server on this port; 0: none
+    uint16_t nPingPort = 0;       // ping data (UDP); 0: none
+    uint16_t nWcUdpPort = 0;      // water column over UDP; 0: with the ping data
+    uint16_t nWcTcpPort = 0;      // water column from a TCP server on this port; 0: none
+    uint16_t nMstPort = 0;        // "#MST" from a length-prefixed server on this port; 0: none
+    uint16_t nSonarImagePort = 0; // one seabed-image row per ping (UDP); 0: none
+    unsigned nSeabedCells = 1000;
+    unsigned nStaveHeads = 2; // heads of each "#MST" ping
     // Track: start position (degrees), speed (m/s) and heading (degrees).
     double dLatitude = 60.0;
     double dLongitude = 5.0;

@@ -1,0 +1,165 @@
+// The seabed and stave docks at the end of their real chains, in a window on the X server:
+// the in-process simulator sends a seabed row per ping to the seabed chain's port and the
+// stave samples of two heads through its "#MST" server to the ping chain's client; the
+// sentence side of the simulator records the configure sentences the seabed dock sends.
+// Built with the thread checker, this run must stay silent too.
+#include "PingChainTest.h"
+#include "../PingWait.h"
+#include "LoopbackPingSetup.h"
+#include "PingTestPorts.h"
+
+#include "Graphics/GfxWidget.h"
+#include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SentenceSimulator.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDispFsm.h"
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
+#include "RealTimeDisplay/RtdGridData.h"
+#include "RealTimeDisplay/RtdSonarImageBuffer.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdSonarImageDisplay.h"
+#include "RealTimeDisplay/RtdStaveData.h"
+#include "RealTimeDisplay/RtdStaveDecoder.h"
+#include "RealTimeDisplay/RtdStaveDisplay.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pingtest;
+
+namespace {
+
+constexpr int kColorTolerance = 40;
+
+class CellImageChain : public CPingChainTest
+{
+protected:
+    void SetUp() override
+    {
+        setUpChain(QStringLiteral("cell_chain.ini"));
+        if (IsSkipped())
+            return;
+        SSentenceSimConfig oSim;
+        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        m_poSentences = std::make_unique<CSentenceSimulator>(oSim);
+        QString strError;
+        ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
+    }
+    void onInputStopped() override { CQtSnrImgDisplayManager::instance()->getInterface()->stop(); }
+    void TearDown() override
+    {
+        CPingChainTest::TearDown();
+        CQtSnrImgDisplayManager::deleteInstance();
+        m_poSentences.reset();
+    }
+    void showDocks()
+    {
+        m_poWindow = std::make_unique<QMainWindow>();
+        m_poSonar = new CQtSonarDisplay(QStringLiteral("Seabed"), m_poWindow.get());
+        m_poStave = new CQtStaveDisplay(QStringLiteral("Stave"), m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        ASSERT_TRUE(m_poSonar->display() && m_poStave->display());
+        m_poSonar->setTimerIntervals(30, 600000);
+        m_poSonar->getGfxWidget()->setRefreshInterval(100);
+        m_poStave->getGfxWidget()->setRefreshInterval(200);
+        m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poSonar);
+        m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poStave);
+        m_poWindow->resize(640, 400);
+        m_poWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+    }
+    void startSounder()
+    {
+        SSounderConfig c;
+        c.nModel = 7100;
+        c.nSerial = 41;
+        c.nPingPort = freePortWithMstPort();
+        c.nMstPort = uint16_t(c.nPingPort + 2);
+        c.nSonarImagePort = freePort();
+        c.nSeabedCells = 600;
+        c.nBeams = 16;
+        c.nSamples = 16;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 20.0;
+        SPingDispSetup s = loopbackSetup(c.nModel, c.nSystemId, c.nPingPort);
+        s.nNumHeads = 2;
+        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        // The stave buffer keeps as many heads as the sonar configuration names.
+        m_poIf->updateSonarConfig();
+        SSnrImgDispSetup o;
+        o.nModel = c.nModel;
+        o.nSerial = c.nSerial;
+        o.nRecvPort = c.nSonarImagePort;
+        o.nSetup = m_poSentences->configurePort();
+        CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
+        m_poSim = std::make_unique<CDatagramSounder>(c);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+    QImage frameOf(CPingDisplayDock &oDock)
+    {
+        int nFrames = 0;
+        const QMetaObject::Connection c = QObject::connect(
+            oDock.getGfxWidget(), &QOpenGLWidget::frameSwapped, [&] { ++nFrames; });
+        oDock.requestRepaint();
+        EXPECT_TRUE(waitUntil([&] { return nFrames > 0; }, 5000));
+        QObject::disconnect(c);
+        return oDock.getGfxWidget()->grabFramebuffer();
+    }
+
+    std::unique_ptr<CSentenceSimulator> m_poSentences;
+    QPointer<CQtSonarDisplay> m_poSonar;
+    QPointer<CQtStaveDisplay> m_poStave;
+};
+
+} // namespace
+
+TEST_F(CellImageChain, SeabedRowsAndStaveHeadsReachTheDocks)
+{
+    if (IsSkipped())
+        return;
+    showDocks();
+    startSounder();
+    CRtdSonarImageDisplay &oSeabed = *m_poSonar->display();
+    CRtdSonarImageData &oImage = *CRtdSonarImageDecoder::getData();
+    ASSERT_TRUE(waitUntil([&] { return oImage.m_aoMarks[0].m_bValid != 0; }, 5000))
+        << "no time mark within 5 s";
+    ASSERT_TRUE(waitUntil([&] { return CRtdStaveDecoder::getData(1)->m_bCleared == 0; }, 5000))
+        << "no second stave head; #MST sent " << m_poSim->sentCounts()["#MST"] << ", peers "
+        << m_poSim->mstPeers() << ", head 0 empty "
+        << int(CRtdStaveDecoder::getData(0)->m_bCleared);
+    EXPECT_EQ(64u, CRtdStaveDecoder::getData(0)->m_nNumStaves);
+
+    // Still pictures from here on: the newest row's pixels in its cells' colours.
+    m_poSim->stop();
+    oSeabed.m_bPaused = true;
+    const QImage oFrame = frameOf(*m_poSonar);
+    const uint32_t nTop = oImage.m_nRows - 1;
+    int nChecked = 0;
+    for (uint32_t nCol = 10; nCol < oImage.m_nCols; nCol += 97) {
+        const CRtdGridData::SGridCell *c = oImage.getCell(nTop, nCol);
+        ASSERT_NE(nullptr, c);
+        const QColor oCell(int(c->r * 255.0f), int(c->g * 255.0f), int(c->b * 255.0f));
+        const QPoint p(int(nCol), 0);
+        EXPECT_TRUE(hasColorNear(oFrame, p, oCell, kColorTolerance, 0, 0))
+            << describe(oFrame, p) << " against " << oCell.name().toStdString();
+        ++nChecked;
+    }
+    EXPECT_GT(nChecked, 3);
+
+    // A burst of resizes sends one configure sentence, with the new column count.
+    const int nBefore = m_poSentences->configureSentences().size();
+    m_poWindow->resize(600, 400);
+    m_poWindow->resize(620, 400);
+    ASSERT_TRUE(waitUntil([&] { return m_poSentences->configureSentences().size() > nBefore; }));
+    EXPECT_EQ(nBefore + 1, m_poSentences->configureSentences().size());
+    const QByteArray baLast = m_poSentences->configureSentences().last();
+    EXPECT_EQ(100, baLast.size());
+    EXPECT_TRUE(baLast.startsWith("$VTDSX,27,0,0,")) << baLast.constData();
+}

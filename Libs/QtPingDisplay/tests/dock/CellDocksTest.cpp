@@ -1,0 +1,181 @@
+// The seabed and stave docks on their real chains: settings, the dynamic-range steps, the
+// logging switch and the configure sentence after a burst of resizes.
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "QtPingDisplay/QtStaveDisplay.h"
+
+#include "ChartDockTest.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdSonarImageDisplay.h"
+#include "RealTimeDisplay/RtdStaveDisplay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+template <typename F>
+bool waitFor(F &&f, int nMs = 4000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!f()) {
+        if (t.elapsed() > nMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class CellDocksTest : public CChartDockTest
+{
+protected:
+    CellDocksTest() : CChartDockTest(QStringLiteral("cell_docks.ini")) {}
+    void TearDown() override
+    {
+        m_poSonar.reset();
+        m_poStave.reset();
+        CQtSnrImgDisplayManager::deleteInstance();
+        CChartDockTest::TearDown();
+    }
+    CQtSnrImgDispFsm *sonarFsm() const
+    {
+        return CQtSnrImgDisplayManager::instance()->getInterface()->fsm();
+    }
+    std::unique_ptr<CQtSonarDisplay> m_poSonar;
+    std::unique_ptr<CQtStaveDisplay> m_poStave;
+};
+
+} // namespace
+
+TEST(SonarAutoWindow, RangesGiveTheirWindows)
+{
+    struct SCase {
+        const char *szName;
+        float fLow, fHigh;
+        bool bDone;
+        int nMin, nMax;
+    };
+    const SCase aCases[] = {
+        {"narrow range widened", -40.0f, -35.0f, true, -48, -28},
+        {"widened above 0 shifted down", -10.0f, 5.0f, true, -20, 0},
+        {"30 dB kept as it is", -5.0f, 25.0f, true, -5, 24},
+        {"no valid beams", 100000.0f, -100000.0f, false, 0, 0},
+        {"not a number", std::nanf(""), -3.0f, false, 0, 0},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        int nMin = 0, nMax = 0;
+        EXPECT_EQ(c.bDone, CQtSonarDisplay::autoWindow(c.fLow, c.fHigh, nMin, nMax));
+        if (c.bDone) {
+            EXPECT_EQ(c.nMin, nMin);
+            EXPECT_EQ(c.nMax, nMax);
+        }
+    }
+}
+
+TEST_F(CellDocksTest, DynamicRangeStepsMoveTheSavedWindow)
+{
+    m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
+    ASSERT_NE(nullptr, m_poSonar->display());
+    CQtSonarDisplay &d = *m_poSonar;
+    struct SCase {
+        const char *szName;
+        int nMin, nMax;
+        void (CQtSonarDisplay::*pStep)();
+        int nNewMin, nNewMax;
+    };
+    const SCase aCases[] = {
+        {"widen", -59, -1, &CQtSonarDisplay::onDRWiden, -60, 0},
+        {"widen at 0 does nothing", -60, 0, &CQtSonarDisplay::onDRWiden, -60, 0},
+        {"narrow a 1 dB window does nothing", -30, -29, &CQtSonarDisplay::onDRNarrow, -30, -29},
+        {"narrow", -30, -20, &CQtSonarDisplay::onDRNarrow, -29, -21},
+        {"up", -30, -20, &CQtSonarDisplay::onDRUp, -29, -19},
+        {"down at -60 does nothing", -60, -20, &CQtSonarDisplay::onDRDown, -60, -20},
+        {"down", -50, -20, &CQtSonarDisplay::onDRDown, -51, -21},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        d.settings().setSavedSetting(CQtSonarDisplay::eAmplMin, c.nMin);
+        d.settings().setSavedSetting(CQtSonarDisplay::eAmplMax, c.nMax);
+        (d.*c.pStep)();
+        EXPECT_EQ(c.nNewMin, d.settings().saved(CQtSonarDisplay::eAmplMin).toInt());
+        EXPECT_EQ(c.nNewMax, d.settings().saved(CQtSonarDisplay::eAmplMax).toInt());
+    }
+}
+
+TEST_F(CellDocksTest, SonarSettingsReachTheDisplayAndApplyWritesTheGroup)
+{
+    writeFile("[Sonar]\nPaused=true\nCellSize=4\nAcrossMin=3e7\nAmplMax=-3\nAmplMin=-70\n"
+              "AutoAmpScale=false\n");
+    m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
+    CRtdSonarImageDisplay &s = *m_poSonar->display();
+    EXPECT_TRUE(s.m_bPaused);
+    EXPECT_EQ(1u, s.getCellSize()) << "a cell size of 4 in the file changes nothing";
+    EXPECT_EQ(INT_MAX, s.m_nAcrossMin) << "held, not converted undefined";
+    int nMax = 0, nMin = 0;
+    s.getAmplMax(nMax);
+    s.getAmplMin(nMin);
+    EXPECT_EQ(-3, nMax);
+    EXPECT_EQ(-70, nMin);
+    EXPECT_FALSE(m_poSonar->isAutoScaling());
+    m_poSonar->settings().setSavedSetting(CQtSonarDisplay::eAmplMax, -9);
+    m_poSonar->settingsPage(); // Apply takes the page's editors
+    m_poSonar->onApply();
+    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    EXPECT_TRUE(oFile.contains(QStringLiteral("Sonar/AmplMax")));
+    EXPECT_TRUE(oFile.contains(QStringLiteral("Sonar/AutoAmpScale")));
+}
+
+TEST_F(CellDocksTest, BurstOfResizesSendsOneConfigureSentence)
+{
+    m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
+    m_poSonar->setTimerIntervals(30, 10000);
+    ASSERT_TRUE(m_poSonar->hasResizeTimer());
+    const std::uint64_t nBefore = sonarFsm()->sendRequests();
+    for (int w : {200, 210, 220}) {
+        QResizeEvent oEvent(QSize(w, 100), QSize(w - 10, 100));
+        QCoreApplication::sendEvent(m_poSonar.get(), &oEvent);
+    }
+    EXPECT_EQ(nBefore, sonarFsm()->sendRequests()) << "nothing before the timer";
+    ASSERT_TRUE(waitFor([&] { return sonarFsm()->sendRequests() > nBefore; }));
+    EXPECT_EQ(nBefore + 1, sonarFsm()->sendRequests());
+}
+
+TEST_F(CellDocksTest, StaveLoggingEmitsOnChangeOnly)
+{
+    writeFile("[Stave]\nLogging=true\nStartRngMode=1\nStopRngMode=1\nStartRng=70000\n");
+    m_poStave = std::make_unique<CQtStaveDisplay>(QStringLiteral("Stave"));
+    CRtdStaveDisplay *poDisplay = m_poStave->display();
+    ASSERT_NE(nullptr, poDisplay);
+    EXPECT_TRUE(poDisplay->m_bLogging);
+    EXPECT_FALSE(poDisplay->isLegendVisible(1)) << "no NOT LOGGING banner while logging";
+    EXPECT_EQ(2, poDisplay->m_nSampleMinMode) << "Auto 90";
+    EXPECT_EQ(1, poDisplay->m_nSampleMaxMode) << "Auto Once";
+    EXPECT_EQ(65535, poDisplay->m_nFixedSampleMin) << "held at the last sample, not wrapped";
+
+    QSignalSpy oSpy(m_poStave.get(), &CQtStaveDisplay::toggleStaveLogging);
+    poDisplay->m_bLogging = false;
+    poDisplay->setLegendVisible(true, 1);
+    m_poStave->reloadSettings();
+    ASSERT_EQ(1, oSpy.count());
+    EXPECT_TRUE(oSpy.at(0).at(0).toBool());
+    EXPECT_FALSE(poDisplay->isLegendVisible(1));
+    m_poStave->reloadSettings();
+    EXPECT_EQ(1, oSpy.count()) << "an unchanged switch sends nothing";
+
+    writeFile("[Stave]\nStartRngMode=2\nStopRngMode=2\n");
+    m_poStave->reloadSettings();
+    EXPECT_EQ(1, poDisplay->m_nSampleMinMode) << "Auto Once";
+    EXPECT_EQ(2, poDisplay->m_nSampleMaxMode) << "Fixed";
+}

@@ -1,0 +1,207 @@
+#include "RealTimeDisplay/RtdCCDDisplay.h"
+
+#include "Graphics/GclAxisStyle.h"
+#include "Graphics/GclLegend.h"
+#include "RealTimeDisplay/RtdCCDDecoder.h"
+#include "RealTimeDisplay/RtdChartFrame.h"
+#include "RealTimeDisplay/RtdGridData.h"
+#include "RealTimeDisplay/RtdShQuadMeshGrid.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBottomAxis = 0, kLeftAxis = 2;
+constexpr int kDataLayer = 0;
+constexpr std::uint32_t kConsumerBit = 0x002;
+constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
+constexpr std::uint16_t kGridPattern = 0xAAAA;
+constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
+
+} // namespace
+
+CRtdCCDDisplay::CRtdCCDDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(false)
+{
+    m_nConsumerBit = kConsumerBit;
+    setMargins(true, false);
+    buildAxis(kLeftAxis, float(m_nRows), false);
+    buildAxis(kBottomAxis, float(m_nColumns), true);
+    CRtdDisplay::setScheme(1, m_fBrightness);
+    m_bAxesShown = false;
+    setAxisVisible(kBottomAxis, false, true);
+    setAxisVisible(kLeftAxis, false, true);
+    setMargins(false, true);
+    CRtdChartFrame::attachOverlay(*this, *this);
+    setInactive();
+    CGclGraph::updateGraphics();
+    m_poMesh = new CRtdShQuadMeshGrid;
+    m_poMesh->ref();
+    m_poMesh->setLightModel(0);
+    m_poMesh->setPosition(0.0f, 0.0f, 0.0f);
+    addShape(kDataLayer, m_poMesh);
+}
+
+CRtdCCDDisplay::~CRtdCCDDisplay()
+{
+    if (m_poMesh)
+        m_poMesh->unref();
+}
+
+void CRtdCCDDisplay::setMargins(bool bShown, bool bRelayout)
+{
+    const int c = bShown ? 1 : 0;
+    setMargin(kLeft, kMargins[kLeft][c], false);
+    setMargin(kRight, kMargins[kRight][c], false);
+    setMargin(kTop, kMargins[kTop][c], false);
+    setMargin(kBottom, kMargins[kBottom][c], bRelayout);
+}
+
+void CRtdCCDDisplay::buildAxis(int nAxis, float fMax, bool bGap)
+{
+    setAxisVisible(nAxis, true, false);
+    CGclAxisStyle s;
+    getAxisStyle(nAxis, s);
+    s.m_bShowMajorTicks = true;
+    s.m_bShowMinorTicks = false;
+    s.m_nMajorIntervals = 1;
+    s.m_nLabelFormat = 0;
+    s.m_nLabelSide = 1;
+    if (bGap)
+        s.m_fLabelGap = 10.0f;
+    setAxisStyle(nAxis, s, false);
+    setAxisRange(nAxis, 0.0f, fMax, false);
+    setGridVisible(nAxis, false);
+    CGclGraph::setGridColor(nAxis, kLightGrid);
+    setGridLinePattern(nAxis, kGridPattern);
+}
+
+// ---- update protocol
+
+bool CRtdCCDDisplay::update()
+{
+    if (!m_poDecoder)
+        return false;
+    bool bResult = false;
+    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
+    if (bResult && m_poDecoder)
+        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
+    return bResult;
+}
+
+bool CRtdCCDDisplay::updateData(CRtdCCDDecoder *poDecoder)
+{
+    if (!poDecoder)
+        return false;
+    bool bResult = false;
+    lock();
+    bool bDirty = false;
+    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, kAllHeads); })
+        && bDirty) {
+        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, kAllHeads); });
+        guarded(RTD_SITE, [&] { poDecoder->dump(); });
+        if (bResult)
+            guarded(RTD_SITE, [&] { updateData(*CRtdCCDDecoder::getData()); });
+    }
+    unlock();
+    return bResult;
+}
+
+void CRtdCCDDisplay::updateData(CRtdCCDData &oData)
+{
+    if (!m_poMesh)
+        return;
+    lock();
+    guarded(RTD_SITE, [&] { m_poMesh->setData(&oData); });
+    unlock();
+}
+
+void CRtdCCDDisplay::updateView(CRtdCCDDecoder *poDecoder)
+{
+    if (!poDecoder)
+        return;
+    lock();
+    guarded(RTD_SITE, [&] { updateView(*CRtdCCDDecoder::getData()); });
+    unlock();
+}
+
+void CRtdCCDDisplay::updateView(CRtdCCDData &oData)
+{
+    lock();
+    guarded(RTD_SITE, [&] {
+        if (int(oData.m_nRows) != m_nRows || int(oData.m_nCols) != m_nColumns) {
+            m_nRows = int(oData.m_nRows);
+            m_nColumns = int(oData.m_nCols);
+            setAxisRange(kLeftAxis, 0.0f, float(m_nRows), false);
+            setAxisRange(kBottomAxis, 0.0f, float(m_nColumns), true);
+        }
+    });
+    unlock();
+    // Qualified: the virtual call is this display's own refresh.
+    CGclGraph::updateGraphics();
+}
+
+void CRtdCCDDisplay::render() { CRtdChartFrame::render(*this, "CRtdCCDDisplay"); }
+
+void CRtdCCDDisplay::setWindowRegion(int x, int y, int w, int h)
+{
+    if (x < 0 || y < 0 || w < 2 || h < 2)
+        return;
+    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
+}
+
+void CRtdCCDDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
+{
+    if (nWidth < 2 || nHeight < 2)
+        return;
+    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
+    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+}
+
+// ---- colours
+
+void CRtdCCDDisplay::setScheme(int nType, float fBrightness)
+{
+    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
+        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
+        return;
+    }
+    if (m_poDecoder) {
+        m_poDecoder->m_oColorMap.setValueScale(fBrightness);
+        // The next update decodes again and recolours with the new scale.
+        m_poDecoder->m_nLastCount = 0;
+        m_poDecoder->makeDirty();
+    }
+    CRtdDisplay::setScheme(nType, fBrightness);
+}
+
+void CRtdCCDDisplay::setForeground(std::uint32_t nColor)
+{
+    CRtdDisplay::setForeground(nColor);
+    for (int nAxis : {kBottomAxis, kLeftAxis}) {
+        CGclAxisStyle s;
+        getAxisStyle(nAxis, s);
+        s.m_nColor = nColor;
+        setAxisStyle(nAxis, s, true);
+    }
+    if (CGclLegend *po = getLegend(0))
+        po->setForegroundColor(nColor);
+}
+
+void CRtdCCDDisplay::setBackground(std::uint32_t nColor)
+{
+    CRtdDisplay::setBackground(nColor);
+    setBackgroundColor(nColor);
+    if (m_poDecoder) {
+        CRtdCCDData &d = *CRtdCCDDecoder::getData();
+        d.m_nEmptyColor = nColor;
+        d.updateColors(m_poDecoder->m_oColorMap);
+    }
+    if (CGclLegend *po = getLegend(0))
+        po->setBackgroundColor(nColor);
+}
+
+void CRtdCCDDisplay::setMarginColor(std::uint32_t nColor)
+{
+    CRtdDisplay::setMarginColor(nColor);
+    setClearColor(nColor);
+}

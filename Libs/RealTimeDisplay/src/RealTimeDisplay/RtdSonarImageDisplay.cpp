@@ -1,0 +1,385 @@
+#include "RealTimeDisplay/RtdSonarImageDisplay.h"
+
+#include "Graphics/GclAxisStyle.h"
+#include "Graphics/GclLegend.h"
+#include "Graphics/GfxShShapeSet.h"
+#include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdChartFrame.h"
+#include "RealTimeDisplay/RtdGridData.h"
+#include "RealTimeDisplay/RtdGuardedRender.h"
+#include "RealTimeDisplay/RtdShQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdSonarImageTimeMark.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBottomAxis = 0, kLeftAxis = 2;
+constexpr int kDataLayer = 0;
+constexpr std::uint32_t kConsumerBit = 0x40;
+constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
+constexpr std::uint16_t kGridPattern = 0xAAAA;
+constexpr std::uint32_t kMarkColor = 0xFF000000u;
+// Sides top, bottom, left, right: (axes hidden, axes shown).
+constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
+
+int clampDb(int nDb) { return std::clamp(nDb, -128, 127); }
+
+} // namespace
+
+CRtdSonarImageDisplay::CRtdSonarImageDisplay(gcn::ILogger *poLogger)
+    : CRtdDisplay(poLogger), CGclGraph(false)
+{
+    m_nConsumerBit = kConsumerBit;
+    setMargins(true, false);
+    buildAxis(kLeftAxis, float(m_nRowsShown), false);
+    buildAxis(kBottomAxis, float(m_nColumnsShown), true);
+    // The picture covers the whole widget: no axes and no margins from here on.
+    m_bAxesVisible = false;
+    setAxisVisible(kBottomAxis, false, false);
+    setAxisVisible(kLeftAxis, false, false);
+    setMargins(false, true);
+    CRtdChartFrame::attachOverlay(*this, *this);
+    setInactive();
+    updateGraphics();
+    m_poImage = new CRtdShQuadMeshGrid;
+    m_poImage->ref();
+    m_poImage->setLightModel(0);
+    m_poImage->setPosition(0.0f, 0.0f, 0.0f);
+    addShape(kDataLayer, m_poImage);
+    m_poMarks = new CGfxShShapeSet;
+    m_poMarks->ref();
+    addShape(kDataLayer, m_poMarks);
+    m_poMarks->setMaterialOverride(true);
+    m_poMarks->setLightModel(0);
+    m_poMarks->setLightModelOverride(true);
+    m_poMarks->setColorPacked(kMarkColor);
+}
+
+CRtdSonarImageDisplay::~CRtdSonarImageDisplay()
+{
+    if (m_poMarks)
+        m_poMarks->unref();
+    if (m_poImage)
+        m_poImage->unref();
+}
+
+void CRtdSonarImageDisplay::setMargins(bool bShown, bool bRelayout)
+{
+    const int c = bShown ? 1 : 0;
+    setMargin(kLeft, kMargins[kLeft][c], false);
+    setMargin(kRight, kMargins[kRight][c], false);
+    setMargin(kTop, kMargins[kTop][c], false);
+    setMargin(kBottom, kMargins[kBottom][c], bRelayout);
+}
+
+void CRtdSonarImageDisplay::buildAxis(int nAxis, float fMax, bool bGap)
+{
+    setAxisVisible(nAxis, true, false);
+    CGclAxisStyle s;
+    getAxisStyle(nAxis, s);
+    s.m_nMajorIntervals = 1;
+    s.m_bShowMajorTicks = true;
+    s.m_bShowMinorTicks = false;
+    s.m_nLabelFormat = 0;
+    s.m_nLabelSide = 1;
+    if (bGap)
+        s.m_fLabelGap = 10.0f;
+    setAxisStyle(nAxis, s, false);
+    setAxisRange(nAxis, 0.0f, fMax, false);
+    setGridVisible(nAxis, false);
+    CGclGraph::setGridColor(nAxis, kLightGrid);
+    setGridLinePattern(nAxis, kGridPattern);
+}
+
+int CRtdSonarImageDisplay::plotWidth() const
+{
+    return getPixelWidth() - getMargin(kLeft) - getMargin(kRight);
+}
+
+int CRtdSonarImageDisplay::plotHeight() const
+{
+    return getPixelHeight() - getMargin(kTop) - getMargin(kBottom);
+}
+
+// ---- update protocol
+
+bool CRtdSonarImageDisplay::update(bool)
+{
+    if (!m_poDecoder)
+        return false;
+    bool bResult = false;
+    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
+    if (bResult && m_poDecoder)
+        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
+    return bResult;
+}
+
+bool CRtdSonarImageDisplay::updateData(CRtdSonarImageDecoder *poDecoder)
+{
+    if (m_bPaused || !poDecoder)
+        return false;
+    bool bResult = false;
+    lock();
+    bool bDirty = false;
+    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, kAllHeads); })
+        && bDirty) {
+        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, kAllHeads); });
+        guarded(RTD_SITE, [&] { poDecoder->dump(); });
+        if (bResult)
+            guarded(RTD_SITE, [&] { updateData(*CRtdSonarImageDecoder::getData()); });
+    }
+    unlock();
+    return bResult;
+}
+
+void CRtdSonarImageDisplay::updateData(CRtdSonarImageData &oData)
+{
+    if (m_bPaused)
+        return;
+    lock();
+    guarded(RTD_SITE, [&] {
+        if (m_poImage)
+            m_poImage->setData(&oData);
+        updateTimeMarks(oData);
+    });
+    unlock();
+}
+
+void CRtdSonarImageDisplay::updateTimeMarks(CRtdSonarImageData &oData)
+{
+    if (!m_poMarks)
+        return;
+    int n = 0;
+    m_poMarks->getNumChildren(n);
+    for (int i = 0; i < n; ++i)
+        if (CGfxShShape *poMark = m_poMarks->getShape(i))
+            poMark->setVisible(false);
+    const std::uint32_t nCell = std::max<std::uint32_t>(1, m_nCellSize);
+    const float fWidth = float(std::max(0, plotWidth()) / int(nCell));
+    for (std::size_t j = 0; j < oData.m_aoMarks.size(); ++j) {
+        CSIDTimeMark &oMark = oData.m_aoMarks[j];
+        if (!oMark.m_bValid)
+            continue;
+        CRtdSonarImageTimeMark *poShape = nullptr;
+        if (int(j) < n) {
+            poShape = static_cast<CRtdSonarImageTimeMark *>(m_poMarks->getShape(int(j)));
+        } else {
+            poShape = new CRtdSonarImageTimeMark(getPlotViewport());
+            m_poMarks->addChild(poShape);
+        }
+        if (!poShape)
+            continue;
+        poShape->setWidth(fWidth, false);
+        poShape->setTime(oMark.m_nTime, false);
+        poShape->setDate(oMark.m_nDate, false);
+        poShape->setCellScale(float(nCell), false);
+        poShape->updateTicks();
+        if (oMark.m_nRow < 1) {
+            poShape->setVisible(false);
+            oMark.reset();
+        } else {
+            poShape->setPosition(0.0f, float(oMark.m_nRow), 1.0f);
+            poShape->setVisible(true);
+        }
+    }
+}
+
+int CRtdSonarImageDisplay::timeMarkCount() const
+{
+    int n = 0;
+    if (m_poMarks)
+        m_poMarks->getNumChildren(n);
+    return n;
+}
+
+void CRtdSonarImageDisplay::setTimeMarksVisible(bool bVisible)
+{
+    if (m_poMarks)
+        m_poMarks->setVisible(bVisible);
+}
+
+void CRtdSonarImageDisplay::updateView(CRtdSonarImageDecoder *poDecoder)
+{
+    if (!poDecoder)
+        return;
+    lock();
+    guarded(RTD_SITE, [&] { updateView(*CRtdSonarImageDecoder::getData()); });
+    unlock();
+}
+
+void CRtdSonarImageDisplay::updateView(CRtdSonarImageData &oData)
+{
+    lock();
+    guarded(RTD_SITE, [&] {
+        if (oData.m_nRows != m_nRowsShown || oData.m_nCols != m_nColumnsShown) {
+            m_nRowsShown = oData.m_nRows;
+            m_nColumnsShown = oData.m_nCols;
+            setAxisRange(kLeftAxis, 0.0f, float(m_nRowsShown), false);
+            setAxisRange(kBottomAxis, 0.0f, float(m_nColumnsShown), true);
+        }
+    });
+    unlock();
+    updateGraphics();
+}
+
+void CRtdSonarImageDisplay::render() { CRtdChartFrame::render(*this, "CRtdSonarImageDisplay"); }
+
+// ---- geometry
+
+void CRtdSonarImageDisplay::setWindowRegion(int x, int y, int w, int h)
+{
+    if (x < 0 || y < 0 || w < 2 || h < 2)
+        return;
+    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
+}
+
+void CRtdSonarImageDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth,
+                                            unsigned nHeight)
+{
+    if (nWidth <= 1 || nHeight <= 1)
+        return;
+    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
+    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    const std::uint32_t nCell = std::max<std::uint32_t>(1, m_nCellSize);
+    if (m_poDecoder)
+        m_poDecoder->resize(nHeight / nCell, nWidth / nCell);
+    const float fWidth = float(std::max(0, plotWidth()) / int(nCell));
+    for (int i = 0; i < timeMarkCount(); ++i)
+        if (auto *poMark = static_cast<CRtdSonarImageTimeMark *>(m_poMarks->getShape(i))) {
+            poMark->setWidth(fWidth, true);
+            poMark->setVisible(false);
+        }
+}
+
+void CRtdSonarImageDisplay::setCellSize(std::uint32_t nPixels)
+{
+    if (nPixels == 0 || nPixels == m_nCellSize)
+        return;
+    m_nCellSize = nPixels;
+    if (m_poDecoder)
+        m_poDecoder->resize(std::uint32_t(std::max(0, plotHeight())) / nPixels,
+                            std::uint32_t(std::max(0, plotWidth())) / nPixels);
+    const float fWidth = float(std::uint32_t(std::max(0, plotWidth())) / nPixels);
+    for (int i = 0; i < timeMarkCount(); ++i)
+        if (auto *poMark = static_cast<CRtdSonarImageTimeMark *>(m_poMarks->getShape(i))) {
+            poMark->setVisible(false);
+            poMark->setWidth(fWidth, false);
+            poMark->setCellScale(float(nPixels), false);
+            poMark->updateTicks();
+        }
+}
+
+// ---- amplitude window and image size
+
+bool CRtdSonarImageDisplay::getAmplMax(int &nDb) const
+{
+    if (!m_poDecoder)
+        return true;
+    nDb = m_poDecoder->m_nAmplMax;
+    return false;
+}
+
+bool CRtdSonarImageDisplay::getAmplMin(int &nDb) const
+{
+    if (!m_poDecoder)
+        return true;
+    nDb = m_poDecoder->m_nAmplMin;
+    return false;
+}
+
+bool CRtdSonarImageDisplay::setAmplMax(int nDb)
+{
+    if (!m_poDecoder)
+        return true;
+    m_poDecoder->m_nAmplMax = static_cast<std::int8_t>(clampDb(nDb));
+    return false;
+}
+
+bool CRtdSonarImageDisplay::setAmplMin(int nDb)
+{
+    if (!m_poDecoder)
+        return true;
+    m_poDecoder->m_nAmplMin = static_cast<std::int8_t>(clampDb(nDb));
+    return false;
+}
+
+bool CRtdSonarImageDisplay::getAcrossRange(int &nRows, int &nColumns) const
+{
+    if (!m_poDecoder)
+        return true;
+    nRows = int(m_poDecoder->m_nRows);
+    nColumns = int(m_poDecoder->m_nCols);
+    return false;
+}
+
+bool CRtdSonarImageDisplay::getImageSize(std::uint32_t &nRows, std::uint32_t &nColumns) const
+{
+    if (!m_poDecoder)
+        return true;
+    nRows = m_poDecoder->m_nRows;
+    nColumns = m_poDecoder->m_nCols;
+    return false;
+}
+
+// ---- colours
+
+bool CRtdSonarImageDisplay::setColorCode(int nCode)
+{
+    if (!m_poDecoder || (nCode != 0 && nCode != 1))
+        return true;
+    const float b = m_poDecoder->m_fBrightness;
+    m_poDecoder->setColorCode(nCode);
+    // Code 1: strong echoes light on black with white marks; code 0 the other way round.
+    const std::uint32_t nMarks = nCode == 1 ? 0xFFFFFF00u : 0x00000000u;
+    const std::uint32_t nPicture = nCode == 1 ? 0x00000000u : 0xFFFFFF00u;
+    setForeground(scaleColor(nMarks, b));
+    setBackground(scaleColor(nPicture, b));
+    setMarginColor(scaleColor(nPicture, b));
+    return false;
+}
+
+void CRtdSonarImageDisplay::setShadeModel(int nModel)
+{
+    if (m_poImage && (nModel == 0 || nModel == 1))
+        m_poImage->setDrawMode(nModel);
+}
+
+void CRtdSonarImageDisplay::setScheme(int nType, float fBrightness)
+{
+    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
+        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
+        return;
+    }
+    if (!m_poDecoder)
+        return;
+    m_poDecoder->setBrightness(fBrightness);
+    const int nCode = nType == 1 ? 1 : nType == 2 ? 0 : m_poDecoder->m_nColorCode;
+    setColorCode(nCode);
+}
+
+void CRtdSonarImageDisplay::setForeground(std::uint32_t nColor)
+{
+    CRtdDisplay::setForeground(nColor);
+    if (m_poMarks)
+        m_poMarks->setColorPacked(nColor);
+    if (CGclLegend *po = getLegend(0))
+        po->setForegroundColor(nColor);
+}
+
+void CRtdSonarImageDisplay::setBackground(std::uint32_t nColor)
+{
+    CRtdDisplay::setBackground(nColor);
+    setBackgroundColor(nColor);
+    for (int i = 0; i < 2; ++i)
+        if (CGclLegend *po = getLegend(i))
+            po->setBackgroundColor(nColor);
+}
+
+void CRtdSonarImageDisplay::setMarginColor(std::uint32_t nColor)
+{
+    CRtdDisplay::setMarginColor(nColor);
+    setClearColor(nColor);
+}

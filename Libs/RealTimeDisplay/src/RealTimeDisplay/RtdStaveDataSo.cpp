@@ -1,0 +1,167 @@
+#include "RealTimeDisplay/RtdStaveDataSo.h"
+
+#include "RealTimeDisplay/RtdGLImageSink.h"
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/details/SoPointDetail.h>
+
+namespace {
+
+uint8_t toByte(float f) { return static_cast<uint8_t>(static_cast<int>(f * 255.0f)); }
+
+} // namespace
+
+SO_NODE_SOURCE(CRtdStaveDataSo)
+
+void CRtdStaveDataSo::initClass()
+{
+    // With a factory: copying a kit copies its parts, which creates the node by its type.
+    SO_NODE_INIT_CLASS(CRtdStaveDataSo, SoShape, "SoShape");
+}
+
+CRtdStaveDataSo::CRtdStaveDataSo()
+{
+    SO_NODE_CONSTRUCTOR(CRtdStaveDataSo);
+    SO_NODE_ADD_FIELD(m_clColor, (0.5f, 0.5f, 0.5f));
+}
+
+CRtdStaveDataSo::~CRtdStaveDataSo() = default;
+
+void CRtdStaveDataSo::setData(CRtdStaveData *pData)
+{
+    m_pData = pData;
+    touch();
+}
+
+void CRtdStaveDataSo::setDrawMode(int nMode)
+{
+    m_nDrawMode = nMode;
+    touch();
+}
+
+void CRtdStaveDataSo::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)
+{
+    inherited::copyContents(poFrom, bCopyConnections);
+    m_nDrawMode = static_cast<const CRtdStaveDataSo *>(poFrom)->m_nDrawMode;
+    m_pData = nullptr;
+}
+
+uint32_t CRtdStaveDataSo::presentRows() const
+{
+    if (!m_pData)
+        return 0;
+    uint32_t r = 0;
+    while (r < m_pData->m_nRows && m_pData->getCell(r, 0))
+        ++r;
+    return r;
+}
+
+bool CRtdStaveDataSo::drawsSomething(uint32_t nRows, uint32_t nCols) const
+{
+    return m_nDrawMode == 0 ? nRows >= 1 && nCols >= 1 : nRows >= 2 && nCols >= 2;
+}
+
+void CRtdStaveDataSo::drawStrips(IRtdImageSink &oSink) const
+{
+    const uint32_t nRows = presentRows();
+    const uint32_t nCols = columns();
+    if (!drawsSomething(nRows, nCols))
+        return;
+    if (m_nDrawMode == 0)
+        drawGrid(oSink, nRows, nCols);
+    else
+        drawMesh(oSink, nRows, nCols);
+}
+
+void CRtdStaveDataSo::drawGrid(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const
+{
+    for (uint32_t r = 0; r < nRows; ++r) {
+        oSink.beginStrip();
+        for (uint32_t k = 0; k <= nCols; ++k) {
+            oSink.vertex(static_cast<int>(k), static_cast<int>(r));
+            if (k >= 1)
+                if (const SCell *c = cell(r, k - 1))
+                    oSink.colorBytes(toByte(c->r), toByte(c->g), toByte(c->b));
+            oSink.vertex(static_cast<int>(k), static_cast<int>(r + 1));
+        }
+        oSink.endStrip();
+    }
+}
+
+void CRtdStaveDataSo::drawMesh(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const
+{
+    for (uint32_t r = 1; r < nRows; ++r) {
+        oSink.beginStrip();
+        for (uint32_t k = 0; k < nCols; ++k)
+            for (uint32_t q = r - 1; q <= r; ++q) {
+                const SCell *c = cell(q, k);
+                if (c)
+                    oSink.colorFloats(c->r, c->g, c->b);
+                else
+                    oSink.colorFloats(1.0f, 0.0f, 0.0f);
+                oSink.vertex(static_cast<float>(k) + 0.5f, static_cast<float>(q) + 0.5f);
+            }
+        oSink.endStrip();
+    }
+}
+
+void CRtdStaveDataSo::GLRender(SoGLRenderAction *poAction)
+{
+    if (!shouldGLRender(poAction))
+        return;
+    CRtdGLImageSink oSink(poAction, m_nDrawMode == 0);
+    drawStrips(oSink);
+}
+
+void CRtdStaveDataSo::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
+{
+    oBox.makeEmpty();
+    oCenter.setValue(0.0f, 0.0f, 0.0f);
+    const uint32_t nRows = presentRows();
+    const uint32_t nCols = columns();
+    if (!drawsSomething(nRows, nCols))
+        return;
+    const float fInset = m_nDrawMode == 0 ? 0.0f : 0.5f;
+    oBox.setBounds(fInset, fInset, 0.0f, static_cast<float>(nCols) - fInset,
+                   static_cast<float>(nRows) - fInset, 0.0f);
+    oCenter = oBox.getCenter();
+}
+
+void CRtdStaveDataSo::generatePrimitives(SoAction *poAction)
+{
+    const uint32_t nRows = presentRows();
+    const uint32_t nCols = columns();
+    if (!drawsSomething(nRows, nCols))
+        return;
+    // A strip's quads keep pointers to their vertices' details: four in turn keep theirs.
+    SoPointDetail aoDetail[4];
+    int nNext = 0;
+    int nIndex = 0;
+    SoPrimitiveVertex oVertex;
+    oVertex.setNormal(SbVec3f(0.0f, 0.0f, 1.0f));
+    auto emit = [&](float x, float y) {
+        SoPointDetail &oDetail = aoDetail[nNext];
+        nNext = (nNext + 1) % 4;
+        oDetail.setCoordinateIndex(nIndex);
+        oVertex.setDetail(&oDetail);
+        oVertex.setPoint(SbVec3f(x, y, 0.0f));
+        shapeVertex(&oVertex);
+    };
+    const bool bGrid = m_nDrawMode == 0;
+    const uint32_t nFirst = bGrid ? 0 : 1;
+    const uint32_t nLast = bGrid ? nCols : nCols - 1;
+    const float fOffset = bGrid ? 0.0f : 0.5f;
+    for (uint32_t r = nFirst; r < nRows; ++r) {
+        beginShape(poAction, QUAD_STRIP);
+        const float y0 = bGrid ? static_cast<float>(r) : static_cast<float>(r) - 0.5f;
+        for (uint32_t k = 0; k <= nLast; ++k) {
+            const float x = static_cast<float>(k) + fOffset;
+            emit(x, y0);
+            nIndex = static_cast<int>(r * nCols + k);
+            emit(x, y0 + 1.0f);
+        }
+        endShape();
+    }
+}

@@ -1,0 +1,196 @@
+// The cell-image displays rendered off screen against golden pictures: the CCD image in both
+// draw modes, the seabed image in both colour codes with its time marks, and two stave heads
+// beside each other with their TVG curves, the colour bar and the "NOT LOGGING" banner. A few
+// pixels are checked by hand where the picture must show a cell's own colour.
+#include "GfxGLRenderFixture.h"
+#include "RtdGoldenImage.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxShShapeSet.h"
+#include "RealTimeDisplay/RtdCCDDisplay.h"
+#include "RealTimeDisplay/RtdGridData.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdShQuadMeshGrid.h"
+#include "RealTimeDisplay/RtdSonarImageBuffer.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdSonarImageDisplay.h"
+#include "RealTimeDisplay/RtdStaveData.h"
+#include "RealTimeDisplay/RtdStaveDecoder.h"
+#include "RealTimeDisplay/RtdStaveDisplay.h"
+#include "RtdDgmBuilder.h"
+
+#include <QColor>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 240;
+
+class RtdCellImageRender : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
+        QString sError;
+        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_poViewport)
+            m_oFixture.release(*m_poViewport);
+        m_poCcd.reset();
+        m_poSonar.reset();
+        m_poStave.reset();
+    }
+    void expectGolden(const QImage &oImage, const char *szName)
+    {
+        QString sMessage;
+        EXPECT_TRUE(matchesGolden(oImage, QString::fromLatin1(szName), sMessage))
+            << sMessage.toStdString();
+    }
+    CGfxGLRenderFixture m_oFixture;
+    CGfxVpViewport *m_poViewport = nullptr;
+    std::unique_ptr<CRtdCCDDisplay> m_poCcd;
+    std::unique_ptr<CRtdSonarImageDisplay> m_poSonar;
+    std::unique_ptr<CRtdStaveDisplay> m_poStave;
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+           && std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+// Six pings of eight beams, each cell a colour of its own; the newest ping on top.
+TEST_F(RtdCellImageRender, CcdSquaresAndCentres)
+{
+    m_poCcd = std::make_unique<CRtdCCDDisplay>(nullptr);
+    CRtdCCDDisplay &d = *m_poCcd;
+    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setActive();
+    m_poViewport = &d;
+    CRtdCCDData oGrid(6, 8);
+    for (uint32_t r = 0; r < 6; ++r)
+        for (uint32_t c = 0; c < 8; ++c) {
+            CRtdGridData::SGridCell *p = oGrid.getCell(r, c);
+            p->r = float(c) / 7.0f;
+            p->g = float(r) / 5.0f;
+            p->b = float((r + c) % 2);
+        }
+    d.updateData(oGrid);
+    d.updateView(oGrid);
+    QImage oImage = m_oFixture.render(d);
+    ASSERT_FALSE(oImage.isNull());
+    expectGolden(oImage, "ccd_squares");
+    // The top row of pixels shows the newest ping, the left column its first beam.
+    const CRtdGridData::SGridCell *p = oGrid.getCell(5, 0);
+    EXPECT_TRUE(near(QColor(oImage.pixel(5, 5)),
+                     QColor(int(p->r * 255), int(p->g * 255), int(p->b * 255))));
+    d.getMesh()->setDrawMode(1);
+    oImage = m_oFixture.render(d);
+    expectGolden(oImage, "ccd_centres");
+}
+
+TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
+{
+    m_poSonar = std::make_unique<CRtdSonarImageDisplay>(nullptr);
+    CRtdSonarImageDisplay &d = *m_poSonar;
+    CRtdSonarImageBuffer oBuffer(300, "SID0_BUF", nullptr, 0x10);
+    CRtdSonarImageDecoder oDecoder("SID0_DEC", nullptr, 0x10);
+    oDecoder.m_poSonarBuffer = &oBuffer;
+    d.setDecoder(&oDecoder);
+    d.setCellSize(2);
+    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setActive();
+    m_poViewport = &d;
+    oDecoder.reset();
+    for (int n = 0; n < 100; ++n) {
+        rtdtest::SSonarImageLine a;
+        a.h.nCounter = uint16_t(n + 1);
+        a.h.nDate = 20240131;
+        a.h.nTime = uint32_t(((12 * 60 + 34) * 60 + 56) * 1000 + n * 100);
+        a.aCells.resize(160);
+        for (int i = 0; i < 160; ++i)
+            a.aCells[size_t(i)] = int8_t(-70 + (i * 3 + n * 2) % 60);
+        const rtdtest::Bytes b = rtdtest::buildSonarImage(a);
+        void *p = ::operator new(b.size());
+        std::memcpy(p, b.data(), b.size());
+        if (oBuffer.store(p, long(b.size())))
+            ::operator delete(p);
+    }
+    d.setColorCode(1);
+    ASSERT_TRUE(d.update(false));
+    bool bSetShown = false;
+    d.getTimeMarks()->isVisible(bSetShown);
+    EXPECT_TRUE(bSetShown) << "the marks show without the dock's setting";
+    ASSERT_GE(d.timeMarkCount(), 2);
+    int nShown = 0;
+    for (int i = 0; i < d.timeMarkCount(); ++i) {
+        bool bShown = false;
+        d.getTimeMarks()->getShape(i)->isVisible(bShown);
+        nShown += bShown ? 1 : 0;
+    }
+    EXPECT_EQ(3, nShown) << "a mark every 30 pings of 100";
+    // The other colour code inverts the picture in place: no new ping is needed.
+    for (int nCode : {1, 0}) {
+        SCOPED_TRACE(nCode);
+        d.setColorCode(nCode);
+        const QImage oImage = m_oFixture.render(d);
+        ASSERT_FALSE(oImage.isNull());
+        expectGolden(oImage, nCode == 1 ? "seabed_light" : "seabed_dark");
+    }
+}
+
+TEST_F(RtdCellImageRender, StaveHeadsBesideWithTvgBarAndBanner)
+{
+    m_poStave = std::make_unique<CRtdStaveDisplay>(nullptr);
+    CRtdStaveDisplay &d = *m_poStave;
+    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setActive();
+    m_poViewport = &d;
+    d.setTvgCurveVisible(true);
+    CRtdStaveData oHead0(40, 16), oHead1(40, 16);
+    for (CRtdStaveData *po : {&oHead0, &oHead1}) {
+        po->ensureAllocated();
+        po->clear(true, 0);
+        std::vector<CRtdStaveData::SGridCell> aRow(16);
+        for (uint32_t s = 0; s < 40; ++s) {
+            for (uint32_t l = 0; l < 16; ++l) {
+                const bool bEcho = s >= 18 && s <= 21;
+                aRow[l].r = bEcho ? 1.0f : 0.1f;
+                aRow[l].g = bEcho ? 0.9f : float(l) / 20.0f;
+                aRow[l].b = po == &oHead1 ? 0.8f : 0.3f;
+            }
+            po->addRow(aRow.data(), 16);
+            po->setRowLabel(s, 500.0f + 40.0f * float(s));
+        }
+        po->m_nOne = 1;
+        po->m_nNumStaves = 16;
+        po->m_nNumSamples = 40;
+        po->m_fSampleRate = 1000.0f;
+        po->m_fSoundSpeed = 1500.0f;
+    }
+    oHead1.m_bHeadsBeside = 1;
+    d.updateData(oHead0, oHead1);
+    d.updateView(oHead0, oHead1);
+    EXPECT_TRUE(d.isLegendVisible(1)) << "NOT LOGGING while logging is off";
+    const QImage oImage = m_oFixture.render(d);
+    ASSERT_FALSE(oImage.isNull());
+    expectGolden(oImage, "stave_two_heads");
+}
