@@ -47,17 +47,20 @@ public:
     void sendNamed(const std::string &strName, const T &oRecord)
     {
         // Set once, before other threads send; read without a lock.
-        if (m_ptrWriterThread) {
-            m_ptrWriterThread->post(std::make_unique<OutputMessage<T>>(strName, oRecord));
-            return;
-        }
+        // Turned into bytes here, in a buffer the writer thread has written before: the
+        // writer hands them to the pipe as they are.
         std::vector<uint8_t> vecBuffer;
+        if (m_ptrWriterThread)
+            vecBuffer = m_ptrWriterThread->spareBuffer();
         Codec::CCompactWriter oWriter(vecBuffer);
         ::Vantrel::Vorn::Orvid::MessageHeader oHeader;
         oHeader.Type = strName;
         Codec::write(oHeader, oWriter);
         Codec::write(oRecord, oWriter);
-        writeBuffer(vecBuffer);
+        if (m_ptrWriterThread)
+            m_ptrWriterThread->post(std::make_unique<SerializedMessage>(std::move(vecBuffer)));
+        else
+            writeBuffer(vecBuffer);
     }
 
     void startWriterThread();

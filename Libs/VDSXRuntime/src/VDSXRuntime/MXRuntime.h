@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,6 +186,13 @@ public Q_SLOTS:
     void sendGrids();
 
 private:
+    // Reads the files getAllFileData() would collect, one at a time in the same order, and
+    // hands each to fnFile (path, bytes, modification time) before the next is read; stops
+    // when fnFile answers false. Answers how many were handed over.
+    int
+    readGridFiles(const QString &strFolder, const QString &strFilter, bool bOnlyChanged,
+                  bool bTerrainOnly, uint nMinutes,
+                  const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile);
     void init(int nMode);
     void openVesselSockets();
     void startHelmServer();

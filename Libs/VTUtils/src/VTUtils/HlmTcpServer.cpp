@@ -82,7 +82,7 @@ public:
         if (oFrame.empty())
             throw std::runtime_error("Invalid datagram in client_connection::write()");
         try {
-            m_pManager->write_to_all(std::make_shared<const std::string>(oFrame));
+            m_pManager->write_to_all(oFrame);
         } catch (const std::exception &e) {
             log(std::string("Exception in write datagram: ") + e.what());
         }
