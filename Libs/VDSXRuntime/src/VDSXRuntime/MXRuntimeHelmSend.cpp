@@ -61,18 +61,19 @@ qint64 CMXRuntime::helmQueuedBytes() const
     return nQueued;
 }
 
-// The frame is the message behind its length, 4 bytes little-endian; the buffer is the
-// caller's, so overlapping senders never share one.
-bool CMXRuntime::sendHelmFrame(std::string &strFrame, const QByteArray &baMessage)
+// The frame is the message behind its length, 4 bytes little-endian, made to its size and
+// handed to the transport whole, which keeps it without another copy.
+bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
 {
     if (!m_pHelmServer || baMessage.isEmpty() || baMessage.size() > helmFrameMax())
         return false;
     const quint32 nLength = static_cast<quint32>(baMessage.size());
-    strFrame.assign(g_nLengthBytes, '\0');
+    std::string strFrame;
+    strFrame.reserve(static_cast<size_t>(baMessage.size()) + g_nLengthBytes);
     for (int i = 0; i < g_nLengthBytes; ++i)
-        strFrame[static_cast<size_t>(i)] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
+        strFrame.push_back(static_cast<char>((nLength >> (8 * i)) & 0xFF));
     strFrame.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
-    m_pHelmServer->write(strFrame);
+    m_pHelmServer->write(std::move(strFrame));
     return true;
 }
 
@@ -109,10 +110,9 @@ void CMXRuntime::sendSurveyInfoToHelm(const std::string &strClient)
     const QString strIndex = strSurvey + QStringLiteral("/GridIndex.properties");
     if (strSurvey.isEmpty() || !QFileInfo::exists(strProj))
         return;
-    std::string strFrame;
-    sendHelmFrame(strFrame, CDSXData::packFile(strProj, readWhole(strProj)));
+    sendHelmFrame(CDSXData::packFile(strProj, readWhole(strProj)));
     if (QFileInfo::exists(strIndex))
-        sendHelmFrame(strFrame, CDSXData::packFile(strIndex, readWhole(strIndex)));
+        sendHelmFrame(CDSXData::packFile(strIndex, readWhole(strIndex)));
 }
 
 // The largest numbered folder; a name that is not a number counts as 0.
@@ -147,8 +147,6 @@ void CMXRuntime::sendGrids()
         return;
     const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
     const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
-    if (m_strHelmSendBuf.capacity() < static_cast<size_t>(helmFrameMax() + g_nLengthBytes))
-        m_strHelmSendBuf.reserve(static_cast<size_t>(helmFrameMax() + g_nLengthBytes));
     // Each tile goes out as soon as it is read and packed: the transport sends it while the
     // next one is read and packed.
     qint64 nQueued = 0;
@@ -163,7 +161,7 @@ void CMXRuntime::sendGrids()
                       }
                       if (nQueued > 0 && nQueued + baMessage.size() > helmPassMax())
                           return false;
-                      if (sendHelmFrame(m_strHelmSendBuf, baMessage)) {
+                      if (sendHelmFrame(baMessage)) {
                           nQueued += baMessage.size() + g_nLengthBytes;
                           m_hashSentFileTimes.insert(strPath, nMtime);
                       }

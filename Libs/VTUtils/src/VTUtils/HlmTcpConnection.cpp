@@ -217,11 +217,12 @@ void connection_manager::shutdown()
         pConnection->close();
 }
 
-void connection_manager::write_to_all(const std::string &oFrame)
+void connection_manager::write_to_all(const std::string &oFrame,
+                                      std::shared_ptr<const std::string> pShared)
 {
-    // A large frame is copied once for every peer; a small one into each peer's own chunk.
-    std::shared_ptr<const std::string> pShared;
-    if (oFrame.size() > client_connection::kCopyLimit)
+    // A large frame is held once for every peer; a small one is copied into each peer's own
+    // chunk.
+    if (!pShared && oFrame.size() > client_connection::kCopyLimit)
         pShared = std::make_shared<const std::string>(oFrame);
     std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
     // A snapshot, because a log callback may re-enter write() and change the set.

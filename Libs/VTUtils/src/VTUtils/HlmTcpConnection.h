@@ -113,7 +113,8 @@ public:
     void setCallbacks(client_list_callback fnClientList, log_callback fnLog);
     void add(const std::shared_ptr<connection> &pConnection);
     void stop_all();
-    void write_to_all(const std::string &oFrame);
+    // pShared, when set, holds the same bytes as oFrame and is queued instead of a copy.
+    void write_to_all(const std::string &oFrame, std::shared_ptr<const std::string> pShared = {});
     std::vector<std::pair<std::string, std::size_t>> queued_bytes();
     // A peer's write failed on the I/O thread.
     void failed(const std::shared_ptr<connection> &pConnection,
