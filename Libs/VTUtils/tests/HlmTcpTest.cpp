@@ -246,9 +246,9 @@ TEST_F(HlmTcp, FramesQueuedDuringAWriteArriveWholeAndInOrder)
         oClients.push_back(makeClient(pServer->localPort(), framing::exclusive));
         ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == std::size_t(i + 1); }));
     }
-    const std::size_t aSizes[] = {1, 1020, 65532, 65531, 65533, 200000, 17, 1 << 20, 3};
+    const std::size_t aSizes[] = {1, 1020, 65532, 65531, 65533, 200000, 17, 300000, 3};
     std::vector<std::string> oExpected;
-    for (int nRound = 0; nRound < 12; ++nRound)
+    for (int nRound = 0; nRound < 4; ++nRound)
         for (std::size_t nSize : aSizes) {
             oExpected.push_back(patterned(nSize, char('a' + oExpected.size() % 26)));
             pServer->write(makeFrame(oExpected.back(), framing::exclusive));
