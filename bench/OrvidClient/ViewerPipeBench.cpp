@@ -3,6 +3,7 @@
 //   ratio = messages/s through MessageDispatcher::send (queued, writer thread)
 //           / messages/s of the bare loop (target 0.5 or more);
 //   sync_ratio: the same for sends before the writer thread runs (written at once);
+// for messages of 81 bytes, 24 KB and 1 MB;
 // Each rate is the best of the iterations, which alternate the variants, so that a busy
 // machine's scheduling weighs on all of them alike.
 // and the messages/s that the station's MessageReader decodes from the same pipe.
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -30,6 +32,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kMessages = 2000;
+
+// Large messages are fewer, so that each variant moves at most about 200 MB.
+int messagesOf(size_t nBytes)
+{
+    return static_cast<int>(
+        std::max<size_t>(20, std::min<size_t>(kMessages, (200u << 20) / nBytes)));
+}
 
 std::string benchFifo(const char *pszName)
 {
@@ -100,6 +109,7 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
 {
     const std::string strPath = benchFifo(pszName);
     const std::vector<uint8_t> vecBytes = encoded(oMessage);
+    const int nMessages = messagesOf(vecBytes.size());
     double dBare = 0;
     double dSend = 0;
     double dSync = 0;
@@ -108,10 +118,10 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
         auto ptrWriter = std::make_shared<PipeWriter>(strPath);
         // Bare: the same bytes, one write() per message.
         auto tStart = Clock::now();
-        for (int i = 0; i < kMessages; ++i)
+        for (int i = 0; i < nMessages; ++i)
             ptrWriter->write(vecBytes.data(), static_cast<int32_t>(vecBytes.size()));
-        oDrain.waitFor(uint64_t(kMessages) * vecBytes.size());
-        dBare = std::max(dBare, kMessages / seconds(tStart));
+        oDrain.waitFor(uint64_t(nMessages) * vecBytes.size());
+        dBare = std::max(dBare, nMessages / seconds(tStart));
 
         auto ptrReader = std::make_shared<MessageReader>(
             std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false), 1);
@@ -120,27 +130,31 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
             oDispatcher.startWriterThread();
             const uint64_t nBefore = oDrain.bytes();
             tStart = Clock::now();
-            for (int i = 0; i < kMessages; ++i)
+            for (int i = 0; i < nMessages; ++i)
                 oDispatcher.send(oMessage);
-            oDrain.waitFor(nBefore + uint64_t(kMessages) * vecBytes.size());
-            dSend = std::max(dSend, kMessages / seconds(tStart));
+            oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
+            dSend = std::max(dSend, nMessages / seconds(tStart));
         }
         {
             MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
             const uint64_t nBefore = oDrain.bytes();
             tStart = Clock::now();
-            for (int i = 0; i < kMessages; ++i)
+            for (int i = 0; i < nMessages; ++i)
                 oDispatcher.send(oMessage);
-            oDrain.waitFor(nBefore + uint64_t(kMessages) * vecBytes.size());
-            dSync = std::max(dSync, kMessages / seconds(tStart));
+            oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
+            dSync = std::max(dSync, nMessages / seconds(tStart));
         }
     }
     ::unlink(strPath.c_str());
     state.counters["bytes"] = static_cast<double>(vecBytes.size());
     state.counters["send_msgs_per_s"] = dSend;
+    state.counters["sync_msgs_per_s"] = dSync;
     state.counters["bare_msgs_per_s"] = dBare;
     state.counters["ratio"] = dSend / dBare;
     state.counters["sync_ratio"] = dSync / dBare;
+    std::printf("%s: %zu bytes, queued %.0f msgs/s, bare write() %.0f msgs/s, ratio %.2f "
+                "(before the writer thread: %.0f msgs/s, ratio %.2f)\n",
+                pszName, vecBytes.size(), dSend, dBare, dSend / dBare, dSync, dSync / dBare);
 }
 
 // Counts what arrives, without keeping it.
@@ -189,11 +203,11 @@ PositionUpdateMessage positionUpdate()
     return o;
 }
 
-Quarn::AddToPointBufferMessage pointBuffer()
+Quarn::AddToPointBufferMessage pointBuffer(int nPoints = 1000)
 {
     Quarn::AddToPointBufferMessage o;
     o.Id = 300;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < nPoints; ++i) {
         o.Positions.push_back(612000.0 + i);
         o.Positions.push_back(6543000.0 - i);
         o.Positions.push_back(-20.0 - 0.01 * i);
@@ -209,6 +223,11 @@ void BM_SendPointBuffer1000(benchmark::State &state)
 {
     sendThroughPipe(state, pointBuffer(), "points");
 }
+// About 1 MB.
+void BM_SendPointBuffer43690(benchmark::State &state)
+{
+    sendThroughPipe(state, pointBuffer(43690), "points-1mb");
+}
 void BM_DecodePositionUpdate(benchmark::State &state)
 {
     decodeFromPipe(state, positionUpdate(), "position-decode");
@@ -222,5 +241,6 @@ void BM_DecodePointBuffer1000(benchmark::State &state)
 
 BENCHMARK(BM_SendPositionUpdate)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendPointBuffer1000)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendPointBuffer43690)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePositionUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePointBuffer1000)->Iterations(3)->Unit(benchmark::kMillisecond);

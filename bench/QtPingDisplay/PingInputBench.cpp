@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -271,6 +272,8 @@ void PingInputRatio(benchmark::State &state)
     state.counters["chain_dgm_per_s"] = dChain;
     state.counters["ratio"] = dBare > 0 ? dChain / dBare : 0;
     state.counters["cores"] = double(std::thread::hardware_concurrency());
+    std::printf("\nIngest: chain %.0f datagrams/s, bare recv() %.0f datagrams/s, ratio %.2f\n",
+                dChain, dBare, dBare > 0 ? dChain / dBare : 0);
 }
 BENCHMARK(PingInputRatio)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -295,8 +298,9 @@ void PingInputLoss(benchmark::State &state)
     for (const SDgm &d : aSlot)
         nSlotBytes += d.oBytes.size();
     const double dTargetPerSlot = 114e6 / 50.0;
+    // Rounded up, so that what is offered is never under the target.
     const size_t nMwcPerSlot
-        = size_t((dTargetPerSlot - double(nSlotBytes)) / double(aMwc[0].oBytes.size()));
+        = size_t(std::ceil((dTargetPerSlot - double(nSlotBytes)) / double(aMwc[0].oBytes.size())));
     for (size_t i = 0; i < nMwcPerSlot; ++i)
         aSlot.push_back(aMwc[i % aMwc.size()]);
 
@@ -342,13 +346,17 @@ void PingInputLoss(benchmark::State &state)
     }
     std::printf("\nLoss check: %.0f s, %.1f MB/s sent, receive buffer granted %d bytes\n", dSeconds,
                 double(nBytes) / dSeconds / 1e6, nGranted);
-    std::uint64_t nLost = 0;
+    std::uint64_t nLost = 0, nOffered = 0, nKept = 0;
     for (const auto &e : oSent) {
         std::printf("  id %5d: sent %10llu stored %10llu\n", e.first,
                     static_cast<unsigned long long>(e.second),
                     static_cast<unsigned long long>(oStored[e.first]));
         nLost += e.second - std::min(e.second, oStored[e.first]);
+        nOffered += e.second;
+        nKept += oStored[e.first];
     }
+    std::printf("  datagrams offered %llu, stored %llu\n",
+                static_cast<unsigned long long>(nOffered), static_cast<unsigned long long>(nKept));
     std::printf("  lost %llu; kernel receive-buffer drops %lld; queue drops %llu\n",
                 static_cast<unsigned long long>(nLost), nKernel1 - nKernel0,
                 static_cast<unsigned long long>(nQueue1 - nQueue0));

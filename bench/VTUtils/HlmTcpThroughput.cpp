@@ -1,6 +1,8 @@
 // Frames per second and MB/s through the length-prefixed transport on loopback (server ->
 // reconnecting client, exclusive framing), against a bare pair of loopback TCP sockets that
-// move the same frames with blocking send/recv in the same run.
+// move the same frames with blocking send/recv in the same run. At the end it prints, per
+// frame size, both frame rates and their ratio (transport over bare; target 0.5 or more for
+// 1 KiB frames).
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpClient.h"
 #include "VTUtils/HlmTcpServer.h"
@@ -12,10 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,15 +38,33 @@ std::string makeFrame(std::size_t nPayload)
     return oFrame;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point tStart)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+}
+
 void waitUntil(const std::atomic<std::int64_t> &nCount, std::int64_t nTarget)
 {
     while (nCount.load(std::memory_order_acquire) < nTarget)
         std::this_thread::yield();
 }
 
-void setRates(benchmark::State &state, std::size_t nPayload)
+// Frames per second of each variant by payload size, from its longest run, for the closing
+// ratios.
+struct SRate {
+    double dFrames = 0;
+    double dPerSecond = 0;
+};
+std::map<std::size_t, SRate> g_mapTransport;
+std::map<std::size_t, SRate> g_mapBare;
+
+void setRates(benchmark::State &state, std::size_t nPayload, double dSeconds,
+              std::map<std::size_t, SRate> &mapRates)
 {
     const double nFrames = static_cast<double>(state.iterations());
+    SRate &oRate = mapRates[nPayload];
+    if (dSeconds > 0 && nFrames >= oRate.dFrames)
+        oRate = SRate{nFrames, nFrames / dSeconds};
     state.counters["frames/s"] = benchmark::Counter(nFrames, benchmark::Counter::kIsRate);
     state.counters["MB/s"]
         = benchmark::Counter(nFrames * double(nPayload + 4) / 1e6, benchmark::Counter::kIsRate);
@@ -71,6 +94,7 @@ void BM_HlmTransport(benchmark::State &state)
     waitUntil(nPeers, 1);
 
     std::int64_t nSent = 0;
+    const auto tStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (nSent - nReceived.load(std::memory_order_acquire) >= nWindow)
             waitUntil(nReceived, nSent - nWindow + 1);
@@ -78,7 +102,7 @@ void BM_HlmTransport(benchmark::State &state)
         ++nSent;
     }
     waitUntil(nReceived, nSent);
-    setRates(state, nPayload);
+    setRates(state, nPayload, secondsSince(tStart), g_mapTransport);
 }
 
 int loopbackPair(int &nReader)
@@ -124,6 +148,7 @@ void BM_BareSocketPair(benchmark::State &state)
     });
 
     std::int64_t nSent = 0;
+    const auto tStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const char *pData = oFrame.data();
         std::size_t nLeft = oFrame.size();
@@ -137,14 +162,35 @@ void BM_BareSocketPair(benchmark::State &state)
         ++nSent;
     }
     waitUntil(nReceived, nSent);
+    const double dSeconds = secondsSince(tStart);
     ::shutdown(nWriter, SHUT_WR);
     oReader.join();
     ::close(nWriter);
     ::close(nReader);
-    setRates(state, nPayload);
+    setRates(state, nPayload, dSeconds, g_mapBare);
 }
 
 } // namespace
 
 BENCHMARK(BM_HlmTransport)->Arg(1024)->Arg(65536)->Arg(1 << 20)->Arg(10 << 20)->UseRealTime();
 BENCHMARK(BM_BareSocketPair)->Arg(1024)->Arg(65536)->Arg(1 << 20)->Arg(10 << 20)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto &oEntry : g_mapTransport) {
+        const auto it = g_mapBare.find(oEntry.first);
+        if (it == g_mapBare.end() || it->second.dPerSecond <= 0)
+            continue;
+        const double dTransport = oEntry.second.dPerSecond;
+        const double dBare = it->second.dPerSecond;
+        std::printf("%zu-byte frames: transport %.0f frames/s, bare socket %.0f frames/s, "
+                    "ratio %.2f\n",
+                    oEntry.first, dTransport, dBare, dTransport / dBare);
+    }
+    return 0;
+}

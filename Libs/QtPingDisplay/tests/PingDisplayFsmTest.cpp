@@ -400,7 +400,9 @@ TEST_F(PingFsm, OpenCloseCyclesUnderTraffic)
     bSending = false;
     oTraffic.join();
     ASSERT_TRUE(barrier());
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return threadCount() == nBaseline; }, 4000))
+    // No more than before: a thread that an earlier test ended may still have been leaving
+    // when the baseline was counted.
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return threadCount() <= nBaseline; }, 4000))
         << threadCount() << " threads, " << nBaseline << " before";
 
     pingtest::CUdpSender oSender;

@@ -245,6 +245,39 @@ TEST(SocketInterf, ReceivesEveryKindOverUdp)
     EXPECT_EQ(oSocket.runningConsumers(), 0);
 }
 
+// More datagrams than one receive call and one handler turn take, of every kind and size,
+// sent before the receiver looks: each arrives once, whole and in the order sent.
+TEST(SocketInterf, ABurstLongerThanABatchArrivesWholeAndInOrder)
+{
+    CRecordingOwner oOwner;
+    const uint16_t nPort = pingtest::freePort();
+    CSocketInterf oSocket(&oOwner, "", nPort, "localhost", 0, 0, 0, nullptr);
+    oSocket.start();
+    ASSERT_TRUE(oSocket.waitOpened(4000));
+
+    std::vector<Bytes> aKinds;
+    for (const SDgmKind &k : dgmKinds()) {
+        Bytes b = k.pfnTypical();
+        if (classifyPingDgm(b.data(), b.size()).nId != 0)
+            aKinds.push_back(std::move(b));
+    }
+    for (Bytes &b : buildMwcParts(makeMwcPing(512, 120, 1), 2))
+        aKinds.push_back(std::move(b)); // parts near the largest datagram
+    ASSERT_GT(aKinds.size(), 3u);
+    pingtest::CUdpSender oSender;
+    std::vector<Bytes> aSent;
+    for (size_t i = 0; i < 300; ++i) {
+        aSent.push_back(aKinds[i % aKinds.size()]);
+        oSender.send(nPort, aSent.back());
+    }
+    ASSERT_TRUE(oOwner.waitFor(aSent.size()));
+    const auto aPosted = oOwner.posted();
+    ASSERT_EQ(aPosted.size(), aSent.size());
+    for (size_t i = 0; i < aSent.size(); ++i)
+        ASSERT_EQ(aPosted[i].oBytes, str(aSent[i])) << "datagram " << i;
+    EXPECT_TRUE(oSocket.stop(true, 5000));
+}
+
 TEST(SocketInterf, OutgoingSignalsGoToTheSendPort)
 {
     const uint16_t nSendPort = pingtest::freePort();
@@ -395,6 +428,44 @@ TEST(SocketInterf, MstOverTheLengthPrefixedClient)
     EXPECT_EQ(oOwner.posted()[0].oBytes, str(mst));
     EXPECT_TRUE(oSocket.stop());
     oServer.stop();
+}
+
+// A batch is taken as pushes one by one would take it: in order, each datagram over the cap
+// dropped and counted alone; a batch pop stops after an end marker, which may belong to
+// another consumer.
+TEST(PingDgmQueue, BatchesKeepOrderCapAndMarkers)
+{
+    CPingDgmQueue oQueue;
+    oQueue.setMaxBytes(1000);
+    const size_t aSizes[] = {400, 700, 300, 200, 100, 50};
+    CPingDgmQueue::SItem aIn[6];
+    for (size_t i = 0; i < 6; ++i) {
+        const std::string s(aSizes[i], char('a' + i));
+        aIn[i].pDgm = copyPingDgm(s.data(), s.size());
+        aIn[i].nLen = s.size();
+    }
+    EXPECT_EQ(oQueue.pushBatch(aIn, 6), 4u); // 700 does not fit after 400, nor 50 at the end
+    EXPECT_EQ(oQueue.droppedCount(), 2u);
+    EXPECT_EQ(oQueue.queuedBytes(), 1000u);
+    int nOther = 0;
+    oQueue.pushMarker(&nOther);
+
+    CPingDgmQueue::SItem aOut[8];
+    ASSERT_EQ(oQueue.popBatch(aOut, 2), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(aOut[0].pDgm.get()), aOut[0].nLen),
+              std::string(400, 'a'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(aOut[1].pDgm.get()), aOut[1].nLen),
+              std::string(300, 'c'));
+    EXPECT_TRUE(oQueue.pushCopy("zz", 2)) << "room again";
+    ASSERT_EQ(oQueue.popBatch(aOut, 8), 3u) << "up to and including the marker";
+    EXPECT_EQ(aOut[0].nLen, 200u);
+    EXPECT_EQ(aOut[1].nLen, 100u);
+    EXPECT_EQ(aOut[2].pDgm, nullptr);
+    EXPECT_EQ(aOut[2].pMarkerOwner, &nOther);
+    ASSERT_EQ(oQueue.popBatch(aOut, 8), 1u);
+    EXPECT_EQ(aOut[0].nLen, 2u);
+    EXPECT_EQ(oQueue.queuedBytes(), 0u);
+    EXPECT_EQ(oQueue.pushedCount(), 5u);
 }
 
 TEST(PingDgmQueue, OverflowDropsAndCountsWithoutWaiting)

@@ -233,6 +233,38 @@ TEST_P(HlmTcpFraming, EveryClientReceivesEveryFrameInOrder)
     EXPECT_EQ(m_oServerLog.count("Server listening on: 127.0.0.1:0"), 1u);
 }
 
+// Frames written faster than the socket takes them leave together: small ones copied one
+// after another, large ones shared, in runs that cross the sizes where the transport
+// changes how it holds a frame. Every peer gets every frame whole and in order, and nothing
+// stays counted as queued.
+TEST_F(HlmTcp, FramesQueuedDuringAWriteArriveWholeAndInOrder)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    std::vector<std::unique_ptr<TestClient>> oClients;
+    for (int i = 0; i < 2; ++i) {
+        oClients.push_back(makeClient(pServer->localPort(), framing::exclusive));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == std::size_t(i + 1); }));
+    }
+    const std::size_t aSizes[] = {1, 1020, 65532, 65531, 65533, 200000, 17, 300000, 3};
+    std::vector<std::string> oExpected;
+    for (int nRound = 0; nRound < 4; ++nRound)
+        for (std::size_t nSize : aSizes) {
+            oExpected.push_back(patterned(nSize, char('a' + oExpected.size() % 26)));
+            pServer->write(makeFrame(oExpected.back(), framing::exclusive));
+        }
+    for (const auto &pClient : oClients) {
+        SCOPED_TRACE(testing::Message() << "client " << (&pClient - oClients.data()));
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return pClient->oFrames.size() == oExpected.size(); }, 20000));
+        const auto oGot = pClient->oFrames.values();
+        for (std::size_t i = 0; i < oExpected.size(); ++i)
+            ASSERT_TRUE(oGot[i] == oExpected[i]) << "frame " << i << " of " << oGot[i].size()
+                                                 << " bytes, " << oExpected[i].size() << " sent";
+    }
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) == 0; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFramings, HlmTcpFraming,
                          ::testing::Values(framing::exclusive, framing::inclusive),
                          [](const ::testing::TestParamInfo<framing> &oInfo) {

@@ -5,6 +5,8 @@
 #include "OrvidClient/MessageWrappers.h"
 #include "OrvidClient/Pipes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -47,17 +49,23 @@ public:
     void sendNamed(const std::string &strName, const T &oRecord)
     {
         // Set once, before other threads send; read without a lock.
-        if (m_ptrWriterThread) {
-            m_ptrWriterThread->post(std::make_unique<OutputMessage<T>>(strName, oRecord));
-            return;
-        }
+        // Turned into bytes here, in a buffer the writer thread has written before: the
+        // writer hands them to the pipe as they are.
         std::vector<uint8_t> vecBuffer;
+        if (m_ptrWriterThread)
+            vecBuffer = m_ptrWriterThread->spareBuffer();
+        // Sized like the last message, so that a fresh buffer is not grown step by step.
+        vecBuffer.reserve(std::min(m_nLastBytes.load(std::memory_order_relaxed), kReserveMax));
         Codec::CCompactWriter oWriter(vecBuffer);
         ::Vantrel::Vorn::Orvid::MessageHeader oHeader;
         oHeader.Type = strName;
         Codec::write(oHeader, oWriter);
         Codec::write(oRecord, oWriter);
-        writeBuffer(vecBuffer);
+        m_nLastBytes.store(vecBuffer.size(), std::memory_order_relaxed);
+        if (m_ptrWriterThread)
+            m_ptrWriterThread->post(std::make_unique<SerializedMessage>(std::move(vecBuffer)));
+        else
+            writeBuffer(vecBuffer);
     }
 
     void startWriterThread();
@@ -77,6 +85,8 @@ private:
     std::shared_ptr<MessageWriter> m_ptrMessageWriter;
     uint16_t m_nProtocolVersion;
     SShutdownWaits m_oWaits;
+    static constexpr size_t kReserveMax = 4 * 1024 * 1024;
+    std::atomic<size_t> m_nLastBytes{256};
 };
 
 // Asks the viewer to load the survey-grid extension and registers its four reports with

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +28,8 @@ public:
     MessageWriter(std::shared_ptr<IWriter> ptrWriter, uint16_t nProtocolVersion);
 
     void write(const IMessageSerialize &oMessage);
+    // The messages in order, each in one IWriter::write.
+    void writeAll(const std::vector<std::unique_ptr<IMessageSerialize>> &vecMessages);
     void writeBuffer(const std::vector<uint8_t> &vecBuffer);
     void writeBytes(const uint8_t *pnData, size_t nSize);
 
@@ -43,6 +44,21 @@ private:
     uint16_t m_nProtocolVersion;
     MessageReceiverList m_oErrorReceivers;
     bool m_bFailed = false;
+    // Serialised messages on their way out; its memory is used again for the next ones.
+    std::vector<uint8_t> m_vecBuffer;
+};
+
+// A message already turned into bytes (its header, then its record) by the sender, so that
+// the writer hands them to the pipe as they are.
+class SerializedMessage : public IMessageSerialize
+{
+public:
+    explicit SerializedMessage(std::vector<uint8_t> vecBytes) : m_vecBytes(std::move(vecBytes)) {}
+    void serialize(Codec::CCompactWriter &oWriter) const override;
+    std::vector<uint8_t> &bytes() { return m_vecBytes; }
+
+private:
+    std::vector<uint8_t> m_vecBytes;
 };
 
 class IMessageWriterThread
@@ -50,6 +66,8 @@ class IMessageWriterThread
 public:
     virtual ~IMessageWriterThread() = default;
     virtual void post(std::unique_ptr<IMessageSerialize> ptrMessage) = 0;
+    // An empty buffer, with the memory of one already written where there is one.
+    virtual std::vector<uint8_t> spareBuffer() { return {}; }
 };
 
 // Drains queued messages into the message writer in posting order. Its destructor writes
@@ -63,15 +81,20 @@ public:
     MessageWriterThread &operator=(const MessageWriterThread &) = delete;
 
     void post(std::unique_ptr<IMessageSerialize> ptrMessage) override;
+    std::vector<uint8_t> spareBuffer() override;
 
 private:
     void run();
+    // Keeps the written messages' buffers for the next sends; under the mutex.
+    void recycleLocked(std::vector<std::unique_ptr<IMessageSerialize>> &vecWritten);
 
     std::shared_ptr<MessageWriter> m_ptrMessageWriter;
     bool m_bStopRequested = false;
     std::mutex m_mutex;
     std::condition_variable m_cond;
-    std::list<std::unique_ptr<IMessageSerialize>> m_lstPending;
+    std::vector<std::unique_ptr<IMessageSerialize>> m_vecPending;
+    std::vector<std::vector<uint8_t>> m_vecSpare;
+    size_t m_nSpareBytes = 0;
     std::thread m_thread; // last: started when everything above exists
 };
 

@@ -13,21 +13,33 @@ CFsmInput::~CFsmInput()
     qDeleteAll(m_oDeferred);
 }
 
-// A unit without a signal lets a loop asleep on the semaphore look at its stop flag.
-void CFsmInput::wake() { m_oExternalSemaphore.release(); }
+// Lets a loop asleep on the condition look at its stop flag.
+void CFsmInput::wake()
+{
+    {
+        std::lock_guard<std::mutex> oLock(m_oExternalMutex);
+        m_bWoken = true;
+        m_bSleeping = false;
+    }
+    m_oExternalCondition.notify_one();
+}
 
 void CFsmInput::postExternal(CFsmSignal *poSignal, bool bAppend)
 {
     if (!poSignal)
         return;
+    bool bWake = false;
     {
         std::lock_guard<std::mutex> oLock(m_oExternalMutex);
         if (bAppend)
             m_oExternal.append(poSignal);
         else
             m_oExternal.prepend(poSignal);
+        bWake = m_bSleeping;
+        m_bSleeping = false;
     }
-    m_oExternalSemaphore.release();
+    if (bWake)
+        m_oExternalCondition.notify_one();
 }
 
 void CFsmInput::postInternal(CFsmSignal *poSignal, bool bAppend)
@@ -62,13 +74,7 @@ void CFsmInput::loop()
 {
     while (!stopRequested()) {
         drainInternal();
-        m_oExternalSemaphore.acquire();
-        CFsmSignal *poSignal = nullptr;
-        {
-            std::lock_guard<std::mutex> oLock(m_oExternalMutex);
-            if (!m_oExternal.isEmpty())
-                poSignal = m_oExternal.takeFirst();
-        }
+        CFsmSignal *poSignal = takeExternal();
         if (!poSignal)
             continue;
         if (poSignal->getId() == CFsmSignal::WakeUp)
@@ -76,6 +82,19 @@ void CFsmInput::loop()
         else
             runSignal(poSignal);
     }
+}
+
+// The next external signal, waiting for one; null after wake().
+CFsmSignal *CFsmInput::takeExternal()
+{
+    std::unique_lock<std::mutex> oLock(m_oExternalMutex);
+    while (m_oExternal.isEmpty() && !m_bWoken) {
+        m_bSleeping = true;
+        m_oExternalCondition.wait(oLock);
+    }
+    m_bSleeping = false;
+    m_bWoken = false;
+    return m_oExternal.isEmpty() ? nullptr : m_oExternal.takeFirst();
 }
 
 void CFsmInput::drainInternal()

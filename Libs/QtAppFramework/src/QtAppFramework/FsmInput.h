@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <condition_variable>
 #include <mutex>
 
 class CFsm;
@@ -11,7 +12,8 @@ class CFsmSignal;
 
 // The input thread of a state machine: external signals wait in one queue, expired timers
 // in another, and each runs through the machine's table one at a time. No queue lock is
-// held while a job runs.
+// held while a job runs. A poster wakes the thread only when it sleeps and nobody has woken
+// it yet, so a burst of signals costs one wake-up, not one per signal.
 class CFsmInput : public CFsmThread
 {
     Q_OBJECT
@@ -35,8 +37,12 @@ private:
     void runSignal(CFsmSignal *poSignal);
     void releaseDeferred();
 
-    CFsmSemaphore m_oExternalSemaphore;
+    CFsmSignal *takeExternal();
+
     std::mutex m_oExternalMutex;
+    std::condition_variable m_oExternalCondition;
+    bool m_bSleeping = false; // the loop waits and no poster has woken it yet
+    bool m_bWoken = false;    // wake() came: look at the stop flag
     std::mutex m_oInternalMutex;
     CFsm *m_poFsm;
     QList<CFsmSignal *> m_oExternal;

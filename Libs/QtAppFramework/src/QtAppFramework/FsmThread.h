@@ -5,31 +5,6 @@
 #include <condition_variable>
 #include <mutex>
 
-// A counting semaphore on the standard primitives.
-class CFsmSemaphore
-{
-public:
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> oLock(m_oMutex);
-            ++m_nUnits;
-        }
-        m_oCondition.notify_one();
-    }
-    void acquire()
-    {
-        std::unique_lock<std::mutex> oLock(m_oMutex);
-        m_oCondition.wait(oLock, [this] { return m_nUnits > 0; });
-        --m_nUnits;
-    }
-
-private:
-    std::mutex m_oMutex;
-    std::condition_variable m_oCondition;
-    long m_nUnits = 0;
-};
-
 // Base of the state-machine threads: a stop request, and an end of the loop that a waiter
 // sees under a lock of its own, so that whatever the loop did is visible to the waiter
 // once the wait returns.

@@ -1,11 +1,12 @@
-#include <tbb/concurrent_queue.h>
-
 #include "QtPingDisplay/PingDgmQueue.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -25,10 +26,52 @@ struct CPingDgmQueue::SRaw {
     const void *pMarkerOwner;
 };
 
+// Many pushers, one popper. A pusher wakes the popper only when it sleeps and nobody has
+// woken it yet, so a burst costs one wake-up.
 class CPingDgmQueue::CImpl
 {
 public:
-    tbb::concurrent_bounded_queue<SRaw> m_oQueue;
+    template <typename F>
+    void pushLocked(F fnPush)
+    {
+        bool bWake = false;
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            fnPush(m_oItems);
+            bWake = m_bSleeping;
+            m_bSleeping = false;
+        }
+        if (bWake)
+            m_oCondition.notify_one();
+    }
+    // Waits up to tEnd (forever when bForever) for an item; false when none came.
+    bool waitLocked(std::unique_lock<std::mutex> &oLock, bool bForever,
+                    std::chrono::steady_clock::time_point tEnd)
+    {
+        while (m_oItems.empty()) {
+            m_bSleeping = true;
+            if (bForever)
+                m_oCondition.wait(oLock);
+            else if (m_oCondition.wait_until(oLock, tEnd) == std::cv_status::timeout
+                     && m_oItems.empty())
+                return false;
+        }
+        return true;
+    }
+    bool tryTake(SRaw &oRaw)
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        if (m_oItems.empty())
+            return false;
+        oRaw = m_oItems.front();
+        m_oItems.pop_front();
+        return true;
+    }
+
+    std::mutex m_oMutex;
+    std::condition_variable m_oCondition;
+    std::deque<SRaw> m_oItems;
+    bool m_bSleeping = false;
 };
 
 CPingDgmQueue *CPingDgmQueue::get(int nQueue)
@@ -42,7 +85,7 @@ CPingDgmQueue::CPingDgmQueue() : m_pImpl(std::make_unique<CImpl>()) {}
 CPingDgmQueue::~CPingDgmQueue()
 {
     SRaw oRaw;
-    while (m_pImpl->m_oQueue.try_pop(oRaw))
+    while (m_pImpl->tryTake(oRaw))
         PingDgmBytes(oRaw.pDgm).reset();
 }
 
@@ -55,34 +98,62 @@ bool CPingDgmQueue::pushCopy(const void *pData, std::size_t nLen)
     return push(copyPingDgm(pData, nLen), nLen);
 }
 
-bool CPingDgmQueue::push(PingDgmBytes pDgm, std::size_t nLen)
+// Reserves first, so that concurrent pushers cannot overshoot the cap together.
+bool CPingDgmQueue::reserve(std::size_t nSize)
 {
-    if (!pDgm)
-        return false;
-    const std::size_t nSize = nLen;
-    // Reserve first, so that concurrent pushers cannot overshoot the cap together.
     const std::size_t nBefore = m_nBytes.fetch_add(nSize);
     if (nBefore + nSize > m_nMaxBytes.load()) {
         m_nBytes.fetch_sub(nSize);
         noteDrop(nSize);
         return false;
     }
-    m_pImpl->m_oQueue.push(SRaw{pDgm.release(), nLen, nullptr});
+    return true;
+}
+
+bool CPingDgmQueue::push(PingDgmBytes pDgm, std::size_t nLen)
+{
+    if (!pDgm || !reserve(nLen))
+        return false;
+    SRaw oRaw{pDgm.release(), nLen, nullptr};
+    m_pImpl->pushLocked([&oRaw](std::deque<SRaw> &oItems) { oItems.push_back(oRaw); });
     m_nPushed.fetch_add(1);
     return true;
 }
 
+std::size_t CPingDgmQueue::pushBatch(SItem *pItems, std::size_t nCount)
+{
+    std::size_t nKept = 0;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        SItem &oItem = pItems[i];
+        if (!oItem.pDgm || !reserve(oItem.nLen)) {
+            oItem.pDgm.reset();
+            continue;
+        }
+        if (nKept != i)
+            pItems[nKept] = std::move(oItem);
+        ++nKept;
+    }
+    if (nKept == 0)
+        return 0;
+    m_pImpl->pushLocked([&](std::deque<SRaw> &oItems) {
+        for (std::size_t i = 0; i < nKept; ++i)
+            oItems.push_back(SRaw{pItems[i].pDgm.release(), pItems[i].nLen, nullptr});
+    });
+    m_nPushed.fetch_add(nKept);
+    return nKept;
+}
+
 void CPingDgmQueue::pushMarker(const void *pOwner)
 {
-    m_pImpl->m_oQueue.push(SRaw{nullptr, 0, pOwner});
+    m_pImpl->pushLocked([pOwner](std::deque<SRaw> &oItems) {
+        oItems.push_back(SRaw{nullptr, 0, pOwner});
+    });
 }
 
 CPingDgmQueue::SItem CPingDgmQueue::pop()
 {
-    SRaw oRaw;
-    m_pImpl->m_oQueue.pop(oRaw);
     SItem oItem;
-    take(oRaw, oItem);
+    popBatch(&oItem, 1);
     return oItem;
 }
 
@@ -90,13 +161,33 @@ bool CPingDgmQueue::tryPop(SItem &oItem, int nTimeoutMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     SRaw oRaw;
-    while (!m_pImpl->m_oQueue.try_pop(oRaw)) {
-        if (std::chrono::steady_clock::now() >= tEnd)
+    {
+        std::unique_lock<std::mutex> oLock(m_pImpl->m_oMutex);
+        if (!m_pImpl->waitLocked(oLock, false, tEnd))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        oRaw = m_pImpl->m_oItems.front();
+        m_pImpl->m_oItems.pop_front();
     }
     take(oRaw, oItem);
     return true;
+}
+
+std::size_t CPingDgmQueue::popBatch(SItem *pItems, std::size_t nMax)
+{
+    if (nMax == 0)
+        return 0;
+    std::size_t n = 0;
+    std::unique_lock<std::mutex> oLock(m_pImpl->m_oMutex);
+    m_pImpl->waitLocked(oLock, true, {});
+    std::deque<SRaw> &oItems = m_pImpl->m_oItems;
+    while (n < nMax && !oItems.empty()) {
+        const SRaw oRaw = oItems.front();
+        oItems.pop_front();
+        take(oRaw, pItems[n++]);
+        if (!oRaw.pDgm)
+            break; // a marker: what follows it may belong to the next consumer
+    }
+    return n;
 }
 
 void CPingDgmQueue::take(const SRaw &oRaw, SItem &oItem)

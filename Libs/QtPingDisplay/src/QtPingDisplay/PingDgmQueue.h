@@ -43,6 +43,9 @@ public:
 
     // Takes the datagram; false when it was dropped because the queue is full.
     bool push(PingDgmBytes pDgm, std::size_t nLen);
+    // Takes the first nCount items in order, as push() would one by one, with one wake-up of
+    // the consumer; answers how many were kept. The items are left empty.
+    std::size_t pushBatch(SItem *pItems, std::size_t nCount);
     // A copy of nLen bytes.
     bool pushCopy(const void *pData, std::size_t nLen);
     // Queues the end marker of one consumer; markers are never dropped.
@@ -51,6 +54,9 @@ public:
     SItem pop();
     // Waits up to nTimeoutMs; false when nothing came.
     bool tryPop(SItem &oItem, int nTimeoutMs);
+    // Waits for the next item, then takes it and up to nMax - 1 more that are already
+    // queued, in order, up to and including the first end marker. Answers how many.
+    std::size_t popBatch(SItem *pItems, std::size_t nMax);
 
     std::uint64_t pushedCount() const { return m_nPushed.load(); }
     std::uint64_t droppedCount() const { return m_nDropped.load(); }
@@ -64,6 +70,7 @@ private:
     class CImpl;
     void noteDrop(std::size_t nSize);
     void take(const SRaw &oRaw, SItem &oItem);
+    bool reserve(std::size_t nSize);
 
     std::unique_ptr<CImpl> m_pImpl;
     std::atomic<std::size_t> m_nBytes{0};

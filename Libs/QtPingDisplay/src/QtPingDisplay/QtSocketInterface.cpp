@@ -13,6 +13,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <array>
 #include <cstdio>
 #include <exception>
 
@@ -31,6 +32,7 @@ std::atomic<int> g_nLastCounter{0};
 constexpr uint8_t kJumpType = 68;
 constexpr uint16_t kJumpSerial = 101;
 constexpr unsigned long kDestroyWaitMs = 5000;
+constexpr std::size_t kConsumerBatch = 64;
 
 bool tooShortToClassify(const uint8_t *p, std::size_t n)
 {
@@ -59,17 +61,24 @@ private:
     void loop()
     {
         ++m_oOwner.m_nRunningConsumers;
-        for (;;) {
-            CPingDgmQueue::SItem oItem = m_poQueue->pop();
-            if (oItem.pDgm) {
-                m_oOwner.recvCallbackFunc(std::move(oItem.pDgm), oItem.nLen);
-                continue;
+        // Takes what has come in one go, so that a burst costs one wake-up of this thread.
+        std::array<CPingDgmQueue::SItem, kConsumerBatch> aItems;
+        for (bool bEnd = false; !bEnd;) {
+            const std::size_t n = m_poQueue->popBatch(aItems.data(), aItems.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                CPingDgmQueue::SItem &oItem = aItems[i];
+                if (oItem.pDgm) {
+                    m_oOwner.recvCallbackFunc(std::move(oItem.pDgm), oItem.nLen);
+                    continue;
+                }
+                if (oItem.pMarkerOwner == this) {
+                    bEnd = true; // a marker ends the batch; nothing follows it here
+                    break;
+                }
+                // Another socket thread's consumer of the same queue ends on this one.
+                m_poQueue->pushMarker(oItem.pMarkerOwner);
+                std::this_thread::yield();
             }
-            if (oItem.pMarkerOwner == this)
-                break;
-            // Another socket thread's consumer of the same queue ends on this one.
-            m_poQueue->pushMarker(oItem.pMarkerOwner);
-            std::this_thread::yield();
         }
         --m_oOwner.m_nRunningConsumers;
     }

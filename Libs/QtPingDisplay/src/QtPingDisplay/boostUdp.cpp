@@ -21,6 +21,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <array>
 #include <atomic>
@@ -38,6 +39,10 @@ namespace {
 
 constexpr int kSocketBufferBytes = 64000000;
 constexpr std::size_t kUdpReceiveBytes = 65535;
+// Datagrams one receive call may take; a handler takes at most kReceiveCalls such batches
+// before other handlers on the I/O thread get their turn.
+constexpr std::size_t kReceiveBatch = 32;
+constexpr int kReceiveCalls = 4;
 constexpr std::size_t kTcpChunkBytes = 65536;
 constexpr int kIoWaitSeconds = 10;
 
@@ -145,9 +150,12 @@ public:
     asio::io_context &m_oIo;
     udp::socket m_oReceive;
     udp::socket m_oSend;
-    udp::endpoint m_oSender;
     udp::endpoint m_oSendTo;
-    std::array<char, kUdpReceiveBytes> m_acBuffer{};
+    // The receive slots of one batch, made once and used again for every batch.
+    std::vector<char> m_acSlots;
+    std::array<mmsghdr, kReceiveBatch> m_aMessages{};
+    std::array<iovec, kReceiveBatch> m_aVectors{};
+    std::array<CPingDgmQueue::SItem, kReceiveBatch> m_aItems;
     int m_nQueue;
     uint16_t m_nPort = 0;
     uint16_t m_nSendPort;
@@ -159,10 +167,14 @@ public:
 
 private:
     void joinGroup(const std::string &strHost);
-    void handleReceive(const boost::system::error_code &ec, std::size_t nBytes);
-    // Takes what the socket already holds without going back to the reactor for each
-    // datagram; bounded, so that other handlers on the thread get their turn.
-    void drain(std::size_t nFirst);
+    void handleReadable(const boost::system::error_code &ec);
+    // Takes what the socket already holds, a batch per system call, without going back to
+    // the reactor for each datagram; bounded, so that other handlers on the thread get
+    // their turn.
+    void drain();
+    // One batch into the slots, copied out and queued together; false when the socket
+    // held nothing more.
+    bool receiveBatch(CPingDgmQueue *poQueue);
     void verbose(const char *szText)
     {
         if (m_bVerbose)
@@ -225,45 +237,66 @@ void udp_server_core::joinGroup(const std::string &strHost)
 
 void udp_server_core::startReceive()
 {
+    if (m_acSlots.empty()) {
+        m_acSlots.resize(kReceiveBatch * kUdpReceiveBytes);
+        for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+            m_aVectors[i].iov_base = m_acSlots.data() + i * kUdpReceiveBytes;
+            m_aVectors[i].iov_len = kUdpReceiveBytes;
+        }
+    }
     auto pSelf = shared_from_this();
-    m_oReceive.async_receive_from(asio::buffer(m_acBuffer), m_oSender,
-                                  [pSelf](const boost::system::error_code &ec, std::size_t n) {
-                                      pSelf->handleReceive(ec, n);
-                                  });
+    m_oReceive.async_wait(udp::socket::wait_read, [pSelf](const boost::system::error_code &ec) {
+        pSelf->handleReadable(ec);
+    });
 }
 
-void udp_server_core::handleReceive(const boost::system::error_code &ec, std::size_t nBytes)
+void udp_server_core::handleReadable(const boost::system::error_code &ec)
 {
     if (m_bClosed)
         return;
     if (ec == asio::error::operation_aborted || !m_oReceive.is_open())
         return;
-    drain(!ec ? nBytes : 0);
+    if (!ec)
+        drain();
     startReceive();
 }
 
-void udp_server_core::drain(std::size_t nFirst)
+void udp_server_core::drain()
 {
-    // Collected first and queued together: the consumer is woken once per batch, not once
-    // per datagram.
-    constexpr int kMaxBatch = 64;
     CPingDgmQueue *poQueue = CPingDgmQueue::get(m_nQueue);
-    std::pair<PingDgmBytes, std::size_t> aBatch[kMaxBatch];
-    int nBatch = 0;
-    if (nFirst > 0) { // the datagram the asynchronous receive completed with
-        m_nReceived.fetch_add(1, std::memory_order_relaxed);
-        aBatch[nBatch++] = {copyPingDgm(m_acBuffer.data(), nFirst), nFirst};
+    for (int i = 0; i < kReceiveCalls; ++i) {
+        if (!receiveBatch(poQueue))
+            return;
     }
-    while (nBatch < kMaxBatch) {
-        boost::system::error_code ec;
-        const std::size_t n = m_oReceive.receive_from(asio::buffer(m_acBuffer), m_oSender, 0, ec);
-        if (ec || n == 0)
-            break; // would block, or an error the next asynchronous receive reports
-        m_nReceived.fetch_add(1, std::memory_order_relaxed);
-        aBatch[nBatch++] = {copyPingDgm(m_acBuffer.data(), n), n};
+}
+
+bool udp_server_core::receiveBatch(CPingDgmQueue *poQueue)
+{
+    for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+        m_aMessages[i].msg_hdr = msghdr{};
+        m_aMessages[i].msg_hdr.msg_iov = &m_aVectors[i];
+        m_aMessages[i].msg_hdr.msg_iovlen = 1;
+        m_aMessages[i].msg_len = 0;
     }
-    for (int i = 0; i < nBatch && poQueue; ++i)
-        poQueue->push(std::move(aBatch[i].first), aBatch[i].second);
+    const int nGot = ::recvmmsg(m_oReceive.native_handle(), m_aMessages.data(),
+                                unsigned(kReceiveBatch), MSG_DONTWAIT, nullptr);
+    if (nGot <= 0)
+        return false; // would block, or an error the next readiness reports again
+    std::size_t nItems = 0;
+    for (int i = 0; i < nGot; ++i) {
+        const std::size_t n = m_aMessages[std::size_t(i)].msg_len;
+        if (n == 0)
+            continue; // nothing to classify
+        m_nReceived.fetch_add(1, std::memory_order_relaxed);
+        CPingDgmQueue::SItem &oItem = m_aItems[nItems++];
+        oItem.pDgm = copyPingDgm(m_acSlots.data() + std::size_t(i) * kUdpReceiveBytes, n);
+        oItem.nLen = n;
+    }
+    if (poQueue)
+        poQueue->pushBatch(m_aItems.data(), nItems);
+    for (std::size_t i = 0; i < nItems; ++i)
+        m_aItems[i].pDgm.reset();
+    return std::size_t(nGot) == kReceiveBatch;
 }
 
 void udp_server_core::send(const void *pData, std::size_t nLen)

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,6 +186,13 @@ public Q_SLOTS:
     void sendGrids();
 
 private:
+    // Reads the files getAllFileData() would collect, one at a time in the same order, and
+    // hands each to fnFile (path, bytes, modification time) before the next is read; stops
+    // when fnFile answers false. Answers how many were handed over.
+    int
+    readGridFiles(const QString &strFolder, const QString &strFilter, bool bOnlyChanged,
+                  bool bTerrainOnly, uint nMinutes,
+                  const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile);
     void init(int nMode);
     void openVesselSockets();
     void startHelmServer();
@@ -242,7 +250,7 @@ private:
     void runCommand(const QByteArray &baDatagram);
     void checkHelmProjection(const QByteArray &baDatagram);
     void onHelmClients(const std::vector<std::string> &lstClients);
-    bool sendHelmFrame(std::string &strFrame, const QByteArray &baMessage);
+    bool sendHelmFrame(const QByteArray &baMessage);
     int newestGridLevel(const QString &strMedian) const;
 
     void setActiveSounderLocked(const QString &strName);
@@ -346,10 +354,9 @@ private:
     quint32 m_nTileCounter = 0;
     QStringList m_lstConvertersStarted;
 
-    // Helm file sending. The sent times and the grid frame belong to the runtime thread; the
-    // peer list to the server's client-list callback, which the server serialises.
+    // Helm file sending. The sent times belong to the runtime thread; the peer list to the
+    // server's client-list callback, which the server serialises.
     QHash<QString, qint64> m_hashSentFileTimes;
-    std::string m_strHelmSendBuf;
     std::vector<std::string> m_vecHelmPeers;
     QString m_strCurrentSurvey;
 

@@ -180,6 +180,5 @@ void CMXRuntime::sendFileToHelm(const QString &strPath)
     const QByteArray baMessage = CDSXData::packFile(strPath, oFile.readAll());
     if (baMessage.size() > HelmFileMax)
         return;
-    std::string strFrame;
-    sendHelmFrame(strFrame, baMessage);
+    sendHelmFrame(baMessage);
 }

@@ -61,18 +61,19 @@ qint64 CMXRuntime::helmQueuedBytes() const
     return nQueued;
 }
 
-// The frame is the message behind its length, 4 bytes little-endian; the buffer is the
-// caller's, so overlapping senders never share one.
-bool CMXRuntime::sendHelmFrame(std::string &strFrame, const QByteArray &baMessage)
+// The frame is the message behind its length, 4 bytes little-endian, made to its size and
+// handed to the transport whole, which keeps it without another copy.
+bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
 {
     if (!m_pHelmServer || baMessage.isEmpty() || baMessage.size() > helmFrameMax())
         return false;
     const quint32 nLength = static_cast<quint32>(baMessage.size());
-    strFrame.assign(g_nLengthBytes, '\0');
+    std::string strFrame;
+    strFrame.reserve(static_cast<size_t>(baMessage.size()) + g_nLengthBytes);
     for (int i = 0; i < g_nLengthBytes; ++i)
-        strFrame[static_cast<size_t>(i)] = static_cast<char>((nLength >> (8 * i)) & 0xFF);
+        strFrame.push_back(static_cast<char>((nLength >> (8 * i)) & 0xFF));
     strFrame.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
-    m_pHelmServer->write(strFrame);
+    m_pHelmServer->write(std::move(strFrame));
     return true;
 }
 
@@ -109,10 +110,9 @@ void CMXRuntime::sendSurveyInfoToHelm(const std::string &strClient)
     const QString strIndex = strSurvey + QStringLiteral("/GridIndex.properties");
     if (strSurvey.isEmpty() || !QFileInfo::exists(strProj))
         return;
-    std::string strFrame;
-    sendHelmFrame(strFrame, CDSXData::packFile(strProj, readWhole(strProj)));
+    sendHelmFrame(CDSXData::packFile(strProj, readWhole(strProj)));
     if (QFileInfo::exists(strIndex))
-        sendHelmFrame(strFrame, CDSXData::packFile(strIndex, readWhole(strIndex)));
+        sendHelmFrame(CDSXData::packFile(strIndex, readWhole(strIndex)));
 }
 
 // The largest numbered folder; a name that is not a number counts as 0.
@@ -147,26 +147,26 @@ void CMXRuntime::sendGrids()
         return;
     const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
     const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
-    QHash<QString, qint64> hashTimes;
-    const QMap<QString, QByteArray> mapFiles
-        = getAllFileData(strGrid, QStringLiteral("*.tiff"), true, false, 0, &hashTimes);
-    if (m_strHelmSendBuf.capacity() < static_cast<size_t>(helmFrameMax() + g_nLengthBytes))
-        m_strHelmSendBuf.reserve(static_cast<size_t>(helmFrameMax() + g_nLengthBytes));
+    // Each tile goes out as soon as it is read and packed: the transport sends it while the
+    // next one is read and packed.
     qint64 nQueued = 0;
-    for (auto it = mapFiles.cbegin(); it != mapFiles.cend(); ++it) {
-        const QByteArray baMessage = CDSXData::packFile(it.key(), it.value());
-        if (baMessage.size() > helmFrameMax()) {
-            // It will never fit a frame; reading it again each pass would not change that.
-            m_hashSentFileTimes.insert(it.key(), hashTimes.value(it.key()));
-            continue;
-        }
-        if (nQueued > 0 && nQueued + baMessage.size() > helmPassMax())
-            break;
-        if (sendHelmFrame(m_strHelmSendBuf, baMessage)) {
-            nQueued += baMessage.size() + g_nLengthBytes;
-            m_hashSentFileTimes.insert(it.key(), hashTimes.value(it.key()));
-        }
-    }
+    readGridFiles(strGrid, QStringLiteral("*.tiff"), true, false, 0,
+                  [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
+                      const QByteArray baMessage = CDSXData::packFile(strPath, baData);
+                      if (baMessage.size() > helmFrameMax()) {
+                          // It will never fit a frame; reading it again each pass would not
+                          // change that.
+                          m_hashSentFileTimes.insert(strPath, nMtime);
+                          return true;
+                      }
+                      if (nQueued > 0 && nQueued + baMessage.size() > helmPassMax())
+                          return false;
+                      if (sendHelmFrame(baMessage)) {
+                          nQueued += baMessage.size() + g_nLengthBytes;
+                          m_hashSentFileTimes.insert(strPath, nMtime);
+                      }
+                      return true;
+                  });
 }
 
 QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
@@ -175,8 +175,23 @@ QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
                                                      QHash<QString, qint64> *pTimes)
 {
     QMap<QString, QByteArray> mapFiles;
+    readGridFiles(strFolder, strFilter, bOnlyChanged, bTerrainOnly, nMinutes,
+                  [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
+                      mapFiles.insert(strPath, baData);
+                      if (pTimes)
+                          pTimes->insert(strPath, nMtime);
+                      return true;
+                  });
+    return mapFiles;
+}
+
+int CMXRuntime::readGridFiles(
+    const QString &strFolder, const QString &strFilter, bool bOnlyChanged, bool bTerrainOnly,
+    uint nMinutes, const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile)
+{
+    int nFiles = 0;
     if (strFolder.isEmpty())
-        return mapFiles;
+        return nFiles;
     const bool bTiffFilter = strFilter.contains(QLatin1String(".tiff"));
     LOG4CPLUS_INFO(runtimeLogger(), "Get all terrain files");
     const qint64 nSince = QDateTime::currentSecsSinceEpoch() - qint64(nMinutes) * 60;
@@ -217,12 +232,12 @@ QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
         }
         const QByteArray baData = oFile.readAll();
         nTotal += baData.size();
-        mapFiles.insert(strPath, baData);
-        if (pTimes)
-            pTimes->insert(strPath, nMtime);
         LOG4CPLUS_INFO(runtimeLogger(), QStringLiteral("Getting %1").arg(strPath).toStdString());
+        ++nFiles;
+        if (!fnFile(strPath, baData, nMtime))
+            break;
     }
     LOG4CPLUS_INFO(runtimeLogger(),
-                   QStringLiteral("Sending %1 terrain files").arg(mapFiles.size()).toStdString());
-    return mapFiles;
+                   QStringLiteral("Sending %1 terrain files").arg(nFiles).toStdString());
+    return nFiles;
 }

@@ -3,6 +3,7 @@
 #include "VTUtils/HlmTcpServer.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -42,12 +43,13 @@ void client_connection::close()
     if (m_bClosed)
         return;
     m_bClosed = true;
-    // The socket goes first: a send in progress points into the front frame.
     boost::system::error_code ec;
     m_oSocket.close(ec);
     if (ec)
         std::cerr << ec.message() << std::endl;
-    m_oQueue.clear();
+    // A send in progress points into the front chunks: they go when its completion comes.
+    if (!m_bWriting)
+        m_oQueue.clear();
     m_nQueuedBytes = 0;
 }
 
@@ -57,7 +59,9 @@ std::size_t client_connection::queued_bytes() const
     return m_nQueuedBytes;
 }
 
-boost::system::error_code client_connection::write(const std::shared_ptr<const std::string> &pFrame)
+boost::system::error_code
+client_connection::write(const char *pData, std::size_t nSize,
+                         const std::shared_ptr<const std::string> &pShared)
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     if (m_bClosed)
@@ -69,41 +73,101 @@ boost::system::error_code client_connection::write(const std::shared_ptr<const s
         return boost::asio::error::timed_out;
     if (m_oQueue.empty())
         m_tLastProgress = tNow;
-    m_oQueue.push_back(pFrame);
-    m_nQueuedBytes += pFrame->size();
+    appendLocked(pData, nSize, pShared);
+    m_nQueuedBytes += nSize;
     if (!m_bWriting) {
+        // The write starts on the I/O thread, so that the caller never waits in the socket
+        // and whatever it queues meanwhile leaves with the first write.
         m_bWriting = true;
-        writeNextLocked();
+        auto pSelf = std::static_pointer_cast<client_connection>(shared_from_this());
+        boost::asio::post(m_oSocket.get_executor(), [pSelf] {
+            std::lock_guard<std::mutex> oLock(pSelf->m_oMutex);
+            if (pSelf->m_bClosed) {
+                pSelf->m_bWriting = false;
+                pSelf->m_oQueue.clear();
+                return;
+            }
+            pSelf->writeNextLocked();
+        });
     }
     return {};
 }
 
+// Frames queued while a write is in flight gather behind it and leave together in the next
+// one; chunk memory is used again, so a steady stream of small frames allocates nothing.
+void client_connection::appendLocked(const char *pData, std::size_t nSize,
+                                     const std::shared_ptr<const std::string> &pShared)
+{
+    if (pShared && nSize > kCopyLimit) {
+        m_oQueue.push_back(SChunk{pShared, std::string()});
+        return;
+    }
+    const bool bJoin = m_oQueue.size() > m_nInFlight && !m_oQueue.back().pShared
+                       && m_oQueue.back().oBytes.size() + nSize <= 4 * kCopyLimit;
+    if (!bJoin) {
+        SChunk oChunk;
+        if (!m_aoSpare.empty()) {
+            oChunk.oBytes = std::move(m_aoSpare.back());
+            m_aoSpare.pop_back();
+        }
+        m_oQueue.push_back(std::move(oChunk));
+    }
+    m_oQueue.back().oBytes.append(pData, nSize);
+}
+
 void client_connection::writeNextLocked()
 {
-    // The handler holds the frame, so the buffer outlives the send whatever the queue does.
-    std::shared_ptr<const std::string> pFront = m_oQueue.front();
-    const std::size_t nPiece = std::min(kWritePiece, pFront->size() - m_nOffset);
+    // Large frames are handed to the socket in pieces so no single send holds a peer's
+    // completion for long; small ones go together up to the same amount.
+    std::size_t nBuffers = 0;
+    std::size_t nBytes = 0;
+    for (std::size_t i = 0; i < m_oQueue.size() && nBuffers < kMaxGather && nBytes < kWritePiece;
+         ++i) {
+        const std::size_t nSkip = i == 0 ? m_nOffset : 0;
+        const std::size_t nTake = std::min(kWritePiece - nBytes, m_oQueue[i].size() - nSkip);
+        m_aGather[nBuffers++] = boost::asio::const_buffer(m_oQueue[i].data() + nSkip, nTake);
+        nBytes += nTake;
+    }
+    m_nInFlight = nBuffers;
     auto pSelf = std::static_pointer_cast<client_connection>(shared_from_this());
-    m_oSocket.async_write_some(
-        boost::asio::buffer(pFront->data() + m_nOffset, nPiece),
-        [pSelf, pFront](const boost::system::error_code &ec, std::size_t nWritten) {
-            pSelf->onWritten(ec, nWritten);
-        });
+    m_oSocket.async_write_some(SGather{m_aGather.data(), m_aGather.data() + nBuffers},
+                               [pSelf](const boost::system::error_code &ec, std::size_t nWritten) {
+                                   pSelf->onWritten(ec, nWritten);
+                               });
+}
+
+void client_connection::releaseFrontLocked()
+{
+    SChunk &oFront = m_oQueue.front();
+    if (!oFront.pShared && m_aoSpare.size() < 4 && oFront.oBytes.capacity() <= 4 * kCopyLimit) {
+        oFront.oBytes.clear();
+        m_aoSpare.push_back(std::move(oFront.oBytes));
+    }
+    m_oQueue.pop_front();
 }
 
 void client_connection::onWritten(const boost::system::error_code &ec, std::size_t nWritten)
 {
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        if (m_bClosed)
+        m_nInFlight = 0;
+        if (m_bClosed) {
+            m_bWriting = false;
+            m_oQueue.clear();
             return;
+        }
         if (!ec) {
             if (nWritten > 0)
                 m_tLastProgress = now();
-            m_nOffset += nWritten;
-            if (m_nOffset == m_oQueue.front()->size()) {
-                m_nQueuedBytes -= m_oQueue.front()->size();
-                m_oQueue.pop_front();
+            m_nQueuedBytes -= std::min(m_nQueuedBytes, nWritten);
+            std::size_t nLeft = nWritten;
+            while (nLeft > 0 && !m_oQueue.empty()) {
+                const std::size_t nTake = std::min(nLeft, m_oQueue.front().size() - m_nOffset);
+                nLeft -= nTake;
+                m_nOffset += nTake;
+                if (m_nOffset < m_oQueue.front().size())
+                    break;
+                releaseFrontLocked();
                 m_nOffset = 0;
             }
             if (m_oQueue.empty())
@@ -112,6 +176,7 @@ void client_connection::onWritten(const boost::system::error_code &ec, std::size
                 writeNextLocked();
             return;
         }
+        m_bWriting = false;
     }
     if (auto pManager = m_pManager.lock())
         pManager->failed(shared_from_this(), ec);
@@ -152,8 +217,13 @@ void connection_manager::shutdown()
         pConnection->close();
 }
 
-void connection_manager::write_to_all(const std::shared_ptr<const std::string> &pFrame)
+void connection_manager::write_to_all(const std::string &oFrame,
+                                      std::shared_ptr<const std::string> pShared)
 {
+    // A large frame is held once for every peer; a small one is copied into each peer's own
+    // chunk.
+    if (!pShared && oFrame.size() > client_connection::kCopyLimit)
+        pShared = std::make_shared<const std::string>(oFrame);
     std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
     // A snapshot, because a log callback may re-enter write() and change the set.
     const std::vector<std::shared_ptr<connection>> oConnections(m_oConnections.begin(),
@@ -164,7 +234,8 @@ void connection_manager::write_to_all(const std::shared_ptr<const std::string> &
             auto pClient = std::dynamic_pointer_cast<client_connection>(pConnection);
             if (!pClient)
                 continue;
-            const boost::system::error_code ec = pClient->write(pFrame);
+            const boost::system::error_code ec
+                = pClient->write(oFrame.data(), oFrame.size(), pShared);
             if (ec) {
                 logWriteErrorLocked(ec);
                 oFailed.push_back(pConnection);

@@ -4,8 +4,10 @@
 
 #include "VTUtils/HlmTcpServer.h"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <array>
 #include <chrono>
 
 #include <deque>
@@ -45,24 +47,55 @@ public:
     std::string remote_address() const override { return m_strAddress; }
     std::string remote_port() const override { return m_strPort; }
 
-    // Queues the frame; timed_out when the peer has had bytes waiting and taken none of them
-    // for the stall limit, bad_descriptor after close().
-    boost::system::error_code write(const std::shared_ptr<const std::string> &pFrame);
+    // Queues the frame: a small one is copied behind the frames queued before it, a large
+    // one (pShared set, holding the same bytes) is queued by reference. timed_out when the
+    // peer has had bytes waiting and taken none of them for the stall limit, bad_descriptor
+    // after close().
+    boost::system::error_code write(const char *pData, std::size_t nSize,
+                                    const std::shared_ptr<const std::string> &pShared);
     // Bytes queued that the socket has not taken yet.
     std::size_t queued_bytes() const;
 
+    // Frames up to this size are copied into the peer's own chunks; larger ones are shared.
+    static constexpr std::size_t kCopyLimit = 65536;
+
 private:
+    // Bytes waiting for the socket: small frames copied one after another into a chunk
+    // whose memory is used again once sent, or one large frame shared by every peer.
+    struct SChunk {
+        std::shared_ptr<const std::string> pShared;
+        std::string oBytes;
+        const char *data() const { return pShared ? pShared->data() : oBytes.data(); }
+        std::size_t size() const { return pShared ? pShared->size() : oBytes.size(); }
+    };
+    // The buffers of the write in flight, as a sequence the socket can take.
+    struct SGather {
+        using value_type = boost::asio::const_buffer;
+        using const_iterator = const boost::asio::const_buffer *;
+        const boost::asio::const_buffer *pBegin;
+        const boost::asio::const_buffer *pEnd;
+        const_iterator begin() const { return pBegin; }
+        const_iterator end() const { return pEnd; }
+    };
+    static constexpr std::size_t kMaxGather = 16;
+
     std::chrono::steady_clock::time_point now() const;
+    void appendLocked(const char *pData, std::size_t nSize,
+                      const std::shared_ptr<const std::string> &pShared);
     void writeNextLocked();
     void onWritten(const boost::system::error_code &ec, std::size_t nWritten);
+    void releaseFrontLocked();
 
     mutable std::mutex m_oMutex;
     boost::asio::ip::tcp::socket m_oSocket;
     std::weak_ptr<connection_manager> m_pManager;
     std::string m_strAddress;
     std::string m_strPort;
-    std::deque<std::shared_ptr<const std::string>> m_oQueue;
-    std::size_t m_nOffset = 0;
+    std::deque<SChunk> m_oQueue;
+    std::vector<std::string> m_aoSpare; // chunk memory to use again
+    std::array<boost::asio::const_buffer, kMaxGather> m_aGather;
+    std::size_t m_nInFlight = 0; // chunks at the front that the write in flight covers
+    std::size_t m_nOffset = 0;   // bytes of the front chunk already taken
     std::size_t m_nQueuedBytes = 0;
     stall_policy m_oStall;
     // When the socket last took bytes, or the backlog began.
@@ -80,7 +113,8 @@ public:
     void setCallbacks(client_list_callback fnClientList, log_callback fnLog);
     void add(const std::shared_ptr<connection> &pConnection);
     void stop_all();
-    void write_to_all(const std::shared_ptr<const std::string> &pFrame);
+    // pShared, when set, holds the same bytes as oFrame and is queued instead of a copy.
+    void write_to_all(const std::string &oFrame, std::shared_ptr<const std::string> pShared = {});
     std::vector<std::pair<std::string, std::size_t>> queued_bytes();
     // A peer's write failed on the I/O thread.
     void failed(const std::shared_ptr<connection> &pConnection,

@@ -77,12 +77,12 @@ public:
         m_pManager->shutdown();
     }
 
-    void write(const std::string &oFrame)
+    void write(const std::string &oFrame, std::shared_ptr<const std::string> pShared = {})
     {
         if (oFrame.empty())
             throw std::runtime_error("Invalid datagram in client_connection::write()");
         try {
-            m_pManager->write_to_all(std::make_shared<const std::string>(oFrame));
+            m_pManager->write_to_all(oFrame, std::move(pShared));
         } catch (const std::exception &e) {
             log(std::string("Exception in write datagram: ") + e.what());
         }
@@ -278,6 +278,16 @@ void server::start(const std::string &strAddress) { m_pImpl->start(strAddress); 
 void server::stop() { m_pImpl->stop(); }
 
 void server::write(const std::string &oFrame) { m_pImpl->write(oFrame); }
+
+void server::write(std::string &&oFrame)
+{
+    if (oFrame.size() <= client_connection::kCopyLimit) {
+        m_pImpl->write(oFrame);
+        return;
+    }
+    auto pShared = std::make_shared<const std::string>(std::move(oFrame));
+    m_pImpl->write(*pShared, pShared);
+}
 
 unsigned short server::localPort() const { return m_pImpl->localPort(); }
 

@@ -59,6 +59,8 @@ public:
     // Frame with its length field already in place. An empty frame raises
     // std::runtime_error and is sent to nobody.
     void write(const std::string &oFrame);
+    // The same for a frame the caller gives up: a large one is kept as it is, not copied.
+    void write(std::string &&oFrame);
 
     // The port listened on (useful when started on port 0), 0 while not listening.
     unsigned short localPort() const;
