@@ -170,8 +170,9 @@ TEST_F(RtdImageNode, WaterColumnBeamsDrawOneBandPerBeamPair)
         ASSERT_EQ(size_t(c.nStrips), o.m_aaStrips.size()) << c.szName;
         for (size_t s = 0; s < o.m_aaStrips.size(); ++s)
             EXPECT_EQ(c.nQuadsPerStrip, o.quads(s)) << c.szName << " strip " << s;
-        if (c.nStrips == 0)
+        if (c.nStrips == 0) {
             EXPECT_TRUE(boxOf(oNode.po).isEmpty()) << c.szName;
+        }
     }
 }
 

@@ -42,7 +42,8 @@ public:
 // The real-time display classes' own factory: kind 2 is the cross-track display (through
 // CRtdCrossTrackBridge), kinds 0, 3 and 5 the beam-intensity, scope and sound-velocity-profile
 // displays (through CRtdChartBridge), kind 6 the time-series display (CRtdTimeSeriesBridge),
-// kind 8 the waterfall (CRtdWaterfallBridge); the other kinds are not made here yet and give
+// kind 7 the water column (CRtdWaterColBridge), kind 8 the waterfall (CRtdWaterfallBridge);
+// the other kinds are not made here yet and give
 // null.
 class CRtdDisplayFactory : public IRtdDisplayFactory
 {
