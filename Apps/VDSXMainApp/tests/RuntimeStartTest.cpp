@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "Graphics/GfxDockWidget.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StatusInformationWidget.h"

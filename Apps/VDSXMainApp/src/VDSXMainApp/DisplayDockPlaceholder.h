@@ -59,54 +59,6 @@ public:
 
 #undef VDSX_DISPLAY_DOCK_PLACEHOLDER
 
-class CQtWaterColumnDisplay : public CPlaceholderDisplayDock
-{
-    Q_OBJECT
-public:
-    CQtWaterColumnDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
-                          Qt::DockWidgetAreas eAreas)
-        : CPlaceholderDisplayDock(strTitle, poParent, eFlags, eAreas, 5, "WaterColumn")
-    {}
-    bool isLogging() const { return m_bLogging; }
-
-public Q_SLOTS:
-    void onSetIsLogging(bool bLogging) { m_bLogging = bLogging; }
-
-Q_SIGNALS:
-    void depthPicked(double dDepth);
-    void beamPicked(int nBeam);
-    void wcdClosed(int nClosed);
-
-private:
-    bool m_bLogging = false;
-};
-
-// Keeps no settings group of its own.
-class CQtWaterColumnAltDisplay : public CPlaceholderDisplayDock
-{
-    Q_OBJECT
-public:
-    CQtWaterColumnAltDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
-                             Qt::DockWidgetAreas eAreas)
-        : CPlaceholderDisplayDock(strTitle, poParent, eFlags, eAreas, 5, "")
-    {}
-    int portCoverage() const { return m_nPort; }
-    int starbCoverage() const { return m_nStarb; }
-
-public Q_SLOTS:
-    void setPortCoverage(int nAngle) { m_nPort = nAngle; }
-    void setStarbCoverage(int nAngle) { m_nStarb = nAngle; }
-
-Q_SIGNALS:
-    void wcdClosed(int nClosed);
-    void signalUserSetCoverage(int nPort, int nStarboard);
-    void requestDefaultCoverage();
-
-private:
-    int m_nPort = 0;
-    int m_nStarb = 0;
-};
-
 class CQtStaveDisplay : public CPlaceholderDisplayDock
 {
     Q_OBJECT

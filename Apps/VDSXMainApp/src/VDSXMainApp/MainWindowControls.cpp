@@ -4,6 +4,8 @@
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
 
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QAction>

@@ -16,6 +16,8 @@
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtBeamIntensityDisplay.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtWaterfallDisplay.h"
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "QtPingDisplay/QtSVPDisplay.h"

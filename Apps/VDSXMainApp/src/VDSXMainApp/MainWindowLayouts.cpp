@@ -7,6 +7,8 @@
 
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 

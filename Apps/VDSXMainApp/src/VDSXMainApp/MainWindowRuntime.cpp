@@ -13,6 +13,8 @@
 #include "QtPingDisplay/QtCmndConfigure.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"

@@ -4,6 +4,8 @@
 
 #include "VDSXMainApp/DSXProxyPlaceholder.h"
 #include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
