@@ -133,6 +133,7 @@ void CQtWaterColumnDisplay::applySettings()
 {
     if (!m_poDisplay)
         return;
+    const SRecordLock oRecord;
     CPingDispSettings &s = settings();
     CRtdWaterColDisplay &d = *m_poDisplay;
     d.setAxesVisible(s.saved(wc::eAxes).toBool());
@@ -244,7 +245,8 @@ void CQtWaterColumnDisplay::refreshRateChanged(int nIntervalMs)
 
 void CQtWaterColumnDisplay::updateGfx(void *pDecoder)
 {
-    if (!m_poDisplay)
+    // A picture without its decoder leaves the display on the one it has.
+    if (!m_poDisplay || !pDecoder)
         return;
     m_poDisplay->setDecoder(static_cast<CRtdWaterColDecoder *>(pDecoder));
     if (m_poDisplay->update(true))

@@ -500,6 +500,8 @@ void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidt
 {
     if (nWidth < 2 || nHeight < 2)
         return;
+    // The images may be the record path's, which the next picture's worker rewrites.
+    const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
     CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
     CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
     if (m_pColorScale)
