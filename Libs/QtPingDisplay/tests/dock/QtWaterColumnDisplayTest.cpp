@@ -209,7 +209,8 @@ TEST_F(QtWaterColumnDisplayTest, GuiIniRangeOfTheColourMap)
         float fMin, fMax;
     } const aRows[] = {{"absent", {}, {}, -50.0f, 0.0f},
                        {"given", -80.0, -5.0, -80.0f, -5.0f},
-                       {"not finite", QStringLiteral("nan"), QStringLiteral("inf"), -50.0f, 0.0f}};
+                       {"not finite", QStringLiteral("nan"), QStringLiteral("inf"), -50.0f, 0.0f},
+                       {"infinite end", -80.0, QStringLiteral("inf"), -80.0f, 0.0f}};
     for (const SRow &r : aRows) {
         QFile::remove(platform::getGuiIniPath());
         if (r.vMin.isValid()) {
