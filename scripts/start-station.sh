@@ -168,6 +168,7 @@ start_simulator() {
   done
   "$simulator" --vessel default --sounders MX7100_41 --script "$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences" \
     --port 5001 --mst-port 5003 --model 7100 --serial 41 --track "${VDSX_SIM_TRACK:-60.39,5.32,45,8}" --svp-every 60 \
+    --mwc-parts 1 \
     > /dev/null &
   sim_pid=$!
   echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2

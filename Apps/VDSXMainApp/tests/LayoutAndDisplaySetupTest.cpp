@@ -5,7 +5,6 @@
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
 
 #include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"

@@ -4,8 +4,9 @@
 #include "MainWindowFixture.h"
 
 #include "Graphics/GfxDockWidget.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "QtPingDisplay/QtSonarDisplay.h"

@@ -357,9 +357,11 @@ QStringList expectedDocks(const SVariant &v)
               << "m_DockWaterfall|Waterfall Settings|other|hidden";
         l << "timeSeriesDockWidget|Time Series|left|shown"
           << "m_DockTimeSeries|Time Series Settings|other|hidden";
-        if (v.nMode != 1)
-            l << (v.bWcolNew ? "waterClmnAltDockWidget|Water Column|bottom|shown"
-                             : "waterClmnDockWidget|Water Column|bottom|shown");
+        if (v.nMode != 1 && v.bWcolNew)
+            l << "waterClmnAltDockWidget|Water Column|bottom|shown";
+        if (v.nMode != 1 && !v.bWcolNew)
+            l << "waterClmnDockWidget|Water Column|bottom|shown"
+              << "m_DockWaterColumn|Water Column Settings|other|hidden";
         l << "svpDockWidget|Sound Velocity Profile|right|hidden"
           << "m_DockSoundSpeedProfile|SVP Display Settings|other|hidden"
           << "scopeDockWidget|Scope|bottom|hidden"

@@ -374,3 +374,29 @@ TEST(SimulatorScriptTest, BadLinesAreRefusedBeforeAnythingRuns)
 }
 
 } // namespace
+
+// Switching water-column logging also switches the station's water-column display, through
+// the processing-unit message that follows the reply: "4" on, "0" off.
+TEST_F(SimulatorLoopTest, WaterColumnLoggingSwitchesTheDisplay)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41,0"));
+    ASSERT_TRUE(waitForRelay(452, QStringLiteral("MX7100_41;0")));
+    const struct {
+        const char *pszName;
+        bool bOn;
+    } aSteps[] = {{"on", true}, {"off", false}};
+    for (const auto &oStep : aSteps) {
+        SCOPED_TRACE(oStep.pszName);
+        m_pHarness->clearEvents();
+        pRuntime->sendRequestToMxexec(469, QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(m_pHarness->waitUntil(
+            [&] { return m_pHarness->countOf(QStringLiteral("configureWCDisp")) == 1; }));
+        for (const SRuntimeEvent &e : m_pHarness->events()) {
+            if (e.strSignal == QLatin1String("configureWCDisp")) {
+                EXPECT_EQ(oStep.bOn, e.lstArgs.value(0).toBool());
+            }
+        }
+    }
+}

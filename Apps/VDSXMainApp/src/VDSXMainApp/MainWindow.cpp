@@ -5,7 +5,6 @@
 #include "VDSXMainApp/MessageHandler.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/RuntimeTailSink.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/SettingsApplication.h"

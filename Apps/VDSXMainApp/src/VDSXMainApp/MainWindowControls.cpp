@@ -2,8 +2,9 @@
 // sets the button (the runtime message handler); until then the button is disabled.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
 
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QAction>

@@ -6,7 +6,8 @@
 // restored from a layout that was cut short.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 

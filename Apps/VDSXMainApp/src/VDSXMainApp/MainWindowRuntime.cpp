@@ -4,7 +4,6 @@
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "OrvidViewer/CalLinesDlg.h"
 #include "OrvidViewer/OrvidViewer.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
@@ -14,6 +13,8 @@
 #include "QtPingDisplay/QtCmndConfigure.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtScopeDisplay.h"
 #include "QtPingDisplay/QtSonarDisplay.h"

@@ -3,7 +3,8 @@
 // to the processing unit through the runtime link.
 
 #include "NimbaraConnector/DSXProxy.h"
-#include "VDSXMainApp/DisplayDockPlaceholder.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"

@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 
+#include "Graphics/GfxLibrary.h"
 #include "QtAppFramework/QtLogger.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
@@ -90,8 +91,8 @@ CQtPingDisplayInterface::CQtPingDisplayInterface(gcn::ILogger *poLogger, uint8_t
     : m_poLogger(poLogger), m_poFactory(poFactory ? poFactory : &rtdDisplayFactory())
 {
     m_oSetup.nNewFormat = 1;
-    // initGfxLibrary (without the shared font) belongs here once the graphics library
-    // provides it.
+    // Without the shared font: an interface made before the manager leaves the font to it.
+    initGfxLibrary(false);
     if (!m_poLogger && bOwnLogger) {
         const QByteArray oFile
             = QDir(QDir::tempPath()).filePath("_dsx_ping_disp.log").toLocal8Bit();

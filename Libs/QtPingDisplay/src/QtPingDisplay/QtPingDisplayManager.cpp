@@ -1,5 +1,7 @@
 #include "QtPingDisplay/QtPingDisplayManager.h"
 
+#include "Graphics/GclLibrary.h"
+#include "Graphics/GfxLibrary.h"
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/QtLogger.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -31,8 +33,10 @@ CQtPingDisplayManager *CQtPingDisplayManager::instance()
 {
     if (g_poManager)
         return g_poManager;
-    // The graphics and chart libraries' one-time set-ups (initGfxLibrary with the shared
-    // font, initGclLibrary) join this sequence once those libraries provide them.
+    // The shared font first: the display classes' own set-up asks for none, and every
+    // display sizes its margins and texts from it.
+    initGfxLibrary(true);
+    initGclLibrary();
     rtdDisplayFactory().rtdInitClasses();
     CQtPingDisplayInterface *poInterface
         = g_fMaker ? g_fMaker()

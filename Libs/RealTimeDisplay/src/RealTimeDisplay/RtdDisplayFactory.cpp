@@ -7,7 +7,7 @@
 #include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
-#include "RealTimeDisplay/RtdStaveBridge.h"
+#include "RealTimeDisplay/RtdWaterColBridge.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
 #include "RealTimeDisplay/RtdTimeSeriesBridge.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
@@ -24,6 +24,7 @@ constexpr int kCCDKind = 1;
 constexpr int kStaveKind = 4;
 constexpr int kCrossTrackKind = 2;
 constexpr int kWaterfallKind = 8;
+constexpr int kWaterColumnKind = 7;
 constexpr int kTimeSeriesKind = 6;
 constexpr int kScopeKind = 3;
 constexpr int kSvpKind = 5;
@@ -37,6 +38,8 @@ IRtdDisplay *CRtdDisplayFactory::createDisplay(int nKind, gcn::ILogger *poLogger
         return new CRtdCrossTrackBridge(poLogger);
     if (nKind == kWaterfallKind)
         return new CRtdWaterfallBridge(poLogger);
+    if (nKind == kWaterColumnKind)
+        return new CRtdWaterColBridge(poLogger);
     if (nKind == kTimeSeriesKind)
         return new CRtdTimeSeriesBridge(poLogger);
     if (nKind == kBeamIntensityKind)

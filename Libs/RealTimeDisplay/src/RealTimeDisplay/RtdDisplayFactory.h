@@ -41,9 +41,9 @@ public:
 
 // The real-time display classes' own factory: kind 2 is the cross-track display (through
 // CRtdCrossTrackBridge), kinds 0, 1, 3 and 5 the beam-intensity, CCD, scope and
-// sound-velocity-profile displays (through CRtdChartBridge), kind 6 the time-series display
-// (CRtdTimeSeriesBridge), kind 8 the waterfall (CRtdWaterfallBridge); the other kinds are not made
-// here yet and give null.
+// sound-velocity-profile displays (through CRtdChartBridge), kind 4 the stave display
+// (CRtdStaveBridge), kind 6 the time-series display (CRtdTimeSeriesBridge), kind 7 the water
+// column (CRtdWaterColBridge), kind 8 the waterfall (CRtdWaterfallBridge); other kinds give null.
 class CRtdDisplayFactory : public IRtdDisplayFactory
 {
 public:

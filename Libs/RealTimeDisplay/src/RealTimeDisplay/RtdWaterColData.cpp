@@ -92,8 +92,10 @@ void CRtdWaterColData::clear(bool bFill, uint32_t nPacked)
 
 void CRtdWaterColData::setDetectionAcross(uint32_t nBeam, float x)
 {
-    if (nBeam < m_oDetections.getCapacity())
+    if (nBeam < m_oDetections.getCapacity()) {
         m_oDetections[nBeam].x = x;
+        m_oDetections.setCount(std::max(m_oDetections.getCount(), nBeam + 1));
+    }
 }
 
 void CRtdWaterColData::setDetectionDepth(uint32_t nBeam, float y)
@@ -114,6 +116,8 @@ void CRtdWaterColData::setExtraDetection(uint32_t nIndex, float x, float y)
         return;
     m_oExtraDetections[nIndex].x = x;
     m_oExtraDetections[nIndex].y = y;
+    m_oExtraDetections[nIndex].z = kShown;
+    m_oExtraDetections.setCount(std::max(m_oExtraDetections.getCount(), nIndex + 1));
 }
 
 void CRtdWaterColData::setSampleCount(uint32_t nBeam, uint16_t n)

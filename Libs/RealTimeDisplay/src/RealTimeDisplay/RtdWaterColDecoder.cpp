@@ -72,6 +72,18 @@ CRtdWaterColData *CRtdWaterColDecoder::getHeadData(unsigned nHead)
 
 bool CRtdWaterColDecoder::isSkipCheckOff() { return g_bSkipCheckOff.load(); }
 
+std::recursive_mutex &CRtdWaterColDecoder::recordDataMutex()
+{
+    static std::recursive_mutex s_oMutex;
+    return s_oMutex;
+}
+
+void CRtdWaterColDecoder::copyColorMap(const CGfxSbHSVColorMap &oMap)
+{
+    if (&oMap != &m_oColorMap)
+        m_oColorMap = oMap;
+}
+
 CRtdWaterColDecoder::CRtdWaterColDecoder(const char *szName, gcn::ILogger *poLogger,
                                          uint32_t nDebugFlags, int nFormatFlag, int nPairSelector)
     : CRtdDecoder(szName, poLogger, nDebugFlags), m_nFormatFlag(nFormatFlag),
@@ -539,6 +551,7 @@ bool CRtdWaterColDecoder::decode(CRtdWaterColRecordNDF *poHead1, CRtdWaterColRec
                                  CRtdInstallParamRecord *poInstall,
                                  std::vector<SRtdWcExtraDetection> *poExtras)
 {
+    const std::lock_guard<std::recursive_mutex> oLock(recordDataMutex());
     bool bDrawn = false;
     guardedVoid(RTD_SITE, [&] {
         geometryFromRecord(poInstall);

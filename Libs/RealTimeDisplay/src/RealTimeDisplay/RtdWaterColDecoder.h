@@ -6,6 +6,7 @@
 #include "RealTimeDisplay/RtdWaterColLayout.h"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 class CRtdDepthBuffer;
@@ -61,6 +62,11 @@ public:
     static CRtdWaterColData *getHeadData(unsigned nHead);
     // Whether "NOWCSKIP" turned the too-new check off for the process.
     static bool isSkipCheckOff();
+    // Held while the record path's images are written (the workers) or read (the display's
+    // forced redraw, the dock's resize, settings and picks).
+    static std::recursive_mutex &recordDataMutex();
+    // Every setting of oMap into this decoder's own colour map.
+    void copyColorMap(const CGfxSbHSVColorMap &oMap);
 
     CRtdWaterColSettings m_oSettings;
     CRtdWaterColDoubleBuffer *m_poWaterColBuffer = nullptr;
@@ -83,6 +89,8 @@ public:
     uint32_t m_nBackgroundColor = 0;
     uint8_t m_bInvertDepth = 0;
     uint8_t m_bQuickColors = 0;
+    // Forward-looking sonar: the display's depth axis takes what both heads see.
+    uint8_t m_bFlsEnabled = 0;
     int m_nFormatFlag;
 
 private:

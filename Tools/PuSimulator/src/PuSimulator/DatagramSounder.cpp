@@ -4,6 +4,7 @@
 #include "PuSimulator/PlotDatagrams.h"
 #include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
+#include "PuSimulator/WaterColumnEcho.h"
 
 #include "RtdDgmBuilder.h"
 #include "RtdPingDgmBuilder.h"
@@ -372,6 +373,8 @@ void CDatagramSounder::CImpl::sendPing()
         }
         if (c.bMixedDetections)
             pusim::mixBeamDetections(f.ping, m_nPing);
+        if (c.bWaterColumnEcho)
+            pusim::addExtraDetections(f.ping);
         stampTime(f.ping.h);
         f.ping.h.nModel = c.nModel;
         f.ping.h.nSystemId = c.nSystemId;
@@ -383,6 +386,8 @@ void CDatagramSounder::CImpl::sendPing()
         sendUdp(c.nPingPort, buildMpdFan(f), "#MPD");
 
         SMwc w = makeMwcPing(c.nBeams, c.nSamples, m_nPing, uint8_t(c.nMwcVersion));
+        if (c.bWaterColumnEcho)
+            pusim::addSeabedEcho(w);
         stampTime(w.h);
         w.h.nModel = c.nModel;
         w.nHeadIndex = h;

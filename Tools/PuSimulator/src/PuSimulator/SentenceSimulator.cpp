@@ -48,8 +48,9 @@ CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObjec
     m_hashReplies.insert(453,
                          {strReply + QStringLiteral("453,{vessel}:{sounder},{ping},{enable}")});
     m_hashReplies.insert(454, {strReply + QStringLiteral("454,{vessel}:{sounder},{log},{enable}")});
-    m_hashReplies.insert(469,
-                         {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},{enable}")});
+    // Water-column logging also switches the station's water-column display: 4 on, 0 off.
+    m_hashReplies.insert(469, {strReply + QStringLiteral("469,{vessel}:{sounder},{wclog},{enable}"),
+                               strReply + QStringLiteral("470,{wcdisplay}")});
     m_hashReplies.insert(457,
                          {strReply + QStringLiteral("457,{vessel}:{sounder},{line},{enable}")});
     m_hashReplies.insert(461,
@@ -266,6 +267,8 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{ping}"), QString::number(pingState()));
     strText.replace(QLatin1String("{log}"), QString::number(logState()));
     strText.replace(QLatin1String("{wclog}"), QString::number(wcLogState()));
+    strText.replace(QLatin1String("{wcdisplay}"),
+                    m_nWcLog ? QStringLiteral("4") : QStringLiteral("0"));
     strText.replace(QLatin1String("{enable}"),
                     isStarted(strSounder) ? QStringLiteral("1") : QStringLiteral("0"));
     strText.replace(QLatin1String("{line}"), lineText());

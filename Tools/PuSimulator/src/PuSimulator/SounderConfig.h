@@ -38,6 +38,9 @@ struct SSounderConfig {
     // Beams mixing amplitude, phase and no detection with wandering reflectivity and quality;
     // false keeps the builder's beams (amplitude and phase in turn).
     bool bMixedDetections = true;
+    // Quiet water with the seabed echo at each beam's detected range in "#MWC", and three
+    // extra detections in each "#MPD" fan; false keeps the builders' sample ramps.
+    bool bWaterColumnEcho = true;
     // A new sound-velocity profile (shape, date and time) this often, seconds of pinging;
     // the first goes with the first ping.
     double dSvpEverySeconds = 180.0;

@@ -1,0 +1,357 @@
+#include "Graphics/GclLegend.h"
+#include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxShLine.h"
+#include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdCrossTrackSh.h"
+#include "RealTimeDisplay/RtdCrossTrackSo.h"
+#include "RealTimeDisplay/RtdDisplayFactory.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdWaterColBridge.h"
+#include "RealTimeDisplay/RtdWaterColDataSh.h"
+#include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using D = CRtdWaterColDisplay;
+
+// An image with one row and the given extents.
+void fill(CRtdWaterColData &d, float fXMin, float fXMax, float fYMin, float fYMax)
+{
+    d.allocate();
+    d.clear(false, 0);
+    CRtdWaterColData::SGridCell aoRow[2];
+    d.addRow(aoRow, 2);
+    d.m_fMinAcross = fXMin;
+    d.m_fMaxAcross = fXMax;
+    d.m_fMinDepth = fYMin;
+    d.m_fMaxDepth = fYMax;
+}
+
+class RtdWaterColDisplayTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    void SetUp() override
+    {
+        m_po = std::make_unique<D>(nullptr);
+        m_po->setWindowRegion(0u, 0u, 400u, 300u);
+    }
+
+    void axis(int nAxis, float &a, float &b) { m_po->getAxisRange(nAxis, a, b); }
+
+    CRtdWaterColData m_o1{4, 2};
+    CRtdWaterColData m_o2{4, 2};
+    std::unique_ptr<D> m_po;
+};
+
+bool visible(CGfxShShape *po)
+{
+    bool b = false;
+    po->isVisible(b);
+    return b;
+}
+
+} // namespace
+
+TEST_F(RtdWaterColDisplayTest, FreshDisplay)
+{
+    EXPECT_FALSE(m_po->isActive());
+    for (int h : {1, 2}) {
+        ASSERT_NE(nullptr, m_po->getImage(h));
+        EXPECT_EQ(h, m_po->getImage(h)->getId());
+        EXPECT_EQ(1, m_po->getImage(h)->getShapeNode()->getDrawMode());
+        EXPECT_FALSE(visible(m_po->getDepthCurve(h)));
+        EXPECT_FALSE(visible(m_po->getExtraDetect(h)));
+    }
+    EXPECT_EQ(nullptr, m_po->getImage(3));
+    EXPECT_EQ(0, m_po->getHeadPointCount(3));
+    EXPECT_TRUE(m_po->isLegendVisible(0)) << "NOT LOGGING";
+    EXPECT_FALSE(m_po->isLegendVisible(1)) << "Paused";
+    EXPECT_EQ(22, m_po->getMargin(CGclGraph::kTop));
+    EXPECT_EQ(52, m_po->getMargin(CGclGraph::kBottom));
+    m_po->setColorScaleLegendVisible(false);
+    EXPECT_EQ(20, m_po->getMargin(CGclGraph::kBottom));
+    m_po->setAxesVisible(false);
+    EXPECT_EQ(5, m_po->getMargin(CGclGraph::kBottom));
+    EXPECT_EQ(15, m_po->getMargin(CGclGraph::kLeft));
+    // A region of 1 pixel changes nothing.
+    m_po->setWindowRegion(0u, 0u, 1u, 300u);
+    EXPECT_EQ(400, m_po->getPixelWidth());
+}
+
+TEST_F(RtdWaterColDisplayTest, OverlapModes)
+{
+    struct SRow {
+        int nMode;
+        float fZ1, fZ2, fTransparency;
+        int nType;
+    } const aRows[]
+        = {{0, -2.0f, -2.0f, 0.0f, 6}, {1, -1.5f, -2.0f, 0.01f, 2}, {2, -1.5f, -2.0f, 0.01f, 6},
+           {3, -1.5f, -2.0f, 0.0f, 6}, {4, -2.0f, -1.5f, 0.0f, 6},  {7, -2.0f, -2.0f, 0.0f, 0}};
+    for (const SRow &r : aRows) {
+        m_po->setOverlapMode(r.nMode);
+        EXPECT_EQ(r.nMode, m_po->m_settings.m_nOverlapMode);
+        const float afZ[2] = {r.fZ1, r.fZ2};
+        for (int h : {1, 2}) {
+            float x, y, z, t = -1;
+            m_po->getImage(h)->getPosition(x, y, z);
+            m_po->getImage(h)->getTransparency(t);
+            EXPECT_FLOAT_EQ(afZ[h - 1], z) << "mode " << r.nMode << " head " << h;
+            EXPECT_FLOAT_EQ(r.fTransparency, t) << "mode " << r.nMode << " head " << h;
+        }
+        int nType = -1;
+        m_po->getPlotViewport()->getTransparencyType(nType);
+        EXPECT_EQ(r.nType, nType) << "mode " << r.nMode;
+    }
+}
+
+TEST_F(RtdWaterColDisplayTest, Ranges)
+{
+    struct SRow {
+        const char *szName;
+        bool bData1, bData2, bShow2, bFls;
+        int nMode; // all four ends
+        float afAcross[2], afDepth[2];
+        bool bChanged;
+    } const aRows[] = {
+        {"union", true, true, true, false, D::kAuto, {-30, 40}, {2, 60}, true},
+        {"one head shown", true, true, false, false, D::kAuto, {-30, 10}, {2, 50}, true},
+        {"one head with data", false, true, true, false, D::kAuto, {-5, 40}, {5, 60}, true},
+        {"no data keeps the axes",
+         false,
+         false,
+         true,
+         false,
+         D::kAuto,
+         {-100, 100},
+         {0, 100},
+         false},
+        {"forward-looking: both see", true, true, true, true, D::kAuto, {-30, 40}, {5, 50}, true},
+        {"fixed ends without data", false, false, true, false, D::kFixed, {-50, 50}, {0, 50}, true},
+    };
+    for (const SRow &r : aRows) {
+        SetUp();
+        CRtdWaterColData o1(4, 2), o2(4, 2);
+        if (r.bData1)
+            fill(o1, -30, 10, 2, 50);
+        if (r.bData2)
+            fill(o2, -5, 40, 5, 60);
+        m_po->setHead2Visible(r.bShow2);
+        m_po->setFlsEnabled(r.bFls);
+        m_po->m_nXMinMode = m_po->m_nXMaxMode = m_po->m_nYMinMode = m_po->m_nYMaxMode = r.nMode;
+        float a = 0, b = 0;
+        bool bChanged = false;
+        m_po->computeAcrossRange(o1, o2, a, b, bChanged);
+        EXPECT_EQ(r.bChanged, bChanged) << r.szName;
+        EXPECT_FLOAT_EQ(r.afAcross[0], a) << r.szName;
+        EXPECT_FLOAT_EQ(r.afAcross[1], b) << r.szName;
+        m_po->computeDepthRange(o1, o2, a, b, bChanged);
+        EXPECT_EQ(r.bChanged, bChanged) << r.szName;
+        EXPECT_FLOAT_EQ(r.afDepth[0], a) << r.szName;
+        EXPECT_FLOAT_EQ(r.afDepth[1], b) << r.szName;
+    }
+}
+
+TEST_F(RtdWaterColDisplayTest, AutomaticOnceCapturesTheFirstData)
+{
+    m_po->m_bKeepAspect = false;
+    m_po->m_nXMinMode = m_po->m_nXMaxMode = m_po->m_nYMinMode = m_po->m_nYMaxMode = D::kAutoOnce;
+    m_po->updateView(m_o1, m_o2);
+    EXPECT_EQ(D::kAutoOnce, m_po->m_nXMinMode) << "no data: nothing captured";
+    EXPECT_EQ(D::kAutoOnce, m_po->m_nYMaxMode) << "no data: nothing captured";
+    fill(m_o1, -30, 10, 2, 50);
+    m_po->updateView(m_o1, m_o2);
+    for (int n : {m_po->m_nXMinMode, m_po->m_nXMaxMode, m_po->m_nYMinMode, m_po->m_nYMaxMode})
+        EXPECT_EQ(D::kFixed, n);
+    EXPECT_FLOAT_EQ(-30, m_po->m_fixedRange.m_fMin1);
+    EXPECT_FLOAT_EQ(50, m_po->m_fixedRange.m_fMax2);
+    fill(m_o1, -3, 1, 20, 25);
+    m_po->updateView(m_o1, m_o2);
+    float a, b;
+    axis(D::kDepthAxis, a, b);
+    EXPECT_FLOAT_EQ(2, a);
+    EXPECT_FLOAT_EQ(50, b);
+}
+
+TEST_F(RtdWaterColDisplayTest, AspectWidensOneAxis)
+{
+    // Plot 310 x 226 pixels.
+    const float W = 310.0f, H = 226.0f;
+    const float fAcross = 100.0f / H * W, fDepth = 300.0f / W * H;
+    struct SRow {
+        const char *szName;
+        int anModes[4];
+        bool bFls;
+        float afIn[4], afOut[4];
+    } const aRows[] = {
+        {"across centred",
+         {0, 0, 0, 0},
+         false,
+         {-50, 50, 0, 100},
+         {-fAcross / 2, fAcross / 2, 0, 100}},
+        {"across from a held max",
+         {0, 2, 0, 0},
+         false,
+         {-50, 50, 0, 100},
+         {50 - fAcross, 50, 0, 100}},
+        {"across from a held min",
+         {2, 0, 0, 0},
+         false,
+         {-50, 50, 0, 100},
+         {-50, -50 + fAcross, 0, 100}},
+        {"across both held", {2, 2, 0, 0}, false, {-50, 50, 0, 100}, {-50, 50, 0, 100}},
+        {"depth down", {0, 0, 1, 0}, false, {0, 300, 10, 20}, {0, 300, 10, 10 + fDepth}},
+        {"depth up when forward-looking",
+         {0, 0, 0, 0},
+         true,
+         {0, 300, 10, 20},
+         {0, 300, 20 - fDepth, 20}},
+        {"depth centred", {0, 0, 2, 2}, false, {0, 300, 10, 20}, {0, 300, 10, 20}},
+        {"zero span", {0, 0, 0, 0}, false, {5, 5, 0, 100}, {5, 5, 0, 100}},
+    };
+    for (const SRow &r : aRows) {
+        m_po->m_nXMinMode = r.anModes[0];
+        m_po->m_nXMaxMode = r.anModes[1];
+        m_po->m_nYMinMode = r.anModes[2];
+        m_po->m_nYMaxMode = r.anModes[3];
+        m_po->setFlsEnabled(r.bFls);
+        float f[4] = {r.afIn[0], r.afIn[1], r.afIn[2], r.afIn[3]};
+        m_po->adjustAspect(f[0], f[1], f[2], f[3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r.afOut[i], f[i], 1e-3f) << r.szName << " value " << i;
+    }
+    // A plot smaller than its margins has no ratio to keep.
+    m_po->setWindowRegion(0u, 0u, 60u, 60u);
+    m_po->m_nXMinMode = m_po->m_nXMaxMode = m_po->m_nYMinMode = m_po->m_nYMaxMode = 0;
+    float f[4] = {-50, 50, 0, 100};
+    m_po->adjustAspect(f[0], f[1], f[2], f[3]);
+    EXPECT_FLOAT_EQ(-50, f[0]);
+    EXPECT_FLOAT_EQ(50, f[1]);
+    EXPECT_FLOAT_EQ(100, f[3]);
+}
+
+TEST_F(RtdWaterColDisplayTest, Zoom)
+{
+    // Plot: x 50 .. 360, y 22 .. 248 (widget pixels, y down).
+    struct SRow {
+        const char *szName;
+        int x0, y0, x1, y1;
+        bool bClick;
+        float afFixed[4];
+        bool bZoomed;
+    } const aRows[] = {
+        {"click", 100, 100, 200, 200, true, {-50, 50, 0, 50}, false},
+        {"no width", 100, 100, 100, 200, false, {-50, 50, 0, 50}, false},
+        {"outside the plot", 10, 100, 40, 200, false, {-50, 50, 0, 50}, false},
+        {"inside",
+         112,
+         135,
+         205,
+         191,
+         false,
+         {0.5f + 62.0f / 310 * 49, 0.5f + 155.0f / 310 * 49, 113.0f / 226 * 40, 169.0f / 226 * 40},
+         true},
+        {"right edge outside: truncated",
+         205,
+         135,
+         390,
+         191,
+         false,
+         {0.5f + 155.0f / 310 * 49, 49, 113.0f / 226 * 40, 169.0f / 226 * 40},
+         true},
+        {"both across ends outside: across stays",
+         20,
+         135,
+         390,
+         191,
+         false,
+         {-50, 50, 113.0f / 226 * 40, 169.0f / 226 * 40},
+         true},
+    };
+    for (const SRow &r : aRows) {
+        SetUp();
+        m_po->setAxisRange(D::kAcrossAxis, 0.5f, 49.5f, false);
+        m_po->setAxisRange(D::kDepthAxis, 0.0f, 40.0f, true);
+        m_po->mousePressed(r.x0, r.y0);
+        m_po->mouseMove(r.x1, r.y1);
+        m_po->mouseReleased(r.x1, r.y1, r.bClick);
+        const CRtdRegion &o = m_po->m_fixedRange;
+        const float af[4] = {o.m_fMin1, o.m_fMax1, o.m_fMin2, o.m_fMax2};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r.afFixed[i], af[i], 1e-3f) << r.szName << " value " << i;
+        EXPECT_EQ(r.bZoomed, m_po->isZoomed()) << r.szName;
+        m_po->resetZoom(false);
+        EXPECT_FALSE(m_po->isZoomed()) << r.szName;
+        EXPECT_FLOAT_EQ(-50, m_po->m_fixedRange.m_fMin1) << r.szName;
+        EXPECT_FLOAT_EQ(50, m_po->m_fixedRange.m_fMax2) << r.szName;
+        EXPECT_EQ(D::kAuto, m_po->m_nXMinMode) << r.szName;
+        EXPECT_EQ(D::kAuto, m_po->m_nYMaxMode) << r.szName;
+    }
+}
+
+TEST_F(RtdWaterColDisplayTest, PixelToValue)
+{
+    m_po->setAxisRange(D::kDepthAxis, 10.0f, 120.0f, true);
+    struct SRow {
+        int x, y;
+        bool bInside;
+        float fDepth;
+    } const aRows[] = {{48, 100, false, 0},
+                       {49, 21, true, 10},
+                       {100, 134, true, 10 + 113.0f / 226 * 110},
+                       {358, 246, true, 10 + 225.0f / 226 * 110},
+                       {359, 100, false, 0},
+                       {100, 247, false, 0}};
+    for (const SRow &r : aRows) {
+        float f = -1;
+        EXPECT_EQ(r.bInside, m_po->pixelToValue(r.x, r.y, f)) << r.x << "," << r.y;
+        if (r.bInside) {
+            EXPECT_NEAR(r.fDepth, f, 1e-3f) << r.x << "," << r.y;
+        }
+    }
+}
+
+TEST_F(RtdWaterColDisplayTest, ExtraDetectionsFillAtMostTheStore)
+{
+    m_po->setExtraDetectDisplay(true);
+    fill(m_o1, -30, 10, 2, 50);
+    m_o1.m_oExtraDetections.reserve(1500);
+    for (unsigned i = 0; i < 1500; ++i)
+        m_o1.setExtraDetection(i, float(i), 3.0f);
+    m_po->updateData(m_o1, 1);
+    CRtdCrossTrackSo *poNode = m_po->getExtraDetect(1)->getShapeNode();
+    ASSERT_EQ(int(D::kMaxExtraPoints), poNode->getNumPoints());
+    EXPECT_FLOAT_EQ(1199.0f, poNode->getX(1199));
+    EXPECT_EQ(&m_o1, m_po->getImage(1)->getShapeNode()->getData());
+}
+
+TEST_F(RtdWaterColDisplayTest, PausedIgnoresUpdatesAndFactoryMakesKindSeven)
+{
+    std::unique_ptr<IRtdDisplay> po(CRtdDisplayFactory().createDisplay(7, nullptr));
+    ASSERT_NE(nullptr, po);
+    EXPECT_EQ(7, po->kind());
+    auto *poBridge = static_cast<CRtdWaterColBridge *>(po.get());
+    CRtdWaterColDecoder oDecoder("WCD_TEST", nullptr, 0, 1, 0);
+    po->setDecoder(&oDecoder);
+    EXPECT_EQ(&oDecoder, poBridge->display()->getDecoder());
+    EXPECT_EQ(&oDecoder.m_oColorMap, poBridge->display()->getColorMap());
+    po->setDecoder(nullptr);
+    EXPECT_EQ(nullptr, poBridge->display()->getDecoder());
+    EXPECT_FALSE(poBridge->display()->update(true)) << "no decoder";
+    po->setDecoder(&oDecoder);
+    EXPECT_TRUE(poBridge->display()->update(true));
+    poBridge->display()->m_bPaused = true;
+    EXPECT_FALSE(poBridge->display()->update(true));
+    EXPECT_FALSE(poBridge->display()->update(false));
+}

@@ -1,0 +1,138 @@
+#include "GfxGLRenderFixture.h"
+#include "RtdGoldenImage.h"
+
+#include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdWaterColData.h"
+#include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdWaterColDisplay.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const int kWidth = 400;
+const int kHeight = 300;
+constexpr unsigned kBeams = 40;
+constexpr unsigned kSamples = 60;
+constexpr unsigned kSeabed = 45;
+const QColor kHead1(200, 60, 60);
+const QColor kHead2(60, 60, 220);
+const QColor kEcho(255, 230, 0);
+
+// A fan of kBeams beams from fFirst to fLast degrees, 0.5 m a sample, the seabed echo at
+// sample kSeabed, each beam's detection there.
+void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, const QColor &oWater)
+{
+    d.resize(kSamples + 10, kBeams, true, false);
+    d.ensureAllocated();
+    d.clear(true, 0);
+    std::vector<CRtdWaterColData::SGridCell> aoRow(kBeams);
+    for (unsigned r = 0; r < kSamples; ++r) {
+        for (unsigned k = 0; k < kBeams; ++k) {
+            const float a
+                = (fFirst + (fLast - fFirst) * float(k) / float(kBeams - 1)) * 3.14159265f / 180.0f;
+            const float fRange = 0.5f * float(r);
+            const float x = fOffset + std::sin(a) * fRange, y = std::cos(a) * fRange;
+            const QColor &c = r + 1 >= kSeabed && r <= kSeabed + 1 ? kEcho : oWater;
+            aoRow[k] = {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 255, x, y};
+            if (r == kSeabed) {
+                d.setDetectionAcross(k, x);
+                d.setDetectionDepth(k, y);
+                d.setDetectionVisible(k, true);
+            }
+        }
+        d.addRow(aoRow.data(), kBeams);
+    }
+    for (unsigned k = 0; k < kBeams; ++k)
+        d.setSampleCount(k, uint16_t(kSamples - 1));
+    d.m_fMinAcross = fOffset - 30.0f;
+    d.m_fMaxAcross = fOffset + 30.0f;
+    d.m_fMinDepth = 0.0f;
+    d.m_fMaxDepth = 0.5f * float(kSamples);
+}
+
+class RtdWaterColRender : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        initGfxLibrary(true);
+        rtdInitClasses();
+    }
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
+        QString sError;
+        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+        m_po = std::make_unique<CRtdWaterColDisplay>(nullptr);
+        m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+        m_po->setActive();
+        m_oDecoder.m_nNumHeads = 2;
+        m_po->setDecoder(&m_oDecoder);
+        const std::lock_guard<std::recursive_mutex> oLock(CRtdWaterColDecoder::recordDataMutex());
+        fillFan(*CRtdWaterColDecoder::getHeadData(1), -60.0f, 30.0f, -1.0f, kHead1);
+        fillFan(*CRtdWaterColDecoder::getHeadData(2), -30.0f, 60.0f, 1.0f, kHead2);
+    }
+
+    void TearDown() override
+    {
+        if (m_po)
+            m_oFixture.release(*m_po);
+        m_po.reset();
+    }
+
+    QImage render() { return m_oFixture.render(*m_po); }
+
+    void expectGolden(const char *szName)
+    {
+        QString sMessage;
+        EXPECT_TRUE(matchesGolden(render(), QString::fromLatin1(szName), sMessage))
+            << sMessage.toStdString();
+    }
+
+    CGfxGLRenderFixture m_oFixture;
+    CRtdWaterColDecoder m_oDecoder{"WCD_RENDER", nullptr, 0, 1, 0};
+    std::unique_ptr<CRtdWaterColDisplay> m_po;
+};
+
+} // namespace
+
+TEST_F(RtdWaterColRender, FanAndColourBar)
+{
+    ASSERT_TRUE(m_po->update(true));
+    expectGolden("wc_fan_bar");
+}
+
+TEST_F(RtdWaterColRender, OverlapModes)
+{
+    const struct {
+        int nMode;
+        const char *szGolden;
+    } aRows[] = {{0, "wc_overlap_0"}, {4, "wc_overlap_4"}};
+    for (const auto &r : aRows) {
+        m_po->setOverlapMode(r.nMode);
+        ASSERT_TRUE(m_po->update(true));
+        expectGolden(r.szGolden);
+    }
+}
+
+TEST_F(RtdWaterColRender, PausedAndNotLogging)
+{
+    ASSERT_TRUE(m_po->update(true));
+    m_po->m_bPaused = true;
+    m_po->setLegendVisible(true, 1);
+    EXPECT_FALSE(m_po->update(true));
+    expectGolden("wc_paused_not_logging");
+}

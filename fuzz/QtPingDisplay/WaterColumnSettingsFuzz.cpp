@@ -1,0 +1,63 @@
+// The display-settings file and gui.ini are the operator's to edit: arbitrary bytes as the
+// "WaterColumn" group go through the real dock (reload, a new page, Apply and Cancel onto
+// an offscreen water-column display), and the same bytes as gui.ini's "RUNTIME" group reach
+// a freshly built dock's colour maps (for every eighth input length).
+#include "FuzzFlags.h"
+#include "PingSettingsFuzzApp.h"
+#include "Platform/GuiIni.h"
+#include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/PingOpt2Dlg.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWaterColumnDisplay.h"
+#include "QtPingDisplay/QtWaterColumnSettings.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+struct SFixture {
+    CPingSettingsFuzzApp oApp{"WaterColumnSettingsFuzz"};
+    SFixture() { poDock = std::make_unique<CQtWaterColumnDisplay>(QStringLiteral("Water Column")); }
+    std::unique_ptr<CQtWaterColumnDisplay> poDock;
+};
+} // namespace
+
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
+{
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    static SFixture &s_oFixture = *new SFixture;
+    if (!CPingSettingsFuzzApp::writeGroup("[WaterColumn]\n", pData, nSize))
+        return 0;
+    CPingDispSettings oSettings(watercolumn::kDisplayId, QString::fromLatin1(watercolumn::kGroup),
+                                watercolumn::settingsTable());
+    oSettings.loadSettings();
+    for (int nId : {watercolumn::eStartRngYVal, watercolumn::eStopRngYVal,
+                    watercolumn::eStartRngXVal, watercolumn::eStopRngXVal})
+        (void)watercolumn::rangeValue(oSettings.saved(nId));
+    s_oFixture.poDock->reloadSettings();
+    s_oFixture.poDock->createSettingsPage();
+    s_oFixture.poDock->onApply();
+    s_oFixture.poDock->onCancel();
+
+    // A dock is dear to build: one input in eight goes to gui.ini as well.
+    if (nSize % 8 != 0)
+        return 0;
+    QFile oIni(platform::getGuiIniPath());
+    if (oIni.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        oIni.write("[RUNTIME]\n");
+        oIni.write(reinterpret_cast<const char *>(pData), qint64(nSize));
+        oIni.close();
+        CQtWaterColumnDisplay oDock(QStringLiteral("Water Column"));
+        oDock.onApply();
+    }
+    return 0;
+}
