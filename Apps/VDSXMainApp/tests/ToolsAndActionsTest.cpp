@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXRuntime/CombSounderDlg.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"

@@ -3,7 +3,7 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/DSXProxyPlaceholder.h"
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXMainApp/ExportDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"

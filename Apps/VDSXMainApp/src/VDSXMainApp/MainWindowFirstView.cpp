@@ -5,7 +5,7 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/DSXProxyPlaceholder.h"
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXRuntime/DiskDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/OrvidViewerPlaceholder.h"
 #include "VDSXMainApp/StationGlobals.h"
