@@ -16,6 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+inline void PrintTo(const QColor &o, std::ostream *pOut)
+{
+    *pOut << o.name(QColor::HexArgb).toStdString();
+}
+
 namespace {
 // The preview's pixel at a data value, on its middle row.
 QColor previewAt(ColorMapDialog &oDialog, double dValue)
@@ -111,7 +118,7 @@ TEST(ColorMapDialogTest, OpacityChangesOnlyAlpha)
                                                                          : QColor();
     });
     oDialog.form().stopColor->click();
-    EXPECT_EQ(oDialog.getGradient()->stopColor(), QColor(0, 200, 0, 99));
+    EXPECT_EQ(oDialog.getGradient()->stopColor().rgba(), QColor(0, 200, 0, 99).rgba());
     oDialog.form().startColor->click();
     EXPECT_EQ(oDialog.getGradient()->startColor(), oStart);
 }

@@ -14,13 +14,15 @@
 using namespace exttest;
 
 namespace {
-QString items(QComboBox *poCombo)
+using Texts = std::vector<std::string>;
+
+std::string items(QComboBox *poCombo)
 {
     QStringList lst;
     for (int i = 0; i < poCombo->count(); ++i)
         lst << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
                    + poCombo->itemText(i);
-    return lst.join(QLatin1Char(','));
+    return lst.join(QLatin1Char(',')).toStdString();
 }
 
 void clickOk(CExtSensDlg &oDialog)
@@ -34,12 +36,12 @@ void finishEdit(QLineEdit *poEdit, const QString &strText)
     Q_EMIT poEdit->editingFinished();
 }
 
-QStringList texts(const QList<QByteArray> &lst)
+Texts texts(const QList<QByteArray> &lst)
 {
-    QStringList lstOut;
+    Texts vecOut;
     for (const QByteArray &ba : lst)
-        lstOut << QString::fromLatin1(ba);
-    return lstOut;
+        vecOut.push_back(ba.toStdString());
+    return vecOut;
 }
 } // namespace
 
@@ -139,7 +141,7 @@ TEST_F(ExtSensTest, OpenShowsStoredProbeTideKeelAndPlanParameters)
     EXPECT_EQ(ui.lineEditVTBPort->text(), "3021");
     EXPECT_EQ(ui.lineEditSPOPort->text(), "3041");
     EXPECT_EQ(ui.lineEditVTBInterval->text(), "30");
-    EXPECT_EQ(items(ui.cmbNetwork), "10.0.0.5,192.168.1.7");
+    EXPECT_EQ(items(ui.cmbNetwork), "*10.0.0.5,192.168.1.7");
 }
 
 // One apply per row: what the operator changed, then exactly what each receiver got.
@@ -148,8 +150,8 @@ TEST_F(ExtSensTest, ApplySendsExactSentencesToBothReceivers)
     struct SRow {
         const char *pszName;
         std::function<void(Ui_DlgExtSens &, CExtSensDlg &)> fnEdit;
-        QStringList lstSensor;
-        QStringList lstLogger;
+        Texts lstSensor;
+        Texts lstLogger;
     };
     const SRow aRows[] = {
         {"nothing changed", [](Ui_DlgExtSens &, CExtSensDlg &) {}, {}, {}},
@@ -229,7 +231,7 @@ TEST_F(ExtSensTest, ApplySendsExactSentencesToBothReceivers)
         exec("INSERT INTO sb_com_lines VALUES('COM7');"
              "INSERT INTO user_ser_lines VALUES(1,19,'COM7',0);"
              "INSERT INTO sb_serie_line_status VALUES(1,2,'COM7',1,1,3,1,1,1,0,1,0);"
-             "UPDATE ssv_parameters SET rs232_port=0, ComParams='';");
+             "");
         {
             CExtSensDlg oDialog;
             oRow.fnEdit(*oDialog.form(), oDialog);
@@ -275,7 +277,8 @@ TEST_F(ExtSensTest, ApplyStoresRowsTokensAndFiles)
     EXPECT_EQ(query("SELECT logging_enabled, logging_selected, dir_value, file_value, "
                     "line_interval_value, apply_selected FROM ath_param WHERE logger=10"),
               "1|1|/data/ath|ath.log|30|1;");
-    EXPECT_EQ(query("SELECT link_name, baud_value FROM sb_serie_line_status"), "COM7|3;COM1|3;");
+    EXPECT_EQ(query("SELECT link_name, baud_value FROM sb_serie_line_status ORDER BY link_name"),
+              "COM1|3;COM7|3;");
     QSettings oPlan(platform::getProgramDataDir() + QStringLiteral("planparams.ini"),
                     QSettings::IniFormat);
     EXPECT_EQ(oPlan.value("DynPos/DPSerialOn").toInt(), 1);
@@ -333,7 +336,7 @@ TEST_F(ExtSensTest, CancelEscapeAndCloseQuestion)
         EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"),
                   oRow.bStored ? "7,9600,8,0,1;" : ";");
         EXPECT_EQ(texts(m_oSensor.take()),
-                  oRow.bStored ? QStringList{"$VTDSX,71,1,\n\r"} : QStringList{});
+                  oRow.bStored ? Texts{"$VTDSX,71,1,\n\r"} : Texts{});
         EXPECT_EQ(guiValue("RUNTIME/SendIP"), "") << "only OK stores the interface";
         TearDown();
     }
@@ -398,8 +401,8 @@ TEST_F(ExtSensTest, FieldsThatBreakSentencesOrRecordsAreRefused)
         EXPECT_EQ(m_lstBoxes, QStringList{QLatin1String(oRow.pszBox)});
         EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
         EXPECT_EQ(query("SELECT * FROM ath_param") + query("SELECT * FROM grh_param"), strBefore);
-        EXPECT_TRUE(texts(m_oSensor.take()).isEmpty());
-        EXPECT_TRUE(texts(m_oLogger.take()).isEmpty());
+        EXPECT_TRUE(texts(m_oSensor.take()).empty());
+        EXPECT_TRUE(texts(m_oLogger.take()).empty());
         EXPECT_FALSE(QFile::exists(platform::getGuiIniPath()));
         TearDown();
     }
@@ -424,7 +427,7 @@ TEST_F(ExtSensTest, FailedInsertRollsBackAndKeepsTheOldRows)
               "COM1|3;COM7|3;")
         << "the status rows stay as they were";
     // The sentence still goes: the logger is told what the operator asked.
-    EXPECT_EQ(texts(m_oLogger.take()), (QStringList{"$VTDSX,151\n\r", "$VTDSX,156\n\r"}));
+    EXPECT_EQ(texts(m_oLogger.take()), (Texts{"$VTDSX,151\n\r", "$VTDSX,156\n\r"}));
 }
 
 TEST_F(ExtSensTest, ComParamsTextsAndBlankPorts)
@@ -456,5 +459,5 @@ TEST_F(ExtSensTest, ComParamsTextsAndBlankPorts)
         clickOk(oDialog);
     }
     EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
-    EXPECT_EQ(texts(m_oSensor.take()), QStringList{"$VTDSX,71,0,\n\r"});
+    EXPECT_EQ(texts(m_oSensor.take()), Texts{"$VTDSX,71,0,\n\r"});
 }

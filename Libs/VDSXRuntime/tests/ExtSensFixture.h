@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -162,6 +163,8 @@ protected:
         QFile oSql(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/demo/vdsx-demo.sql"));
         ASSERT_TRUE(oSql.open(QIODevice::ReadOnly));
         exec(oSql.readAll().toStdString());
+        // No probe until a test sets one.
+        exec("UPDATE ssv_parameters SET rs232_port=0, ComParams='';");
         SSettingsDbSource oSource{"VDSXDB", "dsxuser", "corvel7"};
         ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
         writeTokens({{"SSV_RAWDATA", "0"},

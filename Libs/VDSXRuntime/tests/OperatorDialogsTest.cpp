@@ -20,13 +20,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString items(QComboBox *poCombo)
+std::string items(QComboBox *poCombo)
 {
     QStringList lst;
     for (int i = 0; i < poCombo->count(); ++i)
         lst << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
                    + poCombo->itemText(i);
-    return lst.join(QLatin1Char(','));
+    return lst.join(QLatin1Char(',')).toStdString();
 }
 
 class CServicesGuard
@@ -186,29 +186,26 @@ TEST_F(DiskDlgTest, ModeOneWritesNothingAndCancelSignals)
 
 TEST(CombSounderDlgTest, TheTwoChoicesNeverShowTheSameSounder)
 {
+    // Each step picks an index in one of the two combo boxes (1 or 2).
     const struct {
         const char *pszName;
         QStringList lstNames;
-        int nCombo; // 1 or 2
-        int nPick;
+        QList<QPair<int, int>> lstSteps;
         const char *pszFirst;
         const char *pszSecond;
     } aRows[] = {
-        {"R over R moves to Q", {"P", "Q", "R"}, 1, 2, "P,Q,*R", "P,*Q,R"},
-        {"P over P moves to Q", {"P", "Q", "R"}, 2, 0, "P,*Q,R", "*P,Q,R"},
-        {"two names swap", {"P", "Q"}, 1, 1, "P,*Q", "*P,Q"},
-        {"a free pick", {"P", "Q", "R"}, 2, 2, "*P,Q,R", "P,Q,*R"},
+        {"R over R moves sounder 2 to Q", {"P", "Q", "R"}, {{2, 2}, {1, 2}}, "P,Q,*R", "P,*Q,R"},
+        {"P over P moves sounder 2 to Q", {"P", "Q", "R"}, {{2, 0}, {1, 0}}, "*P,Q,R", "P,*Q,R"},
+        {"two names swap", {"P", "Q"}, {{1, 1}}, "P,*Q", "*P,Q"},
+        {"a free pick", {"P", "Q", "R"}, {{2, 2}}, "*P,Q,R", "P,Q,*R"},
     };
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         CCombSounderDlg oDialog([&] { return oRow.lstNames; }, nullptr);
         Ui_ConfCombSoundersDlg &ui = *oDialog.form();
-        if (oRow.nCombo == 2) {
-            ui.cmbSounder1->setCurrentIndex(1);
-            ui.cmbSounder2->setCurrentIndex(oRow.nPick);
-        } else {
-            ui.cmbSounder1->setCurrentIndex(oRow.nPick);
-        }
+        EXPECT_EQ(ui.cmbSounder2->currentIndex(), 1);
+        for (const auto &oStep : oRow.lstSteps)
+            (oStep.first == 1 ? ui.cmbSounder1 : ui.cmbSounder2)->setCurrentIndex(oStep.second);
         EXPECT_EQ(items(ui.cmbSounder1), oRow.pszFirst);
         EXPECT_EQ(items(ui.cmbSounder2), oRow.pszSecond);
     }

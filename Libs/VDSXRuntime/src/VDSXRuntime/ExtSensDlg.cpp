@@ -198,8 +198,9 @@ void CExtSensDlg::syncSerialLines()
         if (bKnown)
             continue;
         m_oDb.insertComLine(baPort.toStdString());
-        m_oDb.insertUserSerialLine(kUser, SSounderId{kModelId, 0}, baPort.toStdString(),
-                                   nSequence);
+        // The accessor finds the user through the sounder of the lines, whose type is the
+        // lines' model.
+        m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence);
         SSerialLineStatus oStatus;
         qstrncpy(oStatus.szLinkName, baPort.constData(), sizeof oStatus.szLinkName);
         oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
