@@ -461,3 +461,123 @@ TEST_F(ExtSensTest, ComParamsTextsAndBlankPorts)
     EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
     EXPECT_EQ(texts(m_oSensor.take()), Texts{"$VTDSX,71,0,\n\r"});
 }
+
+// The form as written down for the dialog: names, texts, read-only and hidden states.
+TEST_F(ExtSensTest, FormMatchesItsTable)
+{
+    CExtSensDlg oDialog;
+    EXPECT_EQ(oDialog.objectName(), "DlgExtSens");
+    EXPECT_EQ(oDialog.windowTitle(), "External Sensors");
+    EXPECT_EQ(oDialog.size(), QSize(1175, 933));
+    EXPECT_TRUE(oDialog.isModal());
+    EXPECT_FALSE(oDialog.isSizeGripEnabled());
+    const struct {
+        const char *pszName;
+        const char *pszText; // group title, label, check box or button text
+        bool bReadOnly;
+        bool bHidden;
+    } aRows[] = {
+        {"groupBox", "Input Setup", false, false},
+        {"groupBox_5", "Surface Sound Velocity Probe", false, false},
+        {"label_7", "Probe Type", false, false},
+        {"label_6", "Port", false, false},
+        {"chkSvAvail", "Probe Available", false, false},
+        {"txtExtPort", "Ext. SSV dgms to UDP port 4001", false, true},
+        {"groupBox_4", "Realtime Tide", false, false},
+        {"chkTideAvail", "Realtime Tide Available", false, false},
+        {"label_8", "Port", false, false},
+        {"groupBox_13", "Applanix", false, false},
+        {"label_15", "Interval for new line(min.):", false, false},
+        {"label_16", "Source port for ATH data:", false, false},
+        {"groupBox_8", "ATH log parameters", false, false},
+        {"checkBoxAppTrue", "Start Applanix PosMV TrueHeave logging", false, false},
+        {"lineEditAppTrue", "", true, false},
+        {"btnTrueHeaveBrowse", "...", false, false},
+        {"groupBox_9", "PPP log parameters", false, false},
+        {"checkBoxAppRaw", "Start Applanix PosMV (raw GPS) logging", false, false},
+        {"lineEditAppRaw", "", true, false},
+        {"btnRawGpsBrowse", "...", false, false},
+        {"groupBox_16", "VT Binary and SPO", false, false},
+        {"label_19", "Interval for new line(min.):", false, false},
+        {"groupBox_18", "SPO log parameters", false, false},
+        {"label_18", "Source port", false, false},
+        {"checkBoxSPO", "Start SPO logging", false, false},
+        {"lineEditSPO", nullptr, false, false},
+        {"btnSPOBrowse", "...", false, false},
+        {"groupBox_17", "VT Binary log parameters", false, false},
+        {"label_20", "Source port", false, false},
+        {"checkBoxVTB", "Start VT Binary logging", false, false},
+        {"lineEditVTB", nullptr, false, false},
+        {"btnVTBBrowse", "...", false, false},
+        {"groupBox_2", "Output Setup", false, false},
+        {"groupBox_7", "Auto Pilot", false, false},
+        {"chkApAvail", "Auto Pilot avail", false, false},
+        {"label_10", "Port", false, false},
+        {"groupBox_10", "Dyn Pos", false, false},
+        {"chkDPSer", "Serial", false, false},
+        {"label_11", "Port", false, false},
+        {"chkDPLan", "LAN", false, false},
+        {"label_12", "IP addr.", false, false},
+        {"label_13", "Port", false, false},
+        {"groupBox_6", "Depth Below Keel (DPT)", false, true},
+        {"chkDptAvail", "Depth Below Keel avail", false, false},
+        {"label_9", "Port", false, false},
+        {"groupBox_14", "Gyrolane", false, false},
+        {"label_21", "Interval for new line(min.):", false, false},
+        {"groupBox_11", "RTCM log parameters", false, false},
+        {"label_22", "Source port for Gyrolane RTCM data:", false, false},
+        {"checkBoxGyrRtcm", "Start Gyrolane RTCM logging", false, false},
+        {"lineEditGyrRtcm", "", true, false},
+        {"btnRTCMBrowse", "...", false, false},
+        {"groupBox_12", "GRH log parameters", false, false},
+        {"label_25", "Source port for GRH data:", false, false},
+        {"checkBoxGyrGrh", "Start Gyrolane Real Heave logging", false, false},
+        {"lineEditGyrGrh", "", true, false},
+        {"btnGRHBrowse", "...", false, false},
+        {"groupBox_15", "Network", false, false},
+        {"label_14", "Set interface for output to helmsman", false, false},
+        {"groupBox_3", "COM port settings", false, false},
+        {"label", "Port:", false, false},
+        {"label_2", "Baud Rate:", false, false},
+        {"label_3", "Data Bits:", false, false},
+        {"label_4", "Stop Bits:", false, false},
+        {"label_5", "Parity:", false, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        auto *poWidget = oDialog.findChild<QWidget *>(QLatin1String(oRow.pszName));
+        ASSERT_NE(poWidget, nullptr);
+        QString strText;
+        if (auto *poGroup = qobject_cast<QGroupBox *>(poWidget))
+            strText = poGroup->title();
+        else if (auto *poLabel = qobject_cast<QLabel *>(poWidget))
+            strText = poLabel->text();
+        else if (auto *poButton = qobject_cast<QAbstractButton *>(poWidget))
+            strText = poButton->text();
+        if (oRow.pszText && !qobject_cast<QLineEdit *>(poWidget)) {
+            EXPECT_EQ(strText.toStdString(), oRow.pszText);
+        }
+        if (auto *poEdit = qobject_cast<QLineEdit *>(poWidget)) {
+            EXPECT_EQ(poEdit->isReadOnly(), oRow.bReadOnly);
+        }
+        EXPECT_EQ(poWidget->isHidden(), oRow.bHidden);
+    }
+    Ui_DlgExtSens &ui = *oDialog.form();
+    EXPECT_EQ(items(ui.m_cmbData), "7,*8");
+    EXPECT_EQ(items(ui.m_cmbStop), "*1,2");
+    EXPECT_EQ(items(ui.m_cmbParity), "*None,Odd,Even");
+    EXPECT_EQ(ui.groupBox_3->maximumWidth(), 200);
+    EXPECT_EQ(ui.buttonBox->orientation(), Qt::Vertical);
+    EXPECT_EQ(ui.btnSPOBrowse->maximumWidth(), 40);
+    EXPECT_EQ(oDialog.styleSheet(), "QLineEdit {font-size: 12pt; min-height: 16px;}");
+    EXPECT_TRUE(ui.lineEditSPO->styleSheet().isEmpty());
+    EXPECT_TRUE(ui.lineEditGyrRtcmPort->styleSheet().isEmpty());
+    EXPECT_TRUE(ui.lineEditAppPort->styleSheet().contains("@mainBackground_normal"));
+    // The last probe type shows the external port's note and takes the port selector away.
+    ui.cmbSvType->setCurrentIndex(ui.cmbSvType->count() - 1);
+    EXPECT_FALSE(ui.txtExtPort->isHidden());
+    EXPECT_FALSE(ui.cmbPortSv->isEnabled());
+    ui.cmbSvType->setCurrentIndex(1);
+    EXPECT_TRUE(ui.txtExtPort->isHidden());
+    EXPECT_TRUE(ui.cmbPortSv->isEnabled());
+}
