@@ -38,9 +38,8 @@ void checkComParams(const QByteArray &baName, const QByteArray &baIndexes)
 {
     SComLineSettings oLine;
     oLine.strName = QString::fromLatin1(baName);
-    const auto index = [&baIndexes](int i) {
-        return i < baIndexes.size() ? int(qint8(baIndexes.at(i))) : 0;
-    };
+    const auto index
+        = [&baIndexes](int i) { return i < baIndexes.size() ? int(qint8(baIndexes.at(i))) : 0; };
     oLine.nBaud = index(0);
     oLine.nData = index(1);
     oLine.nStop = index(2);
@@ -71,7 +70,8 @@ bool setUp()
     oServices.fnSerialDevices = [] { return QStringList{QStringLiteral("ttyS0")}; };
     oServices.fnLocalAddresses = [] { return QStringList(); };
     oServices.fnRunBox = [](QMessageBox &) { return 0; };
-    oServices.fnChooseFolder = [](QWidget *, const QString &, const QString &) { return QString(); };
+    oServices.fnChooseFolder
+        = [](QWidget *, const QString &, const QString &) { return QString(); };
     // Sentences go to a port nobody listens on.
     oServices.nSensorPort = oServices.nLoggerPort = 9;
     return true;
@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     static const bool bReady = setUp();
     (void)bReady;
     const QList<QByteArray> lstLines = fuzzBytes(pData, nSize).split('\n');
-    const auto line = [&lstLines](int i) { return i < lstLines.size() ? lstLines.at(i) : QByteArray(); };
+    const auto line
+        = [&lstLines](int i) { return i < lstLines.size() ? lstLines.at(i) : QByteArray(); };
     probeTypesFromToken(line(0).toStdString());
     QString strAddress;
     QString strPort;

@@ -58,7 +58,8 @@ TEST(ExportDlg, FolderFromTheFieldOrTheChooser)
         oDialog.ui.btnBrowse->click();
         EXPECT_EQ(oDialog.ui.edtFolder->text(), "");
         EXPECT_EQ(oDialog.m_strFolder, "");
-        EXPECT_EQ(oChooser.lstTitles, (QStringList{"Select export folder", "Select export folder"}));
+        EXPECT_EQ(oChooser.lstTitles,
+                  (QStringList{"Select export folder", "Select export folder"}));
     }
     CChooser oChooser({QStringLiteral("/kept")});
     CExportDlg oDialog;
@@ -93,8 +94,8 @@ TEST(StorLocDlg, MissingFoldersShowTheirDefaultsAndOkWritesTheFields)
     oDialog.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(oDialog.result(), 1);
     QSettings oAbs(strTavrix + QStringLiteral("AbsCoeff.ini"), QSettings::IniFormat);
-    for (const char *pszKey : {"absLoc/InitialDir", "absLoc/szSalDir", "absLoc/szCTDDir",
-                               "absLoc/szbrowse_dir"})
+    for (const char *pszKey :
+         {"absLoc/InitialDir", "absLoc/szSalDir", "absLoc/szCTDDir", "absLoc/szbrowse_dir"})
         EXPECT_EQ(oAbs.value(QLatin1String(pszKey)).toString(), strSvp) << pszKey;
     QSettings oController(strTavrix + QStringLiteral("settings.ini"), QSettings::IniFormat);
     EXPECT_EQ(oController.value("TAVRIX/BIST_FOLDER").toString(),
@@ -103,8 +104,7 @@ TEST(StorLocDlg, MissingFoldersShowTheirDefaultsAndOkWritesTheFields)
 }
 
 class ExtSensWindow : public exttest::ExtSensTest
-{
-};
+{};
 
 // Tools, "External Sensors": the tide on COM7 and the ATH logger changed, OK. The sensor
 // receiver (the simulator) gets the tide sentence once, the logger listener the ATH and PPP

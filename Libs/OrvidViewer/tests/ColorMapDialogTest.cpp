@@ -65,7 +65,8 @@ TEST(ColorMapDialogTest, FreshDialogEditsAMapFromRedToVioletOverTheMiddleHalf)
     // Outside 25..75 the checkerboard shows through: black or white, not a map colour.
     for (double d : {2.0, 97.0}) {
         const QColor oOutside = previewAt(oDialog, d);
-        EXPECT_TRUE(oOutside == Qt::black || oOutside == Qt::white) << d << " " << oOutside.name().toStdString();
+        EXPECT_TRUE(oOutside == Qt::black || oOutside == Qt::white)
+            << d << " " << oOutside.name().toStdString();
     }
     const QColor oInside = previewAt(oDialog, 30.0);
     EXPECT_GT(oInside.saturation(), 200) << oInside.name().toStdString();
@@ -83,7 +84,8 @@ TEST(ColorMapDialogTest, BindingWritesTheControlsValuesBack)
     oFirst.setStartColor(QColor(0, 0, 255, 128));
     oFirst.setStartList({1.0, 5.0});
     oFirst.setStopList({2.0, 6.0});
-    oFirst.setColorList({QVariant::fromValue(QColor(Qt::green)), QVariant::fromValue(QColor(Qt::red))});
+    oFirst.setColorList(
+        {QVariant::fromValue(QColor(Qt::green)), QVariant::fromValue(QColor(Qt::red))});
     oDialog.setGradient(&oFirst);
     EXPECT_TRUE(poOwn.isNull()) << "the dialog's own map goes";
     EXPECT_DOUBLE_EQ(oFirst.getMin(), 0.12) << "the box keeps two decimals";

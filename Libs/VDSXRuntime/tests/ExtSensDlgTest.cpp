@@ -208,8 +208,7 @@ TEST_F(ExtSensTest, ApplySendsExactSentencesToBothReceivers)
              ui.checkBoxGyrGrh->click();
          },
          {},
-         {"$VTDSX,160,,,30,31102\n\r", "$VTDSX,176,,,30,31102\n\r",
-          "$VTDSX,170,,,30,31102\n\r"}},
+         {"$VTDSX,160,,,30,31102\n\r", "$VTDSX,176,,,30,31102\n\r", "$VTDSX,170,,,30,31102\n\r"}},
         {"shared interval runs VT Binary and SPO",
          [](Ui_DlgExtSens &ui, CExtSensDlg &) { finishEdit(ui.lineEditVTBInterval, "20"); },
          {},
@@ -335,8 +334,7 @@ TEST_F(ExtSensTest, CancelEscapeAndCloseQuestion)
         EXPECT_EQ(m_lstBoxes, oRow.lstBoxes);
         EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"),
                   oRow.bStored ? "7,9600,8,0,1;" : ";");
-        EXPECT_EQ(texts(m_oSensor.take()),
-                  oRow.bStored ? Texts{"$VTDSX,71,1,\n\r"} : Texts{});
+        EXPECT_EQ(texts(m_oSensor.take()), oRow.bStored ? Texts{"$VTDSX,71,1,\n\r"} : Texts{});
         EXPECT_EQ(guiValue("RUNTIME/SendIP"), "") << "only OK stores the interface";
         TearDown();
     }
@@ -375,19 +373,18 @@ TEST_F(ExtSensTest, FieldsThatBreakSentencesOrRecordsAreRefused)
          [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditGyrInterval, "1234567890"); },
          "External Sensors|Gyrolane interval for new line may have at most 9 characters. "
          "Nothing was stored."},
-        {"port 0",
-         [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditGyrGrhPort, "0"); },
+        {"port 0", [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditGyrGrhPort, "0"); },
          "External Sensors|Source port for GRH data must be a port number from 1 to 65535. "
          "Nothing was stored."},
-        {"port 65536",
-         [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditSPOPort, "65536"); },
+        {"port 65536", [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditSPOPort, "65536"); },
          "External Sensors|SPO source port must be a port number from 1 to 65535. "
          "Nothing was stored."},
     };
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         SetUp();
-        const std::string strBefore = query("SELECT * FROM ath_param") + query("SELECT * FROM grh_param");
+        const std::string strBefore
+            = query("SELECT * FROM ath_param") + query("SELECT * FROM grh_param");
         {
             CExtSensDlg oDialog;
             oDialog.show();

@@ -47,8 +47,8 @@ inline std::string query(const std::string &strSql)
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int i = 0; i < sqlite3_column_count(st); ++i) {
                 const auto *t = sqlite3_column_text(st, i);
-                strOut += std::string(i ? "|" : "")
-                          + (t ? reinterpret_cast<const char *>(t) : "NULL");
+                strOut
+                    += std::string(i ? "|" : "") + (t ? reinterpret_cast<const char *>(t) : "NULL");
             }
             strOut += ";";
         }

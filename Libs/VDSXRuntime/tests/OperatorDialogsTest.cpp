@@ -55,8 +55,7 @@ TEST(ComPortNamesTest, NewDevicesTakeTheNextFreeNumberAndKeepIt)
         QSettings oIni(strIni, QSettings::IniFormat);
         oIni.setValue(QStringLiteral("Ports/ttyUSB0"), 2);
     }
-    EXPECT_EQ(comPortNames({"ttyS0", "ttyUSB0", "ttyACM0"}),
-              (QStringList{"COM1", "COM2", "COM3"}));
+    EXPECT_EQ(comPortNames({"ttyS0", "ttyUSB0", "ttyACM0"}), (QStringList{"COM1", "COM2", "COM3"}));
     // The numbers stay with their devices, whatever else is plugged in.
     EXPECT_EQ(comPortNames({"ttyACM0", "ttyUSB1"}), (QStringList{"COM3", "COM4"}));
     EXPECT_EQ(comPortNames({"ttyS0"}), QStringList{"COM1"});
@@ -75,9 +74,9 @@ protected:
                            QSettings::IniFormat);
         oHelpers.setValue(QStringLiteral("UpdateLocations.cmd/Program"),
                           QStringLiteral(VDSX_HELPER_DUMMY));
-        oHelpers.setValue(QStringLiteral("UpdateLocations.cmd/Arguments"),
-                          QStringList{QStringLiteral("--record=") + m_strRecord,
-                                      QStringLiteral("--exit=0")});
+        oHelpers.setValue(
+            QStringLiteral("UpdateLocations.cmd/Arguments"),
+            QStringList{QStringLiteral("--record=") + m_strRecord, QStringLiteral("--exit=0")});
         oHelpers.sync();
         QDir(platform::getVendorDataDir() + QStringLiteral("tavrix")).removeRecursively();
         QFile::remove(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"));
@@ -93,12 +92,10 @@ protected:
     }
 
     CServicesGuard m_oGuard;
-    QList<SVolume> m_lstVolumes{{"/", "root", true, false, true},
-                                {"/mnt/raw", "Raw-Disk", true, false, true},
-                                {"/mnt/grid", "", true, false, true},
-                                {"/media/cdrom", "CD", true, true, true},
-                                {"/proc", "", true, false, false},
-                                {"/mnt/gone", "x", false, false, true}};
+    QList<SVolume> m_lstVolumes{
+        {"/", "root", true, false, true},     {"/mnt/raw", "Raw-Disk", true, false, true},
+        {"/mnt/grid", "", true, false, true}, {"/media/cdrom", "CD", true, true, true},
+        {"/proc", "", true, false, false},    {"/mnt/gone", "x", false, false, true}};
     QString m_strRecord;
 };
 
@@ -147,7 +144,8 @@ TEST_F(DiskDlgTest, OkWritesSurveyControllerAndGuiFilesAndStartsTheScript)
         EXPECT_EQ(oSurvey.value("Common/RawDataRoot").toString(), "/mnt/raw/dsxdata/raw/");
         EXPECT_EQ(oSurvey.value("Common/GridDataRoot").toString(), "/mnt/grid/dsxdata/grids/");
         EXPECT_EQ(oSurvey.value("Common/CommonDataPath").toString(), oRow.pszCommon);
-        const QString strSvp = platform::getVendorDataDir() + QStringLiteral("dsxdata/svp_abscoeff");
+        const QString strSvp
+            = platform::getVendorDataDir() + QStringLiteral("dsxdata/svp_abscoeff");
         QSettings oController(platform::getVendorDataDir() + QStringLiteral("tavrix/settings.ini"),
                               QSettings::IniFormat);
         EXPECT_EQ(oController.value("TAVRIX/InitialDir").toString(), strSvp);
@@ -175,7 +173,8 @@ TEST_F(DiskDlgTest, ModeOneWritesNothingAndCancelSignals)
     }
     EXPECT_FALSE(QFile::exists(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")));
     EXPECT_FALSE(QFile::exists(platform::getGuiIniPath()));
-    EXPECT_FALSE(QFile::exists(platform::getVendorDataDir() + QStringLiteral("tavrix/settings.ini")));
+    EXPECT_FALSE(
+        QFile::exists(platform::getVendorDataDir() + QStringLiteral("tavrix/settings.ini")));
     EXPECT_FALSE(QFile::exists(m_strRecord)) << "no script";
     CDiskDlg oDialog;
     QSignalSpy oCancelled(&oDialog, &CDiskDlg::cancelClicked);

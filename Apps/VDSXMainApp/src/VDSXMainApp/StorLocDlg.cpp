@@ -14,14 +14,17 @@
 #include <QVBoxLayout>
 
 namespace {
-QString absCoeffPath() { return platform::getVendorDataDir() + QStringLiteral("tavrix/AbsCoeff.ini"); }
+QString absCoeffPath()
+{
+    return platform::getVendorDataDir() + QStringLiteral("tavrix/AbsCoeff.ini");
+}
 QString controllerSettingsPath()
 {
     return platform::getVendorDataDir() + QStringLiteral("tavrix/settings.ini");
 }
 
-QGroupBox *folderBox(QDialog *poDialog, const char *pszBox, QLineEdit *&poEdit,
-                     const char *pszEdit, QToolButton *&poButton, const char *pszButton)
+QGroupBox *folderBox(QDialog *poDialog, const char *pszBox, QLineEdit *&poEdit, const char *pszEdit,
+                     QToolButton *&poButton, const char *pszButton)
 {
     auto *poBox = new QGroupBox(poDialog);
     poBox->setObjectName(QLatin1String(pszBox));

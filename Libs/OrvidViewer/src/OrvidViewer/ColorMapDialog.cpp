@@ -26,7 +26,8 @@ ColorMapDialog::FnChooseColor &colorChooser()
     return fnChoose;
 }
 
-template <typename T> T *make(QWidget *poParent, const char *pszName)
+template <typename T>
+T *make(QWidget *poParent, const char *pszName)
 {
     auto *poWidget = new T(poParent);
     poWidget->setObjectName(QLatin1String(pszName));
@@ -120,27 +121,26 @@ void Ui_ColorMapDialog::setupRange(QDialog *poDialog)
 
 void Ui_ColorMapDialog::setupColours(QDialog *poDialog)
 {
-    const auto column = [poDialog](QGroupBox *&poGroup, const char *pszGroup,
-                                   const QString &strTitle, CColorTriangle *&poTriangle,
-                                   const char *pszTriangle, QPushButton *&poButton,
-                                   const char *pszButton, QSlider *&poSlider,
-                                   const char *pszSlider) {
-        poGroup = make<QGroupBox>(poDialog, pszGroup);
-        poGroup->setTitle(strTitle);
-        auto *poLayout = new QVBoxLayout(poGroup);
-        poTriangle = make<CColorTriangle>(poGroup, pszTriangle);
-        poTriangle->setMinimumSize(100, 100);
-        poButton = make<QPushButton>(poGroup, pszButton);
-        poSlider = make<QSlider>(poGroup, pszSlider);
-        poSlider->setOrientation(Qt::Horizontal);
-        poSlider->setRange(0, 255);
-        poLayout->addWidget(poTriangle, 1);
-        poLayout->addWidget(poButton);
-        auto *poRow = new QHBoxLayout;
-        poRow->addWidget(new QLabel(QDialog::tr("Opacity"), poGroup));
-        poRow->addWidget(poSlider);
-        poLayout->addLayout(poRow);
-    };
+    const auto column
+        = [poDialog](QGroupBox *&poGroup, const char *pszGroup, const QString &strTitle,
+                     CColorTriangle *&poTriangle, const char *pszTriangle, QPushButton *&poButton,
+                     const char *pszButton, QSlider *&poSlider, const char *pszSlider) {
+              poGroup = make<QGroupBox>(poDialog, pszGroup);
+              poGroup->setTitle(strTitle);
+              auto *poLayout = new QVBoxLayout(poGroup);
+              poTriangle = make<CColorTriangle>(poGroup, pszTriangle);
+              poTriangle->setMinimumSize(100, 100);
+              poButton = make<QPushButton>(poGroup, pszButton);
+              poSlider = make<QSlider>(poGroup, pszSlider);
+              poSlider->setOrientation(Qt::Horizontal);
+              poSlider->setRange(0, 255);
+              poLayout->addWidget(poTriangle, 1);
+              poLayout->addWidget(poButton);
+              auto *poRow = new QHBoxLayout;
+              poRow->addWidget(new QLabel(QDialog::tr("Opacity"), poGroup));
+              poRow->addWidget(poSlider);
+              poLayout->addLayout(poRow);
+          };
     column(groupBox_2, "groupBox_2", QDialog::tr("Start"), startTriangle, "startTriangle",
            startColor, "startColor", startTransparency, "startTransparency");
     column(groupBox_3, "groupBox_3", QDialog::tr("Stop"), stopTriangle, "stopTriangle", stopColor,
@@ -242,7 +242,10 @@ ColorMapDialog::~ColorMapDialog()
         delete m_poGradient;
 }
 
-void ColorMapDialog::setColorChooser(FnChooseColor fnChoose) { colorChooser() = std::move(fnChoose); }
+void ColorMapDialog::setColorChooser(FnChooseColor fnChoose)
+{
+    colorChooser() = std::move(fnChoose);
+}
 
 void ColorMapDialog::connectForm()
 {
@@ -250,7 +253,8 @@ void ColorMapDialog::connectForm()
     const auto valueChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
     connect(ui.startTriangle, &CColorTriangle::colorChanged, this,
             &ColorMapDialog::startColorChanged);
-    connect(ui.stopTriangle, &CColorTriangle::colorChanged, this, &ColorMapDialog::stopColorChanged);
+    connect(ui.stopTriangle, &CColorTriangle::colorChanged, this,
+            &ColorMapDialog::stopColorChanged);
     connect(ui.startColor, &QPushButton::clicked, this, &ColorMapDialog::startColorClicked);
     connect(ui.stopColor, &QPushButton::clicked, this, &ColorMapDialog::stopColorClicked);
     connect(ui.CWButton, &QRadioButton::clicked, this, &ColorMapDialog::CWClicked);

@@ -11,11 +11,11 @@ void Ui_ConfCombSoundersDlg::setupUi(QDialog *poDialog)
 {
     poDialog->setObjectName(QStringLiteral("ConfCombSoundersDlg"));
     poDialog->resize(396, 152);
-    const auto place = [poDialog](QWidget *poWidget, const char *pszName, int x, int y, int w,
-                                  int h) {
-        poWidget->setObjectName(QLatin1String(pszName));
-        poWidget->setGeometry(x, y, w, h);
-    };
+    const auto place
+        = [poDialog](QWidget *poWidget, const char *pszName, int x, int y, int w, int h) {
+              poWidget->setObjectName(QLatin1String(pszName));
+              poWidget->setGeometry(x, y, w, h);
+          };
     label = new QLabel(poDialog);
     place(label, "label", 10, 10, 341, 16);
     label_3 = new QLabel(poDialog);

@@ -21,7 +21,7 @@ bool isSerialDevice(const QString &strName)
 
 bool isNetworkFileSystem(const QByteArray &baType)
 {
-    static const QList<QByteArray> lstNetwork{"nfs",  "nfs4",  "cifs",       "smb3",
+    static const QList<QByteArray> lstNetwork{"nfs",   "nfs4",  "cifs",       "smb3",
                                               "smbfs", "sshfs", "fuse.sshfs", "9p"};
     return lstNetwork.contains(baType);
 }
@@ -44,8 +44,8 @@ QList<SVolume> standardVolumes()
         oVolume.strLabel = oInfo.name().trimmed();
         oVolume.bReady = oInfo.isValid() && oInfo.isReady();
         oVolume.bReadOnly = oInfo.isReadOnly();
-        oVolume.bLocalOrNetwork = oInfo.device().startsWith("/dev/")
-                                  || isNetworkFileSystem(oInfo.fileSystemType());
+        oVolume.bLocalOrNetwork
+            = oInfo.device().startsWith("/dev/") || isNetworkFileSystem(oInfo.fileSystemType());
         lstVolumes << oVolume;
     }
     return lstVolumes;
@@ -65,12 +65,12 @@ QStringList standardLocalAddresses()
 SDialogServices SDialogServices::standard()
 {
     SDialogServices oServices;
-    oServices.fnChooseFolder = [](QWidget *poParent, const QString &strTitle,
-                                  const QString &strStart) {
-        return QFileDialog::getExistingDirectory(poParent, strTitle, strStart,
-                                                 QFileDialog::ShowDirsOnly
-                                                     | QFileDialog::DontResolveSymlinks);
-    };
+    oServices.fnChooseFolder
+        = [](QWidget *poParent, const QString &strTitle, const QString &strStart) {
+              return QFileDialog::getExistingDirectory(poParent, strTitle, strStart,
+                                                       QFileDialog::ShowDirsOnly
+                                                           | QFileDialog::DontResolveSymlinks);
+          };
     oServices.fnRunBox = [](QMessageBox &oBox) { return oBox.exec(); };
     oServices.fnSerialDevices = standardSerialDevices;
     oServices.fnVolumes = standardVolumes;

@@ -109,10 +109,10 @@ void CDiskDlg::apply()
         const QString strCommon = bMulti ? m_strGridDrive : m_strRawDrive;
         const platform::SHelperProgram oScript
             = platform::helperProgram(QStringLiteral("UpdateLocations.cmd"));
-        const QStringList lstArgs = oScript.lstArguments
-                                    + QStringList{strCommon, m_strRawDrive, m_strGridDrive,
-                                                  bMulti ? QStringLiteral("1")
-                                                         : QStringLiteral("0")};
+        const QStringList lstArgs
+            = oScript.lstArguments
+              + QStringList{strCommon, m_strRawDrive, m_strGridDrive,
+                            bMulti ? QStringLiteral("1") : QStringLiteral("0")};
         QProcess::startDetached(oScript.strProgram, lstArgs,
                                 oScript.strWorkingDir.isEmpty() ? QStringLiteral("./")
                                                                 : oScript.strWorkingDir);

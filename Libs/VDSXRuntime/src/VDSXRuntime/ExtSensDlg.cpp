@@ -42,9 +42,15 @@ log4cplus::Logger dialogLogger()
 
 CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
-QString planParamsPath() { return platform::getProgramDataDir() + QStringLiteral("planparams.ini"); }
+QString planParamsPath()
+{
+    return platform::getProgramDataDir() + QStringLiteral("planparams.ini");
+}
 
-SSounderId extSounder() { return SSounderId{CExtSensDlg::kSounderType, CExtSensDlg::kSounderSerial}; }
+SSounderId extSounder()
+{
+    return SSounderId{CExtSensDlg::kSounderType, CExtSensDlg::kSounderSerial};
+}
 
 // Selects the entry with exactly this text, or none.
 void selectExact(QComboBox *poCombo, const QString &strText)
@@ -124,8 +130,8 @@ bool CExtSensDlg::anyChangeFlag() const
 
 void CExtSensDlg::fillNetwork()
 {
-    const QVariant sendIp = platform::getGuiIniValue(QStringLiteral("RUNTIME"),
-                                                     QStringLiteral("SendIP"));
+    const QVariant sendIp
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"));
     const auto &fnAddresses = SDialogServices::current().fnLocalAddresses;
     m_poUi->cmbNetwork->addItems(fnAddresses ? fnAddresses() : QStringList());
     if (sendIp.isValid() && !sendIp.toString().isEmpty()) {
@@ -153,7 +159,8 @@ void CExtSensDlg::connectControls()
     connect(ui.lineEditAppPort, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeAppPort);
     for (QCheckBox *poBox : {ui.checkBoxGyrRtcm, ui.checkBoxGyrGrh})
         connect(poBox, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartRtcm);
-    for (QLineEdit *poEdit : {ui.lineEditGyrInterval, ui.lineEditGyrRtcmPort, ui.lineEditGyrGrhPort})
+    for (QLineEdit *poEdit :
+         {ui.lineEditGyrInterval, ui.lineEditGyrRtcmPort, ui.lineEditGyrGrhPort})
         connect(poEdit, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeStartRtcm);
     connect(ui.checkBoxVTB, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartVTB);
     connect(ui.lineEditVTBPort, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeVTBPort);
@@ -172,8 +179,8 @@ void CExtSensDlg::connectControls()
     connect(ui.btnVTBBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseVTB);
     connect(ui.btnSPOBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseSPO);
 
-    for (QCheckBox *poBox : {ui.chkSvAvail, ui.chkTideAvail, ui.chkApAvail, ui.chkDPSer,
-                             ui.chkDPLan, ui.chkDptAvail})
+    for (QCheckBox *poBox :
+         {ui.chkSvAvail, ui.chkTideAvail, ui.chkApAvail, ui.chkDPSer, ui.chkDPLan, ui.chkDptAvail})
         connect(poBox, &QCheckBox::stateChanged, this, [this] { m_bSensorsChanged = true; });
 }
 
@@ -191,10 +198,10 @@ void CExtSensDlg::syncSerialLines()
     m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
     for (const QString &strPort : lstPresent) {
         const QByteArray baPort = strPort.toLatin1();
-        const bool bKnown = std::any_of(vecLines.begin(), vecLines.end(),
-                                        [&](const SSerialLineEntry &oLine) {
-                                            return baPort == QByteArray(oLine.szLinkName);
-                                        });
+        const bool bKnown
+            = std::any_of(vecLines.begin(), vecLines.end(), [&](const SSerialLineEntry &oLine) {
+                  return baPort == QByteArray(oLine.szLinkName);
+              });
         if (bKnown)
             continue;
         m_oDb.insertComLine(baPort.toStdString());
@@ -218,16 +225,16 @@ void CExtSensDlg::loadSensorSettings()
     syncSerialLines();
     std::vector<SSerialLineEntry> vecLines;
     m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
-    const QList<QComboBox *> lstSelectors{ui.cmbPortSv, ui.cmbPortTide, ui.cmbPortAP,
-                                          ui.cmbPortDP, ui.cmbPortDpt};
+    const QList<QComboBox *> lstSelectors{ui.cmbPortSv, ui.cmbPortTide, ui.cmbPortAP, ui.cmbPortDP,
+                                          ui.cmbPortDpt};
     for (const SSerialLineEntry &oLine : vecLines) {
         SSerialLineStatus oStatus;
         if (m_oDb.getSerialLineStatus(kUser, extSounder(), oLine.szLinkName, &oStatus) != 0)
             continue;
         const QString strName = QString::fromLatin1(oLine.szLinkName);
-        m_mapLines.insert(strName, SComLineSettings{strName, oStatus.nBaudValue,
-                                                    oStatus.nDataBitsValue, oStatus.nStopBitsValue,
-                                                    oStatus.nParityValue});
+        m_mapLines.insert(strName,
+                          SComLineSettings{strName, oStatus.nBaudValue, oStatus.nDataBitsValue,
+                                           oStatus.nStopBitsValue, oStatus.nParityValue});
         for (QComboBox *poCombo : lstSelectors)
             poCombo->addItem(strName);
     }
@@ -235,7 +242,8 @@ void CExtSensDlg::loadSensorSettings()
     for (QComboBox *poCombo : lstSelectors)
         poCombo->addItem(QStringLiteral(" "));
 
-    const QStringList lstTypes = probeTypesFromToken(tokens().getTokValueStr("ADD_SIL_SSV_PROBE_TYPE"));
+    const QStringList lstTypes
+        = probeTypesFromToken(tokens().getTokValueStr("ADD_SIL_SSV_PROBE_TYPE"));
     m_nLoadedProbeType = tokens().getTokValueInt("SSV_PROBE_TYPE");
     ui.cmbSvType->clear();
     ui.cmbSvType->addItem(QStringLiteral(" "));
@@ -248,7 +256,8 @@ void CExtSensDlg::loadSensorSettings()
     std::string strTide;
     m_oDb.getShipParameter("TideComParams", &strTide);
     if (!strTide.empty()) {
-        const QString strPort = QString::fromLatin1(strTide.c_str()).section(QLatin1Char(','), 0, 0);
+        const QString strPort
+            = QString::fromLatin1(strTide.c_str()).section(QLatin1Char(','), 0, 0);
         selectExact(ui.cmbPortTide, QStringLiteral("COM%1").arg(strPort));
         ui.chkTideAvail->setChecked(true);
     } else {
@@ -259,7 +268,8 @@ void CExtSensDlg::loadSensorSettings()
     std::string strKeel;
     m_oDb.getShipParameter("KeelComParams", &strKeel);
     if (!strKeel.empty()) {
-        const QString strPort = QString::fromLatin1(strKeel.c_str()).section(QLatin1Char(','), 0, 0);
+        const QString strPort
+            = QString::fromLatin1(strKeel.c_str()).section(QLatin1Char(','), 0, 0);
         selectExact(ui.cmbPortDpt, QStringLiteral("COM%1").arg(strPort));
         ui.chkDptAvail->setChecked(true);
     } else {
@@ -280,8 +290,9 @@ void CExtSensDlg::loadProbe()
     m_oDb.getSsvParameters(&oProbe);
     ui.cmbPortSv->setEnabled(true);
     if (oProbe.nRs232Port != 0) {
-        const QString strPort = oProbe.nRs232Port == 5058 ? QLatin1String(kUdpProbe)
-                                                          : QStringLiteral("COM%1").arg(oProbe.nRs232Port);
+        const QString strPort = oProbe.nRs232Port == 5058
+                                    ? QLatin1String(kUdpProbe)
+                                    : QStringLiteral("COM%1").arg(oProbe.nRs232Port);
         const int nIndex = ui.cmbPortSv->findText(strPort, Qt::MatchExactly);
         if (nIndex >= 0)
             ui.cmbPortSv->setCurrentIndex(nIndex);
@@ -290,7 +301,8 @@ void CExtSensDlg::loadProbe()
         ui.cmbPortSv->setCurrentIndex(-1);
         ui.chkSvAvail->setChecked(false);
     }
-    if (ui.cmbSvType->findText(QLatin1String(kExtDatagrams), Qt::MatchExactly) == m_nLoadedProbeType) {
+    if (ui.cmbSvType->findText(QLatin1String(kExtDatagrams), Qt::MatchExactly)
+        == m_nLoadedProbeType) {
         ui.chkSvAvail->setChecked(true);
         ui.cmbPortSv->setEnabled(false);
     }
@@ -300,17 +312,17 @@ void CExtSensDlg::loadPlanParams()
 {
     Ui_DlgExtSens &ui = *m_poUi;
     QSettings oPlan(planParamsPath(), QSettings::IniFormat);
-    const auto loadSerial = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo,
-                                     QCheckBox *poBox) {
-        if (oPlan.value(QLatin1String(pszOn), 0).toInt() != 0) {
-            selectExact(poCombo,
-                        QStringLiteral("COM%1").arg(oPlan.value(QLatin1String(pszCom), 0).toString()));
-            poBox->setChecked(true);
-        } else {
-            poCombo->setCurrentIndex(-1);
-            poBox->setChecked(false);
-        }
-    };
+    const auto loadSerial
+        = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo, QCheckBox *poBox) {
+              if (oPlan.value(QLatin1String(pszOn), 0).toInt() != 0) {
+                  selectExact(poCombo, QStringLiteral("COM%1").arg(
+                                           oPlan.value(QLatin1String(pszCom), 0).toString()));
+                  poBox->setChecked(true);
+              } else {
+                  poCombo->setCurrentIndex(-1);
+                  poBox->setChecked(false);
+              }
+          };
     loadSerial("AutoPilot/APBON", "AutoPilot/APBCOM", ui.cmbPortAP, ui.chkApAvail);
     loadSerial("DynPos/DPSerialOn", "DynPos/DPCOM", ui.cmbPortDP, ui.chkDPSer);
     ui.chkDPLan->setChecked(oPlan.value(QStringLiteral("DynPos/DPUDPOn"), 0).toInt() != 0);
@@ -549,7 +561,8 @@ void CExtSensDlg::applyPlanParams()
                    bUdp ? ui.edtDPIP->text() + QLatin1Char(':') + ui.edtDPPort->text() : QString());
     storeSerial(QStringLiteral("AutoPilot"), ui.chkApAvail, ui.cmbPortAP,
                 {QStringLiteral("APBON"), QStringLiteral("APBCOM"), QStringLiteral("APBAUD"),
-                 QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"), QStringLiteral("APBSTOP")});
+                 QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"),
+                 QStringLiteral("APBSTOP")});
     oPlan.sync();
 }
 
@@ -560,9 +573,8 @@ void CExtSensDlg::applyTide()
                          : QByteArray();
     m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString());
     if (m_baTideParams != m_baTideParamsOpen)
-        sendSensor(QStringLiteral("$VTDSX,71,%1,\n\r")
-                       .arg(m_baTideParams.isEmpty() ? 0 : 1)
-                       .toLatin1());
+        sendSensor(
+            QStringLiteral("$VTDSX,71,%1,\n\r").arg(m_baTideParams.isEmpty() ? 0 : 1).toLatin1());
 }
 
 void CExtSensDlg::applyKeel()
@@ -572,7 +584,6 @@ void CExtSensDlg::applyKeel()
                          : QByteArray();
     m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString());
     if (m_baKeelParams != m_baKeelParamsOpen)
-        sendSensor(QStringLiteral("$VTDSX,72,%1,\n\r")
-                       .arg(m_baKeelParams.isEmpty() ? 0 : 1)
-                       .toLatin1());
+        sendSensor(
+            QStringLiteral("$VTDSX,72,%1,\n\r").arg(m_baKeelParams.isEmpty() ? 0 : 1).toLatin1());
 }

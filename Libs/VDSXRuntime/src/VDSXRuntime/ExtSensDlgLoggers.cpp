@@ -37,9 +37,9 @@ CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 QString guiIniPath() { return platform::getProgramDataDir() + QStringLiteral("gui.ini"); }
 
-template <typename TParam> void fillRow(TParam &oRow, const QString &strFolder,
-                                        const QByteArray &baFile, const QString &strInterval,
-                                        bool bStarted)
+template <typename TParam>
+void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
+             const QString &strInterval, bool bStarted)
 {
     oRow.nLoggingEnabled = 1;
     oRow.nLoggingSelected = bStarted ? 1 : 0;
@@ -69,9 +69,9 @@ void replaceRow(CDBoperations &oDb, const char *pszLogger, FnDelete fnDelete, Fn
     if (bOk && oDb.commit() == 0)
         return;
     oDb.rollback();
-    LOG4CPLUS_WARN(loggersLogger(), "CExtSensDlg::replaceRow - WARNING : "
-                                        << pszLogger << " row not stored, the old row stays: "
-                                        << oDb.errorText());
+    LOG4CPLUS_WARN(loggersLogger(),
+                   "CExtSensDlg::replaceRow - WARNING : "
+                       << pszLogger << " row not stored, the old row stays: " << oDb.errorText());
 }
 
 bool breaksSentence(const QString &strText)
@@ -101,7 +101,8 @@ void CExtSensDlg::loadLoggerSettings()
     showPort(ui.lineEditGyrGrhPort, "RUNT_PARAM_GRH_LOG_SOURCE_PORT", 31102);
     const QSettings oGui(guiIniPath(), QSettings::IniFormat);
     const QString strCommon = platform::getDataRootDir() + QStringLiteral("common/");
-    ui.lineEditVTBInterval->setText(oGui.value(QStringLiteral("VTBLOGGER/Interval"), 30).toString());
+    ui.lineEditVTBInterval->setText(
+        oGui.value(QStringLiteral("VTBLOGGER/Interval"), 30).toString());
     ui.checkBoxVTB->setChecked(oGui.value(QStringLiteral("VTBLOGGER/Started"), false).toBool());
     ui.lineEditVTBPort->setText(oGui.value(QStringLiteral("VTBLOGGER/Port"), 3021).toString());
     ui.lineEditVTB->setText(
@@ -110,7 +111,8 @@ void CExtSensDlg::loadLoggerSettings()
     ui.checkBoxSPO->setChecked(oGui.value(QStringLiteral("SPOLOGGER/Started"), false).toBool());
     ui.lineEditSPOPort->setText(oGui.value(QStringLiteral("SPOLOGGER/Port"), 3041).toString());
     ui.lineEditSPO->setText(
-        oGui.value(QStringLiteral("SPOLOGGER/Folder"), strCommon + QStringLiteral("spo")).toString());
+        oGui.value(QStringLiteral("SPOLOGGER/Folder"), strCommon + QStringLiteral("spo"))
+            .toString());
     m_baVtbPattern = kVtbPattern;
     m_baSpoPattern = kSpoPattern;
 }
@@ -169,8 +171,8 @@ void CExtSensDlg::onChooseSPO() { chooseFolder(m_poUi->lineEditSPO, &m_bSpoChang
 void CExtSensDlg::chooseFolder(QLineEdit *poEdit, bool *pbFlag, bool *pbSecondFlag)
 {
     const auto &fnChoose = SDialogServices::current().fnChooseFolder;
-    const QString strFolder = fnChoose ? fnChoose(this, tr("Open Directory"), poEdit->text())
-                                       : QString();
+    const QString strFolder
+        = fnChoose ? fnChoose(this, tr("Open Directory"), poEdit->text()) : QString();
     if (strFolder.isEmpty())
         return;
     poEdit->setText(strFolder);
@@ -220,8 +222,8 @@ bool CExtSensDlg::validateFields()
             strWhy = tr("may have at most %1 characters").arg(kMaxInterval);
         if (strWhy.isEmpty())
             continue;
-        LOG4CPLUS_WARN(loggersLogger(), "CExtSensDlg::validateFields - WARNING : "
-                                            << oCheck.pszField << " refused");
+        LOG4CPLUS_WARN(loggersLogger(),
+                       "CExtSensDlg::validateFields - WARNING : " << oCheck.pszField << " refused");
         QMessageBox oBox(QMessageBox::Warning, tr("External Sensors"),
                          tr("%1 %2. Nothing was stored.").arg(tr(oCheck.pszField), strWhy),
                          QMessageBox::Ok);
@@ -282,10 +284,10 @@ void CExtSensDlg::applyGyrolaneLoggers()
     tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
     QList<QByteArray> lstSentences;
     if (ui.checkBoxGyrRtcm->isChecked()) {
-        const QString strFields = QStringLiteral("%1,%2,%3,%4\n\r")
-                                      .arg(ui.lineEditGyrRtcm->text(),
-                                           QString::fromLatin1(m_baRtcmFile), strInterval,
-                                           ui.lineEditGyrRtcmPort->text());
+        const QString strFields
+            = QStringLiteral("%1,%2,%3,%4\n\r")
+                  .arg(ui.lineEditGyrRtcm->text(), QString::fromLatin1(m_baRtcmFile), strInterval,
+                       ui.lineEditGyrRtcmPort->text());
         lstSentences << (QStringLiteral("$VTDSX,160,") + strFields).toLocal8Bit()
                      << (QStringLiteral("$VTDSX,176,") + strFields).toLocal8Bit();
         tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0);

@@ -21,7 +21,8 @@ const char *const kLineEditRules = "font-size: 12pt; min-height: 16px; margin-bo
                                    "background-color: @mainBackground_normal; "
                                    "color: @content_normal;";
 
-template <typename T> T *make(QWidget *poParent, const char *pszName)
+template <typename T>
+T *make(QWidget *poParent, const char *pszName)
 {
     auto *poWidget = new T(poParent);
     poWidget->setObjectName(QLatin1String(pszName));
@@ -59,10 +60,7 @@ QHBoxLayout *row(QWidget *poLabel, QWidget *poField)
 }
 
 // A folder field and its browse button.
-QHBoxLayout *folderRow(QLineEdit *poEdit, QPushButton *poButton)
-{
-    return row(poEdit, poButton);
-}
+QHBoxLayout *folderRow(QLineEdit *poEdit, QPushButton *poButton) { return row(poEdit, poButton); }
 
 QString text(const char *pszText) { return QCoreApplication::translate("DlgExtSens", pszText); }
 } // namespace
@@ -423,7 +421,7 @@ void Ui_DlgExtSens::retranslateLabels()
     label_3->setText(text("Data Bits:"));
     label_4->setText(text("Stop Bits:"));
     label_5->setText(text("Parity:"));
-    for (QPushButton *poButton : {btnTrueHeaveBrowse, btnRawGpsBrowse, btnRTCMBrowse,
-                                  btnGRHBrowse, btnVTBBrowse, btnSPOBrowse})
+    for (QPushButton *poButton : {btnTrueHeaveBrowse, btnRawGpsBrowse, btnRTCMBrowse, btnGRHBrowse,
+                                  btnVTBBrowse, btnSPOBrowse})
         poButton->setText(text("..."));
 }
