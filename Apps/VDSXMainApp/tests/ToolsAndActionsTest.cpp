@@ -371,7 +371,7 @@ TEST(WindowActions, StorageLocationsDialogGoesWhenClosed)
     QPointer<QDialog> poSeen;
     bool bSeen = false;
     oFixture.services().runDialog = [&](QDialog &oDialog) {
-        if (oDialog.windowTitle() == QStringLiteral("Storage locations")) {
+        if (oDialog.windowTitle() == QStringLiteral("Storage Locations")) {
             poSeen = &oDialog;
             bSeen = true;
         }
