@@ -103,8 +103,21 @@ TEST(StorLocDlg, MissingFoldersShowTheirDefaultsAndOkWritesTheFields)
     EXPECT_EQ(oController.value("TAVRIX/PARAMS_FOLDER").toString(), "");
 }
 
+// The window keeps values made from the temporary folder for the rest of the process, so
+// it sees the process's own, not the database fixture's.
 class ExtSensWindow : public exttest::ExtSensTest
-{};
+{
+protected:
+    void SetUp() override
+    {
+        const QByteArray baTemp = qgetenv("TMPDIR");
+        exttest::ExtSensTest::SetUp();
+        if (baTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", baTemp);
+    }
+};
 
 // Tools, "External Sensors": the tide on COM7 and the ATH logger changed, OK. The sensor
 // receiver (the simulator) gets the tide sentence once, the logger listener the ATH and PPP

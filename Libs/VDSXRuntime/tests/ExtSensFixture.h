@@ -145,6 +145,10 @@ protected:
     {
         if (__lsan_disable)
             __lsan_disable();
+        // The environment is the process's: what the test points elsewhere is restored.
+        if (!m_bSaved)
+            for (const char *pszName : {"ODBCSYSINI", "ODBCINI", "TMPDIR"})
+                m_mapEnv[pszName] = qgetenv(pszName);
         const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/odbc");
         QDir().mkpath(strDir);
         writeFile(strDir + QStringLiteral("/odbcinst.ini"),
@@ -205,6 +209,12 @@ protected:
     void TearDown() override
     {
         SDialogServices::current() = m_oSaved;
+        for (const auto &oEntry : m_mapEnv) {
+            if (oEntry.second.isNull())
+                qunsetenv(oEntry.first);
+            else
+                qputenv(oEntry.first, oEntry.second);
+        }
         if (__lsan_enable)
             __lsan_enable();
     }
@@ -216,6 +226,7 @@ protected:
 
     SDialogServices m_oSaved;
     bool m_bSaved = false;
+    std::map<const char *, QByteArray> m_mapEnv;
     QStringList m_lstDevices{QStringLiteral("ttyS6"), QStringLiteral("ttyUSB0")};
     QString m_strChosen;
     QStringList m_lstAsked;
