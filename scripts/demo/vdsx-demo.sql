@@ -43,6 +43,8 @@ INSERT INTO terratec_param VALUES (1, 1, 0, 1, '', '', 1, 0, 1, '30', 1, 0);
 CREATE TABLE dalcom_parameters (id INTEGER PRIMARY KEY, soundertype INTEGER NOT NULL,
                                 serialnumber INTEGER NOT NULL);
 INSERT INTO dalcom_parameters (id, soundertype, serialnumber) VALUES (1, 7100, 41);
+-- The external sensors' serial lines belong to this pseudo sounder.
+INSERT INTO dalcom_parameters (id, soundertype, serialnumber) VALUES (2, 19, 99);
 CREATE TABLE sb_com_lines (link_name TEXT PRIMARY KEY);
 CREATE TABLE sb_serie_line_status (user_id INTEGER NOT NULL, dalcom_id INTEGER NOT NULL,
   link_name TEXT NOT NULL, ser_line_enabled INTEGER, baud_enabled INTEGER, baud_value INTEGER,
@@ -93,17 +95,26 @@ INSERT INTO token_value (value_id, token, description_id) VALUES
   (2016, 'RERUDAZ_BOATVIEW_AFT_DIST', 20),
   (2017, 'RERUDAZ_BOATVIEW_PORT_DIST', 21),
   (2018, 'RERUDAZ_BOATVIEW_STBD_DIST', 22),
+  (2019, 'SSV_RAWDATA', 27),
+  (2020, 'SSV_PROBE_TYPE', 28),
+  (2021, 'SSV_COM_PORT', 29),
+  (2022, 'RUNT_PARAM_ATH_LOG_SOURCE_PORT', 30),
+  (2023, 'RTCM_DATAPORT', 31),
+  (2024, 'RUNT_PARAM_RTCM_INIT_START_DISABLE', 32),
   (3000, 'STORAGE_DIR', 23),
   (3001, 'PARAM_SAVE_DIR', 24),
   (3002, 'HELM_GRID_PATH', 25),
-  (3003, 'RERUDAZ_CSI2_IPADDR', 26);
+  (3003, 'RERUDAZ_CSI2_IPADDR', 26),
+  (3004, 'ADD_SIL_SSV_PROBE_TYPE', 33);
 
 INSERT INTO float_values (id, value) VALUES (1000, 0), (1001, 0), (1002, 0);
 INSERT INTO integer_values (id, value) VALUES
   (2000, 0), (2001, 0), (2002, 0), (2003, 0), (2004, 0), (2005, 0), (2006, 0), (2007, 0),
   (2008, 0), (2009, 31102), (2010, 0), (2011, 0), (2012, 5),
-  (2013, 200), (2014, 100), (2015, 500), (2016, 350), (2017, 150), (2018, 150);
-INSERT INTO varchar_values (id, value) VALUES (3000, ''), (3001, ''), (3002, ''), (3003, '');
+  (2013, 200), (2014, 100), (2015, 500), (2016, 350), (2017, 150), (2018, 150),
+  (2019, 0), (2020, 0), (2021, 0), (2022, 5602), (2023, 31102), (2024, 1);
+INSERT INTO varchar_values (id, value) VALUES (3000, ''), (3001, ''), (3002, ''), (3003, ''),
+  (3004, 'AML SV (C);AML SV&T (C+T);AML SV&P (C+D);Micro SV (C);Micro SV&T (C+T);Micro SV&D (C+D);Mini SVS (C);Ext. datagrams (C+T);');
 
 INSERT INTO descriptions (id, description) VALUES
   (1, 'Depth alarm: shallowest depth'),
@@ -131,7 +142,14 @@ INSERT INTO descriptions (id, description) VALUES
   (23, 'Folder of stored data'),
   (24, 'Folder of saved processing-unit parameters'),
   (25, 'Grid folder of the helm station'),
-  (26, 'Address of the waypoint output');
+  (26, 'Address of the waypoint output'),
+  (27, 'Raw sound-velocity data only: no probe type (1)'),
+  (28, 'Selected sound-velocity probe type'),
+  (29, 'Serial port number of the sound-velocity probe'),
+  (30, 'Source port of the true-heave logger'),
+  (31, 'Source port of the RTCM logger'),
+  (32, 'RTCM logging not started at start-up (1)'),
+  (33, 'Sound-velocity probe types, each followed by a semicolon');
 INSERT INTO descriptions_language (id, language, description_id)
   SELECT id, 3, id FROM descriptions;
 

@@ -95,7 +95,7 @@ TEST(FirstView, StepsOnFakesAndTheFirstRunDialogByMode)
         ASSERT_TRUE(vdsxtest::waitFor(
             [&] { return oFixture.runtimeCalls().contains(QStringLiteral("request 450 []")); }));
         EXPECT_TRUE(ranFirstView(oFixture));
-        EXPECT_EQ(oFixture.lstBoxes.contains(QStringLiteral("Storage location")), oRow.bDiskDialog);
+        EXPECT_EQ(oFixture.lstBoxes.contains(QStringLiteral("Storage Location")), oRow.bDiskDialog);
         // The service is asked for in the remote modes only.
         EXPECT_EQ(oFixture.lstServiceAsked.isEmpty(), oRow.lstArgs.isEmpty());
         EXPECT_EQ(poWindow->isRemoteServiceRunning(), !oRow.lstArgs.isEmpty());

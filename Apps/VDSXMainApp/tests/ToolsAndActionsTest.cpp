@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXRuntime/CombSounderDlg.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -216,14 +216,14 @@ TEST(WindowActions, CombineSoundersByAnswer)
          lstTwo,
          "Change Sounder...",
          true,
-         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")},
+         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine Sounder Configuration")},
          true,
          QStringList{QStringLiteral("EM1"), QStringLiteral("EM2")}},
         {"change, cancelled",
          lstTwo,
          "Change Sounder...",
          false,
-         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine sounders")},
+         {QStringLiteral("Combine sounders?"), QStringLiteral("Combine Sounder Configuration")},
          false,
          {}},
     };
@@ -371,7 +371,7 @@ TEST(WindowActions, StorageLocationsDialogGoesWhenClosed)
     QPointer<QDialog> poSeen;
     bool bSeen = false;
     oFixture.services().runDialog = [&](QDialog &oDialog) {
-        if (oDialog.windowTitle() == QStringLiteral("Storage locations")) {
+        if (oDialog.windowTitle() == QStringLiteral("Storage Locations")) {
             poSeen = &oDialog;
             bSeen = true;
         }

@@ -638,3 +638,21 @@ TEST_F(DBoperationsTest, DemoDatabaseAnswersTheStartUpStatements)
     EXPECT_EQ(oTokens.setToken("DISK_SWAP_MANAGEMENT", 1), 0);
     EXPECT_EQ(QFileInfo(m_strTmp + QStringLiteral("/missingtokens.txt")).size(), 0);
 }
+
+TEST_F(DBoperationsTest, TransactionsCommitOrRollBackTheirWrites)
+{
+    CDBoperations oDb("DSXExt");
+    EXPECT_EQ(oDb.beginTransaction(), -1) << "not connected";
+    connect(oDb);
+    ASSERT_EQ(oDb.beginTransaction(), 0);
+    ASSERT_EQ(oDb.insertComLine("COM8"), 0);
+    ASSERT_EQ(oDb.rollback(), 0);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "");
+    ASSERT_EQ(oDb.beginTransaction(), 0);
+    ASSERT_EQ(oDb.insertComLine("COM9"), 0);
+    ASSERT_EQ(oDb.commit(), 0);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "COM9;");
+    // After the end autocommit is back: a single write stays without a commit.
+    ASSERT_EQ(oDb.insertComLine("COM10"), 0);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "COM10;COM9;");
+}

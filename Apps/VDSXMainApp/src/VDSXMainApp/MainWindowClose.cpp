@@ -3,7 +3,7 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXMainApp/ExportDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "OrvidViewer/OrvidViewer.h"

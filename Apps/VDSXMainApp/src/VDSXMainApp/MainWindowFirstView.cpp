@@ -5,7 +5,7 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXRuntime/DiskDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"

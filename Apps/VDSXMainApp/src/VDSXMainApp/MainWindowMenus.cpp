@@ -1,7 +1,7 @@
 // The main window's actions, menus, tool bar and status bar.
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXMainApp/StorLocDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXRuntime/RuntimeLink.h"

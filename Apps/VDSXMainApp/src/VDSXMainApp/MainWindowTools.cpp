@@ -3,7 +3,9 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DialogsPlaceholder.h"
+#include "VDSXRuntime/CombSounderDlg.h"
+#include "VDSXRuntime/ExtSensDlg.h"
+#include "VDSXRuntime/MXRuntime.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include "Platform/ConfigFolder.h"
@@ -257,8 +259,16 @@ void CMainWindow::onActionCombineSounders()
     oBox.addButton(QMessageBox::No);
     const int nResult = m_oServices.runDialog(oBox);
     if (oBox.clickedButton() == poChange) {
-        CCombSounderDlg oDialog(nullptr);
-        oDialog.setSounders(m_lstAllSounders);
+        // The runtime link's list of the vessel "default"; a link without one (another link,
+        // or a vessel of another name) offers the sounders the window was told about.
+        auto *poLink = qobject_cast<CMXRuntime *>(m_poRuntime);
+        CCombSounderDlg oDialog(
+            [poLink, lstAll = m_lstAllSounders] {
+                const QStringList lstLink
+                    = poLink ? poLink->vesselSounders(QStringLiteral("default")) : QStringList();
+                return lstLink.isEmpty() ? lstAll : lstLink;
+            },
+            nullptr);
         connect(&oDialog, &CCombSounderDlg::applyClicked, this, &CMainWindow::onCmbSounderDlg);
         if (m_oServices.runDialog(oDialog) != QDialog::Accepted)
             poAction->setChecked(false);

@@ -192,6 +192,12 @@ QString CMXRuntime::vesselFolder(const QString &strVessel) const
     return m_mapVesselFolder.value(strVessel);
 }
 
+QStringList CMXRuntime::vesselSounders(const QString &strVessel) const
+{
+    std::lock_guard<std::mutex> oLock(m_oStateMutex);
+    return m_mapVesselSounders.value(strVessel);
+}
+
 QMap<QString, QString> CMXRuntime::vesselFolders() const
 {
     std::lock_guard<std::mutex> oLock(m_oStateMutex);

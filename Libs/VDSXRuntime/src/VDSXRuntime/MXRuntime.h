@@ -82,6 +82,8 @@ public:
     bool esMapFlag(const QString &strSounder) const override;
     QString vesselFolder(const QString &strVessel) const override;
     QMap<QString, QString> vesselFolders() const;
+    // The sounder names the link holds for the vessel (none when it holds none).
+    QStringList vesselSounders(const QString &strVessel) const;
     QString helmGroup() const;
     QStringList puAddresses() const;
     quint16 helmServerPort() const;

@@ -288,8 +288,14 @@ bool CMXRuntime::reply450(const CVtdsxDatagram &oParser, QString &strRelay)
     const QString strVessel = m_strCurrentVessel;
     QStringList &lstNotStarted = m_mapVesselNotStarted[strVessel];
     lstNotStarted.removeOne(m_strStartedSounder);
-    QStringList &lstSounders = m_mapVesselSounders[strVessel];
-    mergeSounderList(lstSounders, field(oParser, 5).split(QLatin1Char(':')), false);
+    // The sounder lists are read by other threads (vesselSounders): changed under the lock.
+    QStringList *plstSounders = nullptr;
+    {
+        std::lock_guard<std::mutex> oLock(m_oStateMutex);
+        plstSounders = &m_mapVesselSounders[strVessel];
+        mergeSounderList(*plstSounders, field(oParser, 5).split(QLatin1Char(':')), false);
+    }
+    QStringList &lstSounders = *plstSounders;
     const QString strJoined = lstSounders.join(QLatin1Char(':'));
     registerEchoSounders(strJoined, strVessel);
     const QString strField4 = field(oParser, 4);

@@ -84,8 +84,14 @@ void CMXRuntime::processGUISetupFields(const QStringList &f)
     m_mapVesselNotStarted[strVessel].removeOne(m_strStartedSounder);
 
     oRecord.lstSounders = f.at(3).split(QLatin1Char(':'));
-    QStringList &lstSounders = m_mapVesselSounders[strVessel];
-    mergeSounderList(lstSounders, oRecord.lstSounders, false);
+    // The sounder lists are read by other threads (vesselSounders): changed under the lock.
+    QStringList *plstSounders = nullptr;
+    {
+        std::lock_guard<std::mutex> oLock(m_oStateMutex);
+        plstSounders = &m_mapVesselSounders[strVessel];
+        mergeSounderList(*plstSounders, oRecord.lstSounders, false);
+    }
+    QStringList &lstSounders = *plstSounders;
     registerEchoSounders(lstSounders.join(strColon), strVessel);
     QString str450 = lstSounders.join(strColon);
 

@@ -212,3 +212,34 @@ CDBoperations &dbExtAccessor()
     static CDBoperations s_oAccessor("DSXExt");
     return s_oAccessor;
 }
+
+int CDBoperations::beginTransaction()
+{
+    if (!m_hDbc)
+        return failText("beginTransaction: not connected\n");
+    const SQLRETURN nRc = SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT,
+                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    m_nLastResult = nRc;
+    if (!SQL_SUCCEEDED(nRc))
+        return failText("beginTransaction: autocommit stays on\n");
+    return 0;
+}
+
+int CDBoperations::commit() { return endTransaction(SQL_COMMIT); }
+
+int CDBoperations::rollback() { return endTransaction(SQL_ROLLBACK); }
+
+int CDBoperations::endTransaction(int nCompletion)
+{
+    if (!m_hDbc)
+        return failText("endTransaction: not connected\n");
+    const SQLRETURN nRc = SQLEndTran(SQL_HANDLE_DBC, m_hDbc, SQLSMALLINT(nCompletion));
+    m_nLastResult = nRc;
+    // Autocommit comes back whatever the end gave, so that later single writes are not held
+    // in a transaction nobody ends.
+    SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
+    if (!SQL_SUCCEEDED(nRc))
+        return failText(nCompletion == SQL_COMMIT ? "commit failed\n" : "rollback failed\n");
+    return 0;
+}

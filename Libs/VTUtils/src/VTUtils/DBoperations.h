@@ -132,6 +132,12 @@ public:
     int updateSsvComParams(int nRs232Port, const std::string &strComParams);
     int updateShipParameter(const std::string &strColumn, const std::string &strValue);
 
+    // Groups the following writes: autocommit goes off until commit or rollback ends the
+    // transaction (SQLEndTran) and turns it on again. -1 when not connected or refused.
+    int beginTransaction();
+    int commit();
+    int rollback();
+
     // State for callers and tests.
     bool isConnected() const { return m_hDbc != nullptr; }
     bool hasSqliteHandle() const { return m_poSqlite != nullptr; }
@@ -160,6 +166,7 @@ private:
     int deleteLoggerParam(const char *szTable, const std::string &strUser,
                           const std::string &strProcess);
     int collectSerialLines(CDbStatement &oStmt, std::vector<SSerialLineEntry> *pEntries);
+    int endTransaction(int nCompletion);
 
     std::unique_ptr<CDBconnection> m_poConnection;
     void *m_hDbc = nullptr;

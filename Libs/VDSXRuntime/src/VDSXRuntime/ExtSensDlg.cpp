@@ -1,0 +1,589 @@
+#include "VDSXRuntime/ExtSensDlg.h"
+
+#include "VDSXRuntime/DialogServices.h"
+#include "VDSXRuntime/ExtSensForm.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "VTUtils/DBoperations.h"
+#include "VTUtils/GetToken.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+const char *const CExtSensDlg::kUser = "QS user";
+
+namespace {
+const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200};
+const char *const kExtDatagrams = "Ext. datagrams (C+T)";
+const char *const kUdpProbe = "UDP 5058";
+
+log4cplus::Logger dialogLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CExtSensDlg"));
+}
+
+CGetToken &tokens() { return CGlobalTokenStore::instance(); }
+
+QString planParamsPath()
+{
+    return platform::getProgramDataDir() + QStringLiteral("planparams.ini");
+}
+
+SSounderId extSounder()
+{
+    return SSounderId{CExtSensDlg::kSounderType, CExtSensDlg::kSounderSerial};
+}
+
+// Selects the entry with exactly this text, or none.
+void selectExact(QComboBox *poCombo, const QString &strText)
+{
+    poCombo->setCurrentIndex(poCombo->findText(strText, Qt::MatchExactly));
+}
+} // namespace
+
+QByteArray toComParams(const SComLineSettings &oLine, bool *pbBadBaud)
+{
+    if (pbBadBaud)
+        *pbBadBaud = false;
+    if (oLine.strName.trimmed().isEmpty())
+        return QByteArray();
+    int nRate = 9600;
+    if (oLine.nBaud >= 0 && oLine.nBaud < 5)
+        nRate = kBaudRates[oLine.nBaud];
+    else if (pbBadBaud)
+        *pbBadBaud = true;
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(oLine.strName.mid(3))
+        .arg(nRate)
+        .arg(oLine.nData == 0 ? 7 : 8)
+        .arg(oLine.nParity)
+        .arg(oLine.nStop == 0 ? 1 : 2)
+        .toLatin1();
+}
+
+QStringList probeTypesFromToken(const std::string &strToken)
+{
+    QStringList lstParts = QString::fromLatin1(strToken.c_str()).split(QLatin1Char(';'));
+    lstParts.removeLast();
+    return lstParts;
+}
+
+void splitDpUdp(const QString &strValue, QString *pstrAddress, QString *pstrPort)
+{
+    const QStringList lstParts = strValue.split(QLatin1Char(':'));
+    *pstrAddress = lstParts.size() >= 2 ? lstParts.at(0) : QString();
+    *pstrPort = lstParts.size() >= 2 ? lstParts.at(1) : QString();
+}
+
+CExtSensDlg::CExtSensDlg(QWidget *poParent, Qt::WindowFlags eFlags)
+    : QDialog(poParent, eFlags), m_oDb(dbExtAccessor())
+{
+    if (m_oDb.connect("VDSXDB", "dsxuser", "corvel7") != 0)
+        LOG4CPLUS_WARN(dialogLogger(),
+                       "CExtSensDlg::CExtSensDlg - WARNING : no connection to the settings "
+                       "database, nothing of it is shown or stored");
+    m_poUi = new Ui_DlgExtSens;
+    m_poUi->setupUi(this);
+    if (tokens().getTokValueInt("SSV_RAWDATA") == 1) {
+        m_poUi->label_7->hide();
+        m_poUi->cmbSvType->hide();
+    }
+    fillNetwork();
+    m_poUi->groupBox_2->show();
+    m_poUi->groupBox_6->hide();
+    m_poUi->txtExtPort->hide();
+    m_poUi->scrollArea->adjustSize();
+    loadSensorSettings();
+    loadLoggerSettings();
+    connectControls();
+    m_lstPorts = presentComPorts();
+    std::sort(m_lstPorts.begin(), m_lstPorts.end());
+    m_poUi->m_cmbPorts->addItems(m_lstPorts);
+    setStyleSheet(QStringLiteral("QLineEdit {font-size: 12pt; min-height: 16px;}"));
+}
+
+CExtSensDlg::~CExtSensDlg() { delete m_poUi; }
+
+bool CExtSensDlg::anyChangeFlag() const
+{
+    return m_bSensorsChanged || m_bApplanixChanged || m_bGyrolaneChanged || m_bVtbChanged
+           || m_bSpoChanged;
+}
+
+void CExtSensDlg::fillNetwork()
+{
+    const QVariant sendIp
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"));
+    const auto &fnAddresses = SDialogServices::current().fnLocalAddresses;
+    m_poUi->cmbNetwork->addItems(fnAddresses ? fnAddresses() : QStringList());
+    if (sendIp.isValid() && !sendIp.toString().isEmpty()) {
+        const int nIndex = m_poUi->cmbNetwork->findText(sendIp.toString(), Qt::MatchExactly);
+        m_poUi->cmbNetwork->setCurrentIndex(nIndex >= 0 ? nIndex : 0);
+    }
+}
+
+void CExtSensDlg::connectControls()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    const auto indexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(ui.m_cmbPorts, indexChanged, this, &CExtSensDlg::onPortChanged);
+    connect(ui.m_cmbBaud, indexChanged, this, &CExtSensDlg::onBaudChanged);
+    connect(ui.m_cmbData, indexChanged, this, &CExtSensDlg::onDatabitChanged);
+    connect(ui.m_cmbStop, indexChanged, this, &CExtSensDlg::onStopbitChanged);
+    connect(ui.m_cmbParity, indexChanged, this, &CExtSensDlg::onParityChanged);
+    connect(ui.cmbSvType, indexChanged, this, &CExtSensDlg::onSvTypeChanged);
+    connect(ui.buttonBox, &QDialogButtonBox::clicked, this, &CExtSensDlg::handleButtonClick);
+
+    connect(ui.checkBoxAppTrue, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartAppTrue);
+    connect(ui.checkBoxAppRaw, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartAppRaw);
+    connect(ui.lineEditAppInterval, &QLineEdit::editingFinished, this,
+            &CExtSensDlg::onChangeAppInterval);
+    connect(ui.lineEditAppPort, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeAppPort);
+    for (QCheckBox *poBox : {ui.checkBoxGyrRtcm, ui.checkBoxGyrGrh})
+        connect(poBox, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartRtcm);
+    for (QLineEdit *poEdit :
+         {ui.lineEditGyrInterval, ui.lineEditGyrRtcmPort, ui.lineEditGyrGrhPort})
+        connect(poEdit, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeStartRtcm);
+    connect(ui.checkBoxVTB, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartVTB);
+    connect(ui.lineEditVTBPort, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeVTBPort);
+    connect(ui.lineEditVTBInterval, &QLineEdit::editingFinished, this,
+            &CExtSensDlg::onChangeVTBInterval);
+    // The interval is shared: SPO follows it too.
+    connect(ui.lineEditVTBInterval, &QLineEdit::editingFinished, this,
+            &CExtSensDlg::onChangeSPOPort);
+    connect(ui.checkBoxSPO, &QCheckBox::clicked, this, &CExtSensDlg::onChangeStartSPO);
+    connect(ui.lineEditSPOPort, &QLineEdit::editingFinished, this, &CExtSensDlg::onChangeSPOPort);
+
+    connect(ui.btnTrueHeaveBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseAppTrue);
+    connect(ui.btnRawGpsBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseAppRaw);
+    connect(ui.btnRTCMBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseGyrRtcm);
+    connect(ui.btnGRHBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseGyrGrh);
+    connect(ui.btnVTBBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseVTB);
+    connect(ui.btnSPOBrowse, &QPushButton::clicked, this, &CExtSensDlg::onChooseSPO);
+
+    for (QCheckBox *poBox :
+         {ui.chkSvAvail, ui.chkTideAvail, ui.chkApAvail, ui.chkDPSer, ui.chkDPLan, ui.chkDptAvail})
+        connect(poBox, &QCheckBox::stateChanged, this, [this] { m_bSensorsChanged = true; });
+}
+
+void CExtSensDlg::syncSerialLines()
+{
+    const QStringList lstPresent = presentComPorts();
+    std::vector<SSerialLineEntry> vecLines;
+    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
+    for (const SSerialLineEntry &oLine : vecLines)
+        if (!lstPresent.contains(QString::fromLatin1(oLine.szLinkName)))
+            m_oDb.deleteComLine(oLine.szLinkName);
+    int nSequence = 0;
+    m_oDb.countComLines(&nSequence);
+    vecLines.clear();
+    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
+    for (const QString &strPort : lstPresent) {
+        const QByteArray baPort = strPort.toLatin1();
+        const bool bKnown
+            = std::any_of(vecLines.begin(), vecLines.end(), [&](const SSerialLineEntry &oLine) {
+                  return baPort == QByteArray(oLine.szLinkName);
+              });
+        if (bKnown)
+            continue;
+        m_oDb.insertComLine(baPort.toStdString());
+        // The accessor finds the user through the sounder of the lines, whose type is the
+        // lines' model.
+        m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence);
+        SSerialLineStatus oStatus;
+        qstrncpy(oStatus.szLinkName, baPort.constData(), sizeof oStatus.szLinkName);
+        oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
+        oStatus.nStopBitsEnabled = oStatus.nParityEnabled = 1;
+        oStatus.nBaudValue = 3;
+        oStatus.nDataBitsValue = 1;
+        m_oDb.insertSerialLineStatus(kUser, extSounder(), baPort.toStdString(), oStatus);
+        ++nSequence;
+    }
+}
+
+void CExtSensDlg::loadSensorSettings()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    syncSerialLines();
+    std::vector<SSerialLineEntry> vecLines;
+    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
+    const QList<QComboBox *> lstSelectors{ui.cmbPortSv, ui.cmbPortTide, ui.cmbPortAP, ui.cmbPortDP,
+                                          ui.cmbPortDpt};
+    for (const SSerialLineEntry &oLine : vecLines) {
+        SSerialLineStatus oStatus;
+        if (m_oDb.getSerialLineStatus(kUser, extSounder(), oLine.szLinkName, &oStatus) != 0)
+            continue;
+        const QString strName = QString::fromLatin1(oLine.szLinkName);
+        m_mapLines.insert(strName,
+                          SComLineSettings{strName, oStatus.nBaudValue, oStatus.nDataBitsValue,
+                                           oStatus.nStopBitsValue, oStatus.nParityValue});
+        for (QComboBox *poCombo : lstSelectors)
+            poCombo->addItem(strName);
+    }
+    ui.cmbPortSv->addItem(QLatin1String(kUdpProbe));
+    for (QComboBox *poCombo : lstSelectors)
+        poCombo->addItem(QStringLiteral(" "));
+
+    const QStringList lstTypes
+        = probeTypesFromToken(tokens().getTokValueStr("ADD_SIL_SSV_PROBE_TYPE"));
+    m_nLoadedProbeType = tokens().getTokValueInt("SSV_PROBE_TYPE");
+    ui.cmbSvType->clear();
+    ui.cmbSvType->addItem(QStringLiteral(" "));
+    ui.cmbSvType->addItems(lstTypes);
+    ui.cmbSvType->setCurrentIndex(m_nLoadedProbeType);
+    if (m_nLoadedProbeType == ui.cmbSvType->count() - 1)
+        ui.txtExtPort->show();
+    loadProbe();
+
+    std::string strTide;
+    m_oDb.getShipParameter("TideComParams", &strTide);
+    if (!strTide.empty()) {
+        const QString strPort
+            = QString::fromLatin1(strTide.c_str()).section(QLatin1Char(','), 0, 0);
+        selectExact(ui.cmbPortTide, QStringLiteral("COM%1").arg(strPort));
+        ui.chkTideAvail->setChecked(true);
+    } else {
+        ui.cmbPortTide->setCurrentIndex(-1);
+        ui.chkTideAvail->setChecked(false);
+    }
+    loadPlanParams();
+    std::string strKeel;
+    m_oDb.getShipParameter("KeelComParams", &strKeel);
+    if (!strKeel.empty()) {
+        const QString strPort
+            = QString::fromLatin1(strKeel.c_str()).section(QLatin1Char(','), 0, 0);
+        selectExact(ui.cmbPortDpt, QStringLiteral("COM%1").arg(strPort));
+        ui.chkDptAvail->setChecked(true);
+    } else {
+        ui.cmbPortDpt->setCurrentIndex(-1);
+        ui.chkDptAvail->setChecked(false);
+    }
+    std::array<std::string, 8> astrParams;
+    m_oDb.getComParams(&astrParams);
+    m_baProbeParams = m_baProbeParamsOpen = QByteArray::fromStdString(astrParams[0]);
+    m_baKeelParams = m_baKeelParamsOpen = QByteArray::fromStdString(astrParams[3]);
+    m_baTideParams = m_baTideParamsOpen = QByteArray::fromStdString(astrParams[4]);
+}
+
+void CExtSensDlg::loadProbe()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    SSsvParameters oProbe;
+    m_oDb.getSsvParameters(&oProbe);
+    ui.cmbPortSv->setEnabled(true);
+    if (oProbe.nRs232Port != 0) {
+        const QString strPort = oProbe.nRs232Port == 5058
+                                    ? QLatin1String(kUdpProbe)
+                                    : QStringLiteral("COM%1").arg(oProbe.nRs232Port);
+        const int nIndex = ui.cmbPortSv->findText(strPort, Qt::MatchExactly);
+        if (nIndex >= 0)
+            ui.cmbPortSv->setCurrentIndex(nIndex);
+        ui.chkSvAvail->setChecked(true);
+    } else {
+        ui.cmbPortSv->setCurrentIndex(-1);
+        ui.chkSvAvail->setChecked(false);
+    }
+    if (ui.cmbSvType->findText(QLatin1String(kExtDatagrams), Qt::MatchExactly)
+        == m_nLoadedProbeType) {
+        ui.chkSvAvail->setChecked(true);
+        ui.cmbPortSv->setEnabled(false);
+    }
+}
+
+void CExtSensDlg::loadPlanParams()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    QSettings oPlan(planParamsPath(), QSettings::IniFormat);
+    const auto loadSerial
+        = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo, QCheckBox *poBox) {
+              if (oPlan.value(QLatin1String(pszOn), 0).toInt() != 0) {
+                  selectExact(poCombo, QStringLiteral("COM%1").arg(
+                                           oPlan.value(QLatin1String(pszCom), 0).toString()));
+                  poBox->setChecked(true);
+              } else {
+                  poCombo->setCurrentIndex(-1);
+                  poBox->setChecked(false);
+              }
+          };
+    loadSerial("AutoPilot/APBON", "AutoPilot/APBCOM", ui.cmbPortAP, ui.chkApAvail);
+    loadSerial("DynPos/DPSerialOn", "DynPos/DPCOM", ui.cmbPortDP, ui.chkDPSer);
+    ui.chkDPLan->setChecked(oPlan.value(QStringLiteral("DynPos/DPUDPOn"), 0).toInt() != 0);
+    QString strAddress;
+    QString strPort;
+    splitDpUdp(oPlan.value(QStringLiteral("DynPos/DPUDP"), 0).toString(), &strAddress, &strPort);
+    if (!strAddress.isEmpty() || !strPort.isEmpty()) {
+        ui.edtDPIP->setText(strAddress);
+        ui.edtDPPort->setText(strPort);
+    }
+}
+
+void CExtSensDlg::onPortChanged(int nIndex)
+{
+    qDebug() << "Port changed";
+    const SComLineSettings &oLine = m_mapLines[m_poUi->m_cmbPorts->itemText(nIndex)];
+    m_poUi->m_cmbBaud->setCurrentIndex(oLine.nBaud);
+    m_poUi->m_cmbData->setCurrentIndex(oLine.nData);
+    m_poUi->m_cmbStop->setCurrentIndex(oLine.nStop);
+    m_poUi->m_cmbParity->setCurrentIndex(oLine.nParity);
+}
+
+void CExtSensDlg::onBaudChanged(int)
+{
+    m_mapLines[m_poUi->m_cmbPorts->currentText()].nBaud = m_poUi->m_cmbBaud->currentIndex();
+}
+
+void CExtSensDlg::onDatabitChanged(int)
+{
+    m_mapLines[m_poUi->m_cmbPorts->currentText()].nData = m_poUi->m_cmbData->currentIndex();
+}
+
+void CExtSensDlg::onStopbitChanged(int)
+{
+    m_mapLines[m_poUi->m_cmbPorts->currentText()].nStop = m_poUi->m_cmbStop->currentIndex();
+}
+
+void CExtSensDlg::onParityChanged(int)
+{
+    m_mapLines[m_poUi->m_cmbPorts->currentText()].nParity = m_poUi->m_cmbParity->currentIndex();
+}
+
+void CExtSensDlg::onSvTypeChanged(int nIndex)
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    if (ui.cmbSvType->itemText(nIndex) != QLatin1String(kExtDatagrams))
+        ui.cmbPortSv->setEnabled(true);
+    if (nIndex == ui.cmbSvType->count() - 1) {
+        ui.txtExtPort->show();
+        ui.cmbPortSv->setCurrentIndex(-1);
+        ui.cmbPortSv->setEnabled(false);
+    } else {
+        ui.txtExtPort->hide();
+    }
+}
+
+int CExtSensDlg::sounderTypeIndex() const { return m_poUi->cmbSvType->currentIndex(); }
+
+QByteArray CExtSensDlg::comParamsOf(const QString &strPort)
+{
+    if (strPort.trimmed().isEmpty())
+        return QByteArray();
+    bool bBadBaud = false;
+    const QByteArray baText = toComParams(m_mapLines[strPort], &bBadBaud);
+    if (bBadBaud)
+        LOG4CPLUS_WARN(dialogLogger(), "CExtSensDlg::comParamsOf - WARNING : baud index "
+                                           << m_mapLines[strPort].nBaud << " of "
+                                           << strPort.toStdString() << " unknown, 9600 used");
+    return baText;
+}
+
+void CExtSensDlg::handleButtonClick(QAbstractButton *poButton)
+{
+    const QDialogButtonBox::ButtonRole eRole = m_poUi->buttonBox->buttonRole(poButton);
+    if (eRole == QDialogButtonBox::AcceptRole)
+        apply();
+    else if (eRole == QDialogButtonBox::RejectRole)
+        cancel();
+}
+
+void CExtSensDlg::apply()
+{
+    if (!applySensorSettings()) {
+        m_bRefused = true;
+        return;
+    }
+    QSettings oGui(platform::getGuiIniPath(), QSettings::IniFormat);
+    oGui.setValue(QStringLiteral("RUNTIME/SendIP"), m_poUi->cmbNetwork->currentText());
+    oGui.sync();
+    Q_EMIT applyClicked();
+}
+
+void CExtSensDlg::cancel() { Q_EMIT cancelClicked(); }
+
+void CExtSensDlg::accept()
+{
+    // A refused apply keeps the dialog open for the operator to mend the field.
+    if (m_bRefused) {
+        m_bRefused = false;
+        return;
+    }
+    QDialog::accept();
+}
+
+void CExtSensDlg::closeEvent(QCloseEvent *poEvent)
+{
+    if (anyChangeFlag()) {
+        QMessageBox oBox(QMessageBox::Question, tr("Settings changed"),
+                         tr("Save changed settings?"), QMessageBox::Yes | QMessageBox::No);
+        oBox.setDefaultButton(static_cast<QPushButton *>(nullptr));
+        const auto &fnRun = SDialogServices::current().fnRunBox;
+        const int nAnswer = fnRun ? fnRun(oBox) : oBox.exec();
+        if (nAnswer == QMessageBox::Yes) {
+            if (!applySensorSettings()) {
+                poEvent->ignore();
+                return;
+            }
+            Q_EMIT applyClicked();
+        }
+    }
+    QDialog::closeEvent(poEvent);
+}
+
+bool CExtSensDlg::applySensorSettings()
+{
+    if (!validateFields())
+        return false;
+    applySerialLines();
+    applyProbe();
+    applyPlanParams();
+    applyTide();
+    applyKeel();
+    if (m_bApplanixChanged)
+        applyApplanixLoggers();
+    if (m_bGyrolaneChanged)
+        applyGyrolaneLoggers();
+    if (m_bVtbChanged)
+        applyVtbLogger();
+    if (m_bSpoChanged)
+        applySpoLogger();
+    m_bApplanixChanged = m_bGyrolaneChanged = m_bVtbChanged = m_bSpoChanged = false;
+    m_bSensorsChanged = false;
+    return true;
+}
+
+void CExtSensDlg::applySerialLines()
+{
+    // The status rows are replaced as a whole or not at all.
+    const bool bTransaction = m_oDb.beginTransaction() == 0;
+    bool bOk = m_oDb.deleteSerialLineStatus(kUser, extSounder()) == 0;
+    std::vector<SSerialLineEntry> vecLines;
+    if (bOk)
+        bOk = m_oDb.getUserSerialLines(kUser, kModelId, &vecLines) == 0;
+    for (const SSerialLineEntry &oLine : vecLines) {
+        if (!bOk)
+            break;
+        const SComLineSettings &oSettings = m_mapLines[QString::fromLatin1(oLine.szLinkName)];
+        SSerialLineStatus oStatus;
+        qstrncpy(oStatus.szLinkName, oLine.szLinkName, sizeof oStatus.szLinkName);
+        oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
+        oStatus.nStopBitsEnabled = oStatus.nParityEnabled = 1;
+        oStatus.nBaudValue = oSettings.nBaud;
+        oStatus.nDataBitsValue = oSettings.nData;
+        oStatus.nStopBitsValue = oSettings.nStop;
+        oStatus.nParityValue = oSettings.nParity;
+        bOk = m_oDb.insertSerialLineStatus(kUser, extSounder(), oLine.szLinkName, oStatus) == 0;
+    }
+    if (!bTransaction)
+        return;
+    if (bOk && m_oDb.commit() == 0)
+        return;
+    m_oDb.rollback();
+    LOG4CPLUS_WARN(dialogLogger(), "CExtSensDlg::applySerialLines - WARNING : serial line "
+                                   "status not stored, the old rows stay: "
+                                       << m_oDb.errorText());
+}
+
+void CExtSensDlg::applyProbe()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    const QString strPort = ui.cmbPortSv->currentText();
+    const bool bExternal = ui.cmbSvType->currentText() == QLatin1String(kExtDatagrams);
+    m_baProbeParams = strPort == QLatin1String(kUdpProbe) ? QByteArray("5058,1200,7,0,1")
+                                                          : comParamsOf(strPort);
+    int nPort = 0;
+    // A probe without a port is a probe switched off.
+    const bool bOn = ui.chkSvAvail->isChecked() && (bExternal || !m_baProbeParams.isEmpty());
+    if (bOn && bExternal) {
+        m_oDb.updateSsvComParams(0, std::string());
+        tokens().setToken("SSV_COM_PORT", 0);
+        tokens().setToken("SSV_PROBE_TYPE", sounderTypeIndex());
+    } else if (bOn) {
+        nPort = strPort.mid(3).trimmed().toInt();
+        m_oDb.updateSsvComParams(nPort, m_baProbeParams.toStdString());
+        tokens().setToken("SSV_COM_PORT", nPort);
+        tokens().setToken("SSV_PROBE_TYPE", sounderTypeIndex());
+    } else {
+        m_baProbeParams.clear();
+        m_oDb.updateSsvComParams(0, std::string());
+        tokens().setToken("SSV_COM_PORT", 0);
+        tokens().setToken("SSV_PROBE_TYPE", 0);
+        ui.cmbPortSv->setCurrentIndex(0);
+    }
+    if (m_baProbeParams != m_baProbeParamsOpen || sounderTypeIndex() != m_nLoadedProbeType)
+        sendSensor(QStringLiteral("$VTDSX,47,Com=%1,,Baud=0000,Dbits=0,Sbits=0,Par=0,Type=%2,\n\r")
+                       .arg(nPort)
+                       .arg(sounderTypeIndex())
+                       .toLatin1());
+}
+
+void CExtSensDlg::applyPlanParams()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    QSettings oPlan(planParamsPath(), QSettings::IniFormat);
+    const auto storeSerial = [this, &oPlan](const QString &strGroup, QCheckBox *poBox,
+                                            QComboBox *poCombo, const QStringList &lstKeys) {
+        oPlan.beginGroup(strGroup);
+        const QList<QByteArray> lstParts = poBox->isChecked()
+                                               ? comParamsOf(poCombo->currentText()).split(',')
+                                               : QList<QByteArray>();
+        if (lstParts.size() >= 5) {
+            oPlan.setValue(lstKeys.at(0), 1);
+            for (int i = 0; i < 5; ++i)
+                oPlan.setValue(lstKeys.at(i + 1), QString::fromLatin1(lstParts.at(i)));
+        } else {
+            oPlan.setValue(lstKeys.at(0), 0);
+        }
+        oPlan.endGroup();
+    };
+    storeSerial(QStringLiteral("DynPos"), ui.chkDPSer, ui.cmbPortDP,
+                {QStringLiteral("DPSerialOn"), QStringLiteral("DPCOM"), QStringLiteral("DPAUD"),
+                 QStringLiteral("DPBITS"), QStringLiteral("DPPARITY"), QStringLiteral("DPSTOP")});
+    oPlan.setValue(QStringLiteral("DynPos/DPUDPOn"), ui.chkDPLan->isChecked() ? 1 : 0);
+    const bool bUdp = !ui.edtDPIP->text().isEmpty() && !ui.edtDPPort->text().isEmpty();
+    oPlan.setValue(QStringLiteral("DynPos/DPUDP"),
+                   bUdp ? ui.edtDPIP->text() + QLatin1Char(':') + ui.edtDPPort->text() : QString());
+    storeSerial(QStringLiteral("AutoPilot"), ui.chkApAvail, ui.cmbPortAP,
+                {QStringLiteral("APBON"), QStringLiteral("APBCOM"), QStringLiteral("APBAUD"),
+                 QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"),
+                 QStringLiteral("APBSTOP")});
+    oPlan.sync();
+}
+
+void CExtSensDlg::applyTide()
+{
+    m_baTideParams = m_poUi->chkTideAvail->isChecked()
+                         ? comParamsOf(m_poUi->cmbPortTide->currentText())
+                         : QByteArray();
+    m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString());
+    if (m_baTideParams != m_baTideParamsOpen)
+        sendSensor(
+            QStringLiteral("$VTDSX,71,%1,\n\r").arg(m_baTideParams.isEmpty() ? 0 : 1).toLatin1());
+}
+
+void CExtSensDlg::applyKeel()
+{
+    m_baKeelParams = m_poUi->chkDptAvail->isChecked()
+                         ? comParamsOf(m_poUi->cmbPortDpt->currentText())
+                         : QByteArray();
+    m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString());
+    if (m_baKeelParams != m_baKeelParamsOpen)
+        sendSensor(
+            QStringLiteral("$VTDSX,72,%1,\n\r").arg(m_baKeelParams.isEmpty() ? 0 : 1).toLatin1());
+}

@@ -1,0 +1,360 @@
+// The external-sensors dialog's loggers: loading, the change flags, the four apply steps with
+// their database rows, tokens and "gui.ini" keys, the checks before anything is stored, and
+// the sentences to the local receivers.
+#include "VDSXRuntime/ExtSensDlg.h"
+
+#include "VDSXRuntime/DialogServices.h"
+#include "VDSXRuntime/ExtSensForm.h"
+
+#include "Platform/ConfigFolder.h"
+#include "VTUtils/DBoperations.h"
+#include "VTUtils/GetToken.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUdpSocket>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstring>
+
+namespace {
+const char *const kVtbPattern = "VTBinary_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.vtb";
+const char *const kSpoPattern = "SPO_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.spo";
+// The database records end each text with a zero.
+constexpr int kMaxFolder = 299;
+constexpr int kMaxInterval = 9;
+
+log4cplus::Logger loggersLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CExtSensDlg"));
+}
+
+CGetToken &tokens() { return CGlobalTokenStore::instance(); }
+
+QString guiIniPath() { return platform::getProgramDataDir() + QStringLiteral("gui.ini"); }
+
+template <typename TParam>
+void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
+             const QString &strInterval, bool bStarted)
+{
+    oRow.nLoggingEnabled = 1;
+    oRow.nLoggingSelected = bStarted ? 1 : 0;
+    oRow.nDirValueEnabled = 1;
+    qstrncpy(oRow.szDirValue, strFolder.toLatin1().constData(), sizeof oRow.szDirValue);
+    qstrncpy(oRow.szFileValue, baFile.constData(), sizeof oRow.szFileValue);
+    oRow.nBrowseEnabled = oRow.nBrowseSelected = 1;
+    oRow.nLineIntervalValueEnabled = 1;
+    qstrncpy(oRow.szLineIntervalValue, strInterval.toLatin1().constData(),
+             sizeof oRow.szLineIntervalValue);
+    oRow.nApplyEnabled = oRow.nApplySelected = 1;
+}
+
+QString fieldText(const char *psz, std::size_t nSize)
+{
+    return QString::fromLatin1(psz, int(qstrnlen(psz, uint(nSize))));
+}
+
+// Replaces a logger's row as one step: the old row stays unless the new one is in.
+template <typename FnDelete, typename FnInsert>
+void replaceRow(CDBoperations &oDb, const char *pszLogger, FnDelete fnDelete, FnInsert fnInsert)
+{
+    const bool bTransaction = oDb.beginTransaction() == 0;
+    const bool bOk = fnDelete() == 0 && fnInsert() == 0;
+    if (!bTransaction)
+        return;
+    if (bOk && oDb.commit() == 0)
+        return;
+    oDb.rollback();
+    LOG4CPLUS_WARN(loggersLogger(),
+                   "CExtSensDlg::replaceRow - WARNING : "
+                       << pszLogger << " row not stored, the old row stays: " << oDb.errorText());
+}
+
+bool breaksSentence(const QString &strText)
+{
+    return strText.contains(QLatin1Char(',')) || strText.contains(QLatin1Char('\r'))
+           || strText.contains(QLatin1Char('\n'));
+}
+
+bool isPort(const QString &strText)
+{
+    bool bOk = false;
+    const int nPort = strText.toInt(&bOk);
+    return bOk && nPort >= 1 && nPort <= 65535;
+}
+} // namespace
+
+void CExtSensDlg::loadLoggerSettings()
+{
+    loadDatabaseLoggers();
+    Ui_DlgExtSens &ui = *m_poUi;
+    const auto showPort = [](QLineEdit *poEdit, const char *pszToken, int nDefault) {
+        const int nPort = tokens().getTokValueInt(pszToken);
+        poEdit->setText(QString::number(nPort == 0 ? nDefault : nPort));
+    };
+    showPort(ui.lineEditAppPort, "RUNT_PARAM_ATH_LOG_SOURCE_PORT", 5602);
+    showPort(ui.lineEditGyrRtcmPort, "RTCM_DATAPORT", 31102);
+    showPort(ui.lineEditGyrGrhPort, "RUNT_PARAM_GRH_LOG_SOURCE_PORT", 31102);
+    const QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    const QString strCommon = platform::getDataRootDir() + QStringLiteral("common/");
+    ui.lineEditVTBInterval->setText(
+        oGui.value(QStringLiteral("VTBLOGGER/Interval"), 30).toString());
+    ui.checkBoxVTB->setChecked(oGui.value(QStringLiteral("VTBLOGGER/Started"), false).toBool());
+    ui.lineEditVTBPort->setText(oGui.value(QStringLiteral("VTBLOGGER/Port"), 3021).toString());
+    ui.lineEditVTB->setText(
+        oGui.value(QStringLiteral("VTBLOGGER/Folder"), strCommon + QStringLiteral("vtbinary"))
+            .toString());
+    ui.checkBoxSPO->setChecked(oGui.value(QStringLiteral("SPOLOGGER/Started"), false).toBool());
+    ui.lineEditSPOPort->setText(oGui.value(QStringLiteral("SPOLOGGER/Port"), 3041).toString());
+    ui.lineEditSPO->setText(
+        oGui.value(QStringLiteral("SPOLOGGER/Folder"), strCommon + QStringLiteral("spo"))
+            .toString());
+    m_baVtbPattern = kVtbPattern;
+    m_baSpoPattern = kSpoPattern;
+}
+
+void CExtSensDlg::loadDatabaseLoggers()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    SLoggerParam oAth;
+    m_oDb.getAthParam(kUser, "ATH_LOGGER", &oAth);
+    ui.lineEditAppTrue->setText(fieldText(oAth.szDirValue, sizeof oAth.szDirValue));
+    ui.checkBoxAppTrue->setChecked(oAth.nLoggingSelected != 0);
+    ui.lineEditAppInterval->setText(
+        fieldText(oAth.szLineIntervalValue, sizeof oAth.szLineIntervalValue));
+    m_baAthFile = fieldText(oAth.szFileValue, sizeof oAth.szFileValue).toLatin1();
+    SLoggerParam oPpp;
+    m_oDb.getAthParam(kUser, "PPP_LOGGER", &oPpp);
+    ui.lineEditAppRaw->setText(fieldText(oPpp.szDirValue, sizeof oPpp.szDirValue));
+    ui.checkBoxAppRaw->setChecked(oPpp.nLoggingSelected != 0);
+    m_baPppFile = fieldText(oPpp.szFileValue, sizeof oPpp.szFileValue).toLatin1();
+    STerratecParam oRtcm;
+    m_oDb.getTerratecParam(kUser, &oRtcm);
+    ui.lineEditGyrRtcm->setText(fieldText(oRtcm.szDirValue, sizeof oRtcm.szDirValue));
+    ui.checkBoxGyrRtcm->setChecked(oRtcm.nLoggingSelected != 0);
+    ui.lineEditGyrInterval->setText(
+        fieldText(oRtcm.szLineIntervalValue, sizeof oRtcm.szLineIntervalValue));
+    m_baRtcmFile = fieldText(oRtcm.szFileValue, sizeof oRtcm.szFileValue).toLatin1();
+    SLoggerParam oGrh;
+    m_oDb.getGrhParam(kUser, "GRHLOGGER", &oGrh);
+    ui.lineEditGyrGrh->setText(fieldText(oGrh.szDirValue, sizeof oGrh.szDirValue));
+    ui.checkBoxGyrGrh->setChecked(oGrh.nLoggingSelected != 0);
+    m_baGrhFile = fieldText(oGrh.szFileValue, sizeof oGrh.szFileValue).toLatin1();
+}
+
+void CExtSensDlg::onChangeStartAppTrue() { m_bApplanixChanged = true; }
+void CExtSensDlg::onChangeStartAppRaw() { m_bApplanixChanged = true; }
+void CExtSensDlg::onChangeAppInterval() { m_bApplanixChanged = true; }
+void CExtSensDlg::onChangeAppPort() { m_bApplanixChanged = true; }
+void CExtSensDlg::onChangeStartRtcm() { m_bGyrolaneChanged = true; }
+void CExtSensDlg::onChangeStartGrh() {}
+void CExtSensDlg::onChangeGyrInterval() {}
+void CExtSensDlg::onChangeRtcmPort() {}
+void CExtSensDlg::onChangeGrhPort() {}
+void CExtSensDlg::onChangeStartVTB() { m_bVtbChanged = true; }
+void CExtSensDlg::onChangeStartSPO() { m_bSpoChanged = true; }
+void CExtSensDlg::onChangeVTBInterval() { m_bVtbChanged = true; }
+void CExtSensDlg::onChangeVTBPort() { m_bVtbChanged = true; }
+void CExtSensDlg::onChangeSPOPort() { m_bSpoChanged = true; }
+
+void CExtSensDlg::onChooseAppTrue() { chooseFolder(m_poUi->lineEditAppTrue, &m_bApplanixChanged); }
+void CExtSensDlg::onChooseAppRaw() { chooseFolder(m_poUi->lineEditAppRaw, &m_bApplanixChanged); }
+void CExtSensDlg::onChooseGyrRtcm() { chooseFolder(m_poUi->lineEditGyrRtcm, &m_bGyrolaneChanged); }
+void CExtSensDlg::onChooseGyrGrh() { chooseFolder(m_poUi->lineEditGyrGrh, &m_bGyrolaneChanged); }
+void CExtSensDlg::onChooseVTB() { chooseFolder(m_poUi->lineEditVTB, &m_bVtbChanged); }
+void CExtSensDlg::onChooseSPO() { chooseFolder(m_poUi->lineEditSPO, &m_bSpoChanged); }
+
+void CExtSensDlg::chooseFolder(QLineEdit *poEdit, bool *pbFlag, bool *pbSecondFlag)
+{
+    const auto &fnChoose = SDialogServices::current().fnChooseFolder;
+    const QString strFolder
+        = fnChoose ? fnChoose(this, tr("Open Directory"), poEdit->text()) : QString();
+    if (strFolder.isEmpty())
+        return;
+    poEdit->setText(strFolder);
+    *pbFlag = true;
+    if (pbSecondFlag)
+        *pbSecondFlag = true;
+}
+
+bool CExtSensDlg::validateFields()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    struct SCheck {
+        bool bActive;
+        QLineEdit *poEdit;
+        const char *pszField;
+        int nKind; // 0 folder, 1 interval, 2 port
+    };
+    const SCheck aChecks[] = {
+        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0},
+        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0},
+        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1},
+        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0},
+        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2},
+        {m_bVtbChanged || m_bSpoChanged, ui.lineEditVTBInterval,
+         "VT Binary and SPO interval for new line", 1},
+        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0},
+        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2},
+        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0},
+        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2},
+    };
+    for (const SCheck &oCheck : aChecks) {
+        if (!oCheck.bActive)
+            continue;
+        const QString strText = oCheck.poEdit->text();
+        QString strWhy;
+        if (oCheck.nKind == 2 && !isPort(strText))
+            strWhy = tr("must be a port number from 1 to 65535");
+        else if (breaksSentence(strText))
+            strWhy = tr("must not contain a comma or a line break");
+        else if (oCheck.nKind == 0 && strText.toLatin1().size() > kMaxFolder)
+            strWhy = tr("may have at most %1 characters").arg(kMaxFolder);
+        else if (oCheck.nKind == 1 && strText.toLatin1().size() > kMaxInterval)
+            strWhy = tr("may have at most %1 characters").arg(kMaxInterval);
+        if (strWhy.isEmpty())
+            continue;
+        LOG4CPLUS_WARN(loggersLogger(),
+                       "CExtSensDlg::validateFields - WARNING : " << oCheck.pszField << " refused");
+        QMessageBox oBox(QMessageBox::Warning, tr("External Sensors"),
+                         tr("%1 %2. Nothing was stored.").arg(tr(oCheck.pszField), strWhy),
+                         QMessageBox::Ok);
+        const auto &fnRun = SDialogServices::current().fnRunBox;
+        if (fnRun)
+            fnRun(oBox);
+        else
+            oBox.exec();
+        oCheck.poEdit->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void CExtSensDlg::applyApplanixLoggers()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    const QString strInterval = ui.lineEditAppInterval->text();
+    SLoggerParam oAth;
+    fillRow(oAth, ui.lineEditAppTrue->text(), m_baAthFile, strInterval,
+            ui.checkBoxAppTrue->isChecked());
+    replaceRow(
+        m_oDb, "ATH", [&] { return m_oDb.deleteAthParam(kUser, "ATH_LOGGER"); },
+        [&] { return m_oDb.insertAthParam(kUser, "ATH_LOGGER", oAth); });
+    tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt());
+    QList<QByteArray> lstSentences;
+    lstSentences << (ui.checkBoxAppTrue->isChecked()
+                         ? QStringLiteral("$VTDSX,150,%1,%2,%3\n\r")
+                               .arg(ui.lineEditAppTrue->text(), QString::fromLatin1(m_baAthFile),
+                                    strInterval)
+                               .toLocal8Bit()
+                         : QByteArray("$VTDSX,151\n\r"));
+    SLoggerParam oPpp;
+    fillRow(oPpp, ui.lineEditAppRaw->text(), m_baPppFile, strInterval,
+            ui.checkBoxAppRaw->isChecked());
+    replaceRow(
+        m_oDb, "PPP", [&] { return m_oDb.deleteAthParam(kUser, "PPP_LOGGER"); },
+        [&] { return m_oDb.insertAthParam(kUser, "PPP_LOGGER", oPpp); });
+    lstSentences << (ui.checkBoxAppRaw->isChecked()
+                         ? QStringLiteral("$VTDSX,155,%1,%2,%3\n\r")
+                               .arg(ui.lineEditAppRaw->text(), QString::fromLatin1(m_baPppFile),
+                                    strInterval)
+                               .toLocal8Bit()
+                         : QByteArray("$VTDSX,156\n\r"));
+    sendLogger(lstSentences);
+}
+
+void CExtSensDlg::applyGyrolaneLoggers()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    const QString strInterval = ui.lineEditGyrInterval->text();
+    STerratecParam oRtcm;
+    fillRow(oRtcm, ui.lineEditGyrRtcm->text(), m_baRtcmFile, strInterval,
+            ui.checkBoxGyrRtcm->isChecked());
+    replaceRow(
+        m_oDb, "RTCM", [&] { return m_oDb.deleteTerratecParam(kUser); },
+        [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); });
+    tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
+    QList<QByteArray> lstSentences;
+    if (ui.checkBoxGyrRtcm->isChecked()) {
+        const QString strFields
+            = QStringLiteral("%1,%2,%3,%4\n\r")
+                  .arg(ui.lineEditGyrRtcm->text(), QString::fromLatin1(m_baRtcmFile), strInterval,
+                       ui.lineEditGyrRtcmPort->text());
+        lstSentences << (QStringLiteral("$VTDSX,160,") + strFields).toLocal8Bit()
+                     << (QStringLiteral("$VTDSX,176,") + strFields).toLocal8Bit();
+        tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0);
+    } else {
+        lstSentences << QByteArray("$VTDSX,161\n\r") << QByteArray("$VTDSX,177\n\r");
+    }
+    SLoggerParam oGrh;
+    fillRow(oGrh, ui.lineEditGyrGrh->text(), m_baGrhFile, strInterval,
+            ui.checkBoxGyrGrh->isChecked());
+    replaceRow(
+        m_oDb, "GRH", [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
+        [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); });
+    tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt());
+    lstSentences << (ui.checkBoxGyrGrh->isChecked()
+                         ? QStringLiteral("$VTDSX,170,%1,%2,%3,%4\n\r")
+                               .arg(ui.lineEditGyrGrh->text(), QString::fromLatin1(m_baGrhFile),
+                                    strInterval, ui.lineEditGyrGrhPort->text())
+                               .toLocal8Bit()
+                         : QByteArray("$VTDSX,171\n\r"));
+    sendLogger(lstSentences);
+}
+
+void CExtSensDlg::applyVtbLogger()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    oGui.setValue(QStringLiteral("VTBLOGGER/Interval"), ui.lineEditVTBInterval->text());
+    oGui.setValue(QStringLiteral("VTBLOGGER/Started"), ui.checkBoxVTB->isChecked());
+    oGui.setValue(QStringLiteral("VTBLOGGER/Port"), ui.lineEditVTBPort->text());
+    oGui.setValue(QStringLiteral("VTBLOGGER/Folder"), ui.lineEditVTB->text());
+    oGui.sync();
+    sendLogger({ui.checkBoxVTB->isChecked()
+                    ? QStringLiteral("$VTDSX,178,%1,%2,%3,%4\n\r")
+                          .arg(ui.lineEditVTB->text(), QString::fromLatin1(m_baVtbPattern),
+                               ui.lineEditVTBInterval->text(), ui.lineEditVTBPort->text())
+                          .toLocal8Bit()
+                    : QByteArray("$VTDSX,179\n\r")});
+}
+
+void CExtSensDlg::applySpoLogger()
+{
+    Ui_DlgExtSens &ui = *m_poUi;
+    QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    oGui.setValue(QStringLiteral("SPOLOGGER/Interval"), ui.lineEditVTBInterval->text());
+    oGui.setValue(QStringLiteral("SPOLOGGER/Started"), ui.checkBoxSPO->isChecked());
+    oGui.setValue(QStringLiteral("SPOLOGGER/Port"), ui.lineEditSPOPort->text());
+    oGui.setValue(QStringLiteral("SPOLOGGER/Folder"), ui.lineEditSPO->text());
+    oGui.sync();
+    sendLogger({ui.checkBoxSPO->isChecked()
+                    ? QStringLiteral("$VTDSX,180,%1,%2,%3,%4\n\r")
+                          .arg(ui.lineEditSPO->text(), QString::fromLatin1(m_baSpoPattern),
+                               ui.lineEditVTBInterval->text(), ui.lineEditSPOPort->text())
+                          .toLocal8Bit()
+                    : QByteArray("$VTDSX,181\n\r")});
+}
+
+void CExtSensDlg::sendSensor(const QByteArray &baSentence)
+{
+    const SDialogServices &oServices = SDialogServices::current();
+    QUdpSocket oSocket;
+    oSocket.writeDatagram(baSentence, oServices.oSentenceHost, oServices.nSensorPort);
+}
+
+void CExtSensDlg::sendLogger(const QList<QByteArray> &lstSentences)
+{
+    const SDialogServices &oServices = SDialogServices::current();
+    QUdpSocket oSocket;
+    for (const QByteArray &baSentence : lstSentences)
+        oSocket.writeDatagram(baSentence, oServices.oSentenceHost, oServices.nLoggerPort);
+}

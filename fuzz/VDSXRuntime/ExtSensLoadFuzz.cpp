@@ -1,0 +1,108 @@
+// Bytes as what the external-sensors dialog reads: lines of the input become the probe-type
+// token, the "DPUDP" and "APBCOM" values of "planparams.ini", a line name and the four
+// selector indexes of the com-parameter text, then the dialog is built on them (without a
+// settings database) and applied. The com-parameter text must keep its shape.
+#include "VDSXRuntime/DialogServices.h"
+#include "VDSXRuntime/ExtSensDlg.h"
+
+#include "Platform/ConfigFolder.h"
+#include "RuntimeFuzzSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void writeTokens(const QByteArray &baTypes)
+{
+    const QJsonArray oArray{
+        QJsonObject{{"Name", "ADD_SIL_SSV_PROBE_TYPE"},
+                    {"Type", 3},
+                    {"Value", QString::fromLatin1(baTypes)},
+                    {"Descr", ""}},
+        QJsonObject{{"Name", "SSV_PROBE_TYPE"}, {"Type", 2}, {"Value", "1"}, {"Descr", ""}}};
+    QDir().mkpath(platform::getProgramDataDir());
+    QFile oFile(platform::getProgramDataDir() + QStringLiteral("DSXTokens.json"));
+    if (oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        oFile.write(QJsonDocument(QJsonObject{{"tokens", oArray}}).toJson());
+}
+
+void checkComParams(const QByteArray &baName, const QByteArray &baIndexes)
+{
+    SComLineSettings oLine;
+    oLine.strName = QString::fromLatin1(baName);
+    const auto index
+        = [&baIndexes](int i) { return i < baIndexes.size() ? int(qint8(baIndexes.at(i))) : 0; };
+    oLine.nBaud = index(0);
+    oLine.nData = index(1);
+    oLine.nStop = index(2);
+    oLine.nParity = index(3);
+    bool bBadBaud = false;
+    const QByteArray baText = toComParams(oLine, &bBadBaud);
+    if (baText.isEmpty() != oLine.strName.trimmed().isEmpty())
+        std::abort();
+    if (baText.isEmpty())
+        return;
+    const QList<QByteArray> lstFields = baText.split(',');
+    const QByteArray baStop = lstFields.last();
+    if (baStop != "1" && baStop != "2")
+        std::abort();
+    if (bBadBaud != (oLine.nBaud < 0 || oLine.nBaud > 4))
+        std::abort();
+}
+
+// The replay driver calls no initialiser: the application comes with the first input.
+bool setUp()
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int nArgc = 1;
+    static char szName[] = "ExtSensLoadFuzz";
+    static char *apszArgv[] = {szName, nullptr};
+    static QApplication oApp(nArgc, apszArgv);
+    SDialogServices &oServices = SDialogServices::current();
+    oServices.fnSerialDevices = [] { return QStringList{QStringLiteral("ttyS0")}; };
+    oServices.fnLocalAddresses = [] { return QStringList(); };
+    oServices.fnRunBox = [](QMessageBox &) { return 0; };
+    oServices.fnChooseFolder
+        = [](QWidget *, const QString &, const QString &) { return QString(); };
+    // Sentences go to a port nobody listens on.
+    oServices.nSensorPort = oServices.nLoggerPort = 9;
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    static const bool bReady = setUp();
+    (void)bReady;
+    const QList<QByteArray> lstLines = fuzzBytes(pData, nSize).split('\n');
+    const auto line
+        = [&lstLines](int i) { return i < lstLines.size() ? lstLines.at(i) : QByteArray(); };
+    probeTypesFromToken(line(0).toStdString());
+    QString strAddress;
+    QString strPort;
+    splitDpUdp(QString::fromLatin1(line(1)), &strAddress, &strPort);
+    checkComParams(line(3), line(4));
+    writeTokens(line(0));
+    {
+        QSettings oPlan(platform::getProgramDataDir() + QStringLiteral("planparams.ini"),
+                        QSettings::IniFormat);
+        oPlan.setValue(QStringLiteral("DynPos/DPUDP"), QString::fromLatin1(line(1)));
+        oPlan.setValue(QStringLiteral("DynPos/DPSerialOn"), 1);
+        oPlan.setValue(QStringLiteral("DynPos/DPCOM"), QString::fromLatin1(line(2)));
+        oPlan.setValue(QStringLiteral("AutoPilot/APBON"), 1);
+        oPlan.setValue(QStringLiteral("AutoPilot/APBCOM"), QString::fromLatin1(line(2)));
+    }
+    {
+        CExtSensDlg oDialog;
+        oDialog.apply();
+    }
+    return 0;
+}
