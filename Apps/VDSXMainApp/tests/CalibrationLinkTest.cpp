@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "VDSXMainApp/CalibrationLink.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/ConfigFolder.h"
 

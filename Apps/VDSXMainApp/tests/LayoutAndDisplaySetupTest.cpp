@@ -1,10 +1,10 @@
 // Layout files, the sentences that announce them, and the ping-display set-up of the
 // current sounder.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
-
 
 #include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"

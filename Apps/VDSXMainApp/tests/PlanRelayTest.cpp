@@ -4,7 +4,7 @@
 #include "SimulatorWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
 

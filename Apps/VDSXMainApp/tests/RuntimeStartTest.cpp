@@ -1,6 +1,7 @@
 // The runtime start-up: what gui.ini decides, the start without the settings database, and
 // the link's connections to the docks across a real thread.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "MainWindowFixture.h"
 
 #include "Graphics/GfxDockWidget.h"

@@ -1,5 +1,6 @@
 #include "VDSXMainApp/MainWindow.h"
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
 #include "VDSXMainApp/MessageHandler.h"

@@ -4,7 +4,7 @@
 
 #include "VDSXMainApp/CalibrationLink.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
-#include "VDSXMainApp/OrvidViewerPlaceholder.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "QtAppFramework/AppDockWidget.h"
 #include "VTUtils/SurveyData.h"

@@ -1,6 +1,7 @@
 // The acquisition buttons: each asks the processing unit and waits for its reply, which
 // sets the button (the runtime message handler); until then the button is disabled.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"

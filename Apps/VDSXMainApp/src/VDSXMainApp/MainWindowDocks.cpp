@@ -1,4 +1,5 @@
 // The main window's docks: log panes, preferences, real-time displays and web pages.
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/DialogsPlaceholder.h"

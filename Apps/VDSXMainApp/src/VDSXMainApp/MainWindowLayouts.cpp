@@ -5,6 +5,7 @@
 // state. A length that runs past the end of the file makes the file unreadable: nothing is
 // restored from a layout that was cut short.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainWindow.h"
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtWaterColumnDisplay.h"

@@ -1,5 +1,6 @@
 // Bringing the runtime link up on its own thread and wiring it to the window and the docks.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "OrvidViewer/CalLinesDlg.h"

@@ -2,6 +2,7 @@
 // warning triangle, and the processing unit's parameter files: each action becomes a request
 // to the processing unit through the runtime link.
 
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "NimbaraConnector/DSXProxy.h"
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtWaterColumnDisplay.h"

@@ -7,6 +7,7 @@
 #include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdCrossTrackBridge.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdStaveBridge.h"
 #include "RealTimeDisplay/RtdWaterColBridge.h"
 #include "RealTimeDisplay/RtdWaterfallBridge.h"
 #include "RealTimeDisplay/RtdTimeSeriesBridge.h"
