@@ -68,12 +68,9 @@ CSentenceSimulator::~CSentenceSimulator() = default;
 bool CSentenceSimulator::start(QString *pstrError)
 {
     const QList<QPair<QUdpSocket **, quint16>> lstPorts
-        = {{&m_poPu, m_oConfig.nPuPort},
-           {&m_poController, m_oConfig.nControllerPort},
-           {&m_poService, m_oConfig.nServicePort},
-           {&m_poClosing, m_oConfig.nClosingPort},
-           {&m_poLogger, m_oConfig.nLoggerPort},
-           {&m_poConfigure, m_oConfig.nConfigurePort}};
+        = {{&m_poPu, m_oConfig.nPuPort},           {&m_poController, m_oConfig.nControllerPort},
+           {&m_poService, m_oConfig.nServicePort}, {&m_poClosing, m_oConfig.nClosingPort},
+           {&m_poLogger, m_oConfig.nLoggerPort},   {&m_poConfigure, m_oConfig.nConfigurePort}};
     for (const auto &oPort : lstPorts) {
         auto *poSocket = new QUdpSocket(this);
         if (!poSocket->bind(m_oConfig.oBind, oPort.second)) {
