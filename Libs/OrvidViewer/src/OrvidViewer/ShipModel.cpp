@@ -119,12 +119,12 @@ RotationData hamilton(const RotationData &a, const RotationData &b)
 }
 
 // The port half of the hull, from the bow down to the stern; the starboard half mirrors it.
-constexpr float kHullPort[21][2] = {
-    {0.0f, 0.0f},      {-0.1f, -0.07f},  {-0.2f, -0.16f}, {-0.3f, -0.25f},  {-0.4f, -0.36f},
-    {-0.51f, -0.5f},   {-0.6f, -0.63f},  {-0.69f, -0.8f}, {-0.73f, -0.9f},  {-0.8f, -1.1f},
-    {-0.84f, -1.2f},   {-0.87f, -1.4f},  {-0.89f, -1.5f}, {-0.9f, -1.6f},   {-0.91f, -1.8f},
-    {-0.93f, -2.2f},   {-0.935f, -2.5f}, {-0.94f, -3.0f}, {-0.94f, -4.0f},  {-0.935f, -4.6f},
-    {-0.93f, -5.1f}};
+constexpr float kHullPort[21][2]
+    = {{0.0f, 0.0f},    {-0.1f, -0.07f},  {-0.2f, -0.16f}, {-0.3f, -0.25f}, {-0.4f, -0.36f},
+       {-0.51f, -0.5f}, {-0.6f, -0.63f},  {-0.69f, -0.8f}, {-0.73f, -0.9f}, {-0.8f, -1.1f},
+       {-0.84f, -1.2f}, {-0.87f, -1.4f},  {-0.89f, -1.5f}, {-0.9f, -1.6f},  {-0.91f, -1.8f},
+       {-0.93f, -2.2f}, {-0.935f, -2.5f}, {-0.94f, -3.0f}, {-0.94f, -4.0f}, {-0.935f, -4.6f},
+       {-0.93f, -5.1f}};
 
 std::vector<float> hullOutline(const CShipModel::SBoatView &oBoat)
 {
@@ -163,8 +163,8 @@ uint64_t viewerActiveSurvey()
 
 CShipModel::CShipModel(std::shared_ptr<QtClient::MessageDispatcher> ptrDispatcher)
     : m_ptrDispatcher(std::move(ptrDispatcher)),
-      m_ptrEstimator(std::make_unique<CHeadingEstimator>()), m_fnBoatView(&CShipModel::readBoatView),
-      m_fnActiveSurvey(&viewerActiveSurvey)
+      m_ptrEstimator(std::make_unique<CHeadingEstimator>()),
+      m_fnBoatView(&CShipModel::readBoatView), m_fnActiveSurvey(&viewerActiveSurvey)
 {}
 
 CShipModel::~CShipModel() = default;
@@ -332,14 +332,14 @@ void CShipModel::initVesselLocked(int nSlot, int nX, int nY)
 
     UpdatePropertiesMessage oProperties;
     oProperties.Id = m_anCubeIds[nSlot];
-    oProperties.Properties = {
-        {"PositionHistoryLimit", "1000"},
-        {"PositionHistoryDisplayWidth", "2.0"},
-        {"PositionHistoryFilterPoints", "true"},
-        {"PositionHistoryPointSize", "1.5"},
-        {"PositionHistoryPointFilterDistance", "50.0"},
-        {"PositionHistoryPointDisplayLimit", "10"},
-        {"PositionHistoryColor", trailColour(QColor(Qt::lightGray)).toStdString()}};
+    oProperties.Properties
+        = {{"PositionHistoryLimit", "1000"},
+           {"PositionHistoryDisplayWidth", "2.0"},
+           {"PositionHistoryFilterPoints", "true"},
+           {"PositionHistoryPointSize", "1.5"},
+           {"PositionHistoryPointFilterDistance", "50.0"},
+           {"PositionHistoryPointDisplayLimit", "10"},
+           {"PositionHistoryColor", trailColour(QColor(Qt::lightGray)).toStdString()}};
     send(oProperties);
 }
 
