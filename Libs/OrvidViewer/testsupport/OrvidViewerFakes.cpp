@@ -6,7 +6,10 @@ namespace orvidviewertest {
 
 CFakeShipModel::CFakeShipModel(std::shared_ptr<SRecord> ptrRecord)
     : CShipModel(nullptr), m_ptrRecord(std::move(ptrRecord))
-{}
+{
+    // The settings tokens of the test's configuration folder stay untouched.
+    setBoatViewSource([] { return SBoatView(); });
+}
 
 void CFakeShipModel::updatePosition(int nX, int nY, int nHeading, const QString &strName)
 {

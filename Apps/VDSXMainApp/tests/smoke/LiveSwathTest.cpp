@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -186,5 +187,47 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
     ::kill(pid_t(oScript.processId()), SIGTERM);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oScript.exitCode(), 0);
+}
+
+// The simulator's track reaches the viewer: the own vessel's symbol and carrier (40000 and
+// 40001) are moved to positions away from the projection's origin, and the depth tail is fed.
+TEST(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("track"));
+    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oScript.setStandardOutputFile(QProcess::nullDevice());
+    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
+    ASSERT_TRUE(oScript.waitForStarted());
+    const CScriptGuard oGuard(oScript);
+
+    // A moved vessel: an update of 40000 and one of 40001 at a position other than (0, 0).
+    const auto moved = [&](const char *pszId) {
+        const QRegularExpression oMove(
+            QStringLiteral("PositionUpdateMessage\"[^\\n]*\"decode\":\"\\{\\| 0:\\[")
+            + QLatin1String(pszId) + QStringLiteral("\\] \\| 0:\\[\\{0:[-0-9.e+]+ "));
+        return oMove.match(oRun.readFile(oRun.standInLog())).hasMatch();
+    };
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            const QString strLog = oRun.readFile(oRun.standInLog());
+            return moved("40000") && moved("40001")
+                   && strLog.contains(QLatin1String("AddToPointBufferMessage"));
+        },
+        40000))
+        << qPrintable(oRun.readFile(oRun.standInLog()).right(2000));
+
+    ::kill(pid_t(oScript.processId()), SIGTERM);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitCode(), 0);
 }

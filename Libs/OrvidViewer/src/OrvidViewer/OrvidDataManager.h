@@ -19,6 +19,8 @@ public:
     // The loaded grid with that numeric id, or null.
     virtual COrvidGrid *getSurvey(int nGridId);
     virtual COrvidGrid *getActiveSurvey();
+    // The active grid's terrain object id; 0 without an active grid in the viewer.
+    uint64_t getActiveSurveyObjectId();
     // The survey the manager was last asked to open.
     virtual QString openingSurveyPath() const;
     virtual void setPropertyRange(uint64_t nTerrainId, float fMin, float fMax,

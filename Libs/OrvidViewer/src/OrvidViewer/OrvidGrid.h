@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class ColorMap;
 
 // One survey grid loaded in the viewer.
@@ -17,6 +19,8 @@ public:
     bool isRealTime() const { return m_bRealTime; }
     // The grid's colour map for that target (0 height or depth); null when there is none.
     virtual ColorMap *getColorMap(int nLayerKind, int nColouring, int nScalar);
+    // The viewer object id of the grid's terrain; 0 until the viewer made it.
+    virtual uint64_t getTerrainId() const;
 
 private:
     QString m_strSurveyPath;

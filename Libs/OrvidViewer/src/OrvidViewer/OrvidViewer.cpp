@@ -107,6 +107,27 @@ std::string getOrvidResourcesDir()
     return strBase + "\\Resources" + "\\";
 }
 
+Vantrel::Vorn::Orvid::RotationData makeRotationFromAxisAngle(float fX, float fY, float fZ,
+                                                             float fAngle)
+{
+    Vantrel::Vorn::Orvid::RotationData oTurn;
+    const float fNorm = std::sqrt(fX * fX + fY * fY + fZ * fZ);
+    if (fNorm == 0.0f)
+        return oTurn;
+    const float fSin = std::sin(fAngle / 2.0f);
+    oTurn.X = fX / fNorm * fSin;
+    oTurn.Y = fY / fNorm * fSin;
+    oTurn.Z = fZ / fNorm * fSin;
+    oTurn.W = std::cos(fAngle / 2.0f);
+    const float fLength
+        = std::sqrt(oTurn.X * oTurn.X + oTurn.Y * oTurn.Y + oTurn.Z * oTurn.Z + oTurn.W * oTurn.W);
+    oTurn.X /= fLength;
+    oTurn.Y /= fLength;
+    oTurn.Z /= fLength;
+    oTurn.W /= fLength;
+    return oTurn;
+}
+
 COrvidViewer *COrvidViewer::instance(const QString &strName)
 {
     if (s_bDestroyed) {

@@ -40,6 +40,10 @@ class OrvidHostWindow;
 
 // The viewer's resources folder, ending with a backslash.
 std::string getOrvidResourcesDir();
+// The unit quaternion of a turn by fAngle radians about the axis (normalised); a zero axis
+// gives no turn.
+Vantrel::Vorn::Orvid::RotationData makeRotationFromAxisAngle(float fX, float fY, float fZ,
+                                                             float fAngle);
 
 // The one object through which the station drives the 3D viewer process: the pipe
 // connection, the viewer embedded in the map view, the scene's configuration and layers, the

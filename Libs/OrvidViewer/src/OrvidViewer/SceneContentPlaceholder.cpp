@@ -1,43 +1,12 @@
-// Bodies of the scene-content neighbours the viewer object makes, until their own issues
-// build them: they keep what they are given and send nothing to the viewer.
+// Bodies of the survey and planning neighbours the viewer object makes, until their own
+// issues build them: they keep what they are given and send nothing to the viewer.
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
 #include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
-#include "OrvidViewer/ShipModel.h"
 
 #include <utility>
-
-CShipModel::CShipModel(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptrDispatcher)
-    : m_ptrDispatcher(std::move(ptrDispatcher))
-{}
-
-CShipModel::~CShipModel() = default;
-
-void CShipModel::updatePosition(int nX, int nY, int, const QString &strName)
-{
-    if (strName == QLatin1String("#INIT#")) {
-        m_nX = nX;
-        m_nY = nY;
-    }
-}
-
-void CShipModel::getPosition(int &nX, int &nY)
-{
-    nX = m_nX;
-    nY = m_nY;
-}
-
-void CShipModel::setTailColorByGrid(bool) {}
-void CShipModel::setTailColorMap(ColorMap *, int) {}
-void CShipModel::setTailVisible(int nMode, bool)
-{
-    if (nMode != 3)
-        m_nTailMode = nMode;
-}
-void CShipModel::pushDepthTail(const std::vector<double> &, const QString &) {}
-void CShipModel::onShipPosition(const QByteArray &) {}
 
 COrvidGrid::COrvidGrid(const QString &strSurveyPath, bool bRealTime)
     : m_strSurveyPath(strSurveyPath), m_bRealTime(bRealTime)
@@ -46,11 +15,17 @@ COrvidGrid::COrvidGrid(const QString &strSurveyPath, bool bRealTime)
 COrvidGrid::~COrvidGrid() = default;
 
 ColorMap *COrvidGrid::getColorMap(int, int, int) { return nullptr; }
+uint64_t COrvidGrid::getTerrainId() const { return 0; }
 
 COrvidDataManager::COrvidDataManager(QObject *poParent) : QObject(poParent) {}
 COrvidDataManager::~COrvidDataManager() = default;
 COrvidGrid *COrvidDataManager::getSurvey(int) { return nullptr; }
 COrvidGrid *COrvidDataManager::getActiveSurvey() { return nullptr; }
+uint64_t COrvidDataManager::getActiveSurveyObjectId()
+{
+    const COrvidGrid *poGrid = getActiveSurvey();
+    return poGrid ? poGrid->getTerrainId() : 0;
+}
 QString COrvidDataManager::openingSurveyPath() const { return QString(); }
 void COrvidDataManager::setPropertyRange(uint64_t, float, float, const std::string &) {}
 void COrvidDataManager::setSurveyCentre(int, double, double) {}

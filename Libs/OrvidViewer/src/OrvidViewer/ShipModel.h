@@ -1,10 +1,19 @@
 #pragma once
 
+#include "OrvidClient/OrvidSchema.h"
+
 #include <QByteArray>
+#include <QColor>
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Vorn {
@@ -15,35 +24,127 @@ class MessageDispatcher;
 } // namespace Orvid
 } // namespace Vorn
 
+class CHeadingEstimator;
 class ColorMap;
 
-// The vessels of the viewer's scene: the own vessel "#INIT#" and the others by name, with
-// their depth tails. Until the vessel content lands, the model only remembers the own
-// vessel's position and draws nothing.
+// The vessels of the viewer's scene and the sounders' depth tails. Each vessel source takes
+// one of five slots: a carrier cube bearing the position-history trail, a symbol (a far-view
+// marker with a spear, or a hull outline or model near by) and, for the own vessel, a course
+// vector. Positions arrive in centimetres and 1/100 degree; the viewer is told metres.
+//
+// The runtime link's thread and the GUI thread both call in: the vessel state is guarded by
+// one mutex, the tails by the tail lock (which the ping path only tries for 100 ms).
 class CShipModel
 {
 public:
+    static constexpr int kSlots = 5;
+    // A position datagram shorter than this holds no time field.
+    static constexpr int kMinDatagram = 12;
+    static constexpr int kTailLockWaitMs = 100;
+
+    // The boat-view figures of the settings tokens.
+    struct SBoatView {
+        float fFore = 5.0f;
+        float fAft = 3.5f;
+        float fPort = 1.5f;
+        float fStarboard = 1.5f;
+        float fSpear = 8.5f;
+        float fMarkerBody = 0.0f;
+        float fMarkerSpear = 0.0f;
+        QString strModelFile;
+    };
+
     explicit CShipModel(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptrDispatcher);
     virtual ~CShipModel();
     CShipModel(const CShipModel &) = delete;
     CShipModel &operator=(const CShipModel &) = delete;
 
     // Easting and northing in centimetres, heading in 1/100 degree.
-    virtual void updatePosition(int nX, int nY, int nHeading, const QString &strName);
+    virtual void updatePosition(int nX, int nY, int nHeading, const QString &strShipId);
+    // One raw position datagram for the motion estimate.
+    virtual void onShipPosition(const QByteArray &baDatagram);
     virtual void getPosition(int &nX, int &nY);
-    virtual void setTailColorByGrid(bool bByGrid);
-    virtual void setTailColorMap(ColorMap *poMap, int nColouring);
-    virtual void setTailVisible(int nMode, bool bFlag);
+    void getVesselPosition(const QString &strName, int &nX, int &nY);
+    void updateCogVector(int nSlot);
+    void setCogVectorSeconds(int nSeconds);
+    void setCogVectorColor(const QColor &oColor);
+    void setShipColor(int nSlot, const QColor &oColor);
+    void setTrackColor(const QColor &oColor);
+    void rebuild(int nSlot, bool bMarkerMode, int nX, int nY);
+    void onNavigationState(int nScale, bool bMarkerMode);
+
     // Consecutive (easting, northing, -depth) triples in metres for the named sounder's tail.
     virtual void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName);
-    virtual void onShipPosition(const QByteArray &baDatagram);
+    uint64_t getTailBufferId(const QString &strName);
+    void setDepthTailCount(int nCount);
+    void setDepthTailPointSize(int nSize);
+    virtual void setTailVisible(int nMode, bool bClear);
+    virtual void setTailColorByGrid(bool bByGrid);
+    void setTailInRangeCalculation(bool bInclude);
+    virtual void setTailColorMap(ColorMap *poMap, int nTarget);
 
     // The depth-tail display mode (0 draws no tail); any thread may read it.
     int tailMode() const { return m_nTailMode.load(); }
 
+    // Where the boat-view figures and the active survey's terrain id come from; the station's
+    // defaults read the settings tokens and ask the viewer object's data manager.
+    void setBoatViewSource(std::function<SBoatView()> fnSource);
+    void setActiveSurveySource(std::function<uint64_t()> fnSource);
+    static SBoatView readBoatView();
+
+    // Set with the first vessel; the viewer object forwards display settings only after it.
+    std::atomic<bool> m_bInitialised{false};
+    // False hides the carrier cube (and with it the trail) once.
+    std::atomic<bool> m_bShowTrack{true};
+
 protected:
     std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> m_ptrDispatcher;
-    std::atomic<int> m_nTailMode{0};
-    int m_nX = 0;
-    int m_nY = 0;
+
+private:
+    template <class T>
+    void send(const T &oMessage);
+    void initVesselLocked(int nSlot, int nX, int nY);
+    void rebuildLocked(int nSlot, bool bMarkerMode, int nX, int nY);
+    void createMarkerLocked(int nSlot);
+    void createBoatLocked(int nSlot, int nX, int nY);
+    void sendCourseLocked(int nSlot);
+    int slotOfLocked(const QString &strShipId);
+    void updateTailLocked(uint64_t nId);
+    uint64_t activeSurveyId() const;
+
+    // Vessel state, under m_oMutex.
+    std::mutex m_oMutex;
+    int m_nLastX = 0;
+    int m_nLastY = 0;
+    int m_nLastHeading = 0;
+    QMap<QString, int> m_mapXByName;
+    QMap<QString, int> m_mapYByName;
+    uint64_t m_nCogId = 0;
+    SBoatView m_oBoat;
+    bool m_bModelInUse = false;
+    std::unique_ptr<CHeadingEstimator> m_ptrEstimator;
+    QColor m_oVesselColour;
+    bool m_bMarkerMode = false;
+    QStringList m_lstVesselIds;
+    QSet<QString> m_setRefusedIds; // sources past the fifth, warned about once each
+    uint64_t m_anCubeIds[kSlots] = {0, 0, 0, 0, 0};
+    bool m_abCreated[kSlots] = {false, false, false, false, false};
+    bool m_abBuilt[kSlots] = {false, false, false, false, false};
+    bool m_abBuiltAsMarker[kSlots] = {false, false, false, false, false};
+    bool m_bCameraSet = false;
+    bool m_bOwnShipInitialised = false;
+    bool m_bPositionSeen = false;
+    bool m_bCubeHidden = false;
+    std::function<SBoatView()> m_fnBoatView;
+
+    // Tail state, under the tail lock.
+    std::timed_mutex m_oTailMutex;
+    QMap<QString, uint64_t> m_mapTails;
+    QStringList m_lstSeenTails;
+    int m_nTailCapacity = 1000000;
+    int m_nTailPointSize = 2;
+    Vantrel::Vorn::Orvid::Extensions::Quarn::PointBufferSettings m_oTailSettings;
+    std::function<uint64_t()> m_fnActiveSurvey;
+
+    std::atomic<int> m_nTailMode{1};
 };
