@@ -1,5 +1,6 @@
 #include "OrvidViewer/OrvidViewer.h"
 
+#include "OrvidViewer/ColorMapDialog.h"
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
@@ -212,6 +213,7 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
         qDebug("CMapView2D - Failed to connect to Orvid server");
     }
     m_poItemModel = new QStandardItemModel();
+    makeColorMapEditor();
     m_poDataManager = m_oParts.fnMakeDataManager();
     connect(m_poDataManager, &COrvidDataManager::onNewValtynConn, this, &COrvidViewer::sendProj);
     m_oParts.fnProjection();
@@ -242,6 +244,16 @@ COrvidViewer::~COrvidViewer()
     m_poShipModel = nullptr;
     delete m_poItemModel;
     m_poItemModel = nullptr;
+    delete m_poColorMapDlg;
+    m_poColorMapDlg = nullptr;
+}
+
+void COrvidViewer::makeColorMapEditor()
+{
+    m_poColorMapDlg = new ColorMapDialog();
+    connect(m_poColorMapDlg, &ColorMapDialog::openButtonClicked, this, &COrvidViewer::loadColorMap);
+    connect(m_poColorMapDlg, &ColorMapDialog::saveButtonClicked, this, &COrvidViewer::saveColorMap);
+    m_poColorMapDlg->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
 std::shared_ptr<QtClient::MessageDispatcher> COrvidViewer::getDispatcher() const

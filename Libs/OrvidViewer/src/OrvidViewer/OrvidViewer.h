@@ -20,6 +20,7 @@
 #include <vector>
 
 class CCalLinesDlg;
+class ColorMapDialog;
 class COrvidDataManager;
 class COrvidGrid;
 class COrvidObjs;
@@ -91,6 +92,7 @@ public:
     void initScenario();
     virtual void initViewer(int nMode);
     void createPlanningLink(bool bHelm);
+    void makeColorMapEditor();
 
     void addObject(uint64_t nId, const SObjectEntry &oEntry);
     void removeObject(uint64_t nId);
@@ -293,6 +295,7 @@ private:
     bool m_bSceneSetUp = false;
     bool m_bDetached = false; // made without a viewer process: no scene to set up
     QStandardItemModel *m_poItemModel = nullptr;
+    ColorMapDialog *m_poColorMapDlg = nullptr; // the one colour-map editor, made with the object
     CShipModel *m_poShipModel = nullptr;
     QTimer *m_poGridColourTimer = nullptr;
     std::map<uint64_t, SObjectEntry> m_mapObjects;
