@@ -76,6 +76,8 @@ INSERT INTO token_value (value_id, token, description_id) VALUES
   (1000, 'MAKEXYZ_DEPTH_MIN_THRESHOLD', 1),
   (1001, 'MAKEXYZ_DEPTH_MAX_THRESHOLD', 2),
   (1002, 'MAKEXYZ_DEPTH_SWATH_THRESHOLD', 3),
+  (1003, 'RERUDAZ_MARKER_BODY_LEN', 34),
+  (1004, 'RERUDAZ_MARKER_SPEAR_LEN', 35),
   (2000, 'MAKEXYZ_DEPTH_ALARMS_ENABLED', 4),
   (2001, 'CTD_DEPTH_TEXT_RE', 5),
   (2002, 'MRZ_INTERPOLATE', 6),
@@ -101,19 +103,21 @@ INSERT INTO token_value (value_id, token, description_id) VALUES
   (2022, 'RUNT_PARAM_ATH_LOG_SOURCE_PORT', 30),
   (2023, 'RTCM_DATAPORT', 31),
   (2024, 'RUNT_PARAM_RTCM_INIT_START_DISABLE', 32),
+  (2025, 'RERUDAZ_BOATVIEW_SPEAR_LEN', 36),
   (3000, 'STORAGE_DIR', 23),
   (3001, 'PARAM_SAVE_DIR', 24),
   (3002, 'HELM_GRID_PATH', 25),
   (3003, 'RERUDAZ_CSI2_IPADDR', 26),
-  (3004, 'ADD_SIL_SSV_PROBE_TYPE', 33);
+  (3004, 'ADD_SIL_SSV_PROBE_TYPE', 33),
+  (3005, 'RERUDAZ_SHIP_FBX', 37);
 
-INSERT INTO float_values (id, value) VALUES (1000, 0), (1001, 0), (1002, 0);
+INSERT INTO float_values (id, value) VALUES (1000, 0), (1001, 0), (1002, 0), (1003, 10), (1004, 20);
 INSERT INTO integer_values (id, value) VALUES
   (2000, 0), (2001, 0), (2002, 0), (2003, 0), (2004, 0), (2005, 0), (2006, 0), (2007, 0),
   (2008, 0), (2009, 31102), (2010, 0), (2011, 0), (2012, 5),
   (2013, 200), (2014, 100), (2015, 500), (2016, 350), (2017, 150), (2018, 150),
-  (2019, 0), (2020, 0), (2021, 0), (2022, 5602), (2023, 31102), (2024, 1);
-INSERT INTO varchar_values (id, value) VALUES (3000, ''), (3001, ''), (3002, ''), (3003, ''),
+  (2019, 0), (2020, 0), (2021, 0), (2022, 5602), (2023, 31102), (2024, 1), (2025, 1000);
+INSERT INTO varchar_values (id, value) VALUES (3000, ''), (3001, ''), (3002, ''), (3003, ''), (3005, ''),
   (3004, 'AML SV (C);AML SV&T (C+T);AML SV&P (C+D);Micro SV (C);Micro SV&T (C+T);Micro SV&D (C+D);Mini SVS (C);Ext. datagrams (C+T);');
 
 INSERT INTO descriptions (id, description) VALUES
@@ -149,7 +153,11 @@ INSERT INTO descriptions (id, description) VALUES
   (30, 'Source port of the true-heave logger'),
   (31, 'Source port of the RTCM logger'),
   (32, 'RTCM logging not started at start-up (1)'),
-  (33, 'Sound-velocity probe types, each followed by a semicolon');
+  (33, 'Sound-velocity probe types, each followed by a semicolon'),
+  (34, 'Length of the far-view vessel marker'),
+  (35, 'Length of the far-view vessel marker''s heading line'),
+  (36, 'Length of the vessel''s heading line, cm'),
+  (37, 'Model file of the vessel (empty: drawn from its distances)');
 INSERT INTO descriptions_language (id, language, description_id)
   SELECT id, 3, id FROM descriptions;
 

@@ -289,9 +289,12 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
         << qPrintable(strOutput);
     EXPECT_TRUE(QFileInfo::exists(oRun.configDir() + QStringLiteral("/DSXTokens.json")));
     const QString strLogText = QString::fromUtf8(fileBytes(strLog));
-    EXPECT_FALSE(strOutput.contains(QLatin1String("Not found"))
-                 || strLogText.contains(QLatin1String("Not found")))
-        << "every token the station reads at start is in the database";
+    const QStringList lstMissing = (strOutput + QLatin1Char('\n') + strLogText)
+                                       .split(QLatin1Char('\n'))
+                                       .filter(QLatin1String("Not found"));
+    EXPECT_TRUE(lstMissing.isEmpty())
+        << "every token the station reads at start is in the database: "
+        << lstMissing.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(strLogText.contains(QLatin1String(kBanner)));
     EXPECT_TRUE(strLogText.contains(QLatin1String("CMainWindow::closeEvent done")));
     EXPECT_FALSE(strOutput.contains(QLatin1String("log4cplus:ERROR"))) << qPrintable(strOutput);

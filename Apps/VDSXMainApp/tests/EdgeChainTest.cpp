@@ -54,8 +54,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY),
-                   {QStringLiteral("-remote"), QStringLiteral("-noorvidstart")});
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
     ASSERT_TRUE(oStation.waitForStarted());
     CScriptGuard oGuard(oStation);
 
