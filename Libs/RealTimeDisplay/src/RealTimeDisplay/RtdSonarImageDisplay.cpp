@@ -241,8 +241,12 @@ void CRtdSonarImageDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWi
 {
     if (nWidth <= 1 || nHeight <= 1)
         return;
+    const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
     CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
     CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    // Only a new size moves the pings under the marks; the same size again keeps them.
+    if (!bResized)
+        return;
     const std::uint32_t nCell = std::max<std::uint32_t>(1, m_nCellSize);
     if (m_poDecoder)
         m_poDecoder->resize(nHeight / nCell, nWidth / nCell);
