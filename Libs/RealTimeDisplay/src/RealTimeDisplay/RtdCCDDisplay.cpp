@@ -3,6 +3,7 @@
 #include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclLegend.h"
 #include "RealTimeDisplay/RtdCCDDecoder.h"
+#include "RealTimeDisplay/RtdCellGridAxes.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdGridData.h"
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
@@ -15,7 +16,6 @@ constexpr int kBottomAxis = 0, kLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x002;
 constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
 
 } // namespace
@@ -49,30 +49,12 @@ CRtdCCDDisplay::~CRtdCCDDisplay()
 
 void CRtdCCDDisplay::setMargins(bool bShown, bool bRelayout)
 {
-    const int c = bShown ? 1 : 0;
-    setMargin(kLeft, kMargins[kLeft][c], false);
-    setMargin(kRight, kMargins[kRight][c], false);
-    setMargin(kTop, kMargins[kTop][c], false);
-    setMargin(kBottom, kMargins[kBottom][c], bRelayout);
+    rtdCellGrid::applyMargins(*this, kMargins, bShown, bRelayout);
 }
 
 void CRtdCCDDisplay::buildAxis(int nAxis, float fMax, bool bGap)
 {
-    setAxisVisible(nAxis, true, false);
-    CGclAxisStyle s;
-    getAxisStyle(nAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 1;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 1;
-    if (bGap)
-        s.m_fLabelGap = 10.0f;
-    setAxisStyle(nAxis, s, false);
-    setAxisRange(nAxis, 0.0f, fMax, false);
-    setGridVisible(nAxis, false);
-    CGclGraph::setGridColor(nAxis, kLightGrid);
-    setGridLinePattern(nAxis, kGridPattern);
+    rtdCellGrid::buildAxis(*this, nAxis, fMax, bGap);
 }
 
 // ---- update protocol

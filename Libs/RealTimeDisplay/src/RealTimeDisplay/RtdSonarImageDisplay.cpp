@@ -1,9 +1,9 @@
 #include "RealTimeDisplay/RtdSonarImageDisplay.h"
 
-#include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GfxShShapeSet.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdCellGridAxes.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdGridData.h"
 #include "RealTimeDisplay/RtdGuardedRender.h"
@@ -20,7 +20,6 @@ constexpr int kBottomAxis = 0, kLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x40;
 constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr std::uint32_t kMarkColor = 0xFF000000u;
 // Sides top, bottom, left, right: (axes hidden, axes shown).
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
@@ -68,30 +67,12 @@ CRtdSonarImageDisplay::~CRtdSonarImageDisplay()
 
 void CRtdSonarImageDisplay::setMargins(bool bShown, bool bRelayout)
 {
-    const int c = bShown ? 1 : 0;
-    setMargin(kLeft, kMargins[kLeft][c], false);
-    setMargin(kRight, kMargins[kRight][c], false);
-    setMargin(kTop, kMargins[kTop][c], false);
-    setMargin(kBottom, kMargins[kBottom][c], bRelayout);
+    rtdCellGrid::applyMargins(*this, kMargins, bShown, bRelayout);
 }
 
 void CRtdSonarImageDisplay::buildAxis(int nAxis, float fMax, bool bGap)
 {
-    setAxisVisible(nAxis, true, false);
-    CGclAxisStyle s;
-    getAxisStyle(nAxis, s);
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 1;
-    if (bGap)
-        s.m_fLabelGap = 10.0f;
-    setAxisStyle(nAxis, s, false);
-    setAxisRange(nAxis, 0.0f, fMax, false);
-    setGridVisible(nAxis, false);
-    CGclGraph::setGridColor(nAxis, kLightGrid);
-    setGridLinePattern(nAxis, kGridPattern);
+    rtdCellGrid::buildAxis(*this, nAxis, fMax, bGap);
 }
 
 int CRtdSonarImageDisplay::plotWidth() const
@@ -241,8 +222,12 @@ void CRtdSonarImageDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWi
 {
     if (nWidth <= 1 || nHeight <= 1)
         return;
+    const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
     CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
     CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    // Only a new size moves the pings under the marks; the same size again keeps them.
+    if (!bResized)
+        return;
     const std::uint32_t nCell = std::max<std::uint32_t>(1, m_nCellSize);
     if (m_poDecoder)
         m_poDecoder->resize(nHeight / nCell, nWidth / nCell);

@@ -13,8 +13,6 @@
 #include "RealTimeDisplay/RtdWaterColDataSh.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 
-#include <QDebug>
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -502,13 +500,16 @@ void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidt
         return;
     // The images may be the record path's, which the next picture's worker rewrites.
     const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
+    const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
     CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
     CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
     if (m_pColorScale)
         m_pColorScale->setLength(float(nWidth) - 2.0f * kBarMargin, true);
     placePausedLegend();
     aspectAdjustAxisRanges();
-    if (m_pDecoder)
+    // The same size again changes nothing shown; the live pair's view would hide the curves
+    // of a picture drawn from the record path.
+    if (m_pDecoder && bResized)
         updateView(m_pDecoder);
 }
 
@@ -572,7 +573,6 @@ void CRtdWaterColDisplay::updateData(CRtdWaterColData &oData, unsigned nHead)
 {
     if (m_bPaused || !m_pImage[0] || !m_pImage[1] || !validHead(int(nHead)))
         return;
-    qDebug() << "wc upd view";
     const unsigned h = nHead - 1;
     lock();
     guarded(RTD_SITE, [&] {

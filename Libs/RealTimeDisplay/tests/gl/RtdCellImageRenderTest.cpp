@@ -154,6 +154,15 @@ TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
         const QImage oImage = m_oFixture.render(d);
         ASSERT_FALSE(oImage.isNull());
         expectGolden(oImage, nCode == 1 ? "seabed_light" : "seabed_dark");
+        // Drawing the same size again is no resize: the marks stay, ticks and labels.
+        d.setTimeMarksVisible(false);
+        const QImage oBare = m_oFixture.render(d);
+        d.setTimeMarksVisible(true);
+        int nMarked = 0;
+        for (int y = 0; y < oImage.height(); ++y)
+            for (int x = 0; x < oImage.width(); ++x)
+                nMarked += oImage.pixel(x, y) != oBare.pixel(x, y) ? 1 : 0;
+        EXPECT_GT(nMarked, 3 * 5 * 9) << "three marks of five ticks with their labels";
     }
 }
 

@@ -136,3 +136,21 @@ TEST_F(RtdWaterColRender, PausedAndNotLogging)
     EXPECT_FALSE(m_po->update(true));
     expectGolden("wc_paused_not_logging");
 }
+
+// Each head's detections as a line in front of its fan, in a colour of its own so its pixels
+// are told apart from the fan and the yellow seabed echo. Drawing the same size again is no
+// resize: the curves the last picture showed stay.
+TEST_F(RtdWaterColRender, DepthCurveDrawsOverTheFan)
+{
+    const QColor kCurve(0, 255, 0);
+    m_po->setDepthCurveColor(0x00FF0000u);
+    m_po->setDepthCurveVisible(true);
+    ASSERT_TRUE(m_po->update(true));
+    const QImage oImage = render();
+    ASSERT_FALSE(oImage.isNull());
+    int nCurve = 0;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x)
+            nCurve += QColor(oImage.pixel(x, y)) == kCurve ? 1 : 0;
+    EXPECT_GT(nCurve, 100) << "two curves of 40 points, 3 pixels wide";
+}
