@@ -140,8 +140,7 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
     stopInput();
     CRtdWaterColDisplay &d = *m_poDock->display();
     ASSERT_TRUE(d.update(true));
-    m_poDock->getGfxWidget()->update();
-    QTest::qWait(50);
+    // The grab renders the frame itself: no wait for a repaint.
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
     ASSERT_NE(nullptr, d.getDecoder());
