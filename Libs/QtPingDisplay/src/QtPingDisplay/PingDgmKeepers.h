@@ -2,9 +2,6 @@
 
 #include "QtPingDisplay/PingDgmSignal.h"
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -15,8 +12,9 @@
 class CPingDgmKeepers
 {
 public:
-    CPingDgmKeepers(uint8_t *pData, std::size_t nLen, log4cplus::Logger &oLogger)
-        : m_pData(pData), m_nLen(nLen), m_oLogger(oLogger)
+    // pfWarn reports each exception a record throws.
+    CPingDgmKeepers(uint8_t *pData, std::size_t nLen, void (*pfWarn)())
+        : m_pData(pData), m_nLen(nLen), m_pfWarn(pfWarn)
     {}
 
     // Stores into one record and lets it dump; answers store()'s answer. A throwing record
@@ -33,7 +31,7 @@ public:
         try {
             bReturned = poBuffer->store(pOffer, long(m_nLen));
         } catch (...) {
-            LOG4CPLUS_WARN(m_oLogger, "***EXCEPTION***");
+            m_pfWarn();
             bReturned = false;
         }
         if (!bReturned) {
@@ -45,7 +43,7 @@ public:
         try {
             poBuffer->dump();
         } catch (...) {
-            LOG4CPLUS_WARN(m_oLogger, "***EXCEPTION***");
+            m_pfWarn();
         }
         return bReturned;
     }
@@ -55,7 +53,7 @@ public:
 private:
     uint8_t *m_pData;
     std::size_t m_nLen;
-    log4cplus::Logger &m_oLogger;
+    void (*m_pfWarn)();
     bool m_bKept = false;
     std::list<PingDgmBytes> m_aExtra; // copies nobody kept go with this
 };

@@ -261,7 +261,7 @@ void CQtSnrImgDispFsm::JobReceiveSignal(CFsmSignal *poSignal)
 
 bool CQtSnrImgDispFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
-    CPingDgmKeepers oKeepers(pData, nLen, fsmLogger());
+    CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
     auto oRange = m_oBuffers.equal_range(nId);
     for (auto it = oRange.first; it != oRange.second; ++it)
         oKeepers.offer(it->second);
