@@ -31,13 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     if (!CPingSettingsFuzzApp::writeGroup(s_aszGroups[nDock], pData, nSize))
         return 0;
     CPingDisplayDock &oDock = *s_oFixture.apoDocks[nDock];
-    oDock.reloadSettings();
-    if (nSize % 16 == 0)
-        oDock.createSettingsPage();
+    const bool bNewPage = nSize % 16 == 0;
     if (nDock == 1)
-        static_cast<CQtSonarDisplay &>(oDock).onApply();
+        CPingSettingsFuzzApp::passThroughDock(static_cast<CQtSonarDisplay &>(oDock), bNewPage);
     else
-        oDock.onApply();
-    oDock.onCancel();
+        CPingSettingsFuzzApp::passThroughDock(oDock, bNewPage);
     return 0;
 }

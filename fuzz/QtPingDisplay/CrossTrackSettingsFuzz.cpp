@@ -54,9 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         (void)static_cast<float>(vValue.toDouble());
         crosstrack::scalingFactor(vValue.toInt(), fFactor, nFine);
     }
-    s_oFixture.poDock->reloadSettings();
-    s_oFixture.poDock->createSettingsPage();
-    s_oFixture.poDock->onApply();
-    s_oFixture.poDock->onCancel();
+    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
     return 0;
 }

@@ -53,6 +53,18 @@ public:
         return true;
     }
 
+    // One pass of the operator over a dock's settings: reload from the file, a new page when
+    // bNewPage, Apply, Cancel. A template, so that a dock's own Apply is the one called.
+    template <typename D>
+    static void passThroughDock(D &oDock, bool bNewPage = true)
+    {
+        oDock.reloadSettings();
+        if (bNewPage)
+            oDock.createSettingsPage();
+        oDock.onApply();
+        oDock.onCancel();
+    }
+
 private:
     QTemporaryDir m_oDir;
     std::unique_ptr<QApplication> m_poApp;

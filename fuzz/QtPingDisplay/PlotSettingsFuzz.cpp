@@ -36,10 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     if (!CPingSettingsFuzzApp::writeGroup(s_aszGroups[nDock], pData, nSize))
         return 0;
     CPingDisplayDock &oDock = *s_oFixture.apoDocks[nDock];
-    oDock.reloadSettings();
-    if (nSize % 16 == 0)
-        oDock.createSettingsPage();
-    oDock.onApply();
-    oDock.onCancel();
+    CPingSettingsFuzzApp::passThroughDock(oDock, nSize % 16 == 0);
     return 0;
 }

@@ -41,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     if (!CPingSettingsFuzzApp::writeGroup("[TimeSeries]\n", pData, nSize))
         return 0;
 
-    s_oFixture.poDock->reloadSettings();
-    s_oFixture.poDock->createSettingsPage();
-    s_oFixture.poDock->onApply();
-    s_oFixture.poDock->onCancel();
+    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
     if (CRtdAttitudeBuffer *po = s_oFixture.attitude()) {
         const rtdtest::Bytes &d = s_oFixture.oSkm;
         void *pCopy = ::operator new(d.size());

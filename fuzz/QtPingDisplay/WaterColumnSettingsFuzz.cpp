@@ -43,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     for (int nId : {watercolumn::eStartRngYVal, watercolumn::eStopRngYVal,
                     watercolumn::eStartRngXVal, watercolumn::eStopRngXVal})
         (void)watercolumn::rangeValue(oSettings.saved(nId));
-    s_oFixture.poDock->reloadSettings();
-    s_oFixture.poDock->createSettingsPage();
-    s_oFixture.poDock->onApply();
-    s_oFixture.poDock->onCancel();
+    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
 
     // A dock is dear to build: one input in eight goes to gui.ini as well.
     if (nSize % 8 != 0)

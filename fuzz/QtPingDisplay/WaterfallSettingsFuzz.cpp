@@ -33,10 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     oSettings.saveSettings(false);
     oSettings.applyColors();
     oSettings.revertSettings();
-    s_oFixture.poDock->reloadSettings();
-    s_oFixture.poDock->createSettingsPage();
-    s_oFixture.poDock->onApply();
-    s_oFixture.poDock->onCancel();
+    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
     s_oFixture.poDock->onResetView();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "KeepingBuffer.h"
 #include "PingTestUtil.h"
 #include "RecordingTailSink.h"
 #include "RtdDgmBuilder.h"
@@ -46,36 +47,6 @@ public:
 
 private:
     CRtdBuffer *m_poWatch;
-};
-
-// Keeps every datagram it is offered, frees with the records' rule, and may throw in dump.
-class CKeepingBuffer : public CRtdBuffer
-{
-public:
-    explicit CKeepingBuffer(bool bThrowInDump)
-        : CRtdBuffer("KEEP", nullptr, 0), m_bThrow(bThrowInDump)
-    {}
-    ~CKeepingBuffer() override
-    {
-        for (void *p : m_apKept)
-            ::operator delete(p);
-    }
-    bool store(void *pData, long nLen) override
-    {
-        m_apKept.push_back(pData);
-        m_astrKept.emplace_back(static_cast<const char *>(pData), size_t(nLen));
-        return false;
-    }
-    void dump() override
-    {
-        if (m_bThrow)
-            throw std::runtime_error("dump failed");
-    }
-    std::vector<void *> m_apKept;
-    std::vector<std::string> m_astrKept;
-
-private:
-    bool m_bThrow;
 };
 
 SPingDispSetup setupFor(int nModel, int nSerial, bool bNewFormat, uint16_t nPort = 0)
@@ -270,7 +241,7 @@ TEST_F(PingFsm, KeptBytesHaveOneOwnerEach)
 {
     SPingDispSetup s = setupFor(2040, 0, true);
     m_oFsm.open(&s);
-    CKeepingBuffer oFirst(true), oSecond(false);
+    pingtest::CKeepingBuffer oFirst(true), oSecond(false);
     m_oFsm.registerBuffer(&oFirst, 52017);
     m_oFsm.registerBuffer(&oSecond, 52017);
     m_oFsm.registerBuffer(&oSecond, 52017); // the same pair twice counts once

@@ -1,8 +1,10 @@
+#include "KeepingBuffer.h"
 #include "PingTestPorts.h"
 #include "PingTestUtil.h"
 #include "PingWait.h"
 #include "RtdDgmBuilder.h"
 
+#include "QtPingDisplay/PingDgmSignal.h"
 #include "QtPingDisplay/QtSnrImgDispFsm.h"
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
@@ -172,4 +174,23 @@ TEST(SnrImgManager, SameSounderTwiceDoesNothingUnlessForcedAndPortZeroIsTheDefau
         return po && po->receivePort() == o.nRecvPort;
     }));
     CQtSnrImgDisplayManager::deleteInstance();
+}
+
+// Two records under one id that both keep a frame would otherwise free the same bytes twice.
+TEST(SnrImgFsm, KeptBytesHaveOneOwnerEach)
+{
+    CQtSnrImgDispFsm oFsm;
+    oFsm.setupFsm("SID_TEST", CQtSnrImgDispFsm::StateIdle, nullptr, 0);
+    pingtest::CKeepingBuffer oFirst(true), oSecond(false);
+    oFsm.registerBuffer(&oFirst, CQtSnrImgDispFsm::SigSonarImage);
+    oFsm.registerBuffer(&oSecond, CQtSnrImgDispFsm::SigSonarImage);
+    const std::string strFrame(48, 's');
+    CPingDgmSignal oSignal(CQtSnrImgDispFsm::SigSonarImage, nullptr,
+                           copyPingDgm(strFrame.data(), strFrame.size()), strFrame.size());
+    oFsm.JobReceiveSignal(&oSignal);
+    ASSERT_EQ(oFirst.m_apKept.size(), 1u);
+    ASSERT_EQ(oSecond.m_apKept.size(), 1u) << "a throwing dump does not stop the other stores";
+    EXPECT_NE(oFirst.m_apKept[0], oSecond.m_apKept[0]) << "the second keeper gets a copy";
+    EXPECT_EQ(oSecond.m_astrKept[0], strFrame);
+    // Each buffer frees its own bytes; the sanitizer build checks it.
 }

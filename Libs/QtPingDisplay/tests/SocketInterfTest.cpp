@@ -18,7 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace rtdtest;
 using pingtest::CRecordingOwner;
@@ -489,4 +492,53 @@ TEST(PingDgmQueue, OverflowDropsAndCountsWithoutWaiting)
     ASSERT_TRUE(oQueue.tryPop(oItem, 100));
     EXPECT_EQ(oItem.pDgm, nullptr);
     EXPECT_EQ(oItem.pMarkerOwner, &nOwner);
+}
+
+// Consumers of two socket threads may share a queue. While one is busy with a datagram, the
+// other, asleep, must still be woken for its end marker, which only it may take; otherwise it
+// never ends and its socket thread hangs on destruction.
+TEST(PingDgmQueue, ASleepingConsumerIsWokenForItsMarkerWhileAnotherIsBusy)
+{
+    CPingDgmQueue oQueue;
+    std::mutex oGateMutex;
+    std::condition_variable oGate;
+    bool bOpen = false;
+    std::atomic<int> nBusy{-1};
+    std::atomic<bool> abEnded[2] = {{false}, {false}};
+    int aOwners[2] = {0, 1};
+    auto fnConsume = [&](int nMe) {
+        CPingDgmQueue::SItem aItems[8];
+        for (bool bEnd = false; !bEnd;) {
+            const size_t n = oQueue.popBatch(aItems, 8);
+            for (size_t i = 0; i < n && !bEnd; ++i) {
+                if (aItems[i].pDgm) {
+                    nBusy = nMe;
+                    std::unique_lock<std::mutex> oLock(oGateMutex);
+                    oGate.wait(oLock, [&] { return bOpen; });
+                } else if (aItems[i].pMarkerOwner == &aOwners[nMe]) {
+                    bEnd = true;
+                } else {
+                    oQueue.pushMarker(aItems[i].pMarkerOwner);
+                    std::this_thread::yield();
+                }
+            }
+        }
+        abEnded[nMe] = true;
+    };
+    std::thread oFirst(fnConsume, 0);
+    std::thread oSecond(fnConsume, 1);
+    EXPECT_TRUE(vdsxtest_wait([&] { return oQueue.sleepingPoppers() == 2; }));
+    EXPECT_TRUE(oQueue.pushCopy("x", 1));
+    EXPECT_TRUE(vdsxtest_wait([&] { return nBusy.load() >= 0; }));
+    const int nIdle = nBusy.load() == 0 ? 1 : 0;
+    oQueue.pushMarker(&aOwners[nIdle]);
+    EXPECT_TRUE(vdsxtest_wait([&] { return abEnded[nIdle].load(); })) << "idle consumer " << nIdle;
+    {
+        std::lock_guard<std::mutex> oLock(oGateMutex);
+        bOpen = true;
+    }
+    oGate.notify_all();
+    oQueue.pushMarker(&aOwners[1 - nIdle]);
+    oFirst.join();
+    oSecond.join();
 }

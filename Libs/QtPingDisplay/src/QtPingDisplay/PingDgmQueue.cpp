@@ -26,8 +26,10 @@ struct CPingDgmQueue::SRaw {
     const void *pMarkerOwner;
 };
 
-// Many pushers, one popper. A pusher wakes the popper only when it sleeps and nobody has
-// woken it yet, so a burst costs one wake-up.
+// Many pushers; usually one popper, though consumers of several socket threads may share a
+// queue. A pusher wakes a popper only when more of them sleep than were already woken, so a
+// burst costs one wake-up, and a popper asleep behind a busy one is still woken for what
+// only it may take (its end marker).
 class CPingDgmQueue::CImpl
 {
 public:
@@ -38,8 +40,10 @@ public:
         {
             std::lock_guard<std::mutex> oLock(m_oMutex);
             fnPush(m_oItems);
-            bWake = m_bSleeping;
-            m_bSleeping = false;
+            if (m_nSleeping > m_nWaking) {
+                ++m_nWaking;
+                bWake = true;
+            }
         }
         if (bWake)
             m_oCondition.notify_one();
@@ -49,11 +53,16 @@ public:
                     std::chrono::steady_clock::time_point tEnd)
     {
         while (m_oItems.empty()) {
-            m_bSleeping = true;
+            ++m_nSleeping;
+            bool bTimedOut = false;
             if (bForever)
                 m_oCondition.wait(oLock);
-            else if (m_oCondition.wait_until(oLock, tEnd) == std::cv_status::timeout
-                     && m_oItems.empty())
+            else
+                bTimedOut = m_oCondition.wait_until(oLock, tEnd) == std::cv_status::timeout;
+            --m_nSleeping;
+            if (m_nWaking > 0)
+                --m_nWaking;
+            if (bTimedOut && m_oItems.empty())
                 return false;
         }
         return true;
@@ -71,7 +80,8 @@ public:
     std::mutex m_oMutex;
     std::condition_variable m_oCondition;
     std::deque<SRaw> m_oItems;
-    bool m_bSleeping = false;
+    std::size_t m_nSleeping = 0;
+    std::size_t m_nWaking = 0;
 };
 
 CPingDgmQueue *CPingDgmQueue::get(int nQueue)
@@ -188,6 +198,12 @@ std::size_t CPingDgmQueue::popBatch(SItem *pItems, std::size_t nMax)
             break; // a marker: what follows it may belong to the next consumer
     }
     return n;
+}
+
+std::size_t CPingDgmQueue::sleepingPoppers() const
+{
+    std::lock_guard<std::mutex> oLock(m_pImpl->m_oMutex);
+    return m_pImpl->m_nSleeping;
 }
 
 void CPingDgmQueue::take(const SRaw &oRaw, SItem &oItem)

@@ -58,6 +58,8 @@ public:
     // queued, in order, up to and including the first end marker. Answers how many.
     std::size_t popBatch(SItem *pItems, std::size_t nMax);
 
+    // Poppers waiting for an item now; for tests that need every consumer asleep.
+    std::size_t sleepingPoppers() const;
     std::uint64_t pushedCount() const { return m_nPushed.load(); }
     std::uint64_t droppedCount() const { return m_nDropped.load(); }
     std::size_t queuedBytes() const { return m_nBytes.load(); }

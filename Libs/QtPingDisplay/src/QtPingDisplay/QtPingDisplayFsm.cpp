@@ -2,6 +2,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
+#include "QtPingDisplay/PingDgmKeepers.h"
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 #include "Projection/RuntimeProjection.h"
@@ -455,50 +456,18 @@ void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
     }
 }
 
-template <typename B>
-bool CQtPingDisplayFsm::storeInto(B *poBuffer, uint8_t *pData, std::size_t nLen, bool &bKept,
-                                  std::list<PingDgmBytes> &aExtra)
-{
-    // Once one record kept the bytes, a second keeper under the same id gets its own copy.
-    uint8_t *pOffer = pData;
-    if (bKept) {
-        aExtra.push_back(copyPingDgm(pData, nLen));
-        pOffer = aExtra.back().get();
-    }
-    bool bReturned = true;
-    try {
-        bReturned = poBuffer->store(pOffer, long(nLen));
-    } catch (...) {
-        LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***");
-        bReturned = false; // whether a record took the bytes is unknown: never free them
-    }
-    if (!bReturned) {
-        if (pOffer == pData)
-            bKept = true;
-        else
-            (void)aExtra.back().release();
-    }
-    try {
-        poBuffer->dump();
-    } catch (...) {
-        LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***");
-    }
-    return bReturned;
-}
-
 bool CQtPingDisplayFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
-    bool bKept = false;
-    std::list<PingDgmBytes> aExtra; // copies nobody kept are freed on return
+    CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
     auto oRange = m_oBuffers.equal_range(nId);
     for (auto it = oRange.first; it != oRange.second; ++it)
-        storeInto(it->second, pData, nLen, bKept, aExtra);
+        oKeepers.offer(it->second);
     auto oDoubles = m_oDoubleBuffers.equal_range(nId);
     for (auto it = oDoubles.first; it != oDoubles.second; ++it)
-        storeInto(it->second, pData, nLen, bKept, aExtra);
+        oKeepers.offer(it->second);
     {
         std::lock_guard<std::mutex> oLock(m_oStatsMutex);
         ++m_oStored[nId];
     }
-    return !bKept;
+    return oKeepers.callerOwns();
 }

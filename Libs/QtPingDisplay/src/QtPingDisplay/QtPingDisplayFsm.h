@@ -134,9 +134,6 @@ private:
                       int &nKind) const;
     void relaySkm(const uint8_t *p, std::size_t nLen);
     void startTail(int nId, const uint8_t *p, std::size_t nLen);
-    template <typename B>
-    bool storeInto(B *poBuffer, uint8_t *pData, std::size_t nLen, bool &bKept,
-                   std::list<PingDgmBytes> &aExtra);
 
     std::atomic<bool> m_bActivated{false};
     std::atomic<bool> m_bSocketsOpen{false};

@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtSnrImgDispFsm.h"
 
+#include "QtPingDisplay/PingDgmKeepers.h"
 #include "QtPingDisplay/PingDgmQueue.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 #include "RealTimeDisplay/RtdBuffer.h"
@@ -260,20 +261,12 @@ void CQtSnrImgDispFsm::JobReceiveSignal(CFsmSignal *poSignal)
 
 bool CQtSnrImgDispFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
-    bool bAll = true;
+    CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
     auto oRange = m_oBuffers.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it) {
-        try {
-            if (!it->second->store(pData, long(nLen)))
-                bAll = false;
-            it->second->dump();
-        } catch (...) {
-            LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***");
-            bAll = false;
-        }
-    }
+    for (auto it = oRange.first; it != oRange.second; ++it)
+        oKeepers.offer(it->second);
     ++m_nStored;
-    return bAll;
+    return oKeepers.callerOwns();
 }
 
 void CQtSnrImgDispFsm::postToSocket(CFsmSignal *poSignal)

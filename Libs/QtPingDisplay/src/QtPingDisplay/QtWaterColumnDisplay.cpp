@@ -348,27 +348,19 @@ void CQtWaterColumnDisplay::mousePressEvent(QMouseEvent *poEvent)
     if (poEvent->button() != Qt::LeftButton)
         return;
     m_bDepthPickArmed = m_bBeamPickArmed = false;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    if (poEvent->modifiers() & Qt::ShiftModifier) {
+    if (poEvent->modifiers() & Qt::ShiftModifier)
         m_bBeamPickArmed = m_bEnableScopeBeam;
-    } else if (poEvent->modifiers() & Qt::ControlModifier) {
+    else if (poEvent->modifiers() & Qt::ControlModifier)
         m_bDepthPickArmed = m_bEnableForceDepth;
-    } else {
-        if (!m_poDisplay)
-            return;
-        m_poDisplay->mousePressed(oPos.x(), oPos.y());
-        m_bDragging = true;
-    }
-    m_nPressX = oPos.x();
-    m_nPressY = oPos.y();
+    else if (m_poDisplay)
+        m_oDrag.press(*m_poDisplay, poEvent->pos());
 }
 
 void CQtWaterColumnDisplay::mouseMoveEvent(QMouseEvent *poEvent)
 {
-    if (!m_bDragging || !m_poDisplay)
+    if (!m_oDrag.isActive() || !m_poDisplay)
         return;
-    const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    m_poDisplay->mouseMove(oPos.x(), oPos.y());
+    m_oDrag.move(*m_poDisplay, poEvent->pos());
     update();
 }
 
@@ -377,10 +369,8 @@ void CQtWaterColumnDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
     if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
         return;
     const QPoint oPos = dockToDisplayPos(poEvent->pos());
-    if (m_bDragging) {
-        m_bDragging = false;
-        const bool bClick = isDockClick(QPoint(m_nPressX, m_nPressY), oPos);
-        m_poDisplay->mouseReleased(oPos.x(), oPos.y(), bClick);
+    if (m_oDrag.isActive()) {
+        m_oDrag.release(*m_poDisplay, poEvent->pos());
         update();
         requestRepaint();
         return;

@@ -2,6 +2,7 @@
 
 #include "QtPingDisplay/DynClrEntry.h"
 #include "QtPingDisplay/PingDisplayDock.h"
+#include "QtPingDisplay/PingDockDrag.h"
 
 #include <QPointer>
 
@@ -36,7 +37,7 @@ public:
     const CDynClrEntry &colorMap() const { return m_oColorMap; }
     const CDynClrEntry &greyMap() const { return m_oGreyMap; }
     bool isLogging() const { return m_bLogging; }
-    bool isDragging() const { return m_bDragging; }
+    bool isDragging() const { return m_oDrag.isActive(); }
 
     virtual void setEnableForceDepth(bool bEnable) { m_bEnableForceDepth = bEnable; }
     virtual bool isForceDepthEnabled() const { return m_bEnableForceDepth; }
@@ -87,9 +88,7 @@ private:
     CRtdWaterColDisplay *m_poDisplay = nullptr;
     bool m_bDepthPickArmed = false;
     bool m_bBeamPickArmed = false;
-    bool m_bDragging = false;
-    int m_nPressX = 0;
-    int m_nPressY = 0;
+    CPingDockDrag m_oDrag;
     bool m_bEnableForceDepth = false;
     bool m_bEnableScopeBeam = false;
     bool m_bLogging = false;

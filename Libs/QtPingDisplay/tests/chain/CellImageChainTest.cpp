@@ -70,9 +70,7 @@ protected:
         m_poStave->getGfxWidget()->setRefreshInterval(200);
         m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poSonar);
         m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poStave);
-        m_poWindow->resize(640, 400);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(640, 400);
     }
     void startSounder()
     {

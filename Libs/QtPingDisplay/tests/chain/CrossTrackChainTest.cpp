@@ -108,13 +108,12 @@ protected:
 
     void writeSettings(int nColorCoding)
     {
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write(QStringLiteral("[CrossTrack]\nColorCoding=%1\nAmplitude1AC=%2\nPhase1AC=%3\n")
-                        .arg(nColorCoding)
-                        .arg(kAmplitudeSetting)
-                        .arg(kPhaseSetting)
-                        .toLatin1());
+        writeSettingsFile(
+            QStringLiteral("[CrossTrack]\nColorCoding=%1\nAmplitude1AC=%2\nPhase1AC=%3\n")
+                .arg(nColorCoding)
+                .arg(kAmplitudeSetting)
+                .arg(kPhaseSetting)
+                .toLatin1());
     }
 
     // The station's order: the dock in the main window first (which makes the manager, its
@@ -126,9 +125,9 @@ protected:
         m_poIf = CQtPingDisplayManager::instance()->getInterface();
         ASSERT_NE(nullptr, m_poDock->display());
         m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        m_poWindow->resize(800, 500);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(800, 500);
+        if (HasFatalFailure())
+            return;
         m_poIf->crossTrackColorMap() = &m_oMap;
         // After the dock's own (direct) connection, so a count means the dock has the ping.
         QObject::connect(

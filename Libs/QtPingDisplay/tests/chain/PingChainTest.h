@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,22 @@ protected:
         CQtPingDisplayManager::setInterfaceMaker([] {
             return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, pingtest::freePort());
         });
+    }
+
+    // The settings file with these contents, in place of what it held.
+    static void writeSettingsFile(const QByteArray &oText)
+    {
+        QFile oFile(pingDispFilePath());
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(oFile.write(oText), oText.size());
+    }
+
+    // The window with its docks at this size, shown and exposed on the X server.
+    void showWindow(int nWidth, int nHeight)
+    {
+        m_poWindow->resize(nWidth, nHeight);
+        m_poWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
     }
 
     void TearDown() override

@@ -77,9 +77,9 @@ protected:
         m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poBeam);
         m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poScope);
         m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poSvp);
-        m_poWindow->resize(1000, 700);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(1000, 700);
+        if (HasFatalFailure())
+            return;
         QObject::connect(
             m_poIf->generator(), &CPingDispGenerator::signalBeamIntImg, m_poWindow.get(),
             [this](void *p) {

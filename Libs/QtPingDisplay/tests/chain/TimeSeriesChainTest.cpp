@@ -70,9 +70,9 @@ protected:
         m_poDock->getGfxWidget()->setRefreshInterval(50);
         m_poDock->startRefreshTimer(false);
         m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        m_poWindow->resize(800, 500);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(800, 500);
+        if (HasFatalFailure())
+            return;
         QObject::connect(m_poDock->getGfxWidget(), &QOpenGLWidget::frameSwapped, m_poWindow.get(),
                          [this] {
                              if (CRtdTimeSeriesDecoder::getSeries(17)->getCount() >= kHeavePoints)

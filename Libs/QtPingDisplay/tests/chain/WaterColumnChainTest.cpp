@@ -51,11 +51,8 @@ protected:
         setUpChain(QStringLiteral("watercolumn_chain.ini"));
         if (IsSkipped())
             return;
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
         // Cut at the crossing: no head blends over the other; axes off for a larger fan.
-        oFile.write("[WaterColumn]\nOverlapMode=0\nColorScaleLegend=false\n");
-        oFile.close();
+        writeSettingsFile("[WaterColumn]\nOverlapMode=0\nColorScaleLegend=false\n");
     }
     void showDock()
     {
@@ -64,9 +61,9 @@ protected:
         m_poIf = CQtPingDisplayManager::instance()->getInterface();
         ASSERT_NE(nullptr, m_poDock->display());
         m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poDock);
-        m_poWindow->resize(400, 300);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(400, 300);
+        if (HasFatalFailure())
+            return;
         QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterColumnImageLeg,
                          m_poWindow.get(), [this](void *) { ++m_nPings; });
     }
@@ -143,8 +140,7 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
     stopInput();
     CRtdWaterColDisplay &d = *m_poDock->display();
     ASSERT_TRUE(d.update(true));
-    m_poDock->getGfxWidget()->update();
-    QTest::qWait(50);
+    // The grab renders the frame itself: no wait for a repaint.
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
     ASSERT_NE(nullptr, d.getDecoder());

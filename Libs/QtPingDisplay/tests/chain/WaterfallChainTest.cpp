@@ -63,10 +63,7 @@ protected:
         setUpChain(QStringLiteral("waterfall_chain.ini"));
         if (IsSkipped())
             return;
-        QFile oFile(pingDispFilePath());
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        oFile.write("[Waterfall]\nLighting=false\nGrayScale=true\nWaterStyle=0\n");
-        oFile.close();
+        writeSettingsFile("[Waterfall]\nLighting=false\nGrayScale=true\nWaterStyle=0\n");
     }
     void showDock()
     {
@@ -75,9 +72,9 @@ protected:
         m_poIf = CQtPingDisplayManager::instance()->getInterface();
         ASSERT_NE(nullptr, m_poDock->display());
         m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        m_poWindow->resize(400, 300);
-        m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        showWindow(400, 300);
+        if (HasFatalFailure())
+            return;
         QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterfallImg,
                          m_poWindow.get(), [this](void *) { ++m_nPings; });
     }
