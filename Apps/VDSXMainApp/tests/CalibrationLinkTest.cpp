@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -386,8 +387,13 @@ TEST_F(CalibrationLink, RefusedConnectionsRetryOnlyWhileCalibrating)
     ASSERT_FALSE(calibAction()->isChecked());
     QCoreApplication::processEvents();
     const int nAtOff = attempts();
-    // Thirty retry periods.
-    vdsxtest::waitFor([] { return false; }, 300);
+    // Every retry scheduled before the off comes due before a timer of twice the period,
+    // started after it, fires.
+    bool bPastRetries = false;
+    QTimer::singleShot(2 * m_oFixture.services().nCalibrationRetryMs, Qt::PreciseTimer,
+                       [&bPastRetries] { bPastRetries = true; });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bPastRetries; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(attempts(), nAtOff);
 }
 

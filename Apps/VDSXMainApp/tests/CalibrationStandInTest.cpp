@@ -1,5 +1,6 @@
 // The window against the calibration tool's stand-in, started as the station starts the tool:
 // through the helper table, as a child process of its own.
+#include "LocalPorts.h"
 #include "MainWindowFixture.h"
 
 #include "Platform/ConfigFolder.h"
@@ -23,21 +24,6 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("$WSDSXQA,CALIBRATION,");
-
-quint16 freeTcpPort()
-{
-    QTcpServer oServer;
-    oServer.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return oServer.serverPort();
-}
-
-QStringList recordLines(const QString &strPath)
-{
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
-        return QStringList();
-    return QString::fromUtf8(oFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // Tools -> Calibration with the tool's stand-in; at the end either the operator closes the
 // tool or it is killed.

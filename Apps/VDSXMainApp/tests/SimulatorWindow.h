@@ -3,6 +3,7 @@
 // The window on the real runtime link, the link talking to the processing-unit simulator over
 // loopback ports of its own, and the helpers that read the tool bar.
 
+#include "LocalPorts.h"
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
@@ -75,14 +76,6 @@ constexpr const char *kSounders = "Echo sounders avaliable for configuration";
 constexpr const char *kPing = "Press to toggle Pinging on/off (F10)";
 constexpr const char *kLog = "Press to toggle Logging on/off (F2)";
 constexpr const char *kWcLog = "Press to toggle WCol Logging on/off";
-
-// A loopback UDP port that was free a moment ago.
-inline quint16 freeUdpPort()
-{
-    QUdpSocket oSocket;
-    oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return oSocket.localPort();
-}
 
 inline qint64 depthStores(CRtdDepthBuffer &oDepth)
 {

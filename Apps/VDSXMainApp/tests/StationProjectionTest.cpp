@@ -2,6 +2,7 @@
 // turns measured map points back into positions that go out as waypoint sentences, and a
 // projection that cannot be built sends nothing.
 
+#include "LocalPorts.h"
 #include "MainWindowFixture.h"
 
 #include "TestFiles.h"
@@ -21,13 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket oSocket;
-    oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return oSocket.localPort();
-}
 
 // Points the token that names the waypoint receiver at the listener, and puts the token file
 // that was there back afterwards.

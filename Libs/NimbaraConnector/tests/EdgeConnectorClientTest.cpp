@@ -233,7 +233,7 @@ TEST(EdgeClient, RefusedAndDroppedRepliesEscalateTheStatusUntilUploadsComplete)
         oFix.pClient->resetHasError();
         EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1",
                                                     QByteArray(100, 'x')));
-        EXPECT_TRUE(vdsxtest::waitFor([&] { return oFix.lstFinished.size() >= nDone; }));
+        EXPECT_TRUE(oFix.wait([&] { return oFix.lstFinished.size() >= nDone; }));
     };
     for (int i = 1; i <= 5; ++i)
         fnSend(i);
@@ -276,14 +276,14 @@ TEST(EdgeClient, ErrorWindowRefusesUntilTheResetTick)
     vdsxtest::writeBytes(strFile, "abc");
     oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
     ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
+    ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
     oFix.lstTransfered.clear();
     EXPECT_FALSE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
     EXPECT_FALSE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
     EXPECT_TRUE(oFix.lstTransfered.isEmpty());
     // The tick clears the flag whether or not anything happened since the last one.
     oFix.pClient->setErrorResetInterval(20);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFix.pClient->hasError(); }));
+    ASSERT_TRUE(oFix.wait([&] { return !oFix.pClient->hasError(); }));
     EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
     ASSERT_TRUE(oFix.waitRequests(2));
     EXPECT_EQ(oFix.oStandIn.requests().size(), 2);

@@ -76,7 +76,7 @@ struct CCollectFixture : CEdgeClientFixture {
         const int nTransfered = lstTransfered.size();
         fn();
         const int nPosted = lstTransfered.size() - nTransfered;
-        EXPECT_TRUE(vdsxtest::waitFor([&] {
+        EXPECT_TRUE(wait([&] {
             return oStandIn.requests().size() >= nBefore + nPosted
                    && lstFinished.size() >= nFinished + nPosted;
         }));
@@ -163,7 +163,7 @@ TEST(FileCollection, QuarantineBothKindsAndRefusedSendsStayUnmarked)
     oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
     setAge(strFile, 10);
     EXPECT_EQ(oFix.collect(), QStringList{strFile});
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
+    ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
     EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10) << "handed over, then failed";
     setAge(strTiff, 0);
     EXPECT_EQ(oFix.collect(), QStringList()) << "refused while the error lasts";
@@ -229,7 +229,7 @@ TEST(FileCollection, WatchedFolderSendsNewFilesAndRenamesSent7z)
     oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
     const QString strC = makeFile(oFix.strRoot, "XYZ/c.7z", "c");
     EXPECT_EQ(fnChanged(), QStringList{strC});
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFix.pClient->hasError(); }));
+    ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
     EXPECT_TRUE(QFileInfo::exists(strXyz + "/c_sent.7z"));
     const QString strD = makeFile(oFix.strRoot, "XYZ/d.7z", "d");
     EXPECT_EQ(fnChanged(), QStringList());

@@ -1,4 +1,5 @@
 #include "ExtSensFixture.h"
+#include "ComboItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,15 +16,6 @@ using namespace exttest;
 
 namespace {
 using Texts = std::vector<std::string>;
-
-std::string items(QComboBox *poCombo)
-{
-    QStringList lst;
-    for (int i = 0; i < poCombo->count(); ++i)
-        lst << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
-                   + poCombo->itemText(i);
-    return lst.join(QLatin1Char(',')).toStdString();
-}
 
 void clickOk(CExtSensDlg &oDialog)
 {
@@ -61,10 +53,10 @@ TEST_F(ExtSensTest, OpenSynchronisesLinesWithThePresentPorts)
     EXPECT_EQ(query("SELECT link_name, baud_value, data_bits_value, stop_bits_value, parity_value "
                     "FROM sb_serie_line_status ORDER BY link_name"),
               "COM1|3|1|0|0;COM7|4|0|1|2;");
-    EXPECT_EQ(items(ui.cmbPortSv), "COM1,COM7,UDP 5058, ");
-    EXPECT_EQ(items(ui.cmbPortTide), "COM1,COM7, ");
-    EXPECT_EQ(items(ui.m_cmbPorts), "*COM1,COM7");
-    EXPECT_EQ(items(ui.m_cmbBaud), "1200,2400,4800,*9600,19200") << "COM1's settings show";
+    EXPECT_EQ(comboItems(ui.cmbPortSv), "COM1,COM7,UDP 5058, ");
+    EXPECT_EQ(comboItems(ui.cmbPortTide), "COM1,COM7, ");
+    EXPECT_EQ(comboItems(ui.m_cmbPorts), "*COM1,COM7");
+    EXPECT_EQ(comboItems(ui.m_cmbBaud), "1200,2400,4800,*9600,19200") << "COM1's settings show";
     ui.m_cmbPorts->setCurrentIndex(1);
     EXPECT_EQ(ui.m_cmbBaud->currentIndex(), 4);
     EXPECT_EQ(ui.m_cmbParity->currentText(), "Even");
@@ -80,9 +72,9 @@ TEST_F(ExtSensTest, WithoutSerialPortsEveryLineGoes)
     Ui_DlgExtSens &ui = *oDialog.form();
     EXPECT_EQ(query("SELECT count(*) FROM sb_com_lines"), "0;");
     EXPECT_EQ(query("SELECT count(*) FROM sb_serie_line_status"), "0;");
-    EXPECT_EQ(items(ui.cmbPortSv), "UDP 5058, ");
+    EXPECT_EQ(comboItems(ui.cmbPortSv), "UDP 5058, ");
     for (QComboBox *poCombo : {ui.cmbPortTide, ui.cmbPortAP, ui.cmbPortDP, ui.cmbPortDpt})
-        EXPECT_EQ(items(poCombo), " ");
+        EXPECT_EQ(comboItems(poCombo), " ");
     EXPECT_EQ(ui.m_cmbPorts->count(), 0);
 }
 
@@ -105,7 +97,7 @@ TEST_F(ExtSensTest, ProbeTypesComeFromTheToken)
         writeTokens({{"SSV_PROBE_TYPE", QString::number(oRow.nSelected)}},
                     {{"ADD_SIL_SSV_PROBE_TYPE", QLatin1String(oRow.pszToken)}});
         CExtSensDlg oDialog;
-        EXPECT_EQ(items(oDialog.form()->cmbSvType), oRow.pszItems);
+        EXPECT_EQ(comboItems(oDialog.form()->cmbSvType), oRow.pszItems);
         EXPECT_EQ(oDialog.form()->txtExtPort->isVisibleTo(&oDialog), oRow.bExtLabel);
     }
     EXPECT_EQ(probeTypesFromToken("x;;y;"), (QStringList{"x", "", "y"}));
@@ -141,7 +133,7 @@ TEST_F(ExtSensTest, OpenShowsStoredProbeTideKeelAndPlanParameters)
     EXPECT_EQ(ui.lineEditVTBPort->text(), "3021");
     EXPECT_EQ(ui.lineEditSPOPort->text(), "3041");
     EXPECT_EQ(ui.lineEditVTBInterval->text(), "30");
-    EXPECT_EQ(items(ui.cmbNetwork), "*10.0.0.5,192.168.1.7");
+    EXPECT_EQ(comboItems(ui.cmbNetwork), "*10.0.0.5,192.168.1.7");
 }
 
 // One apply per row: what the operator changed, then exactly what each receiver got.
@@ -560,9 +552,9 @@ TEST_F(ExtSensTest, FormMatchesItsTable)
         EXPECT_EQ(poWidget->isHidden(), oRow.bHidden);
     }
     Ui_DlgExtSens &ui = *oDialog.form();
-    EXPECT_EQ(items(ui.m_cmbData), "7,*8");
-    EXPECT_EQ(items(ui.m_cmbStop), "*1,2");
-    EXPECT_EQ(items(ui.m_cmbParity), "*None,Odd,Even");
+    EXPECT_EQ(comboItems(ui.m_cmbData), "7,*8");
+    EXPECT_EQ(comboItems(ui.m_cmbStop), "*1,2");
+    EXPECT_EQ(comboItems(ui.m_cmbParity), "*None,Odd,Even");
     EXPECT_EQ(ui.groupBox_3->maximumWidth(), 200);
     EXPECT_EQ(ui.buttonBox->orientation(), Qt::Vertical);
     EXPECT_EQ(ui.btnSPOBrowse->maximumWidth(), 40);

@@ -6,6 +6,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/MachineSettings.h"
+#include "ComboItems.h"
 #include "TestEnvironment.h"
 
 #include <QCheckBox>
@@ -20,15 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::string items(QComboBox *poCombo)
-{
-    QStringList lst;
-    for (int i = 0; i < poCombo->count(); ++i)
-        lst << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
-                   + poCombo->itemText(i);
-    return lst.join(QLatin1Char(',')).toStdString();
-}
-
 class CServicesGuard
 {
 public:
@@ -104,8 +96,8 @@ TEST_F(DiskDlgTest, FormListsWritableLocalAndNetworkVolumes)
     CDiskDlg oDialog;
     EXPECT_EQ(oDialog.objectName(), "DrivesDlg");
     EXPECT_EQ(oDialog.windowTitle(), "Storage Location");
-    EXPECT_EQ(items(oDialog.form().comboBox), "*/ - root,/mnt/raw - Raw-Disk,/mnt/grid - ");
-    EXPECT_EQ(items(oDialog.form().comboBox_2), "*/ - root,/mnt/raw - Raw-Disk,/mnt/grid - ");
+    EXPECT_EQ(comboItems(oDialog.form().comboBox), "*/ - root,/mnt/raw - Raw-Disk,/mnt/grid - ");
+    EXPECT_EQ(comboItems(oDialog.form().comboBox_2), "*/ - root,/mnt/raw - Raw-Disk,/mnt/grid - ");
     EXPECT_EQ(oDialog.form().comboBox->itemData(1).toString(), "/mnt/raw");
     EXPECT_EQ(oDialog.form().chkMulti->text(), "Enable Multi Raw Disk support");
     EXPECT_TRUE(oDialog.form().buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
@@ -205,8 +197,8 @@ TEST(CombSounderDlgTest, TheTwoChoicesNeverShowTheSameSounder)
         EXPECT_EQ(ui.cmbSounder2->currentIndex(), 1);
         for (const auto &oStep : oRow.lstSteps)
             (oStep.first == 1 ? ui.cmbSounder1 : ui.cmbSounder2)->setCurrentIndex(oStep.second);
-        EXPECT_EQ(items(ui.cmbSounder1), oRow.pszFirst);
-        EXPECT_EQ(items(ui.cmbSounder2), oRow.pszSecond);
+        EXPECT_EQ(comboItems(ui.cmbSounder1), oRow.pszFirst);
+        EXPECT_EQ(comboItems(ui.cmbSounder2), oRow.pszSecond);
     }
 }
 
@@ -237,7 +229,7 @@ TEST(CombSounderDlgTest, OkCancelAndTooFewNames)
 
     // With fewer than two names OK would report "P," or ",": it is disabled.
     CCombSounderDlg oOne([] { return QStringList{"P"}; }, nullptr);
-    EXPECT_EQ(items(oOne.form()->cmbSounder2), "P");
+    EXPECT_EQ(comboItems(oOne.form()->cmbSounder2), "P");
     EXPECT_FALSE(oOne.form()->buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
     CCombSounderDlg oNone(static_cast<CMXRuntime *>(nullptr), nullptr);
     EXPECT_EQ(oNone.form()->cmbSounder1->count() + oNone.form()->cmbSounder2->count(), 0);

@@ -2,6 +2,7 @@
 // is embedded in the station's window and shows there, the scene is set up through the pipes, and a
 // termination request ends the station and, through it, the viewer.
 #include "../StationRun.h"
+#include "../XWindowPixels.h"
 
 #include "Platform/Processes.h"
 
@@ -12,7 +13,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include <xcb/xcb.h>
@@ -20,29 +20,6 @@
 namespace {
 
 constexpr QRgb kStandInColour = 0x3366cc;
-
-// The pixels of a window as the X server holds them; null when they cannot be read.
-QImage grabWindow(xcb_connection_t *poConn, xcb_window_t nWindow)
-{
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> poGeometry(
-        xcb_get_geometry_reply(poConn, xcb_get_geometry(poConn, nWindow), nullptr), &std::free);
-    if (!poGeometry || poGeometry->depth != 24)
-        return QImage();
-    const int nWidth = poGeometry->width;
-    const int nHeight = poGeometry->height;
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> poImage(
-        xcb_get_image_reply(poConn,
-                            xcb_get_image(poConn, XCB_IMAGE_FORMAT_Z_PIXMAP, nWindow, 0, 0,
-                                          uint16_t(nWidth), uint16_t(nHeight), ~0u),
-                            nullptr),
-        &std::free);
-    const int nBytes = nWidth * nHeight * 4;
-    if (!poImage || xcb_get_image_data_length(poImage.get()) != nBytes)
-        return QImage();
-    QImage oImage(nWidth, nHeight, QImage::Format_RGB32);
-    std::memcpy(oImage.bits(), xcb_get_image_data(poImage.get()), size_t(nBytes));
-    return oImage;
-}
 
 // The window's ancestors up to the root.
 QList<quint32> ancestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
@@ -121,7 +98,7 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
     QImage oImage;
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] {
-            oImage = grabWindow(poConn.get(), nChild);
+            oImage = vdsxtest::grabXWindow(poConn.get(), nChild);
             return !oImage.isNull()
                    && countColour(oImage, kStandInColour) * 2 > oImage.width() * oImage.height();
         },

@@ -1,6 +1,7 @@
 // The page actions with real web views against the page servers' stand-in, which starts
 // listening late: each page's request reaches it once it listens, the failed loads before
 // having been retried every second.
+#include "../LocalPorts.h"
 #include "../MainWindowFixture.h"
 
 #include <QAction>
@@ -15,21 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-quint16 freeTcpPort()
-{
-    QTcpServer oServer;
-    oServer.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return oServer.serverPort();
-}
-
-QStringList recorded(const QString &strFile)
-{
-    QFile oFile(strFile);
-    if (!oFile.open(QIODevice::ReadOnly))
-        return QStringList();
-    return QString::fromUtf8(oFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 TEST(WebPagesLive, EachPageReachesALateServer)
 {
@@ -69,7 +55,7 @@ TEST(WebPagesLive, EachPageReachesALateServer)
         QStringLiteral("%1 /runt").arg(nParams),
     };
     auto allSeen = [&] {
-        const QStringList lst = recorded(strRecord);
+        const QStringList lst = recordLines(strRecord);
         for (const QString &strWanted : lstWanted)
             if (lst.filter(strWanted).isEmpty())
                 return false;
@@ -78,7 +64,7 @@ TEST(WebPagesLive, EachPageReachesALateServer)
     const bool bSeen = vdsxtest::waitFor(allSeen, 15000);
     oStub.terminate();
     oStub.waitForFinished();
-    EXPECT_TRUE(bSeen) << recorded(strRecord).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(bSeen) << recordLines(strRecord).join(QLatin1Char('\n')).toStdString();
 }
 
 // On the X server the About box names the driver's OpenGL strings.

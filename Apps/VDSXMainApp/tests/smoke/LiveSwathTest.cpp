@@ -3,6 +3,7 @@
 // read from the X server like any other client reads them; nothing is taken from inside the
 // station.
 #include "../StationRun.h"
+#include "../XWindowPixels.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -15,7 +16,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -48,29 +48,7 @@ public:
     }
 
     // The window's pixels as the server holds them; null when they cannot be read.
-    QImage grab(xcb_window_t nWindow) const
-    {
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> poGeometry(
-            xcb_get_geometry_reply(m_poConn, xcb_get_geometry(m_poConn, nWindow), nullptr),
-            &std::free);
-        if (!poGeometry || poGeometry->depth != 24)
-            return QImage();
-        const int nWidth = poGeometry->width;
-        const int nHeight = poGeometry->height;
-        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> poImage(
-            xcb_get_image_reply(m_poConn,
-                                xcb_get_image(m_poConn, XCB_IMAGE_FORMAT_Z_PIXMAP, nWindow, 0, 0,
-                                              uint16_t(nWidth), uint16_t(nHeight), ~0u),
-                                nullptr),
-            &std::free);
-        // Depth 24 comes as 32 bits a pixel, blue first: the layout of QImage's RGB32.
-        const int nBytes = nWidth * nHeight * 4;
-        if (!poImage || xcb_get_image_data_length(poImage.get()) != nBytes)
-            return QImage();
-        QImage oImage(nWidth, nHeight, QImage::Format_RGB32);
-        std::memcpy(oImage.bits(), xcb_get_image_data(poImage.get()), size_t(nBytes));
-        return oImage;
-    }
+    QImage grab(xcb_window_t nWindow) const { return vdsxtest::grabXWindow(m_poConn, nWindow); }
 
 private:
     bool isViewable(xcb_window_t nWindow) const

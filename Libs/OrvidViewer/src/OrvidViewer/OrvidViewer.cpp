@@ -11,6 +11,7 @@
 
 #include "OrvidClient/InteractionActions.h"
 #include "OrvidClient/OrvidHostWindow.h"
+#include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
 #include "Projection/Projection.h"
 
@@ -39,15 +40,6 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
 namespace QtClient = Vorn::Orvid::QtClient;
-
-PositionData position(double dX, double dY, double dZ)
-{
-    PositionData o;
-    o.X = dX;
-    o.Y = dY;
-    o.Z = dZ;
-    return o;
-}
 
 log4cplus::Logger viewerLogger()
 {
@@ -404,8 +396,8 @@ void COrvidViewer::sendCamera(double dX, double dY, double dHeight)
 {
     SetCameraDataMessage oCamera;
     CameraData oData;
-    oData.CameraPosition = position(dX, dY, dHeight);
-    oData.TargetPosition = position(dX, dY, 0.0);
+    oData.CameraPosition = QtClient::makePosition(dX, dY, dHeight);
+    oData.TargetPosition = QtClient::makePosition(dX, dY, 0.0);
     oCamera.CameraData = oData;
     send(oCamera);
 }
@@ -437,15 +429,15 @@ void COrvidViewer::initViewer(int nMode)
     }
     SetCameraDataMessage oCamera;
     CameraData oData;
-    oData.CameraPosition = position(dEasting / 100.0, dNorthing / 100.0, 10000.0);
-    oData.TargetPosition = position(0.0, 0.0, 0.0);
+    oData.CameraPosition = QtClient::makePosition(dEasting / 100.0, dNorthing / 100.0, 10000.0);
+    oData.TargetPosition = QtClient::makePosition(0.0, 0.0, 0.0);
     oCamera.CameraData = oData;
     send(oCamera);
     const bool bVessel = m_nProcessingMode == 0 || m_nProcessingMode == 3;
     if (bVessel) {
         CreateCubeMessage oCube;
         oCube.Id = objectIdAllocator().allocate();
-        oCube.PositionData = position(dEasting / 100.0, dNorthing / 100.0, 0.0);
+        oCube.PositionData = QtClient::makePosition(dEasting / 100.0, dNorthing / 100.0, 0.0);
         oCube.Layer = "Vessel";
         oCube.Size = 0.1;
         send(oCube);

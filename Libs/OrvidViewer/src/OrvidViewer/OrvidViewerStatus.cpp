@@ -6,7 +6,9 @@
 #include "OrvidViewer/OrvidGrid.h"
 #include "OrvidViewer/ShipModel.h"
 
+#include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/OrvidHostWindow.h"
+#include "OrvidClient/WireTypeName.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -23,25 +25,7 @@ namespace {
 
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
-
-PositionData position(double dX, double dY, double dZ)
-{
-    PositionData o;
-    o.X = dX;
-    o.Y = dY;
-    o.Z = dZ;
-    return o;
-}
-
-Color color(float fR, float fG, float fB, float fA)
-{
-    Color o;
-    o.R = fR;
-    o.G = fG;
-    o.B = fB;
-    o.A = fA;
-    return o;
-}
+namespace QtClient = Vorn::Orvid::QtClient;
 
 bool allFinite(std::initializer_list<double> lst)
 {
@@ -102,8 +86,8 @@ void COrvidViewer::HandleStaticMethoInfoMessage(const Quarn::SurveyStaticMetaInf
         if (oMessage.RefX != m_adGridReference[0] || oMessage.RefY != m_adGridReference[1]) {
             SetCameraDataMessage oCamera;
             CameraData oData;
-            oData.CameraPosition = position(oMessage.RefX, oMessage.RefY, 1000.0);
-            oData.TargetPosition = position(oMessage.RefX, oMessage.RefY, 0.0);
+            oData.CameraPosition = QtClient::makePosition(oMessage.RefX, oMessage.RefY, 1000.0);
+            oData.TargetPosition = QtClient::makePosition(oMessage.RefX, oMessage.RefY, 0.0);
             oCamera.CameraData = oData;
             send(oCamera);
         }
@@ -176,11 +160,11 @@ void COrvidViewer::HandleRasterCreatedMessage(const RasterCreatedMessage &oMessa
     CreateLineMessage oOutline;
     oOutline.Id = objectIdAllocator().allocate();
     oOutline.ParentId = oMessage.Id;
-    oOutline.PositionData = position(oExtents.MinX, oExtents.MinY, 0.1);
+    oOutline.PositionData = QtClient::makePosition(oExtents.MinX, oExtents.MinY, 0.1);
     oOutline.Layer = std::string("TIFF");
     oOutline.Visible = true;
     oOutline.Pickable = true;
-    oOutline.MaterialData.Material.EmissiveColor = color(0.5f, 0.5f, 1.0f, 1.0f);
+    oOutline.MaterialData.Material.EmissiveColor = QtClient::makeColor(0.5f, 0.5f, 1.0f, 1.0f);
     oOutline.MaterialData.Material.LineWidth = 3.0f;
     oOutline.LineData.Positions = {0, 0, 0, fWidth, 0, 0, fWidth, fHeight, 0, 0, fHeight, 0};
     oOutline.LineData.Indices = {0, 1, 2, 3, 0, -1};
@@ -193,11 +177,11 @@ void COrvidViewer::HandleRasterCreatedMessage(const RasterCreatedMessage &oMessa
     CreateLabelMessage oLabel;
     oLabel.Id = objectIdAllocator().allocate();
     oLabel.ParentId = oMessage.Id;
-    oLabel.PositionData = position(dCentreX, dCentreY, -12101.0);
+    oLabel.PositionData = QtClient::makePosition(dCentreX, dCentreY, -12101.0);
     oLabel.Layer = std::string("TIFF");
     oLabel.LabelStyle.TextSize = 18.0;
-    oLabel.LabelStyle.TextColor = color(1.0f, 1.0f, 1.0f, 1.0f);
-    oLabel.LabelStyle.OutlineColor = color(0.0f, 0.0f, 0.0f, 1.0f);
+    oLabel.LabelStyle.TextColor = QtClient::makeColor(1.0f, 1.0f, 1.0f, 1.0f);
+    oLabel.LabelStyle.OutlineColor = QtClient::makeColor(0.0f, 0.0f, 0.0f, 1.0f);
     oLabel.LabelStyle.AlwaysOnTop = false;
     oLabel.LabelData.Text
         = QFileInfo(QString::fromStdString(oOverlay.strPath)).fileName().toStdString();

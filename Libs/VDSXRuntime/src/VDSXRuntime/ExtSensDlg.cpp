@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 const char *const CExtSensDlg::kUser = "QS user";
@@ -56,6 +57,25 @@ SSounderId extSounder()
 void selectExact(QComboBox *poCombo, const QString &strText)
 {
     poCombo->setCurrentIndex(poCombo->findText(strText, Qt::MatchExactly));
+}
+
+// A serial line as stored: on, its "COMn" entry selected and the box checked; off, neither.
+void showComLine(QComboBox *poCombo, QCheckBox *poBox, bool bOn, const QString &strPort)
+{
+    if (bOn)
+        selectExact(poCombo, QStringLiteral("COM%1").arg(strPort));
+    else
+        poCombo->setCurrentIndex(-1);
+    poBox->setChecked(bOn);
+}
+
+// The port of a "port,baud,..." line parameter stored under the key; none when empty.
+void showStoredComLine(CDBoperations &oDb, const char *pszKey, QComboBox *poCombo, QCheckBox *poBox)
+{
+    std::string strParams;
+    oDb.getShipParameter(pszKey, &strParams);
+    showComLine(poCombo, poBox, !strParams.empty(),
+                QString::fromLatin1(strParams.c_str()).section(QLatin1Char(','), 0, 0));
 }
 } // namespace
 
@@ -253,29 +273,9 @@ void CExtSensDlg::loadSensorSettings()
         ui.txtExtPort->show();
     loadProbe();
 
-    std::string strTide;
-    m_oDb.getShipParameter("TideComParams", &strTide);
-    if (!strTide.empty()) {
-        const QString strPort
-            = QString::fromLatin1(strTide.c_str()).section(QLatin1Char(','), 0, 0);
-        selectExact(ui.cmbPortTide, QStringLiteral("COM%1").arg(strPort));
-        ui.chkTideAvail->setChecked(true);
-    } else {
-        ui.cmbPortTide->setCurrentIndex(-1);
-        ui.chkTideAvail->setChecked(false);
-    }
+    showStoredComLine(m_oDb, "TideComParams", ui.cmbPortTide, ui.chkTideAvail);
     loadPlanParams();
-    std::string strKeel;
-    m_oDb.getShipParameter("KeelComParams", &strKeel);
-    if (!strKeel.empty()) {
-        const QString strPort
-            = QString::fromLatin1(strKeel.c_str()).section(QLatin1Char(','), 0, 0);
-        selectExact(ui.cmbPortDpt, QStringLiteral("COM%1").arg(strPort));
-        ui.chkDptAvail->setChecked(true);
-    } else {
-        ui.cmbPortDpt->setCurrentIndex(-1);
-        ui.chkDptAvail->setChecked(false);
-    }
+    showStoredComLine(m_oDb, "KeelComParams", ui.cmbPortDpt, ui.chkDptAvail);
     std::array<std::string, 8> astrParams;
     m_oDb.getComParams(&astrParams);
     m_baProbeParams = m_baProbeParamsOpen = QByteArray::fromStdString(astrParams[0]);
@@ -314,14 +314,8 @@ void CExtSensDlg::loadPlanParams()
     QSettings oPlan(planParamsPath(), QSettings::IniFormat);
     const auto loadSerial
         = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo, QCheckBox *poBox) {
-              if (oPlan.value(QLatin1String(pszOn), 0).toInt() != 0) {
-                  selectExact(poCombo, QStringLiteral("COM%1").arg(
-                                           oPlan.value(QLatin1String(pszCom), 0).toString()));
-                  poBox->setChecked(true);
-              } else {
-                  poCombo->setCurrentIndex(-1);
-                  poBox->setChecked(false);
-              }
+              showComLine(poCombo, poBox, oPlan.value(QLatin1String(pszOn), 0).toInt() != 0,
+                          oPlan.value(QLatin1String(pszCom), 0).toString());
           };
     loadSerial("AutoPilot/APBON", "AutoPilot/APBCOM", ui.cmbPortAP, ui.chkApAvail);
     loadSerial("DynPos/DPSerialOn", "DynPos/DPCOM", ui.cmbPortDP, ui.chkDPSer);

@@ -53,6 +53,28 @@ void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
     oRow.nApplyEnabled = oRow.nApplySelected = 1;
 }
 
+// A logger kept in "gui.ini" (VT Binary, SPO): its keys under the group, then the sentence
+// that starts it (nStart) or stops it (nStart + 1).
+QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
+                          const QString &strFolder, const QByteArray &baPattern,
+                          const QString &strInterval, const QString &strPort)
+{
+    QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    oGui.beginGroup(strGroup);
+    oGui.setValue(QStringLiteral("Interval"), strInterval);
+    oGui.setValue(QStringLiteral("Started"), bStarted);
+    oGui.setValue(QStringLiteral("Port"), strPort);
+    oGui.setValue(QStringLiteral("Folder"), strFolder);
+    oGui.endGroup();
+    oGui.sync();
+    if (!bStarted)
+        return QStringLiteral("$VTDSX,%1\n\r").arg(nStart + 1).toLocal8Bit();
+    return QStringLiteral("$VTDSX,%1,%2,%3,%4,%5\n\r")
+        .arg(QString::number(nStart), strFolder, QString::fromLatin1(baPattern), strInterval,
+             strPort)
+        .toLocal8Bit();
+}
+
 QString fieldText(const char *psz, std::size_t nSize)
 {
     return QString::fromLatin1(psz, int(qstrnlen(psz, uint(nSize))));
@@ -313,35 +335,17 @@ void CExtSensDlg::applyGyrolaneLoggers()
 void CExtSensDlg::applyVtbLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oGui(guiIniPath(), QSettings::IniFormat);
-    oGui.setValue(QStringLiteral("VTBLOGGER/Interval"), ui.lineEditVTBInterval->text());
-    oGui.setValue(QStringLiteral("VTBLOGGER/Started"), ui.checkBoxVTB->isChecked());
-    oGui.setValue(QStringLiteral("VTBLOGGER/Port"), ui.lineEditVTBPort->text());
-    oGui.setValue(QStringLiteral("VTBLOGGER/Folder"), ui.lineEditVTB->text());
-    oGui.sync();
-    sendLogger({ui.checkBoxVTB->isChecked()
-                    ? QStringLiteral("$VTDSX,178,%1,%2,%3,%4\n\r")
-                          .arg(ui.lineEditVTB->text(), QString::fromLatin1(m_baVtbPattern),
-                               ui.lineEditVTBInterval->text(), ui.lineEditVTBPort->text())
-                          .toLocal8Bit()
-                    : QByteArray("$VTDSX,179\n\r")});
+    sendLogger({storeIniLogger(QStringLiteral("VTBLOGGER"), 178, ui.checkBoxVTB->isChecked(),
+                               ui.lineEditVTB->text(), m_baVtbPattern,
+                               ui.lineEditVTBInterval->text(), ui.lineEditVTBPort->text())});
 }
 
 void CExtSensDlg::applySpoLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oGui(guiIniPath(), QSettings::IniFormat);
-    oGui.setValue(QStringLiteral("SPOLOGGER/Interval"), ui.lineEditVTBInterval->text());
-    oGui.setValue(QStringLiteral("SPOLOGGER/Started"), ui.checkBoxSPO->isChecked());
-    oGui.setValue(QStringLiteral("SPOLOGGER/Port"), ui.lineEditSPOPort->text());
-    oGui.setValue(QStringLiteral("SPOLOGGER/Folder"), ui.lineEditSPO->text());
-    oGui.sync();
-    sendLogger({ui.checkBoxSPO->isChecked()
-                    ? QStringLiteral("$VTDSX,180,%1,%2,%3,%4\n\r")
-                          .arg(ui.lineEditSPO->text(), QString::fromLatin1(m_baSpoPattern),
-                               ui.lineEditVTBInterval->text(), ui.lineEditSPOPort->text())
-                          .toLocal8Bit()
-                    : QByteArray("$VTDSX,181\n\r")});
+    sendLogger({storeIniLogger(QStringLiteral("SPOLOGGER"), 180, ui.checkBoxSPO->isChecked(),
+                               ui.lineEditSPO->text(), m_baSpoPattern,
+                               ui.lineEditVTBInterval->text(), ui.lineEditSPOPort->text())});
 }
 
 void CExtSensDlg::sendSensor(const QByteArray &baSentence)
