@@ -46,7 +46,8 @@ protected:
         if (IsSkipped())
             return;
         SSentenceSimConfig oSim;
-        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
+        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort
+            = oSim.nLoggerPort = 0;
         m_poSentences = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;
         ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
