@@ -5,10 +5,10 @@
 //   --record=<file>          append "args <...>", "connected", "recv <frame>", "closed" lines
 //   --on-connect=<file>      send each line of the file to each station that connects
 //   --on-corridor=<file>     send each line of the file after each SETCORRIDOR
-//   --close-after-corridor-ms=<n>  close as an operator would, that long after a SETCORRIDOR
 // (frames come from files: the helper table's argument list splits at commas)
 //   --no-window              no window (otherwise a window titled "Calibration")
-// Closing the window tells the station "CALIBRATION_CLOSED" and ends the tool.
+// Closing the window tells the station "CALIBRATION_CLOSED" and ends the tool; SIGUSR1 closes
+// it as an operator would, so a test decides when that happens. SIGTERM ends the tool silently.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -33,11 +33,10 @@ namespace {
 const QString kClosed = QStringLiteral("$WSDSXQA,CALIBRATION,CALIBRATION_CLOSED");
 
 int s_aStopPipe[2] = {-1, -1};
-extern "C" void onStop(int)
-{
-    const char c = 1;
-    (void)!::write(s_aStopPipe[1], &c, 1);
-}
+const char kStopByte = 's';
+const char kCloseByte = 'c';
+extern "C" void onStop(int) { (void)!::write(s_aStopPipe[1], &kStopByte, 1); }
+extern "C" void onCloseRequest(int) { (void)!::write(s_aStopPipe[1], &kCloseByte, 1); }
 
 struct SOptions {
     quint16 nPort = 11225;
@@ -46,7 +45,6 @@ struct SOptions {
     QStringList lstOnConnect;
     QStringList lstOnCorridor;
     bool bWindow = true;
-    int nCloseAfterCorridorMs = -1;
     QStringList lstArgs;
 };
 
@@ -73,8 +71,6 @@ SOptions parse(const QStringList &lstArgs)
             o.lstOnConnect << lines(value("--on-connect="));
         else if (strArg.startsWith(QLatin1String("--on-corridor=")))
             o.lstOnCorridor << lines(value("--on-corridor="));
-        else if (strArg.startsWith(QLatin1String("--close-after-corridor-ms=")))
-            o.nCloseAfterCorridorMs = value("--close-after-corridor-ms=").toInt();
         else if (strArg == QLatin1String("--no-window"))
             o.bWindow = false;
         else
@@ -120,7 +116,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     void stateChanged(QString strState);
     void frameReceived(QString strFrame);
-    void closeRequested();
     void failed();
 
 private:
@@ -159,8 +154,6 @@ private:
         if (strFrame.startsWith(QLatin1String("$WSDSXQA,CALIBRATION,SETCORRIDOR,"))) {
             for (const QString &strReply : m_oOptions.lstOnCorridor)
                 poSocket->sendTextMessage(strReply);
-            if (m_oOptions.nCloseAfterCorridorMs >= 0)
-                QTimer::singleShot(m_oOptions.nCloseAfterCorridorMs, this, &CLink::closeRequested);
         }
     }
 
@@ -191,7 +184,6 @@ public:
         poLayout->addWidget(poFrames);
         resize(480, 320);
         connect(poLink, &CLink::stateChanged, poState, &QLabel::setText);
-        connect(poLink, &CLink::closeRequested, this, &QWidget::close);
         connect(poLink, &CLink::frameReceived, poFrames,
                 [poFrames](const QString &strFrame) { poFrames->addItem(strFrame); });
     }
@@ -218,6 +210,7 @@ int main(int argc, char **argv)
         return 1;
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
+    std::signal(SIGUSR1, onCloseRequest);
     QThread oThread;
     auto *poLink = new CLink(oOptions);
     poLink->moveToThread(&oThread);
@@ -227,10 +220,13 @@ int main(int argc, char **argv)
     oThread.start();
     CStandIn oWindow(poLink);
     QSocketNotifier oStop(s_aStopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&oStop, &QSocketNotifier::activated, &oApp, [] {
+    QObject::connect(&oStop, &QSocketNotifier::activated, &oApp, [&oWindow] {
         char c = 0;
         (void)!::read(s_aStopPipe[0], &c, 1);
-        QCoreApplication::quit();
+        if (c == kCloseByte)
+            oWindow.close();
+        else
+            QCoreApplication::quit();
     });
     if (oOptions.bWindow)
         oWindow.show();

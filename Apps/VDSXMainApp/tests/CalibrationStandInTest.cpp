@@ -5,6 +5,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
 #include "Platform/X11Activate.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -44,13 +46,11 @@ void runTool(bool bOperatorCloses)
         oTable.setValue(
             QStringLiteral("Calibrate.exe/Program"),
             QStringLiteral(VDSX_BUILD_ROOT "/Tools/CalibrationStandIn/CalibrationStandIn"));
-        oTable.setValue(
-            QStringLiteral("Calibrate.exe/Arguments"),
-            QStringList{
-                QStringLiteral("--port=%1").arg(nPort), QStringLiteral("--listen-after-ms=300"),
-                QStringLiteral("--record=") + strRecord,
-                QStringLiteral("--on-corridor=") + strReplies,
-                QStringLiteral("--close-after-corridor-ms=%1").arg(bOperatorCloses ? 200 : -1)});
+        oTable.setValue(QStringLiteral("Calibrate.exe/Arguments"),
+                        QStringList{QStringLiteral("--port=%1").arg(nPort),
+                                    QStringLiteral("--listen-after-ms=300"),
+                                    QStringLiteral("--record=") + strRecord,
+                                    QStringLiteral("--on-corridor=") + strReplies});
     }
     // The raw files of the survey.
     QSettings(QDir::cleanPath(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")),
@@ -81,8 +81,10 @@ void runTool(bool bOperatorCloses)
               lstPids << nPid;
               return nPid;
           };
+    // Only this test's own tool counts: another test may run a tool of the same name.
     oFixture.services().isHelperRunning = [&](const QString &strHelper) {
-        return strHelper == QLatin1String("Calibrate.exe") && oStandard.isHelperRunning(strHelper);
+        return strHelper == QLatin1String("Calibrate.exe")
+               && std::any_of(lstPids.cbegin(), lstPids.cend(), &platform::isProcessAlive);
     };
     oFixture.services().activateWindow = oStandard.activateWindow;
     oFixture.services().nCalibrationPort = nPort;
@@ -137,6 +139,7 @@ void runTool(bool bOperatorCloses)
 
     if (bOperatorCloses) {
         // The operator closes the tool: calibration ends and the socket goes with the tool.
+        ASSERT_EQ(::kill(pid_t(lstPids.first()), SIGUSR1), 0);
         EXPECT_TRUE(vdsxtest::waitFor(
             [&] { return !poCalib->isChecked() && poWindow->calibrationSocket() == nullptr; }));
         EXPECT_FALSE(
