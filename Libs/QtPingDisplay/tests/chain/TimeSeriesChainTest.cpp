@@ -150,7 +150,11 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
     m_nFramesWithHeave = 0;
     ASSERT_TRUE(waitUntil([&] { return m_nFramesWithHeave >= 2; }, 60000))
         << CRtdTimeSeriesDecoder::getSeries(17)->getCount() << " heave points";
+    // Frozen: no "#SKM" still in flight moves the curve or its time axis between the picture
+    // and the series it is checked against.
     m_poSim->stop();
+    stopInput();
+    m_poDock->display()->update(true);
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
 
