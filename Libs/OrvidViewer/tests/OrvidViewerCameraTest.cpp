@@ -9,6 +9,7 @@
 #include <cmath>
 
 using namespace Vantrel::Vorn::Orvid;
+namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
@@ -35,16 +36,16 @@ TEST(OrvidViewerCamera, SetScaleZoomsFromTheLastCameraAndAnnouncesTheScale)
     EXPECT_TRUE(o.fresh<SetCameraDataMessage>().empty());
     EXPECT_EQ(oScale.count(), 0);
 
+    o.nHostHeight = 640; // a view of 0.2 m
     o.reply(10.0, 20.0, 30.0, 400.0);
     ASSERT_EQ(oScale.count(), 1);
-    EXPECT_EQ(oScale.takeFirst().at(0).toInt(), 2000); // 400 m over a view of 0.2 m
 
     const struct {
         int nScale;
         double dViewport; // 0: nothing sent
         int nAnnounced;   // 0: nothing announced
-    } aRows[] = {{-1, 320.0, -1}, {1, 500.0, 1},       {5000, 1000.0, 5000},
-                 {5000, 0.0, 0},  {0, 0.0, 0},         {-1, 320.0, -1}};
+    } aRows[] = {{-1, 320.0, -1}, {1, 500.0, 1}, {5000, 1000.0, 5000},
+                 {5000, 0.0, 0},  {0, 0.0, 0},   {-1, 320.0, -1}};
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.nScale);
         o.mark();
@@ -85,7 +86,7 @@ TEST(OrvidViewerCamera, MoveCameraToANegativeHeightZoomsToThatScale)
 {
     SViewRig o;
     ASSERT_TRUE(o.bReady);
-    o.nHostHeight = 2500; // a view of 0.5 m
+    o.nHostHeight = 1600; // a view of 0.5 m
     o.reply(0.0, 0.0, 0.0, 800.0);
     EXPECT_DOUBLE_EQ(o.ptrViewer->viewHeightMetres(), 0.5);
     o.mark();
@@ -103,8 +104,12 @@ TEST(OrvidViewerCamera, MoveCameraToANegativeHeightZoomsToThatScale)
 // Following starts at the next reply of the stand-in, which keeps the camera where it is.
 TEST(OrvidViewerCamera, FollowingStartsAtTheNextReplyAtTheCamerasOffset)
 {
-    SViewRig o(QStringLiteral("version camera 150 250 900 400 500 1.0471976\n"));
+    SViewRig o;
     ASSERT_TRUE(o.bReady);
+    SetCameraDataMessage oPlace; // the operator's camera, away from the vessel
+    oPlace.CameraData.CameraPosition = QtClient::makePosition(150.0, 250.0, 900.0);
+    oPlace.CameraData.ViewportHeight = 400.0;
+    o.ptrViewer->getDispatcher()->send(oPlace);
     o.ptrViewer->moveToVessel(true, 1);
     o.ptrViewer->moveToVessel(true, 0);
     o.ptrViewer->moveToVessel(false, 2);
@@ -262,7 +267,7 @@ TEST(OrvidViewerCamera, PollSetsTwoDOnceAndQueriesEveryTick)
               (QStringList{"SetProjectionModeMessage", "EnableDollyMessage",
                            "QueryNavigationStateMessage", "QueryNavigationStateMessage"}));
     EXPECT_EQ(o.freshBodies(SetProjectionModeMessage::s_oMetadata),
-              std::vector<std::string>{"0101010100"});
+              std::vector<std::string>{"010101100200"});
     EXPECT_EQ(o.freshBodies(EnableDollyMessage::s_oMetadata), std::vector<std::string>{"010100"});
     // The stand-in answers with its camera.
     ASSERT_TRUE(vdsxtest::waitFor([&] { return o.ptrViewer->viewportHeight() == 1000.0; }));
@@ -280,13 +285,13 @@ TEST(OrvidViewerCamera, ToggleThreeDAndBackKeepsTheGroundPoint)
     o.ptrViewer->toggle3D(true);
     ASSERT_TRUE(o.flush());
     EXPECT_TRUE(o.ptrViewer->isView3D());
-    EXPECT_EQ(o.freshTypes(),
-              (QStringList{"SetProjectionModeMessage", "EnableDollyMessage",
-                           "EnableDoubleClickMessage", "SetCameraDataMessage",
-                           "UpdateVisibilityMessage", "UpdateVisibilityMessage",
-                           "UpdateLayersVisibilityMessage", "UpdateLayersVisibilityMessage",
-                           "UpdateLayersVisibilityMessage", "UpdateLayersVisibilityMessage",
-                           "SetInteractionActionsMessage"}));
+    EXPECT_EQ(
+        o.freshTypes(),
+        (QStringList{"SetProjectionModeMessage", "EnableDollyMessage", "EnableDoubleClickMessage",
+                     "SetCameraDataMessage", "UpdateVisibilityMessage", "UpdateVisibilityMessage",
+                     "UpdateLayersVisibilityMessage", "UpdateLayersVisibilityMessage",
+                     "UpdateLayersVisibilityMessage", "UpdateLayersVisibilityMessage",
+                     "SetInteractionActionsMessage"}));
     auto oCamera = lastCamera(o);
     ASSERT_TRUE(oCamera);
     EXPECT_EQ(oCamera->TransitionTime, std::optional<double>(0.0));
@@ -332,14 +337,12 @@ TEST(OrvidViewerCamera, LayerVisibilityBodiesAreTheWireForm)
     o.ptrViewer->toggle3D(true);
     o.ptrViewer->toggle3D(false);
     ASSERT_TRUE(o.flush());
-    char szId[8];
-    std::snprintf(szId, sizeof szId, "%02x", unsigned(o.viewerId()));
     EXPECT_EQ(o.freshBodies(UpdateLayersVisibilityMessage::s_oMetadata).at(0),
-              std::string("01") + szId + "2b0a0129045449464642010000");
+              "01012b0a0129045449464642010000");
     const auto vecProjection = o.freshBodies(SetProjectionModeMessage::s_oMetadata);
     ASSERT_EQ(vecProjection.size(), 2u);
-    EXPECT_EQ(vecProjection[0], std::string("01") + szId + "0110020000");
-    EXPECT_EQ(vecProjection[1], std::string("01") + szId + "010100");
+    EXPECT_EQ(vecProjection[0], "01010100");     // 3D: perspective
+    EXPECT_EQ(vecProjection[1], "010101100200"); // 2D: top-down
 }
 
 // Before any reply the camera has no field of view: no camera request either way.

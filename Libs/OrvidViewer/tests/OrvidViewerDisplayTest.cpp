@@ -51,7 +51,8 @@ TEST(OrvidViewerDisplay, BackgroundAndLightAreConfigurationKeys)
     EXPECT_EQ(vec[0].ViewerId, o.viewerId());
     QStringList lst;
     for (size_t i = 1; i < vec.size(); ++i)
-        lst << QString::fromStdString(vec[i].Configuration.at("environment.directionalLightDirection"));
+        lst << QString::fromStdString(
+            vec[i].Configuration.at("environment.directionalLightDirection"));
     EXPECT_EQ(lst.join('|'), "1, -1, -0.5|-1, -1, -0.5|-1, 1, -0.5|1, 1, -0.5|0,0,-1");
     QColor oFirst, oSecond;
     o.ptrViewer->getGridColors(oFirst, oSecond);
@@ -104,7 +105,7 @@ TEST(OrvidViewerDisplay, LayersGraticuleAndExtension)
     EXPECT_EQ(lst.join(' '), "MAPS- Planning+");
     EXPECT_EQ(o.fresh<UpdateVisibilityMessage>().size(), 1u);
     EXPECT_EQ(o.freshBodies(LoadExtensionMessage::s_oMetadata),
-              std::vector<std::string>{"0109094d756c746962656d00"});
+              std::vector<std::string>{"0109094d756c74696265616d00"});
 }
 
 // Each survey has a band of its own: another survey's band index never reaches this one's
@@ -221,10 +222,10 @@ TEST(OrvidViewerDisplay, ModeLabelKeepsPassiveSonarUntilItEnds)
         int nKind;
         const char *pszSent; // visibility and text sent, or empty
     } aRows[] = {
-        {true, 0, ""},               // passive sonar on: kept, the text waits
-        {true, 4, "show |"},         // passive sonar off: shown with no text
+        {true, 0, ""},       // passive sonar on: kept, the text waits
+        {true, 4, "show |"}, // passive sonar off: shown with no text
         {true, 0, "show SLAVE-MODE"},
-        {true, 0, ""},               // the same again
+        {true, 0, ""}, // the same again
         {true, 5, "hide"},
         {true, 7, ""},
     };
@@ -240,7 +241,8 @@ TEST(OrvidViewerDisplay, ModeLabelKeepsPassiveSonarUntilItEnds)
         }
         for (const auto &oUpdate : o.fresh<UpdateOverlayLabelMessage>()) {
             EXPECT_EQ(colour(oUpdate.LabelStyle.TextColor), "255,215,0,1");
-            lst << QString::fromStdString(oUpdate.LabelData.Text) + (oUpdate.LabelData.Text.empty() ? "|" : "");
+            lst << QString::fromStdString(oUpdate.LabelData.Text)
+                       + (oUpdate.LabelData.Text.empty() ? "|" : "");
         }
         EXPECT_EQ(lst.join(' '), QString::fromLatin1(oRow.pszSent));
     }
@@ -288,8 +290,8 @@ TEST(OrvidViewerDisplay, GridLinesRunBothWaysAndReplaceTheLastGrid)
     ASSERT_EQ(vec.size(), 2u);
     const LineData &oLine = vec[0].LineData;
     EXPECT_EQ(oLine.Positions.size(), 36u);
-    EXPECT_EQ(oLine.Indices, (std::vector<int32_t>{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, -1, 8, 9, -1,
-                                                   10, 11, -1}));
+    EXPECT_EQ(oLine.Indices,
+              (std::vector<int32_t>{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10, 11, -1}));
     EXPECT_EQ(std::vector<float>(oLine.Positions.begin(), oLine.Positions.begin() + 6),
               (std::vector<float>{1.0f, 10.0f, 0.0f, 1.0f, 20.0f, 0.0f}));
     EXPECT_EQ(std::vector<float>(oLine.Positions.begin() + 18, oLine.Positions.begin() + 24),
@@ -329,8 +331,8 @@ TEST(OrvidViewerDisplay, DataModelRolesAndColourMapsOfEverySurvey)
                        + poColouring->child(k)->data(260).toString();
             lstChildren << str;
         }
-        lst << poLayer->text() + ":" + poLayer->data(258).toString() + "["
-                   + lstChildren.join(',') + "]";
+        lst << poLayer->text() + ":" + poLayer->data(258).toString() + "[" + lstChildren.join(',')
+                   + "]";
     }
     EXPECT_EQ(lst.join(' '), "Grid:0[Static:2,Depth:0,Scalar Value:1/Backscatter:0/Slope:1] "
                              "Text:1[Static:2,Depth:0] "
@@ -369,18 +371,23 @@ TEST(OrvidViewerDisplay, PaletteFileRoundTrip)
     o.ptrViewer->saveColorMap();
     ASSERT_TRUE(QFileInfo::exists(strPath));
 
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    const QByteArray baFile = oFile.readAll();
+    EXPECT_EQ(baFile, oMap.save());
+
     ColorMap oOther;
     o.ptrViewer->colorMapEditor()->setGradient(&oOther);
+    const QByteArray baOther = oOther.save();
     o.ptrViewer->loadColorMap(); // cancelled: nothing changes
-    EXPECT_NE(o.ptrViewer->colorMapEditor()->getGradient()->getMin(), -20.0);
+    EXPECT_EQ(oOther.save(), baOther);
     o.oWorld.ptrRecord->lstFileNames << oDir.filePath(QStringLiteral("none.pal")) << strPath;
     o.ptrViewer->loadColorMap();
-    EXPECT_NE(o.ptrViewer->colorMapEditor()->getGradient()->getMin(), -20.0);
+    EXPECT_EQ(oOther.save(), baOther);
     o.ptrViewer->loadColorMap();
-    const ColorMap *poLoaded = o.ptrViewer->colorMapEditor()->getGradient();
-    EXPECT_EQ(poLoaded->getMin(), -20.0);
-    EXPECT_EQ(poLoaded->startColor(), QColor(Qt::red));
-    EXPECT_EQ(poLoaded->stopColor(), QColor(Qt::blue));
+    EXPECT_EQ(o.ptrViewer->colorMapEditor()->getGradient(), &oOther);
+    EXPECT_EQ(oOther.save(), baFile);
+    EXPECT_EQ(oOther.getMin(), -20.0);
 }
 
 TEST(OrvidViewerDisplay, TailLegendIsMadeOnceAndSwapsWithTheGridLegend)
@@ -400,7 +407,8 @@ TEST(OrvidViewerDisplay, TailLegendIsMadeOnceAndSwapsWithTheGridLegend)
     const uint64_t nTail = vecLegend[0].Id;
     QStringList lst;
     for (const auto &oVisible : o.fresh<UpdateVisibilityMessage>())
-        lst << QStringLiteral("%1%2").arg(oVisible.Id == nTail ? "tail" : QString::number(oVisible.Id),
+        lst << QStringLiteral("%1%2").arg(oVisible.Id == nTail ? "tail"
+                                                               : QString::number(oVisible.Id),
                                           oVisible.Visible ? "+" : "-");
     EXPECT_EQ(lst.join(' '), "900- 900+ tail- 900- tail+");
     EXPECT_EQ(o.calls().filter("tailByGrid").join('|'), "tailByGrid 0|tailByGrid 1|tailByGrid 0");
@@ -458,9 +466,9 @@ TEST(OrvidViewerDisplay, VesselSettingsReachTheRealVesselModel)
     EXPECT_EQ(vecTail[1].Settings.Capacity, 5000);
     EXPECT_EQ(poShip->tailMode(), 2);
 
-    // A map scale from the viewer reshapes the vessel's symbols.
+    // A map scale far out turns the vessel into a marker sized to the scale.
     o.mark();
-    o.reply(0.0, 0.0, 0.0, 400.0);
+    o.reply(0.0, 0.0, 0.0, 2048.0);
     ASSERT_TRUE(o.flush());
     EXPECT_FALSE(o.fresh<UpdateMeshMessage>().empty());
 }

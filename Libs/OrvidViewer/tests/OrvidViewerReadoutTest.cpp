@@ -40,6 +40,7 @@ TEST(OrvidViewerReadout, TooltipTextByTheTwoSwitches)
         std::optional<PositionData> optAt;
         const char *pszText; // empty: no tooltip
     } aRows[] = {
+        {"neither: nothing at all", 0, 0, 7, at(123.7, 567.9, -12.5), ""},
         {"depth below ten keeps a decimal", 1, 0, 7, at(1, 2, -9.96), "Depth: 10.0m"},
         {"depth above ten has none", 1, 0, 7, at(1, 2, -10.04), "Depth: 10m"},
         {"no object, no depth", 1, 0, std::nullopt, at(1, 2, -10.04), ""},
@@ -47,7 +48,6 @@ TEST(OrvidViewerReadout, TooltipTextByTheTwoSwitches)
         {"both, truncated east/north", 1, 1, std::nullopt, at(123.7, 567.9, -12.5),
          "East/North: 123, 567\nDepth: 12.5"},
         {"position only", 0, 1, 7, at(123.7, 567.9, -12.5), "East/North: 123, 567"},
-        {"neither", 0, 0, 7, at(123.7, 567.9, -12.5), ""},
         {"no position in the message", 1, 1, 7, std::nullopt, ""},
     };
     for (const auto &oRow : aRows) {
@@ -98,10 +98,15 @@ TEST(OrvidViewerReadout, LatitudeAndLongitudeInTheThreeFormats)
         SCOPED_TRACE(oRow.nFormat);
         o.ptrViewer->setGraticuleFormat(oRow.nFormat);
         const QString strText = o.ptrViewer->formatPositionText(nX, 0);
+        if (*oRow.pszStart == 0) {
+            EXPECT_TRUE(strText.isEmpty()) << strText.toStdString();
+            continue;
+        }
         EXPECT_TRUE(strText.startsWith(QLatin1String(oRow.pszStart))) << strText.toStdString();
         EXPECT_FALSE(strText.contains('e')) << strText.toStdString();
-        if (oRow.nFormat == 2)
+        if (oRow.nFormat == 2) {
             EXPECT_EQ(strText, QLatin1String(oRow.pszStart));
+        }
     }
     o.ptrViewer->setGraticuleFormat(0);
     EXPECT_TRUE(o.ptrViewer->formatPositionText(-nX, 1000).startsWith("Lat/Lon: N0.00"));
@@ -115,7 +120,8 @@ TEST(OrvidViewerReadout, NoTextWhenTheProjectionFails)
     o.ptrViewer->setGraticuleFormat(0);
     EXPECT_EQ(o.ptrViewer->formatPositionText(1000, 1000), QString());
     o.ptrViewer->setGraticuleFormat(3);
-    EXPECT_EQ(o.ptrViewer->formatPositionText(1000, 1000), QStringLiteral("East/North: 1000, 1000"));
+    EXPECT_EQ(o.ptrViewer->formatPositionText(1000, 1000),
+              QStringLiteral("East/North: 1000, 1000"));
 }
 
 TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
@@ -131,13 +137,14 @@ TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
         int nAnnounced; // 0: nothing
         const char *pszShip;
     } aRows[] = {
-        {"far", 400.0, 1000, false, 2000, "rebuild 0 1 0 0|navigation 2000 1"},
-        {"same scale", 400.0, 1000, false, 0, ""},
-        {"near", 300.0, 1000, false, 1500, "rebuild 0 0 0 0|navigation 1500 0"},
-        {"skipped after a zoom", 600.0, 1000, true, 0, ""},
-        {"next after the skip", 600.0, 1000, false, 3000, "rebuild 0 1 0 0|navigation 3000 1"},
-        {"no viewport", 0.0, 1000, false, 0, ""},
-        {"no host", 800.0, 0, false, 0, ""},
+        // A view of 0.25 m; 32 pixels a centimetre: far when 16 > 800 / viewport * 8.5.
+        {"far", 512.0, 800, false, 2048, "rebuild 0 1 0 0|navigation 2048 1"},
+        {"same scale", 512.0, 800, false, 0, ""},
+        {"near", 256.0, 800, false, 1024, "rebuild 0 0 0 0|navigation 1024 0"},
+        {"skipped after a zoom", 1024.0, 800, true, 0, ""},
+        {"next after the skip", 1024.0, 800, false, 4096, "rebuild 0 1 0 0|navigation 4096 1"},
+        {"no viewport", 0.0, 800, false, 0, ""},
+        {"no host", 2048.0, 0, false, 0, ""},
     };
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -154,13 +161,14 @@ TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
             EXPECT_EQ(oScale.at(0).at(0).toInt(), oRow.nAnnounced);
             EXPECT_EQ(o.ptrViewer->viewportHeight(), oRow.dViewport);
         }
-        if (oRow.dViewport == 0.0 || oRow.bSkip)
+        if (oRow.dViewport == 0.0 || oRow.bSkip) {
             EXPECT_EQ(o.ptrViewer->viewportHeight(), dViewportBefore);
+        }
         EXPECT_EQ(o.calls().filter(QRegularExpression("^(rebuild|navigation)")).join('|'),
                   QString::fromLatin1(oRow.pszShip));
     }
     // A screen of unknown size gives no scale either.
-    o.nHostHeight = 1000;
+    o.nHostHeight = 800;
     o.ptrViewer->setScreenSize(0, 0.0f);
     oScale.clear();
     o.reply(5.0, 6.0, 7.0, 900.0);

@@ -8,9 +8,12 @@
 
 #include "OrvidViewer/ShipModel.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <map>
+
+using orvidviewertest::CFakeGrid;
 
 namespace {
 
@@ -37,8 +40,9 @@ struct SViewRig {
         poLayout = new QVBoxLayout(&oHost);
         ptrViewer = std::make_unique<COrvidViewer>(
             nullptr, QString::fromStdString(oStandIn.pipeName()), oParts, oTimings);
-        // 1000 pixels over 20 cm, a host of 1000 pixels: the view is 0.2 m high.
-        ptrViewer->setScreenSize(1000, 20.0f);
+        // 1024 pixels over 32 cm, a host of 800 pixels: the view is 0.25 m high (figures
+        // that binary fractions hold exactly).
+        ptrViewer->setScreenSize(1024, 32.0f);
         ptrViewer->setHostHeightSource([this] { return nHostHeight; });
         ptrViewer->setHostWidget(&oHost, poLayout);
         ptrViewer->initViewer(nMode);
@@ -56,8 +60,12 @@ struct SViewRig {
         ptrViewer->getDispatcher()->send(oMarker);
         return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
     }
-    // What came so far is no longer "fresh".
-    void mark() { lstMarked = oStandIn.loggedTypes(); }
+    // What was sent so far is no longer "fresh".
+    void mark()
+    {
+        flush();
+        lstMarked = oStandIn.loggedTypes();
+    }
     // The messages of type T the stand-in received since the last mark (flush first).
     template <class T>
     std::vector<T> fresh() const
@@ -77,12 +85,19 @@ struct SViewRig {
         return lst;
     }
     // Hex bodies of the messages of that type since the mark.
+    // (The ViewerId field is left out: the ids of the process's viewers count up.)
     std::vector<std::string> freshBodies(const Codec::SStructMetadata &oType) const
     {
         const auto vecAll = oStandIn.loggedBytes(typeName(oType));
+        char szField[8];
+        std::snprintf(szField, sizeof szField, "10%02x", unsigned(viewerId() * 2));
         std::vector<std::string> vec;
-        for (size_t i = size_t(lstMarked.count(typeName(oType))); i < vecAll.size(); ++i)
-            vec.push_back(bodyHex(vecAll[i], headerSize(vecAll[i])));
+        for (size_t i = size_t(lstMarked.count(typeName(oType))); i < vecAll.size(); ++i) {
+            std::string str = bodyHex(vecAll[i], headerSize(vecAll[i]));
+            if (viewerId() != 0 && str.compare(2, 4, szField) == 0)
+                str.erase(2, 4);
+            vec.push_back(str);
+        }
         return vec;
     }
     // Hands the viewer object a camera-state reply as the host window would.
@@ -106,7 +121,7 @@ struct SViewRig {
     QWidget oHost;
     QVBoxLayout *poLayout = nullptr;
     std::unique_ptr<COrvidViewer> ptrViewer;
-    int nHostHeight = 1000;
+    int nHostHeight = 800;
     bool bReady = false;
     QStringList lstMarked;
 };

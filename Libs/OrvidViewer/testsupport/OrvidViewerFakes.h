@@ -22,11 +22,11 @@ namespace orvidviewertest {
 
 struct SRecord {
     QStringList lstCalls;
-    QStringList lstBoxes;   // "title|text" of each box shown
-    QList<int> lstAnswers;  // buttons the next boxes are answered with; empty: Ok / No
-    QList<int> lstExits;    // codes the process would have ended with
-    QList<int> lstLoopEnds; // codes the event loop would have ended with
-    int nLineHeading = -1;  // the planning bridge's active line heading
+    QStringList lstBoxes;     // "title|text" of each box shown
+    QList<int> lstAnswers;    // buttons the next boxes are answered with; empty: Ok / No
+    QList<int> lstExits;      // codes the process would have ended with
+    QList<int> lstLoopEnds;   // codes the event loop would have ended with
+    int nLineHeading = -1;    // the planning bridge's active line heading
     QStringList lstFileNames; // answers of the file dialogs; empty: cancelled
 };
 

@@ -176,8 +176,9 @@ public:
     void onHostResized();
     void onHostResized(const QSize &oSize);
     void moveToVessel(bool bFollow, int nMode);
-    void followVesselUpdate(bool bFollow,
-                            const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *poReply);
+    void
+    followVesselUpdate(bool bFollow,
+                       const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *poReply);
     void rotateViewTo(float fHeading);
     void setCameraView(float fHeading, int nX, int nY, int nViewportHeight);
     void alignViewToHeading();
@@ -232,7 +233,10 @@ public:
     // The screen's height in pixels and centimetres (read by initViewer unless set here) and
     // where the host's height in pixels comes from (the host window's by default).
     void setScreenSize(int nHeightPx, float fHeightCm);
-    void setHostHeightSource(std::function<int()> fnHeight) { m_fnHostHeight = std::move(fnHeight); }
+    void setHostHeightSource(std::function<int()> fnHeight)
+    {
+        m_fnHostHeight = std::move(fnHeight);
+    }
     // Where the followed vessel's name comes from ("default" when nobody tells).
     void setCurrentVesselSource(std::function<QString()> fn) { m_fnCurrentVessel = std::move(fn); }
 

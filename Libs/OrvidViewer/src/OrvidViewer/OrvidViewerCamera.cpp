@@ -108,8 +108,8 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
         m_adCameraOffset[0] = 0.0;
         m_adCameraOffset[1] = 0.0;
     }
-    LOG4CPLUS_DEBUG(cameraLogger(), "Set delta pos to X/Y " << m_adCameraOffset[0] << "/"
-                                                            << m_adCameraOffset[1]);
+    LOG4CPLUS_DEBUG(cameraLogger(),
+                    "Set delta pos to X/Y " << m_adCameraOffset[0] << "/" << m_adCameraOffset[1]);
     SetNavigationPresetMessage oPreset;
     oPreset.Data.NavigationType = 0;
     oPreset.Data.Name.clear();
@@ -210,8 +210,7 @@ void COrvidViewer::setCameraView(float fHeading, int nX, int nY, int nViewportHe
     if (m_nGraticuleId != 0)
         setObjectVisible(m_nGraticuleId, false);
     SetCameraDataMessage oCamera;
-    oCamera.CameraData.TargetPosition
-        = QtClient::makePosition(nX, nY, m_oCameraState.Position.Z);
+    oCamera.CameraData.TargetPosition = QtClient::makePosition(nX, nY, m_oCameraState.Position.Z);
     oCamera.CameraData.Orientation = headingTurn(fHeading);
     oCamera.CameraData.ViewportHeight = double(nViewportHeight);
     sendToViewer(oCamera);

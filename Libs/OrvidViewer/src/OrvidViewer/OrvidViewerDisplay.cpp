@@ -401,8 +401,8 @@ void COrvidViewer::setModeLabel(bool bShow, int nKind)
     m_bModeLabelLastShow = bShow;
     m_nModeLabelLastType = nKind;
     if (bShow && nKind >= 0 && nKind <= 6) {
-        static const char *const apszTexts[] = {"SLAVE-MODE", "SIMULATOR", "REPLAY",
-                                                "Passive Sonar", "", "", ""};
+        static const char *const apszTexts[]
+            = {"SLAVE-MODE", "SIMULATOR", "REPLAY", "Passive Sonar", "", "", ""};
         m_strModeLabelText = QString::fromLatin1(apszTexts[nKind]);
         if (nKind == 3)
             m_bPassiveSonar = true;
@@ -598,9 +598,9 @@ void COrvidViewer::loadColorMap()
 {
     if (!m_poColorMapDlg)
         return;
-    const QString strPath = m_oParts.fnAskFileName(false, QStringLiteral("Palette file"),
-                                                   platform::getProgramDataDir(),
-                                                   QStringLiteral("Palettes (*.pal)"));
+    const QString strPath
+        = m_oParts.fnAskFileName(false, QStringLiteral("Palette file"),
+                                 platform::getProgramDataDir(), QStringLiteral("Palettes (*.pal)"));
     if (strPath.isEmpty())
         return;
     QFile oFile(strPath);
@@ -619,9 +619,9 @@ void COrvidViewer::saveColorMap()
     if (!poMap)
         return;
     const QByteArray baBytes = poMap->save();
-    const QString strPath = m_oParts.fnAskFileName(true, QStringLiteral("Palette file"),
-                                                   platform::getProgramDataDir(),
-                                                   QStringLiteral("Palettes (*.pal)"));
+    const QString strPath
+        = m_oParts.fnAskFileName(true, QStringLiteral("Palette file"),
+                                 platform::getProgramDataDir(), QStringLiteral("Palettes (*.pal)"));
     if (strPath.isEmpty())
         return;
     QFile oFile(strPath);

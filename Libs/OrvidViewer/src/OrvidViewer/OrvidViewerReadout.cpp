@@ -172,8 +172,8 @@ void COrvidViewer::updateScaleFromReply()
     m_nCurrentScale = nScale;
     if (!m_poShipModel)
         return;
-    const bool bFar = float(m_nScreenHeight / m_fScreenHeightCm) * 0.5f
-                      > float(nHost / dViewport) * 8.5f;
+    const bool bFar
+        = float(m_nScreenHeight / m_fScreenHeightCm) * 0.5f > float(nHost / dViewport) * 8.5f;
     m_poShipModel->rebuild(0, bFar, 0, 0);
     m_poShipModel->onNavigationState(nScale, bFar);
 }

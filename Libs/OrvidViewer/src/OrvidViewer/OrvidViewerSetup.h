@@ -25,9 +25,9 @@ struct SOrvidViewerTimings {
     int nUnansweredTicks = 10;   // ticks before the operator is asked to restart
     int nGraticuleDelayMs = 3000;
     int nGridColourMs = 5000;
-    int nCameraPollMs = 1000; // when CAMTIMER does not give a usable period
-    int n2DZoomNudgeMs = 1500;     // from the switch back to 2D to the zoom out and in
-    int n2DMoveToVesselMs = 2000;  // ... and to the camera over the vessel
+    int nCameraPollMs = 1000;     // when CAMTIMER does not give a usable period
+    int n2DZoomNudgeMs = 1500;    // from the switch back to 2D to the zoom out and in
+    int n2DMoveToVesselMs = 2000; // ... and to the camera over the vessel
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;
