@@ -253,6 +253,7 @@ public:
     void setMeasureObjectId(uint64_t nId) { m_nMeasureObjectId = nId; }
     void setSelectedPointsObjectId(uint64_t nId) { m_nSelectedPointsObjectId = nId; }
     uint64_t loggingLabelId() const { return m_nLoggingLabelId; }
+    bool loggingOn() const { return m_bLoggingOn; }
     uint64_t modeLabelId() const { return m_nModeLabelId; }
     uint64_t tailLegendId() const { return m_nTailLegendId; }
     int graticuleType() const { return m_nGraticuleType; }
