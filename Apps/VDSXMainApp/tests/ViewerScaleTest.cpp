@@ -44,6 +44,6 @@ TEST(MainWindowViewer, ScaleFieldShowsTheCamerasDenominatorAndLoggingReachesTheV
 
     poWindow->onHandleMxMsg(454, QStringLiteral("s;6;1"));
     EXPECT_TRUE(oViewer.loggingOn());
-    poWindow->onHandleMxMsg(454, QStringLiteral("s;0;1"));
+    poWindow->onHandleMxMsg(454, QStringLiteral("s;7;1"));
     EXPECT_FALSE(oViewer.loggingOn());
 }
