@@ -47,7 +47,9 @@ the first line holds the arguments and the process id. A first message that is n
 OrvidVersionMessage is flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
 ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
 QueryInteractionActions -> QueryInteractionActionsResponse (empty lists), Terminate ->
-Terminated. Options may also come from $VDSX_VIEWER_STANDIN_OPTIONS (separated by blanks,
+Terminated, QueryNavigationState -> QueryNavigationStateResponse with the stand-in's camera.
+The camera starts at viewport height 1000; SetCameraData and SetNavigationPreset move it
+(position, target, orientation, focal distance, viewport height, field of view). Options may also come from $VDSX_VIEWER_STANDIN_OPTIONS (separated by blanks,
 after those of the command line), for a stand-in started by a program that passes its own. Ends on end of input or SIGTERM, removing the FIFOs.
 
 With --x11-children=n each CreateViewer first makes n windows of one colour (#3366cc) on
@@ -71,6 +73,8 @@ message came) or a request's name without "Message" (CreateViewer, Terminate, ..
   stop-reading      stop reading <name> (it stays open)
   exit              remove the FIFOs and exit
   kill              end with SIGKILL, leaving the FIFOs
+  camera <x> <y> <z> <viewport> <focal> <fov>
+                    set the camera the next navigation-state replies report
 
 Example:
 version send Handshake
@@ -376,6 +380,12 @@ private:
     std::string m_strName;
     std::ofstream m_osLog;
     Clock::time_point m_start = Clock::now();
+    void moveCamera(const CameraData &oData);
+    CameraStateData m_oCamera = [] {
+        CameraStateData o;
+        o.ViewportHeight = 1000.0;
+        return o;
+    }();
     std::map<std::string, SRequestRule> m_mapRules;
     std::multimap<std::string, SAction> m_mapActions;
     std::vector<SScheduled> m_vecScheduled;
@@ -515,11 +525,34 @@ void StandIn::runActions(const std::string &strWhen)
         } else if (o.strWhat == "exit") {
             writeDue();
             m_bExit = true;
+        } else if (o.strWhat == "camera") {
+            std::istringstream is(o.strArgument);
+            is >> m_oCamera.Position.X >> m_oCamera.Position.Y >> m_oCamera.Position.Z
+                >> m_oCamera.ViewportHeight >> m_oCamera.FocalDistance >> m_oCamera.FieldOfView;
         } else if (o.strWhat == "kill") {
             writeDue();
             ::raise(SIGKILL);
         }
     }
+}
+
+// The viewer would animate there; the stand-in is there at once.
+void StandIn::moveCamera(const CameraData &oData)
+{
+    if (oData.CameraPosition)
+        m_oCamera.Position = *oData.CameraPosition;
+    else if (oData.TargetPosition) {
+        m_oCamera.Position.X = oData.TargetPosition->X;
+        m_oCamera.Position.Y = oData.TargetPosition->Y;
+    }
+    if (oData.Orientation)
+        m_oCamera.Orientation = *oData.Orientation;
+    if (oData.FocalDistance)
+        m_oCamera.FocalDistance = *oData.FocalDistance;
+    if (oData.ViewportHeight)
+        m_oCamera.ViewportHeight = *oData.ViewportHeight;
+    if (oData.FieldOfView)
+        m_oCamera.FieldOfView = *oData.FieldOfView;
 }
 
 void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody)
@@ -564,6 +597,17 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             QueryInteractionActionsResponseMessage o;
             o.ViewerId = oQuery.ViewerId;
             o.InteractionMode = oQuery.InteractionMode;
+            vecReply = messageBytes(o);
+        } else if (strShort == "SetCameraData") {
+            moveCamera(decodeBody<SetCameraDataMessage>(vecBody).CameraData);
+        } else if (strShort == "SetNavigationPreset") {
+            const auto oPreset = decodeBody<SetNavigationPresetMessage>(vecBody);
+            if (oPreset.CameraData)
+                moveCamera(*oPreset.CameraData);
+        } else if (strShort == "QueryNavigationState") {
+            QueryNavigationStateResponseMessage o;
+            o.ViewerId = decodeBody<QueryNavigationStateMessage>(vecBody).ViewerId;
+            o.CameraState = m_oCamera;
             vecReply = messageBytes(o);
         }
     } catch (const std::exception &o) {

@@ -1,8 +1,9 @@
 // The viewer's replies and notifications, as the reader's table decodes them from the pipe,
 // into one viewer object without a viewer process (offscreen, recording neighbours, boxes
-// answered at once): the survey-grid, raster, range and status messages go where the
-// reader's thread would deliver them. Refusals of the codec are fine; crashes and sanitizer
-// reports are not.
+// answered at once): the survey-grid, raster, range and status messages, the camera and
+// distance replies and the cursor moves (both readouts on, the coordinate format taken from
+// the input's length) go where the reader's thread would deliver them. Refusals of the codec are
+// fine; crashes and sanitizer reports are not.
 #include "FuzzFlags.h"
 #include "OrvidViewerFakes.h"
 
@@ -44,6 +45,11 @@ struct SWorld {
         oWorld.poDataManager->addGrid(2, QStringLiteral("/s/two"), true);
         for (uint64_t nRaster : {0u, 1u, 2u})
             ptrViewer->registerTiffOverlay(nRaster, "/maps/r.tif", nRaster == 2);
+        // A screen and host of some size, so that camera replies reach the map scale.
+        ptrViewer->setScreenSize(1080, 30.0f);
+        ptrViewer->setHostHeightSource([] { return 800; });
+        ptrViewer->setDepthUnderCursor(1);
+        ptrViewer->setPositionUnderCursor(1);
         readers = [] {
             Codec::CIncomingReaders o;
             Codec::addCoreIncomingReaders(o);
@@ -79,6 +85,14 @@ struct SWorld {
             ptrViewer->onTerminatedMessageReceived(poEnd);
         } else if (const auto *poGone = Codec::messageAs<ViewerDestroyedMessage>(o)) {
             ptrViewer->onViewerDestroyedMessageReceived(poGone);
+        } else if (const auto *poCamera
+                   = Codec::messageAs<QueryNavigationStateResponseMessage>(o)) {
+            ptrViewer->onQueryNavigationRespMsgRcvd(poCamera);
+        } else if (const auto *poDistance
+                   = Codec::messageAs<QueryObjectDistanceResponseMessage>(o)) {
+            ptrViewer->onQueryObjectDistanceResponseMessageReceived(poDistance);
+        } else if (const auto *poMoved = Codec::messageAs<MouseMovedMessage>(o)) {
+            ptrViewer->onMouseMovedMessageReceived(poMoved);
         }
     }
 
@@ -109,6 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
+    oWorld.ptrViewer->setGraticuleFormat(int(nSize % 4));
     Codec::CCompactReader oReader(pData, nSize);
     for (int i = 0; i < kMaxMessages && oReader.remaining() > 0; ++i) {
         Codec::SReceivedMessage oReceived;

@@ -1,5 +1,7 @@
 #include "OrvidViewerFakes.h"
 
+#include "OrvidViewer/ColorMap.h"
+
 #include <QMessageBox>
 
 namespace orvidviewertest {
@@ -31,6 +33,60 @@ void CFakeShipModel::setTailColorMap(ColorMap *, int nColouring)
 void CFakeShipModel::pushDepthTail(const std::vector<double> &vecPoints, const QString &strName)
 {
     m_ptrRecord->lstCalls << QStringLiteral("tail %1 %2").arg(strName).arg(vecPoints.size());
+}
+
+void CFakeShipModel::setCogVectorSeconds(int nSeconds)
+{
+    CShipModel::setCogVectorSeconds(nSeconds);
+    m_ptrRecord->lstCalls << QStringLiteral("cogSeconds %1").arg(nSeconds);
+}
+
+void CFakeShipModel::rebuild(int nSlot, bool bMarkerMode, int nX, int nY)
+{
+    CShipModel::rebuild(nSlot, bMarkerMode, nX, nY);
+    m_ptrRecord->lstCalls
+        << QStringLiteral("rebuild %1 %2 %3 %4").arg(nSlot).arg(bMarkerMode).arg(nX).arg(nY);
+}
+
+void CFakeShipModel::onNavigationState(int nScale, bool bMarkerMode)
+{
+    CShipModel::onNavigationState(nScale, bMarkerMode);
+    m_ptrRecord->lstCalls << QStringLiteral("navigation %1 %2").arg(nScale).arg(bMarkerMode);
+}
+
+CFakeGrid::CFakeGrid(std::shared_ptr<SRecord> ptrRecord, const QString &strPath, bool bRealTime)
+    : COrvidGrid(strPath, bRealTime), m_ptrRecord(std::move(ptrRecord))
+{}
+
+CFakeGrid::~CFakeGrid() = default;
+
+ColorMap *CFakeGrid::makeMap()
+{
+    ptrMap = std::make_unique<ColorMap>();
+    return ptrMap.get();
+}
+
+ColorMap *CFakeGrid::getColorMap(int, int, int) { return ptrMap.get(); }
+
+void CFakeGrid::setColorMap(ColorMap *poMap, int nColouring, int nLayerKind, int nScalar)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("setMap %1 %2 %3 %4")
+                                 .arg(surveyPath())
+                                 .arg(nColouring)
+                                 .arg(nLayerKind)
+                                 .arg(nScalar);
+    static_cast<void>(poMap);
+}
+
+void CFakeGrid::refreshLegendColors() { m_ptrRecord->lstCalls << QStringLiteral("legendColours"); }
+
+CFakePlanning::CFakePlanning(std::shared_ptr<SRecord> ptrRecord)
+    : CPlanningInterf(false), m_ptrRecord(std::move(ptrRecord))
+{}
+
+void CFakePlanning::sendToHelm(const QString &strSentence)
+{
+    m_ptrRecord->lstCalls << QStringLiteral("helm ") + strSentence;
 }
 
 CFakeDataManager::CFakeDataManager(std::shared_ptr<SRecord> ptrRecord)
@@ -69,10 +125,26 @@ void CFakeDataManager::openSurveyCompleted(bool bDone, bool bSame)
     m_ptrRecord->lstCalls << QStringLiteral("opened %1 %2").arg(bDone).arg(bSame);
 }
 
-COrvidGrid *CFakeDataManager::addGrid(int nId, const QString &strPath, bool bRealTime)
+COrvidGrid *CFakeDataManager::getSurvey(const QString &strSurveyId)
+{
+    for (const auto &oEntry : m_mapGrids)
+        if (QStringLiteral("survey%1").arg(oEntry.first) == strSurveyId)
+            return oEntry.second.get();
+    return nullptr;
+}
+
+QStringList CFakeDataManager::getSurveys()
+{
+    QStringList lst;
+    for (const auto &oEntry : m_mapGrids)
+        lst << QStringLiteral("survey%1").arg(oEntry.first);
+    return lst;
+}
+
+CFakeGrid *CFakeDataManager::addGrid(int nId, const QString &strPath, bool bRealTime)
 {
     auto &ptrGrid = m_mapGrids[nId];
-    ptrGrid = std::make_unique<COrvidGrid>(strPath, bRealTime);
+    ptrGrid = std::make_unique<CFakeGrid>(m_ptrRecord, strPath, bRealTime);
     m_poActive = ptrGrid.get();
     return m_poActive;
 }
@@ -95,6 +167,13 @@ SOrvidViewerParts CViewerWorld::parts()
     oParts.fnMakeShipModel = [this, ptrRecord](auto) {
         poShipModel = new CFakeShipModel(ptrRecord);
         return poShipModel;
+    };
+    oParts.fnMakePlanning = [this, ptrRecord](bool) {
+        poPlanning = new CFakePlanning(ptrRecord);
+        return poPlanning;
+    };
+    oParts.fnAskFileName = [ptrRecord](bool, const QString &, const QString &, const QString &) {
+        return ptrRecord->lstFileNames.isEmpty() ? QString() : ptrRecord->lstFileNames.takeFirst();
     };
     CProjection *poProjection = m_ptrProjection.get();
     oParts.fnProjection = [poProjection] { return poProjection; };

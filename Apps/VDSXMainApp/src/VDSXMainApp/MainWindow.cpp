@@ -157,6 +157,11 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     if (poViewer) {
         connect(poViewer, &COrvidViewer::scaleUpdated, this, &CMainWindow::updateScaleSlot);
         connect(this, &CMainWindow::setScale, poViewer, &COrvidViewer::setScale);
+        // The camera follows the vessel the runtime link has selected.
+        poViewer->setCurrentVesselSource([poWindow = QPointer<CMainWindow>(this)] {
+            const CRuntimeLink *poLink = poWindow ? poWindow->runtimeLink() : nullptr;
+            return poLink ? poLink->currentVessel() : QStringLiteral("default");
+        });
         connect(poViewer, &COrvidViewer::sigSetStatusText, this, &CMainWindow::setStatusText);
         connect(poViewer, &COrvidViewer::sigPlanToVessel, this, &CMainWindow::onSendPlan);
         connect(poViewer, &COrvidViewer::stopCalib, this, &CMainWindow::stopCalibSlot);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,10 @@ public:
     // The loaded grid with that numeric id, or null.
     virtual COrvidGrid *getSurvey(int nGridId);
     virtual COrvidGrid *getActiveSurvey();
+    // The loaded grid registered under that survey id, or null.
+    virtual COrvidGrid *getSurvey(const QString &strSurveyId);
+    // The survey ids of the loaded grids.
+    virtual QStringList getSurveys();
     // The active grid's terrain object id; 0 without an active grid in the viewer.
     uint64_t getActiveSurveyObjectId();
     // The survey the manager was last asked to open.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -21,6 +22,15 @@ public:
     virtual ColorMap *getColorMap(int nLayerKind, int nColouring, int nScalar);
     // The viewer object id of the grid's terrain; 0 until the viewer made it.
     virtual uint64_t getTerrainId() const;
+    // Applies the map to that target and re-colours the grid.
+    virtual void setColorMap(ColorMap *poMap, int nColouring, int nLayerKind, int nScalar);
+    // Re-sends the grid's legend with the viewer object's graticule colours.
+    virtual void refreshLegendColors();
+    // Display names of the scalar properties of the grid and of its process points.
+    virtual QStringList scalarPropertyNames() const;
+    virtual QStringList processPointPropertyNames() const;
+    // The grid legend's object id; 0 when there is none.
+    virtual uint64_t legendId() const;
 
 private:
     QString m_strSurveyPath;

@@ -19,10 +19,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDesktopWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
@@ -83,6 +85,14 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
         oParts.fnExitProcess = [](int nCode) { std::exit(nCode); };
     if (!oParts.fnEndEventLoop)
         oParts.fnEndEventLoop = [](int nCode) { QCoreApplication::exit(nCode); };
+    if (!oParts.fnRunDialog)
+        oParts.fnRunDialog = [](QDialog &oDialog) { return oDialog.exec(); };
+    if (!oParts.fnAskFileName)
+        oParts.fnAskFileName = [](bool bSave, const QString &strCaption, const QString &strFolder,
+                                  const QString &strFilter) {
+            return bSave ? QFileDialog::getSaveFileName(nullptr, strCaption, strFolder, strFilter)
+                         : QFileDialog::getOpenFileName(nullptr, strCaption, strFolder, strFilter);
+        };
     return oParts;
 }
 
@@ -411,11 +421,13 @@ void COrvidViewer::initViewer(int nMode)
     if (!m_ptrUserObjects)
         initUserObjects();
     m_nProcessingMode = nMode;
-    if (const QDesktopWidget *poDesktop = QApplication::desktop()) {
-        m_nScreenHeight = poDesktop->height();
-        m_nScreenWidth = poDesktop->width();
-        m_fScreenHeightCm = float(poDesktop->heightMM()) / 10.0f;
-        m_fScreenWidthCm = float(poDesktop->widthMM()) / 10.0f;
+    // Offscreen the screen may have no size; the map scale then waits (setScreenSize).
+    const QScreen *poScreen = QGuiApplication::primaryScreen();
+    if (poScreen && !m_bScreenInjected) {
+        m_nScreenHeight = poScreen->geometry().height();
+        m_nScreenWidth = poScreen->geometry().width();
+        m_fScreenHeightCm = float(poScreen->physicalSize().height()) / 10.0f;
+        m_fScreenWidthCm = float(poScreen->physicalSize().width()) / 10.0f;
     }
     double dNorthing = 0.0;
     double dEasting = 0.0;

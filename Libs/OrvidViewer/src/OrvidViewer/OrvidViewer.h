@@ -7,6 +7,7 @@
 #include "OrvidClient/OrvidSchema.h"
 
 #include <QColor>
+#include <QModelIndex>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -14,8 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,9 @@ std::string getOrvidResourcesDir();
 // gives no turn.
 Vantrel::Vorn::Orvid::RotationData makeRotationFromAxisAngle(float fX, float fY, float fZ,
                                                              float fAngle);
+// The ground point (x, y, 0) the camera looks at: its focal distance along its view axis.
+Vantrel::Vorn::Orvid::PositionData
+cameraFocusPoint(const Vantrel::Vorn::Orvid::CameraStateData &oCamera);
 
 // The one object through which the station drives the 3D viewer process: the pipe
 // connection, the viewer embedded in the map view, the scene's configuration and layers, the
@@ -166,8 +172,15 @@ public:
     void showLayer(const QString &strLayer);
     void hideLayer(const QString &strLayer);
     void getGridColors(QColor &oFirst, QColor &oSecond) const;
+    // Re-places the overlay labels after the host widget changed its size.
+    void onHostResized();
     void onHostResized(const QSize &oSize);
     void moveToVessel(bool bFollow, int nMode);
+    void
+    followVesselUpdate(bool bFollow,
+                       const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *poReply);
+    void rotateViewTo(float fHeading);
+    void setCameraView(float fHeading, int nX, int nY, int nViewportHeight);
     void alignViewToHeading();
     void setRotateView(int nMode, int nAngle);
     void resetView();
@@ -180,8 +193,11 @@ public:
     void setRegionSelectMode(bool bOn);
     virtual void toggleCalibMode(bool bOn);
     void toggleSplitLineMode(bool bOn);
-    void setDepthUnderCursor(bool bOn);
-    void setPositionUnderCursor(bool bOn);
+    void setDepthUnderCursor(int nOn);
+    void setPositionUnderCursor(int nOn);
+    // "East/North: ..." or "Lat/Lon: ..." of a projected point in whole metres; empty when
+    // the projection cannot turn it into latitude and longitude.
+    QString formatPositionText(int nX, int nY) const;
     void selectValtyObjects(const QString &strIds);
     void setSelectValtyPolygon(bool bOn);
     void savePosition();
@@ -204,9 +220,46 @@ public:
     void setMapsVisible(bool bOn);
     void setPlanVisible(bool bOn);
     void setPlanColor(int nType, const QColor &oColor);
+    void setHighlightColor(const QColor &oColor) { m_oHighlightColor = oColor; }
+    void refreshModeLabel();
+    // The interaction-mode label: 0 "Planning", 1 "Calibrate", 2 "Measuring", 3 "Objects".
+    void updateModeLabel(bool bShow, int nType);
     void loadExtension(const QString &strName);
     QStandardItemModel *getDataModel();
     void openColorMap();
+    void openColorMap(const QModelIndex &oIndex, bool bShowEditor);
+    ColorMapDialog *colorMapEditor() const { return m_poColorMapDlg; }
+
+    // The screen's height in pixels and centimetres (read by initViewer unless set here) and
+    // where the host's height in pixels comes from (the host window's by default).
+    void setScreenSize(int nHeightPx, float fHeightCm);
+    void setHostHeightSource(std::function<int()> fnHeight)
+    {
+        m_fnHostHeight = std::move(fnHeight);
+    }
+    // Where the followed vessel's name comes from ("default" when nobody tells).
+    void setCurrentVesselSource(std::function<QString()> fn) { m_fnCurrentVessel = std::move(fn); }
+
+    // Camera state, for the map view and tests.
+    const Vantrel::Vorn::Orvid::CameraStateData &cameraState() const { return m_oCameraState; }
+    int currentScale() const { return m_nCurrentScale; }
+    double viewportHeight() const { return m_dViewportHeight; }
+    double viewHeightMetres() const { return m_dViewHeightMetres; }
+    bool isView3D() const { return m_bView3D; }
+    bool followsVessel() const { return m_bFollowVessel; }
+    int followStartPending() const { return m_nFollowStartPending; }
+    // Object ids others create and the display follows (0 = none).
+    void setGraticuleId(uint64_t nId) { m_nGraticuleId = nId; }
+    void setMeasureObjectId(uint64_t nId) { m_nMeasureObjectId = nId; }
+    void setSelectedPointsObjectId(uint64_t nId) { m_nSelectedPointsObjectId = nId; }
+    uint64_t loggingLabelId() const { return m_nLoggingLabelId; }
+    bool loggingOn() const { return m_bLoggingOn; }
+    uint64_t modeLabelId() const { return m_nModeLabelId; }
+    uint64_t tailLegendId() const { return m_nTailLegendId; }
+    int graticuleType() const { return m_nGraticuleType; }
+    // The text of the last cursor readout; empty when none is shown.
+    QString lastReadout() const { return m_strLastReadout; }
+    int graticuleLabelFormat() const { return m_nGraticuleLabelFormat; }
     void createGraticule();
 
 public Q_SLOTS:
@@ -282,6 +335,20 @@ private:
     void refreshGridColours();
     int runBox(QMessageBox &oBox);
     int cameraPollMs() const;
+    int32_t hostViewerId() const;
+    int hostHeight() const;
+    int hostWidth() const;
+    template <class T>
+    void sendToViewer(T oMessage);
+    void sendConfiguration();
+    void setLayerVisible(const QString &strLayer, bool bVisible);
+    void setObjectVisible(uint64_t nId, bool bVisible);
+    void sendGraticuleSettings();
+    int lineHeading() const;
+    void updateScaleFromReply();
+    void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
+                          const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);
+    void placeLoggingLabel(bool bCreate);
 
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
@@ -329,6 +396,61 @@ private:
     };
     std::map<uint64_t, STiffOverlay> m_mapTiffOverlays; // by raster id
     double m_adCameraPosition[2] = {0.0, 0.0};
+
+    // Camera and view (one viewer object per process: its state is the process's).
+    bool m_bFollowVessel = false;
+    int m_nFollowStartPending = 0;
+    int m_nRotateMode = 0;
+    int m_nRotateHeading = 0;
+    bool m_bView3D = false;
+    double m_dViewportHeight = 1000.0;
+    int m_nCurrentScale = 0;
+    Vantrel::Vorn::Orvid::CameraStateData m_oCameraState;
+    double m_dViewHeightMetres = 0.0;
+    bool m_bSkipNextNavigationReply = false;
+    double m_adCameraOffset[2] = {0.0, 0.0};
+    double m_dCameraStartX = 0.0;
+    bool m_bFirstPollDone = false;
+    uint64_t m_nOceanId = 0;
+    uint64_t m_nGraticuleId = 0;
+    uint64_t m_nMeasureObjectId = 0;
+    uint64_t m_nSelectedPointsObjectId = 0;
+    bool m_bScreenInjected = false;
+    std::function<int()> m_fnHostHeight;
+    std::function<QString()> m_fnCurrentVessel;
+
+    // Cursor readouts.
+    QString m_strLastReadout;
+    bool m_bPositionReadout = false;
+    bool m_bDepthReadout = false;
+
+    // Display settings.
+    QColor m_oBackgroundColor;
+    QColor m_oGraticuleColor;
+    Vantrel::Vorn::Orvid::Color m_aoGraticuleColors[3];
+    std::optional<std::string> m_optProjectionPath;
+    QColor m_oHighlightColor{QStringLiteral("yellow")};
+    uint64_t m_nLoggingLabelId = 0;
+    bool m_bLoggingOn = false;
+    bool m_bLoggingLabelVisible = false;
+    uint64_t m_nModeLabelId = 0;
+    bool m_bModeLabelShown = false;
+    QString m_strModeLabelText;
+    bool m_bModeLabelLastShow = false;
+    int m_nModeLabelLastType = 0;
+    bool m_bPassiveSonar = false;
+    uint64_t m_nInteractionLabelId = 0;
+    uint64_t m_nTailLegendId = 0;
+    bool m_bTailLegendCreated = false;
+    bool m_bCogVectorBuilt = false;
+    int m_nSelectedPointSize = 2;
+    Vantrel::Vorn::Orvid::Extensions::Quarn::PointBufferSettings m_oSelectedPointsSettings;
+    uint64_t m_nGridLinesId = 0;
+    struct SSafetyBand {
+        bool bActive = false;
+        int nIndex = 0;
+    };
+    std::map<QString, SSafetyBand> m_mapSafetyBands; // by survey id
 };
 
 // Without a pipe there is nobody to tell; the callers' state changes all the same.
@@ -337,4 +459,13 @@ void COrvidViewer::send(const T &oMessage)
 {
     if (const auto ptrDispatcher = getDispatcher())
         ptrDispatcher->send(oMessage);
+}
+
+// A request that names the hosted viewer, with confirmation.
+template <class T>
+void COrvidViewer::sendToViewer(T oMessage)
+{
+    oMessage.ViewerId = hostViewerId();
+    oMessage.Confirmation = 1;
+    send(oMessage);
 }

@@ -10,14 +10,11 @@
 using namespace Vantrel::Vorn::Orvid;
 
 QString COrvidViewer::activeSurveyGrid() const { return QString(); }
-void COrvidViewer::setSafetyColor(const QString &, float, const QColor &, int) {}
-void COrvidViewer::setLoggingState(bool) {}
 void COrvidViewer::openPlanJob(const QString &) {}
 void COrvidViewer::selectPlanObject(int) {}
 void COrvidViewer::addTIFF(const QString &, int) {}
 void COrvidViewer::unloadTiff(const QString &) {}
 void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
-void COrvidViewer::setModeLabel(bool, int) {}
 void COrvidViewer::addDynObj(const QString &, const QString &) {}
 void COrvidViewer::setCorridorWidth(float) {}
 void COrvidViewer::updateProj(const QString &) {}
@@ -35,20 +32,6 @@ void COrvidViewer::getViewCenter(double &dX, double &dY) const
     dX = m_adCameraPosition[0];
     dY = m_adCameraPosition[1];
 }
-void COrvidViewer::showLayer(const QString &) {}
-void COrvidViewer::hideLayer(const QString &) {}
-void COrvidViewer::getGridColors(QColor &oFirst, QColor &oSecond) const
-{
-    oFirst = QColor();
-    oSecond = QColor();
-}
-void COrvidViewer::onHostResized(const QSize &) {}
-void COrvidViewer::moveToVessel(bool, int) {}
-void COrvidViewer::alignViewToHeading() {}
-void COrvidViewer::setRotateView(int, int) {}
-void COrvidViewer::resetView() {}
-void COrvidViewer::moveCameraTo(double, double, double) {}
-void COrvidViewer::toggle3D(bool) {}
 void COrvidViewer::toggleMeasDist(bool) {}
 void COrvidViewer::togglePlanMode(bool, int) {}
 void COrvidViewer::setUserMode(bool, int) {}
@@ -56,47 +39,19 @@ void COrvidViewer::togglePointSelection(bool) {}
 void COrvidViewer::setRegionSelectMode(bool) {}
 void COrvidViewer::toggleCalibMode(bool) {}
 void COrvidViewer::toggleSplitLineMode(bool) {}
-void COrvidViewer::setDepthUnderCursor(bool) {}
-void COrvidViewer::setPositionUnderCursor(bool) {}
 void COrvidViewer::selectValtyObjects(const QString &) {}
 void COrvidViewer::setSelectValtyPolygon(bool) {}
 void COrvidViewer::savePosition() {}
-void COrvidViewer::setTailVisibility(int, bool) {}
-void COrvidViewer::toggleTailColorMode(bool) {}
 void COrvidViewer::showSelectedPoints(const std::vector<double> &, bool) {}
-void COrvidViewer::setBackgroundColor(const QColor &) {}
-void COrvidViewer::setCogVectorLength(bool, int, int) {}
-void COrvidViewer::setCogVectorColor(const QColor &) {}
-void COrvidViewer::setShipColor(const QColor &) {}
-void COrvidViewer::setRealtimeTrackColor(const QColor &) {}
-void COrvidViewer::setShowTrack(bool) {}
-void COrvidViewer::setDepthTailCount(int) {}
-void COrvidViewer::setDepthTailPointSize(int) {}
-void COrvidViewer::setGraticuleColor(const QColor &) {}
-void COrvidViewer::setGraticuleFormat(int) {}
-void COrvidViewer::setGraticuleVisible(bool) {}
-void COrvidViewer::setLightDirection(int) {}
-void COrvidViewer::setLoggingLabelVisible(bool) {}
-void COrvidViewer::setMapsVisible(bool) {}
-void COrvidViewer::setPlanVisible(bool) {}
 void COrvidViewer::setPlanColor(int, const QColor &) {}
-void COrvidViewer::loadExtension(const QString &) {}
-QStandardItemModel *COrvidViewer::getDataModel() { return m_poItemModel; }
 void COrvidViewer::openColorMap() {}
 void COrvidViewer::createGraticule() {}
 
-void COrvidViewer::setScale(int) {}
 void COrvidViewer::sendProj() {}
-void COrvidViewer::showGridLines(std::vector<float>, std::vector<float>) {}
 void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
 void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *) {}
-void COrvidViewer::onQueryObjectDistanceResponseMessageReceived(
-    const QueryObjectDistanceResponseMessage *)
-{}
 void COrvidViewer::onShowContextMenuMessageReceived(const ShowContextMenuMessage *) {}
-void COrvidViewer::onQueryNavigationRespMsgRcvd(const QueryNavigationStateResponseMessage *) {}
-void COrvidViewer::onMouseMovedMessageReceived(const MouseMovedMessage *) {}
 void COrvidViewer::MouseEventMessageReceived(const MouseEventMessage *) {}
 void COrvidViewer::KeyboardEventMessageReceived(const KeyboardEventMessage *) {}
 void COrvidViewer::calibTriggered(bool) {}
@@ -110,9 +65,6 @@ void COrvidViewer::planningMenuAction(int) {}
 void COrvidViewer::viewUserObj() {}
 void COrvidViewer::editUserObj() {}
 void COrvidViewer::deleteUserObj() {}
-void COrvidViewer::onCameraTimer() {}
 void COrvidViewer::onMoveLine() {}
 void COrvidViewer::onMovePoint() {}
 void COrvidViewer::onDeletePoint() {}
-void COrvidViewer::saveColorMap() {}
-void COrvidViewer::loadColorMap() {}

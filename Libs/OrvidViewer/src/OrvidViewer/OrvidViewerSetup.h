@@ -14,6 +14,7 @@ class CProjection;
 class COrvidDataManager;
 class COrvidObjs;
 class CShipModel;
+class QDialog;
 class QMessageBox;
 
 // The waits of the viewer object. The defaults are the station's; tests use short ones.
@@ -24,7 +25,9 @@ struct SOrvidViewerTimings {
     int nUnansweredTicks = 10;   // ticks before the operator is asked to restart
     int nGraticuleDelayMs = 3000;
     int nGridColourMs = 5000;
-    int nCameraPollMs = 1000; // when CAMTIMER does not give a usable period
+    int nCameraPollMs = 1000;     // when CAMTIMER does not give a usable period
+    int n2DZoomNudgeMs = 1500;    // from the switch back to 2D to the zoom out and in
+    int n2DMoveToVesselMs = 2000; // ... and to the camera over the vessel
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;
@@ -46,6 +49,12 @@ struct SOrvidViewerParts {
     std::function<void(int)> fnExitProcess;
     // Ends the event loop with a code (the projection is unusable).
     std::function<void(int)> fnEndEventLoop;
+    // Runs a modal dialog and returns its result.
+    std::function<int(QDialog &)> fnRunDialog;
+    // Asks for a palette file to open (bSave false) or to save; empty when cancelled.
+    std::function<QString(bool bSave, const QString &strCaption, const QString &strFolder,
+                          const QString &strFilter)>
+        fnAskFileName;
 };
 
 // What the map side gives the viewer object; installed by the map view.

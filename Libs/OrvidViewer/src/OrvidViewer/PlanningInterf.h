@@ -19,6 +19,10 @@ public:
     virtual std::shared_ptr<CPlanningLib> getPlanningLib();
     // Re-reads the helm settings for a new helm address.
     virtual void updateHelmAddr(const QString &strAddress);
+    // The active planned line's heading in 1/100 degree; -1 without one.
+    virtual int getLineHeading();
+    // One sentence to the helmsman display.
+    virtual void sendToHelm(const QString &strSentence);
     bool isHelm() const { return m_bHelm; }
 
 Q_SIGNALS:

@@ -473,6 +473,24 @@ void CShipModel::getPosition(int &nX, int &nY)
     nY = m_nLastY;
 }
 
+int CShipModel::lastHeading()
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_nLastHeading;
+}
+
+bool CShipModel::hasOwnTrack()
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_abCreated[0];
+}
+
+uint64_t CShipModel::cogVectorId()
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_nCogId;
+}
+
 void CShipModel::getVesselPosition(const QString &strName, int &nX, int &nY)
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);

@@ -64,14 +64,20 @@ public:
     // One raw position datagram for the motion estimate.
     virtual void onShipPosition(const QByteArray &baDatagram);
     virtual void getPosition(int &nX, int &nY);
+    // The own vessel's last heading in 1/100 degree.
+    int lastHeading();
+    // The own vessel's carrier cube, which bears its position history, exists.
+    bool hasOwnTrack();
+    // The course vector's object id; 0 until it is built.
+    uint64_t cogVectorId();
     void getVesselPosition(const QString &strName, int &nX, int &nY);
     void updateCogVector(int nSlot);
-    void setCogVectorSeconds(int nSeconds);
+    virtual void setCogVectorSeconds(int nSeconds);
     void setCogVectorColor(const QColor &oColor);
     void setShipColor(int nSlot, const QColor &oColor);
     void setTrackColor(const QColor &oColor);
-    void rebuild(int nSlot, bool bMarkerMode, int nX, int nY);
-    void onNavigationState(int nScale, bool bMarkerMode);
+    virtual void rebuild(int nSlot, bool bMarkerMode, int nX, int nY);
+    virtual void onNavigationState(int nScale, bool bMarkerMode);
 
     // Consecutive (easting, northing, -depth) triples in metres for the named sounder's tail.
     virtual void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName);
