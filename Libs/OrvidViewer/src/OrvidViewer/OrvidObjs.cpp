@@ -9,6 +9,7 @@
 #include "Projection/Projection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +80,20 @@ bool appendPositions(const QJsonArray &aPositions, std::vector<float> &vec)
         vec.push_back(float(a.at(1).toDouble()));
     }
     return true;
+}
+
+// The "valty" connection, opened on the database file when it is there by now (the
+// connection may have been added before the file existed).
+QSqlDatabase userDatabase()
+{
+    CUserObjDB().open();
+    QSqlDatabase oDb = QSqlDatabase::database(QString::fromLatin1(CUserObjDB::kConnection), false);
+    if (oDb.isValid() && !oDb.isOpen() && QFileInfo::exists(CUserObjDB::filePath())) {
+        oDb.setDatabaseName(CUserObjDB::filePath());
+        if (oDb.open())
+            QSqlQuery(oDb).exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    }
+    return oDb;
 }
 
 } // namespace
@@ -215,8 +230,7 @@ bool COrvidObjs::deleteObj(uint64_t nId, bool bFromViewer, bool bFromDatabase)
     if (bFromViewer)
         undraw(nId);
     if (bFromDatabase) {
-        QSqlDatabase oDb
-            = QSqlDatabase::database(QString::fromLatin1(CUserObjDB::kConnection), false);
+        QSqlDatabase oDb = userDatabase();
         if (oDb.isOpen()) {
             QSqlQuery oQuery(oDb);
             oQuery.prepare(QStringLiteral("DELETE FROM user_objects WHERE id = ?"));
@@ -293,8 +307,7 @@ bool COrvidObjs::saveGeoJsonFile(const QString &strPath)
 
 bool COrvidObjs::addFromDatabase()
 {
-    CUserObjDB().open();
-    QSqlDatabase oDb = QSqlDatabase::database(QString::fromLatin1(CUserObjDB::kConnection), false);
+    QSqlDatabase oDb = userDatabase();
     if (!oDb.isOpen())
         return false;
     QSqlQuery oQuery(oDb);
@@ -321,8 +334,7 @@ bool COrvidObjs::addFromDatabase()
 
 bool COrvidObjs::addObjectsToDB()
 {
-    CUserObjDB().open();
-    QSqlDatabase oDb = QSqlDatabase::database(QString::fromLatin1(CUserObjDB::kConnection), false);
+    QSqlDatabase oDb = userDatabase();
     if (!oDb.isOpen())
         return false;
     QSqlQuery oQuery(oDb);

@@ -507,8 +507,10 @@ bool CPlanningLib::openJob(const QString &strPath)
 
 void CPlanningLib::clearJob()
 {
-    if (m_nActiveLineId > 0)
-        deactivate();
+    if (m_nActiveLineId > 0) {
+        m_nActiveLineId = -1;
+        Q_EMIT sigNotifyGUI(QStringLiteral("ACTIVATE:-1"));
+    }
     for (const auto &oEntry : m_mapObjects)
         undraw(oEntry.first);
     m_mapObjects.clear();
