@@ -86,9 +86,11 @@ int main(int argc, char *argv[])
     if (strWork.isEmpty() || strOutput.isEmpty())
         return 2;
     const QDir oWork(strWork);
-    QFile oArgs(oWork.filePath(QStringLiteral("generator-args.txt")));
-    if (oArgs.open(QIODevice::WriteOnly))
-        oArgs.write(lstOwn.join(QLatin1Char('\n')).toUtf8() + '\n');
+    {
+        QFile oArgs(oWork.filePath(QStringLiteral("generator-args.txt")));
+        if (oArgs.open(QIODevice::WriteOnly))
+            oArgs.write(lstOwn.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
     double adExtent[4];
     if (!QFileInfo::exists(oWork.filePath(QStringLiteral("Processfiles.txt")))
         || !cropExtent(oWork.filePath(QStringLiteral("cropPolygon.json")), adExtent))

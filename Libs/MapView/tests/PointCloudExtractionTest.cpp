@@ -84,7 +84,7 @@ protected:
         writeAll(m_strFixtures + "/c.json", coverage({{{10.6, 59.6}, {10.7, 59.7}}}));
         writeAll(m_strFixtures + "/d.json",
                  coverage({{{10.60, 59.50}, {10.70, 59.50}, {10.40, 59.50}}}));
-        setHelpers(QStringLiteral("--points=50, --files=2"));
+        setHelpers(QStringLiteral("--points=50 --files=2"));
         QDir().mkpath(m_strRawRoot + QStringLiteral("/S1"));
     }
 
@@ -99,8 +99,8 @@ protected:
         oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Program"),
                           QStringLiteral(VDSX_POINT_GENERATOR));
         oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Arguments"),
-                          QStringLiteral("--release=") + m_strRelease + QStringLiteral(", ")
-                              + strGeneratorArgs);
+                          QStringList{QStringLiteral("--release=") + m_strRelease}
+                              + strGeneratorArgs.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         oHelpers.sync();
     }
 
