@@ -199,24 +199,52 @@ void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poPr
                                            qint64 nLimit, qint64 &nCounter,
                                            std::vector<double> &vecPoints)
 {
-    QTextStream oStream(&oDevice);
-    QString strLine;
-    while (!oStream.atEnd() && nCounter <= nLimit) {
-        oStream.readLineInto(&strLine);
+    // Bytes, not text: the generator writes plain numbers, and decoding every line to UTF-16
+    // would cost as much as the projection.
+    char szLine[512];
+    while (!oDevice.atEnd() && nCounter <= nLimit) {
+        const qint64 nRead = oDevice.readLine(szLine, sizeof szLine);
+        if (nRead < 0)
+            break;
+        qint64 nLength = nRead;
+        // A line longer than the buffer counts once; its rest is passed over.
+        if (nLength > 0 && szLine[nLength - 1] != '\n') {
+            char szRest[512];
+            qint64 nRest = 0;
+            while (!oDevice.atEnd() && (nRest = oDevice.readLine(szRest, sizeof szRest)) > 0
+                   && szRest[nRest - 1] != '\n') {}
+        }
         ++nCounter;
-        const QVector<QStringRef> vecFields = strLine.splitRef(QLatin1Char(','));
-        if (vecFields.size() < 3)
+        while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
+            --nLength;
+        const char *apszField[3];
+        int anFieldLength[3];
+        int nFields = 0;
+        const char *pszStart = szLine;
+        const char *const pszEnd = szLine + nLength;
+        for (const char *psz = szLine; nFields < 3; ++psz) {
+            if (psz == pszEnd || *psz == ',') {
+                apszField[nFields] = pszStart;
+                anFieldLength[nFields] = int(psz - pszStart);
+                ++nFields;
+                pszStart = psz + 1;
+                if (psz == pszEnd)
+                    break;
+            }
+        }
+        if (nFields < 3)
             continue;
-        const double dLat = vecFields.at(0).toDouble();
-        const double dLon = vecFields.at(1).toDouble();
-        const double dValue = vecFields.at(2).toDouble();
+        double adValue[3];
+        for (int n = 0; n < 3; ++n)
+            adValue[n] = QByteArray::fromRawData(apszField[n], anFieldLength[n]).toDouble();
         double dNorthing = 0.0;
         double dEasting = 0.0;
-        if (!poProjection || poProjection->forward(dLat, dLon, dNorthing, dEasting) != 0)
+        if (!poProjection
+            || poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
             continue;
         vecPoints.push_back(dEasting / 100.0);
         vecPoints.push_back(dNorthing / 100.0);
-        vecPoints.push_back(dValue);
+        vecPoints.push_back(adValue[2]);
     }
 }
 
