@@ -295,13 +295,17 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
         EXPECT_NEAR(aRing[n].toArray()[0].toDouble(), adExpected[n][0], 1e-5) << n;
         EXPECT_NEAR(aRing[n].toArray()[1].toDouble(), adExpected[n][1], 1e-5) << n;
     }
-    // A running generator delays the reading.
+    // A running generator delays the reading: it has started and waits for its release
+    // while the extraction keeps looking.
+    const QByteArray baArgs
+        = ("-f " + strRaw + "/\n-o " + strWork + "/output\n-d " + strWork + "\n").toUtf8();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return readAll(strWork + "/generator-args.txt") == baArgs;
+    })) << readAll(strWork + "/generator-args.txt").toStdString();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lstStatus.size() >= 3; }));
     EXPECT_TRUE(lstShown.empty());
     EXPECT_EQ(lstStatus.first(), QStringLiteral("Loading point data. Please wait....|10000"));
     EXPECT_EQ(lstStatus.last(), QStringLiteral("Loading point data. Please wait....|3000"));
-    EXPECT_EQ(readAll(strWork + "/generator-args.txt"),
-              ("-f " + strRaw + "/\n-o " + strWork + "/output\n-d " + strWork + "\n").toUtf8());
     release();
     ASSERT_TRUE(waitFinished(1));
     EXPECT_TRUE(lstFinished.first());
