@@ -93,6 +93,12 @@ install_helper_standins() {
     ln -sfn "$calib_standin" "$standins/Calibrate" || { rm -f "$tmp"; return 0; }
     printf '[Calibrate.exe]\nProgram=%s\n\n' "$standins/Calibrate" >> "$tmp"
   fi
+  # The 3D view's point selection runs the coverage indexer and the point-cloud generator.
+  for name in CovTrackIdx PingxPointCloudGenerator; do
+    if [ -x "$VDSX_BUILD_DIR/Tools/PointCloudStandIns/$name" ]; then
+      printf '[%s.exe]\nProgram=%s\n\n' "$name" "$VDSX_BUILD_DIR/Tools/PointCloudStandIns/$name" >> "$tmp"
+    fi
+  done
   if chmod 644 "$tmp" && mv -n "$tmp" "$ini" && [ ! -e "$tmp" ]; then
     echo "start-station: helper stand-ins: made the helper table $ini" >&2
   fi

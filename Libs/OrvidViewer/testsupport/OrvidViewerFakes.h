@@ -75,7 +75,7 @@ class CFakePlanning : public CPlanningInterf
 {
 public:
     explicit CFakePlanning(std::shared_ptr<SRecord> ptrRecord);
-    int getLineHeading() override { return m_ptrRecord->nLineHeading; }
+    int getLineHeading() const override { return m_ptrRecord->nLineHeading; }
     void sendToHelm(const QString &strSentence) override;
 
 private:

@@ -94,3 +94,24 @@ CRaRevAzider::~CRaRevAzider()
     if (m_poViewer && m_poViewer->mapSide() == m_ptrMapSide.get())
         m_poViewer->setMapSide(nullptr);
 }
+
+CMapView2D::CMapView2D()
+    : m_oExtraction(
+        SExtractionParts{[] { return CQaSurveyManager::instance()->getSurveyName(); },
+                         [] { return CQaSurveyManager::instance()->getCurrentSurvey(); },
+                         {},
+                         {},
+                         {},
+                         {},
+                         QString()})
+{
+    connect(&m_oExtraction, &CPointCloudExtraction::sigSetStatusText, this,
+            &CMapView2D::sigSetStatusText);
+}
+
+void CMapView2D::getPointsFromGrid(std::vector<Vantrel::Vorn::Orvid::PositionData> vecPolygon)
+{
+    m_oExtraction.getPointsFromGrid(vecPolygon);
+}
+
+void CMapView2D::gePointData() { m_oExtraction.gePointData(); }

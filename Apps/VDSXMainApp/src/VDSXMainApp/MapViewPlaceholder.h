@@ -5,6 +5,7 @@
 // slots the main window connects, and the survey and map-viewer settings groups without
 // settings.
 
+#include "MapView/PointCloudExtraction.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "QtAppFramework/SettingsGroup.h"
 
@@ -72,10 +73,17 @@ class CMapView2D : public QObject
 {
     Q_OBJECT
 public:
+    CMapView2D();
     void onActionCalibModeToggled(bool) {}
     void toggleFollowShip(bool) {}
+public Q_SLOTS:
+    void getPointsFromGrid(std::vector<Vantrel::Vorn::Orvid::PositionData> vecPolygon);
+    void gePointData();
 Q_SIGNALS:
     void sigSetStatusText(QString strText, int nDelay);
+
+private:
+    CPointCloudExtraction m_oExtraction;
 };
 
 class CRaRevAzidManager

@@ -1,12 +1,100 @@
 #pragma once
 
-// The user-objects component (markers, lines and areas the operator keeps). Until it lands it
-// holds nothing.
-class COrvidObjs
+#include "OrvidViewer/DSXGeoJSON.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QPolygon>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProjection;
+
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+class MessageDispatcher;
+}
+} // namespace Orvid
+} // namespace Vorn
+
+// A dynamic object's position and style, as the viewer object fills it.
+struct SDynObj {
+    double dReserved0 = 0.0;
+    double dReserved1 = 0.0;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dZ = 0.0;
+    int nSize = 10;
+    std::string strColor = "#ff0000";
+};
+
+// The station's user-objects component: markers, points, lines and areas the operator keeps.
+// Each is drawn in the viewer's "MAPS" layer through the dispatcher, kept in the database
+// "userobjects.sqlite" (connection "valty", table "user_objects") and read and written as
+// GeoJSON (longitude, latitude in degrees).
+class COrvidObjs : public QObject
 {
+    Q_OBJECT
 public:
-    COrvidObjs();
-    virtual ~COrvidObjs();
+    explicit COrvidObjs(QObject *poParent = nullptr);
+    ~COrvidObjs() override;
     COrvidObjs(const COrvidObjs &) = delete;
     COrvidObjs &operator=(const COrvidObjs &) = delete;
+
+    virtual void setDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptr);
+    virtual void setProjection(CProjection *poProjection);
+
+    // Points as longitude, latitude pairs in degrees. Return the new object's id.
+    virtual uint64_t newVornLine(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+                                 const QString &strText, int nKind);
+    virtual uint64_t newVornPolygon(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+                                    const QString &strText, int nKind);
+    virtual uint64_t newVornPoint(const std::vector<float> &vecPoints, bool bMarker, int nValue,
+                                  bool bFlag, const QString &strText, double dValue);
+    virtual void addMarker(const std::vector<float> &vecPoints);
+    virtual bool updateDynObj(const std::string &strName, const SDynObj &oObject);
+
+    virtual bool isPlanObject(uint64_t nId) const;
+    virtual void selectedObject(uint64_t nId, int nXcm, int nYcm);
+    virtual void viewObject(uint64_t nId);
+    virtual void editObject(uint64_t nId);
+    virtual bool deleteObj(uint64_t nId, bool bFromViewer, bool bFromDatabase);
+
+    virtual bool readGeoJsonFile(const QString &strPath);
+    virtual bool saveGeoJsonFile(const QString &strPath);
+    virtual bool addFromDatabase();
+    virtual bool addObjectsToDB();
+    virtual void addFromGeoid(const QString &strPath);
+    virtual void loadSavedPos();
+    virtual void removeAll();
+    virtual bool isDirty() const { return m_bDirty; }
+
+    virtual void setColor(int nIndex, const QColor &oColor);
+    // The corridor of width fWidth metres around the line {x1, y1, x2, y2} in centimetres.
+    static bool setCorridorWidth(const int anLine[4], float fWidth, QPolygon &oPolygon);
+
+    const std::map<uint64_t, CDSXGeoJSON> &objects() const { return m_mapObjects; }
+
+    QString m_strObjectsAddress; // ObjectsIPPort
+    bool m_bSendAll = false;     // ObjSendAll
+
+private:
+    uint64_t add(CDSXGeoJSON oObject);
+    void draw(const CDSXGeoJSON &oObject);
+    void undraw(uint64_t nId);
+
+    std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> m_ptrDispatcher;
+    CProjection *m_poProjection = nullptr;
+    std::map<uint64_t, CDSXGeoJSON> m_mapObjects;
+    std::map<std::string, uint64_t> m_mapDynamic;
+    std::map<int, QColor> m_mapColors;
+    uint64_t m_nSelected = 0;
+    bool m_bDirty = false;
 };

@@ -508,8 +508,13 @@ void COrvidViewer::createPlanningLink(bool bHelm)
 
 void COrvidViewer::initUserObjects()
 {
-    if (!m_ptrUserObjects)
-        m_ptrUserObjects = m_oParts.fnMakeUserObjects();
+    if (m_ptrUserObjects)
+        return;
+    m_ptrUserObjects = m_oParts.fnMakeUserObjects();
+    if (m_ptrUserObjects) {
+        m_ptrUserObjects->setDispatcher(getDispatcher());
+        m_ptrUserObjects->setProjection(m_oParts.fnProjection());
+    }
 }
 
 void COrvidViewer::requestLiveness()

@@ -1,0 +1,472 @@
+#include "MapView/PointCloudExtraction.h"
+
+#include "OrvidViewer/DSXGeoJSON.h"
+#include "OrvidViewer/OrvidViewer.h"
+#include "OrvidViewer/UserObjs.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
+#include "Projection/Projection.h"
+#include "VTUtils/SurveyData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTextStream>
+#include <QTimer>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+namespace bg = boost::geometry;
+using BgPoint = bg::model::d2::point_xy<double>;
+using BgLine = bg::model::linestring<BgPoint>;
+// Clockwise with y north, not closed: the four corners once each.
+using BgRect = bg::model::polygon<BgPoint, true, false>;
+
+const char *const kGenerator = "PingxPointCloudGenerator.exe";
+const char *const kIndexer = "CovTrackIdx.exe";
+
+log4cplus::Logger extractLogger()
+{
+    static const log4cplus::Logger s_oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMapView2D"));
+    return s_oLogger;
+}
+
+void debugLine(const QString &strText)
+{
+    if (extractLogger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
+        LOG4CPLUS_DEBUG(extractLogger(), strText.toStdString());
+}
+
+void warnLine(const QString &strText) { LOG4CPLUS_WARN(extractLogger(), strText.toStdString()); }
+
+// The raw folder chosen last, kept for the life of the process.
+QString &rememberedRawFolder()
+{
+    static QString s_str;
+    return s_str;
+}
+
+SExtractionParts completed(SExtractionParts oParts)
+{
+    if (!oParts.fnRawDataRoot)
+        oParts.fnRawDataRoot
+            = [] { return QString::fromStdString(CSurveyData().getRawDataRoot()); };
+    if (!oParts.fnSurveyName)
+        oParts.fnSurveyName = [] { return QString(); };
+    if (!oParts.fnCurrentSurvey)
+        oParts.fnCurrentSurvey = [] { return QString(); };
+    if (!oParts.fnProjection)
+        oParts.fnProjection = [] { return CProjection::instance(); };
+    if (!oParts.fnChooseFolder)
+        oParts.fnChooseFolder = [](const QString &strTitle, const QString &strDir) {
+            return QFileDialog::getExistingDirectory(nullptr, strTitle, strDir,
+                                                     QFileDialog::ShowDirsOnly
+                                                         | QFileDialog::DontResolveSymlinks);
+        };
+    if (!oParts.fnShowPoints)
+        oParts.fnShowPoints = [](const std::vector<double> &vecPoints, bool bFirst) {
+            if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+                poViewer->showSelectedPoints(vecPoints, bFirst);
+        };
+    if (oParts.strWorkFolder.isEmpty())
+        oParts.strWorkFolder = QDir::tempPath() + QStringLiteral("/VTPoint");
+    return oParts;
+}
+
+// Both values of a [lon, lat] coordinate, or false.
+bool lonLat(const QJsonValue &oValue, double &dLon, double &dLat)
+{
+    const QJsonArray a = oValue.toArray();
+    if (a.size() != 2 || !a.at(0).isDouble() || !a.at(1).isDouble())
+        return false;
+    dLon = a.at(0).toDouble();
+    dLat = a.at(1).toDouble();
+    return true;
+}
+
+} // namespace
+
+const char *const CPointCloudExtraction::kLoadingText = "Loading point data. Please wait....";
+const char *const CPointCloudExtraction::kNoPointsText = "Warning: No point data files found!";
+
+CPointCloudExtraction::CPointCloudExtraction(SExtractionParts oParts,
+                                             const SExtractionTimings &oTimings, QObject *poParent)
+    : QObject(poParent), m_oParts(completed(std::move(oParts))), m_oTimings(oTimings),
+      m_strWorkFolder(m_oParts.strWorkFolder)
+{}
+
+CPointCloudExtraction::~CPointCloudExtraction()
+{
+    if (m_bCursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+bool CPointCloudExtraction::segmentSelects(const std::array<double, 4> &adRect, double dX0,
+                                           double dY0, double dX1, double dY1)
+{
+    BgRect oRect;
+    bg::append(oRect.outer(), BgPoint(adRect[0], adRect[3]));
+    bg::append(oRect.outer(), BgPoint(adRect[2], adRect[3]));
+    bg::append(oRect.outer(), BgPoint(adRect[2], adRect[1]));
+    bg::append(oRect.outer(), BgPoint(adRect[0], adRect[1]));
+    BgLine oSegment{BgPoint(dX0, dY0), BgPoint(dX1, dY1)};
+    if (bg::relate(oSegment, oRect, bg::de9im::mask("T*F**F***")))
+        return true;
+    BgLine oBoundary{BgPoint(adRect[0], adRect[3]), BgPoint(adRect[2], adRect[3]),
+                     BgPoint(adRect[2], adRect[1]), BgPoint(adRect[0], adRect[1]),
+                     BgPoint(adRect[0], adRect[3])};
+    return bg::intersects(oSegment, oBoundary);
+}
+
+int CPointCloudExtraction::coverageSelects(const QByteArray &baJson, CProjection *poProjection,
+                                           const std::array<double, 4> &adRect, bool *pbExamined)
+{
+    const QJsonDocument oDoc = QJsonDocument::fromJson(baJson);
+    if (!oDoc.isObject())
+        return -1;
+    const QJsonObject oRoot = oDoc.object();
+    if (oRoot.isEmpty())
+        return -2;
+    if (!poProjection)
+        return 0;
+    for (const QJsonValue &oFeature : oRoot.value(QStringLiteral("features")).toArray()) {
+        const QJsonArray aCoordinates = oFeature.toObject()
+                                            .value(QStringLiteral("geometry"))
+                                            .toObject()
+                                            .value(QStringLiteral("coordinates"))
+                                            .toArray();
+        // Pairs: first and second, third and fourth; a last coordinate alone is not a segment.
+        for (int n = 0; n + 1 < aCoordinates.size(); n += 2) {
+            double adLon[2];
+            double adLat[2];
+            double adNorth[2];
+            double adEast[2];
+            bool bUsable = true;
+            for (int k = 0; k < 2 && bUsable; ++k)
+                bUsable = lonLat(aCoordinates.at(n + k), adLon[k], adLat[k])
+                          && poProjection->forward(adLat[k], adLon[k], adNorth[k], adEast[k]) == 0;
+            if (!bUsable)
+                continue;
+            if (pbExamined)
+                *pbExamined = true;
+            if (segmentSelects(adRect, adEast[0], adNorth[0], adEast[1], adNorth[1]))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+qint64 CPointCloudExtraction::pointLimit()
+{
+    const QByteArray baValue = qgetenv("MAXPOINTS");
+    if (baValue.isEmpty())
+        return kDefaultMaxPoints;
+    bool bOk = false;
+    qint64 nValue = baValue.toLongLong(&bOk, 10);
+    if (!bOk)
+        nValue = 0;
+    if (nValue < 1000000 || nValue > 20000000) {
+        warnLine(QStringLiteral("Illegal maxpoint value set. Default value set: %1")
+                     .arg(kDefaultMaxPoints));
+        return kDefaultMaxPoints;
+    }
+    return nValue;
+}
+
+void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poProjection,
+                                           qint64 nLimit, qint64 &nCounter,
+                                           std::vector<double> &vecPoints)
+{
+    // Bytes, not text: the generator writes plain numbers, and decoding every line to UTF-16
+    // would cost as much as the projection.
+    char szLine[512];
+    while (!oDevice.atEnd() && nCounter <= nLimit) {
+        const qint64 nRead = oDevice.readLine(szLine, sizeof szLine);
+        if (nRead < 0)
+            break;
+        qint64 nLength = nRead;
+        // A line longer than the buffer counts once; its rest is passed over.
+        if (nLength > 0 && szLine[nLength - 1] != '\n') {
+            char szRest[512];
+            qint64 nRest = 0;
+            while (!oDevice.atEnd() && (nRest = oDevice.readLine(szRest, sizeof szRest)) > 0
+                   && szRest[nRest - 1] != '\n') {}
+        }
+        ++nCounter;
+        while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
+            --nLength;
+        const char *apszField[3];
+        int anFieldLength[3];
+        int nFields = 0;
+        const char *pszStart = szLine;
+        const char *const pszEnd = szLine + nLength;
+        for (const char *psz = szLine; nFields < 3; ++psz) {
+            if (psz == pszEnd || *psz == ',') {
+                apszField[nFields] = pszStart;
+                anFieldLength[nFields] = int(psz - pszStart);
+                ++nFields;
+                pszStart = psz + 1;
+                if (psz == pszEnd)
+                    break;
+            }
+        }
+        if (nFields < 3)
+            continue;
+        double adValue[3];
+        for (int n = 0; n < 3; ++n)
+            adValue[n] = QByteArray::fromRawData(apszField[n], anFieldLength[n]).toDouble();
+        double dNorthing = 0.0;
+        double dEasting = 0.0;
+        if (!poProjection
+            || poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
+            continue;
+        vecPoints.push_back(dEasting / 100.0);
+        vecPoints.push_back(dNorthing / 100.0);
+        vecPoints.push_back(adValue[2]);
+    }
+}
+
+QString CPointCloudExtraction::rawFolder()
+{
+    const QString strSurvey = m_oParts.fnSurveyName();
+    debugLine(QStringLiteral("getPointsFromGrid survey name: /") + strSurvey);
+    const QString strCandidate = m_oParts.fnRawDataRoot() + QStringLiteral("/") + strSurvey;
+    debugLine(QStringLiteral("getPointsFromGrid raw path: ") + strCandidate);
+    if (!strSurvey.isEmpty() && QFileInfo(strCandidate).isDir())
+        return strCandidate;
+    QString &strRemembered = rememberedRawFolder();
+    if (!strRemembered.isEmpty() && QFileInfo(strRemembered).isDir())
+        return strRemembered;
+    strRemembered
+        = platform::getGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"))
+              .toString();
+    if (strRemembered.isEmpty())
+        strRemembered = platform::getDataRootDir();
+    const QFileInfo oInfo(strRemembered);
+    const QString strStart = oInfo.isDir() ? oInfo.absolutePath() : strRemembered;
+    const QString strChosen = m_oParts.fnChooseFolder(tr("Select Rawdata Directory"), strStart);
+    if (strChosen.isEmpty())
+        return QString();
+    platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"), strChosen);
+    return strChosen;
+}
+
+void CPointCloudExtraction::clearFiles(const QString &strFolder)
+{
+    QDir oDir(strFolder);
+    for (const QString &strName :
+         oDir.entryList({QStringLiteral("*.*")}, QDir::Files | QDir::Hidden))
+        oDir.remove(strName);
+}
+
+void CPointCloudExtraction::end(bool bRead)
+{
+    if (m_bCursorSet) {
+        QApplication::restoreOverrideCursor();
+        m_bCursorSet = false;
+    }
+    m_bRunning = false;
+    m_nGeneratorPid = -1;
+    Q_EMIT extractionFinished(bRead);
+}
+
+bool CPointCloudExtraction::getPointsFromGrid(
+    const std::vector<Vantrel::Vorn::Orvid::PositionData> &vecPolygon)
+{
+    debugLine(QStringLiteral("Starting CMapView2D::getPointsFromGrid"));
+    // The work and output folders are shared: a second run would delete the first's files.
+    if (m_bRunning) {
+        Q_EMIT sigSetStatusText(tr("Point extraction already running. Please wait...."), 5000);
+        return false;
+    }
+    double dMinX = 99999999.0;
+    double dMaxX = -99999999.0;
+    double dMinY = 999999999.0;
+    double dMaxY = -999999999.0;
+    for (const auto &oPoint : vecPolygon) {
+        dMinX = std::min(dMinX, oPoint.X);
+        dMaxX = std::max(dMaxX, oPoint.X);
+        dMinY = std::min(dMinY, oPoint.Y);
+        dMaxY = std::max(dMaxY, oPoint.Y);
+    }
+    const std::array<double, 4> adRectCm{dMinX * 100.0, dMinY * 100.0, dMaxX * 100.0,
+                                         dMaxY * 100.0};
+    const double adCorners[4][2] = {{dMinX, dMaxY}, {dMaxX, dMaxY}, {dMaxX, dMinY}, {dMinX, dMinY}};
+
+    const QString strRaw = rawFolder();
+    if (strRaw.isEmpty())
+        return false;
+    m_bRunning = true;
+    Q_EMIT sigSetStatusText(QString::fromLatin1(kLoadingText), 10000);
+    clearFiles(m_strWorkFolder);
+
+    if (!QFileInfo(strRaw + QStringLiteral("/index")).isDir()) {
+        const platform::SHelperProgram oIndexer
+            = platform::helperProgram(QString::fromLatin1(kIndexer));
+        const QStringList lstArgs
+            = oIndexer.lstArguments
+              + QStringList{strRaw, m_oParts.fnCurrentSurvey(), QStringLiteral("notrack")};
+        QProcess oProcess;
+        oProcess.setWorkingDirectory(oIndexer.strWorkingDir);
+        oProcess.start(oIndexer.strProgram, lstArgs);
+        const bool bRan
+            = oProcess.waitForStarted() && oProcess.waitForFinished(m_oTimings.nIndexerTimeoutMs);
+        if (!bRan || oProcess.exitStatus() != QProcess::NormalExit || oProcess.exitCode() != 0) {
+            if (oProcess.state() != QProcess::NotRunning) {
+                oProcess.kill();
+                oProcess.waitForFinished(1000);
+            }
+            debugLine(QStringLiteral("Failed to launch ") + oIndexer.strProgram + QLatin1Char(' ')
+                      + lstArgs.join(QLatin1Char(' ')));
+        }
+    }
+
+    CProjection *poProjection = m_oParts.fnProjection();
+    QStringList lstRawFiles;
+    bool bExamined = false;
+    QDirIterator oWalk(strRaw + QStringLiteral("/index"), {QStringLiteral("*.json")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (oWalk.hasNext()) {
+        const QString strPath = oWalk.next();
+        QFile oFile(strPath);
+        if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            warnLine(
+                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open coveragefile: ")
+                + strPath);
+            end(false);
+            return false;
+        }
+        const int nSelects = coverageSelects(oFile.readAll(), poProjection, adRectCm, &bExamined);
+        if (nSelects == -1) {
+            warnLine(
+                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to create jsonDocument."));
+            end(false);
+            return false;
+        }
+        if (nSelects == -2) {
+            warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): json object is empty."));
+            end(false);
+            return false;
+        }
+        QDir().mkpath(m_strWorkFolder);
+        if (nSelects == 1)
+            lstRawFiles << QFileInfo(strPath).completeBaseName() + QStringLiteral(".pingx")
+                        << QStringLiteral(",");
+    }
+
+    QDir().mkpath(m_strWorkFolder);
+    const QString strProcessFiles = m_strWorkFolder + QStringLiteral("/Processfiles.txt");
+    QFile oProcessFiles(strProcessFiles);
+    if (!oProcessFiles.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open Processfile: ")
+                 + strProcessFiles);
+        end(false);
+        return false;
+    }
+    oProcessFiles.write(lstRawFiles.join(QString()).toUtf8());
+    oProcessFiles.close();
+
+    CDSXGeoJSON oCrop;
+    oCrop.m_nType = CDSXGeoJSON::Polygon;
+    if (bExamined && poProjection)
+        for (const auto &adCorner : adCorners) {
+            double dLat = 0.0;
+            double dLon = 0.0;
+            if (poProjection->inverse(adCorner[1] * 100.0, adCorner[0] * 100.0, dLat, dLon) == 0)
+                oCrop.m_vecCoordinates.insert(oCrop.m_vecCoordinates.end(),
+                                              {float(dLon), float(dLat)});
+        }
+    CUserObjs oCropList;
+    oCropList.addObject(oCrop);
+    oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json"));
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bCursorSet = true;
+    const QStringList lstArgs{QStringLiteral("-f ") + strRaw + QStringLiteral("/"),
+                              QStringLiteral("-o ") + outputFolder(),
+                              QStringLiteral("-d ") + m_strWorkFolder};
+    LOG4CPLUS_INFO(extractLogger(),
+                   kGenerator << " " << lstArgs.join(QLatin1Char(' ')).toStdString());
+    clearFiles(outputFolder());
+    const platform::SHelperProgram oGenerator
+        = platform::helperProgram(QString::fromLatin1(kGenerator));
+    m_nGeneratorPid = platform::startDetachedProcess(
+        oGenerator.strProgram, oGenerator.lstArguments + lstArgs, oGenerator.strWorkingDir);
+    if (m_nGeneratorPid <= 0) {
+        warnLine(QStringLiteral("Failed to start Point Cloud Process. Unable to continue."));
+        end(false);
+        return false;
+    }
+    m_nPolls = 0;
+    QTimer::singleShot(m_oTimings.nPollMs, this, &CPointCloudExtraction::gePointData);
+    debugLine(QStringLiteral("Finshed CMapView2D::getPointsFromGrid"));
+    return true;
+}
+
+void CPointCloudExtraction::gePointData()
+{
+    if (!m_bRunning)
+        return;
+    // Our own generator's process, not any process of that name.
+    if (m_nGeneratorPid > 0 && platform::isProcessAlive(m_nGeneratorPid)) {
+        if (++m_nPolls >= m_oTimings.nMaxPolls) {
+            warnLine(QStringLiteral("%1 still running after %2 looks; its points are not read")
+                         .arg(QString::fromLatin1(kGenerator))
+                         .arg(m_nPolls));
+            Q_EMIT sigSetStatusText(tr("Point cloud generator does not finish."), 0);
+            end(false);
+            return;
+        }
+        debugLine(QString::fromLatin1(kGenerator)
+                  + QStringLiteral(" still running. Retry in 3 secs"));
+        Q_EMIT sigSetStatusText(QString::fromLatin1(kLoadingText), 3000);
+        QTimer::singleShot(m_oTimings.nPollMs, this, &CPointCloudExtraction::gePointData);
+        return;
+    }
+    debugLine(QStringLiteral("Process all point files..."));
+    const QDir oOutput(outputFolder() + QStringLiteral("/"));
+    const QStringList lstFiles
+        = oOutput.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    if (lstFiles.isEmpty()) {
+        warnLine(QString::fromLatin1(kNoPointsText));
+        Q_EMIT sigSetStatusText(QString::fromLatin1(kNoPointsText), 0);
+        end(false);
+        return;
+    }
+    const qint64 nLimit = pointLimit();
+    CProjection *poProjection = m_oParts.fnProjection();
+    qint64 nCounter = 0;
+    bool bFirst = true;
+    std::vector<double> vecPoints;
+    for (const QString &strName : lstFiles) {
+        vecPoints.clear();
+        QFile oFile(oOutput.filePath(strName));
+        if (oFile.open(QIODevice::ReadOnly | QIODevice::Text))
+            readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints);
+        m_oParts.fnShowPoints(vecPoints, bFirst);
+        bFirst = false;
+    }
+    end(true);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "OrvidClient/OrvidSchema.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class CProjection;
+class QIODevice;
+
+// The waits of an extraction. The defaults are the station's; tests use short ones.
+struct SExtractionTimings {
+    int nPollMs = 3000;             // between looks at the generator
+    int nMaxPolls = 600;            // a generator still running after this many is given up
+    int nIndexerTimeoutMs = 600000; // the coverage indexer's run
+};
+
+// What an extraction calls outside itself. Empty members take the station's own.
+struct SExtractionParts {
+    std::function<QString()> fnSurveyName;
+    std::function<QString()> fnCurrentSurvey;
+    std::function<QString()> fnRawDataRoot;
+    std::function<CProjection *()> fnProjection;
+    // A folder dialog: title, start folder; the chosen folder, empty on Cancel.
+    std::function<QString(const QString &, const QString &)> fnChooseFolder;
+    // Hands one file's points (east m, north m, value per point) to the viewer.
+    std::function<void(const std::vector<double> &, bool)> fnShowPoints;
+    QString strWorkFolder; // empty: the temporary folder's "VTPoint"
+};
+
+// Turns a polygon selected in the 3D view into a point cloud shown there: finds the raw files
+// whose coverage meets the polygon's bounding rectangle, has the point-cloud generator crop
+// them to it, waits for the generator, and reads its CSV points into the viewer. One
+// extraction runs at a time.
+class CPointCloudExtraction : public QObject
+{
+    Q_OBJECT
+public:
+    static const char *const kLoadingText;
+    static const char *const kNoPointsText;
+    static const int kDefaultMaxPoints = 10000000;
+
+    explicit CPointCloudExtraction(SExtractionParts oParts = {},
+                                   const SExtractionTimings &oTimings = {},
+                                   QObject *poParent = nullptr);
+    ~CPointCloudExtraction() override;
+
+    // Starts an extraction; false when it ended at once (refused, cancelled or failed).
+    bool getPointsFromGrid(const std::vector<Vantrel::Vorn::Orvid::PositionData> &vecPolygon);
+    // Looks at the generator and reads its output once it has ended.
+    void gePointData();
+    bool isRunning() const { return m_bRunning; }
+    QString workFolder() const { return m_strWorkFolder; }
+    QString outputFolder() const { return m_strWorkFolder + QStringLiteral("/output"); }
+
+    // Whether the segment (x0, y0)-(x1, y1) lies within or meets the rectangle {minX, minY,
+    // maxX, maxY} (all centimetres).
+    static bool segmentSelects(const std::array<double, 4> &adRect, double dX0, double dY0,
+                               double dX1, double dY1);
+    // Whether a coverage file's JSON selects its raw file: 1 selected, 0 not, -1 not a JSON
+    // object, -2 an empty object. Coordinates that are not two numbers are skipped.
+    static int coverageSelects(const QByteArray &baJson, CProjection *poProjection,
+                               const std::array<double, 4> &adRect, bool *pbExamined = nullptr);
+    // Reads "lat,lon,value" lines while the counter is at most the limit, appending east m,
+    // north m, value; lines of fewer fields and failed projections are skipped.
+    static void readPointLines(QIODevice &oDevice, CProjection *poProjection, qint64 nLimit,
+                               qint64 &nCounter, std::vector<double> &vecPoints);
+    // The point limit: MAXPOINTS when it is within 1000000 to 20000000, else the default.
+    static qint64 pointLimit();
+
+Q_SIGNALS:
+    void sigSetStatusText(QString strText, int nDly);
+    // The extraction ended; true when the generator's output was read.
+    void extractionFinished(bool bRead);
+
+private:
+    QString rawFolder();
+    void end(bool bRead);
+    void clearFiles(const QString &strFolder);
+
+    SExtractionParts m_oParts;
+    SExtractionTimings m_oTimings;
+    QString m_strWorkFolder;
+    bool m_bRunning = false;
+    bool m_bCursorSet = false;
+    qint64 m_nGeneratorPid = -1;
+    int m_nPolls = 0;
+};

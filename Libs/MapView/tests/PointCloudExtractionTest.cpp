@@ -1,0 +1,395 @@
+// Point-cloud extraction over a real projection, with the coverage indexer and point-cloud
+// generator stand-ins started through the helper table.
+#include "MapView/PointCloudExtraction.h"
+
+#include "Platform/GuiIni.h"
+#include "Platform/HelperPrograms.h"
+#include "TestEnvironment.h"
+
+#include "Projection/Projection.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Vantrel::Vorn::Orvid::PositionData;
+
+QByteArray readAll(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &strPath, const QByteArray &ba)
+{
+    QDir().mkpath(QFileInfo(strPath).absolutePath());
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    oFile.write(ba);
+}
+
+QByteArray coverage(const QList<QList<std::pair<double, double>>> &lstFeatures)
+{
+    QJsonArray aFeatures;
+    for (const auto &lst : lstFeatures) {
+        QJsonArray aCoordinates;
+        for (const auto &o : lst)
+            aCoordinates.append(QJsonArray{o.first, o.second});
+        aFeatures.append(QJsonObject{
+            {"geometry", QJsonObject{{"type", "LineString"}, {"coordinates", aCoordinates}}}});
+    }
+    return QJsonDocument(QJsonObject{{"features", aFeatures}}).toJson();
+}
+
+class PointCloudExtractionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qunsetenv("MAXPOINTS");
+        QFile::remove(platform::getGuiIniPath());
+        m_ptrProjection = std::make_unique<CProjection>(m_oDir.path() + QStringLiteral("/"));
+        ASSERT_EQ(m_ptrProjection->init(), 0);
+        // The selection: 59.49..59.51 N, 10.49..10.51 E, as the viewer gives it in metres.
+        for (const auto &o : {std::pair<double, double>{59.49, 10.49},
+                              {59.51, 10.49},
+                              {59.51, 10.51},
+                              {59.49, 10.51}}) {
+            double dNorth = 0.0;
+            double dEast = 0.0;
+            ASSERT_EQ(m_ptrProjection->forward(o.first, o.second, dNorth, dEast), 0);
+            PositionData oPoint;
+            oPoint.X = dEast / 100.0;
+            oPoint.Y = dNorth / 100.0;
+            m_vecPolygon.push_back(oPoint);
+        }
+        m_strRawRoot = m_oDir.filePath(QStringLiteral("raw"));
+        m_strFixtures = m_oDir.filePath(QStringLiteral("fixtures"));
+        m_strRelease = m_oDir.filePath(QStringLiteral("release"));
+        // a crosses the selection with neither end inside, b lies inside, c outside; d's
+        // crossing part is its unpaired third coordinate.
+        writeAll(m_strFixtures + "/a.json", coverage({{{10.48, 59.50}, {10.52, 59.501}}}));
+        writeAll(m_strFixtures + "/b.json",
+                 coverage({{{10.3, 59.3}, {10.31, 59.3}}, {{10.495, 59.495}, {10.505, 59.505}}}));
+        writeAll(m_strFixtures + "/c.json", coverage({{{10.6, 59.6}, {10.7, 59.7}}}));
+        writeAll(m_strFixtures + "/d.json",
+                 coverage({{{10.60, 59.50}, {10.70, 59.50}, {10.40, 59.50}}}));
+        setHelpers(QStringLiteral("--points=50 --files=2"));
+        QDir().mkpath(m_strRawRoot + QStringLiteral("/S1"));
+    }
+
+    void setHelpers(const QString &strGeneratorArgs)
+    {
+        QSettings oHelpers(platform::getHelpersIniPath(), QSettings::IniFormat);
+        oHelpers.clear();
+        oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Program"),
+                          QStringLiteral(VDSX_COVERAGE_INDEXER));
+        oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Arguments"),
+                          QStringLiteral("--fixtures=") + m_strFixtures);
+        oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Program"),
+                          QStringLiteral(VDSX_POINT_GENERATOR));
+        oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Arguments"),
+                          QStringList{QStringLiteral("--release=") + m_strRelease}
+                              + strGeneratorArgs.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        oHelpers.sync();
+    }
+
+    std::unique_ptr<CPointCloudExtraction> make(SExtractionTimings oTimings = shortTimings())
+    {
+        SExtractionParts oParts;
+        oParts.fnSurveyName = [this] { return m_strSurvey; };
+        oParts.fnCurrentSurvey = [this] { return m_oDir.filePath(QStringLiteral("grids/S1")); };
+        oParts.fnRawDataRoot = [this] { return m_strRawRoot; };
+        oParts.fnProjection = [this] { return m_ptrProjection.get(); };
+        oParts.fnChooseFolder = [this](const QString &strTitle, const QString &strDir) {
+            lstDialogs << strTitle + QLatin1Char('|') + strDir;
+            return m_lstChosen.isEmpty() ? QString() : m_lstChosen.takeFirst();
+        };
+        oParts.fnShowPoints = [this](const std::vector<double> &vec, bool bFirst) {
+            lstShown.push_back({vec, bFirst});
+        };
+        oParts.strWorkFolder = m_oDir.filePath(QStringLiteral("VTPoint"));
+        auto ptr = std::make_unique<CPointCloudExtraction>(oParts, oTimings);
+        QObject::connect(ptr.get(), &CPointCloudExtraction::sigSetStatusText,
+                         [this](const QString &str, int nDly) {
+                             lstStatus << QStringLiteral("%1|%2").arg(str).arg(nDly);
+                         });
+        QObject::connect(ptr.get(), &CPointCloudExtraction::extractionFinished,
+                         [this](bool bRead) { lstFinished << bRead; });
+        return ptr;
+    }
+    static SExtractionTimings shortTimings()
+    {
+        SExtractionTimings o;
+        o.nPollMs = 20;
+        o.nMaxPolls = 250;
+        o.nIndexerTimeoutMs = 5000;
+        return o;
+    }
+    bool waitFinished(int nCount)
+    {
+        return vdsxtest::waitFor([&] { return lstFinished.size() >= nCount; });
+    }
+    void release() { writeAll(m_strRelease, "go"); }
+
+    QTemporaryDir m_oDir;
+    std::unique_ptr<CProjection> m_ptrProjection;
+    std::vector<PositionData> m_vecPolygon;
+    QString m_strRawRoot;
+    QString m_strFixtures;
+    QString m_strRelease;
+    QString m_strSurvey = QStringLiteral("S1");
+    QStringList m_lstChosen;
+    QStringList lstDialogs;
+    QStringList lstStatus;
+    QList<bool> lstFinished;
+    std::vector<std::pair<std::vector<double>, bool>> lstShown;
+};
+
+TEST_F(PointCloudExtractionTest, SegmentsSelectWhenTheyMeetOrLieInTheRectangle)
+{
+    const std::array<double, 4> adRect{0, 0, 100, 100};
+    struct SRow {
+        const char *pszName;
+        double dX0, dY0, dX1, dY1;
+        bool bSelects;
+    };
+    const SRow aRows[] = {
+        {"crossing, both ends outside", -50, 50, 150, 60, true},
+        {"inside", 10, 10, 90, 90, true},
+        {"outside", 110, 0, 200, 100, false},
+        {"touching a corner", -10, 110, 10, 90, true},
+        {"from inside out", 50, 50, 150, 50, true},
+        {"past a corner", -10, 90, 10, 120, false},
+    };
+    for (const SRow &o : aRows)
+        EXPECT_EQ(CPointCloudExtraction::segmentSelects(adRect, o.dX0, o.dY0, o.dX1, o.dY1),
+                  o.bSelects)
+            << o.pszName;
+}
+
+TEST_F(PointCloudExtractionTest, CoverageFilesAreTestedPairByPair)
+{
+    std::array<double, 4> adRect{1e12, 1e12, -1e12, -1e12};
+    for (const auto &o : m_vecPolygon) {
+        adRect[0] = std::min(adRect[0], o.X * 100);
+        adRect[1] = std::min(adRect[1], o.Y * 100);
+        adRect[2] = std::max(adRect[2], o.X * 100);
+        adRect[3] = std::max(adRect[3], o.Y * 100);
+    }
+    struct SRow {
+        const char *pszName;
+        QByteArray baJson;
+        int nResult;
+    };
+    const SRow aRows[] = {
+        {"a crosses", readAll(m_strFixtures + "/a.json"), 1},
+        {"b inside", readAll(m_strFixtures + "/b.json"), 1},
+        {"c outside", readAll(m_strFixtures + "/c.json"), 0},
+        {"P-Q-R: R ignored", readAll(m_strFixtures + "/d.json"), 0},
+        {"not an object", "[1,2]", -1},
+        {"not JSON", "{", -1},
+        {"empty object", "{}", -2},
+        {"coordinates not two numbers",
+         R"({"features":[{"geometry":{"coordinates":[[10.495,"x"],[10.505,59.505],[10.495],[10.5,59.5],[10.496,59.496,3],[10.5,59.5]]}}]})",
+         0},
+        {"usable pair after unusable ones",
+         R"({"features":[{"geometry":{"coordinates":[[1],[2],[10.495,59.495],[10.505,59.505]]}}]})",
+         1},
+    };
+    for (const SRow &o : aRows)
+        EXPECT_EQ(CPointCloudExtraction::coverageSelects(o.baJson, m_ptrProjection.get(), adRect),
+                  o.nResult)
+            << o.pszName;
+}
+
+TEST_F(PointCloudExtractionTest, MaxPointsBounds)
+{
+    struct SRow {
+        const char *pszValue; // null: unset
+        qint64 nLimit;
+    };
+    const SRow aRows[] = {{nullptr, 10000000},    {"", 10000000},        {"999999", 10000000},
+                          {"20000001", 10000000}, {"x", 10000000},       {"1000000", 1000000},
+                          {"20000000", 20000000}, {"15000000", 15000000}};
+    for (const SRow &o : aRows) {
+        if (o.pszValue)
+            qputenv("MAXPOINTS", o.pszValue);
+        else
+            qunsetenv("MAXPOINTS");
+        EXPECT_EQ(CPointCloudExtraction::pointLimit(), o.nLimit)
+            << (o.pszValue ? o.pszValue : "unset");
+    }
+    qunsetenv("MAXPOINTS");
+}
+
+TEST_F(PointCloudExtractionTest, TheLimitAdmitsOneLineMoreOverAllFiles)
+{
+    QByteArray baFile;
+    for (int n = 0; n < 6; ++n)
+        baFile += "59.5,10.5," + QByteArray::number(n) + "\n";
+    qint64 nCounter = 0;
+    std::vector<double> vecFirst;
+    std::vector<double> vecSecond;
+    QBuffer oFirst(&baFile);
+    ASSERT_TRUE(oFirst.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oFirst, m_ptrProjection.get(), 10, nCounter, vecFirst);
+    QBuffer oSecond(&baFile);
+    ASSERT_TRUE(oSecond.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oSecond, m_ptrProjection.get(), 10, nCounter, vecSecond);
+    EXPECT_EQ(vecFirst.size(), 18u);
+    EXPECT_EQ(vecSecond.size(), 15u) << "lines 7 to 11";
+    EXPECT_EQ(nCounter, 11);
+    EXPECT_EQ(vecSecond[2], 0.0);
+    EXPECT_EQ(vecSecond[14], 4.0);
+
+    // Short lines and unprojectable positions give no point; a non-number reads as 0.
+    QByteArray baOdd("59.5,10.5\n95,10.5,1\n\n59.5,10.5,x\n59.5,10.5,7,extra\n");
+    QBuffer oOdd(&baOdd);
+    ASSERT_TRUE(oOdd.open(QIODevice::ReadOnly));
+    std::vector<double> vecOdd;
+    nCounter = 0;
+    CPointCloudExtraction::readPointLines(oOdd, m_ptrProjection.get(), 100, nCounter, vecOdd);
+    ASSERT_EQ(vecOdd.size(), 6u);
+    EXPECT_EQ(vecOdd[2], 0.0);
+    EXPECT_EQ(vecOdd[5], 7.0);
+    double dNorth = 0.0;
+    double dEast = 0.0;
+    ASSERT_EQ(m_ptrProjection->forward(59.5, 10.5, dNorth, dEast), 0);
+    EXPECT_DOUBLE_EQ(vecOdd[0], dEast / 100.0);
+    EXPECT_DOUBLE_EQ(vecOdd[1], dNorth / 100.0);
+}
+
+TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShowsItsPoints)
+{
+    auto ptr = make();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_TRUE(QApplication::overrideCursor());
+    const QString strWork = ptr->workFolder();
+    // Processfiles.txt is whole before the generator starts; the indexer ran on the raw folder.
+    EXPECT_EQ(readAll(strWork + "/Processfiles.txt"), QByteArray("a.pingx,b.pingx,"));
+    const QString strRaw = m_strRawRoot + QStringLiteral("/S1");
+    EXPECT_EQ(readAll(strRaw + "/index/indexer-args.txt"),
+              (strRaw + "\n" + m_oDir.filePath("grids/S1") + "\nnotrack\n").toUtf8());
+    const QJsonArray aRing = QJsonDocument::fromJson(readAll(strWork + "/cropPolygon.json"))
+                                 .object()["features"]
+                                 .toArray()[0]
+                                 .toObject()["geometry"]
+                                 .toObject()["coordinates"]
+                                 .toArray()[0]
+                                 .toArray();
+    ASSERT_EQ(aRing.size(), 4);
+    const double adExpected[4][2]
+        = {{10.49, 59.51}, {10.51, 59.51}, {10.51, 59.49}, {10.49, 59.49}};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_NEAR(aRing[n].toArray()[0].toDouble(), adExpected[n][0], 1e-5) << n;
+        EXPECT_NEAR(aRing[n].toArray()[1].toDouble(), adExpected[n][1], 1e-5) << n;
+    }
+    // A running generator delays the reading: it has started and waits for its release
+    // while the extraction keeps looking.
+    const QByteArray baArgs
+        = ("-f " + strRaw + "/\n-o " + strWork + "/output\n-d " + strWork + "\n").toUtf8();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return readAll(strWork + "/generator-args.txt") == baArgs;
+    })) << readAll(strWork + "/generator-args.txt").toStdString();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstStatus.size() >= 3; }));
+    EXPECT_TRUE(lstShown.empty());
+    EXPECT_EQ(lstStatus.first(), QStringLiteral("Loading point data. Please wait....|10000"));
+    EXPECT_EQ(lstStatus.last(), QStringLiteral("Loading point data. Please wait....|3000"));
+    release();
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_TRUE(lstFinished.first());
+    ASSERT_EQ(lstShown.size(), 2u);
+    EXPECT_TRUE(lstShown[0].second);
+    EXPECT_FALSE(lstShown[1].second);
+    EXPECT_EQ(lstShown[0].first.size() + lstShown[1].first.size(), 150u);
+    const double dMinX = std::min(m_vecPolygon[0].X, m_vecPolygon[1].X) - 1.0;
+    const double dMaxX = std::max(m_vecPolygon[2].X, m_vecPolygon[3].X) + 1.0;
+    for (const auto &oShown : lstShown)
+        for (size_t n = 0; n + 2 < oShown.first.size(); n += 3) {
+            EXPECT_GE(oShown.first[n], dMinX);
+            EXPECT_LE(oShown.first[n], dMaxX);
+        }
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_FALSE(ptr->isRunning());
+}
+
+TEST_F(PointCloudExtractionTest, ASecondRunWhileOneWaitsIsRefused)
+{
+    auto ptr = make();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    const QByteArray baFiles = readAll(ptr->workFolder() + "/Processfiles.txt");
+    lstStatus.clear();
+    EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_EQ(lstStatus, QStringList{QStringLiteral(
+                             "Point extraction already running. Please wait....|5000")});
+    EXPECT_EQ(readAll(ptr->workFolder() + "/Processfiles.txt"), baFiles);
+    release();
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(lstShown.size(), 2u);
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(PointCloudExtractionTest, AHungGeneratorIsGivenUpAfterTheBound)
+{
+    setHelpers(QStringLiteral("--wait-ms=3000"));
+    SExtractionTimings oTimings = shortTimings();
+    oTimings.nMaxPolls = 3;
+    auto ptr = make(oTimings);
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_FALSE(lstFinished.first());
+    EXPECT_TRUE(lstShown.empty());
+    EXPECT_EQ(lstStatus.last(), QStringLiteral("Point cloud generator does not finish.|0"));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_FALSE(ptr->isRunning());
+}
+
+TEST_F(PointCloudExtractionTest, RawFolderComesFromTheSurveyTheRememberedFolderOrTheDialog)
+{
+    const QString strChosen = m_oDir.filePath(QStringLiteral("chosen"));
+    const QString strIniRaw = m_oDir.filePath(QStringLiteral("iniraw"));
+    QDir().mkpath(strChosen);
+    QDir().mkpath(strIniRaw);
+    platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"), strIniRaw);
+    setHelpers(QStringLiteral("--wait-ms=0"));
+    release();
+    auto ptr = make();
+    auto rawUsed
+        = [&] { return readAll(ptr->workFolder() + "/generator-args.txt").split('\n').value(0); };
+
+    // The survey's own raw folder: no dialog.
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(rawUsed(), "-f " + (m_strRawRoot + "/S1/").toUtf8());
+    EXPECT_TRUE(lstDialogs.isEmpty());
+
+    // No survey folder, nothing remembered: the dialog starts above RawPath; Cancel ends
+    // without a word.
+    m_strSurvey = QStringLiteral("Missing");
+    lstStatus.clear();
+    EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_EQ(lstDialogs, QStringList{QStringLiteral("Select Rawdata Directory|") + m_oDir.path()});
+    EXPECT_TRUE(lstStatus.isEmpty());
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // Now remembered: no dialog.
+    lstDialogs.clear();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_EQ(rawUsed(), "-f " + (strIniRaw + "/").toUtf8());
+    EXPECT_TRUE(lstDialogs.isEmpty());
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+} // namespace

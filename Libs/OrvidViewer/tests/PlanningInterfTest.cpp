@@ -1,0 +1,478 @@
+// The planning bridge against a recording component: job and line requests, notifications,
+// and the helm sentences received on a loopback socket of the test's own.
+#include "OrvidViewer/EditObjDlg.h"
+#include "OrvidViewer/PlanningInterf.h"
+#include "OrvidViewer/PlanningLib.h"
+
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+class CRecordingLib : public CPlanningLib
+{
+public:
+    void openSockets(int nHelm) override
+    {
+        lstCalls << QStringLiteral("openSockets %1").arg(nHelm);
+    }
+    void Planning_request(const QString &strRequest) override
+    {
+        lstCalls << QStringLiteral("request ") + strRequest;
+        if (bWriteJobs)
+            CPlanningLib::Planning_request(strRequest);
+    }
+    void newLineArrived(const QString &strText) override
+    {
+        lstCalls << QStringLiteral("line ") + strText;
+    }
+    void newPolygonArrived(const QString &strText) override
+    {
+        lstCalls << QStringLiteral("polygon ") + strText;
+    }
+    QStringList lstCalls;
+    bool bWriteJobs = false;
+};
+
+const QString kJobs = QStringLiteral("request PAGE_DESCRIPTOR=PLANNING_JOBS,ACTION=/planning");
+const QString kLines = QStringLiteral("request PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_");
+
+class PlanningInterfTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(platform::getGuiIniPath());
+        QDir(CPlanningInterf::plansDir()).removeRecursively();
+    }
+
+    std::unique_ptr<CPlanningInterf> make(int nMode = 0, SPlanningTimings oTimings = {})
+    {
+        SPlanningParts oParts;
+        ptrLib = std::make_shared<CRecordingLib>();
+        oParts.fnMakeLib = [this] { return ptrLib; };
+        oParts.fnOpenFile
+            = [this](const QString &strTitle, const QString &strDir, const QString &strFilter) {
+                  lstDialogs << QStringLiteral("open|%1|%2|%3").arg(strTitle, strDir, strFilter);
+                  return lstAnswers.isEmpty() ? QString() : lstAnswers.takeFirst();
+              };
+        oParts.fnSaveFile
+            = [this](const QString &strTitle, const QString &strDir, const QString &) {
+                  lstDialogs << QStringLiteral("save|%1|%2").arg(strTitle, strDir);
+                  return lstAnswers.isEmpty() ? QString() : lstAnswers.takeFirst();
+              };
+        oParts.fnRunDialog = [this](QDialog &oDialog) {
+            lstDialogs << QStringLiteral("dialog|") + oDialog.windowTitle();
+            return 0;
+        };
+        oParts.fnTokenInt = [this](const char *pszName) { return mapTokens[pszName]; };
+        oParts.fnProjection = [] { return nullptr; };
+        oParts.fnSendFileToHelm = [this](const QString &strPath) { lstHelmFiles << strPath; };
+        return std::make_unique<CPlanningInterf>(nMode, oParts, oTimings);
+    }
+
+    std::shared_ptr<CRecordingLib> ptrLib;
+    QStringList lstDialogs;
+    QStringList lstAnswers;
+    std::map<std::string, int> mapTokens;
+    QStringList lstHelmFiles;
+};
+
+TEST_F(PlanningInterfTest, ConstructionOpensTheComponentsSocketsByMode)
+{
+    for (int nMode : {0, 1}) {
+        auto ptr = make(nMode);
+        EXPECT_EQ(ptrLib->lstCalls, QStringList{QStringLiteral("openSockets %1").arg(nMode)});
+        EXPECT_EQ(ptr->getPlanningLib(), ptrLib);
+    }
+}
+
+TEST_F(PlanningInterfTest, JobRequestsSendTheirTextsAndKeepTheCurrentJob)
+{
+    const QString strPlans = CPlanningInterf::plansDir();
+    const QString strOther = QDir::tempPath() + QStringLiteral("/otherplans/b.asciiplan");
+    struct SRow {
+        const char *pszName;
+        int nCode;
+        QString strName;
+        QStringList lstAnswers;
+        QString strSent; // empty: nothing sent
+        QString strDialog;
+        QString strCurrentAfter;
+    };
+    const QString strFilter = QStringLiteral("Jobs (*.asciiplan);; GeoJSON(*.json)");
+    const SRow aRows[] = {
+        {"open, no PlanDir",
+         20,
+         {},
+         {strPlans + "a.asciiplan"},
+         kJobs + "__openjob__,JOBNAME=" + strPlans + "a.asciiplan",
+         "open|Open Job|" + strPlans + "|" + strFilter,
+         strPlans + "a.asciiplan"},
+        {"save as, PlanDir now the plans folder",
+         23,
+         {},
+         {strOther},
+         kJobs + "___saveas__,JOBNAME=" + strOther,
+         "save|Save Job|" + strPlans.chopped(1),
+         strOther},
+        {"open starts in PlanDir",
+         20,
+         {},
+         {},
+         {},
+         "open|Open Job|" + QFileInfo(strOther).absolutePath() + "|" + strFilter,
+         strOther},
+        {"save with a current job asks nothing",
+         22,
+         {},
+         {},
+         kJobs + "___saveas__,JOBNAME=" + strOther,
+         {},
+         strOther},
+        {"open named, trimmed",
+         21,
+         QStringLiteral("  survey1 \t"),
+         {},
+         kJobs + "__openjob__,JOBNAME=survey1",
+         {},
+         strOther},
+        {"save default",
+         24,
+         {},
+         {},
+         kJobs + "___saveas__,JOBNAME=" + strPlans + "_default.asciiplan",
+         {},
+         strOther},
+        {"save current",
+         25,
+         {},
+         {},
+         kJobs + "___saveas__,JOBNAME=" + strPlans + "_current.asciiplan",
+         {},
+         strOther},
+        {"clear", 26, {}, {}, kJobs + "___clearJob__", {}, QString()},
+        {"save after clear asks in the plans folder",
+         22,
+         {},
+         {strPlans + "c.asciiplan"},
+         kJobs + "___saveas__,JOBNAME=" + strPlans + "c.asciiplan",
+         "save|Save Job|" + strPlans,
+         strPlans + "c.asciiplan"},
+        {"cancelled save as sends nothing",
+         23,
+         {},
+         {},
+         {},
+         "save|Save Job|" + QFileInfo(strOther).absolutePath(),
+         strPlans + "c.asciiplan"},
+        {"unknown code sends the base", 99, {}, {}, kJobs, {}, strPlans + "c.asciiplan"},
+    };
+    auto ptr = make();
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        ptrLib->lstCalls.clear();
+        lstDialogs.clear();
+        lstAnswers = oRow.lstAnswers;
+        ptr->requestJobAction(oRow.nCode, oRow.strName);
+        EXPECT_EQ(ptrLib->lstCalls,
+                  oRow.strSent.isEmpty() ? QStringList() : QStringList{oRow.strSent});
+        EXPECT_EQ(lstDialogs,
+                  oRow.strDialog.isEmpty() ? QStringList() : QStringList{oRow.strDialog});
+        EXPECT_EQ(ptr->currentJob(), oRow.strCurrentAfter);
+    }
+}
+
+TEST_F(PlanningInterfTest, LineRequestsSendTheirTextsAndTellTheCallerToClearTheSelection)
+{
+    struct SRow {
+        const char *pszName;
+        int nCode;
+        std::map<std::string, int> mapTokens;
+        QString strSent;
+        bool bResult;
+    };
+    const std::map<std::string, int> mapCorridor{
+        {"CORRIDOR_ENABLE", 1}, {"CORRIDOR_WIDTH_PORT", 50}, {"CORRIDOR_WIDTH_STARB", 60}};
+    const std::map<std::string, int> mapNoCorridor{
+        {"CORRIDOR_ENABLE", 0}, {"CORRIDOR_WIDTH_PORT", 50}, {"CORRIDOR_WIDTH_STARB", 60}};
+    const SRow aRows[] = {
+        {"new line", 1, {}, kLines + "__newLine__", false},
+        {"new polygon", 2, {}, kLines + "__newPolygon__", false},
+        {"extend", 4, {}, kLines + "__extendLine__", true},
+        {"reverse", 5, {}, kLines + "__reverseLine__", true},
+        {"activate with corridor", 6, mapCorridor, kLines + "__activateLine__,CORR,50,60", true},
+        {"activate without corridor", 6, mapNoCorridor, kLines + "__activateLine__", true},
+        {"deactivate", 7, {}, kLines + "__deactivateLine__", true},
+        {"code 8", 8, {}, {}, false},
+        {"keep inside", 10, {}, kLines + "__keepInside__", true},
+        {"keep outside", 11, {}, kLines + "__keepOutside__", true},
+        {"delete 13", 13, {}, kLines + "__deleteSelection__", false},
+        {"delete 17", 17, {}, kLines + "__deleteSelection__", false},
+        {"delete 18", 18, {}, kLines + "__deleteSelection__", false},
+        {"reset", 14, {}, kLines + "__resetSelection__", true},
+        {"crossings", 19, {}, kLines + "__selectCrossings__", false},
+    };
+    auto ptr = make();
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        ptrLib->lstCalls.clear();
+        mapTokens = oRow.mapTokens;
+        EXPECT_EQ(ptr->requestLineAction(oRow.nCode), oRow.bResult);
+        EXPECT_EQ(ptrLib->lstCalls,
+                  oRow.strSent.isEmpty() ? QStringList() : QStringList{oRow.strSent});
+    }
+    ptrLib->lstCalls.clear();
+    EXPECT_FALSE(ptr->requestLineAction(3));
+    EXPECT_EQ(lstDialogs, QStringList{QStringLiteral("dialog|Edit object")});
+    EXPECT_TRUE(ptrLib->lstCalls.isEmpty());
+}
+
+TEST_F(PlanningInterfTest, NewObjectTextsGoToTheirCalls)
+{
+    auto ptr = make();
+    ptrLib->lstCalls.clear();
+    EXPECT_TRUE(ptr->requestNewObject(QStringLiteral("$VALTY_NEW_POLYGON,1,2,3,4,5,6")));
+    EXPECT_TRUE(ptr->requestNewObject(QStringLiteral("$VALTY_NEW_LINE,1,2,3,4")));
+    EXPECT_TRUE(ptr->requestNewObject(QStringLiteral("$valty_new_line,1,2")));
+    EXPECT_EQ(ptrLib->lstCalls,
+              (QStringList{QStringLiteral("polygon $VALTY_NEW_POLYGON,1,2,3,4,5,6"),
+                           QStringLiteral("line $VALTY_NEW_LINE,1,2,3,4"),
+                           kLines + "$valty_new_line,1,2"}));
+}
+
+// A listener on the helm port of this test: HelmPortAdd moves the bridge's port onto it.
+class CHelmListener
+{
+public:
+    CHelmListener()
+    {
+        m_oSocket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd"),
+                                 int(m_oSocket.localPort()) - 25135);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmNoMCAST"), true);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"),
+                                 QStringLiteral("127.0.0.1"));
+    }
+    quint16 port() const { return m_oSocket.localPort(); }
+    // The next datagram within the wait, empty when none came.
+    QByteArray next(int nMs = 3000)
+    {
+        if (!vdsxtest::waitFor([this] { return m_oSocket.hasPendingDatagrams(); }, nMs))
+            return QByteArray();
+        return m_oSocket.receiveDatagram().data();
+    }
+    bool quiet(int nMs)
+    {
+        QTimer oTimer;
+        bool bDone = false;
+        QTimer::singleShot(nMs, [&] { bDone = true; });
+        vdsxtest::waitFor([&] { return bDone || m_oSocket.hasPendingDatagrams(); }, nMs + 1000);
+        return !m_oSocket.hasPendingDatagrams();
+    }
+
+private:
+    QUdpSocket m_oSocket;
+};
+
+TEST_F(PlanningInterfTest, HelmPortAddsTheRuntimeGroupsOffset)
+{
+    EXPECT_EQ(make()->helmPort(), 25135);
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPortAdd"), 10);
+    EXPECT_EQ(make()->helmPort(), 25145);
+    // Only the runtime link's spelling of the group counts here.
+    QFile::remove(platform::getGuiIniPath());
+    platform::setGuiIniValue(QStringLiteral("Runtime"), QStringLiteral("HelmPortAdd"), 10);
+    EXPECT_EQ(make()->helmPort(), 25135);
+}
+
+TEST_F(PlanningInterfTest, LineSentencesRepeatUntilDeactivatedAndNothingGoesBeforeTheSocket)
+{
+    CHelmListener oHelm;
+    SPlanningTimings oTimings;
+    oTimings.nLineRepeatMs = 50;
+    auto ptr = make(0, oTimings);
+    ptr->slotMsgFromPlanning(QStringLiteral("ACTIVATE:3"));
+    ptr->slotMsgFromPlanning(QStringLiteral("ACTIVATE:-1"));
+    EXPECT_TRUE(oHelm.quiet(100)) << "sent before any socket";
+    ptr->sendToHelm(QStringLiteral("$PQDSX,HLM_LOGSTATE,1"));
+    EXPECT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_LOGSTATE,1"));
+    EXPECT_EQ(ptr->helmAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    ptrLib->lstCalls.clear();
+    ptr->handleLineMessage(7, true);
+    EXPECT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_ACT_LINE,7,"));
+    EXPECT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_ACT_LINE,7,")) << "repeat";
+    EXPECT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_ACT_LINE,7,")) << "repeat";
+    EXPECT_EQ(ptrLib->lstCalls, QStringList{kLines + "__activateLine__"});
+    EXPECT_EQ(ptr->activeLine(), 7);
+    ptr->slotMsgFromPlanning(QStringLiteral("ACTIVATE:-1"));
+    ptr->resendTimer()->stop(); // nothing queued after the deactivation can be a repeat
+    QByteArray ba;
+    do
+        ba = oHelm.next();
+    while (ba == "$PQDSX,HLM_ACT_LINE,7,");
+    EXPECT_EQ(ba, QByteArray("$PQDSX,HLM_DEACT_LINE"));
+    EXPECT_FALSE(ptr->resendTimer()->isActive());
+    EXPECT_EQ(ptr->activeLine(), 0);
+    EXPECT_TRUE(oHelm.quiet(200));
+}
+
+TEST_F(PlanningInterfTest, NotificationsActivateTheHelmOrReachTheWindow)
+{
+    CHelmListener oHelm;
+    auto ptr = make();
+    ptr->updateHelmAddr(QStringLiteral("239.1.2.3")); // HelmNoMCAST: loopback all the same
+    QStringList lstToMain;
+    QObject::connect(ptr.get(), &CPlanningInterf::sigPlanToMain,
+                     [&](const QString &str) { lstToMain << str; });
+    struct SRow {
+        const char *pszMessage;
+        QByteArray baHelm; // empty: nothing
+        int nActive;
+        QStringList lstMain;
+    };
+    const SRow aRows[] = {
+        {"ACTIVATE:12", "$PQDSX,HLM_ACT_LINE,12,", 12, {}},
+        {"ACTIVATE:x", {}, 12, {}},
+        {"ACTIVATE", {}, 12, {}},
+        {"ACTIVATE:-1", "$PQDSX,HLM_DEACT_LINE", 0, {}},
+        {"LOG_ON", {}, 0, {"LOG_ON"}},
+        {"LOG_OFF:a:b", {}, 0, {"LOG_OFF:a:b"}},
+        {"RUNTIME:x", {}, 0, {"RUNTIME:x"}},
+        {"log_on", {}, 0, {}},
+        {"activate:3", {}, 0, {}},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszMessage);
+        ptrLib->lstCalls.clear();
+        lstToMain.clear();
+        ptr->slotMsgFromPlanning(QString::fromLatin1(oRow.pszMessage));
+        if (oRow.baHelm.isEmpty())
+            EXPECT_TRUE(oHelm.quiet(100));
+        else
+            EXPECT_EQ(oHelm.next(), oRow.baHelm);
+        EXPECT_EQ(ptr->activeLine(), oRow.nActive);
+        EXPECT_EQ(lstToMain, oRow.lstMain);
+        EXPECT_TRUE(ptrLib->lstCalls.isEmpty()) << "nothing goes back to the component";
+    }
+}
+
+TEST_F(PlanningInterfTest, SentencesAreLatin1DatagramsAndTooLongOnesAreNotSent)
+{
+    CHelmListener oHelm;
+    auto ptr = make();
+    const QString strProjection
+        = QStringLiteral("$PQDSX,HLM_PROJECTION,+proj=utm\n+zone=32 \u00e6\n\r");
+    ptr->sendToHelm(strProjection);
+    EXPECT_EQ(oHelm.next(), strProjection.toLatin1());
+    ptr->sendToHelm(QStringLiteral("$PQDSX,HLM_PROJECTION,")
+                    + QString(CPlanningInterf::kMaxDatagram, 'x'));
+    ptr->sendToHelm(QStringLiteral("$PQDSX,HLM_HIDE_PLAN"));
+    EXPECT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_HIDE_PLAN")) << "the long one went out";
+}
+
+TEST_F(PlanningInterfTest, FirstSocketStoresTheHostsAddress)
+{
+    CHelmListener oHelm;
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"), QString());
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
+    oIni.remove(QStringLiteral("RUNTIME/SendIP"));
+    oIni.sync();
+    QString strExpected;
+    for (const QHostAddress &o : QHostInfo::fromName(QHostInfo::localHostName()).addresses())
+        if (o.protocol() == QAbstractSocket::IPv4Protocol) {
+            strExpected = o.toString();
+            break;
+        }
+    auto ptr = make();
+    ptr->sendToHelm(QStringLiteral("$PQDSX,HLM_CLOSE_GRID"));
+    EXPECT_EQ(
+        platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP")).toString(),
+        strExpected);
+}
+
+TEST_F(PlanningInterfTest, HelmPlanUpdateCopiesShowsHandsOverAndSignals)
+{
+    CHelmListener oHelm;
+    QTemporaryDir oHelmDir;
+    SPlanningTimings oTimings;
+    oTimings.nPlanWriteWaitMs = 20;
+    oTimings.nHelmUpdateDelayMs = 20;
+    auto ptr = make(0, oTimings);
+    ptr->sendToHelm(QStringLiteral("$PQDSX,HLM_HIDE_PLAN"));
+    ASSERT_EQ(oHelm.next(), QByteArray("$PQDSX,HLM_HIDE_PLAN"));
+    ptr->setHelmFolder(oHelmDir.path());
+    QStringList lstToVessel;
+    QList<bool> lstUpdates;
+    QObject::connect(ptr.get(), &CPlanningInterf::sigPlanToVessel,
+                     [&](const QString &str) { lstToVessel << str; });
+    QObject::connect(ptr.get(), &CPlanningInterf::helmPlanUpdated,
+                     [&](bool b) { lstUpdates << b; });
+
+    // No default job: nothing at all.
+    ptr->saveAndShowPlan(false);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstUpdates.size() == 1; }));
+    EXPECT_FALSE(lstUpdates.first());
+    EXPECT_TRUE(oHelm.quiet(50));
+    EXPECT_TRUE(lstHelmFiles.isEmpty());
+    EXPECT_TRUE(lstToVessel.isEmpty());
+
+    // The component writes the default job: copy, sentence, hand-over, signal.
+    ptrLib->bWriteJobs = true;
+    ptrLib->newVornLine({0, 0, 0, 100, 100, 0}, 0);
+    const QString strCopy = oHelmDir.filePath(QStringLiteral("helm.asciiplan"));
+    QFile oOld(strCopy);
+    ASSERT_TRUE(oOld.open(QIODevice::WriteOnly));
+    oOld.write("old");
+    oOld.close();
+    ptr->scheduleHelmPlanUpdate(); // helm not opened: nothing
+    ptr->setHelmOpened(true);
+    ptr->scheduleHelmPlanUpdate();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstUpdates.size() == 2; }));
+    EXPECT_TRUE(lstUpdates.last());
+    const QString strDefault = CPlanningInterf::plansDir() + QStringLiteral("_default.asciiplan");
+    EXPECT_EQ(oHelm.next(), (QStringLiteral("$PQDSX,HLM_SHOW_PLAN,") + strCopy).toLatin1());
+    EXPECT_EQ(lstHelmFiles, QStringList{strDefault});
+    EXPECT_EQ(lstToVessel, QStringList{strCopy});
+    QFile oDefault(strDefault);
+    QFile oCopy(strCopy);
+    ASSERT_TRUE(oDefault.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(oCopy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oCopy.readAll(), oDefault.readAll());
+
+    // Two requests while one waits: the second runs after the first, one at a time.
+    ptr->saveAndShowPlan(false);
+    ptr->saveAndShowPlan(false);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstUpdates.size() == 4; }));
+    EXPECT_EQ(lstToVessel.size(), 3);
+    // Only the current job is saved for "current".
+    ptrLib->lstCalls.clear();
+    ptr->saveAndShowPlan(true);
+    EXPECT_EQ(ptrLib->lstCalls, QStringList{kJobs + "___saveas__,JOBNAME="
+                                            + CPlanningInterf::plansDir() + "_current.asciiplan"});
+}
+
+TEST_F(PlanningInterfTest, LineHeadingComesFromTheComponent)
+{
+    auto ptr = make();
+    ptrLib->m_nActiveLineHeading = 9000;
+    EXPECT_EQ(ptr->getLineHeading(), 9000);
+}
+
+} // namespace

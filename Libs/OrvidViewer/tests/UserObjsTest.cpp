@@ -1,0 +1,217 @@
+// GeoJSON export of user map objects, the user-objects database link, and the station's own
+// user-objects component storing objects in the database and in GeoJSON.
+#include "OrvidViewer/OrvidObjs.h"
+#include "OrvidViewer/UserObjDB.h"
+#include "OrvidViewer/UserObjs.h"
+
+#include "MessageCapture.h"
+#include "Projection/Projection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CDSXGeoJSON object(int nType, std::vector<float> vecCoordinates, const QString &strColor = {},
+                   const QString &strTimestamp = {}, uint64_t nId = 0,
+                   std::vector<std::pair<QByteArray, QByteArray>> vecProperties = {})
+{
+    CDSXGeoJSON o;
+    o.m_nType = nType;
+    o.m_vecCoordinates = std::move(vecCoordinates);
+    o.m_strColor = strColor;
+    o.m_strTimestamp = strTimestamp;
+    o.m_nId = nId;
+    o.m_vecProperties = std::move(vecProperties);
+    return o;
+}
+
+QByteArray compactFeatures(const CUserObjs &oList)
+{
+    return QJsonDocument(oList.toDocument().object().value(QStringLiteral("features")).toArray())
+        .toJson(QJsonDocument::Compact);
+}
+
+TEST(UserObjsTest, EachGeometryTypeBecomesItsFeature)
+{
+    struct SRow {
+        const char *pszName;
+        CDSXGeoJSON oObject;
+        QByteArray baFeatures;
+    };
+    const SRow aRows[] = {
+        {"point with timestamp",
+         object(0, {10.5f, 59.25f, 11, 60}, "#ff0000", "2024-05-01T10:00:00", 42, {{"name", "a"}}),
+         R"([{"geometry":{"coordinates":[10.5,59.25],"type":"Point"},"properties":{"VORN_ID":"42","marker-color":"#ff0000","name":"a","timestamp":"2024-05-01T10:00:00"},"type":"Feature"}])"},
+        {"multipoint takes the first default colour, odd count whole pairs",
+         object(3, {1, 2, 3, 4, 5}, "#00ff00", "t", 7),
+         R"([{"geometry":{"coordinates":[[1,2],[3,4]],"type":"MultiPoint"},"properties":{"VORN_ID":"7","marker-color":"#800080","timestamp":"t"},"type":"Feature"}])"},
+        {"line never has a timestamp", object(1, {1, 2, 3, 4}, "#0000ff", "t", 8),
+         R"([{"geometry":{"coordinates":[[1,2],[3,4]],"type":"LineString"},"properties":{"VORN_ID":"8","stroke":"#0000ff"},"type":"Feature"}])"},
+        {"four-corner polygon as stored", object(2, {0, 0, 1, 0, 1, 1, 0, 1}, "red", "t", 9),
+         R"([{"geometry":{"coordinates":[[[0,0],[1,0],[1,1],[0,1]]],"type":"Polygon"},"properties":{"VORN_ID":"9","stroke":"red"},"type":"Feature"}])"},
+        {"a property overrides VORN_ID and stroke",
+         object(1, {1, 2, 3, 4}, "red", {}, 10, {{"VORN_ID", "own"}, {"stroke", "blue"}}),
+         R"([{"geometry":{"coordinates":[[1,2],[3,4]],"type":"LineString"},"properties":{"VORN_ID":"own","stroke":"blue"},"type":"Feature"}])"},
+        {"point without a pair", object(0, {5}, "red", {}, 11), "[]"},
+        {"type 5", object(5, {1, 2}), "[]"},
+        {"unknown type 4", object(4, {1, 2}), "[]"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CUserObjs oList;
+        oList.addObject(oRow.oObject);
+        EXPECT_TRUE(oList.isChanged());
+        EXPECT_EQ(compactFeatures(oList), oRow.baFeatures);
+    }
+}
+
+TEST(UserObjsTest, SavedFilesMatchTheGoldenFiles)
+{
+    QTemporaryDir oDir;
+    struct SRow {
+        const char *pszGolden;
+        std::vector<CDSXGeoJSON> vecObjects;
+    };
+    const SRow aRows[] = {
+        {"geojson-type5-only.json", {object(5, {1, 2})}},
+        {"geojson-mixed.json",
+         {object(0, {10.75f, 59.5f}, "#ff0000", "2024-05-01T10:00:00", 1),
+          object(3, {1.5f, 2.25f, 3, 4}, "#00ff00", {}, 2),
+          object(1, {0.1f, 0.2f, 0.3f, 0.4f}, "#0000ff", "x", 3),
+          object(2, {0, 0, 100, 0, 100, 50, 0, 50, 0, 0}, "#123456", {}, 4,
+                 {{"note", "\xc3\xa6"}})}},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszGolden);
+        CUserObjs oList;
+        for (const auto &o : oRow.vecObjects)
+            oList.addObject(o);
+        const QString strPath = oDir.filePath(QString::fromLatin1(oRow.pszGolden));
+        ASSERT_TRUE(oList.saveGeoJson(strPath));
+        EXPECT_FALSE(oList.isChanged());
+        const QString strGolden
+            = QStringLiteral(VDSX_ORVIDVIEWER_GOLDEN "/") + QString::fromLatin1(oRow.pszGolden);
+        // VDSX_WRITE_GOLDENS=1 writes the files afresh, to be looked at before committing.
+        if (qEnvironmentVariableIsSet("VDSX_WRITE_GOLDENS")) {
+            QFile::remove(strGolden);
+            QFile::copy(strPath, strGolden);
+        }
+        QFile oSaved(strPath);
+        QFile oGolden(QStringLiteral(VDSX_ORVIDVIEWER_GOLDEN "/")
+                      + QString::fromLatin1(oRow.pszGolden));
+        ASSERT_TRUE(oSaved.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(oGolden.open(QIODevice::ReadOnly)) << oGolden.fileName().toStdString();
+        EXPECT_EQ(oSaved.readAll(), oGolden.readAll());
+    }
+}
+
+TEST(UserObjsTest, RefusalsLeaveTheFileAsItWas)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath(QStringLiteral("blocks.json"));
+    QFile oOld(strPath);
+    ASSERT_TRUE(oOld.open(QIODevice::WriteOnly));
+    oOld.write("{\"old\": true}");
+    oOld.close();
+    CUserObjs oEmpty;
+    EXPECT_FALSE(oEmpty.saveGeoJson(strPath));
+    ASSERT_TRUE(oOld.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oOld.readAll(), QByteArray("{\"old\": true}")) << "an empty list truncated the file";
+    oOld.close();
+    CUserObjs oList;
+    oList.addObject(object(1, {1, 2, 3, 4}));
+    EXPECT_FALSE(oList.saveGeoJson(oDir.filePath(QStringLiteral("missing/blocks.json"))));
+    EXPECT_TRUE(oList.isChanged());
+}
+
+TEST(UserObjsTest, DatabaseIsOpenedOnceAndNeverCreated)
+{
+    QFile::remove(CUserObjDB::filePath());
+    CUserObjs oFirst;
+    EXPECT_FALSE(QFile::exists(CUserObjDB::filePath()));
+    EXPECT_TRUE(QSqlDatabase::contains(QStringLiteral("valty")));
+    EXPECT_EQ(QSqlDatabase::database(QStringLiteral("valty"), false).driverName(),
+              QStringLiteral("QSQLITE"));
+    CUserObjs oSecond;
+    EXPECT_TRUE(CUserObjDB().open()) << "an added connection counts as opened";
+    EXPECT_FALSE(QFile::exists(CUserObjDB::filePath()));
+}
+
+TEST(UserObjsTest, ComponentKeepsObjectsInTheDatabaseAndInGeoJson)
+{
+    QTemporaryDir oDir;
+    CProjection oProjection(oDir.path() + QStringLiteral("/"));
+    ASSERT_EQ(oProjection.init(), 0);
+    // The database belongs to the installation: the component fills it, never creates it.
+    QFile::remove(CUserObjDB::filePath());
+    QDir().mkpath(QFileInfo(CUserObjDB::filePath()).absolutePath());
+    {
+        COrvidObjs oObjects;
+        oObjects.newVornLine({10, 59, 10.1f, 59.1f}, 0, false, QString(), 3);
+        EXPECT_FALSE(oObjects.addObjectsToDB());
+        EXPECT_FALSE(QFile::exists(CUserObjDB::filePath()));
+    }
+    QFile oDb(CUserObjDB::filePath());
+    ASSERT_TRUE(oDb.open(QIODevice::WriteOnly));
+    oDb.close();
+
+    orvidviewertest::CMessageCapture oCapture;
+    COrvidObjs oObjects;
+    oObjects.setDispatcher(oCapture.dispatcher());
+    oObjects.setProjection(&oProjection);
+    const uint64_t nLine
+        = oObjects.newVornLine({10, 59, 10.1f, 59.1f}, 0, false, QStringLiteral("route"), 3);
+    const uint64_t nArea
+        = oObjects.newVornPolygon({10, 59, 10.1f, 59, 10.1f, 59.1f}, 0, true, QString(), 3);
+    const uint64_t nPoint = oObjects.newVornPoint({10.05f, 59.05f}, true, 0, false, QString(), 0.0);
+    EXPECT_TRUE(oObjects.isPlanObject(nLine));
+    EXPECT_EQ(oCapture.all<Vantrel::Vorn::Orvid::CreateLineMessage>().size(), 3u);
+    EXPECT_TRUE(oObjects.isDirty());
+    ASSERT_TRUE(oObjects.addObjectsToDB());
+    EXPECT_FALSE(oObjects.isDirty());
+    const QString strJson = oDir.filePath(QStringLiteral("objects.json"));
+    ASSERT_TRUE(oObjects.saveGeoJsonFile(strJson));
+
+    for (const char *pszFrom : {"database", "GeoJSON"}) {
+        SCOPED_TRACE(pszFrom);
+        COrvidObjs oRead;
+        ASSERT_TRUE(QByteArray(pszFrom) == "database" ? oRead.addFromDatabase()
+                                                      : oRead.readGeoJsonFile(strJson));
+        ASSERT_EQ(oRead.objects().size(), 3u);
+        for (uint64_t nId : {nLine, nArea, nPoint}) {
+            ASSERT_EQ(oRead.objects().count(nId), 1u) << nId;
+            const CDSXGeoJSON &oIn = oObjects.objects().at(nId);
+            const CDSXGeoJSON &oOut = oRead.objects().at(nId);
+            EXPECT_EQ(oOut.m_nType, oIn.m_nType);
+            EXPECT_EQ(oOut.m_vecCoordinates, oIn.m_vecCoordinates);
+            EXPECT_EQ(oOut.m_strColor, oIn.m_strColor);
+            EXPECT_EQ(oOut.m_vecProperties, oIn.m_vecProperties);
+        }
+    }
+    EXPECT_TRUE(oObjects.deleteObj(nArea, true, true));
+    COrvidObjs oAfter;
+    ASSERT_TRUE(oAfter.addFromDatabase());
+    EXPECT_EQ(oAfter.objects().size(), 2u);
+    QSqlDatabase::database(QStringLiteral("valty"), false).close();
+}
+
+TEST(UserObjsTest, CorridorAroundALine)
+{
+    const int anLine[4] = {0, 0, 0, 10000};
+    QPolygon oPolygon;
+    ASSERT_TRUE(COrvidObjs::setCorridorWidth(anLine, 20.0f, oPolygon));
+    EXPECT_EQ(oPolygon, QPolygon({QPoint(-1000, 0), QPoint(-1000, 10000), QPoint(1000, 10000),
+                                  QPoint(1000, 0)}));
+    const int anPoint[4] = {5, 5, 5, 5};
+    EXPECT_FALSE(COrvidObjs::setCorridorWidth(anPoint, 20.0f, oPolygon));
+}
+
+} // namespace
