@@ -20,9 +20,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
@@ -83,6 +86,21 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
         oParts.fnExitProcess = [](int nCode) { std::exit(nCode); };
     if (!oParts.fnEndEventLoop)
         oParts.fnEndEventLoop = [](int nCode) { QCoreApplication::exit(nCode); };
+    if (!oParts.fnRunDialog)
+        oParts.fnRunDialog = [](QDialog &oDialog) { return oDialog.exec(); };
+    if (!oParts.fnSaveFileName)
+        oParts.fnSaveFileName = [](QWidget *poParent, const QString &strCaption,
+                                   const QString &strFolder, const QString &strFilter) {
+            return QFileDialog::getSaveFileName(poParent, strCaption, strFolder, strFilter);
+        };
+    if (!oParts.fnReplaceFile)
+        oParts.fnReplaceFile = [](const QString &strPath, const QByteArray &baContent) {
+            QSaveFile oFile(strPath);
+            return oFile.open(QIODevice::WriteOnly) && oFile.write(baContent) == baContent.size()
+                   && oFile.commit();
+        };
+    if (!oParts.fnNow)
+        oParts.fnNow = [] { return QDateTime::currentDateTimeUtc(); };
     return oParts;
 }
 
@@ -492,12 +510,6 @@ void COrvidViewer::createPlanningLink(bool bHelm)
         ptrLib->m_poProjection = m_oParts.fnProjection();
         ptrLib->setDispatcher(getDispatcher());
     }
-}
-
-void COrvidViewer::initUserObjects()
-{
-    if (!m_ptrUserObjects)
-        m_ptrUserObjects = m_oParts.fnMakeUserObjects();
 }
 
 void COrvidViewer::requestLiveness()

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,25 @@ public:
     QStandardItemModel *getDataModel();
     void openColorMap();
     void createGraticule();
+    // The station's projection name for a GeoTIFF's keys ("UTM33N_WGS84", "MERCATOR_WGS84");
+    // empty when none fits or the file cannot be read.
+    QString detectTiffProjection(const QString &strPath);
+    // Writes the temporary projection file for a projection name; false with strError set.
+    bool writeProjectionFile(const QString &strName, QString &strError);
+    // The id of the user object made from the measured points (0: none).
+    uint64_t createUserObjectFromPoints(bool bFlag);
+    uint64_t graticuleId() const { return m_nGraticuleId; }
+    const std::optional<std::string> &projectionPath() const { return m_optProjectionPath; }
+    const std::string &lastTiffPath() const { return m_strLastTiffPath; }
+    uint64_t selectedPointsObjectId() const { return m_nSelectedPointsObjectId; }
+    // The process-wide map terrain; 0 when none is shown.
+    static uint64_t mapTerrainId();
+    // The measured points (metres) and the kind of user object they make (0 line,
+    // 1 polygon, 2 point; -1 none), as the picking sets them.
+    std::vector<std::pair<double, double>> m_vecMeasuredPoints;
+    int m_nPlanObjectType = -1;
+    // The user object the object menu acts on.
+    uint64_t m_nPickedObjectId = 0;
 
 public Q_SLOTS:
     void setScale(int invScale);
@@ -302,6 +322,23 @@ private:
     std::vector<SLayer> m_vecLayers;
     QTimer *m_poCameraTimer = nullptr;
     QTimer *m_poLivenessTimer = nullptr;
+
+    // Projection files, GeoTIFF overlays, user objects.
+    int runDialog(QDialog &oDialog);
+    bool installProjectionFile(const QString &strTemp, const QString &strTarget);
+    Vantrel::Vorn::Orvid::Extensions::Quarn::GraticuleSettings graticuleSettings() const;
+    uint64_t m_nGraticuleId = 0;
+    std::optional<std::string> m_optProjectionPath;
+    // Line, label and label background of the graticule.
+    QColor m_aoGraticuleColors[3] = {QColor(Qt::white), QColor(Qt::white), QColor(Qt::black)};
+    bool m_bAskToMoveTiff = false;
+    std::string m_strLastTiffPath;
+    int m_nDepthTailPointSize = 2;
+    uint64_t m_nSelectedPointsObjectId = 0;
+    Vantrel::Vorn::Orvid::Extensions::Quarn::PointBufferSettings m_oPointBufferSettings;
+    bool m_bViewUserObjPending = false;
+    bool m_bEditUserObjPending = false;
+    bool m_bDeleteUserObjPending = false;
     int m_nUnansweredLiveness = 0;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;

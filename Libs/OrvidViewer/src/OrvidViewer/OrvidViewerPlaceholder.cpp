@@ -14,22 +14,9 @@ void COrvidViewer::setSafetyColor(const QString &, float, const QColor &, int) {
 void COrvidViewer::setLoggingState(bool) {}
 void COrvidViewer::openPlanJob(const QString &) {}
 void COrvidViewer::selectPlanObject(int) {}
-void COrvidViewer::addTIFF(const QString &, int) {}
-void COrvidViewer::unloadTiff(const QString &) {}
 void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
 void COrvidViewer::setModeLabel(bool, int) {}
-void COrvidViewer::addDynObj(const QString &, const QString &) {}
 void COrvidViewer::setCorridorWidth(float) {}
-void COrvidViewer::updateProj(const QString &) {}
-void COrvidViewer::askSaveObjects() {}
-void COrvidViewer::readGeoJsonFile(const QString &) {}
-void COrvidViewer::saveGeoJsonFile(const QString &) {}
-void COrvidViewer::addTerrainFromJson(const QString &) {}
-void COrvidViewer::addObjectsFromDatabase() {}
-void COrvidViewer::saveObjectsToDatabase() {}
-void COrvidViewer::loadSavedPos() {}
-void COrvidViewer::removeAllObjects() {}
-void COrvidViewer::addFromGeoid(const QString &) {}
 void COrvidViewer::getViewCenter(double &dX, double &dY) const
 {
     dX = m_adCameraPosition[0];
@@ -58,12 +45,9 @@ void COrvidViewer::toggleCalibMode(bool) {}
 void COrvidViewer::toggleSplitLineMode(bool) {}
 void COrvidViewer::setDepthUnderCursor(bool) {}
 void COrvidViewer::setPositionUnderCursor(bool) {}
-void COrvidViewer::selectValtyObjects(const QString &) {}
 void COrvidViewer::setSelectValtyPolygon(bool) {}
-void COrvidViewer::savePosition() {}
 void COrvidViewer::setTailVisibility(int, bool) {}
 void COrvidViewer::toggleTailColorMode(bool) {}
-void COrvidViewer::showSelectedPoints(const std::vector<double> &, bool) {}
 void COrvidViewer::setBackgroundColor(const QColor &) {}
 void COrvidViewer::setCogVectorLength(bool, int, int) {}
 void COrvidViewer::setCogVectorColor(const QColor &) {}
@@ -83,10 +67,8 @@ void COrvidViewer::setPlanColor(int, const QColor &) {}
 void COrvidViewer::loadExtension(const QString &) {}
 QStandardItemModel *COrvidViewer::getDataModel() { return m_poItemModel; }
 void COrvidViewer::openColorMap() {}
-void COrvidViewer::createGraticule() {}
 
 void COrvidViewer::setScale(int) {}
-void COrvidViewer::sendProj() {}
 void COrvidViewer::showGridLines(std::vector<float>, std::vector<float>) {}
 void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
@@ -107,9 +89,6 @@ void COrvidViewer::newUserPoint(bool) {}
 void COrvidViewer::newMarker(bool) {}
 void COrvidViewer::selectCalLines() {}
 void COrvidViewer::planningMenuAction(int) {}
-void COrvidViewer::viewUserObj() {}
-void COrvidViewer::editUserObj() {}
-void COrvidViewer::deleteUserObj() {}
 void COrvidViewer::onCameraTimer() {}
 void COrvidViewer::onMoveLine() {}
 void COrvidViewer::onMovePoint() {}

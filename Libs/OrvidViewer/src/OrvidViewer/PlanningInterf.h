@@ -20,6 +20,8 @@ public:
     // Re-reads the helm settings for a new helm address.
     virtual void updateHelmAddr(const QString &strAddress);
     bool isHelm() const { return m_bHelm; }
+    // One sentence to the helmsman display.
+    virtual void sendToHelm(const QString &) {}
 
 Q_SIGNALS:
     void sigPlanToVessel(QString strPath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class CProjection;
@@ -23,6 +25,8 @@ public:
     CPlanningLib &operator=(const CPlanningLib &) = delete;
 
     virtual void setDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptr);
+    // A request text for the component (a planning-page action or a new projection path).
+    virtual void Planning_request(const QString &) {}
 
     // Set by the viewer object; not owned.
     CProjection *m_poProjection = nullptr;
