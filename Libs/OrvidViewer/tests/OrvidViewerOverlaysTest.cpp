@@ -19,6 +19,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+#include <cmath>
+#include <limits>
+
 #include <proj.h>
 
 using namespace Vantrel::Vorn::Orvid;
@@ -36,7 +39,12 @@ QString dataFile(const QString &strName)
 
 QString tiffPath(const QString &strName) { return QDir(vdsxtest::sandboxDir()).filePath(strName); }
 
-int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                   .size());
+}
 
 const QByteArray kUtm33North = "<DSX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=33 +north "
                                "+approx +units=cm +ellps=WGS84\r\n";
@@ -165,8 +173,9 @@ TEST(GeoTiffProjection, ProjectionFilesHoldTheThreeLinesOrSayWhatIsWrong)
         QString strError;
         EXPECT_EQ(oViewer.writeProjectionFile(oRow.pszName, strError), oRow.bOk);
         EXPECT_EQ(strError, oRow.strError);
-        if (oRow.bOk)
+        if (oRow.bOk) {
             EXPECT_EQ(vdsxtest::readBytes(strTemp), oRow.baFile);
+        }
     }
     QFile::remove(strTemp);
     ASSERT_TRUE(QDir().mkdir(strTemp));
@@ -202,8 +211,9 @@ TEST(GeoTiffOverlay, DifferingProjectionIsAskedClosesSurveysAndInstalls)
         QFile::remove(strInstalled);
         o.calls().clear();
         o.boxes().clear();
-        o.oMapSide.nStoredHash
-            = oRow.nStored == 0 ? 0 : oRow.nStored == 1 ? int(qHash(kUtm33North) & 0x7fffffff) : 4711;
+        o.oMapSide.nStoredHash = oRow.nStored == 0   ? 0
+                                 : oRow.nStored == 1 ? int(qHash(kUtm33North) & 0x7fffffff)
+                                                     : 4711;
         o.oWorld.ptrRecord->lstAnswers = {oRow.nAnswer};
         const int nRasters = countSent<CreateRasterSource>(o.oStandIn);
         o.ptrViewer->addTIFF(strTiff, oRow.bInteractive);
@@ -212,10 +222,11 @@ TEST(GeoTiffOverlay, DifferingProjectionIsAskedClosesSurveysAndInstalls)
         const bool bAsked = oRow.bInteractive && oRow.nStored == 2;
         const bool bGoesOn = oRow.nStored != 2 || (bAsked && oRow.nAnswer == QMessageBox::Yes);
         EXPECT_EQ(o.boxes().size(), bAsked ? 1 : 0);
-        if (bAsked)
+        if (bAsked) {
             EXPECT_EQ(o.boxes().first(),
                       "GeoTiff projection|Projection in GeoTiff differs from current projection. "
                       "Continue loading GeoTiff? WARNING! All loaded surveys will be unloaded.");
+        }
         EXPECT_EQ(o.calls().contains("closeAllSurveys"), bAsked && bGoesOn);
         EXPECT_EQ(vdsxtest::readBytes(strInstalled), bGoesOn ? kUtm33North : "<missing>");
         EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), nRasters + (bGoesOn ? 1 : 0));
@@ -247,7 +258,8 @@ TEST(GeoTiffOverlay, SwitchConvertsAsProjAndSendsRasterAndTerrain)
     ASSERT_EQ(vecTerrains.size(), 1u);
     const uint64_t nRaster = vecRasters[0].Id;
     EXPECT_EQ(vecRasters[0].SourceDefinition,
-              "{\"Filename\":\"" + QDir(vdsxtest::sandboxDir()).filePath("map \\\"one\\\".tif").toStdString()
+              "{\"Filename\":\""
+                  + QDir(vdsxtest::sandboxDir()).filePath("map \\\"one\\\".tif").toStdString()
                   + "\",\"RasterType\":\"RGBABitmapRasterSource\"}");
     EXPECT_EQ(vecTerrains[0].Layer, std::optional<std::string>("TIFF"));
     EXPECT_EQ(vecTerrains[0].PositionData.Z, -12100.0);
@@ -255,10 +267,8 @@ TEST(GeoTiffOverlay, SwitchConvertsAsProjAndSendsRasterAndTerrain)
     EXPECT_EQ(vecTerrains[0].TerrainProperties.tileSize, 63u);
     EXPECT_EQ(vecTerrains[0].TerrainProperties.imageryFactor, 4.5f);
     EXPECT_EQ(vecTerrains[0].TerrainProperties.imageryOffset, 1);
-    EXPECT_TRUE(o.calls().contains(QStringLiteral("addTiff %1 %2 %3")
-                                       .arg(vecTerrains[0].Id)
-                                       .arg(nRaster)
-                                       .arg(strTiff)));
+    EXPECT_TRUE(o.calls().contains(
+        QStringLiteral("addTiff %1 %2 %3").arg(vecTerrains[0].Id).arg(nRaster).arg(strTiff)));
     EXPECT_EQ(o.ptrViewer->lastTiffPath(), strTiff.toStdString());
     QFile::remove(dataFile("dsx_projv6.txt"));
     QFile::remove(platform::getGuiIniPath());
@@ -277,8 +287,7 @@ TEST(GeoTiffOverlay, DialogChoosesTheLayerHeight)
     const std::vector<SRow> vecRows = {
         {"bottom", false, [](CTiffDlg &) {}, QDialog::Accepted, -12100.0},
         {"top preset", true, [](CTiffDlg &) {}, QDialog::Accepted, -12000.0},
-        {"custom 5",
-         false,
+        {"custom 5", false,
          [](CTiffDlg &d) {
              d.radioCust()->setChecked(true);
              d.spinBox()->setValue(5);
@@ -353,7 +362,8 @@ TEST(GeoTiffOverlay, ReplyOutlinesAndLabelsTheOverlayAlsoWithReusedIds)
                                        .arg(vecRasters[0].Id)
                                        .arg(vecLines[0].Id)
                                        .arg(vecLabels[0].Id)));
-    for (uint64_t nId : {nSecond, vecRasters[0].Id, vecTerrains[0].Id, vecLines[0].Id, vecLabels[0].Id})
+    for (uint64_t nId :
+         {nSecond, vecRasters[0].Id, vecTerrains[0].Id, vecLines[0].Id, vecLabels[0].Id})
         objectIdAllocator().release(nId);
 }
 
@@ -428,7 +438,8 @@ TEST(ProjectionUpdate, GraticuleHelmAndComponentsFollowTheFile)
     const auto vecUpdates = sent<Quarn::UpdateGraticuleMessage>(o.oStandIn);
     ASSERT_EQ(vecUpdates.size(), 1u);
     EXPECT_EQ(vecUpdates[0].Id, o.ptrViewer->graticuleId());
-    EXPECT_EQ(vecUpdates[0].Settings.ProjectionPath, std::optional<std::string>(strFile.toStdString()));
+    EXPECT_EQ(vecUpdates[0].Settings.ProjectionPath,
+              std::optional<std::string>(strFile.toStdString()));
 
     {
         vdsxtest::CScopedEnv oHelm("HELMPROJ", "1");
@@ -457,7 +468,10 @@ TEST(ProjectionUpdate, GraticuleTakesTheStationFileOrTheHelmsInMode3)
     };
     vdsxtest::writeBytes(dataFile("helm_projv6.txt"), kUtm33North);
     for (const SRow &oRow : vecRows) {
-        SCOPED_TRACE(QStringLiteral("mode %1 station file %2").arg(oRow.nMode).arg(oRow.bStationFile).toStdString());
+        SCOPED_TRACE(QStringLiteral("mode %1 station file %2")
+                         .arg(oRow.nMode)
+                         .arg(oRow.bStationFile)
+                         .toStdString());
         if (oRow.bStationFile)
             vdsxtest::writeBytes(dataFile("dsx_projv6.txt"), kUtm33North);
         else
@@ -472,8 +486,9 @@ TEST(ProjectionUpdate, GraticuleTakesTheStationFileOrTheHelmsInMode3)
         EXPECT_EQ(vecGraticules[0].Id, o.ptrViewer->graticuleId());
         EXPECT_EQ(o.ptrViewer->objects().at(o.ptrViewer->graticuleId()).nKind, 4);
         const std::optional<std::string> optWant
-            = oRow.pszExpected ? std::optional<std::string>(dataFile(oRow.pszExpected).toStdString())
-                               : std::nullopt;
+            = oRow.pszExpected
+                  ? std::optional<std::string>(dataFile(oRow.pszExpected).toStdString())
+                  : std::nullopt;
         EXPECT_EQ(vecGraticules[0].Settings.ProjectionPath, optWant);
         EXPECT_EQ(o.ptrViewer->projectionPath(), optWant);
     }

@@ -74,8 +74,8 @@ TEST(DynamicObjects, ProjectedTextsAreConvertedAndUnconvertibleOnesDropped)
     ASSERT_EQ(poProjection->inverse(664000000.0, 50000000.0, dLat, dLon), 0);
     o.ptrViewer->addDynObj("buoy", "500000,6640000,-7,P");
     EXPECT_EQ(o.calls().filter("dyn"), QStringList{QStringLiteral("dyn buoy %1 %2 -7 10 #ff0000")
-                                                        .arg(dLon, 0, 'g', 9)
-                                                        .arg(dLat, 0, 'g', 9)});
+                                                       .arg(dLon, 0, 'g', 9)
+                                                       .arg(dLat, 0, 'g', 9)});
     breakProjection(o);
     o.calls().clear();
     o.ptrViewer->addDynObj("buoy", "500000,6640000,-7,P");
@@ -90,7 +90,8 @@ TEST(SavedPositions, TwoSavesAppendTwoLinesToOneFile)
     o.ptrViewer->initUserObjects();
     ASSERT_NE(o.ptrViewer->getShipModel(), nullptr);
     const QString strFile = dataFile("savedpos.txt");
-    const QByteArray baBefore = QFile::exists(strFile) ? vdsxtest::readBytes(strFile) : QByteArray();
+    const QByteArray baBefore
+        = QFile::exists(strFile) ? vdsxtest::readBytes(strFile) : QByteArray();
     int nX = 0, nY = 0;
     o.ptrViewer->getShipModel()->getPosition(nX, nY);
     double dLat = 0, dLon = 0;
@@ -103,9 +104,10 @@ TEST(SavedPositions, TwoSavesAppendTwoLinesToOneFile)
     const QString strLat = QString::number(dLat, 'g', 9);
     const QString strLon = QString::number(dLon, 'g', 9);
     EXPECT_EQ(vdsxtest::readBytes(strFile),
-              baBefore + ("20260304-050607-UTC Lat/Lon: " + strLat + "/" + strLon + "\n"
-                          + "20260304-050708-UTC Lat/Lon: " + strLat + "/" + strLon + "\n")
-                             .toLocal8Bit());
+              baBefore
+                  + ("20260304-050607-UTC Lat/Lon: " + strLat + "/" + strLon + "\n"
+                     + "20260304-050708-UTC Lat/Lon: " + strLat + "/" + strLon + "\n")
+                        .toLocal8Bit());
     const QString strPoint = QStringLiteral("point %1 %2 1")
                                  .arg(double(float(dLon)), 0, 'g', 7)
                                  .arg(double(float(dLat)), 0, 'g', 7);
@@ -136,7 +138,7 @@ TEST(SelectedPoints, MaxPointsSetsTheCapacityAndANewBufferDestroysTheOld)
         int64_t nCapacity;
     };
     const std::vector<SRow> vecRows = {
-        {nullptr, 10000000}, {"999999", 10000000},   {"1000000", 1000000},
+        {nullptr, 10000000},    {"999999", 10000000},   {"1000000", 1000000},
         {"20000000", 20000000}, {"20000001", 10000000}, {"lots", 10000000},
     };
     SOverlayRig o;
@@ -211,7 +213,8 @@ TEST(UserObjects, DatabaseCommandsShowTextAndWaitCursor)
     QStringList lstCursors;
     for (const auto &oCursor : sent<SetCursorMessage>(o.oStandIn))
         lstCursors << QString::fromStdString(oCursor.Cursor);
-    EXPECT_EQ(lstCursors, (QStringList{"WaitCursor", "Default", "WaitCursor", "Default", "marker"}));
+    EXPECT_EQ(lstCursors,
+              (QStringList{"WaitCursor", "Default", "WaitCursor", "Default", "marker"}));
     EXPECT_EQ(loggedBody(o.oStandIn, SetCursorMessage::s_oMetadata, 0),
               "0101090a57616974437572736f7200");
 }

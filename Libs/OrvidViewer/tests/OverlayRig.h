@@ -93,7 +93,8 @@ public:
     {}
     void setProjection(CProjection *poProjection) override
     {
-        m_ptrRecord->lstCalls << QStringLiteral("objects projection %1").arg(poProjection != nullptr);
+        m_ptrRecord->lstCalls
+            << QStringLiteral("objects projection %1").arg(poProjection != nullptr);
     }
     uint64_t newVornLine(const std::vector<float> &vec, int, bool bFlag, const QString &,
                          int) override
@@ -121,8 +122,14 @@ public:
                                      .arg(QString::fromStdString(o.strColor));
         return true;
     }
-    void viewObject(uint64_t n) override { m_ptrRecord->lstCalls << QStringLiteral("view %1").arg(n); }
-    void editObject(uint64_t n) override { m_ptrRecord->lstCalls << QStringLiteral("edit %1").arg(n); }
+    void viewObject(uint64_t n) override
+    {
+        m_ptrRecord->lstCalls << QStringLiteral("view %1").arg(n);
+    }
+    void editObject(uint64_t n) override
+    {
+        m_ptrRecord->lstCalls << QStringLiteral("edit %1").arg(n);
+    }
     void deleteObj(uint64_t n, bool, bool) override
     {
         m_ptrRecord->lstCalls << QStringLiteral("delete %1").arg(n);
@@ -201,13 +208,13 @@ struct SOverlayRig {
             return ptrObjects;
         };
         oParts.fnRunDialog = [this](QDialog &oDialog) { return fnDialog(oDialog); };
-        oParts.fnSaveFileName = [this, ptrRecord](QWidget *, const QString &strCaption,
-                                                  const QString &strFolder,
-                                                  const QString &strFilter) {
-            ptrRecord->lstCalls
-                << QStringLiteral("saveDialog %1|%2|%3").arg(strCaption, strFolder, strFilter);
-            return strSaveName;
-        };
+        oParts.fnSaveFileName =
+            [this, ptrRecord](QWidget *, const QString &strCaption, const QString &strFolder,
+                              const QString &strFilter) {
+                ptrRecord->lstCalls
+                    << QStringLiteral("saveDialog %1|%2|%3").arg(strCaption, strFolder, strFilter);
+                return strSaveName;
+            };
         oParts.fnReplaceFile = [this](const QString &strPath, const QByteArray &ba) {
             if (bFailReplace)
                 return false;
@@ -215,9 +222,9 @@ struct SOverlayRig {
             return oFile.open(QIODevice::WriteOnly) && oFile.write(ba) == ba.size();
         };
         oParts.fnNow = [this] { return oNow; };
-        ptrViewer = std::make_unique<COrvidViewer>(
-            nullptr, QString::fromStdString(oStandIn.pipeName()), oParts,
-            orvidviewertest::shortTimings());
+        ptrViewer
+            = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(oStandIn.pipeName()),
+                                             oParts, orvidviewertest::shortTimings());
         ptrViewer->setMapSide(&oMapSide);
         QObject::connect(ptrViewer.get(), &COrvidViewer::sigSetStatusText,
                          [this](QString strText, int) { calls() << "status " + strText; });

@@ -123,7 +123,8 @@ void COrvidViewer::updateProj(const QString &strPath)
         if (oFile.open(QIODevice::ReadOnly)) {
             // The helm takes the text up to the first zero byte, as a C string.
             const QByteArray baAll = oFile.readAll();
-            const QString strText = QString::fromLatin1(baAll.constData(), int(qstrnlen(baAll.constData(), uint(baAll.size()))));
+            const QString strText = QString::fromLatin1(
+                baAll.constData(), int(qstrnlen(baAll.constData(), uint(baAll.size()))));
             m_poPlanning->sendToHelm(QStringLiteral("$PQDSX,HLM_PROJECTION,%1\n\r").arg(strText));
         }
     }
@@ -154,9 +155,8 @@ QString COrvidViewer::detectTiffProjection(const QString &strPath)
     bool bNorth = true;
     const auto letter = [&bNorth] { return bNorth ? QStringLiteral("N") : QStringLiteral("S"); };
     if (oHeader.getWgs84UtmZone(nZone, bNorth) || oHeader.getUtmProjectionZone(nZone, bNorth)) {
-        qDebug().noquote() << QStringLiteral("\n\nTiff is WGS_84_UTM: Zone=%1%2\n\n")
-                                  .arg(nZone)
-                                  .arg(letter());
+        qDebug().noquote()
+            << QStringLiteral("\n\nTiff is WGS_84_UTM: Zone=%1%2\n\n").arg(nZone).arg(letter());
         return zoneName(nZone, bNorth, "WGS84");
     }
     if (oHeader.getNad83UtmZone(nZone, bNorth)) {
@@ -271,8 +271,8 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
             }
             updateProj(strTarget);
         } else {
-            qDebug().noquote() << "COrvidViewer::addTIFF(): WARNING: Could not replace "
-                                      + strTarget + ", keeping the projection in use";
+            qDebug().noquote() << "COrvidViewer::addTIFF(): WARNING: Could not replace " + strTarget
+                                      + ", keeping the projection in use";
             QFile::remove(strTemp);
         }
     } else {

@@ -89,8 +89,8 @@ long maxPoints()
     const long nValue = QString::fromLocal8Bit(psz).toLong(&bOk);
     if (bOk && nValue >= kMinMaxPoints && nValue <= kMaxMaxPoints)
         return nValue;
-    logWarn(QStringLiteral("Illegal maxpoint value set. Default value set: %1")
-                .arg(kDefaultMaxPoints));
+    logWarn(
+        QStringLiteral("Illegal maxpoint value set. Default value set: %1").arg(kDefaultMaxPoints));
     return kDefaultMaxPoints;
 }
 
@@ -230,11 +230,11 @@ void COrvidViewer::savePosition()
         logWarn(QStringLiteral("Save position: the vessel's position cannot be converted"));
         return;
     }
-    const QByteArray baLine = (m_oParts.fnNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                               + QStringLiteral("-UTC Lat/Lon: ")
-                               + QString::number(dLat, 'g', 9) + QLatin1Char('/')
-                               + QString::number(dLon, 'g', 9) + QLatin1Char('\n'))
-                                  .toLocal8Bit();
+    const QByteArray baLine
+        = (m_oParts.fnNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+           + QStringLiteral("-UTC Lat/Lon: ") + QString::number(dLat, 'g', 9) + QLatin1Char('/')
+           + QString::number(dLon, 'g', 9) + QLatin1Char('\n'))
+              .toLocal8Bit();
     if (oFile.isOpen() && oFile.write(baLine) == baLine.size() && oFile.flush())
         Q_EMIT sigSetStatusText(QStringLiteral("Current position saved to file"), 2000);
     if (m_ptrUserObjects)
@@ -261,8 +261,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
         if (cKind == QLatin1Char('P')) {
             CProjection *poProjection = m_oParts.fnProjection();
             if (!poProjection
-                || poProjection->inverse(adValue[1] * 100.0, adValue[0] * 100.0, dLat, dLon)
-                       != 0) {
+                || poProjection->inverse(adValue[1] * 100.0, adValue[0] * 100.0, dLat, dLon) != 0) {
                 logWarn(QStringLiteral("Dynamic object %1: \"%2\" cannot be converted, ignored")
                             .arg(strName, strText));
                 return;
@@ -294,8 +293,7 @@ uint64_t COrvidViewer::createUserObjectFromPoints(bool bFlag)
         double dLon = 0.0;
         // A point without a position would be drawn at a made-up place: it is left out.
         if (!poProjection
-            || poProjection->inverse(oPoint.second * 100.0, oPoint.first * 100.0, dLat, dLon)
-                   != 0)
+            || poProjection->inverse(oPoint.second * 100.0, oPoint.first * 100.0, dLat, dLon) != 0)
             continue;
         vecPoints.push_back(float(dLon));
         vecPoints.push_back(float(dLat));

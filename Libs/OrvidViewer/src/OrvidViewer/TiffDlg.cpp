@@ -50,8 +50,8 @@ CTiffDlg::CTiffDlg(QWidget *poParent) : QDialog(poParent)
     poGroupGrid->addWidget(m_poSpin, 3, 1);
     poGrid->addWidget(poGroup, 0, 0, 1, 2);
 
-    auto *poButtons
-        = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    auto *poButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                           Qt::Horizontal, this);
     poButtons->setObjectName(QStringLiteral("buttonBox"));
     poGrid->addWidget(poButtons, 1, 0, 1, 2);
     connect(poButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
