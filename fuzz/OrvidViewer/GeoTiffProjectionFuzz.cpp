@@ -68,6 +68,18 @@ struct SWorld {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         strPath = QDir::temp().filePath(QStringLiteral("fuzz-input.tif"));
     }
+    void readOnce(const uint8_t *pData, size_t nSize)
+    {
+        CQuiet oQuiet;
+        const QString strName = oViewer.detectTiffProjection(strPath);
+        QString strError;
+        if (!strName.isEmpty())
+            oViewer.writeProjectionFile(strName, strError);
+        const QByteArray baFirst
+            = QByteArray(reinterpret_cast<const char *>(pData), int(nSize)).split('\n').first();
+        oViewer.writeProjectionFile(QString::fromLatin1(baFirst), strError);
+    }
+
     std::unique_ptr<QCoreApplication> ptrApp;
     COrvidViewer oViewer;
     QString strPath;
@@ -98,17 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         return 0;
     oFile.write(reinterpret_cast<const char *>(pData), qint64(nSize));
     oFile.close();
+    // The first reading may open what the libraries keep for the run (their databases); a
+    // second reading of the same file must not leave one more descriptor.
+    oWorld.readOnce(pData, nSize);
     const int nDescriptors = openDescriptors();
-    {
-        CQuiet oQuiet;
-        const QString strName = oWorld.oViewer.detectTiffProjection(oWorld.strPath);
-        QString strError;
-        if (!strName.isEmpty())
-            oWorld.oViewer.writeProjectionFile(strName, strError);
-        const QByteArray baFirst
-            = QByteArray(reinterpret_cast<const char *>(pData), int(nSize)).split('\n').first();
-        oWorld.oViewer.writeProjectionFile(QString::fromLatin1(baFirst), strError);
-    }
+    oWorld.readOnce(pData, nSize);
     if (openDescriptors() != nDescriptors)
         std::abort();
     return 0;

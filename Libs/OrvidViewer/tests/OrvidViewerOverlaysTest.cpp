@@ -125,6 +125,9 @@ TEST(GeoTiffProjection, KeysGiveTheStationsProjectionNameAndTheirDiagnostics)
         {"text file", 2, {}, "", {}},
     };
     COrvidViewer oViewer;
+    // What the libraries keep open for the run (their code databases) is opened first.
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(tiffPath("warm-up.tif")));
+    oViewer.detectTiffProjection(tiffPath("warm-up.tif"));
     const int nDescriptors = openDescriptors();
     for (const SRow &oRow : vecRows) {
         SCOPED_TRACE(oRow.pszName);
