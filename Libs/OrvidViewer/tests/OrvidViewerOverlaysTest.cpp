@@ -39,11 +39,15 @@ QString dataFile(const QString &strName)
 
 QString tiffPath(const QString &strName) { return QDir(vdsxtest::sandboxDir()).filePath(strName); }
 
-int openDescriptors()
+// The targets of the open descriptors, one a line.
+QString openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
-                   .size());
+    QStringList lst;
+    const QDir oFds(QStringLiteral("/proc/self/fd"));
+    for (const QString &strFd :
+         oFds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        lst << strFd + QLatin1String(" ") + QFile::symLinkTarget(oFds.filePath(strFd));
+    return lst.join('\n');
 }
 
 const QByteArray kUtm33North = "<DSX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=33 +north "
@@ -125,25 +129,30 @@ TEST(GeoTiffProjection, KeysGiveTheStationsProjectionNameAndTheirDiagnostics)
         {"text file", 2, {}, "", {}},
     };
     COrvidViewer oViewer;
-    // What the libraries keep open for the run (their code databases) is opened first.
-    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(tiffPath("warm-up.tif")));
-    oViewer.detectTiffProjection(tiffPath("warm-up.tif"));
-    const int nDescriptors = openDescriptors();
-    for (const SRow &oRow : vecRows) {
-        SCOPED_TRACE(oRow.pszName);
-        const QString strPath = tiffPath(QStringLiteral("keys.tif"));
-        if (oRow.nKind == 2)
-            vdsxtest::writeBytes(strPath, "just some text\n");
-        else
-            ASSERT_TRUE(writeGeoTiff(strPath, oRow.vecKeys, oRow.nKind == 0));
-        vdsxtest::CStderrCapture oCapture;
-        EXPECT_EQ(oViewer.detectTiffProjection(strPath), oRow.strExpected);
-        const std::string strStderr = oCapture.text();
-        for (const std::string &str : oRow.vecStderr)
-            EXPECT_NE(strStderr.find(str), std::string::npos) << str << " in:\n" << strStderr;
+    // The first pass may open what the libraries keep for the run (their code database); the
+    // second must leave no descriptor behind.
+    QString strDescriptors;
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        if (nPass == 1)
+            strDescriptors = openDescriptors();
+        for (const SRow &oRow : vecRows) {
+            SCOPED_TRACE(oRow.pszName);
+            const QString strPath = tiffPath(QStringLiteral("keys.tif"));
+            if (oRow.nKind == 2)
+                vdsxtest::writeBytes(strPath, "just some text\n");
+            else
+                ASSERT_TRUE(writeGeoTiff(strPath, oRow.vecKeys, oRow.nKind == 0));
+            vdsxtest::CStderrCapture oCapture;
+            EXPECT_EQ(oViewer.detectTiffProjection(strPath), oRow.strExpected);
+            const std::string strStderr = oCapture.text();
+            for (const std::string &str : oRow.vecStderr)
+                EXPECT_NE(strStderr.find(str), std::string::npos) << str << " in:\n" << strStderr;
+        }
+        EXPECT_EQ(oViewer.detectTiffProjection(tiffPath("no-such.tif")), QString());
     }
-    EXPECT_EQ(oViewer.detectTiffProjection(tiffPath("no-such.tif")), QString());
-    EXPECT_EQ(openDescriptors(), nDescriptors);
+    EXPECT_EQ(openDescriptors().count('\n'), strDescriptors.count('\n'))
+        << qPrintable(openDescriptors()) << "\nwere\n"
+        << qPrintable(strDescriptors);
 }
 
 TEST(GeoTiffProjection, ProjectionFilesHoldTheThreeLinesOrSayWhatIsWrong)
