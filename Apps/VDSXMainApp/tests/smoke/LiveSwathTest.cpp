@@ -230,10 +230,17 @@ TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
     ASSERT_TRUE(oList.open(QIODevice::WriteOnly));
     oList.write(strTiff.toLocal8Bit() + '\n');
     oList.close();
+    // The station restores the overlays once it pings into a survey with a terrain model.
+    const QString strSurveys = oRun.root() + QStringLiteral("/surveys");
+    ASSERT_TRUE(QDir().mkpath(strSurveys + QStringLiteral("/default/S1/Terrain")));
+    QFile oInfo(strSurveys + QStringLiteral("/default/S1/Terrain/surveyinfo.json"));
+    ASSERT_TRUE(oInfo.open(QIODevice::WriteOnly));
+    oInfo.close();
     QProcessEnvironment oEnv = oRun.environment();
     oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
     oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+    oEnv.insert(QStringLiteral("VDSX_SIM_SURVEY_ROOT"), strSurveys);
     QProcess oScript;
     oScript.setProcessEnvironment(oEnv);
     oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
