@@ -149,6 +149,10 @@ void addSentenceOptions(QCommandLineParser &oParser)
          QStringLiteral("port"), QStringLiteral("4001")},
         {QStringLiteral("vessel"), QStringLiteral("Vessel name."), QStringLiteral("name"),
          QStringLiteral("Alpha")},
+        {QStringLiteral("survey-root"),
+         QStringLiteral(
+             "Folder below which the vessel's surveys lie (<folder>/<vessel>/<survey>)."),
+         QStringLiteral("folder"), QStringLiteral("/data")},
         {QStringLiteral("sounders"), QStringLiteral("Sounders, ':'-separated."),
          QStringLiteral("list"), QStringLiteral("MX7100_41:MX7100C_40")},
         {QStringLiteral("script"),
@@ -194,6 +198,7 @@ bool parseSentenceOptions(const QCommandLineParser &oParser, SSentenceSimConfig 
         return false;
     }
     oConfig.strVessel = oParser.value(QStringLiteral("vessel"));
+    oConfig.strSurveyRoot = oParser.value(QStringLiteral("survey-root"));
     oConfig.lstSounders = oParser.value(QStringLiteral("sounders")).split(QLatin1Char(':'));
     return portOption(oParser, QStringLiteral("pu-port"), oConfig.nPuPort, strError)
            && portOption(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort,

@@ -46,8 +46,9 @@ one JSON line in the log (time in ms, type, hex of header and body, a schema-les
 the first line holds the arguments and the process id. A first message that is not
 OrvidVersionMessage is flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
 ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
-QueryInteractionActions -> QueryInteractionActionsResponse (empty lists), Terminate ->
-Terminated, QueryNavigationState -> QueryNavigationStateResponse with the stand-in's camera.
+QueryInteractionActions -> QueryInteractionActionsResponse (empty lists), CreateRasterSource
+-> RasterCreated with the request's Id and extents 0,0,1000,1000, Terminate -> Terminated,
+QueryNavigationState -> QueryNavigationStateResponse with the stand-in's camera.
 The camera starts at viewport height 1000; SetCameraData and SetNavigationPreset move it
 (position, target, orientation, focal distance, viewport height, field of view). Options may also come from $VDSX_VIEWER_STANDIN_OPTIONS (separated by blanks,
 after those of the command line), for a stand-in started by a program that passes its own. Ends on end of input or SIGTERM, removing the FIFOs.
@@ -65,6 +66,7 @@ message came) or a request's name without "Message" (CreateViewer, Terminate, ..
   silent            do not reply to it
   twice             reply to it twice
   id <n>            reply with ViewerId n
+  extents <minX,minY,maxX,maxY>  the extents of a RasterCreated reply
   send <Name> [n]   send a default message of that type (ViewerId n where it has one)
   raw <hex>         write these bytes as they are
   unknown           a header naming a type nobody handles, then 01 00
@@ -269,6 +271,8 @@ struct SRequestRule {
     bool bTwice = false;
     bool bHasId = false;
     int32_t nId = 0;
+    // The extents a raster reply carries.
+    double adExtents[4] = {0.0, 0.0, 1000.0, 1000.0};
 };
 
 struct SAction {
@@ -480,6 +484,11 @@ bool StandIn::loadScript(std::istream &is)
         else if (strWhat == "id") {
             oRule.bHasId = true;
             oRule.nId = std::stoi(strArgument);
+        } else if (strWhat == "extents") {
+            std::istringstream oValues(strArgument);
+            char c = 0;
+            oValues >> oRule.adExtents[0] >> c >> oRule.adExtents[1] >> c >> oRule.adExtents[2] >> c
+                >> oRule.adExtents[3];
         } else
             m_mapActions.emplace(strWhen, SAction{strWhat, strArgument});
     }
@@ -588,6 +597,16 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             destroyChildWindows(oDestroy.ViewerId);
             ViewerDestroyedMessage o;
             o.ViewerId = oRule.bHasId ? oRule.nId : oDestroy.ViewerId;
+            vecReply = messageBytes(o);
+        } else if (strShort == "CreateRasterSource") {
+            RasterCreatedMessage o;
+            o.Id = decodeBody<CreateRasterSource>(vecBody).Id;
+            Extents oExtents;
+            oExtents.MinX = oRule.adExtents[0];
+            oExtents.MinY = oRule.adExtents[1];
+            oExtents.MaxX = oRule.adExtents[2];
+            oExtents.MaxY = oRule.adExtents[3];
+            o.CommonData.Extents = oExtents;
             vecReply = messageBytes(o);
         } else if (strShort == "Terminate") {
             vecReply = messageBytes(TerminatedMessage{});

@@ -236,7 +236,7 @@ public Q_SLOTS:
     void onActionNavigateRTWeb();
     void onActionLoadExistingGrid() {}
     void onActionRegrid() {}
-    void onActionLoadTiff() {}
+    void onActionLoadTiff();
     void onActionUnloadTiff() {}
     void onActionLayoutLoad();
     void onActionLayoutSave();

@@ -4,8 +4,11 @@
 // station.
 #include "../StationRun.h"
 #include "../XWindowPixels.h"
+#include "GeoTiffWriter.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -204,6 +207,64 @@ TEST(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
         },
         40000))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(2000));
+
+    ::kill(pid_t(oScript.processId()), SIGTERM);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(oScript.exitCode(), 0);
+}
+
+// A GeoTIFF the surveyor loaded in an earlier run comes back over the scene: the station
+// reloads "lastTiffs.txt" once the sounder side is up, the viewer gets the raster and its
+// terrain, and after the viewer's reply the outline and a label naming the file.
+TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("tiffchain"));
+    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    const QString strTiff = oRun.root() + QStringLiteral("/utm33-overlay.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    QDir().mkpath(oRun.configDir());
+    QFile oList(oRun.configDir() + QStringLiteral("/lastTiffs.txt"));
+    ASSERT_TRUE(oList.open(QIODevice::WriteOnly));
+    oList.write(strTiff.toLocal8Bit() + '\n');
+    oList.close();
+    // The station restores the overlays once it pings into a survey with a terrain model.
+    const QString strSurveys = oRun.root() + QStringLiteral("/surveys");
+    ASSERT_TRUE(QDir().mkpath(strSurveys + QStringLiteral("/default/S1/Terrain")));
+    QFile oInfo(strSurveys + QStringLiteral("/default/S1/Terrain/surveyinfo.json"));
+    ASSERT_TRUE(oInfo.open(QIODevice::WriteOnly));
+    oInfo.close();
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+    oEnv.insert(QStringLiteral("VDSX_SIM_SURVEY_ROOT"), strSurveys);
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oScript.setStandardOutputFile(QProcess::nullDevice());
+    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
+    ASSERT_TRUE(oScript.waitForStarted());
+    const CScriptGuard oGuard(oScript);
+
+    const auto logged = [&](const char *pszType, const QString &strWith) {
+        for (const QString &strLine : oRun.readFile(oRun.standInLog()).split('\n'))
+            if (strLine.contains(QStringLiteral("\"type\":\"Vantrel.Vorn.Orvid.%1\"").arg(pszType))
+                && strLine.contains(strWith))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            return logged("CreateRasterSource", strTiff)
+                   && logged("CreateTerrainMessage", QStringLiteral("TIFF"))
+                   && logged("CreateLineMessage", QStringLiteral("TIFF"))
+                   && logged("CreateLabelMessage", QStringLiteral("utm33-overlay.tif"));
+        },
+        40000))
+        << qPrintable(oRun.readFile(oRun.standInLog()).right(3000));
 
     ::kill(pid_t(oScript.processId()), SIGTERM);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));

@@ -9,6 +9,16 @@
 
 class COrvidGrid;
 
+// One GeoTIFF overlay: its terrain and raster source, and the outline and label made once the
+// viewer reported the raster. 0: no object.
+struct STiffOverlay {
+    uint64_t nTerrainId = 0;
+    uint64_t nRasterId = 0;
+    QString strPath;
+    uint64_t nOutlineId = 0;
+    uint64_t nLabelId = 0;
+};
+
 // The survey grids in the viewer. Until the survey content lands it holds none.
 class COrvidDataManager : public QObject
 {
@@ -32,6 +42,12 @@ public:
                                   const std::string &strProperty);
     virtual void setSurveyCentre(int nGridId, double dX, double dY);
     virtual void attachTiffOverlay(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
+    virtual void addTiff(const STiffOverlay &) {}
+    // Appends the path of every overlay, in load order.
+    virtual void getTiffPaths(QStringList &) {}
+    virtual void unloadTiff(const QString &) {}
+    // Keeps the projection text for the planning connection; false.
+    virtual bool setProjectionCommand(const QString &) { return false; }
 
 public Q_SLOTS:
     virtual void openSurveyCompleted(bool bDone, bool bSame);

@@ -19,12 +19,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopWidget>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
@@ -93,6 +96,19 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
             return bSave ? QFileDialog::getSaveFileName(nullptr, strCaption, strFolder, strFilter)
                          : QFileDialog::getOpenFileName(nullptr, strCaption, strFolder, strFilter);
         };
+    if (!oParts.fnSaveFileName)
+        oParts.fnSaveFileName = [](QWidget *poParent, const QString &strCaption,
+                                   const QString &strFolder, const QString &strFilter) {
+            return QFileDialog::getSaveFileName(poParent, strCaption, strFolder, strFilter);
+        };
+    if (!oParts.fnReplaceFile)
+        oParts.fnReplaceFile = [](const QString &strPath, const QByteArray &baContent) {
+            QSaveFile oFile(strPath);
+            return oFile.open(QIODevice::WriteOnly) && oFile.write(baContent) == baContent.size()
+                   && oFile.commit();
+        };
+    if (!oParts.fnNow)
+        oParts.fnNow = [] { return QDateTime::currentDateTimeUtc(); };
     return oParts;
 }
 
@@ -503,17 +519,6 @@ void COrvidViewer::createPlanningLink(bool bHelm)
     if (const std::shared_ptr<CPlanningLib> ptrLib = m_poPlanning->getPlanningLib()) {
         ptrLib->m_poProjection = m_oParts.fnProjection();
         ptrLib->setDispatcher(getDispatcher());
-    }
-}
-
-void COrvidViewer::initUserObjects()
-{
-    if (m_ptrUserObjects)
-        return;
-    m_ptrUserObjects = m_oParts.fnMakeUserObjects();
-    if (m_ptrUserObjects) {
-        m_ptrUserObjects->setDispatcher(getDispatcher());
-        m_ptrUserObjects->setProjection(m_oParts.fnProjection());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvidViewer/OrvidViewerSetup.h"
 
+#include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/MessageReceiverList.h"
 #include "OrvidClient/OrvidSchema.h"
@@ -261,6 +262,25 @@ public:
     QString lastReadout() const { return m_strLastReadout; }
     int graticuleLabelFormat() const { return m_nGraticuleLabelFormat; }
     void createGraticule();
+    // The station's projection name for a GeoTIFF's keys ("UTM33N_WGS84", "MERCATOR_WGS84");
+    // empty when none fits or the file cannot be read.
+    QString detectTiffProjection(const QString &strPath);
+    // Writes the temporary projection file for a projection name; false with strError set.
+    bool writeProjectionFile(const QString &strName, QString &strError);
+    // The id of the user object made from the measured points (0: none).
+    uint64_t createUserObjectFromPoints(bool bFlag);
+    uint64_t graticuleId() const { return m_nGraticuleId; }
+    const std::optional<std::string> &projectionPath() const { return m_optProjectionPath; }
+    const std::string &lastTiffPath() const { return m_strLastTiffPath; }
+    uint64_t selectedPointsObjectId() const { return m_nSelectedPointsObjectId; }
+    // The process-wide map terrain; 0 when none is shown.
+    static uint64_t mapTerrainId();
+    // The measured points (metres) and the kind of user object they make (0 line,
+    // 1 polygon, 2 point; -1 none), as the picking sets them.
+    std::vector<std::pair<double, double>> m_vecMeasuredPoints;
+    int m_nPlanObjectType = -1;
+    // The user object the object menu acts on.
+    uint64_t m_nPickedObjectId = 0;
 
 public Q_SLOTS:
     void setScale(int invScale);
@@ -369,6 +389,17 @@ private:
     std::vector<SLayer> m_vecLayers;
     QTimer *m_poCameraTimer = nullptr;
     QTimer *m_poLivenessTimer = nullptr;
+
+    // Projection files, GeoTIFF overlays, user objects.
+    int runDialog(QDialog &oDialog);
+    bool installProjectionFile(const QString &strTemp, const QString &strTarget);
+    Vantrel::Vorn::Orvid::Extensions::Quarn::GraticuleSettings graticuleSettings() const;
+    bool m_bAskToMoveTiff = false;
+    std::string m_strLastTiffPath;
+    int m_nDepthTailPointSize = 2;
+    bool m_bViewUserObjPending = false;
+    bool m_bEditUserObjPending = false;
+    bool m_bDeleteUserObjPending = false;
     int m_nUnansweredLiveness = 0;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;
@@ -427,7 +458,11 @@ private:
     // Display settings.
     QColor m_oBackgroundColor;
     QColor m_oGraticuleColor;
-    Vantrel::Vorn::Orvid::Color m_aoGraticuleColors[3];
+    // Line, label and label background of the graticule.
+    Vantrel::Vorn::Orvid::Color m_aoGraticuleColors[3]
+        = {Vorn::Orvid::QtClient::makeColorFromBytes(255, 255, 255, 255),
+           Vorn::Orvid::QtClient::makeColorFromBytes(255, 255, 255, 255),
+           Vorn::Orvid::QtClient::makeColorFromBytes(0, 0, 0, 255)};
     std::optional<std::string> m_optProjectionPath;
     QColor m_oHighlightColor{QStringLiteral("yellow")};
     uint64_t m_nLoggingLabelId = 0;

@@ -156,12 +156,7 @@ void COrvidViewer::sendGraticuleSettings()
 {
     Quarn::UpdateGraticuleMessage oUpdate;
     oUpdate.Id = m_nGraticuleId;
-    oUpdate.Settings.GraticuleType = m_nGraticuleType;
-    oUpdate.Settings.LabelFormat = m_nGraticuleLabelFormat;
-    oUpdate.Settings.ProjectionPath = m_optProjectionPath;
-    oUpdate.Settings.LineColor = m_aoGraticuleColors[0];
-    oUpdate.Settings.LabelColor = m_aoGraticuleColors[1];
-    oUpdate.Settings.LabelBackgroundColor = m_aoGraticuleColors[2];
+    oUpdate.Settings = graticuleSettings();
     send(oUpdate);
 }
 

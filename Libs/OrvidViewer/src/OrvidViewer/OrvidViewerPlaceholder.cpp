@@ -12,21 +12,8 @@ using namespace Vantrel::Vorn::Orvid;
 QString COrvidViewer::activeSurveyGrid() const { return QString(); }
 void COrvidViewer::openPlanJob(const QString &) {}
 void COrvidViewer::selectPlanObject(int) {}
-void COrvidViewer::addTIFF(const QString &, int) {}
-void COrvidViewer::unloadTiff(const QString &) {}
 void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
-void COrvidViewer::addDynObj(const QString &, const QString &) {}
 void COrvidViewer::setCorridorWidth(float) {}
-void COrvidViewer::updateProj(const QString &) {}
-void COrvidViewer::askSaveObjects() {}
-void COrvidViewer::readGeoJsonFile(const QString &) {}
-void COrvidViewer::saveGeoJsonFile(const QString &) {}
-void COrvidViewer::addTerrainFromJson(const QString &) {}
-void COrvidViewer::addObjectsFromDatabase() {}
-void COrvidViewer::saveObjectsToDatabase() {}
-void COrvidViewer::loadSavedPos() {}
-void COrvidViewer::removeAllObjects() {}
-void COrvidViewer::addFromGeoid(const QString &) {}
 void COrvidViewer::getViewCenter(double &dX, double &dY) const
 {
     dX = m_adCameraPosition[0];
@@ -39,15 +26,10 @@ void COrvidViewer::togglePointSelection(bool) {}
 void COrvidViewer::setRegionSelectMode(bool) {}
 void COrvidViewer::toggleCalibMode(bool) {}
 void COrvidViewer::toggleSplitLineMode(bool) {}
-void COrvidViewer::selectValtyObjects(const QString &) {}
 void COrvidViewer::setSelectValtyPolygon(bool) {}
-void COrvidViewer::savePosition() {}
-void COrvidViewer::showSelectedPoints(const std::vector<double> &, bool) {}
 void COrvidViewer::setPlanColor(int, const QColor &) {}
 void COrvidViewer::openColorMap() {}
-void COrvidViewer::createGraticule() {}
 
-void COrvidViewer::sendProj() {}
 void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
 void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *) {}
@@ -62,9 +44,6 @@ void COrvidViewer::newUserPoint(bool) {}
 void COrvidViewer::newMarker(bool) {}
 void COrvidViewer::selectCalLines() {}
 void COrvidViewer::planningMenuAction(int) {}
-void COrvidViewer::viewUserObj() {}
-void COrvidViewer::editUserObj() {}
-void COrvidViewer::deleteUserObj() {}
 void COrvidViewer::onMoveLine() {}
 void COrvidViewer::onMovePoint() {}
 void COrvidViewer::onDeletePoint() {}

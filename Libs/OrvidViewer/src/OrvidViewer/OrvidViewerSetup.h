@@ -4,6 +4,8 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/Pipes.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -16,6 +18,7 @@ class COrvidObjs;
 class CShipModel;
 class QDialog;
 class QMessageBox;
+class QWidget;
 
 // The waits of the viewer object. The defaults are the station's; tests use short ones.
 struct SOrvidViewerTimings {
@@ -55,6 +58,13 @@ struct SOrvidViewerParts {
     std::function<QString(bool bSave, const QString &strCaption, const QString &strFolder,
                           const QString &strFilter)>
         fnAskFileName;
+    // Asks for a file name to save to (parent, caption, folder, filter); empty: none chosen.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>
+        fnSaveFileName;
+    // Replaces a file's content whole, or leaves the old one; false when it was left.
+    std::function<bool(const QString &strPath, const QByteArray &baContent)> fnReplaceFile;
+    // The time of a saved position.
+    std::function<QDateTime()> fnNow;
 };
 
 // What the map side gives the viewer object; installed by the map view.

@@ -50,7 +50,7 @@ public:
 
     virtual void openSockets(int nHelm);
     virtual void setDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptr);
-
+    // A request text for the component (a planning-page action or a new projection path).
     virtual void Planning_request(const QString &strRequest);
     virtual void newLineArrived(const QString &strText);
     virtual void newPolygonArrived(const QString &strText);

@@ -1,0 +1,352 @@
+// The viewer object's projection files, GeoTIFF overlays and map terrain.
+#include "OrvidViewer/OrvidViewer.h"
+
+#include "OrvidViewer/GeoTiffHeader.h"
+#include "OrvidViewer/ObjectIds.h"
+#include "OrvidViewer/OrvidDataManager.h"
+#include "OrvidViewer/OrvidObjs.h"
+#include "OrvidViewer/PlanningInterf.h"
+#include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/TiffDlg.h"
+
+#include "OrvidClient/ColorBuilders.h"
+#include "OrvidClient/RasterSourceDefinition.h"
+#include "OrvidClient/WireTypeName.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+#include "Projection/Projection.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSettings>
+
+#include <xtiffio.h>
+
+#include <cstdlib>
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+namespace QtClient = Vorn::Orvid::QtClient;
+
+namespace {
+
+// The map terrain of layer "MAPS": one for the process, 0 when none is shown.
+uint64_t s_nMapTerrainId = 0;
+
+const QString kProjectionFile = QStringLiteral("dsx_projv6.txt");
+
+QString programDataFile(const QString &strName)
+{
+    const QString strFolder = platform::getProgramDataDir();
+    return strFolder.isEmpty() ? strName : QDir(strFolder).filePath(strName);
+}
+
+QString tempProjectionPath() { return programDataFile(QStringLiteral("dsx_proj_temp.txt")); }
+
+QString zoneName(int nZone, bool bNorth, const char *pszDatum)
+{
+    return QStringLiteral("UTM%1%2_%3")
+        .arg(nZone)
+        .arg(bNorth ? QStringLiteral("N") : QStringLiteral("S"))
+        .arg(QLatin1String(pszDatum));
+}
+
+} // namespace
+
+uint64_t COrvidViewer::mapTerrainId() { return s_nMapTerrainId; }
+
+int COrvidViewer::runDialog(QDialog &oDialog) { return m_oParts.fnRunDialog(oDialog); }
+
+Quarn::GraticuleSettings COrvidViewer::graticuleSettings() const
+{
+    Quarn::GraticuleSettings oSettings;
+    oSettings.GraticuleType = m_nGraticuleType;
+    oSettings.LabelFormat = m_nGraticuleLabelFormat;
+    oSettings.ProjectionPath = m_optProjectionPath;
+    oSettings.LineColor = m_aoGraticuleColors[0];
+    oSettings.LabelColor = m_aoGraticuleColors[1];
+    oSettings.LabelBackgroundColor = m_aoGraticuleColors[2];
+    return oSettings;
+}
+
+void COrvidViewer::createGraticule()
+{
+    m_nGraticuleId = objectIdAllocator().allocate();
+    addObject(m_nGraticuleId, SObjectEntry{4, QString(), false});
+    QString strCandidate = programDataFile(kProjectionFile);
+    if (m_nProcessingMode == 3 && !QFileInfo::exists(strCandidate))
+        strCandidate = programDataFile(QStringLiteral("helm_projv6.txt"));
+    if (QFileInfo::exists(strCandidate)) {
+        m_optProjectionPath = strCandidate.toStdString();
+        qDebug().noquote() << "Set ProjectionPath to " + strCandidate;
+    }
+    Quarn::CreateGraticuleMessage oMessage;
+    oMessage.Id = m_nGraticuleId;
+    oMessage.Visible = true;
+    oMessage.Settings = graticuleSettings();
+    send(oMessage);
+}
+
+void COrvidViewer::updateProj(const QString &strPath)
+{
+    qDebug().noquote() << "updateProj " + strPath;
+    if (!QFileInfo::exists(strPath)) {
+        qDebug().noquote() << "Cannot set proj: " + strPath;
+        return;
+    }
+    std::shared_ptr<CPlanningLib> ptrPlanning;
+    if (m_poPlanning)
+        ptrPlanning = m_poPlanning->getPlanningLib();
+    if (ptrPlanning)
+        ptrPlanning->Planning_request(QStringLiteral("$NEW_PROJECTION_PATH=%1\n").arg(strPath));
+    m_optProjectionPath = strPath.toStdString();
+    qDebug().noquote() << "Set ProjectionPath to " + strPath;
+    if (m_nGraticuleId == 0)
+        return;
+    Quarn::UpdateGraticuleMessage oUpdate;
+    oUpdate.Id = m_nGraticuleId;
+    oUpdate.Settings = graticuleSettings();
+    send(oUpdate);
+    const char *pszHelmProj = std::getenv("HELMPROJ");
+    if (m_nProcessingMode == 0 && (!pszHelmProj || !*pszHelmProj) && m_poPlanning) {
+        QFile oFile(strPath);
+        if (oFile.open(QIODevice::ReadOnly)) {
+            // The helm takes the text up to the first zero byte, as a C string.
+            const QByteArray baAll = oFile.readAll();
+            const QString strText = QString::fromLatin1(
+                baAll.constData(), int(qstrnlen(baAll.constData(), uint(baAll.size()))));
+            m_poPlanning->sendToHelm(QStringLiteral("$PQDSX,HLM_PROJECTION,%1\n\r").arg(strText));
+        }
+    }
+    CProjection *poProjection = m_oParts.fnProjection();
+    if (m_ptrUserObjects)
+        m_ptrUserObjects->setProjection(poProjection);
+    if (ptrPlanning)
+        ptrPlanning->m_poProjection = poProjection;
+}
+
+void COrvidViewer::sendProj()
+{
+    if (m_optProjectionPath && m_poDataManager)
+        m_poDataManager->setProjectionCommand(
+            QStringLiteral("$NEW_PROJECTION_PATH=%1\n")
+                .arg(QString::fromStdString(*m_optProjectionPath)));
+}
+
+QString COrvidViewer::detectTiffProjection(const QString &strPath)
+{
+    TIFF *poTiff = XTIFFOpen(QFile::encodeName(strPath).constData(), "r");
+    if (!poTiff) {
+        qDebug() << "Unable to Open TIFF";
+        return QString();
+    }
+    const geotiff_header oHeader(poTiff);
+    int nZone = 0;
+    bool bNorth = true;
+    const auto letter = [&bNorth] { return bNorth ? QStringLiteral("N") : QStringLiteral("S"); };
+    if (oHeader.getWgs84UtmZone(nZone, bNorth) || oHeader.getUtmProjectionZone(nZone, bNorth)) {
+        qDebug().noquote()
+            << QStringLiteral("\n\nTiff is WGS_84_UTM: Zone=%1%2\n\n").arg(nZone).arg(letter());
+        return zoneName(nZone, bNorth, "WGS84");
+    }
+    if (oHeader.getNad83UtmZone(nZone, bNorth)) {
+        qDebug().noquote()
+            << QStringLiteral("\n\nTiff is NAD_83_UTM: Zone=%1%2\n\n").arg(nZone).arg(letter());
+        return zoneName(nZone, bNorth, "NAD83");
+    }
+    if (oHeader.isGeographicMetersDegrees()) {
+        qDebug().noquote() << "\n\nTiff has geographic coords, linear units are in meters and "
+                              "angular units are in degrees";
+        return QString();
+    }
+    if (oHeader.isMercator() || oHeader.isPseudoMercator()) {
+        qDebug().noquote() << "\n\nTiff is MERCATOR";
+        return QStringLiteral("MERCATOR_WGS84");
+    }
+    qDebug().noquote() << "\n\nTiff has non standard meta-information. Not setting projection!";
+    return QString();
+}
+
+bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError)
+{
+    QFile oFile(tempProjectionPath());
+    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        strError = QStringLiteral("Unable to open projection file");
+        return false;
+    }
+    const QString strFirst = strName.split(QLatin1Char('_')).first();
+    QByteArray baText = "<DSX_Projection>\r\nEPSG:4326\r\n";
+    if (strFirst.contains(QLatin1String("MERCATOR"))) {
+        baText += "+proj=merc +datum=WGS84 +units=cm\r\n";
+    } else if (strFirst.contains(QLatin1String("UTM"))) {
+        QString strZone = strFirst;
+        strZone.remove(QLatin1String("UTM"));
+        const QChar cHemisphere = strZone.isEmpty() ? QChar() : strZone.back();
+        QString strHemisphere;
+        if (cHemisphere == QLatin1Char('N') || cHemisphere == QLatin1Char('n'))
+            strHemisphere = QStringLiteral("+north");
+        else if (cHemisphere == QLatin1Char('S') || cHemisphere == QLatin1Char('s'))
+            strHemisphere = QStringLiteral("+south");
+        else {
+            strError = QStringLiteral("Argument projection parameters not accepted");
+            return false;
+        }
+        strZone.remove(cHemisphere);
+        baText += QStringLiteral("+proj=utm +zone=%1 %2 +approx +units=cm +ellps=WGS84\r\n")
+                      .arg(strZone, strHemisphere)
+                      .toLocal8Bit();
+    } else {
+        strError = QStringLiteral("Argument projection not recognized");
+        return false;
+    }
+    if (oFile.write(baText) != baText.size() || !oFile.flush()) {
+        strError = QStringLiteral("Unable to open projection file");
+        return false;
+    }
+    return true;
+}
+
+bool COrvidViewer::installProjectionFile(const QString &strTemp, const QString &strTarget)
+{
+    QFile oTemp(strTemp);
+    if (!oTemp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray baContent = oTemp.readAll();
+    oTemp.close();
+    // The station's file is replaced in one step: a failed write keeps the one in use.
+    if (!m_oParts.fnReplaceFile(strTarget, baContent))
+        return false;
+    QFile::remove(strTemp);
+    return true;
+}
+
+void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
+{
+    QString strName = detectTiffProjection(strPath);
+    if (!strName.isEmpty()) {
+        QString strError;
+        const QString strTemp = tempProjectionPath();
+        if (!writeProjectionFile(strName, strError)) {
+            qDebug().noquote()
+                << "COrvidViewer::addTIFF(): WARNING: Error when creating projection-file: "
+                       + strError;
+            // What is in the temporary file now is not this image's projection.
+            QFile::remove(strTemp);
+            strName.clear();
+        }
+    }
+    if (!strName.isEmpty()) {
+        const QString strTemp = tempProjectionPath();
+        const int nStored = m_poMapSide ? m_poMapSide->projectionHash() : 0;
+        const int nNew = m_poMapSide ? m_poMapSide->fileHash(strTemp) : 0;
+        if (nNew != nStored && nStored != 0) {
+            if (!nInteractive)
+                return;
+            QMessageBox oBox(QMessageBox::Question, QStringLiteral("GeoTiff projection"),
+                             QStringLiteral("Projection in GeoTiff differs from current "
+                                            "projection. Continue loading GeoTiff? WARNING! All "
+                                            "loaded surveys will be unloaded."),
+                             QMessageBox::Yes | QMessageBox::No);
+            oBox.setDefaultButton(QMessageBox::NoButton);
+            if (runBox(oBox) != QMessageBox::Yes)
+                return;
+            m_poMapSide->closeAllSurveys();
+        }
+        const QString strTarget = programDataFile(kProjectionFile);
+        if (installProjectionFile(strTemp, strTarget)) {
+            if (CProjection *poProjection = m_oParts.fnProjection()) {
+                poProjection->setFilePath(strTarget);
+                poProjection->readProjFile(strTarget);
+                poProjection->initTransform();
+            }
+            updateProj(strTarget);
+        } else {
+            qDebug().noquote() << "COrvidViewer::addTIFF(): WARNING: Could not replace " + strTarget
+                                      + ", keeping the projection in use";
+            QFile::remove(strTemp);
+        }
+    } else {
+        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                         QStringLiteral("Error when extracting projection - metadata. Could not "
+                                        "create projection file. Using standard projection"),
+                         QMessageBox::Ok);
+        runBox(oBox);
+        qDebug().noquote() << "COrvidViewer::addTIFF(): WARNING: Error when extracting "
+                              "projection-metadata. Could not create projection file. Using "
+                              "standard.";
+    }
+    m_bAskToMoveTiff = nInteractive != 0;
+
+    double dHeight = -12100.0;
+    if (nInteractive) {
+        CTiffDlg oDialog;
+        QStringList lstLoaded;
+        if (m_poDataManager)
+            m_poDataManager->getTiffPaths(lstLoaded);
+        if (!lstLoaded.isEmpty())
+            oDialog.radioTop()->setChecked(true);
+        if (runDialog(oDialog) != QDialog::Accepted)
+            return;
+        dHeight = oDialog.layerHeight();
+    }
+
+    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
+    oIni.beginGroup(QStringLiteral("RUNTIME"));
+    const float fImageryFactor = oIni.value(QStringLiteral("imageryFactor"), 10).toFloat();
+    const int nTileSize = oIni.value(QStringLiteral("tileSize"), 127).toInt();
+    oIni.endGroup();
+
+    CreateRasterSource oRaster;
+    oRaster.Id = objectIdAllocator().allocate();
+    oRaster.SourceDefinition = QtClient::makeRasterSourceDefinition(strPath.toStdString());
+    send(oRaster);
+
+    CreateTerrainMessage oTerrain;
+    oTerrain.Id = objectIdAllocator().allocate();
+    oTerrain.Layer = std::string("TIFF");
+    oTerrain.PositionData = QtClient::makePosition(0.0, 0.0, dHeight);
+    oTerrain.TerrainData.TextureSources = {oRaster.Id};
+    oTerrain.TerrainProperties.tileSize = uint32_t(nTileSize);
+    oTerrain.TerrainProperties.imageryOffset = 1;
+    oTerrain.TerrainProperties.imageryFactor = fImageryFactor;
+    send(oTerrain);
+
+    if (m_poDataManager)
+        m_poDataManager->addTiff(::STiffOverlay{oTerrain.Id, oRaster.Id, strPath, 0, 0});
+    // The reply names the raster: its outline and label are found by that id, whatever ids
+    // came between.
+    registerTiffOverlay(oRaster.Id, strPath.toStdString(), m_bAskToMoveTiff);
+    m_strLastTiffPath = strPath.toStdString();
+}
+
+void COrvidViewer::unloadTiff(const QString &strPath)
+{
+    if (m_poDataManager)
+        m_poDataManager->unloadTiff(strPath);
+}
+
+void COrvidViewer::addTerrainFromJson(const QString &strText)
+{
+    // Whether removed or replaced, the terrain shown so far goes: a forgotten one could
+    // never be removed again.
+    if (s_nMapTerrainId != 0) {
+        DestroyObjectMessage oDestroy;
+        oDestroy.Id = s_nMapTerrainId;
+        send(oDestroy);
+        objectIdAllocator().release(s_nMapTerrainId);
+        s_nMapTerrainId = 0;
+    }
+    if (strText == QLatin1String("REMOVE"))
+        return;
+    CreateTerrainFromJsonMessage oTerrain;
+    oTerrain.Id = objectIdAllocator().allocate();
+    oTerrain.Layer = std::string("MAPS");
+    oTerrain.PositionData = QtClient::makePosition(0.0, 0.0, -1000.0);
+    oTerrain.TerrainDefinition = strText.toStdString();
+    send(oTerrain);
+    s_nMapTerrainId = oTerrain.Id;
+}

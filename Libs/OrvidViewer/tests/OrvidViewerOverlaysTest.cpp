@@ -1,0 +1,552 @@
+// GeoTIFF projections, projection files, overlays and map terrain as the viewer object
+// handles them.
+#include "GeoTiffWriter.h"
+#include "OverlayRig.h"
+#include "StderrCapture.h"
+#include "TestFiles.h"
+
+#include "OrvidClient/RasterSourceDefinition.h"
+#include "OrvidViewer/ObjectIds.h"
+#include "OrvidViewer/TiffDlg.h"
+#include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+#include <cmath>
+#include <limits>
+
+#include <proj.h>
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+using orvidviewertest::SGeoKey;
+using orvidviewertest::writeGeoTiff;
+
+namespace {
+
+QString dataFile(const QString &strName)
+{
+    QDir().mkpath(platform::getProgramDataDir());
+    return QDir(platform::getProgramDataDir()).filePath(strName);
+}
+
+QString tiffPath(const QString &strName) { return QDir(vdsxtest::sandboxDir()).filePath(strName); }
+
+// The targets of the open descriptors, one a line.
+QString openDescriptors()
+{
+    QStringList lst;
+    const QDir oFds(QStringLiteral("/proc/self/fd"));
+    for (const QString &strFd :
+         oFds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        lst << strFd + QLatin1String(" ") + QFile::symLinkTarget(oFds.filePath(strFd));
+    return lst.join('\n');
+}
+
+const QByteArray kUtm33North = "<DSX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=33 +north "
+                               "+approx +units=cm +ellps=WGS84\r\n";
+
+// Where PROJ itself puts a point for zone 33 north in centimetres.
+bool projUtm33(double dLat, double dLon, double &dNorthing, double &dEasting)
+{
+    PJ_CONTEXT *poContext = proj_context_create();
+    proj_context_set_enable_network(poContext, 0);
+    PJ *poTransform = proj_create_crs_to_crs(
+        poContext, "EPSG:4326", "+proj=utm +zone=33 +north +approx +units=cm +ellps=WGS84",
+        nullptr);
+    bool bOk = poTransform != nullptr;
+    if (bOk) {
+        const PJ_COORD o = proj_trans(poTransform, PJ_FWD, proj_coord(dLat, dLon, 0, 0));
+        dEasting = o.xy.x;
+        dNorthing = o.xy.y;
+        proj_destroy(poTransform);
+    }
+    proj_context_destroy(poContext);
+    return bOk;
+}
+
+} // namespace
+
+TEST(GeoTiffProjection, KeysGiveTheStationsProjectionNameAndTheirDiagnostics)
+{
+    struct SRow {
+        const char *pszName;
+        int nKind; // 0 GeoTIFF, 1 plain TIFF, 2 text file
+        std::vector<SGeoKey> vecKeys;
+        QString strExpected;
+        std::vector<std::string> vecStderr;
+    };
+    const std::vector<SRow> vecRows = {
+        {"wgs84 utm 33 north", 0, {{1024, 1}, {3072, 32633}}, "UTM33N_WGS84", {}},
+        {"wgs84 utm 33 south", 0, {{1024, 1}, {3072, 32733}}, "UTM33S_WGS84", {}},
+        {"projection 16132",
+         0,
+         {{1024, 1}, {3074, 16132}},
+         "UTM32S_WGS84",
+         {"KeyID=3072 is not valid\nMissing ProjectedCSTypeGeoKey (3072) key!\n"}},
+        {"nad83 zone 15", 0, {{1024, 1}, {3072, 26915}}, "UTM15N_NAD83", {}},
+        {"32661 fits no zone",
+         0,
+         {{1024, 1}, {3072, 32661}},
+         "",
+         {"NOT in RANGE PCS_NAD83_UTM_zone_3N and PCS_NAD83_Missouri_West!\n",
+          "KeyID=3074 is not valid\n", "Missing ProjectedCSTypeGeoKey (3075) key!\n"}},
+        {"32700 fits no zone", 0, {{1024, 1}, {3072, 32700}}, "", {"NOT in RANGE"}},
+        {"pseudo mercator", 0, {{1024, 1}, {3072, 3857}}, "MERCATOR_WGS84", {}},
+        {"mercator transform", 0, {{1024, 1}, {3075, 7}}, "MERCATOR_WGS84", {}},
+        {"other transform", 0, {{1024, 1}, {3075, 8}}, "", {"NOT CT_Mercator!\n"}},
+        {"geographic metres and degrees", 0, {{1024, 2}, {2052, 9001}, {2054, 9102}}, "", {}},
+        {"linear units in feet",
+         0,
+         {{1024, 2}, {2052, 9002}, {2054, 9102}},
+         "",
+         {"Linear units are not in Meters!\n"}},
+        {"angular units in radians",
+         0,
+         {{1024, 2}, {2052, 9001}, {2054, 9101}},
+         "",
+         {"Angular units are not in Degrees!\n"}},
+        {"missing angular units",
+         0,
+         {{1024, 2}, {2052, 9001}},
+         "",
+         {"KeyID=2054 is not valid\nMissing GeogAngularUnitsGeoKey (2054) key!\n"}},
+        {"no model type", 0, {{3072, 32633}}, "", {"NO Model Type defined!!!!\n"}},
+        {"a double for a short",
+         0,
+         {{1024, 1}, {3072, 32633.0, true}},
+         "",
+         {"Expected a single value with type int16 (short)!\n"}},
+        {"no keys", 0, {}, "", {"NO Model Type defined!!!!\n"}},
+        {"plain tiff", 1, {}, "", {}},
+        {"text file", 2, {}, "", {}},
+    };
+    COrvidViewer oViewer;
+    // The first pass may open what the libraries keep for the run (their code database); the
+    // second must leave no descriptor behind.
+    QString strDescriptors;
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        if (nPass == 1)
+            strDescriptors = openDescriptors();
+        for (const SRow &oRow : vecRows) {
+            SCOPED_TRACE(oRow.pszName);
+            const QString strPath = tiffPath(QStringLiteral("keys.tif"));
+            if (oRow.nKind == 2)
+                vdsxtest::writeBytes(strPath, "just some text\n");
+            else
+                ASSERT_TRUE(writeGeoTiff(strPath, oRow.vecKeys, oRow.nKind == 0));
+            vdsxtest::CStderrCapture oCapture;
+            EXPECT_EQ(oViewer.detectTiffProjection(strPath), oRow.strExpected);
+            const std::string strStderr = oCapture.text();
+            for (const std::string &str : oRow.vecStderr)
+                EXPECT_NE(strStderr.find(str), std::string::npos) << str << " in:\n" << strStderr;
+        }
+        EXPECT_EQ(oViewer.detectTiffProjection(tiffPath("no-such.tif")), QString());
+    }
+    EXPECT_EQ(openDescriptors().count('\n'), strDescriptors.count('\n'))
+        << qPrintable(openDescriptors()) << "\nwere\n"
+        << qPrintable(strDescriptors);
+}
+
+TEST(GeoTiffProjection, ProjectionFilesHoldTheThreeLinesOrSayWhatIsWrong)
+{
+    struct SRow {
+        const char *pszName;
+        bool bOk;
+        QByteArray baFile;
+        QString strError;
+    };
+    const std::vector<SRow> vecRows = {
+        {"UTM33N_WGS84", true, kUtm33North, ""},
+        {"UTM15N_NAD83", true,
+         "<DSX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=15 +north +approx +units=cm "
+         "+ellps=WGS84\r\n",
+         ""},
+        {"UTM33S_WGS84", true,
+         "<DSX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=33 +south +approx +units=cm "
+         "+ellps=WGS84\r\n",
+         ""},
+        {"MERCATOR_WGS84", true,
+         "<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +datum=WGS84 +units=cm\r\n", ""},
+        {"UTM33X_WGS84", false, "", "Argument projection parameters not accepted"},
+        {"LCC_WGS84", false, "", "Argument projection not recognized"},
+    };
+    COrvidViewer oViewer;
+    const QString strTemp = dataFile("dsx_proj_temp.txt");
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QString strError;
+        EXPECT_EQ(oViewer.writeProjectionFile(oRow.pszName, strError), oRow.bOk);
+        EXPECT_EQ(strError, oRow.strError);
+        if (oRow.bOk) {
+            EXPECT_EQ(vdsxtest::readBytes(strTemp), oRow.baFile);
+        }
+    }
+    QFile::remove(strTemp);
+    ASSERT_TRUE(QDir().mkdir(strTemp));
+    QString strError;
+    EXPECT_FALSE(oViewer.writeProjectionFile("UTM33N_WGS84", strError));
+    EXPECT_EQ(strError, "Unable to open projection file");
+    QDir(strTemp).removeRecursively();
+}
+
+TEST(GeoTiffOverlay, DifferingProjectionIsAskedClosesSurveysAndInstalls)
+{
+    struct SRow {
+        bool bInteractive;
+        int nStored; // 0 none, 1 the same, 2 another
+        int nAnswer;
+    };
+    std::vector<SRow> vecRows;
+    for (bool bInteractive : {false, true})
+        for (int nStored : {0, 1, 2})
+            for (int nAnswer : {int(QMessageBox::Yes), int(QMessageBox::No)})
+                vecRows.push_back({bInteractive, nStored, nAnswer});
+
+    SOverlayRig o;
+    const QString strTiff = tiffPath("utm33.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    const QString strInstalled = dataFile("dsx_projv6.txt");
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(QStringLiteral("interactive %1 stored %2 answer %3")
+                         .arg(oRow.bInteractive)
+                         .arg(oRow.nStored)
+                         .arg(oRow.nAnswer)
+                         .toStdString());
+        QFile::remove(strInstalled);
+        o.calls().clear();
+        o.boxes().clear();
+        o.oMapSide.nStoredHash = oRow.nStored == 0   ? 0
+                                 : oRow.nStored == 1 ? int(qHash(kUtm33North) & 0x7fffffff)
+                                                     : 4711;
+        o.oWorld.ptrRecord->lstAnswers = {oRow.nAnswer};
+        const int nRasters = countSent<CreateRasterSource>(o.oStandIn);
+        o.ptrViewer->addTIFF(strTiff, oRow.bInteractive);
+        ASSERT_TRUE(o.flush());
+
+        const bool bAsked = oRow.bInteractive && oRow.nStored == 2;
+        const bool bGoesOn = oRow.nStored != 2 || (bAsked && oRow.nAnswer == QMessageBox::Yes);
+        EXPECT_EQ(o.boxes().size(), bAsked ? 1 : 0);
+        if (bAsked) {
+            EXPECT_EQ(o.boxes().first(),
+                      "GeoTiff projection|Projection in GeoTiff differs from current projection. "
+                      "Continue loading GeoTiff? WARNING! All loaded surveys will be unloaded.");
+        }
+        EXPECT_EQ(o.calls().contains("closeAllSurveys"), bAsked && bGoesOn);
+        EXPECT_EQ(vdsxtest::readBytes(strInstalled), bGoesOn ? kUtm33North : "<missing>");
+        EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), nRasters + (bGoesOn ? 1 : 0));
+    }
+    QFile::remove(strInstalled);
+}
+
+TEST(GeoTiffOverlay, SwitchConvertsAsProjAndSendsRasterAndTerrain)
+{
+    SOverlayRig o;
+    ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "tileSize", 63));
+    ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "imageryFactor", 4.5));
+    const QString strTiff = tiffPath("map \"one\".tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(o.flush());
+
+    CProjection *poProjection = o.oWorld.parts().fnProjection();
+    EXPECT_EQ(poProjection->filePath(), dataFile("dsx_projv6.txt"));
+    double dNorthing = 0, dEasting = 0, dWantNorthing = 0, dWantEasting = 0;
+    ASSERT_EQ(poProjection->forward(59.9, 10.75, dNorthing, dEasting), 0);
+    ASSERT_TRUE(projUtm33(59.9, 10.75, dWantNorthing, dWantEasting));
+    EXPECT_NEAR(dNorthing, dWantNorthing, 1e-3);
+    EXPECT_NEAR(dEasting, dWantEasting, 1e-3);
+
+    const auto vecRasters = sent<CreateRasterSource>(o.oStandIn);
+    const auto vecTerrains = sent<CreateTerrainMessage>(o.oStandIn);
+    ASSERT_EQ(vecRasters.size(), 1u);
+    ASSERT_EQ(vecTerrains.size(), 1u);
+    const uint64_t nRaster = vecRasters[0].Id;
+    EXPECT_EQ(vecRasters[0].SourceDefinition,
+              "{\"Filename\":\""
+                  + QDir(vdsxtest::sandboxDir()).filePath("map \\\"one\\\".tif").toStdString()
+                  + "\",\"RasterType\":\"RGBABitmapRasterSource\"}");
+    EXPECT_EQ(vecTerrains[0].Layer, std::optional<std::string>("TIFF"));
+    EXPECT_EQ(vecTerrains[0].PositionData.Z, -12100.0);
+    EXPECT_EQ(vecTerrains[0].TerrainData.TextureSources, std::vector<uint64_t>{nRaster});
+    EXPECT_EQ(vecTerrains[0].TerrainProperties.tileSize, 63u);
+    EXPECT_EQ(vecTerrains[0].TerrainProperties.imageryFactor, 4.5f);
+    EXPECT_EQ(vecTerrains[0].TerrainProperties.imageryOffset, 1);
+    EXPECT_TRUE(o.calls().contains(
+        QStringLiteral("addTiff %1 %2 %3").arg(vecTerrains[0].Id).arg(nRaster).arg(strTiff)));
+    EXPECT_EQ(o.ptrViewer->lastTiffPath(), strTiff.toStdString());
+    QFile::remove(dataFile("dsx_projv6.txt"));
+    QFile::remove(platform::getGuiIniPath());
+}
+
+TEST(GeoTiffOverlay, DialogChoosesTheLayerHeight)
+{
+    struct SRow {
+        const char *pszName;
+        bool bPreset; // an overlay is loaded already
+        std::function<void(CTiffDlg &)> fnChoose;
+        int nResult;
+        double dHeight; // NaN: nothing sent
+    };
+    const double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<SRow> vecRows = {
+        {"bottom", false, [](CTiffDlg &) {}, QDialog::Accepted, -12100.0},
+        {"top preset", true, [](CTiffDlg &) {}, QDialog::Accepted, -12000.0},
+        {"custom 5", false,
+         [](CTiffDlg &d) {
+             d.radioCust()->setChecked(true);
+             d.spinBox()->setValue(5);
+         },
+         QDialog::Accepted, -12005.0},
+        {"cancelled", false, [](CTiffDlg &) {}, QDialog::Rejected, kNone},
+    };
+    const QString strTiff = tiffPath("geographic.tif");
+    ASSERT_TRUE(writeGeoTiff(strTiff, {{1024, 2}, {2052, 9001}, {2054, 9102}}));
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        SOverlayRig o;
+        if (oRow.bPreset)
+            o.poDataManager->lstOverlays << STiffOverlay{1, 2, "/maps/old.tif", 0, 0};
+        bool bTopWasChecked = false;
+        o.fnDialog = [&](QDialog &oDialog) {
+            auto &oTiff = dynamic_cast<CTiffDlg &>(oDialog);
+            bTopWasChecked = oTiff.radioTop()->isChecked();
+            oRow.fnChoose(oTiff);
+            return oRow.nResult;
+        };
+        o.ptrViewer->addTIFF(strTiff, 1);
+        ASSERT_TRUE(o.flush());
+        EXPECT_EQ(bTopWasChecked, oRow.bPreset);
+        // A geographic image keeps the projection in use, after the warning.
+        EXPECT_EQ(o.boxes(),
+                  QStringList{"Warning|Error when extracting projection - metadata. Could not "
+                              "create projection file. Using standard projection"});
+        const auto vecTerrains = sent<CreateTerrainMessage>(o.oStandIn);
+        if (std::isnan(oRow.dHeight)) {
+            EXPECT_TRUE(vecTerrains.empty());
+            EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 0);
+        } else {
+            ASSERT_EQ(vecTerrains.size(), 1u);
+            EXPECT_EQ(vecTerrains[0].PositionData.Z, oRow.dHeight);
+        }
+    }
+}
+
+TEST(GeoTiffOverlay, ReplyOutlinesAndLabelsTheOverlayAlsoWithReusedIds)
+{
+    SOverlayRig o;
+    const QString strTiff = tiffPath("reused.tif");
+    ASSERT_TRUE(writeGeoTiff(strTiff, {{1024, 2}, {2052, 9001}, {2054, 9102}}));
+    // A survey closed: its ids come back, the last released first, so the raster's id is
+    // no longer one below its terrain's.
+    const uint64_t nFirst = objectIdAllocator().allocate();
+    const uint64_t nSecond = objectIdAllocator().allocate();
+    objectIdAllocator().release(nFirst);
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(o.flush());
+    const auto vecRasters = sent<CreateRasterSource>(o.oStandIn);
+    const auto vecTerrains = sent<CreateTerrainMessage>(o.oStandIn);
+    ASSERT_EQ(vecRasters.size(), 1u);
+    ASSERT_EQ(vecTerrains.size(), 1u);
+    EXPECT_NE(vecTerrains[0].Id, vecRasters[0].Id + 1);
+
+    RasterCreatedMessage oReply;
+    oReply.Id = vecRasters[0].Id;
+    oReply.CommonData.Extents = Extents{};
+    oReply.CommonData.Extents->MaxX = 100;
+    oReply.CommonData.Extents->MaxY = 50;
+    o.ptrViewer->HandleRasterCreatedMessage(oReply);
+    ASSERT_TRUE(o.flush());
+    const auto vecLabels = sent<CreateLabelMessage>(o.oStandIn);
+    const auto vecLines = sent<CreateLineMessage>(o.oStandIn);
+    ASSERT_EQ(vecLabels.size(), 1u);
+    ASSERT_EQ(vecLines.size(), 1u);
+    EXPECT_EQ(vecLabels[0].LabelData.Text, "reused.tif");
+    EXPECT_EQ(vecLabels[0].ParentId, std::optional<uint64_t>(vecRasters[0].Id));
+    EXPECT_TRUE(o.calls().contains(QStringLiteral("tiff %1 %2 %3")
+                                       .arg(vecRasters[0].Id)
+                                       .arg(vecLines[0].Id)
+                                       .arg(vecLabels[0].Id)));
+    for (uint64_t nId :
+         {nSecond, vecRasters[0].Id, vecTerrains[0].Id, vecLines[0].Id, vecLabels[0].Id})
+        objectIdAllocator().release(nId);
+}
+
+TEST(GeoTiffOverlay, FailedReplacementKeepsTheProjectionInUse)
+{
+    SOverlayRig o;
+    o.ptrViewer->createPlanningLink(false);
+    const QString strInstalled = dataFile("dsx_projv6.txt");
+    vdsxtest::writeBytes(strInstalled, "old projection");
+    const QString strTiff = tiffPath("utm33.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    CProjection *poProjection = o.oWorld.parts().fnProjection();
+    const QString strBefore = poProjection->filePath();
+    o.bFailReplace = true;
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(vdsxtest::readBytes(strInstalled), "old projection");
+    EXPECT_EQ(poProjection->filePath(), strBefore);
+    EXPECT_TRUE(o.calls().filter("planning").isEmpty());
+    // The image still loads, in the projection in use.
+    EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 1);
+    QFile::remove(strInstalled);
+}
+
+TEST(GeoTiffOverlay, UnwritableTemporaryFileSwitchesNothing)
+{
+    SOverlayRig o;
+    const QString strInstalled = dataFile("dsx_projv6.txt");
+    vdsxtest::writeBytes(strInstalled, "old projection");
+    const QString strTemp = dataFile("dsx_proj_temp.txt");
+    QFile::remove(strTemp);
+    ASSERT_TRUE(QDir().mkdir(strTemp));
+    const QString strTiff = tiffPath("utm33.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(vdsxtest::readBytes(strInstalled), "old projection");
+    EXPECT_EQ(o.boxes().size(), 1);
+    EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 1);
+    QDir(strTemp).removeRecursively();
+    QFile::remove(strInstalled);
+}
+
+TEST(ProjectionUpdate, GraticuleHelmAndComponentsFollowTheFile)
+{
+    qunsetenv("HELMPROJ");
+    SOverlayRig o;
+    o.ptrViewer->createPlanningLink(false);
+    const QString strFile = dataFile("proj-a.txt");
+    vdsxtest::writeBytes(strFile, QByteArray("<DSX_Projection>\r\nEPSG:4326\r\nX\0tail", 36));
+
+    o.ptrViewer->updateProj(dataFile("missing.txt"));
+    EXPECT_TRUE(o.calls().filter("planning").isEmpty());
+
+    // Before the graticule only the planning component hears of it.
+    o.ptrViewer->updateProj(strFile);
+    EXPECT_EQ(o.calls().filter(QRegularExpression("^(planning|helm|objects)")),
+              QStringList{"planning $NEW_PROJECTION_PATH=" + strFile + "\n"});
+    EXPECT_EQ(o.ptrViewer->projectionPath(), std::optional<std::string>(strFile.toStdString()));
+
+    o.ptrViewer->setHostWidget(&o.oHost, o.poLayout);
+    o.ptrViewer->initViewer(0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return o.ptrViewer->graticuleId() != 0; }));
+    o.calls().clear();
+    o.ptrViewer->updateProj(strFile);
+    EXPECT_EQ(o.calls().filter(QRegularExpression("^(planning|helm|objects)")),
+              (QStringList{"planning $NEW_PROJECTION_PATH=" + strFile + "\n",
+                           "helm $PQDSX,HLM_PROJECTION,<DSX_Projection>\r\nEPSG:4326\r\nX\n\r",
+                           "objects projection 1"}));
+    EXPECT_EQ(o.poPlanning->ptrLib->m_poProjection, o.oWorld.parts().fnProjection());
+    ASSERT_TRUE(o.flush());
+    const auto vecUpdates = sent<Quarn::UpdateGraticuleMessage>(o.oStandIn);
+    ASSERT_EQ(vecUpdates.size(), 1u);
+    EXPECT_EQ(vecUpdates[0].Id, o.ptrViewer->graticuleId());
+    EXPECT_EQ(vecUpdates[0].Settings.ProjectionPath,
+              std::optional<std::string>(strFile.toStdString()));
+
+    {
+        vdsxtest::CScopedEnv oHelm("HELMPROJ", "1");
+        o.calls().clear();
+        o.ptrViewer->updateProj(strFile);
+        EXPECT_TRUE(o.calls().filter("helm").isEmpty());
+    }
+    o.calls().clear();
+    o.ptrViewer->sendProj();
+    EXPECT_EQ(o.calls().filter("projectionCommand"),
+              QStringList{"projectionCommand $NEW_PROJECTION_PATH=" + strFile + "\n"});
+}
+
+TEST(ProjectionUpdate, GraticuleTakesTheStationFileOrTheHelmsInMode3)
+{
+    struct SRow {
+        int nMode;
+        bool bStationFile;
+        const char *pszExpected; // null: no path
+    };
+    const std::vector<SRow> vecRows = {
+        {0, true, "dsx_projv6.txt"},
+        {0, false, nullptr},
+        {3, true, "dsx_projv6.txt"},
+        {3, false, "helm_projv6.txt"},
+    };
+    vdsxtest::writeBytes(dataFile("helm_projv6.txt"), kUtm33North);
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(QStringLiteral("mode %1 station file %2")
+                         .arg(oRow.nMode)
+                         .arg(oRow.bStationFile)
+                         .toStdString());
+        if (oRow.bStationFile)
+            vdsxtest::writeBytes(dataFile("dsx_projv6.txt"), kUtm33North);
+        else
+            QFile::remove(dataFile("dsx_projv6.txt"));
+        SOverlayRig o;
+        o.ptrViewer->setHostWidget(&o.oHost, o.poLayout);
+        o.ptrViewer->initViewer(oRow.nMode);
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return o.ptrViewer->graticuleId() != 0; }));
+        ASSERT_TRUE(o.flush());
+        const auto vecGraticules = sent<Quarn::CreateGraticuleMessage>(o.oStandIn);
+        ASSERT_EQ(vecGraticules.size(), 1u);
+        EXPECT_EQ(vecGraticules[0].Id, o.ptrViewer->graticuleId());
+        EXPECT_EQ(o.ptrViewer->objects().at(o.ptrViewer->graticuleId()).nKind, 4);
+        const std::optional<std::string> optWant
+            = oRow.pszExpected
+                  ? std::optional<std::string>(dataFile(oRow.pszExpected).toStdString())
+                  : std::nullopt;
+        EXPECT_EQ(vecGraticules[0].Settings.ProjectionPath, optWant);
+        EXPECT_EQ(o.ptrViewer->projectionPath(), optWant);
+    }
+    QFile::remove(dataFile("dsx_projv6.txt"));
+    QFile::remove(dataFile("helm_projv6.txt"));
+}
+
+TEST(MapTerrain, RemoveTakesAwayEveryTerrainShown)
+{
+    SOverlayRig o;
+    o.ptrViewer->addTerrainFromJson("REMOVE");
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(countSent<DestroyObjectMessage>(o.oStandIn), 0);
+
+    o.ptrViewer->addTerrainFromJson("{\"first\":1}");
+    const uint64_t nFirst = COrvidViewer::mapTerrainId();
+    o.ptrViewer->addTerrainFromJson("{\"second\":2}");
+    const uint64_t nSecond = COrvidViewer::mapTerrainId();
+    o.ptrViewer->addTerrainFromJson("REMOVE");
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(COrvidViewer::mapTerrainId(), 0u);
+    const auto vecCreated = sent<CreateTerrainFromJsonMessage>(o.oStandIn);
+    ASSERT_EQ(vecCreated.size(), 2u);
+    EXPECT_EQ(vecCreated[0].Layer, std::optional<std::string>("MAPS"));
+    EXPECT_EQ(vecCreated[0].PositionData.Z, -1000.0);
+    EXPECT_EQ(vecCreated[1].TerrainDefinition, "{\"second\":2}");
+    std::vector<uint64_t> vecDestroyed;
+    for (const auto &oDestroy : sent<DestroyObjectMessage>(o.oStandIn))
+        vecDestroyed.push_back(oDestroy.Id);
+    EXPECT_EQ(vecDestroyed, (std::vector<uint64_t>{nFirst, nSecond}));
+}
+
+TEST(GeoTiffOverlay, TheViewersReplyBringsOutlineAndLabel)
+{
+    SOverlayRig o(QStringLiteral("CreateRasterSource extents 10,20,110,70\n"));
+    const QString strTiff = tiffPath("answered.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return countSent<CreateLabelMessage>(o.oStandIn) == 1; }));
+    const auto vecRasters = sent<CreateRasterSource>(o.oStandIn);
+    const auto vecLabels = sent<CreateLabelMessage>(o.oStandIn);
+    ASSERT_EQ(vecRasters.size(), 1u);
+    EXPECT_EQ(vecLabels[0].LabelData.Text, "answered.tif");
+    EXPECT_EQ(vecLabels[0].ParentId, std::optional<uint64_t>(vecRasters[0].Id));
+    EXPECT_EQ(vecLabels[0].PositionData.X, 60.0);
+    EXPECT_EQ(vecLabels[0].PositionData.Y, 45.0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return countSent<CreateLineMessage>(o.oStandIn) == 1; }));
+    QFile::remove(QDir(platform::getProgramDataDir()).filePath("dsx_projv6.txt"));
+}

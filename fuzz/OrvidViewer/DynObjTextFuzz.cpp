@@ -1,0 +1,87 @@
+// Dynamic-object texts come from the processing unit over the runtime link: the input is cut
+// at line feeds into texts, each handed to one viewer object without a viewer process (its
+// neighbours recording). Whatever the text, nothing that is not a number may reach the
+// user-objects component.
+#include "FuzzFlags.h"
+#include "OrvidViewerFakes.h"
+
+#include "OrvidViewer/OrvidObjs.h"
+#include "OrvidViewer/OrvidViewer.h"
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxTexts = 64;
+
+// Aborts on a position that is not a number.
+class CCheckingObjects : public COrvidObjs
+{
+public:
+    bool updateDynObj(const std::string &, const SDynObj &o) override
+    {
+        if (!std::isfinite(o.dLongitude) || !std::isfinite(o.dLatitude) || !std::isfinite(o.dZ))
+            std::abort();
+        return true;
+    }
+};
+
+struct SWorld {
+    SWorld()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int s_nArgc = 1;
+        static char s_szName[] = "DynObjTextFuzz";
+        static char *s_apszArgv[] = {s_szName, nullptr};
+        ptrApp = std::make_unique<QApplication>(s_nArgc, s_apszArgv);
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.oPipes.nOpenAttempts = 1;
+        SOrvidViewerParts oParts = oWorld.parts();
+        oParts.fnMakeUserObjects = [] { return std::make_shared<CCheckingObjects>(); };
+        ptrViewer = std::make_unique<COrvidViewer>(nullptr, QStringLiteral("no-viewer-dynobj"),
+                                                   oParts, oTimings);
+    }
+
+    std::unique_ptr<QApplication> ptrApp;
+    orvidviewertest::CViewerWorld oWorld;
+    std::unique_ptr<COrvidViewer> ptrViewer;
+};
+
+SWorld &world()
+{
+    static SWorld s_oWorld;
+    return s_oWorld;
+}
+
+} // namespace
+
+// No input reaches a JSON parser.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
+{
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    world();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SWorld &oWorld = world();
+    const QList<QByteArray> lstTexts
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(pData), int(nSize)).split('\n');
+    int nCount = 0;
+    for (const QByteArray &baText : lstTexts) {
+        if (++nCount > kMaxTexts)
+            break;
+        oWorld.ptrViewer->addDynObj(QStringLiteral("fuzz"), QString::fromLatin1(baText));
+    }
+    return 0;
+}
