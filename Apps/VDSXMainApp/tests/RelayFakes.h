@@ -104,10 +104,10 @@ private:
 class CRecordingTracks : public CHandleTracks
 {
 public:
-    QStringList addTracks(const QString &strSurvey) override
+    bool showTracksOf(const QString &strSurvey) override
     {
         lstCalls << QStringLiteral("tracks ") + strSurvey;
-        return QStringList();
+        return true;
     }
     QStringList lstCalls;
 };

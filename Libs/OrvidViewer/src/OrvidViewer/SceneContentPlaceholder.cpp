@@ -8,30 +8,6 @@
 
 #include <utility>
 
-COrvidGrid::COrvidGrid(const QString &strSurveyPath, bool bRealTime)
-    : m_strSurveyPath(strSurveyPath), m_bRealTime(bRealTime)
-{}
-
-COrvidGrid::~COrvidGrid() = default;
-
-ColorMap *COrvidGrid::getColorMap(int, int, int) { return nullptr; }
-uint64_t COrvidGrid::getTerrainId() const { return 0; }
-
-COrvidDataManager::COrvidDataManager(QObject *poParent) : QObject(poParent) {}
-COrvidDataManager::~COrvidDataManager() = default;
-COrvidGrid *COrvidDataManager::getSurvey(int) { return nullptr; }
-COrvidGrid *COrvidDataManager::getActiveSurvey() { return nullptr; }
-uint64_t COrvidDataManager::getActiveSurveyObjectId()
-{
-    const COrvidGrid *poGrid = getActiveSurvey();
-    return poGrid ? poGrid->getTerrainId() : 0;
-}
-QString COrvidDataManager::openingSurveyPath() const { return QString(); }
-void COrvidDataManager::setPropertyRange(uint64_t, float, float, const std::string &) {}
-void COrvidDataManager::setSurveyCentre(int, double, double) {}
-void COrvidDataManager::attachTiffOverlay(uint64_t, uint64_t, uint64_t) {}
-void COrvidDataManager::openSurveyCompleted(bool, bool) {}
-
 CPlanningLib::CPlanningLib() = default;
 CPlanningLib::~CPlanningLib() = default;
 void CPlanningLib::setDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptr)
