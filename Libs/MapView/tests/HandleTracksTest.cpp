@@ -111,11 +111,8 @@ TEST(HandleTracks, AdditionsDrawEachNewFileOnce)
 TEST(HandleTracks, AFileThatCannotBeOpenedDrawsNothingOfItsCall)
 {
     STracksRig o;
-    const QString strLocked = o.strSurvey + QStringLiteral("/tracks/0001_line.shipstrack");
-    QFile::setPermissions(strLocked, QFileDevice::Permissions());
-    QFile oProbe(strLocked);
-    if (oProbe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    // A folder under a track file's name lists like one and never opens.
+    ASSERT_TRUE(QDir().mkpath(o.strSurvey + QStringLiteral("/tracks/0009_folder.shipstrack")));
     EXPECT_FALSE(o.oTracks.showTracks(o.ptrGrid.get()));
     EXPECT_TRUE(o.lines().empty());
     EXPECT_EQ(o.oTracks.currentSet().count(), 0) << "no half-read set is kept";

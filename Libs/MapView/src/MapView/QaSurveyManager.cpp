@@ -131,7 +131,9 @@ bool CQaSurveyManager::initProjection(const QString &strProjFile, const QString 
     if (!QFileInfo::exists(strProjFile))
         CProjection::convertSurveyProjFile(strSurveyFolder + QStringLiteral("//dsx_proj.txt"));
     CProjection *poProjection = projection();
-    if (!poProjection) {
+    // Without a file the projection would keep the texts of the one before it, and the
+    // survey would open in a projection not its own.
+    if (!poProjection || !QFileInfo::exists(strProjFile)) {
         logText(QStringLiteral("CQaSurveyManager::initProjection - WARNING : Projection was NOT "
                                "initialized"));
         return true;
