@@ -90,8 +90,12 @@ public:
                         const QString &strFolder) override
     {
         *m_plstCalls << QStringLiteral("init %1 %2").arg(strName, strFolder);
-        const bool bFailed = CQaSurveyManager::initProjection(strFile, strName, strFolder);
-        return bFailed || bRefuse;
+        // The window's hash rule is under test, not PROJ: any readable file is taken.
+        const int nHash = fileHash(strFile);
+        if (nHash == -1 || bRefuse)
+            return true;
+        m_nProjFileHash = nHash;
+        return false;
     }
 
     QStringList lstLoaded;
