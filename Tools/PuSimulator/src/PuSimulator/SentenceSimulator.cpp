@@ -329,7 +329,8 @@ int CSentenceSimulator::logState() const { return m_nLog ? 6 : 7; }
 int CSentenceSimulator::wcLogState() const { return m_nWcLog ? 8 : 9; }
 QString CSentenceSimulator::surveyFolder() const
 {
-    return QStringLiteral("%1/%2/%3").arg(m_oConfig.strSurveyRoot, m_oConfig.strVessel, m_strSurvey);
+    return QStringLiteral("%1/%2/%3")
+        .arg(m_oConfig.strSurveyRoot, m_oConfig.strVessel, m_strSurvey);
 }
 
 QString CSentenceSimulator::lineText() const
