@@ -160,10 +160,10 @@ station_pid=$!
 # The simulator plays the sounder side of vessel "default" with one sounder whose pings go to
 # the ping-data port its selection reply names. It starts once the station listens on its
 # control port (25035), so the station hears the vessel's set-up. The vessel sails north-east
-# at 8 knots from 60.39 N, 5.32 E (VDSX_SIM_TRACK: lat,lon,heading,knots); its surveys lie
-# below /data (VDSX_SIM_SURVEY_ROOT). It serves "#MST"
+# at 8 knots from 60.39 N, 5.32 E (VDSX_SIM_TRACK: lat,lon,heading,knots). It serves "#MST"
 # where the station's stave client connects (ping port + 2) and reports each configure
-# sentence of the seabed display on stderr.
+# sentence of the seabed display on stderr. VDSX_SURVEY_ROOT names the folder of the vessel
+# folders its set-up's survey folder lies in ("<root>/default/<survey>"; "/data" unless set).
 sim_pid=""
 start_simulator() {
   local hex_port=61CB tries=0
@@ -175,7 +175,7 @@ start_simulator() {
   done
   "$simulator" --vessel default --sounders MX7100_41 --script "$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences" \
     --port 5001 --mst-port 5003 --model 7100 --serial 41 --track "${VDSX_SIM_TRACK:-60.39,5.32,45,8}" --svp-every 60 \
-    --mwc-parts 1 --survey-root "${VDSX_SIM_SURVEY_ROOT:-/data}" \
+    --mwc-parts 1 --survey-root "${VDSX_SURVEY_ROOT:-/data}" \
     > /dev/null &
   sim_pid=$!
   echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2

@@ -10,6 +10,7 @@
 #include "PuSimulator/VesselTrack.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -150,8 +151,8 @@ void addSentenceOptions(QCommandLineParser &oParser)
         {QStringLiteral("vessel"), QStringLiteral("Vessel name."), QStringLiteral("name"),
          QStringLiteral("Alpha")},
         {QStringLiteral("survey-root"),
-         QStringLiteral(
-             "Folder below which the vessel's surveys lie (<folder>/<vessel>/<survey>)."),
+         QStringLiteral("Folder holding the vessel folders of the set-up's survey folder "
+                        "(<folder>/<vessel>/<survey>)."),
          QStringLiteral("folder"), QStringLiteral("/data")},
         {QStringLiteral("sounders"), QStringLiteral("Sounders, ':'-separated."),
          QStringLiteral("list"), QStringLiteral("MX7100_41:MX7100C_40")},
@@ -198,7 +199,7 @@ bool parseSentenceOptions(const QCommandLineParser &oParser, SSentenceSimConfig 
         return false;
     }
     oConfig.strVessel = oParser.value(QStringLiteral("vessel"));
-    oConfig.strSurveyRoot = oParser.value(QStringLiteral("survey-root"));
+    oConfig.strSurveyRoot = QDir::cleanPath(oParser.value(QStringLiteral("survey-root")));
     oConfig.lstSounders = oParser.value(QStringLiteral("sounders")).split(QLatin1Char(':'));
     return portOption(oParser, QStringLiteral("pu-port"), oConfig.nPuPort, strError)
            && portOption(oParser, QStringLiteral("controller-port"), oConfig.nControllerPort,

@@ -59,6 +59,13 @@ maps them and waits for the server to have done so; only then does the reply go 
 window is logged as {"x11child":id,"parent":handle,"x":..,"y":..,"w":..,"h":..};
 DestroyViewer destroys them.
 
+CreateGridEngineTerrain -> the grid extension's four reports for the terrain's Id:
+SurveyStaticMetaInfo (the extent's lower corner as reference, the terrain and property
+names asked for), SurveyExtentUpdated, SurveyZRangeUpdated and SurveyPropertyRangeUpdated
+("Height"). The script sets their figures: "CreateGridEngineTerrain extent <minx>,<miny>,
+<maxx>,<maxy>" (default 500000,6000000,501000,6001000) and "CreateGridEngineTerrain range
+<min>,<max>" (default -120,-20).
+
 Script (file, or stdin with -): one rule per line, "<when> <what> [argument]", '#' starts
 a comment. <when> is "start" (the station opened <name>Out), "version" (its version
 message came) or a request's name without "Message" (CreateViewer, Terminate, ...).
@@ -378,6 +385,7 @@ private:
     void createChildWindows(int32_t nViewerId, int64_t nParent);
     void destroyChildWindows(int32_t nViewerId);
     void handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody);
+    void reportSurvey(const Bytes &vecBody, long nDelayMs);
     void parseMessages();
     void writeDue();
 
@@ -403,6 +411,8 @@ private:
     int m_nX11Children = 0;
     xcb_connection_t *m_poX11 = nullptr;
     std::map<int32_t, std::vector<xcb_window_t>> m_mapChildWindows;
+    std::vector<double> m_vecSurveyExtent{500000.0, 6000000.0, 501000.0, 6001000.0};
+    std::vector<double> m_vecSurveyRange{-120.0, -20.0};
 };
 
 constexpr uint32_t kChildColour = 0x3366cc;
@@ -489,6 +499,16 @@ bool StandIn::loadScript(std::istream &is)
             char c = 0;
             oValues >> oRule.adExtents[0] >> c >> oRule.adExtents[1] >> c >> oRule.adExtents[2] >> c
                 >> oRule.adExtents[3];
+        } else if (strWhat == "extent" || strWhat == "range") {
+            std::vector<double> &vec = strWhat == "extent" ? m_vecSurveyExtent : m_vecSurveyRange;
+            std::istringstream isFigures(strArgument);
+            vec.clear();
+            for (std::string strFigure; std::getline(isFigures, strFigure, ',');)
+                vec.push_back(std::stod(strFigure));
+            if (vec.size() != (strWhat == "extent" ? 4u : 2u)) {
+                std::cerr << "ViewerStandIn: bad figures: " << strLine << "\n";
+                return false;
+            }
         } else
             m_mapActions.emplace(strWhen, SAction{strWhat, strArgument});
     }
@@ -610,6 +630,9 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             vecReply = messageBytes(o);
         } else if (strShort == "Terminate") {
             vecReply = messageBytes(TerminatedMessage{});
+        } else if (strShort == "CreateGridEngineTerrain") {
+            if (!oRule.bSilent)
+                reportSurvey(vecBody, oRule.nDelayMs);
         } else if (strShort == "QueryInteractionActions") {
             // The station's liveness request: any answer will do, this one is the plainest.
             const auto oQuery = decodeBody<QueryInteractionActionsMessage>(vecBody);
@@ -638,6 +661,38 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
             schedule(vecReply, oRule.nDelayMs);
     }
     runActions(strShort);
+}
+
+void StandIn::reportSurvey(const Bytes &vecBody, long nDelayMs)
+{
+    namespace Quarn = Extensions::Quarn;
+    const auto oTerrain = decodeBody<Quarn::CreateGridEngineTerrainMessage>(vecBody);
+    Quarn::SurveyStaticMetaInfoMessage oInfo;
+    oInfo.Id = oTerrain.Id;
+    oInfo.RefX = m_vecSurveyExtent[0];
+    oInfo.RefY = m_vecSurveyExtent[1];
+    if (oTerrain.TerrainName)
+        oInfo.TerrainNames.push_back(*oTerrain.TerrainName);
+    if (oTerrain.PropertyName)
+        oInfo.PropertyNames.push_back(*oTerrain.PropertyName);
+    Quarn::SurveyExtentUpdatedMessage oExtent;
+    oExtent.Id = oTerrain.Id;
+    oExtent.MinX = m_vecSurveyExtent[0];
+    oExtent.MinY = m_vecSurveyExtent[1];
+    oExtent.MaxX = m_vecSurveyExtent[2];
+    oExtent.MaxY = m_vecSurveyExtent[3];
+    Quarn::SurveyZRangeUpdatedMessage oZ;
+    oZ.Id = oTerrain.Id;
+    oZ.Range.Min = float(m_vecSurveyRange[0]);
+    oZ.Range.Max = float(m_vecSurveyRange[1]);
+    Quarn::SurveyPropertyRangeUpdatedMessage oProperty;
+    oProperty.Id = oTerrain.Id;
+    oProperty.Range = oZ.Range;
+    oProperty.PropertyName = "Height";
+    schedule(messageBytes(oInfo), nDelayMs);
+    schedule(messageBytes(oExtent), nDelayMs);
+    schedule(messageBytes(oZ), nDelayMs);
+    schedule(messageBytes(oProperty), nDelayMs);
 }
 
 void StandIn::parseMessages()

@@ -90,8 +90,12 @@ public:
                         const QString &strFolder) override
     {
         *m_plstCalls << QStringLiteral("init %1 %2").arg(strName, strFolder);
-        const bool bFailed = CQaSurveyManager::initProjection(strFile, strName, strFolder);
-        return bFailed || bRefuse;
+        // The window's hash rule is under test, not PROJ: any readable file is taken.
+        const int nHash = fileHash(strFile);
+        if (nHash == -1 || bRefuse)
+            return true;
+        m_nProjFileHash = nHash;
+        return false;
     }
 
     QStringList lstLoaded;
@@ -104,10 +108,10 @@ private:
 class CRecordingTracks : public CHandleTracks
 {
 public:
-    QStringList addTracks(const QString &strSurvey) override
+    bool showTracksOf(const QString &strSurvey) override
     {
         lstCalls << QStringLiteral("tracks ") + strSurvey;
-        return QStringList();
+        return true;
     }
     QStringList lstCalls;
 };

@@ -145,7 +145,8 @@ void sendEach(MessageDispatcher &oDispatcher)
 
 TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdownPair)
 {
-    StandIn o;
+    // This reader knows no grid-extension reports: the terrain goes unanswered.
+    StandIn o(QStringLiteral("CreateGridEngineTerrain silent\n"));
     ASSERT_TRUE(o.connect());
     {
         MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);

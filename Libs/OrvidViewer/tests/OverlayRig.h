@@ -30,7 +30,7 @@ public:
         m_ptrRecord->lstCalls
             << QStringLiteral("addTiff %1 %2 %3").arg(o.nTerrainId).arg(o.nRasterId).arg(o.strPath);
     }
-    void getTiffPaths(QStringList &lst) override
+    void getTiffPaths(QStringList &lst) const override
     {
         for (const STiffOverlay &o : lstOverlays)
             lst << o.strPath;

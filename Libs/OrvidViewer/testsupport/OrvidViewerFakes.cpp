@@ -133,7 +133,7 @@ COrvidGrid *CFakeDataManager::getSurvey(const QString &strSurveyId)
     return nullptr;
 }
 
-QStringList CFakeDataManager::getSurveys()
+QStringList CFakeDataManager::getSurveys() const
 {
     QStringList lst;
     for (const auto &oEntry : m_mapGrids)

@@ -89,7 +89,7 @@ public:
     COrvidGrid *getSurvey(int nGridId) override;
     COrvidGrid *getActiveSurvey() override { return m_poActive; }
     COrvidGrid *getSurvey(const QString &strSurveyId) override;
-    QStringList getSurveys() override;
+    QStringList getSurveys() const override;
     QString openingSurveyPath() const override { return strOpening; }
     void setPropertyRange(uint64_t nTerrainId, float fMin, float fMax,
                           const std::string &strProperty) override;

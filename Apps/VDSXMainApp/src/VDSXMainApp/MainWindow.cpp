@@ -259,6 +259,8 @@ void CMainWindow::constrSurveyManager()
         return;
     connect(m_poSurveyManager, &CQaSurveyManager::signalSurveyOpenCompleted, this,
             &CMainWindow::onSurveyOpenCompleted);
+    connect(m_poSurveyManager, &CQaSurveyManager::signalCurrentSurveyChanged, this,
+            &CMainWindow::followCurrentSurvey);
     m_poSurveyManager->setRealTimeMode(true);
 }
 

@@ -202,6 +202,9 @@ public Q_SLOTS:
     void stopCalibSlot();
     void onPlanMsg(QString strMessage);
     void onSurveyOpenCompleted(QString) {}
+    // The survey manager's current survey becomes the runtime link's, whose helm stations
+    // get its files.
+    void followCurrentSurvey(const QString &strFolder);
     void onColorChanged(int) {}
     void onSafetyCorrEnabled(bool) {}
     void startCalibSlot(QStringList lstLines, QPoint &oStart, QPoint &oEnd);

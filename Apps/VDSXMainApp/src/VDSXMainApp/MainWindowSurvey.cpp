@@ -104,8 +104,15 @@ void CMainWindow::handleSurveyOpened()
         return;
     COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
     const QString strGrid = poViewer ? poViewer->activeSurveyGrid() : QString();
-    if (!strGrid.isEmpty())
-        CHandleTracks::instance()->addTracks(strGrid);
+    if (strGrid.isEmpty())
+        return;
+    LOG4CPLUS_DEBUG(surveyLogger(), "Reading shiptracks");
+    try {
+        CHandleTracks::instance()->showTracksOf(strGrid);
+    } catch (const std::exception &oError) {
+        LOG4CPLUS_WARN(surveyLogger(), "Reading shiptracks failed: " << oError.what());
+    }
+    LOG4CPLUS_DEBUG(surveyLogger(), "Reading shiptracks done");
 }
 
 void CMainWindow::handleSounderSet(const QStringList &lstFields)

@@ -3,6 +3,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StationNotifier.h"
 #include "VDSXMainApp/StationRuntimeViewer.h"
+#include "VDSXMainApp/StationSurveyManager.h"
 
 #include "VDSXRuntime/LinkProjection.h"
 
@@ -12,6 +13,7 @@ SRuntimeServices stationRuntimeServices(const QString &strFolder)
     oServices.pProjection = strFolder.isEmpty() ? std::make_shared<CLinkProjection>()
                                                 : std::make_shared<CLinkProjection>(strFolder);
     oServices.pNotifier = std::make_shared<CStationNotifier>();
+    oServices.pSurveyManager = std::make_shared<CStationSurveyManager>();
     // A lite station has no viewer object.
     if (g_nLiteLevel == 0)
         oServices.pViewer = std::make_shared<CStationRuntimeViewer>();

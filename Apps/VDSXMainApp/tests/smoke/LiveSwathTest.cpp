@@ -240,7 +240,7 @@ TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
     oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
     oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-    oEnv.insert(QStringLiteral("VDSX_SIM_SURVEY_ROOT"), strSurveys);
+    oEnv.insert(QStringLiteral("VDSX_SURVEY_ROOT"), strSurveys);
     QProcess oScript;
     oScript.setProcessEnvironment(oEnv);
     oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);

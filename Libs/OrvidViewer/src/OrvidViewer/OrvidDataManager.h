@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class COrvidGrid;
+class COrvidViewer;
 
 // One GeoTIFF overlay: its terrain and raster source, and the outline and label made once the
 // viewer reported the raster. 0: no object.
@@ -19,39 +26,112 @@ struct STiffOverlay {
     uint64_t nLabelId = 0;
 };
 
-// The survey grids in the viewer. Until the survey content lands it holds none.
+namespace Vorn {
+namespace Orvid {
+namespace QtClient {
+class MessageDispatcher;
+}
+} // namespace Orvid
+} // namespace Vorn
+
+// What is loaded into the viewer: the survey grids by survey id (the folder path) with the
+// one active survey, and the GeoTIFF overlays with the viewer objects made for them, which
+// are remembered from one run to the next in "lastTiffs.txt". GUI thread only.
 class COrvidDataManager : public QObject
 {
     Q_OBJECT
 public:
+    using MessageDispatcher = Vorn::Orvid::QtClient::MessageDispatcher;
+
     explicit COrvidDataManager(QObject *poParent = nullptr);
     ~COrvidDataManager() override;
 
-    // The loaded grid with that numeric id, or null.
-    virtual COrvidGrid *getSurvey(int nGridId);
-    virtual COrvidGrid *getActiveSurvey();
-    // The loaded grid registered under that survey id, or null.
-    virtual COrvidGrid *getSurvey(const QString &strSurveyId);
-    // The survey ids of the loaded grids.
-    virtual QStringList getSurveys();
-    // The active grid's terrain object id; 0 without an active grid in the viewer.
+    // Where the grids send their messages and which viewer object they use; by default the
+    // process-wide viewer object's. For tests.
+    void setDispatcherSource(std::function<std::shared_ptr<MessageDispatcher>()> fn);
+    void setViewerSource(std::function<COrvidViewer *()> fn);
+    // "lastTiffs.txt" in the program's data folder unless set.
+    void setLastTiffsPath(const QString &strPath) { m_strLastTiffsPath = strPath; }
+    QString lastTiffsPath() const;
+
     uint64_t getActiveSurveyObjectId();
-    // The survey the manager was last asked to open.
-    virtual QString openingSurveyPath() const;
+    // The survey being opened, which is the active one.
+    virtual QString openingSurveyPath() const { return m_strActiveSurvey; }
+    QString activeSurveyId() const { return m_strActiveSurvey; }
+    virtual void addTiff(const STiffOverlay &oOverlay);
+    // Appends the path of every overlay, in load order.
+    virtual void getTiffPaths(QStringList &lstPaths) const;
+    virtual void unloadTiff(const QString &strPath);
+    void setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
+    const QList<STiffOverlay> &tiffOverlays() const { return m_lstOverlays; }
+    void setSurveyPropertyRange(uint64_t nObjectId, float fMin, float fMax,
+                                const QString &strProperty);
+    void setSurveyCentre(uint64_t nObjectId, double dX, double dY);
+    // Keeps the projection text for the planning connection.
+    virtual bool setProjectionCommand(const QString &strCommand);
+    QString projectionCommand() const { return m_strProjectionCommand; }
+    QString realTimeSurveyPath() const { return m_strRealTimeSurvey; }
+
+    // The viewer object's reports, by the terrain's object id.
     virtual void setPropertyRange(uint64_t nTerrainId, float fMin, float fMax,
                                   const std::string &strProperty);
     virtual void setSurveyCentre(int nGridId, double dX, double dY);
+    // The viewer made the outline and label of raster nRasterId.
     virtual void attachTiffOverlay(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
-    virtual void addTiff(const STiffOverlay &) {}
-    // Appends the path of every overlay, in load order.
-    virtual void getTiffPaths(QStringList &) {}
-    virtual void unloadTiff(const QString &) {}
-    // Keeps the projection text for the planning connection; false.
-    virtual bool setProjectionCommand(const QString &) { return false; }
 
 public Q_SLOTS:
-    virtual void openSurveyCompleted(bool bDone, bool bSame);
+    virtual COrvidGrid *getActiveSurvey();
+    virtual COrvidGrid *getSurvey(const QString &strId);
+    virtual COrvidGrid *getSurvey(int nID);
+    virtual QStringList getSurveys() const;
+    void setActiveSurvey(const QString &strId);
+    void openSurvey(const QString &strPath, bool bMoveCamera, bool bRealTimeGrid,
+                    bool bRealTimeMode, const QString &strOpVar);
+    void openSurvey(const QString &strPath, bool bMoveCamera, bool bRealTimeGrid,
+                    bool bRealTimeMode)
+    {
+        openSurvey(strPath, bMoveCamera, bRealTimeGrid, bRealTimeMode, QStringLiteral("zMin"));
+    }
+    void openSurvey(const QString &strPath, bool bMoveCamera, bool bRealTimeGrid)
+    {
+        openSurvey(strPath, bMoveCamera, bRealTimeGrid, false);
+    }
+    void openSurvey(const QString &strPath, bool bMoveCamera)
+    {
+        openSurvey(strPath, bMoveCamera, false);
+    }
+    void openSurvey(const QString &strPath) { openSurvey(strPath, true); }
+    virtual void openSurveyCompleted(bool bValue, bool bIsRT);
+    void closeSurvey(const QString &strPath);
+    void closeAllSurveys();
+    void refreshSurvey() {}
 
 Q_SIGNALS:
+    void openSurveyCompletedSig(bool value, bool bIsRT);
+    void msgToFile(QString msg);
+    void loadProgress(QString status, int loaded, int total);
+    void surveyOpened(QRect rect);
+    void gridChanged();
     void onNewValtynConn();
+
+private:
+    using GridEntry = std::pair<QString, std::unique_ptr<COrvidGrid>>;
+    std::vector<GridEntry>::iterator findGrid(const QString &strId);
+    void destroyGrid(std::unique_ptr<COrvidGrid> ptrGrid);
+    void moveCameraToActive(COrvidGrid &oGrid);
+    void writeLastTiffs() const;
+    COrvidViewer *viewer() const;
+    void log(const QString &strText);
+
+    QString m_strActiveSurvey;
+    bool m_bMoveCamera = false;
+    std::vector<GridEntry> m_vecGrids;
+    QList<STiffOverlay> m_lstOverlays;
+    QString m_strProjectionCommand;
+    QString m_strRealTimeSurvey;
+    QString m_strLastTiffsPath;
+    // The list changed in this run: only then does the end of the run rewrite the file.
+    bool m_bTiffsChanged = false;
+    std::function<std::shared_ptr<MessageDispatcher>()> m_fnDispatcher;
+    std::function<COrvidViewer *()> m_fnViewer;
 };

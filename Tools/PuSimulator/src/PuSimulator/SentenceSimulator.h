@@ -26,7 +26,8 @@ struct SSentenceSimConfig {
     QHostAddress oStation = QHostAddress(QHostAddress::LocalHost);
     quint16 nStationPort = 25035;
     QString strVessel = QStringLiteral("Alpha");
-    // The folder below which the vessel's survey folders lie ("<root>/<vessel>/<survey>").
+    // The folder the set-up names as the vessel's survey folder lies in, before the vessel's
+    // name ("<root>/<vessel>/<survey>").
     QString strSurveyRoot = QStringLiteral("/data");
     QStringList lstSounders = {QStringLiteral("MX7100_41"), QStringLiteral("MX7100C_40")};
     // The ping-data port the sounder sends to, as a selection reply names it; 0 without a
