@@ -37,6 +37,8 @@ struct SViewRig {
         oTimings.nLivenessFirstMs = 600000;
         oTimings.n2DZoomNudgeMs = 20;
         oTimings.n2DMoveToVesselMs = 40;
+        // The set-up's own graticule never comes: the tests give it its id themselves.
+        oTimings.nGraticuleDelayMs = 600000;
         poLayout = new QVBoxLayout(&oHost);
         ptrViewer = std::make_unique<COrvidViewer>(
             nullptr, QString::fromStdString(oStandIn.pipeName()), oParts, oTimings);
