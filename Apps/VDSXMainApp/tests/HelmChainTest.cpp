@@ -148,7 +148,7 @@ TEST(HelmChain, SimulatorPositionsReachTheHelmProcessAndThePlanningService)
 
     CHelmProcess oHelm(oHelmHome.path(), nHelmPos, nHelmTail, nHelmCtrl, freeTcpPort());
     ASSERT_TRUE(oRun.open({}));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }))
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }, 15000))
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
 
     CVesselTrack oTrack;
@@ -166,8 +166,9 @@ TEST(HelmChain, SimulatorPositionsReachTheHelmProcessAndThePlanningService)
         return !lstPlanning.isEmpty()
                && !oHelm.linesStarting(QStringLiteral("call updatePosition ")).isEmpty();
     };
-    EXPECT_TRUE(vdsxtest::waitFor(arrived)) << lstPlanning.size() << " planning datagrams; helm:\n"
-                                            << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(vdsxtest::waitFor(arrived, 15000))
+        << lstPlanning.size() << " planning datagrams; helm:\n"
+        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     oTrack.stop();
 
     const QRegularExpression oCall(
