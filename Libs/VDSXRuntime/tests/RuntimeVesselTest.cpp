@@ -193,6 +193,43 @@ TEST_F(VesselTest, SentencesCollectUntilTheIntervalPassed)
     EXPECT_EQ(m_oFakes.pViewer->tails().back().size(), 3u * 6);
 }
 
+// Every batch the link hands the viewer is logged once, with its point count and tail name, in
+// each mode that draws a tail: a remote operator's station hands over as a vessel's does.
+TEST_F(VesselTest, EveryTailHandOverIsLoggedOnce)
+{
+    const struct {
+        const char *szName;
+        int nMode;
+    } aCases[] = {
+        {"vessel", CMXRuntime::ModeVessel},
+        {"remote operator", CMXRuntime::ModeRemoteOperator},
+        {"vessel operated remotely", CMXRuntime::ModeVesselRemote},
+        {"helm display", CMXRuntime::ModeHelmDisplay},
+    };
+    for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        make(oCase.nMode);
+        const int nLogged = m_pLog->lines().size();
+        // Records of the ping input every 500 ms, then depth sentences every 600 ms.
+        for (int i = 0; i < 12; ++i) {
+            tail(tailRecord({{1.0, 2.0, 100}, {1.001, 2.001, 150}}, static_cast<quint16>(i)));
+            m_nNow += 500;
+        }
+        for (int i = 0; i < 6; ++i) {
+            tail(depthSentence("T1,1,2,x,1,", 1));
+            m_nNow += 600;
+        }
+        QStringList lstExpected;
+        for (const SFakeCall &oCall : calls("pushDepthTail"))
+            lstExpected << QStringLiteral("Depth tail hand-over: %1 points to %2")
+                               .arg(oCall.lstArgs.at(1), oCall.lstArgs.at(0));
+        EXPECT_GE(lstExpected.size(), 6);
+        EXPECT_EQ(m_pLog->lines().mid(nLogged).filter(QStringLiteral("Depth tail hand-over")),
+                  lstExpected);
+    }
+}
+
 // Ten records a second with "HELMTAIL" 1000 reach the helm once a second, whole.
 TEST_F(VesselTest, TailRelayKeepsItsRateByMode)
 {

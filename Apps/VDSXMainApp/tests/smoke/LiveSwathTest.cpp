@@ -6,10 +6,14 @@
 #include "../XWindowPixels.h"
 #include "GeoTiffWriter.h"
 
+#include "OrvidClient/OrvidSchema.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPair>
+#include <QTextStream>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -269,4 +273,125 @@ TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
     ::kill(pid_t(oScript.processId()), SIGTERM);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitCode(), 0);
+}
+
+namespace {
+
+// The depth-tail messages the stand-in logged, decoded from their bytes.
+struct STailMessages {
+    QList<quint64> lstCreated;          // ids of the point buffers made on layer "Tail"
+    QList<QPair<quint64, int>> lstAdds; // id and point count of each append
+};
+
+STailMessages tailMessages(const QString &strLog)
+{
+    using namespace Vantrel::Vorn::Orvid;
+    namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+    namespace Codec = Vorn::Orvid::Codec;
+    static const QRegularExpression oHex(QStringLiteral("\"hex\":\"([0-9a-f]*)\""));
+    STailMessages o;
+    // The stand-in may be writing the last line as it is read: only whole lines count.
+    QStringList lstLines = strLog.split(QLatin1Char('\n'));
+    lstLines.removeLast();
+    for (const QString &strLine : qAsConst(lstLines)) {
+        const bool bCreate = strLine.contains(QLatin1String("Quarn.CreatePointBufferMessage\""));
+        const bool bAdd = strLine.contains(QLatin1String("Quarn.AddToPointBufferMessage\""));
+        if (!bCreate && !bAdd)
+            continue;
+        const QByteArray baBytes = QByteArray::fromHex(oHex.match(strLine).captured(1).toLatin1());
+        Codec::CCompactReader oReader(reinterpret_cast<const uint8_t *>(baBytes.constData()),
+                                      size_t(baBytes.size()));
+        Codec::read<MessageHeader>(oReader);
+        if (bCreate) {
+            const auto oCreate = Codec::read<Quarn::CreatePointBufferMessage>(oReader);
+            if (oCreate.Layer == "Tail")
+                o.lstCreated << oCreate.Id;
+        } else {
+            const auto oAdd = Codec::read<Quarn::AddToPointBufferMessage>(oReader);
+            o.lstAdds << qMakePair(quint64(oAdd.Id), int(oAdd.Positions.size() / 3));
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+// A remote operator's station shows the vessel's depth tail as the vessel station does: the
+// pings reach it on the port its remote settings name, and every batch of tail points the link
+// hands over reaches the viewer as one append to the one tail buffer, whole.
+TEST(StationLiveSwath, RemoteStationAppendsEachTailHandOverOnce)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("remotetail"));
+    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    {
+        // The link's hand-overs are logged at DEBUG.
+        QFile oLog(oRun.configDir() + QStringLiteral("/log4cplus_configure.ini"));
+        ASSERT_TRUE(oLog.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream(&oLog) << "log4cplus.rootLogger=INFO, F\n"
+                           << "log4cplus.logger.CMXRuntime=DEBUG\n"
+                           << "log4cplus.appender.F=log4cplus::FileAppender\n"
+                           << "log4cplus.appender.F.File=" << oRun.logFile() << "\n"
+                           << "log4cplus.appender.F.layout=log4cplus::PatternLayout\n"
+                           << "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
+    }
+    const QString strSettings
+        = oRun.root() + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strSettings).absolutePath()));
+    {
+        QFile oFile(strSettings);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        oFile.write(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"V1"}})");
+    }
+    {
+        // Where the vessel's pings reach this station: the simulator's ping port.
+        QSettings oIni(oRun.configDir() + QStringLiteral("/gui.ini"), QSettings::IniFormat);
+        oIni.setValue(QStringLiteral("REMOTESETTINGS/PingDispPort"), 5001);
+    }
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oScript.setStandardOutputFile(QProcess::nullDevice());
+    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"),
+                  {QStringLiteral("-remote")});
+    ASSERT_TRUE(oScript.waitForStarted());
+    const CScriptGuard oGuard(oScript);
+
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return tailMessages(oRun.readFile(oRun.standInLog())).lstAdds.size() >= 3; }, 40000))
+        << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
+    ::kill(pid_t(oScript.processId()), SIGTERM);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(oScript.exitCode(), 0);
+
+    // The link's hand-overs in order: the first makes the tail, each later one is appended.
+    static const QRegularExpression oHandOver(
+        QStringLiteral("^Depth tail hand-over: (\\d+) points to (.*)$"),
+        QRegularExpression::MultilineOption);
+    QList<int> lstHandOvers;
+    QSet<QString> setNames;
+    auto it = oHandOver.globalMatch(oRun.readFile(oRun.logFile()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch oMatch = it.next();
+        lstHandOvers << oMatch.captured(1).toInt();
+        setNames << oMatch.captured(2);
+    }
+    const STailMessages oTail = tailMessages(oRun.readFile(oRun.standInLog()));
+    ASSERT_EQ(oTail.lstCreated.size(), 1);
+    ASSERT_GE(oTail.lstAdds.size(), 3);
+    EXPECT_EQ(setNames, QSet<QString>{QStringLiteral("V1:0")});
+    // Appends still under way when the station ended may not have reached the viewer.
+    ASSERT_GE(lstHandOvers.size(), oTail.lstAdds.size() + 1);
+    for (int i = 0; i < oTail.lstAdds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(oTail.lstAdds.at(i).first, oTail.lstCreated.first());
+        EXPECT_EQ(oTail.lstAdds.at(i).second, lstHandOvers.at(i + 1));
+        EXPECT_GT(oTail.lstAdds.at(i).second, 0);
+    }
 }

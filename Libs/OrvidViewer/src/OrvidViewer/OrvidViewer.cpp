@@ -13,6 +13,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
 
 #include <QApplication>
@@ -223,8 +224,6 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
         QtClient::registerQuarnFactories(*m_ptrClient);
         qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
             "std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>");
-        connect(this, &COrvidViewer::messageReceivedSignal, this, &COrvidViewer::onMessageReceived,
-                Qt::AutoConnection);
         m_ptrClient->reader()->addMessageReceiver(this);
         m_ptrClient->reader()->addErrorReceiver(this);
     } else {
@@ -582,10 +581,18 @@ void COrvidViewer::removeObject(uint64_t nId)
     m_mapObjects.erase(nId);
 }
 
+// The reader's thread hands each message over to the object's thread. The hand-over is marked
+// for the thread checker, which cannot see Qt's queue: a queued signal's copy of the message
+// pointer would look unguarded to it.
 void COrvidViewer::messageReceived(const std::shared_ptr<const IMessage> &ptrMessage)
 {
-    std::shared_ptr<const IMessage> ptrCopy = ptrMessage;
-    Q_EMIT messageReceivedSignal(ptrCopy);
+    if (QThread::currentThread() == thread()) {
+        onMessageReceived(ptrMessage);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, platform::threadHandOver([this, ptrMessage] { onMessageReceived(ptrMessage); }),
+        Qt::QueuedConnection);
 }
 
 void COrvidViewer::onMessageReceived(std::shared_ptr<const IMessage> message)

@@ -561,7 +561,12 @@ uint64_t CShipModel::activeSurveyId() const { return m_fnActiveSurvey ? m_fnActi
 void CShipModel::pushDepthTail(const std::vector<double> &vecPoints, const QString &strName)
 {
     std::unique_lock<std::timed_mutex> oLock(m_oTailMutex, std::defer_lock);
-    if (!oLock.try_lock_for(std::chrono::milliseconds(kTailLockWaitMs)))
+    // A deadline on the system clock takes the lock through pthread_mutex_timedlock; a
+    // relative wait takes it through pthread_mutex_clocklock, which the thread checker does
+    // not see, so that every tail member would look unguarded to it. The wait ends as soon
+    // as the lock is free, so a clock step only moves when a busy lock gives up.
+    if (!oLock.try_lock_until(std::chrono::system_clock::now()
+                              + std::chrono::milliseconds(kTailLockWaitMs)))
         return;
     if (m_mapTails.isEmpty() && !m_lstSeenTails.isEmpty())
         m_lstSeenTails.clear();

@@ -33,6 +33,17 @@ log4cplus::Logger runtimeLogger()
 
 const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
 
+// One line per hand-over of tail points to the viewer, so that what the viewer received can
+// be matched with what the link handed it.
+void logTailHandOver(std::size_t nValues, const QString &strName)
+{
+    if (runtimeLogger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
+        LOG4CPLUS_DEBUG(runtimeLogger(), QStringLiteral("Depth tail hand-over: %1 points to %2")
+                                             .arg(nValues / 3)
+                                             .arg(strName)
+                                             .toStdString());
+}
+
 // Binary tail record as the ping-display input builds it.
 namespace tail {
 constexpr int nTagOffset = 4;
@@ -267,8 +278,9 @@ void CMXRuntime::collectBinaryTail(const QByteArray &baDatagram, qint64 nNow)
         m_nTailLastProjection = nNow;
     }
     if (nNow - m_nTailLastHandOver > 2 * m_nTailUpdateMs) {
-        m_oServices.pViewer->pushDepthTail(m_vecTailPoints,
-                                           QStringLiteral("%1:%2").arg(currentVessel()).arg(0));
+        const QString strName = QStringLiteral("%1:%2").arg(currentVessel()).arg(0);
+        logTailHandOver(m_vecTailPoints.size(), strName);
+        m_oServices.pViewer->pushDepthTail(m_vecTailPoints, strName);
         m_vecTailPoints.clear();
         m_nTailLastHandOver = nNow;
     }
@@ -342,9 +354,10 @@ void CMXRuntime::collectSentenceTail(const QByteArray &baDatagram, qint64 nNow)
                                   / 100.0);
     }
     if (nNow - m_nTailLastHandOver > m_nTailUpdateMs) {
-        m_oServices.pViewer->pushDepthTail(
-            m_vecTailPoints,
-            QStringLiteral("%1:%2").arg(QString::fromLatin1(lstTokens.at(0))).arg(nA + nB));
+        const QString strName
+            = QStringLiteral("%1:%2").arg(QString::fromLatin1(lstTokens.at(0))).arg(nA + nB);
+        logTailHandOver(m_vecTailPoints.size(), strName);
+        m_oServices.pViewer->pushDepthTail(m_vecTailPoints, strName);
         m_vecTailPoints.clear();
         m_nTailLastHandOver = nNow;
     }
