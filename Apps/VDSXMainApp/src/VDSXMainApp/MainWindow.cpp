@@ -3,6 +3,8 @@
 #include "QtPingDisplay/PingDisplayDock.h"
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/RuntimeTailSink.h"

@@ -5,6 +5,8 @@
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/ExportDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/MapView2D.h"
+#include "MapView/RaRevAzidManager.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXRuntime/RuntimeLink.h"

@@ -7,6 +7,8 @@
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXRuntime/DiskDlg.h"
 #include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/MapView2D.h"
+#include "MapView/RaRevAzidManager.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 
