@@ -1,6 +1,8 @@
 #include "MapViewFakes.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QThread>
 #include <QSize>
 
 namespace mapviewtest {
@@ -14,6 +16,14 @@ QString text(const QColor &o) { return o.name(); }
 QString text(const QSize &o) { return QStringLiteral("%1x%2").arg(o.width()).arg(o.height()); }
 QString text(const std::vector<double> &v) { return QStringLiteral("%1 values").arg(v.size()); }
 } // namespace
+
+void CRecordingViewer::record(const QString &strCall)
+{
+    if (!QCoreApplication::instance()
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        m_ptrRecord->lstOffGuiThread.append(strCall);
+    m_ptrRecord->lstCalls.append(strCall);
+}
 
 void CRecordingViewer::moveToVessel(bool bFollow, int nMode)
 {

@@ -5,18 +5,18 @@
 // viewer).
 
 #include "MapView/MapViewViewer.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
-class COrvidViewer;
-
 namespace mapviewtest {
 
 struct SViewerRecord {
     QStringList lstCalls;
+    QStringList lstOffGuiThread; // calls made from another thread than the GUI's
     QPointer<COrvidViewer> poViewer;
 };
 
@@ -69,7 +69,7 @@ public:
     void setPlanColor(int nType, const QColor &oColor) override;
 
 private:
-    void record(const QString &strCall) { m_ptrRecord->lstCalls.append(strCall); }
+    void record(const QString &strCall);
 
     std::shared_ptr<SViewerRecord> m_ptrRecord;
 };
