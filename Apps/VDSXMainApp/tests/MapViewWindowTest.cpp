@@ -80,6 +80,8 @@ protected:
         oConfig.nFirstFollowMs = 20;
         oConfig.nLiteLevel = nLite;
         g_nLiteLevel = nLite;
+        // The fixture's wait for the recording link's first request does not apply here.
+        oFixture.bWithRuntime = false;
         oFixture.services().makeRuntimeLink = [this, oConfig](int nMode) -> CRuntimeLink * {
             poLink = new CMXRuntime(nMode, oConfig,
                                     stationRuntimeServices(m_oFolder.path() + QLatin1Char('/')));
@@ -147,8 +149,8 @@ TEST_F(CMapViewWindowTest, NewLineCommandAsksTheViewerForPlanningTypeZero)
     CMainWindow *poWindow = build(0);
     ASSERT_TRUE(poLink);
     ptrRecord->lstCalls.clear();
-    QByteArray baCommand("$PQDSX,VALTY_TGM,GET_NEW_LINE");
-    onLink([&] { poLink->processPQDSX(baCommand); });
+    QByteArray baCommand("$PQDSX,VALTY_TGM,GET_NEW_LINE\n\r");
+    onLink([&] { poLink->processCtrlDatagrams(baCommand, QStringLiteral("127.0.0.1")); });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return !ptrRecord->lstCalls.isEmpty(); }, 3000));
     EXPECT_EQ(ptrRecord->lstCalls, QStringList({QStringLiteral("toggleCalibMode(false)"),
                                                 QStringLiteral("togglePlanMode(true, 0)")}));
@@ -160,10 +162,10 @@ TEST_F(CMapViewWindowTest, LiteStationHasNoMapViewAndTheLinkReachesNothing)
     CMainWindow *poWindow = build(1);
     ASSERT_TRUE(poLink);
     EXPECT_EQ(CRaRevAzidManager::instance()->getMapView(), nullptr);
-    QByteArray baCommand("$PQDSX,VALTY_TGM,GET_NEW_LINE");
+    QByteArray baCommand("$PQDSX,VALTY_TGM,GET_NEW_LINE\n\r");
     QByteArray baPosition = positionDatagram();
     onLink([&] {
-        poLink->processPQDSX(baCommand);
+        poLink->processCtrlDatagrams(baCommand, QStringLiteral("127.0.0.1"));
         poLink->processShipPosition(baPosition, QStringLiteral("127.0.0.1"));
     });
     // What the link queued for the GUI thread has run once a later posted call has.

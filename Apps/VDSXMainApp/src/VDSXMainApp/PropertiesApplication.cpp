@@ -58,7 +58,7 @@ CPropertiesApplication::CPropertiesApplication(const QString &strName, QObject *
     // Without the first heading the page stays empty.
     if (addPageRow(this, "CPropertiesApplication", -1, -1, s_aRows[0]))
         addPageRows(this, "CPropertiesApplication", s_aRows + 1,
-                    int(sizeof(s_aRows) / sizeof(s_aRows[0])) - 1);
+                    int(sizeof(s_aRows) / sizeof(s_aRows[0])) - 1, G, 1);
     collapseAll();
     init();
 }

@@ -31,10 +31,8 @@ CProperty *addPageRow(CAppPropertiesNode *poPage, const char *pszContext, int nP
 }
 
 bool addPageRows(CAppPropertiesNode *poPage, const char *pszContext, const SPageRow *paRows,
-                 int nRows)
+                 int nRows, int nParentGroup, int nParentSetting)
 {
-    int nParentGroup = -1;
-    int nParentSetting = -1;
     bool bHeadingMissing = false;
     bool bAllHeadings = true;
     for (int i = 0; i < nRows; ++i) {

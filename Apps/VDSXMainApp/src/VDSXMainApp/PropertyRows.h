@@ -18,10 +18,10 @@ struct SPageRow {
 };
 
 // Adds the rows in order, labels and descriptions translated in the page's context. A row
-// whose heading could not be created is skipped; with no heading yet a row goes on top.
-// Returns false when a heading could not be created.
+// whose heading could not be created is skipped; before the first heading of the table rows
+// go under the given one (none: on top). Returns false when a heading could not be created.
 bool addPageRows(CAppPropertiesNode *poPage, const char *pszContext, const SPageRow *paRows,
-                 int nRows);
+                 int nRows, int nParentGroup = -1, int nParentSetting = -1);
 // One row under the heading (nParentGroup, nParentSetting); null when that row is missing.
 CProperty *addPageRow(CAppPropertiesNode *poPage, const char *pszContext, int nParentGroup,
                       int nParentSetting, const SPageRow &rRow);
