@@ -70,22 +70,29 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         30000))
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
-    // The top-level window is the child's ancestor just below the root.
-    QList<quint32> lstUp;
+    // The top-level window is the child's ancestor just below the root. Once the station's
+    // window has its size, the viewer's window fills the map frame: under the toolbar and
+    // within the window.
     QSize oBefore;
+    QSize oTopBefore;
+    xcb_window_t nTop = XCB_NONE;
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] {
-            lstUp = ancestorsOf(poConn.get(), nChild);
+            const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
+            if (lstUp.size() < 2)
+                return false;
+            nTop = lstUp.at(lstUp.size() - 2);
+            oTopBefore = sizeOf(poConn.get(), nTop);
             oBefore = sizeOf(poConn.get(), nChild);
-            return lstUp.size() >= 2 && oBefore.width() > 100 && oBefore.height() > 100;
+            return oTopBefore.width() >= 600 && oTopBefore.height() >= 450
+                   && oBefore.width() > oTopBefore.width() / 2
+                   && oBefore.width() <= oTopBefore.width()
+                   && oBefore.height() > oTopBefore.height() / 3
+                   && oBefore.height() < oTopBefore.height();
         },
-        10000))
-        << "the viewer's window is " << oBefore.width() << "x" << oBefore.height();
-    const xcb_window_t nTop = lstUp.at(lstUp.size() - 2);
-    const QSize oTopBefore = sizeOf(poConn.get(), nTop);
-    // The frame lies under the toolbar and within the window.
-    EXPECT_LT(oBefore.width(), oTopBefore.width() + 1);
-    EXPECT_LT(oBefore.height(), oTopBefore.height());
+        15000))
+        << "window " << oTopBefore.width() << "x" << oTopBefore.height() << ", viewer "
+        << oBefore.width() << "x" << oBefore.height();
 
     const uint32_t anSize[]
         = {uint32_t(oTopBefore.width() - 200), uint32_t(oTopBefore.height() - 150)};
