@@ -3,7 +3,13 @@
 // Recording stand-ins for the viewer, the survey manager and the track handler, installed
 // into the window's neighbours for one test and removed again by the guard.
 
-#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/HandleTracks.h"
+#include "MapView/MapView2D.h"
+#include "MapView/QaSurveyManager.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
+#include "MapView/SettingsSurvey.h"
 #include "OrvidViewer/CalLinesDlg.h"
 #include "OrvidViewer/OrvidViewer.h"
 

@@ -2,8 +2,18 @@
 #include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/DialogsPlaceholder.h"
-#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "VDSXMainApp/PropertiesApplication.h"
+#include "VDSXMainApp/PropertiesLogging.h"
+#include "VDSXMainApp/PropertiesMapViewer.h"
+#include "VDSXMainApp/PropertiesSurvey.h"
+#include "MapView/HandleTracks.h"
+#include "MapView/MapView2D.h"
+#include "MapView/QaSurveyManager.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
+#include "MapView/SettingsSurvey.h"
+#include "MapView/ColorMappingPane.h"
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
@@ -68,8 +78,10 @@ void CMainWindow::constrControlPane()
     poLayout->setContentsMargins(0, 4, 0, 4);
     auto *poPane = new CControlPane(this);
     poPane->addNode(new CPropertiesApplication(tr("Application"), poPane));
+    poPane->addNode(new CPropertiesMapViewer(tr("Map Viewer"), poPane));
     m_poSurveyPage = new CPropertiesSurvey(tr("Geo View"), poPane);
     poPane->addNode(m_poSurveyPage);
+    poPane->addNode(new CPropertiesLogging(tr("Logging"), poPane));
     poPane->activate();
     m_poPrefDock = new CAppDockWidget(tr("Preferences"), nullptr, {}, Qt::AllDockWidgetAreas);
     m_poPrefDock->setObjectName(QStringLiteral("controlDockWidget"));

@@ -6,7 +6,15 @@
 
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXRuntime/DiskDlg.h"
-#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/HandleTracks.h"
+#include "MapView/MapView2D.h"
+#include "MapView/QaSurveyManager.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
+#include "MapView/SettingsSurvey.h"
+#include "MapView/MapView2D.h"
+#include "MapView/RaRevAzidManager.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 

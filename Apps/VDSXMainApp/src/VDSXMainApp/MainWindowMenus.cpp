@@ -2,7 +2,17 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/StorLocDlg.h"
-#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/HandleTracks.h"
+#include "MapView/MapView2D.h"
+#include "MapView/QaSurveyManager.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
+#include "MapView/SettingsSurvey.h"
+#include "MapView/MapView2D.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "VDSXMainApp/StationMapView.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/StationGlobals.h"
@@ -74,6 +84,7 @@ void CMainWindow::constrMapViewer()
 {
     if (g_nLiteLevel != 0)
         return;
+    installStationMapViewParts();
     m_poMapViewer = new CRaRevAzider(64, 128, &m_poMapViewOwner, 1, nullptr);
     connect(this, SIGNAL(updateStatus(const QString &, int, int, bool, bool)), m_poMapViewer,
             SLOT(updateStatus(const QString &, int, int, bool, bool)));

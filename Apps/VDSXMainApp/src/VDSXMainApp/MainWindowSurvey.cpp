@@ -3,7 +3,13 @@
 // and the remote vessels.
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/MapViewPlaceholder.h"
+#include "MapView/HandleTracks.h"
+#include "MapView/MapView2D.h"
+#include "MapView/QaSurveyManager.h"
+#include "MapView/RaRevAzidManager.h"
+#include "MapView/RaRevAzider.h"
+#include "MapView/SettingsMapViewer.h"
+#include "MapView/SettingsSurvey.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"

@@ -1,6 +1,7 @@
 #include "VDSXMainApp/StationRuntimeServices.h"
 
 #include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/StationMapView.h"
 #include "VDSXMainApp/StationNotifier.h"
 #include "VDSXMainApp/StationRuntimeViewer.h"
 #include "VDSXMainApp/StationSurveyManager.h"
@@ -14,6 +15,7 @@ SRuntimeServices stationRuntimeServices(const QString &strFolder)
                                                 : std::make_shared<CLinkProjection>(strFolder);
     oServices.pNotifier = std::make_shared<CStationNotifier>();
     oServices.pSurveyManager = std::make_shared<CStationSurveyManager>();
+    oServices.pMapView = std::make_shared<CStationRuntimeMapView>();
     // A lite station has no viewer object.
     if (g_nLiteLevel == 0)
         oServices.pViewer = std::make_shared<CStationRuntimeViewer>();

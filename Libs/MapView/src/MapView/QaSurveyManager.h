@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MapView/QaProcMode.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -16,16 +18,6 @@ class CProjection;
 class COrvidDataManager;
 class QColor;
 class QMessageBox;
-
-namespace Qa {
-enum EProcMode {
-    Undefined = 0,
-    SurveyDisplay = 1,
-    PositionProcessing = 2,
-    DepthProcessing = 3,
-    LineProcessing = 4
-};
-}
 
 enum ESharedMemory { SharedMemoryTracks = 0, SharedMemoryPositions = 1, SharedMemoryDepths = 2 };
 

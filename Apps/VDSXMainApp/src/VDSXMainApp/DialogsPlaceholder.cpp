@@ -1,1 +1,0 @@
-#include "VDSXMainApp/DialogsPlaceholder.h"

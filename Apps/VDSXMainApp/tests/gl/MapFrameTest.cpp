@@ -1,0 +1,116 @@
+// The station with the viewer stand-in on an X server: the stand-in's window sits in the map
+// view's frame under the map toolbar, and it follows the station's window when that is
+// resized.
+#include "../StationRun.h"
+#include "../XWindowPixels.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+QList<quint32> ancestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
+{
+    QList<quint32> lst;
+    for (int i = 0; i < 32 && nWindow; ++i) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> poTree(
+            xcb_query_tree_reply(poConn, xcb_query_tree(poConn, nWindow), nullptr), &std::free);
+        if (!poTree || poTree->parent == XCB_NONE)
+            break;
+        nWindow = poTree->parent;
+        lst << nWindow;
+    }
+    return lst;
+}
+
+QSize sizeOf(xcb_connection_t *poConn, xcb_window_t nWindow)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> poGeometry(
+        xcb_get_geometry_reply(poConn, xcb_get_geometry(poConn, nWindow), nullptr), &std::free);
+    return poGeometry ? QSize(poGeometry->width, poGeometry->height) : QSize();
+}
+
+} // namespace
+
+TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> poConn(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(poConn.get()), 0) << "cannot connect to the X server";
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("mapframe"));
+    QFile::remove(oRun.standInLog());
+    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.setProcessChannelMode(QProcess::ForwardedChannels);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    const CScriptGuard oGuard(oStation);
+
+    static const QRegularExpression reChild(
+        QStringLiteral("\"x11child\":(\\d+),\"parent\":(\\d+)"));
+    QRegularExpressionMatch oMatch;
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            oMatch = reChild.match(oRun.readFile(oRun.standInLog()));
+            return oMatch.hasMatch();
+        },
+        30000))
+        << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
+    const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
+    // The top-level window is the child's ancestor just below the root. Once the station's
+    // window has its size, the viewer's window fills the map frame: under the toolbar and
+    // within the window.
+    QSize oBefore;
+    QSize oTopBefore;
+    xcb_window_t nTop = XCB_NONE;
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
+            if (lstUp.size() < 2)
+                return false;
+            nTop = lstUp.at(lstUp.size() - 2);
+            oTopBefore = sizeOf(poConn.get(), nTop);
+            oBefore = sizeOf(poConn.get(), nChild);
+            return oTopBefore.width() >= 600 && oTopBefore.height() >= 450
+                   && oBefore.width() > oTopBefore.width() / 2
+                   && oBefore.width() <= oTopBefore.width()
+                   && oBefore.height() > oTopBefore.height() / 3
+                   && oBefore.height() < oTopBefore.height();
+        },
+        15000))
+        << "window " << oTopBefore.width() << "x" << oTopBefore.height() << ", viewer "
+        << oBefore.width() << "x" << oBefore.height();
+
+    const uint32_t anSize[]
+        = {uint32_t(oTopBefore.width() - 200), uint32_t(oTopBefore.height() - 150)};
+    xcb_configure_window(poConn.get(), nTop, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         anSize);
+    xcb_flush(poConn.get());
+    QSize oAfter;
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            oAfter = sizeOf(poConn.get(), nChild);
+            return oAfter.width() <= oBefore.width() - 150
+                   && oAfter.height() <= oBefore.height() - 100;
+        },
+        10000))
+        << "before " << oBefore.width() << "x" << oBefore.height() << ", after " << oAfter.width()
+        << "x" << oAfter.height();
+
+    ::kill(pid_t(oStation.processId()), SIGTERM);
+    ASSERT_TRUE(oStation.waitForFinished(20000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    EXPECT_EQ(oStation.exitCode(), 0);
+}
