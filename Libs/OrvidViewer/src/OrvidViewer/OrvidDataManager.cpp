@@ -276,8 +276,7 @@ void COrvidDataManager::writeLastTiffs() const
 }
 
 // By the raster's own id: the viewer may reuse ids, so the terrain's need not follow it.
-void COrvidDataManager::setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId,
-                                         uint64_t nLabelId)
+void COrvidDataManager::setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId)
 {
     for (STiffOverlay &o : m_lstOverlays)
         if (o.nRasterId == nRasterId) {
