@@ -69,6 +69,17 @@ install_demo() {
     fi
     [ -n "${tmp:-}" ] && rm -f "$tmp"
   fi
+  # The demo has no storage to choose: its first start skips the first run's storage box, so
+  # the station opens ready. A "gui.ini" that is there is the user's and stays.
+  local gui="$config_dir/gui.ini"
+  if [ ! -e "$gui" ] && [ ! -L "$gui" ]; then
+    if tmp=$(mktemp "$config_dir/.gui.ini.XXXXXX") \
+        && printf '[RUNTIME]\nFirstRun=false\n' > "$tmp" && chmod 644 "$tmp" \
+        && mv -n "$tmp" "$gui" && [ ! -e "$tmp" ]; then
+      echo "start-station: demo installation: made $gui (no first-run storage box)" >&2
+    fi
+    [ -n "${tmp:-}" ] && rm -f "$tmp"
+  fi
 }
 
 # A configuration folder without a helper table gets one that maps the helpers a start runs

@@ -237,7 +237,8 @@ TEST(DemoInstall, MakesEachFileOnlyWhereThereIsNone)
             = QDir(strConfig).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &strName : lstLeft)
             EXPECT_TRUE(strName == QLatin1String("vdsx.db")
-                        || strName == QLatin1String("log4cplus_configure.ini"))
+                        || strName == QLatin1String("log4cplus_configure.ini")
+                        || strName == QLatin1String("gui.ini"))
                 << qPrintable(strName);
     }
 }
