@@ -102,10 +102,12 @@ struct SWorld {
     Codec::CIncomingReaders readers;
 };
 
+// Never destroyed: at exit Qt's per-thread data is gone before function-local statics, and
+// a window the entry made (a tooltip) would be torn down on it.
 SWorld &world()
 {
-    static SWorld s_oWorld;
-    return s_oWorld;
+    static SWorld *s_poWorld = new SWorld;
+    return *s_poWorld;
 }
 
 } // namespace

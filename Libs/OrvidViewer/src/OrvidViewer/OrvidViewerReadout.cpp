@@ -120,6 +120,12 @@ void COrvidViewer::onMouseMovedMessageReceived(const MouseMovedMessage *message)
     const double dX = message->Position->X;
     const double dY = message->Position->Y;
     const double dDepth = -message->Position->Z;
+    // A position the read-out's whole centimetres cannot hold is no position on the map.
+    const auto fitsInt = [](double d) {
+        return std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<int>::max());
+    };
+    if (!fitsInt(dX) || !fitsInt(dY))
+        return;
     const bool bObject = message->ObjectId && *message->ObjectId != 0;
     QString strText;
     if (m_bDepthReadout) {

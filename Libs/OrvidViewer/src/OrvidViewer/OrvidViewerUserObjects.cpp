@@ -277,6 +277,12 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
         }
     }
     const double dZ = adValue[2];
+    // A conversion can overflow a finite part (radians near the largest double).
+    if (!std::isfinite(dLon) || !std::isfinite(dLat)) {
+        logWarn(QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
+                    .arg(strName, strText));
+        return;
+    }
     logInfo(QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
     initUserObjects();
     SDynObj oObject;
