@@ -752,6 +752,9 @@ CPointCloudExtraction &CMapView2D::extraction()
 
 void CMapView2D::getPointsFromGrid(std::vector<Vantrel::Vorn::Orvid::PositionData> vecPolygon)
 {
+    // An empty selection bounds no points: nothing to ask the operator for.
+    if (vecPolygon.empty())
+        return;
     extraction().getPointsFromGrid(vecPolygon);
 }
 
