@@ -24,4 +24,11 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 cd "$VDSX_BUILD_DIR"
-ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@"
+rc=0
+ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
+# A log read from its end shows only the summary: each failed test's first assertions
+# follow it, so the reason survives a cut log.
+if [ "$rc" -ne 0 ]; then
+  "$VDSX_ROOT/scripts/failure-digest.py" Testing/Temporary/LastTest.log || true
+fi
+exit "$rc"

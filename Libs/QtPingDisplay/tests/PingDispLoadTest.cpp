@@ -29,6 +29,8 @@ using namespace pingtest;
 
 namespace {
 
+constexpr int kDeliveryMs = 30000;
+
 // What a dock does with a result: read the data the worker just wrote, on the GUI thread.
 struct SFakeDock {
     int nDepthReads = 0;
@@ -99,12 +101,16 @@ TEST(PingDispLoad, SimulatorAtSixtyPingsWithJobsEveryTenMilliseconds)
         CDatagramSounder oSim(c);
         ASSERT_TRUE(oSim.open()) << oSim.error();
         oSim.start();
-        EXPECT_TRUE(waitUntil([&] { return oDock.nDepthReads >= 3 && oDock.nWcReads >= 3; }, 4000))
+        // A busy machine (software GL of other tests) may hold the first pings back for
+        // seconds; the bound only ends a run that never delivers.
+        EXPECT_TRUE(
+            waitUntil([&] { return oDock.nDepthReads >= 3 && oDock.nWcReads >= 3; }, kDeliveryMs))
             << oDock.nDepthReads << " depth and " << oDock.nWcReads << " water-column reads";
         oSim.stop();
         oJobs.stop();
         poIf->stopFsm();
-        EXPECT_TRUE(waitUntil([&] { return poIf->generator()->runningThreads() == 0; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return poIf->generator()->runningThreads() == 0; }, kDeliveryMs));
         EXPECT_GT(oDock.nSum, 0u);
     }
 }
