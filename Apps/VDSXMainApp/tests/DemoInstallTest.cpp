@@ -16,9 +16,8 @@
 namespace {
 
 const char *const kBanner = "********Start DSXMainapp*********";
-// Bounds only: a station pinned to one busy core takes up to ten seconds to start.
-constexpr int kStartMs = 30000;
-constexpr int kCloseMs = 20000;
+constexpr int kStartMs = kStationStartMs;
+constexpr int kCloseMs = kStationExitMs;
 
 QString scriptPath() { return QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"); }
 
@@ -204,7 +203,7 @@ TEST(DemoInstall, MakesEachFileOnlyWhereThereIsNone)
         QProcess oScript;
         oScript.setProcessEnvironment(oEnv);
         oScript.start(scriptPath(), QStringList());
-        ASSERT_TRUE(oScript.waitForFinished(10000));
+        ASSERT_TRUE(oScript.waitForFinished(kStationStartMs));
         EXPECT_EQ(oScript.exitCode(), 0);
         const QString strErr = QString::fromLocal8Bit(oScript.readAllStandardError());
 

@@ -67,7 +67,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
                 .toObject()
                 .contains(QStringLiteral("RetainedSubTopics"));
         },
-        30000))
+        kStationStartMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
     const QJsonObject oDoc = fnSettings();
     EXPECT_EQ(oDoc.value("MQTT").toObject().value("RetainedSubTopics").toArray(),
@@ -86,7 +86,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     vdsxtest::writeBytes(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"), baPoints);
     ASSERT_TRUE(QFile::rename(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"),
                               strXyz + QStringLiteral("/line1.xyz.7z")));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oStandIn.requests().isEmpty(); }, 15000))
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oStandIn.requests().isEmpty(); }, kStationStepMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
     const SEdgeRequest oRequest = oStandIn.requests().first();
     EXPECT_EQ(oRequest.strTarget, "/api/Collector/Binary");
@@ -95,7 +95,8 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     EXPECT_EQ(oRequest.oRecord.value("VesselID").toString(), "V1");
     EXPECT_EQ(oRequest.payload(), baPoints);
     EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1_sent.7z")); }, 10000));
+        [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1_sent.7z")); },
+        kStationStepMs));
     EXPECT_FALSE(QFileInfo::exists(strXyz + QStringLiteral("/line1.xyz.7z")));
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] {
@@ -103,9 +104,10 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
                 .contains(
                     QLatin1String("Edge status Connected and sending data to Cloudvane. stat: 1"));
         },
-        10000))
+        kStationStepMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
 
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; },
+                                  kStationExitMs));
 }

@@ -32,7 +32,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 255);
     EXPECT_TRUE(QString::fromLocal8Bit(oStation.readAllStandardError())
@@ -50,7 +50,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_EQ(oStation.exitCode(), 1);
     EXPECT_TRUE(
         QString::fromLocal8Bit(oStation.readAllStandardError())
@@ -59,7 +59,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     const QString strRecord = oRun.recordFile(QStringLiteral("ErrorMsg.exe"));
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(strRecord).contains(QLatin1String("DSX is terminated.")); },
-        10000));
+        kStationStartMs));
     EXPECT_TRUE(oRun.readFile(strRecord).contains(
         QLatin1String("Failed to start Vantrel.Vorn.Orvid.exe.\nDSX is terminated.")));
     EXPECT_TRUE(oRun.readFile(oRun.logFile())
@@ -89,7 +89,7 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_EQ(oStation.exitCode(), 1);
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QStringLiteral("Viewer %1 not started: its folder %2 may be "
@@ -107,7 +107,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, 10000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, kStationStartMs));
     const QString strLine = oRun.readFile(oRun.standInLog()).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(strLine.contains(QLatin1String("\"--PipeName=dsx5\",\"--PreferNvidia\"]")))
         << qPrintable(strLine);
@@ -115,7 +115,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     ASSERT_GT(nViewerPid, 0);
     EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(waitForExit(oStation, 15000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs)) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
@@ -152,11 +152,11 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, 10000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, kStationStartMs));
     EXPECT_FALSE(platform::isProcessAlive(nStale));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
 }
 
@@ -172,9 +172,9 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
-        10000));
+        kStationStartMs));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     const QString strLog = oRun.readFile(oRun.logFile());
@@ -205,9 +205,9 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-        15000));
+        kStationStartMs));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(waitForExit(oStation, 15000));
+    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     const QString strOutput = QString::fromLocal8Bit(oStation.readAll());
     EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);
     const QString strOdbc = oStation.processEnvironment().value(QStringLiteral("ODBCINI"));

@@ -20,6 +20,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+// Bounds for a station process, there only to end a run that hangs: beside a whole test
+// suite run in parallel (software GL, other stations) a start, a reaction or a close takes
+// many times its usual second or two.
+constexpr int kStationStartMs = 120000; // to a line of its start-up
+constexpr int kStationStepMs = 60000;   // a running station's next reaction
+constexpr int kStationExitMs = 60000;   // from SIGTERM to its exit
+
 // A station that starts its viewer first ends every viewer of ours left on its fixed pipe
 // name "dsx5", and so would end the viewer of a station that another test run (ctest runs
 // each test program twice, side by side) has just started: such stations take turns.

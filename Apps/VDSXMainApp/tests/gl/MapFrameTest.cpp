@@ -67,7 +67,7 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
             oMatch = reChild.match(oRun.readFile(oRun.standInLog()));
             return oMatch.hasMatch();
         },
-        30000))
+        kStationStartMs))
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
     // The top-level window is the child's ancestor just below the root. Once the station's
@@ -90,7 +90,7 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
                    && oBefore.height() > oTopBefore.height() / 3
                    && oBefore.height() < oTopBefore.height();
         },
-        15000))
+        kStationStepMs))
         << "window " << oTopBefore.width() << "x" << oTopBefore.height() << ", viewer "
         << oBefore.width() << "x" << oBefore.height();
 
@@ -106,11 +106,12 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
             return oAfter.width() <= oBefore.width() - 150
                    && oAfter.height() <= oBefore.height() - 100;
         },
-        10000))
+        kStationStepMs))
         << "before " << oBefore.width() << "x" << oBefore.height() << ", after " << oAfter.width()
         << "x" << oAfter.height();
 
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(oStation.waitForFinished(20000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
+        << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitCode(), 0);
 }

@@ -58,13 +58,13 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
             return oRun.readFile(oRun.logFile())
                 .contains(QLatin1String("Box \"Database Error\" waits for the operator"));
         },
-        15000))
+        kStationStartMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
 
     QElapsedTimer oClock;
     oClock.start();
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    const bool bEnded = oStation.waitForFinished(10000);
+    const bool bEnded = oStation.waitForFinished(kStationExitMs);
     const qint64 nStopMs = oClock.elapsed();
     std::printf("station ended %lld ms after SIGTERM with the database box open\n",
                 static_cast<long long>(nStopMs));
@@ -103,9 +103,9 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
             oOutput += oStation.readAll();
             return oOutput.contains("Box \"DSX5 Error\" waits for the operator");
         },
-        15000));
+        kStationStartMs));
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    const bool bEnded = oStation.waitForFinished(10000);
+    const bool bEnded = oStation.waitForFinished(kStationExitMs);
     if (!bEnded) {
         oStation.kill();
         oStation.waitForFinished(5000);

@@ -72,7 +72,7 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
         return oRun.readFile(oRun.standInLog())
             .contains(QStringLiteral("\"type\":\"Vantrel.Vorn.Orvid.%1\"").arg(pszType));
     };
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return logged("CreateCubeMessage"); }, 30000))
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return logged("CreateCubeMessage"); }, kStationStartMs))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(2000)) << "\n"
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     for (const char *pszType :
@@ -102,13 +102,14 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
             return !oImage.isNull()
                    && countColour(oImage, kStandInColour) * 2 > oImage.width() * oImage.height();
         },
-        10000))
+        kStationStepMs))
         << "the viewer's window is " << oImage.width() << "x" << oImage.height();
 
     const qint64 nViewer = oRun.standInPid();
     ASSERT_GT(nViewer, 0);
     ::kill(pid_t(oStation.processId()), SIGTERM);
-    ASSERT_TRUE(oStation.waitForFinished(20000)) << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
+        << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewer));

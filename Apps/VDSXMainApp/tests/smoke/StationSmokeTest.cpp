@@ -28,7 +28,8 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     ASSERT_TRUE(oScript.waitForStarted());
     const CScriptGuard oGuard(oScript);
     ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); }, 15000))
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+        kStationStartMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
     const QList<qint64> lstStarted = descendantsOf(oScript.processId());
     ASSERT_FALSE(lstStarted.isEmpty());
