@@ -17,10 +17,15 @@ constexpr int kSlowdown = 5;
 constexpr int kSlowdown = 1;
 #endif
 
+// How long a wait for something that must happen may last by default. Only a run that
+// never gets there waits it out, so it is wide enough for a whole suite run in parallel on
+// software GL, not for the idle machine.
+constexpr int kEventuallyMs = 30000;
+
 // Runs a QCoreApplication event loop until pred() holds or timeoutMs (times kSlowdown)
 // passes; returns pred().
 template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs = 5000);
+bool waitFor(Pred pred, int timeoutMs = kEventuallyMs);
 
 } // namespace vdsxtest
 

@@ -2,6 +2,7 @@
 
 #include "QtAppFramework/Fsm.h"
 #include "PingTestPorts.h"
+#include "TestEnvironment.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 
 #include <log4cplus/appender.h>
@@ -96,7 +97,7 @@ public:
              poSignal->getContext()});
         m_oCondition.notify_all();
     }
-    bool waitFor(size_t n, int nTimeoutMs = 4000)
+    bool waitFor(size_t n, int nTimeoutMs = vdsxtest::kEventuallyMs)
     {
         std::unique_lock<std::mutex> oLock(m_oMutex);
         return m_oCondition.wait_for(oLock, std::chrono::milliseconds(nTimeoutMs),

@@ -10,7 +10,7 @@ namespace pingtest {
 // Runs the event loop until f() holds or nMs (times the instrumented builds' slowdown) have
 // passed; the result is f()'s last value.
 template <typename F>
-bool waitUntil(F &&f, int nMs = 4000)
+bool waitUntil(F &&f, int nMs = vdsxtest::kEventuallyMs)
 {
     QElapsedTimer t;
     t.start();

@@ -44,9 +44,10 @@ public:
     // relayToMapView events as (code, text).
     QList<QPair<int, QString>> relays() const;
     int countOf(const QString &strSignal) const;
-    // Waits (running the caller's event loop) until pred() holds.
-    bool waitUntil(const std::function<bool()> &pred, int nTimeoutMs = 3000) const;
-    bool waitForRelayCount(int nCount, int nTimeoutMs = 3000) const;
+    // Waits (running the caller's event loop) until pred() holds. The bound only ends a run
+    // that never gets there, so it is wide enough for a whole suite run in parallel.
+    bool waitUntil(const std::function<bool()> &pred, int nTimeoutMs = 30000) const;
+    bool waitForRelayCount(int nCount, int nTimeoutMs = 30000) const;
     void clearEvents();
 
 private:
