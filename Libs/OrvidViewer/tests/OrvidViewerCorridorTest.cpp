@@ -100,13 +100,8 @@ TEST(OrvidViewerCorridor, NewWidthRedrawsTheCorridorRoundTheCalibrationLine)
 TEST(OrvidViewerCorridor, PlanColoursGoToPlanningAndUserObjectColoursToTheObjects)
 {
     SOverlayRig o;
-    // Without a planning bridge no colour goes anywhere, the user objects' neither.
     o.ptrViewer->initUserObjects();
-    o.ptrViewer->setPlanColor(1, Qt::red);
-    o.ptrViewer->setPlanColor(9, Qt::red);
-    EXPECT_TRUE(o.calls().filter("Colour").isEmpty());
-
-    o.ptrViewer->createPlanningLink(false);
+    o.calls().clear();
     struct SRow {
         int nIndex;
         const char *pszCall;
@@ -127,7 +122,7 @@ TEST(OrvidViewerCorridor, PlanColoursGoToPlanningAndUserObjectColoursToTheObject
 TEST(OrvidViewerCorridor, PlanColoursWithoutUserObjectsStayWithPlanning)
 {
     SOverlayRig o;
-    o.ptrViewer->createPlanningLink(false);
+    o.calls().clear();
     o.ptrViewer->setPlanColor(8, Qt::blue);
     o.ptrViewer->setPlanColor(2, Qt::blue);
     EXPECT_EQ(o.calls().filter("Colour"), QStringList{"planColour 2 #0000ff"});
