@@ -2,6 +2,8 @@
 // orientation, the 2D/3D switch and the camera poll.
 #include "ViewRig.h"
 
+#include "OrvidClient/WireTypeName.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -400,4 +402,37 @@ TEST(OrvidViewerCamera, DestroyedBeforeTheDelayedStepsRunsThemNot)
     bool bLater = false;
     QTimer::singleShot(200, [&] { bLater = true; });
     EXPECT_TRUE(vdsxtest::waitFor([&] { return bLater; }));
+}
+
+// The view's centre is the ground point the last reply's camera looks at, also when the view
+// is tilted and the camera stands away from it.
+TEST(OrvidViewerCamera, ViewCentreIsWhereTheLastReplysCameraLooks)
+{
+    COrvidViewer oViewer;
+    double dX = -1.0, dY = -1.0;
+    oViewer.getViewCenter(dX, dY);
+    EXPECT_EQ(dX, 0.0);
+    EXPECT_EQ(dY, 0.0);
+    struct SRow {
+        const char *pszName;
+        double dTilt; // radians about the east axis
+        double dX, dY;
+    };
+    const SRow aRows[] = {
+        {"straight down", 0.0, 1000.0, 2000.0},
+        {"tilted 60 degrees", 1.0471975511965976, 1000.0, 2000.0 + 1500.0 * std::sin(1.0471976)},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QueryNavigationStateResponseMessage oReply;
+        oReply.CameraState.Position = QtClient::makePosition(1000.0, 2000.0, 750.0);
+        oReply.CameraState.Orientation
+            = makeRotationFromAxisAngle(1.0f, 0.0f, 0.0f, float(oRow.dTilt));
+        oReply.CameraState.FocalDistance = 1500.0;
+        oReply.CameraState.ViewportHeight = 500.0;
+        oViewer.onQueryNavigationRespMsgRcvd(&oReply);
+        oViewer.getViewCenter(dX, dY);
+        EXPECT_NEAR(dX, oRow.dX, 1e-3);
+        EXPECT_NEAR(dY, oRow.dY, 1e-2);
+    }
 }

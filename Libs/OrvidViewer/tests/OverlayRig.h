@@ -60,6 +60,10 @@ public:
     {
         m_ptrRecord->lstCalls << QStringLiteral("planning %1").arg(strText);
     }
+    void setColor(int nIndex, const QColor &oColor) override
+    {
+        m_ptrRecord->lstCalls << QStringLiteral("planColour %1 %2").arg(nIndex).arg(oColor.name());
+    }
 
 private:
     std::shared_ptr<orvidviewertest::SRecord> m_ptrRecord;
@@ -149,6 +153,11 @@ public:
     {
         m_ptrRecord->lstCalls << QStringLiteral("toDatabase");
         return true;
+    }
+    void setColor(int nIndex, const QColor &oColor) override
+    {
+        m_ptrRecord->lstCalls
+            << QStringLiteral("objectsColour %1 %2").arg(nIndex).arg(oColor.name());
     }
     bool isDirty() const override { return bDirty; }
 

@@ -141,6 +141,7 @@ public:
     void sendInteractionActions(bool bThreeD);
 
     // Picking, planning, user objects, camera, display and projection operations.
+    // The id the data manager keeps the active survey's grid under; empty when none is active.
     virtual QString activeSurveyGrid() const;
     virtual void setSafetyColor(const QString &strSurvey, float fDepth, const QColor &oColor,
                                 int nMode);
@@ -169,6 +170,7 @@ public:
     void removeAllObjects();
     void addFromGeoid(const QString &strPath);
     void initUserObjects();
+    // The ground point at the centre of the view by the last camera reply; 0, 0 before one.
     void getViewCenter(double &dX, double &dY) const;
     void showLayer(const QString &strLayer);
     void hideLayer(const QString &strLayer);
@@ -227,7 +229,6 @@ public:
     void updateModeLabel(bool bShow, int nType);
     void loadExtension(const QString &strName);
     QStandardItemModel *getDataModel();
-    void openColorMap();
     void openColorMap(const QModelIndex &oIndex, bool bShowEditor);
     ColorMapDialog *colorMapEditor() const { return m_poColorMapDlg; }
 
@@ -279,6 +280,10 @@ public:
     // 1 polygon, 2 point; -1 none), as the picking sets them.
     std::vector<std::pair<double, double>> m_vecMeasuredPoints;
     int m_nPlanObjectType = -1;
+    // The calibration line's points (metres) and the corridor drawn round it (0: none), as
+    // the calibration picking sets them; a new corridor width redraws the corridor.
+    std::vector<Vantrel::Vorn::Orvid::PositionData> m_vecCalibPoints;
+    uint64_t m_nCorridorObjectId = 0;
     // The user object the object menu acts on.
     uint64_t m_nPickedObjectId = 0;
 

@@ -139,6 +139,14 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
     sendToViewer(oPreset);
 }
 
+void COrvidViewer::getViewCenter(double &dX, double &dY) const
+{
+    // Where the camera looks, not where it stands: in a tilted 3D view they lie apart.
+    const PositionData oCentre = cameraFocusPoint(m_oCameraState);
+    dX = oCentre.X;
+    dY = oCentre.Y;
+}
+
 void COrvidViewer::moveCameraTo(double dX, double dY, double dHeight)
 {
     if (dHeight < 0)

@@ -8,7 +8,9 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
+#include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/PlanningInterf.h"
+#include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/ShipModel.h"
 
 #include "OrvidClient/ColorBuilders.h"
@@ -16,12 +18,14 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QPolygon>
 #include <QStandardItemModel>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace Vantrel::Vorn::Orvid;
@@ -53,6 +57,13 @@ Color floatColor(const QColor &oColor)
 {
     return QtClient::makeColor(float(oColor.redF()), float(oColor.greenF()), float(oColor.blueF()),
                                float(oColor.alphaF()));
+}
+
+// Whole centimetres of a position in metres, towards zero; a position no int holds is 0.
+int centimetres(double dMetres)
+{
+    const double dCm = dMetres * 100.0;
+    return std::isfinite(dCm) && std::fabs(dCm) < 2147483647.0 ? int(dCm) : 0;
 }
 
 QStandardItem *item(const QString &strText, int nRole, int nValue)
@@ -294,6 +305,19 @@ void COrvidViewer::toggleTailColorMode(bool bByDepth)
     m_nTailLegendId = oLegend.Id;
 }
 
+QString COrvidViewer::activeSurveyGrid() const
+{
+    COrvidGrid *poActive = m_poDataManager ? m_poDataManager->getActiveSurvey() : nullptr;
+    if (!poActive)
+        return QString();
+    // The id the callers look the grid up by: on a helm station the grid's own survey path is
+    // moved below the local data root and names no loaded survey.
+    for (const QString &strSurvey : m_poDataManager->getSurveys())
+        if (m_poDataManager->getSurvey(strSurvey) == poActive)
+            return strSurvey;
+    return QString();
+}
+
 void COrvidViewer::setSafetyColor(const QString &strSurvey, float fDepth, const QColor &oColor,
                                   int nMode)
 {
@@ -331,6 +355,49 @@ void COrvidViewer::setSafetyColor(const QString &strSurvey, float fDepth, const 
     poMap->setStopList(lstStop);
     poMap->setColorList(lstColor);
     poGrid->setColorMap(poMap, 0, 0, 0);
+}
+
+void COrvidViewer::setCorridorWidth(float fWidth)
+{
+    if (m_nCorridorObjectId == 0)
+        return;
+    DestroyObjectMessage oDestroy;
+    oDestroy.Id = m_nCorridorObjectId;
+    send(oDestroy);
+    m_nCorridorObjectId = 0;
+    int anLine[4] = {0, 0, 0, 0};
+    if (!m_vecCalibPoints.empty()) {
+        const auto &oFirst = m_vecCalibPoints.front();
+        const auto &oLast = m_vecCalibPoints.back();
+        anLine[0] = centimetres(oFirst.X);
+        anLine[1] = centimetres(oFirst.Y);
+        anLine[2] = centimetres(oLast.X);
+        anLine[3] = centimetres(oLast.Y);
+    }
+    QPolygon oOutline;
+    const bool bOutline = COrvidObjs::setCorridorWidth(anLine, fWidth, oOutline);
+    // The picked points stay what they were: only the corridor is drawn from the outline.
+    const std::vector<std::pair<double, double>> vecKept = m_vecMeasuredPoints;
+    if (bOutline) {
+        m_vecMeasuredPoints.clear();
+        for (const QPoint &oPoint : oOutline)
+            m_vecMeasuredPoints.emplace_back(oPoint.x() / 100.0, oPoint.y() / 100.0);
+    }
+    m_nPlanObjectType = 1;
+    m_nCorridorObjectId = createUserObjectFromPoints(false);
+    m_vecMeasuredPoints = vecKept;
+}
+
+void COrvidViewer::setPlanColor(int nType, const QColor &oColor)
+{
+    LOG4CPLUS_DEBUG(displayLogger(), "Set plan color");
+    if (!m_poPlanning)
+        return;
+    const std::shared_ptr<CPlanningLib> ptrPlanning = m_poPlanning->getPlanningLib();
+    if (ptrPlanning && nType < 8)
+        ptrPlanning->setColor(nType, oColor);
+    else if (m_ptrUserObjects && nType > 7)
+        m_ptrUserObjects->setColor(nType, oColor);
 }
 
 void COrvidViewer::sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,

@@ -9,16 +9,9 @@
 
 using namespace Vantrel::Vorn::Orvid;
 
-QString COrvidViewer::activeSurveyGrid() const { return QString(); }
 void COrvidViewer::openPlanJob(const QString &) {}
 void COrvidViewer::selectPlanObject(int) {}
 void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
-void COrvidViewer::setCorridorWidth(float) {}
-void COrvidViewer::getViewCenter(double &dX, double &dY) const
-{
-    dX = m_adCameraPosition[0];
-    dY = m_adCameraPosition[1];
-}
 void COrvidViewer::toggleMeasDist(bool) {}
 void COrvidViewer::togglePlanMode(bool, int) {}
 void COrvidViewer::setUserMode(bool, int) {}
@@ -27,8 +20,6 @@ void COrvidViewer::setRegionSelectMode(bool) {}
 void COrvidViewer::toggleCalibMode(bool) {}
 void COrvidViewer::toggleSplitLineMode(bool) {}
 void COrvidViewer::setSelectValtyPolygon(bool) {}
-void COrvidViewer::setPlanColor(int, const QColor &) {}
-void COrvidViewer::openColorMap() {}
 
 void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
