@@ -258,41 +258,30 @@ bool CQtSnrImgDispFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
     return oKeepers.callerOwns();
 }
 
-void CQtSnrImgDispFsm::postToSocket(CFsmSignal *poSignal)
+bool CQtSnrImgDispFsm::postToSocket(std::unique_ptr<CFsmSignal> pSignal)
 {
     std::lock_guard<std::mutex> oLock(m_oSocketMutex);
-    if (m_pSocket) {
-        m_pSocket->post(poSignal, true);
-        ++m_nSent;
-    } else {
-        delete poSignal;
+    // A socket thread whose receiver did not open has nothing to send through.
+    if (!m_pSocket || !m_pSocket->hasMainServer()) {
+        ++m_nDroppedSends;
+        return false;
     }
+    m_pSocket->post(pSignal.release(), true);
+    ++m_nSent;
+    return true;
 }
 
 void CQtSnrImgDispFsm::JobSendVtdsx27(CFsmSignal *poSignal)
 {
     traceJob("JobSendVtdsx27");
+    std::unique_ptr<CFsmSignal> pSend;
     if (poSignal->getData() && poSignal->getDataLength() > 0) {
-        postToSocket(new CFsmSignal(SigConfigure, poSignal->getData(),
-                                    int(poSignal->getDataLength()), true));
-        return;
-    }
-    std::unique_ptr<CFsmSignal> pPending;
-    {
+        pSend = std::make_unique<CFsmSignal>(SigConfigure, poSignal->getData(),
+                                             int(poSignal->getDataLength()), true);
+    } else {
         std::lock_guard<std::mutex> oLock(m_oPendingMutex);
-        pPending = std::move(m_pPendingSend);
+        pSend = std::move(m_pPendingSend);
     }
-    if (!pPending)
-        return;
-    bool bOpen = false;
-    {
-        std::lock_guard<std::mutex> oLock(m_oSocketMutex);
-        bOpen = m_pSocket != nullptr;
-    }
-    if (!bOpen) {
+    if (pSend && !postToSocket(std::move(pSend)))
         traceData("\n\tCouldn't send VTDSX_27.  Send socket not open.\n");
-        ++m_nDroppedSends;
-        return;
-    }
-    postToSocket(pPending.release());
 }
