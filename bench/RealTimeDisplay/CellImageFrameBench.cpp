@@ -95,15 +95,11 @@ void BM_SeabedFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            b.storeRow();
-            if (!b.poSonar->update(false))
-                oState.SkipWithError("a stored row was not decoded");
-            b.oFixture.renderOnly(*b.poSonar);
-        },
-        [&] { b.oFixture.renderOnly(*b.poSonar); });
+    measureUpdateAgainstDraw(oState, b.oFixture, *b.poSonar, nullptr, [&] {
+        b.storeRow();
+        if (!b.poSonar->update(false))
+            oState.SkipWithError("a stored row was not decoded");
+    });
 }
 BENCHMARK(BM_SeabedFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -114,15 +110,11 @@ void BM_CcdFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            b.storePing();
-            if (!b.poCcd->update())
-                oState.SkipWithError("a stored ping was not decoded");
-            b.oFixture.renderOnly(*b.poCcd);
-        },
-        [&] { b.oFixture.renderOnly(*b.poCcd); });
+    measureUpdateAgainstDraw(oState, b.oFixture, *b.poCcd, nullptr, [&] {
+        b.storePing();
+        if (!b.poCcd->update())
+            oState.SkipWithError("a stored ping was not decoded");
+    });
 }
 BENCHMARK(BM_CcdFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace

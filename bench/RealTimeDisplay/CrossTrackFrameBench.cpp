@@ -73,15 +73,12 @@ void BM_CrossTrackFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    const double fFrameMs = measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            b.storePing();
-            if (!b.poDisplay->update(false))
-                oState.SkipWithError("a stored ping was not decoded");
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        [&] { b.oFixture.renderOnly(*b.poDisplay); });
+    const double fFrameMs
+        = measureUpdateAgainstDraw(oState, b.oFixture, *b.poDisplay, nullptr, [&] {
+              b.storePing();
+              if (!b.poDisplay->update(false))
+                  oState.SkipWithError("a stored ping was not decoded");
+          });
     oState.counters["core_60Hz"] = fFrameMs * 60.0 / 1e3;
     oState.counters["cores"] = double(std::thread::hardware_concurrency());
 }

@@ -103,3 +103,19 @@ measureFrameAgainstBase(benchmark::State &oState, const std::function<void()> &f
     oState.counters["core_10Hz"] = fStepMs * 10.0 / 1e3;
     return fStepMs;
 }
+
+// A display's frame, fnUpdate then its drawing, timed against its drawing alone (the names
+// and what fnUntimed leaves out as in measureFrameAgainstBase).
+inline double measureUpdateAgainstDraw(benchmark::State &oState, CGfxGLRenderFixture &oFixture,
+                                       CGfxVpViewport &oView,
+                                       const std::function<void()> &fnUntimed,
+                                       const std::function<void()> &fnUpdate)
+{
+    return measureFrameAgainstBase(
+        oState, fnUntimed,
+        [&] {
+            fnUpdate();
+            oFixture.renderOnly(oView);
+        },
+        [&] { oFixture.renderOnly(oView); });
+}

@@ -113,14 +113,7 @@ SBench &bench()
 
 void measure(benchmark::State &oState, const std::function<void()> &fnUpdate, CGfxVpViewport &oView)
 {
-    SBench &b = bench();
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            fnUpdate();
-            b.oFixture.renderOnly(oView);
-        },
-        [&] { b.oFixture.renderOnly(oView); });
+    measureUpdateAgainstDraw(oState, bench().oFixture, oView, nullptr, fnUpdate);
 }
 
 void BM_BeamIntensityFrame(benchmark::State &oState)

@@ -104,15 +104,11 @@ void BM_TimeSeriesFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            b.store();
-            if (!b.poDisplay->update(false))
-                oState.SkipWithError("a stored record was not decoded");
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        [&] { b.oFixture.renderOnly(*b.poDisplay); });
+    measureUpdateAgainstDraw(oState, b.oFixture, *b.poDisplay, nullptr, [&] {
+        b.store();
+        if (!b.poDisplay->update(false))
+            oState.SkipWithError("a stored record was not decoded");
+    });
     oState.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_TimeSeriesFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -86,13 +86,9 @@ void BM_WaterColumnFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measureFrameAgainstBase(
-        oState, [&] { b.decodePing(); },
-        [&] {
-            b.poDisplay->update(true);
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        [&] { b.oFixture.renderOnly(*b.poDisplay); }, "cpu_ms_frame", "cpu_ms_render");
+    measureUpdateAgainstDraw(
+        oState, b.oFixture, *b.poDisplay, [&] { b.decodePing(); },
+        [&] { b.poDisplay->update(true); });
 }
 BENCHMARK(BM_WaterColumnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

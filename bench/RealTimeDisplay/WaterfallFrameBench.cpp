@@ -98,13 +98,9 @@ void BM_WaterfallFrame(benchmark::State &oState)
         oState.SkipWithError(b.sError.c_str());
         return;
     }
-    measureFrameAgainstBase(
-        oState, [&] { b.decodePing(); },
-        [&] {
-            b.poDisplay->update(true);
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        [&] { b.oFixture.renderOnly(*b.poDisplay); }, "cpu_ms_frame", "cpu_ms_render");
+    measureUpdateAgainstDraw(
+        oState, b.oFixture, *b.poDisplay, [&] { b.decodePing(); },
+        [&] { b.poDisplay->update(true); });
 }
 BENCHMARK(BM_WaterfallFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

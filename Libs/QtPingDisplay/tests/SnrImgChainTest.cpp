@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -129,6 +134,27 @@ TEST_F(SnrImgChain, DelayedRequestWhileIdleIsDropped)
     EXPECT_TRUE(pingtest::waitUntil([&] { return oChain.fsm()->droppedSends() == 1u; }));
     EXPECT_FALSE(oChain.fsm()->hasPendingSend());
     EXPECT_EQ(0u, oChain.fsm()->sentCount());
+}
+
+// The receive port taken by another program: the receiver does not open, and a configure
+// sentence is not counted as sent but as dropped.
+TEST_F(SnrImgChain, SentenceWithoutAnOpenReceiverIsDroppedNotSent)
+{
+    const int nBlocker = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(nBlocker, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(nRecv);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(0, ::bind(nBlocker, reinterpret_cast<sockaddr *>(&a), sizeof a));
+    oChain.setSetup(setup());
+    oChain.start();
+    ASSERT_TRUE(pingtest::waitUntil([&] { return oChain.fsm()->currentSocket() != nullptr; }));
+    EXPECT_FALSE(oChain.fsm()->socketsOpen());
+    oChain.sendConfigure(0);
+    EXPECT_TRUE(pingtest::waitUntil([&] { return oChain.fsm()->droppedSends() == 1u; }));
+    EXPECT_EQ(0u, oChain.fsm()->sentCount());
+    ::close(nBlocker);
 }
 
 TEST_F(SnrImgChain, SonarImageFramesReachTheDisplay)

@@ -12,10 +12,7 @@ CDynClrEntry::CDynClrEntry(const QString &strName, int nKind, float fScale, int 
     setOutOfRangeMode(nOutOfRangeMode);
     m_fFixedMin = 0.0f;
     m_fFixedMax = 120000.0f;
-    if (m_nRangeSource != 0)
-        setRange(m_fRuntimeMin, m_fRuntimeMax);
-    else
-        setRange(m_fFixedMin, m_fFixedMax);
+    useActivePair();
     setUseRanges(false);
     m_bChanged = false;
 }

@@ -47,6 +47,21 @@ public Q_SLOTS:
     void onCancel();
 
 protected:
+    // How a dock with its display starts showing it: the saved settings read, the page built
+    // and applied, the display active in the dock's viewport and, with bRefresh, redrawn by
+    // the refresh timer.
+    template <typename TDisplay>
+    void startShowing(TDisplay &oDisplay, bool bRefresh)
+    {
+        loadSettings();
+        createSettingsPage();
+        applySettings();
+        oDisplay.setActive();
+        setViewport(&oDisplay);
+        if (bRefresh)
+            startRefreshTimer(false);
+    }
+
     void contextMenuEvent(QContextMenuEvent *poEvent) override;
     virtual bool hasRefreshRateMenu() const { return true; }
     virtual bool raisesPage() const { return true; }

@@ -97,11 +97,7 @@ CQtBeamIntensityDisplay::CQtBeamIntensityDisplay(const QString &strTitle, int, Q
     }
     if (!m_poDisplay)
         return;
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
+    startShowing(*m_poDisplay, false);
 }
 
 CQtBeamIntensityDisplay::~CQtBeamIntensityDisplay() { setViewport(nullptr); }

@@ -4,6 +4,7 @@
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmKeepers.h"
 #include "QtPingDisplay/PingDgmLayout.h"
+#include "QtPingDisplay/PingDgmRegistry.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 #include "Projection/RuntimeProjection.h"
 #include "RealTimeDisplay/RtdBuffer.h"
@@ -214,28 +215,17 @@ void CQtPingDisplayFsm::deactivate()
 
 void CQtPingDisplayFsm::requestTcpConnect() { postSignal(new CAppSignal(SigConnect), this); }
 
-template <typename M, typename T>
-static void addUnique(M &oMap, int nId, T *poObject)
-{
-    auto oRange = oMap.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it) {
-        if (it->second == poObject)
-            return;
-    }
-    oMap.emplace(nId, poObject);
-}
-
 void CQtPingDisplayFsm::registerBuffer(CRtdBuffer *poBuffer, int nId)
 {
-    addUnique(m_oBuffers, nId, poBuffer);
+    pingDgmRegistry::addOnce(m_oBuffers, nId, poBuffer);
 }
 void CQtPingDisplayFsm::registerCommand(CRtdCommand *poCommand, int nId)
 {
-    addUnique(m_oCommands, nId, poCommand);
+    pingDgmRegistry::addOnce(m_oCommands, nId, poCommand);
 }
 void CQtPingDisplayFsm::registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId)
 {
-    addUnique(m_oDoubleBuffers, nId, poBuffer);
+    pingDgmRegistry::addOnce(m_oDoubleBuffers, nId, poBuffer);
 }
 
 void CQtPingDisplayFsm::setProjPath(const QString &strPath)
@@ -435,9 +425,7 @@ void CQtPingDisplayFsm::JobReceiveSignal(CFsmSignal *poSignal)
     if (!bPassed && !bAlways)
         return;
     const bool bFree = StoreDatagram(nId, p, nLen);
-    auto oRange = m_oCommands.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        it->second->execute();
+    pingDgmRegistry::executeAll(m_oCommands, nId);
     if (bPassed)
         startTail(nId, p, nLen);
     if (!bFree)
@@ -459,12 +447,8 @@ void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
 bool CQtPingDisplayFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
     CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
-    auto oRange = m_oBuffers.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        oKeepers.offer(it->second);
-    auto oDoubles = m_oDoubleBuffers.equal_range(nId);
-    for (auto it = oDoubles.first; it != oDoubles.second; ++it)
-        oKeepers.offer(it->second);
+    pingDgmRegistry::offerAll(oKeepers, m_oBuffers, nId);
+    pingDgmRegistry::offerAll(oKeepers, m_oDoubleBuffers, nId);
     {
         std::lock_guard<std::mutex> oLock(m_oStatsMutex);
         ++m_oStored[nId];

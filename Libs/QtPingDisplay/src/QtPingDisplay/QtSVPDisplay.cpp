@@ -64,12 +64,7 @@ CQtSVPDisplay::CQtSVPDisplay(const QString &strTitle, QWidget *poParent, Qt::Win
     m_poInterface = takeDockDisplay<CRtdSVPBridge>(*this, kSvpKind, m_poDisplay);
     if (!m_poDisplay)
         return;
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
-    startRefreshTimer(false);
+    startShowing(*m_poDisplay, true);
 }
 
 CQtSVPDisplay::~CQtSVPDisplay() { setViewport(nullptr); }

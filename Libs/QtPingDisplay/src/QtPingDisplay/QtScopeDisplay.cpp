@@ -146,12 +146,7 @@ CQtScopeDisplay::CQtScopeDisplay(const QString &strTitle, QWidget *poParent, Qt:
     m_poInterface = takeDockDisplay<CRtdScopeBridge>(*this, kScopeKind, m_poDisplay);
     if (!m_poDisplay)
         return;
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
-    startRefreshTimer(false);
+    startShowing(*m_poDisplay, true);
 }
 
 CQtScopeDisplay::~CQtScopeDisplay() { setViewport(nullptr); }

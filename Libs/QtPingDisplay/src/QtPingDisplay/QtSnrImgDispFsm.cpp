@@ -2,6 +2,7 @@
 
 #include "QtPingDisplay/PingDgmKeepers.h"
 #include "QtPingDisplay/PingDgmQueue.h"
+#include "QtPingDisplay/PingDgmRegistry.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdCommand.h"
@@ -164,20 +165,12 @@ void CQtSnrImgDispFsm::send(const void *pSentence, int nLength, int nDelayMs)
 
 void CQtSnrImgDispFsm::registerBuffer(CRtdBuffer *poBuffer, int nId)
 {
-    auto oRange = m_oBuffers.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        if (it->second == poBuffer)
-            return;
-    m_oBuffers.emplace(nId, poBuffer);
+    pingDgmRegistry::addOnce(m_oBuffers, nId, poBuffer);
 }
 
 void CQtSnrImgDispFsm::registerCommand(CRtdCommand *poCommand, int nId)
 {
-    auto oRange = m_oCommands.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        if (it->second == poCommand)
-            return;
-    m_oCommands.emplace(nId, poCommand);
+    pingDgmRegistry::addOnce(m_oCommands, nId, poCommand);
 }
 
 // ---- jobs (input thread)
@@ -252,9 +245,7 @@ void CQtSnrImgDispFsm::JobReceiveSignal(CFsmSignal *poSignal)
     const std::size_t nLen = poDgm->length();
     PingDgmBytes pBytes = poDgm->takeBytes();
     const bool bFree = StoreDatagram(nId, pBytes.get(), nLen);
-    auto oRange = m_oCommands.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        it->second->execute();
+    pingDgmRegistry::executeAll(m_oCommands, nId);
     if (!bFree)
         (void)pBytes.release(); // a record keeps them
 }
@@ -262,48 +253,35 @@ void CQtSnrImgDispFsm::JobReceiveSignal(CFsmSignal *poSignal)
 bool CQtSnrImgDispFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
     CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
-    auto oRange = m_oBuffers.equal_range(nId);
-    for (auto it = oRange.first; it != oRange.second; ++it)
-        oKeepers.offer(it->second);
+    pingDgmRegistry::offerAll(oKeepers, m_oBuffers, nId);
     ++m_nStored;
     return oKeepers.callerOwns();
 }
 
-void CQtSnrImgDispFsm::postToSocket(CFsmSignal *poSignal)
+bool CQtSnrImgDispFsm::postToSocket(std::unique_ptr<CFsmSignal> pSignal)
 {
     std::lock_guard<std::mutex> oLock(m_oSocketMutex);
-    if (m_pSocket) {
-        m_pSocket->post(poSignal, true);
-        ++m_nSent;
-    } else {
-        delete poSignal;
+    // A socket thread whose receiver did not open has nothing to send through.
+    if (!m_pSocket || !m_pSocket->hasMainServer()) {
+        ++m_nDroppedSends;
+        return false;
     }
+    m_pSocket->post(pSignal.release(), true);
+    ++m_nSent;
+    return true;
 }
 
 void CQtSnrImgDispFsm::JobSendVtdsx27(CFsmSignal *poSignal)
 {
     traceJob("JobSendVtdsx27");
+    std::unique_ptr<CFsmSignal> pSend;
     if (poSignal->getData() && poSignal->getDataLength() > 0) {
-        postToSocket(new CFsmSignal(SigConfigure, poSignal->getData(),
-                                    int(poSignal->getDataLength()), true));
-        return;
-    }
-    std::unique_ptr<CFsmSignal> pPending;
-    {
+        pSend = std::make_unique<CFsmSignal>(SigConfigure, poSignal->getData(),
+                                             int(poSignal->getDataLength()), true);
+    } else {
         std::lock_guard<std::mutex> oLock(m_oPendingMutex);
-        pPending = std::move(m_pPendingSend);
+        pSend = std::move(m_pPendingSend);
     }
-    if (!pPending)
-        return;
-    bool bOpen = false;
-    {
-        std::lock_guard<std::mutex> oLock(m_oSocketMutex);
-        bOpen = m_pSocket != nullptr;
-    }
-    if (!bOpen) {
+    if (pSend && !postToSocket(std::move(pSend)))
         traceData("\n\tCouldn't send VTDSX_27.  Send socket not open.\n");
-        ++m_nDroppedSends;
-        return;
-    }
-    postToSocket(pPending.release());
 }

@@ -76,6 +76,8 @@ public:
     // Configure sentences handed to send, at once or delayed.
     std::uint64_t sendRequests() const { return m_nSendRequests.load(); }
     std::uint64_t storedCount() const { return m_nStored.load(); }
+    // Sentences handed to an open receiver's socket, and those that never went: replaced while
+    // delayed, their timer fired while idle, or no receiver open to send through.
     std::uint64_t sentCount() const { return m_nSent.load(); }
     std::uint64_t droppedSends() const { return m_nDroppedSends.load(); }
 
@@ -92,7 +94,8 @@ public:
 private:
     static void buildTables();
     void closeRoutine();
-    void postToSocket(CFsmSignal *poSignal);
+    // False, and the sentence counted as dropped, without an open receiver to send through.
+    bool postToSocket(std::unique_ptr<CFsmSignal> pSignal);
 
     std::atomic<bool> m_bActivated{false};
     std::atomic<bool> m_bSocketsOpen{false};

@@ -165,12 +165,7 @@ CQtSonarDisplay::CQtSonarDisplay(const QString &strTitle, QWidget *poParent, Qt:
         setViewport(nullptr);
     });
     connect(&m_oAutoTimer, &QTimer::timeout, this, &CQtSonarDisplay::onDRAuto);
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
-    startRefreshTimer(false);
+    startShowing(*m_poDisplay, true);
     m_poResizeTimer = new QTimer(this);
     m_poResizeTimer->setSingleShot(true);
     m_poResizeTimer->setInterval(kResizeMs);

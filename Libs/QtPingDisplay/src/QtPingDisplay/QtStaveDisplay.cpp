@@ -122,12 +122,7 @@ CQtStaveDisplay::CQtStaveDisplay(const QString &strTitle, QWidget *poParent, Qt:
     m_poInterface = takeDockDisplay<CRtdStaveBridge>(*this, kStaveKind, m_poDisplay);
     if (!m_poDisplay)
         return;
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
-    startRefreshTimer(false);
+    startShowing(*m_poDisplay, true);
 }
 
 CQtStaveDisplay::~CQtStaveDisplay()

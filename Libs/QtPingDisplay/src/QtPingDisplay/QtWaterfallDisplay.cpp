@@ -132,11 +132,7 @@ CQtWaterfallDisplay::CQtWaterfallDisplay(const QString &strTitle, QWidget *poPar
     createDisplay();
     if (!m_poDisplay)
         return;
-    loadSettings();
-    createSettingsPage();
-    applySettings();
-    m_poDisplay->setActive();
-    setViewport(m_poDisplay);
+    startShowing(*m_poDisplay, false);
 }
 
 CQtWaterfallDisplay::~CQtWaterfallDisplay() { setViewport(nullptr); }

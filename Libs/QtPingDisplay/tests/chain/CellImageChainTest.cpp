@@ -97,9 +97,7 @@ protected:
         o.nRecvPort = c.nSonarImagePort;
         o.nSetup = m_poSentences->configurePort();
         CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
     QImage frameOf(CPingDisplayDock &oDock)
     {

@@ -155,9 +155,7 @@ protected:
         c.bMixedDetections = false;
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
 
     // The image pixel (top row first) of a sounding, from the display's own transform: the

@@ -107,6 +107,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
     }
 
+    // The simulated sounder of this configuration, open and sending.
+    void runSounder(const SSounderConfig &oConfig)
+    {
+        m_poSim = std::make_unique<CDatagramSounder>(oConfig);
+        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
+        m_poSim->start();
+    }
+
     void TearDown() override
     {
         stopChain();

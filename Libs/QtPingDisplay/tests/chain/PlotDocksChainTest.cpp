@@ -102,9 +102,7 @@ protected:
         // The tagged datagrams name their sounder by the system id.
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSystemId, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
     // A profile of another sounder (system id 9) on the same port.
     void sendForeignProfile()

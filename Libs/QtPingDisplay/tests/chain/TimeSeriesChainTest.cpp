@@ -93,9 +93,7 @@ protected:
         c.dSkmRateHz = 100.0;
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
 
     // The image pixel (top row first) of a time and a Y1 value, from the display's own axes.

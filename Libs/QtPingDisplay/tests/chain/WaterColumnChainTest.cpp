@@ -82,9 +82,7 @@ protected:
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         s.nNumHeads = 2;
         CQtPingDisplayManager::instance()->setupDisplays(&s);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
     // The busy operator: Apply and a zoom drag and its reset, over and over.
     void operatorWorks()

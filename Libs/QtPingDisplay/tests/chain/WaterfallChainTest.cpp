@@ -90,9 +90,7 @@ protected:
         c.dPingRateHz = 60.0;
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
         CQtPingDisplayManager::instance()->setupDisplays(&s);
-        m_poSim = std::make_unique<CDatagramSounder>(c);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        runSounder(c);
     }
     // The busy operator: Apply and a Shift drag back and forth, over and over.
     void operatorWorks()

@@ -15,7 +15,6 @@ namespace {
 constexpr int kBottomAxis = 0, kLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x002;
-constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
 
 } // namespace
@@ -74,16 +73,9 @@ bool CRtdCCDDisplay::updateData(CRtdCCDDecoder *poDecoder)
 {
     if (!poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    bool bDirty = false;
-    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, kAllHeads); })
-        && bDirty) {
-        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, kAllHeads); });
-        guarded(RTD_SITE, [&] { poDecoder->dump(); });
-        if (bResult)
-            guarded(RTD_SITE, [&] { updateData(*CRtdCCDDecoder::getData()); });
-    }
+    const bool bResult
+        = decodeNewest(RTD_SITE, *poDecoder, [&] { updateData(*CRtdCCDDecoder::getData()); });
     unlock();
     return bResult;
 }

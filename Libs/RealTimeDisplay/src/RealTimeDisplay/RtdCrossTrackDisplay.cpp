@@ -416,15 +416,8 @@ bool CRtdCrossTrackDisplay::updateData(CRtdCrossTrackDecoder *poDecoder)
     if (!poDecoder)
         return false;
     lock();
-    bool bDirty = false;
-    bool bResult = false;
-    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, 0xFFFFFFFFu); })
-        && bDirty) {
-        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu); });
-        guarded(RTD_SITE, [&] { poDecoder->dump(); });
-        if (bResult)
-            guarded(RTD_SITE, [&] { updateData(CRtdCrossTrackDecoder::getData()); });
-    }
+    const bool bResult
+        = decodeNewest(RTD_SITE, *poDecoder, [&] { updateData(CRtdCrossTrackDecoder::getData()); });
     unlock();
     return bResult;
 }

@@ -85,6 +85,25 @@ public:
     }
 
 protected:
+    // Decodes the decoder's newest record by this display's consumer bit for every head, each
+    // step under the catch-all handler with the caller's site, and hands it to fStore; nothing
+    // when no record is new. True when a record was decoded.
+    template <typename TDecoder, typename FStore>
+    bool decodeNewest(const SRtdSite &oSite, TDecoder &oDecoder, FStore &&fStore)
+    {
+        constexpr std::uint32_t kEveryHead = 0xFFFFFFFFu;
+        bool bDirty = false;
+        if (!guarded(oSite, [&] { bDirty = oDecoder.isDirty(m_nConsumerBit, kEveryHead); })
+            || !bDirty)
+            return false;
+        bool bResult = false;
+        guarded(oSite, [&] { bResult = oDecoder.decode(m_nConsumerBit, kEveryHead); });
+        guarded(oSite, [&] { oDecoder.dump(); });
+        if (bResult)
+            guarded(oSite, fStore);
+        return bResult;
+    }
+
     gcn::ILogger *m_poLogger;
     CRtdInactiveOverlay *m_poOverlay = nullptr;
     bool m_bActive = false;

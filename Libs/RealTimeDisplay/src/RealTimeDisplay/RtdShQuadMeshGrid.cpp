@@ -13,30 +13,16 @@ CRtdShQuadMeshGrid::CRtdShQuadMeshGrid()
 {
     SO_KIT_CONSTRUCTOR(CRtdShQuadMeshGrid);
     SO_KIT_INIT_INSTANCE();
-    m_poNode = new CRtdSoQuadMeshGrid;
-    m_poNode->ref();
-    (void)getPart("shapeHints", TRUE);
-    setPart("shape", m_poNode);
+    m_poNode = rtdImageKit::makeShape<CRtdSoQuadMeshGrid>(*this);
 }
 
-CRtdShQuadMeshGrid::~CRtdShQuadMeshGrid()
-{
-    if (m_poNode)
-        m_poNode->unref();
-}
+CRtdShQuadMeshGrid::~CRtdShQuadMeshGrid() { rtdImageKit::releaseShape(m_poNode); }
 
 void CRtdShQuadMeshGrid::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)
 {
     inherited::copyContents(poFrom, bCopyConnections);
-    const auto *poOther = static_cast<const CRtdShQuadMeshGrid *>(poFrom);
-    if (!poOther->m_poNode)
-        return;
-    auto *poCopy = static_cast<CRtdSoQuadMeshGrid *>(poOther->m_poNode->copy(TRUE));
-    poCopy->ref();
-    if (m_poNode)
-        m_poNode->unref();
-    m_poNode = poCopy;
-    setPart("shape", m_poNode);
+    rtdImageKit::copyShape(*this, m_poNode,
+                           static_cast<const CRtdShQuadMeshGrid *>(poFrom)->m_poNode);
 }
 
 void CRtdShQuadMeshGrid::setData(CRtdGridData *poGrid) { rtdImageKit::setData(m_poNode, poGrid); }

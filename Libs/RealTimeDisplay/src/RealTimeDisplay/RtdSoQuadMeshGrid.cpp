@@ -1,5 +1,6 @@
 #include "RealTimeDisplay/RtdSoQuadMeshGrid.h"
 
+#include "RealTimeDisplay/RtdCellStrips.h"
 #include "RealTimeDisplay/RtdGLImageSink.h"
 #include "RealTimeDisplay/RtdGridData.h"
 
@@ -9,12 +10,6 @@
 #include <Inventor/details/SoPointDetail.h>
 
 SO_NODE_SOURCE(CRtdSoQuadMeshGrid)
-
-namespace {
-
-uint8_t toByte(float f) { return static_cast<uint8_t>(int(f * 255.0f)); }
-
-} // namespace
 
 void CRtdSoQuadMeshGrid::initClass() { SO_NODE_INIT_CLASS(CRtdSoQuadMeshGrid, SoShape, "SoShape"); }
 
@@ -65,46 +60,12 @@ void CRtdSoQuadMeshGrid::drawStrips(IRtdImageSink &oSink) const
 {
     if (!drawsSomething())
         return;
+    CRtdGridData *poGrid = m_poGrid;
+    auto fCell = [poGrid](uint32_t r, uint32_t k) { return poGrid->getCell(r, k); };
     if (m_nDrawMode == 0)
-        drawSquares(oSink);
+        rtdCellStrips::drawSquares(oSink, poGrid->m_nRows, poGrid->m_nCols, fCell);
     else
-        drawCentres(oSink);
-}
-
-void CRtdSoQuadMeshGrid::drawSquares(IRtdImageSink &oSink) const
-{
-    const uint32_t nRows = vertexRows();
-    const uint32_t nCols = vertexColumns();
-    for (uint32_t i = 0; i + 1 < nRows; ++i) {
-        oSink.beginStrip();
-        for (uint32_t j = 0; j < nCols; ++j) {
-            oSink.vertex(int(j), int(i));
-            // Flat shading takes a quad's colour from its last vertex: cell (i, j - 1).
-            if (j > 0)
-                if (const CRtdGridData::SGridCell *c = m_poGrid->getCell(i, j - 1))
-                    oSink.colorBytes(toByte(c->r), toByte(c->g), toByte(c->b));
-            oSink.vertex(int(j), int(i + 1));
-        }
-        oSink.endStrip();
-    }
-}
-
-void CRtdSoQuadMeshGrid::drawCentres(IRtdImageSink &oSink) const
-{
-    const uint32_t nRows = vertexRows();
-    const uint32_t nCols = vertexColumns();
-    for (uint32_t i = 1; i < nRows; ++i) {
-        oSink.beginStrip();
-        for (uint32_t j = 0; j < nCols; ++j)
-            for (uint32_t r = i - 1; r <= i; ++r) {
-                if (const CRtdGridData::SGridCell *c = m_poGrid->getCell(r, j))
-                    oSink.colorFloats(c->r, c->g, c->b);
-                else
-                    oSink.colorFloats(1.0f, 0.0f, 0.0f);
-                oSink.vertex(float(j) + 0.5f, float(r) + 0.5f);
-            }
-        oSink.endStrip();
-    }
+        rtdCellStrips::drawCentres(oSink, poGrid->m_nRows, poGrid->m_nCols, fCell);
 }
 
 void CRtdSoQuadMeshGrid::GLRender(SoGLRenderAction *poAction)

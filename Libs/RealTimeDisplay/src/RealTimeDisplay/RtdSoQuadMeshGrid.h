@@ -45,8 +45,6 @@ protected:
     void generatePrimitives(SoAction *poAction) override;
 
 private:
-    void drawSquares(IRtdImageSink &oSink) const;
-    void drawCentres(IRtdImageSink &oSink) const;
     CRtdGridData *m_poGrid = nullptr;
     int m_nDrawMode = 0;
 };

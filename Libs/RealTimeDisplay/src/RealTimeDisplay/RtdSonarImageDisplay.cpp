@@ -19,7 +19,6 @@ namespace {
 constexpr int kBottomAxis = 0, kLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x40;
-constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
 constexpr std::uint32_t kMarkColor = 0xFF000000u;
 // Sides top, bottom, left, right: (axes hidden, axes shown).
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
@@ -102,16 +101,9 @@ bool CRtdSonarImageDisplay::updateData(CRtdSonarImageDecoder *poDecoder)
 {
     if (m_bPaused || !poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    bool bDirty = false;
-    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, kAllHeads); })
-        && bDirty) {
-        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, kAllHeads); });
-        guarded(RTD_SITE, [&] { poDecoder->dump(); });
-        if (bResult)
-            guarded(RTD_SITE, [&] { updateData(*CRtdSonarImageDecoder::getData()); });
-    }
+    const bool bResult = decodeNewest(RTD_SITE, *poDecoder,
+                                      [&] { updateData(*CRtdSonarImageDecoder::getData()); });
     unlock();
     return bResult;
 }

@@ -3,8 +3,6 @@
 #include "Graphics/GfxShShape.h"
 #include "RealTimeDisplay/RtdStaveDataSo.h"
 
-class SoShapeHints;
-
 // The shape kit of a head's stave image: its "shape" part is the image node, on
 // which it holds a reference, so a display places, colours, hides and picks the image as
 // any other shape.
@@ -28,5 +26,4 @@ protected:
 
 private:
     CRtdStaveDataSo *m_poNode = nullptr;
-    SoShapeHints *m_poShapeHints = nullptr;
 };

@@ -1,17 +1,12 @@
 #include "RealTimeDisplay/RtdStaveDataSo.h"
 
+#include "RealTimeDisplay/RtdCellStrips.h"
 #include "RealTimeDisplay/RtdGLImageSink.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoPointDetail.h>
-
-namespace {
-
-uint8_t toByte(float f) { return static_cast<uint8_t>(static_cast<int>(f * 255.0f)); }
-
-} // namespace
 
 SO_NODE_SOURCE(CRtdStaveDataSo)
 
@@ -69,42 +64,11 @@ void CRtdStaveDataSo::drawStrips(IRtdImageSink &oSink) const
     const uint32_t nCols = columns();
     if (!drawsSomething(nRows, nCols))
         return;
+    auto fCell = [this](uint32_t r, uint32_t k) { return cell(r, k); };
     if (m_nDrawMode == 0)
-        drawGrid(oSink, nRows, nCols);
+        rtdCellStrips::drawSquares(oSink, nRows, nCols, fCell);
     else
-        drawMesh(oSink, nRows, nCols);
-}
-
-void CRtdStaveDataSo::drawGrid(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const
-{
-    for (uint32_t r = 0; r < nRows; ++r) {
-        oSink.beginStrip();
-        for (uint32_t k = 0; k <= nCols; ++k) {
-            oSink.vertex(static_cast<int>(k), static_cast<int>(r));
-            if (k >= 1)
-                if (const SCell *c = cell(r, k - 1))
-                    oSink.colorBytes(toByte(c->r), toByte(c->g), toByte(c->b));
-            oSink.vertex(static_cast<int>(k), static_cast<int>(r + 1));
-        }
-        oSink.endStrip();
-    }
-}
-
-void CRtdStaveDataSo::drawMesh(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const
-{
-    for (uint32_t r = 1; r < nRows; ++r) {
-        oSink.beginStrip();
-        for (uint32_t k = 0; k < nCols; ++k)
-            for (uint32_t q = r - 1; q <= r; ++q) {
-                const SCell *c = cell(q, k);
-                if (c)
-                    oSink.colorFloats(c->r, c->g, c->b);
-                else
-                    oSink.colorFloats(1.0f, 0.0f, 0.0f);
-                oSink.vertex(static_cast<float>(k) + 0.5f, static_cast<float>(q) + 0.5f);
-            }
-        oSink.endStrip();
-    }
+        rtdCellStrips::drawCentres(oSink, nRows, nCols, fCell);
 }
 
 void CRtdStaveDataSo::GLRender(SoGLRenderAction *poAction)

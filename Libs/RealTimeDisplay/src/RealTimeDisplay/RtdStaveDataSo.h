@@ -45,8 +45,6 @@ private:
     uint32_t columns() const { return m_pData ? m_pData->m_nCols : 0; }
     bool drawsSomething(uint32_t nRows, uint32_t nCols) const;
     const SCell *cell(uint32_t r, uint32_t k) const { return m_pData->getCell(r, k); }
-    void drawGrid(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const;
-    void drawMesh(IRtdImageSink &oSink, uint32_t nRows, uint32_t nCols) const;
 
     CRtdStaveData *m_pData = nullptr;
     int m_nDrawMode = 0;

@@ -23,7 +23,6 @@ constexpr int kStaveAxis = 0, kRangeAxis = 2, kSampleAxis = 3;
 constexpr int kRangeLabel = 4, kSampleLabel = 5;
 constexpr int kImageLayer = 1;
 constexpr std::uint32_t kConsumerBit = 32;
-constexpr std::uint32_t kAllHeads = 0xFFFFFFFFu;
 constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr int kShown = 1, kHidden = 0;
 constexpr float kBarInset = 15.0f;
@@ -414,18 +413,10 @@ bool CRtdStaveDisplay::updateData(CRtdStaveDecoder *poDecoder)
 {
     if (!poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    bool bDirty = false;
-    if (guarded(RTD_SITE, [&] { bDirty = poDecoder->isDirty(m_nConsumerBit, kAllHeads); })
-        && bDirty) {
-        guarded(RTD_SITE, [&] { bResult = poDecoder->decode(m_nConsumerBit, kAllHeads); });
-        guarded(RTD_SITE, [&] { poDecoder->dump(); });
-        if (bResult)
-            guarded(RTD_SITE, [&] {
-                updateData(*CRtdStaveDecoder::getData(0), *CRtdStaveDecoder::getData(1));
-            });
-    }
+    const bool bResult = decodeNewest(RTD_SITE, *poDecoder, [&] {
+        updateData(*CRtdStaveDecoder::getData(0), *CRtdStaveDecoder::getData(1));
+    });
     unlock();
     return bResult;
 }

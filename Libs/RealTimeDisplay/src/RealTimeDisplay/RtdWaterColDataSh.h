@@ -3,8 +3,6 @@
 #include "Graphics/GfxShShape.h"
 #include "RealTimeDisplay/RtdWaterColDataSo.h"
 
-class SoShapeHints;
-
 // The shape kit of a head's water-column image: its "shape" part is the image node, on
 // which it holds a reference, so a display places, colours, hides and picks the image as
 // any other shape.
@@ -29,5 +27,4 @@ protected:
 
 private:
     CRtdWaterColDataSo *m_poNode = nullptr;
-    SoShapeHints *m_poShapeHints = nullptr;
 };

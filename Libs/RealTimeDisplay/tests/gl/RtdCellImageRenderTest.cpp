@@ -2,14 +2,11 @@
 // draw modes, the seabed image in both colour codes with its time marks, and two stave heads
 // beside each other with their TVG curves, the colour bar and the "NOT LOGGING" banner. A few
 // pixels are checked by hand where the picture must show a cell's own colour.
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShShapeSet.h"
 #include "RealTimeDisplay/RtdCCDDisplay.h"
 #include "RealTimeDisplay/RtdGridData.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
 #include "RealTimeDisplay/RtdSonarImageBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageDecoder.h"
@@ -33,21 +30,10 @@ namespace {
 const int kWidth = 320;
 const int kHeight = 240;
 
-class RtdCellImageRender : public ::testing::Test
+class RtdCellImageRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
-    }
+    RtdCellImageRender() : CRtdRenderTest(kWidth, kHeight) {}
     void TearDown() override
     {
         if (m_poViewport)
@@ -56,13 +42,6 @@ protected:
         m_poSonar.reset();
         m_poStave.reset();
     }
-    void expectGolden(const QImage &oImage, const char *szName)
-    {
-        QString sMessage;
-        EXPECT_TRUE(matchesGolden(oImage, QString::fromLatin1(szName), sMessage))
-            << sMessage.toStdString();
-    }
-    CGfxGLRenderFixture m_oFixture;
     CGfxVpViewport *m_poViewport = nullptr;
     std::unique_ptr<CRtdCCDDisplay> m_poCcd;
     std::unique_ptr<CRtdSonarImageDisplay> m_poSonar;

@@ -1,12 +1,9 @@
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "RealTimeDisplay/RtdCrossTrackData.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 
 #include <QColor>
 #include <QDir>
@@ -40,21 +37,16 @@ void fillProfile(CRtdCrossTrackData &d, unsigned nHeads, unsigned nBeams)
     d.m_fNadirDepth = 30.4f;
 }
 
-class RtdCrossTrackRender : public ::testing::Test
+class RtdCrossTrackRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
+    RtdCrossTrackRender() : CRtdRenderTest(kWidth, kHeight) {}
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+        CRtdRenderTest::SetUp();
+        if (setUpStopped())
+            return;
         CRtdCrossTrackDecoder::getData()->clear();
         m_po = std::make_unique<CRtdCrossTrackDisplay>(nullptr);
         m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
@@ -105,7 +97,6 @@ protected:
         return false;
     }
 
-    CGfxGLRenderFixture m_oFixture;
     std::unique_ptr<CRtdCrossTrackDisplay> m_po;
 };
 
@@ -151,8 +142,7 @@ TEST_F(RtdCrossTrackRender, OneHeadInMetres)
     EXPECT_TRUE(hasColorNear(oImage, oPhaseLine, kPhase)) << describe(oImage, oPhaseLine);
     EXPECT_FALSE(hasColorNear(oImage, oPhaseLine, kAmplitude)) << describe(oImage, oPhaseLine);
     EXPECT_EQ("30", m_po->getDepthString());
-    QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_one_head_metres", sMessage)) << sMessage.toStdString();
+    expectGolden(oImage, "ct_one_head_metres");
     m_po->setDecoder(nullptr);
 }
 
@@ -168,9 +158,7 @@ TEST_F(RtdCrossTrackRender, TwoHeadsInBeamsWithLegend)
     // Beam 9 of the second head (a phase sounding) at n/(n+1) x (40 + 9) + 1.5.
     const float fBeam = 80.0f / 81.0f * 49.0f + 1.5f;
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(fBeam, d.m_aafDepth[1][9]), QColor(0, 255, 0)));
-    QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_two_heads_beams_legend", sMessage))
-        << sMessage.toStdString();
+    expectGolden(oImage, "ct_two_heads_beams_legend");
 }
 
 TEST_F(RtdCrossTrackRender, DepthColouringWithColourScale)
@@ -189,8 +177,7 @@ TEST_F(RtdCrossTrackRender, DepthColouringWithColourScale)
     oMap.getColor(100.0f * d.m_aafDepth[0][0], r, g, b, false);
     EXPECT_TRUE(hasColorNear(oImage, pixelOf(d.m_aafAcross[0][0], d.m_aafDepth[0][0]),
                              QColor::fromRgbF(double(r), double(g), double(b))));
-    QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_depth_colour_scale", sMessage)) << sMessage.toStdString();
+    expectGolden(oImage, "ct_depth_colour_scale");
 }
 
 TEST_F(RtdCrossTrackRender, InactiveBanner)
@@ -205,8 +192,7 @@ TEST_F(RtdCrossTrackRender, InactiveBanner)
             bYellow = c.red() > 200 && c.green() > 200 && c.blue() < 60;
         }
     EXPECT_TRUE(bYellow);
-    QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_inactive", sMessage)) << sMessage.toStdString();
+    expectGolden(oImage, "ct_inactive");
 }
 
 TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
@@ -224,8 +210,7 @@ TEST_F(RtdCrossTrackRender, ZoomRectangleMidDrag)
             nLit += QColor(oImage.pixel(x, y)).value() > 100;
     EXPECT_GT(nLit, 20);
     EXPECT_LT(QColor(oImage.pixel(190, 130)).value(), 60) << "the inside stays clear";
-    QString sMessage;
-    EXPECT_TRUE(matchesGolden(oImage, "ct_zoom_drag", sMessage)) << sMessage.toStdString();
+    expectGolden(oImage, "ct_zoom_drag");
     m_po->mouseReleased(260, 180, false, false);
     EXPECT_TRUE(m_po->getScaling().m_bZoomed);
 }

@@ -1,13 +1,10 @@
 // The beam-intensity, scope and sound-velocity-profile displays rendered off screen against
 // golden pictures, with a few pixels checked by hand where the picture must show something.
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShKits.h"
 #include "RealTimeDisplay/RtdBeamIntensityData.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
 #include "RealTimeDisplay/RtdSVPDisplay.h"
@@ -30,21 +27,10 @@ namespace {
 const int kWidth = 400;
 const int kHeight = 300;
 
-class RtdPlotRender : public ::testing::Test
+class RtdPlotRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
-    }
+    RtdPlotRender() : CRtdRenderTest(kWidth, kHeight) {}
     template <class T>
     T &make(std::unique_ptr<T> &po)
     {
@@ -62,13 +48,6 @@ protected:
         m_poScope.reset();
         m_poSvp.reset();
     }
-    void expectGolden(const QImage &oImage, const char *szName)
-    {
-        QString sMessage;
-        EXPECT_TRUE(matchesGolden(oImage, QString::fromLatin1(szName), sMessage))
-            << sMessage.toStdString();
-    }
-    CGfxGLRenderFixture m_oFixture;
     CGfxVpViewport *m_poViewport = nullptr;
     std::unique_ptr<CRtdBeamIntensityDisplay> m_poBeam;
     std::unique_ptr<CRtdScopeDisplay> m_poScope;

@@ -1,12 +1,9 @@
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
 #include "Graphics/GclLineStyle.h"
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GclAxis.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
 #include "RtdDgmBuilder.h"
@@ -31,21 +28,16 @@ const int kHeight = 300;
 
 float heaveAt(int nTenths) { return 0.8f * std::sin(float(nTenths) * 0.1f * 6.2832f / 8.0f); }
 
-class RtdTimeSeriesRender : public ::testing::Test
+class RtdTimeSeriesRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
+    RtdTimeSeriesRender() : CRtdRenderTest(kWidth, kHeight) {}
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+        CRtdRenderTest::SetUp();
+        if (setUpStopped())
+            return;
         m_oDecoder.m_poDepthBuffer = &m_oDepth;
         m_oDecoder.m_poAttitudeBuffer = &m_oAttitude;
         m_oDecoder.reset();
@@ -98,12 +90,9 @@ protected:
 
     void expectGolden(const char *szName)
     {
-        const QImage oImage = m_oFixture.render(*m_po);
-        QString sMessage;
-        EXPECT_TRUE(matchesGolden(oImage, szName, sMessage)) << sMessage.toStdString();
+        CRtdRenderTest::expectGolden(m_oFixture.render(*m_po), szName);
     }
 
-    CGfxGLRenderFixture m_oFixture;
     CRtdDepthBuffer m_oDepth{50, "PD0_DPT_BUF", nullptr, 0, 1};
     CRtdAttitudeBuffer m_oAttitude{60, "PD0_ATT_BUF", nullptr, 0, 1};
     CRtdTimeSeriesDecoder m_oDecoder{"TSD0_DECODER", nullptr, 0};

@@ -1,8 +1,5 @@
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
-#include "Graphics/GfxLibrary.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterColData.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDisplay.h"
@@ -61,21 +58,16 @@ void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, cons
     d.m_fMaxDepth = 0.5f * float(kSamples);
 }
 
-class RtdWaterColRender : public ::testing::Test
+class RtdWaterColRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
+    RtdWaterColRender() : CRtdRenderTest(kWidth, kHeight) {}
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
+        CRtdRenderTest::SetUp();
+        if (setUpStopped())
+            return;
         m_po = std::make_unique<CRtdWaterColDisplay>(nullptr);
         m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
         m_po->setActive();
@@ -95,14 +87,8 @@ protected:
 
     QImage render() { return m_oFixture.render(*m_po); }
 
-    void expectGolden(const char *szName)
-    {
-        QString sMessage;
-        EXPECT_TRUE(matchesGolden(render(), QString::fromLatin1(szName), sMessage))
-            << sMessage.toStdString();
-    }
+    void expectGolden(const char *szName) { CRtdRenderTest::expectGolden(render(), szName); }
 
-    CGfxGLRenderFixture m_oFixture;
     CRtdWaterColDecoder m_oDecoder{"WCD_RENDER", nullptr, 0, 1, 0};
     std::unique_ptr<CRtdWaterColDisplay> m_po;
 };

@@ -1,11 +1,8 @@
 // The waterfall display rendered off screen against golden images: the same rolling seabed
 // with a few holes, filled and lit with the depth bar, grey, as lines, as points, from view
 // points 0 and 3, and with a hole-riddled surface.
-#include "GfxGLRenderFixture.h"
-#include "RtdGoldenImage.h"
+#include "RtdRenderTest.h"
 
-#include "Graphics/GfxLibrary.h"
-#include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
@@ -49,28 +46,16 @@ void fillSeabed(unsigned nHoleEvery)
     }
 }
 
-class RtdWaterfallRender : public ::testing::Test
+class RtdWaterfallRender : public CRtdRenderTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-    }
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
-        QString sError;
-        ASSERT_TRUE(m_oFixture.start(kWidth, kHeight, sError)) << sError.toStdString();
-    }
+    RtdWaterfallRender() : CRtdRenderTest(kWidth, kHeight) {}
     void TearDown() override
     {
         if (m_po)
             m_oFixture.release(*m_po);
         m_po.reset();
     }
-    CGfxGLRenderFixture m_oFixture;
     std::unique_ptr<CRtdWaterfallDisplay> m_po;
 };
 
@@ -105,10 +90,7 @@ TEST_F(RtdWaterfallRender, LooksMatchTheirGoldens)
         m_po->update(true);
         // The view point's pan is in pixels: applied again at the window's size.
         m_po->setViewPoint(m_po->getViewPoint());
-        QString sMessage;
-        EXPECT_TRUE(
-            matchesGolden(m_oFixture.render(*m_po), QString::fromLatin1(l.szName), sMessage))
-            << sMessage.toStdString();
+        expectGolden(m_oFixture.render(*m_po), l.szName);
     }
 }
 
