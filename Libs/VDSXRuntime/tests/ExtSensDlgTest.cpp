@@ -361,6 +361,12 @@ TEST_F(ExtSensTest, FieldsThatBreakSentencesOrRecordsAreRefused)
              ui.checkBoxAppTrue->click();
          },
          "External Sensors|ATH log folder may have at most 299 characters. Nothing was stored."},
+        {"GRH folder beyond Latin-1",
+         [](Ui_DlgExtSens &ui) {
+             ui.lineEditGyrGrh->setText(QStringLiteral("/data/\u0142\u00f3d\u017a"));
+             ui.checkBoxGyrGrh->click();
+         },
+         "External Sensors|GRH log folder may hold Latin-1 characters only. Nothing was stored."},
         {"interval of 10 characters",
          [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditGyrInterval, "1234567890"); },
          "External Sensors|Gyrolane interval for new line may have at most 9 characters. "

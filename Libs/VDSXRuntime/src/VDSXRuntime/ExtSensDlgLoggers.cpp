@@ -123,6 +123,13 @@ bool breaksSentence(const QString &strText)
            || strText.contains(QLatin1Char('\n'));
 }
 
+// The logger records hold Latin-1 texts: any other character would be stored as '?', and the
+// folder shown and told next time would not be the one chosen.
+bool fitsRecord(const QString &strText)
+{
+    return QString::fromLatin1(strText.toLatin1()) == strText;
+}
+
 bool isPort(const QString &strText)
 {
     bool bOk = false;
@@ -221,24 +228,26 @@ bool CExtSensDlg::validateFields()
         bool bActive;
         QLineEdit *poEdit;
         const char *pszField;
-        int nKind; // 0 folder, 1 interval, 2 port
+        int nKind;    // 0 folder, 1 interval, 2 port
+        bool bRecord; // kept in a database record
     };
     const SCheck aChecks[] = {
-        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0},
-        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0},
-        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1},
-        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0},
-        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2},
+        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0, true},
+        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0, true},
+        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1, true},
+        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2, false},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0, true},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0, true},
+        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1, true},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2,
+         false},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2, false},
         {m_bVtbChanged || m_bSpoChanged, ui.lineEditVTBInterval,
-         "VT Binary and SPO interval for new line", 1},
-        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0},
-        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2},
-        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0},
-        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2},
+         "VT Binary and SPO interval for new line", 1, false},
+        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0, false},
+        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2, false},
+        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0, false},
+        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2, false},
     };
     for (const SCheck &oCheck : aChecks) {
         if (!oCheck.bActive)
@@ -249,6 +258,8 @@ bool CExtSensDlg::validateFields()
             strWhy = tr("must be a port number from 1 to 65535");
         else if (breaksSentence(strText))
             strWhy = tr("must not contain a comma or a line break");
+        else if (oCheck.bRecord && !fitsRecord(strText))
+            strWhy = tr("may hold Latin-1 characters only");
         else if (oCheck.nKind == 0 && strText.toLatin1().size() > kMaxFolder)
             strWhy = tr("may have at most %1 characters").arg(kMaxFolder);
         else if (oCheck.nKind == 1 && strText.toLatin1().size() > kMaxInterval)
