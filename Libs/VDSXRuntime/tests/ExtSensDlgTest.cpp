@@ -361,12 +361,6 @@ TEST_F(ExtSensTest, FieldsThatBreakSentencesOrRecordsAreRefused)
              ui.checkBoxAppTrue->click();
          },
          "External Sensors|ATH log folder may have at most 299 characters. Nothing was stored."},
-        {"GRH folder beyond Latin-1",
-         [](Ui_DlgExtSens &ui) {
-             ui.lineEditGyrGrh->setText(QStringLiteral("/data/\u0142\u00f3d\u017a"));
-             ui.checkBoxGyrGrh->click();
-         },
-         "External Sensors|GRH log folder may hold Latin-1 characters only. Nothing was stored."},
         {"interval of 10 characters",
          [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditGyrInterval, "1234567890"); },
          "External Sensors|Gyrolane interval for new line may have at most 9 characters. "
@@ -423,6 +417,23 @@ TEST_F(ExtSensTest, FailedInsertRollsBackAndKeepsTheOldRows)
         << "the status rows stay as they were";
     // The sentence still goes: the logger is told what the operator asked.
     EXPECT_EQ(texts(m_oLogger.take()), (Texts{"$VTDSX,151\n\r", "$VTDSX,156\n\r"}));
+}
+
+// The station reads the logger records in the local 8-bit encoding when it tells the loggers
+// their settings at start: a folder beyond ASCII is stored so, and shown again as chosen.
+TEST_F(ExtSensTest, FolderBeyondAsciiIsStoredAsTheStationReadsIt)
+{
+    const QString strFolder = QStringLiteral("/data/\u00f8st/\u0142\u00f3d\u017a");
+    {
+        CExtSensDlg oDialog;
+        m_strChosen = strFolder;
+        oDialog.form()->btnTrueHeaveBrowse->click();
+        clickOk(oDialog);
+    }
+    EXPECT_EQ(query("SELECT dir_value FROM ath_param WHERE logger=10"),
+              strFolder.toLocal8Bit().toStdString() + ";");
+    CExtSensDlg oAgain;
+    EXPECT_EQ(oAgain.form()->lineEditAppTrue->text(), strFolder);
 }
 
 TEST_F(ExtSensTest, ComParamsTextsAndBlankPorts)

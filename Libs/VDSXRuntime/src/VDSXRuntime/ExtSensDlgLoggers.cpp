@@ -24,7 +24,8 @@
 namespace {
 const char *const kVtbPattern = "VTBinary_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.vtb";
 const char *const kSpoPattern = "SPO_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.spo";
-// The database records end each text with a zero.
+// The database records end each text with a zero. Their texts are in the local 8-bit encoding,
+// as the station reads them when it tells the loggers their settings at start.
 constexpr int kMaxFolder = 299;
 constexpr int kMaxInterval = 9;
 
@@ -44,11 +45,11 @@ void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
     oRow.nLoggingEnabled = 1;
     oRow.nLoggingSelected = bStarted ? 1 : 0;
     oRow.nDirValueEnabled = 1;
-    qstrncpy(oRow.szDirValue, strFolder.toLatin1().constData(), sizeof oRow.szDirValue);
+    qstrncpy(oRow.szDirValue, strFolder.toLocal8Bit().constData(), sizeof oRow.szDirValue);
     qstrncpy(oRow.szFileValue, baFile.constData(), sizeof oRow.szFileValue);
     oRow.nBrowseEnabled = oRow.nBrowseSelected = 1;
     oRow.nLineIntervalValueEnabled = 1;
-    qstrncpy(oRow.szLineIntervalValue, strInterval.toLatin1().constData(),
+    qstrncpy(oRow.szLineIntervalValue, strInterval.toLocal8Bit().constData(),
              sizeof oRow.szLineIntervalValue);
     oRow.nApplyEnabled = oRow.nApplySelected = 1;
 }
@@ -83,7 +84,7 @@ QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
 
 QString fieldText(const char *psz, std::size_t nSize)
 {
-    return QString::fromLatin1(psz, int(qstrnlen(psz, uint(nSize))));
+    return QString::fromLocal8Bit(psz, int(qstrnlen(psz, uint(nSize))));
 }
 
 // Shows a logger's stored row, its folder and whether it runs, and gives its file name.
@@ -92,7 +93,7 @@ QByteArray showRow(const TParam &oRow, QLineEdit *poFolder, QCheckBox *poStarted
 {
     poFolder->setText(fieldText(oRow.szDirValue, sizeof oRow.szDirValue));
     poStarted->setChecked(oRow.nLoggingSelected != 0);
-    return fieldText(oRow.szFileValue, sizeof oRow.szFileValue).toLatin1();
+    return QByteArray(oRow.szFileValue, int(qstrnlen(oRow.szFileValue, sizeof oRow.szFileValue)));
 }
 
 template <typename TParam>
@@ -121,13 +122,6 @@ bool breaksSentence(const QString &strText)
 {
     return strText.contains(QLatin1Char(',')) || strText.contains(QLatin1Char('\r'))
            || strText.contains(QLatin1Char('\n'));
-}
-
-// The logger records hold Latin-1 texts: any other character would be stored as '?', and the
-// folder shown and told next time would not be the one chosen.
-bool fitsRecord(const QString &strText)
-{
-    return QString::fromLatin1(strText.toLatin1()) == strText;
 }
 
 bool isPort(const QString &strText)
@@ -228,26 +222,24 @@ bool CExtSensDlg::validateFields()
         bool bActive;
         QLineEdit *poEdit;
         const char *pszField;
-        int nKind;    // 0 folder, 1 interval, 2 port
-        bool bRecord; // kept in a database record
+        int nKind; // 0 folder, 1 interval, 2 port
     };
     const SCheck aChecks[] = {
-        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0, true},
-        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0, true},
-        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1, true},
-        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2, false},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0, true},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0, true},
-        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1, true},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2,
-         false},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2, false},
+        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0},
+        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0},
+        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1},
+        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0},
+        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2},
         {m_bVtbChanged || m_bSpoChanged, ui.lineEditVTBInterval,
-         "VT Binary and SPO interval for new line", 1, false},
-        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0, false},
-        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2, false},
-        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0, false},
-        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2, false},
+         "VT Binary and SPO interval for new line", 1},
+        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0},
+        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2},
+        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0},
+        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2},
     };
     for (const SCheck &oCheck : aChecks) {
         if (!oCheck.bActive)
@@ -258,11 +250,9 @@ bool CExtSensDlg::validateFields()
             strWhy = tr("must be a port number from 1 to 65535");
         else if (breaksSentence(strText))
             strWhy = tr("must not contain a comma or a line break");
-        else if (oCheck.bRecord && !fitsRecord(strText))
-            strWhy = tr("may hold Latin-1 characters only");
-        else if (oCheck.nKind == 0 && strText.toLatin1().size() > kMaxFolder)
+        else if (oCheck.nKind == 0 && strText.toLocal8Bit().size() > kMaxFolder)
             strWhy = tr("may have at most %1 characters").arg(kMaxFolder);
-        else if (oCheck.nKind == 1 && strText.toLatin1().size() > kMaxInterval)
+        else if (oCheck.nKind == 1 && strText.toLocal8Bit().size() > kMaxInterval)
             strWhy = tr("may have at most %1 characters").arg(kMaxInterval);
         if (strWhy.isEmpty())
             continue;
@@ -295,7 +285,7 @@ void CExtSensDlg::applyApplanixLoggers()
             m_oDb, pszName, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
             [&] { return m_oDb.insertAthParam(kUser, pszProcess, oRow); });
         return loggerSentence(nStart, poStarted->isChecked(),
-                              {poFolder->text(), QString::fromLatin1(baFile), strInterval});
+                              {poFolder->text(), QString::fromLocal8Bit(baFile), strInterval});
     };
     QList<QByteArray> lstSentences;
     lstSentences << store("ATH", "ATH_LOGGER", 150, ui.lineEditAppTrue, ui.checkBoxAppTrue,
@@ -317,7 +307,7 @@ void CExtSensDlg::applyGyrolaneLoggers()
         m_oDb, "RTCM", [&] { return m_oDb.deleteTerratecParam(kUser); },
         [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); });
     tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
-    const QStringList lstRtcm{ui.lineEditGyrRtcm->text(), QString::fromLatin1(m_baRtcmFile),
+    const QStringList lstRtcm{ui.lineEditGyrRtcm->text(), QString::fromLocal8Bit(m_baRtcmFile),
                               strInterval, ui.lineEditGyrRtcmPort->text()};
     // The RTCM data goes to two loggers, started and stopped together.
     QList<QByteArray> lstSentences{loggerSentence(160, bRtcm, lstRtcm),
@@ -332,7 +322,7 @@ void CExtSensDlg::applyGyrolaneLoggers()
         [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); });
     tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt());
     lstSentences << loggerSentence(170, bGrh,
-                                   {ui.lineEditGyrGrh->text(), QString::fromLatin1(m_baGrhFile),
+                                   {ui.lineEditGyrGrh->text(), QString::fromLocal8Bit(m_baGrhFile),
                                     strInterval, ui.lineEditGyrGrhPort->text()});
     sendLogger(lstSentences);
 }
