@@ -54,15 +54,24 @@ void feed(CPuLandEmulator &oEmulator, const QString &strLine)
         std::fprintf(stderr, "LandEmulatorHost: unknown input %s\n", qPrintable(strVerb));
 }
 
-quint16 portValue(const QCommandLineParser &oParser, const QCommandLineOption &oOption)
+// A number option: a value that is no whole number from 0 to nMax ends the program, rather
+// than quietly becoming 0 and switching its part off.
+uint numberValue(const QCommandLineParser &oParser, const QCommandLineOption &oOption, uint nMax,
+                 const char *pszWhat)
 {
     bool bOk = false;
-    const uint nPort = oParser.value(oOption).toUInt(&bOk);
-    if (!bOk || nPort > 65535) {
-        std::fprintf(stderr, "LandEmulatorHost: bad port %s\n", qPrintable(oParser.value(oOption)));
+    const uint nValue = oParser.value(oOption).toUInt(&bOk);
+    if (!bOk || nValue > nMax) {
+        std::fprintf(stderr, "LandEmulatorHost: bad %s %s\n", pszWhat,
+                     qPrintable(oParser.value(oOption)));
         std::exit(2);
     }
-    return quint16(nPort);
+    return nValue;
+}
+
+quint16 portValue(const QCommandLineParser &oParser, const QCommandLineOption &oOption)
+{
+    return quint16(numberValue(oParser, oOption, 65535, "port"));
 }
 
 } // namespace
@@ -110,6 +119,7 @@ int main(int argc, char *argv[])
     oParser.addOptions({oSounder, oVessel, oEdgePort, oCmdPort, oUdpPort, oInput, oInput1, oLocal,
                         oPeriod, oFeed});
     oParser.process(oApp);
+    const int nPeriod = int(numberValue(oParser, oPeriod, 24 * 3600 * 1000, "period"));
 
     CEdgeConnector oEdge;
     oEdge.setHostPort(portValue(oParser, oEdgePort));
@@ -145,7 +155,6 @@ int main(int argc, char *argv[])
 
     QTimer oBroadcast;
     QObject::connect(&oBroadcast, &QTimer::timeout, &oPu, &CPuLandEmulator::onBroadcastTimeout);
-    const int nPeriod = oParser.value(oPeriod).toInt();
     if (nPeriod > 0)
         oBroadcast.start(nPeriod);
 

@@ -419,6 +419,23 @@ TEST_F(ExtSensTest, FailedInsertRollsBackAndKeepsTheOldRows)
     EXPECT_EQ(texts(m_oLogger.take()), (Texts{"$VTDSX,151\n\r", "$VTDSX,156\n\r"}));
 }
 
+// The station reads the logger records in the local 8-bit encoding when it tells the loggers
+// their settings at start: a folder beyond ASCII is stored so, and shown again as chosen.
+TEST_F(ExtSensTest, FolderBeyondAsciiIsStoredAsTheStationReadsIt)
+{
+    const QString strFolder = QStringLiteral("/data/\u00f8st/\u0142\u00f3d\u017a");
+    {
+        CExtSensDlg oDialog;
+        m_strChosen = strFolder;
+        oDialog.form()->btnTrueHeaveBrowse->click();
+        clickOk(oDialog);
+    }
+    EXPECT_EQ(query("SELECT dir_value FROM ath_param WHERE logger=10"),
+              strFolder.toLocal8Bit().toStdString() + ";");
+    CExtSensDlg oAgain;
+    EXPECT_EQ(oAgain.form()->lineEditAppTrue->text(), strFolder);
+}
+
 TEST_F(ExtSensTest, ComParamsTextsAndBlankPorts)
 {
     const struct {

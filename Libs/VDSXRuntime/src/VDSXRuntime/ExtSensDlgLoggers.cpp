@@ -24,7 +24,8 @@
 namespace {
 const char *const kVtbPattern = "VTBinary_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.vtb";
 const char *const kSpoPattern = "SPO_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.spo";
-// The database records end each text with a zero.
+// The database records end each text with a zero. Their texts are in the local 8-bit encoding,
+// as the station reads them when it tells the loggers their settings at start.
 constexpr int kMaxFolder = 299;
 constexpr int kMaxInterval = 9;
 
@@ -44,17 +45,27 @@ void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
     oRow.nLoggingEnabled = 1;
     oRow.nLoggingSelected = bStarted ? 1 : 0;
     oRow.nDirValueEnabled = 1;
-    qstrncpy(oRow.szDirValue, strFolder.toLatin1().constData(), sizeof oRow.szDirValue);
+    qstrncpy(oRow.szDirValue, strFolder.toLocal8Bit().constData(), sizeof oRow.szDirValue);
     qstrncpy(oRow.szFileValue, baFile.constData(), sizeof oRow.szFileValue);
     oRow.nBrowseEnabled = oRow.nBrowseSelected = 1;
     oRow.nLineIntervalValueEnabled = 1;
-    qstrncpy(oRow.szLineIntervalValue, strInterval.toLatin1().constData(),
+    qstrncpy(oRow.szLineIntervalValue, strInterval.toLocal8Bit().constData(),
              sizeof oRow.szLineIntervalValue);
     oRow.nApplyEnabled = oRow.nApplySelected = 1;
 }
 
+// A logger's start sentence with its fields (nStart), or its stop sentence (nStart + 1).
+QByteArray loggerSentence(int nStart, bool bStarted, const QStringList &lstFields)
+{
+    if (!bStarted)
+        return QStringLiteral("$VTDSX,%1\n\r").arg(nStart + 1).toLocal8Bit();
+    return (QStringLiteral("$VTDSX,%1,").arg(nStart) + lstFields.join(QLatin1Char(','))
+            + QStringLiteral("\n\r"))
+        .toLocal8Bit();
+}
+
 // A logger kept in "gui.ini" (VT Binary, SPO): its keys under the group, then the sentence
-// that starts it (nStart) or stops it (nStart + 1).
+// that starts or stops it.
 QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
                           const QString &strFolder, const QByteArray &baPattern,
                           const QString &strInterval, const QString &strPort)
@@ -67,17 +78,28 @@ QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
     oGui.setValue(QStringLiteral("Folder"), strFolder);
     oGui.endGroup();
     oGui.sync();
-    if (!bStarted)
-        return QStringLiteral("$VTDSX,%1\n\r").arg(nStart + 1).toLocal8Bit();
-    return QStringLiteral("$VTDSX,%1,%2,%3,%4,%5\n\r")
-        .arg(QString::number(nStart), strFolder, QString::fromLatin1(baPattern), strInterval,
-             strPort)
-        .toLocal8Bit();
+    return loggerSentence(nStart, bStarted,
+                          {strFolder, QString::fromLatin1(baPattern), strInterval, strPort});
 }
 
 QString fieldText(const char *psz, std::size_t nSize)
 {
-    return QString::fromLatin1(psz, int(qstrnlen(psz, uint(nSize))));
+    return QString::fromLocal8Bit(psz, int(qstrnlen(psz, uint(nSize))));
+}
+
+// Shows a logger's stored row, its folder and whether it runs, and gives its file name.
+template <typename TParam>
+QByteArray showRow(const TParam &oRow, QLineEdit *poFolder, QCheckBox *poStarted)
+{
+    poFolder->setText(fieldText(oRow.szDirValue, sizeof oRow.szDirValue));
+    poStarted->setChecked(oRow.nLoggingSelected != 0);
+    return QByteArray(oRow.szFileValue, int(qstrnlen(oRow.szFileValue, sizeof oRow.szFileValue)));
+}
+
+template <typename TParam>
+QString intervalText(const TParam &oRow)
+{
+    return fieldText(oRow.szLineIntervalValue, sizeof oRow.szLineIntervalValue);
 }
 
 // Replaces a logger's row as one step: the old row stays unless the new one is in.
@@ -144,28 +166,18 @@ void CExtSensDlg::loadDatabaseLoggers()
     Ui_DlgExtSens &ui = *m_poUi;
     SLoggerParam oAth;
     m_oDb.getAthParam(kUser, "ATH_LOGGER", &oAth);
-    ui.lineEditAppTrue->setText(fieldText(oAth.szDirValue, sizeof oAth.szDirValue));
-    ui.checkBoxAppTrue->setChecked(oAth.nLoggingSelected != 0);
-    ui.lineEditAppInterval->setText(
-        fieldText(oAth.szLineIntervalValue, sizeof oAth.szLineIntervalValue));
-    m_baAthFile = fieldText(oAth.szFileValue, sizeof oAth.szFileValue).toLatin1();
+    m_baAthFile = showRow(oAth, ui.lineEditAppTrue, ui.checkBoxAppTrue);
+    ui.lineEditAppInterval->setText(intervalText(oAth));
     SLoggerParam oPpp;
     m_oDb.getAthParam(kUser, "PPP_LOGGER", &oPpp);
-    ui.lineEditAppRaw->setText(fieldText(oPpp.szDirValue, sizeof oPpp.szDirValue));
-    ui.checkBoxAppRaw->setChecked(oPpp.nLoggingSelected != 0);
-    m_baPppFile = fieldText(oPpp.szFileValue, sizeof oPpp.szFileValue).toLatin1();
+    m_baPppFile = showRow(oPpp, ui.lineEditAppRaw, ui.checkBoxAppRaw);
     STerratecParam oRtcm;
     m_oDb.getTerratecParam(kUser, &oRtcm);
-    ui.lineEditGyrRtcm->setText(fieldText(oRtcm.szDirValue, sizeof oRtcm.szDirValue));
-    ui.checkBoxGyrRtcm->setChecked(oRtcm.nLoggingSelected != 0);
-    ui.lineEditGyrInterval->setText(
-        fieldText(oRtcm.szLineIntervalValue, sizeof oRtcm.szLineIntervalValue));
-    m_baRtcmFile = fieldText(oRtcm.szFileValue, sizeof oRtcm.szFileValue).toLatin1();
+    m_baRtcmFile = showRow(oRtcm, ui.lineEditGyrRtcm, ui.checkBoxGyrRtcm);
+    ui.lineEditGyrInterval->setText(intervalText(oRtcm));
     SLoggerParam oGrh;
     m_oDb.getGrhParam(kUser, "GRHLOGGER", &oGrh);
-    ui.lineEditGyrGrh->setText(fieldText(oGrh.szDirValue, sizeof oGrh.szDirValue));
-    ui.checkBoxGyrGrh->setChecked(oGrh.nLoggingSelected != 0);
-    m_baGrhFile = fieldText(oGrh.szFileValue, sizeof oGrh.szFileValue).toLatin1();
+    m_baGrhFile = showRow(oGrh, ui.lineEditGyrGrh, ui.checkBoxGyrGrh);
 }
 
 void CExtSensDlg::onChangeStartAppTrue() { m_bApplanixChanged = true; }
@@ -238,9 +250,9 @@ bool CExtSensDlg::validateFields()
             strWhy = tr("must be a port number from 1 to 65535");
         else if (breaksSentence(strText))
             strWhy = tr("must not contain a comma or a line break");
-        else if (oCheck.nKind == 0 && strText.toLatin1().size() > kMaxFolder)
+        else if (oCheck.nKind == 0 && strText.toLocal8Bit().size() > kMaxFolder)
             strWhy = tr("may have at most %1 characters").arg(kMaxFolder);
-        else if (oCheck.nKind == 1 && strText.toLatin1().size() > kMaxInterval)
+        else if (oCheck.nKind == 1 && strText.toLocal8Bit().size() > kMaxInterval)
             strWhy = tr("may have at most %1 characters").arg(kMaxInterval);
         if (strWhy.isEmpty())
             continue;
@@ -264,32 +276,23 @@ void CExtSensDlg::applyApplanixLoggers()
 {
     Ui_DlgExtSens &ui = *m_poUi;
     const QString strInterval = ui.lineEditAppInterval->text();
-    SLoggerParam oAth;
-    fillRow(oAth, ui.lineEditAppTrue->text(), m_baAthFile, strInterval,
-            ui.checkBoxAppTrue->isChecked());
-    replaceRow(
-        m_oDb, "ATH", [&] { return m_oDb.deleteAthParam(kUser, "ATH_LOGGER"); },
-        [&] { return m_oDb.insertAthParam(kUser, "ATH_LOGGER", oAth); });
-    tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt());
+    // Both rows are kept under the logger's process name in the same table.
+    const auto store = [&](const char *pszName, const char *pszProcess, int nStart,
+                           QLineEdit *poFolder, QCheckBox *poStarted, const QByteArray &baFile) {
+        SLoggerParam oRow;
+        fillRow(oRow, poFolder->text(), baFile, strInterval, poStarted->isChecked());
+        replaceRow(
+            m_oDb, pszName, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
+            [&] { return m_oDb.insertAthParam(kUser, pszProcess, oRow); });
+        return loggerSentence(nStart, poStarted->isChecked(),
+                              {poFolder->text(), QString::fromLocal8Bit(baFile), strInterval});
+    };
     QList<QByteArray> lstSentences;
-    lstSentences << (ui.checkBoxAppTrue->isChecked()
-                         ? QStringLiteral("$VTDSX,150,%1,%2,%3\n\r")
-                               .arg(ui.lineEditAppTrue->text(), QString::fromLatin1(m_baAthFile),
-                                    strInterval)
-                               .toLocal8Bit()
-                         : QByteArray("$VTDSX,151\n\r"));
-    SLoggerParam oPpp;
-    fillRow(oPpp, ui.lineEditAppRaw->text(), m_baPppFile, strInterval,
-            ui.checkBoxAppRaw->isChecked());
-    replaceRow(
-        m_oDb, "PPP", [&] { return m_oDb.deleteAthParam(kUser, "PPP_LOGGER"); },
-        [&] { return m_oDb.insertAthParam(kUser, "PPP_LOGGER", oPpp); });
-    lstSentences << (ui.checkBoxAppRaw->isChecked()
-                         ? QStringLiteral("$VTDSX,155,%1,%2,%3\n\r")
-                               .arg(ui.lineEditAppRaw->text(), QString::fromLatin1(m_baPppFile),
-                                    strInterval)
-                               .toLocal8Bit()
-                         : QByteArray("$VTDSX,156\n\r"));
+    lstSentences << store("ATH", "ATH_LOGGER", 150, ui.lineEditAppTrue, ui.checkBoxAppTrue,
+                          m_baAthFile);
+    tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt());
+    lstSentences << store("PPP", "PPP_LOGGER", 155, ui.lineEditAppRaw, ui.checkBoxAppRaw,
+                          m_baPppFile);
     sendLogger(lstSentences);
 }
 
@@ -297,38 +300,30 @@ void CExtSensDlg::applyGyrolaneLoggers()
 {
     Ui_DlgExtSens &ui = *m_poUi;
     const QString strInterval = ui.lineEditGyrInterval->text();
+    const bool bRtcm = ui.checkBoxGyrRtcm->isChecked();
     STerratecParam oRtcm;
-    fillRow(oRtcm, ui.lineEditGyrRtcm->text(), m_baRtcmFile, strInterval,
-            ui.checkBoxGyrRtcm->isChecked());
+    fillRow(oRtcm, ui.lineEditGyrRtcm->text(), m_baRtcmFile, strInterval, bRtcm);
     replaceRow(
         m_oDb, "RTCM", [&] { return m_oDb.deleteTerratecParam(kUser); },
         [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); });
     tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
-    QList<QByteArray> lstSentences;
-    if (ui.checkBoxGyrRtcm->isChecked()) {
-        const QString strFields
-            = QStringLiteral("%1,%2,%3,%4\n\r")
-                  .arg(ui.lineEditGyrRtcm->text(), QString::fromLatin1(m_baRtcmFile), strInterval,
-                       ui.lineEditGyrRtcmPort->text());
-        lstSentences << (QStringLiteral("$VTDSX,160,") + strFields).toLocal8Bit()
-                     << (QStringLiteral("$VTDSX,176,") + strFields).toLocal8Bit();
+    const QStringList lstRtcm{ui.lineEditGyrRtcm->text(), QString::fromLocal8Bit(m_baRtcmFile),
+                              strInterval, ui.lineEditGyrRtcmPort->text()};
+    // The RTCM data goes to two loggers, started and stopped together.
+    QList<QByteArray> lstSentences{loggerSentence(160, bRtcm, lstRtcm),
+                                   loggerSentence(176, bRtcm, lstRtcm)};
+    if (bRtcm)
         tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0);
-    } else {
-        lstSentences << QByteArray("$VTDSX,161\n\r") << QByteArray("$VTDSX,177\n\r");
-    }
+    const bool bGrh = ui.checkBoxGyrGrh->isChecked();
     SLoggerParam oGrh;
-    fillRow(oGrh, ui.lineEditGyrGrh->text(), m_baGrhFile, strInterval,
-            ui.checkBoxGyrGrh->isChecked());
+    fillRow(oGrh, ui.lineEditGyrGrh->text(), m_baGrhFile, strInterval, bGrh);
     replaceRow(
         m_oDb, "GRH", [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
         [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); });
     tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt());
-    lstSentences << (ui.checkBoxGyrGrh->isChecked()
-                         ? QStringLiteral("$VTDSX,170,%1,%2,%3,%4\n\r")
-                               .arg(ui.lineEditGyrGrh->text(), QString::fromLatin1(m_baGrhFile),
-                                    strInterval, ui.lineEditGyrGrhPort->text())
-                               .toLocal8Bit()
-                         : QByteArray("$VTDSX,171\n\r"));
+    lstSentences << loggerSentence(170, bGrh,
+                                   {ui.lineEditGyrGrh->text(), QString::fromLocal8Bit(m_baGrhFile),
+                                    strInterval, ui.lineEditGyrGrhPort->text()});
     sendLogger(lstSentences);
 }
 

@@ -59,8 +59,31 @@ QHBoxLayout *row(QWidget *poLabel, QWidget *poField)
     return poRow;
 }
 
-// A folder field and its browse button.
-QHBoxLayout *folderRow(QLineEdit *poEdit, QPushButton *poButton) { return row(poEdit, poButton); }
+// A label and its text field side by side, below what poLayout already holds.
+QLineEdit *addEditRow(QVBoxLayout *poLayout, QLabel *&poLabel, const char *pszLabel,
+                      const char *pszEdit, bool bOwnStyle = true)
+{
+    QWidget *poParent = poLayout->parentWidget();
+    poLabel = make<QLabel>(poParent, pszLabel);
+    QLineEdit *poEdit = makeEdit(poParent, pszEdit, bOwnStyle);
+    poLayout->addLayout(row(poLabel, poEdit));
+    return poEdit;
+}
+
+// A logger's start box, then its folder field with the browse button. A folder that only the
+// browse button sets is read-only and has the form's own field style.
+void addLogFolder(QVBoxLayout *poLayout, QCheckBox *&poStart, const char *pszStart,
+                  QLineEdit *&poFolder, const char *pszFolder, QPushButton *&poBrowse,
+                  const char *pszBrowse, bool bBrowseOnly = true)
+{
+    QWidget *poParent = poLayout->parentWidget();
+    poStart = make<QCheckBox>(poParent, pszStart);
+    poLayout->addWidget(poStart);
+    poFolder = makeEdit(poParent, pszFolder, bBrowseOnly);
+    poFolder->setReadOnly(bBrowseOnly);
+    poBrowse = makeBrowse(poParent, pszBrowse);
+    poLayout->addLayout(row(poFolder, poBrowse));
+}
 
 QString text(const char *pszText) { return QCoreApplication::translate("DlgExtSens", pszText); }
 } // namespace
@@ -162,31 +185,19 @@ void Ui_DlgExtSens::setupApplanix(QWidget *poParent)
 {
     groupBox_13 = make<QGroupBox>(poParent, "groupBox_13");
     auto *poLayout = new QVBoxLayout(groupBox_13);
-    label_15 = make<QLabel>(groupBox_13, "label_15");
-    lineEditAppInterval = makeEdit(groupBox_13, "lineEditAppInterval");
-    poLayout->addLayout(row(label_15, lineEditAppInterval));
-    label_16 = make<QLabel>(groupBox_13, "label_16");
-    lineEditAppPort = makeEdit(groupBox_13, "lineEditAppPort");
-    poLayout->addLayout(row(label_16, lineEditAppPort));
+    lineEditAppInterval = addEditRow(poLayout, label_15, "label_15", "lineEditAppInterval");
+    lineEditAppPort = addEditRow(poLayout, label_16, "label_16", "lineEditAppPort");
 
     groupBox_8 = make<QGroupBox>(groupBox_13, "groupBox_8");
     auto *poAth = new QVBoxLayout(groupBox_8);
-    checkBoxAppTrue = make<QCheckBox>(groupBox_8, "checkBoxAppTrue");
-    lineEditAppTrue = makeEdit(groupBox_8, "lineEditAppTrue");
-    lineEditAppTrue->setReadOnly(true);
-    btnTrueHeaveBrowse = makeBrowse(groupBox_8, "btnTrueHeaveBrowse");
-    poAth->addWidget(checkBoxAppTrue);
-    poAth->addLayout(folderRow(lineEditAppTrue, btnTrueHeaveBrowse));
+    addLogFolder(poAth, checkBoxAppTrue, "checkBoxAppTrue", lineEditAppTrue, "lineEditAppTrue",
+                 btnTrueHeaveBrowse, "btnTrueHeaveBrowse");
     poLayout->addWidget(groupBox_8);
 
     groupBox_9 = make<QGroupBox>(groupBox_13, "groupBox_9");
     auto *poPpp = new QVBoxLayout(groupBox_9);
-    checkBoxAppRaw = make<QCheckBox>(groupBox_9, "checkBoxAppRaw");
-    lineEditAppRaw = makeEdit(groupBox_9, "lineEditAppRaw");
-    lineEditAppRaw->setReadOnly(true);
-    btnRawGpsBrowse = makeBrowse(groupBox_9, "btnRawGpsBrowse");
-    poPpp->addWidget(checkBoxAppRaw);
-    poPpp->addLayout(folderRow(lineEditAppRaw, btnRawGpsBrowse));
+    addLogFolder(poPpp, checkBoxAppRaw, "checkBoxAppRaw", lineEditAppRaw, "lineEditAppRaw",
+                 btnRawGpsBrowse, "btnRawGpsBrowse");
     poLayout->addWidget(groupBox_9);
 }
 
@@ -194,32 +205,20 @@ void Ui_DlgExtSens::setupVtbSpo(QWidget *poParent)
 {
     groupBox_16 = make<QGroupBox>(poParent, "groupBox_16");
     auto *poLayout = new QVBoxLayout(groupBox_16);
-    label_19 = make<QLabel>(groupBox_16, "label_19");
-    lineEditVTBInterval = makeEdit(groupBox_16, "lineEditVTBInterval");
-    poLayout->addLayout(row(label_19, lineEditVTBInterval));
+    lineEditVTBInterval = addEditRow(poLayout, label_19, "label_19", "lineEditVTBInterval");
 
     groupBox_18 = make<QGroupBox>(groupBox_16, "groupBox_18");
     auto *poSpo = new QVBoxLayout(groupBox_18);
-    label_18 = make<QLabel>(groupBox_18, "label_18");
-    lineEditSPOPort = makeEdit(groupBox_18, "lineEditSPOPort");
-    poSpo->addLayout(row(label_18, lineEditSPOPort));
-    checkBoxSPO = make<QCheckBox>(groupBox_18, "checkBoxSPO");
-    poSpo->addWidget(checkBoxSPO);
-    lineEditSPO = makeEdit(groupBox_18, "lineEditSPO", false);
-    btnSPOBrowse = makeBrowse(groupBox_18, "btnSPOBrowse");
-    poSpo->addLayout(folderRow(lineEditSPO, btnSPOBrowse));
+    lineEditSPOPort = addEditRow(poSpo, label_18, "label_18", "lineEditSPOPort");
+    addLogFolder(poSpo, checkBoxSPO, "checkBoxSPO", lineEditSPO, "lineEditSPO", btnSPOBrowse,
+                 "btnSPOBrowse", false);
     poLayout->addWidget(groupBox_18);
 
     groupBox_17 = make<QGroupBox>(groupBox_16, "groupBox_17");
     auto *poVtb = new QVBoxLayout(groupBox_17);
-    label_20 = make<QLabel>(groupBox_17, "label_20");
-    lineEditVTBPort = makeEdit(groupBox_17, "lineEditVTBPort");
-    poVtb->addLayout(row(label_20, lineEditVTBPort));
-    checkBoxVTB = make<QCheckBox>(groupBox_17, "checkBoxVTB");
-    poVtb->addWidget(checkBoxVTB);
-    lineEditVTB = makeEdit(groupBox_17, "lineEditVTB", false);
-    btnVTBBrowse = makeBrowse(groupBox_17, "btnVTBBrowse");
-    poVtb->addLayout(folderRow(lineEditVTB, btnVTBBrowse));
+    lineEditVTBPort = addEditRow(poVtb, label_20, "label_20", "lineEditVTBPort");
+    addLogFolder(poVtb, checkBoxVTB, "checkBoxVTB", lineEditVTB, "lineEditVTB", btnVTBBrowse,
+                 "btnVTBBrowse", false);
     poLayout->addWidget(groupBox_17);
 }
 
@@ -245,12 +244,8 @@ void Ui_DlgExtSens::setupOutput(QWidget *poParent)
     poDp->addLayout(row(label_11, cmbPortDP));
     chkDPLan = make<QCheckBox>(groupBox_10, "chkDPLan");
     poDp->addWidget(chkDPLan);
-    label_12 = make<QLabel>(groupBox_10, "label_12");
-    edtDPIP = makeEdit(groupBox_10, "edtDPIP");
-    poDp->addLayout(row(label_12, edtDPIP));
-    label_13 = make<QLabel>(groupBox_10, "label_13");
-    edtDPPort = makeEdit(groupBox_10, "edtDPPort");
-    poDp->addLayout(row(label_13, edtDPPort));
+    edtDPIP = addEditRow(poDp, label_12, "label_12", "edtDPIP");
+    edtDPPort = addEditRow(poDp, label_13, "label_13", "edtDPPort");
     poLayout->addWidget(groupBox_10);
 
     groupBox_6 = make<QGroupBox>(groupBox_2, "groupBox_6");
@@ -267,34 +262,20 @@ void Ui_DlgExtSens::setupGyrolane(QWidget *poParent)
 {
     groupBox_14 = make<QGroupBox>(poParent, "groupBox_14");
     auto *poLayout = new QVBoxLayout(groupBox_14);
-    label_21 = make<QLabel>(groupBox_14, "label_21");
-    lineEditGyrInterval = makeEdit(groupBox_14, "lineEditGyrInterval");
-    poLayout->addLayout(row(label_21, lineEditGyrInterval));
+    lineEditGyrInterval = addEditRow(poLayout, label_21, "label_21", "lineEditGyrInterval");
 
     groupBox_11 = make<QGroupBox>(groupBox_14, "groupBox_11");
     auto *poRtcm = new QVBoxLayout(groupBox_11);
-    label_22 = make<QLabel>(groupBox_11, "label_22");
-    lineEditGyrRtcmPort = makeEdit(groupBox_11, "lineEditGyrRtcmPort", false);
-    poRtcm->addLayout(row(label_22, lineEditGyrRtcmPort));
-    checkBoxGyrRtcm = make<QCheckBox>(groupBox_11, "checkBoxGyrRtcm");
-    poRtcm->addWidget(checkBoxGyrRtcm);
-    lineEditGyrRtcm = makeEdit(groupBox_11, "lineEditGyrRtcm");
-    lineEditGyrRtcm->setReadOnly(true);
-    btnRTCMBrowse = makeBrowse(groupBox_11, "btnRTCMBrowse");
-    poRtcm->addLayout(folderRow(lineEditGyrRtcm, btnRTCMBrowse));
+    lineEditGyrRtcmPort = addEditRow(poRtcm, label_22, "label_22", "lineEditGyrRtcmPort", false);
+    addLogFolder(poRtcm, checkBoxGyrRtcm, "checkBoxGyrRtcm", lineEditGyrRtcm, "lineEditGyrRtcm",
+                 btnRTCMBrowse, "btnRTCMBrowse");
     poLayout->addWidget(groupBox_11);
 
     groupBox_12 = make<QGroupBox>(groupBox_14, "groupBox_12");
     auto *poGrh = new QVBoxLayout(groupBox_12);
-    label_25 = make<QLabel>(groupBox_12, "label_25");
-    lineEditGyrGrhPort = makeEdit(groupBox_12, "lineEditGyrGrhPort");
-    poGrh->addLayout(row(label_25, lineEditGyrGrhPort));
-    checkBoxGyrGrh = make<QCheckBox>(groupBox_12, "checkBoxGyrGrh");
-    poGrh->addWidget(checkBoxGyrGrh);
-    lineEditGyrGrh = makeEdit(groupBox_12, "lineEditGyrGrh");
-    lineEditGyrGrh->setReadOnly(true);
-    btnGRHBrowse = makeBrowse(groupBox_12, "btnGRHBrowse");
-    poGrh->addLayout(folderRow(lineEditGyrGrh, btnGRHBrowse));
+    lineEditGyrGrhPort = addEditRow(poGrh, label_25, "label_25", "lineEditGyrGrhPort");
+    addLogFolder(poGrh, checkBoxGyrGrh, "checkBoxGyrGrh", lineEditGyrGrh, "lineEditGyrGrh",
+                 btnGRHBrowse, "btnGRHBrowse");
     poLayout->addWidget(groupBox_12);
 }
 
