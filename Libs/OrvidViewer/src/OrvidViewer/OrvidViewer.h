@@ -29,6 +29,9 @@ class COrvidDataManager;
 class COrvidGrid;
 class COrvidObjs;
 class CPlanningInterf;
+class CPlanningLib;
+class QAction;
+class QMenu;
 class CShipModel;
 class QStandardItemModel;
 class QTimer;
@@ -282,6 +285,53 @@ public:
     // The user object the object menu acts on.
     uint64_t m_nPickedObjectId = 0;
 
+    // One entry of a context menu: a separator, or a text with the id of what it does.
+    struct SMenuEntry {
+        QString strText;
+        int nId = 0;
+        bool bCheckable = false;
+        bool bSeparator = false;
+        QString strObjectName;
+    };
+    using MenuEntries = std::vector<SMenuEntry>;
+    // The context menus' entries in order, as the current modes and selection give them.
+    MenuEntries mainMenuEntries() const;
+    MenuEntries userObjectMenuEntries(bool bOnObject) const;
+    MenuEntries calibMenuEntries() const;
+    // Selects the right-clicked plan object and counts the selection as the menu needs it.
+    MenuEntries planningMenuEntries(uint64_t nPickedId);
+    void showMainContextMenu();
+    void showUserObjectContextMenu(uint64_t nId);
+    void showPlanningMenu(uint64_t nPickedId);
+    void showCalibMenu();
+
+    // Planning: plan objects from measured points and the interactive line edits.
+    void createPlanObjectFromPoints(bool bActivate);
+    void moveLine(double dX, double dY);
+    void movePoint(double dX, double dY);
+    void deletePoint(double dX, double dY);
+    void updatePlanLine(const std::vector<float> &vecPairs, uint64_t nId);
+    // The next user object picked is edited or deleted.
+    bool editUserObjPending() const { return m_bEditUserObjPending; }
+    bool deleteUserObjPending() const { return m_bDeleteUserObjPending; }
+    // Interaction modes the menus choose by (switched by the mode toggles).
+    bool m_bPlanMode = false;
+    bool m_bCalibMode = false;
+    bool m_bCalibMenuActive = false;
+    bool m_bUserObjectMode = false;
+    // Planning selection and edits: the counts the planning menu chooses by, the plan object
+    // edited, the vertex picked, and where an edit stands (-1 start, 0 wait for the first
+    // move or pick, 1 dragging or picked, 2 finish, 3 cancel).
+    int m_nSelectedLineCount = 0;
+    int m_nSelectedPolygonCount = 0;
+    uint64_t m_nEditPlanObjectId = 0;
+    uint64_t m_nPickedPartId = 0;
+    int m_nActivatedLineId = 0;
+    bool m_bMoveLineActive = false;
+    bool m_bMovePointActive = false;
+    bool m_bDeletePointActive = false;
+    int m_nEditState = -1;
+
 public Q_SLOTS:
     void setScale(int invScale);
     void sendProj();
@@ -369,6 +419,34 @@ private:
     void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
                           const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);
     void placeLoggingLabel(bool bCreate);
+
+    // Context menus and planning.
+    QAction *execMenu(QMenu &oMenu, const MenuEntries &vecEntries,
+                      const std::function<void(const SMenuEntry &, QAction *)> &fnConnect);
+    // Calls from other threads run on the object's thread, in the order they came.
+    bool postToOwnThread(std::function<void()> fnCall);
+    std::shared_ptr<CPlanningLib> planningLib() const;
+    bool isRunningLine() const;
+    void clearPlanSelection();
+    void editPlanObject();
+    void makeParallels(bool bFillPolygon);
+    void sendGridAndJobToHelm();
+    void sendPlanLine(uint64_t nId, const std::vector<float> &vecPairs, size_t nPoints);
+    void cancelMovePoint();
+    void finishDeletePoint();
+    // The working and backup points of one kind of edit, with its drag reference.
+    struct SPlanEdit {
+        std::vector<float> vecWork;
+        std::vector<float> vecBackup;
+        int64_t nObjectId = -1;
+        size_t nPoints = 0;
+        double adReference[2] = {0.0, 0.0};
+        int64_t nValueIndex = -1;
+        bool bReferenceTaken = false;
+    };
+    SPlanEdit m_oMoveLineEdit;
+    SPlanEdit m_oMovePointEdit;
+    SPlanEdit m_oDeletePointEdit;
 
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
