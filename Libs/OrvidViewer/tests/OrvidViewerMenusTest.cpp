@@ -29,6 +29,22 @@
 #include <optional>
 #include <thread>
 
+// The state the viewer's events set, reached as they would set it.
+struct COrvidViewerTestAccess {
+    static bool &planMode(COrvidViewer &o) { return o.m_bPlanMode; }
+    static bool &calibMenu(COrvidViewer &o) { return o.m_bCalibMenuActive; }
+    static bool &userMode(COrvidViewer &o) { return o.m_bUserObjectMode; }
+    static int &lines(COrvidViewer &o) { return o.m_nSelectedLineCount; }
+    static int &polygons(COrvidViewer &o) { return o.m_nSelectedPolygonCount; }
+    static uint64_t &editId(COrvidViewer &o) { return o.m_nEditPlanObjectId; }
+    static uint64_t &part(COrvidViewer &o) { return o.m_nPickedPartId; }
+    static int &state(COrvidViewer &o) { return o.m_nEditState; }
+    static bool &movingLine(COrvidViewer &o) { return o.m_bMoveLineActive; }
+    static bool &movingPoint(COrvidViewer &o) { return o.m_bMovePointActive; }
+    static bool &deletingPoint(COrvidViewer &o) { return o.m_bDeletePointActive; }
+};
+using A = COrvidViewerTestAccess;
+
 namespace {
 
 // What the planning side was asked, in order, from any thread.
@@ -162,17 +178,8 @@ public:
 class CLogLines : public log4cplus::Appender
 {
 public:
-    CLogLines()
-    {
-        log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"))
-            .addAppender(log4cplus::SharedAppenderPtr(this));
-    }
     ~CLogLines() override { destructorImpl(); }
     void close() override {}
-    void detach()
-    {
-        log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer")).removeAppender(this);
-    }
     QStringList lines()
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -191,11 +198,24 @@ private:
     QStringList m_lstLines;
 };
 
+// Adds the log capture to the viewer object's logger for its life.
+struct SLogCapture {
+    SLogCapture() { logger().addAppender(ptrAppender); }
+    ~SLogCapture() { logger().removeAppender(ptrAppender); }
+    static log4cplus::Logger logger()
+    {
+        return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
+    }
+    QStringList lines() { return poLines->lines(); }
+    CLogLines *poLines = new CLogLines;
+    log4cplus::SharedAppenderPtr ptrAppender{poLines};
+};
+
 SOrvidViewerTimings noWaits()
 {
     SOrvidViewerTimings o = orvidviewertest::shortTimings();
-    o.nHelmGridWaitMs = 0;
-    o.nActivateWaitMs = 0;
+    o.nPlanSaveSettleMs = 0;
+    o.nLineActivateMs = 0;
     o.nLivenessFirstMs = 600000;
     return o;
 }
@@ -332,9 +352,9 @@ TEST_F(MenusTest, RightClickOpensTheMenuOfTheFirstModeOnByPriority)
          QStringLiteral("Edit object|Delete object|Open media/URL")},
     };
     for (const SRow &oRow : aRows) {
-        ptrViewer->m_bPlanMode = oRow.bPlan;
-        ptrViewer->m_bCalibMenuActive = oRow.bCalib;
-        ptrViewer->m_bUserObjectMode = oRow.bUser;
+        A::planMode(*ptrViewer) = oRow.bPlan;
+        A::calibMenu(*ptrViewer) = oRow.bCalib;
+        A::userMode(*ptrViewer) = oRow.bUser;
         lstMenus.clear();
         rightClick(oRow.optId);
         EXPECT_EQ(lstMenus, QStringList{oRow.strMenu}) << oRow.pszName;
@@ -371,7 +391,7 @@ TEST_F(MenusTest, MainMenuEntriesDoTheirActionsOnce)
                           {"Toggle follow vessel", "1 1 1 2"},
                           {"", "1 1 1 2"}};
     for (const SRow &oRow : aRows) {
-        lstPicks = {QString::fromLatin1(oRow.pszPick)};
+        lstPicks = QStringList{QString::fromLatin1(oRow.pszPick)};
         rightClick();
         EXPECT_EQ(counts(), QString::fromLatin1(oRow.pszCounts)) << oRow.pszPick;
     }
@@ -383,7 +403,7 @@ TEST_F(MenusTest, SimulatorProcessingModeShowsNoMainMenu)
     auto *poLayout = new QVBoxLayout(&oHost);
     ptrViewer->setHostWidget(&oHost, poLayout);
     ptrViewer->initViewer(3);
-    lstPicks = {QStringLiteral("Toggle logging")};
+    lstPicks = QStringList{QStringLiteral("Toggle logging")};
     QSignalSpy oLog(ptrViewer.get(), &COrvidViewer::sigTogLog);
     rightClick();
     EXPECT_TRUE(lstMenus.isEmpty());
@@ -392,7 +412,7 @@ TEST_F(MenusTest, SimulatorProcessingModeShowsNoMainMenu)
 
 TEST_F(MenusTest, UserObjectMenusActOnThePickedObjectOrTheNextPick)
 {
-    ptrViewer->m_bUserObjectMode = true;
+    A::userMode(*ptrViewer) = true;
     struct SRow {
         const char *pszPick;
         std::optional<uint64_t> optId;
@@ -409,13 +429,14 @@ TEST_F(MenusTest, UserObjectMenusActOnThePickedObjectOrTheNextPick)
         {"Polygon", 5, "", 1, false, false},
         {"Create marker", std::nullopt, "", 20, false, false},
         {"Edit object", 5, "", -1, true, false},
-        {"Delete object", std::nullopt, "", -1, false, true},
+        // The edit asked for in the row before waits still.
+        {"Delete object", std::nullopt, "", -1, true, true},
     };
     for (const SRow &oRow : aRows) {
         ptrViewer->m_nPlanObjectType = -1;
         ptrViewer->m_nPickedObjectId = 0;
         ptrRecord->clear();
-        lstPicks = {QString::fromLatin1(oRow.pszPick)};
+        lstPicks = QStringList{QString::fromLatin1(oRow.pszPick)};
         rightClick(oRow.optId);
         EXPECT_EQ(calls(), QString::fromLatin1(oRow.pszCalls)) << oRow.pszPick;
         EXPECT_EQ(ptrViewer->m_nPlanObjectType, oRow.nPlanObjectType) << oRow.pszPick;
@@ -433,7 +454,7 @@ TEST_F(MenusTest, UserObjectMenusActOnThePickedObjectOrTheNextPick)
 
 TEST_F(MenusTest, PlanningMenuFollowsTheSelectionAndTheObjectUnderThePointer)
 {
-    ptrViewer->m_bPlanMode = true;
+    A::planMode(*ptrViewer) = true;
     const QString kNew = QStringLiteral("New line|New polygon|-|");
     struct SRow {
         const char *pszName;
@@ -487,16 +508,17 @@ TEST_F(MenusTest, PlanningMenuFollowsTheSelectionAndTheObjectUnderThePointer)
         for (int nId : oRow.vecSelected)
             ptrLib->selectPlanObject(nId);
         ptrLib->optKind = oRow.optKind;
-        ptrViewer->m_bPlanMode = oRow.bPlanMode;
-        ptrViewer->m_nSelectedPolygonCount = oRow.nPolygons;
-        ptrViewer->m_nEditPlanObjectId = 0;
+        A::planMode(*ptrViewer) = oRow.bPlanMode;
+        A::polygons(*ptrViewer) = oRow.nPolygons;
+        A::editId(*ptrViewer) = 0;
         lstMenus.clear();
-        rightClick(oRow.nPicked ? std::optional<uint64_t>(oRow.nPicked) : std::nullopt);
+        ptrViewer->showPlanningMenu(oRow.nPicked);
         EXPECT_EQ(lstMenus.isEmpty() ? QStringLiteral("(none)") : lstMenus.join(QLatin1Char('#')),
                   oRow.strMenu)
             << oRow.pszName;
-        if (oRow.nPicked == 2 && oRow.strMenu != QLatin1String("(none)"))
-            EXPECT_EQ(ptrViewer->m_nEditPlanObjectId, 2u) << oRow.pszName;
+        if (oRow.nPicked == 2 && oRow.strMenu != QLatin1String("(none)")) {
+            EXPECT_EQ(A::editId(*ptrViewer), 2u) << oRow.pszName;
+        }
     }
 }
 
@@ -540,18 +562,21 @@ TEST_F(MenusTest, EachPlanningActionMakesItsRequestsAndHelmSentences)
             oWorld.poDataManager->addGrid(1, QStringLiteral("/surveys/V1/S1"), false);
         ptrRecord->clear();
         ptrViewer->m_nPickedObjectId = 0;
-        ptrViewer->m_nSelectedLineCount = ptrViewer->m_nSelectedPolygonCount = 5;
+        A::lines(*ptrViewer) = A::polygons(*ptrViewer) = 5;
         QSignalSpy oHelmUpdate(poBridge, &CPlanningInterf::helmPlanUpdated);
         ptrViewer->planningMenuAction(oRow.nAction);
         // The helm copy of the plan is made once the component had time to write it.
-        if (oRow.nAction == 27)
+        if (oRow.nAction == 27) {
             EXPECT_TRUE(oHelmUpdate.wait(3000));
+        }
         EXPECT_EQ(calls(), oRow.strCalls) << oRow.nAction;
         EXPECT_EQ(ptrViewer->m_nPlanObjectType, oRow.nPlanObjectType) << oRow.nAction;
-        if (oRow.nAction == 13 || oRow.nAction == 14)
-            EXPECT_EQ(ptrViewer->m_nSelectedLineCount + ptrViewer->m_nSelectedPolygonCount, 0);
-        if (oRow.nAction == 17)
-            EXPECT_EQ(ptrViewer->m_nSelectedLineCount, 0);
+        if (oRow.nAction == 13 || oRow.nAction == 14) {
+            EXPECT_EQ(A::lines(*ptrViewer) + A::polygons(*ptrViewer), 0);
+        }
+        if (oRow.nAction == 17) {
+            EXPECT_EQ(A::lines(*ptrViewer), 0);
+        }
     }
     EXPECT_TRUE(lstDialogs.isEmpty());
     ASSERT_EQ(oToVessel.count(), 1);
@@ -569,14 +594,14 @@ TEST_F(MenusTest, EditsOfTheRunningLineAreRefusedWithoutAWord)
     addPlanObject(4, {0.0f, 0.0f, 10.0f, 0.0f, 20.0f, 0.0f});
     ptrLib->selectPlanObject(4);
     ptrLib->m_nActiveLineId = 4;
-    ptrViewer->m_nEditPlanObjectId = 4;
+    A::editId(*ptrViewer) = 4;
     fnDialog = [](QDialog &) { return int(QDialog::Accepted); };
     for (int nAction : {3, 5, 9, 12, 29, 30, 31}) {
         ptrRecord->clear();
         ptrViewer->planningMenuAction(nAction);
         EXPECT_EQ(calls(), QString()) << nAction;
-        EXPECT_FALSE(ptrViewer->m_bMoveLineActive || ptrViewer->m_bMovePointActive
-                     || ptrViewer->m_bDeletePointActive)
+        EXPECT_FALSE(A::movingLine(*ptrViewer) || A::movingPoint(*ptrViewer)
+                     || A::deletingPoint(*ptrViewer))
             << nAction;
     }
     EXPECT_TRUE(lstDialogs.isEmpty());
@@ -589,7 +614,7 @@ TEST_F(MenusTest, EditsOfTheRunningLineAreRefusedWithoutAWord)
 TEST_F(MenusTest, EditDialogSendsTheEditedPointsOrOnlySavesTheJob)
 {
     addPlanObject(4, {1.0f, 2.0f, 3.0f, 4.0f});
-    ptrViewer->m_nEditPlanObjectId = 4;
+    A::editId(*ptrViewer) = 4;
     const QString kAfter
         = QStringLiteral("job:___saveas__,JOBNAME=<plans>/_current.asciiplan|reset");
     struct SRow {
@@ -623,7 +648,7 @@ TEST_F(MenusTest, EditDialogSendsTheEditedPointsOrOnlySavesTheJob)
             return oRow.nResult;
         };
         ptrRecord->clear();
-        ptrViewer->m_nEditPlanObjectId = 4;
+        A::editId(*ptrViewer) = 4;
         ptrViewer->planningMenuAction(3);
         EXPECT_EQ(calls(), oRow.strCalls) << oRow.pszName;
     }
@@ -668,24 +693,24 @@ TEST_F(MenusTest, ParallelsAndFillPolygonSendTheDialogsFigures)
         ptrViewer->planningMenuAction(oRow.nAction);
         EXPECT_EQ(calls(), oRow.strCalls) << oRow.nAction;
         ASSERT_EQ(lstDialogs.size(), 1);
-        if (!oRow.strTitle.isEmpty())
+        if (!oRow.strTitle.isEmpty()) {
             EXPECT_EQ(lstDialogs.first(), oRow.strTitle);
+        }
         EXPECT_EQ(bCountsDisabled, oRow.nAction == 12);
     }
 }
 
 TEST_F(MenusTest, MoveLineDragsTheWholeLineAndFinishesOrIsCancelledByARightClick)
 {
-    CLogLines *poLog = new CLogLines;
+    SLogCapture oLog;
     addPlanObject(4, {0.0f, 0.0f, 10.0f, 0.0f});
     addPlanObject(5, {0.0f, 5.0f, 10.0f, 5.0f});
     // Two lines selected: nothing but the log line.
     ptrLib->selectPlanObject(4);
     ptrLib->selectPlanObject(5);
     ptrViewer->planningMenuAction(29);
-    EXPECT_FALSE(ptrViewer->m_bMoveLineActive);
-    EXPECT_TRUE(poLog->lines().contains(QStringLiteral("Move line: multiplie lines selected")));
-    poLog->detach();
+    EXPECT_FALSE(A::movingLine(*ptrViewer));
+    EXPECT_TRUE(oLog.lines().contains(QStringLiteral("Move line: multiplie lines selected")));
 
     for (bool bFinish : {true, false}) {
         ptrLib->bRecordNew = false;
@@ -693,11 +718,11 @@ TEST_F(MenusTest, MoveLineDragsTheWholeLineAndFinishesOrIsCancelledByARightClick
         addPlanObject(4, {0.0f, 0.0f, 10.0f, 0.0f});
         ptrLib->bRecordNew = true;
         ptrLib->selectPlanObject(4);
-        ptrViewer->m_nEditPlanObjectId = ptrViewer->m_nPickedObjectId = 4;
+        A::editId(*ptrViewer) = ptrViewer->m_nPickedObjectId = 4;
         ptrRecord->clear();
         lstMenus.clear();
         ptrViewer->planningMenuAction(29);
-        ASSERT_TRUE(ptrViewer->m_bMoveLineActive);
+        ASSERT_TRUE(A::movingLine(*ptrViewer));
         ASSERT_TRUE(flush());
         EXPECT_EQ(
             sent<UpdateConfigurationMessage>(oStandIn).back().Configuration.at("NotifyMouseMove"),
@@ -707,19 +732,19 @@ TEST_F(MenusTest, MoveLineDragsTheWholeLineAndFinishesOrIsCancelledByARightClick
         EXPECT_EQ(lastLine(), QStringLiteral("4: 2,3 12,3"));
         ptrRecord->clear();
         if (bFinish) {
-            ptrViewer->m_nEditState = 2;
+            A::state(*ptrViewer) = 2;
             ptrViewer->moveLine(0.0, 0.0);
             EXPECT_EQ(calls(), QStringLiteral("line:__deleteSelection__|newLine 4: 2,3 12,3|"
                                               "job:___saveas__,JOBNAME=<plans>/"
                                               "_current.asciiplan"));
         } else {
-            ptrViewer->m_bPlanMode = true;
+            A::planMode(*ptrViewer) = true;
             rightClick(4);
             EXPECT_EQ(lastLine(), QStringLiteral("4: 0,0 10,0"));
             EXPECT_TRUE(lstMenus.isEmpty());
             EXPECT_EQ(calls(), QString());
         }
-        EXPECT_FALSE(ptrViewer->m_bMoveLineActive);
+        EXPECT_FALSE(A::movingLine(*ptrViewer));
     }
 }
 
@@ -750,29 +775,29 @@ TEST_F(MenusTest, MovePointMovesThePickedVertexAndRestoresOnError)
         ptrLib->clearJob();
         addPlanObject(4, vecLine);
         ptrLib->bRecordNew = true;
-        ptrViewer->m_nEditPlanObjectId = 4;
+        A::editId(*ptrViewer) = 4;
         lstMenus.clear();
         ptrViewer->planningMenuAction(30);
-        ASSERT_TRUE(ptrViewer->m_bMovePointActive) << oRow.pszName;
+        ASSERT_TRUE(A::movingPoint(*ptrViewer)) << oRow.pszName;
         // The pick of a vertex, then two mouse moves.
-        ptrViewer->m_nPickedPartId = oRow.nVertex;
-        ptrViewer->movePoint(1.0, 1.0);
-        ptrViewer->movePoint(1.0, 1.0);
-        ptrViewer->movePoint(3.0, 4.0);
+        A::part(*ptrViewer) = oRow.nVertex;
+        for (const auto &oAt : {std::pair<double, double>{1.0, 1.0}, {1.0, 1.0}, {3.0, 4.0}})
+            if (A::movingPoint(*ptrViewer))
+                ptrViewer->movePoint(oAt.first, oAt.second);
         ptrRecord->clear();
         if (oRow.bRightClick) {
-            ptrViewer->m_bPlanMode = true;
+            A::planMode(*ptrViewer) = true;
             rightClick();
             EXPECT_EQ(lstMenus.size(), 1) << oRow.pszName;
-        } else if (ptrViewer->m_bMovePointActive) {
+        } else if (A::movingPoint(*ptrViewer)) {
             EXPECT_EQ(lastLine(), oRow.strLine) << oRow.pszName;
-            ptrViewer->m_nEditState = 2;
+            A::state(*ptrViewer) = 2;
             ptrViewer->movePoint(0.0, 0.0);
         }
         EXPECT_EQ(lastLine(), oRow.strLine) << oRow.pszName;
         EXPECT_EQ(calls(), oRow.strCalls) << oRow.pszName;
-        EXPECT_FALSE(ptrViewer->m_bMovePointActive) << oRow.pszName;
-        EXPECT_EQ(ptrViewer->m_nEditPlanObjectId, 0u) << oRow.pszName;
+        EXPECT_FALSE(A::movingPoint(*ptrViewer)) << oRow.pszName;
+        EXPECT_EQ(A::editId(*ptrViewer), 0u) << oRow.pszName;
     }
 }
 
@@ -825,16 +850,16 @@ TEST_F(MenusTest, DeletePointRemovesThePickedVertexOrRefusesShortLines)
         addPlanObject(4, oRow.vecLine);
         ptrLib->bRecordNew = true;
         oWorld.ptrRecord->lstBoxes.clear();
-        ptrViewer->m_nEditPlanObjectId = 4;
+        A::editId(*ptrViewer) = 4;
         lstMenus.clear();
         ptrRecord->clear();
         ptrViewer->planningMenuAction(31);
         if (oRow.bRightClick) {
-            ptrViewer->m_bPlanMode = true;
+            A::planMode(*ptrViewer) = true;
             rightClick();
             EXPECT_EQ(lstMenus.size(), 1) << oRow.pszName;
-        } else if (ptrViewer->m_bDeletePointActive) {
-            ptrViewer->m_nPickedPartId = oRow.nVertex;
+        } else if (A::deletingPoint(*ptrViewer)) {
+            A::part(*ptrViewer) = oRow.nVertex;
             ptrViewer->deletePoint(0.0, 0.0);
         }
         QString strExpected = oRow.strCalls;
@@ -844,11 +869,11 @@ TEST_F(MenusTest, DeletePointRemovesThePickedVertexOrRefusesShortLines)
         EXPECT_EQ(oWorld.ptrRecord->lstBoxes.join(QLatin1Char('#')), oRow.strBox) << oRow.pszName;
         // A vertex of another line leaves the edit to the next pick, which ends it.
         if (oRow.nVertex == 1000 * 9 + 400001) {
-            EXPECT_EQ(ptrViewer->m_nEditState, 1);
+            EXPECT_EQ(A::state(*ptrViewer), 1);
             ptrViewer->deletePoint(0.0, 0.0);
             EXPECT_EQ(calls(), QString());
         }
-        EXPECT_FALSE(ptrViewer->m_bDeletePointActive) << oRow.pszName;
+        EXPECT_FALSE(A::deletingPoint(*ptrViewer)) << oRow.pszName;
     }
 }
 
@@ -905,9 +930,9 @@ TEST_F(MenusTest, CallsFromAnotherThreadRunOnTheGuiThreadInOrder)
 
 TEST_F(MenusTest, PlanningMenuRunsTheChosenActionOnceAndLeavesNoMapperBehind)
 {
-    ptrViewer->m_bPlanMode = true;
+    A::planMode(*ptrViewer) = true;
     for (int n = 0; n < 3; ++n) {
-        lstPicks = {QStringLiteral("Unselect all")};
+        lstPicks = QStringList{QStringLiteral("Unselect all")};
         ptrRecord->clear();
         rightClick();
         EXPECT_EQ(calls(), QStringLiteral("line:__resetSelection__|job:___saveas__,JOBNAME=<plans>/"

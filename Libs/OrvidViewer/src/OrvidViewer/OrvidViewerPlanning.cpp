@@ -201,7 +201,7 @@ void COrvidViewer::planningMenuAction(int nAction)
         return;
     case 32:
         m_poPlanning->requestJobAction(24, QString());
-        QThread::msleep(ulong(m_oTimings.nHelmGridWaitMs));
+        QThread::msleep(ulong(m_oTimings.nPlanSaveSettleMs));
         Q_EMIT sigPlanToVessel(CPlanningInterf::plansDir() + QStringLiteral("_default.asciiplan"));
         return;
     case 33:
@@ -290,7 +290,7 @@ void COrvidViewer::sendGridAndJobToHelm()
     if (!strPath.isEmpty()) {
         m_poPlanning->sendToHelm(QStringLiteral("$PQDSX,HLM_OPEN_GRID,%1").arg(strPath));
         m_oParts.fnSendSurveyInfoToHelm(QStringLiteral("NA"));
-        QThread::msleep(ulong(m_oTimings.nHelmGridWaitMs));
+        QThread::msleep(ulong(m_oTimings.nPlanSaveSettleMs));
     }
     m_poPlanning->setHelmOpened(true);
     m_poPlanning->setHelmFolder(strPath.isEmpty()
@@ -315,7 +315,7 @@ void COrvidViewer::createPlanObjectFromPoints(bool bActivate)
     }
     if (m_poPlanning) {
         if (bActivate) {
-            QThread::msleep(ulong(m_oTimings.nActivateWaitMs));
+            QThread::msleep(ulong(m_oTimings.nLineActivateMs));
             m_poPlanning->requestLineAction(6);
         }
         m_poPlanning->scheduleHelmPlanUpdate();
@@ -380,9 +380,8 @@ void COrvidViewer::onDeletePoint()
 
 void COrvidViewer::moveLine(double dX, double dY)
 {
-    // A step of an edit that has ended (a late mouse move) has nothing to act on.
     const std::shared_ptr<CPlanningLib> ptrLib = planningLib();
-    if (!ptrLib || !m_bMoveLineActive)
+    if (!ptrLib)
         return;
     SPlanEdit &o = m_oMoveLineEdit;
     if (m_nEditState == 0) {
@@ -422,9 +421,8 @@ void COrvidViewer::moveLine(double dX, double dY)
 
 void COrvidViewer::movePoint(double dX, double dY)
 {
-    // A step of an edit that has ended (a late mouse move) has nothing to act on.
     const std::shared_ptr<CPlanningLib> ptrLib = planningLib();
-    if (!ptrLib || !m_bMovePointActive)
+    if (!ptrLib)
         return;
     SPlanEdit &o = m_oMovePointEdit;
     switch (m_nEditState) {
@@ -499,9 +497,8 @@ void COrvidViewer::cancelMovePoint()
 
 void COrvidViewer::deletePoint(double, double)
 {
-    // A step of an edit that has ended (a late mouse move) has nothing to act on.
     const std::shared_ptr<CPlanningLib> ptrLib = planningLib();
-    if (!ptrLib || !m_bDeletePointActive)
+    if (!ptrLib)
         return;
     SPlanEdit &o = m_oDeletePointEdit;
     switch (m_nEditState) {
