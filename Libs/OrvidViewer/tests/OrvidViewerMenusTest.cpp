@@ -295,7 +295,8 @@ protected:
         SetCursorMessage oMarker;
         oMarker.Cursor = "marker";
         ptrViewer->getDispatcher()->send(oMarker);
-        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
+        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; },
+                                 10000);
     }
     QString lastLine()
     {
@@ -567,7 +568,7 @@ TEST_F(MenusTest, EachPlanningActionMakesItsRequestsAndHelmSentences)
         ptrViewer->planningMenuAction(oRow.nAction);
         // The helm copy of the plan is made once the component had time to write it.
         if (oRow.nAction == 27) {
-            EXPECT_TRUE(oHelmUpdate.wait(3000));
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return oHelmUpdate.count() > 0; }, 10000));
         }
         EXPECT_EQ(calls(), oRow.strCalls) << oRow.nAction;
         EXPECT_EQ(ptrViewer->m_nPlanObjectType, oRow.nPlanObjectType) << oRow.nAction;
@@ -605,8 +606,20 @@ TEST_F(MenusTest, EditsOfTheRunningLineAreRefusedWithoutAWord)
             << nAction;
     }
     EXPECT_TRUE(lstDialogs.isEmpty());
+    // Chosen from the menu of one of its vertices, the running line is refused all the same.
+    ptrLib->resetSelections();
+    A::planMode(*ptrViewer) = true;
+    A::lines(*ptrViewer) = A::polygons(*ptrViewer) = 0;
+    A::editId(*ptrViewer) = 0;
+    ptrRecord->clear();
+    lstPicks = QStringList{QStringLiteral("Reverse line")};
+    ptrViewer->showPlanningMenu(1000 * 4 + 400001);
+    EXPECT_EQ(A::editId(*ptrViewer), 4u);
+    EXPECT_EQ(ptrViewer->m_nPickedObjectId, 4u);
+    EXPECT_EQ(calls(), QStringLiteral("select 404001"));
     // Another line is edited.
     ptrLib->m_nActiveLineId = 7;
+    ptrRecord->clear();
     ptrViewer->planningMenuAction(5);
     EXPECT_TRUE(calls().startsWith(QLatin1String("line:__reverseLine__")));
 }

@@ -283,8 +283,11 @@ COrvidViewer::MenuEntries COrvidViewer::planningMenuEntries(uint64_t nPickedId)
         ptrLib->selectPlanObject(int(nPickedId));
         nLines = ptrLib->getNumSelected(1);
     }
+    // A right-click on a vertex edits its line: the running line is known by the line's id,
+    // and the line's points are drawn under it.
+    const auto nObject = uint64_t(CPlanningLib::planObjectOf(nPickedId));
     if (nKind == 0) {
-        m_nEditPlanObjectId = m_nPickedObjectId = nPickedId;
+        m_nEditPlanObjectId = m_nPickedObjectId = nObject;
         ++m_nSelectedLineCount;
         if (m_nSelectedLineCount > 1 || nLines != 1)
             return {};
@@ -296,7 +299,7 @@ COrvidViewer::MenuEntries COrvidViewer::planningMenuEntries(uint64_t nPickedId)
     if (nKind != 5)
         return {};
     ++m_nSelectedPolygonCount;
-    m_nPickedObjectId = nPickedId;
+    m_nPickedObjectId = nObject;
     if (m_nSelectedLineCount <= 0)
         return newThen({entry(tr("Edit polygon"), 3), entry(tr("Delete polygon"), 13),
                         entry(tr("Unselect all"), 14)});
