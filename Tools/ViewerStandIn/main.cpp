@@ -84,6 +84,9 @@ message came) or a request's name without "Message" (CreateViewer, Terminate, ..
   kill              end with SIGKILL, leaving the FIFOs
   camera <x> <y> <z> <viewport> <focal> <fov>
                     set the camera the next navigation-state replies report
+  ShowContextMenu [<object id>|-] [<ms>]
+                    the operator's right-click (ShowContextMenuMessage) over that object
+                    (none without one or with -), after ms
 
 Example:
 version send Handshake
@@ -382,6 +385,7 @@ private:
             {Clock::now() + std::chrono::milliseconds(nDelayMs), std::move(vec)});
     }
     void runActions(const std::string &strWhen);
+    void scheduleContextMenu(const std::string &strArgument);
     void createChildWindows(int32_t nViewerId, int64_t nParent);
     void destroyChildWindows(int32_t nViewerId);
     void handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody);
@@ -561,8 +565,31 @@ void StandIn::runActions(const std::string &strWhen)
         } else if (o.strWhat == "kill") {
             writeDue();
             ::raise(SIGKILL);
+        } else if (o.strWhat == "ShowContextMenu") {
+            scheduleContextMenu(o.strArgument);
         }
     }
+}
+
+// The operator's right-click: the object under the pointer ("-" or nothing for none),
+// after a delay in ms.
+void StandIn::scheduleContextMenu(const std::string &strArgument)
+{
+    std::istringstream is(strArgument);
+    std::string strObject;
+    long nDelayMs = 0;
+    is >> strObject >> nDelayMs;
+    ShowContextMenuMessage oMenu;
+    if (!strObject.empty() && strObject != "-") {
+        std::istringstream isObject(strObject);
+        uint64_t nObject = 0;
+        if (!(isObject >> nObject)) {
+            log("\"flag\":\"ShowContextMenu: no object id: " + jsonEscape(strObject) + "\"");
+            return;
+        }
+        oMenu.ObjectId = nObject;
+    }
+    schedule(messageBytes(oMenu), std::max(0L, nDelayMs));
 }
 
 // The viewer would animate there; the stand-in is there at once.

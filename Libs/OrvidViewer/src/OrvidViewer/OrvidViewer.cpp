@@ -15,9 +15,11 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
+#include "VDSXRuntime/MXRuntime.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopWidget>
@@ -26,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSaveFile>
@@ -110,6 +113,13 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
         };
     if (!oParts.fnNow)
         oParts.fnNow = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!oParts.fnExecMenu)
+        oParts.fnExecMenu = [](QMenu &oMenu) { return oMenu.exec(QCursor::pos()); };
+    if (!oParts.fnSendSurveyInfoToHelm)
+        oParts.fnSendSurveyInfoToHelm = [](const QString &strClient) {
+            if (CMXRuntime *poRuntime = CMXRuntime::instance(0))
+                poRuntime->sendSurveyInfoToHelm(strClient.toStdString());
+        };
     return oParts;
 }
 

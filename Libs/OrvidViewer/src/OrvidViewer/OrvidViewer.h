@@ -11,6 +11,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ class COrvidDataManager;
 class COrvidGrid;
 class COrvidObjs;
 class CPlanningInterf;
+class CPlanningLib;
+class QAction;
+class QMenu;
 class CShipModel;
 class QStandardItemModel;
 class QTimer;
@@ -139,6 +143,37 @@ public:
 
     // The navigation bindings of the 2D (false) or 3D view.
     void sendInteractionActions(bool bThreeD);
+
+    // Interaction modes: what the viewer's clicks, measurements and right-clicks mean.
+    struct SModeState {
+        bool bPlan = false;
+        bool bCalib = false;
+        bool bCalibMenu = false;
+        bool bMeasure = false;
+        bool bUserObject = false;
+        bool bPointSelect = false;
+        bool bSplitLine = false;
+        bool bRegionSelect = false;
+        bool bRegionTracking = false;
+        bool bMeasureActive = false;
+        int nPlanObjectType = -1;
+        int nSelectedLines = 0;
+        int nSelectedPolygons = 0;
+        uint64_t nMeasureObjectId = 0;
+        uint64_t nCorridorObjectId = 0;
+        uint64_t nRegionObjectId = 0;
+    };
+    SModeState modeState() const;
+    // Starts the selection rectangle: a unit square the pointer moves then stretch.
+    void beginRegionSelection();
+    void setLineHighlight(uint64_t nId, bool bHighlighted, const QColor &oColour, int nWidth);
+    // One step of a plan edit at (x, y) in the viewer's plane; every caller but the pointer
+    // moves passes 0, 0.
+    void moveLine(double dX, double dY);
+    void movePoint(double dX, double dY);
+    void deletePoint(double dX, double dY);
+    // A plan line or polygon from the measured points.
+    void createPlanObjectFromPoints(bool bActivate);
 
     // Picking, planning, user objects, camera, display and projection operations.
     // The id the data manager keeps the active survey's grid under; empty when none is active.
@@ -287,6 +322,33 @@ public:
     // The user object the object menu acts on.
     uint64_t m_nPickedObjectId = 0;
 
+    // One entry of a context menu: a separator, or a text with the id of what it does.
+    struct SMenuEntry {
+        QString strText;
+        int nId = 0;
+        bool bCheckable = false;
+        bool bSeparator = false;
+        QString strObjectName;
+    };
+    using MenuEntries = std::vector<SMenuEntry>;
+    // The context menus' entries in order, as the current modes and selection give them.
+    MenuEntries mainMenuEntries() const;
+    MenuEntries userObjectMenuEntries(bool bOnObject) const;
+    MenuEntries calibMenuEntries() const;
+    // Selects the right-clicked plan object and counts the selection as the menu needs it.
+    MenuEntries planningMenuEntries(uint64_t nPickedId);
+    void showMainContextMenu();
+    void showUserObjectContextMenu(uint64_t nId);
+    void showPlanningMenu(uint64_t nPickedId);
+    void showCalibMenu();
+    // Submits a plan line's changed points (x, y pairs in metres).
+    void updatePlanLine(const std::vector<float> &vecPairs, uint64_t nId);
+    // The next user object picked is edited or deleted.
+    bool editUserObjPending() const { return m_bEditUserObjPending; }
+    bool deleteUserObjPending() const { return m_bDeleteUserObjPending; }
+    // Reaches the mode and edit state that the viewer's events set, for tests.
+    friend struct COrvidViewerTestAccess;
+
 public Q_SLOTS:
     void setScale(int invScale);
     void sendProj();
@@ -374,6 +436,25 @@ private:
     void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
                           const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);
     void placeLoggingLabel(bool bCreate);
+    // Picking, measuring and the interaction modes.
+    void sendInteractionMode(int32_t nMode);
+    void setMouseMoveNotification(bool bOn);
+    void destroyViewerObject(uint64_t &nId);
+    void destroyLabel(uint64_t &nId);
+    uint64_t createMeasureLabel(const Vantrel::Vorn::Orvid::PositionData &oFrom,
+                                const Vantrel::Vorn::Orvid::PositionData &oTo);
+    void showCursorReadout(const Vantrel::Vorn::Orvid::MouseMovedMessage *message);
+    void measurementFinished(const Vantrel::Vorn::Orvid::MeasurementMessage &oMessage);
+    void calibrationLineDrawn(const Vantrel::Vorn::Orvid::MeasurementMessage &oMessage);
+    void fixRegionCorner(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    void finishRegion(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    bool pickObject(uint64_t nId, const Vantrel::Vorn::Orvid::PositionData &oAt);
+    bool toggleTrackLine(uint64_t nId, bool bCalibration);
+    bool showTrackLineSummary(uint64_t nId, int nDisplayMs);
+    void pickPlanObject(uint64_t nId);
+    void placeUserPointOrMarker(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    void unhighlightTrackLines();
+    CCalLinesDlg *calLinesDialog();
 
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
@@ -431,6 +512,35 @@ private:
         bool bAskToMove = false;
     };
     std::map<uint64_t, STiffOverlay> m_mapTiffOverlays; // by raster id
+
+    // Context menus and planning.
+    QAction *execMenu(QMenu &oMenu, const MenuEntries &vecEntries,
+                      const std::function<void(const SMenuEntry &, QAction *)> &fnConnect);
+    // Calls from other threads run on the object's thread, in the order they came.
+    bool postToOwnThread(std::function<void()> fnCall);
+    std::shared_ptr<CPlanningLib> planningLib() const;
+    bool isRunningLine() const;
+    void clearPlanSelection();
+    void editPlanObject();
+    void makeParallels(bool bFillPolygon);
+    void sendGridAndJobToHelm();
+    void sendPlanLine(uint64_t nId, const std::vector<float> &vecPairs, size_t nPoints);
+    void cancelMovePoint();
+    void finishDeletePoint();
+    // The working and backup points of one kind of edit, with its drag reference.
+    struct SPlanEdit {
+        std::vector<float> vecWork;
+        std::vector<float> vecBackup;
+        int64_t nObjectId = -1;
+        size_t nPoints = 0;
+        double adReference[2] = {0.0, 0.0};
+        int64_t nValueIndex = -1;
+        bool bReferenceTaken = false;
+    };
+    SPlanEdit m_oMoveLineEdit;
+    SPlanEdit m_oMovePointEdit;
+    SPlanEdit m_oDeletePointEdit;
+    int m_nActivatedLineId = 0;
     double m_adCameraPosition[2] = {0.0, 0.0};
 
     // Camera and view (one viewer object per process: its state is the process's).
@@ -454,6 +564,38 @@ private:
     bool m_bScreenInjected = false;
     std::function<int()> m_fnHostHeight;
     std::function<QString()> m_fnCurrentVessel;
+
+    // Interaction modes.
+    bool m_bPlanMode = false;
+    bool m_bCalibMode = false;
+    bool m_bCalibMenuActive = false;
+    bool m_bMeasureMode = false;
+    bool m_bUserObjectMode = false;
+    bool m_bPointSelectMode = false;
+    bool m_bSplitLineMode = false;
+    bool m_bRegionSelectMode = false;
+    bool m_bRegionTracking = false;
+    bool m_bSelectValtyPolygon = false;
+    int m_nSelectedLineCount = 0;
+    int m_nSelectedPolygonCount = 0;
+    uint64_t m_nCorridorObjectId = 0;
+    uint64_t m_nRegionObjectId = 0;
+    // The viewer's measuring line (its own id), the live label and the final label.
+    uint64_t m_anMeasureHelperIds[3] = {0, 0, 0};
+    // Picking and measuring.
+    bool m_bMeasureActive = false;
+    Vantrel::Vorn::Orvid::PositionData m_oMeasureStart;
+    std::vector<Vantrel::Vorn::Orvid::PositionData> m_vecCalibPoints;
+    uint64_t m_nPointSelectObjectId = 0;
+    bool m_bRegionCornerSet = false;
+    Vantrel::Vorn::Orvid::PositionData m_oRegionCorner;
+    // Plan edits: 0 wait for pick, 1 dragging, 2 finish, 3 cancel; -1 none started.
+    bool m_bMoveLineActive = false;
+    bool m_bMovePointActive = false;
+    bool m_bDeletePointActive = false;
+    uint64_t m_nEditPlanObjectId = 0;
+    uint64_t m_nPickedPartId = 0;
+    int m_nEditState = -1;
 
     // Cursor readouts.
     QString m_strLastReadout;

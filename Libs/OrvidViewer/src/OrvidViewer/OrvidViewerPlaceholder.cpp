@@ -9,8 +9,6 @@
 
 using namespace Vantrel::Vorn::Orvid;
 
-void COrvidViewer::openPlanJob(const QString &) {}
-void COrvidViewer::selectPlanObject(int) {}
 void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
 void COrvidViewer::toggleMeasDist(bool) {}
 void COrvidViewer::togglePlanMode(bool, int) {}
@@ -21,20 +19,9 @@ void COrvidViewer::toggleCalibMode(bool) {}
 void COrvidViewer::toggleSplitLineMode(bool) {}
 void COrvidViewer::setSelectValtyPolygon(bool) {}
 
-void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
 void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *) {}
-void COrvidViewer::onShowContextMenuMessageReceived(const ShowContextMenuMessage *) {}
 void COrvidViewer::MouseEventMessageReceived(const MouseEventMessage *) {}
 void COrvidViewer::KeyboardEventMessageReceived(const KeyboardEventMessage *) {}
 void COrvidViewer::calibTriggered(bool) {}
-void COrvidViewer::newVALTYLine(bool) {}
-void COrvidViewer::newUserLine(bool) {}
-void COrvidViewer::newUserPolygon(bool) {}
-void COrvidViewer::newUserPoint(bool) {}
-void COrvidViewer::newMarker(bool) {}
 void COrvidViewer::selectCalLines() {}
-void COrvidViewer::planningMenuAction(int) {}
-void COrvidViewer::onMoveLine() {}
-void COrvidViewer::onMovePoint() {}
-void COrvidViewer::onDeletePoint() {}

@@ -17,6 +17,8 @@ class COrvidDataManager;
 class COrvidObjs;
 class CShipModel;
 class QDialog;
+class QAction;
+class QMenu;
 class QMessageBox;
 class QWidget;
 
@@ -31,6 +33,8 @@ struct SOrvidViewerTimings {
     int nCameraPollMs = 1000;     // when CAMTIMER does not give a usable period
     int n2DZoomNudgeMs = 1500;    // from the switch back to 2D to the zoom out and in
     int n2DMoveToVesselMs = 2000; // ... and to the camera over the vessel
+    int nPlanSaveSettleMs = 1000; // planning actions that save a plan, before it is used
+    int nLineActivateMs = 100;    // a new plan line, before it is activated
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;
@@ -65,6 +69,11 @@ struct SOrvidViewerParts {
     std::function<bool(const QString &strPath, const QByteArray &baContent)> fnReplaceFile;
     // The time of a saved position.
     std::function<QDateTime()> fnNow;
+    // Shows a context menu whose entries are connected and returns the entry chosen (it has
+    // been triggered then); null when none was.
+    std::function<QAction *(QMenu &)> fnExecMenu;
+    // Hands the current survey's projection and grid index to the helm display.
+    std::function<void(const QString &strClient)> fnSendSurveyInfoToHelm;
 };
 
 // What the map side gives the viewer object; installed by the map view.
