@@ -232,12 +232,14 @@ TEST(Style, TheBuiltInStyleFollowsTheScreenWidthAndTheOperatorsOwnWins)
     };
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.nWidth);
-        if (oRow.bUserStyle)
+        if (oRow.bUserStyle) {
             ASSERT_TRUE(writeFile(strUser, "QMainWindow { border: 3px solid red; }\n"));
+        }
         COverlayWindow o(QSize(oRow.nWidth, 768));
         EXPECT_EQ(o.poWindow->styleFile(), oRow.strFile);
-        if (oRow.bUserStyle)
+        if (oRow.bUserStyle) {
             EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("border: 3px solid red")));
+        }
     }
     QFile::remove(strUser);
 }
@@ -316,12 +318,12 @@ TEST(DecodePlugins, DecodePluginsLoadInNameOrderAndFollowTheProjection)
             (QStringList{
                 QStringLiteral("CMainWindow::loadPlugins - INFO - loading plugins from ")
                     + strFolder,
+                QStringLiteral(
+                    "CMainWindow::loadPlugins - WARN - Plugin failed to load. brokenplugin.so"),
                 QStringLiteral("CMainWindow::loadPlugins - INFO - Plugin loaded succesfully. "
                                "libalphaplugin.so"),
                 QStringLiteral("CMainWindow::loadPlugins - INFO - Plugin loaded succesfully. "
                                "libBetaplugin.so"),
-                QStringLiteral(
-                    "CMainWindow::loadPlugins - WARN - Plugin failed to load. brokenplugin.so"),
                 QStringLiteral("CMainWindow::loadPlugins - WARN - Plugin failed to load. "
                                "libotherplugin.so")}));
 

@@ -15,7 +15,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <ostream>
 #include <stdexcept>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString &str, std::ostream *poStream)
+{
+    *poStream << '"' << str.toStdString() << '"';
+}
 
 namespace surveygrids {
 
@@ -43,6 +50,15 @@ public:
         return true;
     }
     QStringList getLoadedSurveys() const override { return lstLoaded; }
+    // Any readable file is a projection here: the window's rules are under test, not PROJ.
+    bool initProjection(const QString &strFile, const QString &, const QString &) override
+    {
+        const int nHash = fileHash(strFile);
+        if (nHash == -1)
+            return true;
+        m_nProjFileHash = nHash;
+        return false;
+    }
     void closeAllSurveys() override { *m_plstCalls << QStringLiteral("closeAll"); }
 
     QStringList lstLoaded;

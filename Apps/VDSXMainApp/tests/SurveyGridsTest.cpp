@@ -3,11 +3,13 @@
 // closing grids from the menu, the grid-open follow-up, the converter and the removal of
 // processing files.
 
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 #include "SurveyGridFakes.h"
 
 #include "VDSXMainApp/PropertiesSurvey.h"
 
+#include "NimbaraConnector/DSXProxy.h"
 #include "Platform/ConfigFolder.h"
 #include "Projection/Projection.h"
 
@@ -68,9 +70,8 @@ QString ringsOf(const QString &strGrid)
                                      .toArray()[0]
                                      .toArray();
         for (const QJsonValue &vPoint : aRing)
-            lstPoints << QStringLiteral("%1,%2")
-                             .arg(vPoint.toArray()[0].toDouble())
-                             .arg(vPoint.toArray()[1].toDouble());
+            lstPoints << QString::number(vPoint.toArray()[0].toDouble(), 'g', 17) + QLatin1Char(',')
+                             + QString::number(vPoint.toArray()[1].toDouble(), 'g', 17);
         lstRings << lstPoints.join(QLatin1Char(' '));
     }
     return lstRings.join(QStringLiteral("; "));
@@ -138,7 +139,7 @@ TEST(SurveyGrids, OpeningAChosenGridChecksItsProjectionAndOutlinesItsBlocks)
     const QString strA = makeGrid(strRoot, QStringLiteral("A"), kProjection, kIndex,
                                   {QStringLiteral("1000_2000.pgdp")});
     QByteArray baOther = kProjection;
-    baOther[baOther.size() - 2] = '4'; // one byte apart
+    baOther[1] = 'q'; // one byte apart
     const QString strB = makeGrid(strRoot, QStringLiteral("B"), baOther, kIndex, {});
     const QString strNone = makeGrid(strRoot, QStringLiteral("C"), QByteArray(), kIndex, {});
     const QString strRing = QStringLiteral("1,2 1,3 2,3 2,2 1,2");
@@ -191,7 +192,7 @@ TEST(SurveyGrids, BlocksThatCannotBePlacedAreLeftOut)
         QString strRings;
     };
     // What the file holds for a side of 2^32: the corner as the 32-bit float it is kept in.
-    const QString strFar = QStringLiteral("%1").arg(double(float(4294967296.0 / 1000.0)));
+    const QString strFar = QString::number(double(float(4294967296.0 / 1000.0)), 'g', 17);
     const SRow aRows[] = {
         {"no index", QByteArray(), {"1000_2000.pgdp"}, "none"},
         {"zero side", "DX=10\nNoX=0\n", {"1000_2000.pgdp"}, "none"},
@@ -229,6 +230,8 @@ TEST(SurveyGrids, TheVesselsRealTimeGridLoadsOncePerSurvey)
     const QString strGrid = makeGrid(strRoot, QStringLiteral("S1"), kProjection, kIndex, {});
     o.oFixture.poRuntime->mapFolders.insert(strVessel, strGrid);
 
+    ASSERT_NE(o.poWindow->runtimeLink(), nullptr);
+    ASSERT_EQ(o.poWindow->runtimeLink()->vesselFolder(strVessel), strGrid);
     o.poWindow->onLoadRealtimeSurveyGrid(strVessel);
     o.poWindow->onLoadRealtimeSurveyGrid(strVessel);
     EXPECT_EQ(o.oNeighbours.lstSurveyCalls, QStringList(QStringLiteral("load %1 1").arg(strGrid)))
@@ -241,7 +244,7 @@ TEST(SurveyGrids, TheVesselsRealTimeGridLoadsOncePerSurvey)
     ASSERT_NE(poSurveys, nullptr);
     poSurveys->addItem(QStringLiteral("Another"));
     poSurveys->setCurrentText(QStringLiteral("Another"));
-    o.poWindow->onHandleMxMsg(452, QStringLiteral("a,0"));
+    o.poWindow->onHandleMxMsg(452, QStringLiteral("a;0"));
     o.oNeighbours.lstSurveyCalls.clear();
     o.poWindow->onLoadRealtimeSurveyGrid(strVessel);
     EXPECT_EQ(o.oNeighbours.lstSurveyCalls, QStringList(QStringLiteral("load %1 1").arg(strGrid)));
@@ -296,6 +299,43 @@ TEST(SurveyGrids, ARealTimeFolderWhoseNameIsNoFolderNameLoadsNothing)
         EXPECT_TRUE(o.oNeighbours.lstSurveyCalls.isEmpty())
             << o.oNeighbours.lstSurveyCalls.join(' ').toStdString();
     }
+}
+
+// A remote operator keeps the vessel's grids below the station's own grid root, in the folder
+// the edge connector names for the vessel; a name that would leave that level loads nothing.
+TEST(SurveyGrids, ARemoteOperatorLoadsTheCopyBelowItsGridRoot)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("RUNTIME/FirstRun"), false);
+    QTemporaryDir oRoot;
+    QSettings(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
+              QSettings::IniFormat)
+        .setValue(QStringLiteral("Common/GridDataRoot"), oRoot.path());
+    CGridNeighbours oNeighbours; // outlives the window
+    CMainWindowFixture oFixture;
+    oFixture.poRuntime->mapFolders.insert(QStringLiteral("V1"), QStringLiteral("/vessel/data/S7"));
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    CDSXProxy *poProxy = CDSXProxy::instance();
+    ASSERT_NE(poProxy, nullptr);
+    const QString strCopy = makeGrid(oRoot.path() + QStringLiteral("/VesselOne"),
+                                     QStringLiteral("S7"), kProjection, kIndex, {});
+    oNeighbours.lstSurveyCalls.clear();
+    for (const char *pszHostile : {"..", ".", "a/b", "a\\b"}) {
+        poProxy->setVesselPathName(QStringLiteral("S7"), QLatin1String(pszHostile));
+        poWindow->onLoadRealtimeSurveyGrid(QStringLiteral("V1"));
+    }
+    EXPECT_TRUE(oNeighbours.lstSurveyCalls.isEmpty())
+        << oNeighbours.lstSurveyCalls.join(' ').toStdString();
+
+    poProxy->setVesselPathName(QStringLiteral("S7"), QStringLiteral("VesselOne"));
+    poWindow->onLoadRealtimeSurveyGrid(QStringLiteral("V1"));
+    EXPECT_EQ(oNeighbours.lstSurveyCalls, QStringList(QStringLiteral("load %1 1").arg(strCopy)));
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return oFixture.runtimeNotes().contains(QStringLiteral("setProjFile ") + strCopy
+                                                + QStringLiteral("/dsx_projv6.txt"));
+    }));
+    QFile::remove(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"));
 }
 
 TEST(SurveyGrids, ClosingTheLastGridLeavesEmptyInTheMenu)
@@ -365,6 +405,7 @@ TEST(SurveyGrids, TheConverterGetsTheChosenGrid)
 {
     CGridWindow o;
     o.oFixture.strFolderAnswer = QStringLiteral("/data/grids/S1");
+    o.oFixture.lstStarted.clear();
     o.poWindow->onActionRegrid();
     EXPECT_EQ(o.oFixture.lstStarted,
               QStringList(QStringLiteral("Vantrel.Quarn.Converter.exe /data/grids/S1 "
@@ -415,12 +456,66 @@ TEST(SurveyGrids, RemovingProcessingDataRemovesOnlyTheProcessingFolder)
         EXPECT_EQ(o.poWindow->statusBar()->currentMessage(),
                   QString::fromLatin1(oRow.pszMessage).arg(strSurvey));
         EXPECT_TRUE(QFileInfo::exists(strElsewhere + QStringLiteral("/keep.pgdp")));
-        if (QByteArray(oRow.pszName) != "no folder")
+        if (QByteArray(oRow.pszName) != "no folder") {
             EXPECT_FALSE(QFileInfo(strSurvey + QStringLiteral("/Process")).exists()
                          || QFileInfo(strSurvey + QStringLiteral("/Process")).isSymLink());
+        }
     }
     CGridWindow o;
     o.oFixture.strFolderAnswer.clear();
     o.poWindow->onActionRemSurv();
     EXPECT_TRUE(o.oFixture.lstAsked.last().startsWith(QStringLiteral("Remove processing grids|")));
+}
+
+// Through the station's own projection (UTM 32 north in centimetres): the corners of the
+// outline project back onto the block's corners, to what the file's 32-bit floats hold.
+TEST(SurveyGrids, BlockOutlinesThroughTheStationsProjection)
+{
+    QTemporaryDir oProjDir;
+    ASSERT_TRUE(writeFile(oProjDir.filePath(QStringLiteral("dsx_projv6.txt")),
+                          "<DSX_Projection>\nEPSG:4326\n+proj=utm +zone=32 +north +datum=WGS84 "
+                          "+units=cm"));
+    CProjection oProjection(oProjDir.path() + QLatin1Char('/'));
+    ASSERT_EQ(oProjection.init(), 0);
+    CGridNeighbours oNeighbours; // outlives the window
+    CMainWindowFixture oFixture;
+    oFixture.services().inverseProjection
+        = [&](double dNorth, double dEast, double &dLat, double &dLon) {
+              return oProjection.inverse(dNorth, dEast, dLat, dLon);
+          };
+    CMainWindow *poWindow = oFixture.build();
+    QTemporaryDir oDir;
+    // A block of 1000 cells of 100 cm at east 500 km, north 6660 km.
+    const QString strGrid
+        = makeGrid(oDir.path(), QStringLiteral("U"), kProjection, "DX=100\nNoX=1000\n",
+                   {QStringLiteral("50000000_666000000.pgdp")});
+    oFixture.strFolderAnswer = strGrid;
+    poWindow->onActionLoadExistingGrid();
+    const QStringList lstPoints = ringsOf(strGrid).split(QLatin1Char(' '));
+    ASSERT_EQ(lstPoints.size(), 5);
+    const double adExpected[5][2] = {{666000000, 50000000},
+                                     {666100000, 50000000},
+                                     {666100000, 50100000},
+                                     {666000000, 50100000},
+                                     {666000000, 50000000}};
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const double dLon = lstPoints.at(n).section(QLatin1Char(','), 0, 0).toDouble();
+        const double dLat = lstPoints.at(n).section(QLatin1Char(','), 1, 1).toDouble();
+        double dNorth = 0.0;
+        double dEast = 0.0;
+        ASSERT_EQ(oProjection.forward(dLat, dLon, dNorth, dEast), 0);
+        // A 32-bit float keeps latitude 60 to 0.4 m, longitude 9 to 5 cm.
+        EXPECT_NEAR(dNorth, adExpected[n][0], 50.0);
+        EXPECT_NEAR(dEast, adExpected[n][1], 50.0);
+    }
+    // The projection itself takes a corner there and back within a centimetre.
+    double dLat = 0.0;
+    double dLon = 0.0;
+    double dNorth = 0.0;
+    double dEast = 0.0;
+    ASSERT_EQ(oProjection.inverse(666000000.0, 50000000.0, dLat, dLon), 0);
+    ASSERT_EQ(oProjection.forward(dLat, dLon, dNorth, dEast), 0);
+    EXPECT_NEAR(dNorth, 666000000.0, 1.0);
+    EXPECT_NEAR(dEast, 50000000.0, 1.0);
 }

@@ -57,9 +57,12 @@ bool isPlainFolderName(const QString &strName)
            && !strName.contains(QChar(0));
 }
 
-QString lastFolderName(const QString &strFolder)
+// The folder's own name as given: "." and ".." stay what they are.
+QString lastFolderName(QString strFolder)
 {
-    return QFileInfo(QDir::cleanPath(strFolder)).fileName();
+    while (strFolder.endsWith(QLatin1Char('/')))
+        strFolder.chop(1);
+    return strFolder.mid(strFolder.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace
@@ -316,7 +319,8 @@ void CMainWindow::loadRealtimeGrid(const QString &strVessel)
     updateSurveyCloseMenu();
     m_bSurveyChanged = true;
     m_bSurveyChanged2 = false;
-    m_lstRealtimeGrids << strGrid;
+    if (!m_lstRealtimeGrids.contains(strGrid))
+        m_lstRealtimeGrids << strGrid;
     if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
         if (COrvidDataManager *poData = poViewer->getDataManager())
             poData->setActiveSurvey(strGrid);
