@@ -19,6 +19,7 @@
 
 class CAppDockWidget;
 class CQtCmndConfigure;
+class DecodeInterface;
 class CColorMappingPane;
 class CDSXProxy;
 class CGeneralStore;
@@ -171,6 +172,11 @@ public:
     // The helpers of an earlier run that a restart ends, in order.
     static QStringList staleHelperNames();
     static constexpr int kVesselRemoteSetting = 18;
+    // The real-time grids loaded in this process, in load order.
+    QStringList realtimeGrids() const { return m_lstRealtimeGrids; }
+    // The style sheet file in use and the decode plugins, in load order.
+    QString styleFile() const { return m_strStyleFile; }
+    QList<DecodeInterface *> decodePlugins() const { return m_lstPlugins; }
     static constexpr int kUseWatchDogSetting = 21;
 
 public Q_SLOTS:
@@ -201,12 +207,13 @@ public Q_SLOTS:
     void onSendPlan(QString pfile);
     void stopCalibSlot();
     void onPlanMsg(QString strMessage);
-    void onSurveyOpenCompleted(QString) {}
+    void onSurveyOpenCompleted(QString strSurvey);
+    void onSurveyCloseCompleted(QString strDatagram);
     // The survey manager's current survey becomes the runtime link's, whose helm stations
     // get its files.
     void followCurrentSurvey(const QString &strFolder);
-    void onColorChanged(int) {}
-    void onSafetyCorrEnabled(bool) {}
+    void onColorChanged(int nIndex);
+    void onSafetyCorrEnabled(bool bOn);
     void startCalibSlot(QStringList lstLines, QPoint &oStart, QPoint &oEnd);
     void measureSlot(QPoint &oFrom, QPoint &oTo);
     void calibTriggeredSlot(bool bOn);
@@ -237,15 +244,17 @@ public Q_SLOTS:
     void onPuMessage(int nID, QString stParams);
     void loadPlugins();
     void onActionNavigateRTWeb();
-    void onActionLoadExistingGrid() {}
-    void onActionRegrid() {}
+    void onActionLoadExistingGrid();
+    void onActionRegrid();
     void onActionLoadTiff();
-    void onActionUnloadTiff() {}
+    void onActionUnloadTiff();
     void onActionLayoutLoad();
     void onActionLayoutSave();
     void onActionPUSave(QString strFolder = QString());
     void onActionPULoad(QString strFiles = QString());
-    void onActionRemSurv() {}
+    void onActionRemSurv();
+    void onActionCrosslines();
+    void onActionValtyOpen();
     void onActionExtSens();
     void onRestartHalcom();
     void onToolMenuItemClicked(int nId);
@@ -263,7 +272,11 @@ public Q_SLOTS:
     void showHideDebugWindows();
     void onCalibrate();
     void openColorMapsMenu();
-    void openColorMap(QString, QString, bool) {}
+    void openColorMap(QString strGroup, QString strName, bool bOpenDialog = false);
+    void setColorMapGridDepth();
+    void setColorMapGridReflect();
+    void setColorMapGridCellPoints();
+    void setColorMapGridStdDeviation();
     void onActionCombineSounders();
     void colorMapGridDepthDialog()
     {
@@ -387,6 +400,15 @@ private:
     void restorePlanAndOverlays();
     bool setUpProjection(const QString &strFile, const QString &strFolder, bool bAskOnFailure);
     void passProjection(const QString &strFile);
+    // Survey grids: the folder the operator chose (empty when cancelled) and the outlines of
+    // a grid's processing blocks.
+    QString chooseGridFolder();
+    void writeBlockOutlines(const QString &strGrid);
+    void loadRealtimeGrid(const QString &strVessel);
+    // The style file with a palette mode and unit scale.
+    void applyStyleFile(int nMode, int nScale);
+    // Keeps the overlays for the next start: those the viewer holds and the new one.
+    void rememberTiffs(const QString &strNew);
     void sendSettingsSentence(const char *pszCommand, const QString &strBaseName);
     CGfxDockWidget *displayDock(const char *pszName) const;
     void recordShell(const QString &strCall);
@@ -481,8 +503,12 @@ private:
     bool m_bIndicatorsCreated = false;
     QString m_strRemoteVesselsJoined;
     QUdpSocket *m_poAngleSocket = nullptr;
-    // Plugins that decode: each is handed every new projection file ("setProjFile").
-    QList<QObject *> m_lstPlugins;
+    // Plugins that decode, in load order; each is handed every new projection file. The
+    // plugins stay loaded until the process ends.
+    QList<DecodeInterface *> m_lstPlugins;
+    bool m_bPluginsLoaded = false;
+    QStringList m_lstRealtimeGrids;
+    QString m_strStyleFile;
     CQtCmndConfigure *m_poConfigureCommand = nullptr;
     // The cross-track display reads its colours through the ping-display interface, which
     // the window outlives.

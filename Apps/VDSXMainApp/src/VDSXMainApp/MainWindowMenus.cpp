@@ -617,27 +617,8 @@ void CMainWindow::changePalette(const QString &strMode)
 void CMainWindow::applyPalette(int nMode)
 {
     m_nPaletteMode = nMode;
-    loadCustomStyle();
+    applyStyleFile(nMode, m_nStyleScale);
     onPaletteChanged();
-}
-
-void CMainWindow::loadCustomStyle()
-{
-    const QDir oConfig(platform::getProgramDataDir());
-    QString strStyle;
-    for (const char *pszName : {"userStyle.sass", "userStyle.css"})
-        if (oConfig.exists(QString::fromLatin1(pszName))) {
-            strStyle = oConfig.filePath(QString::fromLatin1(pszName));
-            break;
-        }
-    if (strStyle.isEmpty()) {
-        const QScreen *poScreen = QGuiApplication::primaryScreen();
-        const bool bLow = poScreen && poScreen->geometry().height() < 1000;
-        strStyle = bLow ? QStringLiteral(":/styleLow.css") : QStringLiteral(":/style.css");
-    }
-    QFile oFile(strStyle);
-    loadStyleSheet(oFile.open(QIODevice::ReadOnly) ? &oFile : nullptr, m_nPaletteMode,
-                   m_nStyleScale);
 }
 
 QToolButton *CMainWindow::addToolButton(const QString &strIcon, const QString &strClass)
@@ -896,15 +877,6 @@ void CMainWindow::onActionRemSounder()
     if (m_poRuntime)
         QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
                                   Q_ARG(int, 483), Q_ARG(QString, QString()));
-}
-
-void CMainWindow::onActionSurveyClose(QAction *poAction)
-{
-    if (!poAction || poAction == m_poEmptySurveyAction)
-        return;
-    if (m_poSurveyCloseMenu)
-        m_poSurveyCloseMenu->removeAction(poAction);
-    poAction->deleteLater();
 }
 
 void CMainWindow::onStatusItemShow(bool bChecked)

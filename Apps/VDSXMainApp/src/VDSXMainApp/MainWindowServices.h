@@ -53,6 +53,9 @@ struct SMainWindowServices {
         askFolder;
     // Brings the visible top-level window of that title to the front; false when there is none.
     std::function<bool(const QString &strTitle)> activateWindow;
+    // Northing and easting in the projection in force to latitude and longitude in degrees;
+    // 0, or -1 on failure. Empty: the station's projection.
+    std::function<int(double dNorth, double dEast, double &dLat, double &dLon)> inverseProjection;
 
     int nViewerWaitMs = 2000;       // the viewer process's time to create its pipes
     int nRuntimeStopWaitMs = 10000; // bound on the runtime thread's end

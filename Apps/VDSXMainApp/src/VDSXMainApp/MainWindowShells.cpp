@@ -14,10 +14,3 @@ void CMainWindow::recordShell(const QString &strCall)
     LOG4CPLUS_DEBUG(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
                     strCall.toStdString());
 }
-
-void CMainWindow::onLoadRealtimeSurveyGrid(QString strVessel)
-{
-    recordShell(QStringLiteral("onLoadRealtimeSurveyGrid ") + strVessel);
-}
-
-void CMainWindow::loadPlugins() { recordShell(QStringLiteral("loadPlugins")); }

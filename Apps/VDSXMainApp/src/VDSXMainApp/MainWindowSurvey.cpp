@@ -3,6 +3,7 @@
 // and the remote vessels.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/DecodeInterface.h"
 #include "MapView/HandleTracks.h"
 #include "MapView/MapView2D.h"
 #include "MapView/QaSurveyManager.h"
@@ -342,8 +343,8 @@ void CMainWindow::passProjection(const QString &strFile)
             poLink, [poLink, strPath] { poLink->setProjFile(strPath); }, Qt::QueuedConnection);
     }
     CQtPingDisplayManager::instance()->setProjPath(strFile.toStdString());
-    for (QObject *poPlugin : qAsConst(m_lstPlugins))
-        QMetaObject::invokeMethod(poPlugin, "setProjFile", Q_ARG(QString, strFile));
+    for (DecodeInterface *poPlugin : qAsConst(m_lstPlugins))
+        poPlugin->setProjectionFile(strFile);
 }
 
 void CMainWindow::applySurveyProjection()
@@ -365,8 +366,8 @@ void CMainWindow::applySurveyProjection()
     const QString strCopy = QDir(platform::getProgramDataDir()).filePath(kProjFile);
     if (!replaceCopy(strFile, strCopy))
         LOG4CPLUS_WARN(surveyLogger(), "Projection copy failed: " << strCopy.toStdString());
-    for (QObject *poPlugin : qAsConst(m_lstPlugins))
-        QMetaObject::invokeMethod(poPlugin, "setProjFile", Q_ARG(QString, strFile));
+    for (DecodeInterface *poPlugin : qAsConst(m_lstPlugins))
+        poPlugin->setProjectionFile(strFile);
 }
 
 void CMainWindow::handleRemoteGridWatch(const QStringList &lstFields)
@@ -406,6 +407,6 @@ void CMainWindow::handlePalette(const QString &stParams)
     else if (strName == QLatin1String("bright"))
         nMode = 3;
     m_nPaletteMode = nMode;
-    loadCustomStyle();
+    applyStyleFile(nMode, m_nStyleScale);
     onPaletteChanged(stParams);
 }

@@ -1,13 +1,15 @@
-// Importing a GeoTIFF image over the 3D scene from the window's menu.
+// GeoTIFF images over the 3D scene: importing one from the window's menu, unloading one, and
+// the list of loaded images the next start restores.
 #include "VDSXMainApp/MainWindow.h"
 
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/GetToken.h"
 
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <log4cplus/logger.h>
@@ -18,12 +20,9 @@ namespace {
 log4cplus::Logger tiffLogger()
 {
     static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMainWindow"));
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
     return s_oLogger;
 }
-
-// The first load of a run starts the list anew; later loads of the run add to it.
-bool s_bTiffListStarted = false;
 
 } // namespace
 
@@ -41,12 +40,43 @@ void CMainWindow::onActionLoadTiff()
     if (!strFile.isEmpty() && m_bViewerFeatures && poViewer) {
         poViewer->addTIFF(strFile, 1);
         oIni.setValue(QStringLiteral("RUNTIME/TIFFPath"), QFileInfo(strFile).absolutePath());
-        QFile oList(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("lastTiffs.txt")));
-        const QIODevice::OpenMode eMode
-            = s_bTiffListStarted ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-        s_bTiffListStarted = true;
-        if (oList.open(eMode | QIODevice::Text))
-            oList.write(strFile.toLocal8Bit() + '\n');
+        rememberTiffs(strFile);
     }
     LOG4CPLUS_INFO(tiffLogger(), "CMainWindow::onActionLoadTiff done");
+}
+
+// The images shown now, the restored ones among them, and the new one: starting the list
+// anew would lose what the last start restored.
+void CMainWindow::rememberTiffs(const QString &strNew)
+{
+    QStringList lstPaths;
+    if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+        poViewer->getTiffPaths(lstPaths);
+    lstPaths << strNew;
+    lstPaths.removeDuplicates();
+    QSaveFile oList(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("lastTiffs.txt")));
+    if (!oList.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    for (const QString &strPath : qAsConst(lstPaths))
+        oList.write(strPath.toLocal8Bit() + '\n');
+    if (!oList.commit())
+        LOG4CPLUS_WARN(tiffLogger(),
+                       "lastTiffs.txt not written: " << oList.errorString().toStdString());
+}
+
+void CMainWindow::onActionUnloadTiff()
+{
+    COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (!poViewer)
+        return;
+    QStringList lstNames;
+    poViewer->getTiffPaths(lstNames);
+    if (lstNames.isEmpty())
+        return;
+    const QString strName
+        = askItem(QStringLiteral("Select file to unload"), QStringLiteral("Images"), lstNames);
+    if (strName.isNull())
+        return;
+    poViewer->unloadTiff(strName);
+    qDebug() << "Remove " << strName;
 }

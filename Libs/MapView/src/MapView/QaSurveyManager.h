@@ -99,9 +99,9 @@ public:
 
 public Q_SLOTS:
     bool surveyLoadGrid(const QString &strGridPath) { return surveyLoadGrid(strGridPath, false); }
-    bool surveyLoadGrid(const QString &strGridPath, bool bRealTimeGrid);
+    virtual bool surveyLoadGrid(const QString &strGridPath, bool bRealTimeGrid);
     bool surveyGridOpen(const QString &strSurveyPath);
-    bool surveyGridClose(const QString &strSurveyPath);
+    virtual bool surveyGridClose(const QString &strSurveyPath);
     void openSurveyCompleted(bool bSuccess, bool bRealTime);
     QString getSurveyName();
     void onShowGrid(const QString &strGridPath) { surveyLoadGrid(strGridPath, false); }

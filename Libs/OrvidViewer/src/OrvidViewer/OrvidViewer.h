@@ -185,6 +185,8 @@ public:
     virtual void selectPlanObject(int nId);
     virtual void addTIFF(const QString &strPath, int nInteractive);
     virtual void unloadTiff(const QString &strPath);
+    // Appends the path of every GeoTIFF overlay shown, in load order.
+    virtual void getTiffPaths(QStringList &lstPaths) const;
     virtual void setCalLinesDlg(CCalLinesDlg *poDialog);
     // The mode overlay: 0 "SLAVE-MODE", 1 "SIMULATOR", 2 "REPLAY", 3 "Passive Sonar" are
     // shown (or removed when bShow is false); 4 and 5 clear the passive state and the label,

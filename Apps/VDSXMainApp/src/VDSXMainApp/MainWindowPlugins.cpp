@@ -1,0 +1,42 @@
+// Decode plugins: Qt plugin libraries in the "plugins" folder of the working folder whose
+// root object offers the decode interface.
+
+#include "VDSXMainApp/DecodeInterface.h"
+#include "VDSXMainApp/MainWindow.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPluginLoader>
+
+void CMainWindow::loadPlugins()
+{
+    // Once per process: a plugin loaded again would be handed every projection twice.
+    if (m_bPluginsLoaded)
+        return;
+    m_bPluginsLoaded = true;
+    const QDir oDir(QStringLiteral("./plugins"));
+    qDebug().noquote() << "CMainWindow::loadPlugins - INFO - loading plugins from"
+                       << oDir.absolutePath();
+    // By name without regard to case, as the folder lists them.
+    const QStringList lstFiles = oDir.entryList({QStringLiteral("*plugin.so")}, QDir::Files,
+                                                QDir::Name | QDir::IgnoreCase);
+    for (const QString &strFile : lstFiles) {
+        const QString strProjection
+            = platform::getProgramDataDir() + QStringLiteral("dsx_projv6.txt");
+        // The loader may go: the library stays loaded until the process ends.
+        QPluginLoader oLoader(oDir.absoluteFilePath(strFile));
+        QObject *poRoot = oLoader.instance();
+        auto *poPlugin = poRoot ? qobject_cast<DecodeInterface *>(poRoot) : nullptr;
+        if (!poPlugin) {
+            qDebug().noquote() << "CMainWindow::loadPlugins - WARN - Plugin failed to load."
+                               << strFile;
+            continue;
+        }
+        m_lstPlugins << poPlugin;
+        qDebug().noquote() << "CMainWindow::loadPlugins - INFO - Plugin loaded succesfully."
+                           << strFile;
+        poPlugin->setProjectionFile(strProjection);
+    }
+}

@@ -1,0 +1,48 @@
+// The window's style sheet: the operator's own when there is one, else the built-in one for
+// the screen's width.
+
+#include "VDSXMainApp/MainWindow.h"
+
+#include "Platform/ConfigFolder.h"
+#include "QtAppFramework/UiStyle.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+constexpr int kLowResolutionWidth = 1024;
+
+} // namespace
+
+void CMainWindow::loadCustomStyle()
+{
+    initUiStyle();
+    const QSize oScreen = m_oServices.screenSize ? m_oServices.screenSize(this) : QSize();
+    const bool bLow = oScreen.width() <= kLowResolutionWidth;
+    qDebug().noquote() << "CMainWindow::loadCustomStyle - INFO screen" << oScreen.width() << "x"
+                       << oScreen.height() << (bLow ? "lowRes" : "normRes");
+    const QString strUser
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("userStyle.css"));
+    if (QFileInfo::exists(strUser))
+        m_strStyleFile = strUser;
+    else
+        m_strStyleFile = bLow ? QStringLiteral(":/styleLow.css") : QStringLiteral(":/style.css");
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
+                   "Style sheet " << m_strStyleFile.toStdString());
+    // A reload starts from the Day palette, whatever was chosen since.
+    applyStyleFile(0, 1);
+    applyClassStyles(this);
+}
+
+void CMainWindow::applyStyleFile(int nMode, int nScale)
+{
+    QFile oFile(m_strStyleFile);
+    loadStyleSheet(oFile.open(QIODevice::ReadOnly | QIODevice::Text) ? &oFile : nullptr, nMode,
+                   nScale);
+}
