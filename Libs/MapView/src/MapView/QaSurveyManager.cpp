@@ -143,9 +143,17 @@ bool CQaSurveyManager::initProjection(const QString &strProjFile, const QString 
     int nResult = 0;
     {
         const std::lock_guard<std::mutex> oLock(projectionSwitchMutex());
+        const QString strBefore = poProjection->filePath();
         poProjection->setFilePath(strProjFile);
         poProjection->readProjFile(strProjFile);
         nResult = poProjection->initTransform();
+        // A refused file must not leave the station without the projection it had.
+        if (nResult != 0 && !strBefore.isEmpty() && strBefore != strProjFile
+            && QFileInfo::exists(strBefore)) {
+            poProjection->setFilePath(strBefore);
+            poProjection->readProjFile(strBefore);
+            poProjection->initTransform();
+        }
     }
     if (nResult != 0) {
         logText(QStringLiteral("CQaSurveyManager::initProjection - WARNING : Projection was NOT "
