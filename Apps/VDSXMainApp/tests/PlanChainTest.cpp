@@ -68,16 +68,31 @@ TEST(PlanChain, ActivatedLineAndSentPlanReachTheHelmStation)
     ASSERT_TRUE(poPlanning) << "the viewer made no planning bridge";
     const std::shared_ptr<CPlanningLib> ptrLib = poPlanning->getPlanningLib();
     ASSERT_TRUE(ptrLib);
-    // The set-up tells the viewer where the helm stations listen.
+    // The set-up of a started sounder tells the viewer where the helm stations listen; the
+    // toggles are enabled after that has reached the window's thread.
     oRun.oSimulator.sendGuiConf();
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    QToolButton *poStart = button(oRun.poWindow, "Start Selected Echo Sounder");
+    ASSERT_NE(poStart, nullptr);
+    poStart->click();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(oRun.poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
     })) << oRun.relays();
 
     QTemporaryDir oHelmHome;
     CHelmProcess oHelm(oHelmHome.path(), aUdp[1], aUdp[2], nHelmCtrl, oRun.oConfig.nHelmTcpPort,
                        nPortAdd);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }, 15000))
+        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+
+    // The helm takes the station that sends it positions as its master, and fetches its files.
+    CVesselTrack oTrack;
+    ASSERT_TRUE(oTrack.parse(QStringLiteral("59.9,10.5,45,10")));
+    oTrack.setSender([&](const QByteArray &baFix) { oRun.oSimulator.sendSentence(baFix); });
+    oTrack.start(100);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.poLink->helmPeerCount() > 0; }, 15000))
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
 
     // Planned, selected and activated as the 3D view's planning menu does it.
@@ -89,14 +104,6 @@ TEST(PlanChain, ActivatedLineAndSentPlanReachTheHelmStation)
     EXPECT_TRUE(poPlanning->requestLineAction(6));
     const QString strSelect = QStringLiteral("call selectPlanObject %1").arg(nId);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return oHelm.lines().contains(strSelect); }, 10000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
-
-    // The helm fetches files from the station that sends it positions.
-    CVesselTrack oTrack;
-    ASSERT_TRUE(oTrack.parse(QStringLiteral("59.9,10.5,45,10")));
-    oTrack.setSender([&](const QByteArray &baFix) { oRun.oSimulator.sendSentence(baFix); });
-    oTrack.start(100);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.poLink->helmPeerCount() > 0; }, 15000))
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
 
     QTemporaryDir oHelmCopy;

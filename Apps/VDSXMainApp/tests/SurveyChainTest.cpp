@@ -51,6 +51,9 @@ void closeShownBoxes()
             poBox->close();
 }
 
+const QByteArray kStationProjection = "<DSX_Projection>\r\nEPSG:4326\r\n"
+                                      "+proj=utm +zone=33 +north +datum=WGS84 +units=cm\r\n";
+
 QString stationCopy() { return platform::getProgramDataDir() + QStringLiteral("dsx_projv6.txt"); }
 
 // The file the link's own projection reads, asked on the link's thread.
@@ -71,7 +74,10 @@ struct SSurveyRun {
                                                QStringLiteral("S1"), eProjection)),
           oRun(0, oRoot.path())
     {
-        QFile::remove(stationCopy());
+        // The station's own projection (UTM 33N) is in force before the start; the window
+        // removes the file when it is built, the projection stays.
+        vdsxtest::writeBytes(stationCopy(), kStationProjection);
+        CProjection::instance()->init();
         oRun.oConfig.bHelmServer = true;
         oRun.oConfig.nHelmTcpPort = freeTcpPort();
         oRun.oFixture.services().makeRuntimeLink = [this](int nMode) -> CRuntimeLink * {
@@ -138,6 +144,9 @@ TEST(SurveyChain, StartOnABrokenProjectionTellsTheOperatorAndSwitchesNothing)
     EXPECT_NE(linkProjectionFile(o.oRun.poLink, o.pLinkProjection),
               o.strSurvey + QStringLiteral("/dsx_projv6.txt"));
     EXPECT_NE(CProjection::instance()->filePath(), o.strSurvey + QStringLiteral("/dsx_projv6.txt"));
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    EXPECT_EQ(CProjection::instance()->forward(59.9, 10.75, dNorthing, dEasting), 0);
     o.close();
 }
 

@@ -195,8 +195,10 @@ TEST(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
         QList<QPointF> lst;
         for (const SetNavigationPresetMessage &oPreset :
              logged<SetNavigationPresetMessage>(oStation.standInLog())) {
-            const QPointF oAt(oPreset.CameraData.TargetPosition.X,
-                              oPreset.CameraData.TargetPosition.Y);
+            if (!oPreset.CameraData || !oPreset.CameraData->TargetPosition)
+                continue;
+            const QPointF oAt(oPreset.CameraData->TargetPosition->X,
+                              oPreset.CameraData->TargetPosition->Y);
             if (!oAt.isNull() && !lst.contains(oAt))
                 lst << oAt;
         }

@@ -140,20 +140,23 @@ bool CQaSurveyManager::initProjection(const QString &strProjFile, const QString 
     }
     logText(
         QStringLiteral("CQaSurveyManager::initProjection - OK : CProjection found, continuing"));
+    // A file PROJ refuses is refused before the projection in force is touched: the station
+    // goes on converting with the one it has.
+    {
+        CProjection oTrial(QFileInfo(poProjection->defaultFilePath()).path() + QLatin1Char('/'));
+        oTrial.readProjFile(strProjFile);
+        if (oTrial.initTransform() != 0) {
+            logText(QStringLiteral("CQaSurveyManager::initProjection - WARNING : Projection was "
+                                   "NOT initialized"));
+            return true;
+        }
+    }
     int nResult = 0;
     {
         const std::lock_guard<std::mutex> oLock(projectionSwitchMutex());
-        const QString strBefore = poProjection->filePath();
         poProjection->setFilePath(strProjFile);
         poProjection->readProjFile(strProjFile);
         nResult = poProjection->initTransform();
-        // A refused file must not leave the station without the projection it had.
-        if (nResult != 0 && !strBefore.isEmpty() && strBefore != strProjFile
-            && QFileInfo::exists(strBefore)) {
-            poProjection->setFilePath(strBefore);
-            poProjection->readProjFile(strBefore);
-            poProjection->initTransform();
-        }
     }
     if (nResult != 0) {
         logText(QStringLiteral("CQaSurveyManager::initProjection - WARNING : Projection was NOT "
