@@ -42,18 +42,21 @@ TEST(PlanChain, ActivatedLineAndSentPlanReachTheHelmStation)
     SPlanningTimings oTimings;
     oTimings.nPlanWriteWaitMs = 50;
     oTimings.nHelmUpdateDelayMs = 10;
-    SViewerOnStandIn oViewer([&](bool bHelm) {
+    // Made once the helm settings are in place (the bridge reads them when it is made), and
+    // gone only after the window.
+    std::unique_ptr<SViewerOnStandIn> ptrViewer;
+    QTemporaryDir oLinkFolder;
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    QFile::remove(CPlanningInterf::plansDir() + QStringLiteral("_default.asciiplan"));
+    setVesselHelmPorts(aUdp[1], aUdp[2], nPortAdd);
+    ptrViewer = std::make_unique<SViewerOnStandIn>([&](bool bHelm) {
         SPlanningParts oParts;
         oParts.fnTokenInt = [](const char *) { return 0; };
         oParts.fnWarn = [](const QString &, const QString &) {};
         poPlanning = new CPlanningInterf(bHelm ? 1 : 0, oParts, oTimings);
         return poPlanning.data();
     });
-    QTemporaryDir oLinkFolder;
-    CSimulatorWindow oRun;
-    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
-    QFile::remove(CPlanningInterf::plansDir() + QStringLiteral("_default.asciiplan"));
-    setVesselHelmPorts(aUdp[1], aUdp[2], nPortAdd);
     oRun.oConfig.bHelmServer = true;
     oRun.oConfig.nHelmTcpPort = freeTcpPort();
     // The link the station makes: the process-wide one, which the bridge hands its files to.
