@@ -175,6 +175,7 @@ station_pid=$!
 # where the station's stave client connects (ping port + 2) and reports each configure
 # sentence of the seabed display on stderr. VDSX_SURVEY_ROOT names the folder of the vessel
 # folders its set-up's survey folder lies in ("<root>/default/<survey>"; "/data" unless set).
+# VDSX_SIM_SCRIPT names another script of sentences for it to send (see its --help).
 sim_pid=""
 start_simulator() {
   local hex_port=61CB tries=0
@@ -184,7 +185,7 @@ start_simulator() {
     [ "$tries" -gt 600 ] && { echo "start-station: the station never opened its control port" >&2; return 0; }
     sleep 0.1
   done
-  "$simulator" --vessel default --sounders MX7100_41 --script "$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences" \
+  "$simulator" --vessel default --sounders MX7100_41 --script "${VDSX_SIM_SCRIPT:-$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences}" \
     --port 5001 --mst-port 5003 --model 7100 --serial 41 --track "${VDSX_SIM_TRACK:-60.39,5.32,45,8}" --svp-every 60 \
     --mwc-parts 1 --survey-root "${VDSX_SURVEY_ROOT:-/data}" \
     > /dev/null &

@@ -88,7 +88,10 @@ inline qint64 depthStores(CRtdDepthBuffer &oDepth)
 class CSimulatorWindow
 {
 public:
-    explicit CSimulatorWindow(quint16 nPingPort = 0) : oSimulator(simConfig(nPingPort))
+    // The set-up names "<strSurveyRoot>/Alpha/S1" as the vessel's survey folder (the
+    // simulator's own root when empty).
+    explicit CSimulatorWindow(quint16 nPingPort = 0, const QString &strSurveyRoot = QString())
+        : oSimulator(simConfig(nPingPort, strSurveyRoot))
     {
         QFile::remove(platform::getGuiIniPath());
         bStarted = oSimulator.start(&strError);
@@ -140,9 +143,11 @@ public:
     CMainWindow *poWindow = nullptr;
 
 private:
-    static SSentenceSimConfig simConfig(quint16 nPingPort)
+    static SSentenceSimConfig simConfig(quint16 nPingPort, const QString &strSurveyRoot)
     {
         SSentenceSimConfig oSim;
+        if (!strSurveyRoot.isEmpty())
+            oSim.strSurveyRoot = strSurveyRoot;
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
         oSim.nLoggerPort = 0;
         oSim.nPingPort = nPingPort;

@@ -98,6 +98,31 @@ TEST(QaSurveyManager, LoadingAGridPutsItsProjectionInForce)
     EXPECT_EQ(o.ptrManager->pendingSurvey(), strSurvey);
 }
 
+// A survey whose projection PROJ refuses is refused, and the projection in force before it
+// stays in force: its file, and conversions as before.
+TEST(QaSurveyManager, ARefusedProjectionKeepsTheOneInForce)
+{
+    SRig o;
+    const QString strGood = o.survey(QStringLiteral("Good"), EProjection::Current);
+    const QString strBroken = o.survey(QStringLiteral("Broken"), EProjection::Broken);
+    ASSERT_FALSE(o.ptrManager->initProjection(o.projFile(strGood), QStringLiteral("DSX_Projection"),
+                                              strGood));
+    double dNorth = 0;
+    double dEast = 0;
+    ASSERT_EQ(o.ptrProjection->forward(53.55, 9.99, dNorth, dEast), 0);
+    const int nHash = o.ptrManager->storedHash();
+
+    EXPECT_TRUE(o.ptrManager->initProjection(o.projFile(strBroken),
+                                             QStringLiteral("DSX_Projection"), strBroken));
+    EXPECT_EQ(o.ptrManager->storedHash(), nHash);
+    EXPECT_EQ(o.ptrProjection->filePath(), o.projFile(strGood));
+    double dNorthAfter = 0;
+    double dEastAfter = 0;
+    ASSERT_EQ(o.ptrProjection->forward(53.55, 9.99, dNorthAfter, dEastAfter), 0);
+    EXPECT_DOUBLE_EQ(dNorthAfter, dNorth);
+    EXPECT_DOUBLE_EQ(dEastAfter, dEast);
+}
+
 TEST(QaSurveyManager, TheTerrainPropertyComesFromTheTwoSettings)
 {
     const struct {

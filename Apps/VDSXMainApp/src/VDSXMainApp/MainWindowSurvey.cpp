@@ -357,7 +357,13 @@ void CMainWindow::applySurveyProjection()
         qDebug() << "Proj file not found";
         return;
     }
-    setUpProjection(strFile, strFolder, false);
+    // A file the survey manager refused would leave the link, the displays and the station's
+    // own copy without a usable projection: they keep the one they have.
+    if (!setUpProjection(strFile, strFolder, false)) {
+        LOG4CPLUS_WARN(surveyLogger(),
+                       "Projection refused, the one in force stays: " << strFile.toStdString());
+        return;
+    }
     const std::string strPath = strFile.toStdString();
     if (CRuntimeLink *poLink = m_poRuntime)
         QMetaObject::invokeMethod(

@@ -140,6 +140,17 @@ bool CQaSurveyManager::initProjection(const QString &strProjFile, const QString 
     }
     logText(
         QStringLiteral("CQaSurveyManager::initProjection - OK : CProjection found, continuing"));
+    // A file PROJ refuses is refused before the projection in force is touched: the station
+    // goes on converting with the one it has.
+    {
+        CProjection oTrial(QFileInfo(poProjection->defaultFilePath()).path() + QLatin1Char('/'));
+        oTrial.readProjFile(strProjFile);
+        if (oTrial.initTransform() != 0) {
+            logText(QStringLiteral("CQaSurveyManager::initProjection - WARNING : Projection was "
+                                   "NOT initialized"));
+            return true;
+        }
+    }
     int nResult = 0;
     {
         const std::lock_guard<std::mutex> oLock(projectionSwitchMutex());

@@ -1,0 +1,211 @@
+// The station as its start script brings it up, with the processing-unit simulator and the
+// viewer stand-in, on a survey root of the test's: what the simulator sends reaches the viewer
+// through the runtime link and the station's own components, read from the stand-in's log.
+#include "../StationRun.h"
+
+#include "OrvidClient/OrvidSchema.h"
+#include "Projection/Projection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointF>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <vector>
+
+namespace {
+
+using namespace Vantrel::Vorn::Orvid;
+namespace Codec = Vorn::Orvid::Codec;
+
+const QByteArray kUtm32N = "<DSX_Projection>\r\nEPSG:4326\r\n"
+                           "+proj=utm +zone=32 +north +datum=WGS84 +units=cm\r\n";
+
+bool writeFile(const QString &strPath, const QByteArray &baData)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && oFile.write(baData) == baData.size();
+}
+
+// The messages of type T the stand-in logged, decoded from their bytes; only whole lines count
+// (the stand-in may be writing the last one).
+template <class T>
+std::vector<T> logged(const QString &strLog)
+{
+    static const QRegularExpression oHex(QStringLiteral("\"hex\":\"([0-9a-f]*)\""));
+    const QString strType = QStringLiteral("\"type\":\"%1\"")
+                                .arg(QString::fromStdString(T::s_oMetadata.strQualifiedName));
+    QStringList lstLines = strLog.split(QLatin1Char('\n'));
+    lstLines.removeLast();
+    std::vector<T> vec;
+    for (const QString &strLine : qAsConst(lstLines)) {
+        if (!strLine.contains(strType))
+            continue;
+        const QByteArray baBytes = QByteArray::fromHex(oHex.match(strLine).captured(1).toLatin1());
+        Codec::CCompactReader oReader(reinterpret_cast<const uint8_t *>(baBytes.constData()),
+                                      size_t(baBytes.size()));
+        Codec::read<MessageHeader>(oReader);
+        vec.push_back(Codec::read<T>(oReader));
+    }
+    return vec;
+}
+
+// The station started by its script as a user would, the stand-in playing the viewer, the
+// simulator sending the sentences of simulator.sentences in the run's folder and naming
+// surveys below the run's "surveys" folder.
+class CScriptedStation
+{
+public:
+    explicit CScriptedStation(const QString &strName) : m_oRun(strName)
+    {
+        QFile::remove(m_oRun.standInLog());
+        m_oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    }
+    ~CScriptedStation() { stop(); }
+    CScriptedStation(const CScriptedStation &) = delete;
+    CScriptedStation &operator=(const CScriptedStation &) = delete;
+
+    CStationRun &run() { return m_oRun; }
+    QString surveyRoot() const { return m_oRun.root() + QStringLiteral("/surveys"); }
+    // The simulator's usual start-up sentences, then the given lines.
+    bool setScript(const QString &strMore)
+    {
+        QFile oUsual(
+            QStringLiteral(VDSX_SOURCE_ROOT "/Tools/PuSimulator/scripts/station.sentences"));
+        return oUsual.open(QIODevice::ReadOnly)
+               && writeFile(scriptPath(), oUsual.readAll() + '\n' + strMore.toUtf8());
+    }
+    bool start(const QStringList &lstArgs = QStringList())
+    {
+        QProcessEnvironment oEnv = m_oRun.environment();
+        oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
+        oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
+        oEnv.insert(QStringLiteral("VDSX_SURVEY_ROOT"), surveyRoot());
+        if (QFileInfo::exists(scriptPath()))
+            oEnv.insert(QStringLiteral("VDSX_SIM_SCRIPT"), scriptPath());
+        m_oScript.setProcessEnvironment(oEnv);
+        m_oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_oScript.setStandardOutputFile(QProcess::nullDevice());
+        m_oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), lstArgs);
+        return m_oScript.waitForStarted();
+    }
+    QString standInLog() const { return m_oRun.readFile(m_oRun.standInLog()); }
+    // Ends the station as a service manager would; true when the script ended cleanly.
+    bool stop()
+    {
+        if (m_oScript.state() == QProcess::NotRunning)
+            return true;
+        ::kill(pid_t(m_oScript.processId()), SIGTERM);
+        return vdsxtest::waitFor([&] { return m_oScript.state() == QProcess::NotRunning; }, 10000)
+               && m_oScript.exitCode() == 0;
+    }
+
+private:
+    QString scriptPath() const { return m_oRun.root() + QStringLiteral("/simulator.sentences"); }
+
+    CStationRun m_oRun;
+    QProcess m_oScript;
+    // Declared last: ends whatever the script left before the run's folder goes.
+    CScriptGuard m_oGuard{m_oScript};
+};
+
+} // namespace
+
+// A position of another vessel ("$PVXNSSB", latitude and longitude in radians) from the
+// simulator becomes a dynamic object in the station: one point on the "MAPS" layer of the
+// viewer, at the place the survey's projection (UTM 32N, put in force at the start) gives it
+// (the viewer takes metres as floats: 0.5 m steps at these northings).
+TEST(StationViewerChain, SimulatorTargetPositionShowsAsADynamicObject)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CScriptedStation oStation(QStringLiteral("dynobj"));
+    ASSERT_TRUE(
+        writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N));
+    ASSERT_TRUE(writeFile(
+        oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"), "{}\n"));
+    // 60.40 N, 5.33 E, 12 m down; sent again and again, as a tracking system does, until the
+    // test has seen it or the script ends.
+    const double dLat = 60.40;
+    const double dLon = 5.33;
+    QString strScript;
+    for (int i = 0; i < 60; ++i)
+        strScript += QStringLiteral("wait 500\nsend $PVXNSSB,1,ROV1,A,0,R,0,0,%1,%2,12\n")
+                         .arg(dLat * M_PI / 180.0, 0, 'f', 9)
+                         .arg(dLon * M_PI / 180.0, 0, 'f', 9);
+    ASSERT_TRUE(oStation.setScript(strScript));
+
+    QTemporaryDir oProjFolder;
+    ASSERT_TRUE(writeFile(oProjFolder.filePath(QStringLiteral("dsx_projv6.txt")), kUtm32N));
+    CProjection oProjection(oProjFolder.path() + QLatin1Char('/'));
+    ASSERT_EQ(oProjection.init(), 0);
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    ASSERT_EQ(oProjection.forward(dLat, dLon, dNorthing, dEasting), 0);
+
+    ASSERT_TRUE(oStation.start());
+    const auto shown = [&] {
+        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
+            if (oLine.Layer == "MAPS" && oLine.LineData.Positions.size() == 3
+                && std::abs(oLine.LineData.Positions[0] - dEasting / 100.0) < 2.0
+                && std::abs(oLine.LineData.Positions[1] - dNorthing / 100.0) < 2.0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vdsxtest::waitFor(shown, 40000))
+        << "expected a point at " << dEasting / 100.0 << ", " << dNorthing / 100.0 << "\n"
+        << qPrintable(oStation.standInLog().right(3000));
+    EXPECT_TRUE(oStation.stop());
+}
+
+// A remote operator's station working on one vessel follows it from the start ("Follow Vessel
+// on/off" on): as the simulator's vessel sails, the station moves the viewer's camera to it
+// again and again, each time to where the vessel is then.
+TEST(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CScriptedStation oStation(QStringLiteral("follow"));
+    const QString strSettings
+        = oStation.run().root()
+          + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json");
+    ASSERT_TRUE(writeFile(strSettings,
+                          R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"default"}})"));
+    {
+        QSettings oIni(oStation.run().configDir() + QStringLiteral("/gui.ini"),
+                       QSettings::IniFormat);
+        oIni.setValue(QStringLiteral("REMOTESETTINGS/PingDispPort"), 5001);
+        oIni.setValue(QStringLiteral("REMOTESETTINGS/Vessel_ID"), QStringLiteral("default"));
+    }
+    ASSERT_TRUE(oStation.start({QStringLiteral("-remote")}));
+
+    // Each camera move is a preset whose target is the vessel's position (metres).
+    const auto targets = [&] {
+        QList<QPointF> lst;
+        for (const SetNavigationPresetMessage &oPreset :
+             logged<SetNavigationPresetMessage>(oStation.standInLog())) {
+            if (!oPreset.CameraData || !oPreset.CameraData->TargetPosition)
+                continue;
+            const QPointF oAt(oPreset.CameraData->TargetPosition->X,
+                              oPreset.CameraData->TargetPosition->Y);
+            if (!oAt.isNull() && !lst.contains(oAt))
+                lst << oAt;
+        }
+        return lst;
+    };
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return targets().size() >= 2; }, 40000))
+        << qPrintable(oStation.standInLog().right(3000)) << "\n"
+        << qPrintable(oStation.run().readFile(oStation.run().logFile()).right(2000));
+    EXPECT_TRUE(oStation.stop());
+}
