@@ -580,14 +580,12 @@ private:
     bool m_bSelectValtyPolygon = false;
     int m_nSelectedLineCount = 0;
     int m_nSelectedPolygonCount = 0;
-    uint64_t m_nCorridorObjectId = 0;
     uint64_t m_nRegionObjectId = 0;
     // The viewer's measuring line (its own id), the live label and the final label.
     uint64_t m_anMeasureHelperIds[3] = {0, 0, 0};
     // Picking and measuring.
     bool m_bMeasureActive = false;
     Vantrel::Vorn::Orvid::PositionData m_oMeasureStart;
-    std::vector<Vantrel::Vorn::Orvid::PositionData> m_vecCalibPoints;
     uint64_t m_nPointSelectObjectId = 0;
     bool m_bRegionCornerSet = false;
     Vantrel::Vorn::Orvid::PositionData m_oRegionCorner;
