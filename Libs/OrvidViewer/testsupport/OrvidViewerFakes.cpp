@@ -197,6 +197,8 @@ SOrvidViewerTimings shortTimings()
     oTimings.nLivenessAgainMs = 10;
     oTimings.nGraticuleDelayMs = 10;
     oTimings.nGridColourMs = 20;
+    oTimings.nPlanSaveSettleMs = 0;
+    oTimings.nLineActivateMs = 0;
     oTimings.oPipes = {100, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
     oTimings.oShutdown = {std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
     oTimings.oHost.createTimeout = std::chrono::milliseconds(3000);

@@ -11,6 +11,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -139,6 +140,37 @@ public:
 
     // The navigation bindings of the 2D (false) or 3D view.
     void sendInteractionActions(bool bThreeD);
+
+    // Interaction modes: what the viewer's clicks, measurements and right-clicks mean.
+    struct SModeState {
+        bool bPlan = false;
+        bool bCalib = false;
+        bool bCalibMenu = false;
+        bool bMeasure = false;
+        bool bUserObject = false;
+        bool bPointSelect = false;
+        bool bSplitLine = false;
+        bool bRegionSelect = false;
+        bool bRegionTracking = false;
+        bool bMeasureActive = false;
+        int nPlanObjectType = -1;
+        int nSelectedLines = 0;
+        int nSelectedPolygons = 0;
+        uint64_t nMeasureObjectId = 0;
+        uint64_t nCorridorObjectId = 0;
+        uint64_t nRegionObjectId = 0;
+    };
+    SModeState modeState() const;
+    // Starts the selection rectangle: a unit square the pointer moves then stretch.
+    void beginRegionSelection();
+    void setLineHighlight(uint64_t nId, bool bHighlighted, const QColor &oColour, int nWidth);
+    // One step of a plan edit at (x, y) in the viewer's plane; every caller but the pointer
+    // moves passes 0, 0.
+    void moveLine(double dX, double dY);
+    void movePoint(double dX, double dY);
+    void deletePoint(double dX, double dY);
+    // A plan line or polygon from the measured points.
+    void createPlanObjectFromPoints(bool bActivate);
 
     // Picking, planning, user objects, camera, display and projection operations.
     virtual QString activeSurveyGrid() const;
@@ -314,6 +346,7 @@ public Q_SLOTS:
     void newUserPoint(bool bOn);
     void newMarker(bool bOn);
     void selectCalLines();
+    void onCalLinesSelectionChanged();
     void planningMenuAction(int nAction);
     void viewUserObj();
     void editUserObj();
@@ -369,6 +402,25 @@ private:
     void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
                           const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);
     void placeLoggingLabel(bool bCreate);
+    // Picking, measuring and the interaction modes.
+    void sendInteractionMode(int32_t nMode);
+    void setMouseMoveNotification(bool bOn);
+    void destroyViewerObject(uint64_t &nId);
+    void destroyLabel(uint64_t &nId);
+    uint64_t createMeasureLabel(const Vantrel::Vorn::Orvid::PositionData &oFrom,
+                                const Vantrel::Vorn::Orvid::PositionData &oTo);
+    void showCursorReadout(const Vantrel::Vorn::Orvid::MouseMovedMessage *message);
+    void measurementFinished(const Vantrel::Vorn::Orvid::MeasurementMessage &oMessage);
+    void calibrationLineDrawn(const Vantrel::Vorn::Orvid::MeasurementMessage &oMessage);
+    void fixRegionCorner(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    void finishRegion(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    bool pickObject(uint64_t nId, const Vantrel::Vorn::Orvid::PositionData &oAt);
+    bool toggleTrackLine(uint64_t nId, bool bCalibration);
+    bool showTrackLineSummary(uint64_t nId, int nDisplayMs);
+    void pickPlanObject(uint64_t nId);
+    void placeUserPointOrMarker(const Vantrel::Vorn::Orvid::PositionData &oAt);
+    void unhighlightTrackLines();
+    CCalLinesDlg *calLinesDialog();
 
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
@@ -403,7 +455,10 @@ private:
     int m_nUnansweredLiveness = 0;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;
-    CCalLinesDlg *m_poCalLinesDlg = nullptr;
+    // The dialog the window handed over, else the object's own (made on first use).
+    QPointer<CCalLinesDlg> m_poCalLinesDlg;
+    std::shared_ptr<CCalLinesDlg> m_ptrOwnCalLinesDlg;
+    const CCalLinesDlg *m_poCalLinesConnected = nullptr;
     double m_dSurveyHalfDepthRange = 0.0;
     IViewerMapSide *m_poMapSide = nullptr;
 
@@ -449,6 +504,38 @@ private:
     bool m_bScreenInjected = false;
     std::function<int()> m_fnHostHeight;
     std::function<QString()> m_fnCurrentVessel;
+
+    // Interaction modes.
+    bool m_bPlanMode = false;
+    bool m_bCalibMode = false;
+    bool m_bCalibMenuActive = false;
+    bool m_bMeasureMode = false;
+    bool m_bUserObjectMode = false;
+    bool m_bPointSelectMode = false;
+    bool m_bSplitLineMode = false;
+    bool m_bRegionSelectMode = false;
+    bool m_bRegionTracking = false;
+    bool m_bSelectValtyPolygon = false;
+    int m_nSelectedLineCount = 0;
+    int m_nSelectedPolygonCount = 0;
+    uint64_t m_nCorridorObjectId = 0;
+    uint64_t m_nRegionObjectId = 0;
+    // The viewer's measuring line (its own id), the live label and the final label.
+    uint64_t m_anMeasureHelperIds[3] = {0, 0, 0};
+    // Picking and measuring.
+    bool m_bMeasureActive = false;
+    Vantrel::Vorn::Orvid::PositionData m_oMeasureStart;
+    std::vector<Vantrel::Vorn::Orvid::PositionData> m_vecCalibPoints;
+    uint64_t m_nPointSelectObjectId = 0;
+    bool m_bRegionCornerSet = false;
+    Vantrel::Vorn::Orvid::PositionData m_oRegionCorner;
+    // Plan edits: 0 wait for pick, 1 dragging, 2 finish, 3 cancel; -1 none started.
+    bool m_bMoveLineActive = false;
+    bool m_bMovePointActive = false;
+    bool m_bDeletePointActive = false;
+    uint64_t m_nEditPlanObjectId = 0;
+    uint64_t m_nPickedPartId = 0;
+    int m_nEditState = -1;
 
     // Cursor readouts.
     QString m_strLastReadout;

@@ -12,37 +12,22 @@ using namespace Vantrel::Vorn::Orvid;
 QString COrvidViewer::activeSurveyGrid() const { return QString(); }
 void COrvidViewer::openPlanJob(const QString &) {}
 void COrvidViewer::selectPlanObject(int) {}
-void COrvidViewer::setCalLinesDlg(CCalLinesDlg *poDialog) { m_poCalLinesDlg = poDialog; }
 void COrvidViewer::setCorridorWidth(float) {}
 void COrvidViewer::getViewCenter(double &dX, double &dY) const
 {
     dX = m_adCameraPosition[0];
     dY = m_adCameraPosition[1];
 }
-void COrvidViewer::toggleMeasDist(bool) {}
-void COrvidViewer::togglePlanMode(bool, int) {}
-void COrvidViewer::setUserMode(bool, int) {}
-void COrvidViewer::togglePointSelection(bool) {}
-void COrvidViewer::setRegionSelectMode(bool) {}
-void COrvidViewer::toggleCalibMode(bool) {}
-void COrvidViewer::toggleSplitLineMode(bool) {}
-void COrvidViewer::setSelectValtyPolygon(bool) {}
 void COrvidViewer::setPlanColor(int, const QColor &) {}
 void COrvidViewer::openColorMap() {}
 
 void COrvidViewer::slotPlanToMain(QString strText) { Q_EMIT sigPlanToMain(strText); }
-void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *) {}
-void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *) {}
 void COrvidViewer::onShowContextMenuMessageReceived(const ShowContextMenuMessage *) {}
-void COrvidViewer::MouseEventMessageReceived(const MouseEventMessage *) {}
-void COrvidViewer::KeyboardEventMessageReceived(const KeyboardEventMessage *) {}
-void COrvidViewer::calibTriggered(bool) {}
 void COrvidViewer::newVALTYLine(bool) {}
 void COrvidViewer::newUserLine(bool) {}
 void COrvidViewer::newUserPolygon(bool) {}
 void COrvidViewer::newUserPoint(bool) {}
 void COrvidViewer::newMarker(bool) {}
-void COrvidViewer::selectCalLines() {}
 void COrvidViewer::planningMenuAction(int) {}
 void COrvidViewer::onMoveLine() {}
 void COrvidViewer::onMovePoint() {}

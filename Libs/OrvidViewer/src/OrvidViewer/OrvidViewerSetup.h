@@ -31,6 +31,8 @@ struct SOrvidViewerTimings {
     int nCameraPollMs = 1000;     // when CAMTIMER does not give a usable period
     int n2DZoomNudgeMs = 1500;    // from the switch back to 2D to the zoom out and in
     int n2DMoveToVesselMs = 2000; // ... and to the camera over the vessel
+    int nPlanSaveSettleMs = 1000; // planning actions that save a plan, before it is used
+    int nLineActivateMs = 100;    // a new plan line, before it is activated
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;
