@@ -1,6 +1,7 @@
 // The interaction modes of the 3D view, what picks, measurements, pointer moves and mouse
 // events do under them, and the picking of calibration lines.
 #include "PickRig.h"
+#include "ViewRig.h"
 
 #include "OrvidViewer/CalLinesDlg.h"
 
@@ -710,4 +711,39 @@ TEST(ViewerCalibration, HandedDialogIsUsed)
     o.ptrViewer->selectCalLines();
     EXPECT_EQ(oDialog.lines()->count(), 1);
     EXPECT_FALSE(ownCalLinesDialog() && ownCalLinesDialog() != &oDialog);
+}
+
+// The stand-in plays the operator: a measurement, a move and a pick come over the pipe and
+// reach the handlers through the host window.
+TEST(ViewerPicks, StandInScriptPlaysTheOperator)
+{
+    SViewRig o(QStringLiteral("SetInteractionMode measure 1 900 0,0,0\n"
+                              "SetInteractionMode move - 3 4 0\n"
+                              "SetInteractionMode measure 0 900 0,0,0 3,4,0\n"
+                              "SetInteractionMode pause 20\n"
+                              "SetInteractionMode pick 4242 10.5 20.25 0\n"
+                              "SetInteractionMode mouse 6 1\n"));
+    ASSERT_TRUE(o.bReady);
+    QStringList lstCalls;
+    QObject::connect(o.ptrViewer.get(), &COrvidViewer::measureDistance,
+                     [&lstCalls](QPoint &oFrom, QPoint &oTo) {
+                         lstCalls << QStringLiteral("%1,%2 %3,%4")
+                                         .arg(oFrom.x())
+                                         .arg(oFrom.y())
+                                         .arg(oTo.x())
+                                         .arg(oTo.y());
+                     });
+    o.ptrViewer->toggleMeasDist(true);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstCalls.size() >= 2; }));
+    EXPECT_EQ(lstCalls, (QStringList{"0,0 300,400", "1050,2025 0,0"}));
+    ASSERT_TRUE(o.flush());
+    const auto vecLabels = o.fresh<CreateLabelMessage>();
+    ASSERT_EQ(vecLabels.size(), 2u);
+    EXPECT_EQ(vecLabels[0].LabelData.Text, "5.0m 36.9deg");
+    EXPECT_EQ(vecLabels[1].LabelData.Text, "5.0m 36.9deg");
+    // The click took the viewer's measuring line away; measuring keeps the wheel to itself.
+    const auto vecGone = o.fresh<DestroyObjectMessage>();
+    ASSERT_FALSE(vecGone.empty());
+    EXPECT_EQ(vecGone.back().Id, 900u);
+    EXPECT_TRUE(o.fresh<SetCameraDataMessage>().empty());
 }
