@@ -2,6 +2,8 @@
 // reads) and "<name>Out" (which it writes) in the FIFO folder, logs every message it gets
 // as one JSON line, answers the requests the station waits for and follows a script of
 // faults. See usage() for the options and the script.
+#include "InputEvents.h"
+
 #include "OrvidClient/ClientException.h"
 #include "OrvidClient/MessageGatherer.h"
 #include "OrvidClient/MessageTypes.h"
@@ -522,9 +524,19 @@ bool StandIn::loadScript(std::istream &is)
 void StandIn::runActions(const std::string &strWhen)
 {
     const auto range = m_mapActions.equal_range(strWhen);
+    long nPauseMs = 0;
     for (auto it = range.first; it != range.second; ++it) {
         const SAction &o = it->second;
-        if (o.strWhat == "send") {
+        if (viewerstandin::isInputEvent(o.strWhat)) {
+            Bytes vec;
+            std::string strError;
+            if (viewerstandin::inputEventBytes(o.strWhat, o.strArgument, vec, strError))
+                schedule(vec, nPauseMs);
+            else
+                log("\"flag\":\"" + jsonEscape(strError) + "\"");
+        } else if (o.strWhat == "pause") {
+            nPauseMs += std::strtol(o.strArgument.c_str(), nullptr, 10);
+        } else if (o.strWhat == "send") {
             std::istringstream is(o.strArgument);
             std::string strType;
             int32_t nId = 0;
@@ -849,7 +861,8 @@ int main(int argc, char **argv)
             return strArg.compare(0, n, pszKey) == 0 ? strArg.c_str() + n : nullptr;
         };
         if (strArg == "--help") {
-            std::cout << kUsage;
+            std::cout << kUsage << "Operator input, as actions of a rule:\n"
+                      << viewerstandin::inputEventUsage();
             return 0;
         }
         if (const char *psz = value("--PipeName="))

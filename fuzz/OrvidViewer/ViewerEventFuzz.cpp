@@ -2,8 +2,10 @@
 // into one viewer object without a viewer process (offscreen, recording neighbours, boxes
 // answered at once): the survey-grid, raster, range and status messages, the camera and
 // distance replies and the cursor moves (both readouts on, the coordinate format taken from
-// the input's length) go where the reader's thread would deliver them. Refusals of the codec are
-// fine; crashes and sanitizer reports are not.
+// the input's length) go where the reader's thread would deliver them, and so do the
+// operator's picks, measurements, mouse and key events, under the interaction modes that the
+// input's last byte switches on. Refusals of the codec are fine; crashes and sanitizer
+// reports are not.
 #include "FuzzFlags.h"
 #include "OrvidViewerFakes.h"
 
@@ -42,7 +44,8 @@ struct SWorld {
                                                    oWorld.parts(), oTimings);
         // Grids of both kinds under small ids, so that the grid messages find some.
         oWorld.poDataManager->addGrid(1, QStringLiteral("/s/one"), false);
-        oWorld.poDataManager->addGrid(2, QStringLiteral("/s/two"), true);
+        orvidviewertest::CFakeGrid *poActive
+            = oWorld.poDataManager->addGrid(2, QStringLiteral("/s/two"), true);
         for (uint64_t nRaster : {0u, 1u, 2u})
             ptrViewer->registerTiffOverlay(nRaster, "/maps/r.tif", nRaster == 2);
         // A screen and host of some size, so that camera replies reach the map scale.
@@ -50,6 +53,20 @@ struct SWorld {
         ptrViewer->setHostHeightSource([] { return 800; });
         ptrViewer->setDepthUnderCursor(1);
         ptrViewer->setPositionUnderCursor(1);
+        // Track lines of the active grid (the first ids of the run), so that picks, the
+        // calibration list and its summaries find some; one more of a survey without a grid.
+        STrackLineSet oLines;
+        for (const char *pszName : {"0003_a", "0004_b"}) {
+            STrackLine oLine;
+            oLine.setName(pszName);
+            oLine.nNumber = 87;
+            oLine.nValue = 1250;
+            oLines.vecLines.push_back(oLine);
+        }
+        poActive->setTrackLines(oLines);
+        for (const COrvidGrid::SLineEntry &oEntry : poActive->trackLines())
+            ptrViewer->addObject(oEntry.nId, {2, QStringLiteral("survey2"), false});
+        ptrViewer->addObject(3, {2, QStringLiteral("survey9"), false});
         readers = [] {
             Codec::CIncomingReaders o;
             Codec::addCoreIncomingReaders(o);
@@ -93,7 +110,31 @@ struct SWorld {
             ptrViewer->onQueryObjectDistanceResponseMessageReceived(poDistance);
         } else if (const auto *poMoved = Codec::messageAs<MouseMovedMessage>(o)) {
             ptrViewer->onMouseMovedMessageReceived(poMoved);
+        } else if (const auto *poPicked = Codec::messageAs<ObjectPickedMessage>(o)) {
+            ptrViewer->onObjectPickedMessageReceived(poPicked);
+        } else if (const auto *poMeasured = Codec::messageAs<MeasurementMessage>(o)) {
+            ptrViewer->onMeasurementMessageReceived(poMeasured);
+        } else if (const auto *poMouse = Codec::messageAs<MouseEventMessage>(o)) {
+            ptrViewer->MouseEventMessageReceived(poMouse);
+        } else if (const auto *poKey = Codec::messageAs<KeyboardEventMessage>(o)) {
+            ptrViewer->KeyboardEventMessageReceived(poKey);
         }
+    }
+
+    // Bit 0 measuring, 1 calibration, 2 planning, 3 user objects, 4 point selection,
+    // 5 rectangle selection; bits 6 and 7 the kind of object to draw (none, line, point,
+    // marker).
+    void setModes(uint8_t nFlags)
+    {
+        static const int s_anKinds[] = {-1, 0, 2, 20};
+        const int nKind = s_anKinds[(nFlags >> 6) & 3];
+        ptrViewer->toggleMeasDist((nFlags & 1) != 0);
+        ptrViewer->toggleCalibMode((nFlags & 2) != 0);
+        ptrViewer->togglePlanMode((nFlags & 4) != 0, nKind);
+        ptrViewer->setUserMode((nFlags & 8) != 0, nKind);
+        ptrViewer->togglePointSelection((nFlags & 16) != 0);
+        ptrViewer->setRegionSelectMode((nFlags & 32) != 0);
+        ptrViewer->m_nPlanObjectType = nKind;
     }
 
     std::unique_ptr<QApplication> ptrApp;
@@ -126,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     oWorld.ptrViewer->setGraticuleFormat(int(nSize % 4));
+    oWorld.setModes(nSize > 0 ? pData[nSize - 1] : 0);
     Codec::CCompactReader oReader(pData, nSize);
     for (int i = 0; i < kMaxMessages && oReader.remaining() > 0; ++i) {
         Codec::SReceivedMessage oReceived;

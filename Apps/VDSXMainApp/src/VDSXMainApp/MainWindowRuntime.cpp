@@ -81,7 +81,8 @@ bool CMainWindow::initRunTime()
         m_poLinesDock->setObjectName(QStringLiteral("Lines"));
         m_poLinesDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
                                        | Qt::BottomDockWidgetArea);
-        auto *poLines = new CCalLinesDlg(m_poLinesDock);
+        // Made without a parent, so that the dock takes it in as a widget, not a window.
+        auto *poLines = new CCalLinesDlg();
         m_poLinesDock->setWidget(poLines);
         addDockWidget(Qt::RightDockWidgetArea, m_poLinesDock);
         if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))

@@ -133,6 +133,8 @@ public:
     void setTrackLines(const STrackLineSet &oSet);
     int setTrackLineColor(const QColor &oColor);
     int setTrackLineWidth(int nWidth);
+    QColor trackLineColor() const { return m_oTrackLineColor; }
+    int trackLineWidth() const { return m_nTrackLineWidth; }
     void setTracksVisible(bool bVisible);
     void setCoverageVisible(bool bVisible);
     QString getTrackLine(uint64_t nId, int &nNumber, int &nValue) const;

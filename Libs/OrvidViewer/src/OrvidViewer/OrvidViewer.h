@@ -383,6 +383,7 @@ public Q_SLOTS:
     void newUserPoint(bool bOn);
     void newMarker(bool bOn);
     void selectCalLines();
+    void onCalLinesSelectionChanged();
     void planningMenuAction(int nAction);
     void viewUserObj();
     void editUserObj();
@@ -491,7 +492,10 @@ private:
     int m_nUnansweredLiveness = 0;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;
-    CCalLinesDlg *m_poCalLinesDlg = nullptr;
+    // The dialog the window handed over, else the object's own (made on first use).
+    QPointer<CCalLinesDlg> m_poCalLinesDlg;
+    std::shared_ptr<CCalLinesDlg> m_ptrOwnCalLinesDlg;
+    const CCalLinesDlg *m_poCalLinesConnected = nullptr;
     double m_dSurveyHalfDepthRange = 0.0;
     IViewerMapSide *m_poMapSide = nullptr;
 

@@ -109,7 +109,7 @@ QString COrvidViewer::formatPositionText(int nX, int nY) const
     return QStringLiteral("Lat/Lon: %1%2, %3%4").arg(cLat, strLat, cLon, strLon);
 }
 
-void COrvidViewer::onMouseMovedMessageReceived(const MouseMovedMessage *message)
+void COrvidViewer::showCursorReadout(const MouseMovedMessage *message)
 {
     if (!m_bDepthReadout && !m_bPositionReadout)
         return;
