@@ -6,6 +6,7 @@
 // window is built; it gets the temporary folder's path.
 #include "MainWindowFixture.h"
 
+#include "Projection/ProjFile.h"
 #include "QtPingDisplay/boostUdp.h"
 
 #include <QApplication>
@@ -29,6 +30,10 @@ struct SFuzzMainWindow {
         // The ping input's I/O thread is process-wide; made now, it outlives this world,
         // whose window closes its sockets on it at exit.
         pingIoContext();
+        // So is PROJ's default context, which every new projection copies: made before the
+        // window, it is destroyed after it, and the ping input's thread, which may still be
+        // making a projection when the process exits, never copies a destroyed one.
+        projfile::release(projfile::createContext(oDir.path()), nullptr);
         pFixture = std::make_unique<CMainWindowFixture>();
         if (fnPrepare)
             fnPrepare(*pFixture, oDir.path());
