@@ -12,6 +12,7 @@
 #include "MapView/SettingsSurvey.h"
 #include "OrvidViewer/CalLinesDlg.h"
 #include "OrvidViewer/OrvidViewer.h"
+#include "WindowNeighbours.h"
 
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/GetToken.h"
@@ -122,28 +123,5 @@ public:
     QStringList lstCalls;
 };
 
-// Installs the recording neighbours for one window and takes the viewer and tracks out
-// again at the end of the test.
-class CRelayNeighbours
-{
-public:
-    CRelayNeighbours()
-    {
-        poSurveys = new CRecordingSurveyManager(&lstSurveyCalls);
-        CQaSurveyManager::setInstance(poSurveys);
-        COrvidViewer::setInstance(&oViewer);
-        CHandleTracks::setInstance(&oTracks);
-    }
-    ~CRelayNeighbours()
-    {
-        COrvidViewer::setInstance(nullptr);
-        CHandleTracks::setInstance(nullptr);
-    }
-    CRelayNeighbours(const CRelayNeighbours &) = delete;
-    CRelayNeighbours &operator=(const CRelayNeighbours &) = delete;
-
-    CRecordingViewer oViewer;
-    CRecordingTracks oTracks;
-    QStringList lstSurveyCalls;
-    CRecordingSurveyManager *poSurveys = nullptr; // owned by the window once built
-};
+using CRelayNeighbours
+    = CWindowNeighbours<CRecordingSurveyManager, CRecordingViewer, CRecordingTracks>;

@@ -8,6 +8,7 @@
 #include "MapView/HandleTracks.h"
 #include "MapView/QaSurveyManager.h"
 #include "OrvidViewer/OrvidViewer.h"
+#include "WindowNeighbours.h"
 
 #include <QColor>
 #include <QDir>
@@ -115,29 +116,7 @@ public:
     bool bThrow = false;
 };
 
-class CGridNeighbours
-{
-public:
-    CGridNeighbours()
-    {
-        poSurveys = new CGridSurveyManager(&lstSurveyCalls);
-        CQaSurveyManager::setInstance(poSurveys);
-        COrvidViewer::setInstance(&oViewer);
-        CHandleTracks::setInstance(&oTracks);
-    }
-    ~CGridNeighbours()
-    {
-        COrvidViewer::setInstance(nullptr);
-        CHandleTracks::setInstance(nullptr);
-    }
-    CGridNeighbours(const CGridNeighbours &) = delete;
-    CGridNeighbours &operator=(const CGridNeighbours &) = delete;
-
-    CGridViewer oViewer;
-    CGridTracks oTracks;
-    QStringList lstSurveyCalls;
-    CGridSurveyManager *poSurveys = nullptr; // owned by the window once built
-};
+using CGridNeighbours = CWindowNeighbours<CGridSurveyManager, CGridViewer, CGridTracks>;
 
 inline bool writeFile(const QString &strPath, const QByteArray &baContent)
 {
