@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -70,45 +72,56 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         kStationStartMs))
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
-    // The top-level window is the child's ancestor just below the root. Once the station's
-    // window has its size, the viewer's window fills the map frame: under the toolbar and
-    // within the window.
-    QSize oBefore;
-    QSize oTopBefore;
+    // The top-level window is the child's ancestor just below the root. The viewer's window
+    // follows the map frame as the station's window is grown past a small size and shrunk to
+    // it again: grown, it is larger than the small window could hold; shrunk, it fits inside
+    // under the toolbar. The docks keep their widths, so how much of the window they take is
+    // left open (a start on a busy machine can give them more). Each size is asked for again
+    // until the window has it, should the station size its window itself meanwhile.
+    const QSize oSmall(640, 480);
+    const QSize oGrown(1280, 1000);
     xcb_window_t nTop = XCB_NONE;
-    ASSERT_TRUE(vdsxtest::waitFor(
-        [&] {
-            const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
-            if (lstUp.size() < 2)
-                return false;
-            nTop = lstUp.at(lstUp.size() - 2);
-            oTopBefore = sizeOf(poConn.get(), nTop);
-            oBefore = sizeOf(poConn.get(), nChild);
-            return oTopBefore.width() >= 600 && oTopBefore.height() >= 450
-                   && oBefore.width() > oTopBefore.width() / 2
-                   && oBefore.width() <= oTopBefore.width()
-                   && oBefore.height() > oTopBefore.height() / 3
-                   && oBefore.height() < oTopBefore.height();
-        },
-        kStationStepMs))
-        << "window " << oTopBefore.width() << "x" << oTopBefore.height() << ", viewer "
-        << oBefore.width() << "x" << oBefore.height();
-
-    const uint32_t anSize[]
-        = {uint32_t(oTopBefore.width() - 200), uint32_t(oTopBefore.height() - 150)};
-    xcb_configure_window(poConn.get(), nTop, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         anSize);
-    xcb_flush(poConn.get());
-    QSize oAfter;
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] {
-            oAfter = sizeOf(poConn.get(), nChild);
-            return oAfter.width() <= oBefore.width() - 150
-                   && oAfter.height() <= oBefore.height() - 100;
-        },
-        kStationStepMs))
-        << "before " << oBefore.width() << "x" << oBefore.height() << ", after " << oAfter.width()
-        << "x" << oAfter.height();
+    QSize oTop;
+    QSize oViewer;
+    const auto reaches = [&](const QSize &oWanted, const std::function<bool()> &fnViewerFits) {
+        return vdsxtest::waitFor(
+            [&] {
+                const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
+                if (lstUp.size() < 2)
+                    return false;
+                nTop = lstUp.at(lstUp.size() - 2);
+                oTop = sizeOf(poConn.get(), nTop);
+                oViewer = sizeOf(poConn.get(), nChild);
+                if (oTop != oWanted) {
+                    const uint32_t anSize[]
+                        = {uint32_t(oWanted.width()), uint32_t(oWanted.height())};
+                    xcb_configure_window(poConn.get(), nTop,
+                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                         anSize);
+                    xcb_flush(poConn.get());
+                    return false;
+                }
+                return fnViewerFits();
+            },
+            kStationStepMs);
+    };
+    EXPECT_TRUE(reaches(oGrown,
+                        [&] {
+                            return oViewer.width() > oSmall.width()
+                                   && oViewer.height() > oSmall.height()
+                                   && oViewer.width() <= oTop.width()
+                                   && oViewer.height() < oTop.height();
+                        }))
+        << "window " << oTop.width() << "x" << oTop.height() << ", viewer " << oViewer.width()
+        << "x" << oViewer.height();
+    EXPECT_TRUE(reaches(oSmall,
+                        [&] {
+                            return oViewer.width() > 0 && oViewer.height() > 0
+                                   && oViewer.width() < oSmall.width()
+                                   && oViewer.height() < oSmall.height();
+                        }))
+        << "window " << oTop.width() << "x" << oTop.height() << ", viewer " << oViewer.width()
+        << "x" << oViewer.height();
 
     ::kill(pid_t(oStation.processId()), SIGTERM);
     ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
