@@ -241,14 +241,7 @@ struct SOverlayRig {
     }
     ~SOverlayRig() { ptrViewer.reset(); }
 
-    bool flush()
-    {
-        const int nBefore = countSent<SetCursorMessage>(oStandIn);
-        SetCursorMessage oMarker;
-        oMarker.Cursor = "marker";
-        ptrViewer->getDispatcher()->send(oMarker);
-        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
-    }
+    bool flush() { return flushThroughMarker(*ptrViewer, oStandIn); }
     QStringList &calls() { return oWorld.ptrRecord->lstCalls; }
     QStringList &boxes() { return oWorld.ptrRecord->lstBoxes; }
 

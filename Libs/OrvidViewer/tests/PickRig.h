@@ -139,14 +139,7 @@ struct SPickRig {
     }
     ~SPickRig() { ptrViewer.reset(); }
 
-    bool flush()
-    {
-        const int nBefore = countSent<SetCursorMessage>(oStandIn);
-        SetCursorMessage oMarker;
-        oMarker.Cursor = "marker";
-        ptrViewer->getDispatcher()->send(oMarker);
-        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
-    }
+    bool flush() { return flushThroughMarker(*ptrViewer, oStandIn); }
     // What was sent and called so far is no longer "fresh".
     void mark()
     {

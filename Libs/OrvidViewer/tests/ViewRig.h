@@ -54,14 +54,7 @@ struct SViewRig {
     }
     ~SViewRig() { ptrViewer.reset(); }
 
-    bool flush()
-    {
-        const int nBefore = countSent<SetCursorMessage>(oStandIn);
-        SetCursorMessage oMarker;
-        oMarker.Cursor = "marker";
-        ptrViewer->getDispatcher()->send(oMarker);
-        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
-    }
+    bool flush() { return flushThroughMarker(*ptrViewer, oStandIn); }
     // What was sent so far is no longer "fresh".
     void mark()
     {

@@ -50,6 +50,25 @@ int countSent(const orvidtest::CStandInProcess &oStandIn)
     return oStandIn.loggedLines(typeName(T::s_oMetadata)).size();
 }
 
+// Sends a cursor marker and waits until the stand-in logged it: one pipe keeps the order, so
+// everything sent before has been logged too. Markers are counted, not cursors: an earlier
+// message still on its way must not pass for the marker.
+template <class TViewer>
+bool flushThroughMarker(TViewer &oViewer, const orvidtest::CStandInProcess &oStandIn)
+{
+    const auto countMarkers = [&] {
+        int n = 0;
+        for (const auto &oCursor : sent<SetCursorMessage>(oStandIn))
+            n += oCursor.Cursor == "marker" ? 1 : 0;
+        return n;
+    };
+    const int nBefore = countMarkers();
+    SetCursorMessage oMarker;
+    oMarker.Cursor = "marker";
+    oViewer.getDispatcher()->send(oMarker);
+    return vdsxtest::waitFor([&] { return countMarkers() > nBefore; });
+}
+
 // Hex of the body of each logged message of that type (the header is cut off).
 inline std::string bodyHex(const std::vector<uint8_t> &vecAll, size_t nHeader)
 {
@@ -92,16 +111,8 @@ struct SRig {
     }
     ~SRig() { ptrViewer.reset(); }
 
-    // Sends a message nobody else sends and waits until the stand-in has it: everything
-    // sent before it has arrived then.
-    bool flush()
-    {
-        const int nBefore = countSent<SetCursorMessage>(oStandIn);
-        SetCursorMessage oMarker;
-        oMarker.Cursor = "marker";
-        ptrViewer->getDispatcher()->send(oMarker);
-        return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; });
-    }
+    // Everything sent so far has reached the stand-in once this returns true.
+    bool flush() { return flushThroughMarker(*ptrViewer, oStandIn); }
     QStringList &calls() { return oWorld.ptrRecord->lstCalls; }
     QStringList &boxes() { return oWorld.ptrRecord->lstBoxes; }
 
