@@ -4,42 +4,28 @@
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
 
-#include "ViewerRig.h"
+#include "RealGridRig.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 TEST(OrvidGridOnTheViewer, ATerrainRequestIsAnsweredAndCompletesTheOpening)
 {
     const QString strScript = QStringLiteral("CreateGridEngineTerrain extent 1000,2000,1200,2600\n"
                                              "CreateGridEngineTerrain range -80,-30\n");
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, strScript);
-    CViewerWorld oWorld;
-    SOrvidViewerParts oParts = oWorld.parts();
-    oParts.fnMakeDataManager = [] { return new COrvidDataManager(); };
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    COrvidGrid::resetSharedState();
-    auto ptrViewer
-        = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(oStandIn.pipeName()),
-                                         oParts, orvidviewertest::shortTimings());
-    COrvidViewer::setInstance(ptrViewer.get());
-    ptrViewer->setHostWidget(&oHost, poLayout);
-    COrvidDataManager *poData = ptrViewer->getDataManager();
-    QTemporaryDir oDir;
-    poData->setLastTiffsPath(oDir.filePath(QStringLiteral("lastTiffs.txt")));
+    SRealGridRig o(strScript);
+    COrvidDataManager *const poData = o.poData;
     QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
 
-    const QString strSurvey = oDir.filePath(QStringLiteral("S1"));
+    const QString strSurvey = o.oDir.filePath(QStringLiteral("S1"));
     poData->openSurvey(strSurvey, false, true, true, QStringLiteral("zMin"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 0; }));
     EXPECT_TRUE(oDone.at(0).at(0).toBool());
     COrvidGrid *poGrid = poData->getSurvey(strSurvey);
     ASSERT_NE(poGrid, nullptr);
     const auto vecTerrain
-        = sent<Vantrel::Vorn::Orvid::Extensions::Quarn::CreateGridEngineTerrainMessage>(oStandIn);
+        = sent<Vantrel::Vorn::Orvid::Extensions::Quarn::CreateGridEngineTerrainMessage>(o.oStandIn);
     ASSERT_EQ(vecTerrain.size(), 1u);
     EXPECT_EQ(QString::fromStdString(vecTerrain[0].Path), strSurvey + "/Terrain");
     EXPECT_EQ(vecTerrain[0].Id, poGrid->getTerrainId());
@@ -59,7 +45,4 @@ TEST(OrvidGridOnTheViewer, ATerrainRequestIsAnsweredAndCompletesTheOpening)
     EXPECT_FLOAT_EQ(fMax, 80.0f);
 
     poData->closeAllSurveys();
-    COrvidViewer::setInstance(nullptr);
-    ptrViewer.reset();
-    COrvidGrid::resetSharedState();
 }

@@ -1,6 +1,7 @@
 // The calibration corridor redrawn at a new width, the plan and user-object colours handed
 // to their components, and the active survey the station's window acts on.
 #include "OverlayRig.h"
+#include "RealGridRig.h"
 
 #include "OrvidClient/WireTypeName.h"
 #include "OrvidViewer/ColorMap.h"
@@ -132,36 +133,24 @@ TEST(OrvidViewerCorridor, PlanColoursWithoutUserObjectsStayWithPlanning)
 // band lands in that survey's colour map.
 TEST(OrvidViewerActiveSurvey, IsTheIdTheDataManagerFindsTheActiveGridBy)
 {
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString());
-    CViewerWorld oWorld;
-    SOrvidViewerParts oParts = oWorld.parts();
-    oParts.fnMakeDataManager = [] { return new COrvidDataManager(); };
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    COrvidGrid::resetSharedState();
-    auto ptrViewer
-        = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(oStandIn.pipeName()),
-                                         oParts, orvidviewertest::shortTimings());
-    COrvidViewer::setInstance(ptrViewer.get());
-    ptrViewer->setHostWidget(&oHost, poLayout);
-    COrvidDataManager *poData = ptrViewer->getDataManager();
-    QTemporaryDir oDir;
-    poData->setLastTiffsPath(oDir.filePath(QStringLiteral("lastTiffs.txt")));
-    EXPECT_EQ(ptrViewer->activeSurveyGrid(), QString());
+    SRealGridRig o;
+    COrvidViewer *const poViewer = o.ptrViewer.get();
+    COrvidDataManager *const poData = o.poData;
+    EXPECT_EQ(poViewer->activeSurveyGrid(), QString());
 
     QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
-    const QString strFirst = oDir.filePath(QStringLiteral("S1"));
-    const QString strSecond = oDir.filePath(QStringLiteral("S2"));
+    const QString strFirst = o.oDir.filePath(QStringLiteral("S1"));
+    const QString strSecond = o.oDir.filePath(QStringLiteral("S2"));
     poData->openSurvey(strFirst, false, false, true, QStringLiteral("zMin"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 0; }));
     poData->openSurvey(strSecond, false, false, true, QStringLiteral("zMin"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 1; }));
-    EXPECT_EQ(ptrViewer->activeSurveyGrid(), strSecond);
+    EXPECT_EQ(poViewer->activeSurveyGrid(), strSecond);
     poData->setActiveSurvey(strFirst);
-    EXPECT_EQ(ptrViewer->activeSurveyGrid(), strFirst);
+    EXPECT_EQ(poViewer->activeSurveyGrid(), strFirst);
 
     // The window's safety contour: a band from 0 to the depth in the active survey only.
-    ptrViewer->setSafetyColor(ptrViewer->activeSurveyGrid(), 12.5f, Qt::red, 0);
+    poViewer->setSafetyColor(poViewer->activeSurveyGrid(), 12.5f, Qt::red, 0);
     ColorMap *poFirst = poData->getSurvey(strFirst)->getColorMap(0, 0, 0);
     ColorMap *poSecond = poData->getSurvey(strSecond)->getColorMap(0, 0, 0);
     ASSERT_NE(poFirst, nullptr);
@@ -173,12 +162,9 @@ TEST(OrvidViewerActiveSurvey, IsTheIdTheDataManagerFindsTheActiveGridBy)
 
     // An active id whose grid was closed names no survey.
     poData->closeSurvey(strFirst);
-    EXPECT_EQ(ptrViewer->activeSurveyGrid(), QString());
+    EXPECT_EQ(poViewer->activeSurveyGrid(), QString());
     poData->closeAllSurveys();
-    EXPECT_EQ(ptrViewer->activeSurveyGrid(), QString());
-    COrvidViewer::setInstance(nullptr);
-    ptrViewer.reset();
-    COrvidGrid::resetSharedState();
+    EXPECT_EQ(poViewer->activeSurveyGrid(), QString());
 }
 
 // The fakes keep grids under ids that are not their folders: the id, not the folder, is what
@@ -187,7 +173,7 @@ TEST(OrvidViewerActiveSurvey, IsTheRegisteredIdNotTheGridsFolder)
 {
     SOverlayRig o;
     EXPECT_EQ(o.ptrViewer->activeSurveyGrid(), QString());
-    o.poDataManager->addGrid(3, QStringLiteral("/helm/root/S3"), false);
-    o.poDataManager->addGrid(4, QStringLiteral("/helm/root/S4"), false);
+    o.poDataManager->addGrid(3, QStringLiteral("helm/root/S3"), false);
+    o.poDataManager->addGrid(4, QStringLiteral("helm/root/S4"), false);
     EXPECT_EQ(o.ptrViewer->activeSurveyGrid(), QStringLiteral("survey4"));
 }
