@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -241,8 +242,8 @@ TEST(SurveyChain, StartPutsTheSurveyProjectionInForceAndTheHelmStoresTheSurvey)
 }
 
 // "Send Grid and Job to Helmsman" (the planning menu's action 27) with the survey loaded as
-// the real-time grid: a helm station that connected while there was no survey to send, and so
-// got none, stores the survey's projection and grid index below its data root.
+// the real-time grid: a helm station whose copies of the survey's projection and grid index
+// (sent when it connected) are gone stores them again below its data root.
 TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
 {
     // The helm listens where the planning bridge sends: 25135 plus both stations' "HelmPortAdd".
@@ -265,20 +266,6 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
         true);
     ASSERT_TRUE(o.open()) << o.oRun.strError.toStdString() << " " << o.oRun.relays();
 
-    QTemporaryDir oHelmHome;
-    CHelmProcess oHelm(oHelmHome.path(), aUdp[1], aUdp[2], nHelmCtrl, o.oRun.oConfig.nHelmTcpPort,
-                       nPortAdd);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }, 15000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
-    // The helm takes the station that sends it positions as its master and connects.
-    CVesselTrack oTrack;
-    ASSERT_TRUE(oTrack.parse(QStringLiteral("59.9,10.5,45,10")));
-    oTrack.setSender([&](const QByteArray &baFix) { o.oRun.oSimulator.sendSentence(baFix); });
-    oTrack.start(100);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return o.oRun.poLink->helmPeerCount() > 0; }, 15000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(o.oRun.poLink->currentSurvey(), QString()) << "the helm got a survey on connecting";
-
     // The sounder's survey projection in force, and the survey as the real-time grid.
     const QByteArray baProj = vdsxtest::readBytes(o.strSurvey + QStringLiteral("/dsx_projv6.txt"));
     const QByteArray baIndex
@@ -298,18 +285,31 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
     EXPECT_EQ(poActive->surveyPath(), o.strSurvey);
     EXPECT_EQ(o.oRun.poLink->currentSurvey(), o.strSurvey);
 
-    const QString strHelmSurvey
-        = CHelmProcess::gridFolder(oHelmHome.path()) + QStringLiteral("/S1/");
-    EXPECT_EQ(vdsxtest::readBytes(strHelmSurvey + QStringLiteral("dsx_projv6.txt")),
-              QByteArray("<missing>"));
+    // The helm takes the station that sends it positions as its master, connects and gets the
+    // survey's files once.
+    QTemporaryDir oHelmHome;
+    CHelmProcess oHelm(oHelmHome.path(), aUdp[1], aUdp[2], nHelmCtrl, o.oRun.oConfig.nHelmTcpPort,
+                       nPortAdd);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }, 15000))
+        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    CVesselTrack oTrack;
+    ASSERT_TRUE(oTrack.parse(QStringLiteral("59.9,10.5,45,10")));
+    oTrack.setSender([&](const QByteArray &baFix) { o.oRun.oSimulator.sendSentence(baFix); });
+    oTrack.start(100);
+    const QString strHelmProj
+        = CHelmProcess::gridFolder(oHelmHome.path()) + QStringLiteral("/S1/dsx_projv6.txt");
+    const QString strHelmIndex
+        = CHelmProcess::gridFolder(oHelmHome.path()) + QStringLiteral("/S1/GridIndex.properties");
+    const auto stored = [&] {
+        return vdsxtest::readBytes(strHelmProj) == baProj
+               && vdsxtest::readBytes(strHelmIndex) == baIndex;
+    };
+    ASSERT_TRUE(vdsxtest::waitFor(stored, 15000))
+        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QFile::remove(strHelmProj) && QFile::remove(strHelmIndex));
+
     poViewer->planningMenuAction(27);
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] {
-            return vdsxtest::readBytes(strHelmSurvey + QStringLiteral("dsx_projv6.txt")) == baProj
-                   && vdsxtest::readBytes(strHelmSurvey + QStringLiteral("GridIndex.properties"))
-                          == baIndex;
-        },
-        15000))
+    EXPECT_TRUE(vdsxtest::waitFor(stored, 15000))
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     oTrack.stop();
     o.close();
