@@ -111,6 +111,10 @@ struct SSurveyRun {
                                        oRun.poLink->ctrlPort());
             return oRun.poLink.data();
         };
+        // The process-wide link must be gone with the window: a later window in this process
+        // would otherwise be handed the old link, on the old ports.
+        if (bProcessWide)
+            oRun.oFixture.services().nRuntimeStopWaitMs = 10000;
         if (fnSettings)
             fnSettings();
         ptrViewer = std::make_unique<SViewerOnStandIn>(std::move(fnMakePlanning));
@@ -313,5 +317,6 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     oTrack.stop();
     o.close();
+    EXPECT_TRUE(o.oRun.poLink.isNull()) << "the process-wide link outlived its window";
     EXPECT_TRUE(oHelm.stop());
 }
