@@ -294,7 +294,7 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
     QTemporaryDir oHelmHome;
     CHelmProcess oHelm(oHelmHome.path(), aUdp[1], aUdp[2], nHelmCtrl, o.oRun.oConfig.nHelmTcpPort,
                        nPortAdd);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }, 15000))
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oHelm.ready(); }))
         << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     CVesselTrack oTrack;
     ASSERT_TRUE(oTrack.parse(QStringLiteral("59.9,10.5,45,10")));
@@ -308,13 +308,11 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
         return vdsxtest::readBytes(strHelmProj) == baProj
                && vdsxtest::readBytes(strHelmIndex) == baIndex;
     };
-    ASSERT_TRUE(vdsxtest::waitFor(stored, 15000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(vdsxtest::waitFor(stored)) << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(QFile::remove(strHelmProj) && QFile::remove(strHelmIndex));
 
     poViewer->planningMenuAction(27);
-    EXPECT_TRUE(vdsxtest::waitFor(stored, 15000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(vdsxtest::waitFor(stored)) << oHelm.lines().join(QLatin1Char('\n')).toStdString();
     oTrack.stop();
     o.close();
     EXPECT_TRUE(o.oRun.poLink.isNull()) << "the process-wide link outlived its window";
