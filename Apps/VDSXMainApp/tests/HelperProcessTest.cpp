@@ -1,6 +1,8 @@
 // The helpers as real processes through the helper table: the stand-in under each stale
 // helper's name ended at a start, the mode's helpers started with their folders, and the edge
-// connector restarted while the window lives, its output read by nobody and kept nowhere.
+// connector restarted while the window lives, its output read by nobody and kept nowhere; the
+// tools the menus start (crossline tool, user-object handler, grid converter) with their
+// arguments.
 
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
@@ -9,11 +11,15 @@
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
 #include "TestFiles.h"
+#include "VTUtils/SurveyData.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +192,127 @@ TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
         poWindow->close();
         oFixture.settle();
     }
+}
+
+// The crossline tool, the user-object handler and the grid converter start through the helper
+// table: a recording stand-in in a folder of its own gets the arguments the station gives them
+// (the grid's folder below the grid data root, with '/'), in the station's working folder. A
+// tool the table does not name and that is nowhere on PATH, and a handler script missing from
+// the working folder, are told to the operator and start nothing.
+TEST(HelperProcesses, CrosslinesHandlerAndConverterStartThroughTheHelperTable)
+{
+    QTemporaryDir oTools;
+    QTemporaryDir oWork;
+    ASSERT_TRUE(oTools.isValid() && oWork.isValid());
+    const QString strRecord = oTools.filePath(QStringLiteral("argv.txt"));
+    const auto entry = [&](const char *pszHelper, const char *pszFile) {
+        const QString strProgram = oTools.filePath(QLatin1String(pszFile));
+        QFile::link(QStringLiteral(VDSX_HELPER_DUMMY), strProgram);
+        return QStringLiteral("[%1]\nProgram=%2\nArguments=--record=%3, --record-cwd, --exit=0\n\n")
+            .arg(QLatin1String(pszHelper), strProgram, strRecord);
+    };
+    const QString strAll = entry("ZEVAR_crosslines.exe", "crosslines")
+                           + entry("valtyhandler.bat", "valtyhandler")
+                           + entry("Vantrel.Quarn.Converter.exe", "converter");
+    const QString strGrid
+        = QString::fromStdString(CSurveyData().getGridDataRoot()) + QStringLiteral("/Alpha/S1");
+    const QString strHere = QDir(oWork.path()).canonicalPath();
+    const QString strScript = oWork.filePath(QStringLiteral("valtyhandler.bat"));
+
+    const QStringList lstUnderTest{QStringLiteral("ZEVAR_crosslines.exe"),
+                                   QStringLiteral("valtyhandler.bat"),
+                                   QStringLiteral("Vantrel.Quarn.Converter.exe")};
+    const SMainWindowServices oReal = SMainWindowServices::standard();
+    QStringList lstStarted;
+    CMainWindowFixture oFixture;
+    oFixture.services().startHelper
+        = [&](const QString &strHelper, const QStringList &lstArgs, const QString &strDir) {
+              if (!lstUnderTest.contains(strHelper))
+                  return qint64(4242);
+              lstStarted << strHelper;
+              return oReal.startHelper(strHelper, lstArgs, strDir);
+          };
+    CMainWindow *poWindow = oFixture.build();
+    ASSERT_TRUE(poWindow);
+    const QString strSaved = QDir::currentPath();
+
+    const struct {
+        const char *pszName;
+        bool bWholeTable;
+        bool bScript;
+        std::function<void()> fnAct;
+        QStringList lstStarted;
+        QString strRecorded; // argv joined by '|', a tab, the working folder; empty: none
+        QString strBox;
+    } aRows[] = {
+        {"crossline tool",
+         true,
+         false,
+         [&] { poWindow->onActionCrosslines(); },
+         {QStringLiteral("ZEVAR_crosslines.exe")},
+         QStringLiteral("\t") + strHere,
+         QString()},
+        {"crossline tool nowhere",
+         false,
+         false,
+         [&] { poWindow->onActionCrosslines(); },
+         {QStringLiteral("ZEVAR_crosslines.exe")},
+         QString(),
+         QStringLiteral("Crosslines|Failed to launch Crosslines application")},
+        {"handler script there",
+         true,
+         true,
+         [&] { poWindow->onActionValtyOpen(); },
+         {QStringLiteral("valtyhandler.bat")},
+         QStringLiteral("\t") + strHere,
+         QString()},
+        {"handler script missing",
+         true,
+         false,
+         [&] { poWindow->onActionValtyOpen(); },
+         {},
+         QString(),
+         QStringLiteral("File not found|Could not find the file:\n") + strHere
+             + QStringLiteral("/valtyhandler.bat")},
+        {"converter",
+         true,
+         false,
+         [&] {
+             oFixture.strFolderAnswer = strGrid;
+             poWindow->onActionRegrid();
+         },
+         {QStringLiteral("Vantrel.Quarn.Converter.exe")},
+         strGrid + QLatin1Char('|') + strGrid
+             + QStringLiteral("/Terrain|--autostart|--autoclose|--maxsurveysizekm=2000|"
+                              "--offline\t")
+             + strHere,
+         QString()},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const CScopedHelperTable oTable(oRow.bWholeTable ? strAll : QString());
+        QFile::remove(strRecord);
+        QFile::remove(strScript);
+        if (oRow.bScript)
+            vdsxtest::writeBytes(strScript, "exit 0\n");
+        lstStarted.clear();
+        oFixture.lstBoxes.clear();
+        ASSERT_TRUE(QDir::setCurrent(strHere));
+        oRow.fnAct();
+        ASSERT_TRUE(QDir::setCurrent(strSaved));
+        EXPECT_EQ(lstStarted, oRow.lstStarted);
+        EXPECT_EQ(oFixture.lstBoxes,
+                  oRow.strBox.isEmpty() ? QStringList() : QStringList(oRow.strBox));
+        if (oRow.strRecorded.isEmpty()) {
+            // Nothing was started, so nothing can still be on its way.
+            EXPECT_EQ(recordedLines(strRecord), QStringList());
+            continue;
+        }
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !recordedLines(strRecord).isEmpty(); }));
+        EXPECT_EQ(recordedLines(strRecord), QStringList(oRow.strRecorded));
+    }
+    QDir::setCurrent(strSaved);
+    oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    poWindow->close();
+    oFixture.settle();
 }

@@ -4,55 +4,20 @@
 
 #include "LocalPorts.h"
 #include "MainWindowFixture.h"
+#include "WaypointToken.h"
 
 #include "TestFiles.h"
 
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
 #include "VDSXRuntime/MXRuntime.h"
-#include "VTUtils/GetToken.h"
 
-#include <QDir>
-#include <QFile>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Points the token that names the waypoint receiver at the listener, and puts the token file
-// that was there back afterwards.
-class CScopedWaypointToken
-{
-public:
-    explicit CScopedWaypointToken(quint16 nPort)
-        : m_strPath(CGetToken::defaultJsonPath()), m_baOld(vdsxtest::readBytes(m_strPath))
-    {
-        QDir().mkpath(m_strPath.section(QLatin1Char('/'), 0, -2));
-        vdsxtest::writeBytes(m_strPath,
-                             QByteArray("{\"tokens\":[{\"Descr\":\"\",\"Name\":\"RERUDAZ_CSI2_"
-                                        "IPADDR\",\"Type\":3,\"Value\":\"127.0.0.1:")
-                                 + QByteArray::number(nPort) + "\"}]}");
-        g_oGetToken.readJson();
-    }
-    ~CScopedWaypointToken()
-    {
-        if (m_baOld == "<missing>")
-            QFile::remove(m_strPath);
-        else
-            vdsxtest::writeBytes(m_strPath, m_baOld);
-        g_oGetToken.readJson();
-    }
-
-private:
-    QString m_strPath;
-    QByteArray m_baOld;
-};
-
-} // namespace
 
 TEST(StationProjection, MeasuredPointsGoOutAsWaypointsThroughTheLinksProjection)
 {
