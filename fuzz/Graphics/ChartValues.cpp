@@ -43,12 +43,26 @@ bool terminatedWithin(const char *szBuffer, std::size_t nSize)
 {
     return std::memchr(szBuffer, '\0', nSize) != nullptr;
 }
+
+// Never destroyed: Coin's statics must outlive the scene at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: Coin's statics must outlive the scene at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     if (nSize < 1)
         return 0;
     const std::uint8_t nControl = pData[0];
@@ -90,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         oStyle.m_nLabelFormat = nControl % 6;
         oStyle.m_nMajorIntervals = int(nControl % 40) - 2;
         oStyle.m_bShowZeroLabel = (nControl & 0x40) != 0;
-        s_oFixture.poAxis->setStyle(oStyle, false);
-        s_oFixture.poAxis->setRange(afValues[0], afValues[1], false);
-        s_oFixture.poAxis->rebuild();
-        s_oFixture.poScale->m_fScaleFactor = afValues[2];
-        s_oFixture.poScale->m_fThirdValue = afValues[3];
-        s_oFixture.poScale->m_nDecimals = int(nControl % 12) - 1;
-        s_oFixture.poScale->setValueRange(afValues[0], afValues[1], true);
+        oFixture.poAxis->setStyle(oStyle, false);
+        oFixture.poAxis->setRange(afValues[0], afValues[1], false);
+        oFixture.poAxis->rebuild();
+        oFixture.poScale->m_fScaleFactor = afValues[2];
+        oFixture.poScale->m_fThirdValue = afValues[3];
+        oFixture.poScale->m_nDecimals = int(nControl % 12) - 1;
+        oFixture.poScale->setValueRange(afValues[0], afValues[1], true);
     }
     return 0;
 }

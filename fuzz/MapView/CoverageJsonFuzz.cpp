@@ -28,6 +28,14 @@ CProjection *projection()
 
 } // namespace
 
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    projection();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     // About 59.5 N 10.5 E in the default projection, a few kilometres wide.

@@ -32,17 +32,31 @@ struct SWorld {
         oConnector.setEdge(&oEdge);
     }
 };
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+SWorld &world()
 {
     static SWorld *s_poWorld = [] {
         qInstallMessageHandler(quiet);
         return new SWorld;
     }();
+    return *s_poWorld;
+}
+} // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    world();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SWorld &oWorld = world();
     const QByteArray baAll(reinterpret_cast<const char *>(pData), int(nSize));
     const QList<QByteArray> lstLines = baAll.split('\n');
     for (int i = 0; i < lstLines.size() && i < 16; ++i)
-        s_poWorld->oEmulator.processTheDatagram(QNetworkDatagram(lstLines.at(i)));
+        oWorld.oEmulator.processTheDatagram(QNetworkDatagram(lstLines.at(i)));
     return 0;
 }

@@ -26,21 +26,35 @@ struct SWorld {
                                   return oConfig;
                               }()};
 };
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+SWorld &world()
 {
     static SWorld *s_poWorld = [] {
         qInstallMessageHandler(quiet);
         return new SWorld;
     }();
+    return *s_poWorld;
+}
+} // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    world();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SWorld &oWorld = world();
     const QByteArray baAll(reinterpret_cast<const char *>(pData), int(nSize));
     QByteArray baBroadcast = baAll.left(64);
     if (baBroadcast.size() >= 26)
         baBroadcast[24] = baBroadcast[25] = '\0';
-    s_poWorld->oEmulator.setBroadcastBinary(baBroadcast);
-    s_poWorld->oEmulator.setIpuBinary(baAll.mid(64));
-    s_poWorld->nNow += nSize * 997;
-    s_poWorld->oEmulator.onBroadcastTimeout();
+    oWorld.oEmulator.setBroadcastBinary(baBroadcast);
+    oWorld.oEmulator.setIpuBinary(baAll.mid(64));
+    oWorld.nNow += nSize * 997;
+    oWorld.oEmulator.onBroadcastTimeout();
     return 0;
 }

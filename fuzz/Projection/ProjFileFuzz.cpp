@@ -1,6 +1,7 @@
 // Projection files come from survey folders and from other stations: feed arbitrary bytes as
 // a survey's older description ("dsx_proj.txt") and convert it, then read the result and the
 // bytes themselves as projection files and build transforms from them.
+#include "FuzzFlags.h"
 #include "Projection/Projection.h"
 #include "Projection/RuntimeProjection.h"
 
@@ -46,19 +47,37 @@ void exercise(CProjection &oProjection, DSXProj::CProjection &oRuntime, const QS
     oRuntime.readProjFile(strPath);
     oRuntime.forward(59.9, 10.7, dA, dB);
 }
+
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// No input reaches a JSON parser. A CRS text that is a name makes PROJ search its database,
+// which allocates on every row: the slow unwinder made such an input take seconds.
+extern "C" const bool g_bVdsxFuzzFastUnwind = true;
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    static SFixture &s_oFixture = *new SFixture;
-    QFile oFile(s_oFixture.strInput);
+    SFixture &oFixture = fixture();
+    QFile oFile(oFixture.strInput);
     if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;
     oFile.write(reinterpret_cast<const char *>(pData), qint64(nSize));
     oFile.close();
-    QFile::remove(s_oFixture.strOutput);
-    if (CProjection::convertSurveyProjFile(s_oFixture.strInput))
-        exercise(s_oFixture.oProjection, s_oFixture.oRuntime, s_oFixture.strOutput);
-    exercise(s_oFixture.oProjection, s_oFixture.oRuntime, s_oFixture.strInput);
+    QFile::remove(oFixture.strOutput);
+    if (CProjection::convertSurveyProjFile(oFixture.strInput))
+        exercise(oFixture.oProjection, oFixture.oRuntime, oFixture.strOutput);
+    exercise(oFixture.oProjection, oFixture.oRuntime, oFixture.strInput);
     return 0;
 }

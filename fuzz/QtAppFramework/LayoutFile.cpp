@@ -34,17 +34,31 @@ struct SFixture {
     QTemporaryDir oDir;
     QString strFile;
 };
+
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
-    QFile oFile(s_oFixture.strFile);
+    SFixture &oFixture = fixture();
+    QFile oFile(oFixture.strFile);
     if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;
     oFile.write(reinterpret_cast<const char *>(pData), qint64(nSize));
     oFile.close();
-    s_oFixture.poWindow->loadLayout(s_oFixture.strFile);
+    oFixture.poWindow->loadLayout(oFixture.strFile);
     return 0;
 }

@@ -20,17 +20,31 @@ struct SFixture {
     }
     std::unique_ptr<CPingDisplayDock> apoDocks[2];
 };
+
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     static const char *const s_aszGroups[] = {"[Stave]\n", "[Sonar]\n"};
     const size_t nDock = nSize % 2;
     if (!CPingSettingsFuzzApp::writeGroup(s_aszGroups[nDock], pData, nSize))
         return 0;
-    CPingDisplayDock &oDock = *s_oFixture.apoDocks[nDock];
+    CPingDisplayDock &oDock = *oFixture.apoDocks[nDock];
     const bool bNewPage = nSize % 16 == 0;
     if (nDock == 1)
         CPingSettingsFuzzApp::passThroughDock(static_cast<CQtSonarDisplay &>(oDock), bNewPage);

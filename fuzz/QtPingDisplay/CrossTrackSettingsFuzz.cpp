@@ -24,16 +24,25 @@ struct SFixture {
 // The settings and relayed texts never go through a JSON parser.
 extern "C" const bool g_bVdsxFuzzFastUnwind = true;
 
+namespace {
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    fixture();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     if (!CPingSettingsFuzzApp::writeGroup("[CrossTrack]\n", pData, nSize))
         return 0;
 
@@ -54,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         (void)static_cast<float>(vValue.toDouble());
         crosstrack::scalingFactor(vValue.toInt(), fFactor, nFine);
     }
-    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
+    CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
     return 0;
 }

@@ -22,12 +22,26 @@ struct SFixture {
     }
     std::unique_ptr<CPingDisplayDock> apoDocks[3];
 };
+
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     // One dock a run, by the input's length: three would make the replay slow. A new page
     // only now and then, for the same reason.
     static const char *const s_aszGroups[]
@@ -35,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     const size_t nDock = nSize % 3;
     if (!CPingSettingsFuzzApp::writeGroup(s_aszGroups[nDock], pData, nSize))
         return 0;
-    CPingDisplayDock &oDock = *s_oFixture.apoDocks[nDock];
+    CPingDisplayDock &oDock = *oFixture.apoDocks[nDock];
     CPingSettingsFuzzApp::passThroughDock(oDock, nSize % 16 == 0);
     return 0;
 }

@@ -32,18 +32,32 @@ struct SFixture {
     std::unique_ptr<CQtTimeSeriesDisplay> poDock;
     rtdtest::Bytes oSkm;
 };
+
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     if (!CPingSettingsFuzzApp::writeGroup("[TimeSeries]\n", pData, nSize))
         return 0;
 
-    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
-    if (CRtdAttitudeBuffer *po = s_oFixture.attitude()) {
-        const rtdtest::Bytes &d = s_oFixture.oSkm;
+    CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
+    if (CRtdAttitudeBuffer *po = oFixture.attitude()) {
+        const rtdtest::Bytes &d = oFixture.oSkm;
         void *pCopy = ::operator new(d.size());
         std::memcpy(pCopy, d.data(), d.size());
         if (po->store(pCopy, long(d.size())))

@@ -26,15 +26,24 @@ struct SFixture {
 
 extern "C" const bool g_bVdsxFuzzFastUnwind = true;
 
+namespace {
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    fixture();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     if (!CPingSettingsFuzzApp::writeGroup("[WaterColumn]\n", pData, nSize))
         return 0;
     CPingDispSettings oSettings(watercolumn::kDisplayId, QString::fromLatin1(watercolumn::kGroup),
@@ -43,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     for (int nId : {watercolumn::eStartRngYVal, watercolumn::eStopRngYVal,
                     watercolumn::eStartRngXVal, watercolumn::eStopRngXVal})
         (void)watercolumn::rangeValue(oSettings.saved(nId));
-    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
+    CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
 
     // A dock is dear to build: one input in eight goes to gui.ini as well.
     if (nSize % 8 != 0)

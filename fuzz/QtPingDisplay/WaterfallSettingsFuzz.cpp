@@ -16,12 +16,26 @@ struct SFixture {
     SFixture() { poDock = std::make_unique<CQtWaterfallDisplay>(QStringLiteral("Waterfall")); }
     std::unique_ptr<CQtWaterfallDisplay> poDock;
 };
+
+// Never destroyed: the application object must not outlive Qt's own statics at exit.
+SFixture &fixture()
+{
+    static SFixture &s_oFixture = *new SFixture;
+    return s_oFixture;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    // Never destroyed: the application object must not outlive Qt's own statics at exit.
-    static SFixture &s_oFixture = *new SFixture;
+    SFixture &oFixture = fixture();
     if (!CPingSettingsFuzzApp::writeGroup("[Waterfall]\n", pData, nSize))
         return 0;
 
@@ -33,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     oSettings.saveSettings(false);
     oSettings.applyColors();
     oSettings.revertSettings();
-    CPingSettingsFuzzApp::passThroughDock(*s_oFixture.poDock);
-    s_oFixture.poDock->onResetView();
+    CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
+    oFixture.poDock->onResetView();
     return 0;
 }

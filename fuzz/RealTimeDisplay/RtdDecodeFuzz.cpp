@@ -255,6 +255,14 @@ void decodeWaterCol(SAll &s, size_t nSize)
 
 } // namespace
 
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    all();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
 {
     if (nInput < 1)

@@ -55,6 +55,14 @@ void storeAs(CRtdBuffer &oBuffer, const char *szKind, const uint8_t *pData, size
 
 } // namespace
 
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    all();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     SAll &s = all();

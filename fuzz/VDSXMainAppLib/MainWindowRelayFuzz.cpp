@@ -28,6 +28,7 @@ extern "C" const bool g_bVdsxFuzzFastUnwind = true;
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
+    window();
     return 0;
 }
 

@@ -58,7 +58,8 @@ void checkComParams(const QByteArray &baName, const QByteArray &baIndexes)
         std::abort();
 }
 
-// The replay driver calls no initialiser: the application comes with the first input.
+// Made once, before the first input where libFuzzer runs the entry; the replay driver calls
+// no initialiser, so there the first input makes it.
 bool setUp()
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -76,12 +77,25 @@ bool setUp()
     oServices.nSensorPort = oServices.nLoggerPort = 9;
     return true;
 }
+
+bool ready()
+{
+    static const bool s_bReady = setUp();
+    return s_bReady;
+}
 } // namespace
+
+// The world is made before the first input, so that a loaded machine cannot make its set-up
+// look like a hang of that input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    ready();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    static const bool bReady = setUp();
-    (void)bReady;
+    ready();
     const QList<QByteArray> lstLines = fuzzBytes(pData, nSize).split('\n');
     const auto line
         = [&lstLines](int i) { return i < lstLines.size() ? lstLines.at(i) : QByteArray(); };
