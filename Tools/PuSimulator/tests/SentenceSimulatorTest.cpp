@@ -207,7 +207,10 @@ TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
     QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetStarbCoverage, m_pHarness.get(),
                      [&](int n) { nStarb = n; });
     m_pHarness->runtime()->setActiveSounder(QStringLiteral("S"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -65 && nStarb == 65; }));
+    // Both sides 65 degrees out, each counted positive toward its own side, as the station's
+    // water-column dock reads and sends them.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == 65 && nStarb == 65; }))
+        << nPort << " " << nStarb;
     m_pHarness->call([](CMXRuntime &o) { o.userSetCoverage(-50, 55); });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -50 && nStarb == 55; }));
     m_pHarness->call([](CMXRuntime &o) { o.onDropSounder(); });

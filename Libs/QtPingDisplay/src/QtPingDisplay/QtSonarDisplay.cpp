@@ -302,15 +302,27 @@ int CQtSonarDisplay::savedDb(int nId)
 
 void CQtSonarDisplay::setWindow(int nMin, int nMax)
 {
+    int nOldMax = 0;
+    int nOldMin = 0;
+    m_poDisplay->getAmplMax(nOldMax);
+    m_poDisplay->getAmplMin(nOldMin);
     m_poDisplay->setAmplMax(nMax);
     m_poDisplay->setAmplMin(nMin);
     int nReadMax = nMax;
     int nReadMin = nMin;
     m_poDisplay->getAmplMax(nReadMax);
     m_poDisplay->getAmplMin(nReadMin);
+    // The automatic step lands on the same window ping after ping: then nothing is stored,
+    // so a settings page being edited keeps the operator's text.
+    if (nReadMax == nOldMax && nReadMin == nOldMin && nReadMax == savedDb(eAmplMax)
+        && nReadMin == savedDb(eAmplMin))
+        return;
     settings().setSavedSetting(eAmplMax, nReadMax);
     settings().setSavedSetting(eAmplMin, nReadMin);
     applySavedSettings();
+    // The processing unit scales the seabed image by this window: it hears of the new one now,
+    // not at the next resize.
+    onConfigureSIP(0);
 }
 
 void CQtSonarDisplay::onDRAuto()

@@ -6,6 +6,9 @@
 #include "QtPingDisplay/QtStaveDisplay.h"
 
 #include "ChartDockTest.h"
+#include "RtdDgmBuilder.h"
+#include "PropertyBrowser/Property.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageDecoder.h"
 #include "RealTimeDisplay/RtdSonarImageDisplay.h"
 #include "RealTimeDisplay/RtdStaveDisplay.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -84,7 +88,9 @@ TEST(SonarAutoWindow, RangesGiveTheirWindows)
     }
 }
 
-TEST_F(CellDocksTest, DynamicRangeStepsMoveTheSavedWindow)
+// A step that moves the window stores it and tells the processing unit at once, which scales
+// the seabed image by it; a step that cannot move it sends nothing.
+TEST_F(CellDocksTest, DynamicRangeStepsMoveTheSavedWindowAndSendIt)
 {
     m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
     ASSERT_NE(nullptr, m_poSonar->display());
@@ -94,24 +100,77 @@ TEST_F(CellDocksTest, DynamicRangeStepsMoveTheSavedWindow)
         int nMin, nMax;
         void (CQtSonarDisplay::*pStep)();
         int nNewMin, nNewMax;
+        int nSent;
     };
     const SCase aCases[] = {
-        {"widen", -59, -1, &CQtSonarDisplay::onDRWiden, -60, 0},
-        {"widen at 0 does nothing", -60, 0, &CQtSonarDisplay::onDRWiden, -60, 0},
-        {"narrow a 1 dB window does nothing", -30, -29, &CQtSonarDisplay::onDRNarrow, -30, -29},
-        {"narrow", -30, -20, &CQtSonarDisplay::onDRNarrow, -29, -21},
-        {"up", -30, -20, &CQtSonarDisplay::onDRUp, -29, -19},
-        {"down at -60 does nothing", -60, -20, &CQtSonarDisplay::onDRDown, -60, -20},
-        {"down", -50, -20, &CQtSonarDisplay::onDRDown, -51, -21},
+        {"widen", -59, -1, &CQtSonarDisplay::onDRWiden, -60, 0, 1},
+        {"widen at 0 does nothing", -60, 0, &CQtSonarDisplay::onDRWiden, -60, 0, 0},
+        {"narrow a 1 dB window does nothing", -30, -29, &CQtSonarDisplay::onDRNarrow, -30, -29, 0},
+        {"narrow", -30, -20, &CQtSonarDisplay::onDRNarrow, -29, -21, 1},
+        {"up", -30, -20, &CQtSonarDisplay::onDRUp, -29, -19, 1},
+        {"down at -60 does nothing", -60, -20, &CQtSonarDisplay::onDRDown, -60, -20, 0},
+        {"down", -50, -20, &CQtSonarDisplay::onDRDown, -51, -21, 1},
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
         d.settings().setSavedSetting(CQtSonarDisplay::eAmplMin, c.nMin);
         d.settings().setSavedSetting(CQtSonarDisplay::eAmplMax, c.nMax);
+        const std::uint64_t nBefore = sonarFsm()->sendRequests();
         (d.*c.pStep)();
         EXPECT_EQ(c.nNewMin, d.settings().saved(CQtSonarDisplay::eAmplMin).toInt());
         EXPECT_EQ(c.nNewMax, d.settings().saved(CQtSonarDisplay::eAmplMax).toInt());
+        EXPECT_EQ(nBefore + std::uint64_t(c.nSent), sonarFsm()->sendRequests());
+        if (c.nSent) {
+            int nMin = 0, nMax = 0;
+            d.display()->getAmplMin(nMin);
+            d.display()->getAmplMax(nMax);
+            EXPECT_EQ(c.nNewMin, nMin) << "the sentence carries the display's window";
+            EXPECT_EQ(c.nNewMax, nMax);
+        }
     }
+}
+
+// The automatic step runs every 10 s and mostly lands on the window there is: that stores and
+// sends nothing, so an edit on the settings page not yet applied stays. A window it moves is
+// stored and sent.
+TEST_F(CellDocksTest, AutomaticStepOnTheSameWindowKeepsThePageEdits)
+{
+    writeFile("[Sonar]\nAmplMin=-30\nAmplMax=-10\nAutoAmpScale=true\n");
+    m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
+    m_poSonar->setTimerIntervals(50, 1000000);
+    CQtSonarDisplay &d = *m_poSonar;
+    // Every beam at -20 dB: the automatic window is -30 .. -10.
+    CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", nullptr, 0x10, 1};
+    for (uint16_t nPing : {uint16_t(1), uint16_t(2)}) {
+        const rtdtest::Bytes oPing = rtdtest::buildMpd(rtdtest::makeMpdPing(40, nPing));
+        void *p = ::operator new(oPing.size());
+        std::memcpy(p, oPing.data(), oPing.size());
+        if (oDepth.store(p, long(oPing.size())))
+            ::operator delete(p);
+    }
+    CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(&oDepth);
+    d.settingsPage();
+    CProperty *poAuto = d.settings()
+                            .settingEditors()
+                            .value(SDisplaySettingKey{9, CQtSonarDisplay::eAutoAmpScale})
+                            .poProperty;
+    ASSERT_NE(nullptr, poAuto);
+    poAuto->setValue(false); // the operator's edit, not applied yet
+
+    const std::uint64_t nBefore = sonarFsm()->sendRequests();
+    d.onDRAuto();
+    EXPECT_EQ(nBefore, sonarFsm()->sendRequests());
+    EXPECT_FALSE(poAuto->value().toBool()) << "the edit stays";
+
+    d.settings().setSavedSetting(CQtSonarDisplay::eAmplMin, -50);
+    d.settings().setSavedSetting(CQtSonarDisplay::eAmplMax, -40);
+    d.display()->setAmplMin(-50);
+    d.display()->setAmplMax(-40);
+    d.onDRAuto();
+    EXPECT_EQ(nBefore + 1, sonarFsm()->sendRequests());
+    EXPECT_EQ(-30, d.settings().saved(CQtSonarDisplay::eAmplMin).toInt());
+    EXPECT_EQ(-10, d.settings().saved(CQtSonarDisplay::eAmplMax).toInt());
+    CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(nullptr);
 }
 
 TEST_F(CellDocksTest, SonarSettingsReachTheDisplayAndApplyWritesTheGroup)

@@ -153,7 +153,10 @@ private:
     int m_nLog = 0;
     int m_nWcLog = 0;
     int m_nLine = 1;
-    int m_nPortAngle = -65;
+    // Coverage angles as the station counts them: each side's angle positive toward that
+    // side (the water-column dock sends its port line's angle positive, and a negative one
+    // would put that line on the starboard side).
+    int m_nPortAngle = 65;
     int m_nStarbAngle = 65;
     bool m_bSilent = false;
     int m_nDelayMs = 0;
