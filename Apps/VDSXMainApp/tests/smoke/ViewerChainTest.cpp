@@ -59,8 +59,9 @@ std::vector<T> logged(const QString &strLog)
     return vec;
 }
 
-// Runs xdotool with these arguments; its output, or an empty string when it failed or hung.
-QString xdotool(const QString &strProgram, const QStringList &lstArgs)
+// Runs xdotool with these arguments; false when it failed or hung. Its output goes to
+// *pstrOut when given.
+bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *pstrOut = nullptr)
 {
     QProcess oTool;
     oTool.start(strProgram, lstArgs);
@@ -68,9 +69,11 @@ QString xdotool(const QString &strProgram, const QStringList &lstArgs)
         || oTool.exitCode() != 0) {
         oTool.kill();
         oTool.waitForFinished(5000);
-        return QString();
+        return false;
     }
-    return QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
+    if (pstrOut)
+        *pstrOut = QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
+    return true;
 }
 
 // The texts of the logging label in the order the viewer got them, each with its colour as
@@ -301,7 +304,9 @@ TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswe
                 return true;
         return false;
     };
-    ASSERT_TRUE(vdsxtest::waitFor(targetShown, kStationStartMs))
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return targetShown() && !loggingLabels(oStation.standInLog()).isEmpty(); },
+        kStationStartMs))
         << qPrintable(oStation.standInLog().right(3000));
     const QStringList lstStart = loggingLabels(oStation.standInLog());
     ASSERT_EQ(lstStart, QStringList{QStringLiteral("Logging Off 255,215,0")})
@@ -314,20 +319,21 @@ TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswe
             == QLatin1String("VDSXMainApp"))
             nStation = nPid;
     ASSERT_GT(nStation, 0);
-    const QString strWindow
-        = xdotool(strXdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--pid"), QString::number(nStation),
-                               QStringLiteral("--name"), QStringLiteral("^DSX - Version")})
-              .section(QLatin1Char('\n'), 0, 0);
+    QString strWindow;
+    ASSERT_TRUE(runXdotool(strXdotool,
+                           {QStringLiteral("search"), QStringLiteral("--all"),
+                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                            QString::number(nStation), QStringLiteral("--name"),
+                            QStringLiteral("^DSX - Version")},
+                           &strWindow));
+    strWindow = strWindow.section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(strWindow.isEmpty()) << "no window of the station " << nStation;
     const auto pressF2 = [&] {
         // Without a window manager the window has the keyboard only when given it.
-        return !xdotool(strXdotool,
-                        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strWindow})
-                    .isNull()
-               && !xdotool(strXdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                        QStringLiteral("F2")})
-                       .isNull();
+        return runXdotool(strXdotool,
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strWindow})
+               && runXdotool(strXdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                          QStringLiteral("F2")});
     };
     const QStringList lstOn{QStringLiteral("Logging Off 255,215,0"),
                             QStringLiteral("Logging On 99,176,15")};
