@@ -22,8 +22,8 @@ PACKAGES=(
   sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # headless display for OpenGL and window tests
-  xvfb xauth libgl1-mesa-dri
+  # headless display for OpenGL and window tests; keys pressed in a running station (XTEST)
+  xvfb xauth libgl1-mesa-dri xdotool
   # the viewer's window is found below ours with xcb
   libxcb1-dev
   # the station's font

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,52 @@ std::vector<T> logged(const QString &strLog)
     return vec;
 }
 
+// Runs xdotool with these arguments; false when it failed or hung. Its output goes to
+// *pstrOut when given.
+bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *pstrOut = nullptr)
+{
+    QProcess oTool;
+    oTool.start(strProgram, lstArgs);
+    if (!oTool.waitForFinished(30000) || oTool.exitStatus() != QProcess::NormalExit
+        || oTool.exitCode() != 0) {
+        oTool.kill();
+        oTool.waitForFinished(5000);
+        return false;
+    }
+    if (pstrOut)
+        *pstrOut = QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// The texts of the logging label in the order the viewer got them, each with its colour as
+// bytes ("Logging On 99,176,15").
+QStringList loggingLabels(const QString &strLog)
+{
+    const auto describe = [](const std::string &strText, const Color &oColor) {
+        return QStringLiteral("%1 %2,%3,%4")
+            .arg(QString::fromStdString(strText))
+            .arg(qRound(oColor.R * 255.0f))
+            .arg(qRound(oColor.G * 255.0f))
+            .arg(qRound(oColor.B * 255.0f));
+    };
+    QStringList lstCreated;
+    uint64_t nLabel = 0;
+    for (const CreateOverlayLabelMessage &oLabel : logged<CreateOverlayLabelMessage>(strLog))
+        if (oLabel.LabelData.Text.rfind("Logging O", 0) == 0) {
+            nLabel = oLabel.Id;
+            lstCreated << describe(oLabel.LabelData.Text, oLabel.LabelStyle.TextColor);
+        }
+    QStringList lst = lstCreated;
+    for (const UpdateOverlayLabelMessage &oLabel : logged<UpdateOverlayLabelMessage>(strLog))
+        if (nLabel != 0 && oLabel.Id == nLabel) {
+            const QString strNow = describe(oLabel.LabelData.Text, oLabel.LabelStyle.TextColor);
+            // Moves of the label (the map area resized) repeat its text: only changes count.
+            if (lst.isEmpty() || lst.last() != strNow)
+                lst << strNow;
+        }
+    return lst;
+}
+
 // The station started by its script as a user would, the stand-in playing the viewer, the
 // simulator sending the sentences of simulator.sentences in the run's folder and naming
 // surveys below the run's "surveys" folder.
@@ -99,6 +146,7 @@ public:
         return m_oScript.waitForStarted();
     }
     QString standInLog() const { return m_oRun.readFile(m_oRun.standInLog()); }
+    qint64 processId() const { return m_oScript.processId(); }
     // Ends the station as a service manager would; true when the script ended cleanly.
     bool stop()
     {
@@ -207,5 +255,96 @@ TEST(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
     EXPECT_TRUE(vdsxtest::waitFor([&] { return targets().size() >= 2; }, 40000))
         << qPrintable(oStation.standInLog().right(3000)) << "\n"
         << qPrintable(oStation.run().readFile(oStation.run().logFile()).right(2000));
+    EXPECT_TRUE(oStation.stop());
+}
+
+// The surveyor presses the Log button's key (F2) in the running station, on the X server as
+// any client does it (xdotool through XTEST): the request goes to the simulator, whose answer
+// (454, logging) turns the viewer's logging label green, "Logging On"; the next press and answer
+// turn it back, "Logging Off" in yellow. Every wait is on the stand-in's log: the station has
+// handled the simulator's set-up (which brings the Log button to life) once the viewer shows a
+// position the simulator sends after it.
+TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswers)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    const QString strXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (strXdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no key "
+                        "can be pressed in the running station";
+    CViewerPipeTurn oTurn;
+    CScriptedStation oStation(QStringLiteral("logkey"));
+    // The survey the simulator names has its projection, so that logging opens no box.
+    ASSERT_TRUE(
+        writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N));
+    ASSERT_TRUE(writeFile(
+        oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"), "{}\n"));
+    // The surveyor shows the logging label ("Show Logging Label" of the map viewer's settings).
+    {
+        QSettings oSettings(oStation.run().root()
+                                + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf"),
+                            QSettings::IniFormat);
+        oSettings.setValue(QStringLiteral("MapViewer/LoggingLabel"), true);
+    }
+    // After its start-up sentences the simulator sends a tracked target's position again and
+    // again: once the viewer shows it, the set-up before it has been handled.
+    const double dLat = 60.40;
+    const double dLon = 5.33;
+    QString strScript;
+    for (int i = 0; i < 60; ++i)
+        strScript += QStringLiteral("wait 500\nsend $PVXNSSB,1,ROV1,A,0,R,0,0,%1,%2,12\n")
+                         .arg(dLat * M_PI / 180.0, 0, 'f', 9)
+                         .arg(dLon * M_PI / 180.0, 0, 'f', 9);
+    ASSERT_TRUE(oStation.setScript(strScript));
+    ASSERT_TRUE(oStation.start());
+
+    const auto targetShown = [&] {
+        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
+            if (oLine.Layer == "MAPS")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return targetShown() && !loggingLabels(oStation.standInLog()).isEmpty(); },
+        kStationStartMs))
+        << qPrintable(oStation.standInLog().right(3000));
+    const QStringList lstStart = loggingLabels(oStation.standInLog());
+    ASSERT_EQ(lstStart, QStringList{QStringLiteral("Logging Off 255,215,0")})
+        << qPrintable(oStation.standInLog().right(3000));
+
+    // The station's window, found by its process and title, not by where it is on the screen.
+    qint64 nStation = 0;
+    for (const qint64 nPid : descendantsOf(oStation.processId()))
+        if (oStation.run().readFile(QStringLiteral("/proc/%1/comm").arg(nPid)).trimmed()
+            == QLatin1String("VDSXMainApp"))
+            nStation = nPid;
+    ASSERT_GT(nStation, 0);
+    QString strWindow;
+    ASSERT_TRUE(runXdotool(strXdotool,
+                           {QStringLiteral("search"), QStringLiteral("--all"),
+                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                            QString::number(nStation), QStringLiteral("--name"),
+                            QStringLiteral("^DSX - Version")},
+                           &strWindow));
+    strWindow = strWindow.section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(strWindow.isEmpty()) << "no window of the station " << nStation;
+    const auto pressF2 = [&] {
+        // Without a window manager the window has the keyboard only when given it.
+        return runXdotool(strXdotool,
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strWindow})
+               && runXdotool(strXdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                          QStringLiteral("F2")});
+    };
+    const QStringList lstOn{QStringLiteral("Logging Off 255,215,0"),
+                            QStringLiteral("Logging On 99,176,15")};
+    ASSERT_TRUE(pressF2());
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return loggingLabels(oStation.standInLog()) == lstOn; },
+                                  kStationStepMs))
+        << qPrintable(loggingLabels(oStation.standInLog()).join(QLatin1String(" | ")));
+    ASSERT_TRUE(pressF2());
+    const QStringList lstOff = lstOn + QStringList{QStringLiteral("Logging Off 255,215,0")};
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return loggingLabels(oStation.standInLog()) == lstOff; },
+                                  kStationStepMs))
+        << qPrintable(loggingLabels(oStation.standInLog()).join(QLatin1String(" | ")));
     EXPECT_TRUE(oStation.stop());
 }
