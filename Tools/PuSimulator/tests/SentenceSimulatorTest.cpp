@@ -207,7 +207,8 @@ TEST_F(SimulatorLoopTest, CoverageQueryIsAnsweredWithTheParameterList)
     QObject::connect(m_pHarness->runtime(), &CMXRuntime::signalSetStarbCoverage, m_pHarness.get(),
                      [&](int n) { nStarb = n; });
     m_pHarness->runtime()->setActiveSounder(QStringLiteral("S"));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -65 && nStarb == 65; }));
+    // Each side positive toward itself: the swath 65 degrees to port and to starboard.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == 65 && nStarb == 65; }));
     m_pHarness->call([](CMXRuntime &o) { o.userSetCoverage(-50, 55); });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return nPort == -50 && nStarb == 55; }));
     m_pHarness->call([](CMXRuntime &o) { o.onDropSounder(); });

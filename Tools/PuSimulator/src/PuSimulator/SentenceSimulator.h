@@ -153,7 +153,9 @@ private:
     int m_nLog = 0;
     int m_nWcLog = 0;
     int m_nLine = 1;
-    int m_nPortAngle = -65;
+    // The swath's limits in whole degrees, each positive toward its own side, as the
+    // station's coverage lines read them.
+    int m_nPortAngle = 65;
     int m_nStarbAngle = 65;
     bool m_bSilent = false;
     int m_nDelayMs = 0;
