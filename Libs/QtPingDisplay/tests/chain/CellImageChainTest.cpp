@@ -231,9 +231,8 @@ TEST_F(CellImageRuntimeChain, SounderStartThroughTheLinkConfiguresTheSeabedWhile
     // shown window's size sent has arrived.
     m_poSonar->setTimerIntervals(600000, 600000);
     CQtSnrImgDispFsm *poFsm = CQtSnrImgDisplayManager::instance()->getInterface()->fsm();
-    ASSERT_TRUE(waitUntil([&] {
-        return m_poSentences->configureSentences().size() == int(poFsm->sentCount());
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_poSentences->configureSentences().size() == int(poFsm->sentCount()); }));
 
     // The operator starts the sounder: the link asks the seabed display to configure the
     // processing unit, whose configure port records the sentence.
