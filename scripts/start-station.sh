@@ -168,8 +168,8 @@ trap stop_station TERM INT
 "$station" "${args[@]}" &
 station_pid=$!
 
-# The simulator plays the sounder side of vessel "default" with one sounder whose pings go to
-# the ping-data port its selection reply names. It starts once the station listens on its
+# The simulator plays the sounder side of vessel "default" with one sounder of two heads whose
+# pings go to the ping-data port its selection reply names. It starts once the station listens on its
 # control port (25035), so the station hears the vessel's set-up. The vessel sails north-east
 # at 8 knots from 60.39 N, 5.32 E (VDSX_SIM_TRACK: lat,lon,heading,knots). It serves "#MST"
 # where the station's stave client connects (ping port + 2) and reports each configure
@@ -186,7 +186,7 @@ start_simulator() {
     sleep 0.1
   done
   "$simulator" --vessel default --sounders MX7100_41 --script "${VDSX_SIM_SCRIPT:-$VDSX_ROOT/Tools/PuSimulator/scripts/station.sentences}" \
-    --port 5001 --mst-port 5003 --model 7100 --serial 41 --track "${VDSX_SIM_TRACK:-60.39,5.32,45,8}" --svp-every 60 \
+    --port 5001 --mst-port 5003 --model 7100 --serial 41 --heads 2 --track "${VDSX_SIM_TRACK:-60.39,5.32,45,8}" --svp-every 60 \
     --mwc-parts 1 --survey-root "${VDSX_SURVEY_ROOT:-/data}" \
     > /dev/null &
   sim_pid=$!

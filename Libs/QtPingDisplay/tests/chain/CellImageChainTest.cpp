@@ -1,7 +1,8 @@
 // The seabed and stave docks at the end of their real chains, in a window on the X server:
 // the in-process simulator sends a seabed row per ping to the seabed chain's port and the
 // stave samples of two heads through its "#MST" server to the ping chain's client; the
-// sentence side of the simulator records the configure sentences the seabed dock sends.
+// sentence side of the simulator records the configure sentences the seabed dock sends,
+// also when the runtime link, on a thread of its own, asks for one as the sounder starts.
 // Built with the thread checker, this run must stay silent too.
 #include "PingChainTest.h"
 #include "../PingWait.h"
@@ -25,6 +26,9 @@
 #include "RealTimeDisplay/RtdStaveData.h"
 #include "RealTimeDisplay/RtdStaveDecoder.h"
 #include "RealTimeDisplay/RtdStaveDisplay.h"
+#include "RuntimeFakes.h"
+#include "RuntimeHarness.h"
+#include "VDSXRuntime/MXRuntime.h"
 
 #include <QPointer>
 #include <QTest>
@@ -110,9 +114,69 @@ protected:
         return oDock.getGfxWidget()->grabFramebuffer();
     }
 
+    // The newest seabed row's pixels at the top of a still frame, in its cells' colours.
+    void expectNewestRowShown()
+    {
+        CRtdSonarImageData &oImage = *CRtdSonarImageDecoder::getData();
+        const QImage oFrame = frameOf(*m_poSonar);
+        const uint32_t nTop = oImage.m_nRows - 1;
+        int nChecked = 0;
+        for (uint32_t nCol = 10; nCol < oImage.m_nCols; nCol += 97) {
+            const CRtdGridData::SGridCell *c = oImage.getCell(nTop, nCol);
+            ASSERT_NE(nullptr, c);
+            const QColor oCell(int(c->r * 255.0f), int(c->g * 255.0f), int(c->b * 255.0f));
+            const QPoint p(int(nCol), 0);
+            EXPECT_TRUE(hasColorNear(oFrame, p, oCell, kColorTolerance, 0, 0))
+                << describe(oFrame, p) << " against " << oCell.name().toStdString();
+            ++nChecked;
+        }
+        EXPECT_GT(nChecked, 3);
+    }
+
     std::unique_ptr<CSentenceSimulator> m_poSentences;
     QPointer<CQtSonarDisplay> m_poSonar;
     QPointer<CQtStaveDisplay> m_poStave;
+};
+
+// The seabed dock connected to a real runtime link as the station's window connects it, the
+// link on a thread of its own talking to the simulator's sentence side.
+class CellImageRuntimeChain : public CellImageChain
+{
+protected:
+    void SetUp() override
+    {
+        CellImageChain::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SRuntimeConfig c;
+        c.oBindAddress = QHostAddress(QHostAddress::LocalHost);
+        c.nCtrlPort = c.nDepthPort = 0;
+        c.nPuPort = m_poSentences->puPort();
+        c.nControllerPort = m_poSentences->controllerPort();
+        c.nSounderServicePort = m_poSentences->servicePort();
+        c.nClosingPort = m_poSentences->closingPort();
+        c.nSetupPauseMs = 10;
+        c.bHelmServer = false;
+        // The start's configure request at once; the periodic one never within the test.
+        c.nStartShotMs = 10;
+        c.nAliveMs = 600000;
+        m_poHarness
+            = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, c, m_oFakes.services());
+        m_poSentences->setStation(QHostAddress(QHostAddress::LocalHost),
+                                  m_poHarness->runtime()->ctrlPort());
+    }
+    void TearDown() override
+    {
+        // The link first: nothing more is queued to the docks while they go.
+        if (m_poHarness) {
+            EXPECT_TRUE(m_poHarness->stop());
+        }
+        CellImageChain::TearDown();
+        m_poHarness.reset();
+    }
+
+    SFakeServices m_oFakes;
+    std::unique_ptr<CRuntimeHarness> m_poHarness;
 };
 
 } // namespace
@@ -136,19 +200,7 @@ TEST_F(CellImageChain, SeabedRowsAndStaveHeadsReachTheDocks)
     // Still pictures from here on: the newest row's pixels in its cells' colours.
     m_poSim->stop();
     oSeabed.m_bPaused = true;
-    const QImage oFrame = frameOf(*m_poSonar);
-    const uint32_t nTop = oImage.m_nRows - 1;
-    int nChecked = 0;
-    for (uint32_t nCol = 10; nCol < oImage.m_nCols; nCol += 97) {
-        const CRtdGridData::SGridCell *c = oImage.getCell(nTop, nCol);
-        ASSERT_NE(nullptr, c);
-        const QColor oCell(int(c->r * 255.0f), int(c->g * 255.0f), int(c->b * 255.0f));
-        const QPoint p(int(nCol), 0);
-        EXPECT_TRUE(hasColorNear(oFrame, p, oCell, kColorTolerance, 0, 0))
-            << describe(oFrame, p) << " against " << oCell.name().toStdString();
-        ++nChecked;
-    }
-    EXPECT_GT(nChecked, 3);
+    expectNewestRowShown();
 
     // A burst of resizes sends one configure sentence, with the new column count.
     const int nBefore = m_poSentences->configureSentences().size();
@@ -159,4 +211,54 @@ TEST_F(CellImageChain, SeabedRowsAndStaveHeadsReachTheDocks)
     const QByteArray baLast = m_poSentences->configureSentences().last();
     EXPECT_EQ(100, baLast.size());
     EXPECT_TRUE(baLast.startsWith("$VTDSX,27,0,0,")) << baLast.constData();
+}
+
+TEST_F(CellImageRuntimeChain, SounderStartThroughTheLinkConfiguresTheSeabedWhileRowsShow)
+{
+    if (IsSkipped())
+        return;
+    showDocks();
+    ASSERT_FALSE(HasFatalFailure());
+    QObject::connect(m_poHarness->runtime(), &CMXRuntime::configureSonarDisp, m_poSonar,
+                     &CQtSonarDisplay::onConfigureSIP);
+    const int64_t nStart = CRtdSonarImageDecoder::getNewestTime();
+    startSounder();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return CRtdSonarImageDecoder::getNewestTime() > nStart; }, 5000))
+        << "no seabed row within 5 s";
+
+    // From here on no resize or automatic step sends a sentence of its own, and what the
+    // shown window's size sent has arrived.
+    m_poSonar->setTimerIntervals(600000, 600000);
+    CQtSnrImgDispFsm *poFsm = CQtSnrImgDisplayManager::instance()->getInterface()->fsm();
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_poSentences->configureSentences().size() == int(poFsm->sentCount()); }));
+
+    // The operator starts the sounder: the link asks the seabed display to configure the
+    // processing unit, whose configure port records the sentence.
+    const std::uint64_t nRequests = poFsm->sendRequests();
+    const int nBefore = m_poSentences->configureSentences().size();
+    QString strVessel;
+    m_poHarness->call([&](CMXRuntime &r) {
+        r.setActiveSounder(QStringLiteral("MX7100_41"));
+        r.sendRequestToMxexec(452, QStringLiteral("MX7100_41"));
+        strVessel = r.currentVessel();
+    });
+    ASSERT_TRUE(waitUntil([&] { return m_poSentences->configureSentences().size() > nBefore; }));
+    EXPECT_EQ(1, m_poHarness->countOf(QStringLiteral("configureSonarDisp")));
+    EXPECT_EQ(nRequests + 1, poFsm->sendRequests());
+    EXPECT_EQ(nBefore + 1, m_poSentences->configureSentences().size());
+    const QByteArray baLast = m_poSentences->configureSentences().last();
+    EXPECT_EQ(100, baLast.size());
+    EXPECT_TRUE(baLast.startsWith("$VTDSX,27,0,0,")) << baLast.constData();
+    EXPECT_TRUE(m_poSentences->recordedOn(m_poSentences->puPort())
+                    .contains("$VTDSX,450," + strVessel.toLatin1() + ",452,MX7100_41\n\r"));
+
+    // Rows go on arriving after the sentence, and the newest one is what the dock shows.
+    const int64_t nNewest = CRtdSonarImageDecoder::getNewestTime();
+    ASSERT_TRUE(waitUntil([&] { return CRtdSonarImageDecoder::getNewestTime() > nNewest; }, 5000))
+        << "no row drawn after the sentence";
+    m_poSim->stop();
+    m_poSonar->display()->m_bPaused = true;
+    expectNewestRowShown();
 }

@@ -4,6 +4,9 @@
 // water-column parts, the generator's legacy worker decodes them and the dock draws the fan
 // while the operator applies and zooms. Then the echo lies in the colour map's top colour
 // where the display's transform puts each beam's detected range.
+// With the runtime link on a thread of its own and the simulator's sentence side, the
+// operator's picks and coverage drags reach the processing unit and its coverage answers
+// move the alternative dock's lines.
 // Built with the thread checker, this run must stay silent too.
 #include "PingChainTest.h"
 #include "../PingWait.h"
@@ -13,24 +16,33 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxWidget.h"
 #include "PuSimulator/DatagramSounder.h"
+#include "PuSimulator/SentenceSimulator.h"
+#include "QtPingDisplay/PaintWidget.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "RealTimeDisplay/RtdWaterColData.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDisplay.h"
+#include "RuntimeFakes.h"
+#include "RuntimeHarness.h"
+#include "VDSXRuntime/MXRuntime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -117,6 +129,132 @@ protected:
     int m_nPings = 0;
 };
 
+// Both water-column docks connected to a real runtime link as the station's window connects
+// them, the link on a thread of its own talking to the simulator's sentence side.
+class WaterColumnRuntimeChain : public WaterColumnChain
+{
+protected:
+    static constexpr int kSimPort = 50;
+    static constexpr int kSimStarboard = 40;
+
+    void SetUp() override
+    {
+        WaterColumnChain::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        writeSettingsFile("[WaterColumn]\nOverlapMode=0\nColorScaleLegend=false\n"
+                          "EnableForceDepth=true\nEnableScopeBeam=true\n");
+        SSentenceSimConfig oSim;
+        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort
+            = oSim.nLoggerPort = 0;
+        m_poSentences = std::make_unique<CSentenceSimulator>(oSim);
+        QString strError;
+        ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
+        m_poSentences->setCoverage(kSimPort, kSimStarboard);
+        SRuntimeConfig c;
+        c.oBindAddress = QHostAddress(QHostAddress::LocalHost);
+        c.nCtrlPort = c.nDepthPort = 0;
+        c.nPuPort = m_poSentences->puPort();
+        c.nControllerPort = m_poSentences->controllerPort();
+        c.nSounderServicePort = m_poSentences->servicePort();
+        c.nClosingPort = m_poSentences->closingPort();
+        c.nSetupPauseMs = 10;
+        c.bHelmServer = false;
+        m_poHarness
+            = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, c, m_oFakes.services());
+        m_poSentences->setStation(QHostAddress(QHostAddress::LocalHost),
+                                  m_poHarness->runtime()->ctrlPort());
+    }
+    void TearDown() override
+    {
+        // The link first: nothing more is queued to the docks while they go.
+        if (m_poHarness) {
+            EXPECT_TRUE(m_poHarness->stop());
+        }
+        WaterColumnChain::TearDown();
+        m_poHarness.reset();
+        m_poSentences.reset();
+    }
+    // The docks side by side, each row of the window's connections to the link.
+    void showDocks()
+    {
+        m_poWindow = std::make_unique<QMainWindow>();
+        m_poDock = new CQtWaterColumnDisplay(QStringLiteral("Water Column"), m_poWindow.get());
+        m_poAlt
+            = new CQtWaterColumnAltDisplay(QStringLiteral("Water Column New"), m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        ASSERT_NE(nullptr, m_poDock->display());
+        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
+        m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poAlt);
+        CMXRuntime *poLink = m_poHarness->runtime();
+        QObject::connect(m_poDock, &CQtWaterColumnDisplay::depthPicked, poLink,
+                         &CMXRuntime::onWcolDepthPicked);
+        QObject::connect(m_poDock, &CQtWaterColumnDisplay::beamPicked, poLink,
+                         &CMXRuntime::onWcolBeamPicked);
+        QObject::connect(m_poAlt, &CQtWaterColumnAltDisplay::signalUserSetCoverage, poLink,
+                         &CMXRuntime::userSetCoverage);
+        QObject::connect(m_poAlt, &CQtWaterColumnAltDisplay::requestDefaultCoverage, poLink,
+                         &CMXRuntime::requestDefaultCoverage);
+        QObject::connect(poLink, &CMXRuntime::signalSetPortCoverage, m_poAlt,
+                         &CQtWaterColumnAltDisplay::setPortCoverage);
+        QObject::connect(poLink, &CMXRuntime::signalSetStarbCoverage, m_poAlt,
+                         &CQtWaterColumnAltDisplay::setStarbCoverage);
+        showWindow(800, 400);
+        if (HasFatalFailure())
+            return;
+        QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterColumnImageLeg,
+                         m_poWindow.get(), [this](void *) { ++m_nPings; });
+    }
+    // A left click with these modifiers on the dock, at a pixel of its display.
+    void click(Qt::KeyboardModifiers eMods, const QPoint &oPos)
+    {
+        QMouseEvent oPress(QEvent::MouseButtonPress, oPos, Qt::LeftButton, Qt::LeftButton, eMods);
+        QCoreApplication::sendEvent(m_poDock, &oPress);
+        QMouseEvent oRelease(QEvent::MouseButtonRelease, oPos, Qt::LeftButton, Qt::NoButton, eMods);
+        QCoreApplication::sendEvent(m_poDock, &oRelease);
+    }
+    void mouse(QEvent::Type eType, const QPoint &oPos)
+    {
+        CPaintWidget *po = m_poAlt->paintWidget();
+        QMouseEvent o(eType, oPos, po->mapToGlobal(oPos), Qt::LeftButton,
+                      eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(po, &o);
+    }
+    // The line the paint widget draws for a coverage (degrees, positive toward its own side).
+    QLine lineFor(int nDegrees, bool bPort) const
+    {
+        CPaintWidget *po = m_poAlt->paintWidget();
+        const float fAngle = float(bPort ? -nDegrees : nDegrees) * 3.14159265358979f / 180.0f;
+        return QLine(QPoint(po->canvas().width() / 2, 0), po->pointAtAngle(fAngle));
+    }
+    QList<QByteArray> requestsOfType(int nType) const
+    {
+        QList<QByteArray> lst;
+        const QByteArray baType = "," + QByteArray::number(nType) + ",";
+        for (const QByteArray &ba : m_poSentences->recordedOn(m_poSentences->puPort()))
+            if (ba.contains(baType))
+                lst << ba;
+        return lst;
+    }
+    QList<QByteArray> controllerSentences() const
+    {
+        return m_poSentences->recordedOn(m_poSentences->controllerPort());
+    }
+    int coverageEvents(const char *szSignal, int nValue) const
+    {
+        int n = 0;
+        for (const SRuntimeEvent &o : m_poHarness->events())
+            n += o.strSignal == QLatin1String(szSignal) && o.lstArgs.value(0).toInt() == nValue;
+        return n;
+    }
+
+    SFakeServices m_oFakes;
+    std::unique_ptr<CSentenceSimulator> m_poSentences;
+    std::unique_ptr<CRuntimeHarness> m_poHarness;
+    QPointer<CQtWaterColumnAltDisplay> m_poAlt;
+};
+
 } // namespace
 
 TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
@@ -168,4 +306,108 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
     EXPECT_EQ(nChecked, nEcho);
     if (HasFailure())
         oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-watercolumn-chain.png")));
+}
+
+TEST_F(WaterColumnRuntimeChain, PicksAndCoverageReachTheProcessingUnitAndItsAnswerMovesTheLines)
+{
+    if (IsSkipped())
+        return;
+    showDocks();
+    ASSERT_FALSE(HasFatalFailure());
+    CPaintWidget &oLines = *m_poAlt->paintWidget();
+    EXPECT_EQ(0, m_poAlt->portCoverage());
+    QString strVessel;
+    m_poHarness->call([&](CMXRuntime &r) {
+        r.setActiveSounder(QStringLiteral("MX7100_41"));
+        strVessel = r.currentVessel();
+    });
+
+    // Selecting the sounder asks for its coverage, and so does the dock once built; the
+    // answers move both lines.
+    auto fnQueries = [&] {
+        int n = 0;
+        for (const QByteArray &ba : controllerSentences())
+            n += ba.startsWith("$VTDSX,261,");
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return fnQueries() == 2 && coverageEvents("signalSetStarbCoverage", kSimStarboard) == 2;
+    })) << controllerSentences().join('|').constData();
+    ASSERT_TRUE(waitUntil([&] {
+        return m_poAlt->portCoverage() == kSimPort && m_poAlt->starbCoverage() == kSimStarboard;
+    })) << m_poAlt->portCoverage()
+        << " " << m_poAlt->starbCoverage();
+    EXPECT_TRUE(controllerSentences().contains(
+        "$VTDSX,261,MX7100_41,RUNT_PARAM_PU_ANGLE_PORT_RX1,RUNT_PARAM_PU_ANGLE_STARB_RX1"));
+    EXPECT_EQ(lineFor(kSimPort, true), oLines.portLine());
+    EXPECT_EQ(lineFor(kSimStarboard, false), oLines.starbLine());
+
+    // The starboard line dragged to 45 degrees: the setting goes to the controller, whose
+    // answer comes back through the link.
+    m_poAlt->showCoverageControls(true);
+    const int nHalf = oLines.canvas().width() / 2;
+    mouse(QEvent::MouseButtonPress, QPoint(nHalf + 50, 50));
+    ASSERT_EQ(2, oLines.dragSide());
+    mouse(QEvent::MouseMove, QPoint(nHalf + 100, 100));
+    mouse(QEvent::MouseButtonRelease, QPoint(nHalf + 100, 100));
+    const QByteArray baSetting = "$VTDSX,262,MX7100_41,RUNT_PARAM_PU_ANGLE_PORT_RX1=50,"
+                                 "RUNT_PARAM_PU_ANGLE_STARB_RX1=45";
+    ASSERT_TRUE(waitUntil([&] { return controllerSentences().contains(baSetting); }))
+        << controllerSentences().join('|').constData();
+    ASSERT_TRUE(waitUntil([&] { return coverageEvents("signalSetStarbCoverage", 45) == 1; }));
+    EXPECT_EQ(3, coverageEvents("signalSetPortCoverage", kSimPort))
+        << "the answer to the setting carries the port side too";
+    // An answer that differs moves the line from where the drag left it.
+    m_poSentences->setCoverage(kSimPort, 30);
+    m_poHarness->call([](CMXRuntime &r) { r.requestDefaultCoverage(); });
+    ASSERT_TRUE(waitUntil([&] { return m_poAlt->starbCoverage() == 30; }));
+    EXPECT_EQ(lineFor(30, false), oLines.starbLine());
+    EXPECT_EQ(lineFor(kSimPort, true), oLines.portLine());
+
+    // Pings until the fan stands, then a still picture for the picks.
+    startSounder();
+    ASSERT_FALSE(HasFatalFailure());
+    QTimer oHandOver;
+    CQtPingDisplayInterface *poIf = m_poIf;
+    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutUpdateDisplay(); });
+    oHandOver.start(10);
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings; }, 15000)) << m_nPings;
+    oHandOver.stop();
+    m_poSim->stop();
+    stopInput();
+    CRtdWaterColDisplay &d = *m_poDock->display();
+    ASSERT_TRUE(d.update(true));
+    QPoint p;
+    {
+        const std::lock_guard<std::recursive_mutex> oLock(CRtdWaterColDecoder::recordDataMutex());
+        const CRtdWaterColData::SGridCell *c
+            = CRtdWaterColDecoder::getHeadData(1)->getCell(kSamples / 2, kBeams / 2);
+        ASSERT_TRUE(c && c->alpha == 255);
+        p = pixelOf(d, c->across, c->depth);
+    }
+
+    // Ctrl picks a depth, Shift a beam: each becomes the request of its kind.
+    QSignalSpy oDepth(m_poDock, &CQtWaterColumnDisplay::depthPicked);
+    QSignalSpy oBeam(m_poDock, &CQtWaterColumnDisplay::beamPicked);
+    click(Qt::ControlModifier, p);
+    ASSERT_EQ(1, oDepth.count());
+    float fDepth = 0.0f;
+    ASSERT_TRUE(d.pixelToValue(p.x(), p.y(), fDepth));
+    EXPECT_FLOAT_EQ(fDepth, float(oDepth.at(0).at(0).toDouble()));
+    click(Qt::ShiftModifier, p);
+    ASSERT_EQ(1, oBeam.count()) << "no beam of the fan under " << p.x() << "," << p.y();
+    const int nBeam = oBeam.at(0).at(0).toInt();
+    EXPECT_TRUE((nBeam >= 1 && nBeam <= int(kBeams))
+                || (nBeam > 1000 && nBeam <= 1000 + int(kBeams)))
+        << nBeam;
+    const QByteArray baPrefix = "$VTDSX,450," + strVessel.toLatin1();
+    const QByteArray baDepth
+        = baPrefix + ",467,MX7100_41," + QByteArray::number(oDepth.at(0).at(0).toDouble()) + "\n\r";
+    const QByteArray baBeam = baPrefix + ",468,MX7100_41," + QByteArray::number(nBeam) + "\n\r";
+    ASSERT_TRUE(waitUntil([&] {
+        return requestsOfType(467).size() + requestsOfType(468).size() >= 2;
+    })) << requestsOfType(467).size()
+        << " " << requestsOfType(468).size();
+    EXPECT_EQ(QList<QByteArray>{baDepth}, requestsOfType(467));
+    EXPECT_EQ(QList<QByteArray>{baBeam}, requestsOfType(468));
 }
