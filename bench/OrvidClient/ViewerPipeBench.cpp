@@ -3,10 +3,10 @@
 //   ratio = messages/s through MessageDispatcher::send (queued, writer thread)
 //           / messages/s of the bare loop (target 0.5 or more);
 //   sync_ratio: the same for sends before the writer thread runs (written at once);
-// for messages of 81 bytes, 24 KB and 1 MB;
+// for messages of 81 bytes, 24 KB and 1 MB, and the messages/s that the station's
+// MessageReader decodes from the same pipe.
 // Each rate is the best of the iterations, which alternate the variants, so that a busy
 // machine's scheduling weighs on all of them alike.
-// and the messages/s that the station's MessageReader decodes from the same pipe.
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/MessageTypes.h"
 #include "OrvidClient/OrvidSchema.h"

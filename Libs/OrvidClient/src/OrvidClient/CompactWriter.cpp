@@ -81,7 +81,7 @@ void CCompactWriter::writeWString(std::u16string_view strValue)
 void CCompactWriter::writeFloats(const float *pfValues, size_t nCount)
 {
     if (kHostIsLittleEndian) {
-        writeBytes(reinterpret_cast<const uint8_t *>(pfValues), nCount * sizeof(float));
+        writeArrayBytes(reinterpret_cast<const uint8_t *>(pfValues), nCount * sizeof(float));
         return;
     }
     for (size_t i = 0; i < nCount; ++i)
@@ -91,7 +91,7 @@ void CCompactWriter::writeFloats(const float *pfValues, size_t nCount)
 void CCompactWriter::writeDoubles(const double *pdValues, size_t nCount)
 {
     if (kHostIsLittleEndian) {
-        writeBytes(reinterpret_cast<const uint8_t *>(pdValues), nCount * sizeof(double));
+        writeArrayBytes(reinterpret_cast<const uint8_t *>(pdValues), nCount * sizeof(double));
         return;
     }
     for (size_t i = 0; i < nCount; ++i)
@@ -102,6 +102,14 @@ void CCompactWriter::writeBytes(const uint8_t *pnBytes, size_t nCount)
 {
     if (nCount != 0)
         m_rvecOut.insert(m_rvecOut.end(), pnBytes, pnBytes + nCount);
+}
+
+void CCompactWriter::writeArrayBytes(const uint8_t *pnBytes, size_t nCount)
+{
+    if (m_pvecPieces && nCount >= kGatherMinBytes && m_pvecPieces->size() < kGatherMaxPieces)
+        m_pvecPieces->push_back(SGatherPiece{m_rvecOut.size(), pnBytes, nCount});
+    else
+        writeBytes(pnBytes, nCount);
 }
 
 } // namespace Codec

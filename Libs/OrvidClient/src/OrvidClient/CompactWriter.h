@@ -13,10 +13,22 @@ namespace Codec {
 
 // Appends the compact binary encoding (version 1, no length prefixes) to a caller-owned
 // byte buffer. It never fails: every value has an encoding.
+// A stretch of a caller's array that belongs at nOffset of the output buffer, referred to
+// instead of copied; its memory must stay put until the bytes are written.
+struct SGatherPiece {
+    size_t nOffset;
+    const uint8_t *pnData;
+    size_t nSize;
+};
+
 class CCompactWriter
 {
 public:
     explicit CCompactWriter(std::vector<uint8_t> &vecOut) : m_rvecOut(vecOut) {}
+
+    // From now on, large numeric arrays whose bytes are already what the encoding holds
+    // (a little-endian host) are listed here rather than copied into the buffer.
+    void gatherInto(std::vector<SGatherPiece> *pvecPieces) { m_pvecPieces = pvecPieces; }
 
     std::vector<uint8_t> &buffer() { return m_rvecOut; }
 
@@ -39,9 +51,17 @@ public:
     void writeFloats(const float *pfValues, size_t nCount);
     void writeDoubles(const double *pdValues, size_t nCount);
     void writeBytes(const uint8_t *pnBytes, size_t nCount);
+    // The bytes of a caller's array; listed instead of copied when gathering.
+    void writeArrayBytes(const uint8_t *pnBytes, size_t nCount);
+
+    // Arrays smaller than this are copied: a piece of its own would cost more.
+    static constexpr size_t kGatherMinBytes = 2048;
+    // Beyond this many pieces arrays are copied, which keeps a message within one writev().
+    static constexpr size_t kGatherMaxPieces = 256;
 
 private:
     std::vector<uint8_t> &m_rvecOut;
+    std::vector<SGatherPiece> *m_pvecPieces = nullptr;
 };
 
 } // namespace Codec

@@ -49,23 +49,18 @@ public:
     void sendNamed(const std::string &strName, const T &oRecord)
     {
         // Set once, before other threads send; read without a lock.
-        // Turned into bytes here, in a buffer the writer thread has written before: the
-        // writer hands them to the pipe as they are.
-        std::vector<uint8_t> vecBuffer;
-        if (m_ptrWriterThread)
-            vecBuffer = m_ptrWriterThread->spareBuffer();
-        // Sized like the last message, so that a fresh buffer is not grown step by step.
-        vecBuffer.reserve(std::min(m_nLastBytes.load(std::memory_order_relaxed), kReserveMax));
+        if (!m_ptrWriterThread) {
+            // Written at once, so the record's arrays can leave from where they are.
+            m_ptrMessageWriter->write(SRecordRef<T>{strName, oRecord});
+            return;
+        }
+        // Turned into bytes here, in this thread's buffer, which stays mapped and cached
+        // from one send to the next; the queue keeps a copy in its arena, and the writer
+        // hands that to the pipe as it is.
+        std::vector<uint8_t> &vecBuffer = MessageWriterThread::encodeBuffer();
         Codec::CCompactWriter oWriter(vecBuffer);
-        ::Vantrel::Vorn::Orvid::MessageHeader oHeader;
-        oHeader.Type = strName;
-        Codec::write(oHeader, oWriter);
-        Codec::write(oRecord, oWriter);
-        m_nLastBytes.store(vecBuffer.size(), std::memory_order_relaxed);
-        if (m_ptrWriterThread)
-            m_ptrWriterThread->post(std::make_unique<SerializedMessage>(std::move(vecBuffer)));
-        else
-            writeBuffer(vecBuffer);
+        SRecordRef<T>{strName, oRecord}.serialize(oWriter);
+        m_ptrWriterThread->postBytes(vecBuffer.data(), vecBuffer.size());
     }
 
     void startWriterThread();
@@ -79,14 +74,29 @@ public:
     static constexpr int32_t kProtocolVersion = 7;
 
 private:
+    // A record the caller still owns, serialised behind its header.
+    template <class T>
+    struct SRecordRef : IMessageSerialize {
+        SRecordRef(const std::string &strName, const T &oRecord)
+            : m_rstrName(strName), m_roRecord(oRecord)
+        {}
+        void serialize(Codec::CCompactWriter &oWriter) const override
+        {
+            ::Vantrel::Vorn::Orvid::MessageHeader oHeader;
+            oHeader.Type = m_rstrName;
+            Codec::write(oHeader, oWriter);
+            Codec::write(m_roRecord, oWriter);
+        }
+        const std::string &m_rstrName;
+        const T &m_roRecord;
+    };
+
     std::shared_ptr<IWriter> m_ptrWriter;
     std::unique_ptr<IMessageWriterThread> m_ptrWriterThread;
     std::shared_ptr<MessageReader> m_ptrReader;
     std::shared_ptr<MessageWriter> m_ptrMessageWriter;
     uint16_t m_nProtocolVersion;
     SShutdownWaits m_oWaits;
-    static constexpr size_t kReserveMax = 4 * 1024 * 1024;
-    std::atomic<size_t> m_nLastBytes{256};
 };
 
 // Asks the viewer to load the survey-grid extension and registers its four reports with

@@ -2,6 +2,7 @@
 
 #include "OrvidClient/OrvidSchema.h"
 
+#include <cstring>
 #include <limits>
 
 namespace Vorn {
@@ -15,9 +16,6 @@ MessageWriter::MessageWriter(std::shared_ptr<IWriter> ptrWriter, uint16_t nProto
 namespace {
 // A buffer grown past this by one large message is given back afterwards.
 constexpr size_t kKeptBufferBytes = 4 * 1024 * 1024;
-// What the writer thread keeps of written buffers for the next sends.
-constexpr size_t kSpareBuffers = 32;
-constexpr size_t kSpareBytes = 8 * 1024 * 1024;
 } // namespace
 
 void SerializedMessage::serialize(Codec::CCompactWriter &oWriter) const
@@ -26,28 +24,46 @@ void SerializedMessage::serialize(Codec::CCompactWriter &oWriter) const
 }
 
 // Each message is serialised into the same buffer, so a steady stream of messages of one
-// size allocates nothing once the buffer has grown to it.
+// size allocates nothing once the buffer has grown to it. Its large arrays are not copied:
+// they leave from the message's own memory, which lives until this returns.
 void MessageWriter::write(const IMessageSerialize &oMessage)
 {
     m_vecBuffer.clear();
+    m_vecPieces.clear();
     Codec::CCompactWriter oWriter(m_vecBuffer);
+    oWriter.gatherInto(&m_vecPieces);
     oMessage.serialize(oWriter);
-    writeBuffer(m_vecBuffer);
+    writeGathered(m_vecBuffer, m_vecPieces);
     if (m_vecBuffer.capacity() > kKeptBufferBytes)
         std::vector<uint8_t>().swap(m_vecBuffer);
 }
 
-void MessageWriter::writeAll(const std::vector<std::unique_ptr<IMessageSerialize>> &vecMessages)
+void MessageWriter::writeGathered(const std::vector<uint8_t> &vecBuffer,
+                                  const std::vector<Codec::SGatherPiece> &vecPieces)
 {
-    for (const auto &ptrMessage : vecMessages) {
-        if (m_bFailed)
-            return;
-        // Bytes the sender made already go out as they are, without another copy.
-        if (auto *poBytes = dynamic_cast<SerializedMessage *>(ptrMessage.get()))
-            writeBuffer(poBytes->bytes());
-        else
-            write(*ptrMessage);
+    if (vecPieces.empty()) {
+        writeBuffer(vecBuffer);
+        return;
     }
+    if (m_bFailed)
+        return;
+    m_vecIovecs.clear();
+    size_t nDone = 0;
+    size_t nTotal = vecBuffer.size();
+    auto *pnBuffer = const_cast<uint8_t *>(vecBuffer.data());
+    for (const Codec::SGatherPiece &oPiece : vecPieces) {
+        if (oPiece.nOffset > nDone)
+            m_vecIovecs.push_back(iovec{pnBuffer + nDone, oPiece.nOffset - nDone});
+        m_vecIovecs.push_back(iovec{const_cast<uint8_t *>(oPiece.pnData), oPiece.nSize});
+        nDone = oPiece.nOffset;
+        nTotal += oPiece.nSize;
+    }
+    if (vecBuffer.size() > nDone)
+        m_vecIovecs.push_back(iovec{pnBuffer + nDone, vecBuffer.size() - nDone});
+    const bool bFits = nTotal <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    if (bFits && m_ptrWriter->writeGather(m_vecIovecs.data(), static_cast<int>(m_vecIovecs.size())))
+        return;
+    fail();
 }
 
 void MessageWriter::writeBuffer(const std::vector<uint8_t> &vecBuffer)
@@ -62,6 +78,11 @@ void MessageWriter::writeBytes(const uint8_t *pnData, size_t nSize)
     const bool bFits = nSize <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
     if (bFits && m_ptrWriter->write(pnData, static_cast<int32_t>(nSize)))
         return;
+    fail();
+}
+
+void MessageWriter::fail()
+{
     ::Vantrel::Vorn::Orvid::ErrorMessage oError;
     oError.Message = kWriteFailedText;
     oError.Code = 999;
@@ -88,55 +109,78 @@ MessageWriterThread::~MessageWriterThread()
 
 void MessageWriterThread::post(std::unique_ptr<IMessageSerialize> ptrMessage)
 {
-    bool bWasEmpty = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        bWasEmpty = m_vecPending.empty();
-        m_vecPending.push_back(std::move(ptrMessage));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    postLocked(SQueued{std::move(ptrMessage), {}}, lock);
+}
+
+void MessageWriterThread::postBytes(const uint8_t *pnBytes, size_t nSize)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const CByteArena::SSpan oSpan = m_oArena.allocate(nSize);
+    if (!oSpan.pnData) {
+        lock.unlock();
+        IMessageWriterThread::postBytes(pnBytes, nSize);
+        return;
     }
+    std::memcpy(oSpan.pnData, pnBytes, nSize);
+    postLocked(SQueued{nullptr, oSpan}, lock);
+}
+
+void MessageWriterThread::postLocked(SQueued oItem, std::unique_lock<std::mutex> &lock)
+{
+    const bool bWasEmpty = m_vecPending.empty();
+    m_vecPending.push_back(std::move(oItem));
+    lock.unlock();
     if (bWasEmpty)
         m_cond.notify_all();
 }
 
-std::vector<uint8_t> MessageWriterThread::spareBuffer()
+std::vector<uint8_t> &MessageWriterThread::encodeBuffer()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_vecSpare.empty())
-        return {};
-    std::vector<uint8_t> vec = std::move(m_vecSpare.back());
-    m_vecSpare.pop_back();
-    m_nSpareBytes -= vec.capacity();
-    return vec;
+    thread_local std::vector<uint8_t> t_vecBuffer;
+    // One very large message does not keep its memory with the thread.
+    if (t_vecBuffer.capacity() > kKeptBufferBytes)
+        std::vector<uint8_t>().swap(t_vecBuffer);
+    t_vecBuffer.clear();
+    return t_vecBuffer;
 }
 
-void MessageWriterThread::recycleLocked(std::vector<std::unique_ptr<IMessageSerialize>> &vecWritten)
+// Room in the arena goes back every so often during a long batch, so that a sender that
+// keeps posting reuses memory just written instead of mapping more.
+void MessageWriterThread::writeBatch(std::vector<SQueued> &vecBatch)
 {
-    for (auto &ptrMessage : vecWritten) {
-        auto *poBytes = dynamic_cast<SerializedMessage *>(ptrMessage.get());
-        if (!poBytes)
-            continue;
-        std::vector<uint8_t> &vec = poBytes->bytes();
-        if (m_vecSpare.size() >= kSpareBuffers || m_nSpareBytes + vec.capacity() > kSpareBytes)
-            return;
-        vec.clear();
-        m_nSpareBytes += vec.capacity();
-        m_vecSpare.push_back(std::move(vec));
+    constexpr size_t kReleaseEvery = 1u << 20;
+    size_t nReleased = 0;
+    size_t nWrittenBytes = 0;
+    for (size_t i = 0; i < vecBatch.size(); ++i) {
+        SQueued &oItem = vecBatch[i];
+        if (oItem.ptrMessage)
+            m_ptrMessageWriter->write(*oItem.ptrMessage);
+        else
+            m_ptrMessageWriter->writeBytes(oItem.oBytes.pnData, oItem.oBytes.nSize);
+        oItem.ptrMessage.reset();
+        nWrittenBytes += oItem.oBytes.nSize;
+        if (nWrittenBytes >= kReleaseEvery || i + 1 == vecBatch.size()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (; nReleased <= i; ++nReleased)
+                m_oArena.release(vecBatch[nReleased].oBytes);
+            nWrittenBytes = 0;
+        }
     }
 }
 
 // Takes everything queued at once, so a burst of sends costs one wake-up and few writes.
 void MessageWriterThread::run()
 {
-    std::vector<std::unique_ptr<IMessageSerialize>> vecBatch;
+    std::vector<SQueued> vecBatch;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (!m_vecPending.empty()) {
             vecBatch.swap(m_vecPending);
             lock.unlock();
-            m_ptrMessageWriter->writeAll(vecBatch);
-            lock.lock();
-            recycleLocked(vecBatch);
+            writeBatch(vecBatch);
             vecBatch.clear();
+            lock.lock();
         } else if (m_bStopRequested) {
             return;
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvidClient/ByteArena.h"
 #include "OrvidClient/MessageReceiverList.h"
 #include "OrvidClient/MessageWrappers.h"
 #include "OrvidClient/Pipes.h"
@@ -28,9 +29,10 @@ public:
     MessageWriter(std::shared_ptr<IWriter> ptrWriter, uint16_t nProtocolVersion);
 
     void write(const IMessageSerialize &oMessage);
-    // The messages in order, each in one IWriter::write.
-    void writeAll(const std::vector<std::unique_ptr<IMessageSerialize>> &vecMessages);
     void writeBuffer(const std::vector<uint8_t> &vecBuffer);
+    // The buffer with the listed arrays in their places, in one IWriter::writeGather.
+    void writeGathered(const std::vector<uint8_t> &vecBuffer,
+                       const std::vector<Codec::SGatherPiece> &vecPieces);
     void writeBytes(const uint8_t *pnData, size_t nSize);
 
     void addErrorReceiver(IMessageReceiver *poReceiver) { m_oErrorReceivers.add(poReceiver); }
@@ -43,9 +45,13 @@ private:
     std::shared_ptr<IWriter> m_ptrWriter;
     uint16_t m_nProtocolVersion;
     MessageReceiverList m_oErrorReceivers;
+    void fail();
+
     bool m_bFailed = false;
     // Serialised messages on their way out; its memory is used again for the next ones.
     std::vector<uint8_t> m_vecBuffer;
+    std::vector<Codec::SGatherPiece> m_vecPieces;
+    std::vector<iovec> m_vecIovecs;
 };
 
 // A message already turned into bytes (its header, then its record) by the sender, so that
@@ -66,8 +72,12 @@ class IMessageWriterThread
 public:
     virtual ~IMessageWriterThread() = default;
     virtual void post(std::unique_ptr<IMessageSerialize> ptrMessage) = 0;
-    // An empty buffer, with the memory of one already written where there is one.
-    virtual std::vector<uint8_t> spareBuffer() { return {}; }
+    // Queues a message the sender has turned into bytes (its header, then its record); the
+    // bytes are copied before this returns.
+    virtual void postBytes(const uint8_t *pnBytes, size_t nSize)
+    {
+        post(std::make_unique<SerializedMessage>(std::vector<uint8_t>(pnBytes, pnBytes + nSize)));
+    }
 };
 
 // Drains queued messages into the message writer in posting order. Its destructor writes
@@ -81,20 +91,28 @@ public:
     MessageWriterThread &operator=(const MessageWriterThread &) = delete;
 
     void post(std::unique_ptr<IMessageSerialize> ptrMessage) override;
-    std::vector<uint8_t> spareBuffer() override;
+    void postBytes(const uint8_t *pnBytes, size_t nSize) override;
+
+    // A buffer of the calling thread for turning a message into bytes before postBytes().
+    static std::vector<uint8_t> &encodeBuffer();
 
 private:
+    // Bytes in the arena; a message without an object of its own.
+    struct SQueued {
+        std::unique_ptr<IMessageSerialize> ptrMessage;
+        CByteArena::SSpan oBytes;
+    };
+
     void run();
-    // Keeps the written messages' buffers for the next sends; under the mutex.
-    void recycleLocked(std::vector<std::unique_ptr<IMessageSerialize>> &vecWritten);
+    void postLocked(SQueued oItem, std::unique_lock<std::mutex> &lock);
+    void writeBatch(std::vector<SQueued> &vecBatch);
 
     std::shared_ptr<MessageWriter> m_ptrMessageWriter;
     bool m_bStopRequested = false;
     std::mutex m_mutex;
     std::condition_variable m_cond;
-    std::vector<std::unique_ptr<IMessageSerialize>> m_vecPending;
-    std::vector<std::vector<uint8_t>> m_vecSpare;
-    size_t m_nSpareBytes = 0;
+    std::vector<SQueued> m_vecPending;
+    CByteArena m_oArena;  // under the mutex
     std::thread m_thread; // last: started when everything above exists
 };
 

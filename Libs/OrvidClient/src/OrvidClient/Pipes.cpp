@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <unistd.h>
 
@@ -103,6 +104,32 @@ bool PipeWriter::write(const void *pData, int32_t nCount)
         return false;
     return platform::writeFifo(m_nFd, pData, static_cast<size_t>(nCount), m_writeTimeout,
                                m_strError)
+           == platform::EFifoResult::Done;
+}
+
+bool IWriter::writeGather(const iovec *pPieces, int nPieces)
+{
+    size_t nTotal = 0;
+    for (int i = 0; i < nPieces; ++i)
+        nTotal += pPieces[i].iov_len;
+    if (nTotal > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    std::vector<uint8_t> vecJoined;
+    vecJoined.reserve(nTotal);
+    for (int i = 0; i < nPieces; ++i) {
+        const auto *pnPiece = static_cast<const uint8_t *>(pPieces[i].iov_base);
+        vecJoined.insert(vecJoined.end(), pnPiece, pnPiece + pPieces[i].iov_len);
+    }
+    return write(vecJoined.data(), static_cast<int32_t>(nTotal));
+}
+
+bool PipeWriter::writeGather(const iovec *pPieces, int nPieces)
+{
+    if (m_nFd < 0 || nPieces < 0)
+        return false;
+    // writev() moves the pieces along as they go out; the caller's stay as they were.
+    m_vecPieces.assign(pPieces, pPieces + nPieces);
+    return platform::writeFifoGather(m_nFd, m_vecPieces.data(), nPieces, m_writeTimeout, m_strError)
            == platform::EFifoResult::Done;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/uio.h>
+
 namespace platform {
 class CWakeEvent;
 }
@@ -38,6 +40,9 @@ public:
     // True when all nCount bytes went out.
     virtual bool write(const void *pData, int32_t nCount) = 0;
     virtual bool isOpen() const = 0;
+    // The pieces back to back as one write: true when all their bytes went out. This one
+    // joins them and makes one write(); a pipe hands them over as they are.
+    virtual bool writeGather(const iovec *pPieces, int nPieces);
 };
 
 struct SPipeTimings {
@@ -91,6 +96,7 @@ public:
 
     bool write(const void *pData, int32_t nCount) override;
     bool isOpen() const override { return m_nFd >= 0; }
+    bool writeGather(const iovec *pPieces, int nPieces) override;
 
     const std::string &path() const { return m_strPath; }
     const std::string &lastError() const { return m_strError; }
@@ -100,6 +106,7 @@ private:
     int m_nFd = -1;
     std::chrono::milliseconds m_writeTimeout;
     std::string m_strError;
+    std::vector<iovec> m_vecPieces;
 };
 
 } // namespace QtClient

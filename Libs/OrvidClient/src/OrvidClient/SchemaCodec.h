@@ -203,7 +203,7 @@ void writeValue(CCompactWriter &oWriter, const T &value)
         else if constexpr (std::is_same_v<E, float>)
             oWriter.writeFloats(value.data(), value.size());
         else if constexpr (std::is_same_v<E, uint8_t> || std::is_same_v<E, int8_t>)
-            oWriter.writeBytes(reinterpret_cast<const uint8_t *>(value.data()), value.size());
+            oWriter.writeArrayBytes(reinterpret_cast<const uint8_t *>(value.data()), value.size());
         else
             for (const auto &element : value)
                 writeValue<E>(oWriter, element);

@@ -1,6 +1,8 @@
 #include "Platform/Fifo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform {
@@ -109,13 +112,30 @@ void ignoreSigpipe() { ::signal(SIGPIPE, SIG_IGN); }
 EFifoResult writeFifo(int nFd, const void *pData, size_t nCount, std::chrono::milliseconds timeout,
                       std::string &strError)
 {
+    iovec oPiece{const_cast<void *>(pData), nCount};
+    return writeFifoGather(nFd, &oPiece, 1, timeout, strError);
+}
+
+EFifoResult writeFifoGather(int nFd, iovec *pPieces, int nPieces, std::chrono::milliseconds timeout,
+                            std::string &strError)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const auto *pnData = static_cast<const unsigned char *>(pData);
-    while (nCount > 0) {
-        const ssize_t nWritten = ::write(nFd, pnData, nCount);
+    for (;;) {
+        while (nPieces > 0 && pPieces->iov_len == 0) {
+            ++pPieces;
+            --nPieces;
+        }
+        if (nPieces == 0)
+            return EFifoResult::Done;
+        const ssize_t nWritten = ::writev(nFd, pPieces, std::min(nPieces, IOV_MAX));
         if (nWritten > 0) {
-            pnData += nWritten;
-            nCount -= static_cast<size_t>(nWritten);
+            auto nLeft = static_cast<size_t>(nWritten);
+            for (; nLeft > 0 && nLeft >= pPieces->iov_len; ++pPieces, --nPieces)
+                nLeft -= pPieces->iov_len;
+            if (nLeft > 0) {
+                pPieces->iov_base = static_cast<unsigned char *>(pPieces->iov_base) + nLeft;
+                pPieces->iov_len -= nLeft;
+            }
             continue;
         }
         if (nWritten < 0 && errno == EPIPE) {
@@ -141,7 +161,6 @@ EFifoResult writeFifo(int nFd, const void *pData, size_t nCount, std::chrono::mi
             return EFifoResult::Closed;
         }
     }
-    return EFifoResult::Done;
 }
 
 EFifoResult readFifo(int nFd, int nWakeFd, void *pBuffer, size_t nMax, size_t &nRead,

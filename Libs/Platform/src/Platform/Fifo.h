@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/uio.h>
+
 // Named one-way byte streams between two processes of the same user (FIFOs), and an event
 // that wakes a thread blocked on one. Plain POSIX descriptors: the owner closes them.
 namespace platform {
@@ -42,6 +44,11 @@ enum class EFifoResult { Done, TimedOut, Closed, Woken, Failed };
 // is full, for at most the timeout in all. Closed: nobody reads any more (EPIPE).
 EFifoResult writeFifo(int nFd, const void *pData, size_t nCount, std::chrono::milliseconds timeout,
                       std::string &strError);
+
+// The same for pieces written back to back with writev(), so that bytes kept in several places
+// leave without being joined first. The pieces are advanced past what went out.
+EFifoResult writeFifoGather(int nFd, iovec *pPieces, int nPieces, std::chrono::milliseconds timeout,
+                            std::string &strError);
 
 // Waits until the descriptor has bytes or the wake descriptor (-1: none) is signalled,
 // then reads what is there, up to nMax bytes, into nRead. Closed: the writer has gone (the
