@@ -1,5 +1,7 @@
 #include "VTUtils/TCPCommThread.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QThread>
@@ -55,6 +57,11 @@ void CTCPCommThread::start()
     connect(m_poThread, &QThread::started, this, &CTCPCommThread::connectToServer,
             Qt::DirectConnection);
     connect(m_poThread, &QThread::started, this, &CTCPCommThread::process, Qt::DirectConnection);
+    // Qt's threads are detached and wait() blocks on Qt's own condition, which the thread
+    // checker does not see: the end of the thread is marked here and taken in stop().
+    connect(
+        m_poThread, &QThread::finished, this, [this] { platform::handOverRelease(this); },
+        Qt::DirectConnection);
     m_poThread->start();
 }
 
@@ -66,6 +73,7 @@ void CTCPCommThread::stop()
     if (m_poThread) {
         m_poThread->quit();
         m_poThread->wait();
+        platform::handOverAcquire(this);
     }
 }
 
