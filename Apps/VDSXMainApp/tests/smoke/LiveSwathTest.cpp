@@ -125,8 +125,8 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
     QProcessEnvironment oEnv = oRun.environment();
     oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-    // The processing unit's notice at the start is acknowledged at once, as the operator
-    // would: its box would otherwise lie over the dock that is read here.
+    // Any box is acknowledged at once, as the operator would: it would otherwise lie over the
+    // dock that is read here.
     oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
     QProcess oScript;
     oScript.setProcessEnvironment(oEnv);
