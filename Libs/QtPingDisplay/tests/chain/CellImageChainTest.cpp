@@ -5,6 +5,7 @@
 // also when the runtime link, on a thread of its own, asks for one as the sounder starts.
 // Built with the thread checker, this run must stay silent too.
 #include "PingChainTest.h"
+#include "SimulatorRuntimeLink.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -148,22 +149,11 @@ protected:
         CellImageChain::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        SRuntimeConfig c;
-        c.oBindAddress = QHostAddress(QHostAddress::LocalHost);
-        c.nCtrlPort = c.nDepthPort = 0;
-        c.nPuPort = m_poSentences->puPort();
-        c.nControllerPort = m_poSentences->controllerPort();
-        c.nSounderServicePort = m_poSentences->servicePort();
-        c.nClosingPort = m_poSentences->closingPort();
-        c.nSetupPauseMs = 10;
-        c.bHelmServer = false;
+        SRuntimeConfig c = pingchain::simulatorRuntimeConfig(*m_poSentences);
         // The start's configure request at once; the periodic one never within the test.
         c.nStartShotMs = 10;
         c.nAliveMs = 600000;
-        m_poHarness
-            = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, c, m_oFakes.services());
-        m_poSentences->setStation(QHostAddress(QHostAddress::LocalHost),
-                                  m_poHarness->runtime()->ctrlPort());
+        m_poHarness = pingchain::startSimulatorLink(*m_poSentences, c, m_oFakes);
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 // move the alternative dock's lines.
 // Built with the thread checker, this run must stay silent too.
 #include "PingChainTest.h"
+#include "SimulatorRuntimeLink.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
 #include "PingTestPorts.h"
@@ -151,19 +152,8 @@ protected:
         QString strError;
         ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
         m_poSentences->setCoverage(kSimPort, kSimStarboard);
-        SRuntimeConfig c;
-        c.oBindAddress = QHostAddress(QHostAddress::LocalHost);
-        c.nCtrlPort = c.nDepthPort = 0;
-        c.nPuPort = m_poSentences->puPort();
-        c.nControllerPort = m_poSentences->controllerPort();
-        c.nSounderServicePort = m_poSentences->servicePort();
-        c.nClosingPort = m_poSentences->closingPort();
-        c.nSetupPauseMs = 10;
-        c.bHelmServer = false;
-        m_poHarness
-            = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, c, m_oFakes.services());
-        m_poSentences->setStation(QHostAddress(QHostAddress::LocalHost),
-                                  m_poHarness->runtime()->ctrlPort());
+        SRuntimeConfig c = pingchain::simulatorRuntimeConfig(*m_poSentences);
+        m_poHarness = pingchain::startSimulatorLink(*m_poSentences, c, m_oFakes);
     }
     void TearDown() override
     {
