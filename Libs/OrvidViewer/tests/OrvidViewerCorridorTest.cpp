@@ -173,7 +173,7 @@ TEST(OrvidViewerActiveSurvey, IsTheRegisteredIdNotTheGridsFolder)
 {
     SOverlayRig o;
     EXPECT_EQ(o.ptrViewer->activeSurveyGrid(), QString());
-    o.poDataManager->addGrid(3, QStringLiteral("helm/root/S3"), false);
-    o.poDataManager->addGrid(4, QStringLiteral("helm/root/S4"), false);
+    o.poDataManager->addGrid(3, QStringLiteral("surveys/default/S3"), false);
+    o.poDataManager->addGrid(4, QStringLiteral("surveys/default/S4"), false);
     EXPECT_EQ(o.ptrViewer->activeSurveyGrid(), QStringLiteral("survey4"));
 }
