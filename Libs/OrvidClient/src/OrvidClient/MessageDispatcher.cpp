@@ -52,11 +52,6 @@ void MessageDispatcher::startWriterThread()
     // ptrNew, the old thread if any, drains and joins here.
 }
 
-void MessageDispatcher::writeBuffer(const std::vector<uint8_t> &vecBuffer)
-{
-    m_ptrMessageWriter->writeBuffer(vecBuffer);
-}
-
 void MessageDispatcher::addErrorReceiver(IMessageReceiver *poReceiver)
 {
     m_ptrMessageWriter->addErrorReceiver(poReceiver);

@@ -5,8 +5,6 @@
 #include "OrvidClient/MessageWrappers.h"
 #include "OrvidClient/Pipes.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,7 +62,6 @@ public:
     }
 
     void startWriterThread();
-    void writeBuffer(const std::vector<uint8_t> &vecBuffer);
 
     void addErrorReceiver(IMessageReceiver *poReceiver);
     void removeErrorReceiver(IMessageReceiver *poReceiver);
