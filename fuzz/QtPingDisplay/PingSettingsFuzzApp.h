@@ -9,6 +9,7 @@
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 
 #include <QApplication>
@@ -63,9 +64,21 @@ public:
             oDock.createSettingsPage();
         oDock.onApply();
         oDock.onCancel();
+        // Once per kind of dock, after its first pass has made the statics its path makes:
+        // handlers run in reverse, so the machines stop before any of those is destroyed.
+        static const bool s_bStopAtExit = std::atexit(&CPingSettingsFuzzApp::endDisplays) == 0;
+        (void)s_bStopAtExit;
     }
 
 private:
+    // The display managers' machines would otherwise run jobs while the process destroys
+    // its statics at exit, as the station's window ends them when it closes.
+    static void endDisplays()
+    {
+        CQtSnrImgDisplayManager::deleteInstance();
+        CQtPingDisplayManager::deleteInstance();
+    }
+
     QTemporaryDir m_oDir;
     std::unique_ptr<QApplication> m_poApp;
 };

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,7 +102,7 @@ public:
 private:
     static void buildTables()
     {
-        static CAppFunctorFactory<CSampleFsm> s_oFactory;
+        static auto &s_oFactory = CAppFunctorFactory<CSampleFsm>::shared();
         static bool s_bBuilt = false;
         if (s_bBuilt)
             return;
@@ -269,6 +271,30 @@ TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
     EXPECT_TRUE(oFsm.m_bSelfStopEnded.load());
     EXPECT_EQ(oFsm.ran(), std::vector<int>({SigStart, SigWait, SigStep, SigStopSelf}));
     EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Idle);
+}
+
+// A machine whose owner is never deleted (a display manager, say) still runs jobs while the
+// process destroys its statics at exit; the jobs its tables name must still be there. The
+// handler is registered before the machine's tables are built, so it runs after anything
+// they set up at that time has been torn down.
+TEST(AppFsmDeathTest, JobsStillRunWhileTheProcessDestroysItsStatics)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CSampleFsm *s_poFsm = nullptr;
+            std::atexit([] {
+                s_poFsm->m_oRelease.release();
+                s_poFsm->post(new CAppSignal(SigBlock), true);
+                s_poFsm->m_oEntered.acquire();
+                std::fputs("the job ran at exit\n", stderr);
+            });
+            s_poFsm = new CSampleFsm;
+            if (!s_poFsm->start(QThread::NormalPriority))
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the job ran at exit");
 }
 
 TEST(AppFsm, ManyPostersFeedOneMachine)

@@ -39,7 +39,7 @@ private:
     }
     static void buildTables()
     {
-        static CAppFunctorFactory<CEngineFsm> s_oFactory;
+        static auto &s_oFactory = CAppFunctorFactory<CEngineFsm>::shared();
         static bool s_bBuilt = false;
         if (s_bBuilt)
             return;

@@ -63,6 +63,14 @@ class CAppFunctorFactory
 public:
     using Member = typename CAppFunctor<T>::Member;
 
+    // The factory of T's tables. Never destroyed: the tables are static, and a machine whose
+    // owner is never deleted still runs jobs while the process destroys its statics at exit.
+    static CAppFunctorFactory &shared()
+    {
+        static CAppFunctorFactory &s_oFactory = *new CAppFunctorFactory;
+        return s_oFactory;
+    }
+
     CFsmFunctor *getFunctor(Member pfnMember)
     {
         if (!pfnMember)

@@ -126,7 +126,7 @@ CQtPingDisplayFsm::~CQtPingDisplayFsm()
 
 void CQtPingDisplayFsm::buildTables()
 {
-    static CAppFunctorFactory<CQtPingDisplayFsm> s_oFactory;
+    static auto &s_oFactory = CAppFunctorFactory<CQtPingDisplayFsm>::shared();
     static std::once_flag s_oBuilt;
     std::call_once(s_oBuilt, [] {
         auto job = [](int nId, bool bActive) {

@@ -60,7 +60,7 @@ CQtSnrImgDispFsm::~CQtSnrImgDispFsm()
 
 void CQtSnrImgDispFsm::buildTables()
 {
-    static CAppFunctorFactory<CQtSnrImgDispFsm> s_oFactory;
+    static auto &s_oFactory = CAppFunctorFactory<CQtSnrImgDispFsm>::shared();
     static std::once_flag s_oBuilt;
     std::call_once(s_oBuilt, [] {
         auto job = [](int nId, bool bActive) {
