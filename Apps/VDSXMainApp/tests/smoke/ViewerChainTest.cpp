@@ -5,6 +5,7 @@
 
 #include "OrvidClient/OrvidSchema.h"
 #include "Projection/Projection.h"
+#include "SurveyFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,8 @@
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
+using Vantrel::Vorn::Orvid::Extensions::Quarn::CreateGridEngineTerrainMessage;
+using Vantrel::Vorn::Orvid::Extensions::Quarn::CreateLegendMessage;
 namespace Codec = Vorn::Orvid::Codec;
 
 const QByteArray kUtm32N = "<DSX_Projection>\r\nEPSG:4326\r\n"
@@ -346,5 +349,63 @@ TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswe
     EXPECT_TRUE(vdsxtest::waitFor([&] { return loggingLabels(oStation.standInLog()) == lstOff; },
                                   kStationStepMs))
         << qPrintable(loggingLabels(oStation.standInLog()).join(QLatin1String(" | ")));
+    EXPECT_TRUE(oStation.stop());
+}
+
+// The sounder is started on a survey folder with a projection, a terrain and ship tracks (the
+// simulator's script has the start, 452, and names "<root>/default/S1"): the survey's
+// projection comes into force in the station, and the viewer gets the terrain on "Grids", its
+// legend, and one line on "Tracks" for each ship track (the whole-record rule decides the
+// points; neither "a.b.shipstrack" nor the ".coverage" file is a track).
+TEST(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    CViewerPipeTurn oTurn;
+    CScriptedStation oStation(QStringLiteral("surveygrid"));
+    const QString strSurvey
+        = surveyfixture::writeSurvey(oStation.surveyRoot() + QStringLiteral("/default"),
+                                     QStringLiteral("S1"), surveyfixture::EProjection::Current);
+    // A zone no station starts with, so that the copy below can only be the survey's.
+    const QString strProjection = strSurvey + QStringLiteral("/dsx_projv6.txt");
+    projfile::writeFile(strProjection, "+proj=utm +zone=31 +north +datum=WGS84 +units=cm");
+    ASSERT_TRUE(oStation.run().readFile(strProjection).contains(QLatin1String("zone=31")));
+    ASSERT_TRUE(oStation.start());
+
+    uint64_t nTerrain = 0;
+    const auto terrainShown = [&] {
+        for (const CreateGridEngineTerrainMessage &oTerrain :
+             logged<CreateGridEngineTerrainMessage>(oStation.standInLog()))
+            if (oTerrain.Path == (strSurvey + QStringLiteral("/Terrain")).toStdString()
+                && oTerrain.Layer == "Grids")
+                nTerrain = oTerrain.Id;
+        return nTerrain != 0;
+    };
+    ASSERT_TRUE(vdsxtest::waitFor(terrainShown, kStationStartMs))
+        << qPrintable(oStation.standInLog().right(3000)) << "\n"
+        << qPrintable(oStation.run().readFile(oStation.run().logFile()).right(3000));
+    EXPECT_EQ(
+        oStation.run().readFile(oStation.run().configDir() + QStringLiteral("/dsx_projv6.txt")),
+        oStation.run().readFile(strProjection));
+
+    const auto tracks = [&] {
+        std::vector<size_t> vecPoints;
+        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
+            if (oLine.Layer == "Tracks")
+                vecPoints.push_back(oLine.LineData.Positions.size() / 3);
+        return vecPoints;
+    };
+    const auto legendShown = [&] {
+        for (const CreateLegendMessage &oLegend : logged<CreateLegendMessage>(oStation.standInLog()))
+            if (oLegend.SourceId == nTerrain)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return legendShown() && tracks().size() >= 4; },
+                                  kStationStepMs))
+        << qPrintable(oStation.standInLog().right(3000));
+    // The fixture's tracks in name order: three points, a header alone, 15 bytes, and one whole
+    // record before a torn one.
+    EXPECT_EQ(tracks(), (std::vector<size_t>{3, 0, 0, 1}));
     EXPECT_TRUE(oStation.stop());
 }
