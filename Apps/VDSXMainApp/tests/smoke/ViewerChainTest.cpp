@@ -396,13 +396,14 @@ TEST(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
         return vecPoints;
     };
     const auto legendShown = [&] {
-        for (const CreateLegendMessage &oLegend : logged<CreateLegendMessage>(oStation.standInLog()))
+        for (const CreateLegendMessage &oLegend :
+             logged<CreateLegendMessage>(oStation.standInLog()))
             if (oLegend.SourceId == nTerrain)
                 return true;
         return false;
     };
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return legendShown() && tracks().size() >= 4; },
-                                  kStationStepMs))
+    EXPECT_TRUE(
+        vdsxtest::waitFor([&] { return legendShown() && tracks().size() >= 4; }, kStationStepMs))
         << qPrintable(oStation.standInLog().right(3000));
     // The fixture's tracks in name order: three points, a header alone, 15 bytes, and one whole
     // record before a torn one.
