@@ -27,6 +27,7 @@
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
+#include "FuzzFlags.h"
 #include "RtdFuzzStore.h"
 #include "RtdNullLogger.h"
 
@@ -256,9 +257,11 @@ void decodeWaterCol(SAll &s, size_t nSize)
 } // namespace
 
 // The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// look like a hang of that input. Its ring buffers keep what an input stored until later
+// inputs push it out, so nearly every input grows the heap: leaks are checked at exit.
+extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
+    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
     all();
     return 0;
 }
