@@ -171,15 +171,25 @@ private:
 
 } // namespace
 
+// Each case has the X server and the viewer's pipe names to itself.
+class StationViewerChain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+    }
+
+    CViewerPipeTurn m_oTurn;
+};
+
 // A position of another vessel ("$PVXNSSB", latitude and longitude in radians) from the
 // simulator becomes a dynamic object in the station: one point on the "MAPS" layer of the
 // viewer, at the place the survey's projection (UTM 32N, put in force at the start) gives it
 // (the viewer takes metres as floats: 0.5 m steps at these northings).
-TEST(StationViewerChain, SimulatorTargetPositionShowsAsADynamicObject)
+TEST_F(StationViewerChain, SimulatorTargetPositionShowsAsADynamicObject)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    CViewerPipeTurn oTurn;
     CScriptedStation oStation(QStringLiteral("dynobj"));
     ASSERT_TRUE(
         writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N));
@@ -222,11 +232,8 @@ TEST(StationViewerChain, SimulatorTargetPositionShowsAsADynamicObject)
 // A remote operator's station working on one vessel follows it from the start ("Follow Vessel
 // on/off" on): as the simulator's vessel sails, the station moves the viewer's camera to it
 // again and again, each time to where the vessel is then.
-TEST(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
+TEST_F(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    CViewerPipeTurn oTurn;
     CScriptedStation oStation(QStringLiteral("follow"));
     const QString strSettings
         = oStation.run().root()
@@ -267,15 +274,12 @@ TEST(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
 // turn it back, "Logging Off" in yellow. Every wait is on the stand-in's log: the station has
 // handled the simulator's set-up (which brings the Log button to life) once the viewer shows a
 // position the simulator sends after it.
-TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswers)
+TEST_F(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswers)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
     const QString strXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (strXdotool.isEmpty())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no key "
                         "can be pressed in the running station";
-    CViewerPipeTurn oTurn;
     CScriptedStation oStation(QStringLiteral("logkey"));
     // The survey the simulator names has its projection, so that logging opens no box.
     ASSERT_TRUE(
@@ -357,11 +361,8 @@ TEST(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswe
 // projection comes into force in the station, and the viewer gets the terrain on "Grids", its
 // legend, and one line on "Tracks" for each ship track (the whole-record rule decides the
 // points; neither "a.b.shipstrack" nor the ".coverage" file is a track).
-TEST(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
+TEST_F(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    CViewerPipeTurn oTurn;
     CScriptedStation oStation(QStringLiteral("surveygrid"));
     const QString strSurvey
         = surveyfixture::writeSurvey(oStation.surveyRoot() + QStringLiteral("/default"),
