@@ -29,7 +29,10 @@ single=""
 if [ $# -gt 0 ]; then
   single=$1
   shift
-  if ! printf '%s\n' "${entries[@]}" | grep -qx "$single"; then
+  # Matched in the shell: under pipefail, "grep -q" leaving early would fail the printf.
+  known=0
+  for e in "${entries[@]}"; do [ "$e" = "$single" ] && known=1; done
+  if [ $known = 0 ]; then
     echo "fuzz: no entry $single; the entries are: ${entries[*]}" >&2
     exit 2
   fi
