@@ -112,18 +112,23 @@ double seconds(Clock::time_point tStart)
 // The sender therefore waits while this much is still on its way; that only delays it.
 constexpr size_t kInFlightBytes = 4u << 20;
 
+// Answers the seconds the sender spent in send(): what queueing costs a station's GUI thread.
 template <class T>
-void sendQueued(MessageDispatcher &oDispatcher, const T &oMessage, const Drain &oDrain,
-                size_t nBytes, int nMessages)
+double sendQueued(MessageDispatcher &oDispatcher, const T &oMessage, const Drain &oDrain,
+                  size_t nBytes, int nMessages)
 {
     const int nWindow = static_cast<int>(std::max<size_t>(1, kInFlightBytes / nBytes));
     const uint64_t nBefore = oDrain.bytes();
+    double dInSend = 0;
     for (int i = 0; i < nMessages; ++i) {
         if (i >= nWindow)
             oDrain.waitFor(nBefore + uint64_t(i - nWindow) * nBytes);
+        const auto tSend = Clock::now();
         oDispatcher.send(oMessage);
+        dInSend += seconds(tSend);
     }
     oDrain.waitFor(nBefore + uint64_t(nMessages) * nBytes);
+    return dInSend;
 }
 
 // The pipe, its reader and both dispatchers live for the whole run, and one untimed round
@@ -138,6 +143,7 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
     double dBare = 0;
     double dSend = 0;
     double dSync = 0;
+    double dSendMicros = 1e9;
     Drain oDrain(strPath);
     auto ptrWriter = std::make_shared<PipeWriter>(strPath);
     auto ptrReader = std::make_shared<MessageReader>(
@@ -156,8 +162,9 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
         dBare = std::max(dBare, nMessages / seconds(tStart));
 
         tStart = Clock::now();
-        sendQueued(oQueued, oMessage, oDrain, vecBytes.size(), nMessages);
+        const double dInSend = sendQueued(oQueued, oMessage, oDrain, vecBytes.size(), nMessages);
         dSend = std::max(dSend, nMessages / seconds(tStart));
+        dSendMicros = std::min(dSendMicros, 1e6 * dInSend / nMessages);
 
         // Before a writer thread runs, each send writes at once.
         nBefore = oDrain.bytes();
@@ -174,9 +181,12 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
     state.counters["bare_msgs_per_s"] = dBare;
     state.counters["ratio"] = dSend / dBare;
     state.counters["sync_ratio"] = dSync / dBare;
+    state.counters["send_us"] = dSendMicros;
     std::printf("%s: %zu bytes, queued %.0f msgs/s, bare write() %.0f msgs/s, ratio %.2f "
-                "(before the writer thread: %.0f msgs/s, ratio %.2f)\n",
-                pszName, vecBytes.size(), dSend, dBare, dSend / dBare, dSync, dSync / dBare);
+                "(before the writer thread: %.0f msgs/s, ratio %.2f); a queued send() takes "
+                "%.1f us\n",
+                pszName, vecBytes.size(), dSend, dBare, dSend / dBare, dSync, dSync / dBare,
+                dSendMicros);
 }
 
 // Counts what arrives, without keeping it.
