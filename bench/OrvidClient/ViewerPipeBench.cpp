@@ -6,7 +6,8 @@
 // for messages of 81 bytes, 24 KB and 1 MB, and the messages/s that the station's
 // MessageReader decodes from the same pipe.
 // Each rate is the best of the iterations, which alternate the variants, so that a busy
-// machine's scheduling weighs on all of them alike.
+// machine's scheduling weighs on all of them alike. The queued sender keeps at most a few
+// MB on their way, as a station does (see kInFlightBytes).
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/MessageTypes.h"
 #include "OrvidClient/OrvidSchema.h"
@@ -104,6 +105,35 @@ double seconds(Clock::time_point tStart)
     return std::chrono::duration<double>(Clock::now() - tStart).count();
 }
 
+// What a station keeps queued for the writer thread at most while it sends: it sends a 1 MB
+// point buffer a few times a second, so the writer has long caught up before the next one.
+// Queueing the whole run at once instead (200 MB for 1 MB messages) measured how fast the
+// kernel hands out and zeroes fresh memory for a backlog no station builds, not the pipe.
+// The sender therefore waits while this much is still on its way; that only delays it.
+constexpr size_t kInFlightBytes = 4u << 20;
+
+// Answers the seconds the sender spent in send(): what queueing costs a station's GUI thread.
+template <class T>
+double sendQueued(MessageDispatcher &oDispatcher, const T &oMessage, const Drain &oDrain,
+                  size_t nBytes, int nMessages)
+{
+    const int nWindow = static_cast<int>(std::max<size_t>(1, kInFlightBytes / nBytes));
+    const uint64_t nBefore = oDrain.bytes();
+    double dInSend = 0;
+    for (int i = 0; i < nMessages; ++i) {
+        if (i >= nWindow)
+            oDrain.waitFor(nBefore + uint64_t(i - nWindow) * nBytes);
+        const auto tSend = Clock::now();
+        oDispatcher.send(oMessage);
+        dInSend += seconds(tSend);
+    }
+    oDrain.waitFor(nBefore + uint64_t(nMessages) * nBytes);
+    return dInSend;
+}
+
+// The pipe, its reader and both dispatchers live for the whole run, and one untimed round
+// goes first, as a station's connection runs for hours: every variant then sends from
+// memory it has used before, the bare loop as well as the dispatcher's queue.
 template <class T>
 void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *pszName)
 {
@@ -113,37 +143,36 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
     double dBare = 0;
     double dSend = 0;
     double dSync = 0;
+    double dSendMicros = 1e9;
+    Drain oDrain(strPath);
+    auto ptrWriter = std::make_shared<PipeWriter>(strPath);
+    auto ptrReader = std::make_shared<MessageReader>(
+        std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false), 1);
+    MessageDispatcher oQueued(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
+    oQueued.startWriterThread();
+    MessageDispatcher oSync(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
+    sendQueued(oQueued, oMessage, oDrain, vecBytes.size(), nMessages);
     for (auto _ : state) {
-        Drain oDrain(strPath);
-        auto ptrWriter = std::make_shared<PipeWriter>(strPath);
         // Bare: the same bytes, one write() per message.
+        uint64_t nBefore = oDrain.bytes();
         auto tStart = Clock::now();
         for (int i = 0; i < nMessages; ++i)
             ptrWriter->write(vecBytes.data(), static_cast<int32_t>(vecBytes.size()));
-        oDrain.waitFor(uint64_t(nMessages) * vecBytes.size());
+        oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
         dBare = std::max(dBare, nMessages / seconds(tStart));
 
-        auto ptrReader = std::make_shared<MessageReader>(
-            std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false), 1);
-        {
-            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
-            oDispatcher.startWriterThread();
-            const uint64_t nBefore = oDrain.bytes();
-            tStart = Clock::now();
-            for (int i = 0; i < nMessages; ++i)
-                oDispatcher.send(oMessage);
-            oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
-            dSend = std::max(dSend, nMessages / seconds(tStart));
-        }
-        {
-            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, SShutdownWaits{{}, {}});
-            const uint64_t nBefore = oDrain.bytes();
-            tStart = Clock::now();
-            for (int i = 0; i < nMessages; ++i)
-                oDispatcher.send(oMessage);
-            oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
-            dSync = std::max(dSync, nMessages / seconds(tStart));
-        }
+        tStart = Clock::now();
+        const double dInSend = sendQueued(oQueued, oMessage, oDrain, vecBytes.size(), nMessages);
+        dSend = std::max(dSend, nMessages / seconds(tStart));
+        dSendMicros = std::min(dSendMicros, 1e6 * dInSend / nMessages);
+
+        // Before a writer thread runs, each send writes at once.
+        nBefore = oDrain.bytes();
+        tStart = Clock::now();
+        for (int i = 0; i < nMessages; ++i)
+            oSync.send(oMessage);
+        oDrain.waitFor(nBefore + uint64_t(nMessages) * vecBytes.size());
+        dSync = std::max(dSync, nMessages / seconds(tStart));
     }
     ::unlink(strPath.c_str());
     state.counters["bytes"] = static_cast<double>(vecBytes.size());
@@ -152,9 +181,12 @@ void sendThroughPipe(benchmark::State &state, const T &oMessage, const char *psz
     state.counters["bare_msgs_per_s"] = dBare;
     state.counters["ratio"] = dSend / dBare;
     state.counters["sync_ratio"] = dSync / dBare;
+    state.counters["send_us"] = dSendMicros;
     std::printf("%s: %zu bytes, queued %.0f msgs/s, bare write() %.0f msgs/s, ratio %.2f "
-                "(before the writer thread: %.0f msgs/s, ratio %.2f)\n",
-                pszName, vecBytes.size(), dSend, dBare, dSend / dBare, dSync, dSync / dBare);
+                "(before the writer thread: %.0f msgs/s, ratio %.2f); a queued send() takes "
+                "%.1f us\n",
+                pszName, vecBytes.size(), dSend, dBare, dSend / dBare, dSync, dSync / dBare,
+                dSendMicros);
 }
 
 // Counts what arrives, without keeping it.

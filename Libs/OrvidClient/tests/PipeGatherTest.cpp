@@ -158,6 +158,35 @@ TEST(ViewerGatheredEncoding, PiecesInTheirPlacesAreThePlainEncoding)
     }
 }
 
+// A writer thread without an arena of its own (and the arena's fallback when no memory is
+// to be had) queues one message object holding the plain encoding.
+TEST(ViewerGatheredEncoding, AQueuedEncodingWithoutArenaIsThePlainEncoding)
+{
+    class CPostRecorder : public IMessageWriterThread
+    {
+    public:
+        void post(std::unique_ptr<IMessageSerialize> ptrMessage) override
+        {
+            m_vecPosted.push_back(std::move(ptrMessage));
+        }
+        std::vector<std::unique_ptr<IMessageSerialize>> m_vecPosted;
+    };
+    const Quarn::AddToPointBufferMessage oRecord = points(3000);
+    Bytes vecBuffer;
+    std::vector<Codec::SGatherPiece> vecPieces;
+    Codec::CCompactWriter oGather(vecBuffer);
+    oGather.gatherInto(&vecPieces);
+    Codec::writeMessage(oRecord, oGather);
+    ASSERT_FALSE(vecPieces.empty());
+    CPostRecorder oRecorder;
+    oRecorder.postEncoded(vecBuffer, vecPieces);
+    ASSERT_EQ(oRecorder.m_vecPosted.size(), 1u);
+    Bytes vecQueued;
+    Codec::CCompactWriter oOut(vecQueued);
+    oRecorder.m_vecPosted[0]->serialize(oOut);
+    EXPECT_TRUE(vecQueued == plainEncoding(oRecord));
+}
+
 // Through a real pipe: sends before the writer thread runs (gathered writes from the record)
 // and queued sends (bytes in the arena), small and large, arrive as the plain encodings in
 // order, the version message first and the shutdown pair last.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QByteArray binaryContent()
@@ -160,4 +162,45 @@ TEST(CDSXData, LengthsBeyondTheBytesReserveNoMemory)
     ASSERT_TRUE(pDecoded);
     EXPECT_TRUE(pDecoded->messageType().isEmpty());
     EXPECT_LT(vmPeakKiB() - nBefore, 256 * 1024);
+}
+
+// The grid pass's frame is the length, 4 bytes little-endian, then packFile()'s bytes, for
+// every Base64 remainder, every CBOR length form and names beyond ASCII; one buffer serves all
+// rows, as the pass reuses its frames.
+TEST(CDSXData, AFileFrameIsTheLengthThenThePackedMessage)
+{
+    struct SCase {
+        const char *szName;
+        QString strPath;
+        int nBytes;
+    };
+    const QString strLong = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + "/t.tiff";
+    const SCase aCases[] = {
+        {"empty file", "/data/S1/Terrain/zMedian/3/0/1.tiff", 0},
+        {"one byte over whole groups", "/data/S1/1.tiff", 1},
+        {"two bytes over whole groups", "/data/S1/2.tiff", 5},
+        {"whole groups", "/data/S1/3.tiff", 6},
+        {"text of 20, one-byte head", "/a/b.tiff", 15},
+        {"text of 24, two-byte head", "/a/b.tiff", 18},
+        {"text of 256, three-byte head", "/a/b.tiff", 192},
+        {"text of 65536, five-byte head", "/a/b.tiff", 49152},
+        {"a large tile", "/data/S1/Terrain/zMedian/3/0/17.tiff", 1 << 20},
+        {"names beyond ASCII", QStringLiteral("/data/\u00dcberfahrt/Tiefe_\u00e4\u20ac.tiff"), 700},
+        {"a folder over 255 bytes", strLong, 33},
+    };
+    std::string strFrame = "left over from the frame before";
+    for (const SCase &oCase : aCases) {
+        QByteArray baContent(oCase.nBytes, Qt::Uninitialized);
+        for (int i = 0; i < oCase.nBytes; ++i)
+            baContent[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+        CDSXData::packFileFrame(oCase.strPath, baContent, strFrame);
+        const QByteArray baMessage = CDSXData::packFile(oCase.strPath, baContent);
+        const auto nLength = static_cast<quint32>(baMessage.size());
+        std::string strExpected;
+        for (int i = 0; i < 4; ++i)
+            strExpected.push_back(static_cast<char>((nLength >> (8 * i)) & 0xFF));
+        strExpected.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
+        EXPECT_EQ(strFrame.size(), strExpected.size()) << oCase.szName;
+        EXPECT_TRUE(strFrame == strExpected) << oCase.szName;
+    }
 }

@@ -53,12 +53,13 @@ public:
             return;
         }
         // Turned into bytes here, in this thread's buffer, which stays mapped and cached
-        // from one send to the next; the queue keeps a copy in its arena, and the writer
-        // hands that to the pipe as it is.
-        std::vector<uint8_t> &vecBuffer = MessageWriterThread::encodeBuffer();
-        Codec::CCompactWriter oWriter(vecBuffer);
+        // from one send to the next; the large arrays are only listed, and go from the
+        // record straight into the queue's arena, which the writer hands to the pipe as it is.
+        MessageWriterThread::SEncodeScratch &oScratch = MessageWriterThread::encodeScratch();
+        Codec::CCompactWriter oWriter(oScratch.vecBuffer);
+        oWriter.gatherInto(&oScratch.vecPieces);
         SRecordRef<T>{strName, oRecord}.serialize(oWriter);
-        m_ptrWriterThread->postBytes(vecBuffer.data(), vecBuffer.size());
+        m_ptrWriterThread->postEncoded(oScratch.vecBuffer, oScratch.vecPieces);
     }
 
     void startWriterThread();

@@ -113,16 +113,57 @@ void MessageWriterThread::post(std::unique_ptr<IMessageSerialize> ptrMessage)
     postLocked(SQueued{std::move(ptrMessage), {}}, lock);
 }
 
-void MessageWriterThread::postBytes(const uint8_t *pnBytes, size_t nSize)
+namespace {
+size_t joinedSize(const std::vector<uint8_t> &vecBuffer,
+                  const std::vector<Codec::SGatherPiece> &vecPieces)
 {
+    size_t nSize = vecBuffer.size();
+    for (const Codec::SGatherPiece &oPiece : vecPieces)
+        nSize += oPiece.nSize;
+    return nSize;
+}
+
+// The buffer with the listed arrays in their places: the message's plain encoding.
+void joinInto(uint8_t *pnOut, const std::vector<uint8_t> &vecBuffer,
+              const std::vector<Codec::SGatherPiece> &vecPieces)
+{
+    size_t nDone = 0;
+    for (const Codec::SGatherPiece &oPiece : vecPieces) {
+        std::memcpy(pnOut, vecBuffer.data() + nDone, oPiece.nOffset - nDone);
+        pnOut += oPiece.nOffset - nDone;
+        std::memcpy(pnOut, oPiece.pnData, oPiece.nSize);
+        pnOut += oPiece.nSize;
+        nDone = oPiece.nOffset;
+    }
+    std::memcpy(pnOut, vecBuffer.data() + nDone, vecBuffer.size() - nDone);
+}
+} // namespace
+
+void IMessageWriterThread::postEncoded(const std::vector<uint8_t> &vecBuffer,
+                                       const std::vector<Codec::SGatherPiece> &vecPieces)
+{
+    std::vector<uint8_t> vecBytes(joinedSize(vecBuffer, vecPieces));
+    joinInto(vecBytes.data(), vecBuffer, vecPieces);
+    post(std::make_unique<SerializedMessage>(std::move(vecBytes)));
+}
+
+// The large arrays go straight from the sender's record into the arena, so the sender copies
+// each byte once. The copy runs outside the lock, so that the writer thread, which takes it
+// to give room back, never waits for a large message being queued; the room is the sender's
+// alone until it is posted.
+void MessageWriterThread::postEncoded(const std::vector<uint8_t> &vecBuffer,
+                                      const std::vector<Codec::SGatherPiece> &vecPieces)
+{
+    const size_t nSize = joinedSize(vecBuffer, vecPieces);
     std::unique_lock<std::mutex> lock(m_mutex);
     const CByteArena::SSpan oSpan = m_oArena.allocate(nSize);
+    lock.unlock();
     if (!oSpan.pnData) {
-        lock.unlock();
-        IMessageWriterThread::postBytes(pnBytes, nSize);
+        IMessageWriterThread::postEncoded(vecBuffer, vecPieces);
         return;
     }
-    std::memcpy(oSpan.pnData, pnBytes, nSize);
+    joinInto(oSpan.pnData, vecBuffer, vecPieces);
+    lock.lock();
     postLocked(SQueued{nullptr, oSpan}, lock);
 }
 
@@ -135,14 +176,15 @@ void MessageWriterThread::postLocked(SQueued oItem, std::unique_lock<std::mutex>
         m_cond.notify_all();
 }
 
-std::vector<uint8_t> &MessageWriterThread::encodeBuffer()
+MessageWriterThread::SEncodeScratch &MessageWriterThread::encodeScratch()
 {
-    thread_local std::vector<uint8_t> t_vecBuffer;
+    thread_local SEncodeScratch t_oScratch;
     // One very large message does not keep its memory with the thread.
-    if (t_vecBuffer.capacity() > kKeptBufferBytes)
-        std::vector<uint8_t>().swap(t_vecBuffer);
-    t_vecBuffer.clear();
-    return t_vecBuffer;
+    if (t_oScratch.vecBuffer.capacity() > kKeptBufferBytes)
+        std::vector<uint8_t>().swap(t_oScratch.vecBuffer);
+    t_oScratch.vecBuffer.clear();
+    t_oScratch.vecPieces.clear();
+    return t_oScratch;
 }
 
 // Room in the arena goes back every so often during a long batch, so that a sender that

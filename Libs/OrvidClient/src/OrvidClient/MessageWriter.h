@@ -72,12 +72,11 @@ class IMessageWriterThread
 public:
     virtual ~IMessageWriterThread() = default;
     virtual void post(std::unique_ptr<IMessageSerialize> ptrMessage) = 0;
-    // Queues a message the sender has turned into bytes (its header, then its record); the
-    // bytes are copied before this returns.
-    virtual void postBytes(const uint8_t *pnBytes, size_t nSize)
-    {
-        post(std::make_unique<SerializedMessage>(std::vector<uint8_t>(pnBytes, pnBytes + nSize)));
-    }
+    // Queues a message the sender has turned into bytes (its header, then its record), its
+    // large arrays listed in vecPieces rather than copied (CCompactWriter::gatherInto); all of
+    // it is copied before this returns.
+    virtual void postEncoded(const std::vector<uint8_t> &vecBuffer,
+                             const std::vector<Codec::SGatherPiece> &vecPieces);
 };
 
 // Drains queued messages into the message writer in posting order. Its destructor writes
@@ -91,10 +90,15 @@ public:
     MessageWriterThread &operator=(const MessageWriterThread &) = delete;
 
     void post(std::unique_ptr<IMessageSerialize> ptrMessage) override;
-    void postBytes(const uint8_t *pnBytes, size_t nSize) override;
+    void postEncoded(const std::vector<uint8_t> &vecBuffer,
+                     const std::vector<Codec::SGatherPiece> &vecPieces) override;
 
-    // A buffer of the calling thread for turning a message into bytes before postBytes().
-    static std::vector<uint8_t> &encodeBuffer();
+    // Where the calling thread turns a message into bytes before postEncoded(); empty.
+    struct SEncodeScratch {
+        std::vector<uint8_t> vecBuffer;
+        std::vector<Codec::SGatherPiece> vecPieces;
+    };
+    static SEncodeScratch &encodeScratch();
 
 private:
     // Bytes in the arena; a message without an object of its own.

@@ -12,11 +12,82 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <vector>
 
 namespace {
+// CBOR's major types of what a file message holds.
+constexpr unsigned kCborText = 3;
+constexpr unsigned kCborMap = 5;
+
+// The head of a CBOR item: major type and length, the length in the fewest bytes, big-endian.
+void appendCborHead(std::string &strOut, unsigned nMajor, std::uint64_t nValue)
+{
+    const char cMajor = static_cast<char>(nMajor << 5);
+    if (nValue < 24) {
+        strOut.push_back(static_cast<char>(cMajor | static_cast<char>(nValue)));
+        return;
+    }
+    int nBytes = 8;
+    char cInfo = 27;
+    if (nValue <= 0xFF) {
+        nBytes = 1;
+        cInfo = 24;
+    } else if (nValue <= 0xFFFF) {
+        nBytes = 2;
+        cInfo = 25;
+    } else if (nValue <= 0xFFFFFFFFu) {
+        nBytes = 4;
+        cInfo = 26;
+    }
+    strOut.push_back(static_cast<char>(cMajor | cInfo));
+    for (int i = nBytes - 1; i >= 0; --i)
+        strOut.push_back(static_cast<char>((nValue >> (8 * i)) & 0xFF));
+}
+
+void appendCborText(std::string &strOut, const char *pText, std::size_t nSize)
+{
+    appendCborHead(strOut, kCborText, nSize);
+    strOut.append(pText, nSize);
+}
+
+std::size_t base64Size(std::size_t nBytes) { return (nBytes + 2) / 3 * 4; }
+
+// Base64 with padding, as QByteArray::toBase64() makes it, written where pOut points: each
+// twelve bits of input become two characters in one look-up.
+void encodeBase64(const unsigned char *pIn, std::size_t nSize, char *pOut)
+{
+    static const char s_szAlphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const std::vector<char> s_vecPairs = [] {
+        std::vector<char> vec(2 * 4096);
+        for (std::size_t i = 0; i < 4096; ++i) {
+            vec[2 * i] = s_szAlphabet[i >> 6];
+            vec[2 * i + 1] = s_szAlphabet[i & 63];
+        }
+        return vec;
+    }();
+    const char *pPairs = s_vecPairs.data();
+    std::size_t i = 0;
+    for (; i + 3 <= nSize; i += 3, pOut += 4) {
+        const std::uint32_t nValue
+            = (std::uint32_t(pIn[i]) << 16) | (std::uint32_t(pIn[i + 1]) << 8) | pIn[i + 2];
+        std::memcpy(pOut, pPairs + 2 * (nValue >> 12), 2);
+        std::memcpy(pOut + 2, pPairs + 2 * (nValue & 0xFFF), 2);
+    }
+    if (i == nSize)
+        return;
+    const bool bTwo = i + 2 == nSize;
+    const std::uint32_t nValue
+        = (std::uint32_t(pIn[i]) << 16) | (bTwo ? std::uint32_t(pIn[i + 1]) << 8 : 0);
+    pOut[0] = s_szAlphabet[nValue >> 18];
+    pOut[1] = s_szAlphabet[(nValue >> 12) & 63];
+    pOut[2] = bTwo ? s_szAlphabet[(nValue >> 6) & 63] : '=';
+    pOut[3] = '=';
+}
+
 log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXData")); }
 
 // True when the first CBOR data item of the bytes is complete: every string and container
@@ -167,4 +238,39 @@ QByteArray CDSXData::packFile(const QString &strFilePath, const QByteArray &baCo
     const QFileInfo oInfo(strFilePath);
     return CDSXData(oInfo.fileName(), QStringLiteral("default"), oInfo.path(), QString(), baContent)
         .serialize();
+}
+
+// The bytes of serialize() for packFile()'s fields, built in one pass: the keys in the same
+// ascending order, every text in the same CBOR form.
+void CDSXData::packFileFrame(const QString &strFilePath, const QByteArray &baContent,
+                             std::string &strFrame)
+{
+    const QFileInfo oInfo(strFilePath);
+    const QByteArray baName = oInfo.fileName().toUtf8();
+    const QByteArray baFolder = oInfo.path().toUtf8();
+    const std::size_t nData = static_cast<std::size_t>(baContent.size());
+    const std::size_t nText = base64Size(nData);
+    constexpr std::size_t kLength = 4;
+    strFrame.clear();
+    strFrame.reserve(kLength + 96 + nText
+                     + static_cast<std::size_t>(baName.size() + baFolder.size()));
+    strFrame.append(kLength, '\0');
+    appendCborHead(strFrame, kCborMap, 5);
+    appendCborText(strFrame, "Data", 4);
+    appendCborHead(strFrame, kCborText, nText);
+    const std::size_t nAt = strFrame.size();
+    strFrame.resize(nAt + nText);
+    encodeBase64(reinterpret_cast<const unsigned char *>(baContent.constData()), nData,
+                 &strFrame[nAt]);
+    appendCborText(strFrame, "MessageType", 11);
+    appendCborText(strFrame, baName.constData(), static_cast<std::size_t>(baName.size()));
+    appendCborText(strFrame, "MetaData", 8);
+    appendCborText(strFrame, "", 0);
+    appendCborText(strFrame, "SourcePath", 10);
+    appendCborText(strFrame, baFolder.constData(), static_cast<std::size_t>(baFolder.size()));
+    appendCborText(strFrame, "VesselID", 8);
+    appendCborText(strFrame, "default", 7);
+    const auto nMessage = static_cast<std::uint32_t>(strFrame.size() - kLength);
+    for (std::size_t i = 0; i < kLength; ++i)
+        strFrame[i] = static_cast<char>((nMessage >> (8 * i)) & 0xFF);
 }

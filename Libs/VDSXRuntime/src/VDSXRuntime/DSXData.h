@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 // One file as a message between the vessel station and a helm station, encoded as a CBOR
 // map of text strings; the file's bytes travel as Base64 text.
@@ -32,6 +33,11 @@ public:
     // The encoded message of one file: name, folder, vessel "default" and the bytes; empty
     // when the encoding comes out empty. The file is not read.
     static QByteArray packFile(const QString &strFilePath, const QByteArray &baContent);
+    // The same message as one frame of the helm transport: its length, 4 bytes
+    // little-endian, then the message, in place of what strFrame held (its memory is used
+    // again). The Base64 text is written straight into the frame.
+    static void packFileFrame(const QString &strFilePath, const QByteArray &baContent,
+                              std::string &strFrame);
     // Bytes that are not a CBOR map give a message with empty fields; null only when
     // decoding raised an exception.
     static std::shared_ptr<CDSXData> deserialize(const QByteArray &baBytes);

@@ -1,5 +1,6 @@
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "VDSXRuntime/HelmFramePool.h"
 #include "VDSXRuntime/PuMsgModel.h"
 
 #include "VTUtils/HlmIoThread.h"

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class CHelmFramePool;
 class CNmeaWaypointOutput;
 class CPuMsgModel;
 class CVtdsxDatagram;
@@ -359,6 +360,9 @@ private:
     // Helm file sending. The sent times belong to the runtime thread; the peer list to the
     // server's client-list callback, which the server serialises.
     QHash<QString, qint64> m_hashSentFileTimes;
+    // The grid pass's frames, made on its first pass, and the tile just read.
+    std::unique_ptr<CHelmFramePool> m_pHelmFrames;
+    QByteArray m_baTileBuffer;
     std::vector<std::string> m_vecHelmPeers;
     QString m_strCurrentSurvey;
 

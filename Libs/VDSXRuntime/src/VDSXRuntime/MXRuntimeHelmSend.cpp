@@ -3,6 +3,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "VDSXRuntime/DSXData.h"
+#include "VDSXRuntime/HelmFramePool.h"
 
 #include "VTUtils/HlmTcpServer.h"
 
@@ -17,6 +18,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 log4cplus::Logger runtimeLogger()
@@ -27,6 +29,18 @@ log4cplus::Logger runtimeLogger()
 // A tile counts as changed when it is this much newer than the version last sent.
 const qint64 g_nChangedAfterS = 30;
 const int g_nLengthBytes = 4;
+
+// Into the memory the buffer already has, when no one else shares it.
+void readWholeInto(QFile &oFile, QByteArray &baBuffer)
+{
+    const qint64 nSize = std::max<qint64>(0, std::min<qint64>(oFile.size(), INT_MAX - 1));
+    baBuffer.resize(static_cast<int>(nSize));
+    const qint64 nRead = nSize > 0 ? oFile.read(baBuffer.data(), nSize) : 0;
+    baBuffer.resize(static_cast<int>(std::max<qint64>(0, nRead)));
+    // A file still growing gives what it has by now, as a plain read to its end does.
+    if (nRead == nSize)
+        baBuffer.append(oFile.readAll());
+}
 
 QByteArray readWhole(const QString &strPath)
 {
@@ -147,24 +161,30 @@ void CMXRuntime::sendGrids()
         return;
     const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
     const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
-    // Each tile goes out as soon as it is read and packed: the transport sends it while the
-    // next one is read and packed.
+    // A pass queues at most its budget, and defers while anything is still queued: buffers
+    // for one pass and its largest frame serve every later pass.
+    if (!m_pHelmFrames)
+        m_pHelmFrames = std::make_unique<CHelmFramePool>(static_cast<size_t>(helmPassMax())
+                                                         + static_cast<size_t>(helmFrameMax()));
+    // Each tile goes out as soon as it is read and packed: the server's I/O thread sends it
+    // while this thread reads and packs the next one.
     qint64 nQueued = 0;
     readGridFiles(strGrid, QStringLiteral("*.tiff"), true, false, 0,
                   [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
-                      const QByteArray baMessage = CDSXData::packFile(strPath, baData);
-                      if (baMessage.size() > helmFrameMax()) {
+                      std::shared_ptr<std::string> pFrame = m_pHelmFrames->take();
+                      CDSXData::packFileFrame(strPath, baData, *pFrame);
+                      const qint64 nMessage = static_cast<qint64>(pFrame->size()) - g_nLengthBytes;
+                      if (nMessage > helmFrameMax()) {
                           // It will never fit a frame; reading it again each pass would not
                           // change that.
                           m_hashSentFileTimes.insert(strPath, nMtime);
                           return true;
                       }
-                      if (nQueued > 0 && nQueued + baMessage.size() > helmPassMax())
+                      if (nQueued > 0 && nQueued + nMessage > helmPassMax())
                           return false;
-                      if (sendHelmFrame(baMessage)) {
-                          nQueued += baMessage.size() + g_nLengthBytes;
-                          m_hashSentFileTimes.insert(strPath, nMtime);
-                      }
+                      nQueued += nMessage + g_nLengthBytes;
+                      m_hashSentFileTimes.insert(strPath, nMtime);
+                      m_pHelmServer->write(std::shared_ptr<const std::string>(std::move(pFrame)));
                       return true;
                   });
 }
@@ -230,7 +250,8 @@ int CMXRuntime::readGridFiles(
                                 .toStdString());
             continue;
         }
-        const QByteArray baData = oFile.readAll();
+        readWholeInto(oFile, m_baTileBuffer);
+        const QByteArray &baData = m_baTileBuffer;
         nTotal += baData.size();
         LOG4CPLUS_INFO(runtimeLogger(), QStringLiteral("Getting %1").arg(strPath).toStdString());
         ++nFiles;

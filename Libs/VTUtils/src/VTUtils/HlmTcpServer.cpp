@@ -285,8 +285,19 @@ void server::write(std::string &&oFrame)
         m_pImpl->write(oFrame);
         return;
     }
-    auto pShared = std::make_shared<const std::string>(std::move(oFrame));
-    m_pImpl->write(*pShared, pShared);
+    write(std::make_shared<const std::string>(std::move(oFrame)));
+}
+
+void server::write(std::shared_ptr<const std::string> pFrame)
+{
+    if (!pFrame)
+        throw std::runtime_error("Invalid datagram in client_connection::write()");
+    if (pFrame->size() <= client_connection::kCopyLimit) {
+        m_pImpl->write(*pFrame);
+        return;
+    }
+    const std::string &oFrame = *pFrame;
+    m_pImpl->write(oFrame, std::move(pFrame));
 }
 
 unsigned short server::localPort() const { return m_pImpl->localPort(); }

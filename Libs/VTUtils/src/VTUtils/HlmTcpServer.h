@@ -61,6 +61,9 @@ public:
     void write(const std::string &oFrame);
     // The same for a frame the caller gives up: a large one is kept as it is, not copied.
     void write(std::string &&oFrame);
+    // The same for a frame the caller shares: a large one is held, not copied, until every
+    // peer's socket has taken it; a small one is copied before this returns.
+    void write(std::shared_ptr<const std::string> pFrame);
 
     // The port listened on (useful when started on port 0), 0 while not listening.
     unsigned short localPort() const;
