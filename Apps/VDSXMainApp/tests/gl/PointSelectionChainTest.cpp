@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -125,13 +126,34 @@ bool writeFile(const QString &strPath, const QByteArray &baData)
            && oFile.write(baData) == baData.size();
 }
 
+// Map views made while it lives look at the point-cloud generator every 50 ms.
+class CShortExtractionWaits
+{
+public:
+    CShortExtractionWaits() : m_oSaved(CMapView2D::defaultParts())
+    {
+        SMapViewParts oParts = m_oSaved;
+        oParts.oExtractionTimings.nPollMs = 50;
+        oParts.oExtractionTimings.nMaxPolls = 1200;
+        oParts.oExtractionTimings.nIndexerTimeoutMs = 30000;
+        CMapView2D::setDefaultParts(oParts);
+    }
+    ~CShortExtractionWaits() { CMapView2D::setDefaultParts(m_oSaved); }
+    CShortExtractionWaits(const CShortExtractionWaits &) = delete;
+    CShortExtractionWaits &operator=(const CShortExtractionWaits &) = delete;
+
+private:
+    SMapViewParts m_oSaved;
+};
+
 } // namespace
 
 // The surveyor turns on "Toggle Point Selection mode" in the map view and drags a rectangle in
 // the viewer (press, move to one corner, click the other). The station finds the raw file whose
 // coverage the indexer reports inside it (a.pingx; c's coverage lies outside), has the
 // generator crop the raw files to it, and shows the generator's points, projected with the
-// survey's projection, in one point buffer on the viewer's "SelectedPoints" layer.
+// survey's projection, in one point buffer on the viewer's "SelectedPoints" layer. A second
+// area selected later replaces that buffer.
 TEST(PointSelectionChain, SelectedAreaBecomesThePointsOfTheSelectedPointsLayer)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -140,6 +162,7 @@ TEST(PointSelectionChain, SelectedAreaBecomesThePointsOfTheSelectedPointsLayer)
     const QString strTemp = vdsxtest::sandboxDir() + QStringLiteral("/tmp");
     QDir().mkpath(strTemp);
     const vdsxtest::CScopedEnv oTemp("TMPDIR", strTemp);
+    const CShortExtractionWaits oWaits;
     QTemporaryDir oRoot;
     const QString strSurvey
         = surveyfixture::writeSurvey(oRoot.path() + QStringLiteral("/Alpha"), QStringLiteral("S1"),
@@ -278,6 +301,27 @@ TEST(PointSelectionChain, SelectedAreaBecomesThePointsOfTheSelectedPointsLayer)
     for (size_t n = 0; n < vecShown.size(); ++n)
         nDiffering += vecShown[n] == vecExpected[n] ? 0 : 1;
     EXPECT_EQ(nDiffering, 0u);
+
+    // The mode turned off and on again, a second area replaces the first: the old buffer goes
+    // and a new one gets the generator's points.
+    poSelect->click();
+    ASSERT_FALSE(poSelect->isChecked());
+    poSelect->click();
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            return buffers().size() == 2 && added(buffers().back().Id).size() == 3 * 120
+                   && !QApplication::overrideCursor();
+        },
+        60000))
+        << ptrViewer->oStandIn.loggedTypes().join(QLatin1Char(' ')).toStdString();
+    std::vector<uint64_t> vecDestroyed;
+    for (const DestroyObjectMessage &o : logged<DestroyObjectMessage>(ptrViewer->oStandIn))
+        vecDestroyed.push_back(o.Id);
+    EXPECT_NE(std::find(vecDestroyed.begin(), vecDestroyed.end(), oBuffer.Id), vecDestroyed.end());
+    EXPECT_NE(buffers().back().Id, oBuffer.Id);
+    EXPECT_EQ(added(oBuffer.Id).size(), 3u * 120u);
+    EXPECT_TRUE(added(buffers().back().Id)
+                == expectedPoints(strWork + QStringLiteral("/output"), oSurveyProjection));
 
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
