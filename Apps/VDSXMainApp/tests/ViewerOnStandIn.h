@@ -18,11 +18,14 @@
 // The viewer object the window finds, on a stand-in of its own that answers a terrain with
 // the grid extension's reports. Boxes and ends of the process are only recorded.
 struct SViewerOnStandIn {
-    // fnMakePlanning makes the viewer's planning bridge; empty: the station's own.
-    explicit SViewerOnStandIn(std::function<CPlanningInterf *(bool)> fnMakePlanning = nullptr)
+    // fnMakePlanning makes the viewer's planning bridge; empty: the station's own. The
+    // stand-in follows strMoreScript's rules too (the operator's input, say).
+    explicit SViewerOnStandIn(std::function<CPlanningInterf *(bool)> fnMakePlanning = nullptr,
+                              const QString &strMoreScript = QString())
         : oStandIn(VDSX_VIEWER_STAND_IN,
                    QStringLiteral("CreateGridEngineTerrain extent 50000000,664000000,50100000,"
-                                  "664100000\nCreateGridEngineTerrain range -80,-30\n"))
+                                  "664100000\nCreateGridEngineTerrain range -80,-30\n")
+                       + strMoreScript)
     {
         COrvidGrid::resetSharedState();
         SOrvidViewerParts oParts;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -174,6 +176,29 @@ TEST(SelectedPoints, MaxPointsSetsTheCapacityAndANewBufferDestroysTheOld)
         nPrevious = oBuffer.Id;
     }
     qunsetenv("MAXPOINTS");
+}
+
+// A new selection while no survey grid is active removes the shown points and shows none: the
+// removed buffer gets no further points, and the selection after it does not remove it again.
+TEST(SelectedPoints, ANewSelectionWithoutAnActiveSurveyLeavesNoBufferBehind)
+{
+    SOverlayRig o;
+    o.poDataManager->addGrid(7, "/survey/a", false);
+    o.ptrViewer->showSelectedPoints({1.0, 2.0, 3.0}, true);
+    ASSERT_TRUE(o.flush());
+    const uint64_t nOld = sent<Quarn::CreatePointBufferMessage>(o.oStandIn).back().Id;
+    o.poDataManager->clearActiveSurvey();
+    o.ptrViewer->showSelectedPoints({4.0, 5.0, 6.0}, true);
+    o.ptrViewer->showSelectedPoints({7.0, 8.0, 9.0}, false);
+    o.ptrViewer->showSelectedPoints({}, true);
+    ASSERT_TRUE(o.flush());
+    const auto count = [nOld](const auto &vec) {
+        return std::count_if(vec.begin(), vec.end(),
+                             [nOld](const auto &m) { return m.Id == nOld; });
+    };
+    EXPECT_EQ(count(sent<DestroyObjectMessage>(o.oStandIn)), 1);
+    EXPECT_EQ(count(sent<Quarn::AddToPointBufferMessage>(o.oStandIn)), 1);
+    EXPECT_EQ(o.ptrViewer->selectedPointsObjectId(), 0u);
 }
 
 TEST(UserObjects, AskSaveObjectsOnlyWhenDirtyAndSavesWhereChosen)

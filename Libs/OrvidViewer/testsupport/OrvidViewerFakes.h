@@ -100,6 +100,8 @@ public:
     // A grid under that id (and the survey id "survey<id>"); the last one added is the
     // active one.
     CFakeGrid *addGrid(int nId, const QString &strPath, bool bRealTime);
+    // No grid is the active one any more (the grids stay).
+    void clearActiveSurvey() { m_poActive = nullptr; }
 
     QString strOpening;
 

@@ -741,7 +741,8 @@ CPointCloudExtraction &CMapView2D::extraction()
             const CQaSurveyManager *poManager = CQaSurveyManager::existing();
             return poManager ? poManager->getCurrentSurvey() : QString();
         };
-        m_ptrExtraction = std::make_unique<CPointCloudExtraction>(oParts);
+        m_ptrExtraction
+            = std::make_unique<CPointCloudExtraction>(oParts, m_oParts.oExtractionTimings);
         connect(m_ptrExtraction.get(), &CPointCloudExtraction::sigSetStatusText, this,
                 [this](const QString &strText, int nDelay) {
                     Q_EMIT sigSetStatusText(strText, nDelay);

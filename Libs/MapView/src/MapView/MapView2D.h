@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MapView/MapViewPane.h"
+#include "MapView/PointCloudExtraction.h"
 
 #include "OrvidClient/OrvidSchema.h"
 
@@ -20,7 +21,6 @@ class COrvidViewer;
 class CProjection;
 class CZoomDlg;
 class IMapViewViewer;
-class CPointCloudExtraction;
 class IViewerMapSide;
 class QAction;
 class QActionGroup;
@@ -44,6 +44,8 @@ struct SMapViewParts {
     // The survey side of what the viewer object asks the map side (not owned; may be null).
     IViewerMapSide *poSurveySide = nullptr;
     int nStatusTickMs = 1000;
+    // The waits of a point-cloud extraction started from the pane.
+    SExtractionTimings oExtractionTimings;
 };
 
 // The station's map pane: a toolbar over the embedded window of the viewer process. Nearly

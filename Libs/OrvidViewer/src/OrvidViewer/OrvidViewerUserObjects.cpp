@@ -361,6 +361,10 @@ void COrvidViewer::showSelectedPoints(const std::vector<double> &vecPoints, bool
             DestroyObjectMessage oDestroy;
             oDestroy.Id = s_nSelectedPointsBuffer;
             send(oDestroy);
+            // Gone in the viewer: without a new buffer below, later points must not go to it,
+            // nor may the next selection destroy it again.
+            s_nSelectedPointsBuffer = 0;
+            m_nSelectedPointsObjectId = 0;
         }
         COrvidGrid *poGrid = m_poDataManager ? m_poDataManager->getActiveSurvey() : nullptr;
         if (!poGrid)
