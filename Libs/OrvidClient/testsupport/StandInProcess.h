@@ -35,10 +35,10 @@ public:
     std::vector<uint32_t> loggedChildWindows() const;
     // True once at least nCount messages were logged, within a few seconds.
     bool waitForLogged(int nCount) const;
-
-private:
+    // The whole log as written so far.
     QString logText() const;
 
+private:
     QTemporaryDir m_oDir;
     QProcess m_oProcess;
     std::string m_strName;

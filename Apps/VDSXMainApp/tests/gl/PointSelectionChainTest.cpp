@@ -14,6 +14,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 #include "Projection/Projection.h"
+#include "StandInLog.h"
 #include "SurveyFixture.h"
 #include "TestFiles.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
@@ -25,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,29 +42,14 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 using Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage;
 using Vantrel::Vorn::Orvid::Extensions::Quarn::CreatePointBufferMessage;
-namespace Codec = Vorn::Orvid::Codec;
 
 const QByteArray kStationProjection = "<DSX_Projection>\r\nEPSG:4326\r\n"
                                       "+proj=utm +zone=33 +north +datum=WGS84 +units=cm\r\n";
 
-// Every message of type T the stand-in logged, decoded from its bytes; only whole lines count
-// (the stand-in may be writing the last one).
 template <class T>
 std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
 {
-    static const QRegularExpression oHex(QStringLiteral("\"hex\":\"([0-9a-f]*)\""));
-    std::vector<T> vec;
-    for (const QString &strLine :
-         oStandIn.loggedLines(QString::fromStdString(T::s_oMetadata.strQualifiedName))) {
-        if (!strLine.trimmed().endsWith(QLatin1Char('}')))
-            continue;
-        const QByteArray baBytes = QByteArray::fromHex(oHex.match(strLine).captured(1).toLatin1());
-        Codec::CCompactReader oReader(reinterpret_cast<const uint8_t *>(baBytes.constData()),
-                                      size_t(baBytes.size()));
-        Codec::read<MessageHeader>(oReader);
-        vec.push_back(Codec::read<T>(oReader));
-    }
-    return vec;
+    return orvidtest::loggedMessages<T>(oStandIn.logText());
 }
 
 // A coverage file of one line feature through these [lon, lat] points.

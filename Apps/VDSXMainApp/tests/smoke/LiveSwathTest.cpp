@@ -7,6 +7,7 @@
 #include "GeoTiffWriter.h"
 
 #include "OrvidClient/OrvidSchema.h"
+#include "StandInLog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -285,32 +286,15 @@ struct STailMessages {
 
 STailMessages tailMessages(const QString &strLog)
 {
-    using namespace Vantrel::Vorn::Orvid;
     namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
-    namespace Codec = Vorn::Orvid::Codec;
-    static const QRegularExpression oHex(QStringLiteral("\"hex\":\"([0-9a-f]*)\""));
     STailMessages o;
-    // The stand-in may be writing the last line as it is read: only whole lines count.
-    QStringList lstLines = strLog.split(QLatin1Char('\n'));
-    lstLines.removeLast();
-    for (const QString &strLine : qAsConst(lstLines)) {
-        const bool bCreate = strLine.contains(QLatin1String("Quarn.CreatePointBufferMessage\""));
-        const bool bAdd = strLine.contains(QLatin1String("Quarn.AddToPointBufferMessage\""));
-        if (!bCreate && !bAdd)
-            continue;
-        const QByteArray baBytes = QByteArray::fromHex(oHex.match(strLine).captured(1).toLatin1());
-        Codec::CCompactReader oReader(reinterpret_cast<const uint8_t *>(baBytes.constData()),
-                                      size_t(baBytes.size()));
-        Codec::read<MessageHeader>(oReader);
-        if (bCreate) {
-            const auto oCreate = Codec::read<Quarn::CreatePointBufferMessage>(oReader);
-            if (oCreate.Layer == "Tail")
-                o.lstCreated << oCreate.Id;
-        } else {
-            const auto oAdd = Codec::read<Quarn::AddToPointBufferMessage>(oReader);
-            o.lstAdds << qMakePair(quint64(oAdd.Id), int(oAdd.Positions.size() / 3));
-        }
-    }
+    for (const Quarn::CreatePointBufferMessage &oCreate :
+         orvidtest::loggedMessages<Quarn::CreatePointBufferMessage>(strLog))
+        if (oCreate.Layer == "Tail")
+            o.lstCreated << oCreate.Id;
+    for (const Quarn::AddToPointBufferMessage &oAdd :
+         orvidtest::loggedMessages<Quarn::AddToPointBufferMessage>(strLog))
+        o.lstAdds << qMakePair(quint64(oAdd.Id), int(oAdd.Positions.size() / 3));
     return o;
 }
 

@@ -5,12 +5,12 @@
 
 #include "OrvidClient/OrvidSchema.h"
 #include "Projection/Projection.h"
+#include "StandInLog.h"
 #include "SurveyFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointF>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,7 +26,6 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 using Vantrel::Vorn::Orvid::Extensions::Quarn::CreateGridEngineTerrainMessage;
 using Vantrel::Vorn::Orvid::Extensions::Quarn::CreateLegendMessage;
-namespace Codec = Vorn::Orvid::Codec;
 
 const QByteArray kUtm32N = "<DSX_Projection>\r\nEPSG:4326\r\n"
                            "+proj=utm +zone=32 +north +datum=WGS84 +units=cm\r\n";
@@ -39,27 +38,10 @@ bool writeFile(const QString &strPath, const QByteArray &baData)
            && oFile.write(baData) == baData.size();
 }
 
-// The messages of type T the stand-in logged, decoded from their bytes; only whole lines count
-// (the stand-in may be writing the last one).
 template <class T>
 std::vector<T> logged(const QString &strLog)
 {
-    static const QRegularExpression oHex(QStringLiteral("\"hex\":\"([0-9a-f]*)\""));
-    const QString strType = QStringLiteral("\"type\":\"%1\"")
-                                .arg(QString::fromStdString(T::s_oMetadata.strQualifiedName));
-    QStringList lstLines = strLog.split(QLatin1Char('\n'));
-    lstLines.removeLast();
-    std::vector<T> vec;
-    for (const QString &strLine : qAsConst(lstLines)) {
-        if (!strLine.contains(strType))
-            continue;
-        const QByteArray baBytes = QByteArray::fromHex(oHex.match(strLine).captured(1).toLatin1());
-        Codec::CCompactReader oReader(reinterpret_cast<const uint8_t *>(baBytes.constData()),
-                                      size_t(baBytes.size()));
-        Codec::read<MessageHeader>(oReader);
-        vec.push_back(Codec::read<T>(oReader));
-    }
-    return vec;
+    return orvidtest::loggedMessages<T>(strLog);
 }
 
 // Runs xdotool with these arguments; false when it failed or hung. Its output goes to
