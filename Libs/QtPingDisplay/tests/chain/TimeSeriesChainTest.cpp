@@ -152,6 +152,9 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
     // and the series it is checked against.
     m_poSim->stop();
     stopInput();
+    // The pitch curve on the second axis crosses the heave curve wherever both pass their
+    // midlines, and whichever is drawn last hides the other there: only the heave is checked.
+    m_poDock->display()->setYAxisVisible(1, false);
     m_poDock->display()->update(true);
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
