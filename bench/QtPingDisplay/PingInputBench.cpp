@@ -14,6 +14,7 @@
 #include "QtPingDisplay/PingDgmQueue.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
 #include "RealTimeDisplay/RtdSVPBuffer.h"
@@ -229,6 +230,7 @@ double bareRate(uint16_t nPort, const std::vector<SDgm> &aMix, double dSeconds)
 }
 
 std::size_t g_nQueuedAtEnd = 0;
+double g_dHeapBlocksPerDgm = 0; // datagram blocks the pool had to take from the heap
 
 double chainRate(uint16_t nPort, const std::vector<SDgm> &aMix, double dSeconds,
                  double &dConsumerRate)
@@ -245,14 +247,17 @@ double chainRate(uint16_t nPort, const std::vector<SDgm> &aMix, double dSeconds,
     CSocketInterf *poSocket = oChain.oFsm.currentSocket();
     const std::uint64_t n0 = oChain.received(aIds);
     const std::uint64_t c0 = poSocket ? poSocket->postedCount() : 0;
+    const std::uint64_t h0 = CRtdDatagramPool::counts().nFromHeap;
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
     const std::uint64_t n1 = oChain.received(aIds);
     const std::uint64_t c1 = poSocket ? poSocket->postedCount() : 0;
+    const std::uint64_t h1 = CRtdDatagramPool::counts().nFromHeap;
     const double dElapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     bRun = false;
     oSend.join();
     dConsumerRate = double(c1 - c0) / dElapsed;
+    g_dHeapBlocksPerDgm = c1 > c0 ? double(h1 - h0) / double(c1 - c0) : 0;
     g_nQueuedAtEnd = CPingDgmQueue::get(0)->queuedBytes();
     return double(n1 - n0) / dElapsed;
 }
@@ -271,9 +276,11 @@ void PingInputRatio(benchmark::State &state)
     state.counters["bare_dgm_per_s"] = dBare;
     state.counters["chain_dgm_per_s"] = dChain;
     state.counters["ratio"] = dBare > 0 ? dChain / dBare : 0;
+    state.counters["heap_blocks_per_dgm"] = g_dHeapBlocksPerDgm;
     state.counters["cores"] = double(std::thread::hardware_concurrency());
-    std::printf("\nIngest: chain %.0f datagrams/s, bare recv() %.0f datagrams/s, ratio %.2f\n",
-                dChain, dBare, dBare > 0 ? dChain / dBare : 0);
+    std::printf("\nIngest: chain %.0f datagrams/s, bare recv() %.0f datagrams/s, ratio %.2f; "
+                "%.4f heap blocks per datagram\n",
+                dChain, dBare, dBare > 0 ? dChain / dBare : 0, g_dHeapBlocksPerDgm);
 }
 BENCHMARK(PingInputRatio)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

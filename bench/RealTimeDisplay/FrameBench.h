@@ -7,6 +7,7 @@
 #include "GfxGLRenderFixture.h"
 
 #include "Graphics/GfxLibrary.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 
 #include <QGuiApplication>
@@ -59,10 +60,9 @@ inline bool startFrameBench(CGfxGLRenderFixture &oFixture, int nWidth, int nHeig
 template <typename B>
 void storeFrameCopy(B &oBuffer, const std::vector<uint8_t> &d)
 {
-    void *pCopy = ::operator new(d.size());
-    std::memcpy(pCopy, d.data(), d.size());
+    void *pCopy = CRtdDatagramPool::copy(d.data(), d.size());
     if (oBuffer.store(pCopy, long(d.size())))
-        ::operator delete(pCopy);
+        CRtdDatagramPool::release(pCopy);
 }
 
 // Times two steps alternately, five of each per iteration, leaving out what fnUntimed (may

@@ -3,6 +3,7 @@
 // and the water-column decode of a 512-beam by 1000-sample ping stored in parts. "memcpys"
 // is the decode's CPU time over one copy of the ping's bytes; "us" the decode's CPU time.
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
@@ -46,18 +47,16 @@ double secondsPerCopy(const std::vector<Bytes> &aParts, int n)
 
 void storeCopyOf(CRtdBuffer &b, const Bytes &d)
 {
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
+    void *p = CRtdDatagramPool::copy(d.data(), d.size());
     if (b.store(p, long(d.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
 }
 
 void storeCopyOf(CRtdWaterColDoubleBuffer &b, const Bytes &d)
 {
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
+    void *p = CRtdDatagramPool::copy(d.data(), d.size());
     if (b.store(p, long(d.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
 }
 
 template <typename F>

@@ -5,6 +5,7 @@
 // beside the writer decodes half A every millisecond, a hundred times the display's fastest
 // refresh; a reader that relocks without pause can hold the writer off for long stretches,
 // as the lock is not fair.
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RtdPingDgmBuilder.h"
 
@@ -66,10 +67,9 @@ void storePing(CRtdWaterColDoubleBuffer &b, std::vector<Bytes> &aParts, uint16_t
     for (Bytes &d : aParts) {
         d[26] = uint8_t(nPing);
         d[27] = uint8_t(nPing >> 8);
-        void *p = ::operator new(d.size());
-        std::memcpy(p, d.data(), d.size());
+        void *p = CRtdDatagramPool::copy(d.data(), d.size());
         if (b.store(p, long(d.size())))
-            ::operator delete(p);
+            CRtdDatagramPool::release(p);
     }
 }
 

@@ -4,6 +4,7 @@
 // and the colour code.
 #include "Graphics/GfxLibrary.h"
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSonarImageBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageDisplay.h"
@@ -47,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     d.setAmplMin(int(int8_t(b(4))) * 3);
     d.setColorCode(b(5) % 3);
     for (int n = 0; n < 2; ++n) {
-        void *pBlock = ::operator new(nSize ? nSize : 1);
-        if (nSize)
-            std::memcpy(pBlock, pData, nSize);
+        void *pBlock = CRtdDatagramPool::copy(pData, nSize);
         if (c.fsm()->StoreDatagram(127, static_cast<uint8_t *>(pBlock), nSize))
-            ::operator delete(pBlock);
+            CRtdDatagramPool::release(pBlock);
     }
     d.update(false);
     char acSentence[CQtSnrImgDispIntrfac::kSentenceSize];

@@ -6,6 +6,7 @@
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RtdDgmBuilder.h"
 
 #include <cstdint>
@@ -58,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
     if (CRtdAttitudeBuffer *po = oFixture.attitude()) {
         const rtdtest::Bytes &d = oFixture.oSkm;
-        void *pCopy = ::operator new(d.size());
-        std::memcpy(pCopy, d.data(), d.size());
+        void *pCopy = CRtdDatagramPool::copy(d.data(), d.size());
         if (po->store(pCopy, long(d.size())))
-            ::operator delete(pCopy);
+            CRtdDatagramPool::release(pCopy);
     }
     return 0;
 }

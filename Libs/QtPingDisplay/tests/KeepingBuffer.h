@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealTimeDisplay/RtdBuffer.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include <new>
 #include <stdexcept>
@@ -19,7 +20,7 @@ public:
     ~CKeepingBuffer() override
     {
         for (void *p : m_apKept)
-            ::operator delete(p);
+            CRtdDatagramPool::release(p);
     }
     bool store(void *pData, long nLen) override
     {

@@ -1,6 +1,7 @@
 #include "PingTestUtil.h"
 #include "PingWcolNewSetting.h"
 #include "PuSimulator/DatagramSounder.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RecordingDisplayFactory.h"
 #include "RtdDgmBuilder.h"
 
@@ -58,10 +59,9 @@ std::unique_ptr<CQtPingDisplayInterface> makeInterface(CRecordingDisplayFactory 
 template <typename B>
 void storeCopy(B &oBuffer, const Bytes &d)
 {
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
+    void *p = CRtdDatagramPool::copy(d.data(), d.size());
     if (oBuffer.store(p, long(d.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
 }
 
 // Stores the installation record of sounder 2040 with the serial and parameter text given,

@@ -4,6 +4,7 @@
 
 #include "QtPingDisplay/QtWcFragmentMap.h"
 #include "QtPingDisplay/QtWcPingJoin.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RealTimeDisplay/RtdWaterColBuffer.h"
@@ -20,10 +21,9 @@ namespace {
 
 void storeCopy(CRtdWaterColDoubleBuffer &oBuffer, const Bytes &d)
 {
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
+    void *p = CRtdDatagramPool::copy(d.data(), d.size());
     if (oBuffer.store(p, long(d.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
 }
 
 QByteArray joinedForm(const Bytes &oFull)

@@ -6,6 +6,7 @@
 // transcript is the one of a process that stored no scope datagram before (ctest runs each
 // test in a process of its own; a shuffled run of the whole binary sees other counts).
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdHeightBuffer.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
@@ -185,7 +186,7 @@ TEST(RtdLogTranscript, EveryLineOfTheTableIsAsPinned)
                 void *p = heapCopy(d.aBytes);
                 const bool bCallerOwns = s.fStore(p, long(d.aBytes.size()));
                 if (bCallerOwns)
-                    ::operator delete(p);
+                    CRtdDatagramPool::release(p);
                 g_strTranscript += std::string("store: ") + (bCallerOwns ? "true" : "false") + "\n";
                 flushLogger(oLog);
                 if (i + 1 == aDgms.size() || kindOf(aDgms[i + 1].strName) != kindOf(d.strName)) {

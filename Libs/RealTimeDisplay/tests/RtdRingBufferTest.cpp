@@ -1,3 +1,4 @@
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdGenericRecord.h"
 #include "RealTimeDisplay/RtdRingBuffer.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
@@ -52,7 +53,7 @@ TEST(RtdGenericRecord, SetTakesOverAndContainsChecksBothEnds)
     CRtdGenericRecord<int> r;
     EXPECT_TRUE(r.set(nullptr, 10));
     EXPECT_TRUE(r.isEmpty());
-    uint8_t *p = static_cast<uint8_t *>(::operator new(16));
+    uint8_t *p = static_cast<uint8_t *>(CRtdDatagramPool::allocate(16));
     EXPECT_FALSE(r.set(p, 16));
     EXPECT_TRUE(r.hasData());
     EXPECT_EQ(r.getSize(), 16u);

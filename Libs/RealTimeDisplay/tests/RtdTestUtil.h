@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RtdDgmBuilder.h"
 
 #include <cstring>
@@ -8,14 +9,8 @@
 
 namespace rtdtest {
 
-// A heap copy as the ping-display chain hands it to the buffers (global operator new).
-inline void *heapCopy(const Bytes &d)
-{
-    void *p = ::operator new(d.size() ? d.size() : 1);
-    if (!d.empty())
-        std::memcpy(p, d.data(), d.size());
-    return p;
-}
+// A copy as the ping-display chain hands it to the buffers (a block of the datagram pool).
+inline void *heapCopy(const Bytes &d) { return CRtdDatagramPool::copy(d.data(), d.size()); }
 
 // Stores a heap copy and frees it unless a record kept it; returns store's answer.
 template <typename B>
@@ -24,7 +19,7 @@ bool storeCopy(B &oBuffer, const Bytes &d)
     void *p = heapCopy(d);
     const bool bCallerOwns = oBuffer.store(p, long(d.size()));
     if (bCallerOwns)
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
     return bCallerOwns;
 }
 

@@ -2,6 +2,7 @@
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxVwFullViewer.h"
 #include "GfxPickedFace.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDgmBuilder.h"
@@ -408,10 +409,9 @@ TEST_F(RtdWaterfallDisplayTest, PolledUpdateDecodesEachStoredPingOnce)
     m_po->setDecoder(&oDecoder);
     const rtdtest::Bytes d = rtdtest::buildMpd(rtdtest::makeMpdPing(32));
     for (int i = 0; i < 2; ++i) {
-        void *pCopy = ::operator new(d.size());
-        std::memcpy(pCopy, d.data(), d.size());
+        void *pCopy = CRtdDatagramPool::copy(d.data(), d.size());
         if (oDepth.store(pCopy, long(d.size())))
-            ::operator delete(pCopy);
+            CRtdDatagramPool::release(pCopy);
     }
     EXPECT_TRUE(m_po->update(false));
     const CRtdWaterfallData &oData = *CRtdWaterfallDecoder::getData(false);

@@ -4,6 +4,7 @@
 #include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/SimulatedSeabed.h"
 #include "RealTimeDisplay/RtdBuffer.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
 
@@ -71,10 +72,9 @@ public:
 private:
     bool decode(const uint8_t *pBytes, size_t nLen, SProfile &oProfile)
     {
-        void *pCopy = ::operator new(nLen);
-        std::memcpy(pCopy, pBytes, nLen);
+        void *pCopy = CRtdDatagramPool::copy(pBytes, nLen);
         if (m_oDepth.store(pCopy, long(nLen)))
-            ::operator delete(pCopy);
+            CRtdDatagramPool::release(pCopy);
         CRtdBufferLock oLock(m_oDepth);
         const CRtdDepthRecord *poRecord = m_oDepth.getNewest();
         if (!poRecord)

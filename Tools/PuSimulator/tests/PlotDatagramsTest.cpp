@@ -2,6 +2,7 @@
 // through the station's own buffers and decoders.
 #include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/PlotDatagrams.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
@@ -24,10 +25,9 @@ namespace {
 template <typename B>
 void storeCopy(B &oBuffer, const Bytes &d)
 {
-    void *p = ::operator new(d.size());
-    std::memcpy(p, d.data(), d.size());
+    void *p = CRtdDatagramPool::copy(d.data(), d.size());
     if (oBuffer.store(p, long(d.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
 }
 
 TEST(PlotDatagrams, BeamsMixAmplitudePhaseAndNoDetection)

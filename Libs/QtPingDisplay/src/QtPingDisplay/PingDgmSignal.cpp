@@ -1,13 +1,10 @@
 #include "QtPingDisplay/PingDgmSignal.h"
 
-#include <cstring>
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 PingDgmBytes copyPingDgm(const void *pData, std::size_t nLen)
 {
-    PingDgmBytes p(static_cast<uint8_t *>(::operator new(nLen ? nLen : 1)));
-    if (nLen)
-        std::memcpy(p.get(), pData, nLen);
-    return p;
+    return PingDgmBytes(static_cast<uint8_t *>(CRtdDatagramPool::copy(pData, nLen)));
 }
 
 CPingDgmSignal::CPingDgmSignal(int nId, void *pContext, PingDgmBytes pBytes, std::size_t nLen)

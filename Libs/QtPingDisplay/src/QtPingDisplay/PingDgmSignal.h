@@ -1,17 +1,18 @@
 #pragma once
 
 #include "QtAppFramework/FsmSignal.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-// Datagram bytes on their way from the classifier to the buffers. They are allocated with the
-// global operator new because the records that keep a datagram (CRtdGenericRecord and its
-// kin) free what they keep with the global operator delete; one allocation rule from the
-// socket to the ring buffers, whoever ends up freeing the bytes.
+// Datagram bytes on their way from the classifier to the buffers. They live in the datagram
+// pool because the records that keep a datagram (CRtdGenericRecord and its kin) give what
+// they keep back to it; one allocation rule from the socket to the ring buffers, whoever
+// ends up freeing the bytes.
 struct SPingDgmDelete {
-    void operator()(uint8_t *p) const { ::operator delete(static_cast<void *>(p)); }
+    void operator()(uint8_t *p) const { CRtdDatagramPool::release(p); }
 };
 using PingDgmBytes = std::unique_ptr<uint8_t, SPingDgmDelete>;
 

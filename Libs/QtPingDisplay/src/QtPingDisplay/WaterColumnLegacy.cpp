@@ -4,6 +4,7 @@
 #include "QtPingDisplay/PingExtraDetections.h"
 #include "QtPingDisplay/PingImageLog.h"
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdInstallParamRecord.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
@@ -52,10 +53,9 @@ void CWaterColumnLegacy::process()
     if (!m_oInstall.isEmpty()) {
         // The record takes over a block of its own allocator, or leaves it with us.
         poInstall = std::make_unique<CRtdInstallParamRecord>(1);
-        void *pCopy = ::operator new(size_t(m_oInstall.size()));
-        std::memcpy(pCopy, m_oInstall.constData(), size_t(m_oInstall.size()));
+        void *pCopy = CRtdDatagramPool::copy(m_oInstall.constData(), size_t(m_oInstall.size()));
         if (poInstall->set(pCopy, m_oInstall.size()) != 0) {
-            ::operator delete(pCopy);
+            CRtdDatagramPool::release(pCopy);
             poInstall.reset();
         }
     }

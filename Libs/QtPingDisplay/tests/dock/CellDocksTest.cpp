@@ -4,6 +4,7 @@
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
 #include "QtPingDisplay/QtStaveDisplay.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include "ChartDockTest.h"
 #include "RtdDgmBuilder.h"
@@ -143,10 +144,9 @@ TEST_F(CellDocksTest, AutomaticStepOnTheSameWindowKeepsThePageEdits)
     CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", nullptr, 0x10, 1};
     for (uint16_t nPing : {uint16_t(1), uint16_t(2)}) {
         const rtdtest::Bytes oPing = rtdtest::buildMpd(rtdtest::makeMpdPing(40, nPing));
-        void *p = ::operator new(oPing.size());
-        std::memcpy(p, oPing.data(), oPing.size());
+        void *p = CRtdDatagramPool::copy(oPing.data(), oPing.size());
         if (oDepth.store(p, long(oPing.size())))
-            ::operator delete(p);
+            CRtdDatagramPool::release(p);
     }
     CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(&oDepth);
     d.settingsPage();

@@ -2,6 +2,7 @@
 // the file's group onto the display, the decoder and the attitude buffer; the page that
 // shows the saved values; Cancel, Apply and "Clear Plot".
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include "ChartDockTest.h"
 #include "Graphics/GclLineStyle.h"
@@ -102,11 +103,10 @@ public:
             a.aSamples.push_back(s);
         }
         const rtdtest::Bytes d = rtdtest::buildSkm(a);
-        void *pCopy = ::operator new(d.size());
-        std::memcpy(pCopy, d.data(), d.size());
+        void *pCopy = CRtdDatagramPool::copy(d.data(), d.size());
         const bool bCallerOwns = attitude().store(pCopy, long(d.size()));
         if (bCallerOwns)
-            ::operator delete(pCopy);
+            CRtdDatagramPool::release(pCopy);
         return bCallerOwns;
     }
 

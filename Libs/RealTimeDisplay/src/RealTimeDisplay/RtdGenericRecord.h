@@ -1,9 +1,11 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdDatagramPool.h"
+
 #include <cstdint>
 
 // A record that keeps a datagram as it arrived and lets its users view it as the plain
-// structure T. The record owns the bytes (allocated with the global operator new).
+// structure T. The record owns the bytes (a block of CRtdDatagramPool).
 template <typename T>
 class CRtdGenericRecord
 {
@@ -51,7 +53,7 @@ public:
 private:
     void freeData()
     {
-        ::operator delete(static_cast<void *>(m_pData));
+        CRtdDatagramPool::release(m_pData);
         m_pData = nullptr;
         m_pEnd = nullptr;
         m_nSize = 0;

@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdInstallParamRecord.h"
 
 #include "RealTimeDisplay/RtdByteReader.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
 #include "Platform/CLocale.h"
@@ -44,8 +45,8 @@ CRtdInstallParamRecord::~CRtdInstallParamRecord() { reset(); }
 
 void CRtdInstallParamRecord::reset()
 {
-    ::operator delete(static_cast<void *>(m_pLegacy));
-    ::operator delete(static_cast<void *>(m_pNdf));
+    CRtdDatagramPool::release(m_pLegacy);
+    CRtdDatagramPool::release(m_pNdf);
     m_pLegacy = m_pNdf = nullptr;
     m_pTextEnd = nullptr;
     m_nLength = 0;

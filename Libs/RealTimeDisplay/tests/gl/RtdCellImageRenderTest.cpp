@@ -6,6 +6,7 @@
 
 #include "Graphics/GfxShShapeSet.h"
 #include "RealTimeDisplay/RtdCCDDisplay.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdGridData.h"
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
 #include "RealTimeDisplay/RtdSonarImageBuffer.h"
@@ -108,10 +109,9 @@ TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
         for (int i = 0; i < 160; ++i)
             a.aCells[size_t(i)] = int8_t(-70 + (i * 3 + n * 2) % 60);
         const rtdtest::Bytes b = rtdtest::buildSonarImage(a);
-        void *p = ::operator new(b.size());
-        std::memcpy(p, b.data(), b.size());
+        void *p = CRtdDatagramPool::copy(b.data(), b.size());
         if (oBuffer.store(p, long(b.size())))
-            ::operator delete(p);
+            CRtdDatagramPool::release(p);
     }
     d.setColorCode(1);
     ASSERT_TRUE(d.update(false));

@@ -5,6 +5,7 @@
 #include "Graphics/GfxShKits.h"
 #include "RealTimeDisplay/RtdBeamIntensityData.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
 #include "RealTimeDisplay/RtdSVPDisplay.h"
@@ -104,10 +105,9 @@ TEST_F(RtdPlotRender, ScopeWithMarkerAndPaused)
                                     int16_t(std::max(-1700.0f, std::min(1700.0f, x * 8)))};
     }
     const rtdtest::Bytes b = rtdtest::buildMsc(a);
-    void *p = ::operator new(b.size());
-    std::memcpy(p, b.data(), b.size());
+    void *p = CRtdDatagramPool::copy(b.data(), b.size());
     if (oBuffer.store(p, long(b.size())))
-        ::operator delete(p);
+        CRtdDatagramPool::release(p);
     ASSERT_TRUE(d.update(false));
     EXPECT_EQ(0xFF000000u, d.getMarkerColor());
     QImage oImage = m_oFixture.render(d);
