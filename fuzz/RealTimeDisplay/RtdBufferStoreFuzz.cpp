@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     const bool bCheck = (nSize & 1) != 0;
     for (const std::unique_ptr<CRtdBuffer> &p : s.apAll) {
         p->setCheckDgm(bCheck);
-        // Every store gets its own heap block, as the state machine hands them out; a
+        // Every store gets its own pool block, as the state machine hands them out; a
         // buffer that keeps the block frees it later.
         rtdfuzz::storeCopy(*p, pData, nSize);
         p->dump();

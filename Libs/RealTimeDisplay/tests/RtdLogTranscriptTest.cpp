@@ -183,7 +183,7 @@ TEST(RtdLogTranscript, EveryLineOfTheTableIsAsPinned)
                 const SNamedDgm &d = aDgms[i];
                 g_strTranscript += "### " + s.strName + (bCheck ? " checked " : " ") + d.strName
                                    + " (" + std::to_string(d.aBytes.size()) + " bytes)\n";
-                void *p = heapCopy(d.aBytes);
+                void *p = poolCopy(d.aBytes);
                 const bool bCallerOwns = s.fStore(p, long(d.aBytes.size()));
                 if (bCallerOwns)
                     CRtdDatagramPool::release(p);

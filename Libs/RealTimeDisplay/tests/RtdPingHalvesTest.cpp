@@ -107,7 +107,7 @@ TEST(StaveHalf, FullRingRecyclesItsOldestRecordObject)
     for (int i = 0; i < 21; ++i) {
         if (i == 20)
             poOldest = b.getRecord(0, 0);
-        void *p = heapCopy(d);
+        void *p = poolCopy(d);
         ASSERT_FALSE(b.store(p, long(d.size())));
         apKept.push_back(p);
     }
@@ -234,7 +234,7 @@ TEST(WaterColHalf, FailureAfterTheTakeOverStillReportsTheRecordAsOwner)
     CFailingHalf b(2, 1, true, "PD0_WCD_BUF_B", nullptr, 0);
     const Bytes d = mwc(2, 0, 0);
     for (int i = 0; i < 3; ++i) {
-        void *p = heapCopy(d);
+        void *p = poolCopy(d);
         // True here would make the caller free memory the record still holds.
         ASSERT_FALSE(b.store(p, long(d.size())));
         EXPECT_EQ(b.getRecord(0, b.getNumRecords(0) - 1)->getBytes(), p);

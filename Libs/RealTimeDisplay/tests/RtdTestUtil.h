@@ -10,13 +10,13 @@
 namespace rtdtest {
 
 // A copy as the ping-display chain hands it to the buffers (a block of the datagram pool).
-inline void *heapCopy(const Bytes &d) { return CRtdDatagramPool::copy(d.data(), d.size()); }
+inline void *poolCopy(const Bytes &d) { return CRtdDatagramPool::copy(d.data(), d.size()); }
 
-// Stores a heap copy and frees it unless a record kept it; returns store's answer.
+// Stores a pooled copy and gives it back unless a record kept it; returns store's answer.
 template <typename B>
 bool storeCopy(B &oBuffer, const Bytes &d)
 {
-    void *p = heapCopy(d);
+    void *p = poolCopy(d);
     const bool bCallerOwns = oBuffer.store(p, long(d.size()));
     if (bCallerOwns)
         CRtdDatagramPool::release(p);

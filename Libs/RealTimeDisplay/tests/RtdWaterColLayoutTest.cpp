@@ -16,9 +16,9 @@ using namespace rtdtest;
 
 namespace {
 
-// A record that keeps a heap copy of d, as the double buffer hands it over.
+// A record that keeps a pooled copy of d, as the double buffer hands it over.
 struct SRecord {
-    explicit SRecord(const Bytes &d) { r.set(heapCopy(d), unsigned(d.size())); }
+    explicit SRecord(const Bytes &d) { r.set(poolCopy(d), unsigned(d.size())); }
     CRtdWaterColRecordNDF r;
 };
 
