@@ -48,6 +48,7 @@ public:
         QObject::connect(&m_oServer, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket *poSocket = m_oServer.nextPendingConnection()) {
                 ++nConnections;
+                poSocket->setParent(&m_oServer); // the peer's sockets end with it
                 m_poClient = poSocket;
                 QObject::connect(poSocket, &QWebSocket::textMessageReceived,
                                  [this](const QString &str) { lstFrames << str; });

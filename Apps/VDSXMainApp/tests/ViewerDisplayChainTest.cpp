@@ -152,12 +152,15 @@ TEST(ViewerDisplayChain, ScaleFieldAndLoggingLabelFollowTheStandInAndTheSimulato
             const int nBefore = labelUpdates(oStandIn, nLabel).size();
             poLog->click();
             ASSERT_TRUE(vdsxtest::waitFor([&] { return poLog->isEnabled(); })) << oRun.relays();
+            // An answer to the start may still be on its way when the press goes out: the
+            // label must come to the press's answer, whatever arrived before it.
+            QStringList lstNew;
             EXPECT_TRUE(vdsxtest::waitFor([&] {
-                return labelUpdates(oStandIn, nLabel).size() > nBefore;
-            })) << oRun.relays();
-            const QStringList lstNew = labelUpdates(oStandIn, nLabel).mid(nBefore);
-            ASSERT_FALSE(lstNew.isEmpty());
-            EXPECT_EQ(lstNew.last(), strExpected) << lstNew.join('|').toStdString();
+                lstNew = labelUpdates(oStandIn, nLabel).mid(nBefore);
+                return !lstNew.isEmpty() && lstNew.last() == strExpected;
+            })) << lstNew.join('|').toStdString()
+                << "\n"
+                << oRun.relays();
         }
         EXPECT_FALSE(oViewer.loggingOn());
 

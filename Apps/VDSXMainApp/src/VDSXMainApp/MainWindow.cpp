@@ -423,4 +423,9 @@ CMainWindow::~CMainWindow()
     } catch (const std::exception &oError) {
         qDebug("%s", oError.what());
     }
+    // The widget base deletes the children next, and some report as they go (the map view
+    // ends the viewer, the central pane relays it): none may reach a window that is no
+    // longer one.
+    for (QObject *poChild : findChildren<QObject *>())
+        poChild->disconnect(this);
 }
