@@ -47,6 +47,8 @@ public:
     // Threads started and not yet finished, all jobs together.
     int runningThreads() const;
     int jobsStarted() const { return m_nJobsStarted; }
+    // A water-column job is running or its thread is still ending: a trigger now drops its ping.
+    bool waterColumnBusy() const { return m_bWcBusy; }
     const QImage &nadirImage() const { return m_oNadirImage; }
     const QImage &seabedImage() const { return m_oSeabedImage; }
     SPingExtraDetections &extraDetections() { return m_oExtras; }

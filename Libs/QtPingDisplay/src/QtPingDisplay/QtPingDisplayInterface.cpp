@@ -479,7 +479,10 @@ void CQtPingDisplayInterface::timeoutUpdateDisplay()
 
 void CQtPingDisplayInterface::updateWaterColumn()
 {
-    if (!m_poWaterCol || !m_poGenerator || m_nWcPending != 0)
+    // The generator's finished signal comes before its job's thread has ended, and a ping
+    // handed over in between would be dropped while still counted as pending: the water
+    // column would wait for it for ever.
+    if (!m_poWaterCol || !m_poGenerator || m_nWcPending != 0 || m_poGenerator->waterColumnBusy())
         return;
     const SWcJoinedPing oPing = joinWaterColumnPing(*m_poWaterCol, m_oFragments);
     if (oPing.handOver())
