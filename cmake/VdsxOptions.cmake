@@ -11,6 +11,17 @@ set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets 
 set(VDSX_FUZZ_SANITIZER_RUNS 300 CACHE STRING
     "Mutated inputs each fuzz entry point gets under ctest in a sanitizer build")
 
+# Full debug information made every test program a few hundred megabytes and the build trees
+# together near 20 GB, more than a fresh machine may have free. Line tables, compressed, keep
+# backtraces, sanitizer and fuzzer reports at file and line for a seventh of that; configure
+# with -DVDSX_FULL_DEBUG_INFO=ON (or a Debug build) to step through locals in a debugger.
+option(VDSX_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT VDSX_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+add_compile_options(-gz)
+add_link_options(-gz)
+
 find_program(VDSX_CCACHE ccache)
 if(VDSX_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${VDSX_CCACHE})
