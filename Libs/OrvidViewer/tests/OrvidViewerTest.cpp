@@ -163,6 +163,27 @@ TEST(OrvidViewerSetUp, ASecondHostWidgetIsStoredButNothingIsSent)
     EXPECT_EQ(o.ptrViewer->hostWindow()->parentWidget(), &o.oHost);
 }
 
+TEST(OrvidViewerSetUp, AHostWidgetTakenDownFirstLeavesNoWindowForThePollToReach)
+{
+    SRig o;
+    auto ptrHost = std::make_unique<QWidget>();
+    o.ptrViewer->setHostWidget(ptrHost.get(), new QVBoxLayout(ptrHost.get()));
+    ASSERT_NE(o.ptrViewer->hostWindow(), nullptr);
+    o.ptrViewer->initViewer(0);
+    ASSERT_NE(o.ptrViewer->cameraTimer(), nullptr);
+    tick(o.ptrViewer->cameraTimer());
+    ASSERT_TRUE(o.flush());
+    const size_t nPolls = sent<QueryNavigationStateMessage>(o.oStandIn).size();
+    EXPECT_GE(nPolls, 1u);
+
+    // The map view ends its widgets before the viewer object, as a closing window does.
+    ptrHost.reset();
+    EXPECT_EQ(o.ptrViewer->hostWindow(), nullptr);
+    tick(o.ptrViewer->cameraTimer());
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(sent<QueryNavigationStateMessage>(o.oStandIn).size(), nPolls);
+}
+
 TEST(OrvidViewerSetUp, NoPipeShowsTheBoxAndEndsTheProcessWithMinusTwo)
 {
     SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();

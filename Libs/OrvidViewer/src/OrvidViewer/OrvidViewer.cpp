@@ -333,6 +333,8 @@ void COrvidViewer::createViewer(QtClient::PropertyMap mapConfiguration, QWidget 
         LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::createViewer done");
 }
 
+QtClient::OrvidHostWindow *COrvidViewer::hostWindow() const { return m_poHostWindow; }
+
 void COrvidViewer::connectHostWindow()
 {
     using H = QtClient::OrvidHostWindow;

@@ -117,7 +117,7 @@ public:
     static CShipModel *liveShipModel();
     std::shared_ptr<MessageDispatcher> getDispatcher() const;
     void getCameraPosition(double &dX, double &dY) const;
-    Vorn::Orvid::QtClient::OrvidHostWindow *hostWindow() const { return m_poHostWindow; }
+    Vorn::Orvid::QtClient::OrvidHostWindow *hostWindow() const;
     const std::map<std::string, std::string> &configuration() const { return m_mapConfig; }
     const std::vector<SLayer> &layers() const { return m_vecLayers; }
     const std::map<uint64_t, SObjectEntry> &objects() const { return m_mapObjects; }
@@ -462,7 +462,9 @@ private:
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
     int32_t m_nProcessingMode = 0;
-    Vorn::Orvid::QtClient::OrvidHostWindow *m_poHostWindow = nullptr;
+    // A child of the host widget: when the map view takes its widgets down first, the camera
+    // poll and the tooltips that still run must find it gone, not dangling.
+    QPointer<Vorn::Orvid::QtClient::OrvidHostWindow> m_poHostWindow;
     std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> m_ptrClient;
     std::map<std::string, std::string> m_mapConfig;
     COrvidDataManager *m_poDataManager = nullptr;

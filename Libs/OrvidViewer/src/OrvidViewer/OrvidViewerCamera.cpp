@@ -256,6 +256,9 @@ void COrvidViewer::alignViewToHeading()
 
 void COrvidViewer::onCameraTimer()
 {
+    // The hosted viewer went with its host widget: there is no camera left to ask about.
+    if (!m_poHostWindow)
+        return;
     if (!m_bFirstPollDone) {
         SetProjectionModeMessage oProjection;
         oProjection.ProjectionMode = 1;
