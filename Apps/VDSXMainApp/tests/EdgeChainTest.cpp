@@ -81,7 +81,8 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
         QJsonValue(QFileInfo(strSettings).absolutePath()
                    + "/Logs/devSubseaEdgeConnector-log-internal_.log"));
 
-    const QByteArray baPoints("7z\xbc\xaf\x27\x1c points", 16);
+    // The archive's six signature bytes, then text.
+    const QByteArray baPoints = QByteArrayLiteral("7z\xbc\xaf\x27\x1c points");
     // Written beside the folder and moved in whole, as a producer of such files does.
     vdsxtest::writeBytes(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"), baPoints);
     ASSERT_TRUE(QFile::rename(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"),
