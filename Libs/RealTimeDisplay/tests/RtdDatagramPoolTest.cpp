@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -53,7 +53,8 @@ TEST(RtdDatagramPool, BlocksHoldWhatWasAskedAlignedAtEveryClassEdge)
         void *p = CRtdDatagramPool::copy(aPattern.data(), c.nBytes);
         ASSERT_NE(nullptr, p);
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t));
-        EXPECT_EQ(0, std::memcmp(p, aPattern.data(), c.nBytes));
+        // (An empty pattern has no data pointer to compare through.)
+        EXPECT_TRUE(std::equal(aPattern.begin(), aPattern.end(), static_cast<std::uint8_t *>(p)));
         CRtdDatagramPool::release(p);
     }
     CRtdDatagramPool::release(nullptr);
