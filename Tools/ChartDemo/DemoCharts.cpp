@@ -36,8 +36,7 @@ CDemoPlot::CDemoPlot(int nSeries, int nPoints) : m_nPoints(nPoints), m_aFlags(st
     setMargin(kLeft, 50, false);
     setMargin(kRight, 50, false);
     for (int i = 0; i < nSeries; ++i) {
-        auto *poCoords = new CGclCoordsS2F(unsigned(nPoints));
-        m_vpoCoords.push_back(poCoords);
+        m_vpoCoords.push_back(std::make_unique<CGclCoordsS2F>(unsigned(nPoints)));
         const std::string strName = "Heave " + std::to_string(i + 1);
         addSeries(0, i, strName.c_str(), kLine2f, nullptr, true);
         CGclLineStyle oStyle;

@@ -7,6 +7,7 @@
 #include "Graphics/GfxSoFlagLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CGclColorScale;
@@ -27,7 +28,7 @@ private:
     void fill();
 
     int m_nPoints;
-    std::vector<CGclCoordsS2F *> m_vpoCoords;
+    std::vector<std::unique_ptr<CGclCoordsS2F>> m_vpoCoords;
     std::vector<SGfxSbFlagPoint2f> m_aFlags;
     double m_fTime = 36000.0;
     int m_nRefreshes = 0;

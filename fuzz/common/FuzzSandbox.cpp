@@ -29,7 +29,9 @@
 // JSON parser may keep the fast one (g_bVdsxFuzzFastUnwind, declared in FuzzFlags.h).
 extern "C" __attribute__((weak)) const bool g_bVdsxFuzzFastUnwind;
 
-extern "C" const char *__asan_default_options()
+// The sanitizer asks for its options before it has mapped its shadow memory, so this function
+// must not be instrumented: GCC checks the load of the weak flag against that shadow.
+extern "C" __attribute__((no_sanitize("address", "undefined"))) const char *__asan_default_options()
 {
     const bool bFast = &g_bVdsxFuzzFastUnwind != nullptr && g_bVdsxFuzzFastUnwind;
     return bFast ? "" : "fast_unwind_on_malloc=0";

@@ -38,8 +38,9 @@ public:
                              .filePath(QStringLiteral("vdsx-station-viewer-pipe.lock"))
                              .toLocal8Bit()
                              .constData(),
-                         O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+                         O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
     {
+        // Read-only is all flock needs, so a lock file another user made serves every user.
         if (m_nLock >= 0)
             ::flock(m_nLock, LOCK_EX);
     }

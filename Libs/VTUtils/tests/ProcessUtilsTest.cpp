@@ -23,7 +23,8 @@ class ProcessUtilsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_nLock = ::open("/tmp/vdsx-processutils-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Read-only is all flock needs, so a lock file another user made serves every user.
+        m_nLock = ::open("/tmp/vdsx-processutils-test.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(m_nLock, 0);
         ASSERT_EQ(::flock(m_nLock, LOCK_EX), 0);
         const QString strSleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -99,7 +100,10 @@ TEST(VesselTrack, StaysWithinTheFieldsRange)
         ASSERT_TRUE(oTrack.parse(QString::fromLatin1(c.pszTrack))) << c.pszTrack;
         QByteArray baSent;
         oTrack.setSender([&](const QByteArray &ba) { baSent = ba; });
-        oTrack.step(c.nHours * 3600 * 1000);
+        // A step's milliseconds are an int: 500 hours is the longest whole number of them,
+        // and at 60 knots it still goes round the world more than once.
+        for (int nLeft = c.nHours; nLeft > 0; nLeft -= 500)
+            oTrack.step(std::min(nLeft, 500) * 3600 * 1000);
         const SVesselFix &o = oTrack.fix();
         EXPECT_LE(std::fabs(o.dLatitude), 89.0) << c.pszTrack;
         EXPECT_LE(std::fabs(o.dLongitude), 180.0) << c.pszTrack;
