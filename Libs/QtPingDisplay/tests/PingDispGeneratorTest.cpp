@@ -11,13 +11,13 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 
-#include <QMutexLocker>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 using namespace pingtest;
 using namespace rtdtest;
@@ -183,13 +183,13 @@ TEST(PingDispGenerator, CrossTrackWorkerCollectsExtraDetectionsOfHeadSlotZero)
         SCOPED_TRACE(c.szName);
         CPingDispGenerator g;
         {
-            QMutexLocker oLock(&g.extraDetections().oMutex);
+            const std::lock_guard<std::mutex> oLock(g.extraDetections().oMutex);
             g.extraDetections().aEntries.assign(c.nBefore, SRtdWcExtraDetection{});
         }
         g.appendDepth(c.pRecord);
         g.triggerMPDGeneration();
         ASSERT_TRUE(allJobsDone(g));
-        QMutexLocker oLock(&g.extraDetections().oMutex);
+        const std::lock_guard<std::mutex> oLock(g.extraDetections().oMutex);
         EXPECT_EQ(g.extraDetections().aEntries.size(), c.nAfter);
     }
     // The positions: x across (port negative for a positive angle), y down, in metres.
@@ -197,7 +197,7 @@ TEST(PingDispGenerator, CrossTrackWorkerCollectsExtraDetectionsOfHeadSlotZero)
     g.appendDepth(depthRecord(4, {{100, 30.0f}}));
     g.triggerMPDGeneration();
     ASSERT_TRUE(allJobsDone(g));
-    QMutexLocker oLock(&g.extraDetections().oMutex);
+    const std::lock_guard<std::mutex> oLock(g.extraDetections().oMutex);
     ASSERT_EQ(g.extraDetections().aEntries.size(), 1u);
     const SRtdWcExtraDetection &e = g.extraDetections().aEntries[0];
     EXPECT_EQ(e.nPingCounter, 7);

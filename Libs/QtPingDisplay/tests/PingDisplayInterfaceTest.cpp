@@ -22,8 +22,6 @@
 #include "RtdMwcSplit.h"
 #include "RtdPingDgmBuilder.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 
@@ -38,18 +36,8 @@ using namespace rtdtest;
 
 namespace {
 
-template <typename F>
-bool waitFor(F &&f, int nMs = 4000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!f()) {
-        if (t.elapsed() > nMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// The suite's wait, whose bound stretches under the sanitizers.
+using vdsxtest::waitFor;
 
 std::unique_ptr<CQtPingDisplayInterface> makeInterface(CRecordingDisplayFactory &oFactory)
 {

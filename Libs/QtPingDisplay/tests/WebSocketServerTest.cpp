@@ -3,8 +3,6 @@
 
 #include "QtPingDisplay/QtWebSocketServer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QUrl>
@@ -17,18 +15,8 @@
 
 namespace {
 
-template <typename F>
-bool waitFor(F &&f, int nMs = 4000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!f()) {
-        if (t.elapsed() > nMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// The suite's wait, whose bound stretches under the sanitizers.
+using vdsxtest::waitFor;
 
 struct SClient {
     QWebSocket oSocket;

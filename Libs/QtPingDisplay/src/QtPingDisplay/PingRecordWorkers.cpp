@@ -6,10 +6,9 @@
 #include "RealTimeDisplay/RtdDepthRecord.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 constexpr int32_t kDetectionExtra = 3;
@@ -77,7 +76,7 @@ void CCrossTrack::collectExtraDetections(const CRtdDepthRecord &r)
     if (!m_poExtras)
         return;
     const SRtdDepthHead &oSlot0 = r.getHead(0);
-    QMutexLocker oLock(&m_poExtras->oMutex);
+    const std::lock_guard<std::mutex> oLock(m_poExtras->oMutex);
     if (m_poExtras->aEntries.size() > SPingExtraDetections::kMaxEntries)
         m_poExtras->aEntries.clear();
     if (oSlot0.nNumExtraDetections == 0 || r.getFirstHead() == 0)

@@ -10,13 +10,13 @@
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 CRtdWaterColDecoder *CWaterColumnLegacy::decoder(const CRtdWaterColDecoder *poTemplate)
@@ -61,9 +61,9 @@ void CWaterColumnLegacy::process()
     }
     {
         std::vector<SRtdWcExtraDetection> aNone;
-        std::unique_ptr<QMutexLocker> poLock;
+        std::unique_lock<std::mutex> oLock;
         if (m_poExtras)
-            poLock = std::make_unique<QMutexLocker>(&m_poExtras->oMutex);
+            oLock = std::unique_lock<std::mutex>(m_poExtras->oMutex);
         decoder()->decode(&oHead1, m_oHead2.isEmpty() ? nullptr : &oHead2, poInstall.get(),
                           m_poExtras ? &m_poExtras->aEntries : &aNone);
     }

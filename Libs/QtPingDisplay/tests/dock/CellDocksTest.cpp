@@ -8,6 +8,7 @@
 
 #include "ChartDockTest.h"
 #include "RtdDgmBuilder.h"
+#include "TestEnvironment.h"
 #include "PropertyBrowser/Property.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdSonarImageDecoder.h"
@@ -15,7 +16,6 @@
 #include "RealTimeDisplay/RtdStaveDisplay.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,18 +29,8 @@
 
 namespace {
 
-template <typename F>
-bool waitFor(F &&f, int nMs = 4000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!f()) {
-        if (t.elapsed() > nMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// The suite's wait, whose bound stretches under the sanitizers.
+using vdsxtest::waitFor;
 
 class CellDocksTest : public CChartDockTest
 {
