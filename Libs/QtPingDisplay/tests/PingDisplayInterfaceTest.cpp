@@ -427,8 +427,11 @@ TEST_F(PingDisplayManager, CheckConnectReachesTheSimulatorsWaterColumnServer)
 
     CLogCapture oLog("CQtPingDisplayInterface");
     m_poManager->checkConnectTcp();
+    // Nobody listens yet: the client is either refused or still trying, and the poll retries.
     EXPECT_TRUE(
-        oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Not connected. Trying again..."));
+        oLog.contains("CQtPingDisplayManager::checkConnectTcp() : Not connected. Trying again...")
+        || oLog.contains("CQtPingDisplayManager::checkConnectTcp() : In connection state. Checking "
+                         "back later..."));
     c.nPingPort = s.nRecvPort;
     c.bLegacyKinds = false;
     CDatagramSounder oSim(c);
