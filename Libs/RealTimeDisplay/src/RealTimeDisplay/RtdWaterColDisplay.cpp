@@ -484,6 +484,9 @@ int CRtdWaterColDisplay::getHeadPointCount(int nHead) const
 
 void CRtdWaterColDisplay::render()
 {
+    // The nodes draw the decoder's images, which the water-column worker rewrites for the next
+    // picture: a picture drawn meanwhile would be torn, or read a grid a resize just freed.
+    const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
     rtdGuardedRender("CRtdWaterColDisplay", [this] { renderChart(); });
 }
 

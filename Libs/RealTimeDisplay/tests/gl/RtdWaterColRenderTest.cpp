@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +59,30 @@ void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, cons
     d.m_fMaxDepth = 0.5f * float(kSamples);
 }
 
+// Asks, while the chart draws, whether a worker could take the images from another thread.
+class CWorkerProbeDisplay : public CRtdWaterColDisplay
+{
+public:
+    using CRtdWaterColDisplay::CRtdWaterColDisplay;
+    int m_nDrawn = 0;
+    int m_nWorkerGotIn = 0;
+
+protected:
+    void renderChart() override
+    {
+        const bool bGotIn = std::async(std::launch::async, [] {
+                                auto &oMutex = CRtdWaterColDecoder::recordDataMutex();
+                                if (!oMutex.try_lock())
+                                    return false;
+                                oMutex.unlock();
+                                return true;
+                            }).get();
+        ++m_nDrawn;
+        m_nWorkerGotIn += bGotIn ? 1 : 0;
+        CRtdWaterColDisplay::renderChart();
+    }
+};
+
 class RtdWaterColRender : public CRtdRenderTest
 {
 protected:
@@ -68,7 +93,7 @@ protected:
         CRtdRenderTest::SetUp();
         if (setUpStopped())
             return;
-        m_po = std::make_unique<CRtdWaterColDisplay>(nullptr);
+        m_po = std::make_unique<CWorkerProbeDisplay>(nullptr);
         m_po->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
         m_po->setActive();
         m_oDecoder.m_nNumHeads = 2;
@@ -90,7 +115,7 @@ protected:
     void expectGolden(const char *szName) { CRtdRenderTest::expectGolden(render(), szName); }
 
     CRtdWaterColDecoder m_oDecoder{"WCD_RENDER", nullptr, 0, 1, 0};
-    std::unique_ptr<CRtdWaterColDisplay> m_po;
+    std::unique_ptr<CWorkerProbeDisplay> m_po;
 };
 
 } // namespace
@@ -99,6 +124,16 @@ TEST_F(RtdWaterColRender, FanAndColourBar)
 {
     ASSERT_TRUE(m_po->update(true));
     expectGolden("wc_fan_bar");
+}
+
+// The water-column worker rewrites the decoder's images for the next picture: while the chart
+// draws them, the worker must be held off.
+TEST_F(RtdWaterColRender, TheWorkerIsHeldOffWhileThePictureIsDrawn)
+{
+    ASSERT_TRUE(m_po->update(true));
+    render();
+    EXPECT_GE(m_po->m_nDrawn, 1);
+    EXPECT_EQ(m_po->m_nWorkerGotIn, 0);
 }
 
 TEST_F(RtdWaterColRender, OverlapModes)
