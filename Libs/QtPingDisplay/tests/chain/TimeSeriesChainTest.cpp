@@ -22,6 +22,7 @@
 #include "QtPingDisplay/QtTimeSeriesDisplay.h"
 #include "QtPingDisplay/QtTimeSeriesSettings.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdCoordsS2F.h"
 #include "RealTimeDisplay/RtdDecoder.h"
 #include "RealTimeDisplay/RtdLibrary.h"
@@ -130,7 +131,13 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
         return;
     CRtdAttitudeBuffer &oAttitude = *dynamic_cast<CRtdAttitudeBuffer *>(m_poIf->buffer(0));
     // The operator changes the attitude step back and forth while "#SKM" keep coming.
-    ASSERT_TRUE(waitUntil([&] { return oAttitude.getCount() > 0; }, 60000));
+    // The input thread stores into the buffer: its count is read under the buffer's lock.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const CRtdBufferLock oLock(oAttitude);
+            return oAttitude.getCount() > 0;
+        },
+        60000));
     CProperty *poStep
         = m_poDock->settingEntries()
               .value(SDisplaySettingKey{timeseries::kDisplayId, timeseries::eAttitudeStep})
