@@ -8,7 +8,7 @@ import re
 import sys
 
 REASON = re.compile(r"Failure|FAILED  \]|Expected|Which is|Value of|Actual|error:|"
-                    r"timed? ?out|Timeout|Segmentation|Abort|Sanitizer|terminate")
+                    r"timed? ?out|Timeout|Segmentation|Abort|Sanitizer|terminate|Fatal")
 MAX_LINES = 8
 
 

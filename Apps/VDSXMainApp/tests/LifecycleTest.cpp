@@ -6,7 +6,6 @@
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
-#include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/Processes.h"
 #include "QtAppFramework/SettingsGroup.h"
@@ -15,20 +14,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QTest>
-#include <QUdpSocket>
-#include <QDir>
-#include <QDockWidget>
-#include <QFile>
-#include <QFileInfo>
-#include <QFile>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +85,46 @@ TEST(MessageHandler, WindowDestroyedWhileAThreadLogs)
     qInstallMessageHandler(nullptr);
 }
 
-TEST(MessageHandler, FatalStillAborts)
+// A child that waits in its destructor pumps events (the viewer's window does, for the viewer's
+// goodbye): a call queued for the window must not run then on what is left of the window.
+TEST(Lifecycle, ACallQueuedForTheWindowNeverRunsOnItsRemains)
+{
+    class CPumpingChild : public QObject
+    {
+    public:
+        using QObject::QObject;
+        ~CPumpingChild() override { QCoreApplication::processEvents(); }
+    };
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    new CPumpingChild(poWindow);
+    QObject *poTarget = poWindow;
+    int nRanOnRemains = 0;
+    QMetaObject::invokeMethod(
+        poTarget, [&] { nRanOnRemains += dynamic_cast<CMainWindow *>(poTarget) ? 0 : 1; },
+        Qt::QueuedConnection);
+    delete oFixture.poWindow.data();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nRanOnRemains, 0);
+}
+
+// The fatal message reaches the standard error also while the window's pane takes the
+// others: the process ends before any pane could show it.
+TEST(MessageHandler, FatalStillAbortsAndSaysWhy)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            qInstallMessageHandler(qDebugMsgHandler);
-            qFatal("fatal ends the process");
-        },
-        "fatal ends the process");
+    for (const bool bWindow : {false, true}) {
+        SCOPED_TRACE(bWindow ? "while the window lives" : "before the window");
+        CMainWindowFixture oFixture;
+        if (bWindow)
+            g_poMainWindow = oFixture.build();
+        EXPECT_DEATH(
+            {
+                qInstallMessageHandler(qDebugMsgHandler);
+                qFatal("fatal ends the process");
+            },
+            "Fatal: fatal ends the process");
+    }
 }
 
 TEST(PuBoxes, ReplyTable)

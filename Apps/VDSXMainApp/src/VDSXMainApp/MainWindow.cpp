@@ -415,6 +415,11 @@ CMainWindow::~CMainWindow()
         CLoggingManager::releaseInstance();
         stopRuntimeThread();
         CHandleTracks::destroyInstance();
+        // The map view's viewer window waits for the viewer's goodbye and pumps events
+        // meanwhile: it does so here, while this is still a whole window, not among the
+        // children the widget base takes apart once this destructor has returned.
+        delete m_poMapViewer;
+        m_poMapViewer = nullptr;
         if (g_nLiteLevel == 0)
             COrvidViewer::destroyInstance();
         logInfo(QStringLiteral("DSXMain stopped"));
@@ -428,4 +433,6 @@ CMainWindow::~CMainWindow()
     // longer one.
     for (QObject *poChild : findChildren<QObject *>())
         poChild->disconnect(this);
+    // Nor may a call queued for the window before: it would run on what is left of it.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }

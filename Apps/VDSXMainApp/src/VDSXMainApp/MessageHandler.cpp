@@ -53,8 +53,11 @@ void setDebugPaneTarget(QPlainTextEdit *poPane)
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
 {
     logByType(eType, strMsg.toStdString());
-    if (!g_poMainWindow.load()) {
-        std::fprintf(stderr, "%s\n", strMsg.toLocal8Bit().constData());
+    // A fatal message ends the process next: no pane would ever show it, and whoever started
+    // the station sees only that it died.
+    if (!g_poMainWindow.load() || eType == QtFatalMsg) {
+        std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
+                     strMsg.toLocal8Bit().constData());
         return;
     }
     // Posting is safe from any thread while the pane lives; the lock keeps the pane from

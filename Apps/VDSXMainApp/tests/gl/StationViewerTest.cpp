@@ -110,7 +110,9 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
     ::kill(pid_t(oStation.processId()), SIGTERM);
     ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
-    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    // A crash says nothing itself: the log shows how far the closing got.
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit)
+        << qPrintable(oRun.readFile(oRun.logFile()).right(3000));
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewer));
     EXPECT_TRUE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("DestroyViewerMessage")));
