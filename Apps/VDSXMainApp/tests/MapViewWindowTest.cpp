@@ -11,6 +11,7 @@
 #include "MapView/RaRevAzidManager.h"
 #include "MapViewFakes.h"
 #include "OrvidViewer/OrvidViewer.h"
+#include "Platform/ThreadHandOver.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
 #include "VDSXRuntime/MXRuntime.h"
 
@@ -90,10 +91,7 @@ protected:
         return oFixture.build();
     }
     // Runs on the link's thread and returns once it has.
-    void onLink(std::function<void()> fnWork)
-    {
-        QMetaObject::invokeMethod(poLink, fnWork, Qt::BlockingQueuedConnection);
-    }
+    void onLink(std::function<void()> fnWork) { platform::callAndWait(poLink, fnWork); }
     void close(CMainWindow *poWindow)
     {
         oFixture.lstAnswers.push_back({QMessageBox::Yes});

@@ -15,6 +15,7 @@
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidClient/MessageTypes.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
 #include "Projection/RuntimeProjection.h"
 #include "PuSimulator/VesselTrack.h"
@@ -68,9 +69,7 @@ QString stationCopy() { return platform::getProgramDataDir() + QStringLiteral("d
 QString linkProjectionFile(CMXRuntime *poLink, const std::shared_ptr<CLinkProjection> &pProjection)
 {
     QString strFile;
-    QMetaObject::invokeMethod(
-        poLink, [&] { strFile = pProjection->projection().filePath(); },
-        Qt::BlockingQueuedConnection);
+    platform::callAndWait(poLink, [&] { strFile = pProjection->projection().filePath(); });
     return strFile;
 }
 

@@ -61,15 +61,7 @@ void CRuntimeHarness::call(const std::function<void(CMXRuntime &)> &fn)
     CMXRuntime *pRuntime = m_pRuntime.data();
     if (!pRuntime)
         return;
-    // Qt's wait for the blocking call is invisible to the thread checker: mark both edges,
-    // fn's captures going over and what fn did coming back.
-    const char cReturned = 0;
-    QMetaObject::invokeMethod(pRuntime, platform::threadHandOver([pRuntime, fn, &cReturned] {
-                                  fn(*pRuntime);
-                                  platform::handOverRelease(&cReturned);
-                              }),
-                              Qt::BlockingQueuedConnection);
-    platform::handOverAcquire(&cReturned);
+    platform::callAndWait(pRuntime, [pRuntime, &fn] { fn(*pRuntime); });
 }
 
 bool CRuntimeHarness::stop(int nTimeoutMs)

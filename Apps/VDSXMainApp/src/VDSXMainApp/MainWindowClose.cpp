@@ -248,13 +248,8 @@ QString CMainWindow::showPuBox(int nIcon, const QString &strId, const QString &s
     // A box belongs to the GUI thread; a caller on another thread waits for the answer.
     if (QThread::currentThread() != thread()) {
         QString strReply;
-        QMetaObject::invokeMethod(this, platform::threadHandOver([&] {
-                                      strReply = showPuBox(nIcon, strId, strTitle, strText,
-                                                           bDontShowBox);
-                                      platform::handOverRelease(&strReply);
-                                  }),
-                                  Qt::BlockingQueuedConnection);
-        platform::handOverAcquire(&strReply);
+        platform::callAndWait(
+            this, [&] { strReply = showPuBox(nIcon, strId, strTitle, strText, bDontShowBox); });
         return strReply;
     }
     QMessageBox oBox(QMessageBox::Icon(nIcon), strTitle, strText, QMessageBox::NoButton, this,

@@ -7,6 +7,9 @@
 // nothing. Only the hand-over itself is marked: a payload touched by a third thread, or by
 // the poster after posting, is still reported.
 
+#include <QMetaObject>
+#include <QObject>
+
 #include <utility>
 
 #ifdef VDSX_TSAN
@@ -72,6 +75,21 @@ template <typename Fn>
 CThreadHandOver<Fn> threadHandOver(Fn fnCall)
 {
     return CThreadHandOver<Fn>(std::move(fnCall));
+}
+
+// Runs fnCall on poTarget's thread and returns once it has, with both edges marked: the
+// captures going over and what fnCall did coming back. Never from poTarget's own thread
+// (Qt refuses a blocking call to itself).
+template <typename Fn>
+void callAndWait(QObject *poTarget, Fn fnCall)
+{
+    const char cReturned = 0;
+    QMetaObject::invokeMethod(poTarget, threadHandOver([&fnCall, &cReturned] {
+                                  fnCall();
+                                  handOverRelease(&cReturned);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    handOverAcquire(&cReturned);
 }
 
 } // namespace platform
