@@ -1,5 +1,6 @@
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/HelmFramePool.h"
 #include "VDSXRuntime/PuMsgModel.h"
 
@@ -100,10 +101,9 @@ void CMXRuntime::bindFailed(const QString &strText)
     LOG4CPLUS_WARN(runtimeLogger(), strText.toStdString());
     if (auto pNotifier = m_oServices.pNotifier) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [pNotifier, strText] {
+            QCoreApplication::instance(), platform::threadHandOver([pNotifier, strText] {
                 pNotifier->warning(QStringLiteral("Error opening socket"), strText);
-            },
+            }),
             Qt::QueuedConnection);
     }
 }
@@ -304,7 +304,8 @@ void CMXRuntime::onMoveTimer()
 {
     if (auto pMapView = m_oServices.pMapView)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [pMapView] { pMapView->moveToVessel(true, 0, 0); },
+            QCoreApplication::instance(),
+            platform::threadHandOver([pMapView] { pMapView->moveToVessel(true, 0, 0); }),
             Qt::QueuedConnection);
 }
 

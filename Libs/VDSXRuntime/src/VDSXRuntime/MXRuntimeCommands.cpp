@@ -2,6 +2,8 @@
 // announcement: a helm station follows the master's survey, plan and projection with them.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include "VTUtils/GetToken.h"
 #include "VTUtils/QaDatagram.h"
 
@@ -117,7 +119,8 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
     const auto pMapView = m_oServices.pMapView;
     const auto pSurvey = m_oServices.pSurveyManager;
     auto onGui = [](auto fnCall) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), fnCall, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), platform::threadHandOver(fnCall),
+                                  Qt::QueuedConnection);
     };
     switch (oParser.getCommand()) {
     case CmdValty: {

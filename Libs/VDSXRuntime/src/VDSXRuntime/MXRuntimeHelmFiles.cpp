@@ -3,6 +3,8 @@
 // lands inside this station's helm grid folder or its plans folder.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include "VDSXRuntime/DSXData.h"
 
 #include "Platform/ConfigFolder.h"
@@ -113,10 +115,9 @@ void CMXRuntime::reportWriteFailure(const QString &strPath, const QString &strEr
     qWarning().noquote() << strText;
     if (auto pNotifier = m_oServices.pNotifier)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [pNotifier, strText] {
+            QCoreApplication::instance(), platform::threadHandOver([pNotifier, strText] {
                 pNotifier->warning(QStringLiteral("DSX Proxy warning"), strText);
-            },
+            }),
             Qt::QueuedConnection);
 }
 
@@ -195,8 +196,7 @@ bool CMXRuntime::startConverter(const QString &strVessel, const QString &strSurv
         return false;
     // Pids, folders and the relay belong to the runtime thread.
     QMetaObject::invokeMethod(
-        this,
-        [this, nPid, strVessel, strSurvey, strFolder] {
+        this, platform::threadHandOver([this, nPid, strVessel, strSurvey, strFolder] {
             m_vecPids.push_back(nPid);
             {
                 std::lock_guard<std::mutex> oLock(m_oStateMutex);
@@ -205,7 +205,7 @@ bool CMXRuntime::startConverter(const QString &strVessel, const QString &strSurv
             Q_EMIT relayToMapView(494, QStringLiteral("%1;%2;%3;%4")
                                            .arg(strVessel, QStringLiteral("HELM"), strSurvey)
                                            .arg(1));
-        },
+        }),
         Qt::QueuedConnection);
     return true;
 }

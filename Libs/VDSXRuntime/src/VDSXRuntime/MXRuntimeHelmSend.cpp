@@ -2,6 +2,8 @@
 // tiles go to every connected helm station, one file a frame.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include "VDSXRuntime/DSXData.h"
 #include "VDSXRuntime/HelmFramePool.h"
 
@@ -106,8 +108,9 @@ void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
     });
     m_vecHelmPeers = lstClients;
     if (bNewPeer)
-        QMetaObject::invokeMethod(
-            this, [this] { m_hashSentFileTimes.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this,
+                                  platform::threadHandOver([this] { m_hashSentFileTimes.clear(); }),
+                                  Qt::QueuedConnection);
     QString strSummary;
     for (const std::string &strClient : lstClients) {
         strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");

@@ -1,6 +1,8 @@
 // The vessel set-up sentence, sounder selection, coverage and the projection check.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include "VTUtils/SurveyData.h"
 
 #include "Platform/ConfigFolder.h"
@@ -242,13 +244,11 @@ void CMXRuntime::getSounderModelSerial(uint &nModel, uint &nSerial)
         if (inRuntimeThread())
             m_strActiveSounder.clear();
         else
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    std::lock_guard<std::mutex> oClearLock(m_oStateMutex);
-                    m_strActiveSounder.clear();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, platform::threadHandOver([this] {
+                                          std::lock_guard<std::mutex> oClearLock(m_oStateMutex);
+                                          m_strActiveSounder.clear();
+                                      }),
+                                      Qt::QueuedConnection);
         return;
     }
     nModel = static_cast<uint>(std::max(0, leadingInt(QString::fromLatin1(baPrefix.mid(2)))));
@@ -355,8 +355,7 @@ void CMXRuntime::checkProjection(const QString &strVessel)
     const auto pNotifier = m_oServices.pNotifier;
     const QPointer<CMXRuntime> pSelf(this);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [=] {
+        QCoreApplication::instance(), platform::threadHandOver([=] {
             int nResult = 0;
             if (pSurvey) {
                 const int nStored = pSurvey->projectionHash();
@@ -382,9 +381,10 @@ void CMXRuntime::checkProjection(const QString &strVessel)
             if (!replaceFileAtomically(strFile, strStationCopy))
                 LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::projection copy failed");
             if (CMXRuntime *pRuntime = pSelf.data())
-                QMetaObject::invokeMethod(
-                    pRuntime, [pRuntime, strFile] { pRuntime->setProjFile(strFile.toStdString()); },
-                    Qt::QueuedConnection);
-        },
+                QMetaObject::invokeMethod(pRuntime, platform::threadHandOver([pRuntime, strFile] {
+                                              pRuntime->setProjFile(strFile.toStdString());
+                                          }),
+                                          Qt::QueuedConnection);
+        }),
         Qt::QueuedConnection);
 }

@@ -2,6 +2,8 @@
 // and the relays of both to a helm station and to the local planning service.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include "VTUtils/GetToken.h"
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpClient.h"
@@ -228,7 +230,7 @@ void CMXRuntime::relayTail(const QByteArray &baDatagram, qint64 nNow)
     if (inRuntimeThread())
         fnSend();
     else
-        QMetaObject::invokeMethod(this, fnSend, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, platform::threadHandOver(fnSend), Qt::QueuedConnection);
 }
 
 // Runtime thread only; the settings come from the caller, which holds the tail lock.
@@ -530,10 +532,11 @@ void CMXRuntime::followVessel()
     auto pMapView = m_oServices.pMapView;
     auto fnMove = [pMapView](bool bClicked) {
         if (pMapView)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [pMapView, bClicked] { pMapView->moveToVessel(bClicked, 0, 0); },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                      platform::threadHandOver([pMapView, bClicked] {
+                                          pMapView->moveToVessel(bClicked, 0, 0);
+                                      }),
+                                      Qt::QueuedConnection);
     };
     if (!m_bFirstFollowDone) {
         m_bFirstFollowDone = true;
@@ -582,7 +585,8 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
                                             0, QStringLiteral("127.0.0.1"));
     if (auto pMapView = m_oServices.pMapView)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [pMapView] { pMapView->moveToVessel(false, 0, 0); },
+            QCoreApplication::instance(),
+            platform::threadHandOver([pMapView] { pMapView->moveToVessel(false, 0, 0); }),
             Qt::QueuedConnection);
 }
 

@@ -1,5 +1,7 @@
 #include "VDSXRuntime/PuMsgModel.h"
 
+#include "Platform/ThreadHandOver.h"
+
 #include <QDateTime>
 #include <QThread>
 
@@ -74,8 +76,8 @@ void CPuMsgModel::append(const CPuMsg &oMsg)
         appendHere(oMsg);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, oMsg] { appendHere(oMsg); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, platform::threadHandOver([this, oMsg] { appendHere(oMsg); }),
+                              Qt::QueuedConnection);
 }
 
 void CPuMsgModel::appendHere(const CPuMsg &oMsg)
