@@ -361,9 +361,7 @@ void CMainWindow::stopRuntimeThread()
     // after them, never before.
     QThread *poThread = m_poRunTimeThread.get();
     if (m_poRuntime && m_poRuntime->thread() == poThread)
-        QMetaObject::invokeMethod(m_poRuntime,
-                                  platform::threadHandOver([poThread] { poThread->quit(); }),
-                                  Qt::QueuedConnection);
+        platform::postTo(m_poRuntime, [poThread] { poThread->quit(); });
     else
         poThread->quit();
     if (m_poRunTimeThread->wait(ulong(qMax(0, m_oServices.nRuntimeStopWaitMs))))

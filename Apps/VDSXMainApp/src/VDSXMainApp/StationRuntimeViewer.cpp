@@ -19,12 +19,10 @@ void onViewer(Fn fnCall)
     QCoreApplication *poApp = QCoreApplication::instance();
     if (!poApp)
         return;
-    QMetaObject::invokeMethod(poApp, platform::threadHandOver([fnCall = std::move(fnCall)] {
-                                  if (COrvidViewer *poViewer
-                                      = COrvidViewer::instance(QStringLiteral("vorn")))
-                                      fnCall(*poViewer);
-                              }),
-                              Qt::QueuedConnection);
+    platform::postTo(poApp, [fnCall = std::move(fnCall)] {
+        if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+            fnCall(*poViewer);
+    });
 }
 
 } // namespace

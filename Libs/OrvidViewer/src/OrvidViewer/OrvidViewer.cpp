@@ -602,9 +602,7 @@ void COrvidViewer::messageReceived(const std::shared_ptr<const IMessage> &ptrMes
         onMessageReceived(ptrMessage);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, platform::threadHandOver([this, ptrMessage] { onMessageReceived(ptrMessage); }),
-        Qt::QueuedConnection);
+    platform::postTo(this, [this, ptrMessage] { onMessageReceived(ptrMessage); });
 }
 
 void COrvidViewer::onMessageReceived(std::shared_ptr<const IMessage> message)

@@ -80,8 +80,7 @@ bool COrvidViewer::postToOwnThread(std::function<void()> fnCall)
     if (QThread::currentThread() == thread())
         return false;
     // Queued calls to one object run in the order they were posted.
-    QMetaObject::invokeMethod(this, platform::threadHandOver(std::move(fnCall)),
-                              Qt::QueuedConnection);
+    platform::postTo(this, std::move(fnCall));
     return true;
 }
 

@@ -77,6 +77,14 @@ CThreadHandOver<Fn> threadHandOver(Fn fnCall)
     return CThreadHandOver<Fn>(std::move(fnCall));
 }
 
+// Queues fnCall for poTarget's thread, the hand-over marked; queued calls to one object run
+// in the order they were posted.
+template <typename Fn>
+void postTo(QObject *poTarget, Fn fnCall)
+{
+    QMetaObject::invokeMethod(poTarget, threadHandOver(std::move(fnCall)), Qt::QueuedConnection);
+}
+
 // Runs fnCall on poTarget's thread and returns once it has, with both edges marked: the
 // captures going over and what fnCall did coming back. Never from poTarget's own thread
 // (Qt refuses a blocking call to itself).

@@ -100,11 +100,9 @@ void CMXRuntime::bindFailed(const QString &strText)
     qWarning().noquote() << strText;
     LOG4CPLUS_WARN(runtimeLogger(), strText.toStdString());
     if (auto pNotifier = m_oServices.pNotifier) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), platform::threadHandOver([pNotifier, strText] {
-                pNotifier->warning(QStringLiteral("Error opening socket"), strText);
-            }),
-            Qt::QueuedConnection);
+        platform::postTo(QCoreApplication::instance(), [pNotifier, strText] {
+            pNotifier->warning(QStringLiteral("Error opening socket"), strText);
+        });
     }
 }
 
@@ -303,10 +301,8 @@ void CMXRuntime::onSocketError(QAbstractSocket::SocketError eError)
 void CMXRuntime::onMoveTimer()
 {
     if (auto pMapView = m_oServices.pMapView)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            platform::threadHandOver([pMapView] { pMapView->moveToVessel(true, 0, 0); }),
-            Qt::QueuedConnection);
+        platform::postTo(QCoreApplication::instance(),
+                         [pMapView] { pMapView->moveToVessel(true, 0, 0); });
 }
 
 void CMXRuntime::onAlive()

@@ -375,7 +375,6 @@ bool CMXRuntime::queueIfForeign(Fn fnCall)
 {
     if (inRuntimeThread())
         return false;
-    QMetaObject::invokeMethod(this, platform::threadHandOver(std::move(fnCall)),
-                              Qt::QueuedConnection);
+    platform::postTo(this, std::move(fnCall));
     return true;
 }

@@ -118,10 +118,7 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
     const auto pViewer = m_oConfig.nLiteLevel > 0 ? nullptr : m_oServices.pViewer;
     const auto pMapView = m_oServices.pMapView;
     const auto pSurvey = m_oServices.pSurveyManager;
-    auto onGui = [](auto fnCall) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), platform::threadHandOver(fnCall),
-                                  Qt::QueuedConnection);
-    };
+    auto onGui = [](auto fnCall) { platform::postTo(QCoreApplication::instance(), fnCall); };
     switch (oParser.getCommand()) {
     case CmdValty: {
         if (!pMapView)

@@ -114,11 +114,9 @@ void CMXRuntime::reportWriteFailure(const QString &strPath, const QString &strEr
         = QStringLiteral("Failed to create file %1. Error is %2").arg(strPath, strError);
     qWarning().noquote() << strText;
     if (auto pNotifier = m_oServices.pNotifier)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), platform::threadHandOver([pNotifier, strText] {
-                pNotifier->warning(QStringLiteral("DSX Proxy warning"), strText);
-            }),
-            Qt::QueuedConnection);
+        platform::postTo(QCoreApplication::instance(), [pNotifier, strText] {
+            pNotifier->warning(QStringLiteral("DSX Proxy warning"), strText);
+        });
 }
 
 // The tile's survey is the folder above Terrain/zMedian/<level>/<row>; tiles get numbered
@@ -195,17 +193,15 @@ bool CMXRuntime::startConverter(const QString &strVessel, const QString &strSurv
     if (nPid < 0)
         return false;
     // Pids, folders and the relay belong to the runtime thread.
-    QMetaObject::invokeMethod(
-        this, platform::threadHandOver([this, nPid, strVessel, strSurvey, strFolder] {
-            m_vecPids.push_back(nPid);
-            {
-                std::lock_guard<std::mutex> oLock(m_oStateMutex);
-                m_mapVesselFolder[strVessel] = strFolder;
-            }
-            Q_EMIT relayToMapView(494, QStringLiteral("%1;%2;%3;%4")
-                                           .arg(strVessel, QStringLiteral("HELM"), strSurvey)
-                                           .arg(1));
-        }),
-        Qt::QueuedConnection);
+    platform::postTo(this, [this, nPid, strVessel, strSurvey, strFolder] {
+        m_vecPids.push_back(nPid);
+        {
+            std::lock_guard<std::mutex> oLock(m_oStateMutex);
+            m_mapVesselFolder[strVessel] = strFolder;
+        }
+        Q_EMIT relayToMapView(
+            494,
+            QStringLiteral("%1;%2;%3;%4").arg(strVessel, QStringLiteral("HELM"), strSurvey).arg(1));
+    });
     return true;
 }

@@ -108,9 +108,7 @@ void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
     });
     m_vecHelmPeers = lstClients;
     if (bNewPeer)
-        QMetaObject::invokeMethod(this,
-                                  platform::threadHandOver([this] { m_hashSentFileTimes.clear(); }),
-                                  Qt::QueuedConnection);
+        platform::postTo(this, [this] { m_hashSentFileTimes.clear(); });
     QString strSummary;
     for (const std::string &strClient : lstClients) {
         strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");

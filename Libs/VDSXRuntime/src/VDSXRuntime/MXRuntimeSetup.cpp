@@ -244,11 +244,10 @@ void CMXRuntime::getSounderModelSerial(uint &nModel, uint &nSerial)
         if (inRuntimeThread())
             m_strActiveSounder.clear();
         else
-            QMetaObject::invokeMethod(this, platform::threadHandOver([this] {
-                                          std::lock_guard<std::mutex> oClearLock(m_oStateMutex);
-                                          m_strActiveSounder.clear();
-                                      }),
-                                      Qt::QueuedConnection);
+            platform::postTo(this, [this] {
+                std::lock_guard<std::mutex> oClearLock(m_oStateMutex);
+                m_strActiveSounder.clear();
+            });
         return;
     }
     nModel = static_cast<uint>(std::max(0, leadingInt(QString::fromLatin1(baPrefix.mid(2)))));
@@ -354,37 +353,32 @@ void CMXRuntime::checkProjection(const QString &strVessel)
     const auto pSurvey = m_oServices.pSurveyManager;
     const auto pNotifier = m_oServices.pNotifier;
     const QPointer<CMXRuntime> pSelf(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), platform::threadHandOver([=] {
-            int nResult = 0;
-            if (pSurvey) {
-                const int nStored = pSurvey->projectionHash();
-                if (pSurvey->fileHash(strFile) != nStored && nStored != 0) {
-                    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Proj diff, closing survey");
-                    pSurvey->closeAllSurveys();
-                }
-                LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Before init projection lib");
-                nResult
-                    = pSurvey->initProjection(strFile, QStringLiteral("DSX_Projection"), strFolder);
-                LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::After init projection lib");
+    platform::postTo(QCoreApplication::instance(), [=] {
+        int nResult = 0;
+        if (pSurvey) {
+            const int nStored = pSurvey->projectionHash();
+            if (pSurvey->fileHash(strFile) != nStored && nStored != 0) {
+                LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Proj diff, closing survey");
+                pSurvey->closeAllSurveys();
             }
-            if (nResult == 1) {
-                LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Projection is invalid");
-                qDebug().noquote() << "Projection is invalid " << strFile;
-                if (pNotifier)
-                    pNotifier->warning(QStringLiteral("Invalid projection"),
-                                       QStringLiteral("Survey ") + strFolder
-                                           + QStringLiteral(" has an invalid projection!"));
-                return;
-            }
-            QDir().mkpath(QFileInfo(strStationCopy).path());
-            if (!replaceFileAtomically(strFile, strStationCopy))
-                LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::projection copy failed");
-            if (CMXRuntime *pRuntime = pSelf.data())
-                QMetaObject::invokeMethod(pRuntime, platform::threadHandOver([pRuntime, strFile] {
-                                              pRuntime->setProjFile(strFile.toStdString());
-                                          }),
-                                          Qt::QueuedConnection);
-        }),
-        Qt::QueuedConnection);
+            LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Before init projection lib");
+            nResult = pSurvey->initProjection(strFile, QStringLiteral("DSX_Projection"), strFolder);
+            LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::After init projection lib");
+        }
+        if (nResult == 1) {
+            LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::Projection is invalid");
+            qDebug().noquote() << "Projection is invalid " << strFile;
+            if (pNotifier)
+                pNotifier->warning(QStringLiteral("Invalid projection"),
+                                   QStringLiteral("Survey ") + strFolder
+                                       + QStringLiteral(" has an invalid projection!"));
+            return;
+        }
+        QDir().mkpath(QFileInfo(strStationCopy).path());
+        if (!replaceFileAtomically(strFile, strStationCopy))
+            LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::projection copy failed");
+        if (CMXRuntime *pRuntime = pSelf.data())
+            platform::postTo(pRuntime,
+                             [pRuntime, strFile] { pRuntime->setProjFile(strFile.toStdString()); });
+    });
 }

@@ -230,7 +230,7 @@ void CMXRuntime::relayTail(const QByteArray &baDatagram, qint64 nNow)
     if (inRuntimeThread())
         fnSend();
     else
-        QMetaObject::invokeMethod(this, platform::threadHandOver(fnSend), Qt::QueuedConnection);
+        platform::postTo(this, fnSend);
 }
 
 // Runtime thread only; the settings come from the caller, which holds the tail lock.
@@ -532,11 +532,8 @@ void CMXRuntime::followVessel()
     auto pMapView = m_oServices.pMapView;
     auto fnMove = [pMapView](bool bClicked) {
         if (pMapView)
-            QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                      platform::threadHandOver([pMapView, bClicked] {
-                                          pMapView->moveToVessel(bClicked, 0, 0);
-                                      }),
-                                      Qt::QueuedConnection);
+            platform::postTo(QCoreApplication::instance(),
+                             [pMapView, bClicked] { pMapView->moveToVessel(bClicked, 0, 0); });
     };
     if (!m_bFirstFollowDone) {
         m_bFirstFollowDone = true;
@@ -584,10 +581,8 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
         m_oServices.pViewer->updatePosition(static_cast<int>(dEasting), static_cast<int>(dNorthing),
                                             0, QStringLiteral("127.0.0.1"));
     if (auto pMapView = m_oServices.pMapView)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            platform::threadHandOver([pMapView] { pMapView->moveToVessel(false, 0, 0); }),
-            Qt::QueuedConnection);
+        platform::postTo(QCoreApplication::instance(),
+                         [pMapView] { pMapView->moveToVessel(false, 0, 0); });
 }
 
 // Runs in the runtime thread, where the stored position datagram and the projection live.

@@ -76,8 +76,7 @@ void CPuMsgModel::append(const CPuMsg &oMsg)
         appendHere(oMsg);
         return;
     }
-    QMetaObject::invokeMethod(this, platform::threadHandOver([this, oMsg] { appendHere(oMsg); }),
-                              Qt::QueuedConnection);
+    platform::postTo(this, [this, oMsg] { appendHere(oMsg); });
 }
 
 void CPuMsgModel::appendHere(const CPuMsg &oMsg)
