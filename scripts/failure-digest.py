@@ -16,7 +16,8 @@ def sections(text):
     """Yields (test name, output, passed) for each test the log records."""
     parts = re.split(r"^\d+/\d+ Testing: (\S+)\n", text, flags=re.M)
     for name, block in zip(parts[1::2], parts[2::2]):
-        passed = re.search(r"^Test (Passed|Skipped|Not Run)", block, flags=re.M)
+        # A skip that ctest recognises by its regular expression is logged as a pass reason.
+        passed = re.search(r"^Test (Passed|Skipped|Not Run|Pass Reason)", block, flags=re.M)
         yield name, block, bool(passed)
 
 

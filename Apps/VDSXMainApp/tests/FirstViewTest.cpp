@@ -165,7 +165,8 @@ TEST(FirstView, RemoteConnectorServiceUpAndDown)
             "Service not running|The VT Remote Connector service is not running.\nPlease check "
             "services and restart");
         EXPECT_EQ(oFixture.lstBoxes.count(strBox), bUp ? 0 : 1);
-        EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+        // "running" goes away after 3 s, which a slow run may have passed already.
+        EXPECT_EQ(oFixture.strLastStatusMessage,
                   bUp ? QStringLiteral("VT Remote Connector is running")
                       : QStringLiteral("VT Remote Connector service is not running"));
         // The remote status button says what it shows.
