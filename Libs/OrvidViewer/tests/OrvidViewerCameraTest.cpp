@@ -317,8 +317,10 @@ TEST(OrvidViewerCamera, ToggleThreeDAndBackKeepsTheGroundPoint)
         lstLayers << QString::fromStdString(oUpdate.Layers.at(0).Name)
                          + (oUpdate.Layers.at(0).Visible ? "+" : "-");
     EXPECT_EQ(lstLayers.join(' '), "TIFF+ MAPS+ Planning+ Tracks+");
-    oCamera = lastCamera(o);
-    ASSERT_TRUE(oCamera);
+    // The switch's own camera: on a slow run the zoom steps' timers may have sent theirs too.
+    const auto vecCameras = o.fresh<SetCameraDataMessage>();
+    ASSERT_FALSE(vecCameras.empty());
+    oCamera = vecCameras.front();
     EXPECT_FLOAT_EQ(float(*oCamera->CameraData.ViewportHeight), 500.0f);
     EXPECT_EQ(oCamera->CameraData.CameraPosition->Z, 1000.0);
     EXPECT_EQ(oCamera->CameraData.Orientation->W, 1.0f);
