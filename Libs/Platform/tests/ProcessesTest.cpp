@@ -148,8 +148,10 @@ TEST_F(ProcessesTest, StartPassesArgumentsUntouchedInWorkingFolder)
     const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/work dir");
     ASSERT_TRUE(QDir().mkpath(strDir));
     // Blanks, quotes and shell characters reach the program as they are: no shell between.
+    // The answer is renamed into place whole, so the reader never sees half of it.
     const QStringList lstArgs = {QStringLiteral("-c"),
-                                 QStringLiteral("pwd > out.txt; printf '%s\\n' \"$@\" >> out.txt"),
+                                 QStringLiteral("{ pwd; printf '%s\\n' \"$@\"; } > out.tmp && "
+                                                "mv out.tmp out.txt"),
                                  QStringLiteral("sh"),
                                  QStringLiteral("a b"),
                                  QStringLiteral("$HOME;x"),
