@@ -57,8 +57,12 @@ TEST(WebSocketServer, IncomingTextIsOnlyLoggedAndOversizedMessagesAreRefused)
     pingtest::CLogCapture oLog("CQtPingDisplayInterface");
     CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
     SClient oA(oServer.port());
-    ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == 1; }));
-    oA.oSocket.sendTextMessage("hello");
+    // The server counts the page before the page has read the handshake's answer, and a
+    // page's socket drops what it is given until then.
+    ASSERT_TRUE(waitFor([&] {
+        return oServer.clientCount() == 1 && oA.oSocket.state() == QAbstractSocket::ConnectedState;
+    }));
+    ASSERT_EQ(oA.oSocket.sendTextMessage("hello"), 5);
     ASSERT_TRUE(waitFor([&] { return oLog.contains("::processTextMessage - DEBUGhello"); }));
     // Past the cap the server closes the connection instead of buffering the message.
     oA.oSocket.sendTextMessage(QString(CQtWebSocketServer::kMaxLoggedBytes + 1, 'x'));
