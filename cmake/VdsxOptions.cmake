@@ -10,6 +10,10 @@ set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets 
 # every seed but only this many of the mutated inputs, a fixed sample of the same sequence.
 set(VDSX_FUZZ_SANITIZER_RUNS 300 CACHE STRING
     "Mutated inputs each fuzz entry point gets under ctest in a sanitizer build")
+# The slowest entries need about half of ctest's 300 s for their mutations on a quiet machine;
+# past this many seconds the replay stops early rather than fail on a slower or busier one.
+set(VDSX_FUZZ_REPLAY_SECONDS 180 CACHE STRING
+    "Seconds of mutated inputs each fuzz entry point gets at most under ctest")
 
 # Full debug information made every test program a few hundred megabytes and the build trees
 # together near 20 GB, more than a fresh machine may have free. Line tables, compressed, keep

@@ -129,7 +129,8 @@ function(vdsx_fuzz name)
     if(VDSX_SANITIZE OR VDSX_TSAN)
       set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
     endif()
-    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${_runs} ${A_CORPUS})
+    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${_runs}
+             --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
     # Entries that write their input to a file sync it every time: on a memory file system
     # that costs nothing, on a busy disk it took most of the run.

@@ -2,10 +2,14 @@
 // deterministic mutations of it, so that ctest exercises every fuzz entry point in the
 // ordinary build (run it under the sanitizer build for the real value).
 //
-//   <entry> [--runs=N] [--seed=S] <file-or-folder>...
+//   <entry> [--runs=N] [--seed=S] [--max-seconds=T] <file-or-folder>...
+//
+// --max-seconds bounds the mutations, never the seeds: a slow or busy machine replays a
+// shorter prefix of the same sequence instead of running into ctest's limit.
 #include "SanitizerSuppressions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -121,12 +125,15 @@ int main(int argc, char **argv)
 {
     long runs = 1000;
     uint64_t seed = 0x9E3779B97F4A7C15ull;
+    long maxSeconds = 0;
     std::vector<Bytes> corpus;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             runs = std::strtol(argv[i] + 7, nullptr, 10);
         else if (std::strncmp(argv[i], "--seed=", 7) == 0)
             seed = std::strtoull(argv[i] + 7, nullptr, 10) | 1u;
+        else if (std::strncmp(argv[i], "--max-seconds=", 14) == 0)
+            maxSeconds = std::strtol(argv[i] + 14, nullptr, 10);
         else
             loadCorpus(argv[i], corpus);
     }
@@ -136,12 +143,16 @@ int main(int argc, char **argv)
     for (const Bytes &b : corpus)
         LLVMFuzzerTestOneInput(b.data(), b.size());
 
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(maxSeconds);
     Rng rng{seed};
-    for (long i = 0; i < runs; ++i) {
+    long done = 0;
+    for (; done < runs && (maxSeconds <= 0 || Clock::now() < end); ++done) {
         Bytes b = corpus[rng.below(corpus.size())];
         mutate(b, corpus, rng);
         LLVMFuzzerTestOneInput(b.data(), b.size());
     }
-    std::printf("fuzz driver: %zu seeds, %ld mutated inputs, no crash\n", corpus.size(), runs);
+    std::printf("fuzz driver: %zu seeds, %ld of %ld mutated inputs%s, no crash\n", corpus.size(),
+                done, runs, done < runs ? " (time budget spent)" : "");
     return 0;
 }
