@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <csignal>
 #include <functional>
 
 namespace {
@@ -91,7 +90,7 @@ public:
     ~CScriptStart()
     {
         if (m_oScript.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_oScript.processId()), SIGTERM);
+            m_oScript.terminate();
             if (!m_oScript.waitForFinished(kCloseMs))
                 m_oScript.kill();
             m_oScript.waitForFinished(5000);
@@ -104,7 +103,7 @@ public:
     // Asks the script to close the station and waits; true when it ended with 0.
     bool terminate()
     {
-        ::kill(pid_t(m_oScript.processId()), SIGTERM);
+        m_oScript.terminate();
         const bool bEnded = vdsxtest::waitFor(
             [&] { return m_oScript.state() == QProcess::NotRunning; }, kCloseMs);
         return bEnded && m_oScript.exitStatus() == QProcess::NormalExit

@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
 {
     CViewerPipeTurn oTurn;
@@ -108,7 +106,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
         kStationStepMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
 
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; },
                                   kStationExitMs));
 }

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <csignal>
-
 #include <sys/stat.h>
 
 namespace {
@@ -114,7 +112,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     const qint64 nViewerPid = oRun.standInPid();
     ASSERT_GT(nViewerPid, 0);
     EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(waitForExit(oStation, kStationExitMs)) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
@@ -155,7 +153,7 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, kStationStartMs));
     EXPECT_FALSE(platform::isProcessAlive(nStale));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
 }
@@ -173,7 +171,7 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
         kStationStartMs));
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
@@ -206,7 +204,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     ASSERT_TRUE(vdsxtest::waitFor(
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
         kStationStartMs));
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
     const QString strOutput = QString::fromLocal8Bit(oStation.readAll());
     EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);

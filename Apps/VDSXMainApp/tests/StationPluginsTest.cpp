@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 TEST(StationPlugins, APluginInTheWorkingFolderAndTheOperatorsStyleAreUsedAtStart)
 {
     CViewerPipeTurn oTurn;
@@ -50,7 +48,7 @@ TEST(StationPlugins, APluginInTheWorkingFolderAndTheOperatorsStyleAreUsedAtStart
                                         "succesfully. libalphaplugin.so"));
         },
         20000);
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; }, 15000));
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(bLoaded) << qPrintable(strLog);

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -123,7 +122,7 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         << "window " << oTop.width() << "x" << oTop.height() << ", viewer " << oViewer.width()
         << "x" << oViewer.height();
 
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitCode(), 0);

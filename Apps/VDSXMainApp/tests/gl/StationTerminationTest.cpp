@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -63,7 +62,7 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
 
     QElapsedTimer oClock;
     oClock.start();
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     const bool bEnded = oStation.waitForFinished(kStationExitMs);
     const qint64 nStopMs = oClock.elapsed();
     std::printf("station ended %lld ms after SIGTERM with the database box open\n",
@@ -104,7 +103,7 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
             return oOutput.contains("Box \"DSX5 Error\" waits for the operator");
         },
         kStationStartMs));
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     const bool bEnded = oStation.waitForFinished(kStationExitMs);
     if (!bEnded) {
         oStation.kill();

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -107,7 +106,7 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
 
     const qint64 nViewer = oRun.standInPid();
     ASSERT_GT(nViewer, 0);
-    ::kill(pid_t(oStation.processId()), SIGTERM);
+    oStation.terminate();
     ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
         << qPrintable(oRun.readFile(oRun.logFile()));
     // A crash says nothing itself: the log shows how far the closing got.

@@ -22,7 +22,6 @@
 
 #include <xcb/xcb.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -170,7 +169,7 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
         oLater.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-later.png")));
     }
 
-    ::kill(pid_t(oScript.processId()), SIGTERM);
+    oScript.terminate();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oScript.exitCode(), 0);
@@ -213,7 +212,7 @@ TEST(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
         40000))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(2000));
 
-    ::kill(pid_t(oScript.processId()), SIGTERM);
+    oScript.terminate();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitCode(), 0);
 }
@@ -271,7 +270,7 @@ TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
         40000))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(3000));
 
-    ::kill(pid_t(oScript.processId()), SIGTERM);
+    oScript.terminate();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitCode(), 0);
 }
@@ -350,7 +349,7 @@ TEST(StationLiveSwath, RemoteStationAppendsEachTailHandOverOnce)
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] { return tailMessages(oRun.readFile(oRun.standInLog())).lstAdds.size() >= 3; }, 40000))
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
-    ::kill(pid_t(oScript.processId()), SIGTERM);
+    oScript.terminate();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(oScript.exitCode(), 0);
 

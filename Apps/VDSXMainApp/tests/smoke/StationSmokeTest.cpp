@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -36,7 +34,7 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
 
     QElapsedTimer oClock;
     oClock.start();
-    ::kill(pid_t(oScript.processId()), SIGTERM);
+    oScript.terminate();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 20000));
     const qint64 nStopMs = oClock.elapsed();
     std::printf("station closed %lld ms after SIGTERM\n", static_cast<long long>(nStopMs));

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <vector>
 
 namespace {
@@ -137,7 +136,7 @@ public:
     {
         if (m_oScript.state() == QProcess::NotRunning)
             return true;
-        ::kill(pid_t(m_oScript.processId()), SIGTERM);
+        m_oScript.terminate();
         return vdsxtest::waitFor([&] { return m_oScript.state() == QProcess::NotRunning; }, 10000)
                && m_oScript.exitCode() == 0;
     }
