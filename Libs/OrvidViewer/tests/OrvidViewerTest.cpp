@@ -184,6 +184,28 @@ TEST(OrvidViewerSetUp, AHostWidgetTakenDownFirstLeavesNoWindowForThePollToReach)
     EXPECT_EQ(sent<QueryNavigationStateMessage>(o.oStandIn).size(), nPolls);
 }
 
+// The host window may outlive the frame it was made for (a layout of another widget holds it),
+// so a camera reply can still arrive after the map view has taken that frame down.
+TEST(OrvidViewerSetUp, AReplyAfterTheHostWidgetWentComputesNoScaleFromIt)
+{
+    SRig o;
+    auto ptrHost = std::make_unique<QWidget>();
+    ptrHost->resize(400, 300);
+    QWidget oHolder;
+    o.ptrViewer->setHostWidget(ptrHost.get(), new QVBoxLayout(&oHolder));
+    o.ptrViewer->setScreenSize(1000, 30.0f);
+    QueryNavigationStateResponseMessage oReply;
+    oReply.CameraState.ViewportHeight = 500.0;
+    o.ptrViewer->onQueryNavigationRespMsgRcvd(&oReply);
+    const int nScale = o.ptrViewer->currentScale();
+    ASSERT_GT(nScale, 0);
+
+    ptrHost.reset();
+    oReply.CameraState.ViewportHeight = 2000.0;
+    o.ptrViewer->onQueryNavigationRespMsgRcvd(&oReply);
+    EXPECT_EQ(o.ptrViewer->currentScale(), nScale);
+}
+
 TEST(OrvidViewerSetUp, NoPipeShowsTheBoxAndEndsTheProcessWithMinusTwo)
 {
     SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();

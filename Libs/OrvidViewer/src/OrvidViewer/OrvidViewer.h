@@ -468,8 +468,10 @@ private:
     std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> m_ptrClient;
     std::map<std::string, std::string> m_mapConfig;
     COrvidDataManager *m_poDataManager = nullptr;
-    QWidget *m_poHostWidget = nullptr;
-    QVBoxLayout *m_poHostLayout = nullptr;
+    // The map view's frame and its layout, which it may take down before this object while
+    // a reply of the viewer is still queued: the scale must find them gone, not dangling.
+    QPointer<QWidget> m_poHostWidget;
+    QPointer<QVBoxLayout> m_poHostLayout;
     bool m_bSceneSetUp = false;
     bool m_bDetached = false; // made without a viewer process: no scene to set up
     QStandardItemModel *m_poItemModel = nullptr;
