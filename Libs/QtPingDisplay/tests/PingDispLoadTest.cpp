@@ -3,6 +3,7 @@
 // 10 ms and a dock reads the workers' record-path data in its slots. Built with the thread
 // checker, this is the run that must stay silent.
 #include "LoopbackPingSetup.h"
+#include "OwnReceivePort.h"
 #include "PingTestPorts.h"
 #include "PingWait.h"
 #include "PingWcolNewSetting.h"
@@ -74,18 +75,20 @@ TEST(PingDispLoad, SimulatorAtSixtyPingsWithJobsEveryTenMilliseconds)
         auto poIf
             = std::make_unique<CQtPingDisplayInterface>(nullptr, 0, false, &oFactory, freePort());
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = 64;
         c.nSamples = 64;
         c.nMwcParts = 3;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
-        poIf->stopFsm();
-        poIf->openSockets(&s);
-        poIf->updateSonarConfig();
-        poIf->startFsm();
+        c.nPingPort = setUpOnOwnPort([&](uint16_t nPort) {
+            const SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, nPort);
+            poIf->stopFsm();
+            poIf->closeSockets();
+            poIf->openSockets(&s);
+            poIf->updateSonarConfig();
+            poIf->startFsm();
+        });
+        ASSERT_NE(c.nPingPort, 0);
 
         QObject oContext;
         SFakeDock oDock;

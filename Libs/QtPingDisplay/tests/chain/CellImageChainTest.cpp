@@ -83,26 +83,24 @@ protected:
         SSounderConfig c;
         c.nModel = 7100;
         c.nSerial = 41;
-        c.nPingPort = freePortWithMstPort();
-        c.nMstPort = uint16_t(c.nPingPort + 2);
         c.nSonarImagePort = freePort();
         c.nSeabedCells = 600;
         c.nBeams = 16;
         c.nSamples = 16;
         c.bLegacyKinds = false;
         c.dPingRateHz = 20.0;
-        SPingDispSetup s = loopbackSetup(c.nModel, c.nSystemId, c.nPingPort);
+        SPingDispSetup s = loopbackSetup(c.nModel, c.nSystemId, 0);
         s.nNumHeads = 2;
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        // The stave buffer keeps as many heads as the sonar configuration names.
-        m_poIf->updateSonarConfig();
-        SSnrImgDispSetup o;
-        o.nModel = c.nModel;
-        o.nSerial = c.nSerial;
-        o.nRecvPort = c.nSonarImagePort;
-        o.nSetup = m_poSentences->configurePort();
-        CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
-        runSounder(c);
+        startSounderOnFreePort(c, s, true, [&] {
+            // The stave buffer keeps as many heads as the sonar configuration names.
+            m_poIf->updateSonarConfig();
+            SSnrImgDispSetup o;
+            o.nModel = c.nModel;
+            o.nSerial = c.nSerial;
+            o.nRecvPort = c.nSonarImagePort;
+            o.nSetup = m_poSentences->configurePort();
+            CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
+        });
     }
     QImage frameOf(CPingDisplayDock &oDock)
     {

@@ -143,8 +143,6 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = kBeams;
         c.nSamples = 64;
         c.nMwcParts = 3;
@@ -153,9 +151,7 @@ protected:
         // Every ping the same flat profile, whichever of them the frame shows.
         c.bLivingSeabed = false;
         c.bMixedDetections = false;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        runSounder(c);
+        startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSerial, 0));
     }
 
     // The image pixel (top row first) of a sounding, from the display's own transform: the

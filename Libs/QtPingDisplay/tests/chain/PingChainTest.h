@@ -6,7 +6,7 @@
 // chain in the one safe order and removes the file. Pixel checks compare colours within a
 // tolerance, since the X server's visual may round them.
 #include "../PingWait.h"
-#include "PingTestPorts.h"
+#include "OwnReceivePort.h"
 
 #include "Graphics/GfxDockWidget.h"
 #include "Graphics/GfxLibrary.h"
@@ -14,6 +14,7 @@
 #include "PuSimulator/DatagramSounder.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdLibrary.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -107,12 +109,35 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
     }
 
-    // The simulated sounder of this configuration, open and sending.
-    void runSounder(const SSounderConfig &oConfig)
+    // The displays set up as given on a receive port of their own, and the simulated sounder of
+    // this configuration sending there (its "#MST" server two ports above, when bMst; should
+    // that port have gone meanwhile, both move on to fresh ones). Between the set-up and the
+    // first datagram, beforeSending runs.
+    void startSounderOnFreePort(SSounderConfig oConfig, SPingDispSetup oSetup, bool bMst = false,
+                                const std::function<void()> &beforeSending = {})
     {
-        m_poSim = std::make_unique<CDatagramSounder>(oConfig);
-        ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
-        m_poSim->start();
+        constexpr int kTries = 3;
+        std::string strLast;
+        for (int nTry = 0; nTry < kTries; ++nTry) {
+            const uint16_t nPort = pingtest::setUpOnOwnPort([&](uint16_t n) {
+                oSetup.nRecvPort = n;
+                CQtPingDisplayManager::instance()->setupDisplays(&oSetup, true);
+            });
+            ASSERT_NE(nPort, 0) << "no receive port of the displays' own";
+            oConfig.nPingPort = nPort;
+            oConfig.nMstPort = bMst ? uint16_t(nPort + 2) : 0;
+            auto poSim = std::make_unique<CDatagramSounder>(oConfig);
+            if (!poSim->open()) {
+                strLast = poSim->error();
+                continue;
+            }
+            if (beforeSending)
+                beforeSending();
+            m_poSim = std::move(poSim);
+            m_poSim->start();
+            return;
+        }
+        FAIL() << "the sounder could not open in " << kTries << " tries; last: " << strLast;
     }
 
     void TearDown() override

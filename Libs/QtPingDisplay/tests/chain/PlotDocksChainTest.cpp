@@ -91,18 +91,14 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = kBeams;
         c.nSamples = 64;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
         c.dSvpEverySeconds = 1.0;
-        m_nPort = c.nPingPort;
         // The tagged datagrams name their sounder by the system id.
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSystemId, c.nPingPort);
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        runSounder(c);
+        startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSystemId, 0));
+        m_nPort = uint16_t(m_poIf->setup().nRecvPort);
     }
     // A profile of another sounder (system id 9) on the same port.
     void sendForeignProfile()

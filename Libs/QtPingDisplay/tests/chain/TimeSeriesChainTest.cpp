@@ -84,17 +84,13 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = 24;
         c.nSamples = 16;
         c.nMwcParts = 1;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
         c.dSkmRateHz = 100.0;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        runSounder(c);
+        startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSerial, 0));
     }
 
     // The image pixel (top row first) of a time and a Y1 value, from the display's own axes.

@@ -83,8 +83,6 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nHeads = 2;
         c.nBeams = kBeams;
         c.nSamples = kSamples;
@@ -92,10 +90,9 @@ protected:
         c.nMwcParts = 1;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
+        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, 0);
         s.nNumHeads = 2;
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        runSounder(c);
+        startSounderOnFreePort(c, s);
     }
     // The busy operator: Apply and a zoom drag and its reset, over and over.
     void operatorWorks()

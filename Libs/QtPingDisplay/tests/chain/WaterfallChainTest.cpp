@@ -81,16 +81,12 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nPingPort = freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = kBeams;
         c.nSamples = 64;
         c.nMwcParts = 3;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
-        runSounder(c);
+        startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSerial, 0));
     }
     // The busy operator: Apply and a Shift drag back and forth, over and over.
     void operatorWorks()

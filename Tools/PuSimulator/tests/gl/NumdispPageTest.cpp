@@ -3,6 +3,7 @@
 // server from the whole ping chain (the in-process simulator's pings over loopback, the
 // ping-display manager's interface and its cross-track message).
 #include "LoopbackPingSetup.h"
+#include "OwnReceivePort.h"
 #include "PingTestPorts.h"
 
 #include "PuSimulator/DatagramSounder.h"
@@ -83,14 +84,15 @@ protected:
         QObject::connect(m_poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, &oFeed,
                          &CQtWebSocketServer::dataToWebSockets);
         SSounderConfig c;
-        c.nPingPort = pingtest::freePortWithMstPort();
-        ASSERT_NE(c.nPingPort, 0);
         c.nBeams = 64;
         c.nSamples = 64;
         c.bLegacyKinds = false;
         c.dPingRateHz = 20.0;
-        SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, c.nPingPort);
-        CQtPingDisplayManager::instance()->setupDisplays(&s);
+        c.nPingPort = pingtest::setUpOnOwnPort([&](uint16_t nPort) {
+            SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, nPort);
+            CQtPingDisplayManager::instance()->setupDisplays(&s, true);
+        });
+        ASSERT_NE(c.nPingPort, 0);
         m_poSim = std::make_unique<CDatagramSounder>(c);
         ASSERT_TRUE(m_poSim->open()) << m_poSim->error();
         m_poSim->start();
