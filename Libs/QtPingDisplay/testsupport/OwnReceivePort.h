@@ -13,8 +13,14 @@ namespace pingtest {
 // process shares the port through address reuse, since a sharer would take the datagrams.
 inline bool holdsPortAlone(uint16_t nPort, int nMs = 5000)
 {
-    return vdsxtest::waitFor([&] { return udpPortHolders(nPort).bOwn; }, nMs)
-           && udpPortHolders(nPort).nOthers == 0;
+    SUdpPortHolders o;
+    return vdsxtest::waitFor(
+               [&] {
+                   o = udpPortHolders(nPort);
+                   return o.bOwn;
+               },
+               nMs)
+           && o.nOthers == 0;
 }
 
 // A receive port that the receiver holds alone: setUp(nPort) sets the receiver up on a port

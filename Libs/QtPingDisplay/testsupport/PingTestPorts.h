@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pingtest {
 
@@ -79,8 +80,7 @@ inline SUdpPortHolders udpPortHolders(uint16_t nPort)
     // Each row: slot, local address:port (hex), remote, state, queues, timer, retransmits,
     // uid, timeout, inode, ...
     constexpr int kInodeColumn = 9;
-    const std::set<std::string> oOwn = ownSocketInodes();
-    SUdpPortHolders o;
+    std::vector<std::string> vecHolders;
     for (const char *szTable : {"/proc/net/udp", "/proc/net/udp6"}) {
         std::ifstream oTable(szTable);
         std::string strRow;
@@ -98,11 +98,19 @@ inline SUdpPortHolders udpPortHolders(uint16_t nPort)
             if (nColon == std::string::npos
                 || std::stoul(strLocal.substr(nColon + 1), nullptr, 16) != nPort)
                 continue;
-            if (oOwn.count(strInode))
-                o.bOwn = true;
-            else
-                ++o.nOthers;
+            vecHolders.push_back(strInode);
         }
+    }
+    // This process's descriptors are listed only when someone holds the port at all.
+    SUdpPortHolders o;
+    if (vecHolders.empty())
+        return o;
+    const std::set<std::string> oOwn = ownSocketInodes();
+    for (const std::string &strInode : vecHolders) {
+        if (oOwn.count(strInode))
+            o.bOwn = true;
+        else
+            ++o.nOthers;
     }
     return o;
 }
