@@ -48,13 +48,16 @@ function(vdsx_executable name)
 endfunction()
 
 # vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...]
-#            [COMMA_LOCALE_FILTER <gtest filter>])
+#            [COMMA_LOCALE <gtest filter>])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
 # Qt application on the offscreen platform and points every user folder at a temporary one.
-# The whole binary runs once more, as "<Name>.CommaLocale" with the label "locale", under a
-# comma-decimal locale; COMMA_LOCALE_FILTER narrows that run (a gtest filter, e.g. "-Suite.Test").
+# COMMA_LOCALE names the suites that read or write numbers, dates or text through the
+# locale (the C library's conversions, QLocale's default, editors and validators, sentences
+# and files whose numbers a peer reads): they run once more, as "<Name>.CommaLocale" with the
+# label "locale", under a comma-decimal locale ("*" for the whole binary). The rest of a
+# binary has nothing the locale could change, so a second run would only cost time.
 function(vdsx_gtest name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;COMMA_LOCALE_FILTER" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;COMMA_LOCALE" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
                                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -90,13 +93,12 @@ function(vdsx_gtest name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
-  set(filter)
-  if(A_COMMA_LOCALE_FILTER)
-    set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
+  if(NOT A_COMMA_LOCALE)
+    return()
   endif()
-  add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 ${filter})
-  # The whole binary in one process: the station's own runs several minutes on a busy machine.
-  set(locale_timeout 900)
+  add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 "--gtest_filter=${A_COMMA_LOCALE}")
+  # The chosen suites in one process, beside a whole suite on a busy machine.
+  set(locale_timeout 600)
   if(VDSX_SANITIZE OR VDSX_TSAN)
     math(EXPR locale_timeout "${locale_timeout} * 5")
   endif()

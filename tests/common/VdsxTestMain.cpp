@@ -8,6 +8,7 @@
 #include <QDir>
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -57,7 +58,15 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Vantrel Zevozezi AS"));
     QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
     ::testing::InitGoogleMock(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
+    // A locale run names its suites by filter: one whose suites were renamed or moved would
+    // otherwise pass on nothing at all.
+    if (const char *szLocale = std::getenv("VDSX_TEST_LOCALE");
+        szLocale && *szLocale && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "The run under %s selected no test: its filter names no suite here\n",
+                     szLocale);
+        rc = 1;
+    }
     QDir(vdsxtest::sandboxDir()).removeRecursively();
     return rc;
 }
