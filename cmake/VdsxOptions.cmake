@@ -26,6 +26,14 @@ endif()
 add_compile_options(-gz)
 add_link_options(-gz)
 
+# About a fifth of a clean build went into the system linker, linking every test program,
+# fuzz entry and benchmark against the static libraries: lld does the same in a fraction
+# of the time, for GCC and clang alike.
+find_program(VDSX_LLD ld.lld)
+if(VDSX_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_program(VDSX_CCACHE ccache)
 if(VDSX_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${VDSX_CCACHE})

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build ccache g++ pkg-config clang libclang-rt-14-dev
+  cmake ninja-build ccache g++ pkg-config clang libclang-rt-14-dev lld
   # the sanitizers' symbolizer (leak suppressions match function names) and the checks of .ci/run
   llvm clang-format python3 git
   # Qt 5
