@@ -5,6 +5,14 @@ option(VDSX_FUZZ "Link the fuzz entry points against libFuzzer, with ASan and UB
 option(VDSX_PCH "Precompile the Qt and Coin3D headers of the heavy targets" ON)
 option(VDSX_WERROR "Treat compiler warnings as errors" OFF)
 option(VDSX_BUILD_BENCH "Build the benchmark programs" ON)
+# Most of a source's compile time went into the Qt, Coin3D and GoogleTest headers it shares
+# with its neighbours: compiled in batches, a target reads them once per batch. Every source
+# of a target therefore keeps its file-local names (anonymous namespaces, statics) distinct
+# from those of the target's other sources; -DVDSX_UNITY=OFF compiles one file at a time.
+option(VDSX_UNITY "Compile each target's sources in batches of VDSX_UNITY_BATCH" ON)
+set(VDSX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+set(CMAKE_UNITY_BUILD ${VDSX_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VDSX_UNITY_BATCH})
 set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets under ctest")
 # A sanitizer build runs the slowest entries ten to twenty times slower: there ctest replays
 # every seed but only this many of the mutated inputs, a fixed sample of the same sequence.

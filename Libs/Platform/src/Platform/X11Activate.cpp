@@ -1,5 +1,7 @@
 #include "Platform/X11Activate.h"
 
+#include "Platform/XcbHandles.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -9,14 +11,8 @@
 
 namespace {
 
-struct SConnectionCloser {
-    void operator()(xcb_connection_t *poConnection) const { xcb_disconnect(poConnection); }
-};
-using ConnectionPtr = std::unique_ptr<xcb_connection_t, SConnectionCloser>;
-
-struct SFree {
-    void operator()(void *p) const { std::free(p); }
-};
+using platform::xcb::ConnectionPtr;
+using platform::xcb::SFree;
 
 // Window managers reparent clients below a frame or two; deeper windows are not top-level.
 constexpr int kFrameDepth = 3;

@@ -1,5 +1,7 @@
 #include "Platform/X11Windows.h"
 
+#include "Platform/XcbHandles.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -7,14 +9,8 @@
 
 namespace {
 
-struct SConnectionCloser {
-    void operator()(xcb_connection_t *poConnection) const { xcb_disconnect(poConnection); }
-};
-using ConnectionPtr = std::unique_ptr<xcb_connection_t, SConnectionCloser>;
-
-struct SFree {
-    void operator()(void *p) const { std::free(p); }
-};
+using platform::xcb::ConnectionPtr;
+using platform::xcb::SFree;
 
 // One level below nWindow; false when the server refused (an unknown window).
 bool appendChildren(xcb_connection_t *poConnection, xcb_window_t nWindow, QList<quint32> &lstOut)
