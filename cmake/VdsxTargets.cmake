@@ -14,6 +14,13 @@ function(_vdsx_common target)
   endif()
 endfunction()
 
+# Test code spends its time in the libraries it calls, which keep the full optimisation; its
+# own compile time went mostly into the optimiser running over GoogleTest's and Qt's inline
+# templates. -O1 keeps the suite's speed and takes about a fifth off each test source.
+function(_vdsx_light_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endfunction()
+
 # vdsx_library(<Name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [PCH <headers>...])
 # Sources: every .cpp/.h/.qrc/.ui below src/<Name>/; public include root: src/.
 # The glob keeps parallel work on one library from colliding in a source list.
@@ -72,6 +79,7 @@ function(vdsx_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_testmain)
   _vdsx_common(${name})
+  _vdsx_light_optimisation(${name})
   if(VDSX_PCH AND A_PCH)
     target_precompile_headers(${name} PRIVATE ${A_PCH})
   endif()
