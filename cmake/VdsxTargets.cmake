@@ -95,9 +95,12 @@ function(vdsx_gtest name)
     set(filter "--gtest_filter=${A_COMMA_LOCALE_FILTER}")
   endif()
   add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 ${filter})
-  # The whole binary in one process: the station's own runs several minutes on a busy machine.
+  # The whole binary in one process: the station's own runs several minutes on a busy machine,
+  # and a binary of station tests runs a few stations one after another.
   set(locale_timeout 900)
-  if(VDSX_SANITIZE OR VDSX_TSAN)
+  if(A_TIMEOUT GREATER 450)
+    math(EXPR locale_timeout "${A_TIMEOUT} * 2")
+  elseif(VDSX_SANITIZE OR VDSX_TSAN)
     math(EXPR locale_timeout "${locale_timeout} * 5")
   endif()
   set_tests_properties(${name}.CommaLocale PROPERTIES
