@@ -105,9 +105,12 @@ function(vdsx_gtest name)
     return()
   endif()
   add_test(NAME ${name}.CommaLocale COMMAND ${name} --gtest_brief=1 "--gtest_filter=${A_COMMA_LOCALE}")
-  # The chosen suites in one process, beside a whole suite on a busy machine.
+  # The chosen suites in one process, beside a whole suite on a busy machine; a binary of
+  # station tests runs a few stations one after another.
   set(locale_timeout 600)
-  if(VDSX_SANITIZE OR VDSX_TSAN)
+  if(A_TIMEOUT GREATER 300)
+    math(EXPR locale_timeout "${A_TIMEOUT} * 2")
+  elseif(VDSX_SANITIZE OR VDSX_TSAN)
     math(EXPR locale_timeout "${locale_timeout} * 5")
   endif()
   set_tests_properties(${name}.CommaLocale PROPERTIES

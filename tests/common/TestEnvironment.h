@@ -17,28 +17,85 @@ constexpr int kSlowdown = 5;
 constexpr int kSlowdown = 1;
 #endif
 
-// How long a wait for something that must happen may last by default. Only a run that
-// never gets there waits it out, so it is wide enough for a whole suite run in parallel on
-// software GL, not for the idle machine.
+// How long a wait for something that must happen may last by default on an idle machine.
+// Only a run that never gets there waits it out; slowdown() stretches it.
 constexpr int kEventuallyMs = 30000;
 
-// Runs a QCoreApplication event loop until pred() holds or timeoutMs (times kSlowdown)
-// passes; returns pred().
+// The most a busy machine stretches a bound; the ctest timeouts are set above the bounds
+// stretched this far.
+constexpr double kMaxLoadSlowdown = 4.0;
+
+// How many times slower than on an idle machine this run may be: the build's kSlowdown
+// times the machine's runnable work per online core (the 1-minute load of /proc/loadavg),
+// held between 1 and kMaxLoadSlowdown. VDSX_TEST_SLOWDOWN, a number, stands in for the
+// machine's part (held in the same range) where the load figure misses what slows a run,
+// e.g. a virtual machine whose host is busy. Read afresh at each call.
+double slowdown();
+
+// A bound given for an idle machine, stretched by slowdown().
+qint64 scaledMs(qint64 nMs);
+
+// Runs a QCoreApplication event loop until pred() holds or timeoutMs (stretched by
+// slowdown(), the largest seen while waiting) passes; returns pred().
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = kEventuallyMs);
 
 } // namespace vdsxtest
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vdsxtest::detail {
+
+inline double clampSlowdown(double d) { return std::clamp(d, 1.0, kMaxLoadSlowdown); }
+
+// The machine's part of slowdown().
+inline double machineSlowdown()
+{
+    if (const char *pszOverride = std::getenv("VDSX_TEST_SLOWDOWN"); pszOverride && *pszOverride) {
+        char *pszEnd = nullptr;
+        const double d = std::strtod(pszOverride, &pszEnd);
+        if (pszEnd != pszOverride && *pszEnd == '\0' && !std::isnan(d))
+            return clampSlowdown(d);
+    }
+    double dLoad = 0.0;
+    if (std::FILE *poFile = std::fopen("/proc/loadavg", "re")) {
+        if (std::fscanf(poFile, "%lf", &dLoad) != 1)
+            dLoad = 0.0;
+        std::fclose(poFile);
+    }
+    const long nCores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return clampSlowdown(dLoad / double(std::max(1L, nCores)));
+}
+
+} // namespace vdsxtest::detail
+
+inline double vdsxtest::slowdown() { return kSlowdown * detail::machineSlowdown(); }
+
+inline qint64 vdsxtest::scaledMs(qint64 nMs) { return qint64(double(nMs) * slowdown()); }
 
 template <typename Pred>
 bool vdsxtest::waitFor(Pred pred, int timeoutMs)
 {
-    QDeadlineTimer deadline(qint64(timeoutMs) * kSlowdown);
+    // The load is looked at again every second: a suite that started on a quiet machine
+    // may have loaded it since, and the 1-minute figure lags behind.
+    QElapsedTimer oClock;
+    oClock.start();
+    double dFactor = slowdown();
+    qint64 nLookedMs = 0;
     while (!pred()) {
-        if (deadline.hasExpired())
+        if (oClock.elapsed() - nLookedMs >= 1000) {
+            nLookedMs = oClock.elapsed();
+            dFactor = std::max(dFactor, slowdown());
+        }
+        if (oClock.elapsed() >= qint64(double(timeoutMs) * dFactor))
             return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);

@@ -1,5 +1,6 @@
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "ThreadState.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
 
@@ -265,8 +266,12 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
     });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return bBusy.load(); }, 10000));
     poWindow->close();
+    // The runtime thread is let go once the window's end waits for it (the GUI thread blocks);
+    // the busy call above ends by itself should that never be seen.
+    const pid_t nGui = vdsxtest::threadId();
     std::thread oReleaser([&] {
-        QThread::msleep(100);
+        for (int i = 0; i < 2000 && !vdsxtest::blockedInFutex(nGui); ++i)
+            QThread::msleep(1);
         bRelease = true;
     });
     delete oFixture.poWindow.data(); // waits for the runtime thread

@@ -91,7 +91,7 @@ public:
     {
         if (m_oScript.state() != QProcess::NotRunning) {
             m_oScript.terminate();
-            if (!m_oScript.waitForFinished(kCloseMs))
+            if (!m_oScript.waitForFinished(int(vdsxtest::scaledMs(kCloseMs))))
                 m_oScript.kill();
             m_oScript.waitForFinished(5000);
         }
@@ -202,7 +202,7 @@ TEST(DemoInstall, MakesEachFileOnlyWhereThereIsNone)
         QProcess oScript;
         oScript.setProcessEnvironment(oEnv);
         oScript.start(scriptPath(), QStringList());
-        ASSERT_TRUE(oScript.waitForFinished(kStationStartMs));
+        ASSERT_TRUE(oScript.waitForFinished(int(vdsxtest::scaledMs(kStationStartMs))));
         EXPECT_EQ(oScript.exitCode(), 0);
         const QString strErr = QString::fromLocal8Bit(oScript.readAllStandardError());
 

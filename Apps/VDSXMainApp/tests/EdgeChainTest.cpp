@@ -58,14 +58,15 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
 
     const auto fnSettings
         = [&] { return QJsonDocument::fromJson(vdsxtest::readBytes(strSettings)).object(); };
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] {
             return fnSettings()
                 .value(QStringLiteral("MQTT"))
                 .toObject()
                 .contains(QStringLiteral("RetainedSubTopics"));
         },
-        kStationStartMs))
+        kStationStartMs, "start-up event of the station"))
         << qPrintable(oRun.readFile(oRun.logFile()));
     const QJsonObject oDoc = fnSettings();
     EXPECT_EQ(oDoc.value("MQTT").toObject().value("RetainedSubTopics").toArray(),
@@ -85,7 +86,9 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     vdsxtest::writeBytes(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"), baPoints);
     ASSERT_TRUE(QFile::rename(oRun.root() + QStringLiteral("/survey/line1.xyz.7z"),
                               strXyz + QStringLiteral("/line1.xyz.7z")));
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oStandIn.requests().isEmpty(); }, kStationStepMs))
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return !oStandIn.requests().isEmpty(); }, kStationStepMs,
+        "request at the edge stand-in"))
         << qPrintable(oRun.readFile(oRun.logFile()));
     const SEdgeRequest oRequest = oStandIn.requests().first();
     EXPECT_EQ(oRequest.strTarget, "/api/Collector/Binary");
@@ -93,20 +96,22 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     EXPECT_EQ(oRequest.oRecord.value("MessageType").toString(), strXyz + "/line1.xyz.7z");
     EXPECT_EQ(oRequest.oRecord.value("VesselID").toString(), "V1");
     EXPECT_EQ(oRequest.payload(), baPoints);
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1_sent.7z")); },
-        kStationStepMs));
+    EXPECT_TRUE(stationWait(
+        oRun, [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1_sent.7z")); },
+        kStationStepMs, "line1_sent.7z"));
     EXPECT_FALSE(QFileInfo::exists(strXyz + QStringLiteral("/line1.xyz.7z")));
-    EXPECT_TRUE(vdsxtest::waitFor(
+    EXPECT_TRUE(stationWait(
+        oRun,
         [&] {
             return oRun.readFile(oRun.logFile())
                 .contains(
                     QLatin1String("Edge status Connected and sending data to Cloudvane. stat: 1"));
         },
-        kStationStepMs))
+        kStationStepMs, "\"Edge status Connected and sending data to Cloudvane. stat: 1\""))
         << qPrintable(oRun.readFile(oRun.logFile()));
 
     oStation.terminate();
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; },
-                                  kStationExitMs));
+    EXPECT_TRUE(stationWait(
+        oRun, [&] { return oStation.state() == QProcess::NotRunning; }, kStationExitMs,
+        "exit of the station"));
 }

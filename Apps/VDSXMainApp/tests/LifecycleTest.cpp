@@ -318,9 +318,11 @@ TEST(MainWindowOperation, CancelledFileAgeDialogRequestsNothing)
     poNewer->trigger();
     oFixture.lstAnswers.push_back({QDialog::Accepted});
     poNewer->trigger();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.requestsAfterFirstView().isEmpty(); }));
-    QThread::msleep(1);
-    QCoreApplication::processEvents();
+    // Requests reach the link in the order they were made: a request of the cancelled dialog
+    // would have come before the accepted one's.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oFixture.requestsAfterFirstView().contains(QStringLiteral("request 496 [60]"));
+    }));
     EXPECT_EQ(oFixture.requestsAfterFirstView(), QStringList{QStringLiteral("request 496 [60]")});
 }
 

@@ -12,15 +12,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-bool waitForExit(QProcess &oProcess, int nMs)
-{
-    return vdsxtest::waitFor([&] { return oProcess.state() == QProcess::NotRunning; }, nMs);
-}
-
-} // namespace
-
 TEST(StationBinary, SecondInstanceReturnsMinusOne)
 {
     CStationRun oRun(QStringLiteral("second"));
@@ -30,7 +21,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 255);
     EXPECT_TRUE(QString::fromLocal8Bit(oStation.readAllStandardError())
@@ -48,16 +39,17 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
     EXPECT_TRUE(
         QString::fromLocal8Bit(oStation.readAllStandardError())
             .contains(QLatin1String(
                 "Uh-Oh! CreateProcess() failed to start program \"Vantrel.Vorn.Orvid.exe\"")));
     const QString strRecord = oRun.recordFile(QStringLiteral("ErrorMsg.exe"));
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] { return oRun.readFile(strRecord).contains(QLatin1String("DSX is terminated.")); },
-        kStationStartMs));
+        kStationStartMs, "\"DSX is terminated.\""));
     EXPECT_TRUE(oRun.readFile(strRecord).contains(
         QLatin1String("Failed to start Vantrel.Vorn.Orvid.exe.\nDSX is terminated.")));
     EXPECT_TRUE(oRun.readFile(oRun.logFile())
@@ -87,7 +79,7 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QStringLiteral("Viewer %1 not started: its folder %2 may be "
@@ -105,7 +97,9 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, kStationStartMs));
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
+        "first line of the viewer stand-in"));
     const QString strLine = oRun.readFile(oRun.standInLog()).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(strLine.contains(QLatin1String("\"--PipeName=dsx5\",\"--PreferNvidia\"]")))
         << qPrintable(strLine);
@@ -113,7 +107,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     ASSERT_GT(nViewerPid, 0);
     EXPECT_TRUE(platform::isProcessAlive(nViewerPid));
     oStation.terminate();
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs)) << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(stationExit(oRun, oStation)) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     EXPECT_FALSE(platform::isProcessAlive(nViewerPid));
@@ -150,11 +144,13 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.standInPid() > 0; }, kStationStartMs));
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
+        "first line of the viewer stand-in"));
     EXPECT_FALSE(platform::isProcessAlive(nStale));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
     oStation.terminate();
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_TRUE(platform::isProcessAlive(nOther));
 }
 
@@ -168,11 +164,12 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
-        kStationStartMs));
+        kStationStartMs, "\"Start DSXMainapp\""));
     oStation.terminate();
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     const QString strLog = oRun.readFile(oRun.logFile());
@@ -201,11 +198,11 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     oStation.setProcessChannelMode(QProcess::MergedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-        kStationStartMs));
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+        kStationStartMs, "\"Const done\""));
     oStation.terminate();
-    ASSERT_TRUE(waitForExit(oStation, kStationExitMs));
+    ASSERT_TRUE(stationExit(oRun, oStation));
     const QString strOutput = QString::fromLocal8Bit(oStation.readAll());
     EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);
     const QString strOdbc = oStation.processEnvironment().value(QStringLiteral("ODBCINI"));

@@ -41,15 +41,16 @@ TEST(StationPlugins, APluginInTheWorkingFolderAndTheOperatorsStyleAreUsedAtStart
     oStation.setWorkingDirectory(strWork);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    const bool bLoaded = vdsxtest::waitFor(
+    const ::testing::AssertionResult bLoaded = stationWait(
+        oRun,
         [&] {
             return oRun.readFile(oRun.logFile())
                 .contains(QLatin1String("CMainWindow::loadPlugins - INFO - Plugin loaded "
                                         "succesfully. libalphaplugin.so"));
         },
-        20000);
+        kStationStartMs, "plugin's load in the log");
     oStation.terminate();
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return oStation.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(stationExit(oRun, oStation));
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(bLoaded) << qPrintable(strLog);
     EXPECT_TRUE(

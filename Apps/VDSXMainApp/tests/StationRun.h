@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -16,16 +17,18 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-// Bounds for a station process, there only to end a run that hangs: beside a whole test
-// suite run in parallel (software GL, other stations) a start, a reaction or a close takes
-// many times its usual second or two.
-constexpr int kStationStartMs = 120000; // to a line of its start-up
-constexpr int kStationStepMs = 60000;   // a running station's next reaction
-constexpr int kStationExitMs = 60000;   // from SIGTERM to its exit
+// Bounds for a station process on an idle machine, there only to end a run that hangs;
+// stationWait() stretches them by vdsxtest::slowdown() (up to kMaxLoadSlowdown times on a
+// loaded machine, kSlowdown more when instrumented). A start takes a few seconds alone.
+constexpr int kStationStartMs = 60000; // to a line of its start-up, a first window or ping
+constexpr int kStationStepMs = 30000;  // a running station's next reaction
+constexpr int kStationExitMs = 30000;  // from SIGTERM to its exit
 
 // A station that starts its viewer first ends every viewer of ours left on its fixed pipe
 // name "dsx5", and so would end the viewer of a station that another test run (ctest runs
@@ -219,7 +222,56 @@ public:
         return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
     }
 
+    // What the station had done so far, for the message of a wait that timed out: the last
+    // nLines lines of its log and of the viewer stand-in's.
+    QString progress(int nLines = 40) const
+    {
+        return QStringLiteral("--- last lines of the station's log (%1):\n%2\n"
+                              "--- last lines of the viewer stand-in's log (%3):\n%4\n---")
+            .arg(logFile(), lastLines(readFile(logFile()), nLines), standInLog(),
+                 lastLines(readFile(standInLog()), nLines));
+    }
+
+    static QString lastLines(const QString &strText, int nLines)
+    {
+        if (strText.isEmpty())
+            return QStringLiteral("(nothing)");
+        QStringList lst = strText.split(QLatin1Char('\n'));
+        if (lst.last().isEmpty())
+            lst.removeLast();
+        // A stand-in line carries a whole message: its start tells which one it was.
+        for (QString &strLine : lst)
+            if (strLine.size() > 400)
+                strLine = strLine.left(400) + QStringLiteral(" ...");
+        return lst.mid(qMax(0, lst.size() - nLines)).join(QLatin1Char('\n'));
+    }
+
 private:
     QString m_strRoot;
     QString m_strLockName;
 };
+
+// Waits for an event of the station's (a log line, a window, a ping, a stand-in message)
+// with a station bound stretched by the suite's slowdown; when it does not come, the
+// failure says what was awaited and what the station had done so far.
+template <typename Pred>
+::testing::AssertionResult stationWait(const CStationRun &oRun, Pred pred, int nBoundMs,
+                                       const char *pszWhat)
+{
+    QElapsedTimer oClock;
+    oClock.start();
+    if (vdsxtest::waitFor(pred, nBoundMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no " << pszWhat << " within " << oClock.elapsed() << " ms (bound " << nBoundMs
+           << " ms on an idle machine, slowdown now " << vdsxtest::slowdown() << ")\n"
+           << qPrintable(oRun.progress());
+}
+
+// The script or station process has ended, within the exit bound.
+inline ::testing::AssertionResult stationExit(const CStationRun &oRun, const QProcess &oProcess)
+{
+    return stationWait(
+        oRun, [&] { return oProcess.state() == QProcess::NotRunning; }, kStationExitMs,
+        "exit of the station");
+}

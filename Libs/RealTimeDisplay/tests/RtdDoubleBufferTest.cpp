@@ -4,6 +4,8 @@
 #include "RtdCapturingLogger.h"
 #include "RtdPingDgmBuilder.h"
 #include "RtdTestUtil.h"
+#include "TestEnvironment.h"
+#include "ThreadState.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/appender.h>
@@ -11,7 +13,6 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace rtdtest;
@@ -45,28 +46,25 @@ Bytes mwc(uint16_t nPing, uint8_t nVersion, uint32_t nSeconds = 1710504000, uint
     return buildMwc(a);
 }
 
-// Runs f on another thread and tells whether it finished while the caller still held oHeld.
+// Runs f on another thread and tells whether it waited for oHeld: its thread blocked while
+// the caller held oHeld, and it finished once oHeld went. A thread that blocked on something
+// else for a moment can only hide a fault here, never invent one.
 template <typename L, typename F>
 bool waitsFor(L &oHeld, F &&f)
 {
-    std::atomic<bool> bStarted{false};
+    std::atomic<pid_t> nTid{0};
     std::atomic<bool> bDone{false};
     std::thread oOther([&] {
-        bStarted = true;
+        nTid = vdsxtest::threadId();
         f();
         bDone = true;
     });
-    // The grace period counts from inside the thread: a thread not yet scheduled would
-    // otherwise look like one that waits. A call that does not wait may still be slower
-    // than the grace period on a busy machine; that can only hide a fault, never invent one.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (!bStarted && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool bWaited = bStarted && !bDone;
+    const bool bBlocked
+        = vdsxtest::waitFor([&] { return bDone || (nTid != 0 && vdsxtest::blockedInFutex(nTid)); })
+          && !bDone;
     oHeld.reset();
     oOther.join();
-    return bWaited && bDone;
+    return bBlocked && bDone;
 }
 
 // Keeps the messages logged to one log4cplus logger.

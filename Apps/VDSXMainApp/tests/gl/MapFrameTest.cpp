@@ -63,12 +63,13 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
     static const QRegularExpression reChild(
         QStringLiteral("\"x11child\":(\\d+),\"parent\":(\\d+)"));
     QRegularExpressionMatch oMatch;
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] {
             oMatch = reChild.match(oRun.readFile(oRun.standInLog()));
             return oMatch.hasMatch();
         },
-        kStationStartMs))
+        kStationStartMs, "start-up event of the station"))
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     const auto nChild = xcb_window_t(oMatch.captured(1).toUInt());
     // The top-level window is the child's ancestor just below the root. The viewer's window
@@ -83,7 +84,8 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
     QSize oTop;
     QSize oViewer;
     const auto reaches = [&](const QSize &oWanted, const std::function<bool()> &fnViewerFits) {
-        return vdsxtest::waitFor(
+        return stationWait(
+            oRun,
             [&] {
                 const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
                 if (lstUp.size() < 2)
@@ -102,7 +104,7 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
                 }
                 return fnViewerFits();
             },
-            kStationStepMs);
+            kStationStepMs, "viewer window of the wanted size");
     };
     EXPECT_TRUE(reaches(oGrown,
                         [&] {
@@ -123,7 +125,6 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         << "x" << oViewer.height();
 
     oStation.terminate();
-    ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
-        << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(stationExit(oRun, oStation)) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitCode(), 0);
 }

@@ -52,18 +52,19 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
             }
         }
     } oGuard{oStation};
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] {
             return oRun.readFile(oRun.logFile())
                 .contains(QLatin1String("Box \"Database Error\" waits for the operator"));
         },
-        kStationStartMs))
+        kStationStartMs, "\"Box Database Error waits for the operator\""))
         << qPrintable(oRun.readFile(oRun.logFile()));
 
     QElapsedTimer oClock;
     oClock.start();
     oStation.terminate();
-    const bool bEnded = oStation.waitForFinished(kStationExitMs);
+    const ::testing::AssertionResult bEnded = stationExit(oRun, oStation);
     const qint64 nStopMs = oClock.elapsed();
     std::printf("station ended %lld ms after SIGTERM with the database box open\n",
                 static_cast<long long>(nStopMs));
@@ -97,14 +98,15 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
     ASSERT_TRUE(oStation.waitForStarted());
     QByteArray oOutput;
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(stationWait(
+        oRun,
         [&] {
             oOutput += oStation.readAll();
             return oOutput.contains("Box \"DSX5 Error\" waits for the operator");
         },
-        kStationStartMs));
+        kStationStartMs, "\"Box DSX5 Error waits for the operator\""));
     oStation.terminate();
-    const bool bEnded = oStation.waitForFinished(kStationExitMs);
+    const ::testing::AssertionResult bEnded = stationExit(oRun, oStation);
     if (!bEnded) {
         oStation.kill();
         oStation.waitForFinished(5000);

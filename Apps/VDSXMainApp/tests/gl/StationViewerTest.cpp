@@ -71,7 +71,9 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
         return oRun.readFile(oRun.standInLog())
             .contains(QStringLiteral("\"type\":\"Vantrel.Vorn.Orvid.%1\"").arg(pszType));
     };
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return logged("CreateCubeMessage"); }, kStationStartMs))
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return logged("CreateCubeMessage"); }, kStationStartMs,
+        "CreateCubeMessage from the station"))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(2000)) << "\n"
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
     for (const char *pszType :
@@ -95,20 +97,20 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
     ASSERT_GE(lstHandleUp.size(), 2);
     EXPECT_EQ(lstChildUp.at(lstChildUp.size() - 2), lstHandleUp.at(lstHandleUp.size() - 2));
     QImage oImage;
-    EXPECT_TRUE(vdsxtest::waitFor(
+    EXPECT_TRUE(stationWait(
+        oRun,
         [&] {
             oImage = vdsxtest::grabXWindow(poConn.get(), nChild);
             return !oImage.isNull()
                    && countColour(oImage, kStandInColour) * 2 > oImage.width() * oImage.height();
         },
-        kStationStepMs))
+        kStationStepMs, "stand-in colour in the viewer window"))
         << "the viewer's window is " << oImage.width() << "x" << oImage.height();
 
     const qint64 nViewer = oRun.standInPid();
     ASSERT_GT(nViewer, 0);
     oStation.terminate();
-    ASSERT_TRUE(oStation.waitForFinished(kStationExitMs))
-        << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(stationExit(oRun, oStation)) << qPrintable(oRun.readFile(oRun.logFile()));
     // A crash says nothing itself: the log shows how far the closing got.
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit)
         << qPrintable(oRun.readFile(oRun.logFile()).right(3000));

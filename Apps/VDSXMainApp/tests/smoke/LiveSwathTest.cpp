@@ -2,8 +2,8 @@
 // up: the "Cross Track" dock shows the simulator's swath and the swath moves. The pixels are
 // read from the X server like any other client reads them; nothing is taken from inside the
 // station.
-#include "../StationRun.h"
 #include "../XWindowPixels.h"
+#include "ScriptedStation.h"
 #include "GeoTiffWriter.h"
 
 #include "OrvidClient/OrvidSchema.h"
@@ -101,60 +101,88 @@ constexpr int kProfileShownPixels = 40;
 
 } // namespace
 
-TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
+// One run serves the cases below: the surveyor fixed the cross-track axes on the dock's
+// settings page and loaded a GeoTIFF in an earlier run, and the station pings into a survey
+// with a terrain model. Each case reads its own effect (the dock's pixels, the vessel's moves,
+// the overlay's messages); none changes what the station does.
+class StationLiveSwath : public ::testing::Test
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return;
+        s_oShared.poTurn = std::make_unique<CViewerPipeTurn>();
+        s_oShared.poStation = std::make_unique<CScriptedStation>(QStringLiteral("liveswath"));
+        CScriptedStation &oStation = *s_oShared.poStation;
+        // A profile that moves is the seabed or the ship moving, not the axes following the
+        // first pings.
+        {
+            QSettings oDisplays(oStation.run().configDir() + QStringLiteral("/default_ping.ini"),
+                                QSettings::IniFormat);
+            oDisplays.beginGroup(QStringLiteral("CrossTrack"));
+            oDisplays.setValue(QStringLiteral("ScalingModeDepth"), 1);
+            oDisplays.setValue(QStringLiteral("ScaleMinDepth"), 30.0);
+            oDisplays.setValue(QStringLiteral("ScaleMaxDepth"), 75.0);
+            oDisplays.setValue(QStringLiteral("ScalingModeAcross"), 1);
+            oDisplays.setValue(QStringLiteral("ScaleMinAcross"), -100.0);
+            oDisplays.setValue(QStringLiteral("ScaleMaxAcross"), 100.0);
+        }
+        // The station restores the overlays once it pings into a survey with a terrain model.
+        if (!orvidviewertest::writeUtm33Tiff(tiffPath())
+            || !CScriptedStation::writeFile(oStation.run().configDir()
+                                                + QStringLiteral("/lastTiffs.txt"),
+                                            tiffPath().toLocal8Bit() + '\n')
+            || !CScriptedStation::writeFile(
+                oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"),
+                QByteArray()))
+            return;
+        s_oShared.bStarted = oStation.start();
+    }
+    static void TearDownTestSuite() { s_oShared.stop(); }
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+        ASSERT_TRUE(s_oShared.bStarted) << "the station's start script did not start";
+    }
+
+    static CScriptedStation &station() { return *s_oShared.poStation; }
+    static QString tiffPath()
+    {
+        return station().run().root() + QStringLiteral("/utm33-overlay.tif");
+    }
+
+private:
+    static SSharedStation s_oShared;
+};
+
+SSharedStation StationLiveSwath::s_oShared;
+
+// The "Cross Track" dock shows the simulator's swath, and the swath moves: the sounder side
+// announces a running sounder and its pings then reach the dock.
+TEST_F(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
+{
     CXServer oX;
     ASSERT_TRUE(oX.isOpen()) << "cannot connect to the X server";
-    CViewerPipeTurn oTurn;
-    CStationRun oRun(QStringLiteral("liveswath"));
-    // The surveyor fixed the cross-track axes on the dock's settings page: a profile that moves
-    // is the seabed or the ship moving, not the axes following the first pings.
-    {
-        QSettings oDisplays(oRun.configDir() + QStringLiteral("/default_ping.ini"),
-                            QSettings::IniFormat);
-        oDisplays.beginGroup(QStringLiteral("CrossTrack"));
-        oDisplays.setValue(QStringLiteral("ScalingModeDepth"), 1);
-        oDisplays.setValue(QStringLiteral("ScaleMinDepth"), 30.0);
-        oDisplays.setValue(QStringLiteral("ScaleMaxDepth"), 75.0);
-        oDisplays.setValue(QStringLiteral("ScalingModeAcross"), 1);
-        oDisplays.setValue(QStringLiteral("ScaleMinAcross"), -100.0);
-        oDisplays.setValue(QStringLiteral("ScaleMaxAcross"), 100.0);
-    }
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-    // Any box is acknowledged at once, as the operator would: it would otherwise lie over the
-    // dock that is read here.
-    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-    QProcess oScript;
-    oScript.setProcessEnvironment(oEnv);
-    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    oScript.setStandardOutputFile(QProcess::nullDevice());
-    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
-    ASSERT_TRUE(oScript.waitForStarted());
-    const CScriptGuard oGuard(oScript);
-
-    // The sounder side announces a running sounder; its pings then reach the dock.
     xcb_window_t nWindow = 0;
     QImage oFirst;
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(station().wait(
         [&] {
             if (nWindow == 0)
                 nWindow = oX.findTopLevel("DSX - ");
             oFirst = nWindow ? oX.grab(nWindow) : QImage();
             return profilePixels(oFirst).size() >= kProfileShownPixels;
         },
-        40000))
-        << "window " << nWindow << ", " << profilePixels(oFirst).size() << " profile pixels\n"
-        << qPrintable(oRun.readFile(oRun.logFile()).right(3000));
+        kStationStartMs, "profile in the cross-track dock"))
+        << "window " << nWindow << ", " << profilePixels(oFirst).size() << " profile pixels";
 
     // A second later the ship has rolled, heaved and moved on over the seabed.
     const QSet<int> setFirst = profilePixels(oFirst);
     QDeadlineTimer oSecond(1000);
     QImage oLater;
-    EXPECT_TRUE(vdsxtest::waitFor(
+    EXPECT_TRUE(station().wait(
         [&] {
             if (!oSecond.hasExpired())
                 return false;
@@ -162,117 +190,55 @@ TEST(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
             const QSet<int> setLater = profilePixels(oLater);
             return setLater.size() >= kProfileShownPixels && setLater != setFirst;
         },
-        10000))
+        kStationStepMs, "change of the profile"))
         << profilePixels(oLater).size() << " profile pixels, the same as a second before";
     if (HasFailure()) {
         oFirst.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-first.png")));
         oLater.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-later.png")));
     }
-
-    oScript.terminate();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(oScript.exitCode(), 0);
 }
 
 // The simulator's track reaches the viewer: the own vessel's symbol and carrier (40000 and
 // 40001) are moved to positions away from the projection's origin, and the depth tail is fed.
-TEST(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
+TEST_F(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    CViewerPipeTurn oTurn;
-    CStationRun oRun(QStringLiteral("track"));
-    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-    QProcess oScript;
-    oScript.setProcessEnvironment(oEnv);
-    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    oScript.setStandardOutputFile(QProcess::nullDevice());
-    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
-    ASSERT_TRUE(oScript.waitForStarted());
-    const CScriptGuard oGuard(oScript);
-
     // A moved vessel: an update of 40000 and one of 40001 at a position other than (0, 0).
-    const auto moved = [&](const char *pszId) {
+    const auto moved = [&](const QString &strLog, const char *pszId) {
         const QRegularExpression oMove(
             QStringLiteral("PositionUpdateMessage\"[^\\n]*\"decode\":\"\\{\\| 0:\\[")
             + QLatin1String(pszId) + QStringLiteral("\\] \\| 0:\\[\\{0:[-0-9.e+]+ "));
-        return oMove.match(oRun.readFile(oRun.standInLog())).hasMatch();
+        return oMove.match(strLog).hasMatch();
     };
-    EXPECT_TRUE(vdsxtest::waitFor(
+    EXPECT_TRUE(station().wait(
         [&] {
-            const QString strLog = oRun.readFile(oRun.standInLog());
-            return moved("40000") && moved("40001")
+            const QString strLog = station().standInLog();
+            return moved(strLog, "40000") && moved(strLog, "40001")
                    && strLog.contains(QLatin1String("AddToPointBufferMessage"));
         },
-        40000))
-        << qPrintable(oRun.readFile(oRun.standInLog()).right(2000));
-
-    oScript.terminate();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(oScript.exitCode(), 0);
+        kStationStartMs, "moves of the vessel's symbol and carrier and a tail append"));
 }
 
 // A GeoTIFF the surveyor loaded in an earlier run comes back over the scene: the station
 // reloads "lastTiffs.txt" once the sounder side is up, the viewer gets the raster and its
 // terrain, and after the viewer's reply the outline and a label naming the file.
-TEST(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
+TEST_F(StationLiveSwath, LastGeoTiffIsLaidUnderTheSceneAgain)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    CViewerPipeTurn oTurn;
-    CStationRun oRun(QStringLiteral("tiffchain"));
-    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
-    const QString strTiff = oRun.root() + QStringLiteral("/utm33-overlay.tif");
-    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
-    QDir().mkpath(oRun.configDir());
-    QFile oList(oRun.configDir() + QStringLiteral("/lastTiffs.txt"));
-    ASSERT_TRUE(oList.open(QIODevice::WriteOnly));
-    oList.write(strTiff.toLocal8Bit() + '\n');
-    oList.close();
-    // The station restores the overlays once it pings into a survey with a terrain model.
-    const QString strSurveys = oRun.root() + QStringLiteral("/surveys");
-    ASSERT_TRUE(QDir().mkpath(strSurveys + QStringLiteral("/default/S1/Terrain")));
-    QFile oInfo(strSurveys + QStringLiteral("/default/S1/Terrain/surveyinfo.json"));
-    ASSERT_TRUE(oInfo.open(QIODevice::WriteOnly));
-    oInfo.close();
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-    oEnv.insert(QStringLiteral("VDSX_SURVEY_ROOT"), strSurveys);
-    QProcess oScript;
-    oScript.setProcessEnvironment(oEnv);
-    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    oScript.setStandardOutputFile(QProcess::nullDevice());
-    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
-    ASSERT_TRUE(oScript.waitForStarted());
-    const CScriptGuard oGuard(oScript);
-
-    const auto logged = [&](const char *pszType, const QString &strWith) {
-        for (const QString &strLine : oRun.readFile(oRun.standInLog()).split('\n'))
+    const auto logged = [&](const QString &strLog, const char *pszType, const QString &strWith) {
+        for (const QString &strLine : strLog.split('\n'))
             if (strLine.contains(QStringLiteral("\"type\":\"Vantrel.Vorn.Orvid.%1\"").arg(pszType))
                 && strLine.contains(strWith))
                 return true;
         return false;
     };
-    EXPECT_TRUE(vdsxtest::waitFor(
+    EXPECT_TRUE(station().wait(
         [&] {
-            return logged("CreateRasterSource", strTiff)
-                   && logged("CreateTerrainMessage", QStringLiteral("TIFF"))
-                   && logged("CreateLineMessage", QStringLiteral("TIFF"))
-                   && logged("CreateLabelMessage", QStringLiteral("utm33-overlay.tif"));
+            const QString strLog = station().standInLog();
+            return logged(strLog, "CreateRasterSource", tiffPath())
+                   && logged(strLog, "CreateTerrainMessage", QStringLiteral("TIFF"))
+                   && logged(strLog, "CreateLineMessage", QStringLiteral("TIFF"))
+                   && logged(strLog, "CreateLabelMessage", QStringLiteral("utm33-overlay.tif"));
         },
-        40000))
-        << qPrintable(oRun.readFile(oRun.standInLog()).right(3000));
-
-    oScript.terminate();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(oScript.exitCode(), 0);
+        kStationStartMs, "raster, terrain, outline and label of the last GeoTIFF"));
 }
 
 namespace {
@@ -302,13 +268,13 @@ STailMessages tailMessages(const QString &strLog)
 // A remote operator's station shows the vessel's depth tail as the vessel station does: the
 // pings reach it on the port its remote settings name, and every batch of tail points the link
 // hands over reaches the viewer as one append to the one tail buffer, whole.
-TEST(StationLiveSwath, RemoteStationAppendsEachTailHandOverOnce)
+TEST(StationLiveSwathRemote, RemoteStationAppendsEachTailHandOverOnce)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
     CViewerPipeTurn oTurn;
-    CStationRun oRun(QStringLiteral("remotetail"));
-    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    CScriptedStation oStation(QStringLiteral("remotetail"));
+    CStationRun &oRun = oStation.run();
     {
         // The link's hand-overs are logged at DEBUG.
         QFile oLog(oRun.configDir() + QStringLiteral("/log4cplus_configure.ini"));
@@ -320,38 +286,20 @@ TEST(StationLiveSwath, RemoteStationAppendsEachTailHandOverOnce)
                            << "log4cplus.appender.F.layout=log4cplus::PatternLayout\n"
                            << "log4cplus.appender.F.layout.ConversionPattern=%m%n\n";
     }
-    const QString strSettings
-        = oRun.root() + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(strSettings).absolutePath()));
-    {
-        QFile oFile(strSettings);
-        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        oFile.write(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"V1"}})");
-    }
+    ASSERT_TRUE(CScriptedStation::writeFile(
+        oRun.root() + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json"),
+        R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"V1"}})"));
     {
         // Where the vessel's pings reach this station: the simulator's ping port.
         QSettings oIni(oRun.configDir() + QStringLiteral("/gui.ini"), QSettings::IniFormat);
         oIni.setValue(QStringLiteral("REMOTESETTINGS/PingDispPort"), 5001);
     }
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-    oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-    QProcess oScript;
-    oScript.setProcessEnvironment(oEnv);
-    oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    oScript.setStandardOutputFile(QProcess::nullDevice());
-    oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"),
-                  {QStringLiteral("-remote")});
-    ASSERT_TRUE(oScript.waitForStarted());
-    const CScriptGuard oGuard(oScript);
+    ASSERT_TRUE(oStation.start({QStringLiteral("-remote")}));
 
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return tailMessages(oRun.readFile(oRun.standInLog())).lstAdds.size() >= 3; }, 40000))
-        << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
-    oScript.terminate();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(oScript.exitCode(), 0);
+    EXPECT_TRUE(
+        oStation.wait([&] { return tailMessages(oStation.standInLog()).lstAdds.size() >= 3; },
+                      kStationStartMs, "three appends to the depth tail"));
+    EXPECT_TRUE(oStation.stop());
 
     // The link's hand-overs in order: the first makes the tail, each later one is appended.
     static const QRegularExpression oHandOver(

@@ -25,22 +25,24 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
     ASSERT_TRUE(oScript.waitForStarted());
     const CScriptGuard oGuard(oScript);
-    ASSERT_TRUE(vdsxtest::waitFor(
-        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-        kStationStartMs))
-        << qPrintable(oRun.readFile(oRun.logFile()));
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+        kStationStartMs, "\"Const done\" in the station's log"));
     const QList<qint64> lstStarted = descendantsOf(oScript.processId());
     ASSERT_FALSE(lstStarted.isEmpty());
 
     QElapsedTimer oClock;
     oClock.start();
     oScript.terminate();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oScript.state() == QProcess::NotRunning; }, 20000));
+    // The 20 s an idle machine has, stretched as every station bound is.
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oScript.state() == QProcess::NotRunning; }, 20000,
+        "exit of the station within its close time"));
     const qint64 nStopMs = oClock.elapsed();
     std::printf("station closed %lld ms after SIGTERM\n", static_cast<long long>(nStopMs));
     EXPECT_EQ(oScript.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oScript.exitCode(), 0);
-    EXPECT_LT(nStopMs, 20000 * vdsxtest::kSlowdown);
+    EXPECT_LT(nStopMs, vdsxtest::scaledMs(20000 * 2));
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));

@@ -1,7 +1,7 @@
 // The station as its start script brings it up, with the processing-unit simulator and the
 // viewer stand-in, on a survey root of the test's: what the simulator sends reaches the viewer
 // through the runtime link and the station's own components, read from the stand-in's log.
-#include "../StationRun.h"
+#include "ScriptedStation.h"
 
 #include "OrvidClient/OrvidSchema.h"
 #include "Projection/Projection.h"
@@ -49,8 +49,8 @@ bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *
 {
     QProcess oTool;
     oTool.start(strProgram, lstArgs);
-    if (!oTool.waitForFinished(30000) || oTool.exitStatus() != QProcess::NormalExit
-        || oTool.exitCode() != 0) {
+    if (!oTool.waitForFinished(int(vdsxtest::scaledMs(30000)))
+        || oTool.exitStatus() != QProcess::NormalExit || oTool.exitCode() != 0) {
         oTool.kill();
         oTool.waitForFinished(5000);
         return false;
@@ -89,66 +89,20 @@ QStringList loggingLabels(const QString &strLog)
     return lst;
 }
 
-// The station started by its script as a user would, the stand-in playing the viewer, the
-// simulator sending the sentences of simulator.sentences in the run's folder and naming
-// surveys below the run's "surveys" folder.
-class CScriptedStation
+// The simulator's start-up sentences, then a tracked target's position at 60.40 N, 5.33 E,
+// 12 m down ("$PVXNSSB", latitude and longitude in radians), sent again and again as a tracking
+// system does, for longer than the slowest station start may take.
+constexpr double kTargetLat = 60.40;
+constexpr double kTargetLon = 5.33;
+QString targetScript()
 {
-public:
-    explicit CScriptedStation(const QString &strName) : m_oRun(strName)
-    {
-        QFile::remove(m_oRun.standInLog());
-        m_oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
-    }
-    ~CScriptedStation() { stop(); }
-    CScriptedStation(const CScriptedStation &) = delete;
-    CScriptedStation &operator=(const CScriptedStation &) = delete;
-
-    CStationRun &run() { return m_oRun; }
-    QString surveyRoot() const { return m_oRun.root() + QStringLiteral("/surveys"); }
-    // The simulator's usual start-up sentences, then the given lines.
-    bool setScript(const QString &strMore)
-    {
-        QFile oUsual(
-            QStringLiteral(VDSX_SOURCE_ROOT "/Tools/PuSimulator/scripts/station.sentences"));
-        return oUsual.open(QIODevice::ReadOnly)
-               && writeFile(scriptPath(), oUsual.readAll() + '\n' + strMore.toUtf8());
-    }
-    bool start(const QStringList &lstArgs = QStringList())
-    {
-        QProcessEnvironment oEnv = m_oRun.environment();
-        oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), QStringLiteral(VDSX_BUILD_ROOT));
-        oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
-        oEnv.insert(QStringLiteral("VDSX_SURVEY_ROOT"), surveyRoot());
-        if (QFileInfo::exists(scriptPath()))
-            oEnv.insert(QStringLiteral("VDSX_SIM_SCRIPT"), scriptPath());
-        m_oScript.setProcessEnvironment(oEnv);
-        m_oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_oScript.setStandardOutputFile(QProcess::nullDevice());
-        m_oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), lstArgs);
-        return m_oScript.waitForStarted();
-    }
-    QString standInLog() const { return m_oRun.readFile(m_oRun.standInLog()); }
-    qint64 processId() const { return m_oScript.processId(); }
-    // Ends the station as a service manager would; true when the script ended cleanly.
-    bool stop()
-    {
-        if (m_oScript.state() == QProcess::NotRunning)
-            return true;
-        m_oScript.terminate();
-        return vdsxtest::waitFor([&] { return m_oScript.state() == QProcess::NotRunning; }, 10000)
-               && m_oScript.exitCode() == 0;
-    }
-
-private:
-    QString scriptPath() const { return m_oRun.root() + QStringLiteral("/simulator.sentences"); }
-
-    CStationRun m_oRun;
-    QProcess m_oScript;
-    // Declared last: ends whatever the script left before the run's folder goes.
-    CScriptGuard m_oGuard{m_oScript};
-};
+    QString strScript;
+    for (int i = 0; i < 600; ++i)
+        strScript += QStringLiteral("wait 500\nsend $PVXNSSB,1,ROV1,A,0,R,0,0,%1,%2,12\n")
+                         .arg(kTargetLat * M_PI / 180.0, 0, 'f', 9)
+                         .arg(kTargetLon * M_PI / 180.0, 0, 'f', 9);
+    return strScript;
+}
 
 } // namespace
 
@@ -164,51 +118,6 @@ protected:
 
     CViewerPipeTurn m_oTurn;
 };
-
-// A position of another vessel ("$PVXNSSB", latitude and longitude in radians) from the
-// simulator becomes a dynamic object in the station: one point on the "MAPS" layer of the
-// viewer, at the place the survey's projection (UTM 32N, put in force at the start) gives it
-// (the viewer takes metres as floats: 0.5 m steps at these northings).
-TEST_F(StationViewerChain, SimulatorTargetPositionShowsAsADynamicObject)
-{
-    CScriptedStation oStation(QStringLiteral("dynobj"));
-    ASSERT_TRUE(
-        writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N));
-    ASSERT_TRUE(writeFile(
-        oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"), "{}\n"));
-    // 60.40 N, 5.33 E, 12 m down; sent again and again, as a tracking system does, until the
-    // test has seen it or the script ends.
-    const double dLat = 60.40;
-    const double dLon = 5.33;
-    QString strScript;
-    for (int i = 0; i < 60; ++i)
-        strScript += QStringLiteral("wait 500\nsend $PVXNSSB,1,ROV1,A,0,R,0,0,%1,%2,12\n")
-                         .arg(dLat * M_PI / 180.0, 0, 'f', 9)
-                         .arg(dLon * M_PI / 180.0, 0, 'f', 9);
-    ASSERT_TRUE(oStation.setScript(strScript));
-
-    QTemporaryDir oProjFolder;
-    ASSERT_TRUE(writeFile(oProjFolder.filePath(QStringLiteral("dsx_projv6.txt")), kUtm32N));
-    CProjection oProjection(oProjFolder.path() + QLatin1Char('/'));
-    ASSERT_EQ(oProjection.init(), 0);
-    double dNorthing = 0.0;
-    double dEasting = 0.0;
-    ASSERT_EQ(oProjection.forward(dLat, dLon, dNorthing, dEasting), 0);
-
-    ASSERT_TRUE(oStation.start());
-    const auto shown = [&] {
-        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
-            if (oLine.Layer == "MAPS" && oLine.LineData.Positions.size() == 3
-                && std::abs(oLine.LineData.Positions[0] - dEasting / 100.0) < 2.0
-                && std::abs(oLine.LineData.Positions[1] - dNorthing / 100.0) < 2.0)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(vdsxtest::waitFor(shown, 40000))
-        << "expected a point at " << dEasting / 100.0 << ", " << dNorthing / 100.0 << "\n"
-        << qPrintable(oStation.standInLog().right(3000));
-    EXPECT_TRUE(oStation.stop());
-}
 
 // A remote operator's station working on one vessel follows it from the start ("Follow Vessel
 // on/off" on): as the simulator's vessel sails, the station moves the viewer's camera to it
@@ -243,10 +152,133 @@ TEST_F(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
         }
         return lst;
     };
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return targets().size() >= 2; }, 40000))
-        << qPrintable(oStation.standInLog().right(3000)) << "\n"
-        << qPrintable(oStation.run().readFile(oStation.run().logFile()).right(2000));
+    EXPECT_TRUE(oStation.wait([&] { return targets().size() >= 2; }, kStationStartMs,
+                              "two camera moves to the vessel"));
     EXPECT_TRUE(oStation.stop());
+}
+
+// The sounder is started on a survey folder with a projection, a terrain and ship tracks (the
+// simulator's script has the start, 452, and names "<root>/default/S1"): the survey's
+// projection comes into force in the station, and the viewer gets the terrain on "Grids", its
+// legend, and one line on "Tracks" for each ship track (the whole-record rule decides the
+// points; neither "a.b.shipstrack" nor the ".coverage" file is a track).
+TEST_F(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
+{
+    CScriptedStation oStation(QStringLiteral("surveygrid"));
+    const QString strSurvey
+        = surveyfixture::writeSurvey(oStation.surveyRoot() + QStringLiteral("/default"),
+                                     QStringLiteral("S1"), surveyfixture::EProjection::Current);
+    // A zone no station starts with, so that the copy below can only be the survey's.
+    const QString strProjection = strSurvey + QStringLiteral("/dsx_projv6.txt");
+    projfile::writeFile(strProjection, "+proj=utm +zone=31 +north +datum=WGS84 +units=cm");
+    ASSERT_TRUE(oStation.run().readFile(strProjection).contains(QLatin1String("zone=31")));
+    ASSERT_TRUE(oStation.start());
+
+    uint64_t nTerrain = 0;
+    const auto terrainShown = [&] {
+        for (const CreateGridEngineTerrainMessage &oTerrain :
+             logged<CreateGridEngineTerrainMessage>(oStation.standInLog()))
+            if (oTerrain.Path == (strSurvey + QStringLiteral("/Terrain")).toStdString()
+                && oTerrain.Layer == "Grids")
+                nTerrain = oTerrain.Id;
+        return nTerrain != 0;
+    };
+    ASSERT_TRUE(oStation.wait(terrainShown, kStationStartMs, "survey's terrain on \"Grids\""));
+    EXPECT_EQ(
+        oStation.run().readFile(oStation.run().configDir() + QStringLiteral("/dsx_projv6.txt")),
+        oStation.run().readFile(strProjection));
+
+    const auto tracks = [&] {
+        std::vector<size_t> vecPoints;
+        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
+            if (oLine.Layer == "Tracks")
+                vecPoints.push_back(oLine.LineData.Positions.size() / 3);
+        return vecPoints;
+    };
+    const auto legendShown = [&] {
+        for (const CreateLegendMessage &oLegend :
+             logged<CreateLegendMessage>(oStation.standInLog()))
+            if (oLegend.SourceId == nTerrain)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(oStation.wait([&] { return legendShown() && tracks().size() >= 4; }, kStationStepMs,
+                              "terrain's legend and four ship tracks"));
+    // The fixture's tracks in name order: three points, a header alone, 15 bytes, and one whole
+    // record before a torn one.
+    EXPECT_EQ(tracks(), (std::vector<size_t>{3, 0, 0, 1}));
+    EXPECT_TRUE(oStation.stop());
+}
+
+// One run serves the target and the Log key: the survey the simulator names has its
+// projection (UTM 32N), so that the target has a place and logging opens no box, and the
+// surveyor shows the logging label ("Show Logging Label" of the map viewer's settings). The
+// target's point stays in the viewer whatever the key does later, and the key's case starts
+// from the label as the start-up left it, whichever case runs first.
+class StationViewerChainTarget : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return;
+        s_oShared.poTurn = std::make_unique<CViewerPipeTurn>();
+        s_oShared.poStation = std::make_unique<CScriptedStation>(QStringLiteral("target"));
+        CScriptedStation &oStation = *s_oShared.poStation;
+        {
+            QSettings oSettings(oStation.run().root()
+                                    + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf"),
+                                QSettings::IniFormat);
+            oSettings.setValue(QStringLiteral("MapViewer/LoggingLabel"), true);
+        }
+        if (writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N)
+            && writeFile(oStation.surveyRoot()
+                             + QStringLiteral("/default/S1/Terrain/surveyinfo.json"),
+                         "{}\n")
+            && oStation.setScript(targetScript()))
+            s_oShared.bStarted = oStation.start();
+    }
+    static void TearDownTestSuite() { s_oShared.stop(); }
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+        ASSERT_TRUE(s_oShared.bStarted) << "the station's start script did not start";
+    }
+
+    static CScriptedStation &station() { return *s_oShared.poStation; }
+
+private:
+    static SSharedStation s_oShared;
+};
+
+SSharedStation StationViewerChainTarget::s_oShared;
+
+// A position of another vessel from the simulator becomes a dynamic object in the station:
+// one point on the "MAPS" layer of the viewer, at the place the survey's projection (UTM 32N,
+// put in force at the start) gives it (the viewer takes metres as floats: 0.5 m steps at these
+// northings).
+TEST_F(StationViewerChainTarget, SimulatorTargetPositionShowsAsADynamicObject)
+{
+    QTemporaryDir oProjFolder;
+    ASSERT_TRUE(writeFile(oProjFolder.filePath(QStringLiteral("dsx_projv6.txt")), kUtm32N));
+    CProjection oProjection(oProjFolder.path() + QLatin1Char('/'));
+    ASSERT_EQ(oProjection.init(), 0);
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    ASSERT_EQ(oProjection.forward(kTargetLat, kTargetLon, dNorthing, dEasting), 0);
+
+    const auto shown = [&] {
+        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(station().standInLog()))
+            if (oLine.Layer == "MAPS" && oLine.LineData.Positions.size() == 3
+                && std::abs(oLine.LineData.Positions[0] - dEasting / 100.0) < 2.0
+                && std::abs(oLine.LineData.Positions[1] - dNorthing / 100.0) < 2.0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(station().wait(shown, kStationStartMs, "point of the target on \"MAPS\""))
+        << "expected a point at " << dEasting / 100.0 << ", " << dNorthing / 100.0;
 }
 
 // The surveyor presses the Log button's key (F2) in the running station, on the X server as
@@ -255,47 +287,22 @@ TEST_F(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
 // turn it back, "Logging Off" in yellow. Every wait is on the stand-in's log: the station has
 // handled the simulator's set-up (which brings the Log button to life) once the viewer shows a
 // position the simulator sends after it.
-TEST_F(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswers)
+TEST_F(StationViewerChainTarget, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAnswers)
 {
     const QString strXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (strXdotool.isEmpty())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no key "
                         "can be pressed in the running station";
-    CScriptedStation oStation(QStringLiteral("logkey"));
-    // The survey the simulator names has its projection, so that logging opens no box.
-    ASSERT_TRUE(
-        writeFile(oStation.surveyRoot() + QStringLiteral("/default/S1/dsx_projv6.txt"), kUtm32N));
-    ASSERT_TRUE(writeFile(
-        oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"), "{}\n"));
-    // The surveyor shows the logging label ("Show Logging Label" of the map viewer's settings).
-    {
-        QSettings oSettings(oStation.run().root()
-                                + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf"),
-                            QSettings::IniFormat);
-        oSettings.setValue(QStringLiteral("MapViewer/LoggingLabel"), true);
-    }
-    // After its start-up sentences the simulator sends a tracked target's position again and
-    // again: once the viewer shows it, the set-up before it has been handled.
-    const double dLat = 60.40;
-    const double dLon = 5.33;
-    QString strScript;
-    for (int i = 0; i < 60; ++i)
-        strScript += QStringLiteral("wait 500\nsend $PVXNSSB,1,ROV1,A,0,R,0,0,%1,%2,12\n")
-                         .arg(dLat * M_PI / 180.0, 0, 'f', 9)
-                         .arg(dLon * M_PI / 180.0, 0, 'f', 9);
-    ASSERT_TRUE(oStation.setScript(strScript));
-    ASSERT_TRUE(oStation.start());
-
+    CScriptedStation &oStation = station();
     const auto targetShown = [&] {
         for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
             if (oLine.Layer == "MAPS")
                 return true;
         return false;
     };
-    ASSERT_TRUE(vdsxtest::waitFor(
+    ASSERT_TRUE(oStation.wait(
         [&] { return targetShown() && !loggingLabels(oStation.standInLog()).isEmpty(); },
-        kStationStartMs))
-        << qPrintable(oStation.standInLog().right(3000));
+        kStationStartMs, "target on \"MAPS\" and logging label"));
     const QStringList lstStart = loggingLabels(oStation.standInLog());
     ASSERT_EQ(lstStart, QStringList{QStringLiteral("Logging Off 255,215,0")})
         << qPrintable(oStation.standInLog().right(3000));
@@ -326,69 +333,12 @@ TEST_F(StationViewerChain, LogKeyTurnsTheViewersLoggingLabelWithTheSimulatorsAns
     const QStringList lstOn{QStringLiteral("Logging Off 255,215,0"),
                             QStringLiteral("Logging On 99,176,15")};
     ASSERT_TRUE(pressF2());
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return loggingLabels(oStation.standInLog()) == lstOn; },
-                                  kStationStepMs))
+    EXPECT_TRUE(oStation.wait([&] { return loggingLabels(oStation.standInLog()) == lstOn; },
+                              kStationStepMs, "\"Logging On\" label"))
         << qPrintable(loggingLabels(oStation.standInLog()).join(QLatin1String(" | ")));
     ASSERT_TRUE(pressF2());
     const QStringList lstOff = lstOn + QStringList{QStringLiteral("Logging Off 255,215,0")};
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return loggingLabels(oStation.standInLog()) == lstOff; },
-                                  kStationStepMs))
+    EXPECT_TRUE(oStation.wait([&] { return loggingLabels(oStation.standInLog()) == lstOff; },
+                              kStationStepMs, "\"Logging Off\" label again"))
         << qPrintable(loggingLabels(oStation.standInLog()).join(QLatin1String(" | ")));
-    EXPECT_TRUE(oStation.stop());
-}
-
-// The sounder is started on a survey folder with a projection, a terrain and ship tracks (the
-// simulator's script has the start, 452, and names "<root>/default/S1"): the survey's
-// projection comes into force in the station, and the viewer gets the terrain on "Grids", its
-// legend, and one line on "Tracks" for each ship track (the whole-record rule decides the
-// points; neither "a.b.shipstrack" nor the ".coverage" file is a track).
-TEST_F(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
-{
-    CScriptedStation oStation(QStringLiteral("surveygrid"));
-    const QString strSurvey
-        = surveyfixture::writeSurvey(oStation.surveyRoot() + QStringLiteral("/default"),
-                                     QStringLiteral("S1"), surveyfixture::EProjection::Current);
-    // A zone no station starts with, so that the copy below can only be the survey's.
-    const QString strProjection = strSurvey + QStringLiteral("/dsx_projv6.txt");
-    projfile::writeFile(strProjection, "+proj=utm +zone=31 +north +datum=WGS84 +units=cm");
-    ASSERT_TRUE(oStation.run().readFile(strProjection).contains(QLatin1String("zone=31")));
-    ASSERT_TRUE(oStation.start());
-
-    uint64_t nTerrain = 0;
-    const auto terrainShown = [&] {
-        for (const CreateGridEngineTerrainMessage &oTerrain :
-             logged<CreateGridEngineTerrainMessage>(oStation.standInLog()))
-            if (oTerrain.Path == (strSurvey + QStringLiteral("/Terrain")).toStdString()
-                && oTerrain.Layer == "Grids")
-                nTerrain = oTerrain.Id;
-        return nTerrain != 0;
-    };
-    ASSERT_TRUE(vdsxtest::waitFor(terrainShown, kStationStartMs))
-        << qPrintable(oStation.standInLog().right(3000)) << "\n"
-        << qPrintable(oStation.run().readFile(oStation.run().logFile()).right(3000));
-    EXPECT_EQ(
-        oStation.run().readFile(oStation.run().configDir() + QStringLiteral("/dsx_projv6.txt")),
-        oStation.run().readFile(strProjection));
-
-    const auto tracks = [&] {
-        std::vector<size_t> vecPoints;
-        for (const CreateLineMessage &oLine : logged<CreateLineMessage>(oStation.standInLog()))
-            if (oLine.Layer == "Tracks")
-                vecPoints.push_back(oLine.LineData.Positions.size() / 3);
-        return vecPoints;
-    };
-    const auto legendShown = [&] {
-        for (const CreateLegendMessage &oLegend :
-             logged<CreateLegendMessage>(oStation.standInLog()))
-            if (oLegend.SourceId == nTerrain)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(
-        vdsxtest::waitFor([&] { return legendShown() && tracks().size() >= 4; }, kStationStepMs))
-        << qPrintable(oStation.standInLog().right(3000));
-    // The fixture's tracks in name order: three points, a header alone, 15 bytes, and one whole
-    // record before a torn one.
-    EXPECT_EQ(tracks(), (std::vector<size_t>{3, 0, 0, 1}));
-    EXPECT_TRUE(oStation.stop());
 }
