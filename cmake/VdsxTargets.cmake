@@ -54,17 +54,52 @@ function(vdsx_executable name)
   _vdsx_common(${name})
 endfunction()
 
+# One ctest test per test case, found in the binary just before the run.
+function(_vdsx_case_tests name labels timeout serial)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${serial} TIMEOUT ${timeout})
+  # The discovery passes its properties on as a flat list, so a list of labels would lose all
+  # but the first and scramble the rest: they are set from a script that ctest reads after
+  # the discovered tests.
+  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_script}" "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
+endfunction()
+
+# One ctest test per suite, and one that fails on a suite missing from the list.
+function(_vdsx_suite_tests name labels timeout serial)
+  set(listed)
+  foreach(suite IN LISTS ARGN)
+    add_test(NAME ${suite} COMMAND ${name} --gtest_brief=1 "--gtest_filter=${suite}.*")
+    set_tests_properties(${suite} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${serial})
+    string(APPEND listed ":${suite}.*")
+  endforeach()
+  string(SUBSTRING "${listed}" 1 -1 listed)
+  # The listing names each suite left over on a line of its own, "Suite.".
+  add_test(NAME ${name}.OtherSuites COMMAND ${name} --gtest_list_tests "--gtest_filter=-${listed}")
+  set_tests_properties(${name}.OtherSuites PROPERTIES LABELS "${labels}" TIMEOUT 60
+    FAIL_REGULAR_EXPRESSION "[A-Za-z0-9_]+\\.\n  [A-Za-z0-9_]")
+endfunction()
+
 # vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...]
-#            [COMMA_LOCALE <gtest filter>])
+#            [COMMA_LOCALE <gtest filter>] [SUITES <suites>...])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
 # Qt application on the offscreen platform and points every user folder at a temporary one.
+# Each test case is a ctest test of its own, unless SUITES lists the binary's suites: then
+# each suite is one ctest test, for suites whose cases share one costly set-up (a station
+# started once in SetUpTestSuite), and "<Name>.OtherSuites" fails when the binary has a
+# suite the list forgot.
 # COMMA_LOCALE names the suites that read or write numbers, dates or text through the
 # locale (the C library's conversions, QLocale's default, editors and validators, sentences
 # and files whose numbers a peer reads): they run once more, as "<Name>.CommaLocale" with the
 # label "locale", under a comma-decimal locale ("*" for the whole binary). The rest of a
 # binary has nothing the locale could change, so a second run would only cost time.
 function(vdsx_gtest name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;COMMA_LOCALE" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;COMMA_LOCALE" "SOURCES;DEPS;LABELS;PCH;SUITES" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
                                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -88,19 +123,12 @@ function(vdsx_gtest name)
   if(A_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${serial} TIMEOUT ${A_TIMEOUT})
-  # The discovery passes its properties on as a flat list, so a list of labels would lose all
-  # but the first and scramble the rest: they are set from a script that ctest reads after
-  # the discovered tests.
   set(labels ${A_LABELS} unit)
-  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  file(WRITE "${labels_script}" "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
+  if(A_SUITES)
+    _vdsx_suite_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}" ${A_SUITES})
+  else()
+    _vdsx_case_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}")
+  endif()
   if(NOT A_COMMA_LOCALE)
     return()
   endif()

@@ -42,35 +42,38 @@ bool waitFor(Pred pred, int timeoutMs = kEventuallyMs);
 
 } // namespace vdsxtest
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace vdsxtest::detail {
 
 inline double clampSlowdown(double d) { return std::clamp(d, 1.0, kMaxLoadSlowdown); }
 
+// A number as the C locale writes it, whatever the locale of the run (the comma-locale runs
+// would read "2.5" as 2); nullopt for anything else.
+inline std::optional<double> cNumber(const QByteArray &baText)
+{
+    bool bOk = false;
+    const double d = baText.trimmed().toDouble(&bOk);
+    return bOk && !std::isnan(d) ? std::optional<double>(d) : std::nullopt;
+}
+
 // The machine's part of slowdown().
 inline double machineSlowdown()
 {
-    if (const char *pszOverride = std::getenv("VDSX_TEST_SLOWDOWN"); pszOverride && *pszOverride) {
-        char *pszEnd = nullptr;
-        const double d = std::strtod(pszOverride, &pszEnd);
-        if (pszEnd != pszOverride && *pszEnd == '\0' && !std::isnan(d))
-            return clampSlowdown(d);
-    }
-    double dLoad = 0.0;
-    if (std::FILE *poFile = std::fopen("/proc/loadavg", "re")) {
-        if (std::fscanf(poFile, "%lf", &dLoad) != 1)
-            dLoad = 0.0;
-        std::fclose(poFile);
-    }
+    if (const auto oOverride = cNumber(qgetenv("VDSX_TEST_SLOWDOWN")))
+        return clampSlowdown(*oOverride);
+    QFile oLoad(QStringLiteral("/proc/loadavg"));
+    const QByteArray baLoad = oLoad.open(QIODevice::ReadOnly) ? oLoad.readLine() : QByteArray();
+    const double dLoad = cNumber(baLoad.split(' ').value(0)).value_or(0.0);
     const long nCores = ::sysconf(_SC_NPROCESSORS_ONLN);
     return clampSlowdown(dLoad / double(std::max(1L, nCores)));
 }
