@@ -15,7 +15,9 @@ namespace {
 
 VDSX_BEFORE_SANITIZERS bool sameName(const char *szA, const char *szB)
 {
-    for (; *szA && *szA == *szB; ++szA, ++szB) {
+    while (*szA && *szA == *szB) {
+        ++szA;
+        ++szB;
     }
     return *szA == *szB;
 }
