@@ -148,37 +148,106 @@ function(vdsx_gtest name)
 endfunction()
 
 # vdsx_fuzz(<Name> SOURCE <entry.cpp> [DEPS <targets>...] [CORPUS <dirs>...])
-# The entry point defines LLVMFuzzerTestOneInput. In the normal build it links a small
-# driver that replays the seed corpus and a run of deterministic mutations of it under
-# ctest; with VDSX_FUZZ it links libFuzzer for open-ended runs.
+# The entry point defines LLVMFuzzerTestOneInput (and may define LLVMFuzzerInitialize and
+# g_bVdsxFuzzFastUnwind). With VDSX_FUZZ it is a program of its own, linked with libFuzzer for
+# open-ended runs. Otherwise it joins the one replay program, vdsx-fuzz-replay, under names
+# of its own, and ctest replays its seed corpus and a run of deterministic mutations of it
+# as the test fuzz.<Name>: one link for every entry instead of one link each, which was a
+# large share of a cold build.
 function(vdsx_fuzz name)
   cmake_parse_arguments(A "" "SOURCE" "DEPS;CORPUS" ${ARGN})
-  add_executable(${name} ${A_SOURCE})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_fuzzsandbox)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
-  _vdsx_common(${name})
   if(VDSX_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} vdsx_fuzzsandbox)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
+    _vdsx_common(${name})
     # libFuzzer has a main of its own: the leak suppressions come in as an object.
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE vdsx_fuzzsuppressions)
-  else()
-    target_link_libraries(${name} PRIVATE vdsx_fuzzdriver)
-    if(NOT A_CORPUS)
-      set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    return()
+  endif()
+  _vdsx_fuzz_replay_target()
+  target_sources(vdsx-fuzz-replay PRIVATE ${A_SOURCE})
+  target_link_libraries(vdsx-fuzz-replay PRIVATE ${A_DEPS})
+  # The entry's extern "C" names, which every entry shares, become its own.
+  set_property(SOURCE ${A_SOURCE} APPEND PROPERTY COMPILE_DEFINITIONS
+    LLVMFuzzerTestOneInput=vdsxFuzzTestOneInput_${name}
+    LLVMFuzzerInitialize=vdsxFuzzInitialize_${name}
+    g_bVdsxFuzzFastUnwind=g_bVdsxFuzzFastUnwind_${name})
+  set_property(TARGET vdsx-fuzz-replay APPEND PROPERTY VDSX_FUZZ_ENTRIES ${name})
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  set(_runs ${VDSX_FUZZ_RUNS})
+  if(VDSX_SANITIZE OR VDSX_TSAN)
+    set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
+  endif()
+  add_test(NAME fuzz.${name} COMMAND vdsx-fuzz-replay ${name} --runs=${_runs}
+           --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+  # Entries that write their input to a file sync it every time: on a memory file system
+  # that costs nothing, on a busy disk it took most of the run.
+  if(IS_DIRECTORY /dev/shm)
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "TMPDIR=/dev/shm")
+  endif()
+endfunction()
+
+# The replay program, made by the first entry: the driver picks an entry by its first argument
+# from a table written once all entries are known (_vdsx_fuzz_replay_table).
+function(_vdsx_fuzz_replay_target)
+  if(TARGET vdsx-fuzz-replay)
+    return()
+  endif()
+  add_executable(vdsx-fuzz-replay ${CMAKE_CURRENT_BINARY_DIR}/FuzzEntries.cpp)
+  target_link_libraries(vdsx-fuzz-replay PRIVATE vdsx_fuzzdriver vdsx_fuzzsandbox)
+  target_include_directories(vdsx-fuzz-replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
+  _vdsx_common(vdsx-fuzz-replay)
+endfunction()
+
+# vdsx_fuzz_link(<Name> <targets>...): links an entry needs beyond its library's; nothing when
+# the entry is not built (its library is missing).
+function(vdsx_fuzz_link name)
+  if(VDSX_FUZZ)
+    if(TARGET ${name})
+      target_link_libraries(${name} PRIVATE ${ARGN})
     endif()
-    set(_runs ${VDSX_FUZZ_RUNS})
-    if(VDSX_SANITIZE OR VDSX_TSAN)
-      set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
-    endif()
-    add_test(NAME fuzz.${name} COMMAND ${name} --runs=${_runs}
-             --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
-    set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
-    # Entries that write their input to a file sync it every time: on a memory file system
-    # that costs nothing, on a busy disk it took most of the run.
-    if(IS_DIRECTORY /dev/shm)
-      set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "TMPDIR=/dev/shm")
+  elseif(TARGET vdsx-fuzz-replay)
+    get_target_property(entries vdsx-fuzz-replay VDSX_FUZZ_ENTRIES)
+    if(name IN_LIST entries)
+      target_link_libraries(vdsx-fuzz-replay PRIVATE ${ARGN})
     endif()
   endif()
+endfunction()
+
+# The table of the replay program's entries. Rewritten only when an entry came or went; an
+# entry without LLVMFuzzerInitialize or g_bVdsxFuzzFastUnwind leaves a weak name null.
+function(_vdsx_fuzz_replay_table)
+  if(NOT TARGET vdsx-fuzz-replay)
+    return()
+  endif()
+  get_target_property(entries vdsx-fuzz-replay VDSX_FUZZ_ENTRIES)
+  list(SORT entries)
+  set(decls "")
+  set(rows "")
+  foreach(e IN LISTS entries)
+    string(APPEND decls
+      "int vdsxFuzzTestOneInput_${e}(const uint8_t *, size_t);\n"
+      "__attribute__((weak)) int vdsxFuzzInitialize_${e}(int *, char ***);\n"
+      "__attribute__((weak)) extern const bool g_bVdsxFuzzFastUnwind_${e};\n")
+    string(APPEND rows "    {\"${e}\", vdsxFuzzTestOneInput_${e}, vdsxFuzzInitialize_${e},\n"
+                       "     &g_bVdsxFuzzFastUnwind_${e}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/FuzzEntries.cpp CONTENT
+"// Written by cmake/VdsxTargets.cmake: the entries of the replay program.
+#include \"FuzzEntries.h\"
+
+extern \"C\" {
+${decls}}
+
+const SFuzzEntry g_aFuzzEntries[] = {
+${rows}};
+const size_t g_nFuzzEntries = sizeof(g_aFuzzEntries) / sizeof(g_aFuzzEntries[0]);
+" @ONLY)
 endfunction()
 
 # vdsx_bench(<Name> SOURCES <files>... [DEPS <targets>...]); run by hand, never by ctest.
@@ -228,4 +297,7 @@ function(vdsx_programs_by_library kind)
       endif()
     endforeach()
   endforeach()
+  if(kind STREQUAL "fuzz")
+    _vdsx_fuzz_replay_table()
+  endif()
 endfunction()

@@ -58,15 +58,17 @@ void checkComParams(const QByteArray &baName, const QByteArray &baIndexes)
         std::abort();
 }
 
-// Made once, before the first input where libFuzzer runs the entry; the replay driver calls
-// no initialiser, so there the first input makes it.
+// Made once, before the first input. The application is never destroyed: destroyed among the
+// statics at exit, it ended the current GL context of the thread after that context had
+// gone, whenever a library that shares contexts at start-up (the web view's) was linked in.
 bool setUp()
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int nArgc = 1;
     static char szName[] = "ExtSensLoadFuzz";
     static char *apszArgv[] = {szName, nullptr};
-    static QApplication oApp(nArgc, apszArgv);
+    static QApplication *s_poApp = new QApplication(nArgc, apszArgv);
+    (void)s_poApp;
     SDialogServices &oServices = SDialogServices::current();
     oServices.fnSerialDevices = [] { return QStringList{QStringLiteral("ttyS0")}; };
     oServices.fnLocalAddresses = [] { return QStringList(); };

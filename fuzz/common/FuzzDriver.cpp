@@ -1,25 +1,29 @@
-// Replays a seed corpus through LLVMFuzzerTestOneInput, then a fixed number of
+// Replays a seed corpus through one entry's LLVMFuzzerTestOneInput, then a fixed number of
 // deterministic mutations of it, so that ctest exercises every fuzz entry point in the
-// ordinary build (run it under the sanitizer build for the real value).
+// ordinary build (run it under the sanitizer build for the real value). Every entry is in
+// this one program; the first argument picks the one this process runs, and only that
+// entry's LLVMFuzzerInitialize is called, with the rest of the command line as libFuzzer
+// would hand it over.
 //
-//   <entry> [--runs=N] [--seed=S] [--max-seconds=T] <file-or-folder>...
+//   vdsx-fuzz-replay <entry> [--runs=N] [--seed=S] [--max-seconds=T] <file-or-folder>...
 //
 // --max-seconds bounds the mutations, never the seeds: a slow or busy machine replays a
-// shorter prefix of the same sequence instead of running into ctest's limit.
+// shorter prefix of the same sequence instead of running into ctest's limit. Arguments of a
+// single dash are libFuzzer's (an entry's LLVMFuzzerInitialize may add some) and are passed by.
+#include "FuzzEntries.h"
 #include "SanitizerSuppressions.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -119,40 +123,91 @@ void mutate(Bytes &b, const std::vector<Bytes> &corpus, Rng &rng)
         }
     }
 }
-} // namespace
+using TestOneInput = int (*)(const uint8_t *, size_t);
 
-int main(int argc, char **argv)
+// The options as libFuzzer would see them after the entry's LLVMFuzzerInitialize; the
+// corpus goes into lstCorpus.
+struct SOptions {
+    long nRuns = 1000;
+    uint64_t nSeed = 0x9E3779B97F4A7C15ull;
+    long nMaxSeconds = 0;
+};
+
+SOptions parse(int argc, char **argv, std::vector<Bytes> &corpus)
 {
-    long runs = 1000;
-    uint64_t seed = 0x9E3779B97F4A7C15ull;
-    long maxSeconds = 0;
-    std::vector<Bytes> corpus;
+    SOptions o;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
-            runs = std::strtol(argv[i] + 7, nullptr, 10);
+            o.nRuns = std::strtol(argv[i] + 7, nullptr, 10);
         else if (std::strncmp(argv[i], "--seed=", 7) == 0)
-            seed = std::strtoull(argv[i] + 7, nullptr, 10) | 1u;
+            o.nSeed = std::strtoull(argv[i] + 7, nullptr, 10) | 1u;
         else if (std::strncmp(argv[i], "--max-seconds=", 14) == 0)
-            maxSeconds = std::strtol(argv[i] + 14, nullptr, 10);
-        else
+            o.nMaxSeconds = std::strtol(argv[i] + 14, nullptr, 10);
+        else if (argv[i][0] != '-' || argv[i][1] == '-')
             loadCorpus(argv[i], corpus);
     }
+    return o;
+}
+
+int replay(TestOneInput fnTest, int argc, char **argv)
+{
+    std::vector<Bytes> corpus;
+    const SOptions o = parse(argc, argv, corpus);
     if (corpus.empty())
         corpus.emplace_back();
 
     for (const Bytes &b : corpus)
-        LLVMFuzzerTestOneInput(b.data(), b.size());
+        fnTest(b.data(), b.size());
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(maxSeconds);
-    Rng rng{seed};
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(o.nMaxSeconds);
+    Rng rng{o.nSeed};
     long done = 0;
-    for (; done < runs && (maxSeconds <= 0 || Clock::now() < end); ++done) {
+    for (; done < o.nRuns && (o.nMaxSeconds <= 0 || Clock::now() < end); ++done) {
         Bytes b = corpus[rng.below(corpus.size())];
         mutate(b, corpus, rng);
-        LLVMFuzzerTestOneInput(b.data(), b.size());
+        fnTest(b.data(), b.size());
     }
     std::printf("fuzz driver: %zu seeds, %ld of %ld mutated inputs%s, no crash\n", corpus.size(),
-                done, runs, done < runs ? " (time budget spent)" : "");
+                done, o.nRuns, done < o.nRuns ? " (time budget spent)" : "");
     return 0;
+}
+
+const SFuzzEntry *entryNamed(const char *szName)
+{
+    for (size_t i = 0; i < g_nFuzzEntries; ++i)
+        if (std::strcmp(g_aFuzzEntries[i].szName, szName) == 0)
+            return &g_aFuzzEntries[i];
+    return nullptr;
+}
+
+int usage(const char *szProgram, const char *szEntry)
+{
+    if (szEntry)
+        std::fprintf(stderr, "%s: no entry %s\n", szProgram, szEntry);
+    std::fprintf(stderr,
+                 "usage: %s <entry> [--runs=N] [--seed=S] [--max-seconds=T] <file-or-folder>...\n"
+                 "entries:",
+                 szProgram);
+    for (size_t i = 0; i < g_nFuzzEntries; ++i)
+        std::fprintf(stderr, " %s", g_aFuzzEntries[i].szName);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const SFuzzEntry *pEntry = argc > 1 ? entryNamed(argv[1]) : nullptr;
+    if (!pEntry)
+        return usage(argv[0], argc > 1 ? argv[1] : nullptr);
+    // The command line without the entry's name, as libFuzzer hands it to the entry.
+    std::vector<char *> lstArgs{argv[0]};
+    lstArgs.insert(lstArgs.end(), argv + 2, argv + argc);
+    lstArgs.push_back(nullptr);
+    int nArgc = argc - 1;
+    char **ppszArgv = lstArgs.data();
+    if (pEntry->fnInitialize)
+        pEntry->fnInitialize(&nArgc, &ppszArgv);
+    return replay(pEntry->fnTestOneInput, nArgc, ppszArgv);
 }

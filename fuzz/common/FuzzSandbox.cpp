@@ -10,6 +10,8 @@
 // Qt's messages are dropped as well: at thousands of inputs a second, a warning per input
 // fills the disk with the log and hides the one report that matters. An entry that wants
 // them installs its own handler.
+#include "FuzzEntries.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -26,14 +28,29 @@
 // JSON parser makes on malformed input would escape its suppression by name. Set here so
 // that every way of running an entry has it; ASAN_OPTIONS still overrides it. The slow
 // unwinder costs a window entry half of its time: an entry whose input never reaches Qt's
-// JSON parser may keep the fast one (g_bVdsxFuzzFastUnwind, declared in FuzzFlags.h).
+// JSON parser may keep the fast one (g_bVdsxFuzzFastUnwind, declared in FuzzFlags.h). In the
+// replay program, which holds every entry under names of its own, the entry its command line
+// names decides (vdsxFuzzReplayEntry, FuzzReplayEntry.cpp).
 extern "C" __attribute__((weak)) const bool g_bVdsxFuzzFastUnwind;
+extern "C" __attribute__((weak)) const SFuzzEntry *vdsxFuzzReplayEntry();
+
+namespace {
+
+// A program of one entry has no vdsxFuzzReplayEntry; the replay program has one.
+__attribute__((no_sanitize("address", "undefined"))) const SFuzzEntry *replayEntry()
+{
+    return &vdsxFuzzReplayEntry != nullptr ? vdsxFuzzReplayEntry() : nullptr;
+}
+
+} // namespace
 
 // The sanitizer asks for its options before it has mapped its shadow memory, so this function
 // must not be instrumented: GCC checks the load of the weak flag against that shadow.
 extern "C" __attribute__((no_sanitize("address", "undefined"))) const char *__asan_default_options()
 {
-    const bool bFast = &g_bVdsxFuzzFastUnwind != nullptr && g_bVdsxFuzzFastUnwind;
+    const SFuzzEntry *pEntry = replayEntry();
+    const bool *pbFast = pEntry ? pEntry->pbFastUnwind : &g_bVdsxFuzzFastUnwind;
+    const bool bFast = pbFast != nullptr && *pbFast;
     return bFast ? "" : "fast_unwind_on_malloc=0";
 }
 
@@ -83,8 +100,11 @@ __attribute__((constructor(101))) void enterSandbox()
         szRoot = "/tmp";
     std::error_code ec;
     std::filesystem::create_directories(szRoot, ec);
-    std::string strTemplate
-        = std::string(szRoot) + "/vdsx-fuzz-" + program_invocation_short_name + "-XXXXXX";
+    // Named after the entry, in the replay program as well.
+    const SFuzzEntry *pEntry = replayEntry();
+    std::string strTemplate = std::string(szRoot) + "/vdsx-fuzz-"
+                              + (pEntry ? pEntry->szName : program_invocation_short_name)
+                              + "-XXXXXX";
     if (!::mkdtemp(strTemplate.data()))
         fail("cannot make", strTemplate);
     const std::string &strBox = sandboxPath() = strTemplate;
