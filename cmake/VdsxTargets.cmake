@@ -14,9 +14,10 @@ function(_vdsx_common target)
   endif()
 endfunction()
 
-# Test code spends its time in the libraries it calls, which keep the full optimisation; its
-# own compile time went mostly into the optimiser running over GoogleTest's and Qt's inline
-# templates. -O1 keeps the suite's speed and takes about a fifth off each test source.
+# Test code and the fuzz entries' replays spend their time in the libraries they call, which
+# keep the full optimisation; their own compile time went mostly into the optimiser running
+# over GoogleTest's and Qt's inline templates. -O1 keeps the suite's speed and takes about a
+# fifth off each such source.
 function(_vdsx_light_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
@@ -202,6 +203,7 @@ function(_vdsx_fuzz_replay_target)
   target_link_libraries(vdsx-fuzz-replay PRIVATE vdsx_fuzzdriver vdsx_fuzzsandbox)
   target_include_directories(vdsx-fuzz-replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
   _vdsx_common(vdsx-fuzz-replay)
+  _vdsx_light_optimisation(vdsx-fuzz-replay)
 endfunction()
 
 # vdsx_fuzz_link(<Name> <targets>...): links an entry needs beyond its library's; nothing when
