@@ -18,7 +18,7 @@
 
 namespace {
 // One column of a fixed size: a legend holding one such row of 84 x 30 measures 100 x 40.
-class CFixedEntry : public CGclLegendEntry
+class CFixedSizeEntry : public CGclLegendEntry
 {
 public:
     int getColumnCount() const override { return 1; }
@@ -31,7 +31,7 @@ public:
     void setColumnPosition(float, float, float, int) override {}
 
 private:
-    ~CFixedEntry() override = default;
+    ~CFixedSizeEntry() override = default;
 };
 
 // A 500 x 300 pixel graph with axes 0 (range 0..100) and 2 (0..50) shown.
@@ -122,7 +122,7 @@ TEST_F(GclGraphTest, LegendAnchors)
 {
     make(false);
     auto *poLegend = new CGclLegend(m_poGraph->getAnnotationViewport(), 0u, 0u, true);
-    poLegend->addEntry(new CFixedEntry, true);
+    poLegend->addEntry(new CFixedSizeEntry, true);
     ASSERT_FLOAT_EQ(100.0f, poLegend->getWidth());
     ASSERT_FLOAT_EQ(40.0f, poLegend->getHeight());
     m_poGraph->setLegend(poLegend, 0);

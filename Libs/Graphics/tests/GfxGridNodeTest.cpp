@@ -3,6 +3,7 @@
 #include "Graphics/GfxLibrary.h"
 #include "GfxPickedFace.h"
 #include "Graphics/GfxSoGrid.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
 
 using TStrips = std::vector<std::vector<int>>;
 
@@ -164,13 +158,6 @@ STriangles trianglesOf(SoNode *poNode)
     return o;
 }
 
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
-
 SGfxTriMeshRecord record(int x, int y, int z, int nCount = 1, int nValue = 0)
 {
     SGfxTriMeshRecord r;
@@ -198,7 +185,7 @@ TEST_F(GfxGridNode, TriMeshPrimitivesFollowTheWalk)
 {
     auto aRecords = meshRecords();
     std::vector<int> anIndex = {0, -1, 2, 3, 4, 5};
-    SRef<CGfxSoTriMeshGrid> oNode;
+    SGfxRef<CGfxSoTriMeshGrid> oNode;
     oNode.po->setRecords(aRecords.data(), int(aRecords.size()));
     oNode.po->setIndexGrid(anIndex.data(), 3, 2);
     // (U0 L0 U1) and (U1 U2 L2): one triangle each.
@@ -218,7 +205,7 @@ TEST_F(GfxGridNode, TriMeshPrimitivesFollowTheWalk)
 
 TEST_F(GfxGridNode, PointsAndColourValues)
 {
-    SRef<CGfxSoGridEngineGrid> oEngine;
+    SGfxRef<CGfxSoGridEngineGrid> oEngine;
     SGfxGridEngineRecord e;
     e.x = 3;
     e.y = 4;
@@ -227,7 +214,7 @@ TEST_F(GfxGridNode, PointsAndColourValues)
     EXPECT_EQ(SbVec3f(3, 4, -2.5f), oEngine.po->point(e));
     EXPECT_FLOAT_EQ(2.5f, oEngine.po->colorValue(e));
 
-    SRef<CGfxSoTriMeshGrid> oMesh;
+    SGfxRef<CGfxSoTriMeshGrid> oMesh;
     SGfxTriMeshRecord r = record(1, 2, 3, 3, 4);
     r.aCoords[2][0] = 10;
     r.aCoords[2][1] = 11;
@@ -254,10 +241,10 @@ TEST_F(GfxGridNode, BoxCountsOnlyCountedRecords)
     auto aRecords = meshRecords();
     aRecords[5] = record(50, 50, -50, 0); // count 0: drawn, not boxed
     const std::vector<int> anIndex = {0, 1, 2, 3, 4, 5};
-    SRef<CGfxSoTriMeshGrid> oNode;
+    SGfxRef<CGfxSoTriMeshGrid> oNode;
     oNode.po->setRecords(aRecords.data(), int(aRecords.size()));
     oNode.po->setIndexGrid(anIndex.data(), 3, 2);
-    SbBox3f oBox = boxOf(oNode.po);
+    SbBox3f oBox = gfxBoxOf(oNode.po);
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMin());
     EXPECT_EQ(SbVec3f(2, 1, 0), oBox.getMax());
     // Nothing counted: the zero box, as for an empty grid.
@@ -265,7 +252,7 @@ TEST_F(GfxGridNode, BoxCountsOnlyCountedRecords)
         r.nCount = 0;
     aRecords[0] = record(5, 5, 5, 0);
     oNode.po->setRecords(aRecords.data(), int(aRecords.size()));
-    oBox = boxOf(oNode.po);
+    oBox = gfxBoxOf(oNode.po);
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMin());
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMax());
 }
@@ -274,7 +261,7 @@ TEST_F(GfxGridNode, PickReportsTheLowerVertexRecord)
 {
     auto aRecords = meshRecords();
     const std::vector<int> anIndex = {0, 1, 2, 3, 4, 5};
-    SRef<SoSeparator> oRoot;
+    SGfxRef<SoSeparator> oRoot;
     auto *poCamera = new SoOrthographicCamera;
     poCamera->position.setValue(1.0f, 0.5f, 10.0f);
     poCamera->height = 2.0f;
@@ -295,7 +282,7 @@ TEST_F(GfxGridNode, CopySharesArraysAndTakesSettings)
 {
     auto aRecords = meshRecords();
     const std::vector<int> anIndex = {0, 1, 2, 3, 4, 5};
-    SRef<CGfxSoTriMeshGrid> oNode;
+    SGfxRef<CGfxSoTriMeshGrid> oNode;
     oNode.po->setRecords(aRecords.data(), int(aRecords.size()));
     oNode.po->setIndexGrid(anIndex.data(), 3, 2);
     oNode.po->setXScale(2.0f);

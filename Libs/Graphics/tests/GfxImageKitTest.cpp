@@ -1,5 +1,6 @@
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShImage.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoFaceSet.h>
@@ -19,13 +20,6 @@ protected:
     static void SetUpTestSuite() { initGfxLibrary(false); }
 };
 
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
-
 SbVec2s sizeOf(const SoSFImage &oField)
 {
     SbVec2s oSize;
@@ -43,7 +37,7 @@ const unsigned char kPixels[2 * 3 * 3]
 
 TEST_F(GfxImageKit, PixelsAndFileNameReplaceEachOther)
 {
-    SRef<CGfxShImage> oImage;
+    SGfxRef<CGfxShImage> oImage;
     SoImage *poNode = oImage.po->getShapeNode();
     EXPECT_EQ(poNode, oImage.po->getPart("shape", FALSE));
     EXPECT_FALSE(oImage.po->setImage(3, 2, 3, kPixels));
@@ -81,8 +75,8 @@ TEST_F(GfxImageKit, BadImagesFailUnchanged)
         {"no components", 3, 2, 0, kPixels},   {"five components", 3, 2, 5, kPixels},
         {"no pixels", 3, 2, 3, nullptr},       {"wider than the field holds", 40000, 1, 1, kPixels},
     };
-    SRef<CGfxShImage> oImage;
-    SRef<CGfxShTextureImage> oTexture;
+    SGfxRef<CGfxShImage> oImage;
+    SGfxRef<CGfxShTextureImage> oTexture;
     ASSERT_FALSE(oImage.po->setImage(3, 2, 3, kPixels));
     ASSERT_FALSE(oTexture.po->setImage(3, 2, 3, kPixels));
     auto *poTexture = static_cast<SoTexture2 *>(oTexture.po->getPart("texture2", TRUE));
@@ -97,7 +91,7 @@ TEST_F(GfxImageKit, BadImagesFailUnchanged)
 
 TEST_F(GfxImageKit, TextureImageMapsOntoItsFace)
 {
-    SRef<CGfxShTextureImage> oKit;
+    SGfxRef<CGfxShTextureImage> oKit;
     EXPECT_EQ(SoType::fromName("CGfxShTextureImage"), oKit.po->getTypeId());
     EXPECT_TRUE(oKit.po->getShapeNode()->isOfType(SoFaceSet::getClassTypeId()));
     auto *poTexture = static_cast<SoTexture2 *>(oKit.po->getPart("texture2", TRUE));

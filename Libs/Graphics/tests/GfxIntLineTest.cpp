@@ -2,6 +2,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShIntLine.h"
 #include "Graphics/GfxSoFlagLine.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -20,44 +21,6 @@ protected:
     static void SetUpTestSuite() { initGfxLibrary(false); }
 };
 
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
-
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
-
-struct SPrimitiveCount {
-    int nPoints = 0;
-    int nSegments = 0;
-};
-
-SPrimitiveCount primitivesOf(SoNode *poNode)
-{
-    SPrimitiveCount oCount;
-    SoCallbackAction oAction;
-    oAction.addPointCallback(
-        SoShape::getClassTypeId(),
-        [](void *pData, SoCallbackAction *, const SoPrimitiveVertex *) {
-            ++static_cast<SPrimitiveCount *>(pData)->nPoints;
-        },
-        &oCount);
-    oAction.addLineSegmentCallback(
-        SoShape::getClassTypeId(),
-        [](void *pData, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
-            ++static_cast<SPrimitiveCount *>(pData)->nSegments;
-        },
-        &oCount);
-    oAction.apply(poNode);
-    return oCount;
-}
 } // namespace
 
 TEST_F(GfxIntLine, NodesAreShapesWithoutAFactory)
@@ -70,7 +33,7 @@ TEST_F(GfxIntLine, NodesAreShapesWithoutAFactory)
         EXPECT_EQ(SoShape::getClassTypeId(), oType.getParent());
         EXPECT_FALSE(oType.canCreateInstance());
     }
-    SRef<CGfxSoFlagLine3i> oLine;
+    SGfxRef<CGfxSoFlagLine3i> oLine;
     EXPECT_FALSE(oLine.po->m_clShowFlags.getValue());
     EXPECT_EQ(SbColor(0.5f, 0, 0.5f), oLine.po->m_clColor.getValue());
     EXPECT_EQ(SbColor(1, 1, 0), oLine.po->m_clSelectedColor.getValue());
@@ -82,22 +45,22 @@ TEST_F(GfxIntLine, NodesAreShapesWithoutAFactory)
 // The origin is subtracted in integers, so far-off projected points stay exact.
 TEST_F(GfxIntLine, OriginIsSubtractedBeforeConversion)
 {
-    SRef<CGfxSoLine2i> oLine;
+    SGfxRef<CGfxSoLine2i> oLine;
     const SGfxSbPoint2i aPoints[] = {{1001, 2002}, {1000, 2000}};
     oLine.po->setPoints(aPoints, 2);
     oLine.po->setOrigin(1000, 2000);
     EXPECT_EQ(1, oLine.po->getPointX(0));
     EXPECT_EQ(2, oLine.po->getPointY(0));
-    EXPECT_EQ(SbVec3f(1, 2, 0), boxOf(oLine.po).getMax());
+    EXPECT_EQ(SbVec3f(1, 2, 0), gfxBoxOf(oLine.po).getMax());
 
-    SRef<CGfxSoFlagLine3i> oFar;
+    SGfxRef<CGfxSoFlagLine3i> oFar;
     const SGfxSbFlagPoint3i aFar[] = {{123456789, -98765432, 40, 0}, {123456790, -98765431, 10, 0}};
     oFar.po->setPoints(aFar, 2);
     oFar.po->setOrigin(123456789, -98765432);
     oFar.po->m_bNegateDepth = true;
     oFar.po->m_nDepthScale = 3;
-    EXPECT_EQ(SbVec3f(0, 0, -120), boxOf(oFar.po).getMin());
-    EXPECT_EQ(SbVec3f(1, 1, -30), boxOf(oFar.po).getMax());
+    EXPECT_EQ(SbVec3f(0, 0, -120), gfxBoxOf(oFar.po).getMin());
+    EXPECT_EQ(SbVec3f(1, 1, -30), gfxBoxOf(oFar.po).getMax());
     EXPECT_EQ(40, oFar.po->getPointValue(0));
 
     // Differences beyond the int range saturate instead of wrapping.
@@ -111,13 +74,13 @@ TEST_F(GfxIntLine, OriginIsSubtractedBeforeConversion)
 
 TEST_F(GfxIntLine, EmptyOrNullArraysAreNoData)
 {
-    SRef<CGfxSoFlagLine2i> oLine;
+    SGfxRef<CGfxSoFlagLine2i> oLine;
     oLine.po->setPoints(nullptr, 50);
     EXPECT_EQ(0, oLine.po->getNumPoints());
-    const SbBox3f oBox = boxOf(oLine.po);
+    const SbBox3f oBox = gfxBoxOf(oLine.po);
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMin());
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMax());
-    const SPrimitiveCount oCount = primitivesOf(oLine.po);
+    const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
     EXPECT_EQ(0, oCount.nPoints + oCount.nSegments);
 }
 
@@ -136,11 +99,11 @@ TEST_F(GfxIntLine, PrimitivesFollowDrawModeAndPickPoints)
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
-        SRef<CGfxSoLine3i> oLine;
+        SGfxRef<CGfxSoLine3i> oLine;
         oLine.po->setPoints(aPoints, 3);
         oLine.po->m_nDrawMode = c.nDrawMode;
         oLine.po->m_nPickPoints = c.nPickPoints;
-        const SPrimitiveCount oCount = primitivesOf(oLine.po);
+        const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
         EXPECT_EQ(c.nPoints, oCount.nPoints);
         EXPECT_EQ(c.nSegments, oCount.nSegments);
     }
@@ -154,7 +117,7 @@ TEST_F(GfxIntLine, ColourRuleFollowsTheFlags)
     float fR = 0, fG = 0, fB = 0;
     oMap.getColor(500.0f, fR, fG, fB, false);
 
-    SRef<CGfxSoFlagLine3i> oFlagged;
+    SGfxRef<CGfxSoFlagLine3i> oFlagged;
     const SGfxSbFlagPoint3i aFlagged[]
         = {{0, 0, 500, 4}, {0, 0, 500, std::int8_t(-100)}, {0, 0, 500, 9}};
     oFlagged.po->setPoints(aFlagged, 3);
@@ -167,7 +130,7 @@ TEST_F(GfxIntLine, ColourRuleFollowsTheFlags)
     EXPECT_EQ(SbColor(1, 1, 0), oFlagged.po->pointColor(1));
     EXPECT_EQ(SbColor(fR, fG, fB), oFlagged.po->pointColor(2));
 
-    SRef<CGfxSoLine3i> oPlain;
+    SGfxRef<CGfxSoLine3i> oPlain;
     const SGfxSbPoint3i aPlain[] = {{0, 0, 500}};
     oPlain.po->setPoints(aPlain, 1);
     oPlain.po->m_clShowFlags = TRUE;
@@ -180,7 +143,7 @@ TEST_F(GfxIntLine, ColourRuleFollowsTheFlags)
 // The kit places itself absolutely and hands the node the truncated origin.
 TEST_F(GfxIntLine, KitPassesTheTruncatedOrigin)
 {
-    SRef<CGfxShLine2i> oKit;
+    SGfxRef<CGfxShLine2i> oKit;
     EXPECT_FALSE(oKit.po->isOriginRelative());
     EXPECT_FALSE(oKit.po->setPosition(5.0f, 6.0f, 0.0f));
     EXPECT_FALSE(oKit.po->setOrigin(10.9, -3.7));
@@ -189,7 +152,7 @@ TEST_F(GfxIntLine, KitPassesTheTruncatedOrigin)
     auto *poTransform = static_cast<SoTransform *>(oKit.po->getPart("transform", TRUE));
     EXPECT_EQ(SbVec3f(5, 6, 0), poTransform->translation.getValue());
 
-    SRef<CGfxShFlagLine3i> oFlag;
+    SGfxRef<CGfxShFlagLine3i> oFlag;
     EXPECT_FALSE(oFlag.po->setOrigin(1e12, -1e12));
     EXPECT_EQ(std::numeric_limits<int>::max(), oFlag.po->getShapeNode()->m_nOriginX);
     EXPECT_EQ(std::numeric_limits<int>::min(), oFlag.po->getShapeNode()->m_nOriginY);
@@ -197,7 +160,7 @@ TEST_F(GfxIntLine, KitPassesTheTruncatedOrigin)
 
 TEST_F(GfxIntLine, KitFillModeIsTheDrawMode)
 {
-    SRef<CGfxShFlagLine2i> oKit;
+    SGfxRef<CGfxShFlagLine2i> oKit;
     EXPECT_EQ(SoType::fromName("CGfxShFlagLine2i"), oKit.po->getTypeId());
     EXPECT_FALSE(oKit.po->setFillMode(1));
     EXPECT_EQ(1, oKit.po->getShapeNode()->m_nDrawMode);

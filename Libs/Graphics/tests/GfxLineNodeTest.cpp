@@ -3,6 +3,7 @@
 #include "Graphics/GfxShShape.h"
 #include "Graphics/GfxSoFlagLine.h"
 #include "Graphics/GfxVwViewer.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -18,44 +19,6 @@ protected:
     static void SetUpTestSuite() { initGfxLibrary(false); }
 };
 
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
-
-struct SPrimitiveCount {
-    int nPoints = 0;
-    int nSegments = 0;
-};
-
-SPrimitiveCount primitivesOf(SoNode *poNode)
-{
-    SPrimitiveCount oCount;
-    SoCallbackAction oAction;
-    oAction.addPointCallback(
-        SoShape::getClassTypeId(),
-        [](void *pData, SoCallbackAction *, const SoPrimitiveVertex *) {
-            ++static_cast<SPrimitiveCount *>(pData)->nPoints;
-        },
-        &oCount);
-    oAction.addLineSegmentCallback(
-        SoShape::getClassTypeId(),
-        [](void *pData, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
-            ++static_cast<SPrimitiveCount *>(pData)->nSegments;
-        },
-        &oCount);
-    oAction.apply(poNode);
-    return oCount;
-}
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
 } // namespace
 
 TEST_F(GfxLineNode, PointColourRule)
@@ -100,9 +63,9 @@ TEST_F(GfxLineNode, PointColourRule)
 
 TEST_F(GfxLineNode, BoxesCoverTheDrawnPoints)
 {
-    SRef<CGfxSoLine3f> oLine;
+    SGfxRef<CGfxSoLine3f> oLine;
     EXPECT_FALSE(oLine.po->m_clShowFlags.getValue());
-    SbBox3f oBox = boxOf(oLine.po);
+    SbBox3f oBox = gfxBoxOf(oLine.po);
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMin());
     EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMax());
 
@@ -110,26 +73,26 @@ TEST_F(GfxLineNode, BoxesCoverTheDrawnPoints)
     oLine.po->setPoints(aPoints, 2);
     oLine.po->m_bNegateDepth = true;
     oLine.po->m_fDepthScale = 2.0f;
-    oBox = boxOf(oLine.po);
+    oBox = gfxBoxOf(oLine.po);
     EXPECT_EQ(SbVec3f(-1, 2, -6), oBox.getMin());
     EXPECT_EQ(SbVec3f(1, 5, -2), oBox.getMax());
     EXPECT_EQ(3.0f, oLine.po->getPointValue(0));
 
-    SRef<CGfxSoLine25f> oFlat;
+    SGfxRef<CGfxSoLine25f> oFlat;
     const SGfxSbPoint2f aFlat[] = {{0, 0}, {4, 1}};
     oFlat.po->setPoints(aFlat, 2);
     oFlat.po->m_fDepth = 7.0f;
-    EXPECT_EQ(SbVec3f(4, 1, 7), boxOf(oFlat.po).getMax());
+    EXPECT_EQ(SbVec3f(4, 1, 7), gfxBoxOf(oFlat.po).getMax());
 }
 
 // A missing array is no data, whatever count came with it.
 TEST_F(GfxLineNode, NullArrayWithACountIsEmpty)
 {
-    SRef<CGfxSoFlagLine2f> oLine;
+    SGfxRef<CGfxSoFlagLine2f> oLine;
     oLine.po->setPoints(nullptr, 1000);
     EXPECT_EQ(0, oLine.po->getNumPoints());
-    EXPECT_EQ(SbVec3f(0, 0, 0), boxOf(oLine.po).getMax());
-    const SPrimitiveCount oCount = primitivesOf(oLine.po);
+    EXPECT_EQ(SbVec3f(0, 0, 0), gfxBoxOf(oLine.po).getMax());
+    const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
     EXPECT_EQ(0, oCount.nPoints);
     EXPECT_EQ(0, oCount.nSegments);
 }
@@ -148,11 +111,11 @@ TEST_F(GfxLineNode, PrimitivesFollowDrawModeAndPickPoints)
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
-        SRef<CGfxSoFlagLine2f> oLine;
+        SGfxRef<CGfxSoFlagLine2f> oLine;
         oLine.po->setPoints(aPoints, 3);
         oLine.po->m_nDrawMode = c.nDrawMode;
         oLine.po->m_nPickPoints = c.nPickPoints;
-        const SPrimitiveCount oCount = primitivesOf(oLine.po);
+        const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
         EXPECT_EQ(c.nPoints, oCount.nPoints);
         EXPECT_EQ(c.nSegments, oCount.nSegments);
     }

@@ -5,6 +5,7 @@
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSoGrid.h"
 #include "Graphics/GfxVwFullViewer.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -26,20 +27,6 @@ protected:
         initGclLibrary();
     }
 };
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
-
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
 
 // Types that only their owners make, in C++: Coin cannot create them by name.
 bool withoutFactory(const std::string &sName)
@@ -121,19 +108,19 @@ TEST_F(GfxRegistration, ChartNodeTypesRegisterOnce)
 
 TEST_F(GfxRegistration, DataSeriesReadsItsSourceThroughTheHolder)
 {
-    SRef<CGclDataSeriesSh> oKit;
+    SGfxRef<CGclDataSeriesSh> oKit;
     CGclDataSeriesSo *poNode = oKit.po->getShapeNode();
     EXPECT_EQ(2, poNode->m_nDrawMode);
-    EXPECT_TRUE(boxOf(poNode).isEmpty());
+    EXPECT_TRUE(gfxBoxOf(poNode).isEmpty());
 
     CTestSource oSource;
     CGclDataSource *poSource = nullptr;
     poNode->m_ppoSource = &poSource;
-    EXPECT_TRUE(boxOf(poNode).isEmpty());
+    EXPECT_TRUE(gfxBoxOf(poNode).isEmpty());
     poSource = &oSource;
     // The owner's source is no field: the owner tells the node.
     poNode->touch();
-    const SbBox3f oBox = boxOf(poNode);
+    const SbBox3f oBox = gfxBoxOf(poNode);
     EXPECT_EQ(SbVec3f(0, -2, 1), oBox.getMin());
     EXPECT_EQ(SbVec3f(4, 0, 1), oBox.getMax());
 
@@ -154,7 +141,7 @@ TEST_F(GfxRegistration, DataSeriesReadsItsSourceThroughTheHolder)
 
 TEST_F(GfxRegistration, DepthPointDrawsTheChosenDepth)
 {
-    SRef<CDepthPointSh> oKit;
+    SGfxRef<CDepthPointSh> oKit;
     EXPECT_FALSE(oKit.po->isOriginRelative());
     CDepthPointSo *poNode = oKit.po->getShapeNode();
     const SDepthPointRecord aPoints[] = {{1000, 2000, {5, 6, 7, 8, 9}}};
@@ -167,7 +154,7 @@ TEST_F(GfxRegistration, DepthPointDrawsTheChosenDepth)
     EXPECT_EQ(0, poNode->getPointY(0));
     EXPECT_EQ(-7, poNode->getPointZ(0));
     EXPECT_EQ(7, poNode->getPointValue(0));
-    EXPECT_EQ(SbVec3f(0, 0, -7), boxOf(poNode).getMin());
+    EXPECT_EQ(SbVec3f(0, 0, -7), gfxBoxOf(poNode).getMin());
     // An index past the five depths would read beyond the record.
     poNode->m_nDepthIndex = 5;
     EXPECT_EQ(0, poNode->getNumPoints());
@@ -175,14 +162,14 @@ TEST_F(GfxRegistration, DepthPointDrawsTheChosenDepth)
 
 TEST_F(GfxRegistration, GridKitsKeepTheirShapeHints)
 {
-    SRef<CGfxShTriMeshGrid> oKit;
+    SGfxRef<CGfxShTriMeshGrid> oKit;
     EXPECT_EQ(oKit.po->getShapeHints(), oKit.po->getPart("shapeHints", FALSE));
     EXPECT_NE(nullptr, oKit.po->getShapeHints());
     CGfxSoTriMeshGrid *poNode = oKit.po->getShapeNode();
     EXPECT_TRUE(poNode->m_bNegateZ);
     EXPECT_EQ(1, poNode->m_nCoordinateSet);
     EXPECT_EQ(SbColor(0.5f, 0, 0.5f), poNode->m_clColor.getValue());
-    SRef<CGfxShGridEngineGrid> oGrid;
+    SGfxRef<CGfxShGridEngineGrid> oGrid;
     EXPECT_EQ(SoType::fromName("CGfxSoGridEngineGrid"), oGrid.po->getShapeNode()->getTypeId());
 }
 

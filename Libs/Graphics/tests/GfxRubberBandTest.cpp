@@ -2,6 +2,7 @@
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxSoXOR.h"
 #include "Graphics/GfxVwFullViewer.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -29,12 +30,6 @@ protected:
     CGfxVwFullViewer m_oViewer;
 };
 
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
 } // namespace
 
 TEST_F(GfxRubberBand, OutlineNodesKeepTheirShape)
@@ -49,7 +44,7 @@ TEST_F(GfxRubberBand, OutlineNodesKeepTheirShape)
     poLine->setPoints(aPoints, 150);
     EXPECT_EQ(100u, poLine->getNumPoints());
     poLine->m_clDepthToDraw = 3.0f;
-    SbBox3f oBox = boxOf(poLine);
+    SbBox3f oBox = gfxBoxOf(poLine);
     EXPECT_EQ(SbVec3f(0, -99, 3), oBox.getMin());
     EXPECT_EQ(SbVec3f(99, 0, 3), oBox.getMax());
     poLine->unref();
@@ -57,7 +52,7 @@ TEST_F(GfxRubberBand, OutlineNodesKeepTheirShape)
     auto *poRect = new CGfxSoXORRect;
     poRect->ref();
     poRect->setRect(5, 4, -1, -2);
-    oBox = boxOf(poRect);
+    oBox = gfxBoxOf(poRect);
     EXPECT_EQ(SbVec3f(-1, -2, 0), oBox.getMin());
     EXPECT_EQ(SbVec3f(5, 4, 0), oBox.getMax());
     poRect->unref();

@@ -2,6 +2,7 @@
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwViewer.h"
+#include "GfxSceneProbes.h"
 
 #include <Inventor/nodes/SoAsciiText.h>
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -22,13 +23,6 @@ protected:
     static void SetUpTestSuite() { initGfxLibrary(false); }
 };
 
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
-
 int coordCount(SoBaseKit *poKit)
 {
     return static_cast<SoCoordinate3 *>(poKit->getPart("coordinate3", TRUE))->point.getNum();
@@ -44,22 +38,22 @@ const float kPoints[12][3] = {};
 
 TEST_F(GfxShapeKit, KitsCarryTheirNodeUnderTheirOwnType)
 {
-    SRef<CGfxShCube> oCube;
+    SGfxRef<CGfxShCube> oCube;
     EXPECT_EQ(SoType::fromName("CGfxShCube"), oCube.po->getTypeId());
     EXPECT_TRUE(oCube.po->getTypeId().isDerivedFrom(CGfxShShape::getClassTypeId()));
     EXPECT_EQ(oCube.po->getShapeNode(), oCube.po->getPart("shape", FALSE));
     EXPECT_TRUE(oCube.po->setImage(1, 1, 3, nullptr));
-    SRef<CGfxShText2D> oText;
+    SGfxRef<CGfxShText2D> oText;
     EXPECT_EQ(SoAsciiText::CENTER, oText.po->getShapeNode()->justification.getValue());
-    SRef<CGfxShFlagLine2f> oLine;
+    SGfxRef<CGfxShFlagLine2f> oLine;
     EXPECT_EQ(SoType::fromName("CGfxShFlagLine2f"), oLine.po->getTypeId());
-    SRef<CGfxShTextAligned> oLabel;
+    SGfxRef<CGfxShTextAligned> oLabel;
     EXPECT_EQ(nullptr, oLabel.po->getPart("font", FALSE));
 }
 
 TEST_F(GfxShapeKit, LineSetPolylines)
 {
-    SRef<CGfxShLineSet> oSet;
+    SGfxRef<CGfxShLineSet> oSet;
     const int aTwo[] = {3, 4};
     EXPECT_FALSE(oSet.po->setLines(kPoints, aTwo, 2));
     EXPECT_FALSE(oSet.po->setPoints(kPoints, 5));
@@ -75,12 +69,12 @@ TEST_F(GfxShapeKit, LineSetPolylines)
 TEST_F(GfxShapeKit, BadCountsFailUnchanged)
 {
     const int aBad[] = {2, -1};
-    SRef<CGfxShLineSet> oSet;
+    SGfxRef<CGfxShLineSet> oSet;
     const int aOne[] = {2};
     oSet.po->setLines(kPoints, aOne, 1);
-    SRef<CGfxShFaceSet> oFaces;
+    SGfxRef<CGfxShFaceSet> oFaces;
     oFaces.po->setPolygons(kPoints, aOne, 1);
-    SRef<CGfxShQuadMesh> oMesh;
+    SGfxRef<CGfxShQuadMesh> oMesh;
     oMesh.po->setPoints(kPoints, 4, 2, 2);
     struct SCase {
         const char *szName;
@@ -108,7 +102,7 @@ TEST_F(GfxShapeKit, BadCountsFailUnchanged)
 
 TEST_F(GfxShapeKit, QuadMeshPointsAndBinding)
 {
-    SRef<CGfxShQuadMesh> oMesh;
+    SGfxRef<CGfxShQuadMesh> oMesh;
     static const float aPoints[1002][3] = {};
     EXPECT_FALSE(oMesh.po->setPoints(aPoints, 1002, 501, 2));
     EXPECT_EQ(501, oMesh.po->getShapeNode()->verticesPerRow.getValue());
@@ -122,7 +116,7 @@ TEST_F(GfxShapeKit, QuadMeshPointsAndBinding)
 
 TEST_F(GfxShapeKit, LineKitFillModeIsTheDrawMode)
 {
-    SRef<CGfxShLine2f> oLine;
+    SGfxRef<CGfxShLine2f> oLine;
     EXPECT_FALSE(oLine.po->setFillMode(2));
     EXPECT_EQ(2, oLine.po->getShapeNode()->m_nDrawMode);
     oLine.po->setDrawMode(4);
@@ -140,7 +134,7 @@ TEST_F(GfxShapeKit, PlacedLabelMeasuresItsText)
 {
     CGfxVwViewer oViewer;
     oViewer.setWindowRegion(0, 0, 400, 300);
-    SRef<CGfxShTextAligned> oLabel;
+    SGfxRef<CGfxShTextAligned> oLabel;
     oLabel.po->setText("Depth 123 m");
     oLabel.po->setPosition(250.0f, -40.0f, 0.0f);
     float fWidth = 0, fHeight = 0;

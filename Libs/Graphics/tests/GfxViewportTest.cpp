@@ -18,7 +18,7 @@ protected:
 };
 
 // Records the window regions it is given and answers refresh as told.
-class CRecordingViewport : public CGfxVpSingle
+class CRegionRecordingViewport : public CGfxVpSingle
 {
 public:
     void setWindowRegion(int x, int y, int w, int h) override
@@ -119,13 +119,13 @@ TEST_F(GfxViewport, GroupLaysChildrenOutInItsRectangle)
 {
     CGfxVpMultiple oGroup;
     EXPECT_FALSE(oGroup.updateGraphics());
-    CRecordingViewport oA, oB;
+    CRegionRecordingViewport oA, oB;
     EXPECT_EQ(1u, oGroup.addViewport(&oA));
     EXPECT_EQ(2u, oGroup.addViewport(&oB));
     EXPECT_TRUE(oA.isSubViewport());
     oGroup.setPlacement(CGfxSbNormRegion(0.5f, 0, 1, 1));
     oGroup.setWindowRegion(0, 0, 800, 600);
-    for (CRecordingViewport *poChild : {&oA, &oB}) {
+    for (CRegionRecordingViewport *poChild : {&oA, &oB}) {
         ASSERT_EQ(1u, poChild->m_vnRegions.size());
         EXPECT_EQ((std::vector<int>{400, 0, 400, 600}), poChild->m_vnRegions[0]);
     }

@@ -51,6 +51,10 @@ private:
 // them when the sizes differ).
 int gfxCountDifferentPixels(const QImage &oA, const QImage &oB, int nTolerance);
 
+// The pixels a rendering may differ from its golden by: what drivers' antialiasing and font
+// hinting move between machines, far fewer than a wrong line or label changes.
+constexpr int kGfxGoldenMaxOffPixels = 64;
+
 // Compares with golden/<name>.png beside the tests: at most nMaxPixels pixels off by more
 // than 16 in a channel. A mismatch or missing golden saves the image under the test
 // sandbox and explains in sMessage; VDSX_UPDATE_GOLDEN=1 writes the golden instead.

@@ -14,17 +14,6 @@ namespace {
 
 const std::string kStructStop = "De-serialization failed: unexpected struct stop encountered for ";
 
-template <class T>
-std::string readError(const char *pszHex)
-{
-    try {
-        decode<T>(hex(pszHex));
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(IncomingMessages, viewerEventsReadFromTheViewersBytes)

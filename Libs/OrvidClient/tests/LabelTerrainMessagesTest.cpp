@@ -17,8 +17,6 @@ using Vorn::Orvid::QtClient::makeRasterSourceDefinition;
 
 namespace {
 
-// The CreateObjectMessage part of a creation with all members at their defaults.
-const std::string kCreateBase0 = "01 8A 00 AA 00 CA 06 00 CA 0A AA 2A 00 00 00 CA 0B 00 01";
 // A LabelStyle at its defaults: only the three colours, each an empty struct.
 const std::string kDefaultStyle = "8A 00 AA 00 CA 06 00 00";
 

@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(1000)};
-const SShutdownWaits kShortWaits{milliseconds(200), milliseconds(200)};
+const SPipeTimings kClientFastOpen{100, milliseconds(20), milliseconds(1000)};
+const SShutdownWaits kClientShortWaits{milliseconds(200), milliseconds(200)};
 
 bool waitUntil(const std::function<bool()> &fnDone)
 {
@@ -55,7 +55,7 @@ TEST(MessageClient, ConnectsSendsTheVersionFirstAndShutsDownInOrder)
 {
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN);
     {
-        MessageClient oClient(oStandIn.pipeName(), kFastOpen, kShortWaits);
+        MessageClient oClient(oStandIn.pipeName(), kClientFastOpen, kClientShortWaits);
         ASSERT_TRUE(oClient.writer()->isOpen());
         ASSERT_TRUE(oClient.dispatcher());
         ASSERT_TRUE(oClient.reader());
@@ -78,7 +78,7 @@ TEST(MessageClient, WithoutTheReplyPipeItCountsAsConnectedAndItsReaderStops)
     ASSERT_GE(nReadEnd, 0);
     {
         MessageClient oClient(strName, SPipeTimings{3, milliseconds(10), milliseconds(200)},
-                              kShortWaits);
+                              kClientShortWaits);
         EXPECT_TRUE(oClient.writer()->isOpen());
         ASSERT_TRUE(oClient.dispatcher());
         ASSERT_TRUE(oClient.reader());
@@ -95,7 +95,7 @@ TEST(MessageClient, ASurveyReportRightAfterTheExtensionRequestReachesTheReceiver
     // factories must be in place before the request leaves.
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
                                         "LoadExtension send SurveyExtentUpdated\n");
-    MessageClient oClient(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    MessageClient oClient(oStandIn.pipeName(), kClientFastOpen, kClientShortWaits);
     ASSERT_TRUE(oClient.reader());
     orvidtest::CRecordingReceiver oMessages;
     orvidtest::CRecordingReceiver oErrors;

@@ -21,8 +21,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr milliseconds kBound{4000};
-const std::string kPrefix = "Fatal: Got exception reading from server: ";
+constexpr milliseconds kReaderBound{4000};
 
 template <class T>
 Bytes messageBytes(const T &oRecord)
@@ -86,7 +85,7 @@ TEST(ViewerMessageReader, DecodesAndDeliversInOrderUntilTerminated)
     vec.push_back(0x09); // what follows the TerminatedMessage is never read
 
     ReaderFixture o(vec, false);
-    ASSERT_TRUE(o.oMessages.waitForCount(3, kBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(3, kReaderBound));
     const auto vecMessages = o.oMessages.messages();
     EXPECT_EQ(o.oMessages.typeNames(),
               (std::vector<std::string>{"Vantrel.Vorn.Orvid.ViewerCreatedMessage",
@@ -109,8 +108,8 @@ TEST(ViewerMessageReader, TerminatedEndsTheLoopWithoutAnotherRead)
     orvidtest::CRecordingReceiver oMessages;
     auto ptrReader = std::make_shared<MessageReader>(std::move(ptrSource), 1);
     ptrReader->addMessageReceiver(&oMessages);
-    ASSERT_TRUE(oMessages.waitForCount(1, kBound) || ptrReader->hasStopped());
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    ASSERT_TRUE(oMessages.waitForCount(1, kReaderBound) || ptrReader->hasStopped());
+    const auto deadline = std::chrono::steady_clock::now() + kReaderBound;
     while (!ptrReader->hasStopped() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_TRUE(ptrReader->hasStopped());
@@ -127,40 +126,43 @@ TEST(ViewerMessageReader, EveryFailureGivesOneErrorWithItsTextAndNoMessage)
         std::string strExpected;
     } aRows[] = {
         {"unknown type", orvidtest::frame("Vantrel.Vorn.Orvid.NoSuchMessage", {0x01, 0x00}),
-         kPrefix
+         orvidtest::kFatalReadPrefix
              + "Serialization failure. Does not handle message: Vantrel.Vorn.Orvid.NoSuchMessage"},
         {"empty type", orvidtest::frame("", {0x01, 0x00}),
-         kPrefix + "Serialization failure. Does not handle message: "},
+         orvidtest::kFatalReadPrefix + "Serialization failure. Does not handle message: "},
         {"name with control bytes", orvidtest::frame(std::string("A\nB\x01\\", 5), {}),
-         kPrefix + "Serialization failure. Does not handle message: A\\x0AB\\x01\\x5C"},
+         orvidtest::kFatalReadPrefix
+             + "Serialization failure. Does not handle message: A\\x0AB\\x01\\x5C"},
         {"long name is cut", orvidtest::frame(strLongName, {}),
-         kPrefix + "Serialization failure. Does not handle message: " + std::string(128, 'A')
-             + "..."},
+         orvidtest::kFatalReadPrefix
+             + "Serialization failure. Does not handle message: " + std::string(128, 'A') + "..."},
         {"truncated body",
          orvidtest::frame("Vantrel.Vorn.Orvid.ErrorMessage", {0x01, 0x09, 0x05, 'a'}),
-         kPrefix + "Viewer pipe closed"},
-        {"truncated header", Bytes{0x09, 0x20, 'V'}, kPrefix + "Viewer pipe closed"},
-        {"invalid type id", Bytes{0x1F}, kPrefix + "Message holds an invalid data type 31"},
+         orvidtest::kFatalReadPrefix + "Viewer pipe closed"},
+        {"truncated header", Bytes{0x09, 0x20, 'V'},
+         orvidtest::kFatalReadPrefix + "Viewer pipe closed"},
+        {"invalid type id", Bytes{0x1F},
+         orvidtest::kFatalReadPrefix + "Message holds an invalid data type 31"},
         {"base ends early",
          orvidtest::frame("Vantrel.Vorn.Orvid.ViewerCreatedMessage", {0x01, 0x00}),
-         kPrefix
+         orvidtest::kFatalReadPrefix
              + "De-serialization failed: unexpected struct stop encountered for "
                "Vantrel.Vorn.Orvid.ViewerCreatedMessage"},
         {"name over 1 KiB", orvidtest::frame(std::string(1025, 'n'), {}),
-         kPrefix + "Message holds a string longer than 1024 bytes"},
+         orvidtest::kFatalReadPrefix + "Message holds a string longer than 1024 bytes"},
         {"string over the message cap",
          orvidtest::frame("Vantrel.Vorn.Orvid.ErrorMessage",
                           {0x01, 0x09, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
-         kPrefix + "Message holds a string longer than 67108864 bytes"},
+         orvidtest::kFatalReadPrefix + "Message holds a string longer than 67108864 bytes"},
         {"list over the message cap",
          orvidtest::frame("Vantrel.Vorn.Orvid.ErrorMessage",
                           {0x01, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
-         kPrefix + "Message larger than 67108864 bytes"},
+         orvidtest::kFatalReadPrefix + "Message larger than 67108864 bytes"},
     };
     for (const Row &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         ReaderFixture o(oRow.vecBytes);
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kBound));
+        ASSERT_TRUE(o.oErrors.waitForCount(1, kReaderBound));
         o.ptrReader.reset();
         EXPECT_EQ(o.errorText(), oRow.strExpected);
         EXPECT_TRUE(o.oMessages.messages().empty());
@@ -170,7 +172,7 @@ TEST(ViewerMessageReader, EveryFailureGivesOneErrorWithItsTextAndNoMessage)
 TEST(ViewerMessageReader, DestroyingAReaderBlockedInAReadReturnsAtOnce)
 {
     ReaderFixture o(Bytes{}, false);
-    ASSERT_TRUE(o.poSource->waitUntilBlocked(kBound));
+    ASSERT_TRUE(o.poSource->waitUntilBlocked(kReaderBound));
     o.ptrReader.reset();
     EXPECT_TRUE(o.oErrors.messages().empty()); // being stopped is no failure of the viewer's
 }
@@ -179,10 +181,10 @@ TEST(ViewerMessageReader, ExtensionFactoriesRegisteredWhileRunningAreUsed)
 {
     Quarn::SurveyExtentUpdatedMessage oExtent;
     ReaderFixture o(Bytes{}, false);
-    ASSERT_TRUE(o.poSource->waitUntilBlocked(kBound));
+    ASSERT_TRUE(o.poSource->waitUntilBlocked(kReaderBound));
     o.ptrReader->registerFactory<Quarn::SurveyExtentUpdatedMessage>();
     o.poSource->feed(messageBytes(oExtent));
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
     EXPECT_EQ(o.oMessages.typeNames()[0],
               "Vantrel.Vorn.Orvid.Extensions.Quarn.SurveyExtentUpdatedMessage");
 }
@@ -193,7 +195,7 @@ TEST(ViewerMessageReader, ExtensionFactoriesRegisteredWhileRunningAreUsed)
 TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
 {
     constexpr size_t kBudget = 64 * 1024;
-    const std::string strRefused = kPrefix
+    const std::string strRefused = orvidtest::kFatalReadPrefix
                                    + "De-serialization failed: decoded message needs more memory "
                                      "than 65536 bytes";
     QueryInteractionActionsResponseMessage oStructs;
@@ -234,7 +236,7 @@ TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
         o.ptrReader->registerFactory<Quarn::SurveyStaticMetaInfoMessage>();
         o.poSource->feed(vec);
         o.poSource->close();
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kBound));
+        ASSERT_TRUE(o.oErrors.waitForCount(1, kReaderBound));
         o.ptrReader.reset();
         EXPECT_EQ(o.errorText(), strRefused);
         EXPECT_EQ(o.oMessages.messages().size(), 1u);
@@ -246,7 +248,7 @@ TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
 TEST(ViewerMessageReader, UnhandledMessagesOverTheBoundHoldTheReadingBack)
 {
     const auto waitUntil = [](const std::function<bool()> &fnDone) {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        const auto deadline = std::chrono::steady_clock::now() + kReaderBound;
         while (!fnDone() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return fnDone();
@@ -263,13 +265,13 @@ TEST(ViewerMessageReader, UnhandledMessagesOverTheBoundHoldTheReadingBack)
     oLimits.nUnhandledBytes = 0; // any message still held holds the reading back
     ReaderFixture o(vec, false, oLimits);
 
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
     ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));
     EXPECT_EQ(o.poSource->consumed(), vecFirst.size());
     EXPECT_EQ(o.oMessages.messages().size(), 1u);
 
     o.oMessages.clear();
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
     EXPECT_EQ(dynamic_cast<const ViewerCreatedMessage &>(*o.oMessages.messages()[0]).ViewerId, 2);
     EXPECT_EQ(o.poSource->consumed(), vec.size());
     ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));

@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr SShutdownWaits kShortWaits{milliseconds(20), milliseconds(30)};
+constexpr SShutdownWaits kTransportShortWaits{milliseconds(20), milliseconds(30)};
 
 Bytes encodedMessage(const std::string &strName, const Bytes &vecBody)
 {
@@ -123,7 +123,7 @@ TEST(ViewerMessageDispatcher, VersionFirstThenQueuedSendsThenTheShutdownPair)
     orvidtest::CMemoryReader *poSource = nullptr;
     auto ptrReader = idleReader(&poSource);
     {
-        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kShortWaits);
+        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kTransportShortWaits);
         ASSERT_EQ(ptrWriter->writes().size(), 1u); // written before the constructor returned
         EXPECT_EQ(ptrWriter->writes()[0],
                   encodedMessage("Vantrel.Vorn.Orvid.OrvidVersionMessage", {0x01, 0x00}));
@@ -187,7 +187,7 @@ TEST(ViewerMessageWriter, FirstFailureIsReportedOnceAndEverythingAfterIsDropped)
     orvidtest::CRecordingReceiver oErrors;
     orvidtest::CRecordingReceiver oLateErrors;
     {
-        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kShortWaits);
+        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kTransportShortWaits);
         oDispatcher.addErrorReceiver(&oErrors);
         oDispatcher.startWriterThread();
         for (int i = 0; i < 4; ++i)

@@ -26,8 +26,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(1000)};
-const SShutdownWaits kShortWaits{milliseconds(200), milliseconds(200)};
+const SPipeTimings kHostFastOpen{100, milliseconds(20), milliseconds(1000)};
+const SShutdownWaits kHostShortWaits{milliseconds(200), milliseconds(200)};
 const SDestroyWaits kShortDestroy{10, milliseconds(20), 1};
 const SHostWindowWaits kShortHostWaits{milliseconds(300), kShortDestroy};
 
@@ -45,7 +45,7 @@ std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
 
 std::shared_ptr<MessageClient> connectTo(const orvidtest::CStandInProcess &oStandIn)
 {
-    return std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    return std::make_shared<MessageClient>(oStandIn.pipeName(), kHostFastOpen, kHostShortWaits);
 }
 
 // Waits (bounded) until the stand-in logged a message of type T.

@@ -27,7 +27,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr SShutdownWaits kShortWaits{milliseconds(20), milliseconds(30)};
+constexpr SShutdownWaits kGatherShortWaits{milliseconds(20), milliseconds(30)};
 
 template <class T>
 Bytes plainEncoding(const T &oRecord)
@@ -206,7 +206,7 @@ TEST(ViewerGatheredEncoding, APipeCarriesThePlainEncodingsInOrder)
         {
             auto ptrReader = std::make_shared<MessageReader>(
                 std::make_unique<orvidtest::CMemoryReader>(Bytes{}, false), 1);
-            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kShortWaits);
+            MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kGatherShortWaits);
             if (bQueued)
                 oDispatcher.startWriterThread();
             for (int nPoints : aPoints) {

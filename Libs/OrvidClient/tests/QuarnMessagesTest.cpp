@@ -10,8 +10,6 @@ using namespace Vantrel::Vorn::Orvid::Extensions::Quarn;
 
 namespace {
 
-const std::string kCreateBase0 = "01 8A 00 AA 00 CA 06 00 CA 0A AA 2A 00 00 00 CA 0B 00 01";
-
 UpdateGridEngineTerrainMessage verticalScale(uint64_t nId, float fScale, float fLodBias)
 {
     UpdateGridEngineTerrainMessage o;

@@ -14,8 +14,6 @@ namespace {
 // at their defaults, from the root's base end to CreateObjectMessage's base end.
 const std::string kCreateBase1001
     = "01 06 E9 07 8A 00 AA 00 CA 06 00 CA 0A AA 2A 00 00 00 CA 0B 00 01";
-// The same with Id 0.
-const std::string kCreateBase0 = "01 8A 00 AA 00 CA 06 00 CA 0A AA 2A 00 00 00 CA 0B 00 01";
 
 CreateCubeMessage cube(float fSize)
 {

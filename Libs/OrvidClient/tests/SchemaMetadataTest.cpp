@@ -45,7 +45,7 @@ TEST(SchemaMetadata, fieldsInDeclarationOrderOwnFieldsOnly)
               (std::vector<std::string>{"Id", "ParentId", "Name", "PositionData", "RotationData",
                                         "ScaleData", "Layer", "Visible", "Pickable", "MaterialData",
                                         "RenderSettings", "ViewerMask"}));
-    EXPECT_TRUE(Message::s_oMetadata.vecFields.empty());
+    EXPECT_TRUE(::Vantrel::Vorn::Orvid::Message::s_oMetadata.vecFields.empty());
     ASSERT_EQ(MouseAction::s_oMetadata.vecFields.size(), 3u);
     EXPECT_EQ(MouseAction::s_oMetadata.vecFields[0].strName, "Buttons");
 }

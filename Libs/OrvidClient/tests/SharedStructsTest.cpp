@@ -109,17 +109,6 @@ T read(const char *pszHex)
     return decode<T>(hex(pszHex));
 }
 
-template <class T>
-std::string readError(const char *pszHex)
-{
-    try {
-        read<T>(pszHex);
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST_P(SharedStructBytes, encodeAsOnTheWire)

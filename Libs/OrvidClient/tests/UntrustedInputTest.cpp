@@ -12,23 +12,6 @@ using Vorn::Orvid::Codec::CDecodeError;
 
 namespace {
 
-template <class T>
-std::string readError(const Bytes &vec)
-{
-    try {
-        decode<T>(vec);
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-template <class T>
-std::string readError(const char *pszHex)
-{
-    return readError<T>(hex(pszHex));
-}
-
 const std::string kEnd = "De-serialization failed: unexpected end of input";
 const std::string kCount = "De-serialization failed: element count exceeds the remaining input";
 const std::string kWide = "De-serialization failed: varint exceeds its type's width";

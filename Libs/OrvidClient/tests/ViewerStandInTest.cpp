@@ -29,9 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr milliseconds kBound{4000};
-const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(300)};
-const std::string kPrefix = "Fatal: Got exception reading from server: ";
+constexpr milliseconds kStandInBound{4000};
+const SPipeTimings kStandInFastOpen{100, milliseconds(20), milliseconds(300)};
 
 std::string uniquePipeName()
 {
@@ -77,7 +76,7 @@ struct StandIn {
     }
     QString logPath() const { return oDir.filePath("standin.log"); }
 
-    bool connect(const SPipeTimings &oTimings = kFastOpen)
+    bool connect(const SPipeTimings &oTimings = kStandInFastOpen)
     {
         ptrWriter = std::make_shared<PipeWriter>(platform::fifoPath(strName), oTimings);
         if (!ptrWriter->isOpen())
@@ -112,7 +111,7 @@ struct StandIn {
     // True once the stand-in has logged at least nCount messages.
     bool waitForLogged(int nCount) const
     {
-        const auto deadline = Clock::now() + kBound;
+        const auto deadline = Clock::now() + kStandInBound;
         while (loggedTypes().size() < nCount && Clock::now() < deadline)
             std::this_thread::sleep_for(milliseconds(5)); // polls a file another process writes
         return loggedTypes().size() >= nCount;
@@ -133,7 +132,7 @@ int threadCount()
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-constexpr SShutdownWaits kShortWaits{milliseconds(50), milliseconds(50)};
+constexpr SShutdownWaits kStandInShortWaits{milliseconds(50), milliseconds(50)};
 
 template <class... T>
 void sendEach(MessageDispatcher &oDispatcher)
@@ -149,7 +148,7 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
     StandIn o(QStringLiteral("CreateGridEngineTerrain silent\n"));
     ASSERT_TRUE(o.connect());
     {
-        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
+        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
         ASSERT_TRUE(o.waitForLogged(1)); // the version message went out in the constructor
         oDispatcher.startWriterThread();
         sendEach<
@@ -187,7 +186,7 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
     // The stand-in's TerminatedMessage reached the reader and ended it.
     // The stand-in answered the extension and the liveness request; its TerminatedMessage
     // reached the reader after them and ended it.
-    EXPECT_TRUE(o.oMessages.waitForCount(3, kBound));
+    EXPECT_TRUE(o.oMessages.waitForCount(3, kStandInBound));
     const std::vector<std::string> vecReplies = o.oMessages.typeNames();
     EXPECT_EQ(std::count(vecReplies.begin(), vecReplies.end(),
                          "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage"),
@@ -235,20 +234,22 @@ TEST(ViewerStandIn, FailuresOfTheFarEndGiveOneErrorAndNoMessage)
         std::string strExpected;
     } aRows[] = {
         {"version unknown\n",
-         kPrefix
+         orvidtest::kFatalReadPrefix
              + "Serialization failure. Does not handle message: Vantrel.Vorn.Orvid.NoSuchMessage"},
         {"version raw 09 00 00 01 00\n",
-         kPrefix + "Serialization failure. Does not handle message: "},
-        {"version truncated\nversion close-out\n", kPrefix + "Viewer pipe closed"},
-        {"version raw ff ff ff\n", kPrefix + "Message holds an invalid data type 31"},
-        {"version kill\n", kPrefix + "Viewer pipe closed"},
+         orvidtest::kFatalReadPrefix + "Serialization failure. Does not handle message: "},
+        {"version truncated\nversion close-out\n",
+         orvidtest::kFatalReadPrefix + "Viewer pipe closed"},
+        {"version raw ff ff ff\n",
+         orvidtest::kFatalReadPrefix + "Message holds an invalid data type 31"},
+        {"version kill\n", orvidtest::kFatalReadPrefix + "Viewer pipe closed"},
     };
     for (const Row &oRow : aRows) {
         SCOPED_TRACE(oRow.pszScript);
         StandIn o(oRow.pszScript);
         ASSERT_TRUE(o.connect());
-        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kBound));
+        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
+        ASSERT_TRUE(o.oErrors.waitForCount(1, kStandInBound));
         EXPECT_EQ(o.errorText(), oRow.strExpected);
         EXPECT_TRUE(o.oMessages.messages().empty());
     }
@@ -280,14 +281,14 @@ TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
     orvidtest::CRecordingReceiver oWriteErrors;
     int nWritesAtFailure = 0;
     {
-        MessageDispatcher oDispatcher(ptrCounting, o.ptrReader, 1, kShortWaits);
+        MessageDispatcher oDispatcher(ptrCounting, o.ptrReader, 1, kStandInShortWaits);
         oDispatcher.addErrorReceiver(&oWriteErrors);
         oDispatcher.startWriterThread();
         Quarn::AddToPointBufferMessage oPoints;
         oPoints.Positions.assign(30000, 1.0); // 240 KB: more than the pipe holds
         for (int i = 0; i < 4; ++i)
             oDispatcher.send(oPoints);
-        ASSERT_TRUE(oWriteErrors.waitForCount(1, kBound));
+        ASSERT_TRUE(oWriteErrors.waitForCount(1, kStandInBound));
         nWritesAtFailure = ptrCounting->writes();
         oDispatcher.send(EnableDollyMessage{});
     }
@@ -334,7 +335,7 @@ TEST(ViewerStandIn, TheExampleScriptOfItsHelpRuns)
     const QString strScript = strHelp.mid(nExample + 9);
     StandIn o(strScript);
     ASSERT_TRUE(o.connect());
-    MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kShortWaits);
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kBound));
+    MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
+    ASSERT_TRUE(o.oMessages.waitForCount(1, kStandInBound));
     EXPECT_EQ(o.oMessages.typeNames()[0], "Vantrel.Vorn.Orvid.HandshakeMessage");
 }

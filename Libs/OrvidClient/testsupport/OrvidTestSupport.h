@@ -3,6 +3,7 @@
 #include "OrvidClient/OrvidSchema.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ T decode(const Bytes &vec)
         throw std::logic_error("bytes left after the struct");
     return oStruct;
 }
+
+// Decodes a T from the bytes and returns the refusal's text, or "no error".
+template <class T>
+std::string readError(const Bytes &vec)
+{
+    try {
+        decode<T>(vec);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+template <class T>
+std::string readError(const char *pszHex)
+{
+    return readError<T>(hex(pszHex));
+}
+
+// The CreateObjectMessage part of a creation with all members at their defaults (Id 0), from
+// the root's base end to CreateObjectMessage's base end.
+inline const std::string kCreateBase0 = "01 8A 00 AA 00 CA 06 00 CA 0A AA 2A 00 00 00 CA 0B 00 01";
+
+// What the reader's error report starts with when it gives up on the connection.
+inline const std::string kFatalReadPrefix = "Fatal: Got exception reading from server: ";
 
 // A point-buffer append of nPoints points (three doubles each), id set.
 ::Vantrel::Vorn::Orvid::Extensions::Quarn::AddToPointBufferMessage makePointAppend(size_t nPoints);

@@ -31,12 +31,6 @@ using orvidviewertest::writeGeoTiff;
 
 namespace {
 
-QString dataFile(const QString &strName)
-{
-    QDir().mkpath(platform::getProgramDataDir());
-    return QDir(platform::getProgramDataDir()).filePath(strName);
-}
-
 QString tiffPath(const QString &strName) { return QDir(vdsxtest::sandboxDir()).filePath(strName); }
 
 // The targets of the open descriptors, one a line.

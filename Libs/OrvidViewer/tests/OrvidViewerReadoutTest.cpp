@@ -17,15 +17,6 @@ MouseMovedMessage moved(std::optional<uint64_t> optObject, std::optional<Positio
     return o;
 }
 
-PositionData at(double dX, double dY, double dZ)
-{
-    PositionData o;
-    o.X = dX;
-    o.Y = dY;
-    o.Z = dZ;
-    return o;
-}
-
 } // namespace
 
 TEST(OrvidViewerReadout, TooltipTextByTheTwoSwitches)

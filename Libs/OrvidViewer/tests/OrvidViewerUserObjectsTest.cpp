@@ -21,12 +21,6 @@ namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
 
 namespace {
 
-QString dataFile(const QString &strName)
-{
-    QDir().mkpath(platform::getProgramDataDir());
-    return QDir(platform::getProgramDataDir()).filePath(strName);
-}
-
 // Makes the rig's projection unusable: every conversion then fails.
 void breakProjection(SOverlayRig &o)
 {

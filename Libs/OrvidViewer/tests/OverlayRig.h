@@ -9,14 +9,23 @@
 #include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
+#include "Platform/ConfigFolder.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 
 #include <functional>
 #include <limits>
 
 namespace {
+
+// A file of the program data folder, the folder made when missing.
+inline QString dataFile(const QString &strName)
+{
+    QDir().mkpath(platform::getProgramDataDir());
+    return QDir(platform::getProgramDataDir()).filePath(strName);
+}
 
 class CRecordingDataManager : public orvidviewertest::CFakeDataManager
 {

@@ -78,15 +78,6 @@ private:
     std::shared_ptr<orvidviewertest::SRecord> m_ptrRecord;
 };
 
-inline PositionData at(double dX, double dY, double dZ = 0.0)
-{
-    PositionData o;
-    o.X = dX;
-    o.Y = dY;
-    o.Z = dZ;
-    return o;
-}
-
 struct SPickRig {
     SPickRig() : oStandIn(VDSX_VIEWER_STAND_IN, QString()), oBrokenWorld(false)
     {

@@ -25,7 +25,7 @@
 
 namespace {
 
-class CRecordingLib : public CPlanningLib
+class CCallRecordingLib : public CPlanningLib
 {
 public:
     void openSockets(int nHelm) override
@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<CPlanningInterf> make(int nMode = 0, SPlanningTimings oTimings = {})
     {
         SPlanningParts oParts;
-        ptrLib = std::make_shared<CRecordingLib>();
+        ptrLib = std::make_shared<CCallRecordingLib>();
         oParts.fnMakeLib = [this] { return ptrLib; };
         oParts.fnOpenFile
             = [this](const QString &strTitle, const QString &strDir, const QString &strFilter) {
@@ -87,7 +87,7 @@ protected:
         return std::make_unique<CPlanningInterf>(nMode, oParts, oTimings);
     }
 
-    std::shared_ptr<CRecordingLib> ptrLib;
+    std::shared_ptr<CCallRecordingLib> ptrLib;
     QStringList lstDialogs;
     QStringList lstAnswers;
     std::map<std::string, int> mapTokens;

@@ -131,4 +131,14 @@ inline SOrvidViewerTimings manualLiveness()
     return o;
 }
 
+// A position in the viewer's world, as its pick and cursor replies carry one.
+inline PositionData at(double dX, double dY, double dZ = 0.0)
+{
+    PositionData o;
+    o.X = dX;
+    o.Y = dY;
+    o.Z = dZ;
+    return o;
+}
+
 } // namespace

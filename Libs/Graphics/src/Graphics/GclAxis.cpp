@@ -1,5 +1,6 @@
 #include "Graphics/GclAxis.h"
 
+#include "Graphics/GclClampToInt.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwViewer.h"
 #include "Platform/CLocale.h"
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-int clampToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
 // The UTC broken-down time of v seconds; false when v is no representable time.
 bool utcTime(double v, std::tm &oTime)
 {
@@ -64,7 +54,7 @@ void CGclAxis::formatLabel(char *szBuffer, std::size_t nSize, float v, int nForm
         return;
     }
     default:
-        std::snprintf(szBuffer, nSize, "%d", clampToInt(double(v)));
+        std::snprintf(szBuffer, nSize, "%d", gcl::clampToInt(double(v)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Graphics/GclColorScale.h"
 
+#include "Graphics/GclClampToInt.h"
 #include "Graphics/GfxSbColorMap.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwViewer.h"
@@ -11,25 +12,12 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-int clampToInt(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (double(v) >= double(INT_MAX))
-        return INT_MAX;
-    if (double(v) <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-} // namespace
-
 void CGclColorScale::formatValue(char *szBuffer, std::size_t nSize, float v, int nDecimals)
 {
     // Chart labels read the same whatever the operator's locale.
     const platform::CCLocaleScope oCLocale;
     if (nDecimals == 0)
-        std::snprintf(szBuffer, nSize, "%d", clampToInt(v));
+        std::snprintf(szBuffer, nSize, "%d", gcl::clampToInt(double(v)));
     else if (nDecimals >= 1 && nDecimals <= 7)
         std::snprintf(szBuffer, nSize, "%.*f", nDecimals, double(v));
     else

@@ -1,5 +1,7 @@
 #include "Graphics/GfxShImage.h"
 
+#include "Graphics/GfxKitPart.h"
+
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoImage.h>
@@ -7,13 +9,6 @@
 #include <Inventor/nodes/SoTextureCoordinate2.h>
 
 namespace {
-template <typename T>
-T *kitPart(SoBaseKit *poKit, const char *szName)
-{
-    SoNode *poNode = poKit->getPart(szName, TRUE);
-    return poNode && poNode->isOfType(T::getClassTypeId()) ? static_cast<T *>(poNode) : nullptr;
-}
-
 // Coin reads width x height x components bytes from the pixels: anything else would read
 // past the caller's array or make no image at all.
 bool badImage(int nWidth, int nHeight, int nComponents, const unsigned char *pPixels)
@@ -94,11 +89,11 @@ CGfxShTextureImage::CGfxShTextureImage()
     m_poShapeNode = new SoFaceSet;
     m_poShapeNode->ref();
     setPart("shape", m_poShapeNode);
-    if (auto *poTexture = kitPart<SoTexture2>(this, "texture2"))
+    if (auto *poTexture = gfx::kitPart<SoTexture2>(this, "texture2"))
         poTexture->model = SoTexture2::REPLACE;
     setFillMode(0);
     static const float kCorners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
-    if (auto *poCoords = kitPart<SoTextureCoordinate2>(this, "textureCoordinate2"))
+    if (auto *poCoords = gfx::kitPart<SoTextureCoordinate2>(this, "textureCoordinate2"))
         poCoords->point.setValues(0, 5, kCorners);
 }
 
@@ -119,8 +114,8 @@ bool CGfxShTextureImage::setImage(int nWidth, int nHeight, int nComponents,
 {
     if (badImage(nWidth, nHeight, nComponents, pPixels) || badSize(nWidth, nHeight))
         return true;
-    auto *poTexture = kitPart<SoTexture2>(this, "texture2");
-    auto *poComplexity = kitPart<SoComplexity>(this, "complexity");
+    auto *poTexture = gfx::kitPart<SoTexture2>(this, "texture2");
+    auto *poComplexity = gfx::kitPart<SoComplexity>(this, "complexity");
     if (!poTexture || !poComplexity)
         return true;
     poTexture->filename.setValue("");
@@ -131,8 +126,8 @@ bool CGfxShTextureImage::setImage(int nWidth, int nHeight, int nComponents,
 
 bool CGfxShTextureImage::setImageFile(const char *szFileName)
 {
-    auto *poTexture = kitPart<SoTexture2>(this, "texture2");
-    auto *poComplexity = kitPart<SoComplexity>(this, "complexity");
+    auto *poTexture = gfx::kitPart<SoTexture2>(this, "texture2");
+    auto *poComplexity = gfx::kitPart<SoComplexity>(this, "complexity");
     if (!poTexture || !poComplexity)
         return true;
     clearPixels(poTexture->image);

@@ -1,5 +1,7 @@
 #include "Graphics/GfxShShape.h"
 
+#include "Graphics/GfxKitPart.h"
+
 #include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoMaterial.h>
@@ -12,13 +14,6 @@
 SO_KIT_SOURCE(CGfxShShape)
 
 namespace {
-template <typename T>
-T *part(SoBaseKit *poKit, const char *szName)
-{
-    SoNode *poNode = poKit->getPart(szName, TRUE);
-    return poNode && poNode->isOfType(T::getClassTypeId()) ? static_cast<T *>(poNode) : nullptr;
-}
-
 char *duplicate(const char *szText)
 {
     if (!szText)
@@ -101,13 +96,13 @@ bool CGfxShShape::setColorPacked(std::uint32_t nPacked)
 
 bool CGfxShShape::setColorRGB(float fR, float fG, float fB)
 {
-    auto *poMaterial = part<SoMaterial>(this, "material");
+    auto *poMaterial = gfx::kitPart<SoMaterial>(this, "material");
     if (!poMaterial)
         return true;
     poMaterial->diffuseColor.setValue(fR, fG, fB);
     poMaterial->ambientColor.setValue(fR, fG, fB);
     m_oStyle.m_oColor.setRGB(fR, fG, fB);
-    auto *poBinding = part<SoMaterialBinding>(this, "materialBinding");
+    auto *poBinding = gfx::kitPart<SoMaterialBinding>(this, "materialBinding");
     if (!poBinding)
         return true;
     poBinding->value = SoMaterialBinding::OVERALL;
@@ -129,7 +124,7 @@ bool CGfxShShape::applyFillMode(int nMode)
     m_oStyle.m_nFillMode = nMode;
     if (!m_oStyle.m_bVisible)
         return false;
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->style = kStyles[nMode];
@@ -149,7 +144,7 @@ bool CGfxShShape::setLightModel(int nModel)
     if (nModel < 0 || nModel > 1)
         return true;
     m_oStyle.m_nLightModel = nModel;
-    auto *poModel = part<SoLightModel>(this, "lightModel");
+    auto *poModel = gfx::kitPart<SoLightModel>(this, "lightModel");
     if (!poModel)
         return true;
     poModel->model = nModel == 0 ? SoLightModel::BASE_COLOR : SoLightModel::PHONG;
@@ -174,7 +169,7 @@ bool CGfxShShape::isPickable(bool &bPickable) const
 
 bool CGfxShShape::setPickable(bool bPickable)
 {
-    auto *poPick = part<SoPickStyle>(this, "pickStyle");
+    auto *poPick = gfx::kitPart<SoPickStyle>(this, "pickStyle");
     if (!poPick)
         return true;
     poPick->style = bPickable ? SoPickStyle::SHAPE : SoPickStyle::UNPICKABLE;
@@ -194,7 +189,7 @@ bool CGfxShShape::setVisible(bool bVisible)
         m_oStyle.m_bVisible = true;
         return applyFillMode(m_oStyle.m_nFillMode);
     }
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->style = SoDrawStyle::INVISIBLE;
@@ -210,7 +205,7 @@ bool CGfxShShape::getLinePattern(std::uint16_t &nPattern) const
 
 bool CGfxShShape::setLinePattern(std::uint16_t nPattern)
 {
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->linePattern = nPattern;
@@ -226,7 +221,7 @@ bool CGfxShShape::getLineWidth(int &nWidth) const
 
 bool CGfxShShape::setLineWidth(int nWidth)
 {
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->lineWidth = float(nWidth);
@@ -256,7 +251,7 @@ bool CGfxShShape::getPointSize(int &nSize) const
 
 bool CGfxShShape::setPointSize(int nSize)
 {
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->pointSize = float(nSize);
@@ -280,7 +275,7 @@ bool CGfxShShape::setOrigin(double fX, double fY)
 
 bool CGfxShShape::getRotation(float &fX, float &fY, float &fZ, float &fAngle)
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     SbVec3f oAxis;
@@ -291,7 +286,7 @@ bool CGfxShShape::getRotation(float &fX, float &fY, float &fZ, float &fAngle)
 
 bool CGfxShShape::setRotation(float fX, float fY, float fZ, float fAngle)
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->rotation.setValue(SbVec3f(fX, fY, fZ), fAngle);
@@ -300,7 +295,7 @@ bool CGfxShShape::setRotation(float fX, float fY, float fZ, float fAngle)
 
 bool CGfxShShape::getScale(float &fX, float &fY, float &fZ)
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->scaleFactor.getValue().getValue(fX, fY, fZ);
@@ -309,7 +304,7 @@ bool CGfxShShape::getScale(float &fX, float &fY, float &fZ)
 
 bool CGfxShShape::setScale(float fX, float fY, float fZ)
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->scaleFactor.setValue(fX, fY, fZ);
@@ -340,7 +335,7 @@ bool CGfxShShape::getTransparency(float &fTransparency) const
 
 bool CGfxShShape::setTransparency(float fTransparency)
 {
-    auto *poMaterial = part<SoMaterial>(this, "material");
+    auto *poMaterial = gfx::kitPart<SoMaterial>(this, "material");
     if (!poMaterial)
         return true;
     poMaterial->transparency = fTransparency;
@@ -387,7 +382,7 @@ bool CGfxShShape::applyPosition()
         fX -= m_fOrigin[0];
         fY -= m_fOrigin[1];
     }
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->translation.setValue(float(fX), float(fY), m_fPosition[2]);

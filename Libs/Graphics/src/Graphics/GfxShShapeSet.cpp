@@ -1,5 +1,7 @@
 #include "Graphics/GfxShShapeSet.h"
 
+#include "Graphics/GfxKitPart.h"
+
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodekits/SoNodeKitListPart.h>
 #include <Inventor/nodes/SoDrawStyle.h>
@@ -10,15 +12,6 @@
 
 SO_KIT_SOURCE(CGfxShShapeSet)
 
-namespace {
-template <typename T>
-T *part(SoBaseKit *poKit, const char *szName)
-{
-    SoNode *poNode = poKit->getPart(szName, TRUE);
-    return poNode && poNode->isOfType(T::getClassTypeId()) ? static_cast<T *>(poNode) : nullptr;
-}
-} // namespace
-
 void CGfxShShapeSet::initClass() { SO_KIT_INIT_CLASS(CGfxShShapeSet, CGfxShShape, "CGfxShShape"); }
 
 CGfxShShapeSet::CGfxShShapeSet()
@@ -27,7 +20,7 @@ CGfxShShapeSet::CGfxShShapeSet()
     SO_KIT_INIT_INSTANCE();
     // Searches must look inside the kits for the children to be found.
     SoBaseKit::setSearchingChildren(TRUE);
-    m_poChildList = part<SoNodeKitListPart>(this, "childList");
+    m_poChildList = gfx::kitPart<SoNodeKitListPart>(this, "childList");
     setPickMode(3);
 }
 
@@ -41,7 +34,7 @@ void CGfxShShapeSet::copyContents(const SoFieldContainer *poFrom, SbBool bCopyCo
     m_bLightModelOverride = poSet->m_bLightModelOverride;
     m_bMaterialOverride = poSet->m_bMaterialOverride;
     // The copied kit's own list part, so the reference never points into the original.
-    m_poChildList = part<SoNodeKitListPart>(this, "childList");
+    m_poChildList = gfx::kitPart<SoNodeKitListPart>(this, "childList");
 }
 
 int CGfxShShapeSet::childCount() const
@@ -127,7 +120,7 @@ void CGfxShShapeSet::findChild(SoNode *poNode, int &nIndex) const
 
 bool CGfxShShapeSet::setDrawStyleOverride(bool bOverride)
 {
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     m_bDrawStyleOverride = bOverride;
@@ -137,7 +130,7 @@ bool CGfxShShapeSet::setDrawStyleOverride(bool bOverride)
 
 bool CGfxShShapeSet::setLightModelOverride(bool bOverride)
 {
-    auto *poModel = part<SoLightModel>(this, "lightModel");
+    auto *poModel = gfx::kitPart<SoLightModel>(this, "lightModel");
     if (!poModel)
         return true;
     m_bLightModelOverride = bOverride;
@@ -147,7 +140,7 @@ bool CGfxShShapeSet::setLightModelOverride(bool bOverride)
 
 bool CGfxShShapeSet::setMaterialOverride(bool bOverride)
 {
-    auto *poMaterial = part<SoMaterial>(this, "material");
+    auto *poMaterial = gfx::kitPart<SoMaterial>(this, "material");
     if (!poMaterial)
         return true;
     m_bMaterialOverride = bOverride;
@@ -157,7 +150,7 @@ bool CGfxShShapeSet::setMaterialOverride(bool bOverride)
 
 bool CGfxShShapeSet::setPickStyleOverride(bool bOverride)
 {
-    auto *poPick = part<SoPickStyle>(this, "pickStyle");
+    auto *poPick = gfx::kitPart<SoPickStyle>(this, "pickStyle");
     if (!poPick)
         return true;
     m_bPickStyleOverride = bOverride;
@@ -187,7 +180,7 @@ bool CGfxShShapeSet::setVisible(bool bVisible)
     if (CGfxShShape::setVisible(bVisible))
         return true;
     m_bVisibleInSet = bVisible;
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = gfx::kitPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->setOverride(bVisible ? m_bDrawStyleOverride : TRUE);
@@ -207,7 +200,7 @@ bool CGfxShShapeSet::setOrigin(double fX, double fY)
 
 bool CGfxShShapeSet::applyPosition()
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = gfx::kitPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->translation.setValue(m_fPosition[0], m_fPosition[1], m_fPosition[2]);

@@ -15,7 +15,6 @@
 
 namespace {
 const int kSize = 256;
-const int kMaxOffPixels = 64;
 
 // A 256 x 256 viewer whose world units are pixels, centred on the image.
 class GfxLineRender : public ::testing::Test
@@ -96,8 +95,8 @@ TEST_F(GfxLineRender, DrawModes)
         EXPECT_EQ(c.bMiddle, hasPointAt(oImage, col(0), row(60)));
         EXPECT_EQ(c.bLast, hasPointAt(oImage, col(100), row(-60)));
         QString sMessage;
-        EXPECT_TRUE(
-            gfxMatchesGolden(oImage, QString::fromLatin1(c.szName), kMaxOffPixels, sMessage))
+        EXPECT_TRUE(gfxMatchesGolden(oImage, QString::fromLatin1(c.szName), kGfxGoldenMaxOffPixels,
+                                     sMessage))
             << sMessage.toStdString();
     }
 }
@@ -128,7 +127,8 @@ TEST_F(GfxLineRender, FlagColours)
     // An unlisted flag takes the material colour.
     EXPECT_EQ(QColor(Qt::green).rgb(), oImage.pixel(col(90), row(0)));
     QString sMessage;
-    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("flag_colours"), kMaxOffPixels, sMessage))
+    EXPECT_TRUE(
+        gfxMatchesGolden(oImage, QStringLiteral("flag_colours"), kGfxGoldenMaxOffPixels, sMessage))
         << sMessage.toStdString();
 }
 
@@ -166,7 +166,8 @@ TEST_F(GfxLineRender, RubberBandIsDashed)
     EXPECT_GT(nLit, 60);
     EXPECT_LT(nLit, 120);
     QString sMessage;
-    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("rubber_band"), kMaxOffPixels, sMessage))
+    EXPECT_TRUE(
+        gfxMatchesGolden(oImage, QStringLiteral("rubber_band"), kGfxGoldenMaxOffPixels, sMessage))
         << sMessage.toStdString();
     oViewer.endRubberBand();
     m_oFixture.release(oViewer);
@@ -188,7 +189,8 @@ TEST_F(GfxLineRender, ZoomBoxOutlinesTheDrag)
     EXPECT_GT(litAlongRow(oImage, kSize - 1 - 180, 60, 190), 40);
     EXPECT_EQ(0, litAlongRow(oImage, kSize - 1 - 120, 60, 190));
     QString sMessage;
-    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("zoom_box"), kMaxOffPixels, sMessage))
+    EXPECT_TRUE(
+        gfxMatchesGolden(oImage, QStringLiteral("zoom_box"), kGfxGoldenMaxOffPixels, sMessage))
         << sMessage.toStdString();
     oViewer.endZoomBox();
     // The next frame draws the scene only.

@@ -16,8 +16,7 @@
 #include <memory>
 
 namespace {
-const int kSize = 256;
-const int kMaxOffPixels = 64;
+const int kTextImageSize = 256;
 
 // A 256 x 256 image whose world units are pixels, world (0, 0) at its centre.
 class GfxTextRender : public ::testing::Test
@@ -30,26 +29,27 @@ protected:
         if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
             GTEST_SKIP() << "no DISPLAY: the gl tests need an X server (run them under Xvfb)";
         QString sError;
-        ASSERT_TRUE(m_oFixture.start(kSize, kSize, sError)) << sError.toStdString();
+        ASSERT_TRUE(m_oFixture.start(kTextImageSize, kTextImageSize, sError))
+            << sError.toStdString();
     }
 
     template <typename T>
     void placeCamera(T &oViewer)
     {
-        oViewer.setWindowRegion(0, 0, kSize, kSize);
+        oViewer.setWindowRegion(0, 0, kTextImageSize, kTextImageSize);
         oViewer.setCameraType(1);
-        oViewer.setCameraHeight(1, float(kSize));
+        oViewer.setCameraHeight(1, float(kTextImageSize));
         oViewer.setCameraPosition(1, 0.0f, 0.0f, 5.0f);
     }
 
-    static int row(float fY) { return kSize / 2 - 1 - int(fY); }
-    static int col(float fX) { return kSize / 2 + int(fX); }
+    static int row(float fY) { return kTextImageSize / 2 - 1 - int(fY); }
+    static int col(float fX) { return kTextImageSize / 2 + int(fX); }
 
     CGfxGLRenderFixture m_oFixture;
 };
 
 struct SLitBox {
-    int nLeft = kSize, nTop = kSize, nRight = -1, nBottom = -1, nCount = 0;
+    int nLeft = kTextImageSize, nTop = kTextImageSize, nRight = -1, nBottom = -1, nCount = 0;
 };
 
 SLitBox litBox(const QImage &oImage)
@@ -88,8 +88,8 @@ TEST_F(GfxTextRender, AlignedTextSitsOnItsPosition)
     oViewer.addNode(poText);
     const QImage oImage = m_oFixture.render(oViewer);
     float fWidth = 0, fHeight = 0;
-    CGfxShTextAligned::getSizeInPixels(poText, &oViewer, fWidth, fHeight, kSize / 2.0f,
-                                       kSize / 2.0f);
+    CGfxShTextAligned::getSizeInPixels(poText, &oViewer, fWidth, fHeight, kTextImageSize / 2.0f,
+                                       kTextImageSize / 2.0f);
     oViewer.removeNode(poText);
     poText->unref();
     poFont->unref();
@@ -107,7 +107,8 @@ TEST_F(GfxTextRender, AlignedTextSitsOnItsPosition)
     EXPECT_GE(fWidth, fInk);
     EXPECT_LE(fWidth, fInk * 1.4f);
     QString sMessage;
-    EXPECT_TRUE(gfxMatchesGolden(oImage, QStringLiteral("aligned_text"), kMaxOffPixels, sMessage))
+    EXPECT_TRUE(
+        gfxMatchesGolden(oImage, QStringLiteral("aligned_text"), kGfxGoldenMaxOffPixels, sMessage))
         << sMessage.toStdString();
     m_oFixture.release(oViewer);
 }

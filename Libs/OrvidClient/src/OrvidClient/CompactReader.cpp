@@ -17,22 +17,6 @@ namespace {
     throw CDecodeError(DecodeText::kInvalidType + std::to_string(nType));
 }
 
-size_t fixedSize(EDataType eType)
-{
-    switch (eType) {
-    case EDataType::Bool:
-    case EDataType::UInt8:
-    case EDataType::Int8:
-        return 1;
-    case EDataType::Float:
-        return 4;
-    case EDataType::Double:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 CCompactReader::CNestingGuard::CNestingGuard(CCompactReader &oReader) : m_roReader(oReader)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Vorn {
@@ -35,6 +36,24 @@ constexpr bool isValueType(uint8_t nType)
 {
     return nType >= static_cast<uint8_t>(EDataType::Bool)
            && nType <= static_cast<uint8_t>(EDataType::WString);
+}
+
+// The bytes a value of the type always takes: Bool, bytes and the two floating types travel
+// as they are; every other type is a varint, a counted string or a container (0).
+constexpr std::size_t fixedSize(EDataType eType)
+{
+    switch (eType) {
+    case EDataType::Bool:
+    case EDataType::UInt8:
+    case EDataType::Int8:
+        return 1;
+    case EDataType::Float:
+        return 4;
+    case EDataType::Double:
+        return 8;
+    default:
+        return 0;
+    }
 }
 
 } // namespace Codec

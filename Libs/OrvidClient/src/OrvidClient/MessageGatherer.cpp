@@ -16,22 +16,6 @@ using Codec::EDataType;
 
 constexpr uint8_t type(EDataType e) { return static_cast<uint8_t>(e); }
 
-size_t fixedSize(uint8_t nType)
-{
-    switch (static_cast<EDataType>(nType)) {
-    case EDataType::Bool:
-    case EDataType::UInt8:
-    case EDataType::Int8:
-        return 1;
-    case EDataType::Float:
-        return 4;
-    case EDataType::Double:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // One level of structs and containers, as the decoder counts them.
 class DepthGuard
 {
@@ -116,7 +100,7 @@ void MessageGatherer::value(uint8_t nType)
 {
     if (!Codec::isValueType(nType))
         throw Exception("Message holds an invalid data type " + std::to_string(nType));
-    const size_t nFixed = fixedSize(nType);
+    const size_t nFixed = Codec::fixedSize(static_cast<EDataType>(nType));
     if (nFixed != 0) {
         take(nFixed);
         return;
@@ -165,7 +149,7 @@ void MessageGatherer::container(bool bMap)
     if (!Codec::isValueType(nKey) || !Codec::isValueType(nValue))
         throw Exception("Message holds an invalid element type");
     const uint64_t nCount = varint(5);
-    const size_t nFixed = fixedSize(nKey);
+    const size_t nFixed = Codec::fixedSize(static_cast<EDataType>(nKey));
     if (!bMap && nFixed != 0) {
         take(nCount * nFixed); // at most 2^32 * 8: checked against the cap first
         return;

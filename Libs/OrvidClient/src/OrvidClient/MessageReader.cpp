@@ -1,6 +1,7 @@
 #include "OrvidClient/MessageReader.h"
 
 #include "OrvidClient/ClientException.h"
+#include "OrvidClient/KeptBuffer.h"
 #include "OrvidClient/MessageGatherer.h"
 #include "OrvidClient/MessageTypes.h"
 #include "OrvidClient/OrvidSchema.h"
@@ -16,7 +17,6 @@ namespace {
 using namespace ::Vantrel::Vorn::Orvid;
 
 constexpr size_t kMaxShownNameBytes = 128;
-constexpr size_t kKeptBufferBytes = 4 * 1024 * 1024;
 
 // A header is one short string and its markers; a little room is left for fields a later
 // header may add.

@@ -1,5 +1,6 @@
 #include "OrvidClient/MessageWriter.h"
 
+#include "OrvidClient/KeptBuffer.h"
 #include "OrvidClient/OrvidSchema.h"
 
 #include <cstring>
@@ -12,11 +13,6 @@ namespace QtClient {
 MessageWriter::MessageWriter(std::shared_ptr<IWriter> ptrWriter, uint16_t nProtocolVersion)
     : m_ptrWriter(std::move(ptrWriter)), m_nProtocolVersion(nProtocolVersion)
 {}
-
-namespace {
-// A buffer grown past this by one large message is given back afterwards.
-constexpr size_t kKeptBufferBytes = 4 * 1024 * 1024;
-} // namespace
 
 void SerializedMessage::serialize(Codec::CCompactWriter &oWriter) const
 {

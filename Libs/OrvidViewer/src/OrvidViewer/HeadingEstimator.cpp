@@ -1,5 +1,7 @@
 #include "OrvidViewer/HeadingEstimator.h"
 
+#include "OrvidViewer/ViewerShared.h"
+
 #include "RealTimeDisplay/RtdPositionBuffer.h"
 #include "VTUtils/NmeaUtils.h"
 
@@ -14,7 +16,6 @@ constexpr int kTimeOffset = 8;
 constexpr int kMsPerDay = 86400000;
 constexpr double kWgs84A = 6378137.0;
 constexpr double kWgs84InvF = 298.257223563;
-constexpr double kPi = 3.14159265358979323846;
 
 double distanceCm(double dx, double dy)
 {
@@ -35,7 +36,7 @@ double distanceCm(double dx, double dy)
 // Compass bearing of the offset: 0 north, clockwise; no movement gives 90.
 double bearing(double dx, double dy)
 {
-    double b = 450.0 - std::atan2(dy, dx) * 180.0 / kPi;
+    double b = 450.0 - std::atan2(dy, dx) * 180.0 / orvidviewer::kPi;
     if (b < 0)
         b += 360;
     if (b >= 360)

@@ -4,6 +4,7 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/MessageDispatcher.h"
@@ -59,12 +60,6 @@ Color opaque(const QColor &oColor)
 {
     return QtClient::makeColor(float(oColor.redF()), float(oColor.greenF()), float(oColor.blueF()),
                                1.0f);
-}
-
-Color toColor(const QColor &oColor)
-{
-    return QtClient::makeColor(float(oColor.redF()), float(oColor.greenF()), float(oColor.blueF()),
-                               float(oColor.alphaF()));
 }
 
 // The slot of a grid attribute's colour map, and the viewer's name of what it colours.
@@ -341,9 +336,10 @@ void COrvidGrid::sendLegend(int nSlot)
         QColor oSecond;
         gridColours(oFirst, oSecond);
         oSettings.DisplayValueScale = 1.0f;
-        oSettings.LabelColor = oFirst.isValid() ? toColor(oFirst) : oShared.oSettings.LabelColor;
-        oSettings.LabelBackgroundColor
-            = oSecond.isValid() ? toColor(oSecond) : oShared.oSettings.LabelBackgroundColor;
+        oSettings.LabelColor
+            = oFirst.isValid() ? orvidviewer::toColor(oFirst) : oShared.oSettings.LabelColor;
+        oSettings.LabelBackgroundColor = oSecond.isValid() ? orvidviewer::toColor(oSecond)
+                                                           : oShared.oSettings.LabelBackgroundColor;
     } else {
         removeViewerObject(oShared.nLegendId);
         oSettings = oShared.oSettings;
@@ -745,7 +741,7 @@ uint64_t COrvidGrid::findTrackLine(const QString &strText) const
 
 void COrvidGrid::setLegendColor(const QColor &oColor)
 {
-    sharedState().oSettings.LabelBackgroundColor = toColor(oColor);
+    sharedState().oSettings.LabelBackgroundColor = orvidviewer::toColor(oColor);
 }
 
 void COrvidGrid::updateLegendColors()
@@ -761,9 +757,9 @@ void COrvidGrid::updateLegendColors()
     oUpdate.Id = oShared.nLegendId;
     oUpdate.Settings = oShared.oSettings;
     if (oFirst.isValid())
-        oUpdate.Settings.LabelColor = toColor(oFirst);
+        oUpdate.Settings.LabelColor = orvidviewer::toColor(oFirst);
     if (oSecond.isValid())
-        oUpdate.Settings.LabelBackgroundColor = toColor(oSecond);
+        oUpdate.Settings.LabelBackgroundColor = orvidviewer::toColor(oSecond);
     if (const auto ptrDispatcher = poViewer->getDispatcher())
         ptrDispatcher->send(oUpdate);
     oShared.oSettings = oUpdate.Settings;

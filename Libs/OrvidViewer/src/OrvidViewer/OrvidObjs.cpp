@@ -27,7 +27,7 @@ namespace {
 
 using namespace Vantrel::Vorn::Orvid;
 
-log4cplus::Logger objsLogger()
+log4cplus::Logger orvidObjsLogger()
 {
     static const log4cplus::Logger s_oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidObjs"));
@@ -217,7 +217,7 @@ void COrvidObjs::selectedObject(uint64_t nId, int, int)
 void COrvidObjs::viewObject(uint64_t nId)
 {
     if (m_mapObjects.count(nId))
-        LOG4CPLUS_INFO(objsLogger(), "User object " << nId);
+        LOG4CPLUS_INFO(orvidObjsLogger(), "User object " << nId);
 }
 
 void COrvidObjs::editObject(uint64_t nId) { viewObject(nId); }

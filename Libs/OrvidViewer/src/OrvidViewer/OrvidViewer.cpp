@@ -8,6 +8,7 @@
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/InteractionActions.h"
 #include "OrvidClient/OrvidHostWindow.h"
@@ -49,13 +50,6 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
 namespace QtClient = Vorn::Orvid::QtClient;
-
-log4cplus::Logger viewerLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
 
 // The object of the run: none yet, one, or the marker that it was destroyed.
 COrvidViewer *s_poViewer = nullptr;
@@ -161,8 +155,8 @@ Vantrel::Vorn::Orvid::RotationData makeRotationFromAxisAngle(float fX, float fY,
 COrvidViewer *COrvidViewer::instance(const QString &strName)
 {
     if (s_bDestroyed) {
-        if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-            LOG4CPLUS_INFO(viewerLogger(),
+        if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+            LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
                            "COrvidViewer: Attemt to access COrvidViewer instance after "
                            "destruction!");
         return nullptr;
@@ -225,8 +219,8 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
                            const SOrvidViewerTimings &oTimings)
     : QObject(poParent), m_oParts(completed(std::move(oParts))), m_oTimings(oTimings)
 {
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::COrvidViewer ctror");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::COrvidViewer ctror");
     m_ptrClient = std::make_shared<QtClient::MessageClient>(
         strName.toLatin1().toStdString(), m_oTimings.oPipes, m_oTimings.oShutdown);
     if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
@@ -309,11 +303,11 @@ void COrvidViewer::setHostWidget(QWidget *poWidget, QVBoxLayout *poLayout)
 void COrvidViewer::createViewer(QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
                                 QVBoxLayout *poLayout)
 {
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::createViewer");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::createViewer");
     if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher()) {
-        if (viewerLogger().isEnabledFor(log4cplus::ERROR_LOG_LEVEL))
-            LOG4CPLUS_ERROR(viewerLogger(), "m_pClient is invalid!");
+        if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::ERROR_LOG_LEVEL))
+            LOG4CPLUS_ERROR(orvidviewer::viewerLogger(), "m_pClient is invalid!");
     } else {
         m_poHostWindow = new QtClient::OrvidHostWindow(poWidget, m_oTimings.oHost);
         if (poLayout)
@@ -324,13 +318,14 @@ void COrvidViewer::createViewer(QtClient::PropertyMap mapConfiguration, QWidget 
             connectHostWindow();
         } catch (const std::exception &oError) {
             // A viewer that never confirmed is no viewer: the set-up ends as without one.
-            LOG4CPLUS_ERROR(viewerLogger(), "COrvidViewer::createViewer: " << oError.what());
+            LOG4CPLUS_ERROR(orvidviewer::viewerLogger(),
+                            "COrvidViewer::createViewer: " << oError.what());
             delete m_poHostWindow;
             m_poHostWindow = nullptr;
         }
     }
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::createViewer done");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::createViewer done");
 }
 
 QtClient::OrvidHostWindow *COrvidViewer::hostWindow() const { return m_poHostWindow; }
@@ -375,8 +370,8 @@ void COrvidViewer::setConfig(const char *pszKey, const char *pszValue)
 
 void COrvidViewer::initScenario()
 {
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initScenario");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::initScenario");
     setConfig("CreateDefaultScene", "false");
     setConfig("SetDefaultCamera", "true");
     setConfig("CreateDefaultGrid", "false");
@@ -441,8 +436,8 @@ void COrvidViewer::sendCamera(double dX, double dY, double dHeight)
 
 void COrvidViewer::initViewer(int nMode)
 {
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initViewer");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::initViewer");
     if (!m_poHostWindow)
         return;
     if (!m_ptrUserObjects)
@@ -504,8 +499,8 @@ void COrvidViewer::initViewer(int nMode)
     m_nGraticuleType = 0;
     m_nGraticuleLabelFormat = 1;
     QTimer::singleShot(m_oTimings.nLivenessFirstMs, this, &COrvidViewer::requestLiveness);
-    if (viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(viewerLogger(), "COrvidViewer::initViewer done");
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::initViewer done");
 }
 
 void COrvidViewer::sendInteractionActions(bool bThreeD)
@@ -587,7 +582,8 @@ void COrvidViewer::removeObject(uint64_t nId)
         try {
             objectIdAllocator().release(nId);
         } catch (const std::invalid_argument &oError) {
-            LOG4CPLUS_DEBUG(viewerLogger(), "COrvidViewer::removeObject: " << oError.what());
+            LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                            "COrvidViewer::removeObject: " << oError.what());
         }
     }
     m_mapObjects.erase(nId);

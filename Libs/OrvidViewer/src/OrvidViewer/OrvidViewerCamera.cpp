@@ -6,6 +6,7 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
@@ -21,13 +22,6 @@ using namespace Vantrel::Vorn::Orvid;
 namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
-
-log4cplus::Logger cameraLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
 
 // A turn of the view about the vertical axis; headings are degrees.
 RotationData headingTurn(double dHeading)
@@ -77,7 +71,8 @@ void COrvidViewer::moveToVessel(bool bFollow, int nMode)
     try {
         followVesselUpdate(bFollow, nullptr);
     } catch (...) {
-        LOG4CPLUS_FATAL(cameraLogger(), "COrvidViewer::moveToVessel - Unknown execption");
+        LOG4CPLUS_FATAL(orvidviewer::viewerLogger(),
+                        "COrvidViewer::moveToVessel - Unknown execption");
     }
 }
 
@@ -100,7 +95,7 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
         m_dCameraStartX = oAt.X;
         m_adCameraOffset[0] = nX / 100.0 - oAt.X;
         m_adCameraOffset[1] = nY / 100.0 - oAt.Y;
-        LOG4CPLUS_DEBUG(cameraLogger(),
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
                         "Offset is " << m_adCameraOffset[0] << "/" << m_adCameraOffset[1]);
         m_nFollowStartPending = 0;
     }
@@ -108,7 +103,7 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
         m_adCameraOffset[0] = 0.0;
         m_adCameraOffset[1] = 0.0;
     }
-    LOG4CPLUS_DEBUG(cameraLogger(),
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
                     "Set delta pos to X/Y " << m_adCameraOffset[0] << "/" << m_adCameraOffset[1]);
     SetNavigationPresetMessage oPreset;
     oPreset.Data.NavigationType = 0;
@@ -274,8 +269,9 @@ void COrvidViewer::onCameraTimer()
 void COrvidViewer::toggle3D(bool bOn)
 {
     const CameraStateData oCam = m_oCameraState;
-    LOG4CPLUS_DEBUG(cameraLogger(), "Cam X " << oCam.Position.X << " Y " << oCam.Position.Y
-                                             << " focal" << oCam.FocalDistance);
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "Cam X " << oCam.Position.X << " Y "
+                                                          << oCam.Position.Y << " focal"
+                                                          << oCam.FocalDistance);
     const bool bOcean = !qEnvironmentVariableIsEmpty("RARIVURIR");
     m_bView3D = bOn;
     static const char *const apszLayers[] = {"TIFF", "MAPS", "Planning", "Tracks"};
@@ -330,9 +326,9 @@ void COrvidViewer::toggle3D(bool bOn)
         EnableDoubleClickMessage oDoubleClick;
         oDoubleClick.Enabled = false;
         sendToViewer(oDoubleClick);
-        LOG4CPLUS_DEBUG(cameraLogger(), "Tgt X " << oFocus.X << " Y " << oFocus.Y);
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "Tgt X " << oFocus.X << " Y " << oFocus.Y);
         const double dHeight = double(fSpan) * oCam.FocalDistance;
-        LOG4CPLUS_DEBUG(cameraLogger(), "posCam X " << oFocus.X << " Y " << oFocus.Y);
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "posCam X " << oFocus.X << " Y " << oFocus.Y);
         if (usableHeight(dHeight)) {
             SetCameraDataMessage oCamera;
             oCamera.TransitionTime = 0.0;

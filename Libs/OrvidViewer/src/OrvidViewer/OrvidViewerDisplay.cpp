@@ -12,6 +12,7 @@
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "Platform/ConfigFolder.h"
@@ -34,13 +35,6 @@ namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
-log4cplus::Logger displayLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
 constexpr uint64_t kOwnTrackId = 40001;
 constexpr int kSurveyRole = Qt::UserRole + 1;
 constexpr int kLayerRole = Qt::UserRole + 2;
@@ -53,14 +47,8 @@ Color byteColor(int nRed, int nGreen, int nBlue)
                                1.0f);
 }
 
-Color floatColor(const QColor &oColor)
-{
-    return QtClient::makeColor(float(oColor.redF()), float(oColor.greenF()), float(oColor.blueF()),
-                               float(oColor.alphaF()));
-}
-
 // Whole centimetres of a position in metres, towards zero; a position no int holds is 0.
-int centimetres(double dMetres)
+int centimetresOrZero(double dMetres)
 {
     const double dCm = dMetres * 100.0;
     return std::isfinite(dCm) && std::fabs(dCm) < 2147483647.0 ? int(dCm) : 0;
@@ -298,8 +286,8 @@ void COrvidViewer::toggleTailColorMode(bool bByDepth)
     oLegend.Settings.Title = "Tail";
     oLegend.Settings.UnitName = "meters";
     oLegend.Settings.NegateValues = true;
-    oLegend.Settings.LabelColor = floatColor(m_oGraticuleColor);
-    oLegend.Settings.LabelBackgroundColor = floatColor(m_oBackgroundColor);
+    oLegend.Settings.LabelColor = orvidviewer::toColor(m_oGraticuleColor);
+    oLegend.Settings.LabelBackgroundColor = orvidviewer::toColor(m_oBackgroundColor);
     send(oLegend);
     m_bTailLegendCreated = true;
     m_nTailLegendId = oLegend.Id;
@@ -369,10 +357,10 @@ void COrvidViewer::setCorridorWidth(float fWidth)
     if (!m_vecCalibPoints.empty()) {
         const auto &oFirst = m_vecCalibPoints.front();
         const auto &oLast = m_vecCalibPoints.back();
-        anLine[0] = centimetres(oFirst.X);
-        anLine[1] = centimetres(oFirst.Y);
-        anLine[2] = centimetres(oLast.X);
-        anLine[3] = centimetres(oLast.Y);
+        anLine[0] = centimetresOrZero(oFirst.X);
+        anLine[1] = centimetresOrZero(oFirst.Y);
+        anLine[2] = centimetresOrZero(oLast.X);
+        anLine[3] = centimetresOrZero(oLast.Y);
     }
     QPolygon oOutline;
     const bool bOutline = COrvidObjs::setCorridorWidth(anLine, fWidth, oOutline);
@@ -390,7 +378,7 @@ void COrvidViewer::setCorridorWidth(float fWidth)
 
 void COrvidViewer::setPlanColor(int nType, const QColor &oColor)
 {
-    LOG4CPLUS_DEBUG(displayLogger(), "Set plan color");
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "Set plan color");
     if (!m_poPlanning)
         return;
     const std::shared_ptr<CPlanningLib> ptrPlanning = m_poPlanning->getPlanningLib();
@@ -561,7 +549,8 @@ void COrvidViewer::showGridLines(std::vector<float> northPoints, std::vector<flo
         try {
             objectIdAllocator().release(m_nGridLinesId);
         } catch (const std::invalid_argument &oError) {
-            LOG4CPLUS_DEBUG(displayLogger(), "COrvidViewer::showGridLines: " << oError.what());
+            LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                            "COrvidViewer::showGridLines: " << oError.what());
         }
         m_nGridLinesId = 0;
     }

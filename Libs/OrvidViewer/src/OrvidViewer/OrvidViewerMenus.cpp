@@ -6,6 +6,7 @@
 #include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,17 +19,10 @@ using namespace Vantrel::Vorn::Orvid;
 
 namespace {
 
-log4cplus::Logger menuLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
 void logDebug(const QString &strText)
 {
-    if (menuLogger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
-        LOG4CPLUS_DEBUG(menuLogger(), strText.toStdString());
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), strText.toStdString());
 }
 
 // Ids of the main and user-object menus' entries.

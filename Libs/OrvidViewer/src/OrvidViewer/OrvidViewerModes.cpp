@@ -8,6 +8,7 @@
 #include "OrvidViewer/OrvidGrid.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 
@@ -25,27 +26,7 @@
 using namespace Vantrel::Vorn::Orvid;
 namespace QtClient = Vorn::Orvid::QtClient;
 
-namespace {
-
-log4cplus::Logger modesLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
-// Metres whose whole centimetres an int holds.
-constexpr double kMaxCentimetreMetres = 21474836.0;
-
-// Track-line paths come from either side's file systems.
-QString lastPathComponent(const QString &strPath)
-{
-    const int nCut
-        = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
-    return strPath.mid(nCut + 1);
-}
-
-} // namespace
+namespace {} // namespace
 
 COrvidViewer::SModeState COrvidViewer::modeState() const
 {
@@ -104,14 +85,15 @@ void COrvidViewer::destroyLabel(uint64_t &nId)
     try {
         objectIdAllocator().release(nOld);
     } catch (const std::invalid_argument &oError) {
-        LOG4CPLUS_DEBUG(modesLogger(), "COrvidViewer::destroyLabel: " << oError.what());
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                        "COrvidViewer::destroyLabel: " << oError.what());
     }
 }
 
 void COrvidViewer::toggleMeasDist(bool bOn)
 {
     m_bMeasureMode = bOn;
-    LOG4CPLUS_INFO(modesLogger(), "COrvidViewer::toggleMeasDist state is " << bOn);
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::toggleMeasDist state is " << bOn);
     if (!bOn) {
         destroyViewerObject(m_anMeasureHelperIds[0]);
         destroyLabel(m_anMeasureHelperIds[1]);
@@ -265,7 +247,7 @@ void COrvidViewer::selectCalLines()
     for (const COrvidGrid::SLineEntry &oLine : vecLines)
         poList->addItem(
             QStringLiteral("%1 - hdg/spd %2/%3")
-                .arg(lastPathComponent(oLine.strKey))
+                .arg(orvidviewer::lastPathComponent(oLine.strKey))
                 .arg(oLine.nNumber)
                 .arg(QString::number(oLine.nValue / 100.0, 'g', QLocale::FloatingPointShortest)));
     // The window's dialog sits in a dock: the dock shows with it.
@@ -284,7 +266,7 @@ void COrvidViewer::onCalLinesSelectionChanged()
     unhighlightTrackLines();
     for (const QListWidgetItem *poItem : m_poCalLinesDlg->lines()->selectedItems()) {
         const QString strName = poItem->text().section(QLatin1Char(' '), 0, 0);
-        LOG4CPLUS_DEBUG(modesLogger(), "Selected " << strName.toStdString());
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "Selected " << strName.toStdString());
         // An empty name is part of every path.
         if (strName.isEmpty())
             continue;
@@ -299,7 +281,7 @@ void COrvidViewer::onCalLinesSelectionChanged()
 
 void COrvidViewer::calibTriggered(bool)
 {
-    LOG4CPLUS_INFO(modesLogger(), "Calib triggered");
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "Calib triggered");
     sendInteractionMode(1);
     COrvidGrid *poGrid = m_poDataManager ? m_poDataManager->getActiveSurvey() : nullptr;
     if (!poGrid)
@@ -310,7 +292,8 @@ void COrvidViewer::calibTriggered(bool)
             continue;
         int nHeading = 0;
         int nSpeed = 0;
-        lstLines << lastPathComponent(poGrid->getTrackLine(oEntry.first, nHeading, nSpeed));
+        lstLines << orvidviewer::lastPathComponent(
+            poGrid->getTrackLine(oEntry.first, nHeading, nSpeed));
     }
     if (lstLines.isEmpty()) {
         QMessageBox oBox(QMessageBox::Information, QStringLiteral("Calibrate"),
@@ -321,10 +304,9 @@ void COrvidViewer::calibTriggered(bool)
     }
     if (m_vecMeasuredPoints.size() < 2)
         return;
-    const auto fits
-        = [](double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; };
     for (const auto &oPoint : {m_vecMeasuredPoints.front(), m_vecMeasuredPoints.back()})
-        if (!fits(oPoint.first) || !fits(oPoint.second))
+        if (!orvidviewer::fitsCentimetres(oPoint.first)
+            || !orvidviewer::fitsCentimetres(oPoint.second))
             return;
     const auto centimetres = [](const std::pair<double, double> &oPoint) {
         return QPoint(int(oPoint.first * 100.0), int(oPoint.second * 100.0));
@@ -332,6 +314,6 @@ void COrvidViewer::calibTriggered(bool)
     QPoint oFirst = centimetres(m_vecMeasuredPoints.front());
     QPoint oLast = centimetres(m_vecMeasuredPoints.back());
     Q_EMIT startCalib(lstLines, oFirst, oLast);
-    LOG4CPLUS_INFO(modesLogger(),
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
                    "Calib lines (" << lstLines.join(QLatin1Char(',')).toStdString() << ")");
 }

@@ -8,6 +8,7 @@
 #include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/OrvidHostWindow.h"
@@ -34,24 +35,13 @@ namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
-constexpr int kApplicationGroup = 2;
 constexpr int kCalibAutoStartSetting = 32;
-// Metres whose whole centimetres an int holds.
-constexpr double kMaxCentimetreMetres = 21474836.0;
-
-log4cplus::Logger pickLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
-bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; }
 
 // A point whose whole centimetres an int holds: the only kind the station can measure with.
 bool usablePoint(const PositionData &o)
 {
-    return fitsCentimetres(o.X) && fitsCentimetres(o.Y) && std::isfinite(o.Z);
+    return orvidviewer::fitsCentimetres(o.X) && orvidviewer::fitsCentimetres(o.Y)
+           && std::isfinite(o.Z);
 }
 
 bool usablePoints(const std::vector<PositionData> &vec)
@@ -83,13 +73,6 @@ LabelStyle measureLabelStyle()
     return oStyle;
 }
 
-QString lastPathComponent(const QString &strPath)
-{
-    const int nCut
-        = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
-    return strPath.mid(nCut + 1);
-}
-
 std::vector<std::pair<double, double>> planePoints(const std::vector<PositionData> &vec)
 {
     std::vector<std::pair<double, double>> vecPlane;
@@ -107,7 +90,7 @@ uint64_t COrvidViewer::createMeasureLabel(const PositionData &oFrom, const Posit
     double dDistance = 0.0;
     double dHeading = 0.0;
     const QString strText = distanceText(oFrom, oTo, dDistance, dHeading);
-    LOG4CPLUS_DEBUG(pickLogger(),
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
                     "Distance is " << dDistance / 100.0 << " heading is " << dHeading);
     CreateLabelMessage oLabel;
     oLabel.Id = objectIdAllocator().allocate();
@@ -140,18 +123,20 @@ void COrvidViewer::MouseEventMessageReceived(const MouseEventMessage *message)
 
 void COrvidViewer::KeyboardEventMessageReceived(const KeyboardEventMessage *)
 {
-    LOG4CPLUS_DEBUG(pickLogger(), "Keyboard event");
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "Keyboard event");
 }
 
 void COrvidViewer::onMeasurementMessageReceived(const MeasurementMessage *message)
 {
     if (!message)
         return;
-    LOG4CPLUS_DEBUG(pickLogger(), "COrvidViewer::onMeasurementMessageReceived - meas is "
-                                      << message->Active << " m_bMeasActive is " << m_bMeasureMode);
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                    "COrvidViewer::onMeasurementMessageReceived - meas is "
+                        << message->Active << " m_bMeasActive is " << m_bMeasureMode);
     // Every step reads the points: a message without usable ones is no measurement.
     if (!usablePoints(message->Positions)) {
-        LOG4CPLUS_DEBUG(pickLogger(), "Measurement without usable positions ignored");
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                        "Measurement without usable positions ignored");
         return;
     }
     if (!message->Active) {
@@ -177,8 +162,9 @@ void COrvidViewer::measurementFinished(const MeasurementMessage &oMessage)
         destroyLabel(m_anMeasureHelperIds[1]);
         const PositionData &oStart = vecPoints.front();
         const PositionData &oEnd = vecPoints.back();
-        LOG4CPLUS_DEBUG(pickLogger(), "meas start " << oStart.X << "/" << oStart.Y << " end "
-                                                    << oEnd.X << "/" << oEnd.Y);
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "meas start " << oStart.X << "/" << oStart.Y
+                                                                   << " end " << oEnd.X << "/"
+                                                                   << oEnd.Y);
         m_anMeasureHelperIds[2] = createMeasureLabel(oStart, oEnd);
         QPoint oFrom(centimetres(oStart.X), centimetres(oStart.Y));
         QPoint oTo(centimetres(oEnd.X), centimetres(oEnd.Y));
@@ -217,7 +203,7 @@ void COrvidViewer::calibrationLineDrawn(const MeasurementMessage &oMessage)
     m_nMeasureObjectId = oMessage.ObjectId;
     QVariant vAutoStart;
     if (CSettingsManager *poSettings = CSettingsManager::instance())
-        poSettings->getValue(kApplicationGroup, kCalibAutoStartSetting, vAutoStart);
+        poSettings->getValue(orvidviewer::kApplicationGroup, kCalibAutoStartSetting, vAutoStart);
     if (vAutoStart.toBool()) {
         calibTriggered(true);
     } else {
@@ -257,7 +243,7 @@ void COrvidViewer::onMouseMovedMessageReceived(const MouseMovedMessage *message)
         if (!bAt)
             return;
         const PositionData &oAt = *message->Position;
-        LOG4CPLUS_DEBUG(pickLogger(), "X: " << int(oAt.X) << " Y: " << int(oAt.Y));
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(), "X: " << int(oAt.X) << " Y: " << int(oAt.Y));
         destroyLabel(m_anMeasureHelperIds[1]);
         m_anMeasureHelperIds[1] = createMeasureLabel(m_oMeasureStart, oAt);
     } else if (m_bRegionTracking) {
@@ -321,7 +307,8 @@ void COrvidViewer::finishRegion(const PositionData &oAt)
             oData.ViewportHeight = dHeight;
             oCamera.CameraData = oData;
             sendToViewer(oCamera);
-            LOG4CPLUS_DEBUG(pickLogger(), "Zoom to rect. Try to set ViewportHeight to " << dHeight);
+            LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                            "Zoom to rect. Try to set ViewportHeight to " << dHeight);
         }
     } else {
         const std::vector<PositionData> vecCorners
@@ -373,7 +360,8 @@ void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *mess
     if (m_anMeasureHelperIds[0] != 0 && !m_bMeasureActive)
         destroyViewerObject(m_anMeasureHelperIds[0]);
     if (!bAt) {
-        LOG4CPLUS_DEBUG(pickLogger(), "Got ObjectPickedMessageReceived: No object selected");
+        LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                        "Got ObjectPickedMessageReceived: No object selected");
         return;
     }
     const PositionData oAt = *message->Position;
@@ -391,8 +379,9 @@ void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *mess
 // False: the handler ends here.
 bool COrvidViewer::pickObject(uint64_t nId, const PositionData &oAt)
 {
-    LOG4CPLUS_DEBUG(pickLogger(), "Got ObjectPickedMessageReceived id="
-                                      << nId << " at " << int(oAt.X) << "/" << int(oAt.Y));
+    LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
+                    "Got ObjectPickedMessageReceived id=" << nId << " at " << int(oAt.X) << "/"
+                                                          << int(oAt.Y));
     if (m_bCalibMode)
         return toggleTrackLine(nId, true);
     if (m_bPlanMode && m_poPlanning) {
@@ -441,7 +430,7 @@ bool COrvidViewer::showTrackLineSummary(uint64_t nId, int nDisplayMs)
     int nSpeed = 0;
     const QString strPath = poGrid->getTrackLine(nId, nHeading, nSpeed);
     const QString strText = QStringLiteral("%1 avg hdg/spd %2/%3")
-                                .arg(lastPathComponent(strPath))
+                                .arg(orvidviewer::lastPathComponent(strPath))
                                 .arg(nHeading)
                                 .arg(QString::number(nSpeed / 100.0, 'g', 6));
     QToolTip::showText(QCursor::pos(), strText, m_poHostWindow, QRect(), nDisplayMs);
@@ -523,7 +512,8 @@ void COrvidViewer::placeUserPointOrMarker(const PositionData &oAt)
     if (bConverted && m_ptrUserObjects)
         m_ptrUserObjects->addMarker(vecLonLat);
     else
-        LOG4CPLUS_WARN(pickLogger(), "Marker not placed: its position cannot be converted");
+        LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                       "Marker not placed: its position cannot be converted");
     m_nPlanObjectType = -1;
     m_vecMeasuredPoints.clear();
 }

@@ -10,6 +10,7 @@
 #include "OrvidViewer/ParallelsDlg.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "Platform/ThreadHandOver.h"
 #include "VTUtils/SurveyData.h"
@@ -29,17 +30,10 @@ using namespace Vantrel::Vorn::Orvid;
 
 namespace {
 
-log4cplus::Logger planLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
 void logInfo(const QString &strText)
 {
-    if (planLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(planLogger(), strText.toStdString());
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), strText.toStdString());
 }
 
 // Ids the planning component gives the vertices of line p (first, last, whole line, k-th).
@@ -451,7 +445,7 @@ void COrvidViewer::movePoint(double dX, double dY)
         return;
     case 1:
         if (!denotesPoint(o.nValueIndex, o.vecWork.size())) {
-            LOG4CPLUS_WARN(planLogger(), "Point selected outside of vector bounds");
+            LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "Point selected outside of vector bounds");
             cancelMovePoint();
             return;
         }

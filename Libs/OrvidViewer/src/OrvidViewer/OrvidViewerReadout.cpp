@@ -3,6 +3,7 @@
 #include "OrvidViewer/OrvidViewer.h"
 
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/OrvidHostWindow.h"
 #include "Projection/Projection.h"
@@ -21,13 +22,6 @@
 using namespace Vantrel::Vorn::Orvid;
 
 namespace {
-
-log4cplus::Logger readoutLogger()
-{
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
 
 bool usable(double d) { return std::isfinite(d) && d > 0.0; }
 
@@ -188,6 +182,7 @@ void COrvidViewer::onQueryObjectDistanceResponseMessageReceived(
     const QueryObjectDistanceResponseMessage *message)
 {
     if (message)
-        LOG4CPLUS_DEBUG(readoutLogger(), "Got QueryObjectDistanceResponseMessageReceived Dist="
-                                             << message->Distance);
+        LOG4CPLUS_DEBUG(
+            orvidviewer::viewerLogger(),
+            "Got QueryObjectDistanceResponseMessageReceived Dist=" << message->Distance);
 }

@@ -5,6 +5,7 @@
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/OrvidHostWindow.h"
@@ -44,8 +45,7 @@ void COrvidViewer::onErrorMessageReceived(const ErrorMessage *message)
     if (m_poHostWindow)
         m_poHostWindow->beginDelayServerMessages();
     const QString strText = QString::fromStdString(message->Message);
-    const log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
+    const log4cplus::Logger oLogger = orvidviewer::viewerLogger();
     if (oLogger.isEnabledFor(log4cplus::WARN_LOG_LEVEL))
         LOG4CPLUS_WARN(oLogger, strText.toLocal8Bit().toStdString());
     if (m_poHostWindow)

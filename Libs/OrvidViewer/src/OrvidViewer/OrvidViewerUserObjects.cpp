@@ -8,6 +8,7 @@
 #include "OrvidViewer/OrvidGrid.h"
 #include "OrvidViewer/OrvidObjs.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "Platform/ConfigFolder.h"
@@ -35,7 +36,6 @@ namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
-constexpr int kApplicationGroup = 2;
 constexpr int kObjectsIpPortSetting = 20;
 constexpr int kObjSendAllSetting = 22;
 
@@ -43,25 +43,16 @@ constexpr long kDefaultMaxPoints = 10000000;
 constexpr long kMinMaxPoints = 1000000;
 constexpr long kMaxMaxPoints = 20000000;
 
-constexpr double kPi = 3.14159265358979323846;
-
-log4cplus::Logger objectsLogger()
+void logObjectsInfo(const QString &strText)
 {
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    return s_oLogger;
-}
-
-void logInfo(const QString &strText)
-{
-    if (objectsLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
-        LOG4CPLUS_INFO(objectsLogger(), strText.toLocal8Bit().toStdString());
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), strText.toLocal8Bit().toStdString());
 }
 
 void logWarn(const QString &strText)
 {
-    if (objectsLogger().isEnabledFor(log4cplus::WARN_LOG_LEVEL))
-        LOG4CPLUS_WARN(objectsLogger(), strText.toLocal8Bit().toStdString());
+    if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::WARN_LOG_LEVEL))
+        LOG4CPLUS_WARN(orvidviewer::viewerLogger(), strText.toLocal8Bit().toStdString());
 }
 
 // The saved-positions file: opened on the first save of the run and kept open.
@@ -134,8 +125,8 @@ void COrvidViewer::initUserObjects()
     if (CSettingsManager *poSettings = CSettingsManager::instance()) {
         QVariant vAddress;
         QVariant vSendAll;
-        poSettings->getValue(kApplicationGroup, kObjectsIpPortSetting, vAddress);
-        poSettings->getValue(kApplicationGroup, kObjSendAllSetting, vSendAll);
+        poSettings->getValue(orvidviewer::kApplicationGroup, kObjectsIpPortSetting, vAddress);
+        poSettings->getValue(orvidviewer::kApplicationGroup, kObjSendAllSetting, vSendAll);
         m_ptrUserObjects->m_strObjectsAddress = vAddress.toString();
         m_ptrUserObjects->m_bSendAll = vSendAll.toBool();
     }
@@ -199,7 +190,7 @@ void COrvidViewer::askSaveObjects()
 {
     if (!m_ptrUserObjects || !m_ptrUserObjects->isDirty())
         return;
-    logInfo(QStringLiteral("Objects not saved"));
+    logObjectsInfo(QStringLiteral("Objects not saved"));
     QMessageBox oBox(QMessageBox::Question, QStringLiteral("Save objects"),
                      QStringLiteral("Objecst are not saved. Save now?"),
                      QMessageBox::Yes | QMessageBox::No);
@@ -217,7 +208,7 @@ void COrvidViewer::askSaveObjects()
 
 void COrvidViewer::savePosition()
 {
-    logInfo(QStringLiteral("Save position"));
+    logObjectsInfo(QStringLiteral("Save position"));
     QFile &oFile = savedPositions();
     if (!m_poShipModel)
         return;
@@ -269,8 +260,8 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
                 return;
             }
         } else if (cKind == QLatin1Char('R')) {
-            dLat = adValue[0] * 180.0 / kPi;
-            dLon = adValue[1] * 180.0 / kPi;
+            dLat = adValue[0] * 180.0 / orvidviewer::kPi;
+            dLon = adValue[1] * 180.0 / orvidviewer::kPi;
         } else if (cKind != QLatin1Char('D')) {
             dLon = 0.0;
             dLat = 0.0;
@@ -283,7 +274,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
                     .arg(strName, strText));
         return;
     }
-    logInfo(QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
+    logObjectsInfo(QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
     initUserObjects();
     SDynObj oObject;
     oObject.dLongitude = dLon;
@@ -329,7 +320,7 @@ uint64_t COrvidViewer::createUserObjectFromPoints(bool bFlag)
 
 void COrvidViewer::viewUserObj()
 {
-    logInfo(QStringLiteral("viewUserObj"));
+    logObjectsInfo(QStringLiteral("viewUserObj"));
     if (m_nPickedObjectId == 0 || !m_ptrUserObjects)
         return;
     m_ptrUserObjects->viewObject(m_nPickedObjectId);

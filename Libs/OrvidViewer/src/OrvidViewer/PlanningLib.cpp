@@ -1,5 +1,7 @@
 #include "OrvidViewer/PlanningLib.h"
 
+#include "OrvidViewer/ViewerShared.h"
+
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/SafeSave.h"
@@ -20,7 +22,7 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 
 const char *const kJobPage = "PAGE_DESCRIPTOR=PLANNING_JOBS,ACTION=/planning";
-const char *const kLinePage = "PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_";
+const char *const kLinePagePrefix = "PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_";
 const char *const kJobMagic = "VDSXPLAN 1";
 const int kMaxPlanObjects = 999; // ids 1000 and above would run into the vertex ids
 
@@ -29,16 +31,6 @@ log4cplus::Logger libLogger()
     static const log4cplus::Logger s_oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CPlanningLib"));
     return s_oLogger;
-}
-
-Color toColor(const QColor &oColor)
-{
-    Color oOut;
-    oOut.R = float(oColor.redF());
-    oOut.G = float(oColor.greenF());
-    oOut.B = float(oColor.blueF());
-    oOut.A = float(oColor.alphaF());
-    return oOut;
 }
 
 // "x_row1=..&y_row1=..&" pairs of an edit request, in row order: north in x, east in y.
@@ -121,7 +113,7 @@ void CPlanningLib::Planning_request(const QString &strRequest)
 void CPlanningLib::handleRequest(const QString &strRequest)
 {
     const QString strJobs = QString::fromLatin1(kJobPage);
-    const QString strLines = QString::fromLatin1(kLinePage);
+    const QString strLines = QString::fromLatin1(kLinePagePrefix);
     if (strRequest.startsWith(strLines)) {
         const QString strAction = strRequest.mid(strLines.size());
         const QString strVerb = strAction.section(QLatin1Char(','), 0, 0);
@@ -375,7 +367,7 @@ void CPlanningLib::draw(const SPlanObject &oObject)
         nColour = 2;
     else if (isSelected(oObject.nId))
         nColour = 1;
-    oLine.MaterialData.Material.DiffuseColor = toColor(m_aoColors[nColour]);
+    oLine.MaterialData.Material.DiffuseColor = orvidviewer::toColor(m_aoColors[nColour]);
     m_ptrDispatcher->send(oLine);
 }
 

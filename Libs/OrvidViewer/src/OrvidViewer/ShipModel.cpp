@@ -69,7 +69,7 @@ RotationData turn(double dAngle)
     return rotation(0.0f, 0.0f, float(-std::sin(dAngle / 2.0)), float(std::cos(dAngle / 2.0)));
 }
 
-Color opaque(const QColor &oColour)
+Color opaqueFromBytes(const QColor &oColour)
 {
     return QtClient::makeColorFromBytes(oColour.red(), oColour.green(), oColour.blue(), 255);
 }
@@ -383,7 +383,7 @@ void CShipModel::createMarkerLocked(int nSlot)
     const float fBody = m_oBoat.fMarkerBody;
     CreateMeshMessage oMarker;
     oMarker.Id = slotId(nSlot, kSymbol);
-    oMarker.MaterialData = material(opaque(m_oVesselColour), std::nullopt);
+    oMarker.MaterialData = material(opaqueFromBytes(m_oVesselColour), std::nullopt);
     oMarker.MeshData = triangle(7.5f * fBody, 10.0f * fBody);
     send(oMarker);
     LOG4CPLUS_DEBUG(shipLogger(), "Create posmarker id " << oMarker.Id);
@@ -391,7 +391,7 @@ void CShipModel::createMarkerLocked(int nSlot)
     CreateLineMessage oSpear;
     oSpear.Id = slotId(nSlot, kSpear);
     oSpear.ParentId = slotId(nSlot, kSymbol);
-    oSpear.MaterialData = material(opaque(m_oVesselColour), 2.0f);
+    oSpear.MaterialData = material(opaqueFromBytes(m_oVesselColour), 2.0f);
     oSpear.LineData = line({0.0f, 0.0f, 0.0f, 0.0f, 3.0f * m_oBoat.fMarkerSpear, 0.0f});
     send(oSpear);
     LOG4CPLUS_DEBUG(shipLogger(), "Create Spear id " << oSpear.Id);
@@ -421,7 +421,7 @@ void CShipModel::createBoatLocked(int nSlot, int nX, int nY)
     oBoat.Id = slotId(nSlot, kSymbol);
     LOG4CPLUS_DEBUG(shipLogger(), "Create boatid " << oBoat.Id);
     oBoat.Layer = "Vessel";
-    oBoat.MaterialData = material(opaque(m_oVesselColour), 3.0f);
+    oBoat.MaterialData = material(opaqueFromBytes(m_oVesselColour), 3.0f);
     oBoat.LineData = line(hullOutline(m_oBoat));
     send(oBoat);
 
@@ -506,7 +506,7 @@ void CShipModel::updateCogVector(int nSlot)
     CreateLineMessage oVector;
     oVector.Id = kCourse;
     oVector.ParentId = kCube;
-    oVector.MaterialData = material(opaque(QColor(Qt::magenta)), 2.0f);
+    oVector.MaterialData = material(opaqueFromBytes(QColor(Qt::magenta)), 2.0f);
     oVector.LineData = line({0.0f, 0.0f, 0.0f, 0.0f, 10.0f, 0.0f});
     send(oVector);
     m_nCogId = slotId(nSlot, kCourse);

@@ -1,17 +1,17 @@
 #pragma once
 
 // Owners for what xcb hands out: a connection to close, and replies and errors that the
-// caller frees with free().
-
-#include <xcb/xcb.h>
+// caller frees with free(). Only the sources that talk to the X server include xcb itself.
 
 #include <cstdlib>
 #include <memory>
 
+struct xcb_connection_t;
+
 namespace platform::xcb {
 
 struct SConnectionCloser {
-    void operator()(xcb_connection_t *poConnection) const { xcb_disconnect(poConnection); }
+    void operator()(xcb_connection_t *poConnection) const;
 };
 using ConnectionPtr = std::unique_ptr<xcb_connection_t, SConnectionCloser>;
 

@@ -1,5 +1,6 @@
 #include "QtAppFramework/AppFsm.h"
 
+#include "QtAppFramework/FrameworkLogger.h"
 #include "QtAppFramework/FsmInput.h"
 #include "QtAppFramework/FsmTimer.h"
 
@@ -7,13 +8,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <chrono>
-
-namespace {
-log4cplus::Logger frameworkLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
-}
-} // namespace
 
 CAppFsm::CAppFsm() = default;
 
@@ -30,12 +24,12 @@ bool CAppFsm::start(int nPriority)
     // Replacing the threads deletes the input thread, which waits for its own loop: from
     // one of this machine's jobs that wait would never end.
     if (m_poInput && QThread::currentThread() == m_poInput.get()) {
-        LOG4CPLUS_ERROR(frameworkLogger(),
+        LOG4CPLUS_ERROR(qtappframework::frameworkLogger(),
                         "*F: " << getName() << ": start from a job of the machine refused");
         return false;
     }
     if ((m_poInput || m_poTimer) && !stop()) {
-        LOG4CPLUS_ERROR(frameworkLogger(),
+        LOG4CPLUS_ERROR(qtappframework::frameworkLogger(),
                         "*F: " << getName()
                                << ": a job did not return; the machine is not restarted");
         return false;
@@ -54,7 +48,7 @@ bool CAppFsm::start(int nPriority)
     init();
     if (!poTimerThread->startLoop(QThread::Priority(nPriority))
         || !poInputThread->startLoop(QThread::Priority(nPriority))) {
-        LOG4CPLUS_ERROR(frameworkLogger(),
+        LOG4CPLUS_ERROR(qtappframework::frameworkLogger(),
                         "*F: " << getName() << ": a thread could not be created");
         // Without threads, signals and timers are deleted unprocessed, as before the first
         // start, instead of being queued where no loop takes them.

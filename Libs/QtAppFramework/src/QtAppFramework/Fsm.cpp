@@ -1,5 +1,7 @@
 #include "QtAppFramework/Fsm.h"
 
+#include "QtAppFramework/FrameworkLogger.h"
+
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -31,13 +33,6 @@ std::string format(const char *pszFormat, ...)
     std::string strText = vformat(pszFormat, pArgs);
     va_end(pArgs);
     return strText;
-}
-
-log4cplus::Logger &frameworkLogger()
-{
-    static log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
-    return s_oLogger;
 }
 
 } // namespace
@@ -102,7 +97,7 @@ void CFsm::refuse(const char *pszWhy, int nSignalId, int nNextState)
     const std::string strText
         = format("*F: %s: %s (state %d, signal %d, next state %d); signal ignored\n",
                  m_strName.c_str(), pszWhy, m_nCurrentState, nSignalId, nNextState);
-    LOG4CPLUS_ERROR(frameworkLogger(), strText.c_str());
+    LOG4CPLUS_ERROR(qtappframework::frameworkLogger(), strText.c_str());
     if (m_poLogger)
         m_poLogger->log(strText.c_str(), 4);
 }

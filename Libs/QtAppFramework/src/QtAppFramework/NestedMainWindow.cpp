@@ -1,5 +1,6 @@
 #include "QtAppFramework/NestedMainWindow.h"
 
+#include "QtAppFramework/FrameworkLogger.h"
 #include "QtAppFramework/MainWindowStateCheck.h"
 
 #include "Platform/SafeSave.h"
@@ -42,9 +43,7 @@ CNestedMainWindow::CNestedMainWindow(int nId, void *poOwner)
 
 void CNestedMainWindow::log1(const QString &strText, unsigned int)
 {
-    static log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
-    LOG4CPLUS_INFO(s_oLogger, strText.toStdString());
+    LOG4CPLUS_INFO(qtappframework::frameworkLogger(), strText.toStdString());
 }
 
 QString CNestedMainWindow::saveLayout(const QString &strFileName)

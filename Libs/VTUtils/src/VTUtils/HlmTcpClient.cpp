@@ -1,6 +1,7 @@
 #include "VTUtils/HlmTcpClient.h"
 
 #include "VTUtils/HlmAddress.h"
+#include "VTUtils/HlmSocketBuffers.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,7 +18,6 @@ namespace hlmsocktcp {
 using boost::asio::ip::tcp;
 
 namespace {
-constexpr int kSocketBufferBytes = 67108864;
 constexpr std::size_t kReadChunk = 256 * 1024;
 
 std::string endpointText(const tcp::endpoint &oEndpoint)

@@ -1,6 +1,7 @@
 #include "VTUtils/HlmTcpServer.h"
 
 #include "VTUtils/HlmAddress.h"
+#include "VTUtils/HlmSocketBuffers.h"
 #include "VTUtils/HlmTcpConnection.h"
 
 #include <boost/asio/io_context.hpp>
@@ -15,10 +16,6 @@ namespace qv {
 namespace hlmsocktcp {
 
 using boost::asio::ip::tcp;
-
-namespace {
-constexpr int kSocketBufferBytes = 67108864;
-} // namespace
 
 class server_impl : public std::enable_shared_from_this<server_impl>
 {
