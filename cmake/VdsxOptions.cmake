@@ -77,6 +77,11 @@ if(VDSX_FUZZ)
 endif()
 
 set(VDSX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# GCC keeps this warning for types of headers that use a type of the file's anonymous
+# namespace; in a batch every source is such a header, so each test fixture would trip it.
+if(VDSX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VDSX_WARNINGS -Wno-subobject-linkage)
+endif()
 if(VDSX_WERROR)
   list(APPEND VDSX_WARNINGS -Werror)
 endif()
