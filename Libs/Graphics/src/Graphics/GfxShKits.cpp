@@ -30,7 +30,7 @@
 
 namespace {
 template <typename T>
-T *kitPart(SoBaseKit *poKit, const char *szName)
+T *kitPartOf(SoBaseKit *poKit, const char *szName)
 {
     SoNode *poNode = poKit->getPart(szName, TRUE);
     return poNode && poNode->isOfType(T::getClassTypeId()) ? static_cast<T *>(poNode) : nullptr;
@@ -39,7 +39,7 @@ T *kitPart(SoBaseKit *poKit, const char *szName)
 // Writes points 0..n-1; true when the part is missing.
 bool writeCoords(SoBaseKit *poKit, const float (*pPoints)[3], int nCount)
 {
-    auto *poCoords = kitPart<SoCoordinate3>(poKit, "coordinate3");
+    auto *poCoords = kitPartOf<SoCoordinate3>(poKit, "coordinate3");
     if (!poCoords)
         return true;
     poCoords->point.setNum(nCount);
@@ -64,7 +64,7 @@ bool badCounts(const int *pCounts, int nCount, int &nSum)
 
 void setCounterClockwise(SoBaseKit *poKit)
 {
-    if (auto *poHints = kitPart<SoShapeHints>(poKit, "shapeHints"))
+    if (auto *poHints = kitPartOf<SoShapeHints>(poKit, "shapeHints"))
         poHints->vertexOrdering = SoShapeHints::COUNTERCLOCKWISE;
 }
 } // namespace
@@ -193,8 +193,8 @@ bool CGfxShQuadMesh::setColors(const float (*pRgb)[3], int nCount, bool bPerFace
 {
     if (nCount < 0 || (nCount > 0 && !pRgb))
         return true;
-    auto *poMaterial = kitPart<SoMaterial>(this, "material");
-    auto *poBinding = kitPart<SoMaterialBinding>(this, "materialBinding");
+    auto *poMaterial = kitPartOf<SoMaterial>(this, "material");
+    auto *poBinding = kitPartOf<SoMaterialBinding>(this, "materialBinding");
     if (!poMaterial || !poBinding)
         return true;
     poMaterial->diffuseColor.setNum(nCount);

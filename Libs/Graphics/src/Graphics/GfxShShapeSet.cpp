@@ -12,7 +12,7 @@ SO_KIT_SOURCE(CGfxShShapeSet)
 
 namespace {
 template <typename T>
-T *part(SoBaseKit *poKit, const char *szName)
+T *shapeSetPart(SoBaseKit *poKit, const char *szName)
 {
     SoNode *poNode = poKit->getPart(szName, TRUE);
     return poNode && poNode->isOfType(T::getClassTypeId()) ? static_cast<T *>(poNode) : nullptr;
@@ -27,7 +27,7 @@ CGfxShShapeSet::CGfxShShapeSet()
     SO_KIT_INIT_INSTANCE();
     // Searches must look inside the kits for the children to be found.
     SoBaseKit::setSearchingChildren(TRUE);
-    m_poChildList = part<SoNodeKitListPart>(this, "childList");
+    m_poChildList = shapeSetPart<SoNodeKitListPart>(this, "childList");
     setPickMode(3);
 }
 
@@ -41,7 +41,7 @@ void CGfxShShapeSet::copyContents(const SoFieldContainer *poFrom, SbBool bCopyCo
     m_bLightModelOverride = poSet->m_bLightModelOverride;
     m_bMaterialOverride = poSet->m_bMaterialOverride;
     // The copied kit's own list part, so the reference never points into the original.
-    m_poChildList = part<SoNodeKitListPart>(this, "childList");
+    m_poChildList = shapeSetPart<SoNodeKitListPart>(this, "childList");
 }
 
 int CGfxShShapeSet::childCount() const
@@ -127,7 +127,7 @@ void CGfxShShapeSet::findChild(SoNode *poNode, int &nIndex) const
 
 bool CGfxShShapeSet::setDrawStyleOverride(bool bOverride)
 {
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = shapeSetPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     m_bDrawStyleOverride = bOverride;
@@ -137,7 +137,7 @@ bool CGfxShShapeSet::setDrawStyleOverride(bool bOverride)
 
 bool CGfxShShapeSet::setLightModelOverride(bool bOverride)
 {
-    auto *poModel = part<SoLightModel>(this, "lightModel");
+    auto *poModel = shapeSetPart<SoLightModel>(this, "lightModel");
     if (!poModel)
         return true;
     m_bLightModelOverride = bOverride;
@@ -147,7 +147,7 @@ bool CGfxShShapeSet::setLightModelOverride(bool bOverride)
 
 bool CGfxShShapeSet::setMaterialOverride(bool bOverride)
 {
-    auto *poMaterial = part<SoMaterial>(this, "material");
+    auto *poMaterial = shapeSetPart<SoMaterial>(this, "material");
     if (!poMaterial)
         return true;
     m_bMaterialOverride = bOverride;
@@ -157,7 +157,7 @@ bool CGfxShShapeSet::setMaterialOverride(bool bOverride)
 
 bool CGfxShShapeSet::setPickStyleOverride(bool bOverride)
 {
-    auto *poPick = part<SoPickStyle>(this, "pickStyle");
+    auto *poPick = shapeSetPart<SoPickStyle>(this, "pickStyle");
     if (!poPick)
         return true;
     m_bPickStyleOverride = bOverride;
@@ -187,7 +187,7 @@ bool CGfxShShapeSet::setVisible(bool bVisible)
     if (CGfxShShape::setVisible(bVisible))
         return true;
     m_bVisibleInSet = bVisible;
-    auto *poDraw = part<SoDrawStyle>(this, "drawStyle");
+    auto *poDraw = shapeSetPart<SoDrawStyle>(this, "drawStyle");
     if (!poDraw)
         return true;
     poDraw->setOverride(bVisible ? m_bDrawStyleOverride : TRUE);
@@ -207,7 +207,7 @@ bool CGfxShShapeSet::setOrigin(double fX, double fY)
 
 bool CGfxShShapeSet::applyPosition()
 {
-    auto *poTransform = part<SoTransform>(this, "transform");
+    auto *poTransform = shapeSetPart<SoTransform>(this, "transform");
     if (!poTransform)
         return true;
     poTransform->translation.setValue(m_fPosition[0], m_fPosition[1], m_fPosition[2]);

@@ -18,7 +18,7 @@ namespace {
 // Owned by the application object, so that it goes with it; the guard then reads null.
 QPointer<CDSXProxy> s_poProxy;
 
-log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXProxy")); }
+log4cplus::Logger proxyLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXProxy")); }
 
 QVariant remoteValue(const char *pszKey)
 {
@@ -108,7 +108,7 @@ void CDSXProxy::configure(const SDSXProxyConfig &oConfig)
     for (const QString &strFolder : oConfig.lstWatchFolders) {
         const QString strPath = QDir(strFolder).absolutePath();
         if (!m_poWatcher->addPath(strPath))
-            LOG4CPLUS_WARN(logger(), ("Cannot watch " + strPath).toStdString());
+            LOG4CPLUS_WARN(proxyLogger(), ("Cannot watch " + strPath).toStdString());
     }
     m_poCollectTimer->stop();
     if (oConfig.nCollectPeriodMs > 0)

@@ -23,7 +23,7 @@
 #include <algorithm>
 
 namespace {
-log4cplus::Logger logger()
+log4cplus::Logger edgeLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CEdgeConnector"));
 }
@@ -225,12 +225,12 @@ bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QStri
     if (nNumFiles >= 1) {
         ++s_nBatchIndex;
         strRecordName += QStringLiteral("@%1:%2").arg(s_nBatchIndex).arg(nNumFiles);
-        LOG4CPLUS_INFO(logger(), ("Sending " + strRecordName).toStdString());
+        LOG4CPLUS_INFO(edgeLogger(), ("Sending " + strRecordName).toStdString());
         if (s_nBatchIndex == nNumFiles)
             s_nBatchIndex = 0;
     } else {
         s_nBatchIndex = 0;
-        LOG4CPLUS_DEBUG(logger(), ("Sending " + strRecordName).toStdString());
+        LOG4CPLUS_DEBUG(edgeLogger(), ("Sending " + strRecordName).toStdString());
     }
 
     const QByteArray baRecord = makeDsxData(strRecordName, strVesselId, baData);
@@ -279,7 +279,7 @@ bool CEdgeConnector::sendFileToNimbara(QString strFilePath, QString strVesselId,
     // The service takes a whole block in one request; a block past this would not fit the
     // memory of the station, which encodes it twice over.
     if (poFile->size() - nSeek > kMaxBlockBytes) {
-        LOG4CPLUS_WARN(logger(),
+        LOG4CPLUS_WARN(edgeLogger(),
                        ("Not sending " + strFilePath + ": larger than 128 MiB").toStdString());
         return fnDone(false);
     }

@@ -16,7 +16,7 @@ namespace {
 using namespace ::Vantrel::Vorn::Orvid;
 
 constexpr size_t kMaxShownNameBytes = 128;
-constexpr size_t kKeptBufferBytes = 4 * 1024 * 1024;
+constexpr size_t kKeptReadBufferBytes = 4 * 1024 * 1024;
 
 // A header is one short string and its markers; a little room is left for fields a later
 // header may add.
@@ -179,7 +179,7 @@ void MessageReader::run()
 void MessageReader::readOne()
 {
     // A rare large message does not pin its memory for the rest of the connection.
-    if (m_vecMessage.capacity() > kKeptBufferBytes)
+    if (m_vecMessage.capacity() > kKeptReadBufferBytes)
         std::vector<uint8_t>().swap(m_vecMessage);
     m_vecMessage.clear();
     MessageGatherer(*m_ptrSource, m_vecMessage, kHeaderLimits).gather();

@@ -33,7 +33,7 @@ std::string format(const char *pszFormat, ...)
     return strText;
 }
 
-log4cplus::Logger &frameworkLogger()
+log4cplus::Logger &fsmFrameworkLogger()
 {
     static log4cplus::Logger s_oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("QtAppFamework"));
@@ -102,7 +102,7 @@ void CFsm::refuse(const char *pszWhy, int nSignalId, int nNextState)
     const std::string strText
         = format("*F: %s: %s (state %d, signal %d, next state %d); signal ignored\n",
                  m_strName.c_str(), pszWhy, m_nCurrentState, nSignalId, nNextState);
-    LOG4CPLUS_ERROR(frameworkLogger(), strText.c_str());
+    LOG4CPLUS_ERROR(fsmFrameworkLogger(), strText.c_str());
     if (m_poLogger)
         m_poLogger->log(strText.c_str(), 4);
 }

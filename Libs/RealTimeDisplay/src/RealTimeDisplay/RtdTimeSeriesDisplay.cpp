@@ -79,7 +79,6 @@ const char *const kLegendTexts[D::kNumTypes][2] = {
 };
 
 constexpr std::uint32_t kGridColor = 0xF0F0F000u;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr float kHeaveSteps[] = {1.0f, 2.5f, 5.0f, 7.5f, 10.0f};
 constexpr float kAttitudeSteps[] = {1.0f, 2.5f, 5.0f, 10.0f, 25.0f, 50.0f, 100.0f, 200.0f};
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr std::uint32_t kGridColor = 0xF0F0F000u;
 constexpr std::uint32_t kLegendFrame = 0xBFBFBF00u;
 constexpr float kBarMargin = 15.0f;

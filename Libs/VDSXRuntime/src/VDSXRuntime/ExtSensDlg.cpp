@@ -2,6 +2,7 @@
 
 #include "VDSXRuntime/DialogServices.h"
 #include "VDSXRuntime/ExtSensForm.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -40,8 +41,6 @@ log4cplus::Logger dialogLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CExtSensDlg"));
 }
-
-CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 QString planParamsPath()
 {

@@ -17,7 +17,7 @@ namespace hlmsocktcp {
 using boost::asio::ip::tcp;
 
 namespace {
-constexpr int kSocketBufferBytes = 67108864;
+constexpr int kClientSocketBufferBytes = 67108864;
 constexpr std::size_t kReadChunk = 256 * 1024;
 
 std::string endpointText(const tcp::endpoint &oEndpoint)
@@ -97,8 +97,8 @@ private:
             return;
         try {
             m_oSocket.open(tcp::v4());
-            m_oSocket.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes));
-            m_oSocket.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes));
+            m_oSocket.set_option(boost::asio::socket_base::send_buffer_size(kClientSocketBufferBytes));
+            m_oSocket.set_option(boost::asio::socket_base::receive_buffer_size(kClientSocketBufferBytes));
             m_oSocket.set_option(boost::asio::socket_base::reuse_address(true));
             m_oSocket.set_option(boost::asio::socket_base::keep_alive(true));
         } catch (const std::exception &e) {
