@@ -34,10 +34,10 @@ namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
-constexpr int kApplicationGroup = 2;
+constexpr int kPickApplicationGroup = 2;
 constexpr int kCalibAutoStartSetting = 32;
 // Metres whose whole centimetres an int holds.
-constexpr double kMaxCentimetreMetres = 21474836.0;
+constexpr double kMaxPickCentimetreMetres = 21474836.0;
 
 log4cplus::Logger pickLogger()
 {
@@ -46,7 +46,7 @@ log4cplus::Logger pickLogger()
     return s_oLogger;
 }
 
-bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; }
+bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxPickCentimetreMetres; }
 
 // A point whose whole centimetres an int holds: the only kind the station can measure with.
 bool usablePoint(const PositionData &o)
@@ -83,7 +83,7 @@ LabelStyle measureLabelStyle()
     return oStyle;
 }
 
-QString lastPathComponent(const QString &strPath)
+QString pickedPathComponent(const QString &strPath)
 {
     const int nCut
         = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
@@ -217,7 +217,7 @@ void COrvidViewer::calibrationLineDrawn(const MeasurementMessage &oMessage)
     m_nMeasureObjectId = oMessage.ObjectId;
     QVariant vAutoStart;
     if (CSettingsManager *poSettings = CSettingsManager::instance())
-        poSettings->getValue(kApplicationGroup, kCalibAutoStartSetting, vAutoStart);
+        poSettings->getValue(kPickApplicationGroup, kCalibAutoStartSetting, vAutoStart);
     if (vAutoStart.toBool()) {
         calibTriggered(true);
     } else {
@@ -441,7 +441,7 @@ bool COrvidViewer::showTrackLineSummary(uint64_t nId, int nDisplayMs)
     int nSpeed = 0;
     const QString strPath = poGrid->getTrackLine(nId, nHeading, nSpeed);
     const QString strText = QStringLiteral("%1 avg hdg/spd %2/%3")
-                                .arg(lastPathComponent(strPath))
+                                .arg(pickedPathComponent(strPath))
                                 .arg(nHeading)
                                 .arg(QString::number(nSpeed / 100.0, 'g', 6));
     QToolTip::showText(QCursor::pos(), strText, m_poHostWindow, QRect(), nDisplayMs);

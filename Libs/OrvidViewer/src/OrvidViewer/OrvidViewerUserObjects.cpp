@@ -52,7 +52,7 @@ log4cplus::Logger objectsLogger()
     return s_oLogger;
 }
 
-void logInfo(const QString &strText)
+void logUserObjectInfo(const QString &strText)
 {
     if (objectsLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         LOG4CPLUS_INFO(objectsLogger(), strText.toLocal8Bit().toStdString());
@@ -199,7 +199,7 @@ void COrvidViewer::askSaveObjects()
 {
     if (!m_ptrUserObjects || !m_ptrUserObjects->isDirty())
         return;
-    logInfo(QStringLiteral("Objects not saved"));
+    logUserObjectInfo(QStringLiteral("Objects not saved"));
     QMessageBox oBox(QMessageBox::Question, QStringLiteral("Save objects"),
                      QStringLiteral("Objecst are not saved. Save now?"),
                      QMessageBox::Yes | QMessageBox::No);
@@ -217,7 +217,7 @@ void COrvidViewer::askSaveObjects()
 
 void COrvidViewer::savePosition()
 {
-    logInfo(QStringLiteral("Save position"));
+    logUserObjectInfo(QStringLiteral("Save position"));
     QFile &oFile = savedPositions();
     if (!m_poShipModel)
         return;
@@ -283,7 +283,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
                     .arg(strName, strText));
         return;
     }
-    logInfo(QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
+    logUserObjectInfo(QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
     initUserObjects();
     SDynObj oObject;
     oObject.dLongitude = dLon;
@@ -329,7 +329,7 @@ uint64_t COrvidViewer::createUserObjectFromPoints(bool bFlag)
 
 void COrvidViewer::viewUserObj()
 {
-    logInfo(QStringLiteral("viewUserObj"));
+    logUserObjectInfo(QStringLiteral("viewUserObj"));
     if (m_nPickedObjectId == 0 || !m_ptrUserObjects)
         return;
     m_ptrUserObjects->viewObject(m_nPickedObjectId);

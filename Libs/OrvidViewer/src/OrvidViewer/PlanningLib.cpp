@@ -20,7 +20,7 @@ namespace {
 using namespace Vantrel::Vorn::Orvid;
 
 const char *const kJobPage = "PAGE_DESCRIPTOR=PLANNING_JOBS,ACTION=/planning";
-const char *const kLinePage = "PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_";
+const char *const kLinePagePrefix = "PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_";
 const char *const kJobMagic = "VDSXPLAN 1";
 const int kMaxPlanObjects = 999; // ids 1000 and above would run into the vertex ids
 
@@ -121,7 +121,7 @@ void CPlanningLib::Planning_request(const QString &strRequest)
 void CPlanningLib::handleRequest(const QString &strRequest)
 {
     const QString strJobs = QString::fromLatin1(kJobPage);
-    const QString strLines = QString::fromLatin1(kLinePage);
+    const QString strLines = QString::fromLatin1(kLinePagePrefix);
     if (strRequest.startsWith(strLines)) {
         const QString strAction = strRequest.mid(strLines.size());
         const QString strVerb = strAction.section(QLatin1Char(','), 0, 0);

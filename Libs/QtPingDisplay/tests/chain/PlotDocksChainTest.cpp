@@ -52,14 +52,12 @@ using namespace pingtest;
 
 namespace {
 
-constexpr unsigned kBeams = 32;
+constexpr unsigned kPlotBeams = 32;
 const QColor kAmplitude(0x1E, 0x90, 0xFF);
 const QColor kPhase(0xFF, 0x00, 0x00);
 const QColor kAmplitudeMarker(0x1E, 0x90, 0xFF);
 // The second sounder's profile was taken on 1 January 2001.
 constexpr uint32_t kForeignProfileTime = 978350400u;
-
-constexpr int kColorTolerance = 40;
 
 class PlotDocksChain : public CPingChainTest
 {
@@ -91,7 +89,7 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nBeams = kBeams;
+        c.nBeams = kPlotBeams;
         c.nSamples = 64;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
@@ -193,9 +191,9 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
     {
         std::lock_guard<std::recursive_mutex> oLock(CRtdBeamIntensityDecoder::recordDataMutex());
         const CRtdBeamIntensityData &d = *CRtdBeamIntensityDecoder::getRecordData();
-        ASSERT_EQ(kBeams, d.m_nNumBeams);
-        const float w = float(kBeams) / float(kBeams + 1);
-        for (unsigned j = 0; j < kBeams; ++j) {
+        ASSERT_EQ(kPlotBeams, d.m_nNumBeams);
+        const float w = float(kPlotBeams) / float(kPlotBeams + 1);
+        for (unsigned j = 0; j < kPlotBeams; ++j) {
             const int nType = d.m_anDetection[j];
             if (nType != 1 && nType != 2)
                 continue;
