@@ -40,7 +40,8 @@ TEST_F(TimeSeriesDecoder, PingsCloserThanTheSpacingGiveOnePoint)
     storeAt(1, 1000);
     storeAt(2, 1050);
     EXPECT_TRUE(oDec.isSeriesUpdated(9));
-    EXPECT_FALSE(oDec.decode(kSeriesBit, kDepthKind9)) << "a time-series decode always answers false";
+    EXPECT_FALSE(oDec.decode(kSeriesBit, kDepthKind9))
+        << "a time-series decode always answers false";
     EXPECT_EQ(1u, count(9));
     EXPECT_FALSE(oDec.isSeriesUpdated(9));
     // Beam 25 of the ping, less the reference offset.

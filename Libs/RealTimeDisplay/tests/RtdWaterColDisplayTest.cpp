@@ -132,7 +132,15 @@ TEST_F(RtdWaterColDisplayTest, Ranges)
          {0, 100},
          false},
         {"forward-looking: both see", true, true, true, true, Wcd::kAuto, {-30, 40}, {5, 50}, true},
-        {"fixed ends without data", false, false, true, false, Wcd::kFixed, {-50, 50}, {0, 50}, true},
+        {"fixed ends without data",
+         false,
+         false,
+         true,
+         false,
+         Wcd::kFixed,
+         {-50, 50},
+         {0, 50},
+         true},
     };
     for (const SRow &r : aRows) {
         SetUp();

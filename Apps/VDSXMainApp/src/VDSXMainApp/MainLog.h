@@ -1,8 +1,10 @@
 #pragma once
 
-#include <log4cplus/logger.h>
-
 class QString;
+
+namespace log4cplus {
+class Logger;
+}
 
 // The station's main logger ("Dsx5Main"), shared by the main window's parts and the station.
 log4cplus::Logger mainLogger();

@@ -29,9 +29,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool CMainWindow::isCalibrationOn() const
 {

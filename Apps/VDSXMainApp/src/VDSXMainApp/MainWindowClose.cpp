@@ -54,8 +54,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 void CMainWindow::closeEvent(QCloseEvent *poEvent)
 {

@@ -20,7 +20,8 @@ const SPageRow s_aLoggingRows[] = {
 CPropertiesLogging::CPropertiesLogging(const QString &strName, QObject *poParent)
     : CAppPropertiesNode(strName, poParent)
 {
-    addPageRows(this, "CPropertiesLogging", s_aLoggingRows, int(sizeof(s_aLoggingRows) / sizeof(s_aLoggingRows[0])));
+    addPageRows(this, "CPropertiesLogging", s_aLoggingRows,
+                int(sizeof(s_aLoggingRows) / sizeof(s_aLoggingRows[0])));
     collapseAll();
     init();
 }

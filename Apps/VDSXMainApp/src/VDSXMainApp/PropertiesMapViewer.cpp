@@ -18,5 +18,6 @@ CPropertiesMapViewer::CPropertiesMapViewer(const QString &strName, QObject *poPa
 
 void CPropertiesMapViewer::addValtyObjectType(QString typeName, int typeId)
 {
-    addSubProperty(kMapViewerGroup, 31, CPropertiesNode::TypeBool, kMapViewerGroup, typeId, typeName, typeName);
+    addSubProperty(kMapViewerGroup, 31, CPropertiesNode::TypeBool, kMapViewerGroup, typeId,
+                   typeName, typeName);
 }

@@ -18,7 +18,10 @@ namespace {
 // Owned by the application object, so that it goes with it; the guard then reads null.
 QPointer<CDSXProxy> s_poProxy;
 
-log4cplus::Logger proxyLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXProxy")); }
+log4cplus::Logger proxyLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CDSXProxy"));
+}
 
 QVariant remoteValue(const char *pszKey)
 {

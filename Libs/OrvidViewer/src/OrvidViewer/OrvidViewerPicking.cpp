@@ -46,7 +46,10 @@ log4cplus::Logger pickLogger()
     return s_oLogger;
 }
 
-bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxPickCentimetreMetres; }
+bool fitsCentimetres(double d)
+{
+    return std::isfinite(d) && std::fabs(d) < kMaxPickCentimetreMetres;
+}
 
 // A point whose whole centimetres an int holds: the only kind the station can measure with.
 bool usablePoint(const PositionData &o)

@@ -447,7 +447,8 @@ void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
 
 bool CQtPingDisplayFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
-    CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); });
+    CPingDgmKeepers oKeepers(pData, nLen,
+                             [] { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); });
     pingDgmRegistry::offerAll(oKeepers, m_oBuffers, nId);
     pingDgmRegistry::offerAll(oKeepers, m_oDoubleBuffers, nId);
     {

@@ -220,8 +220,8 @@ void CQtPingDisplayInterface::bindSkmPort(uint16_t nPort)
     } else {
         // Nothing else drains the relayed motion copies then; say so once.
         LOG4CPLUS_WARN(pingInterfaceLogger(), "CQtPingDisplayInterface: cannot bind 127.0.0.1:"
-                                              << nPort << ": "
-                                              << m_poSocket->errorString().toStdString());
+                                                  << nPort << ": "
+                                                  << m_poSocket->errorString().toStdString());
     }
 }
 
@@ -575,7 +575,8 @@ void CQtPingDisplayInterface::setDepthInterval(int)
 
 void CQtPingDisplayInterface::setWcdInterval(int)
 {
-    LOG4CPLUS_DEBUG(pingInterfaceLogger(), "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
+    LOG4CPLUS_DEBUG(pingInterfaceLogger(),
+                    "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
 }
 
 void CQtPingDisplayInterface::timeoutDepthData()

@@ -25,24 +25,24 @@ using F = CQtSnrImgDispFsm;
 constexpr int kOpenWaitMs = 2000;
 
 SFsmTransition s_aSonarIdle[4] = {{3, F::StateIdle, nullptr},
-                             {F::SigActivate, F::StateActive, nullptr},
-                             {F::SigClose, F::StateIdle, nullptr},
-                             {F::SigOpen, F::StateIdle, nullptr}};
+                                  {F::SigActivate, F::StateActive, nullptr},
+                                  {F::SigClose, F::StateIdle, nullptr},
+                                  {F::SigOpen, F::StateIdle, nullptr}};
 SFsmTransition s_aSonarActive[6] = {{5, F::StateActive, nullptr},
-                               {F::SigActivate, F::StateActive, nullptr},
-                               {F::SigDeactivate, F::StateIdle, nullptr},
-                               {F::SigClose, F::StateActive, nullptr},
-                               {F::SigOpen, F::StateActive, nullptr},
-                               {F::SigSendRequest, F::StateActive, nullptr}};
+                                    {F::SigActivate, F::StateActive, nullptr},
+                                    {F::SigDeactivate, F::StateIdle, nullptr},
+                                    {F::SigClose, F::StateActive, nullptr},
+                                    {F::SigOpen, F::StateActive, nullptr},
+                                    {F::SigSendRequest, F::StateActive, nullptr}};
 SFsmStateDef s_aSonarTable[2] = {{s_aSonarIdle, "IDLE"}, {s_aSonarActive, "ACTIVE"}};
 const SFsmSignalName s_aSonarNames[8] = {{F::SigInitialize, "INITIALIZE"},
-                                    {F::SigOpen, "OPEN"},
-                                    {F::SigClose, "CLOSE"},
-                                    {F::SigActivate, "ACTIVATE"},
-                                    {F::SigDeactivate, "DEACTIVATE"},
-                                    {F::SigTerminate, "TERMINATE"},
-                                    {F::SigUpdateData, "UPDATE DATA"},
-                                    {0, nullptr}};
+                                         {F::SigOpen, "OPEN"},
+                                         {F::SigClose, "CLOSE"},
+                                         {F::SigActivate, "ACTIVATE"},
+                                         {F::SigDeactivate, "DEACTIVATE"},
+                                         {F::SigTerminate, "TERMINATE"},
+                                         {F::SigUpdateData, "UPDATE DATA"},
+                                         {0, nullptr}};
 
 } // namespace
 

@@ -20,7 +20,10 @@ using SonarDock = CQtSonarDisplay;
 constexpr int kWindowSpan = 20;
 constexpr int kLowestDb = -60;
 
-QString trSonar(const char *szText) { return QCoreApplication::translate("CQtSonarDisplay", szText); }
+QString trSonar(const char *szText)
+{
+    return QCoreApplication::translate("CQtSonarDisplay", szText);
+}
 
 CPingDisplayDock::SFamily sonarFamily()
 {
@@ -36,7 +39,15 @@ CPingDisplayDock::SFamily sonarFamily()
     oFamily.strPageObjectName = QStringLiteral("m_DockSonar");
     oFamily.vecTable = {
         {SonarDock::ePaused, "Paused", Bool, false, {}, strShow, {}, trSonar("Paused"), {}},
-        {SonarDock::eTimeMarkers, "TimeMarkers", Bool, true, {}, strShow, {}, trSonar("Time Markers"), {}},
+        {SonarDock::eTimeMarkers,
+         "TimeMarkers",
+         Bool,
+         true,
+         {},
+         strShow,
+         {},
+         trSonar("Time Markers"),
+         {}},
         {SonarDock::eColorCode,
          "ColorCode",
          Choice,

@@ -13,7 +13,10 @@ namespace {
 constexpr int kStaveKind = 4;
 using StaveDock = CQtStaveDisplay;
 
-QString trStave(const char *szText) { return QCoreApplication::translate("CQtStaveDisplay", szText); }
+QString trStave(const char *szText)
+{
+    return QCoreApplication::translate("CQtStaveDisplay", szText);
+}
 
 CPingDisplayDock::SFamily staveFamily()
 {
@@ -98,8 +101,24 @@ CPingDisplayDock::SFamily staveFamily()
          {},
          trStave("Background"),
          {}},
-        {StaveDock::eMarginAC, "MarginAC", Colour, 0, 0xFF000000u, strColours, {}, trStave("Margin"), {}},
-        {StaveDock::eTvgAC, "TvgAC", Colour, 0xFFFF00FFu, {}, strColours, {}, trStave("TVG Curve"), {}},
+        {StaveDock::eMarginAC,
+         "MarginAC",
+         Colour,
+         0,
+         0xFF000000u,
+         strColours,
+         {},
+         trStave("Margin"),
+         {}},
+        {StaveDock::eTvgAC,
+         "TvgAC",
+         Colour,
+         0xFFFF00FFu,
+         {},
+         strColours,
+         {},
+         trStave("TVG Curve"),
+         {}},
     };
     return oFamily;
 }

@@ -147,7 +147,8 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
                      : 0;
         return n;
     };
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kWaterfallPings && filledRows() >= kWaterfallPings; }, 60000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_nPings >= kWaterfallPings && filledRows() >= kWaterfallPings; }, 60000))
         << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.

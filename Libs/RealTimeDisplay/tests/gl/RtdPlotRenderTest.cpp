@@ -25,7 +25,6 @@
 
 namespace {
 
-
 class RtdPlotRender : public CRtdRenderTest
 {
 protected:

@@ -35,8 +35,8 @@ void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, cons
     std::vector<CRtdWaterColData::SGridCell> aoRow(kWaterColBeams);
     for (unsigned r = 0; r < kSamples; ++r) {
         for (unsigned k = 0; k < kWaterColBeams; ++k) {
-            const float a
-                = (fFirst + (fLast - fFirst) * float(k) / float(kWaterColBeams - 1)) * 3.14159265f / 180.0f;
+            const float a = (fFirst + (fLast - fFirst) * float(k) / float(kWaterColBeams - 1))
+                            * 3.14159265f / 180.0f;
             const float fRange = 0.5f * float(r);
             const float x = fOffset + std::sin(a) * fRange, y = std::cos(a) * fRange;
             const QColor &c = r + 1 >= kSeabed && r <= kSeabed + 1 ? kEcho : oWater;

@@ -32,6 +32,8 @@
 
 const char *const CExtSensDlg::kUser = "QS user";
 
+CGetToken &tokens() { return CGlobalTokenStore::instance(); }
+
 namespace {
 const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200};
 const char *const kExtDatagrams = "Ext. datagrams (C+T)";

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "VTUtils/GetToken.h"
-
 #include <QString>
 
-#include <log4cplus/logger.h>
+class CGetToken;
+
+namespace log4cplus {
+class Logger;
+}
 
 // The runtime's logger ("CMXRuntime"), whichever part of the runtime writes.
 log4cplus::Logger runtimeLogger();
@@ -13,4 +15,4 @@ log4cplus::Logger runtimeLogger();
 const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
 
 // The process's token store, as the dialogs read and write it.
-inline CGetToken &tokens() { return CGlobalTokenStore::instance(); }
+CGetToken &tokens();

@@ -97,8 +97,10 @@ private:
             return;
         try {
             m_oSocket.open(tcp::v4());
-            m_oSocket.set_option(boost::asio::socket_base::send_buffer_size(kClientSocketBufferBytes));
-            m_oSocket.set_option(boost::asio::socket_base::receive_buffer_size(kClientSocketBufferBytes));
+            m_oSocket.set_option(
+                boost::asio::socket_base::send_buffer_size(kClientSocketBufferBytes));
+            m_oSocket.set_option(
+                boost::asio::socket_base::receive_buffer_size(kClientSocketBufferBytes));
             m_oSocket.set_option(boost::asio::socket_base::reuse_address(true));
             m_oSocket.set_option(boost::asio::socket_base::keep_alive(true));
         } catch (const std::exception &e) {

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // The seabed: 50 m deep, 3 % deeper to starboard, a 5 m undulation 900 m long along track.
 constexpr double kBaseDepth = 50.0;
 constexpr double kAcrossSlope = 0.03;
