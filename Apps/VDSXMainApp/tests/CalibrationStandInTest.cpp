@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("$WSDSXQA,CALIBRATION,");
+const QString kCalibrationPrefix = QStringLiteral("$WSDSXQA,CALIBRATION,");
 
 // Tools -> Calibration with the tool's stand-in; at the end either the operator closes the
 // tool or it is killed.
@@ -38,7 +38,8 @@ void runTool(bool bOperatorCloses)
     {
         QFile oReplies(strReplies);
         ASSERT_TRUE(oReplies.open(QIODevice::WriteOnly));
-        oReplies.write((kPrefix + QStringLiteral("CALIBRATION_PARAMETERS,x,,y\n")).toUtf8());
+        oReplies.write(
+            (kCalibrationPrefix + QStringLiteral("CALIBRATION_PARAMETERS,x,,y\n")).toUtf8());
     }
     QDir().mkpath(QFileInfo(platform::getHelpersIniPath()).absolutePath());
     {
@@ -124,12 +125,13 @@ void runTool(bool bOperatorCloses)
     const QStringList lstRecord = recordLines(strRecord);
     EXPECT_EQ(lstRecord.filter(QStringLiteral("args ")),
               QStringList(QStringLiteral("args -view-mode=REALTIME")));
-    EXPECT_EQ(lstRecord.filter(QStringLiteral("recv ")),
-              QStringList({QStringLiteral("recv ") + kPrefix + QStringLiteral("SHOW"),
-                           QStringLiteral("recv ") + kPrefix + QStringLiteral("ADDLINE,LINE=")
-                               + QFileInfo(oDir.filePath("L1/L1.pingx")).absoluteFilePath(),
-                           QStringLiteral("recv ") + kPrefix
-                               + QStringLiteral("SETCORRIDOR,STARTX=1,STARTY=-2,ENDX=3,ENDY=4")}));
+    EXPECT_EQ(
+        lstRecord.filter(QStringLiteral("recv ")),
+        QStringList({QStringLiteral("recv ") + kCalibrationPrefix + QStringLiteral("SHOW"),
+                     QStringLiteral("recv ") + kCalibrationPrefix + QStringLiteral("ADDLINE,LINE=")
+                         + QFileInfo(oDir.filePath("L1/L1.pingx")).absoluteFilePath(),
+                     QStringLiteral("recv ") + kCalibrationPrefix
+                         + QStringLiteral("SETCORRIDOR,STARTX=1,STARTY=-2,ENDX=3,ENDY=4")}));
     if (bX11) {
         // Its window is there to be brought to the front, as a corridor does.
         EXPECT_TRUE(vdsxtest::waitFor(

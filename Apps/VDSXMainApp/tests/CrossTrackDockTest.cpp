@@ -29,7 +29,7 @@
 
 namespace {
 
-void setAppSetting(int nId, bool bValue)
+void setDockAppSetting(int nId, bool bValue)
 {
     CSettingsManager::instance()->setValue(CSettingsGroup::Application, nId, bValue, true);
 }
@@ -75,8 +75,8 @@ TEST(CrossTrackDock, ColourAppliedOnThePageSurvivesARestart)
     {
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
-        setAppSetting(CSettingsApplication::ExitConfirm, false);
-        setAppSetting(CSettingsApplication::SaveOnClose, true);
+        setDockAppSetting(CSettingsApplication::ExitConfirm, false);
+        setDockAppSetting(CSettingsApplication::SaveOnClose, true);
         poWindow->setLayoutFilePath(QDir(vdsxtest::sandboxDir()).filePath("ct.dsx5"));
         CQtCrossTrackDisplay *poDock = crossTrackDock(poWindow);
         ASSERT_NE(poDock, nullptr);
@@ -107,5 +107,5 @@ TEST(CrossTrackDock, ColourAppliedOnThePageSurvivesARestart)
     ASSERT_NE(poDock->display(), nullptr);
     EXPECT_EQ(poDock->display()->CRtdDisplay::getBackground(), nShownBefore);
     EXPECT_EQ(poDock->getSavedSetting(crosstrack::eBackgroundAC).toUInt(), oChosen.rgb());
-    setAppSetting(CSettingsApplication::SaveOnClose, false);
+    setDockAppSetting(CSettingsApplication::SaveOnClose, false);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-void setAppSetting(int nId, bool bValue)
+void setFullDiskAppSetting(int nId, bool bValue)
 {
     CSettingsManager::instance()->setValue(CSettingsGroup::Application, nId, bValue, true);
 }
@@ -80,8 +80,8 @@ void runFullDiskRow(int nRow)
         CMainWindowFixture oFixture;
         g_nLiteLevel = oRow.nLite;
         CMainWindow *poWindow = oFixture.build();
-        setAppSetting(CSettingsApplication::ExitConfirm, false);
-        setAppSetting(CSettingsApplication::SaveOnClose, true);
+        setFullDiskAppSetting(CSettingsApplication::ExitConfirm, false);
+        setFullDiskAppSetting(CSettingsApplication::SaveOnClose, true);
         poWindow->setLayoutFilePath(strLayout);
         // The cross-track dock has settings to write once its page exists.
         if (auto *poDock

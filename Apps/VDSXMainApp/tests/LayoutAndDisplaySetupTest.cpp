@@ -29,7 +29,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &strPath)
+QByteArray readFileBytes(const QString &strPath)
 {
     QFile oFile(strPath);
     return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
@@ -123,7 +123,7 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
     oFixture.strFileAnswer = strName;
     poWindow->onActionLayoutSave();
     EXPECT_TRUE(QFile::exists(strName + QStringLiteral(".dsx5")));
-    EXPECT_EQ(readAll(strName + QStringLiteral(".dsx5")).left(1), QByteArray("N"));
+    EXPECT_EQ(readFileBytes(strName + QStringLiteral(".dsx5")).left(1), QByteArray("N"));
     EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
                   .toString(),
               QStringLiteral("mine.dsx5"));
@@ -153,7 +153,7 @@ TEST(LayoutDisplay, UnreadableLayoutsRestoreNothing)
     CMainWindow *poWindow = oFixture.build();
     const QString strGood = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("good"));
     ASSERT_TRUE(poWindow->layoutSave(strGood).isNull());
-    const QByteArray baGood = readAll(strGood + QStringLiteral(".dsx5"));
+    const QByteArray baGood = readFileBytes(strGood + QStringLiteral(".dsx5"));
     const int nGeometry = quint8(baGood.at(1));
     const QByteArray baGeometry = baGood.mid(2, nGeometry);
     const QByteArray baState = baGood.mid(6 + nGeometry);

@@ -33,7 +33,7 @@
 
 namespace {
 
-QAction *startAction(CMainWindow *poWindow)
+QAction *relayStartAction(CMainWindow *poWindow)
 {
     for (QToolButton *poButton : poWindow->findChildren<QToolButton *>())
         if (poButton->toolTip() == QLatin1String("Start Selected Echo Sounder"))
@@ -94,7 +94,7 @@ public:
         for (int i = 0; poCombo && i < poCombo->count(); ++i)
             lstCombo << (i == poCombo->currentIndex() ? QStringLiteral("*") : QString())
                             + poCombo->itemText(i);
-        QAction *poStart = startAction(poWindow);
+        QAction *poStart = relayStartAction(poWindow);
         const SPingDispSetup &oSetup = poPing->getInterface()->setup();
         return QStringLiteral("combo=%1 start=%2 host=%3 ping=%4_%5/%6/%7 viewer=%8 surveys=%9 "
                               "shells=%10 boxes=%11 palette=%12")

@@ -12,7 +12,7 @@
 
 namespace {
 
-QLineEdit *scaleField(CMainWindow *poWindow)
+QLineEdit *toolBarScaleField(CMainWindow *poWindow)
 {
     for (QLineEdit *poEdit : poWindow->mainToolBar()->findChildren<QLineEdit *>())
         if (poEdit->toolTip() == QLatin1String("Background map scale"))
@@ -40,7 +40,7 @@ TEST(ToolBarHelpers, ZoomStepsOnlyWithANumberInTheScaleField)
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
     QSignalSpy oSpy(poWindow, &CMainWindow::setScale);
-    QLineEdit *poScale = scaleField(poWindow);
+    QLineEdit *poScale = toolBarScaleField(poWindow);
     ASSERT_NE(poScale, nullptr);
     const struct {
         const char *pszText;

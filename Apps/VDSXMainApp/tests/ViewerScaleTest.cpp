@@ -10,9 +10,9 @@
 
 namespace {
 
-struct SViewerGuard {
-    explicit SViewerGuard(COrvidViewer *poViewer) { COrvidViewer::setInstance(poViewer); }
-    ~SViewerGuard() { COrvidViewer::setInstance(nullptr); }
+struct SScaleViewerGuard {
+    explicit SScaleViewerGuard(COrvidViewer *poViewer) { COrvidViewer::setInstance(poViewer); }
+    ~SScaleViewerGuard() { COrvidViewer::setInstance(nullptr); }
 };
 
 QLineEdit *scaleField(CMainWindow *poWindow)
@@ -28,7 +28,7 @@ QLineEdit *scaleField(CMainWindow *poWindow)
 TEST(MainWindowViewer, ScaleFieldShowsTheCamerasDenominatorAndLoggingReachesTheViewer)
 {
     COrvidViewer oViewer;
-    const SViewerGuard oGuard(&oViewer);
+    const SScaleViewerGuard oGuard(&oViewer);
     // 1024 pixels over 32 cm with a host of 800 pixels: a view of 0.25 m.
     oViewer.setScreenSize(1024, 32.0f);
     oViewer.setHostHeightSource([] { return 800; });

@@ -25,9 +25,9 @@ int splashScreens()
 }
 
 // Installs a viewer object for the life of the guard.
-struct SViewerGuard {
-    explicit SViewerGuard(COrvidViewer *poViewer) { COrvidViewer::setInstance(poViewer); }
-    ~SViewerGuard() { COrvidViewer::setInstance(nullptr); }
+struct SStartViewerGuard {
+    explicit SStartViewerGuard(COrvidViewer *poViewer) { COrvidViewer::setInstance(poViewer); }
+    ~SStartViewerGuard() { COrvidViewer::setInstance(nullptr); }
 };
 
 } // namespace
@@ -91,7 +91,7 @@ TEST(MainWindowConstruction, LiteLevelsOnlyTakeTheSplashScreenAway) { runFirstVi
 TEST(MainWindowConstruction, ViewerLoggingToggleNamesTheCurrentSounder)
 {
     COrvidViewer oViewer;
-    const SViewerGuard oGuard(&oViewer);
+    const SStartViewerGuard oGuard(&oViewer);
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
     poWindow->onHandleMxMsg(451, QStringLiteral("10.1.2.3%MX7100_41;0;5002;5001;0"));

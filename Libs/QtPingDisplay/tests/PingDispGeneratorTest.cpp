@@ -1,3 +1,4 @@
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 #include "PingWait.h"
 #include "RtdPingDgmBuilder.h"
@@ -23,11 +24,6 @@ using namespace pingtest;
 using namespace rtdtest;
 
 namespace {
-
-QByteArray toQt(const Bytes &a)
-{
-    return QByteArray(reinterpret_cast<const char *>(a.data()), int(a.size()));
-}
 
 QByteArray fanPing(unsigned nBeams = 32, unsigned nSamples = 64)
 {

@@ -1,4 +1,5 @@
 #include "KeepingBuffer.h"
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 #include "RecordingTailSink.h"
 #include "RtdDgmBuilder.h"
@@ -28,8 +29,6 @@
 using namespace rtdtest;
 
 namespace {
-
-std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 // Counts its runs and what the depth buffer had stored when it ran.
 class CCountingCommand : public CRtdCommand

@@ -1,3 +1,4 @@
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 #include "PingWcolNewSetting.h"
 #include "PuSimulator/DatagramSounder.h"
@@ -42,14 +43,6 @@ using vdsxtest::waitFor;
 std::unique_ptr<CQtPingDisplayInterface> makeInterface(CRecordingDisplayFactory &oFactory)
 {
     return std::make_unique<CQtPingDisplayInterface>(nullptr, 0, false, &oFactory, freePort());
-}
-
-template <typename B>
-void storeCopy(B &oBuffer, const Bytes &d)
-{
-    void *p = CRtdDatagramPool::copy(d.data(), d.size());
-    if (oBuffer.store(p, long(d.size())))
-        CRtdDatagramPool::release(p);
 }
 
 // Stores the installation record of sounder 2040 with the serial and parameter text given,

@@ -1,4 +1,5 @@
 #include "MrzBuilder.h"
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 #include "RtdPingDgmBuilder.h"
 
@@ -24,11 +25,6 @@ using namespace pingtest;
 using namespace rtdtest;
 
 namespace {
-
-QByteArray toQt(const Bytes &a)
-{
-    return QByteArray(reinterpret_cast<const char *>(a.data()), int(a.size()));
-}
 
 // The fan the generator would draw, run on this thread.
 struct SFanRun {

@@ -1,3 +1,4 @@
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 
 #include "QtPingDisplay/PingDgmClassifier.h"
@@ -33,8 +34,6 @@ bool vdsxtest_wait(P p)
 {
     return vdsxtest::waitFor(p, 4000);
 }
-
-std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 Bytes tagged(const char *szTag, size_t nLen = 40)
 {

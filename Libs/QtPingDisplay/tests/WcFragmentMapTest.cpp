@@ -1,3 +1,4 @@
+#include "PingBytes.h"
 #include "RtdMwcSplit.h"
 #include "RtdPingDgmBuilder.h"
 
@@ -13,21 +14,7 @@ using namespace rtdtest;
 
 namespace {
 
-QByteArray toQt(const Bytes &b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
-}
-
 Bytes ping(uint8_t nVersion) { return buildMwc(makeMwcPing(12, 40, 7, nVersion)); }
-
-// The whole ping with its partition fields as the join writes them (1 of 1).
-QByteArray joinedForm(const Bytes &oFull)
-{
-    QByteArray o = toQt(oFull);
-    qToLittleEndian<uint16_t>(1, o.data() + CQtWcFragmentMap::kNumPartitionsAt);
-    qToLittleEndian<uint16_t>(1, o.data() + CQtWcFragmentMap::kPartitionAt);
-    return o;
-}
 
 void setTime(Bytes &b, uint32_t nSeconds, uint32_t nNs)
 {

@@ -1,3 +1,4 @@
+#include "PingBytes.h"
 #include "PingTestUtil.h"
 #include "RtdMwcSplit.h"
 #include "RtdPingDgmBuilder.h"
@@ -18,21 +19,6 @@
 using namespace rtdtest;
 
 namespace {
-
-void storeCopy(CRtdWaterColDoubleBuffer &oBuffer, const Bytes &d)
-{
-    void *p = CRtdDatagramPool::copy(d.data(), d.size());
-    if (oBuffer.store(p, long(d.size())))
-        CRtdDatagramPool::release(p);
-}
-
-QByteArray joinedForm(const Bytes &oFull)
-{
-    QByteArray o(reinterpret_cast<const char *>(oFull.data()), int(oFull.size()));
-    qToLittleEndian<uint16_t>(1, o.data() + CQtWcFragmentMap::kNumPartitionsAt);
-    qToLittleEndian<uint16_t>(1, o.data() + CQtWcFragmentMap::kPartitionAt);
-    return o;
-}
 
 SMwc headPing(uint16_t nCounter, uint8_t nHead, uint8_t nVersion = 2)
 {

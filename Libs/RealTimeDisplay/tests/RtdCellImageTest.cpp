@@ -23,6 +23,7 @@
 #include "RtdCapturingLogger.h"
 #include "RtdDecoderFixture.h"
 #include "RtdDgmBuilder.h"
+#include "RtdSceneTestUtil.h"
 #include "RtdTestUtil.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -76,20 +77,6 @@ struct SMesh {
     CRtdShQuadMeshGrid *po;
     CRtdSoQuadMeshGrid *node() const { return po->getShapeNode(); }
 };
-
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
-}
-
-bool visible(CGfxShShape *po)
-{
-    bool b = false;
-    po->isVisible(b);
-    return b;
-}
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdDecoderFixture.h"
 #include "RtdLogCapture.h"
+#include "RtdSceneTestUtil.h"
 
 #include <Inventor/nodes/SoText2.h>
 
@@ -72,13 +73,6 @@ protected:
     }
     std::unique_ptr<CRtdCrossTrackDisplay> m_po;
 };
-
-bool visible(CGfxShShape *po)
-{
-    bool b = false;
-    po->isVisible(b);
-    return b;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 #include "RealTimeDisplay/RtdLibrary.h"
+#include "RtdSceneTestUtil.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPickedPoint.h>
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    SRef(const SRef &) = delete;
-    SRef &operator=(const SRef &) = delete;
-    T *po;
-};
 
 // A hue map that remembers the values it was asked for.
 class CRecordingMap : public CGfxSbHSVColorMap

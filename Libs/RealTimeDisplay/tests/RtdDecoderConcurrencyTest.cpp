@@ -23,14 +23,14 @@ using namespace rtdtest;
 
 namespace {
 
-constexpr uint16_t kPings = 20;
+constexpr uint16_t kConcurrentPings = 20;
 
 struct SInputs {
     std::vector<Bytes> aDepth, aAttitude, aHeight, aSingle;
     std::vector<std::vector<Bytes>> aaWaterCol;
     SInputs()
     {
-        for (uint16_t n = 1; n <= kPings; ++n) {
+        for (uint16_t n = 1; n <= kConcurrentPings; ++n) {
             SMpdPing p = makeMpdPing(64, n);
             p.h.nNanoSeconds = 200000000u * (n % 5);
             p.h.nSeconds += n / 5;

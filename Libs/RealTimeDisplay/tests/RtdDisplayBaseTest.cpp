@@ -5,6 +5,7 @@
 #include "RealTimeDisplay/RtdInactiveOverlay.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RtdLogCapture.h"
+#include "RtdSceneTestUtil.h"
 
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoText2.h>
@@ -45,13 +46,6 @@ SColors colorsOf(const CRtdDisplay &d)
     SColors c{};
     d.getColors(c.f, c.b, c.m, c.g);
     return c;
-}
-
-bool visible(CGfxShShape *poShape)
-{
-    bool b = false;
-    poShape->isVisible(b);
-    return b;
 }
 
 } // namespace

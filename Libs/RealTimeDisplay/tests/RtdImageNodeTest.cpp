@@ -4,6 +4,7 @@
 #include "RealTimeDisplay/RtdStaveDataSo.h"
 #include "RealTimeDisplay/RtdWaterColDataSh.h"
 #include "RealTimeDisplay/RtdWaterColDataSo.h"
+#include "RtdSceneTestUtil.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPrimitiveVertex.h>
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    SRef(const SRef &) = delete;
-    SRef &operator=(const SRef &) = delete;
-    T *po;
-};
 
 struct SVertex {
     float x, y;
@@ -100,13 +92,6 @@ CRecordingSink stripsOf(const CRtdWaterColDataSo &o)
     CRecordingSink oSink;
     o.drawStrips(oSink);
     return oSink;
-}
-
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
 }
 
 std::vector<int> pointIndices(SoNode *poNode)

@@ -22,7 +22,7 @@ CRtdSonarConfig heads(unsigned nHeads)
     return o;
 }
 
-Bytes mwc(uint8_t nVersion, uint8_t nMark, uint8_t nHead, uint16_t nPing = 1)
+Bytes halfMwc(uint8_t nVersion, uint8_t nMark, uint8_t nHead, uint16_t nPing = 1)
 {
     SMwc a = makeMwcPing(2, 4, nPing, nVersion);
     a.nHeadMark = nMark;
@@ -47,7 +47,7 @@ TEST(WaterColHalf, RoutesEachDatagramToItsHeadsRing)
         CRtdWaterColBuffer b(4, 1, true, "PD0_WCD_BUF_B", nullptr, 0x10);
         b.setSonarConfig(heads(c.nHeads));
         ASSERT_EQ(b.getNumHeads(), c.nHeads);
-        const bool bCallerOwns = storeCopy(b, mwc(c.nVersion, c.nMark, c.nHead));
+        const bool bCallerOwns = storeCopy(b, halfMwc(c.nVersion, c.nMark, c.nHead));
         EXPECT_EQ(bCallerOwns, c.nRing < 0)
             << c.nHeads << " heads, v" << int(c.nVersion) << " head " << int(c.nHead);
         for (unsigned h = 0; h < 2; ++h)
@@ -121,8 +121,8 @@ TEST(WaterColHalf, ConsumerBitsAndMakeDirty)
 {
     CRtdWaterColBuffer b(4, 2, true, "PD0_WCD_BUF_B", nullptr, 0);
     EXPECT_FALSE(b.isDirty(0x4));
-    storeCopy(b, mwc(2, 0, 0));
-    storeCopy(b, mwc(2, 2, 1));
+    storeCopy(b, halfMwc(2, 0, 0));
+    storeCopy(b, halfMwc(2, 2, 1));
     EXPECT_TRUE(b.isDirty(0x4));
     b.getRecord(0, 0)->m_nConsumerBits |= 0x4;
     EXPECT_TRUE(b.isDirty(0x4)) << "head 1 still lacks the bit";
@@ -140,7 +140,7 @@ TEST(WaterColHalf, SonarConfigRebuildsRingsOnlyForAnotherHeadCount)
     CRtdWaterColBuffer b(4, 1, true, "PD0_WCD_BUF_B", nullptr, 0);
     const CRtdSonarConfig oOne = heads(1);
     b.setSonarConfig(oOne);
-    storeCopy(b, mwc(2, 0, 0));
+    storeCopy(b, halfMwc(2, 0, 0));
     CRtdSonarConfig oOther = oOne;
     oOther.m_nSerial = 77; // another sounder with the same head count
     b.setSonarConfig(oOther);
@@ -154,7 +154,7 @@ TEST(WaterColHalf, SonarConfigRebuildsRingsOnlyForAnotherHeadCount)
     b.setSonarConfig(heads(3));
     EXPECT_EQ(b.getNumHeads(), 2u) << "clamped to the two rings there are";
     EXPECT_EQ(b.getNumRecords(0), 0u);
-    EXPECT_FALSE(storeCopy(b, mwc(2, 2, 1)));
+    EXPECT_FALSE(storeCopy(b, halfMwc(2, 2, 1)));
     EXPECT_EQ(b.getNumRecords(1), 1u);
 
     b.clear();
@@ -232,7 +232,7 @@ protected:
 TEST(WaterColHalf, FailureAfterTheTakeOverStillReportsTheRecordAsOwner)
 {
     CFailingHalf b(2, 1, true, "PD0_WCD_BUF_B", nullptr, 0);
-    const Bytes d = mwc(2, 0, 0);
+    const Bytes d = halfMwc(2, 0, 0);
     for (int i = 0; i < 3; ++i) {
         void *p = poolCopy(d);
         // True here would make the caller free memory the record still holds.

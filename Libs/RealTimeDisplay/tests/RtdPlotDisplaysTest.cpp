@@ -16,6 +16,7 @@
 #include "RealTimeDisplay/RtdScopeDecoder.h"
 #include "RealTimeDisplay/RtdScopeDisplay.h"
 #include "RtdDgmBuilder.h"
+#include "RtdSceneTestUtil.h"
 #include "RtdTestUtil.h"
 
 #include <Inventor/nodes/SoFaceSet.h>
@@ -40,13 +41,6 @@ protected:
         rtdInitClasses();
     }
 };
-
-bool visible(CGfxShShape *po)
-{
-    bool b = false;
-    po->isVisible(b);
-    return b;
-}
 
 int faces(CGfxShFaceSet *po) { return po->getShapeNode()->numVertices.getNum(); }
 

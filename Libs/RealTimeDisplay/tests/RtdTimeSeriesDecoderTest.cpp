@@ -9,7 +9,7 @@ using namespace rtdtest;
 
 namespace {
 
-constexpr uint32_t kBit = RTD_CONSUMER_TIME_SERIES;
+constexpr uint32_t kSeriesBit = RTD_CONSUMER_TIME_SERIES;
 constexpr uint32_t kDepthKind9 = 1u << 9;
 constexpr uint32_t kDepthKind10 = 1u << 10;
 
@@ -40,16 +40,17 @@ TEST_F(TimeSeriesDecoder, PingsCloserThanTheSpacingGiveOnePoint)
     storeAt(1, 1000);
     storeAt(2, 1050);
     EXPECT_TRUE(oDec.isSeriesUpdated(9));
-    EXPECT_FALSE(oDec.decode(kBit, kDepthKind9)) << "a time-series decode always answers false";
+    EXPECT_FALSE(oDec.decode(kSeriesBit, kDepthKind9))
+        << "a time-series decode always answers false";
     EXPECT_EQ(1u, count(9));
     EXPECT_FALSE(oDec.isSeriesUpdated(9));
     // Beam 25 of the ping, less the reference offset.
     EXPECT_FLOAT_EQ(124.0f - 0.5f, CRtdTimeSeriesDecoder::getSeries(9)->at(0).y);
 
-    oDec.decode(kBit, kDepthKind9);
+    oDec.decode(kSeriesBit, kDepthKind9);
     EXPECT_EQ(1u, count(9)) << "no new records, no new points";
     storeAt(3, 500);
-    oDec.decode(kBit, kDepthKind9);
+    oDec.decode(kSeriesBit, kDepthKind9);
     EXPECT_EQ(2u, count(9)) << "a ping earlier than the last accepted one is taken";
     EXPECT_EQ(0u, count(10));
     EXPECT_EQ(0u, count(0));
@@ -59,13 +60,13 @@ TEST_F(TimeSeriesDecoder, ALaterSelectionPicksUpTheRecordsStillUnread)
 {
     storeAt(1, 0);
     storeAt(2, 1000);
-    oDec.decode(kBit, kDepthKind9);
+    oDec.decode(kSeriesBit, kDepthKind9);
     EXPECT_EQ(2u, count(9));
     EXPECT_EQ(0u, count(10));
-    oDec.decode(kBit, kDepthKind10);
+    oDec.decode(kSeriesBit, kDepthKind10);
     EXPECT_EQ(2u, count(10));
     EXPECT_EQ(2u, count(9));
-    EXPECT_EQ(kBit | (0x10000u << 9) | (0x10000u << 10), oDepth.getNewest()->m_nConsumerBits);
+    EXPECT_EQ(kSeriesBit | (0x10000u << 9) | (0x10000u << 10), oDepth.getNewest()->m_nConsumerBits);
 }
 
 TEST_F(TimeSeriesDecoder, SeriesScrollsKeepingTheNewestPoints)
@@ -75,7 +76,7 @@ TEST_F(TimeSeriesDecoder, SeriesScrollsKeepingTheNewestPoints)
     for (int nRound = 0; nRound < 181; ++nRound) {
         for (int i = 0; i < 10; ++i, nMs += 200)
             storeAt(nPing++, nMs, 30);
-        oDec.decode(kBit, kDepthKind9);
+        oDec.decode(kSeriesBit, kDepthKind9);
     }
     const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(9);
     ASSERT_EQ(1800u, s.getCount());
@@ -88,7 +89,7 @@ TEST_F(TimeSeriesDecoder, BeamNumberPastThePingPlotsTheFirstBeam)
     oDec.setSeriesParameter(9, 2000);
     oDec.setSeriesParameter(8, 7); // centre beam kind: ignored
     storeAt(1, 0, 800);
-    oDec.decode(kBit, kDepthKind9 | (1u << 8));
+    oDec.decode(kSeriesBit, kDepthKind9 | (1u << 8));
     ASSERT_EQ(1u, count(9));
     EXPECT_FLOAT_EQ(100.0f - 0.5f, CRtdTimeSeriesDecoder::getSeries(9)->at(0).y);
     EXPECT_FLOAT_EQ(-20.0f, CRtdTimeSeriesDecoder::getSeries(8)->at(0).y);
@@ -117,7 +118,7 @@ TEST_F(TimeSeriesDecoder, OtherSourcesFillTheirOwnSeries)
 
     EXPECT_TRUE(oDec.isSeriesUpdated(18));
     EXPECT_TRUE(oDec.isSeriesUpdated(15));
-    oDec.decode(kBit, 0xFFFFFFFF);
+    oDec.decode(kSeriesBit, 0xFFFFFFFF);
     EXPECT_EQ(0u, count(17));
     ASSERT_EQ(5u, count(18));
     EXPECT_FLOAT_EQ(0.54f, CRtdTimeSeriesDecoder::getSeries(18)->at(4).y);
@@ -142,7 +143,7 @@ TEST_F(TimeSeriesDecoder, RecordsWithoutSamplesDoNotGrowTheScratchSeries)
     storeCopy(oAttitude, buildAttitudeLegacy(SAttitudeLegacy{}));
     const unsigned nBefore = CRtdTimeSeriesDecoder::getSeries(99)->getCapacity();
     for (int i = 0; i < 40; ++i)
-        oDec.decode(kBit | (0x2000u << (i % 2)), 1u << 17);
+        oDec.decode(kSeriesBit | (0x2000u << (i % 2)), 1u << 17);
     EXPECT_EQ(nBefore, CRtdTimeSeriesDecoder::getSeries(99)->getCapacity());
     EXPECT_EQ(0u, count(17));
 }

@@ -29,7 +29,7 @@ namespace {
 // The builder's datagrams start at 12:00:00 UTC: the series' x is 43200 s plus the offset.
 constexpr float kNoon = 43200.0f;
 
-bool visible(CGfxShShape *po)
+bool visibleOk(CGfxShShape *po)
 {
     bool b = false;
     return po && !po->isVisible(b) && b;
@@ -150,13 +150,13 @@ TEST_F(RtdTimeSeriesDisplayTest, StartsOnActiveHeaveAndPitchRollWithoutData)
     EXPECT_EQ(0x100u, m_po->getConsumerBit());
     EXPECT_EQ(2, m_po->m_nXRangeMode);
     EXPECT_FLOAT_EQ(60.0f, m_po->m_fXWindow);
-    EXPECT_TRUE(visible(m_po->getShape(0, 8)));
-    EXPECT_TRUE(visible(m_po->getShape(1, 20)));
-    EXPECT_TRUE(visible(m_po->getShape(1, 22)));
-    EXPECT_FALSE(visible(m_po->getShape(0, 0))) << "only the shown types' curves are visible";
-    EXPECT_FALSE(visible(m_po->getShape(1, 8)));
-    EXPECT_TRUE(visible(m_po->getLegendRow(0, 8)));
-    EXPECT_FALSE(visible(m_po->getLegendRow(0, 20)));
+    EXPECT_TRUE(visibleOk(m_po->getShape(0, 8)));
+    EXPECT_TRUE(visibleOk(m_po->getShape(1, 20)));
+    EXPECT_TRUE(visibleOk(m_po->getShape(1, 22)));
+    EXPECT_FALSE(visibleOk(m_po->getShape(0, 0))) << "only the shown types' curves are visible";
+    EXPECT_FALSE(visibleOk(m_po->getShape(1, 8)));
+    EXPECT_TRUE(visibleOk(m_po->getLegendRow(0, 8)));
+    EXPECT_FALSE(visibleOk(m_po->getLegendRow(0, 20)));
     EXPECT_FALSE(m_po->isLegendVisible(0)) << "the plot's own legends stay hidden";
     CGclLineStyle s;
     ASSERT_FALSE(m_po->getSeriesStyle(0, 1, s));
@@ -211,15 +211,15 @@ TEST_F(RtdTimeSeriesDisplayTest, DataTypeTable)
         CRtdTimeSeriesLegendEntry *poRow = m_po->getLegendRow(r.nAxis, r.anCurves[0]);
         ASSERT_NE(nullptr, poRow);
         ASSERT_EQ(int(r.astrLegend.size()), poRow->getColumnCount());
-        EXPECT_TRUE(visible(poRow));
+        EXPECT_TRUE(visibleOk(poRow));
         for (size_t i = 0; i < r.anCurves.size(); ++i) {
             EXPECT_EQ(r.astrLegend[i], poRow->getColumnText(int(i))) << "column " << i;
             EXPECT_EQ(poRow, m_po->getLegendRow(r.nAxis, r.anCurves[i]));
-            EXPECT_TRUE(visible(m_po->getShape(r.nAxis, r.anCurves[i]))) << r.anCurves[i];
+            EXPECT_TRUE(visibleOk(m_po->getShape(r.nAxis, r.anCurves[i]))) << r.anCurves[i];
         }
         int nShown = 0;
         for (int c = 0; c < D::kNumCurves; ++c)
-            nShown += visible(m_po->getShape(r.nAxis, c)) ? 1 : 0;
+            nShown += visibleOk(m_po->getShape(r.nAxis, c)) ? 1 : 0;
         EXPECT_EQ(int(r.anCurves.size()), nShown) << "the other types' curves are hidden";
     }
 }
@@ -412,19 +412,19 @@ TEST_F(RtdTimeSeriesDisplayTest, HidingAnAxisHidesItsLayerLegendAndTheTopAxis)
     attach();
     m_po->setYAxisVisible(0, false);
     EXPECT_FALSE(m_po->isLayerVisible(0));
-    EXPECT_FALSE(visible(m_po->getAxisGroup(D::kY1Axis)));
-    EXPECT_FALSE(visible(m_po->getAxisGroup(D::kTopAxis)));
-    EXPECT_TRUE(visible(m_po->getAxisGroup(D::kY2Axis)));
+    EXPECT_FALSE(visibleOk(m_po->getAxisGroup(D::kY1Axis)));
+    EXPECT_FALSE(visibleOk(m_po->getAxisGroup(D::kTopAxis)));
+    EXPECT_TRUE(visibleOk(m_po->getAxisGroup(D::kY2Axis)));
     m_oFeed.storeSkm(true, 0, 10, 0.3f);
     m_po->updateData(&m_oFeed.oDecoder, false);
     EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2, 2)) << "a hidden layer takes no data";
     m_po->setYAxisVisible(0, true);
     EXPECT_TRUE(m_po->isLayerVisible(0));
-    EXPECT_TRUE(visible(m_po->getAxisGroup(D::kY1Axis)));
-    EXPECT_TRUE(visible(m_po->getAxisGroup(D::kTopAxis)));
+    EXPECT_TRUE(visibleOk(m_po->getAxisGroup(D::kY1Axis)));
+    EXPECT_TRUE(visibleOk(m_po->getAxisGroup(D::kTopAxis)));
     m_po->setYAxisVisible(1, false);
     m_po->setYAxisVisible(0, true);
-    EXPECT_FALSE(visible(m_po->getAxisGroup(D::kTopAxis))) << "only while both are shown";
+    EXPECT_FALSE(visibleOk(m_po->getAxisGroup(D::kTopAxis))) << "only while both are shown";
 }
 
 TEST_F(RtdTimeSeriesDisplayTest, SchemeScalesEveryCurveColour)

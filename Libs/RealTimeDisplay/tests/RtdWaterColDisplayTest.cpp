@@ -10,6 +10,7 @@
 #include "RealTimeDisplay/RtdWaterColDataSh.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDisplay.h"
+#include "RtdSceneTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-using D = CRtdWaterColDisplay;
+using Wcd = CRtdWaterColDisplay;
 
 // An image with one row and the given extents.
 void fill(CRtdWaterColData &d, float fXMin, float fXMax, float fYMin, float fYMax)
@@ -44,7 +45,7 @@ protected:
 
     void SetUp() override
     {
-        m_po = std::make_unique<D>(nullptr);
+        m_po = std::make_unique<Wcd>(nullptr);
         m_po->setWindowRegion(0u, 0u, 400u, 300u);
     }
 
@@ -52,15 +53,8 @@ protected:
 
     CRtdWaterColData m_o1{4, 2};
     CRtdWaterColData m_o2{4, 2};
-    std::unique_ptr<D> m_po;
+    std::unique_ptr<Wcd> m_po;
 };
-
-bool visible(CGfxShShape *po)
-{
-    bool b = false;
-    po->isVisible(b);
-    return b;
-}
 
 } // namespace
 
@@ -125,20 +119,28 @@ TEST_F(RtdWaterColDisplayTest, Ranges)
         float afAcross[2], afDepth[2];
         bool bChanged;
     } const aRows[] = {
-        {"union", true, true, true, false, D::kAuto, {-30, 40}, {2, 60}, true},
-        {"one head shown", true, true, false, false, D::kAuto, {-30, 10}, {2, 50}, true},
-        {"one head with data", false, true, true, false, D::kAuto, {-5, 40}, {5, 60}, true},
+        {"union", true, true, true, false, Wcd::kAuto, {-30, 40}, {2, 60}, true},
+        {"one head shown", true, true, false, false, Wcd::kAuto, {-30, 10}, {2, 50}, true},
+        {"one head with data", false, true, true, false, Wcd::kAuto, {-5, 40}, {5, 60}, true},
         {"no data keeps the axes",
          false,
          false,
          true,
          false,
-         D::kAuto,
+         Wcd::kAuto,
          {-100, 100},
          {0, 100},
          false},
-        {"forward-looking: both see", true, true, true, true, D::kAuto, {-30, 40}, {5, 50}, true},
-        {"fixed ends without data", false, false, true, false, D::kFixed, {-50, 50}, {0, 50}, true},
+        {"forward-looking: both see", true, true, true, true, Wcd::kAuto, {-30, 40}, {5, 50}, true},
+        {"fixed ends without data",
+         false,
+         false,
+         true,
+         false,
+         Wcd::kFixed,
+         {-50, 50},
+         {0, 50},
+         true},
     };
     for (const SRow &r : aRows) {
         SetUp();
@@ -166,20 +168,20 @@ TEST_F(RtdWaterColDisplayTest, Ranges)
 TEST_F(RtdWaterColDisplayTest, AutomaticOnceCapturesTheFirstData)
 {
     m_po->m_bKeepAspect = false;
-    m_po->m_nXMinMode = m_po->m_nXMaxMode = m_po->m_nYMinMode = m_po->m_nYMaxMode = D::kAutoOnce;
+    m_po->m_nXMinMode = m_po->m_nXMaxMode = m_po->m_nYMinMode = m_po->m_nYMaxMode = Wcd::kAutoOnce;
     m_po->updateView(m_o1, m_o2);
-    EXPECT_EQ(D::kAutoOnce, m_po->m_nXMinMode) << "no data: nothing captured";
-    EXPECT_EQ(D::kAutoOnce, m_po->m_nYMaxMode) << "no data: nothing captured";
+    EXPECT_EQ(Wcd::kAutoOnce, m_po->m_nXMinMode) << "no data: nothing captured";
+    EXPECT_EQ(Wcd::kAutoOnce, m_po->m_nYMaxMode) << "no data: nothing captured";
     fill(m_o1, -30, 10, 2, 50);
     m_po->updateView(m_o1, m_o2);
     for (int n : {m_po->m_nXMinMode, m_po->m_nXMaxMode, m_po->m_nYMinMode, m_po->m_nYMaxMode})
-        EXPECT_EQ(D::kFixed, n);
+        EXPECT_EQ(Wcd::kFixed, n);
     EXPECT_FLOAT_EQ(-30, m_po->m_fixedRange.m_fMin1);
     EXPECT_FLOAT_EQ(50, m_po->m_fixedRange.m_fMax2);
     fill(m_o1, -3, 1, 20, 25);
     m_po->updateView(m_o1, m_o2);
     float a, b;
-    axis(D::kDepthAxis, a, b);
+    axis(Wcd::kDepthAxis, a, b);
     EXPECT_FLOAT_EQ(2, a);
     EXPECT_FLOAT_EQ(50, b);
 }
@@ -281,8 +283,8 @@ TEST_F(RtdWaterColDisplayTest, Zoom)
     };
     for (const SRow &r : aRows) {
         SetUp();
-        m_po->setAxisRange(D::kAcrossAxis, 0.5f, 49.5f, false);
-        m_po->setAxisRange(D::kDepthAxis, 0.0f, 40.0f, true);
+        m_po->setAxisRange(Wcd::kAcrossAxis, 0.5f, 49.5f, false);
+        m_po->setAxisRange(Wcd::kDepthAxis, 0.0f, 40.0f, true);
         m_po->mousePressed(r.x0, r.y0);
         m_po->mouseMove(r.x1, r.y1);
         m_po->mouseReleased(r.x1, r.y1, r.bClick);
@@ -295,14 +297,14 @@ TEST_F(RtdWaterColDisplayTest, Zoom)
         EXPECT_FALSE(m_po->isZoomed()) << r.szName;
         EXPECT_FLOAT_EQ(-50, m_po->m_fixedRange.m_fMin1) << r.szName;
         EXPECT_FLOAT_EQ(50, m_po->m_fixedRange.m_fMax2) << r.szName;
-        EXPECT_EQ(D::kAuto, m_po->m_nXMinMode) << r.szName;
-        EXPECT_EQ(D::kAuto, m_po->m_nYMaxMode) << r.szName;
+        EXPECT_EQ(Wcd::kAuto, m_po->m_nXMinMode) << r.szName;
+        EXPECT_EQ(Wcd::kAuto, m_po->m_nYMaxMode) << r.szName;
     }
 }
 
 TEST_F(RtdWaterColDisplayTest, PixelToValue)
 {
-    m_po->setAxisRange(D::kDepthAxis, 10.0f, 120.0f, true);
+    m_po->setAxisRange(Wcd::kDepthAxis, 10.0f, 120.0f, true);
     struct SRow {
         int x, y;
         bool bInside;
@@ -331,7 +333,7 @@ TEST_F(RtdWaterColDisplayTest, ExtraDetectionsFillAtMostTheStore)
         m_o1.setExtraDetection(i, float(i), 3.0f);
     m_po->updateData(m_o1, 1);
     CRtdCrossTrackSo *poNode = m_po->getExtraDetect(1)->getShapeNode();
-    ASSERT_EQ(int(D::kMaxExtraPoints), poNode->getNumPoints());
+    ASSERT_EQ(int(Wcd::kMaxExtraPoints), poNode->getNumPoints());
     EXPECT_FLOAT_EQ(1199.0f, poNode->getX(1199));
     EXPECT_EQ(&m_o1, m_po->getImage(1)->getShapeNode()->getData());
 }

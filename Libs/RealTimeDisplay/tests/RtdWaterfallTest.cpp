@@ -11,6 +11,7 @@
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
 #include "RealTimeDisplay/RtdWaterfallGridSo.h"
+#include "RtdSceneTestUtil.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -31,13 +32,6 @@
 namespace {
 
 using SCell = CRtdWaterfallData::SWaterfallCell;
-
-template <typename T>
-struct SRef {
-    SRef() : po(new T) { po->ref(); }
-    ~SRef() { po->unref(); }
-    T *po;
-};
 
 // A grid of columns x rows cells in coordinate set 1: x = 100 * column, y = 10 * row, the
 // depth z given per cell (row by row); index -1 where bValid is false.
@@ -74,13 +68,6 @@ std::vector<std::vector<SbVec3f>> trianglesOf(SoNode *poNode)
         &a);
     oAction.apply(poNode);
     return a;
-}
-
-SbBox3f boxOf(SoNode *poNode)
-{
-    SoGetBoundingBoxAction oAction(SbViewportRegion(100, 100));
-    oAction.apply(poNode);
-    return oAction.getBoundingBox();
 }
 
 class RtdWaterfallNode : public ::testing::Test

@@ -7,7 +7,7 @@ namespace rtdtest {
 namespace {
 
 template <typename T>
-uint32_t countOf(int nGiven, const std::vector<T> &a)
+uint32_t wideCountOf(int nGiven, const std::vector<T> &a)
 {
     return uint32_t(nGiven < 0 ? a.size() : size_t(nGiven));
 }
@@ -32,7 +32,7 @@ Bytes buildMst(const SMst &a)
                                      : (a.aSamples.empty() ? 0u : a.aSamples[0].aStaves.size()));
     w.u16(a.nNumDatagrams).u16(a.nDatagramNumber).u16(0).u16(a.nPingCounter);
     w.u8(a.nHeadIndex).u8(a.nHeadMark).u16(a.nStartSample).u16(0).u16(nStaves);
-    w.u32(countOf(a.nNumSamples, a.aSamples)).f32(a.fSoundSpeed).f32(a.fSampleRate);
+    w.u32(wideCountOf(a.nNumSamples, a.aSamples)).f32(a.fSoundSpeed).f32(a.fSampleRate);
     w.u16(uint16_t(4 + 2 * nStaves)).at(52);
     for (const SMstSample &s : a.aSamples) {
         w.f32(s.fLabel);
@@ -79,7 +79,7 @@ Bytes buildMwc(const SMwc &a)
         .u8(a.nHeadMark)
         .at(36)
         .u16(kMwcTxInfoBytes);
-    w.u16(uint16_t(countOf(a.nNumTxSectors, a.aTxSectors)))
+    w.u16(uint16_t(wideCountOf(a.nNumTxSectors, a.aTxSectors)))
         .u16(a.nBytesPerTxSector)
         .u16(a.nMissingParts);
     w.f32(a.fHeave);
@@ -90,14 +90,14 @@ Bytes buildMwc(const SMwc &a)
     }
     const size_t nRx = w.size();
     w.u16(a.nRxBytes)
-        .u16(uint16_t(countOf(a.nNumBeams, a.aBeams)))
+        .u16(uint16_t(wideCountOf(a.nNumBeams, a.aBeams)))
         .u8(a.nBeamHeaderBytes)
         .u8(a.nPhaseFlag);
     w.u8(0).i8(a.nAmpOffset).f32(a.fSampleFreq).f32(a.fSoundSpeed);
     block(w, nRx, std::max<size_t>(a.nRxBytes, 16));
     for (const SMwcBeam &b : a.aBeams) {
         const size_t n0 = w.size();
-        const uint32_t nSamples = countOf(b.nNumSamples, b.aSamples);
+        const uint32_t nSamples = wideCountOf(b.nNumSamples, b.aSamples);
         w.f32(b.fAngle)
             .u16(b.nStartSample)
             .u16(b.nDetectedRange)

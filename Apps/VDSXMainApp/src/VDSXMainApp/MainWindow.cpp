@@ -1,3 +1,4 @@
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "QtPingDisplay/PingDisplayDock.h"
@@ -59,14 +60,16 @@
 
 #include <stdexcept>
 
-namespace {
-
 log4cplus::Logger mainLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
 
 void logInfo(const QString &strText) { LOG4CPLUS_INFO(mainLogger(), strText.toStdString()); }
+
+void logInfo(const char *pszText) { LOG4CPLUS_INFO(mainLogger(), pszText); }
+
+namespace {
 
 bool hasOption(int nArgc, char **ppArgv, const char *pszOption)
 {

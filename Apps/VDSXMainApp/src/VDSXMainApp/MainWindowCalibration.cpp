@@ -1,5 +1,6 @@
 // The calibration link: the station tells the calibration tool which raw files and which
 // corridor to use, and forwards the installation parameters the tool sends back.
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/CalibrationLink.h"
@@ -28,14 +29,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {
-
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
-
-} // namespace
+namespace {} // namespace
 
 bool CMainWindow::isCalibrationOn() const
 {

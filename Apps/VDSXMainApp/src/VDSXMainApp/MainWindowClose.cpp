@@ -1,5 +1,6 @@
 // The main window's close sequence, calibration link, processing-unit boxes and the files and
 // tools it exchanges with its neighbours.
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
@@ -53,13 +54,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
-
-} // namespace
+namespace {} // namespace
 
 void CMainWindow::closeEvent(QCloseEvent *poEvent)
 {

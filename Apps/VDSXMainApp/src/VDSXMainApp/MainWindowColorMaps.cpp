@@ -2,6 +2,7 @@
 // down to a configured depth in the active grid's depth map.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/StationGlobals.h"
 
 #include "MapView/ColorMappingPane.h"
 #include "OrvidViewer/OrvidViewer.h"
@@ -25,8 +26,6 @@ log4cplus::Logger colourLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
-
-constexpr int kSafetyColorSetting = 23;
 
 // The colour-map names of the toolbar's colour targets, by index.
 const char *const kGridMaps[] = {"Depth", "Reflect", "Depth Diff", "CellPoints", "StdDeviation.Zt"};

@@ -1,5 +1,6 @@
 // The main window's docks: log panes, preferences, real-time displays and web pages.
 #include "QtPingDisplay/PingDisplayDock.h"
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/PropertiesApplication.h"
@@ -53,10 +54,6 @@
 #include <exception>
 
 namespace {
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
 const Qt::DockWidgetAreas kLRB
     = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea;
 } // namespace

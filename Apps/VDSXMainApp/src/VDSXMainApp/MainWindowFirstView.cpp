@@ -2,6 +2,7 @@
 // it: grids named on the command line, the cursor-change filter, the remote connector service
 // watch and the wait for a remote vessel's survey grid.
 
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
@@ -44,8 +45,6 @@ log4cplus::Logger viewLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
-
-void logInfo(const char *pszText) { LOG4CPLUS_INFO(viewLogger(), pszText); }
 
 const char *const kRemoteService = "VTTessaryConnector";
 

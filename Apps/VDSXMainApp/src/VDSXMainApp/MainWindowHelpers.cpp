@@ -2,6 +2,7 @@
 // started at construction, the edge connector kept running, its settings file switched
 // between remote operation and vessel mode, and the processing unit's Halcom restart.
 
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -32,8 +33,6 @@ log4cplus::Logger helperLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
-
-void logInfo(const QString &strText) { LOG4CPLUS_INFO(helperLogger(), strText.toStdString()); }
 
 const char *const kEdgeConnector = "ZA.Dezezo.Vazo.Razezovar.exe";
 

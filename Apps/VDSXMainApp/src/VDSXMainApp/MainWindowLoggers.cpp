@@ -1,5 +1,6 @@
 // The external loggers: once per first view each of the five is told whether to log and
 // where, from the operator's logger settings.
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/LoggerSentences.h"
@@ -18,11 +19,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
 
 const char *const kLoggerUser = "QS user";
 

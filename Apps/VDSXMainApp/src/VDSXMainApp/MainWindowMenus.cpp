@@ -1,4 +1,5 @@
 // The main window's actions, menus, tool bar and status bar.
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/StorLocDlg.h"
@@ -52,13 +53,6 @@
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
-
-namespace {
-void logInfo(const char *pszText)
-{
-    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")), pszText);
-}
-} // namespace
 
 void CMainWindow::constrGui()
 {

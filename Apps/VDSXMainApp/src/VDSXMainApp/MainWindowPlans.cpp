@@ -1,5 +1,6 @@
 // The planning component's outputs that need the window: control messages for the processing
 // unit, and on a remote operator's station the saved plan for the vessel.
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
 #include "NimbaraConnector/DSXProxy.h"
@@ -10,11 +11,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
 
 bool hasControlCharacter(const QString &strText)
 {

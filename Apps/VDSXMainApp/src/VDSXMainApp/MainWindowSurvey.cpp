@@ -52,10 +52,8 @@ log4cplus::Logger surveyLogger()
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
 
-const QString kProjFile = QStringLiteral("dsx_projv6.txt");
 const QString kProjName = QStringLiteral("DSX_Projection");
 constexpr int kSafetyVisibleSetting = 22;
-constexpr int kSafetyColorSetting = 23;
 constexpr int kDelayedGridLoadMs = 2000;
 constexpr int kNumDisplayReloadMs = 6000;
 constexpr int kRemoteGridCheckMs = 10000;

@@ -45,7 +45,6 @@ log4cplus::Logger gridLogger()
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
 }
 
-const QString kProjFile = QStringLiteral("dsx_projv6.txt");
 constexpr int kStatusMessageMs = 5000;
 constexpr int kMaxSurveySizeKm = 2000;
 

@@ -16,7 +16,7 @@ namespace {
 std::mutex s_oPaneMutex;
 std::atomic<QPlainTextEdit *> s_poPane{nullptr};
 
-log4cplus::Logger &mainLogger()
+log4cplus::Logger &handlerLogger()
 {
     static log4cplus::Logger s_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
     return s_oLogger;
@@ -24,7 +24,7 @@ log4cplus::Logger &mainLogger()
 
 void logByType(QtMsgType eType, const std::string &strText)
 {
-    log4cplus::Logger &oLogger = mainLogger();
+    log4cplus::Logger &oLogger = handlerLogger();
     switch (eType) {
     case QtDebugMsg:
         LOG4CPLUS_DEBUG(oLogger, strText);

@@ -4,9 +4,6 @@
 
 namespace {
 const int G = 2; // the application group
-const int kBool = CPropertiesNode::TypeBool;
-const int kText = CPropertiesNode::TypeString;
-const int kInt = CPropertiesNode::TypeInt;
 
 const SEnumName s_aExportFormats[] = {{"DSX ASCII", 0}, {"GeoJSON", 1}};
 

@@ -3,15 +3,15 @@
 #include "VDSXMainApp/PropertyRows.h"
 
 namespace {
-const int G = 8; // the logging group
+const int kLoggingGroup = 8; // the logging group
 
-const SPageRow s_aRows[] = {
-    {CPropertiesNode::TypeBool, G, 0, "Logging State",
+const SPageRow s_aLoggingRows[] = {
+    {CPropertiesNode::TypeBool, kLoggingGroup, 0, "Logging State",
      "Enable/Disable the logging service. \nDetermines if the logging service is enabled or "
      "disabled."},
-    {CPropertiesNode::TypeString, G, 1, "Log File Name",
+    {CPropertiesNode::TypeString, kLoggingGroup, 1, "Log File Name",
      "Name of log file (including). \nName and location of the application log file."},
-    {CPropertiesNode::TypeInt, G, 2, "Log File Size Max",
+    {CPropertiesNode::TypeInt, kLoggingGroup, 2, "Log File Size Max",
      "Maximum size of log file. When the log file reaches this size, a new log file will be "
      "started and the old file renamed with'.old'."},
 };
@@ -20,7 +20,8 @@ const SPageRow s_aRows[] = {
 CPropertiesLogging::CPropertiesLogging(const QString &strName, QObject *poParent)
     : CAppPropertiesNode(strName, poParent)
 {
-    addPageRows(this, "CPropertiesLogging", s_aRows, int(sizeof(s_aRows) / sizeof(s_aRows[0])));
+    addPageRows(this, "CPropertiesLogging", s_aLoggingRows,
+                int(sizeof(s_aLoggingRows) / sizeof(s_aLoggingRows[0])));
     collapseAll();
     init();
 }

@@ -3,13 +3,13 @@
 #include "VDSXMainApp/PropertyRows.h"
 
 namespace {
-const int G = 16; // the map-viewer group
+const int kMapViewerGroup = 16; // the map-viewer group
 }
 
 CPropertiesMapViewer::CPropertiesMapViewer(const QString &strName, QObject *poParent)
     : CAppPropertiesNode(strName, poParent)
 {
-    const SPageRow oOverlay{CPropertiesNode::TypeGroup, G, 0, "Overlay",
+    const SPageRow oOverlay{CPropertiesNode::TypeGroup, kMapViewerGroup, 0, "Overlay",
                             "These settings affect the overlay in the map view."};
     addPageRow(this, "CPropertiesMapViewer", -1, -1, oOverlay);
     collapseAll();
@@ -18,5 +18,6 @@ CPropertiesMapViewer::CPropertiesMapViewer(const QString &strName, QObject *poPa
 
 void CPropertiesMapViewer::addValtyObjectType(QString typeName, int typeId)
 {
-    addSubProperty(G, 31, CPropertiesNode::TypeBool, G, typeId, typeName, typeName);
+    addSubProperty(kMapViewerGroup, 31, CPropertiesNode::TypeBool, kMapViewerGroup, typeId,
+                   typeName, typeName);
 }

@@ -9,11 +9,6 @@ const int M = 16; // the map-viewer group
 const char *const kContext = "CPropertiesSurvey";
 const int kGridOnlyZ = 29; // application settings
 const int kGridZr = 30;
-const int kBool = CPropertiesNode::TypeBool;
-const int kInt = CPropertiesNode::TypeInt;
-const int kEnum = CPropertiesNode::TypeEnum;
-const int kColour = CPropertiesNode::TypeColor;
-const int kHeading = CPropertiesNode::TypeGroup;
 
 const SEnumName s_aAllVariables[] = {{"Z", 0}, {"Zt", 1}, {"Zv", 2}, {"Zg", 3}, {"Zr", 4}};
 const SEnumName s_aZandZr[] = {{"Z", 0}, {"Zr", 4}};
@@ -37,7 +32,7 @@ const char *const kVariableDescription
 
 // The rows after "Variable"; the map-visibility row is marked by its id and added only when
 // background maps are installed.
-const SPageRow s_aRows[] = {
+const SPageRow s_aSurveyRows[] = {
     {kEnum, S, 8, "Operation",
      "Type of point set operation to be used to pick a point or value for a grid cell.",
      s_aOperations, 2},
@@ -125,7 +120,7 @@ CPropertiesSurvey::CPropertiesSurvey(const QString &strName, QObject *poParent)
     int nParentGroup = bTerrain ? S : -2;
     int nParentSetting = 0;
     const bool bMaps = backgroundMapsInstalled();
-    for (const SPageRow &rRow : s_aRows) {
+    for (const SPageRow &rRow : s_aSurveyRows) {
         if (rRow.nType == kHeading) {
             const bool bMade = addPageRow(this, kContext, -1, -1, rRow);
             nParentGroup = bMade ? rRow.nGroupId : -2;

@@ -2,6 +2,14 @@
 
 #include "QtAppFramework/AppPropertiesNode.h"
 
+// The row types in the tables' short form.
+const int kBool = CPropertiesNode::TypeBool;
+const int kText = CPropertiesNode::TypeString;
+const int kInt = CPropertiesNode::TypeInt;
+const int kEnum = CPropertiesNode::TypeEnum;
+const int kColour = CPropertiesNode::TypeColor;
+const int kHeading = CPropertiesNode::TypeGroup;
+
 // One row of an options page: a heading (type group) or a setting row under the last heading
 // above it; an integer row may carry limits.
 struct SPageRow {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <string>
 
@@ -18,6 +20,11 @@ extern std::string g_strGuiIniPath;
 // The flags the dock builder reads ("CrossNew" and "WcolNew" of the application settings).
 extern bool g_bCrossNew;
 extern bool g_bWcolNew;
+
+// The projection file of a survey grid's or a vessel's folder.
+const QString kProjFile = QStringLiteral("dsx_projv6.txt");
+// The map viewer's setting of the safety contour's colour.
+constexpr int kSafetyColorSetting = 23;
 
 // Registers the program's own resources (images, style sheets, fonts).
 void initMainAppResources();

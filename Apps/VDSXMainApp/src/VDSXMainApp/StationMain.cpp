@@ -1,3 +1,4 @@
+#include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/StationMain.h"
 
 #include "VDSXMainApp/MainWindow.h"
@@ -41,11 +42,6 @@ namespace {
 constexpr const char *kViewerExe = "Vantrel.Vorn.Orvid.exe";
 constexpr const char *kPipeName = "dsx5";
 constexpr int kViewerStopGraceMs = 2000;
-
-log4cplus::Logger mainLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
-}
 
 void configureLogging()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-QList<quint32> ancestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
+QList<quint32> frameAncestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
 {
     QList<quint32> lst;
     for (int i = 0; i < 32 && nWindow; ++i) {
@@ -87,7 +87,7 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         return stationWait(
             oRun,
             [&] {
-                const QList<quint32> lstUp = ancestorsOf(poConn.get(), nChild);
+                const QList<quint32> lstUp = frameAncestorsOf(poConn.get(), nChild);
                 if (lstUp.size() < 2)
                     return false;
                 nTop = lstUp.at(lstUp.size() - 2);

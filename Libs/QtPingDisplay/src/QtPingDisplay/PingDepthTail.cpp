@@ -2,6 +2,7 @@
 
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PingDgmLayout.h"
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/PingTailSink.h"
 
 #include <QByteArray>
@@ -28,14 +29,7 @@ std::atomic<bool> g_bHiResTail{false};
 std::atomic<uint16_t> g_nTailCounter{0};
 std::atomic<unsigned> g_nVisited{0};
 
-log4cplus::Logger &fsmLogger()
-{
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("PingDispFSM"));
-    return oLogger;
-}
-
-void noValidBeams() { LOG4CPLUS_INFO(fsmLogger(), "makeTail: No valid beams"); }
+void noValidBeams() { LOG4CPLUS_INFO(pingFsmLogger(), "makeTail: No valid beams"); }
 
 uint32_t beamSum(const uint8_t *p)
 {

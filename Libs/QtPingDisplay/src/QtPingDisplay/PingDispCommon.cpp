@@ -21,11 +21,6 @@ log4cplus::Logger &pingImageLogger()
 
 namespace {
 
-CRtdByteReader readerOf(const QByteArray &o)
-{
-    return CRtdByteReader(o.constData(), size_t(o.size()));
-}
-
 int channel(float f)
 {
     const float v = f * 255.0f + 0.5f;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QRgb>
 
+#include "RealTimeDisplay/RtdByteReader.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -56,6 +58,14 @@ struct SMwcBeamHeader {
     uint16_t nTxSector = 0;
     uint16_t nNumSamples = 0;
 };
+
+// A bounded view of a datagram's bytes.
+inline CRtdByteReader readerOf(const QByteArray &o)
+{
+    return CRtdByteReader(o.constData(), size_t(o.size()));
+}
+// The reader keeps a pointer into the bytes: a temporary would be gone before the reads.
+CRtdByteReader readerOf(QByteArray &&) = delete;
 
 // The readers, colour ramps and line drawing the image workers share. Every reader is bounded
 // by the bytes it is given: fields past the end read as 0 and blocks are cut to what remains.

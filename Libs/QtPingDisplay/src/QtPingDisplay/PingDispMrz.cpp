@@ -1,17 +1,11 @@
 #include "QtPingDisplay/PingDispMrz.h"
 
+#include "QtPingDisplay/PingDispCommon.h"
 #include "RealTimeDisplay/RtdByteReader.h"
 
 #include <algorithm>
 
 namespace {
-
-CRtdByteReader readerOf(const QByteArray &o)
-{
-    return CRtdByteReader(o.constData(), size_t(o.size()));
-}
-// The reader keeps a pointer into the bytes: a temporary would be gone before the reads.
-CRtdByteReader readerOf(QByteArray &&) = delete;
 
 // Block positions; 0 where the datagram ends before the block's own length field.
 struct SMrzBlocks {

@@ -1,5 +1,6 @@
 #include "QtPingDisplay/PingRecordWorkers.h"
 
+#include "QtPingDisplay/PingAngles.h"
 #include "QtPingDisplay/PingExtraDetections.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
@@ -12,7 +13,6 @@
 
 namespace {
 constexpr int32_t kDetectionExtra = 3;
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr uint32_t kWaterfallConsumerBit = 512;
 } // namespace
 

@@ -10,9 +10,9 @@
 
 namespace {
 constexpr int kBeamIntensityKind = 0;
-using D = CQtBeamIntensityDisplay;
+using BeamIntensityDock = CQtBeamIntensityDisplay;
 
-QString tr(const char *szText)
+QString trBeamIntensity(const char *szText)
 {
     return QCoreApplication::translate("CQtBeamIntensityDisplay", szText);
 }
@@ -20,63 +20,103 @@ QString tr(const char *szText)
 CPingDisplayDock::SFamily beamIntensityFamily()
 {
     using S = SDisplaySetting;
-    const QString strShow = tr("Show/Hide");
-    const QString strColours = tr("Display Colours");
+    const QString strShow = trBeamIntensity("Show/Hide");
+    const QString strColours = trBeamIntensity("Display Colours");
     CPingDisplayDock::SFamily oFamily;
-    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.nDisplayId = BeamIntensityDock::kDisplayId;
     oFamily.strGroup = QStringLiteral("BeamIntensity");
-    oFamily.strPageTitle = tr("Beam Intensity Settings");
+    oFamily.strPageTitle = trBeamIntensity("Beam Intensity Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockBeamIntensity");
     oFamily.vecTable = {
-        {D::eAxes, "Axes", S::kBool, true, {}, strShow, {}, tr("Axes"), {}},
-        {D::eGridLines, "GridLines", S::kBool, true, {}, strShow, {}, tr("Grid Lines"), {}},
-        {D::eLegend, "Legend", S::kBool, false, {}, strShow, {}, tr("Legend"), {}},
-        {D::eForegroundAC,
+        {BeamIntensityDock::eAxes,
+         "Axes",
+         S::kBool,
+         true,
+         {},
+         strShow,
+         {},
+         trBeamIntensity("Axes"),
+         {}},
+        {BeamIntensityDock::eGridLines,
+         "GridLines",
+         S::kBool,
+         true,
+         {},
+         strShow,
+         {},
+         trBeamIntensity("Grid Lines"),
+         {}},
+        {BeamIntensityDock::eLegend,
+         "Legend",
+         S::kBool,
+         false,
+         {},
+         strShow,
+         {},
+         trBeamIntensity("Legend"),
+         {}},
+        {BeamIntensityDock::eForegroundAC,
          "ForegroundAC",
          S::kColor,
          0xFFD8D8D8u,
          {},
          strColours,
          {},
-         tr("Foreground"),
+         trBeamIntensity("Foreground"),
          {}},
-        {D::eBackgroundAC, "BackgroundAC", S::kColor, 0u, {}, strColours, {}, tr("Background"), {}},
-        {D::eMarginAC, "MarginAC", S::kColor, 0u, {}, strColours, {}, tr("Margin"), {}},
-        {D::eGridLineAC,
+        {BeamIntensityDock::eBackgroundAC,
+         "BackgroundAC",
+         S::kColor,
+         0u,
+         {},
+         strColours,
+         {},
+         trBeamIntensity("Background"),
+         {}},
+        {BeamIntensityDock::eMarginAC,
+         "MarginAC",
+         S::kColor,
+         0u,
+         {},
+         strColours,
+         {},
+         trBeamIntensity("Margin"),
+         {}},
+        {BeamIntensityDock::eGridLineAC,
          "GridLineAC",
          S::kColor,
          0xFFF0F0F0u,
          {},
          strColours,
          {},
-         tr("Grid Lines"),
+         trBeamIntensity("Grid Lines"),
          {}},
-        {D::eAmplitudeAC,
+        {BeamIntensityDock::eAmplitudeAC,
          "AmplitudeAC",
          S::kColor,
          0xFF1E90FFu,
          {},
          strColours,
          {},
-         tr("Amplitude Detection"),
+         trBeamIntensity("Amplitude Detection"),
          {}},
-        {D::ePhaseAC,
+        {BeamIntensityDock::ePhaseAC,
          "PhaseAC",
          S::kColor,
          0xFFFF0000u,
          {},
          strColours,
          {},
-         tr("Phase Detection"),
+         trBeamIntensity("Phase Detection"),
          {}},
-        {D::eQualityAC,
+        {BeamIntensityDock::eQualityAC,
          "QualityAC",
          S::kColor,
          0xFF00FF00u,
          {},
          strColours,
          {},
-         tr("Quality Factor"),
+         trBeamIntensity("Quality Factor"),
          {}},
     };
     return oFamily;

@@ -6,6 +6,7 @@
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingDgmRegistry.h"
 #include "QtPingDisplay/PingDgmSignal.h"
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "Projection/RuntimeProjection.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 #include "RealTimeDisplay/RtdCommand.h"
@@ -31,14 +32,14 @@
 
 using namespace pingdgm;
 
-namespace {
-
-log4cplus::Logger &fsmLogger()
+log4cplus::Logger &pingFsmLogger()
 {
     static log4cplus::Logger oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("PingDispFSM"));
     return oLogger;
 }
+
+namespace {
 
 constexpr int kLegacyInstallKind = 73;
 constexpr int kLegacySvpKind = 85;
@@ -70,7 +71,7 @@ bool tailsOn()
     if (szRemote && *szRemote)
         nTails = 0;
     g_nTails = nTails;
-    LOG4CPLUS_INFO_FMT(fsmLogger(), "Creating and sending tail from CQtPingDisplayFsm is %d",
+    LOG4CPLUS_INFO_FMT(pingFsmLogger(), "Creating and sending tail from CQtPingDisplayFsm is %d",
                        nTails);
     return nTails == 1;
 }
@@ -446,7 +447,8 @@ void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
 
 bool CQtPingDisplayFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
 {
-    CPingDgmKeepers oKeepers(pData, nLen, [] { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); });
+    CPingDgmKeepers oKeepers(pData, nLen,
+                             [] { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); });
     pingDgmRegistry::offerAll(oKeepers, m_oBuffers, nId);
     pingDgmRegistry::offerAll(oKeepers, m_oDoubleBuffers, nId);
     {

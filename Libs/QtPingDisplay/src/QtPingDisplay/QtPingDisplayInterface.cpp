@@ -6,6 +6,7 @@
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/PingDispJson.h"
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/QtWcPingJoin.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdByteReader.h"
@@ -46,6 +47,13 @@
 #include <cstdio>
 #include <exception>
 
+log4cplus::Logger &pingInterfaceLogger()
+{
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
+    return oLogger;
+}
+
 namespace {
 
 constexpr int kDebugFlags = 0x10;
@@ -62,22 +70,15 @@ constexpr int kDepthRecordBytes = 440;
 
 std::atomic<bool> g_bWcolNew{false};
 
-log4cplus::Logger &interfaceLogger()
-{
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
-    return oLogger;
-}
-
 template <typename F>
 void logged(const char *szFunction, F &&f)
 {
     try {
         f();
     } catch (const std::exception &e) {
-        LOG4CPLUS_WARN(interfaceLogger(), "***EXCEPTION*** " << szFunction << ": " << e.what());
+        LOG4CPLUS_WARN(pingInterfaceLogger(), "***EXCEPTION*** " << szFunction << ": " << e.what());
     } catch (...) {
-        LOG4CPLUS_WARN(interfaceLogger(), "***EXCEPTION*** " << szFunction);
+        LOG4CPLUS_WARN(pingInterfaceLogger(), "***EXCEPTION*** " << szFunction);
     }
 }
 
@@ -218,9 +219,9 @@ void CQtPingDisplayInterface::bindSkmPort(uint16_t nPort)
         connect(m_poSocket, &QUdpSocket::readyRead, this, &CQtPingDisplayInterface::readyRead);
     } else {
         // Nothing else drains the relayed motion copies then; say so once.
-        LOG4CPLUS_WARN(interfaceLogger(), "CQtPingDisplayInterface: cannot bind 127.0.0.1:"
-                                              << nPort << ": "
-                                              << m_poSocket->errorString().toStdString());
+        LOG4CPLUS_WARN(pingInterfaceLogger(), "CQtPingDisplayInterface: cannot bind 127.0.0.1:"
+                                                  << nPort << ": "
+                                                  << m_poSocket->errorString().toStdString());
     }
 }
 
@@ -558,7 +559,7 @@ void CQtPingDisplayInterface::readyRead()
 {
     auto *poSocket = qobject_cast<QUdpSocket *>(sender());
     if (!poSocket) {
-        LOG4CPLUS_DEBUG(interfaceLogger(),
+        LOG4CPLUS_DEBUG(pingInterfaceLogger(),
                         "CQtPingDisplayInterface::readyRead could not match sockets");
         return;
     }
@@ -568,13 +569,14 @@ void CQtPingDisplayInterface::readyRead()
 
 void CQtPingDisplayInterface::setDepthInterval(int)
 {
-    LOG4CPLUS_DEBUG(interfaceLogger(),
+    LOG4CPLUS_DEBUG(pingInterfaceLogger(),
                     "CQtPingDisplayInterface::setDepthInterval - NOT IMPLEMENTED");
 }
 
 void CQtPingDisplayInterface::setWcdInterval(int)
 {
-    LOG4CPLUS_DEBUG(interfaceLogger(), "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
+    LOG4CPLUS_DEBUG(pingInterfaceLogger(),
+                    "CQtPingDisplayInterface::setWcdInterval - NOT IMPLEMENTED");
 }
 
 void CQtPingDisplayInterface::timeoutDepthData()

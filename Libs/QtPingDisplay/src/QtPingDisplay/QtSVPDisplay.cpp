@@ -13,45 +13,69 @@
 
 namespace {
 constexpr int kSvpKind = 5;
-using D = CQtSVPDisplay;
+using SvpDock = CQtSVPDisplay;
 
-QString tr(const char *szText) { return QCoreApplication::translate("CQtSVPDisplay", szText); }
+QString trSvp(const char *szText) { return QCoreApplication::translate("CQtSVPDisplay", szText); }
 
 CPingDisplayDock::SFamily svpFamily()
 {
     using S = SDisplaySetting;
-    const QString strShow = tr("Show/Hide");
-    const QString strColours = tr("Display Colours");
+    const QString strShow = trSvp("Show/Hide");
+    const QString strColours = trSvp("Display Colours");
     CPingDisplayDock::SFamily oFamily;
-    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.nDisplayId = SvpDock::kDisplayId;
     oFamily.strGroup = QStringLiteral("SoundSpeedProfile");
-    oFamily.strPageTitle = tr("SVP Display Settings");
+    oFamily.strPageTitle = trSvp("SVP Display Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockSoundSpeedProfile");
     oFamily.vecTable = {
-        {D::eAxes, "Axes", S::kBool, true, {}, strShow, {}, tr("Axes"), {}},
-        {D::eGrid, "Grid", S::kBool, true, {}, strShow, {}, tr("Grid Lines"), {}},
-        {D::eDataPoints, "DataPoints", S::kBool, true, {}, strShow, {}, tr("Data Points"), {}},
-        {D::eForegroundAC,
+        {SvpDock::eAxes, "Axes", S::kBool, true, {}, strShow, {}, trSvp("Axes"), {}},
+        {SvpDock::eGrid, "Grid", S::kBool, true, {}, strShow, {}, trSvp("Grid Lines"), {}},
+        {SvpDock::eDataPoints,
+         "DataPoints",
+         S::kBool,
+         true,
+         {},
+         strShow,
+         {},
+         trSvp("Data Points"),
+         {}},
+        {SvpDock::eForegroundAC,
          "ForegroundAC",
          S::kColor,
          0xFFD8D8D8u,
          {},
          strColours,
          {},
-         tr("Foreground"),
+         trSvp("Foreground"),
          {}},
-        {D::eBackgroundAC,
+        {SvpDock::eBackgroundAC,
          "BackgroundAC",
          S::kColor,
          0u,
          0xFF000000u,
          strColours,
          {},
-         tr("Background"),
+         trSvp("Background"),
          {}},
-        {D::eMarginAC, "MarginAC", S::kColor, 0u, 0xFF000000u, strColours, {}, tr("Margin"), {}},
-        {D::eGridAC, "GridAC", S::kColor, 0xFFF0F0F0u, {}, strColours, {}, tr("Grid Lines"), {}},
-        {D::eSVPAC, "SVPAC", S::kColor, 0xFF0000FFu, {}, strColours, {}, tr("SVP"), {}},
+        {SvpDock::eMarginAC,
+         "MarginAC",
+         S::kColor,
+         0u,
+         0xFF000000u,
+         strColours,
+         {},
+         trSvp("Margin"),
+         {}},
+        {SvpDock::eGridAC,
+         "GridAC",
+         S::kColor,
+         0xFFF0F0F0u,
+         {},
+         strColours,
+         {},
+         trSvp("Grid Lines"),
+         {}},
+        {SvpDock::eSVPAC, "SVPAC", S::kColor, 0xFF0000FFu, {}, strColours, {}, trSvp("SVP"), {}},
     };
     return oFamily;
 }

@@ -24,25 +24,25 @@ log4cplus::Logger &fsmLogger()
 using F = CQtSnrImgDispFsm;
 constexpr int kOpenWaitMs = 2000;
 
-SFsmTransition s_aIdle[4] = {{3, F::StateIdle, nullptr},
-                             {F::SigActivate, F::StateActive, nullptr},
-                             {F::SigClose, F::StateIdle, nullptr},
-                             {F::SigOpen, F::StateIdle, nullptr}};
-SFsmTransition s_aActive[6] = {{5, F::StateActive, nullptr},
-                               {F::SigActivate, F::StateActive, nullptr},
-                               {F::SigDeactivate, F::StateIdle, nullptr},
-                               {F::SigClose, F::StateActive, nullptr},
-                               {F::SigOpen, F::StateActive, nullptr},
-                               {F::SigSendRequest, F::StateActive, nullptr}};
-SFsmStateDef s_aTable[2] = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}};
-const SFsmSignalName s_aNames[8] = {{F::SigInitialize, "INITIALIZE"},
-                                    {F::SigOpen, "OPEN"},
-                                    {F::SigClose, "CLOSE"},
-                                    {F::SigActivate, "ACTIVATE"},
-                                    {F::SigDeactivate, "DEACTIVATE"},
-                                    {F::SigTerminate, "TERMINATE"},
-                                    {F::SigUpdateData, "UPDATE DATA"},
-                                    {0, nullptr}};
+SFsmTransition s_aSonarIdle[4] = {{3, F::StateIdle, nullptr},
+                                  {F::SigActivate, F::StateActive, nullptr},
+                                  {F::SigClose, F::StateIdle, nullptr},
+                                  {F::SigOpen, F::StateIdle, nullptr}};
+SFsmTransition s_aSonarActive[6] = {{5, F::StateActive, nullptr},
+                                    {F::SigActivate, F::StateActive, nullptr},
+                                    {F::SigDeactivate, F::StateIdle, nullptr},
+                                    {F::SigClose, F::StateActive, nullptr},
+                                    {F::SigOpen, F::StateActive, nullptr},
+                                    {F::SigSendRequest, F::StateActive, nullptr}};
+SFsmStateDef s_aSonarTable[2] = {{s_aSonarIdle, "IDLE"}, {s_aSonarActive, "ACTIVE"}};
+const SFsmSignalName s_aSonarNames[8] = {{F::SigInitialize, "INITIALIZE"},
+                                         {F::SigOpen, "OPEN"},
+                                         {F::SigClose, "CLOSE"},
+                                         {F::SigActivate, "ACTIVATE"},
+                                         {F::SigDeactivate, "DEACTIVATE"},
+                                         {F::SigTerminate, "TERMINATE"},
+                                         {F::SigUpdateData, "UPDATE DATA"},
+                                         {0, nullptr}};
 
 } // namespace
 
@@ -78,8 +78,8 @@ void CQtSnrImgDispFsm::buildTables()
                 return &CQtSnrImgDispFsm::JobDiscardSignal;
             }
         };
-        for (SFsmTransition *paBlock : {s_aIdle, s_aActive}) {
-            const bool bActive = paBlock == s_aActive;
+        for (SFsmTransition *paBlock : {s_aSonarIdle, s_aSonarActive}) {
+            const bool bActive = paBlock == s_aSonarActive;
             for (int n = 0; n <= paBlock[0].nSignalId; ++n)
                 paBlock[n].poJob
                     = s_oFactory.getFunctor(job(n == 0 ? 0 : paBlock[n].nSignalId, bActive));
@@ -91,7 +91,7 @@ void CQtSnrImgDispFsm::setupFsm(const char *szName, int nInitialState, gcn::ILog
                                 uint8_t nTraceFlags)
 {
     buildTables();
-    setup(s_aTable, szName, nInitialState, s_aNames, poTrace, nTraceFlags);
+    setup(s_aSonarTable, szName, nInitialState, s_aSonarNames, poTrace, nTraceFlags);
     traceJob("InitJob");
 }
 

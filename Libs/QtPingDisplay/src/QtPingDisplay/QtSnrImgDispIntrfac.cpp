@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kDebugFlags = 16;
+constexpr int kSonarDebugFlags = 16;
 
 log4cplus::Logger &interfaceLogger()
 {
@@ -35,8 +35,8 @@ CQtSnrImgDispIntrfac::CQtSnrImgDispIntrfac(gcn::ILogger *poLogger, uint8_t nTrac
     // The graphics set-up without the shared font, and the display's node classes.
     rtdInitClasses();
     m_poBuffer = std::make_unique<CRtdSonarImageBuffer>(kBufferCapacity, "SID0_BUF", m_poLogger,
-                                                        kDebugFlags);
-    m_poDecoder = std::make_unique<CRtdSonarImageDecoder>("SID0_DEC", m_poLogger, kDebugFlags);
+                                                        kSonarDebugFlags);
+    m_poDecoder = std::make_unique<CRtdSonarImageDecoder>("SID0_DEC", m_poLogger, kSonarDebugFlags);
     m_poDecoder->m_poSonarBuffer = m_poBuffer.get();
     m_poFsm = std::make_unique<CQtSnrImgDispFsm>();
     m_poFsm->setupFsm("SID0_FSM", CQtSnrImgDispFsm::StateIdle, m_poLogger, nTraceFlags);

@@ -9,24 +9,24 @@
 
 namespace {
 
-CQtSnrImgDisplayManager *g_poManager = nullptr;
+CQtSnrImgDisplayManager *g_poSonarManager = nullptr;
 
 } // namespace
 
 CQtSnrImgDisplayManager *CQtSnrImgDisplayManager::instance()
 {
-    if (!g_poManager)
-        g_poManager = new CQtSnrImgDisplayManager(
+    if (!g_poSonarManager)
+        g_poSonarManager = new CQtSnrImgDisplayManager(
             new CQtSnrImgDispIntrfac(CLoggingManager::instance()->logger(), 0));
-    return g_poManager;
+    return g_poSonarManager;
 }
 
-CQtSnrImgDisplayManager *CQtSnrImgDisplayManager::existing() { return g_poManager; }
+CQtSnrImgDisplayManager *CQtSnrImgDisplayManager::existing() { return g_poSonarManager; }
 
 void CQtSnrImgDisplayManager::deleteInstance()
 {
-    delete g_poManager;
-    g_poManager = nullptr;
+    delete g_poSonarManager;
+    g_poSonarManager = nullptr;
 }
 
 CQtSnrImgDisplayManager::CQtSnrImgDisplayManager(CQtSnrImgDispIntrfac *poInterface)

@@ -16,98 +16,109 @@
 
 namespace {
 
-using D = CQtSonarDisplay;
+using SonarDock = CQtSonarDisplay;
 constexpr int kWindowSpan = 20;
 constexpr int kLowestDb = -60;
 
-QString tr(const char *szText) { return QCoreApplication::translate("CQtSonarDisplay", szText); }
+QString trSonar(const char *szText)
+{
+    return QCoreApplication::translate("CQtSonarDisplay", szText);
+}
 
 CPingDisplayDock::SFamily sonarFamily()
 {
     using S = SDisplaySetting;
     constexpr int Bool = S::kBool, Text = S::kText, Choice = S::kEnum;
-    const QString strShow = tr("Show/Hide");
-    const QString strSwath = tr("Swath Width");
-    const QString strRange = tr("Dynamic Range");
+    const QString strShow = trSonar("Show/Hide");
+    const QString strSwath = trSonar("Swath Width");
+    const QString strRange = trSonar("Dynamic Range");
     CPingDisplayDock::SFamily oFamily;
-    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.nDisplayId = SonarDock::kDisplayId;
     oFamily.strGroup = QStringLiteral("Sonar");
-    oFamily.strPageTitle = tr("Seabed Image Display Settings");
+    oFamily.strPageTitle = trSonar("Seabed Image Display Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockSonar");
     oFamily.vecTable = {
-        {D::ePaused, "Paused", Bool, false, {}, strShow, {}, tr("Paused"), {}},
-        {D::eTimeMarkers, "TimeMarkers", Bool, true, {}, strShow, {}, tr("Time Markers"), {}},
-        {D::eColorCode,
+        {SonarDock::ePaused, "Paused", Bool, false, {}, strShow, {}, trSonar("Paused"), {}},
+        {SonarDock::eTimeMarkers,
+         "TimeMarkers",
+         Bool,
+         true,
+         {},
+         strShow,
+         {},
+         trSonar("Time Markers"),
+         {}},
+        {SonarDock::eColorCode,
          "ColorCode",
          Choice,
          1,
          {},
          strShow,
          {},
-         tr("Color Code"),
+         trSonar("Color Code"),
          QStringLiteral("High Intensity Is Dark;High Intensity Is Light")},
-        {D::eShadeModel,
+        {SonarDock::eShadeModel,
          "ShadeModel",
          Choice,
          0,
          {},
          strShow,
          {},
-         tr("Shade Model"),
+         trSonar("Shade Model"),
          QStringLiteral("Flat;Smooth")},
-        {D::eCellSize,
+        {SonarDock::eCellSize,
          "CellSize",
          Choice,
          0,
          {},
          strShow,
          {},
-         tr("CellSize"),
+         trSonar("CellSize"),
          QStringLiteral("1 Pixel;2 Pixel;3 Pixel;4 Pixel")},
-        {D::eAutoAmpScale,
+        {SonarDock::eAutoAmpScale,
          "AutoAmpScale",
          Bool,
          true,
          {},
          strShow,
          {},
-         tr("Automatic amplitude scaling"),
+         trSonar("Automatic amplitude scaling"),
          {}},
-        {D::eAcrossMax,
+        {SonarDock::eAcrossMax,
          "AcrossMax",
          Text,
          1.0,
          QStringLiteral("1"),
          strSwath,
          {},
-         tr("Across Max (m):"),
+         trSonar("Across Max (m):"),
          {}},
-        {D::eAcrossMin,
+        {SonarDock::eAcrossMin,
          "AcrossMin",
          Text,
          -1.0,
          QStringLiteral("-1"),
          strSwath,
          {},
-         tr("Across Min (m):"),
+         trSonar("Across Min (m):"),
          {}},
-        {D::eAmplMax,
+        {SonarDock::eAmplMax,
          "AmplMax",
          Text,
          -12,
          QStringLiteral("-12.0"),
          strRange,
          {},
-         tr("Amplit. Max (dB):"),
+         trSonar("Amplit. Max (dB):"),
          {}},
-        {D::eAmplMin,
+        {SonarDock::eAmplMin,
          "AmplMin",
          Text,
          -47,
          QStringLiteral("-47.0"),
          strRange,
          {},
-         tr("Amplit. Min (dB):"),
+         trSonar("Amplit. Min (dB):"),
          {}},
     };
     return oFamily;

@@ -11,40 +11,43 @@
 namespace {
 
 constexpr int kStaveKind = 4;
-using D = CQtStaveDisplay;
+using StaveDock = CQtStaveDisplay;
 
-QString tr(const char *szText) { return QCoreApplication::translate("CQtStaveDisplay", szText); }
+QString trStave(const char *szText)
+{
+    return QCoreApplication::translate("CQtStaveDisplay", szText);
+}
 
 CPingDisplayDock::SFamily staveFamily()
 {
     using S = SDisplaySetting;
     constexpr int Bool = S::kBool, Choice = S::kEnum, Text = S::kText, Colour = S::kColor;
-    const QString strShow = tr("Show/Hide");
-    const QString strColours = tr("Display Colours");
-    const QString strAxis = tr("Axis");
-    const QString strStart = tr("Start Range Mode");
-    const QString strStop = tr("Stop Range Mode");
+    const QString strShow = trStave("Show/Hide");
+    const QString strColours = trStave("Display Colours");
+    const QString strAxis = trStave("Axis");
+    const QString strStart = trStave("Start Range Mode");
+    const QString strStop = trStave("Stop Range Mode");
     CPingDisplayDock::SFamily oFamily;
-    oFamily.nDisplayId = D::kDisplayId;
+    oFamily.nDisplayId = StaveDock::kDisplayId;
     oFamily.strGroup = QStringLiteral("Stave");
-    oFamily.strPageTitle = tr("Stave Display Settings");
+    oFamily.strPageTitle = trStave("Stave Display Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockStave");
     oFamily.vecTable = {
-        {D::eLogging, "Logging", Bool, false, {}, strShow, {}, tr("Logging"), {}},
-        {D::eAxis, "Axis", Bool, true, {}, strShow, {}, strAxis, {}},
-        {D::eAxisY1, "AxisY1", Bool, true, {}, strShow, strAxis, tr("Axis Y1"), {}},
-        {D::eAxisY2, "AxisY2", Bool, false, {}, strShow, strAxis, tr("Axis Y2"), {}},
-        {D::eTvgCurve, "TVGCurve", Bool, false, {}, strShow, {}, tr("TVG Curve"), {}},
-        {D::eColorScaleLegend,
+        {StaveDock::eLogging, "Logging", Bool, false, {}, strShow, {}, trStave("Logging"), {}},
+        {StaveDock::eAxis, "Axis", Bool, true, {}, strShow, {}, strAxis, {}},
+        {StaveDock::eAxisY1, "AxisY1", Bool, true, {}, strShow, strAxis, trStave("Axis Y1"), {}},
+        {StaveDock::eAxisY2, "AxisY2", Bool, false, {}, strShow, strAxis, trStave("Axis Y2"), {}},
+        {StaveDock::eTvgCurve, "TVGCurve", Bool, false, {}, strShow, {}, trStave("TVG Curve"), {}},
+        {StaveDock::eColorScaleLegend,
          "ColorScaleLegend",
          Bool,
          true,
          {},
          strShow,
          {},
-         tr("Color Scale Legend"),
+         trStave("Color Scale Legend"),
          {}},
-        {D::eStartRngMode,
+        {StaveDock::eStartRngMode,
          "StartRngMode",
          Choice,
          0,
@@ -53,16 +56,16 @@ CPingDisplayDock::SFamily staveFamily()
          {},
          strStart,
          QStringLiteral("Auto;Auto 90;Auto Once;Fixed")},
-        {D::eStartRng,
+        {StaveDock::eStartRng,
          "StartRng",
          Text,
          0,
          QStringLiteral("0"),
          strShow,
          strStart,
-         tr("Range (samples):"),
+         trStave("Range (samples):"),
          {}},
-        {D::eStopRngMode,
+        {StaveDock::eStopRngMode,
          "StopRngMode",
          Choice,
          0,
@@ -71,35 +74,51 @@ CPingDisplayDock::SFamily staveFamily()
          {},
          strStop,
          QStringLiteral("Auto;Auto Once;Fixed")},
-        {D::eStopRng,
+        {StaveDock::eStopRng,
          "StopRng",
          Text,
          9000,
          QStringLiteral("9000"),
          strShow,
          strStop,
-         tr("Range (samples):"),
+         trStave("Range (samples):"),
          {}},
-        {D::eForegroundAC,
+        {StaveDock::eForegroundAC,
          "ForegroundAC",
          Colour,
          0xFFD8D8D8u,
          {},
          strColours,
          {},
-         tr("Foreground"),
+         trStave("Foreground"),
          {}},
-        {D::eBackgroundAC,
+        {StaveDock::eBackgroundAC,
          "BackgroundAC",
          Colour,
          0,
          0xFF000000u,
          strColours,
          {},
-         tr("Background"),
+         trStave("Background"),
          {}},
-        {D::eMarginAC, "MarginAC", Colour, 0, 0xFF000000u, strColours, {}, tr("Margin"), {}},
-        {D::eTvgAC, "TvgAC", Colour, 0xFFFF00FFu, {}, strColours, {}, tr("TVG Curve"), {}},
+        {StaveDock::eMarginAC,
+         "MarginAC",
+         Colour,
+         0,
+         0xFF000000u,
+         strColours,
+         {},
+         trStave("Margin"),
+         {}},
+        {StaveDock::eTvgAC,
+         "TvgAC",
+         Colour,
+         0xFFFF00FFu,
+         {},
+         strColours,
+         {},
+         trStave("TVG Curve"),
+         {}},
     };
     return oFamily;
 }

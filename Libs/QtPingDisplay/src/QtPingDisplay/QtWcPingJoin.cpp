@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtWcPingJoin.h"
 
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/QtWcFragmentMap.h"
 #include "RealTimeDisplay/RtdWaterColBuffer.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
@@ -12,13 +13,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-
-log4cplus::Logger &interfaceLogger()
-{
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
-    return oLogger;
-}
 
 // The head's datagrams, oldest first, and the partition count the newest one announces.
 QList<QByteArray> copyHead(const CRtdWaterColBuffer &oHalf, unsigned nHead, int &nAnnounced)
@@ -60,7 +54,7 @@ SWcJoinedPing joinWaterColumnPing(CRtdWaterColDoubleBuffer &oBuffer, CQtWcFragme
         if (aCopies.isEmpty())
             break;
         if (aCopies.size() != nAnnounced) {
-            LOG4CPLUS_DEBUG(interfaceLogger(), "Faulty MWC, missing fragments");
+            LOG4CPLUS_DEBUG(pingInterfaceLogger(), "Faulty MWC, missing fragments");
             oMap.clear();
             return SWcJoinedPing();
         }
@@ -70,9 +64,9 @@ SWcJoinedPing joinWaterColumnPing(CRtdWaterColDoubleBuffer &oBuffer, CQtWcFragme
             bJoined = oMap.addWcFragment(o, aJoined[nHead]);
         // A refused partition spoils the set even when the others happen to complete one.
         if (bJoined && oMap.refused() == 0) {
-            LOG4CPLUS_DEBUG(interfaceLogger(), "MWC OK");
+            LOG4CPLUS_DEBUG(pingInterfaceLogger(), "MWC OK");
         } else {
-            LOG4CPLUS_DEBUG(interfaceLogger(), "Faulty MWC");
+            LOG4CPLUS_DEBUG(pingInterfaceLogger(), "Faulty MWC");
             aJoined[nHead].clear();
         }
         oMap.clear();

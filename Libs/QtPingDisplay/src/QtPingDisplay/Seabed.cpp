@@ -19,14 +19,7 @@ namespace {
 constexpr int kGreyStart = -400;
 constexpr int kGreyEnd = -40;
 constexpr int kOutside = 9999;
-constexpr uint8_t kDetectionAmplitude = 1;
-
-CRtdByteReader readerOf(const QByteArray &o)
-{
-    return CRtdByteReader(o.constData(), size_t(o.size()));
-}
-// The reader keeps a pointer into the bytes: a temporary would be gone before the reads.
-CRtdByteReader readerOf(QByteArray &&) = delete;
+constexpr uint8_t kMrzAmplitudeDetection = 1;
 
 int meanOf(const QVector<int> &a, int nFrom, int nTo)
 {
@@ -120,7 +113,7 @@ void CSeabed::drawRow(const QByteArray &oDgm, int nRow)
         QVector<int> aRun;
         for (int i = 0; i < nCount && nNext < nSampleCount; ++i, ++nNext)
             aRun.append(oSamples.i16(nNext * 2));
-        if (s.u8(mrz::kSndDetectionType) == kDetectionAmplitude)
+        if (s.u8(mrz::kSndDetectionType) == kMrzAmplitudeDetection)
             continue;
         const float fAcross = s.f32(mrz::kSndAcross);
         if (fAcross < 0)

@@ -1,6 +1,7 @@
 #include "QtPingDisplay/WaterColumn.h"
 
 #include "QtPingDisplay/FileWriter.h"
+#include "QtPingDisplay/PingAngles.h"
 #include "QtPingDisplay/PingDispCommon.h"
 #include "QtPingDisplay/PingImageLog.h"
 #include "VTUtils/NmeaUtils.h"
@@ -21,7 +22,6 @@ constexpr int kMaxHoleReach = 6;
 constexpr float kImageHeightFactor = 1.2f;
 constexpr qint64 kSlowDrawMs = 1000;
 constexpr float kFarOffPixels = 1.0e9f;
-constexpr float kDegToRad = 0.017453292519943295f;
 const QRgb kWhite = qRgb(255, 255, 255);
 
 struct SDetection {
@@ -94,7 +94,7 @@ bool CWaterColumn::draw()
         return false;
     }
     const SMwcBeamHeader &hScale = hFirst.nNumSamples > hLast.nNumSamples ? hFirst : hLast;
-    const double a = std::fabs(double(hScale.fAngle) * double(kDegToRad));
+    const double a = std::fabs(double(hScale.fAngle) * double(float(kDegToRad)));
     const double r = double(hScale.nNumSamples) * m;
     const double fScale
         = std::min(m_oSize.width() / (std::sin(a) * r * 2.0), m_oSize.height() / (std::cos(a) * r));
@@ -120,7 +120,7 @@ bool CWaterColumn::draw()
     for (int j = 0; j < aBeams.size(); ++j) {
         const QByteArray &oBeam = aBeams[j];
         const SMwcBeamHeader h = CPingDispCommon::readBeamHeader(oBeam);
-        const float b = h.fAngle * kDegToRad;
+        const float b = h.fAngle * float(kDegToRad);
         const float fCos = fS * std::cos(b), fSin = fS * std::sin(b);
         QVector<SPoint> aPoints;
         SPoint oPrev{x0, 0};

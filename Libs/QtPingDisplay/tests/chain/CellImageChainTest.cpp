@@ -40,8 +40,6 @@ using namespace pingtest;
 
 namespace {
 
-constexpr int kColorTolerance = 40;
-
 class CellImageChain : public CPingChainTest
 {
 protected:

@@ -46,7 +46,7 @@ using namespace pingtest;
 
 namespace {
 
-constexpr unsigned kBeams = 24;
+constexpr unsigned kCrossTrackBeams = 24;
 // Each step is an apply and a redraw, every tenth a resize (both ways in turn): forty steps
 // take every path four times over and keep the test short on a busy machine.
 constexpr int kOperatorSteps = 40;
@@ -72,14 +72,12 @@ struct SSounding {
 // the depth less the reference offset, and method 1 as an amplitude detection.
 std::vector<SSounding> simulatedProfile()
 {
-    const rtdtest::SMpdPing oPing = rtdtest::makeMpdPing(kBeams);
+    const rtdtest::SMpdPing oPing = rtdtest::makeMpdPing(kCrossTrackBeams);
     std::vector<SSounding> a;
     for (const rtdtest::SMpdBeam &b : oPing.aBeams)
         a.push_back({b.fAcross, b.fDepth - oPing.fRefOffset, b.nMethod == 1});
     return a;
 }
-
-constexpr int kColorTolerance = 40;
 
 // One run of the chain: the colour rule and how the pings reach the display.
 struct SProfileRun {
@@ -143,7 +141,7 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nBeams = kBeams;
+        c.nBeams = kCrossTrackBeams;
         c.nSamples = 64;
         c.nMwcParts = 3;
         c.bLegacyKinds = false;

@@ -34,6 +34,9 @@
 #include <memory>
 #include <string>
 
+// How far a pixel's channels may lie from the colour a check expects.
+constexpr int kColorTolerance = 40;
+
 class CPingChainTest : public ::testing::Test
 {
 public:

@@ -52,14 +52,12 @@ using namespace pingtest;
 
 namespace {
 
-constexpr unsigned kBeams = 32;
-const QColor kAmplitude(0x1E, 0x90, 0xFF);
-const QColor kPhase(0xFF, 0x00, 0x00);
+constexpr unsigned kPlotBeams = 32;
+const QColor kPlotAmplitude(0x1E, 0x90, 0xFF);
+const QColor kPlotPhase(0xFF, 0x00, 0x00);
 const QColor kAmplitudeMarker(0x1E, 0x90, 0xFF);
 // The second sounder's profile was taken on 1 January 2001.
 constexpr uint32_t kForeignProfileTime = 978350400u;
-
-constexpr int kColorTolerance = 40;
 
 class PlotDocksChain : public CPingChainTest
 {
@@ -91,7 +89,7 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nBeams = kBeams;
+        c.nBeams = kPlotBeams;
         c.nSamples = 64;
         c.bLegacyKinds = false;
         c.dPingRateHz = 60.0;
@@ -193,9 +191,9 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
     {
         std::lock_guard<std::recursive_mutex> oLock(CRtdBeamIntensityDecoder::recordDataMutex());
         const CRtdBeamIntensityData &d = *CRtdBeamIntensityDecoder::getRecordData();
-        ASSERT_EQ(kBeams, d.m_nNumBeams);
-        const float w = float(kBeams) / float(kBeams + 1);
-        for (unsigned j = 0; j < kBeams; ++j) {
+        ASSERT_EQ(kPlotBeams, d.m_nNumBeams);
+        const float w = float(kPlotBeams) / float(kPlotBeams + 1);
+        for (unsigned j = 0; j < kPlotBeams; ++j) {
             const int nType = d.m_anDetection[j];
             if (nType != 1 && nType != 2)
                 continue;
@@ -211,8 +209,8 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
             const QPoint p(int(fLeft + (fX - x0) / (x1 - x0) * fWidth),
                            int(fTop + (0.0f - fDb) / 60.0f * fHeight));
             SCOPED_TRACE("beam " + std::to_string(j));
-            EXPECT_TRUE(
-                hasColorNear(oBeam, p, nType == 1 ? kAmplitude : kPhase, kColorTolerance, 1, 1))
+            EXPECT_TRUE(hasColorNear(oBeam, p, nType == 1 ? kPlotAmplitude : kPlotPhase,
+                                     kColorTolerance, 1, 1))
                 << describe(oBeam, p);
             ++anSeen[nType];
         }
@@ -239,6 +237,6 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
     const QPoint m(
         int(fScopeLeft + (poScopeDecoder->m_fDetectRange - r0) / (r1 - r0) * fScopeWidth),
         int(fScopeTop + (180.0f - 150.0f) / 360.0f * fScopeHeight));
-    const QColor oMarker = poScopeDecoder->m_bPhaseDetect ? kPhase : kAmplitudeMarker;
+    const QColor oMarker = poScopeDecoder->m_bPhaseDetect ? kPlotPhase : kAmplitudeMarker;
     EXPECT_TRUE(hasColorNear(oScope, m, oMarker, kColorTolerance, 1, 4)) << describe(oScope, m);
 }

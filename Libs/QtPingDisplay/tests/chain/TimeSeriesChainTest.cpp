@@ -53,7 +53,7 @@ namespace {
 const QColor kHeave(0xFF, 0xFF, 0x00);
 constexpr int kHeavePoints = 40; // four seconds of heave at the decoder's 10 per second
 
-constexpr int kColorTolerance = 60;
+constexpr int kSeriesColorTolerance = 60;
 
 class TimeSeriesChain : public CPingChainTest
 {
@@ -172,7 +172,7 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
         const float t = fFirst + (fLast - fFirst) * float(i) / 20.0f;
         const float fHeave = sensorMotionAt(double(t), 0).fHeave;
         const QPoint p = pixelOf(t, fHeave);
-        EXPECT_TRUE(hasColorNear(oImage, p, kHeave, kColorTolerance, 2, 3))
+        EXPECT_TRUE(hasColorNear(oImage, p, kHeave, kSeriesColorTolerance, 2, 3))
             << "at " << t << " s heave " << fHeave << ": pixel (" << p.x() << ", " << p.y() << ") "
             << QColor(oImage.pixel(p)).name().toStdString();
         ++nChecked;

@@ -54,7 +54,6 @@ namespace {
 constexpr unsigned kBeams = 32;
 constexpr unsigned kSamples = 64;
 constexpr int kPings = 10;
-constexpr int kColorTolerance = 40;
 
 class WaterColumnChain : public CPingChainTest
 {

@@ -48,12 +48,12 @@ using namespace pingtest;
 
 namespace {
 
-constexpr unsigned kBeams = 24;
-constexpr int kPings = 10;
+constexpr unsigned kWaterfallBeams = 24;
+constexpr int kWaterfallPings = 10;
 // Unlit and grey: every surface pixel is the material colour exactly.
 const QColor kSurface(0xE7, 0xE7, 0xE7);
 
-constexpr int kColorTolerance = 24;
+constexpr int kWaterfallColorTolerance = 24;
 
 class WaterfallChain : public CPingChainTest
 {
@@ -81,7 +81,7 @@ protected:
     void startSounder()
     {
         SSounderConfig c;
-        c.nBeams = kBeams;
+        c.nBeams = kWaterfallBeams;
         c.nSamples = 64;
         c.nMwcParts = 3;
         c.bLegacyKinds = false;
@@ -132,7 +132,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     oHandOver.start(10);
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 60000)) << m_nPings;
+    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kWaterfallPings / 2; }, 60000)) << m_nPings;
     operatorWorks();
     // Enough distinct pings in the surface: a ping handed over twice is drawn once.
     auto filledRows = [] {
@@ -147,7 +147,8 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
                      : 0;
         return n;
     };
-    ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings && filledRows() >= kPings; }, 60000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_nPings >= kWaterfallPings && filledRows() >= kWaterfallPings; }, 60000))
         << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
     // Frozen: no worker writes the record-path data while the picture is checked.
@@ -160,20 +161,20 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     const CRtdWaterfallData &oData = *CRtdWaterfallDecoder::getData(true);
     const uint32_t nNewest = oData.m_nRows - 1;
     int nDetected = 0, nHoles = 0;
-    for (uint32_t j = 0; j < kBeams; ++j)
+    for (uint32_t j = 0; j < kWaterfallBeams; ++j)
         (oData.m_anIndex[size_t(nNewest) * oData.m_nBeams + j] >= 0 ? nDetected : nHoles) += 1;
     // The surface is drawn in the window, in its material colour, over the background.
     int nSurface = 0, nBackground = 0;
     for (int y = 0; y < oImage.height(); ++y)
         for (int x = 0; x < oImage.width(); ++x) {
             const QColor c(oImage.pixel(x, y));
-            nSurface += nearColor(c, kSurface, kColorTolerance) ? 1 : 0;
-            nBackground += nearColor(c, QColor(0, 0, 0), kColorTolerance) ? 1 : 0;
+            nSurface += nearColor(c, kSurface, kWaterfallColorTolerance) ? 1 : 0;
+            nBackground += nearColor(c, QColor(0, 0, 0), kWaterfallColorTolerance) ? 1 : 0;
         }
     EXPECT_GT(nSurface, 20);
     EXPECT_GT(nBackground, 200);
     if (HasFailure())
         oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-waterfall-chain.png")));
-    EXPECT_GT(nDetected, int(kBeams) / 2);
+    EXPECT_GT(nDetected, int(kWaterfallBeams) / 2);
     EXPECT_GT(nHoles, 0) << "the simulator's holes reach the display";
 }

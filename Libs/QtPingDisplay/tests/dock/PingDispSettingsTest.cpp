@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kDisplayId = 2;
-const QString kGroup = QStringLiteral("CrossTrack");
+const QString kSettingsTestGroup = QStringLiteral("CrossTrack");
 
 enum : int {
     kAxes = 1,
@@ -101,7 +101,8 @@ protected:
     // A settings object with its page built, as a dock has it after construction.
     void build()
     {
-        m_poSettings = std::make_unique<CPingDispSettings>(kDisplayId, kGroup, testTable());
+        m_poSettings
+            = std::make_unique<CPingDispSettings>(kDisplayId, kSettingsTestGroup, testTable());
         m_poSettings->loadSettings();
         m_poPage = std::make_unique<CPingOpt2Dlg>(nullptr, &m_poSettings->settingEditors(),
                                                   &m_poSettings->savedSettings());
@@ -152,7 +153,7 @@ TEST_F(PingDispSettingsTest, FileValuesConvertAsTheSettingsTypesSay)
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
         writeFile({{oCase.strKey, oCase.strText}});
-        CPingDispSettings oSettings(kDisplayId, kGroup, testTable());
+        CPingDispSettings oSettings(kDisplayId, kSettingsTestGroup, testTable());
         oSettings.loadSettings();
         const QVariant vValue = oSettings.saved(oCase.nId);
         switch (oCase.vExpected.userType()) {
@@ -196,7 +197,7 @@ TEST_F(PingDispSettingsTest, SaveWritesOnlyThePagesSettingsInTheirEncodings)
     m_poSettings->saveSettings(true);
 
     QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
-    oFile.beginGroup(kGroup);
+    oFile.beginGroup(kSettingsTestGroup);
     QStringList lstKeys = oFile.childKeys();
     lstKeys.sort();
     EXPECT_EQ(lstKeys, (QStringList{"AcrossUnits", "Axes", "BackgroundAC", "ForegroundAC",

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kPointSize = 10;
-constexpr int kAxes = 1;
+constexpr int kDockPointSize = 10;
+constexpr int kDockAxes = 1;
 
 CPingDisplayDock::SFamily family()
 {
@@ -29,8 +29,8 @@ CPingDisplayDock::SFamily family()
     oFamily.strGroup = QStringLiteral("CrossTrack");
     oFamily.strPageTitle = QStringLiteral("Cross Track Settings");
     oFamily.vecTable = {
-        {kAxes, "Axes", SDisplaySetting::kBool, true, {}, "Show/Hide", {}, "Axes", {}},
-        {kPointSize,
+        {kDockAxes, "Axes", SDisplaySetting::kBool, true, {}, "Show/Hide", {}, "Axes", {}},
+        {kDockPointSize,
          "PointSize",
          SDisplaySetting::kInt,
          3,
@@ -54,7 +54,7 @@ public:
         createSettingsPage();
         applySettings();
     }
-    void applySettings() override { lstApplied << getSavedSetting(kPointSize).toInt(); }
+    void applySettings() override { lstApplied << getSavedSetting(kDockPointSize).toInt(); }
     void applyScheme(int nCode, float fBrightness) override
     {
         nCode_ = nCode;
@@ -94,7 +94,7 @@ TEST_F(PingDisplayDockTest, ConstructionAppliesLoadDefaultsAndThePageShowsPageDe
     EXPECT_EQ(oDock.settingsPage()->windowTitle(), QStringLiteral("Cross Track Settings"));
     EXPECT_TRUE(oDock.settingsPage()->isFloating());
     EXPECT_FALSE(oDock.settingsPage()->isVisible());
-    EXPECT_EQ(oDock.editor(kPointSize)->value().toInt(), 4);
+    EXPECT_EQ(oDock.editor(kDockPointSize)->value().toInt(), 4);
     EXPECT_EQ(oDock.getDisplayId(), 2);
     EXPECT_FALSE(QFile::exists(CGfxDockWidget::getDisplaySettingsPath()));
 }
@@ -104,16 +104,16 @@ TEST_F(PingDisplayDockTest, ApplyReachesTheDisplayNotTheFileAndCancelGivesTheLas
     CTestDock oDock;
     oDock.onShowHide();
     EXPECT_TRUE(oDock.settingsPage()->isVisible());
-    oDock.editor(kPointSize)->setValue(6);
+    oDock.editor(kDockPointSize)->setValue(6);
     oDock.click(QDialogButtonBox::Apply);
-    oDock.editor(kPointSize)->setValue(8);
+    oDock.editor(kDockPointSize)->setValue(8);
     oDock.click(QDialogButtonBox::Apply);
     EXPECT_EQ(oDock.lstApplied, (QList<int>{3, 6, 8}));
     EXPECT_FALSE(QFile::exists(CGfxDockWidget::getDisplaySettingsPath()));
 
-    oDock.editor(kPointSize)->setValue(2);
+    oDock.editor(kDockPointSize)->setValue(2);
     oDock.click(QDialogButtonBox::Cancel);
-    EXPECT_EQ(oDock.editor(kPointSize)->value().toInt(), 8);
+    EXPECT_EQ(oDock.editor(kDockPointSize)->value().toInt(), 8);
     EXPECT_FALSE(oDock.settingsPage()->isVisible());
     EXPECT_EQ(oDock.lstApplied.size(), 3);
 
@@ -133,7 +133,7 @@ TEST_F(PingDisplayDockTest, ReloadAfterALayoutLoadMovesTheNewFileToDisplayAndEdi
     CGfxDockWidget::setDisplaySettingsLayout(QStringLiteral("harbour"));
     oDock.reloadSettings();
     EXPECT_EQ(oDock.lstApplied.last(), 9);
-    EXPECT_EQ(oDock.editor(kPointSize)->value().toInt(), 9);
+    EXPECT_EQ(oDock.editor(kDockPointSize)->value().toInt(), 9);
     oFile.remove();
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-using D = CRtdWaterColDisplay;
+using Wcd = CRtdWaterColDisplay;
 
 class QtWaterColumnDisplayTest : public CChartDockTest
 {
@@ -39,11 +39,11 @@ protected:
         CChartDockTest::TearDown();
     }
     static void writeGroup(const QByteArray &oLines) { writeFile("[WaterColumn]\n" + oLines); }
-    D &makeDock()
+    Wcd &makeDock()
     {
         m_poDock = std::make_unique<CQtWaterColumnDisplay>(QStringLiteral("Water Column"));
         m_poDock->resize(400, 300);
-        D *po = m_poDock->display();
+        Wcd *po = m_poDock->display();
         EXPECT_NE(nullptr, po);
         po->setWindowRegion(0u, 0u, 400u, 300u);
         return *po;
@@ -70,14 +70,14 @@ TEST_F(QtWaterColumnDisplayTest, StartsFromTheFileAndApplyTakesThePage)
 {
     writeGroup("DivisionsY=3\nYAxisGridLines=true\nDivisionsX=7\nXAxisGridLines=false\n"
                "StartRangeY=2\nStartRngYVal=12.5abc\nStopRngYVal=abc\n");
-    D &d = makeDock();
+    Wcd &d = makeDock();
     ASSERT_NE(nullptr, m_poDock->settingsPage());
     EXPECT_EQ(QStringLiteral("m_DockWaterColumn"), m_poDock->settingsPage()->objectName());
     EXPECT_EQ(QStringLiteral("Water Column Settings"), m_poDock->settingsPage()->windowTitle());
     EXPECT_EQ(2, d.m_settings.m_nOverlapMode) << "no OverlapMode in the file: blend";
-    EXPECT_EQ(4, divisions(D::kDepthAxis));
-    EXPECT_EQ(1, divisions(D::kAcrossAxis)) << "grid lines off";
-    EXPECT_EQ(D::kFixed, d.m_nYMinMode);
+    EXPECT_EQ(4, divisions(Wcd::kDepthAxis));
+    EXPECT_EQ(1, divisions(Wcd::kAcrossAxis)) << "grid lines off";
+    EXPECT_EQ(Wcd::kFixed, d.m_nYMinMode);
     EXPECT_FLOAT_EQ(12.5f, d.m_fixedRange.m_fMin2);
     EXPECT_FLOAT_EQ(0.0f, d.m_fixedRange.m_fMax2);
     ASSERT_NE(nullptr, d.getDecoder());
@@ -104,7 +104,7 @@ TEST(WaterColumnRangeText, ParsesTheLeadingNumberInTheCLocale)
 TEST_F(QtWaterColumnDisplayTest, PicksAndClose)
 {
     writeGroup("EnableForceDepth=true\nEnableScopeBeam=true\n");
-    D &d = makeDock();
+    Wcd &d = makeDock();
     EXPECT_TRUE(m_poDock->isForceDepthEnabled());
     // A head-2 image of 256 beams and a head-1 image of 256 beams.
     CRtdWaterColData oImage(4, 256);
@@ -117,7 +117,7 @@ TEST_F(QtWaterColumnDisplayTest, PicksAndClose)
     d.getImage(1)->setData(&oEmpty);
     EXPECT_EQ(0, m_poDock->beamOfPick(1, 5)) << "no beams: no division by 0";
 
-    d.setAxisRange(D::kDepthAxis, 0.0f, 100.0f, true);
+    d.setAxisRange(Wcd::kDepthAxis, 0.0f, 100.0f, true);
     QSignalSpy oDepth(m_poDock.get(), &CQtWaterColumnDisplay::depthPicked);
     QSignalSpy oBeam(m_poDock.get(), &CQtWaterColumnDisplay::beamPicked);
     click(Qt::ShiftModifier | Qt::ControlModifier, QPoint(200, 135));
@@ -144,12 +144,12 @@ TEST_F(QtWaterColumnDisplayTest, PicksAndClose)
 
 TEST_F(QtWaterColumnDisplayTest, MenuActionsAndLogging)
 {
-    D &d = makeDock();
+    Wcd &d = makeDock();
     m_poDock->onAutoOnce();
     for (int n : {d.m_nXMinMode, d.m_nXMaxMode, d.m_nYMinMode, d.m_nYMaxMode})
-        EXPECT_EQ(D::kAutoOnce, n);
+        EXPECT_EQ(Wcd::kAutoOnce, n);
     m_poDock->onApply();
-    EXPECT_EQ(D::kAuto, d.m_nYMinMode) << "Apply returns the saved modes";
+    EXPECT_EQ(Wcd::kAuto, d.m_nYMinMode) << "Apply returns the saved modes";
     m_poDock->onPause();
     EXPECT_TRUE(d.m_bPaused);
     EXPECT_TRUE(d.isLegendVisible(1));
@@ -164,7 +164,7 @@ TEST_F(QtWaterColumnDisplayTest, MenuActionsAndLogging)
 
 TEST_F(QtWaterColumnDisplayTest, DynamicColoursEditTheDecodersMapUntilApply)
 {
-    D &d = makeDock();
+    Wcd &d = makeDock();
     CGfxSbHSVColorMap *poMap = d.getColorMap();
     ASSERT_NE(nullptr, poMap);
     EXPECT_FLOAT_EQ(270.0f, poMap->getStartHue());

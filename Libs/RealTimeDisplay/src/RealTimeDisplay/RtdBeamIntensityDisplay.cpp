@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kBottomAxis = 0, kTopAxis = 1, kLeftAxis = 2, kRightAxis = 3;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr std::uint32_t kOutlineColor = 0x17171700u;
 constexpr float kBarZ = -1.5f;
 constexpr float kHangFrom = -70.0f;

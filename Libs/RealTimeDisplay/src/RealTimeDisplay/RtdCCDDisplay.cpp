@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kBottomAxis = 0, kLeftAxis = 2;
+constexpr int kCellBottomAxis = 0, kCellLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x002;
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
@@ -23,12 +23,12 @@ CRtdCCDDisplay::CRtdCCDDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), 
 {
     m_nConsumerBit = kConsumerBit;
     setMargins(true, false);
-    buildAxis(kLeftAxis, float(m_nRows), false);
-    buildAxis(kBottomAxis, float(m_nColumns), true);
+    buildAxis(kCellLeftAxis, float(m_nRows), false);
+    buildAxis(kCellBottomAxis, float(m_nColumns), true);
     CRtdDisplay::setScheme(1, m_fBrightness);
     m_bAxesShown = false;
-    setAxisVisible(kBottomAxis, false, true);
-    setAxisVisible(kLeftAxis, false, true);
+    setAxisVisible(kCellBottomAxis, false, true);
+    setAxisVisible(kCellLeftAxis, false, true);
     setMargins(false, true);
     CRtdChartFrame::attachOverlay(*this, *this);
     setInactive();
@@ -105,8 +105,8 @@ void CRtdCCDDisplay::updateView(CRtdCCDData &oData)
         if (int(oData.m_nRows) != m_nRows || int(oData.m_nCols) != m_nColumns) {
             m_nRows = int(oData.m_nRows);
             m_nColumns = int(oData.m_nCols);
-            setAxisRange(kLeftAxis, 0.0f, float(m_nRows), false);
-            setAxisRange(kBottomAxis, 0.0f, float(m_nColumns), true);
+            setAxisRange(kCellLeftAxis, 0.0f, float(m_nRows), false);
+            setAxisRange(kCellBottomAxis, 0.0f, float(m_nColumns), true);
         }
     });
     unlock();
@@ -151,7 +151,7 @@ void CRtdCCDDisplay::setScheme(int nType, float fBrightness)
 void CRtdCCDDisplay::setForeground(std::uint32_t nColor)
 {
     CRtdDisplay::setForeground(nColor);
-    for (int nAxis : {kBottomAxis, kLeftAxis}) {
+    for (int nAxis : {kCellBottomAxis, kCellLeftAxis}) {
         CGclAxisStyle s;
         getAxisStyle(nAxis, s);
         s.m_nColor = nColor;

@@ -44,7 +44,6 @@ struct SRecordLock {
 
 constexpr const char *kRowTexts[2][CRtdCrossTrackDisplay::kLegendRows]
     = {{"Ampli", "Phase", "Extra"}, {"Ampli 2", "Phase 2", "Extra 2"}};
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 
 // A bare axis line: no ticks, no labels.
 void bareAxisStyle(CGclAxisStyle &s)

@@ -19,6 +19,8 @@ class CRtdDisplay
 public:
     static constexpr std::uint32_t kLightForeground = 0xD8D8D800u;
     static constexpr std::uint32_t kLightGrid = 0xF0F0F000u;
+    // The grid lines' stipple: dotted.
+    static constexpr std::uint16_t kGridPattern = 0xAAAA;
 
     explicit CRtdDisplay(gcn::ILogger *poLogger);
     virtual ~CRtdDisplay();

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kSpeedBottomAxis = 0, kSpeedAxis = 1, kDepthAxis = 2, kRightAxis = 3;
 constexpr int kDateLabel = 1;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr float kSlowest = 1400.0f, kFastest = 1700.0f, kSpeedStep = 10.0f;
 
 void bareStyle(CGclAxisStyle &s)

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kRangeAxis = 0, kTopAxis = 1, kPhaseAxis = 2, kAmplAxis = 3;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr std::uint32_t kPhaseMarker = 0xFF000000u;
 constexpr std::uint32_t kAmplitudeMarker = 0x1E90FF00u;
 constexpr const char *kCurveTexts[] = {"Ampl.", "Filt. Ampl.", "Phase"};

@@ -19,7 +19,6 @@ namespace {
 constexpr int kBottomAxis = 0, kLeftAxis = 2;
 constexpr int kDataLayer = 0;
 constexpr std::uint32_t kConsumerBit = 0x40;
-constexpr std::uint32_t kMarkColor = 0xFF000000u;
 // Sides top, bottom, left, right: (axes hidden, axes shown).
 constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
 
@@ -53,7 +52,7 @@ CRtdSonarImageDisplay::CRtdSonarImageDisplay(gcn::ILogger *poLogger)
     m_poMarks->setMaterialOverride(true);
     m_poMarks->setLightModel(0);
     m_poMarks->setLightModelOverride(true);
-    m_poMarks->setColorPacked(kMarkColor);
+    m_poMarks->setColorPacked(CRtdSonarImageTimeMark::kMarkColor);
 }
 
 CRtdSonarImageDisplay::~CRtdSonarImageDisplay()

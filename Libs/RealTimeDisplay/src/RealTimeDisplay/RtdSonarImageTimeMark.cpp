@@ -14,7 +14,6 @@ namespace {
 constexpr int kTicks = 5;
 // Coin's plus sign of 9 x 9 pixels.
 constexpr int kPlusMarker = SoMarkerSet::PLUS_9_9;
-constexpr std::uint32_t kMarkColor = 0xFF000000u;
 
 } // namespace
 

@@ -15,6 +15,9 @@ class CGfxVwViewer;
 class CRtdSonarImageTimeMark : public CGfxShShapeSet
 {
 public:
+    // The ticks' and labels' colour, packed as the shapes take it.
+    static constexpr std::uint32_t kMarkColor = 0xFF000000u;
+
     explicit CRtdSonarImageTimeMark(CGfxVwViewer *poViewport);
 
     void setWidth(float fCells, bool bUpdate);

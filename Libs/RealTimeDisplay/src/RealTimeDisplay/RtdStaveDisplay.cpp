@@ -23,7 +23,6 @@ constexpr int kStaveAxis = 0, kRangeAxis = 2, kSampleAxis = 3;
 constexpr int kRangeLabel = 4, kSampleLabel = 5;
 constexpr int kImageLayer = 1;
 constexpr std::uint32_t kConsumerBit = 32;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr int kShown = 1, kHidden = 0;
 constexpr float kBarInset = 15.0f;
 constexpr const char *kInfoTexts[4]

@@ -78,8 +78,6 @@ const char *const kLegendTexts[D::kNumTypes][2] = {
     {"SvAtTr", nullptr},
 };
 
-constexpr std::uint32_t kGridColor = 0xF0F0F000u;
-constexpr std::uint16_t kGridPattern = 0xAAAA;
 constexpr float kHeaveSteps[] = {1.0f, 2.5f, 5.0f, 7.5f, 10.0f};
 constexpr float kAttitudeSteps[] = {1.0f, 2.5f, 5.0f, 10.0f, 25.0f, 50.0f, 100.0f, 200.0f};
 
@@ -235,7 +233,7 @@ void CRtdTimeSeriesDisplay::buildAxes()
         setAxisRange(nAxis, nAxis == kY1Axis ? -2.0f : -10.0f, nAxis == kY1Axis ? 2.0f : 10.0f,
                      false);
         CGclGraph::setGridVisible(nAxis, true);
-        CGclGraph::setGridColor(nAxis, kGridColor);
+        CGclGraph::setGridColor(nAxis, CRtdDisplay::kLightGrid);
         setGridLinePattern(nAxis, kGridPattern);
     }
 
@@ -260,7 +258,7 @@ void CRtdTimeSeriesDisplay::buildAxes()
     setAxisStyle(kTopAxis, s, false);
     setAxisVisible(kTopAxis, true, false);
     CGclGraph::setGridVisible(kTopAxis, true);
-    CGclGraph::setGridColor(kTopAxis, kGridColor);
+    CGclGraph::setGridColor(kTopAxis, CRtdDisplay::kLightGrid);
     setGridLinePattern(kTopAxis, kGridPattern);
 }
 

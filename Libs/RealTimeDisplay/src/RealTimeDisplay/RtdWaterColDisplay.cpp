@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::uint16_t kGridPattern = 0xAAAA;
-constexpr std::uint32_t kGridColor = 0xF0F0F000u;
 constexpr std::uint32_t kLegendFrame = 0xBFBFBF00u;
 constexpr float kBarMargin = 15.0f;
 
@@ -33,7 +31,7 @@ std::mutex &refreshMutex()
     return s_oMutex;
 }
 
-void tickedStyle(CGclAxisStyle &s, int nFormat)
+void formattedTickStyle(CGclAxisStyle &s, int nFormat)
 {
     s.m_nMajorIntervals = 1;
     s.m_bShowMajorTicks = true;
@@ -146,31 +144,31 @@ void CRtdWaterColDisplay::buildAxes()
     setAxisReversed(kDepthAxis, true, false);
     setAxisRange(kDepthAxis, 0.0f, 100.0f, false);
     getAxisStyle(kDepthAxis, s);
-    tickedStyle(s, 1);
+    formattedTickStyle(s, 1);
     setAxisStyle(kDepthAxis, s, false);
     CGclGraph::setGridVisible(kDepthAxis, false);
-    CGclGraph::setGridColor(kDepthAxis, kGridColor);
+    CGclGraph::setGridColor(kDepthAxis, CRtdDisplay::kLightGrid);
     setGridLinePattern(kDepthAxis, kGridPattern);
 
     createAxis(kRightAxis, false);
     getAxisStyle(kRightAxis, s);
-    tickedStyle(s, s.m_nLabelFormat);
+    formattedTickStyle(s, s.m_nLabelFormat);
     setAxisStyle(kRightAxis, s, false);
     setAxisVisible(kRightAxis, true, false);
 
     setAxisVisible(kAcrossAxis, true, false);
     setAxisRange(kAcrossAxis, -100.0f, 100.0f, false);
     getAxisStyle(kAcrossAxis, s);
-    tickedStyle(s, 0);
+    formattedTickStyle(s, 0);
     s.m_fLabelGap = 6.0f;
     setAxisStyle(kAcrossAxis, s, false);
     CGclGraph::setGridVisible(kAcrossAxis, false);
-    CGclGraph::setGridColor(kAcrossAxis, kGridColor);
+    CGclGraph::setGridColor(kAcrossAxis, CRtdDisplay::kLightGrid);
     setGridLinePattern(kAcrossAxis, kGridPattern);
 
     createAxis(kTopAxis, false);
     getAxisStyle(kTopAxis, s);
-    tickedStyle(s, s.m_nLabelFormat);
+    formattedTickStyle(s, s.m_nLabelFormat);
     setAxisStyle(kTopAxis, s, false);
     setAxisVisible(kTopAxis, true, false);
 

@@ -28,13 +28,13 @@
 
 namespace {
 
-const int kWidth = 320;
-const int kHeight = 240;
+const int kCellImageWidth = 320;
+const int kCellImageHeight = 240;
 
 class RtdCellImageRender : public CRtdRenderTest
 {
 protected:
-    RtdCellImageRender() : CRtdRenderTest(kWidth, kHeight) {}
+    RtdCellImageRender() : CRtdRenderTest(kCellImageWidth, kCellImageHeight) {}
     void TearDown() override
     {
         if (m_poViewport)
@@ -49,12 +49,6 @@ protected:
     std::unique_ptr<CRtdStaveDisplay> m_poStave;
 };
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-           && std::abs(a.blue() - b.blue()) < 40;
-}
-
 } // namespace
 
 // Six pings of eight beams, each cell a colour of its own; the newest ping on top.
@@ -62,7 +56,7 @@ TEST_F(RtdCellImageRender, CcdSquaresAndCentres)
 {
     m_poCcd = std::make_unique<CRtdCCDDisplay>(nullptr);
     CRtdCCDDisplay &d = *m_poCcd;
-    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setWindowRegion(0u, 0u, unsigned(kCellImageWidth), unsigned(kCellImageHeight));
     d.setActive();
     m_poViewport = &d;
     CRtdCCDData oGrid(6, 8);
@@ -96,7 +90,7 @@ TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
     oDecoder.m_poSonarBuffer = &oBuffer;
     d.setDecoder(&oDecoder);
     d.setCellSize(2);
-    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setWindowRegion(0u, 0u, unsigned(kCellImageWidth), unsigned(kCellImageHeight));
     d.setActive();
     m_poViewport = &d;
     oDecoder.reset();
@@ -149,7 +143,7 @@ TEST_F(RtdCellImageRender, StaveHeadsBesideWithTvgBarAndBanner)
 {
     m_poStave = std::make_unique<CRtdStaveDisplay>(nullptr);
     CRtdStaveDisplay &d = *m_poStave;
-    d.setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
+    d.setWindowRegion(0u, 0u, unsigned(kCellImageWidth), unsigned(kCellImageHeight));
     d.setActive();
     m_poViewport = &d;
     d.setTvgCurveVisible(true);

@@ -17,8 +17,6 @@
 
 namespace {
 
-const int kWidth = 400;
-const int kHeight = 300;
 // A profile of nBeams soundings from -40 m to 40 m across, a shallow arc round 30 m.
 void fillProfile(CRtdCrossTrackData &d, unsigned nHeads, unsigned nBeams)
 {

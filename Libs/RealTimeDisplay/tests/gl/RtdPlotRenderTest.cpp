@@ -25,9 +25,6 @@
 
 namespace {
 
-const int kWidth = 400;
-const int kHeight = 300;
-
 class RtdPlotRender : public CRtdRenderTest
 {
 protected:
@@ -54,12 +51,6 @@ protected:
     std::unique_ptr<CRtdScopeDisplay> m_poScope;
     std::unique_ptr<CRtdSVPDisplay> m_poSvp;
 };
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-           && std::abs(a.blue() - b.blue()) < 40;
-}
 
 } // namespace
 

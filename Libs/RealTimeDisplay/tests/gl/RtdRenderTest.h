@@ -9,12 +9,24 @@
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+// The picture size most render tests draw at.
+const int kWidth = 400;
+const int kHeight = 300;
+
+// True when every channel of a is within 39 of b's.
+inline bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+           && std::abs(a.blue() - b.blue()) < 40;
+}
 
 class CRtdRenderTest : public ::testing::Test
 {

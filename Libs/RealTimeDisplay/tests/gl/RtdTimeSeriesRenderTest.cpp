@@ -23,9 +23,6 @@ using D = CRtdTimeSeriesDisplay;
 
 namespace {
 
-const int kWidth = 400;
-const int kHeight = 300;
-
 float heaveAt(int nTenths) { return 0.8f * std::sin(float(nTenths) * 0.1f * 6.2832f / 8.0f); }
 
 class RtdTimeSeriesRender : public CRtdRenderTest

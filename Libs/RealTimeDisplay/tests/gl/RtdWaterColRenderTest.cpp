@@ -18,27 +18,25 @@
 
 namespace {
 
-const int kWidth = 400;
-const int kHeight = 300;
-constexpr unsigned kBeams = 40;
+constexpr unsigned kWaterColBeams = 40;
 constexpr unsigned kSamples = 60;
 constexpr unsigned kSeabed = 45;
 const QColor kHead1(200, 60, 60);
 const QColor kHead2(60, 60, 220);
 const QColor kEcho(255, 230, 0);
 
-// A fan of kBeams beams from fFirst to fLast degrees, 0.5 m a sample, the seabed echo at
+// A fan of kWaterColBeams beams from fFirst to fLast degrees, 0.5 m a sample, the seabed echo at
 // sample kSeabed, each beam's detection there.
 void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, const QColor &oWater)
 {
-    d.resize(kSamples + 10, kBeams, true, false);
+    d.resize(kSamples + 10, kWaterColBeams, true, false);
     d.ensureAllocated();
     d.clear(true, 0);
-    std::vector<CRtdWaterColData::SGridCell> aoRow(kBeams);
+    std::vector<CRtdWaterColData::SGridCell> aoRow(kWaterColBeams);
     for (unsigned r = 0; r < kSamples; ++r) {
-        for (unsigned k = 0; k < kBeams; ++k) {
-            const float a
-                = (fFirst + (fLast - fFirst) * float(k) / float(kBeams - 1)) * 3.14159265f / 180.0f;
+        for (unsigned k = 0; k < kWaterColBeams; ++k) {
+            const float a = (fFirst + (fLast - fFirst) * float(k) / float(kWaterColBeams - 1))
+                            * 3.14159265f / 180.0f;
             const float fRange = 0.5f * float(r);
             const float x = fOffset + std::sin(a) * fRange, y = std::cos(a) * fRange;
             const QColor &c = r + 1 >= kSeabed && r <= kSeabed + 1 ? kEcho : oWater;
@@ -49,9 +47,9 @@ void fillFan(CRtdWaterColData &d, float fFirst, float fLast, float fOffset, cons
                 d.setDetectionVisible(k, true);
             }
         }
-        d.addRow(aoRow.data(), kBeams);
+        d.addRow(aoRow.data(), kWaterColBeams);
     }
-    for (unsigned k = 0; k < kBeams; ++k)
+    for (unsigned k = 0; k < kWaterColBeams; ++k)
         d.setSampleCount(k, uint16_t(kSamples - 1));
     d.m_fMinAcross = fOffset - 30.0f;
     d.m_fMaxAcross = fOffset + 30.0f;

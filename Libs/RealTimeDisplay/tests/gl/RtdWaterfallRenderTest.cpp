@@ -22,8 +22,6 @@
 
 namespace {
 
-const int kWidth = 400;
-const int kHeight = 300;
 const unsigned kBeams = 64;
 
 // Fifty pings over a seabed 40 to 50 m deep, rolling across and along; every nHoleEvery-th

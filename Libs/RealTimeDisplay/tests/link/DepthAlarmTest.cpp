@@ -1,5 +1,6 @@
 // The depth alarm against a recording view and the station's token store in the sandbox.
 #include "RealTimeDisplay/RtdDepthAlarm.h"
+#include "RtdTokenFile.h"
 
 #include "VTUtils/GetToken.h"
 
@@ -28,14 +29,6 @@ QByteArray token(const char *szName, int nType, const QString &strValue)
 {
     return QByteArray("{\"Descr\":\"\",\"Name\":\"") + szName + "\",\"Type\":"
            + QByteArray::number(nType) + ",\"Value\":\"" + strValue.toUtf8() + "\"}";
-}
-
-void writeTokens(const QList<QByteArray> &lstTokens)
-{
-    QDir().mkpath(QFileInfo(CGetToken::defaultJsonPath()).path());
-    QFile oFile(CGetToken::defaultJsonPath());
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    oFile.write("{\"lastsave\":\"x\",\"tokens\":[" + lstTokens.join(',') + "],\"version\":\"1\"}");
 }
 
 void writeAlarmTokens(const QString &strMin, const QString &strMax, const QString &strSwath,

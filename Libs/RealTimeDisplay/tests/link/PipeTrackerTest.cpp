@@ -1,6 +1,7 @@
 // The pipe-tracker link on loopback UDP sinks, with the station's own token store in the
 // sandboxed data folder: exact sentences with their checksums recomputed here.
 #include "RealTimeDisplay/RtdPipeTracker.h"
+#include "RtdTokenFile.h"
 
 #include "VTUtils/GetToken.h"
 
@@ -58,14 +59,6 @@ QByteArray stringToken(const char *szName, const QString &strValue)
 {
     return QByteArray("{\"Descr\":\"\",\"Name\":\"") + szName + "\",\"Type\":3,\"Value\":\""
            + strValue.toUtf8() + "\"}";
-}
-
-void writeTokens(const QList<QByteArray> &lstTokens)
-{
-    QDir().mkpath(QFileInfo(CGetToken::defaultJsonPath()).path());
-    QFile oFile(CGetToken::defaultJsonPath());
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    oFile.write("{\"lastsave\":\"x\",\"tokens\":[" + lstTokens.join(',') + "],\"version\":\"1\"}");
 }
 
 class PipeTrackerTest : public ::testing::Test

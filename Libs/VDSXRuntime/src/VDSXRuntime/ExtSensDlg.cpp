@@ -2,6 +2,7 @@
 
 #include "VDSXRuntime/DialogServices.h"
 #include "VDSXRuntime/ExtSensForm.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -31,6 +32,8 @@
 
 const char *const CExtSensDlg::kUser = "QS user";
 
+CGetToken &tokens() { return CGlobalTokenStore::instance(); }
+
 namespace {
 const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200};
 const char *const kExtDatagrams = "Ext. datagrams (C+T)";
@@ -40,8 +43,6 @@ log4cplus::Logger dialogLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CExtSensDlg"));
 }
-
-CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 QString planParamsPath()
 {

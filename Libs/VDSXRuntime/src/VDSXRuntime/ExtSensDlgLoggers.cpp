@@ -5,6 +5,7 @@
 
 #include "VDSXRuntime/DialogServices.h"
 #include "VDSXRuntime/ExtSensForm.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/DBoperations.h"
@@ -33,8 +34,6 @@ log4cplus::Logger loggersLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CExtSensDlg"));
 }
-
-CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 QString guiIniPath() { return platform::getProgramDataDir() + QStringLiteral("gui.ini"); }
 

@@ -3,6 +3,7 @@
 #include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/HelmFramePool.h"
 #include "VDSXRuntime/PuMsgModel.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpClient.h"
@@ -23,12 +24,12 @@
 #include <atomic>
 #include <iostream>
 
-namespace {
 log4cplus::Logger runtimeLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
 }
 
+namespace {
 std::mutex g_oInstanceMutex;
 std::atomic<CMXRuntime *> g_pInstance{nullptr};
 SRuntimeConfig &instanceConfig()

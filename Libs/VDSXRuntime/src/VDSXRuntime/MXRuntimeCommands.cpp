@@ -3,6 +3,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/GetToken.h"
 #include "VTUtils/QaDatagram.h"
@@ -22,11 +23,6 @@
 #include <stdexcept>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 const char g_szProjectionPrefix[] = "$PQDSX,HLM_PROJECTION,";
 
 enum ECommand {

@@ -1,6 +1,8 @@
 // The control-datagram dispatcher and the executive sentences with their replies.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "VDSXRuntime/RuntimeShared.h"
+
 #include "VTUtils/GetToken.h"
 #include "VTUtils/VtdsxDatagram.h"
 
@@ -21,11 +23,6 @@
 #include <stdexcept>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 template <typename Fn>
 void guarded(const char *szHandler, Fn fnBody)
 {

@@ -2,6 +2,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "VDSXRuntime/DSXData.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/HlmTcpServer.h"
 
@@ -19,13 +20,6 @@
 #include <cstring>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
-const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
-
 QString groupOfModel(int nModel)
 {
     switch (nModel) {

@@ -4,6 +4,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VDSXRuntime/DSXData.h"
 
@@ -21,11 +22,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 // A name that stays one folder entry: no separators, drive marks or NUL, not "." or "..".
 bool isPlainName(const QString &strName)
 {

@@ -3,6 +3,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VDSXRuntime/DSXData.h"
 #include "VDSXRuntime/HelmFramePool.h"
@@ -23,11 +24,6 @@
 #include <climits>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 // A tile counts as changed when it is this much newer than the version last sent.
 const qint64 g_nChangedAfterS = 30;
 const int g_nLengthBytes = 4;

@@ -2,6 +2,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "VDSXRuntime/PuMsgModel.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/NmeaUtils.h"
 #include "VTUtils/VtdsxDatagram.h"
@@ -16,11 +17,6 @@
 #include <cstring>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 struct SPuMsgFields {
     QString strId;
     qint64 nTime = 0;

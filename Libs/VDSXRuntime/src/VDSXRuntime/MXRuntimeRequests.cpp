@@ -1,6 +1,8 @@
 // Request sentences to the processing unit and the display-driven requests.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "VDSXRuntime/RuntimeShared.h"
+
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
@@ -9,11 +11,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
 bool isPairExempt(int nType)
 {
     return nType == 450 || nType == 451 || nType == 455 || nType == 462 || nType == 464;

@@ -2,6 +2,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/SurveyData.h"
 
@@ -20,12 +21,6 @@
 #include <log4cplus/loggingmacros.h>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
-const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
 const char *const g_szProjFile = "dsx_projv6.txt";
 
 // Writes the copy beside the station's file and renames it over, so a failed copy (a full

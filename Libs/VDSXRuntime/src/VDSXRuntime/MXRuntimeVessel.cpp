@@ -3,6 +3,7 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/GetToken.h"
 #include "VTUtils/HlmIoThread.h"
@@ -28,13 +29,6 @@
 #include <cstring>
 
 namespace {
-log4cplus::Logger runtimeLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-}
-
-const QString g_strRuntimeGroup = QStringLiteral("RUNTIME");
-
 // One line per hand-over of tail points to the viewer, so that what the viewer received can
 // be matched with what the link handed it.
 void logTailHandOver(std::size_t nValues, const QString &strName)

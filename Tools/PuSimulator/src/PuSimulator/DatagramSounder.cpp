@@ -2,6 +2,7 @@
 
 #include "PuSimulator/CellDatagrams.h"
 #include "PuSimulator/PlotDatagrams.h"
+#include "PuSimulator/SimConstants.h"
 #include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
 #include "PuSimulator/WaterColumnEcho.h"
@@ -29,8 +30,8 @@ using namespace rtdtest;
 
 namespace {
 
-constexpr double kMetresPerDegree = 111120.0;
-constexpr double kPi = 3.14159265358979323846;
+// Sixty nautical miles.
+constexpr double kNauticalMetresPerDegree = 111120.0;
 constexpr unsigned kSlowKindsEvery = 10; // "#IIP" every tenth ping
 
 const char *const kLegacyKinds[]
@@ -305,10 +306,10 @@ void CDatagramSounder::CImpl::trackPosition(double &dLat, double &dLon) const
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_oStart).count();
     const double dDistance = m_oConfig.dSpeed * dSeconds;
     const double dHeading = m_oConfig.dHeading * kPi / 180.0;
-    dLat = m_oConfig.dLatitude + dDistance * std::cos(dHeading) / kMetresPerDegree;
+    dLat = m_oConfig.dLatitude + dDistance * std::cos(dHeading) / kNauticalMetresPerDegree;
     dLon = m_oConfig.dLongitude
            + dDistance * std::sin(dHeading)
-                 / (kMetresPerDegree * std::cos(m_oConfig.dLatitude * kPi / 180.0));
+                 / (kNauticalMetresPerDegree * std::cos(m_oConfig.dLatitude * kPi / 180.0));
 }
 
 // The ping's beams as they meet the seabed below the moving ship.

@@ -1,5 +1,7 @@
 #include "PuSimulator/PlotDatagrams.h"
 
+#include "PuSimulator/SimConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace pusim {
 namespace {
 constexpr unsigned kScopeSamples = 1024;
 constexpr unsigned kProfileSamples = 2000;
-constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 void mixBeamDetections(rtdtest::SMpdPing &oPing, unsigned nPing)

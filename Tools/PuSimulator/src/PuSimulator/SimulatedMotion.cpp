@@ -1,10 +1,11 @@
 #include "PuSimulator/SimulatedMotion.h"
 
+#include "PuSimulator/SimConstants.h"
+
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerDay = 86400.0;
 
 struct SWave {

@@ -1,11 +1,11 @@
 #include "PuSimulator/SimulatedSeabed.h"
 
+#include "PuSimulator/SimConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The seabed: 50 m deep, 3 % deeper to starboard, a 5 m undulation 900 m long along track.
 constexpr double kBaseDepth = 50.0;

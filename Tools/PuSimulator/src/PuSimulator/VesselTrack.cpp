@@ -1,5 +1,7 @@
 #include "PuSimulator/VesselTrack.h"
 
+#include "PuSimulator/SimConstants.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QTimer>
@@ -27,7 +29,6 @@ constexpr int kMaxName = 253;
 
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kMetresPerNauticalMile = 1852.0;
-constexpr double kPi = 3.14159265358979323846;
 // The highest latitude a track may start at; the vessel never sails beyond it either.
 constexpr double kMaxLatitude = 89.0;
 
