@@ -105,16 +105,14 @@ constexpr int kProfileShownPixels = 40;
 // settings page and loaded a GeoTIFF in an earlier run, and the station pings into a survey
 // with a terrain model. Each case reads its own effect (the dock's pixels, the vessel's moves,
 // the overlay's messages); none changes what the station does.
-class StationLiveSwath : public ::testing::Test
+class StationLiveSwath : public TSharedStationSuite<StationLiveSwath>
 {
 protected:
     static void SetUpTestSuite()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return;
-        s_oShared.poTurn = std::make_unique<CViewerPipeTurn>();
-        s_oShared.poStation = std::make_unique<CScriptedStation>(QStringLiteral("liveswath"));
-        CScriptedStation &oStation = *s_oShared.poStation;
+        CScriptedStation &oStation = makeStation(QStringLiteral("liveswath"));
         // A profile that moves is the seabed or the ship moving, not the axes following the
         // first pings.
         {
@@ -137,28 +135,13 @@ protected:
                 oStation.surveyRoot() + QStringLiteral("/default/S1/Terrain/surveyinfo.json"),
                 QByteArray()))
             return;
-        s_oShared.bStarted = oStation.start();
+        shared().bStarted = oStation.start();
     }
-    static void TearDownTestSuite() { s_oShared.stop(); }
-
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-        ASSERT_TRUE(s_oShared.bStarted) << "the station's start script did not start";
-    }
-
-    static CScriptedStation &station() { return *s_oShared.poStation; }
     static QString tiffPath()
     {
         return station().run().root() + QStringLiteral("/utm33-overlay.tif");
     }
-
-private:
-    static SSharedStation s_oShared;
 };
-
-SSharedStation StationLiveSwath::s_oShared;
 
 // The "Cross Track" dock shows the simulator's swath, and the swath moves: the sounder side
 // announces a running sounder and its pings then reach the dock.

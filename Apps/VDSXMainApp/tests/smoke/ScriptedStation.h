@@ -99,8 +99,9 @@ private:
 };
 
 // A station a whole suite shares (its cases read different effects of one run), with the
-// viewer's pipe names held for the suite: SetUpTestSuite makes and starts it, each case
-// asserts it started, TearDownTestSuite ends it and checks the end.
+// viewer's pipe names held for the suite: the suite's SetUpTestSuite makes it with
+// makeStation() and starts it, each case asserts it started, TearDownTestSuite ends it and
+// checks the end.
 struct SSharedStation {
     std::unique_ptr<CViewerPipeTurn> poTurn;
     std::unique_ptr<CScriptedStation> poStation;
@@ -115,4 +116,34 @@ struct SSharedStation {
         poTurn.reset();
         bStarted = false;
     }
+};
+
+// The fixture of such a suite; Suite is the fixture itself, so that each suite has a station
+// of its own.
+template <typename Suite>
+class TSharedStationSuite : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite() { shared().stop(); }
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+        ASSERT_TRUE(shared().bStarted) << "the station's start script did not start";
+    }
+
+    static SSharedStation &shared()
+    {
+        static SSharedStation s_oShared;
+        return s_oShared;
+    }
+    // The suite's station, its pipe names held; the suite configures and starts it.
+    static CScriptedStation &makeStation(const QString &strName)
+    {
+        shared().poTurn = std::make_unique<CViewerPipeTurn>();
+        shared().poStation = std::make_unique<CScriptedStation>(strName);
+        return *shared().poStation;
+    }
+    static CScriptedStation &station() { return *shared().poStation; }
 };

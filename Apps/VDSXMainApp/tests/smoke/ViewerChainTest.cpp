@@ -215,16 +215,14 @@ TEST_F(StationViewerChain, StartedSounderOpensItsSurveyGridInTheViewer)
 // surveyor shows the logging label ("Show Logging Label" of the map viewer's settings). The
 // target's point stays in the viewer whatever the key does later, and the key's case starts
 // from the label as the start-up left it, whichever case runs first.
-class StationViewerChainTarget : public ::testing::Test
+class StationViewerChainTarget : public TSharedStationSuite<StationViewerChainTarget>
 {
 protected:
     static void SetUpTestSuite()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return;
-        s_oShared.poTurn = std::make_unique<CViewerPipeTurn>();
-        s_oShared.poStation = std::make_unique<CScriptedStation>(QStringLiteral("target"));
-        CScriptedStation &oStation = *s_oShared.poStation;
+        CScriptedStation &oStation = makeStation(QStringLiteral("target"));
         {
             QSettings oSettings(oStation.run().root()
                                     + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf"),
@@ -236,24 +234,9 @@ protected:
                              + QStringLiteral("/default/S1/Terrain/surveyinfo.json"),
                          "{}\n")
             && oStation.setScript(targetScript()))
-            s_oShared.bStarted = oStation.start();
+            shared().bStarted = oStation.start();
     }
-    static void TearDownTestSuite() { s_oShared.stop(); }
-
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-        ASSERT_TRUE(s_oShared.bStarted) << "the station's start script did not start";
-    }
-
-    static CScriptedStation &station() { return *s_oShared.poStation; }
-
-private:
-    static SSharedStation s_oShared;
 };
-
-SSharedStation StationViewerChainTarget::s_oShared;
 
 // A position of another vessel from the simulator becomes a dynamic object in the station:
 // one point on the "MAPS" layer of the viewer, at the place the survey's projection (UTM 32N,
