@@ -13,7 +13,10 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Its log tells why a client was refused or dropped (a test that died of SIGPIPE at
+    # start-up, say, had its connection closed by the server).
+    mkdir -p "$VDSX_BUILD_DIR/Testing"
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$VDSX_BUILD_DIR/Testing/xvfb.log" 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

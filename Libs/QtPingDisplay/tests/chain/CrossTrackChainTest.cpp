@@ -214,8 +214,10 @@ protected:
             15000);
         oHandOver.stop();
         if (!bShown) {
-            ADD_FAILURE() << m_nPings << " pings drawn, " << m_nFramesAfterPing
-                          << " frames shown after one";
+            ADD_FAILURE() << m_nPings << " pings drawn of " << nPingsWanted << ", "
+                          << m_nFramesAfterPing << " frames shown after one, dock "
+                          << m_poDock->getGfxWidget()->width() << " pixels wide (" << nWidthBefore
+                          << " before)";
             return QImage();
         }
         const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
