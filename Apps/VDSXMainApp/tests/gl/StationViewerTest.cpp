@@ -76,10 +76,13 @@ TEST(StationViewer, StandInIsEmbeddedInTheMapAreaAndEndsWithTheStation)
         "CreateCubeMessage from the station"))
         << qPrintable(oRun.readFile(oRun.standInLog()).right(2000)) << "\n"
         << qPrintable(oRun.readFile(oRun.logFile()).right(2000));
+    // The rest of the set-up follows the cube; on a busy machine the stand-in may not have
+    // logged it yet.
     for (const char *pszType :
          {"CreateViewerMessage", "LoadExtensionMessage", "CreateLayersMessage",
           "SetCameraDataMessage", "EnableDoubleClickMessage", "SetInteractionActionsMessage"})
-        EXPECT_TRUE(logged(pszType)) << pszType;
+        EXPECT_TRUE(stationWait(
+            oRun, [&] { return logged(pszType); }, kStationStepMs, pszType));
     EXPECT_FALSE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("\"flag\"")))
         << qPrintable(oRun.readFile(oRun.standInLog()).left(3000));
 
