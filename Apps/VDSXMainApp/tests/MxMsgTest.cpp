@@ -215,7 +215,19 @@ TEST(RuntimeMessages, StatusValuesNeedFiveFields)
     CMainWindowFixture oFixture;
     oFixture.bWithRuntime = false;
     CMainWindow *poWindow = oFixture.build();
-    poWindow->onHandleMxMsg(479, QStringLiteral("1;2;3;4"));
-    poWindow->onHandleMxMsg(479, QStringLiteral("1;2;3;4;5"));
-    SUCCEED();
+    // What the operator reads in the status bar's fields.
+    auto fieldTexts = [poWindow] {
+        QStringList lstTexts;
+        for (const QLineEdit *poField :
+             poWindow->findChildren<QLineEdit *>(QStringLiteral("edtStatus")))
+            lstTexts << poField->text();
+        return lstTexts;
+    };
+    const QStringList lstBefore = fieldTexts();
+    poWindow->onHandleMxMsg(479, QStringLiteral("71;72;73;74"));
+    EXPECT_EQ(fieldTexts(), lstBefore) << "four fields are one too few";
+    poWindow->onHandleMxMsg(479, QStringLiteral("71;72;73;74;75"));
+    const QStringList lstAfter = fieldTexts();
+    for (const char *pszValue : {"71", "72", "73", "74", "75"})
+        EXPECT_TRUE(lstAfter.contains(QLatin1String(pszValue))) << pszValue;
 }

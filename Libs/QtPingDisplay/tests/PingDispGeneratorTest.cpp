@@ -2,6 +2,7 @@
 #include "PingTestUtil.h"
 #include "PingWait.h"
 #include "RtdPingDgmBuilder.h"
+#include "ThreadState.h"
 
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/WaterColumnLegacy.h"
@@ -149,15 +150,19 @@ TEST(PingDispGenerator, EmptyQueuesStartNothing)
 TEST(PingDispGenerator, DestructionWaitsForRunningJobs)
 {
     // Nothing may outlive the generator: its destructor waits for the threads.
+    const int nThreadsBefore = vdsxtest::threadCount();
     for (int i = 0; i < 5; ++i) {
         auto g = std::make_unique<CPingDispGenerator>();
         g->appendWcHead1(fanPing(128, 256));
         g->triggerWcGeneration();
         g->appendDepth(depthRecord(32));
         g->triggerMPDGeneration();
+        ASSERT_GT(g->jobsStarted(), 0);
         g.reset();
     }
-    SUCCEED();
+    // Every worker the generators started has ended with them: none of the process's threads
+    // is left beyond the test's own.
+    EXPECT_EQ(vdsxtest::threadCount(), nThreadsBefore);
 }
 
 TEST(PingDispGenerator, CrossTrackWorkerCollectsExtraDetectionsOfHeadSlotZero)
