@@ -189,6 +189,35 @@ TEST(ColorMap, PaletteBlockIsTheFormat)
     EXPECT_EQ(pCopy->parent(), nullptr);
 }
 
+// Lists may hold any number type; whatever was applied must save to a block that loads
+// again to the same bytes (a float written back at double precision was read as 4 bytes).
+TEST(ColorMap, ListsOfEveryNumberTypeSaveAndLoadBack)
+{
+    const struct {
+        const char *pszName;
+        QVariant vValue;
+    } kCases[] = {
+        {"double", QVariant(0.25)},
+        {"float", QVariant(0.25f)},
+        {"tiny float", QVariant(1e-40f)},
+        {"int", QVariant(qint32(-3))},
+        {"unsigned", QVariant(quint32(7))},
+        {"long long", QVariant(-(qint64(1) << 40))},
+        {"unsigned long long", QVariant(quint64(1) << 50)},
+    };
+    for (const auto &c : kCases) {
+        ColorMap oWritten;
+        oWritten.setStartList(QVariantList{c.vValue, 0.5});
+        ColorMap oRead;
+        ASSERT_TRUE(oRead.load(oWritten.save())) << c.pszName;
+        EXPECT_EQ(oRead.startList().value(0).toDouble(), c.vValue.toDouble()) << c.pszName;
+        ColorMap oAgain;
+        ASSERT_TRUE(oAgain.load(oRead.save())) << c.pszName;
+        EXPECT_EQ(oAgain.save().toHex().toStdString(), oRead.save().toHex().toStdString())
+            << c.pszName;
+    }
+}
+
 // A damaged or hostile block was applied as far as it went and could make the reader
 // allocate for counts it never held: it is refused whole and the map stays as it was.
 TEST(ColorMap, HostileBlocksAreRefusedUnchanged)

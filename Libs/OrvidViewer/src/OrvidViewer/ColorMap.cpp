@@ -86,16 +86,10 @@ private:
             return scalar<quint64>(vValue, 8);
         case vt::kDouble:
             return scalar<double>(vValue, 8);
-        case vt::kFloat: {
-            if (left() < 4)
-                return false;
-            float f = 0;
-            m_oStream.setFloatingPointPrecision(QDataStream::SinglePrecision);
-            m_oStream >> f;
-            m_oStream.setFloatingPointPrecision(QDataStream::DoublePrecision);
-            vValue = QVariant(f);
-            return true;
-        }
+        case vt::kFloat:
+            // A float value goes out at the stream's double precision (8 bytes), as every
+            // block this map saves writes it; reading 4 made such a block unreadable.
+            return scalar<float>(vValue, 8);
         case vt::kColor: {
             if (left() < vt::kColorBytes)
                 return false;
