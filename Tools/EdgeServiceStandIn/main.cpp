@@ -1,7 +1,9 @@
 // vdsx-edge-standin: the local edge-connector service for tests and demos. Prints one JSON
-// line per request on standard output and answers as its script says.
+// line per request on standard output and answers as its script says. It keeps no request
+// once printed, and a reader that stops taking its lines never holds up its answers.
 
 #include "EdgeServiceStandIn/EdgeServiceStandIn.h"
+#include "EdgeServiceStandIn/LineOutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -26,7 +29,8 @@ int main(int argc, char *argv[])
         QStringLiteral("script"),
         QStringLiteral("File of steps, one a line: \"status <code> [k]\" answers the next k "
                        "requests with the code, \"close [k]\" closes without an answer, "
-                       "\"silence <ms> [k]\" answers 200 after ms."),
+                       "\"silence <ms> [k]\" answers 200 after ms, \"hang [k]\" reads and "
+                       "never answers, \"huge <bytes> [k]\" answers 200 with a body that long."),
         QStringLiteral("file"));
     const QCommandLineOption oStep(QStringLiteral("step"),
                                    QStringLiteral("One script step (as in --script); repeatable."),
@@ -35,6 +39,7 @@ int main(int argc, char *argv[])
     oParser.process(oApp);
 
     CEdgeServiceStandIn oStandIn;
+    oStandIn.setKeepRequests(false);
     if (oParser.isSet(oScript)) {
         QFile oFile(oParser.value(oScript));
         if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)
@@ -58,13 +63,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::fprintf(stderr, "vdsx-edge-standin: listening on 127.0.0.1:%u\n", oStandIn.port());
-    QObject::connect(&oStandIn, &CEdgeServiceStandIn::requestReceived,
-                     [](const SEdgeRequest &oRequest) {
-                         const QByteArray baLine
-                             = QJsonDocument(oRequest.toJson()).toJson(QJsonDocument::Compact);
-                         std::fwrite(baLine.constData(), 1, size_t(baLine.size()), stdout);
-                         std::fputc('\n', stdout);
-                         std::fflush(stdout);
-                     });
+    CLineOutput oOutput(STDOUT_FILENO);
+    QObject::connect(
+        &oStandIn, &CEdgeServiceStandIn::requestReceived, [&oOutput](const SEdgeRequest &oRequest) {
+            oOutput.writeLine(QJsonDocument(oRequest.toJson()).toJson(QJsonDocument::Compact));
+        });
     return oApp.exec();
 }

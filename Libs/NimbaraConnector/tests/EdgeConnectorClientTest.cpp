@@ -9,9 +9,16 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(EdgeClient, PostsOneEnvelopeWithUrlHeaderAndTwoMembers)
 {
@@ -212,11 +219,16 @@ TEST(EdgeClient, SendFileFromAnOffset)
 }
 
 namespace {
-// A reply that only reports progress, for what the network never reports on cue.
+// A reply answered 200 that only reports progress, for what the network never reports on
+// cue.
 class CProgressReply : public QNetworkReply
 {
 public:
-    CProgressReply() { open(QIODevice::ReadOnly); }
+    CProgressReply()
+    {
+        open(QIODevice::ReadOnly);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+    }
     void abort() override {}
 
 protected:
@@ -319,6 +331,136 @@ TEST(EdgeClient, OnlyAWholeUploadCounts)
     // Not from a reply: ignored.
     oClient.uploadProgress(100, 100);
     EXPECT_EQ(lstProgress.size(), 3);
+}
+
+TEST(EdgeClient, HungServiceTimesOutAndRequestsInFlightAreCapped)
+{
+    CEdgeClientFixture oFix;
+    oFix.pClient->setTransferTimeout(200);
+    oFix.oStandIn.addScript(QStringLiteral("hang 100"));
+    int nConfirmed = 0;
+    int nFailed = 0;
+    const auto fnSend = [&] {
+        return oFix.pClient->sendDataToNimbara(
+            QStringLiteral("a.asvp"), 0, "V1", QByteArray(256 * 1024, 'x'), 0,
+            [&](bool bConfirmed) { ++(bConfirmed ? nConfirmed : nFailed); });
+    };
+    for (int i = 0; i < CEdgeConnector::kMaxInFlight; ++i)
+        EXPECT_TRUE(fnSend()) << i;
+    EXPECT_FALSE(fnSend()) << "one past the cap";
+    EXPECT_EQ(oFix.lstTransfered.size(), CEdgeConnector::kMaxInFlight);
+    EXPECT_FALSE(oFix.pClient->canSend());
+    // Each is given up after the timeout, reported as failed and shown in the status.
+    ASSERT_TRUE(oFix.wait([&] { return nFailed == CEdgeConnector::kMaxInFlight; }));
+    EXPECT_EQ(nConfirmed, 0);
+    EXPECT_EQ(oFix.pClient->requestsInFlight(), 0);
+    EXPECT_TRUE(oFix.wait([&] { return oFix.oStandIn.requests().size() >= 1; }));
+    ASSERT_FALSE(oFix.lstStatus.isEmpty());
+    EXPECT_GE(oFix.lstStatus.last().second, 2);
+    EXPECT_TRUE(
+        oFix.lstStatus.last().first.contains("No answer from the edge service within 0.2 s"))
+        << qPrintable(oFix.lstStatus.last().first);
+    oFix.pClient->resetHasError();
+    EXPECT_TRUE(oFix.pClient->canSend());
+}
+
+TEST(EdgeClient, ReplyPast64KiBIsAnErrorAndAborted)
+{
+    struct SCase {
+        const char *pszName;
+        qint64 nLength;
+        bool bConfirmed;
+        bool bClosed; // the rest could not come in whole, so the connection is closed
+    };
+    const SCase aCases[] = {
+        {"40 GB", qint64(40) * 1000 * 1000 * 1000, false, true},
+        {"one byte past 64 KiB", 64 * 1024 + 1, false, false},
+        {"64 KiB", 64 * 1024, true, false},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        CEdgeClientFixture oFix;
+        oFix.oStandIn.addScript(QStringLiteral("huge %1").arg(oCase.nLength));
+        std::optional<bool> oConfirmed;
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x", 0,
+                                                    [&](bool b) { oConfirmed = b; }));
+        ASSERT_TRUE(oFix.wait([&] { return oConfirmed.has_value(); }));
+        EXPECT_EQ(*oConfirmed, oCase.bConfirmed);
+        EXPECT_EQ(oFix.pClient->hasError(), !oCase.bConfirmed);
+        ASSERT_FALSE(oFix.lstStatus.isEmpty());
+        EXPECT_EQ(oFix.lstStatus.last().second, oCase.bConfirmed ? 1 : 2);
+        if (oCase.bConfirmed)
+            continue;
+        EXPECT_TRUE(oFix.lstStatus.last().first.contains("reply is too long"))
+            << qPrintable(oFix.lstStatus.last().first);
+        // The client closed the connection rather than take the rest.
+        if (oCase.bClosed) {
+            EXPECT_TRUE(oFix.wait([&] { return oFix.oStandIn.openConnections() == 0; }));
+        }
+    }
+}
+
+TEST(EdgeClient, AnswerOutside2xxIsNoConfirmation)
+{
+    struct SCase {
+        int nStatus;
+        bool bConfirmed;
+    };
+    const SCase aCases[] = {{200, true}, {204, true}, {304, false}, {404, false}, {500, false}};
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.nStatus);
+        CEdgeClientFixture oFix;
+        oFix.oStandIn.addScript(QStringLiteral("status %1").arg(oCase.nStatus));
+        std::optional<bool> oConfirmed;
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x", 0,
+                                                    [&](bool b) { oConfirmed = b; }));
+        ASSERT_TRUE(oFix.wait([&] { return oConfirmed.has_value(); }));
+        EXPECT_EQ(*oConfirmed, oCase.bConfirmed);
+        ASSERT_FALSE(oFix.lstStatus.isEmpty());
+        EXPECT_EQ(oFix.lstStatus.last().second, oCase.bConfirmed ? 1 : 2);
+    }
+}
+
+TEST(EdgeServiceStandIn, ProgramAnswersWhileNobodyReadsItsOutput)
+{
+    QTemporaryDir oDir;
+    const QByteArray baFifo = QFile::encodeName(oDir.filePath(QStringLiteral("out")));
+    ASSERT_EQ(::mkfifo(baFifo.constData(), 0600), 0);
+    // Holds the pipe open and never reads it: the program's output fills it and stalls.
+    const int nFifo = ::open(baFifo.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(nFifo, 0);
+    QProcess oProgram;
+    oProgram.setStandardOutputFile(QFile::decodeName(baFifo));
+    oProgram.start(QStringLiteral(VDSX_EDGE_STANDIN),
+                   {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(oProgram.waitForStarted());
+    QByteArray baErr;
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        baErr += oProgram.readAllStandardError();
+        return baErr.contains('\n');
+    }));
+    const quint16 nPort = quint16(baErr.mid(baErr.lastIndexOf(':') + 1).trimmed().toUInt());
+    ASSERT_NE(nPort, 0) << baErr.constData();
+
+    CEdgeConnector oClient;
+    oClient.setHostPort(nPort);
+    constexpr int kRequests = 24;
+    int nSent = 0;
+    int nConfirmed = 0;
+    int nFailed = 0;
+    // Every line it prints is over 64 KiB: the pipe is full after the first.
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        while (nSent < kRequests && oClient.canSend()
+               && oClient.sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1",
+                                            QByteArray(96 * 1024, 'p'), 0,
+                                            [&](bool b) { ++(b ? nConfirmed : nFailed); }))
+            ++nSent;
+        return nConfirmed + nFailed == kRequests;
+    }));
+    EXPECT_EQ(nConfirmed, kRequests);
+    oProgram.kill();
+    oProgram.waitForFinished();
+    ::close(nFifo);
 }
 
 TEST(EdgeServiceStandIn, ScriptStepsParseAndSilenceStillAnswers)

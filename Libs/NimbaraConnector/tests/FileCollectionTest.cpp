@@ -6,6 +6,8 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -60,11 +62,19 @@ QStringList arrivedNames(const CEdgeServiceStandIn &oStandIn)
 struct CCollectFixture : CEdgeClientFixture {
     QTemporaryDir oDir;
     QString strRoot = QFileInfo(oDir.path()).canonicalFilePath();
+    // The connector's clock: a back-off or a settling wait passes only when the test moves it.
+    qint64 nClockMs = 0;
     CNimbaraConnector oConnector;
-    CCollectFixture()
+    explicit CCollectFixture(int nSettleMs = 0)
     {
         oConnector.setEdge(pClient.get());
         oConnector.setCurrentVessel(QStringLiteral("V1"));
+        SEdgeDeliveryTiming oTiming;
+        oTiming.nSettleMs = nSettleMs;
+        oTiming.nRetryFirstMs = 50;
+        oTiming.nRetryMaxMs = 400;
+        oTiming.fnNowMs = [this] { return nClockMs; };
+        oConnector.setDeliveryTiming(oTiming);
     }
     // Runs fn, waits until what it handed over arrived and finished, and returns the
     // names handed over, in order.
@@ -138,7 +148,7 @@ TEST(FileCollection, FiltersMedianOnlyAgeWindowAndParentFiles)
     EXPECT_EQ(oConnector.getAllFileData(strTerrain, "*.tiff", true, true, 0).value(strMedian), "m");
 }
 
-TEST(FileCollection, QuarantineBothKindsAndRefusedSendsStayUnmarked)
+TEST(FileCollection, QuarantineBothKindsAndFailedSendsStayUnmarked)
 {
     CCollectFixture oFix;
     const QString strTiff = makeFile(oFix.strRoot, "tiffs/t.tiff", "t", 100);
@@ -159,19 +169,24 @@ TEST(FileCollection, QuarantineBothKindsAndRefusedSendsStayUnmarked)
     setAge(strFile, 69);
     EXPECT_EQ(oFix.collect(), QStringList{strFile});
 
-    // A refused send leaves the file unmarked, so the next collection takes it again.
+    // A send the service answers 500 for leaves the file unmarked; a file refused while the
+    // error lasts too. The failed one goes again once its back-off has passed.
     oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
     setAge(strFile, 10);
     EXPECT_EQ(oFix.collect(), QStringList{strFile});
     ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
-    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10) << "handed over, then failed";
+    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 69) << "answered 500";
     setAge(strTiff, 0);
     EXPECT_EQ(oFix.collect(), QStringList()) << "refused while the error lasts";
-    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10);
+    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 69);
     EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), kNow - 100);
     oFix.pClient->resetHasError();
-    EXPECT_EQ(oFix.collect(), QStringList{oFix.strRoot + "/tiffs/t_1.tiff"});
+    EXPECT_EQ(oFix.collect(), QStringList{oFix.strRoot + "/tiffs/t_1.tiff"}) << "in its back-off";
     EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), kNow);
+    oFix.nClockMs += 50;
+    EXPECT_EQ(oFix.collect(), QStringList{strFile});
+    EXPECT_EQ(oFix.oConnector.lastCollected(strFile), kNow - 10);
+    EXPECT_EQ(oFix.collect(), QStringList());
 }
 
 TEST(FileCollection, BudgetStopsAfterTheFileThatCrossesIt)
@@ -224,20 +239,27 @@ TEST(FileCollection, WatchedFolderSendsNewFilesAndRenamesSent7z)
     EXPECT_TRUE(QFileInfo::exists(strB));
     EXPECT_EQ(vdsxtest::readBytes(strXyz + "/a_sent.7z"), "a");
 
-    // A file handed over is renamed even when the service then answers 500; one refused
-    // while the error lasts is neither renamed nor forgotten.
+    // A file the service answers 500 for keeps its name, and so does one refused while the
+    // error lasts; both go again without a further change of the folder, the failed one once
+    // its back-off has passed, and each is renamed once the service took it.
     oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
     const QString strC = makeFile(oFix.strRoot, "XYZ/c.7z", "c");
     EXPECT_EQ(fnChanged(), QStringList{strC});
     ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
-    EXPECT_TRUE(QFileInfo::exists(strXyz + "/c_sent.7z"));
+    EXPECT_TRUE(QFileInfo::exists(strC));
+    EXPECT_FALSE(QFileInfo::exists(strXyz + "/c_sent.7z"));
     const QString strD = makeFile(oFix.strRoot, "XYZ/d.7z", "d");
     EXPECT_EQ(fnChanged(), QStringList());
     EXPECT_TRUE(QFileInfo::exists(strD));
     oFix.pClient->resetHasError();
-    EXPECT_EQ(fnChanged(), QStringList{strD});
-    EXPECT_TRUE(QFileInfo::exists(strXyz + "/d_sent.7z"));
-    EXPECT_EQ(arrivedNames(oFix.oStandIn), (QStringList{strB, strA, strC, strD}));
+    oFix.nClockMs += 50;
+    ASSERT_TRUE(oFix.wait([&] {
+        return QFileInfo::exists(strXyz + "/c_sent.7z") && QFileInfo::exists(strXyz + "/d_sent.7z");
+    }));
+    EXPECT_FALSE(QFileInfo::exists(strC));
+    EXPECT_FALSE(QFileInfo::exists(strD));
+    EXPECT_EQ(arrivedNames(oFix.oStandIn), (QStringList{strB, strA, strC, strC, strD}));
+    EXPECT_EQ(vdsxtest::readBytes(strXyz + "/c_sent.7z"), "c");
 }
 
 TEST(FileCollection, WatchedFolderFilterByName)
@@ -279,4 +301,152 @@ TEST(FileCollection, BatchGoesOutInPathOrderAndStopsItsTimer)
                   QByteArray(1, pszExpected[0] - 'a' + '1'));
     }
     EXPECT_FALSE(oTimer.isActive());
+}
+
+namespace {
+QString sentName(const QString &strPath)
+{
+    const QFileInfo oInfo(strPath);
+    return oInfo.absolutePath() + QLatin1Char('/')
+           + oInfo.fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral("_sent.7z");
+}
+
+QByteArray sha256(const QByteArray &baData)
+{
+    return QCryptographicHash::hash(baData, QCryptographicHash::Sha256).toHex();
+}
+} // namespace
+
+TEST(FileCollection, ServiceDownThenUpDeliversEveryFileOnceRenamedAfterItsAnswer)
+{
+    CCollectFixture oFix;
+    oFix.pClient->setErrorResetInterval(20);
+    const quint16 nPort = oFix.oStandIn.port();
+    oFix.oStandIn.stopListening();
+    QStringList lst7z;
+    QStringList lstTiffs;
+    QList<QByteArray> lstPayloads;
+    for (int i = 0; i < 3; ++i) {
+        lstPayloads << "points " + QByteArray::number(i);
+        lst7z << makeFile(oFix.strRoot, QStringLiteral("XYZ/line%1.xyz.7z").arg(i),
+                          lstPayloads.last());
+    }
+    for (int i = 0; i < 10; ++i) {
+        lstPayloads << "terrain " + QByteArray::number(i);
+        lstTiffs << makeFile(oFix.strRoot, QStringLiteral("tiffs/t%1.tiff").arg(i),
+                             lstPayloads.last(), 100);
+    }
+    oFix.oConnector.setTiffFolder(oFix.strRoot + "/tiffs");
+    oFix.oConnector.setTransferKinds({3});
+    // What the service sees of each archive as its request arrives: still under its name.
+    QStringList lstRenamedEarly;
+    QObject::connect(
+        &oFix.oStandIn, &CEdgeServiceStandIn::requestReceived,
+        [&lstRenamedEarly](const SEdgeRequest &oRequest) {
+            const QString strName = oRequest.oRecord.value("MessageType").toString();
+            if (strName.endsWith(".7z")
+                && (!QFileInfo::exists(strName) || QFileInfo::exists(sentName(strName))))
+                lstRenamedEarly << strName;
+        });
+
+    // Down: everything handed over fails; no archive is renamed, no tiff marked.
+    oFix.oConnector.pathChanged(oFix.strRoot + "/XYZ");
+    oFix.oConnector.transferFileDataInternal();
+    ASSERT_TRUE(oFix.wait([&] {
+        return oFix.lstTransfered.size() >= 8 && oFix.lstFinished.size() >= 8
+               && oFix.pClient->requestsInFlight() == 0;
+    }));
+    EXPECT_GE(oFix.pClient->errorCount(), 1);
+    for (const QString &strPath : lst7z) {
+        EXPECT_TRUE(QFileInfo::exists(strPath)) << qPrintable(strPath);
+        EXPECT_FALSE(QFileInfo::exists(sentName(strPath))) << qPrintable(strPath);
+    }
+    for (const QString &strPath : lstTiffs)
+        EXPECT_EQ(oFix.oConnector.lastCollected(strPath), 0) << qPrintable(strPath);
+
+    // Up again: with the back-offs passing and the collection on its period, everything
+    // arrives; nothing that arrived is sent again.
+    ASSERT_TRUE(oFix.oStandIn.listen(QHostAddress::LocalHost, nPort));
+    const auto fnAllDone = [&] {
+        for (const QString &strPath : lst7z) {
+            if (!QFileInfo::exists(sentName(strPath)))
+                return false;
+        }
+        for (const QString &strPath : lstTiffs) {
+            if (oFix.oConnector.lastCollected(strPath) == 0)
+                return false;
+        }
+        return oFix.pClient->requestsInFlight() == 0;
+    };
+    ASSERT_TRUE(oFix.wait([&] {
+        oFix.nClockMs += 100;
+        oFix.oConnector.transferFileDataInternal();
+        return fnAllDone();
+    }));
+    oFix.nClockMs += 1000;
+    oFix.oConnector.transferFileDataInternal();
+    oFix.oConnector.pathChanged(oFix.strRoot + "/XYZ");
+    EXPECT_EQ(oFix.pClient->requestsInFlight(), 0) << "nothing left to send";
+    QMap<QByteArray, int> mapArrived;
+    for (const SEdgeRequest &oRequest : oFix.oStandIn.requests())
+        ++mapArrived[oRequest.payload()];
+    for (const QByteArray &baPayload : lstPayloads)
+        EXPECT_EQ(mapArrived.value(baPayload), 1) << baPayload.constData();
+    EXPECT_EQ(oFix.oStandIn.requests().size(), lstPayloads.size());
+    EXPECT_EQ(lstRenamedEarly, QStringList());
+    for (int i = 0; i < lst7z.size(); ++i)
+        EXPECT_EQ(vdsxtest::readBytes(sentName(lst7z.at(i))), lstPayloads.at(i));
+}
+
+TEST(FileCollection, HungServiceMarksNothingAndShowsTheError)
+{
+    CCollectFixture oFix;
+    oFix.pClient->setTransferTimeout(200);
+    oFix.oStandIn.addScript(QStringLiteral("hang 100"));
+    const QString str7z = makeFile(oFix.strRoot, "XYZ/line1.xyz.7z", "points");
+    const QString strTiff = makeFile(oFix.strRoot, "tiffs/t.tiff", "terrain", 100);
+    oFix.oConnector.setTiffFolder(oFix.strRoot + "/tiffs");
+    oFix.oConnector.setTransferKinds({3});
+    oFix.oConnector.pathChanged(oFix.strRoot + "/XYZ");
+    oFix.oConnector.transferFileDataInternal();
+    ASSERT_TRUE(oFix.wait([&] { return oFix.lstFinished.size() >= 2; }));
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 2) << "both reached the service";
+    ASSERT_FALSE(oFix.lstStatus.isEmpty());
+    EXPECT_GE(oFix.lstStatus.last().second, 2);
+    EXPECT_TRUE(oFix.lstStatus.last().first.contains("No answer from the edge service"))
+        << qPrintable(oFix.lstStatus.last().first);
+    EXPECT_TRUE(QFileInfo::exists(str7z));
+    EXPECT_FALSE(QFileInfo::exists(sentName(str7z)));
+    EXPECT_EQ(oFix.oConnector.lastCollected(strTiff), 0);
+    EXPECT_EQ(oFix.pClient->requestsInFlight(), 0);
+}
+
+TEST(FileCollection, ArchiveWrittenInPiecesGoesWhole)
+{
+    CCollectFixture oFix(200);
+    const QString strXyz = oFix.strRoot + "/XYZ";
+    ASSERT_TRUE(QDir().mkpath(strXyz));
+    const QString strPath = strXyz + "/line1.xyz.7z";
+    QByteArray baWhole;
+    {
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray baPiece(100000, char('a' + i));
+            ASSERT_EQ(oFile.write(baPiece), baPiece.size());
+            ASSERT_TRUE(oFile.flush());
+            baWhole += baPiece;
+            // The folder's notice, and whatever the connector's own look does meanwhile.
+            oFix.oConnector.pathChanged(strXyz);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Once its size and time held across two looks the settling wait apart, it goes whole.
+    ASSERT_TRUE(oFix.wait([&] {
+        oFix.nClockMs += 50;
+        return QFileInfo::exists(strXyz + "/line1_sent.7z");
+    }));
+    ASSERT_EQ(oFix.oStandIn.requests().size(), 1);
+    EXPECT_EQ(sha256(oFix.oStandIn.requests().first().payload()), sha256(baWhole));
+    EXPECT_EQ(sha256(vdsxtest::readBytes(strXyz + "/line1_sent.7z")), sha256(baWhole));
 }

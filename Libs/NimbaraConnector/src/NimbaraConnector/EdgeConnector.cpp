@@ -21,6 +21,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 log4cplus::Logger edgeLogger()
@@ -116,7 +117,15 @@ CEdgeConnector::CEdgeConnector(QObject *poParent)
     m_poErrorResetTimer->start();
 }
 
-CEdgeConnector::~CEdgeConnector() = default;
+// Whoever waits on a request still open hears that it was not confirmed.
+CEdgeConnector::~CEdgeConnector()
+{
+    const QHash<QNetworkReply *, SInFlight> hashOpen = std::exchange(m_hashInFlight, {});
+    for (const SInFlight &oOpen : hashOpen) {
+        if (oOpen.fnDone)
+            oOpen.fnDone(false);
+    }
+}
 
 int CEdgeConnector::tiffSequence() { return s_nTiffSequence; }
 
@@ -203,12 +212,21 @@ QByteArray CEdgeConnector::makeEdgeBody(const QByteArray &baRecord, const QStrin
 }
 
 bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
-                                       QByteArray baData, qlonglong nSeek)
+                                       QByteArray baData, qlonglong nSeek, FnDone fnDone)
 {
     if (m_bHasError)
         return false;
-    if (m_bKillNetworkTraffic)
+    if (m_bKillNetworkTraffic) {
+        if (fnDone)
+            QTimer::singleShot(0, this, [fnDone] { fnDone(false); });
         return true;
+    }
+    if (m_hashInFlight.size() >= kMaxInFlight) {
+        LOG4CPLUS_DEBUG(edgeLogger(), ("Not sending " + strFileName + ": "
+                                       + QString::number(kMaxInFlight) + " requests unanswered")
+                                          .toStdString());
+        return false;
+    }
     QNetworkRequest oRequest(QUrl(QStringLiteral("HTTP://%1:%2/%3")
                                       .arg(m_oHost.toString())
                                       .arg(m_nHostPort)
@@ -247,8 +265,86 @@ bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QStri
     poReply->setObjectName(strName);
     connect(poReply, &QNetworkReply::uploadProgress, this, &CEdgeConnector::uploadProgress);
     connect(poReply, &QNetworkReply::errorOccurred, this, &CEdgeConnector::networkError);
+    watchReply(poReply, std::move(fnDone));
     Q_EMIT edgeFileTransfered(strName, nSeek + baData.size());
     return true;
+}
+
+// A service that takes the request and never answers, or answers without end, must neither
+// hold the request open nor fill the memory: no progress within the timeout, or a reply
+// longer than any the service gives, aborts it as failed.
+void CEdgeConnector::watchReply(QNetworkReply *poReply, FnDone fnDone)
+{
+    poReply->setReadBufferSize(kMaxReplyBytes);
+    auto *poTimeout = new QTimer(poReply);
+    poTimeout->setSingleShot(true);
+    poTimeout->setInterval(m_nTransferTimeoutMs);
+    connect(poTimeout, &QTimer::timeout, this, [this, poReply] {
+        failReply(
+            poReply,
+            tr("No answer from the edge service within %1 s").arg(m_nTransferTimeoutMs / 1000.0));
+    });
+    const auto fnProgress = [poTimeout](qint64, qint64) { poTimeout->start(); };
+    connect(poReply, &QNetworkReply::uploadProgress, poTimeout, fnProgress);
+    connect(poReply, &QNetworkReply::downloadProgress, poTimeout, fnProgress);
+    connect(poReply, &QNetworkReply::finished, poTimeout, &QTimer::stop);
+    connect(poReply, &QNetworkReply::metaDataChanged, this,
+            [this, poReply] { onReplyHeaders(poReply); });
+    connect(poReply, &QNetworkReply::readyRead, this, [this, poReply] { onReplyData(poReply); });
+    m_hashInFlight.insert(poReply, SInFlight{std::move(fnDone), poTimeout, 0, QString()});
+    poTimeout->start();
+}
+
+void CEdgeConnector::onReplyHeaders(QNetworkReply *poReply)
+{
+    bool bKnown = false;
+    const qint64 nLength
+        = poReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bKnown);
+    if (bKnown && nLength > kMaxReplyBytes)
+        failReply(poReply, tr("The edge service's reply is too long (%1 bytes)").arg(nLength));
+}
+
+// The body says nothing the client uses: it is counted and dropped as it arrives.
+void CEdgeConnector::onReplyData(QNetworkReply *poReply)
+{
+    const auto it = m_hashInFlight.find(poReply);
+    if (it == m_hashInFlight.end())
+        return;
+    char aDiscard[4096];
+    qint64 nRead = 0;
+    while ((nRead = poReply->read(aDiscard, sizeof(aDiscard))) > 0)
+        it->nReplyBytes += nRead;
+    if (it->nReplyBytes > kMaxReplyBytes)
+        failReply(poReply,
+                  tr("The edge service's reply is too long (over %1 bytes)").arg(kMaxReplyBytes));
+}
+
+void CEdgeConnector::failReply(QNetworkReply *poReply, const QString &strReason)
+{
+    const auto it = m_hashInFlight.find(poReply);
+    if (it == m_hashInFlight.end() || poReply->isFinished() || !it->strFailure.isEmpty())
+        return;
+    it->strFailure = strReason;
+    LOG4CPLUS_WARN(edgeLogger(), (poReply->objectName() + ": " + strReason).toStdString());
+    poReply->abort();
+}
+
+// Confirmed only by a 2xx answer without a transport error; an answer the network layer
+// takes for no error (a redirect, say) is still a failure, reported as one.
+bool CEdgeConnector::isConfirmed(QNetworkReply *poReply)
+{
+    if (poReply->error() != QNetworkReply::NoError)
+        return false;
+    const QVariant vStatus = poReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int nStatus = vStatus.toInt();
+    if (nStatus >= 200 && nStatus < 300)
+        return true;
+    m_bHasError = true;
+    updateEdgeStatus(
+        false, tr("The edge service answered %1 %2")
+                   .arg(vStatus.isValid() ? QString::number(nStatus) : QStringLiteral("nothing"))
+                   .arg(poReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    return false;
 }
 
 bool CEdgeConnector::sendFileToNimbara(QString strFilePath, QString strVesselId, QByteArray,
@@ -307,10 +403,12 @@ void CEdgeConnector::networkError(QNetworkReply::NetworkError eCode)
     if (!poReply)
         return;
     m_bHasError = true;
+    // An abort of the client's own says why better than "Operation canceled".
+    const QString strFailure = m_hashInFlight.value(poReply).strFailure;
+    const QString strError = strFailure.isEmpty() ? poReply->errorString() : strFailure;
     qDebug() << "::networkError"
-             << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(eCode)
-             << poReply->errorString();
-    updateEdgeStatus(false, poReply->errorString());
+             << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(eCode) << strError;
+    updateEdgeStatus(false, strError);
 }
 
 void CEdgeConnector::uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal)
@@ -333,7 +431,12 @@ void CEdgeConnector::managerFinished(QNetworkReply *poReply)
     if (!poReply)
         return;
     Q_EMIT edgeUploadFinished(poReply->objectName());
-    if (poReply->error() == QNetworkReply::NoError && poReply->property(kUploadedProperty).toBool())
+    onReplyData(poReply);
+    const bool bConfirmed = isConfirmed(poReply);
+    if (bConfirmed && poReply->property(kUploadedProperty).toBool())
         updateEdgeStatus(true, QString());
+    const SInFlight oDone = m_hashInFlight.take(poReply);
     poReply->deleteLater();
+    if (oDone.fnDone)
+        oDone.fnDone(bConfirmed);
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QTimer;
 
@@ -48,15 +50,36 @@ public:
     int hostPort() const { return m_nHostPort; }
     // The period after which a reply error stops blocking sends (10 s by default).
     void setErrorResetInterval(int nMs);
+    // How long a request may go without progress before it is aborted as failed.
+    void setTransferTimeout(int nMs) { m_nTransferTimeoutMs = nMs; }
+    int requestsInFlight() const { return m_hashInFlight.size(); }
+    // True when a send now would be taken (no error window, room among the requests).
+    bool canSend() const { return !m_bHasError && m_hashInFlight.size() < kMaxInFlight; }
+
+    // Told once, later from the event loop, whether the service confirmed the request: true
+    // only for a 2xx answer without a transport error.
+    using FnDone = std::function<void(bool bConfirmed)>;
+    // As sendDataToNimbara; fnDone is called only when the result is true. With the traffic
+    // killed nothing is sent and nothing is confirmed.
+    bool sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
+                           QByteArray baData, qlonglong nSeek, FnDone fnDone);
 
     static constexpr int kDefaultPort = 1337;
     static constexpr int kErrorResetMs = 10000;
     // A file read whole for one request is never larger than this.
     static constexpr qint64 kMaxBlockBytes = qint64(128) * 1024 * 1024;
+    static constexpr int kTransferTimeoutMs = 30000;
+    // Beyond this many unanswered requests a send is refused; the caller keeps its file.
+    static constexpr int kMaxInFlight = 8;
+    // The service answers with a few bytes at most; a longer reply is an error, never kept.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
 public Q_SLOTS:
     bool sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
-                           QByteArray baData, qlonglong nSeek);
+                           QByteArray baData, qlonglong nSeek)
+    {
+        return sendDataToNimbara(strFileName, nNumFiles, strVesselId, baData, nSeek, FnDone());
+    }
     bool sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
                            QByteArray baData)
     {
@@ -89,7 +112,18 @@ Q_SIGNALS:
     void edgeConnectorStatus(QString strStatus, int nCode);
 
 private:
+    struct SInFlight {
+        FnDone fnDone;
+        QTimer *poTimeout = nullptr; // restarted on every sign of progress
+        qint64 nReplyBytes = 0;
+        QString strFailure; // why the client aborted it, when it did
+    };
     void updateEdgeStatus(bool bOk, const QString &strErrorText);
+    void watchReply(QNetworkReply *poReply, FnDone fnDone);
+    void onReplyHeaders(QNetworkReply *poReply);
+    void onReplyData(QNetworkReply *poReply);
+    void failReply(QNetworkReply *poReply, const QString &strReason);
+    bool isConfirmed(QNetworkReply *poReply);
 
     QHostAddress m_oHost{QHostAddress::LocalHost};
     int m_nHostPort = kDefaultPort;
@@ -102,4 +136,6 @@ private:
     bool m_bKillNetworkTraffic = false;
     bool m_bHasError = false;
     QTimer *m_poErrorResetTimer = nullptr;
+    int m_nTransferTimeoutMs = kTransferTimeoutMs;
+    QHash<QNetworkReply *, SInFlight> m_hashInFlight;
 };

@@ -18,6 +18,9 @@
 #include <QJsonValue>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -99,7 +102,11 @@ QString settingsPathOr(const QString &strFilePath)
 }
 } // namespace
 
-CNimbaraConnector::CNimbaraConnector(QObject *poParent) : QObject(poParent) {}
+CNimbaraConnector::CNimbaraConnector(QObject *poParent) : QObject(poParent)
+{
+    m_oRecheck.setSingleShot(true);
+    connect(&m_oRecheck, &QTimer::timeout, this, &CNimbaraConnector::recheck);
+}
 
 CNimbaraConnector::~CNimbaraConnector() = default;
 
@@ -246,7 +253,7 @@ bool CNimbaraConnector::transferFileData(const QString &strFileName, const QStri
 
 QMap<QString, CNimbaraConnector::SCollected>
 CNimbaraConnector::collectFiles(const QString &strFolder, const QString &strFilter,
-                                bool bQuarantine, bool bMedianOnly, int nMinutes)
+                                bool bQuarantine, bool bMedianOnly, int nMinutes, qint64 *pnWaitMs)
 {
     QMap<QString, SCollected> mapFiles;
     if (strFolder.isEmpty())
@@ -269,7 +276,8 @@ CNimbaraConnector::collectFiles(const QString &strFolder, const QString &strFilt
         if (nMinutes != 0 && nModified < nSince)
             continue;
         const qint64 nLast = m_hashLastCollected.value(strPath);
-        if (!bQuarantine || nModified - nLast > nQuarantine) {
+        if ((!bQuarantine || nModified - nLast > nQuarantine)
+            && (!pnWaitMs || isReady(strPath, oIt.fileInfo(), pnWaitMs))) {
             QByteArray baData;
             QString strError;
             if (readBounded(strPath, baData, &strError)) {
@@ -292,23 +300,43 @@ CNimbaraConnector::collectFiles(const QString &strFolder, const QString &strFilt
         }
     }
     if (nMinutes == 0 && bTiff)
-        addParentFiles(mapFiles);
+        addParentFiles(mapFiles, pnWaitMs);
     LOG4CPLUS_INFO(logger(), "Sending " << mapFiles.size() << " terrain files");
     return mapFiles;
 }
 
 // The grid index and the projection of the survey go with its tiffs, whatever their age.
-void CNimbaraConnector::addParentFiles(QMap<QString, SCollected> &mapFiles) const
+void CNimbaraConnector::addParentFiles(QMap<QString, SCollected> &mapFiles, qint64 *pnWaitMs)
 {
     const QString strParent = QFileInfo(m_strFileFolder).absolutePath();
     for (const char *pszName : {"GridIndex.properties", "dsx_projv6.txt"}) {
         const QString strPath = strParent + QLatin1Char('/') + QLatin1String(pszName);
         QByteArray baData;
-        if (m_strFileFolder.isEmpty() || !readBounded(strPath, baData))
+        if (m_strFileFolder.isEmpty()
+            || (pnWaitMs && !isReady(strPath, QFileInfo(strPath), pnWaitMs))
+            || !readBounded(strPath, baData))
             continue;
         mapFiles.insert(strPath, {baData, 0, false});
         LOG4CPLUS_INFO(logger(), ("Sending " + strPath).toStdString());
     }
+}
+
+// Ready to be sent: settled, past any back-off and not already on its way.
+bool CNimbaraConnector::isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs)
+{
+    if (!oInfo.isFile())
+        return false;
+    qint64 nWait = 0;
+    switch (m_oDelivery.look(strPath, oInfo, &nWait)) {
+    case CEdgeFileDelivery::EState::Ready:
+        return true;
+    case CEdgeFileDelivery::EState::Sending:
+        return false;
+    case CEdgeFileDelivery::EState::Waiting:
+        *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nWait) : nWait;
+        return false;
+    }
+    return false;
 }
 
 QMap<QString, QByteArray> CNimbaraConnector::getAllFileData(const QString &strFolder,
@@ -324,25 +352,60 @@ QMap<QString, QByteArray> CNimbaraConnector::getAllFileData(const QString &strFo
     return mapFiles;
 }
 
+// A file counts as collected once the service confirmed it; until then it is offered again
+// at each collection past its back-off, and a file the client cannot take now waits for the
+// next pass.
 void CNimbaraConnector::transferFileDataInternal()
 {
     if (!m_poEdge)
         return;
+    m_bCollectAgain = false;
+    const int nRetryMs = m_oDelivery.timing().nRetryFirstMs;
+    if (!m_poEdge->canSend()) {
+        m_bCollectAgain = true;
+        recheckAfter(nRetryMs);
+        return;
+    }
+    qint64 nWaitMs = 0;
     // Both collections go out: tiffs and the file folder's files, one set in path order.
     QMap<QString, SCollected> mapSend;
     if (m_setTransferKinds.contains(3))
-        mapSend = collectFiles(m_strTiffFolder, QStringLiteral("*.tiff"), true, false, 0);
+        mapSend = collectFiles(m_strTiffFolder, QStringLiteral("*.tiff"), true, false, 0, &nWaitMs);
     if (m_setTransferKinds.contains(4)) {
         const QMap<QString, SCollected> mapFiles
-            = collectFiles(m_strFileFolder, QStringLiteral("*.*"), true, false, 0);
+            = collectFiles(m_strFileFolder, QStringLiteral("*.*"), true, false, 0, &nWaitMs);
         for (auto it = mapFiles.cbegin(); it != mapFiles.cend(); ++it)
             mapSend.insert(it.key(), it.value());
     }
     for (auto it = mapSend.cbegin(); it != mapSend.cend(); ++it) {
-        // Only a file the client took counts as collected; a refused one goes out next time.
-        if (sendWhole(it.key(), it->baData) && it->bMark)
-            m_hashLastCollected.insert(it.key(), it->nModified);
+        const QString strPath = it.key();
+        const qint64 nModified = it->nModified;
+        const bool bMark = it->bMark;
+        if (!sendTracked(strPath, QFileInfo(strPath), it->baData,
+                         [this, strPath, nModified, bMark](bool bConfirmed) {
+                             onCollectedDone(strPath, nModified, bMark, bConfirmed);
+                         })) {
+            nWaitMs = nWaitMs > 0 ? std::min<qint64>(nWaitMs, nRetryMs) : nRetryMs;
+            break;
+        }
     }
+    m_oDelivery.pruneMissing();
+    if (nWaitMs > 0) {
+        m_bCollectAgain = true;
+        recheckAfter(nWaitMs);
+    }
+}
+
+void CNimbaraConnector::onCollectedDone(const QString &strPath, qint64 nModified, bool bMark,
+                                        bool bConfirmed)
+{
+    if (!bConfirmed) {
+        m_oDelivery.failed(strPath);
+        LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
+        return;
+    }
+    if (m_oDelivery.confirmed(strPath) && bMark)
+        m_hashLastCollected.insert(strPath, nModified);
 }
 
 QList<FileEntry> CNimbaraConnector::listDirectoryFiles(const QString &strFolder,
@@ -381,27 +444,119 @@ void CNimbaraConnector::pathChanged(QString strPath)
     else if (strPath.endsWith(QLatin1String("tracks"), Qt::CaseInsensitive))
         strFilter = QStringLiteral("*.shipstrack");
 
-    QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, strFilter);
+    const QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, strFilter);
     const QList<FileEntry> lstNew = newOrChangedFiles(folderListings().value(strPath), lstCurrent);
-    for (const FileEntry &oEntry : lstNew) {
-        const QString &strFile = oEntry.path;
-        if (strFile.contains(QLatin1String("_sent.7z")))
-            continue;
-        LOG4CPLUS_DEBUG(logger(), ("New file: " + strFile).toStdString());
-        QByteArray baData;
-        const bool bSent = m_poEdge && readBounded(strFile, baData) && sendWhole(strFile, baData);
-        if (!bSent) {
-            // Not taken: the next change of the folder offers it again.
-            lstCurrent.erase(
-                std::remove_if(lstCurrent.begin(), lstCurrent.end(),
-                               [&strFile](const FileEntry &oOld) { return oOld.path == strFile; }),
-                lstCurrent.end());
-            continue;
-        }
-        if (QFileInfo(strFile).suffix() == QLatin1String("7z"))
-            renameSent7z(strFile);
-    }
     folderListings().insert(strPath, lstCurrent);
+    for (const FileEntry &oEntry : lstNew) {
+        if (oEntry.path.contains(QLatin1String("_sent.7z")))
+            continue;
+        LOG4CPLUS_DEBUG(logger(), ("New file: " + oEntry.path).toStdString());
+        m_mapWaiting[strPath].insert(oEntry.path);
+    }
+    offerWaiting();
+}
+
+// A file of a watched folder stays waiting until the service confirmed it; the re-check
+// timer brings it back after its back-off, whether or not the folder changes again.
+void CNimbaraConnector::offerWaiting()
+{
+    if (!m_poEdge)
+        return;
+    qint64 nWaitMs = 0;
+    for (auto it = m_mapWaiting.begin(); it != m_mapWaiting.end();) {
+        QStringList lstFiles = it->values();
+        lstFiles.sort();
+        for (const QString &strFile : lstFiles)
+            offerWaitingFile(it.key(), strFile, &nWaitMs);
+        if (it->isEmpty())
+            it = m_mapWaiting.erase(it);
+        else
+            ++it;
+    }
+    if (nWaitMs > 0)
+        recheckAfter(nWaitMs);
+}
+
+void CNimbaraConnector::offerWaitingFile(const QString &strFolder, const QString &strPath,
+                                         qint64 *pnWaitMs)
+{
+    QSet<QString> &setFiles = m_mapWaiting[strFolder];
+    const QFileInfo oInfo(strPath);
+    if (!oInfo.isFile()) {
+        // Gone (or a folder): nothing left to send.
+        setFiles.remove(strPath);
+        m_oDelivery.pruneMissing();
+        return;
+    }
+    if (!isReady(strPath, oInfo, pnWaitMs))
+        return;
+    const qint64 nRetryMs = m_oDelivery.timing().nRetryFirstMs;
+    const auto fnLater = [pnWaitMs, nRetryMs] {
+        *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nRetryMs) : nRetryMs;
+    };
+    if (!m_poEdge->canSend()) {
+        fnLater();
+        return;
+    }
+    QByteArray baData;
+    if (!readBounded(strPath, baData)) {
+        setFiles.remove(strPath);
+        m_oDelivery.forget(strPath);
+        return;
+    }
+    if (!sendTracked(strPath, oInfo, baData, [this, strFolder, strPath](bool bConfirmed) {
+            onWatchedDone(strFolder, strPath, bConfirmed);
+        }))
+        fnLater();
+}
+
+void CNimbaraConnector::onWatchedDone(const QString &strFolder, const QString &strPath,
+                                      bool bConfirmed)
+{
+    // Never sends from here: the client may be telling this from its destructor.
+    recheckAfter(0);
+    if (!bConfirmed) {
+        m_oDelivery.failed(strPath);
+        LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
+        return;
+    }
+    // Changed while it was on its way: the new content goes once it settles.
+    if (!m_oDelivery.confirmed(strPath))
+        return;
+    const auto it = m_mapWaiting.find(strFolder);
+    if (it != m_mapWaiting.end())
+        it->remove(strPath);
+    if (QFileInfo(strPath).suffix() == QLatin1String("7z"))
+        renameSent7z(strPath);
+}
+
+bool CNimbaraConnector::sendTracked(const QString &strPath, const QFileInfo &oInfo,
+                                    const QByteArray &baData, std::function<void(bool)> fnDone)
+{
+    m_oDelivery.sending(strPath, oInfo);
+    const QPointer<CNimbaraConnector> poGuard(this);
+    const bool bTaken = m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), baData, 0,
+                                                    [poGuard, fnDone](bool bConfirmed) {
+                                                        if (poGuard)
+                                                            fnDone(bConfirmed);
+                                                    });
+    if (!bTaken)
+        m_oDelivery.refused(strPath);
+    return bTaken;
+}
+
+void CNimbaraConnector::recheckAfter(qint64 nWaitMs)
+{
+    const int nMs = int(std::clamp<qint64>(nWaitMs, 0, std::numeric_limits<int>::max()));
+    if (!m_oRecheck.isActive() || m_oRecheck.remainingTime() > nMs)
+        m_oRecheck.start(nMs);
+}
+
+void CNimbaraConnector::recheck()
+{
+    offerWaiting();
+    if (m_bCollectAgain)
+        transferFileDataInternal();
 }
 
 // data.xyz.7z becomes data_sent.7z beside it; a name already taken is never overwritten.
@@ -423,8 +578,9 @@ void CNimbaraConnector::sendBatch(int nNum)
         const QString strPath = it.key();
         const QByteArray baData = it.value();
         m_mapBatch.erase(it);
-        if (m_poEdge)
-            m_poEdge->sendDataToNimbara(strPath, nNum, currentVessel(), baData, 0);
+        // A block the client cannot take now goes at the next tick.
+        if (m_poEdge && !m_poEdge->sendDataToNimbara(strPath, nNum, currentVessel(), baData, 0))
+            m_mapBatch.insert(strPath, baData);
     }
     if (m_mapBatch.isEmpty() && m_poBatchTimer)
         m_poBatchTimer->stop();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "NimbaraConnector/EdgeFileDelivery.h"
+
 #include <QByteArray>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -8,12 +11,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
+#include <functional>
 #include <mutex>
 
 class CEdgeConnector;
-#include <QTimer>
 
 // One entry of a folder listing, for telling new files from ones already seen.
 struct FileEntry {
@@ -53,7 +57,12 @@ public:
     void setBatchTimer(QTimer *poTimer) { m_poBatchTimer = poTimer; }
     void setBatch(const QMap<QString, QByteArray> &mapBatch) { m_mapBatch = mapBatch; }
     int batchSize() const { return m_mapBatch.size(); }
-    // The modification time (s since 1970) of the version of a file last handed over.
+    // The waits before a file is sent and after a failed send.
+    void setDeliveryTiming(SEdgeDeliveryTiming oTiming)
+    {
+        m_oDelivery.setTiming(std::move(oTiming));
+    }
+    // The modification time (s since 1970) of the version of a file the service confirmed.
     qint64 lastCollected(const QString &strPath) const
     {
         return m_hashLastCollected.value(strPath);
@@ -78,6 +87,9 @@ public:
     // getJsonSetting on bytes already read, for callers that hold the file's content.
     static QVariant jsonSettingFromBytes(const QByteArray &baContent, const QString &strSection,
                                          const QString &strKey);
+
+    // Files of watched folders not yet confirmed by the service, by folder.
+    QMap<QString, QSet<QString>> waitingFiles() const { return m_mapWaiting; }
 
     // Sends the file whole under the current vessel; a file that does not open is skipped.
     void transferFile(const QString &strPath);
@@ -110,10 +122,22 @@ private:
         qint64 nModified = 0;
         bool bMark = false; // subject to the quarantine, so marked once handed over
     };
+    // pnWaitMs set: only files ready to be sent are read, and *pnWaitMs becomes the
+    // shortest wait before one that is not may be.
     QMap<QString, SCollected> collectFiles(const QString &strFolder, const QString &strFilter,
-                                           bool bQuarantine, bool bMedianOnly, int nMinutes);
-    void addParentFiles(QMap<QString, SCollected> &mapFiles) const;
+                                           bool bQuarantine, bool bMedianOnly, int nMinutes,
+                                           qint64 *pnWaitMs = nullptr);
+    void addParentFiles(QMap<QString, SCollected> &mapFiles, qint64 *pnWaitMs);
+    bool isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs);
     bool sendWhole(const QString &strPath, const QByteArray &baData);
+    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray &baData,
+                     std::function<void(bool)> fnDone);
+    void offerWaiting();
+    void offerWaitingFile(const QString &strFolder, const QString &strPath, qint64 *pnWaitMs);
+    void onWatchedDone(const QString &strFolder, const QString &strPath, bool bConfirmed);
+    void onCollectedDone(const QString &strPath, qint64 nModified, bool bMark, bool bConfirmed);
+    void recheckAfter(qint64 nWaitMs);
+    void recheck();
     void renameSent7z(const QString &strPath) const;
 
     QSet<int> m_setTransferKinds;
@@ -125,6 +149,10 @@ private:
     QString m_strFileFolder;
     QPointer<QTimer> m_poBatchTimer;
     QMap<QString, QByteArray> m_mapBatch;
+    CEdgeFileDelivery m_oDelivery;
+    QMap<QString, QSet<QString>> m_mapWaiting;
+    QTimer m_oRecheck; // looks again at files that were not settled or wait out a back-off
+    bool m_bCollectAgain = false;
 };
 
 // True when the variant holds a boolean.

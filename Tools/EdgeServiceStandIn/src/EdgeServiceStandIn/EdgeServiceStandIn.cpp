@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 QByteArray SEdgeRequest::payload() const
 {
     return QByteArray::fromBase64(oRecord.value(QStringLiteral("Data")).toString().toLatin1());
@@ -76,6 +78,8 @@ bool CEdgeServiceStandIn::listen(const QHostAddress &oAddress, quint16 nPort)
 
 quint16 CEdgeServiceStandIn::port() const { return m_poServer->serverPort(); }
 
+void CEdgeServiceStandIn::stopListening() { m_poServer->close(); }
+
 bool CEdgeServiceStandIn::addScript(const QString &strScript)
 {
     for (const QString &strLine : strScript.split(QLatin1Char('\n'))) {
@@ -92,8 +96,12 @@ bool CEdgeServiceStandIn::addScript(const QString &strScript)
         } else if (strVerb == QLatin1String("silence") && lstWords.size() >= 2) {
             oStep.eAction = SEdgeScriptStep::EAction::Silence;
             oStep.nValue = lstWords.at(1).toInt(&bOk);
-        } else if (strVerb == QLatin1String("close")) {
-            oStep.eAction = SEdgeScriptStep::EAction::Close;
+        } else if (strVerb == QLatin1String("huge") && lstWords.size() >= 2) {
+            oStep.eAction = SEdgeScriptStep::EAction::Huge;
+            oStep.nValue = lstWords.at(1).toLongLong(&bOk);
+        } else if (strVerb == QLatin1String("close") || strVerb == QLatin1String("hang")) {
+            oStep.eAction = strVerb == QLatin1String("close") ? SEdgeScriptStep::EAction::Close
+                                                              : SEdgeScriptStep::EAction::Hang;
             nCountAt = 1;
         } else {
             return false;
@@ -123,6 +131,8 @@ void CEdgeServiceStandIn::onNewConnection()
         m_mapConnections.insert(poSocket, SConnection{});
         connect(poSocket, &QTcpSocket::readyRead, this,
                 [this, poSocket] { onReadyRead(poSocket); });
+        connect(poSocket, &QTcpSocket::bytesWritten, this,
+                [this, poSocket] { writeHuge(poSocket); });
         connect(poSocket, &QTcpSocket::disconnected, this, [this, poSocket] {
             m_mapConnections.remove(poSocket);
             poSocket->deleteLater();
@@ -189,25 +199,52 @@ void CEdgeServiceStandIn::finishRequest(QTcpSocket *poSocket, SConnection &oConn
     oConn.baBuffer.remove(0, int(oConn.nBodyLength));
     oConn.nBodyLength = -1;
     decodeEdgeEnvelope(oRequest.baBody, oRequest);
-    m_lstRequests.append(oRequest);
+    if (m_bKeepRequests)
+        m_lstRequests.append(oRequest);
     Q_EMIT requestReceived(oRequest);
+    answer(poSocket, oConn, takeStep());
+}
 
-    const SEdgeScriptStep oStep = takeStep();
-    if (oStep.eAction == SEdgeScriptStep::EAction::Close) {
+void CEdgeServiceStandIn::answer(QTcpSocket *poSocket, SConnection &oConn,
+                                 const SEdgeScriptStep &oStep)
+{
+    using EAction = SEdgeScriptStep::EAction;
+    if (oStep.eAction == EAction::Close) {
         poSocket->abort();
         return;
     }
-    const int nStatus = oStep.eAction == SEdgeScriptStep::EAction::Status ? oStep.nValue : 200;
+    if (oStep.eAction == EAction::Hang)
+        return;
+    const bool bHuge = oStep.eAction == EAction::Huge;
+    const int nStatus = oStep.eAction == EAction::Status ? int(oStep.nValue) : 200;
     const QByteArray baAnswer = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(nStatus)
-                                + (nStatus == 200 ? " OK" : " Scripted")
-                                + "\r\nContent-Length: 0\r\n\r\n";
-    if (oStep.eAction == SEdgeScriptStep::EAction::Silence) {
+                                + (nStatus == 200 ? " OK" : " Scripted") + "\r\nContent-Length: "
+                                + QByteArray::number(bHuge ? oStep.nValue : 0) + "\r\n\r\n";
+    if (oStep.eAction == EAction::Silence) {
         QPointer<QTcpSocket> poGuard(poSocket);
-        QTimer::singleShot(oStep.nValue, this, [poGuard, baAnswer] {
+        QTimer::singleShot(int(oStep.nValue), this, [poGuard, baAnswer] {
             if (poGuard)
                 poGuard->write(baAnswer);
         });
         return;
     }
+    oConn.nHugeLeft = bHuge ? oStep.nValue : 0;
     poSocket->write(baAnswer);
+    writeHuge(poSocket);
+}
+
+// A few chunks ahead of the client at most: the body is never held whole.
+void CEdgeServiceStandIn::writeHuge(QTcpSocket *poSocket)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    const auto it = m_mapConnections.find(poSocket);
+    if (it == m_mapConnections.end())
+        return;
+    static const QByteArray kZeros(int(kChunk), '\0');
+    while (it->nHugeLeft > 0 && poSocket->bytesToWrite() < 4 * kChunk
+           && poSocket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 n = std::min(kChunk, it->nHugeLeft);
+        poSocket->write(kZeros.constData(), n);
+        it->nHugeLeft -= n;
+    }
 }

@@ -29,15 +29,18 @@ struct SEdgeRequest {
 
 // What the stand-in does with the next requests.
 struct SEdgeScriptStep {
-    enum class EAction { Status, Close, Silence };
+    // Hang: the request is read and never answered. Huge: 200 with a body of nValue bytes,
+    // written as the client takes it.
+    enum class EAction { Status, Close, Silence, Hang, Huge };
     EAction eAction = EAction::Status;
-    int nValue = 200; // the status, or the silence in ms
-    int nCount = 1;   // how many requests it applies to
+    qint64 nValue = 200; // the status, the silence in ms, or the huge body's length
+    int nCount = 1;      // how many requests it applies to
 };
 
 // The local edge-connector service as the station's tests and demos need it: HTTP/1.1 on
 // the loopback address, every request recorded and answered 200 unless the script says
-// otherwise ("status 500 3", "close 2", "silence 300 1", one step a line).
+// otherwise ("status 500 3", "close 2", "silence 300 1", "hang 2", "huge 40000000000 1", one
+// step a line).
 class CEdgeServiceStandIn : public QObject
 {
     Q_OBJECT
@@ -48,12 +51,18 @@ public:
     // Listens on the address and port (0: any free one); false when it cannot.
     bool listen(const QHostAddress &oAddress = QHostAddress::LocalHost, quint16 nPort = 1337);
     quint16 port() const;
+    // Stops taking connections, as a service that went down; listen() takes them again.
+    void stopListening();
     // Steps taken in order once the ones before them are used up; false on a bad line.
     bool addScript(const QString &strScript);
     void addStep(const SEdgeScriptStep &oStep) { m_lstScript.append(oStep); }
     void clearScript() { m_lstScript.clear(); }
     const QList<SEdgeRequest> &requests() const { return m_lstRequests; }
     void clearRequests() { m_lstRequests.clear(); }
+    // Off: a request is only signalled, then forgotten (a long run keeps nothing).
+    void setKeepRequests(bool bKeep) { m_bKeepRequests = bKeep; }
+    // Connections open now, answered or not.
+    int openConnections() const { return m_mapConnections.size(); }
 
     static constexpr int kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024;
@@ -66,17 +75,21 @@ private:
         QByteArray baBuffer;
         qint64 nBodyLength = -1; // -1 while the header is read
         SEdgeRequest oRequest;
+        qint64 nHugeLeft = 0; // bytes of a huge body still to write
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *poSocket);
     bool readHeader(SConnection &oConn);
     void finishRequest(QTcpSocket *poSocket, SConnection &oConn);
+    void answer(QTcpSocket *poSocket, SConnection &oConn, const SEdgeScriptStep &oStep);
+    void writeHuge(QTcpSocket *poSocket);
     SEdgeScriptStep takeStep();
 
     QTcpServer *m_poServer = nullptr;
     QMap<QTcpSocket *, SConnection> m_mapConnections;
     QList<SEdgeScriptStep> m_lstScript;
     QList<SEdgeRequest> m_lstRequests;
+    bool m_bKeepRequests = true;
 };
 
 // The envelope of a body taken apart, without the station's record class.
