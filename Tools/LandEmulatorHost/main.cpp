@@ -109,7 +109,10 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Relay's second sentence port (0: none)."),
                                      QStringLiteral("port"), QStringLiteral("14002"));
     const QCommandLineOption oLocal(QStringLiteral("local"),
-                                    QStringLiteral("Listen on 127.0.0.1 only."));
+                                    QStringLiteral("Listen on 127.0.0.1 only (the default)."));
+    const QCommandLineOption oListenAny(
+        QStringLiteral("listen-any"),
+        QStringLiteral("Listen on every interface, for clients on a shore network."));
     const QCommandLineOption oPeriod(QStringLiteral("period"),
                                      QStringLiteral("Broadcast period in ms (0: none)."),
                                      QStringLiteral("ms"), QStringLiteral("1000"));
@@ -117,7 +120,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("An input line to take at start; repeatable."),
                                    QStringLiteral("line"));
     oParser.addOptions({oSounder, oVessel, oEdgePort, oCmdPort, oUdpPort, oInput, oInput1, oLocal,
-                        oPeriod, oFeed});
+                        oListenAny, oPeriod, oFeed});
     oParser.process(oApp);
     const int nPeriod = int(numberValue(oParser, oPeriod, 24 * 3600 * 1000, "period"));
 
@@ -132,8 +135,12 @@ int main(int argc, char *argv[])
                          std::fflush(stdout);
                      });
 
-    const QHostAddress oListen = oParser.isSet(oLocal) ? QHostAddress(QHostAddress::LocalHost)
-                                                       : QHostAddress(QHostAddress::Any);
+    if (oParser.isSet(oLocal) && oParser.isSet(oListenAny)) {
+        std::fprintf(stderr, "LandEmulatorHost: --local and --listen-any exclude each other\n");
+        return 2;
+    }
+    const QHostAddress oListen = oParser.isSet(oListenAny) ? QHostAddress(QHostAddress::Any)
+                                                           : QHostAddress(QHostAddress::LocalHost);
     SPuLandEmulatorConfig oPuConfig;
     oPuConfig.oListen = oListen;
     oPuConfig.nDefaultCmdPort = portValue(oParser, oCmdPort);

@@ -9,12 +9,16 @@
 #include "NimbaraConnector/PuCommandStream.h"
 #include "NimbaraConnector/PuLandEmulator.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -356,6 +360,83 @@ TEST(DsxLandEmulator, SentencesArriveOverUdp)
     oSender.writeDatagram("$PQDSX,451,480", QHostAddress::LocalHost, oEmulator.inputPort());
     ASSERT_TRUE(oFix.waitRequests(1));
     EXPECT_EQ(oFix.oStandIn.requests().first().payload(), "$PQDSX,451,480");
+}
+
+namespace {
+// The local addresses the system lists, as any local program sees them, for sockets of the
+// protocol ("tcp": listening ones, "udp": bound ones) on the port, in /proc/net's hex form.
+QStringList boundAddresses(const QString &strProto, quint16 nPort)
+{
+    QStringList lstAddresses;
+    for (const QString &strTable : {strProto, strProto + QLatin1Char('6')}) {
+        QFile oTable(QStringLiteral("/proc/net/") + strTable);
+        if (!oTable.open(QIODevice::ReadOnly))
+            continue;
+        oTable.readLine(); // the heading
+        while (!oTable.atEnd()) {
+            // "sl local_address rem_address st ...", an address written ADDR:PORT in hex.
+            const QList<QByteArray> lstFields = oTable.readLine().simplified().split(' ');
+            const QByteArray baLocal = lstFields.value(1);
+            const int nColon = baLocal.lastIndexOf(':');
+            const bool bListening = strProto == QLatin1String("udp") || lstFields.value(3) == "0A";
+            if (nColon > 0 && bListening && baLocal.mid(nColon + 1).toUInt(nullptr, 16) == nPort)
+                lstAddresses << QString::fromLatin1(baLocal.left(nColon));
+        }
+    }
+    return lstAddresses;
+}
+
+bool allAny(const QStringList &lstAddresses)
+{
+    return !lstAddresses.isEmpty()
+           && std::all_of(lstAddresses.cbegin(), lstAddresses.cend(), [](const QString &str) {
+                  return str.count(QLatin1Char('0')) == str.size();
+              });
+}
+} // namespace
+
+TEST(LandEmulator, ListensOnLoopbackUnlessAnAddressIsNamed)
+{
+    struct SCase {
+        const char *pszName;
+        std::optional<QHostAddress> oListen; // none: the default
+    };
+    const SCase aCases[] = {
+        {"default", std::nullopt},
+        {"every interface", QHostAddress(QHostAddress::Any)},
+    };
+    CLandFixture oFix;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        SPuLandEmulatorConfig oPuConfig = oFix.config();
+        oPuConfig.oListen = oCase.oListen.value_or(SPuLandEmulatorConfig().oListen);
+        CPuLandEmulator oPu("Calyx", &oFix.oConnector, oPuConfig);
+        oPu.setBroadcastBinary(broadcast(0));
+        ASSERT_NE(oPu.cmdPort(), 0);
+        SDsxLandEmulatorConfig oDsxConfig;
+        if (oCase.oListen)
+            oDsxConfig.oListen = *oCase.oListen;
+        QUdpSocket oProbe;
+        ASSERT_TRUE(oProbe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        oDsxConfig.nInputPort = oProbe.localPort();
+        oProbe.close();
+        oDsxConfig.nInputPort1 = 0;
+        CDsxLandEmulator oDsx("Calyx", &oFix.oConnector, oDsxConfig);
+        ASSERT_EQ(oDsx.inputPort(), oDsxConfig.nInputPort);
+        const QStringList lstCmd = boundAddresses(QStringLiteral("tcp"), oPu.cmdPort());
+        const QStringList lstTelnet = boundAddresses(QStringLiteral("tcp"), oPu.telnetPort());
+        const QStringList lstInput = boundAddresses(QStringLiteral("udp"), oDsx.inputPort());
+        if (oCase.oListen) {
+            EXPECT_TRUE(allAny(lstCmd)) << qPrintable(lstCmd.join(' '));
+            EXPECT_TRUE(allAny(lstTelnet)) << qPrintable(lstTelnet.join(' '));
+            EXPECT_TRUE(allAny(lstInput)) << qPrintable(lstInput.join(' '));
+        } else {
+            // 127.0.0.1, and nothing else.
+            EXPECT_EQ(lstCmd.join(' '), "0100007F");
+            EXPECT_EQ(lstTelnet.join(' '), "0100007F");
+            EXPECT_EQ(lstInput.join(' '), "0100007F");
+        }
+    }
 }
 
 TEST(CDomDocument, RefusesBadUpdatesAndMergesIgnoringCase)

@@ -13,9 +13,10 @@ class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
 
-// Where the station relay listens; 0 leaves a socket or server closed.
+// Where the station relay listens (only local programs by default; a shore network's
+// programs need the address named); 0 leaves a socket or server closed.
 struct SDsxLandEmulatorConfig {
-    QHostAddress oListen{QHostAddress::Any};
+    QHostAddress oListen{QHostAddress::LocalHost};
     quint16 nInputPort = 4002;   // request sentences of local programs
     quint16 nInputPort1 = 14002; // the same, second port
     quint16 nWcolPort = 0;       // water-column server

@@ -26,7 +26,8 @@ struct SPuLandEmulatorConfig {
     quint16 nDefaultCmdPort = 2012; // when the broadcast names none
     int nTelnetOffset = 1300;       // telnet port = command port + this
     int nMaxPortTries = 100;        // ports tried upwards from the named one
-    QHostAddress oListen{QHostAddress::Any};
+    // Only local programs by default; a shore network's clients need the address named.
+    QHostAddress oListen{QHostAddress::LocalHost};
     QHostAddress oUdpTarget{QHostAddress::LocalHost};
     quint16 nUdpPort = 1999;
     // Milliseconds of a monotonic clock; the ages of the status and the XML are read on it.
