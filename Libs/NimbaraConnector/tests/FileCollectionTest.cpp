@@ -303,6 +303,27 @@ TEST(FileCollection, BatchGoesOutInPathOrderAndStopsItsTimer)
     EXPECT_FALSE(oTimer.isActive());
 }
 
+TEST(FileCollection, BatchBlockRefusedNowGoesAtTheNextTick)
+{
+    CCollectFixture oFix;
+    QTimer oTimer;
+    oTimer.start(100000);
+    oFix.oConnector.setBatchTimer(&oTimer);
+    oFix.oConnector.setBatch({{"a.dat", "1"}, {"b.dat", "2"}});
+    oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
+    oFix.run([&] { oFix.oConnector.sendBatch(2); });
+    ASSERT_TRUE(oFix.wait([&] { return oFix.pClient->hasError(); }));
+    // Refused while the error lasts: kept, and the timer goes on.
+    oFix.oConnector.sendBatch(2);
+    EXPECT_EQ(oFix.oConnector.batchSize(), 1);
+    EXPECT_TRUE(oTimer.isActive());
+    oFix.pClient->resetHasError();
+    oFix.run([&] { oFix.oConnector.sendBatch(2); });
+    EXPECT_EQ(oFix.oStandIn.requests().last().oRecord.value("MessageType").toString(), "b.dat@2:2");
+    EXPECT_EQ(oFix.oStandIn.requests().last().payload(), "2");
+    EXPECT_FALSE(oTimer.isActive());
+}
+
 namespace {
 QString sentName(const QString &strPath)
 {
