@@ -1,0 +1,48 @@
+// When a file may go to the edge service: once settled, and after a failure only when its
+// back-off has passed.
+
+#include "NimbaraConnector/EdgeFileDelivery.h"
+
+#include "TestFiles.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(EdgeFileDelivery, BackOffStartsAt5sDoublesAndStopsAt5min)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath(QStringLiteral("a.7z"));
+    vdsxtest::writeBytes(strPath, "a");
+    qint64 nNowMs = 0;
+    SEdgeDeliveryTiming oTiming; // the station's waits
+    oTiming.fnNowMs = [&nNowMs] { return nNowMs; };
+    CEdgeFileDelivery oDelivery(oTiming);
+    qint64 nWaitMs = 0;
+    ASSERT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
+              CEdgeFileDelivery::EState::Waiting);
+    EXPECT_EQ(nWaitMs, 3000) << "settling";
+    nNowMs += 3000;
+    ASSERT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
+              CEdgeFileDelivery::EState::Ready);
+    const qint64 anExpectedS[] = {5, 10, 20, 40, 80, 160, 300, 300};
+    for (const qint64 nExpectedS : anExpectedS) {
+        SCOPED_TRACE(nExpectedS);
+        oDelivery.sending(strPath, QFileInfo(strPath));
+        EXPECT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
+                  CEdgeFileDelivery::EState::Sending);
+        oDelivery.failed(strPath);
+        ASSERT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
+                  CEdgeFileDelivery::EState::Waiting);
+        EXPECT_EQ(nWaitMs, nExpectedS * 1000);
+        nNowMs += nWaitMs;
+        // Unchanged meanwhile, so still settled: it goes at once.
+        EXPECT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
+                  CEdgeFileDelivery::EState::Ready);
+    }
+    // Confirmed as sent: forgotten, so a later change starts afresh.
+    oDelivery.sending(strPath, QFileInfo(strPath));
+    EXPECT_TRUE(oDelivery.confirmed(strPath));
+    EXPECT_EQ(oDelivery.known(), 0);
+}
