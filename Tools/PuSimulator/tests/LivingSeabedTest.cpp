@@ -1,6 +1,7 @@
 // The simulated sounder's pings as the station decodes them: the seabed and the ship's motion
 // make successive pings differ by more than their noise, a seed gives the same pings every
 // time, the pings are where the vessel sails and the water column hears the same seabed.
+#include "PuSimulator/CellDatagrams.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "PuSimulator/SimConstants.h"
 #include "PuSimulator/SimulatedSeabed.h"
@@ -10,6 +11,7 @@
 #include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
+#include "RealTimeDisplay/RtdDgmLayout.h"
 #include "RealTimeDisplay/RtdWaterColLayout.h"
 
 #include <QtEndian>
@@ -23,7 +25,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -67,8 +71,8 @@ public:
 
     uint16_t port() const { return m_nPort; }
 
-    // The next datagram of the kind ("#MPD", "#MWC", "#SPO"); the others that come first
-    // wait for their turn. False when none comes within the wait.
+    // The next datagram of the kind ("#MPD", "#MWC", "#SPO", "legacy 0x7F"); the others that come
+    // first wait for their turn. False when none comes within the wait.
     bool next(const std::string &strKind, Bytes &aDatagram)
     {
         std::deque<Bytes> &aQueue = m_oQueues[strKind];
@@ -78,9 +82,15 @@ public:
             if (::poll(&p, 1, 4000) != 1)
                 return false;
             const ssize_t n = ::recv(m_nSocket, aBytes.data(), aBytes.size(), 0);
-            if (n >= 8)
-                m_oQueues[std::string(reinterpret_cast<const char *>(&aBytes[4]), 4)].emplace_back(
-                    aBytes.begin(), aBytes.begin() + n);
+            if (n < 8)
+                continue;
+            // Tagged kinds by their tag, legacy ones by their type byte ("legacy 0x7F").
+            char acLegacy[16];
+            std::snprintf(acLegacy, sizeof acLegacy, "legacy 0x%02X", unsigned(aBytes[1]));
+            const std::string strTag
+                = aBytes[4] == '#' ? std::string(reinterpret_cast<const char *>(&aBytes[4]), 4)
+                                   : std::string(acLegacy);
+            m_oQueues[strTag].emplace_back(aBytes.begin(), aBytes.begin() + n);
         }
         aDatagram = std::move(aQueue.front());
         aQueue.pop_front();
@@ -398,4 +408,78 @@ TEST(SimulatedVessel, WaterColumnEchoIsTheSeabed)
     for (size_t j = 0; j < aPictures.front().aBeams.size(); ++j)
         nDiffering += aPictures.front().aBeams[j].anSamples != aPictures.back().aBeams[j].anSamples;
     EXPECT_GT(nDiffering, aPictures.front().aBeams.size() / 2);
+}
+
+// A seabed row is the ground where the vessel is: a vessel that lies still sends the same
+// row ping after ping (its roll and heave move the soundings, not the ground), one that sails
+// sends the ground passing under it.
+TEST(SimulatedVessel, SeabedRowsAreTheGroundUnderTheVessel)
+{
+    struct SRow {
+        const char *szName;
+        double dSpeed;
+        bool bSame;
+    } const aRows[] = {{"lying still", 0.0, true}, {"sailing at 8 knots", 4.1, false}};
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        CPingCatcher oCatcher;
+        SSounderConfig c = configFor(oCatcher.port(), 7);
+        c.nSonarImagePort = oCatcher.port();
+        c.oCourse.dSpeed = r.dSpeed;
+        CDatagramSounder oSounder(c);
+        ASSERT_TRUE(oSounder.open()) << oSounder.error();
+        std::vector<std::vector<int8_t>> aCells;
+        for (int i = 0; i < 10; ++i) {
+            oSounder.sendPing();
+            Bytes aRow;
+            ASSERT_TRUE(oCatcher.next("legacy 0x7F", aRow)) << "ping " << i;
+            const CRtdByteReader oRow(aRow.data(), aRow.size());
+            const uint16_t nCells = oRow.u16(SRtdSonarImageLayout::kNumCellsAt);
+            ASSERT_EQ(nCells, c.nSeabedCells);
+            ASSERT_GE(aRow.size(), SRtdSonarImageLayout::kCellsAt + nCells);
+            const auto *p
+                = reinterpret_cast<const int8_t *>(aRow.data()) + SRtdSonarImageLayout::kCellsAt;
+            aCells.emplace_back(p, p + nCells);
+        }
+        for (size_t i = 1; i < aCells.size(); ++i)
+            EXPECT_EQ(aCells[i] == aCells[0], r.bSame) << "ping " << i;
+    }
+}
+
+// The staves hear the seabed at its range: the echo band of each head's staves lies where
+// the sample rate puts the range under the keel.
+TEST(SimulatedVessel, StaveEchoIsAtTheSeabedsRange)
+{
+    for (const double dRange : {31.0, 50.0, 62.5}) {
+        SCOPED_TRACE("range " + std::to_string(dRange));
+        const std::vector<rtdtest::Bytes> aHeads
+            = pusim::buildStavePing(rtdtest::SNdfHeader(), 1, 2, 8, 200, dRange);
+        ASSERT_EQ(aHeads.size(), 2u);
+        for (const rtdtest::Bytes &aDgm : aHeads) {
+            const CRtdByteReader oDgm(aDgm.data(), aDgm.size());
+            const double dMetres = double(oDgm.f32(SRtdMstLayout::kSoundSpeedAt))
+                                   / (2.0 * double(oDgm.f32(SRtdMstLayout::kSampleRateAt)));
+            // Each sample: its label, then one value per stave (tenths of dB).
+            constexpr size_t kSamplesAt = 52;
+            const size_t nPerSample = oDgm.u16(kSamplesAt - 4);
+            ASSERT_EQ(nPerSample, 4u + 2u * 8u);
+            int nLoudest = INT16_MIN;
+            double dSum = 0;
+            int nBand = 0;
+            for (size_t s = 0; kSamplesAt + (s + 1) * nPerSample <= aDgm.size(); ++s) {
+                const int n = oDgm.i16(kSamplesAt + s * nPerSample + 4);
+                if (n > nLoudest) {
+                    nLoudest = n;
+                    dSum = 0;
+                    nBand = 0;
+                }
+                if (n == nLoudest) {
+                    dSum += double(s);
+                    ++nBand;
+                }
+            }
+            ASSERT_GT(nBand, 0);
+            EXPECT_NEAR(dSum / nBand * dMetres, dRange, dMetres);
+        }
+    }
 }
