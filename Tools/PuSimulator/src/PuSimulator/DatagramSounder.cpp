@@ -250,13 +250,19 @@ void CDatagramSounder::CImpl::run(std::vector<SSounderStep> aSteps)
     const double dPeriod = 1.0 / std::max(0.01, m_oConfig.dPingRateHz);
     if (aSteps.empty()) {
         // Each ping at its time from the first: the time a ping takes to send does not add
-        // up, so the pings keep pace with the vessel's position datagrams.
-        const auto oFirst = std::chrono::steady_clock::now();
-        for (std::uint64_t n = 1; pause(0); ++n) {
+        // up, so the pings keep pace with the vessel's position datagrams. A sender held up
+        // for longer than a period (a stalled machine) goes on from now rather than sending
+        // the pings it missed in one burst.
+        const auto oPeriod = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(dPeriod));
+        auto oDue = std::chrono::steady_clock::now();
+        while (pause(0)) {
             sendPing();
-            const auto oDue = oFirst + std::chrono::duration<double>(double(n) * dPeriod);
-            if (!pause(
-                    std::chrono::duration<double>(oDue - std::chrono::steady_clock::now()).count()))
+            oDue += oPeriod;
+            const auto oNow = std::chrono::steady_clock::now();
+            if (oNow - oDue > oPeriod)
+                oDue = oNow;
+            if (!pause(std::chrono::duration<double>(oDue - oNow).count()))
                 break;
         }
     } else {
