@@ -292,7 +292,7 @@ int main(int argc, char *argv[])
                        QStringLiteral("Send the position of a vessel sailing from lat,lon on a "
                                       "heading (degrees) at a speed (knots) to the station's "
                                       "control port every second ('Q'; model, serial and "
-                                      "vessel of the other options)."),
+                                      "vessel of the other options); the pings follow it."),
                        QStringLiteral("lat,lon,heading,knots")});
     oParser.addOption({QStringLiteral("no-sentences"),
                        QStringLiteral("Run the datagram side alone (needs --port).")});
@@ -349,6 +349,8 @@ int main(int argc, char *argv[])
                            oConfig.strVessel);
         CSentenceSimulator *poSender = poSentences.get();
         oTrack.setSender([poSender](const QByteArray &baFix) { poSender->sendSentence(baFix); });
+        // The pings are sent from where the vessel sails.
+        oDatagrams.oConfig.oCourse = oTrack.course();
         oTrack.start();
     }
     QFile oRecord(oParser.value(QStringLiteral("record")));

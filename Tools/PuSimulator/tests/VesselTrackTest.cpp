@@ -1,5 +1,6 @@
 // The simulator's moving vessel: its track text, the position datagrams it sends and, over
 // loopback, the runtime link placing the vessel through its own projection.
+#include "PuSimulator/SimConstants.h"
 #include "PuSimulator/VesselTrack.h"
 
 #include "RuntimeFakes.h"
@@ -66,7 +67,7 @@ TEST(VesselTrack, DatagramFieldsAndSailing)
     EXPECT_EQ(field<quint16>(ba, 2), 7100);
     EXPECT_EQ(field<quint16>(ba, 14), 41);
     // One hour north at 10 knots: 18520 m of latitude.
-    const double dLat = -10.5 + 18520.0 / 111320.0;
+    const double dLat = -10.5 + 10.0 * kMetresPerNauticalMile / kMetresPerDegree;
     EXPECT_EQ(field<qint32>(ba, 16), qint32(std::lround(dLat * 20000000.0)));
     EXPECT_EQ(field<qint32>(ba, 20), 202500000);
     EXPECT_EQ(field<quint16>(ba, 30), 0);
@@ -81,7 +82,7 @@ TEST(VesselTrack, DatagramFieldsAndSailing)
 TEST(VesselTrack, StaysWithinTheFieldsRange)
 {
     // An hour at 60 knots is this many degrees of latitude; from 88.5 that is past 89.
-    constexpr double kHour = 60 * 1852.0 / 111320.0;
+    constexpr double kHour = 60 * kMetresPerNauticalMile / kMetresPerDegree;
     // A heading of -1: only the range is checked.
     const struct {
         const char *pszTrack;

@@ -22,6 +22,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -199,6 +201,44 @@ TEST_F(StationLiveSwath, ViewerSeesTheSimulatorsVesselMoveAndItsTail)
                    && strLog.contains(QLatin1String("AddToPointBufferMessage"));
         },
         kStationStartMs, "moves of the vessel's symbol and carrier and a tail append"));
+}
+
+// The depth tail is drawn under the vessel that sails the simulator's track: the soundings
+// of the newest append lie within the swath's reach of where the vessel's symbol stands.
+TEST_F(StationLiveSwath, DepthTailLiesUnderTheVessel)
+{
+    namespace Core = Vantrel::Vorn::Orvid;
+    namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
+    // Half the swath and the vessel's way between a ping and the symbol's next update.
+    constexpr double kReach = 400.0;
+    double dVesselX = 0, dVesselY = 0, dNearest = -1;
+    const bool bNear = station().wait(
+        [&] {
+            const QString strLog = station().standInLog();
+            bool bVessel = false;
+            for (const Core::PositionUpdateMessage &oMove :
+                 orvidtest::loggedMessages<Core::PositionUpdateMessage>(strLog))
+                for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
+                    if (oMove.ObjectIds[i] == 40000) {
+                        dVesselX = oMove.Positions[i].X;
+                        dVesselY = oMove.Positions[i].Y;
+                        bVessel = true;
+                    }
+            const std::vector<Quarn::AddToPointBufferMessage> aAdds
+                = orvidtest::loggedMessages<Quarn::AddToPointBufferMessage>(strLog);
+            if (!bVessel || aAdds.empty() || aAdds.back().Positions.size() < 3)
+                return false;
+            const std::vector<double> &ad = aAdds.back().Positions;
+            dNearest = -1;
+            for (size_t k = 0; k + 2 < ad.size(); k += 3) {
+                const double d = std::hypot(ad[k] - dVesselX, ad[k + 1] - dVesselY);
+                dNearest = dNearest < 0 ? d : std::min(dNearest, d);
+            }
+            return dNearest <= kReach;
+        },
+        kStationStepMs, "tail points near the vessel");
+    EXPECT_TRUE(bNear) << "vessel at " << dVesselX << ", " << dVesselY
+                       << "; the newest tail point nearest to it " << dNearest << " m away";
 }
 
 // A GeoTIFF the surveyor loaded in an earlier run comes back over the scene: the station

@@ -3,7 +3,8 @@
 // the seabed echo at each beam's detected range), the interface joins each ping's
 // water-column parts, the generator's legacy worker decodes them and the dock draws the fan
 // while the operator applies and zooms. Then the echo lies in the colour map's top colour
-// where the display's transform puts each beam's detected range.
+// where the display's transform puts each beam's detected range (each beam its own, where
+// it meets the seabed).
 // With the runtime link on a thread of its own and the simulator's sentence side, the
 // operator's picks and coverage drags reach the processing unit and its coverage answers
 // move the alternative dock's lines.
@@ -277,7 +278,17 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
         const CRtdWaterColData &o = *CRtdWaterColDecoder::getHeadData(h);
         EXPECT_EQ(kBeams, o.m_nMaxCells) << "head " << h;
         for (unsigned k = 1; k + 1 < o.m_nMaxCells; ++k) {
-            const CRtdWaterColData::SGridCell *c = o.getCell(kSamples * 3 / 4, k);
+            // The beam's cell at its detected range: where the decoder put its detection.
+            if (k >= o.m_oDetections.getCount()
+                || o.m_oDetections.data()[k].z == CRtdWaterColData::kHidden)
+                continue;
+            const SGfxSbPoint3f &oHit = o.m_oDetections.data()[k];
+            const CRtdWaterColData::SGridCell *c = nullptr;
+            for (unsigned u = 0; !c && u < o.m_nRowsAdded; ++u) {
+                const CRtdWaterColData::SGridCell *e = o.getCell(u, k);
+                if (e && e->across == oHit.x && e->depth == oHit.y)
+                    c = e;
+            }
             if (!c || c->alpha != 255)
                 continue;
             ++nChecked;
@@ -366,8 +377,10 @@ TEST_F(WaterColumnRuntimeChain, PicksAndCoverageReachTheProcessingUnitAndItsAnsw
     QPoint p;
     {
         const std::lock_guard<std::recursive_mutex> oLock(CRtdWaterColDecoder::recordDataMutex());
+        // Half way down the middle beam, whose samples end a little past its seabed.
+        const CRtdWaterColData &o = *CRtdWaterColDecoder::getHeadData(1);
         const CRtdWaterColData::SGridCell *c
-            = CRtdWaterColDecoder::getHeadData(1)->getCell(kSamples / 2, kBeams / 2);
+            = o.getCell(o.getSampleCount(kBeams / 2) / 2u, kBeams / 2);
         ASSERT_TRUE(c && c->alpha == 255);
         p = pixelOf(d, c->across, c->depth);
     }

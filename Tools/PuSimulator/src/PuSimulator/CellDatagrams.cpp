@@ -1,5 +1,7 @@
 #include "PuSimulator/CellDatagrams.h"
 
+#include "PuSimulator/SimulatedSeabed.h"
+
 #include "RtdPingDgmBuilder.h"
 
 #include <algorithm>
@@ -19,10 +21,16 @@ float grain(unsigned a, unsigned b)
     return float(x & 0xFFFF) / 65535.0f;
 }
 
+// The row spans this far to either side; the texture's grains are this long along the track.
+constexpr double kRowHalfWidth = 100.0;
+constexpr double kGrainLength = 0.5;
+// How much brighter a slope that faces the sounder is, dB per unit of slope.
+constexpr float kFacingGain = 60.0f;
+
 } // namespace
 
 rtdtest::Bytes buildSeabedRow(uint16_t nModel, uint16_t nSerial, unsigned nPing, unsigned nCells,
-                              uint32_t nDate, uint32_t nTimeMs)
+                              uint32_t nDate, uint32_t nTimeMs, double dAlong)
 {
     rtdtest::SSonarImageLine a;
     a.h.nModel = nModel;
@@ -32,10 +40,18 @@ rtdtest::Bytes buildSeabedRow(uint16_t nModel, uint16_t nSerial, unsigned nPing,
     a.h.nTime = nTimeMs;
     a.aCells.resize(nCells);
     const float fCentre = float(nCells) / 2.0f;
+    const auto nGround = unsigned(std::llround(dAlong / kGrainLength));
     for (unsigned i = 0; i < nCells; ++i) {
-        const float fAcross = std::fabs(float(i) - fCentre) / std::max(1.0f, fCentre);
-        const float fRipple = 8.0f * std::sin(float(i) * 0.08f + float(nPing) * 0.15f);
-        float fDb = -40.0f + fRipple + 10.0f * grain(i, nPing) - 15.0f * fAcross;
+        const float fSide = (float(i) - fCentre) / std::max(1.0f, fCentre);
+        const float fAcross = std::fabs(fSide);
+        const double dX = double(fSide) * kRowHalfWidth;
+        // Ground that rises away from the ship faces the sounder.
+        const double dRise = CSimulatedSeabed::depthAt(dAlong, dX - 1.0)
+                             - CSimulatedSeabed::depthAt(dAlong, dX + 1.0);
+        const float fFacing = float(dRise / 2.0) * (fSide < 0.0f ? -1.0f : 1.0f);
+        const float fRipple = 8.0f * float(std::sin(dX * 0.4 + dAlong * 0.3));
+        float fDb = -40.0f + fRipple + 10.0f * grain(i, nGround) - 15.0f * fAcross
+                    + kFacingGain * fFacing;
         if (fAcross < 0.04f)
             fDb = -70.0f; // the quiet band under the keel
         a.aCells[i] = int8_t(std::clamp(int(std::lround(fDb)), -127, 0));
@@ -44,13 +60,15 @@ rtdtest::Bytes buildSeabedRow(uint16_t nModel, uint16_t nSerial, unsigned nPing,
 }
 
 std::vector<rtdtest::Bytes> buildStavePing(const rtdtest::SNdfHeader &h, unsigned nPing,
-                                           unsigned nHeads, unsigned nStaves, unsigned nSamples)
+                                           unsigned nHeads, unsigned nStaves, unsigned nSamples,
+                                           double dEchoRange)
 {
     std::vector<rtdtest::Bytes> aDgms;
-    const unsigned nEcho = nSamples / 5;
+    const auto nEcho = unsigned(std::lround(std::max(0.0, dEchoRange) / kStaveRange * nSamples));
     for (unsigned nHead = 0; nHead < std::max(1u, std::min(2u, nHeads)); ++nHead) {
         rtdtest::SMst m = rtdtest::makeMstPing(nStaves, nSamples, uint16_t(nPing));
         m.h = h;
+        m.fSampleRate = float(double(m.fSoundSpeed) * nSamples / (2.0 * kStaveRange));
         m.nHeadIndex = uint8_t(nHead);
         m.nHeadMark = nHeads == 2 ? 2 : 0;
         for (unsigned s = 0; s < nSamples; ++s) {

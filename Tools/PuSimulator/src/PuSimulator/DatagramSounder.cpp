@@ -2,7 +2,6 @@
 
 #include "PuSimulator/CellDatagrams.h"
 #include "PuSimulator/PlotDatagrams.h"
-#include "PuSimulator/SimConstants.h"
 #include "PuSimulator/SimulatedMotion.h"
 #include "PuSimulator/SimulatedSeabed.h"
 #include "PuSimulator/WaterColumnEcho.h"
@@ -30,8 +29,6 @@ using namespace rtdtest;
 
 namespace {
 
-// Sixty nautical miles.
-constexpr double kNauticalMetresPerDegree = 111120.0;
 constexpr unsigned kSlowKindsEvery = 10; // "#IIP" every tenth ping
 
 const char *const kLegacyKinds[]
@@ -92,8 +89,7 @@ class CDatagramSounder::CImpl
 {
 public:
     CImpl(const SSounderConfig &oConfig, std::atomic<std::uint64_t> &rBytes)
-        : m_oConfig(oConfig), m_rBytes(rBytes), m_oStart(std::chrono::steady_clock::now()),
-          m_oSeabed(oConfig.nSeed)
+        : m_oConfig(oConfig), m_rBytes(rBytes), m_oSeabed(oConfig.nSeed)
     {}
     ~CImpl()
     {
@@ -159,16 +155,19 @@ private:
         ++m_oCounts[strKind];
         m_rBytes += nBytes;
     }
-    void trackPosition(double &dLat, double &dLon) const;
-    void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion);
+    // Seconds of pinging: one ping period per ping sent, whatever the sender's pace.
+    double pingSeconds() const
+    {
+        return double(m_nPingsSent) / std::max(0.01, m_oConfig.dPingRateHz);
+    }
+    void soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion, double dAlong);
     void sendSkm(unsigned nCount);
-    void sendSeabedRow();
+    void sendSeabedRow(double dAlong);
     void sendGarbage(long n);
     SNdfHeader ndfHeader() const;
     void sendProfileWhenDue();
 
     std::atomic<std::uint64_t> &m_rBytes;
-    std::chrono::steady_clock::time_point m_oStart;
     int m_nUdp = -1;
     int m_nListen = -1;
     std::vector<int> m_anPeers;
@@ -250,9 +249,20 @@ void CDatagramSounder::CImpl::run(std::vector<SSounderStep> aSteps)
 {
     const double dPeriod = 1.0 / std::max(0.01, m_oConfig.dPingRateHz);
     if (aSteps.empty()) {
+        // Each ping at its time from the first: the time a ping takes to send does not add
+        // up, so the pings keep pace with the vessel's position datagrams. A sender held up
+        // for longer than a period (a stalled machine) goes on from now rather than sending
+        // the pings it missed in one burst.
+        const auto oPeriod = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(dPeriod));
+        auto oDue = std::chrono::steady_clock::now();
         while (pause(0)) {
             sendPing();
-            if (!pause(dPeriod))
+            oDue += oPeriod;
+            const auto oNow = std::chrono::steady_clock::now();
+            if (oNow - oDue > oPeriod)
+                oDue = oNow;
+            if (!pause(std::chrono::duration<double>(oDue - oNow).count()))
                 break;
         }
     } else {
@@ -300,27 +310,14 @@ void CDatagramSounder::CImpl::runStep(const SSounderStep &s)
     }
 }
 
-void CDatagramSounder::CImpl::trackPosition(double &dLat, double &dLon) const
-{
-    const double dSeconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_oStart).count();
-    const double dDistance = m_oConfig.dSpeed * dSeconds;
-    const double dHeading = m_oConfig.dHeading * kPi / 180.0;
-    dLat = m_oConfig.dLatitude + dDistance * std::cos(dHeading) / kNauticalMetresPerDegree;
-    dLon = m_oConfig.dLongitude
-           + dDistance * std::sin(dHeading)
-                 / (kNauticalMetresPerDegree * std::cos(m_oConfig.dLatitude * kPi / 180.0));
-}
-
 // The ping's beams as they meet the seabed below the moving ship.
-void CDatagramSounder::CImpl::soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion)
+void CDatagramSounder::CImpl::soundSeabed(SMpdPing &oPing, const SShipMotion &oMotion,
+                                          double dAlong)
 {
-    const double dSeconds = double(m_nPingsSent) / std::max(0.01, m_oConfig.dPingRateHz);
     m_afAngles.clear();
     for (const SMpdBeam &b : oPing.aBeams)
         m_afAngles.push_back(b.fBeamAngle);
-    m_oSeabed.sound(m_oConfig.dSpeed * dSeconds, oMotion, double(oPing.fTxDepth), m_afAngles,
-                    m_aSoundings);
+    m_oSeabed.sound(dAlong, oMotion, double(oPing.fTxDepth), m_afAngles, m_aSoundings);
     const double dSamplesPerMetre = 2.0 * double(oPing.fSampleRate / oPing.fSoundSpeed);
     for (size_t j = 0; j < oPing.aBeams.size(); ++j) {
         SMpdBeam &b = oPing.aBeams[j];
@@ -346,7 +343,7 @@ SNdfHeader CDatagramSounder::CImpl::ndfHeader() const
 // The ping clock, not the wall clock, decides: a paced run and a burst see the same profiles.
 void CDatagramSounder::CImpl::sendProfileWhenDue()
 {
-    const double dSeconds = double(m_nPingsSent) / std::max(0.01, m_oConfig.dPingRateHz);
+    const double dSeconds = pingSeconds();
     if (m_nProfiles > 0 && dSeconds < m_dNextProfileAt)
         return;
     const SNdfHeader h = ndfHeader();
@@ -359,18 +356,22 @@ void CDatagramSounder::CImpl::sendPing()
 {
     const SSounderConfig &c = m_oConfig;
     ++m_nPing;
-    double dLat = 0, dLon = 0;
-    trackPosition(dLat, dLon);
+    const double dSeconds = pingSeconds();
+    const SCoursePoint oVessel = c.oCourse.at(dSeconds);
+    const double dLat = oVessel.dLatitude;
+    const double dLon = oVessel.dLongitude;
     const SShipMotion oMotion
-        = c.bLivingSeabed
-              ? CSimulatedSeabed::motionAt(double(m_nPingsSent) / std::max(0.01, c.dPingRateHz))
-              : SShipMotion();
+        = c.bLivingSeabed ? CSimulatedSeabed::motionAt(dSeconds) : SShipMotion();
     const uint8_t nHeads = uint8_t(std::max(1u, std::min(2u, c.nHeads)));
+    // The first head's slant range under the keel: where the staves hear the seabed.
+    double dNadirRange = pusim::kStaveRange / 2.0;
     for (uint8_t h = 0; h < nHeads; ++h) {
         SMpdFan f = makeMpdFan(c.nBeams, m_nPing, h, nHeads);
         if (c.bLivingSeabed) {
-            soundSeabed(f.ping, oMotion);
-            driftPing(f.ping, double(m_nPingsSent) / std::max(0.01, c.dPingRateHz));
+            soundSeabed(f.ping, oMotion, oVessel.dMetres);
+            if (h == 0 && !m_aSoundings.empty())
+                dNadirRange = double(m_aSoundings[m_aSoundings.size() / 2].fRange);
+            driftPing(f.ping, dSeconds);
         }
         if (c.bMixedDetections)
             pusim::mixBeamDetections(f.ping, m_nPing);
@@ -387,7 +388,9 @@ void CDatagramSounder::CImpl::sendPing()
         sendUdp(c.nPingPort, buildMpdFan(f), "#MPD");
 
         SMwc w = makeMwcPing(c.nBeams, c.nSamples, m_nPing, uint8_t(c.nMwcVersion));
-        if (c.bWaterColumnEcho)
+        if (c.bWaterColumnEcho && c.bLivingSeabed)
+            pusim::addSeabedEcho(w, m_aSoundings, f.ping.fSoundSpeed, c.nSamples);
+        else if (c.bWaterColumnEcho)
             pusim::addSeabedEcho(w);
         stampTime(w.h);
         w.h.nModel = c.nModel;
@@ -418,12 +421,13 @@ void CDatagramSounder::CImpl::sendPing()
         SNdfHeader h;
         stampTime(h);
         h.nModel = c.nModel;
-        for (const Bytes &b : pusim::buildStavePing(h, m_nPing, c.nStaveHeads, 64, 200)) {
+        for (const Bytes &b :
+             pusim::buildStavePing(h, m_nPing, c.nStaveHeads, 64, 200, dNadirRange)) {
             m_pMst->write(std::string(b.begin(), b.end()));
             count("#MST", b.size());
         }
     }
-    sendSeabedRow();
+    sendSeabedRow(oVessel.dMetres);
     if (c.bLegacyKinds) {
         for (const char *szKind : kLegacyKinds) {
             Bytes b = typicalDgm(szKind);
@@ -440,6 +444,7 @@ void CDatagramSounder::CImpl::sendPing()
 void CDatagramSounder::CImpl::sendSkm(unsigned nCount)
 {
     const double dSpacing = 1.0 / std::max(0.01, m_oConfig.dSkmRateHz);
+    const double dHeading = m_oConfig.oCourse.at(pingSeconds()).dHeading;
     SNdfHeader oNow;
     stampTime(oNow);
     const double dNow = double(oNow.nSeconds) + double(oNow.nNanoSeconds) * 1e-9;
@@ -452,7 +457,7 @@ void CDatagramSounder::CImpl::sendSkm(unsigned nCount)
             SSkm s = makeSensorSkm(nSensor, uint32_t(dWhole), nNanoSeconds, 1, dSpacing);
             s.h.nModel = m_oConfig.nModel;
             for (SSkmSample &o : s.aSamples)
-                o.fHeading = float(m_oConfig.dHeading);
+                o.fHeading = float(dHeading);
             sendUdp(m_oConfig.nPingPort, buildSkm(s), "#SKM");
         }
     }
@@ -460,7 +465,7 @@ void CDatagramSounder::CImpl::sendSkm(unsigned nCount)
 
 // One seabed row, stamped with the wall clock's date and time of day as a legacy header
 // carries them.
-void CDatagramSounder::CImpl::sendSeabedRow()
+void CDatagramSounder::CImpl::sendSeabedRow(double dAlong)
 {
     const SSounderConfig &c = m_oConfig;
     if (c.nSonarImagePort == 0)
@@ -475,7 +480,7 @@ void CDatagramSounder::CImpl::sendSeabedRow()
     const auto nDate
         = uint32_t((oDay.tm_year + 1900) * 10000 + (oDay.tm_mon + 1) * 100 + oDay.tm_mday);
     sendUdp(c.nSonarImagePort,
-            pusim::buildSeabedRow(c.nModel, c.nSerial, m_nPing, c.nSeabedCells, nDate, nMs),
+            pusim::buildSeabedRow(c.nModel, c.nSerial, m_nPing, c.nSeabedCells, nDate, nMs, dAlong),
             "seabed 0x7F");
 }
 

@@ -17,8 +17,6 @@ constexpr SWave kWaves[2][3]
     = {{{0.8, 8.0}, {2.0, 6.0}, {4.0, 11.0}}, {{0.6, 8.0}, {1.5, 6.0}, {3.0, 11.0}}};
 constexpr double kInactivePhase = 0.7;
 
-constexpr double kDepthDrift = 3.0; // metres
-constexpr double kDepthPeriod = 240.0;
 constexpr double kBackscatterDrift = 4.0; // dB
 constexpr double kBackscatterPeriod = 180.0;
 constexpr double kSpeedDrift = 3.0; // m/s
@@ -70,12 +68,9 @@ rtdtest::SSkm makeSensorSkm(unsigned nSensor, uint32_t nSeconds, uint32_t nNanoS
 
 void driftPing(rtdtest::SMpdPing &oPing, double dSeconds)
 {
-    const double dDepth = kDepthDrift * std::sin(2.0 * kPi * dSeconds / kDepthPeriod);
     const double dBackscatter
         = kBackscatterDrift * std::sin(2.0 * kPi * dSeconds / kBackscatterPeriod);
     oPing.fSoundSpeed += float(kSpeedDrift * std::sin(2.0 * kPi * dSeconds / kSpeedPeriod));
-    for (rtdtest::SMpdBeam &b : oPing.aBeams) {
-        b.fDepth += float(dDepth);
+    for (rtdtest::SMpdBeam &b : oPing.aBeams)
         b.fReflectivity += float(dBackscatter);
-    }
 }

@@ -22,6 +22,7 @@ SSensorMotion sensorMotionAt(double dSecondsOfDay, unsigned nSensor);
 rtdtest::SSkm makeSensorSkm(unsigned nSensor, uint32_t nSeconds, uint32_t nNanoSeconds,
                             unsigned nSamples, double dSpacing);
 
-// The slow drift of a ping dSeconds into the run: every depth moves by a few metres, the
-// backscatter by a few dB and the sound speed at the transducer by a few m/s, over minutes.
+// The slow drift of a ping dSeconds into the run: the backscatter by a few dB and the sound
+// speed at the transducer by a few m/s, over minutes. The depths are the seabed's alone, so
+// the water column's echo lies where the soundings are.
 void driftPing(rtdtest::SMpdPing &oPing, double dSeconds);

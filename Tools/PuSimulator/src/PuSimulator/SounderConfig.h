@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PuSimulator/VesselCourse.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,11 +27,9 @@ struct SSounderConfig {
     uint16_t nSonarImagePort = 0; // one seabed-image row per ping (UDP); 0: none
     unsigned nSeabedCells = 1000;
     unsigned nStaveHeads = 2; // heads of each "#MST" ping
-    // Track: start position (degrees), speed (m/s) and heading (degrees).
-    double dLatitude = 60.0;
-    double dLongitude = 5.0;
-    double dSpeed = 4.0;
-    double dHeading = 45.0;
+    // The vessel's course: its pings are where the vessel is, over the seabed it has sailed
+    // to, one ping period of sailing each.
+    SVesselCourse oCourse;
     // The seabed below the track and the ship's roll and heave, so that successive pings
     // differ (noise drawn from nSeed: the same seed gives the same pings); false sends one
     // flat profile in every ping.

@@ -27,25 +27,6 @@ constexpr int kName = 34;
 constexpr int kMaxName = 253;
 } // namespace qpos
 
-constexpr double kMetresPerDegree = 111320.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
-// The highest latitude a track may start at; the vessel never sails beyond it either.
-constexpr double kMaxLatitude = 89.0;
-
-// Folds a latitude back into [-kMaxLatitude, kMaxLatitude] as a vessel that turns back at the
-// edge would sail it; true when it came back an odd number of times (it now heads the other
-// way). Near a pole the longitude step grows without bound and the datagram's fields overflow.
-bool foldLatitude(double &dLatitude)
-{
-    const double dWidth = 2.0 * kMaxLatitude;
-    double dRest = std::fmod(dLatitude + kMaxLatitude, 2.0 * dWidth);
-    if (dRest < 0.0)
-        dRest += 2.0 * dWidth;
-    const bool bTurned = dRest > dWidth;
-    dLatitude = (bTurned ? 2.0 * dWidth - dRest : dRest) - kMaxLatitude;
-    return bTurned;
-}
-
 template <typename T>
 void put(QByteArray &ba, int nOffset, T value)
 {
@@ -86,9 +67,9 @@ bool CVesselTrack::parse(const QString &strTrack, QString *pstrError)
     for (int i = 0; bOk && i < 4; ++i)
         adValues[i] = lstParts.at(i).trimmed().toDouble(&bOk);
     if (bOk)
-        bOk = std::fabs(adValues[0]) < kMaxLatitude && std::fabs(adValues[1]) <= 180.0
-              && adValues[2] >= 0.0 && adValues[2] < 360.0 && adValues[3] >= 0.0
-              && adValues[3] <= 60.0;
+        bOk = std::fabs(adValues[0]) < SVesselCourse::kMaxLatitude
+              && std::fabs(adValues[1]) <= 180.0 && adValues[2] >= 0.0 && adValues[2] < 360.0
+              && adValues[3] >= 0.0 && adValues[3] <= 60.0;
     if (!bOk) {
         if (pstrError)
             *pstrError = QStringLiteral("--track: expected <lat>,<lon>,<heading>,<knots> "
@@ -100,6 +81,11 @@ bool CVesselTrack::parse(const QString &strTrack, QString *pstrError)
     m_oFix.dLongitude = adValues[1];
     m_oFix.dHeading = adValues[2];
     m_dKnots = adValues[3];
+    m_oCourse.dLatitude = adValues[0];
+    m_oCourse.dLongitude = adValues[1];
+    m_oCourse.dHeading = adValues[2];
+    m_oCourse.dSpeed = m_dKnots * kMetresPerNauticalMile / 3600.0;
+    m_dSeconds = 0.0;
     return true;
 }
 
@@ -121,15 +107,11 @@ void CVesselTrack::stop() { m_poTimer->stop(); }
 
 void CVesselTrack::step(int nMs)
 {
-    const double dMetres = m_dKnots * kMetresPerNauticalMile / 3600.0 * nMs / 1000.0;
-    const double dHeading = m_oFix.dHeading * kPi / 180.0;
-    m_oFix.dLatitude += dMetres * std::cos(dHeading) / kMetresPerDegree;
-    if (foldLatitude(m_oFix.dLatitude))
-        m_oFix.dHeading = std::fmod(540.0 - m_oFix.dHeading, 360.0);
-    m_oFix.dLongitude += dMetres * std::sin(dHeading)
-                         / (kMetresPerDegree * std::cos(m_oFix.dLatitude * kPi / 180.0));
-    // A long step may go round the world more than once.
-    m_oFix.dLongitude = std::remainder(m_oFix.dLongitude, 360.0);
+    m_dSeconds += nMs / 1000.0;
+    const SCoursePoint oPoint = m_oCourse.at(m_dSeconds);
+    m_oFix.dLatitude = oPoint.dLatitude;
+    m_oFix.dLongitude = oPoint.dLongitude;
+    m_oFix.dHeading = oPoint.dHeading;
     m_oFix.nTimeMs = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay();
     if (m_fnSend)
         m_fnSend(m_oFix.datagram());

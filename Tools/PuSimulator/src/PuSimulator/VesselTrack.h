@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PuSimulator/VesselCourse.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,8 +26,8 @@ struct SVesselFix {
     QByteArray datagram() const;
 };
 
-// A vessel sailing a straight course at constant speed: every period it moves on by the
-// distance sailed and hands its fix to the sender. Parsed from "<lat>,<lon>,<heading>,<knots>".
+// A vessel sailing its course: every period it moves on by the time sailed and hands its fix
+// to the sender. Parsed from "<lat>,<lon>,<heading>,<knots>".
 class CVesselTrack : public QObject
 {
     Q_OBJECT
@@ -44,10 +46,14 @@ public:
     void step(int nMs);
     const SVesselFix &fix() const { return m_oFix; }
     double knots() const { return m_dKnots; }
+    // The course the vessel sails; the sounder's pings follow it.
+    const SVesselCourse &course() const { return m_oCourse; }
 
 private:
     SVesselFix m_oFix;
+    SVesselCourse m_oCourse;
     double m_dKnots = 0.0;
+    double m_dSeconds = 0.0;
     int m_nPeriodMs = 1000;
     QTimer *m_poTimer = nullptr;
     std::function<void(const QByteArray &)> m_fnSend;

@@ -1,0 +1,209 @@
+// The station's pop-ups on an X server as the surveyor sees them: the View menu and a box of
+// the running station's window show their text, read back from the server's pixels. The
+// window holds the OpenGL displays, and a pop-up that the server shows as one flat colour
+// (a black rectangle) tells the surveyor nothing.
+#include "../StationRun.h"
+#include "../XWindowPixels.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// Runs xdotool; false when it failed or hung. Its output goes to *pstrOut when given.
+bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *pstrOut = nullptr)
+{
+    QProcess oTool;
+    oTool.start(strProgram, lstArgs);
+    if (!oTool.waitForFinished(int(vdsxtest::scaledMs(30000)))
+        || oTool.exitStatus() != QProcess::NormalExit || oTool.exitCode() != 0) {
+        oTool.kill();
+        oTool.waitForFinished(5000);
+        return false;
+    }
+    if (pstrOut)
+        *pstrOut = QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// The visible windows of the process whose name matches the pattern.
+QStringList visibleWindows(const QString &strXdotool, qint64 nPid, const QString &strName)
+{
+    QString strOut;
+    runXdotool(strXdotool,
+               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--pid"), QString::number(nPid), QStringLiteral("--name"), strName},
+               &strOut);
+    return strOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// How a pop-up reads: the pixels that stand out from its most common colour (its ground)
+// are its text, frame and marks.
+struct SPopupPixels {
+    QRgb nGround = 0;
+    int nMarks = 0;
+    int nPixels = 0;
+};
+
+SPopupPixels readPopup(const QImage &oImage)
+{
+    SPopupPixels o;
+    std::map<QRgb, int> oCounts;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x)
+            ++oCounts[oImage.pixel(x, y) & 0xFFFFFF];
+    int nMost = 0;
+    for (const auto &oCount : oCounts)
+        if (oCount.second > nMost) {
+            nMost = oCount.second;
+            o.nGround = oCount.first;
+        }
+    const auto apart = [](int a, int b) { return std::abs(a - b) > 96; };
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x) {
+            const QRgb n = oImage.pixel(x, y);
+            o.nMarks += apart(qRed(n), qRed(o.nGround)) || apart(qGreen(n), qGreen(o.nGround))
+                        || apart(qBlue(n), qBlue(o.nGround));
+        }
+    o.nPixels = oImage.width() * oImage.height();
+    return o;
+}
+
+class CStationPopups : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
+        m_strXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_strXdotool.isEmpty())
+            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no "
+                            "menu can be opened in the running station";
+        m_poConn.reset(xcb_connect(nullptr, nullptr));
+        ASSERT_EQ(xcb_connection_has_error(m_poConn.get()), 0) << "cannot connect to the X server";
+    }
+
+    // The pop-up of the station that the keys open in the station's window (a new visible
+    // window of the station's whose name matches; without keys, one that is open already),
+    // read back from the server once it shows more than its ground; closed with a key.
+    void expectTextIn(const QString &strWhat, const QStringList &lstKeys, const QString &strName,
+                      const QString &strCloseKey = QStringLiteral("Escape"))
+    {
+        SCOPED_TRACE(qPrintable(strWhat));
+        QStringList lstBefore;
+        if (!lstKeys.isEmpty()) {
+            lstBefore = visibleWindows(m_strXdotool, m_nStation, strName);
+            ASSERT_TRUE(runXdotool(m_strXdotool, {QStringLiteral("windowfocus"),
+                                                  QStringLiteral("--sync"), m_strWindow}));
+        }
+        for (const QString &strKey : lstKeys)
+            ASSERT_TRUE(runXdotool(
+                m_strXdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), strKey}));
+        QString strShown;
+        QImage oImage;
+        SPopupPixels oPixels;
+        const bool bRead = stationWait(
+            *m_poRun,
+            [&] {
+                for (const QString &strPopup : visibleWindows(m_strXdotool, m_nStation, strName)) {
+                    if (lstBefore.contains(strPopup) || strPopup == m_strWindow)
+                        continue;
+                    oImage = vdsxtest::grabXWindow(m_poConn.get(), strPopup.toUInt());
+                    if (oImage.isNull())
+                        continue;
+                    oPixels = readPopup(oImage);
+                    strShown = strPopup;
+                    // Text is a small part of a pop-up, but never none of it.
+                    if (oPixels.nMarks * 100 >= oPixels.nPixels)
+                        return true;
+                }
+                return false;
+            },
+            kStationStepMs, "pop-up with text");
+        EXPECT_TRUE(bRead) << "pop-up " << oImage.width() << "x" << oImage.height() << ", ground "
+                           << std::hex << oPixels.nGround << std::dec << ", " << oPixels.nMarks
+                           << " of " << oPixels.nPixels << " pixels stand out from it";
+        if (!strShown.isEmpty()) {
+            ASSERT_TRUE(runXdotool(
+                m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strShown}));
+        }
+        ASSERT_TRUE(runXdotool(m_strXdotool, {QStringLiteral("key"), strCloseKey}));
+    }
+
+    QString m_strXdotool;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_poConn{nullptr, &xcb_disconnect};
+    std::unique_ptr<CStationRun> m_poRun;
+    qint64 m_nStation = 0;
+    QString m_strWindow;
+};
+
+} // namespace
+
+TEST_F(CStationPopups, BoxesAndMenusShowTheirText)
+{
+    CViewerPipeTurn oTurn;
+    m_poRun = std::make_unique<CStationRun>(QStringLiteral("popups"));
+    m_poRun->mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+    QProcessEnvironment oEnv = m_poRun->environment();
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Boxes wait for the operator, as on the surveyor's screen.
+    oEnv.remove(QStringLiteral("VDSX_UNATTENDED"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.setProcessChannelMode(QProcess::ForwardedChannels);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    const CScriptGuard oGuard(oStation);
+    m_nStation = oStation.processId();
+
+    // Boxes of the start (the test's settings database cannot be reached, helpers are not
+    // there) wait for the operator: each is read and answered with its default button until
+    // the window is up once the start is done. Its displays are OpenGL widgets.
+    static const QRegularExpression reBox(
+        QStringLiteral("Box \"([^\"]*)\" waits for the operator"));
+    QStringList lstBoxes;
+    for (int nAnswered = 0;; ++nAnswered) {
+        ASSERT_LT(nAnswered, 10) << qPrintable(lstBoxes.join(QLatin1String(" | ")));
+        ASSERT_TRUE(stationWait(
+            *m_poRun,
+            [&] {
+                lstBoxes.clear();
+                const QString strLog = m_poRun->readFile(m_poRun->logFile());
+                for (auto it = reBox.globalMatch(strLog); it.hasNext();)
+                    lstBoxes << it.next().captured(1);
+                m_strWindow
+                    = visibleWindows(m_strXdotool, m_nStation, QStringLiteral("^DSX - Version"))
+                          .value(0);
+                return lstBoxes.size() > nAnswered
+                       || (!m_strWindow.isEmpty() && strLog.contains(QLatin1String("Const done")));
+            },
+            kStationStartMs, "a box or the station's window"))
+            << qPrintable(m_poRun->readFile(m_poRun->logFile()).right(2000));
+        if (lstBoxes.size() == nAnswered)
+            break;
+        const QString strBox = lstBoxes.at(nAnswered);
+        expectTextIn(QStringLiteral("box \"%1\" of the start").arg(strBox), {},
+                     QLatin1Char('^') + QRegularExpression::escape(strBox),
+                     QStringLiteral("Return"));
+    }
+    ASSERT_FALSE(lstBoxes.isEmpty()) << "the start showed no box to read";
+
+    expectTextIn(QStringLiteral("View menu"), {QStringLiteral("alt+v")}, QStringLiteral(".*"));
+    // "About DSX" of the Help menu: the menu closes with the item's key.
+    expectTextIn(QStringLiteral("Help menu"), {QStringLiteral("alt+h")}, QStringLiteral(".*"),
+                 QStringLiteral("a"));
+    expectTextIn(QStringLiteral("About box"), {}, QStringLiteral("^About DSX"));
+
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(*m_poRun, oStation))
+        << qPrintable(m_poRun->readFile(m_poRun->logFile()));
+    EXPECT_EQ(oStation.exitCode(), 0);
+}
