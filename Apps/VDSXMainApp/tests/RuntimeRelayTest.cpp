@@ -170,7 +170,7 @@ TEST(RuntimeRelays, ViewerAndSelectionIdsReachTheirNeighbours)
 {
     expectStates({
         {"31 safety contour", 31, "10.5", changed("viewer", "safety grid1 12.5 #ff0000 0")},
-        {"33 survey opened", 33, "", changed("viewer", "tracks grid1")},
+        {"33 survey opened", 33, "", changed("viewer", "add tracks grid1")},
         {"451 mapped sounder starts the displays", 451, "10.0.0.5%b;0;5000;5001;1:7;h:1:0;h2",
          "combo=a,*#10.0.0.5%b,#c start=0 host=10.0.0.5 ping=7100_12/2/5001 viewer= surveys= "
          "shells= boxes= palette=0"},

@@ -112,8 +112,10 @@ void CMainWindow::handleSurveyOpened()
     if (strGrid.isEmpty())
         return;
     LOG4CPLUS_DEBUG(surveyLogger(), "Reading shiptracks");
+    // The survey's report comes with each new track file: the files already drawn stay as
+    // they are, or every report would draw the whole folder again.
     try {
-        CHandleTracks::instance()->showTracksOf(strGrid);
+        CHandleTracks::instance()->addTracksOf(strGrid);
     } catch (const std::exception &oError) {
         LOG4CPLUS_WARN(surveyLogger(), "Reading shiptracks failed: " << oError.what());
     }
