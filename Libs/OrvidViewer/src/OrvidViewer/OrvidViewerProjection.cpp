@@ -39,6 +39,11 @@ uint64_t s_nMapTerrainId = 0;
 
 const QString kProjectionFile = QStringLiteral("dsx_projv6.txt");
 
+// Web Mercator as PROJ defines it for that code, in the station's centimetres: latitude and
+// longitude go unchanged onto the sphere.
+const char kPseudoMercator[] = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 "
+                               "+y_0=0 +k=1 +units=cm +nadgrids=@null +wktext +no_defs\r\n";
+
 QString programDataFile(const QString &strName)
 {
     const QString strFolder = platform::getProgramDataDir();
@@ -163,7 +168,14 @@ QString COrvidViewer::detectTiffProjection(const QString &strPath)
                               "angular units are in degrees";
         return QString();
     }
-    if (oHeader.isMercator() || oHeader.isPseudoMercator()) {
+    // Web maps project the sphere, not the ellipsoid: taken for the ellipsoidal Mercator such
+    // a map lies tens of kilometres off at high latitudes. The code decides before a transform
+    // key that may come along with it.
+    if (oHeader.isPseudoMercator()) {
+        qDebug().noquote() << "\n\nTiff is PSEUDO MERCATOR";
+        return QStringLiteral("PSEUDOMERCATOR_WGS84");
+    }
+    if (oHeader.isMercator()) {
         qDebug().noquote() << "\n\nTiff is MERCATOR";
         return QStringLiteral("MERCATOR_WGS84");
     }
@@ -180,7 +192,9 @@ bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError
     }
     const QString strFirst = strName.split(QLatin1Char('_')).first();
     QByteArray baText = "<DSX_Projection>\r\nEPSG:4326\r\n";
-    if (strFirst.contains(QLatin1String("MERCATOR"))) {
+    if (strFirst.contains(QLatin1String("PSEUDOMERCATOR"))) {
+        baText += kPseudoMercator;
+    } else if (strFirst.contains(QLatin1String("MERCATOR"))) {
         baText += "+proj=merc +datum=WGS84 +units=cm\r\n";
     } else if (strFirst.contains(QLatin1String("UTM"))) {
         QString strZone = strFirst;
