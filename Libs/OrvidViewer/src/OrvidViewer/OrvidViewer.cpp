@@ -559,6 +559,8 @@ void COrvidViewer::checkLiveness()
 
 void COrvidViewer::onLivenessResponse()
 {
+    // Only ticks in a row without an answer tell that the viewer hangs.
+    m_nUnansweredLiveness = 0;
     if (m_poLivenessTimer)
         m_poLivenessTimer->stop();
     QTimer::singleShot(m_oTimings.nLivenessAgainMs, this, &COrvidViewer::requestLiveness);
