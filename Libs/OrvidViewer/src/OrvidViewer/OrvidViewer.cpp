@@ -284,8 +284,8 @@ std::shared_ptr<QtClient::MessageDispatcher> COrvidViewer::getDispatcher() const
 
 void COrvidViewer::getCameraPosition(double &dX, double &dY) const
 {
-    dX = m_adCameraPosition[0];
-    dY = m_adCameraPosition[1];
+    dX = m_oCameraState.Position.X;
+    dY = m_oCameraState.Position.Y;
 }
 
 int COrvidViewer::runBox(QMessageBox &oBox) { return m_oParts.fnRunBox(oBox); }

@@ -551,7 +551,6 @@ private:
     SPlanEdit m_oMovePointEdit;
     SPlanEdit m_oDeletePointEdit;
     int m_nActivatedLineId = 0;
-    double m_adCameraPosition[2] = {0.0, 0.0};
 
     // Camera and view (one viewer object per process: its state is the process's).
     bool m_bFollowVessel = false;
