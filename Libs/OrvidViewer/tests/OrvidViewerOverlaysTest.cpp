@@ -393,6 +393,45 @@ TEST(GeoTiffOverlay, FilesOfACommonWriterLandWhereProjPutsThem)
     QFile::remove(strInstalled);
 }
 
+// The overlay's tile size and imagery factor from gui.ini; a value of zero or less would draw
+// nothing and is taken as the default.
+TEST(GeoTiffOverlay, TileSizeAndImageryFactorAboveZeroOrTheDefaults)
+{
+    struct SRow {
+        const char *pszName;
+        QVariant vTileSize; // invalid: not set
+        QVariant vFactor;
+        uint32_t nTileSize;
+        float fFactor;
+    };
+    const std::vector<SRow> vecRows = {
+        {"set", 63, 4.5, 63u, 4.5f},
+        {"unset", QVariant(), QVariant(), 127u, 10.0f},
+        {"zero", 0, 0.0, 127u, 10.0f},
+        {"negative", -5, -1.5, 127u, 10.0f},
+    };
+    const QString strTiff = tiffPath("geographic-tiles.tif");
+    ASSERT_TRUE(writeGeoTiff(strTiff, {{1024, 2}, {2052, 9001}, {2054, 9102}}));
+    SOverlayRig o;
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(platform::getGuiIniPath());
+        if (oRow.vTileSize.isValid()) {
+            ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "tileSize", oRow.vTileSize));
+        }
+        if (oRow.vFactor.isValid()) {
+            ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "imageryFactor", oRow.vFactor));
+        }
+        o.ptrViewer->addTIFF(strTiff, 0);
+        ASSERT_TRUE(o.flush());
+        const auto vecTerrains = sent<CreateTerrainMessage>(o.oStandIn);
+        ASSERT_FALSE(vecTerrains.empty());
+        EXPECT_EQ(vecTerrains.back().TerrainProperties.tileSize, oRow.nTileSize);
+        EXPECT_EQ(vecTerrains.back().TerrainProperties.imageryFactor, oRow.fFactor);
+    }
+    QFile::remove(platform::getGuiIniPath());
+}
+
 TEST(GeoTiffOverlay, DialogChoosesTheLayerHeight)
 {
     struct SRow {

@@ -8,6 +8,7 @@
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/TiffDlg.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/RasterSourceDefinition.h"
@@ -25,6 +26,9 @@
 #include <QSettings>
 
 #include <xtiffio.h>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
 #include <cstdlib>
 
@@ -51,6 +55,21 @@ QString programDataFile(const QString &strName)
 }
 
 QString tempProjectionPath() { return programDataFile(QStringLiteral("dsx_proj_temp.txt")); }
+
+// The overlay's tile size and imagery factor: zero or less draws nothing (a negative tile size
+// even turns into a huge one on the wire), so such a value is taken as the default.
+template <class T>
+T positiveSetting(const QSettings &oIni, const char *pszKey, T tDefault)
+{
+    const QVariant vValue = oIni.value(QLatin1String(pszKey), tDefault);
+    const T tValue = vValue.value<T>();
+    if (tValue > T(0))
+        return tValue;
+    LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                   "gui.ini RUNTIME/" << pszKey << " = " << vValue.toString().toStdString()
+                                      << " is not above 0; " << tDefault << " is used");
+    return tDefault;
+}
 
 QString zoneName(int nZone, bool bNorth, const char *pszDatum)
 {
@@ -310,8 +329,8 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
 
     QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const float fImageryFactor = oIni.value(QStringLiteral("imageryFactor"), 10).toFloat();
-    const int nTileSize = oIni.value(QStringLiteral("tileSize"), 127).toInt();
+    const float fImageryFactor = positiveSetting(oIni, "imageryFactor", 10.0f);
+    const int nTileSize = positiveSetting(oIni, "tileSize", 127);
     oIni.endGroup();
 
     CreateRasterSource oRaster;
