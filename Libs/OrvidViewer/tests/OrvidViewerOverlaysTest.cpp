@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -563,6 +565,36 @@ TEST(GeoTiffOverlay, UnwritableTemporaryFileSwitchesNothing)
     EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 1);
     QDir(strTemp).removeRecursively();
     QFile::remove(strInstalled);
+}
+
+// The planning link finds its parameter file, made from the station's template when missing
+// (writable, as the settings write to it); a file that is there stays as it is.
+TEST(PlanningLink, AMissingParameterFileIsMadeFromTheTemplate)
+{
+    const QString strFile = dataFile("planparams.ini");
+    QFile::remove(strFile);
+    {
+        SOverlayRig o;
+        o.ptrViewer->createPlanningLink(false);
+    }
+    ASSERT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_TRUE(QFileInfo(strFile).isWritable());
+    {
+        QSettings oPlan(strFile, QSettings::IniFormat);
+        EXPECT_EQ(oPlan.childGroups(),
+                  (QStringList{"AutoPilot", "AutoPlanning", "DynPos", "External"}));
+        EXPECT_EQ(oPlan.value("AutoPlanning/LOCKDIST").toInt(), 30);
+        EXPECT_EQ(oPlan.value("External/ExtIP_PORT").toString(), "127.0.0.1:5566");
+        EXPECT_EQ(oPlan.value("AutoPilot/APBXTE").toInt(), 1);
+        EXPECT_EQ(oPlan.value("DynPos/DPUDPOn").toInt(), 0);
+    }
+    vdsxtest::writeBytes(strFile, "[AutoPlanning]\nLOCKDIST=12\n");
+    {
+        SOverlayRig o;
+        o.ptrViewer->createPlanningLink(false);
+    }
+    EXPECT_EQ(vdsxtest::readBytes(strFile), "[AutoPlanning]\nLOCKDIST=12\n");
+    QFile::remove(strFile);
 }
 
 TEST(ProjectionUpdate, GraticuleHelmAndComponentsFollowTheFile)

@@ -45,6 +45,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// Outside every namespace, as the resource registration needs.
+static void initViewerResources() { Q_INIT_RESOURCE(OrvidViewer); }
+
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
@@ -516,6 +519,9 @@ void COrvidViewer::createPlanningLink(bool bHelm)
 {
     if (m_poPlanning)
         return;
+    // The template lives in this library's resources, which a static library registers by
+    // hand.
+    initViewerResources();
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("planparams.ini");
     if (!QFileInfo::exists(strPath) && QFile::copy(QStringLiteral(":/planparams.ini"), strPath))
         QFile::setPermissions(strPath, QFile::permissions(strPath) | QFileDevice::WriteOwner);
