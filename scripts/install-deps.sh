@@ -20,8 +20,8 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc
   # the demo installation of the start script builds its settings database with it
   sqlite3
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; the overlay tests write their GeoTIFFs with a common writer
+  libgtest-dev libgmock-dev libbenchmark-dev gdal-bin
   # headless display for OpenGL and window tests; keys pressed in a running station (XTEST)
   xvfb xauth libgl1-mesa-dri xdotool
   # the viewer's window is found below ours with xcb

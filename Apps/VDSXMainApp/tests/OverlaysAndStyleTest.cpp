@@ -94,6 +94,26 @@ TEST(Overlays, AnImportKeepsTheRestoredImagesInTheList)
     QFile::remove(lastTiffsPath());
 }
 
+// An image imported before pinging has restored the last run's images leaves them listed.
+TEST(Overlays, AnImportBeforeTheRestoreKeepsTheLastRunsList)
+{
+    COverlayWindow o;
+    QTemporaryDir oDir;
+    const QString strA = oDir.filePath(QStringLiteral("a.tif"));
+    const QString strB = oDir.filePath(QStringLiteral("b.tif"));
+    const QString strC = oDir.filePath(QStringLiteral("c.tif"));
+    ASSERT_TRUE(writeFile(lastTiffsPath(),
+                          (strA + QLatin1Char('\n') + strB + QLatin1Char('\n')).toLocal8Bit()));
+
+    o.oFixture.strFileAnswer = strC;
+    o.poWindow->onActionLoadTiff();
+    EXPECT_EQ(o.oNeighbours.oViewer.lstCalls, QStringList(QStringLiteral("tiff %1 1").arg(strC)));
+    EXPECT_EQ(
+        readFile(lastTiffsPath()),
+        (QStringList{strA, strB, strC}.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit());
+    QFile::remove(lastTiffsPath());
+}
+
 TEST(Overlays, UnloadingAsksForOneOfTheShownImages)
 {
     COverlayWindow o;

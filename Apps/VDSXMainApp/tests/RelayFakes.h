@@ -120,6 +120,11 @@ public:
         lstCalls << QStringLiteral("tracks ") + strSurvey;
         return true;
     }
+    bool addTracksOf(const QString &strSurvey) override
+    {
+        lstCalls << QStringLiteral("add tracks ") + strSurvey;
+        return true;
+    }
     QStringList lstCalls;
 };
 

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
+#include "TestFiles.h"
 
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
@@ -170,7 +171,7 @@ TEST(RuntimeRelays, ViewerAndSelectionIdsReachTheirNeighbours)
 {
     expectStates({
         {"31 safety contour", 31, "10.5", changed("viewer", "safety grid1 12.5 #ff0000 0")},
-        {"33 survey opened", 33, "", changed("viewer", "tracks grid1")},
+        {"33 survey opened", 33, "", changed("viewer", "add tracks grid1")},
         {"451 mapped sounder starts the displays", 451, "10.0.0.5%b;0;5000;5001;1:7;h:1:0;h2",
          "combo=a,*#10.0.0.5%b,#c start=0 host=10.0.0.5 ping=7100_12/2/5001 viewer= surveys= "
          "shells= boxes= palette=0"},
@@ -370,6 +371,37 @@ TEST(RuntimeRelays, PingingRestoresPlanAndOverlaysOnce)
         4000));
     QFile::remove(oConfig.filePath(QStringLiteral("plans/_current.asciiplan")));
     QFile::remove(oConfig.filePath(QStringLiteral("lastTiffs.txt")));
+}
+
+// An image whose drive is not there when pinging restores the overlays stays in the list the
+// next start restores from, also when the operator imports another one; one that is there is
+// loaded.
+TEST(RuntimeRelays, AnOverlayMissingAtTheRestoreStaysListed)
+{
+    QTemporaryDir oRoot;
+    ASSERT_TRUE(oRoot.isValid());
+    const QString strSurvey = oRoot.filePath(QStringLiteral("survey1"));
+    QDir().mkpath(strSurvey + QStringLiteral("/Terrain"));
+    vdsxtest::writeBytes(strSurvey + QStringLiteral("/Terrain/surveyinfo.json"), "");
+    const QString strThere = oRoot.filePath(QStringLiteral("there.tif"));
+    const QString strLate = oRoot.filePath(QStringLiteral("unmounted/late.tif"));
+    const QString strNew = oRoot.filePath(QStringLiteral("new.tif"));
+    vdsxtest::writeBytes(strThere, "t");
+    QDir().mkpath(platform::getProgramDataDir());
+    const QString strList
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("lastTiffs.txt"));
+    vdsxtest::writeBytes(strList, (strLate + '\n' + strThere + '\n').toLocal8Bit());
+
+    CRelayWindow oWindow;
+    oWindow.oFixture.poRuntime->mapFolders[QStringLiteral("default")] = strSurvey;
+    oWindow.poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    EXPECT_EQ(oWindow.oNeighbours.oViewer.lstCalls.filter(QStringLiteral("tiff ")),
+              QStringList(QStringLiteral("tiff %1 0").arg(strThere)));
+    oWindow.oFixture.strFileAnswer = strNew;
+    oWindow.poWindow->onActionLoadTiff();
+    EXPECT_EQ(vdsxtest::readBytes(strList), (strLate + '\n' + strNew + '\n').toLocal8Bit())
+        << "the recording viewer shows nothing, the missing image stays listed";
+    QFile::remove(strList);
 }
 
 // A pinging reply handled while a box of an earlier reply is open leaves the button wired

@@ -700,6 +700,8 @@ TEST_F(CMapViewTest, ViewerSignalsReachThePane)
     ASSERT_NE(poViewer->mapSide(), nullptr);
     poViewer->mapSide()->toggleFollowShip();
     EXPECT_TRUE(oView.isFollowingVessel());
+    poViewer->mapSide()->toggleFollowShip();
+    EXPECT_FALSE(oView.isFollowingVessel()) << "the 3D view's menu entry toggles";
     ptrView.reset();
     EXPECT_EQ(poViewer->mapSide(), nullptr);
 }

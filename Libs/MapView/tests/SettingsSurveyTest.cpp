@@ -5,6 +5,11 @@
 #include "OrvidViewer/OrvidGrid.h"
 
 #include "MessageCapture.h"
+#include "OrvidClient/MessageTypes.h"
+#include "OrvidViewer/OrvidViewer.h"
+#include "OrvidViewerFakes.h"
+#include "StandInProcess.h"
+#include "TestEnvironment.h"
 #include "QtAppFramework/PersistentStore.h"
 #include "QtAppFramework/SettingsManager.h"
 
@@ -13,6 +18,8 @@
 #include <QColor>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <memory>
 
@@ -160,4 +167,53 @@ TEST(SettingsSurvey, PointColoursOfBothKindsAreStoredAndComeBack)
     CSettingsManager::releaseInstance();
     EXPECT_EQ(vColour.value<QColor>(), QColor(Qt::darkGreen));
     EXPECT_EQ(vMap.toInt(), 3);
+}
+
+namespace {
+
+using namespace Vantrel::Vorn::Orvid;
+
+// The materials the stand-in was given for that object, decoded.
+std::vector<UpdateMaterialMessage> materialsOf(const orvidtest::CStandInProcess &oStandIn,
+                                               uint64_t nId)
+{
+    std::vector<UpdateMaterialMessage> vec;
+    for (const auto &vecBytes : oStandIn.loggedBytes(
+             QString::fromStdString(UpdateMaterialMessage::s_oMetadata.strQualifiedName))) {
+        Vorn::Orvid::Codec::CCompactReader oReader(vecBytes.data(), vecBytes.size());
+        Vorn::Orvid::Codec::read<MessageHeader>(oReader);
+        const auto oMessage = Vorn::Orvid::Codec::read<UpdateMaterialMessage>(oReader);
+        if (oMessage.Id == nId)
+            vec.push_back(oMessage);
+    }
+    return vec;
+}
+
+} // namespace
+
+// The survey group's highlight colour is the one the viewer gives a selected track line.
+TEST(SettingsSurvey, HighlightColourIsTheSelectedTrackLinesColourInTheViewer)
+{
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN);
+    orvidviewertest::CViewerWorld oWorld;
+    QWidget oHost;
+    auto *poLayout = new QVBoxLayout(&oHost);
+    COrvidViewer oViewer(nullptr, QString::fromStdString(oStandIn.pipeName()), oWorld.parts(),
+                         orvidviewertest::shortTimings());
+    COrvidViewer::setInstance(&oViewer);
+    oViewer.setHostWidget(&oHost, poLayout);
+    {
+        SGroupRig o(0);
+        o.write(CSettingsSurvey::HightlightColor, QColor(0, 255, 255));
+        EXPECT_EQ(o.read(CSettingsSurvey::HightlightColor), QVariant(QColor(0, 255, 255)));
+    }
+    constexpr uint64_t kLine = 4242;
+    oViewer.setLineHighlight(kLine, true, QColor(Qt::white), 2);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !materialsOf(oStandIn, kLine).empty(); }));
+    const auto vecMaterials = materialsOf(oStandIn, kLine);
+    ASSERT_EQ(vecMaterials.size(), 1u);
+    const Color &oColour = vecMaterials[0].Material.Material.DiffuseColor;
+    EXPECT_EQ(QColor::fromRgbF(double(oColour.R), double(oColour.G), double(oColour.B)),
+              QColor(0, 255, 255));
+    COrvidViewer::setInstance(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -420,4 +421,71 @@ TEST(OrvidDataManager, UnloadingTheMiddleOverlayKeepsTheOthersInOrder)
     QFile oFile(o.oManager.lastTiffsPath());
     ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(oFile.readAll(), QByteArray("/maps/1.tif\n/maps/3.tif\n"));
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+}
+
+bool writeBytes(const QString &strPath, const QByteArray &ba)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::WriteOnly) && oFile.write(ba) == ba.size();
+}
+
+} // namespace
+
+// The last run's list outlives a run that changes the overlays before restoring them: an
+// image added, or one unloaded, before the restore leaves the restorable ones listed.
+TEST(OrvidDataManager, ChangesBeforeTheRestoreKeepTheLastRunsList)
+{
+    QTemporaryDir oDir;
+    const QString strList = oDir.filePath(QStringLiteral("lastTiffs.txt"));
+    ASSERT_TRUE(writeBytes(strList, "/maps/a.tif\n/maps/b.tif\n"));
+    {
+        COrvidDataManager oManager;
+        oManager.setViewerSource([] { return nullptr; });
+        oManager.setLastTiffsPath(strList);
+        oManager.addTiff({10, 11, QStringLiteral("/maps/c.tif"), 0, 0});
+        oManager.addTiff({20, 21, QStringLiteral("/maps/d.tif"), 0, 0});
+        oManager.unloadTiff(QStringLiteral("/maps/d.tif"));
+        EXPECT_EQ(fileBytes(strList), QByteArray("/maps/a.tif\n/maps/b.tif\n/maps/c.tif\n"));
+    }
+    EXPECT_EQ(fileBytes(strList), QByteArray("/maps/a.tif\n/maps/b.tif\n/maps/c.tif\n"));
+}
+
+// An image whose drive is not mounted at the restore stays listed, in its place, and is
+// restored by the first start that finds it.
+TEST(OrvidDataManager, AnImageMissingAtTheRestoreStaysListedUntilItIsThere)
+{
+    QTemporaryDir oDir;
+    const QString strList = oDir.filePath(QStringLiteral("lastTiffs.txt"));
+    const QString strA = oDir.filePath(QStringLiteral("a.tif"));
+    const QString strLate = oDir.filePath(QStringLiteral("late/b.tif"));
+    const QString strC = oDir.filePath(QStringLiteral("c.tif"));
+    ASSERT_TRUE(writeBytes(strA, "a"));
+    ASSERT_TRUE(writeBytes(strList, (" " + strA + " \n" + strLate + "\n\n").toLocal8Bit()));
+    {
+        COrvidDataManager oManager;
+        oManager.setViewerSource([] { return nullptr; });
+        oManager.setLastTiffsPath(strList);
+        EXPECT_EQ(oManager.takeTiffsToRestore(), QStringList{strA});
+        EXPECT_EQ(oManager.takeTiffsToRestore(), QStringList()) << "restored once";
+        oManager.addTiff({10, 11, strA, 0, 0});
+        oManager.addTiff({20, 21, strC, 0, 0});
+    }
+    EXPECT_EQ(fileBytes(strList),
+              (QStringList{strA, strLate, strC}.join('\n') + '\n').toLocal8Bit());
+
+    ASSERT_TRUE(QDir(oDir.path()).mkdir(QStringLiteral("late")));
+    ASSERT_TRUE(writeBytes(strLate, "b"));
+    ASSERT_TRUE(writeBytes(strC, "c"));
+    COrvidDataManager oManager;
+    oManager.setViewerSource([] { return nullptr; });
+    oManager.setLastTiffsPath(strList);
+    EXPECT_EQ(oManager.takeTiffsToRestore(), (QStringList{strA, strLate, strC}));
 }

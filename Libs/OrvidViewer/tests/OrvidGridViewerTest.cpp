@@ -1,6 +1,9 @@
 // A survey grid opened on the viewer stand-in: the terrain request goes out, the extension's
-// reports come back and complete the opening with the extent and depth range in the grid.
+// reports come back and complete the opening with the extent and depth range in the grid;
+// the colour editor follows the grids that come and go.
 
+#include "OrvidViewer/ColorMap.h"
+#include "OrvidViewer/ColorMapDialog.h"
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidGrid.h"
 
@@ -8,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 
 TEST(OrvidGridOnTheViewer, ATerrainRequestIsAnsweredAndCompletesTheOpening)
 {
@@ -45,4 +51,49 @@ TEST(OrvidGridOnTheViewer, ATerrainRequestIsAnsweredAndCompletesTheOpening)
     EXPECT_FLOAT_EQ(fMax, 80.0f);
 
     poData->closeAllSurveys();
+}
+
+// The colour-map editor edits a map that belongs to a grid; closing the survey takes the map
+// away, and the next choice must draw the new survey's map, not the freed one.
+TEST(OrvidGridOnTheViewer, TheColourEditorLetsGoOfAClosedSurveysMap)
+{
+    SRealGridRig o;
+    COrvidDataManager *const poData = o.poData;
+    ColorMapDialog *const poEditor = o.ptrViewer->colorMapEditor();
+    ASSERT_NE(poEditor, nullptr);
+    QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
+    // The depth colouring of the grid layer of the only survey shown.
+    const auto pickDepth = [&] {
+        QStandardItemModel *poModel = o.ptrViewer->getDataModel();
+        EXPECT_EQ(poModel->rowCount(), 1);
+        if (poModel->rowCount() != 1)
+            return;
+        o.ptrViewer->openColorMap(poModel->item(0)->child(0)->child(1)->index(), false);
+    };
+
+    const QString strFirst = o.oDir.filePath(QStringLiteral("S1"));
+    poData->openSurvey(strFirst, false, false, true, QStringLiteral("zMin"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 0; }));
+    pickDepth();
+    ASSERT_EQ(poEditor->getGradient(), poData->getSurvey(strFirst)->getColorMap(0, 0, 0));
+
+    poData->closeSurvey(strFirst);
+    EXPECT_EQ(poEditor->getGradient(), nullptr);
+
+    const QString strSecond = o.oDir.filePath(QStringLiteral("S2"));
+    poData->openSurvey(strSecond, false, false, true, QStringLiteral("zMin"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 1; }));
+    ColorMap *poSecond = poData->getSurvey(strSecond)->getColorMap(0, 0, 0);
+    ASSERT_NE(poSecond, nullptr);
+    poSecond->setStartColor(Qt::blue);
+    poSecond->setStopColor(Qt::blue);
+    poSecond->setEndMode(ColorMap::CLAMP);
+    pickDepth();
+    EXPECT_EQ(poEditor->getGradient(), poSecond);
+    const QImage oPreview = poEditor->form().gradientLabel->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(oPreview.isNull());
+    EXPECT_EQ(oPreview.pixelColor(oPreview.width() / 2, oPreview.height() / 2), QColor(Qt::blue));
+
+    poData->closeAllSurveys();
+    EXPECT_EQ(poEditor->getGradient(), nullptr);
 }

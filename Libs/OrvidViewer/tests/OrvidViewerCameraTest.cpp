@@ -407,12 +407,16 @@ TEST(OrvidViewerCamera, DestroyedBeforeTheDelayedStepsRunsThemNot)
 }
 
 // The view's centre is the ground point the last reply's camera looks at, also when the view
-// is tilted and the camera stands away from it.
+// is tilted and the camera stands away from it; the camera position is where it stands.
 TEST(OrvidViewerCamera, ViewCentreIsWhereTheLastReplysCameraLooks)
 {
     COrvidViewer oViewer;
     double dX = -1.0, dY = -1.0;
     oViewer.getViewCenter(dX, dY);
+    EXPECT_EQ(dX, 0.0);
+    EXPECT_EQ(dY, 0.0);
+    dX = dY = -1.0;
+    oViewer.getCameraPosition(dX, dY);
     EXPECT_EQ(dX, 0.0);
     EXPECT_EQ(dY, 0.0);
     struct SRow {
@@ -436,5 +440,8 @@ TEST(OrvidViewerCamera, ViewCentreIsWhereTheLastReplysCameraLooks)
         oViewer.getViewCenter(dX, dY);
         EXPECT_NEAR(dX, oRow.dX, 1e-3);
         EXPECT_NEAR(dY, oRow.dY, 1e-2);
+        oViewer.getCameraPosition(dX, dY);
+        EXPECT_EQ(dX, 1000.0);
+        EXPECT_EQ(dY, 2000.0);
     }
 }

@@ -14,10 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -93,7 +97,12 @@ TEST(GeoTiffProjection, KeysGiveTheStationsProjectionNameAndTheirDiagnostics)
          {"NOT in RANGE PCS_NAD83_UTM_zone_3N and PCS_NAD83_Missouri_West!\n",
           "KeyID=3074 is not valid\n", "Missing ProjectedCSTypeGeoKey (3075) key!\n"}},
         {"32700 fits no zone", 0, {{1024, 1}, {3072, 32700}}, "", {"NOT in RANGE"}},
-        {"pseudo mercator", 0, {{1024, 1}, {3072, 3857}}, "MERCATOR_WGS84", {}},
+        {"pseudo mercator", 0, {{1024, 1}, {3072, 3857}}, "PSEUDOMERCATOR_WGS84", {}},
+        {"pseudo mercator with a mercator transform",
+         0,
+         {{1024, 1}, {3072, 3857}, {3075, 7}},
+         "PSEUDOMERCATOR_WGS84",
+         {}},
         {"mercator transform", 0, {{1024, 1}, {3075, 7}}, "MERCATOR_WGS84", {}},
         {"other transform", 0, {{1024, 1}, {3075, 8}}, "", {"NOT CT_Mercator!\n"}},
         {"geographic metres and degrees", 0, {{1024, 2}, {2052, 9001}, {2054, 9102}}, "", {}},
@@ -169,6 +178,10 @@ TEST(GeoTiffProjection, ProjectionFilesHoldTheThreeLinesOrSayWhatIsWrong)
          ""},
         {"MERCATOR_WGS84", true,
          "<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +datum=WGS84 +units=cm\r\n", ""},
+        {"PSEUDOMERCATOR_WGS84", true,
+         "<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 "
+         "+x_0=0 +y_0=0 +k=1 +units=cm +nadgrids=@null +wktext +no_defs\r\n",
+         ""},
         {"UTM33X_WGS84", false, "", "Argument projection parameters not accepted"},
         {"LCC_WGS84", false, "", "Argument projection not recognized"},
     };
@@ -277,6 +290,147 @@ TEST(GeoTiffOverlay, SwitchConvertsAsProjAndSendsRasterAndTerrain)
         QStringLiteral("addTiff %1 %2 %3").arg(vecTerrains[0].Id).arg(nRaster).arg(strTiff)));
     EXPECT_EQ(o.ptrViewer->lastTiffPath(), strTiff.toStdString());
     QFile::remove(dataFile("dsx_projv6.txt"));
+    QFile::remove(platform::getGuiIniPath());
+}
+
+namespace {
+
+// A one-band GeoTIFF in the code's coordinate system, as a common writer makes it; empty when
+// it was written, else what the writer said.
+QString writeWithGdal(const QString &strPath, int nEpsg, const QStringList &lstCorners)
+{
+    const QString strTool = QStandardPaths::findExecutable(QStringLiteral("gdal_create"));
+    if (strTool.isEmpty())
+        return QStringLiteral("gdal_create is missing: scripts/install-deps.sh installs gdal-bin");
+    QProcess oTool;
+    oTool.setProcessChannelMode(QProcess::MergedChannels);
+    oTool.start(strTool, QStringList{"-q", "-of", "GTiff", "-outsize", "8", "8", "-bands", "1",
+                                     "-a_srs", QStringLiteral("EPSG:%1").arg(nEpsg), "-a_ullr"}
+                             + lstCorners + QStringList{strPath});
+    if (!oTool.waitForFinished(int(vdsxtest::scaledMs(20000))) || oTool.exitCode() != 0)
+        return QStringLiteral("gdal_create failed: ") + QString::fromLocal8Bit(oTool.readAll());
+    return QString();
+}
+
+// Where PROJ puts a point of the code's system, in centimetres.
+bool projPoint(int nEpsg, double dLat, double dLon, double &dNorthing, double &dEasting)
+{
+    PJ_CONTEXT *poContext = proj_context_create();
+    proj_context_set_enable_network(poContext, 0);
+    const std::string strTarget = "EPSG:" + std::to_string(nEpsg);
+    PJ *poRaw = proj_create_crs_to_crs(poContext, "EPSG:4326", strTarget.c_str(), nullptr);
+    // Easting first, whatever axis order the code's system declares.
+    PJ *poTransform = poRaw ? proj_normalize_for_visualization(poContext, poRaw) : nullptr;
+    bool bOk = poTransform != nullptr;
+    if (bOk) {
+        const PJ_COORD o = proj_trans(poTransform, PJ_FWD, proj_coord(dLon, dLat, 0, 0));
+        dEasting = o.xy.x * 100.0;
+        dNorthing = o.xy.y * 100.0;
+        bOk = std::isfinite(dEasting) && std::isfinite(dNorthing);
+    }
+    proj_destroy(poTransform);
+    proj_destroy(poRaw);
+    proj_context_destroy(poContext);
+    return bOk;
+}
+
+} // namespace
+
+// Overlays written by a common GeoTIFF writer: the station's projection puts a point where PROJ
+// puts it for the file's own code, within a metre, or the file is refused and the projection
+// in force stays.
+TEST(GeoTiffOverlay, FilesOfACommonWriterLandWhereProjPutsThem)
+{
+    struct SRow {
+        const char *pszName;
+        int nEpsg;
+        QStringList lstCorners; // upper left x y, lower right x y
+        double dLat;
+        double dLon;
+        bool bTaken;
+    };
+    const std::vector<SRow> vecRows = {
+        {"wgs84 utm 33 north", 32633, {"500000", "6650000", "501000", "6649000"}, 59.9, 15.2, true},
+        {"wgs84 utm 33 south",
+         32733,
+         {"500000", "6700000", "501000", "6699000"},
+         -30.0,
+         15.5,
+         true},
+        {"nad83 utm 15", 26915, {"500000", "5000000", "501000", "4999000"}, 45.0, -93.2, true},
+        {"pseudo mercator", 3857, {"1113194", "8399737", "1114194", "8398737"}, 60.0, 10.0, true},
+        {"world mercator", 3395, {"1113194", "8000000", "1114194", "7999000"}, 60.0, 10.0, false},
+        {"geographic", 4326, {"10", "60", "10.01", "59.99"}, 60.0, 10.0, false},
+    };
+    SOverlayRig o;
+    CProjection *poProjection = o.oWorld.parts().fnProjection();
+    const QString strInstalled = dataFile("dsx_projv6.txt");
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const QString strTiff = tiffPath(QStringLiteral("written-%1.tif").arg(oRow.nEpsg));
+        QFile::remove(strTiff);
+        const QString strWriter = writeWithGdal(strTiff, oRow.nEpsg, oRow.lstCorners);
+        ASSERT_TRUE(strWriter.isEmpty()) << strWriter.toStdString();
+        // The projection of the previous row stays in force and the switch is not asked for.
+        o.oMapSide.nStoredHash = 0;
+        o.boxes().clear();
+        const QByteArray baBefore = vdsxtest::readBytes(strInstalled);
+        o.ptrViewer->addTIFF(strTiff, false);
+        ASSERT_TRUE(o.flush());
+        if (!oRow.bTaken) {
+            EXPECT_EQ(o.boxes().filter(QStringLiteral("Could not create projection file")).size(),
+                      1)
+                << o.boxes().join('\n').toStdString();
+            EXPECT_EQ(vdsxtest::readBytes(strInstalled), baBefore);
+            continue;
+        }
+        EXPECT_TRUE(o.boxes().isEmpty()) << o.boxes().join('\n').toStdString();
+        ASSERT_EQ(poProjection->filePath(), strInstalled);
+        double dNorthing = 0, dEasting = 0, dWantNorthing = 0, dWantEasting = 0;
+        ASSERT_EQ(poProjection->forward(oRow.dLat, oRow.dLon, dNorthing, dEasting), 0);
+        ASSERT_TRUE(projPoint(oRow.nEpsg, oRow.dLat, oRow.dLon, dWantNorthing, dWantEasting));
+        EXPECT_NEAR(dNorthing, dWantNorthing, 100.0);
+        EXPECT_NEAR(dEasting, dWantEasting, 100.0);
+    }
+    QFile::remove(strInstalled);
+}
+
+// The overlay's tile size and imagery factor from gui.ini; a value of zero or less would draw
+// nothing and is taken as the default.
+TEST(GeoTiffOverlay, TileSizeAndImageryFactorAboveZeroOrTheDefaults)
+{
+    struct SRow {
+        const char *pszName;
+        QVariant vTileSize; // invalid: not set
+        QVariant vFactor;
+        uint32_t nTileSize;
+        float fFactor;
+    };
+    const std::vector<SRow> vecRows = {
+        {"set", 63, 4.5, 63u, 4.5f},
+        {"unset", QVariant(), QVariant(), 127u, 10.0f},
+        {"zero", 0, 0.0, 127u, 10.0f},
+        {"negative", -5, -1.5, 127u, 10.0f},
+    };
+    const QString strTiff = tiffPath("geographic-tiles.tif");
+    ASSERT_TRUE(writeGeoTiff(strTiff, {{1024, 2}, {2052, 9001}, {2054, 9102}}));
+    SOverlayRig o;
+    for (const SRow &oRow : vecRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(platform::getGuiIniPath());
+        if (oRow.vTileSize.isValid()) {
+            ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "tileSize", oRow.vTileSize));
+        }
+        if (oRow.vFactor.isValid()) {
+            ASSERT_TRUE(platform::setGuiIniValue("RUNTIME", "imageryFactor", oRow.vFactor));
+        }
+        o.ptrViewer->addTIFF(strTiff, 0);
+        ASSERT_TRUE(o.flush());
+        const auto vecTerrains = sent<CreateTerrainMessage>(o.oStandIn);
+        ASSERT_FALSE(vecTerrains.empty());
+        EXPECT_EQ(vecTerrains.back().TerrainProperties.tileSize, oRow.nTileSize);
+        EXPECT_EQ(vecTerrains.back().TerrainProperties.imageryFactor, oRow.fFactor);
+    }
     QFile::remove(platform::getGuiIniPath());
 }
 
@@ -411,6 +565,36 @@ TEST(GeoTiffOverlay, UnwritableTemporaryFileSwitchesNothing)
     EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 1);
     QDir(strTemp).removeRecursively();
     QFile::remove(strInstalled);
+}
+
+// The planning link finds its parameter file, made from the station's template when missing
+// (writable, as the settings write to it); a file that is there stays as it is.
+TEST(PlanningLink, AMissingParameterFileIsMadeFromTheTemplate)
+{
+    const QString strFile = dataFile("planparams.ini");
+    QFile::remove(strFile);
+    {
+        SOverlayRig o;
+        o.ptrViewer->createPlanningLink(false);
+    }
+    ASSERT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_TRUE(QFileInfo(strFile).isWritable());
+    {
+        QSettings oPlan(strFile, QSettings::IniFormat);
+        EXPECT_EQ(oPlan.childGroups(),
+                  (QStringList{"AutoPilot", "AutoPlanning", "DynPos", "External"}));
+        EXPECT_EQ(oPlan.value("AutoPlanning/LOCKDIST").toInt(), 30);
+        EXPECT_EQ(oPlan.value("External/ExtIP_PORT").toString(), "127.0.0.1:5566");
+        EXPECT_EQ(oPlan.value("AutoPilot/APBXTE").toInt(), 1);
+        EXPECT_EQ(oPlan.value("DynPos/DPUDPOn").toInt(), 0);
+    }
+    vdsxtest::writeBytes(strFile, "[AutoPlanning]\nLOCKDIST=12\n");
+    {
+        SOverlayRig o;
+        o.ptrViewer->createPlanningLink(false);
+    }
+    EXPECT_EQ(vdsxtest::readBytes(strFile), "[AutoPlanning]\nLOCKDIST=12\n");
+    QFile::remove(strFile);
 }
 
 TEST(ProjectionUpdate, GraticuleHelmAndComponentsFollowTheFile)

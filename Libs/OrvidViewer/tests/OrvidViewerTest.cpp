@@ -280,11 +280,12 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
     ASSERT_TRUE(o.flush());
     EXPECT_EQ(countSent<QueryInteractionActionsMessage>(o.oStandIn), 1);
 
-    // Only a later answer starts the watch again; the count goes on from where it was.
+    // Only a later answer starts the watch again, with the count from zero.
     const QueryInteractionActionsResponseMessage oAnswer;
     Q_EMIT o.ptrViewer->hostWindow()->QueryInteractionActionsResponseMessageReceived(&oAnswer);
+    EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 0);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poTimer->isActive(); }));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         tick(poTimer);
     EXPECT_EQ(o.boxes().size(), 1);
     tick(poTimer);
@@ -292,13 +293,17 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
     EXPECT_EQ(nRestarts, 1); // the second question was answered No
 }
 
-TEST(OrvidViewerLiveness, TicksOfSlowAnswersAddUp)
+// A viewer that answers, however late, is alive: slow answers over a long run never add up to
+// the restart question.
+TEST(OrvidViewerLiveness, SlowAnswersNeverAddUpToTheRestartQuestion)
 {
-    SRig o("QueryInteractionActions silent\n", true, manualLiveness());
+    SOrvidViewerTimings oTimings = manualLiveness();
+    oTimings.nUnansweredTicks = 3;
+    SRig o("QueryInteractionActions silent\n", true, oTimings);
     o.ptrViewer->setHostWidget(&o.oHost, o.poLayout);
     o.ptrViewer->initViewer(0);
     const QueryInteractionActionsResponseMessage oAnswer;
-    for (int nRound = 1; nRound <= 3; ++nRound) {
+    for (int nRound = 1; nRound <= oTimings.nUnansweredTicks + 2; ++nRound) {
         SCOPED_TRACE(nRound);
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return o.ptrViewer->livenessTimer() && o.ptrViewer->livenessTimer()->isActive();
@@ -306,8 +311,8 @@ TEST(OrvidViewerLiveness, TicksOfSlowAnswersAddUp)
         tick(o.ptrViewer->livenessTimer()); // one tick passes before the answer comes
         Q_EMIT o.ptrViewer->hostWindow()->QueryInteractionActionsResponseMessageReceived(&oAnswer);
         EXPECT_FALSE(o.ptrViewer->livenessTimer()->isActive());
+        EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 0);
     }
-    EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 3);
     EXPECT_TRUE(o.boxes().isEmpty());
 }
 

@@ -172,6 +172,44 @@ TEST(SelectedPoints, MaxPointsSetsTheCapacityAndANewBufferDestroysTheOld)
     qunsetenv("MAXPOINTS");
 }
 
+// The selected points colour as the grid they were taken from (its own colours, direction,
+// range and fixed-colour bands) and are drawn at the point size the operator set.
+TEST(SelectedPoints, TheBufferColoursAsItsGridAtThePointSizeSet)
+{
+    SOverlayRig o;
+    ColorMap *poMap = o.poDataManager->addGrid(7, "/survey/a", false)->makeMap();
+    poMap->setStartColor(Qt::red);
+    poMap->setStopColor(Qt::blue);
+    poMap->setDirection(ColorMap::CW);
+    poMap->setEndMode(ColorMap::CLAMP);
+    poMap->setAutoMax(false);
+    poMap->setMin(-40.0);
+    poMap->setMax(-10.0);
+    poMap->setStartList({QVariant(12.0)});
+    poMap->setStopList({QVariant(15.0)});
+    poMap->setColorList({QVariant(QColor(Qt::green))});
+    o.ptrViewer->setDepthTailPointSize(6);
+    o.ptrViewer->showSelectedPoints({1.0, 2.0, -30.0}, true);
+    ASSERT_TRUE(o.flush());
+    const auto vecBuffers = sent<Quarn::CreatePointBufferMessage>(o.oStandIn);
+    ASSERT_EQ(vecBuffers.size(), 1u);
+    const Quarn::PointBufferSettings &oSettings = vecBuffers[0].Settings;
+    EXPECT_EQ(oSettings.PointSize, 6.0f);
+    const Quarn::ColorMapData &oMap = oSettings.ColorMap;
+    const auto rgb = [](const Color &c) {
+        return QStringLiteral("%1,%2,%3").arg(double(c.R)).arg(double(c.G)).arg(double(c.B));
+    };
+    EXPECT_EQ(rgb(oMap.StartColor), "1,0,0");
+    EXPECT_EQ(rgb(oMap.EndColor), "0,0,1");
+    EXPECT_TRUE(oMap.ClockWise);
+    EXPECT_FALSE(oMap.AutoRange);
+    EXPECT_EQ(oMap.Range.Min, -40.0f);
+    EXPECT_EQ(oMap.Range.Max, -10.0f);
+    EXPECT_EQ(oMap.Wrap, int32_t(ColorMap::CLAMP));
+    ASSERT_EQ(oMap.StaticColorRanges.size(), 1u);
+    EXPECT_EQ(rgb(oMap.StaticColorRanges[0].Color), "0,1,0");
+}
+
 // A new selection while no survey grid is active removes the shown points and shows none: the
 // removed buffer gets no further points, and the selection after it does not remove it again.
 TEST(SelectedPoints, ANewSelectionWithoutAnActiveSurveyLeavesNoBufferBehind)

@@ -65,7 +65,9 @@ TEST_F(PlanningDialogsTest, ProjectedPointsComeBackAsShown)
     EXPECT_EQ(ptr->result(), lstExpected);
 }
 
-TEST_F(PlanningDialogsTest, GeographicSystemsAreProjectedBackToMetres)
+// Only the rows edited in a degree view are projected back; the others come back as given,
+// not moved by a trip through the float table cells.
+TEST_F(PlanningDialogsTest, GeographicSystemsProjectBackOnlyTheEditedRows)
 {
     for (int nSystem : {0, 1}) {
         SCOPED_TRACE(nSystem);
@@ -75,16 +77,23 @@ TEST_F(PlanningDialogsTest, GeographicSystemsAreProjectedBackToMetres)
         EXPECT_EQ(ptr->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Lat"));
         EXPECT_EQ(ptr->table()->item(0, 0)->text(),
                   nSystem == 0 ? QStringLiteral("59.500000") : QStringLiteral("5930.000000"));
+        // Row 1 moved to 59.505 N (5930.3 in degrees and minutes).
+        ptr->table()->item(1, 0)->setText(nSystem == 0 ? QStringLiteral("59.505")
+                                                       : QStringLiteral("5930.3"));
         ptr->accept();
         ASSERT_EQ(ptr->result().size(), 6);
-        for (int n = 0; n < 3; ++n) {
-            EXPECT_EQ(ptr->result().at(2 * n).split('.').value(1).size(), 2);
-            // The float table cells limit the round trip to about a metre.
-            EXPECT_NEAR(ptr->result().at(2 * n).toDouble(), double(m_vecPoints[size_t(n)].first),
-                        2.0);
-            EXPECT_NEAR(ptr->result().at(2 * n + 1).toDouble(),
-                        double(m_vecPoints[size_t(n)].second), 2.0);
+        for (int n : {0, 2}) {
+            EXPECT_EQ(ptr->result().at(2 * n),
+                      QString::number(double(m_vecPoints[size_t(n)].first), 'f', 6));
+            EXPECT_EQ(ptr->result().at(2 * n + 1),
+                      QString::number(double(m_vecPoints[size_t(n)].second), 'f', 6));
         }
+        double dNorth = 0.0;
+        double dEast = 0.0;
+        ASSERT_EQ(m_ptrProjection->forward(59.505, 10.52, dNorth, dEast), 0);
+        EXPECT_EQ(ptr->result().at(3).split('.').value(1).size(), 2);
+        EXPECT_NEAR(ptr->result().at(3).toDouble(), dNorth / 100.0, 0.5);
+        EXPECT_NEAR(ptr->result().at(2).toDouble(), dEast / 100.0, 0.5);
     }
 }
 

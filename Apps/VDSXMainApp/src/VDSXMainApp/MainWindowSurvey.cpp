@@ -11,6 +11,7 @@
 #include "MapView/RaRevAzider.h"
 #include "MapView/SettingsMapViewer.h"
 #include "MapView/SettingsSurvey.h"
+#include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
@@ -37,7 +38,6 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSignalBlocker>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
@@ -112,8 +112,10 @@ void CMainWindow::handleSurveyOpened()
     if (strGrid.isEmpty())
         return;
     LOG4CPLUS_DEBUG(surveyLogger(), "Reading shiptracks");
+    // The survey's report comes with each new track file: the files already drawn stay as
+    // they are, or every report would draw the whole folder again.
     try {
-        CHandleTracks::instance()->showTracksOf(strGrid);
+        CHandleTracks::instance()->addTracksOf(strGrid);
     } catch (const std::exception &oError) {
         LOG4CPLUS_WARN(surveyLogger(), "Reading shiptracks failed: " << oError.what());
     }
@@ -288,15 +290,11 @@ void CMainWindow::restorePlanAndOverlays()
     const QString strPlan = oConfig.filePath(QStringLiteral("plans/_current.asciiplan"));
     if (QFileInfo::exists(strPlan))
         poViewer->openPlanJob(strPlan);
-    QFile oTiffs(oConfig.filePath(QStringLiteral("lastTiffs.txt")));
-    if (!oTiffs.open(QIODevice::ReadOnly | QIODevice::Text))
+    COrvidDataManager *poData = poViewer->getDataManager();
+    if (!poData)
         return;
-    QTextStream oStream(&oTiffs);
-    while (!oStream.atEnd()) {
-        const QString strLine = oStream.readLine().trimmed();
-        if (!strLine.isEmpty() && QFileInfo::exists(strLine))
-            poViewer->addTIFF(strLine, 0);
-    }
+    for (const QString &strPath : poData->takeTiffsToRestore())
+        poViewer->addTIFF(strPath, 0);
 }
 
 void CMainWindow::handleLoggingSurvey(bool)

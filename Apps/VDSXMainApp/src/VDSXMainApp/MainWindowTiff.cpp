@@ -2,14 +2,12 @@
 // the list of loaded images the next start restores.
 #include "VDSXMainApp/MainWindow.h"
 
+#include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidViewer.h"
-#include "Platform/ConfigFolder.h"
 #include "VTUtils/GetToken.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <log4cplus/logger.h>
@@ -45,23 +43,13 @@ void CMainWindow::onActionLoadTiff()
     LOG4CPLUS_INFO(tiffLogger(), "CMainWindow::onActionLoadTiff done");
 }
 
-// The images shown now, the restored ones among them, and the new one: starting the list
-// anew would lose what the last start restored.
+// The list keeps what the last run showed, also before the restore has loaded it again and
+// for images whose drive is not there yet.
 void CMainWindow::rememberTiffs(const QString &strNew)
 {
-    QStringList lstPaths;
-    if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
-        poViewer->getTiffPaths(lstPaths);
-    lstPaths << strNew;
-    lstPaths.removeDuplicates();
-    QSaveFile oList(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("lastTiffs.txt")));
-    if (!oList.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    for (const QString &strPath : qAsConst(lstPaths))
-        oList.write(strPath.toLocal8Bit() + '\n');
-    if (!oList.commit())
-        LOG4CPLUS_WARN(tiffLogger(),
-                       "lastTiffs.txt not written: " << oList.errorString().toStdString());
+    COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
+    if (COrvidDataManager *poData = poViewer ? poViewer->getDataManager() : nullptr)
+        poData->writeLastTiffs(strNew);
 }
 
 void CMainWindow::onActionUnloadTiff()

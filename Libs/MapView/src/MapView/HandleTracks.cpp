@@ -163,10 +163,24 @@ std::optional<STrackLineSet> CHandleTracks::readTrackFiles(const QStringList &ls
     return oSet;
 }
 
-bool CHandleTracks::showTracksOf(const QString &strSurvey)
+namespace {
+
+COrvidGrid *stationGrid(const QString &strSurvey)
 {
     COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
     COrvidDataManager *poData = poViewer ? poViewer->getDataManager() : nullptr;
-    COrvidGrid *poGrid = poData ? poData->getSurvey(strSurvey) : nullptr;
-    return showTracks(poGrid);
+    return poData ? poData->getSurvey(strSurvey) : nullptr;
+}
+
+} // namespace
+
+bool CHandleTracks::showTracksOf(const QString &strSurvey)
+{
+    return showTracks(stationGrid(strSurvey));
+}
+
+bool CHandleTracks::addTracksOf(const QString &strSurvey)
+{
+    QString strNames;
+    return addTracks(stationGrid(strSurvey), strNames);
 }

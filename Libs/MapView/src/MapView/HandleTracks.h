@@ -32,6 +32,8 @@ public:
 
     // The station's entry once a survey has opened: shows the tracks of its grid.
     virtual bool showTracksOf(const QString &strSurvey);
+    // The station's entry when the survey reports new track files: draws only those.
+    virtual bool addTracksOf(const QString &strSurvey);
 
     QString tracksFolder() const { return m_strTracksFolder; }
     const STrackLineSet &currentSet() const { return m_oCurrentSet; }

@@ -70,7 +70,7 @@ public:
         if (m_poSurveys)
             m_poSurveys->closeAllSurveys();
     }
-    void toggleFollowShip() override { m_poView->toggleFollowShip(true); }
+    void toggleFollowShip() override { m_poView->toggleFollowShip(!m_poView->isFollowingVessel()); }
 
 private:
     CMapView2D *m_poView;

@@ -273,6 +273,12 @@ void CSettingsSurvey::writeValue(int nId, QVariant &rValue)
     if (nId < 0 || nId >= SettingCount || !CQaSurveyManager::existing())
         return;
     m_avValues[nId] = rValue;
+    // The colour of a selected track line is the viewer's, whether grids are open or not.
+    if (nId == HightlightColor) {
+        if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+            poViewer->setHighlightColor(rValue.value<QColor>());
+        return;
+    }
     pushToGrids(nId, rValue);
 }
 

@@ -239,7 +239,7 @@ ColorMapDialog::ColorMapDialog(QWidget *poParent)
 ColorMapDialog::~ColorMapDialog()
 {
     if (m_bOwnsGradient)
-        delete m_poGradient;
+        delete m_poGradient.data();
 }
 
 void ColorMapDialog::setColorChooser(FnChooseColor fnChoose)
@@ -287,7 +287,7 @@ void ColorMapDialog::setGradient(ColorMap *gradient)
 {
     if (m_bOwnsGradient) {
         m_bOwnsGradient = false;
-        delete m_poGradient;
+        delete m_poGradient.data();
     }
     m_poGradient = gradient;
     if (!m_poGradient)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 
 #include <functional>
 
@@ -124,7 +125,9 @@ private:
     QColor chooseColor(const QColor &oInitial, const QString &strTitle, bool bAlpha);
 
     Ui_ColorMapDialog m_oUi;
-    ColorMap *m_poGradient = nullptr;
+    // The bound map usually belongs to a survey grid, which goes when its survey closes:
+    // the dialog then holds no map rather than a freed one.
+    QPointer<ColorMap> m_poGradient;
     bool m_bOwnsGradient = false;
     QColor m_oStartColor;
     QColor m_oStopColor;

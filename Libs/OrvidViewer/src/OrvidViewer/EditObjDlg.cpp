@@ -31,9 +31,25 @@ log4cplus::Logger dialogLogger()
     return s_oLogger;
 }
 
-QTableWidgetItem *numberItem(double dValue)
+// A shown cell remembers the given point it shows and its text as shown: an unedited row of a
+// degree view gives back the given point, not one projected there and back through float
+// cells, which moves it by about a metre.
+constexpr int kPointRole = Qt::UserRole;
+constexpr int kShownRole = Qt::UserRole + 1;
+
+QString numberText(double dValue) { return QString::number(dValue, 'f', 6); }
+
+QTableWidgetItem *numberItem(double dValue, int nPoint)
 {
-    return new QTableWidgetItem(QString::number(dValue, 'f', 6));
+    auto *poItem = new QTableWidgetItem(numberText(dValue));
+    poItem->setData(kPointRole, nPoint);
+    poItem->setData(kShownRole, poItem->text());
+    return poItem;
+}
+
+bool unedited(const QTableWidgetItem &oItem)
+{
+    return oItem.data(kPointRole).isValid() && oItem.text() == oItem.data(kShownRole).toString();
 }
 
 } // namespace
@@ -103,8 +119,8 @@ void CEditObjDlg::fillPoints(const Points &vecPoints, bool bDisplayOnly)
     const int nRows = std::min<int>(m_nPoints, m_poTable->rowCount());
     for (int nRow = 0; nRow < nRows; ++nRow) {
         if (size_t(nRow) < vecPoints.size() && !std::isnan(vecPoints[size_t(nRow)].first)) {
-            m_poTable->setItem(nRow, 0, numberItem(double(vecPoints[size_t(nRow)].first)));
-            m_poTable->setItem(nRow, 1, numberItem(double(vecPoints[size_t(nRow)].second)));
+            m_poTable->setItem(nRow, 0, numberItem(double(vecPoints[size_t(nRow)].first), nRow));
+            m_poTable->setItem(nRow, 1, numberItem(double(vecPoints[size_t(nRow)].second), nRow));
         } else {
             // A point that cannot be shown in this system has no cells: accept() skips it.
             delete m_poTable->takeItem(nRow, 0);
@@ -180,6 +196,12 @@ void CEditObjDlg::accept()
             continue;
         if (m_nCoordSystem == 2) {
             m_lstResult << poFirst->text() << poSecond->text();
+            continue;
+        }
+        const size_t nPoint = size_t(poFirst->data(kPointRole).toInt());
+        if (unedited(*poFirst) && unedited(*poSecond) && nPoint < m_vecPoints.size()) {
+            m_lstResult << numberText(double(m_vecPoints[nPoint].first))
+                        << numberText(double(m_vecPoints[nPoint].second));
             continue;
         }
         double dLat = poFirst->text().toDouble();

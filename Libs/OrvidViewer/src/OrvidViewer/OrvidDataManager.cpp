@@ -8,7 +8,10 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTextStream>
 
 #include <algorithm>
 
@@ -262,17 +265,59 @@ void COrvidDataManager::unloadTiff(const QString &strPath)
     writeLastTiffs();
 }
 
-// Written whole or not at all: a run that stops half-way keeps the previous list.
-void COrvidDataManager::writeLastTiffs() const
+void COrvidDataManager::readListedTiffs()
 {
+    if (m_optListedTiffs)
+        return;
+    m_optListedTiffs.emplace();
+    QFile oFile(lastTiffsPath());
+    if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream oStream(&oFile);
+    while (!oStream.atEnd()) {
+        const QString strLine = oStream.readLine().trimmed();
+        if (!strLine.isEmpty() && !m_optListedTiffs->contains(strLine))
+            *m_optListedTiffs << strLine;
+    }
+    m_lstPendingTiffs = *m_optListedTiffs;
+}
+
+QStringList COrvidDataManager::takeTiffsToRestore()
+{
+    readListedTiffs();
+    QStringList lstFound;
+    QStringList lstMissing;
+    for (const QString &strPath : qAsConst(m_lstPendingTiffs))
+        (QFileInfo::exists(strPath) ? lstFound : lstMissing) << strPath;
+    m_lstPendingTiffs = lstMissing;
+    return lstFound;
+}
+
+// Written whole or not at all: a run that stops half-way keeps the previous list. The last
+// run's entries keep their order.
+void COrvidDataManager::writeLastTiffs(const QString &strExtra)
+{
+    readListedTiffs();
+    QStringList lstShown;
+    getTiffPaths(lstShown);
+    if (!strExtra.isEmpty())
+        lstShown << strExtra;
+    QStringList lstPaths;
+    for (const QString &strPath : qAsConst(*m_optListedTiffs))
+        if (m_lstPendingTiffs.contains(strPath) || lstShown.contains(strPath))
+            lstPaths << strPath;
+    lstPaths << lstShown;
+    lstPaths.removeDuplicates();
     QSaveFile oFile(lastTiffsPath());
     if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    for (const STiffOverlay &o : m_lstOverlays) {
-        oFile.write(o.strPath.toLocal8Bit());
+    for (const QString &strPath : qAsConst(lstPaths)) {
+        oFile.write(strPath.toLocal8Bit());
         oFile.write("\n");
     }
-    oFile.commit();
+    if (!oFile.commit())
+        LOG4CPLUS_WARN(managerLogger(),
+                       "lastTiffs.txt not written: " << oFile.errorString().toStdString());
 }
 
 // By the raster's own id: the viewer may reuse ids, so the terrain's need not follow it.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,12 @@ public:
     virtual void getTiffPaths(QStringList &lstPaths) const;
     virtual void unloadTiff(const QString &strPath);
     void setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
+    // The images of the last run's list to load again now: those whose files exist. The
+    // others stay listed until a later start finds them (a drive not mounted yet).
+    QStringList takeTiffsToRestore();
+    // Rewrites "lastTiffs.txt": the last run's images not restored yet, the images shown and
+    // strExtra, each once.
+    void writeLastTiffs(const QString &strExtra = QString());
     const QList<STiffOverlay> &tiffOverlays() const { return m_lstOverlays; }
     void setSurveyPropertyRange(uint64_t nObjectId, float fMin, float fMax,
                                 const QString &strProperty);
@@ -119,7 +126,7 @@ private:
     std::vector<GridEntry>::iterator findGrid(const QString &strId);
     void destroyGrid(std::unique_ptr<COrvidGrid> ptrGrid);
     void moveCameraToActive(COrvidGrid &oGrid);
-    void writeLastTiffs() const;
+    void readListedTiffs();
     COrvidViewer *viewer() const;
     void log(const QString &strText);
 
@@ -130,6 +137,10 @@ private:
     QString m_strProjectionCommand;
     QString m_strRealTimeSurvey;
     QString m_strLastTiffsPath;
+    // The last run's list as read at the first need, and what of it is not shown in this run
+    // but must stay listed: all of it until the restore, then the images that were missing.
+    std::optional<QStringList> m_optListedTiffs;
+    QStringList m_lstPendingTiffs;
     // The list changed in this run: only then does the end of the run rewrite the file.
     bool m_bTiffsChanged = false;
     std::function<std::shared_ptr<MessageDispatcher>()> m_fnDispatcher;

@@ -154,11 +154,12 @@ public:
     virtual QStringList processPointPropertyNames() const;
     // The grid legend's object id; 0 when there is none.
     virtual uint64_t legendId() const;
+    // What the viewer is sent for a map of this grid; bHeight: for depths shown as heights.
+    ColorMapData colorMapData(const ColorMap &oMap, bool bHeight, bool bAutoRange) const;
 
 private:
     template <class T>
     void send(const T &oMessage);
-    ColorMapData colorMapData(const ColorMap &oMap, bool bHeight, bool bAutoRange) const;
     void sendTerrain();
     void sendLegend(int nSlot);
     uint64_t sendTrackLine(const STrackLine &oLine);

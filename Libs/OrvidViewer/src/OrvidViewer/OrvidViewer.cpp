@@ -45,6 +45,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// Outside every namespace, as the resource registration needs.
+static void initViewerResources() { Q_INIT_RESOURCE(OrvidViewer); }
+
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
@@ -284,8 +287,8 @@ std::shared_ptr<QtClient::MessageDispatcher> COrvidViewer::getDispatcher() const
 
 void COrvidViewer::getCameraPosition(double &dX, double &dY) const
 {
-    dX = m_adCameraPosition[0];
-    dY = m_adCameraPosition[1];
+    dX = m_oCameraState.Position.X;
+    dY = m_oCameraState.Position.Y;
 }
 
 int COrvidViewer::runBox(QMessageBox &oBox) { return m_oParts.fnRunBox(oBox); }
@@ -516,6 +519,9 @@ void COrvidViewer::createPlanningLink(bool bHelm)
 {
     if (m_poPlanning)
         return;
+    // The template lives in this library's resources, which a static library registers by
+    // hand.
+    initViewerResources();
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("planparams.ini");
     if (!QFileInfo::exists(strPath) && QFile::copy(QStringLiteral(":/planparams.ini"), strPath))
         QFile::setPermissions(strPath, QFile::permissions(strPath) | QFileDevice::WriteOwner);
@@ -559,6 +565,8 @@ void COrvidViewer::checkLiveness()
 
 void COrvidViewer::onLivenessResponse()
 {
+    // Only ticks in a row without an answer tell that the viewer hangs.
+    m_nUnansweredLiveness = 0;
     if (m_poLivenessTimer)
         m_poLivenessTimer->stop();
     QTimer::singleShot(m_oTimings.nLivenessAgainMs, this, &COrvidViewer::requestLiveness);

@@ -489,7 +489,7 @@ private:
     Vantrel::Vorn::Orvid::Extensions::Quarn::GraticuleSettings graticuleSettings() const;
     bool m_bAskToMoveTiff = false;
     std::string m_strLastTiffPath;
-    int m_nDepthTailPointSize = 2;
+    int m_nDepthTailPointSize = 2; // also the size of the selected grid points
     bool m_bViewUserObjPending = false;
     bool m_bEditUserObjPending = false;
     bool m_bDeleteUserObjPending = false;
@@ -551,7 +551,6 @@ private:
     SPlanEdit m_oMovePointEdit;
     SPlanEdit m_oDeletePointEdit;
     int m_nActivatedLineId = 0;
-    double m_adCameraPosition[2] = {0.0, 0.0};
 
     // Camera and view (one viewer object per process: its state is the process's).
     bool m_bFollowVessel = false;
@@ -633,7 +632,6 @@ private:
     uint64_t m_nTailLegendId = 0;
     bool m_bTailLegendCreated = false;
     bool m_bCogVectorBuilt = false;
-    int m_nSelectedPointSize = 2;
     Vantrel::Vorn::Orvid::Extensions::Quarn::PointBufferSettings m_oSelectedPointsSettings;
     uint64_t m_nGridLinesId = 0;
     struct SSafetyBand {

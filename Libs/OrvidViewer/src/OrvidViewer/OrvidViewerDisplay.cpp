@@ -238,7 +238,7 @@ void COrvidViewer::setShowTrack(bool bOn)
 
 void COrvidViewer::setDepthTailPointSize(int nSize)
 {
-    m_nSelectedPointSize = nSize;
+    m_nDepthTailPointSize = nSize;
     if (m_poShipModel)
         m_poShipModel->setDepthTailPointSize(nSize);
     if (m_nSelectedPointsObjectId == 0)

@@ -8,6 +8,7 @@
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/TiffDlg.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/RasterSourceDefinition.h"
@@ -26,6 +27,9 @@
 
 #include <xtiffio.h>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <cstdlib>
 
 using namespace Vantrel::Vorn::Orvid;
@@ -39,6 +43,11 @@ uint64_t s_nMapTerrainId = 0;
 
 const QString kProjectionFile = QStringLiteral("dsx_projv6.txt");
 
+// Web Mercator as PROJ defines it for that code, in the station's centimetres: latitude and
+// longitude go unchanged onto the sphere.
+const char kPseudoMercator[] = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 "
+                               "+y_0=0 +k=1 +units=cm +nadgrids=@null +wktext +no_defs\r\n";
+
 QString programDataFile(const QString &strName)
 {
     const QString strFolder = platform::getProgramDataDir();
@@ -46,6 +55,21 @@ QString programDataFile(const QString &strName)
 }
 
 QString tempProjectionPath() { return programDataFile(QStringLiteral("dsx_proj_temp.txt")); }
+
+// The overlay's tile size and imagery factor: zero or less draws nothing (a negative tile size
+// even turns into a huge one on the wire), so such a value is taken as the default.
+template <class T>
+T positiveSetting(const QSettings &oIni, const char *pszKey, T tDefault)
+{
+    const QVariant vValue = oIni.value(QLatin1String(pszKey), tDefault);
+    const T tValue = vValue.value<T>();
+    if (tValue > T(0))
+        return tValue;
+    LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                   "gui.ini RUNTIME/" << pszKey << " = " << vValue.toString().toStdString()
+                                      << " is not above 0; " << tDefault << " is used");
+    return tDefault;
+}
 
 QString zoneName(int nZone, bool bNorth, const char *pszDatum)
 {
@@ -163,7 +187,14 @@ QString COrvidViewer::detectTiffProjection(const QString &strPath)
                               "angular units are in degrees";
         return QString();
     }
-    if (oHeader.isMercator() || oHeader.isPseudoMercator()) {
+    // Web maps project the sphere, not the ellipsoid: taken for the ellipsoidal Mercator such
+    // a map lies tens of kilometres off at high latitudes. The code decides before a transform
+    // key that may come along with it.
+    if (oHeader.isPseudoMercator()) {
+        qDebug().noquote() << "\n\nTiff is PSEUDO MERCATOR";
+        return QStringLiteral("PSEUDOMERCATOR_WGS84");
+    }
+    if (oHeader.isMercator()) {
         qDebug().noquote() << "\n\nTiff is MERCATOR";
         return QStringLiteral("MERCATOR_WGS84");
     }
@@ -180,7 +211,9 @@ bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError
     }
     const QString strFirst = strName.split(QLatin1Char('_')).first();
     QByteArray baText = "<DSX_Projection>\r\nEPSG:4326\r\n";
-    if (strFirst.contains(QLatin1String("MERCATOR"))) {
+    if (strFirst.contains(QLatin1String("PSEUDOMERCATOR"))) {
+        baText += kPseudoMercator;
+    } else if (strFirst.contains(QLatin1String("MERCATOR"))) {
         baText += "+proj=merc +datum=WGS84 +units=cm\r\n";
     } else if (strFirst.contains(QLatin1String("UTM"))) {
         QString strZone = strFirst;
@@ -296,8 +329,8 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
 
     QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const float fImageryFactor = oIni.value(QStringLiteral("imageryFactor"), 10).toFloat();
-    const int nTileSize = oIni.value(QStringLiteral("tileSize"), 127).toInt();
+    const float fImageryFactor = positiveSetting(oIni, "imageryFactor", 10.0f);
+    const int nTileSize = positiveSetting(oIni, "tileSize", 127);
     oIni.endGroup();
 
     CreateRasterSource oRaster;

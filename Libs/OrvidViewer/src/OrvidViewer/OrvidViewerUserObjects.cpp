@@ -10,7 +10,6 @@
 #include "OrvidViewer/ShipModel.h"
 #include "OrvidViewer/ViewerShared.h"
 
-#include "OrvidClient/ColorBuilders.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Projection/Projection.h"
@@ -32,7 +31,6 @@
 
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
-namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
@@ -83,24 +81,6 @@ long maxPoints()
     logWarn(
         QStringLiteral("Illegal maxpoint value set. Default value set: %1").arg(kDefaultMaxPoints));
     return kDefaultMaxPoints;
-}
-
-Quarn::ColorMapData colorMapData(const ColorMap *poMap)
-{
-    Quarn::ColorMapData oMap;
-    if (!poMap)
-        return oMap;
-    const auto colour = [](const QColor &o) {
-        return QtClient::makeColor(float(o.redF()), float(o.greenF()), float(o.blueF()), 1.0f);
-    };
-    oMap.StartColor = colour(poMap->stopColor());
-    oMap.EndColor = colour(poMap->startColor());
-    oMap.ClockWise = poMap->direction() != 0;
-    oMap.AutoRange = poMap->autoMax();
-    oMap.Range.Min = float(poMap->getMin());
-    oMap.Range.Max = float(poMap->getMax());
-    oMap.Wrap = int32_t(poMap->endMode());
-    return oMap;
 }
 
 // One part of a dynamic object's text as a number; false when it is none or not finite.
@@ -367,7 +347,9 @@ void COrvidViewer::showSelectedPoints(const std::vector<double> &vecPoints, bool
         oBuffer.Settings.Capacity = nCapacity;
         oBuffer.Settings.PointsPerSubBuffer = int32_t(nCapacity / 10);
         oBuffer.Settings.PointSize = float(m_nDepthTailPointSize);
-        oBuffer.Settings.ColorMap = colorMapData(poGrid->getColorMap(0, 0, 0));
+        // The points colour as the grid they come from.
+        if (const ColorMap *poMap = poGrid->getColorMap(0, 0, 0))
+            oBuffer.Settings.ColorMap = poGrid->colorMapData(*poMap, false, true);
         oBuffer.Settings.IncludeInRangeCalculation = false;
         send(oBuffer);
         m_oSelectedPointsSettings = oBuffer.Settings;
