@@ -346,10 +346,14 @@ bool CPointCloudExtraction::getPointsFromGrid(
     CProjection *poProjection = m_oParts.fnProjection();
     QStringList lstRawFiles;
     bool bExamined = false;
+    // In name order, not the file system's: the generator's list is then the same on every disk.
+    QStringList lstCoverage;
     QDirIterator oWalk(strRaw + QStringLiteral("/index"), {QStringLiteral("*.json")}, QDir::Files,
                        QDirIterator::Subdirectories);
-    while (oWalk.hasNext()) {
-        const QString strPath = oWalk.next();
+    while (oWalk.hasNext())
+        lstCoverage << oWalk.next();
+    lstCoverage.sort();
+    for (const QString &strPath : qAsConst(lstCoverage)) {
         QFile oFile(strPath);
         if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
             warnLine(
