@@ -163,9 +163,6 @@ public:
     // Largest timing-unit status sentence taken apart.
     static int maxTiqonSentence() { return 198; }
 
-Q_SIGNALS:
-    void sigToggleFollowShip();
-
 public Q_SLOTS:
     void readMXExecDatagram();
     void readShipDatagram();
