@@ -3,9 +3,20 @@
 # simulator when it is built (unless VDSX_NO_SIMULATOR=1), and the build's viewer stand-in as
 # the 3D viewer when no viewer program can be found ("-noorvidstart" when it is not built
 # either). Arguments go to the station. A termination signal to this
-# script closes the station in order; the simulator is stopped when the station has ended.
+# script closes the station in order; once the station has ended, the script ends within
+# seconds, and with it the simulator and the stand-ins the station started.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+# Taken from the first line on: a termination request during the set-up ends the script
+# before the station starts; a later one closes the station, and ends the wait for it.
+station_pid=""
+terminating=0
+stop_station() {
+  terminating=1
+  [ -n "$station_pid" ] && kill -TERM "$station_pid" 2>/dev/null
+}
+trap stop_station TERM INT
 
 station="$VDSX_BUILD_DIR/Apps/VDSXMainApp/VDSXMainApp"
 simulator="$VDSX_BUILD_DIR/Tools/PuSimulator/vdsx-pu-simulator"
@@ -116,16 +127,33 @@ install_helper_standins() {
   rm -f "$tmp"
 }
 
-# The stand-ins outlive the station (it starts its helpers detached); they end with this
-# script. Only processes of ours started from the stand-in links are ended.
-stop_helper_standins() {
+# The stand-ins outlive the station (it starts its helpers and its viewer detached); they end
+# with this script. Only those this run's station started are ended: processes of ours that
+# carry this script's mark in their environment and run a helper stand-in link or the viewer
+# stand-in. A stand-in that does not end on the request is killed after 3 s.
+run_mark="VDSX_START_SCRIPT_RUN=$$"
+export "$run_mark"
+viewer_link="$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"
+standin_pids() {
   local proc argv0
-  [ -d "$standins" ] || return 0
   for proc in /proc/[0-9]*; do
     [ -O "$proc" ] || continue
+    tr '\0' '\n' < "$proc/environ" 2>/dev/null | grep -qxF "$run_mark" || continue
     argv0=$(tr '\0' '\n' < "$proc/cmdline" 2>/dev/null | head -n 1) || continue
-    case "$argv0" in "$standins"/*) kill -TERM "${proc#/proc/}" 2>/dev/null ;; esac
+    case "$argv0" in "$standins"/* | "$viewer_link") echo "${proc#/proc/}" ;; esac
   done
+}
+stop_standins() {
+  local pids pid
+  pids=$(standin_pids)
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do kill -TERM "$pid" 2>/dev/null; done
+  for _ in $(seq 30); do
+    pids=$(for pid in $pids; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done)
+    [ -n "$pids" ] || return 0
+    sleep 0.1
+  done
+  for pid in $pids; do kill -KILL "$pid" 2>/dev/null; done
 }
 
 # The file the log configuration names for its (first) file appender.
@@ -161,10 +189,18 @@ if ! viewer_found; then
   fi
 fi
 
-station_pid=""
-stop_station() { [ -n "$station_pid" ] && kill -TERM "$station_pid" 2>/dev/null; }
-trap stop_station TERM INT
+sim_pid=""
+stop_simulator() {
+  if [ -n "$sim_pid" ]; then
+    kill -TERM "$sim_pid" 2>/dev/null
+    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+  fi
+}
+trap 'stop_simulator; stop_standins' EXIT
 
+[ "$terminating" = 1 ] && exit 0
 "$station" "${args[@]}" &
 station_pid=$!
 
@@ -176,10 +212,10 @@ station_pid=$!
 # sentence of the seabed display on stderr. VDSX_SURVEY_ROOT names the folder of the vessel
 # folders its set-up's survey folder lies in ("<root>/default/<survey>"; "/data" unless set).
 # VDSX_SIM_SCRIPT names another script of sentences for it to send (see its --help).
-sim_pid=""
 start_simulator() {
   local hex_port=61CB tries=0
   while ! grep -q ":$hex_port " /proc/net/udp /proc/net/udp6 2>/dev/null; do
+    [ "$terminating" = 1 ] && return 0
     kill -0 "$station_pid" 2>/dev/null || return 0
     tries=$((tries + 1))
     [ "$tries" -gt 600 ] && { echo "start-station: the station never opened its control port" >&2; return 0; }
@@ -195,16 +231,6 @@ start_simulator() {
 if [ "${VDSX_NO_SIMULATOR:-0}" != "1" ] && [ -x "$simulator" ]; then
   start_simulator
 fi
-stop_simulator() {
-  if [ -n "$sim_pid" ]; then
-    kill -TERM "$sim_pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
-}
-trap 'stop_simulator; stop_helper_standins' EXIT
-
 # wait returns early when a trapped signal arrives; keep waiting until the station is gone.
 while :; do
   wait "$station_pid"

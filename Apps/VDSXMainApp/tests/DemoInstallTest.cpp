@@ -4,6 +4,8 @@
 // user's and is never written over.
 #include "StationRun.h"
 
+#include "Platform/Processes.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -335,4 +337,71 @@ TEST(DemoInstall, SecondStartKeepsWhatTheUserChanged)
     EXPECT_EQ(fileBytes(strIni), oIni);
     EXPECT_EQ(sqlCount(strDb, "SELECT count(*) FROM messages WHERE number = 4242"), 1)
         << "the user's row is still there";
+}
+
+// A termination request to the script while its station runs: the station is asked to close,
+// and once it has, the script ends at once, and with it the stand-ins the station started
+// and left behind (a helper stand-in and the viewer stand-in, as a station that could not
+// end them would). The station here starts both, stays until asked to end, and ends.
+TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
+{
+    CStationRun oRun(QStringLiteral("sigterm"), CStationRun::EConfig::Nothing);
+    const QString strBuild = oRun.root() + QStringLiteral("/build");
+    const QString strPids = oRun.root() + QStringLiteral("/standin-pids");
+    writeBytes(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
+               "#!/bin/sh\n"
+               "\"$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe\" --PipeName=sigterm-test &\n"
+               "echo $! >> \"$VDSX_TEST_PIDS\"\n"
+               "\"$ProgramData/Vantrel Zevozezi/vdsx/standins/Watchdog\" &\n"
+               "echo $! >> \"$VDSX_TEST_PIDS\"\n"
+               "trap 'exit 0' TERM\n"
+               "while :; do sleep 0.05; done\n");
+    QFile::setPermissions(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *szTool :
+         {"/Apps/VDSXMainApp/StationHelperDummy", "/Tools/ViewerStandIn/ViewerStandIn"}) {
+        QDir().mkpath(QFileInfo(strBuild + QLatin1String(szTool)).path());
+        ASSERT_TRUE(QFile::link(QStringLiteral(VDSX_BUILD_ROOT) + QLatin1String(szTool),
+                                strBuild + QLatin1String(szTool)));
+    }
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("ProgramData"), oRun.root());
+    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), strBuild);
+    oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("1"));
+    oEnv.insert(QStringLiteral("VDSX_TEST_PIDS"), strPids);
+    QProcess oScript;
+    oScript.setProcessEnvironment(oEnv);
+    oScript.start(scriptPath(), QStringList());
+    ASSERT_TRUE(oScript.waitForStarted());
+    const CScriptGuard oGuard(oScript);
+    QList<qint64> lstStandIns;
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] {
+            lstStandIns.clear();
+            for (const QByteArray &ba : fileBytes(strPids).split('\n'))
+                if (!ba.isEmpty())
+                    lstStandIns << ba.toLongLong();
+            return lstStandIns.size() == 2;
+        },
+        kStartMs, "the station's stand-ins"));
+    for (qint64 nPid : lstStandIns)
+        ASSERT_TRUE(platform::isProcessAlive(nPid)) << nPid;
+
+    oScript.terminate();
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oScript.state() == QProcess::NotRunning; }, 10000,
+        "the script's end within 10 s of its station's"))
+        << qPrintable(QString::fromLocal8Bit(oScript.readAllStandardError()));
+    EXPECT_EQ(oScript.exitCode(), 0);
+    // Ended by the script, reaped by whoever adopted them.
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] {
+            for (qint64 nPid : lstStandIns)
+                if (platform::isProcessAlive(nPid))
+                    return false;
+            return true;
+        },
+        3000))
+        << "a stand-in outlived the script";
 }

@@ -3,7 +3,7 @@
 #include "LogRecorder.h"
 #include "MainWindowFixture.h"
 
-#include "VDSXMainApp/LoggerSentences.h"
+#include "VDSXRuntime/LoggerSentences.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"

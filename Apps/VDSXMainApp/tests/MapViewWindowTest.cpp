@@ -69,7 +69,8 @@ protected:
     }
     void TearDown() override { CMapView2D::setDefaultParts(m_oSaved); }
 
-    CMainWindow *build(int nLite)
+    // nLinkMode: the link's operating mode when not the window's.
+    CMainWindow *build(int nLite, int nLinkMode = -1)
     {
         SRuntimeConfig oConfig;
         oConfig.oBindAddress = QHostAddress(QHostAddress::LocalHost);
@@ -83,8 +84,9 @@ protected:
         g_nLiteLevel = nLite;
         // The fixture's wait for the recording link's first request does not apply here.
         oFixture.bWithRuntime = false;
-        oFixture.services().makeRuntimeLink = [this, oConfig](int nMode) -> CRuntimeLink * {
-            poLink = new CMXRuntime(nMode, oConfig,
+        oFixture.services().makeRuntimeLink
+            = [this, oConfig, nLinkMode](int nMode) -> CRuntimeLink * {
+            poLink = new CMXRuntime(nLinkMode >= 0 ? nLinkMode : nMode, oConfig,
                                     stationRuntimeServices(m_oFolder.path() + QLatin1Char('/')));
             return poLink.data();
         };
@@ -140,6 +142,39 @@ TEST_F(CMapViewWindowTest, FirstFollowOfTheVesselReachesTheMapViewOnTheGuiThread
     EXPECT_EQ(ptrRecord->lstCalls, QStringList({QStringLiteral("moveToVessel(true, 0)"),
                                                 QStringLiteral("alignViewToHeading()")}));
     close(poWindow);
+}
+
+// A remote operator or a helm display follows the vessel from its first position on; a
+// vessel station leaves following to the operator.
+TEST_F(CMapViewWindowTest, TheFirstPositionOfARemoteOperatorTurnsFollowingOn)
+{
+    const struct {
+        const char *szName;
+        int nLinkMode;
+        bool bFollowing;
+    } aRows[] = {
+        {"remote operator", CMXRuntime::ModeRemoteOperator, true},
+        {"vessel station", CMXRuntime::ModeVessel, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.szName);
+        CMainWindow *poWindow = build(0, oRow.nLinkMode);
+        ASSERT_TRUE(poLink);
+        CMapView2D *poView = CRaRevAzidManager::instance()->getMapView();
+        ASSERT_NE(poView, nullptr);
+        ASSERT_FALSE(poView->isFollowingVessel());
+        ptrRecord->lstCalls.clear();
+        QByteArray baPosition = positionDatagram();
+        onLink([&] { poLink->processShipPosition(baPosition, QStringLiteral("127.0.0.1")); });
+        // What the link emitted for the position reaches the window before a call queued
+        // after it.
+        bool bQueuedAfter = false;
+        QMetaObject::invokeMethod(
+            poWindow, [&] { bQueuedAfter = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return bQueuedAfter; }));
+        EXPECT_EQ(poView->isFollowingVessel(), oRow.bFollowing);
+        close(poWindow);
+    }
 }
 
 TEST_F(CMapViewWindowTest, NewLineCommandAsksTheViewerForPlanningTypeZero)

@@ -178,6 +178,23 @@ TEST(SurveyChain, StartOnABrokenProjectionTellsTheOperatorAndSwitchesNothing)
     double dNorthing = 0.0;
     double dEasting = 0.0;
     EXPECT_EQ(CProjection::instance()->forward(59.9, 10.75, dNorthing, dEasting), 0);
+
+    // Pinging and logging load the survey's grid, which meets the same refusal: the operator
+    // still has the one box of the start.
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(o.oRun.poWindow, kPing) == "Not Pinging/off/enabled"; }));
+    button(o.oRun.poWindow, kPing)->click();
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(o.oRun.poWindow, kPing) == "Pinging/on/enabled"; }));
+    button(o.oRun.poWindow, kLog)->click();
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return !o.oRun.poWindow->shellCalls()
+                    .filter(QStringLiteral("onLoadRealtimeSurveyGrid "))
+                    .isEmpty();
+    })) << o.oRun.poWindow->shellCalls().join(QLatin1Char(' ')).toStdString();
+    const QStringList lstRaised = shownBoxes() + o.oRun.oFixture.lstBoxes;
+    EXPECT_EQ(lstRaised.filter(QStringLiteral("Invalid projection|")).size(), 1)
+        << lstRaised.join(QLatin1Char('\n')).toStdString();
     o.close();
 }
 

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace Vantrel::Vorn::Orvid;
 
@@ -321,6 +322,36 @@ TEST(ViewerPicks, RectangleZoomsOrSelects)
         EXPECT_FALSE(o.modes().bRegionSelect);
         EXPECT_FALSE(o.modes().bRegionTracking);
     }
+}
+
+// A day of zooms and selections: each rectangle the viewer is given takes the place of the
+// one before, so the viewer's scene holds at most one however many are drawn.
+TEST(ViewerPicks, RectanglesDoNotPileUpInTheViewer)
+{
+    SPickRig o;
+    o.camera(0, 0, 500, 100);
+    std::set<uint64_t> setLive;
+    size_t nMostLive = 0;
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        o.mark();
+        if (i % 2 == 0)
+            o.ptrViewer->setRegionSelectMode(true);
+        else
+            o.ptrViewer->togglePointSelection(true);
+        o.mouse(1, 1);
+        o.pick(std::nullopt, at(10, 10));
+        o.move(at(25, 14));
+        o.pick(std::nullopt, at(30, 15));
+        for (uint64_t nId : o.destroyed())
+            setLive.erase(nId);
+        for (const CreateLineMessage &oLine : o.fresh<CreateLineMessage>())
+            setLive.insert(oLine.Id);
+        nMostLive = std::max(nMostLive, setLive.size());
+        if (i % 2 == 1)
+            o.ptrViewer->togglePointSelection(false);
+    }
+    EXPECT_EQ(nMostLive, 1u);
 }
 
 TEST(ViewerPicks, CalibrationLineMakesTheCorridor)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -331,6 +332,48 @@ TEST_F(PlanningInterfTest, LineSentencesRepeatUntilDeactivatedAndNothingGoesBefo
     EXPECT_FALSE(ptr->resendTimer()->isActive());
     EXPECT_EQ(ptr->activeLine(), 0);
     EXPECT_TRUE(oHelm.quiet(200));
+}
+
+// The operator's activate and deactivate commands tell the helm once: the component's
+// notification of the activation it was just asked for does not tell it again. A marker sent
+// behind each command shows what the helm got for it; the repeat period is far off.
+TEST_F(PlanningInterfTest, EachActivationReachesTheHelmOnce)
+{
+    CHelmListener oHelm;
+    SPlanningTimings oTimings;
+    oTimings.nLineRepeatMs = 600000;
+    auto ptr = make(0, oTimings);
+    ptrLib->bWriteJobs = true; // the component itself answers the line requests
+    ASSERT_EQ(ptrLib->newVornLine({0, 0, 0, 100, 100, 0}, 5), 5);
+    ASSERT_EQ(ptrLib->newVornLine({0, 0, 0, -100, 100, 0}, 6), 6);
+    const QByteArray baMarker("$PQDSX,HLM_LOGSTATE,1");
+    ptr->sendToHelm(QString::fromLatin1(baMarker));
+    ASSERT_EQ(oHelm.next(), baMarker);
+    struct SRow {
+        const char *szName;
+        int nLine;          // selected and activated; -1 deactivates
+        const char *szHelm; // what the helm got for it, '|' between sentences
+    };
+    const SRow aRows[] = {
+        {"activate 5", 5, "$PQDSX,HLM_ACT_LINE,5,"},
+        {"activate 6 while 5 is active", 6, "$PQDSX,HLM_ACT_LINE,6,"},
+        {"activate 6 again", 6, "$PQDSX,HLM_ACT_LINE,6,"},
+        {"deactivate", -1, "$PQDSX,HLM_DEACT_LINE"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.szName);
+        ptrLib->resetSelections();
+        if (oRow.nLine > 0)
+            ptrLib->selectPlanObject(oRow.nLine);
+        ptr->handleLineMessage(oRow.nLine, true);
+        ptr->sendToHelm(QString::fromLatin1(baMarker));
+        QByteArrayList lstGot;
+        for (QByteArray ba = oHelm.next(); !ba.isEmpty() && ba != baMarker; ba = oHelm.next())
+            lstGot << ba;
+        EXPECT_EQ(lstGot.join('|').toStdString(), oRow.szHelm);
+        EXPECT_EQ(ptr->activeLine(), std::max(0, oRow.nLine));
+        EXPECT_EQ(ptr->resendTimer()->isActive(), oRow.nLine > 0);
+    }
 }
 
 TEST_F(PlanningInterfTest, NotificationsActivateTheHelmOrReachTheWindow)

@@ -3,6 +3,9 @@
 //   PlatformProbe lock <name>          takes the instance lock, prints "locked" or "busy",
 //                                      then sleeps 60 s while holding it
 //   PlatformProbe term-ignore          ignores SIGTERM, prints "ready", sleeps 60 s
+//   PlatformProbe fifo-folder          prints its FIFO folder and the folder's mode in octal,
+//                                      then ends at the end of its input
+#include "Platform/Fifo.h"
 #include "Platform/InstanceLock.h"
 
 #include <QString>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +43,15 @@ int main(int argc, char **argv)
         std::puts("ready");
         std::fflush(stdout);
         sleepSeconds(60);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "fifo-folder") == 0) {
+        const std::string strFolder = platform::fifoFolder();
+        struct stat st {};
+        const unsigned nMode = ::stat(strFolder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        std::printf("%s %o\n", strFolder.c_str(), nMode);
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {}
         return 0;
     }
     return 2;

@@ -346,14 +346,35 @@ TEST_F(ExtSensTest, FieldsThatBreakSentencesOrRecordsAreRefused)
              ui.lineEditVTB->setText(QStringLiteral("/data/a,b"));
              ui.checkBoxVTB->click();
          },
-         "External Sensors|VT Binary log folder must not contain a comma or a line break. "
+         "External Sensors|VT Binary log folder must not contain a comma, a '*', a '$', a line "
+         "break or "
+         "another control character. "
          "Nothing was stored."},
         {"line feed in the SPO folder",
          [](Ui_DlgExtSens &ui) {
              ui.lineEditSPO->setText(QStringLiteral("/data/a\nb"));
              ui.checkBoxSPO->click();
          },
-         "External Sensors|SPO log folder must not contain a comma or a line break. "
+         "External Sensors|SPO log folder must not contain a comma, a '*', a '$', a line break or "
+         "another control character. "
+         "Nothing was stored."},
+        {"checksum mark in the ATH folder",
+         [](Ui_DlgExtSens &ui) {
+             ui.lineEditAppTrue->setText(QStringLiteral("/data/a*b"));
+             ui.checkBoxAppTrue->click();
+         },
+         "External Sensors|ATH log folder must not contain a comma, a '*', a '$', a line break or "
+         "another control character. Nothing was stored."},
+        {"sentence mark in the GRH folder",
+         [](Ui_DlgExtSens &ui) {
+             ui.lineEditGyrGrh->setText(QStringLiteral("/data/$x"));
+             ui.checkBoxGyrGrh->click();
+         },
+         "External Sensors|GRH log folder must not contain a comma, a '*', a '$', a line break or "
+         "another control character. Nothing was stored."},
+        {"interval that is no number",
+         [](Ui_DlgExtSens &ui) { finishEdit(ui.lineEditAppInterval, "30s"); },
+         "External Sensors|Applanix interval for new line must be a whole number. "
          "Nothing was stored."},
         {"ATH folder of 300 characters",
          [](Ui_DlgExtSens &ui) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,35 @@ TEST_F(DiskDlgTest, OkWritesSurveyControllerAndGuiFilesAndStartsTheScript)
                       .toBool(),
                   oRow.bMulti);
     }
+}
+
+// A script that cannot be started is the operator's to know; the drives are stored all the
+// same.
+TEST_F(DiskDlgTest, AScriptThatDoesNotStartIsReported)
+{
+    QSettings oHelpers(platform::getProgramDataDir() + QStringLiteral("helpers.ini"),
+                       QSettings::IniFormat);
+    const QString strMissing = vdsxtest::sandboxDir() + QStringLiteral("/no-such-script");
+    oHelpers.setValue(QStringLiteral("UpdateLocations.cmd/Program"), strMissing);
+    oHelpers.sync();
+    QStringList lstBoxes;
+    SDialogServices::current().fnRunBox = [&](QMessageBox &oBox) {
+        lstBoxes << oBox.windowTitle() + QLatin1Char('|') + oBox.text();
+        return int(QMessageBox::Ok);
+    };
+    CDiskDlg oDialog;
+    QSignalSpy oApplied(&oDialog, &CDiskDlg::applyClicked);
+    oDialog.form().comboBox->setCurrentIndex(1);
+    oDialog.form().comboBox_2->setCurrentIndex(2);
+    oDialog.form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(lstBoxes.size(), 1);
+    EXPECT_TRUE(
+        lstBoxes.at(0).startsWith(QStringLiteral("Storage Location|Could not start ") + strMissing))
+        << lstBoxes.at(0).toStdString();
+    EXPECT_EQ(oApplied.count(), 1);
+    QSettings oSurvey(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini"),
+                      QSettings::IniFormat);
+    EXPECT_EQ(oSurvey.value("Common/RawDataRoot").toString(), "/mnt/raw/dsxdata/raw/");
 }
 
 TEST_F(DiskDlgTest, ModeOneWritesNothingAndCancelSignals)

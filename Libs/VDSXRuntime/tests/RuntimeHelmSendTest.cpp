@@ -5,10 +5,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +42,15 @@ public:
         return vdsxtest::waitFor([&] { return names().size() >= nCount; }, nTimeoutMs);
     }
     void close() { m_oSocket.abort(); }
+    // true once the vessel station has closed the connection; what arrived before stays
+    // readable.
+    bool waitForClosedByStation()
+    {
+        return vdsxtest::waitFor([&] {
+            drain();
+            return m_oSocket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }
 
 private:
     void drain()
@@ -269,6 +280,57 @@ TEST_F(HelmSendTest, SurveyInfoNeedsTheProjection)
             write(QStringLiteral("GridIndex.properties"), "index");
         m_pHarness->call([](CMXRuntime &o) { o.sendSurveyInfoToHelm("NA"); });
         EXPECT_EQ(sentBeforeMarker(*pPeer), oCase.lstExpected);
+    }
+}
+
+// The window asks for the survey information or a plan file from its own thread (the planning
+// menu's "Send Grid and Job to Helmsman", the planning bridge) while the link's thread may be
+// closing the helm server. The request takes its turn in the link's thread: behind a close
+// asked for first it finds the server closed and sends nothing; without one it reaches the
+// stations as before. The link's thread is held busy while both are asked, so the order
+// they are asked in is the order they run in.
+TEST_F(HelmSendTest, RequestsFromTheWindowTakeTheirTurnBehindTheLinksClose)
+{
+    struct SCase {
+        const char *szName;
+        bool bPlan;
+        bool bCloseFirst;
+        QStringList lstExpected;
+    };
+    const SCase aCases[] = {
+        {"survey info, link open", false, false, g_lstInfo + g_lstInfo},
+        {"survey info behind the close", false, true, g_lstInfo},
+        {"plan file, link open", true, false, g_lstInfo + QStringList{"marker.txt@"}},
+        {"plan file behind the close", true, true, g_lstInfo},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        CMXRuntime &oRuntime = start();
+        auto pPeer = connectPeer();
+        std::promise<void> oRelease;
+        std::shared_future<void> oReleased = oRelease.get_future().share();
+        QMetaObject::invokeMethod(
+            &oRuntime, [oReleased] { oReleased.wait(); }, Qt::QueuedConnection);
+        if (oCase.bCloseFirst)
+            QMetaObject::invokeMethod(&oRuntime, "shutdown", Qt::QueuedConnection);
+        if (oCase.bPlan)
+            oRuntime.sendFileToHelm(m_strMarker);
+        else
+            oRuntime.sendSurveyInfoToHelm("NA");
+        // Whatever the request queued in the window's thread leaves before the link goes on.
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return oRuntime.helmQueuedBytes() == 0; }));
+        oRelease.set_value();
+        if (oCase.bCloseFirst) {
+            EXPECT_TRUE(pPeer->waitForClosedByStation());
+        } else {
+            EXPECT_TRUE(pPeer->waitForCount(oCase.lstExpected.size()));
+        }
+        QStringList lstNames = pPeer->names();
+        lstNames.replaceInStrings(QRegularExpression(QStringLiteral("^marker\\.txt@.*")),
+                                  QStringLiteral("marker.txt@"));
+        EXPECT_EQ(lstNames.join(QLatin1String(", ")), oCase.lstExpected.join(QLatin1String(", ")));
+        EXPECT_TRUE(m_pHarness->stop());
+        m_pHarness.reset();
     }
 }
 

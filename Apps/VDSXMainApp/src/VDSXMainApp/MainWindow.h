@@ -399,6 +399,8 @@ private:
     void followSurveyFolder(const QString &strFolder);
     void restorePlanAndOverlays();
     bool setUpProjection(const QString &strFile, const QString &strFolder, bool bAskOnFailure);
+    // The "Invalid projection" box, unless the refusal was reported already.
+    void reportInvalidProjection(const QString &strFolder);
     void passProjection(const QString &strFile);
     // Survey grids: the folder the operator chose (empty when cancelled) and the outlines of
     // a grid's processing blocks.

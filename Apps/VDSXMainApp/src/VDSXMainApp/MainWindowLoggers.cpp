@@ -3,7 +3,7 @@
 #include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
-#include "VDSXMainApp/LoggerSentences.h"
+#include "VDSXRuntime/LoggerSentences.h"
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/ConfigFolder.h"

@@ -11,6 +11,8 @@
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "Graphics/GfxSbHSVColorMap.h"
+#include "MapView/MapView2D.h"
+#include "MapView/RaRevAzidManager.h"
 #include "QtPingDisplay/QtCmndConfigure.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -212,6 +214,10 @@ void CMainWindow::connectRuntimeLink()
         connect(poLink, &CRuntimeLink::configureSonarDisp, m_poSonarDock,
                 &CQtSonarDisplay::onConfigureSIP);
     connect(this, &CMainWindow::stopMxRT, poLink, &CRuntimeLink::shutdown);
+    connect(poLink, &CRuntimeLink::sigToggleFollowShip, this, [] {
+        if (CMapView2D *poView = CRaRevAzidManager::instance()->getMapView())
+            poView->toggleFollowShip(true);
+    });
 }
 
 // A start without the settings database takes the sounder type and serial from gui.ini and

@@ -321,14 +321,25 @@ bool CMainWindow::setUpProjection(const QString &strFile, const QString &strFold
     if (CQaSurveyManager::fileHash(strFile) != nStored && nStored != 0)
         m_poSurveyManager->closeAllSurveys();
     const bool bFailed = m_poSurveyManager->initProjection(strFile, kProjName, strFolder);
-    if (bFailed && bAskOnFailure) {
-        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Invalid projection"),
-                         QStringLiteral("Survey ") + strFolder
-                             + QStringLiteral(" has an invalid projection!"),
-                         QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
-    }
+    if (bFailed && bAskOnFailure)
+        reportInvalidProjection(strFolder);
     return !bFailed;
+}
+
+// The runtime link reports a survey's refused projection when its sounder starts; the loads
+// that follow the start meet the same refusal and leave the operator with the one box.
+void CMainWindow::reportInvalidProjection(const QString &strFolder)
+{
+    if (m_poSurveyManager && m_poSurveyManager->lastRefusalRepeated()) {
+        LOG4CPLUS_INFO(surveyLogger(),
+                       "Invalid projection of " << strFolder.toStdString() << " already reported");
+        return;
+    }
+    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Invalid projection"),
+                     QStringLiteral("Survey ") + strFolder
+                         + QStringLiteral(" has an invalid projection!"),
+                     QMessageBox::Ok, this);
+    m_oServices.runDialog(oBox);
 }
 
 void CMainWindow::passProjection(const QString &strFile)

@@ -308,11 +308,7 @@ void CMainWindow::loadRealtimeGrid(const QString &strVessel)
         return;
     }
     if (!m_poSurveyManager->surveyLoadGrid(strGrid, true)) {
-        QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Invalid projection"),
-                         QStringLiteral("Survey ") + strGrid
-                             + QStringLiteral(" has an invalid projection!"),
-                         QMessageBox::Ok, this);
-        m_oServices.runDialog(oBox);
+        reportInvalidProjection(strGrid);
         return;
     }
     updateSurveyCloseMenu();

@@ -127,6 +127,30 @@ int CQaSurveyManager::fileHash(const QString &strPath) { return projfile::fileHa
 bool CQaSurveyManager::initProjection(const QString &strProjFile, const QString &,
                                       const QString &strSurveyFolder)
 {
+    const bool bFailed = tryInitProjection(strProjFile, strSurveyFolder);
+    noteProjectionOutcome(strProjFile, bFailed);
+    return bFailed;
+}
+
+bool CQaSurveyManager::lastRefusalRepeated() const
+{
+    const std::lock_guard<std::mutex> oLock(m_oRefusalMutex);
+    return m_bRefusalRepeated;
+}
+
+void CQaSurveyManager::noteProjectionOutcome(const QString &strProjFile, bool bFailed)
+{
+    const int nHash = bFailed ? fileHash(strProjFile) : 0;
+    const QString strFile = bFailed ? QDir::cleanPath(strProjFile) : QString();
+    const std::lock_guard<std::mutex> oLock(m_oRefusalMutex);
+    m_bRefusalRepeated = bFailed && !m_strRefusedFile.isEmpty() && m_strRefusedFile == strFile
+                         && m_nRefusedHash == nHash;
+    m_strRefusedFile = strFile;
+    m_nRefusedHash = nHash;
+}
+
+bool CQaSurveyManager::tryInitProjection(const QString &strProjFile, const QString &strSurveyFolder)
+{
     logText(QStringLiteral("CQaSurveyManager::initProjection - Init"));
     if (!QFileInfo::exists(strProjFile))
         CProjection::convertSurveyProjFile(strSurveyFolder + QStringLiteral("//dsx_proj.txt"));

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class CProjection;
 class COrvidDataManager;
@@ -65,6 +66,10 @@ public:
     // True on failure.
     virtual bool initProjection(const QString &strProjFile, const QString &strName,
                                 const QString &strSurveyFolder);
+    // True when the last initProjection() refused the same file, with the same content, as
+    // the refusal before it, with no projection put in force in between: the operator was
+    // told of it by whoever asked first.
+    bool lastRefusalRepeated() const;
     void setCurrentSurvey(const QString &strPath);
     QString getCurrentSurvey() const { return m_strCurrentSurvey; }
     virtual QStringList getLoadedSurveys() const;
@@ -167,6 +172,8 @@ Q_SIGNALS:
     void newProjection(QString strFile);
 
 private:
+    bool tryInitProjection(const QString &strProjFile, const QString &strSurveyFolder);
+    void noteProjectionOutcome(const QString &strProjFile, bool bFailed);
     bool onOwnThread() const;
     COrvidDataManager *dataManager() const;
     CProjection *projection() const;
@@ -189,4 +196,9 @@ private:
     QMap<int, int> m_mapFlagColors;
     QMap<int, SSensor> m_mapSensors;
     QStringList m_lstRawFiles;
+    // The last refused projection file and its hash (any thread may ask for a projection).
+    mutable std::mutex m_oRefusalMutex;
+    QString m_strRefusedFile;
+    int m_nRefusedHash = 0;
+    bool m_bRefusalRepeated = false;
 };

@@ -1,5 +1,6 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 
+#include "Platform/Fifo.h"
 #include "Platform/Processes.h"
 
 #include <QFile>
@@ -148,6 +149,8 @@ std::string untrustedProgramReason(const std::string &strProgram)
 
 pid_t startViewerProcess(const SViewerStart &oStart)
 {
+    // The viewer makes its FIFOs where this process will look for them.
+    platform::fifoFolder();
     std::vector<char *> vecArgv;
     for (const std::string &str : oStart.vecArgs)
         vecArgv.push_back(const_cast<char *>(str.c_str()));

@@ -74,8 +74,9 @@ void COrvidViewer::destroyViewerObject(uint64_t &nId)
     nId = 0;
 }
 
-// A label of ours goes with its id: a measurement moves the pointer thousands of times, and
-// ids never given back would climb into the vessel model's fixed ones.
+// A label (or another object) of ours goes with its id: a measurement moves the pointer
+// thousands of times, and ids never given back would climb into the vessel model's fixed
+// ones.
 void COrvidViewer::destroyLabel(uint64_t &nId)
 {
     if (nId == 0)
@@ -161,10 +162,13 @@ void COrvidViewer::setRegionSelectMode(bool bOn)
 
 void COrvidViewer::setSelectValtyPolygon(bool bOn) { m_bSelectValtyPolygon = bOn; }
 
+// The rectangle of the selection before (hidden when it ended) goes with its id: an operator
+// draws hundreds a day, and the viewer would keep every one.
 void COrvidViewer::beginRegionSelection()
 {
     setMouseMoveNotification(!m_bRegionTracking);
     m_bRegionTracking = true;
+    destroyLabel(m_nRegionObjectId);
     m_nRegionObjectId = objectIdAllocator().allocate();
     CreateLineMessage oLine;
     oLine.Id = m_nRegionObjectId;

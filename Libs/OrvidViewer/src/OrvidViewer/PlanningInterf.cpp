@@ -303,7 +303,13 @@ void CPlanningInterf::slotMsgFromPlanning(QString strMessage)
                                              << strMessage.toStdString());
             return;
         }
-        handleLineMessage(nLine, false);
+        // The component reports the activation the operator just asked for as well as its
+        // own: the helm was told of the first already, and its repeat runs.
+        const bool bRepeating = m_poResendTimer && m_poResendTimer->isActive();
+        const bool bShown
+            = nLine == -1 ? m_poResendTimer && !bRepeating : bRepeating && nLine == m_nActiveLine;
+        if (!bShown)
+            handleLineMessage(nLine, false);
         return;
     }
     if (strKey == QLatin1String("LOG_ON") || strKey == QLatin1String("LOG_OFF")

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -44,6 +47,48 @@ bool makePrivateFolder(const std::string &strFolder, std::string &strError)
     return true;
 }
 
+// The variable that hands a station's FIFO folder to the viewer it starts.
+const char *const kFolderVariable = "VDSX_FIFO_DIR";
+
+// The folder this process made for its FIFOs; removed, with whatever is left in it, when the
+// process ends.
+std::string &ownFolder()
+{
+    static std::string strFolder;
+    return strFolder;
+}
+
+void removeOwnFolder()
+{
+    const std::string &strFolder = ownFolder();
+    if (DIR *pDir = ::opendir(strFolder.c_str())) {
+        while (const dirent *pEntry = ::readdir(pDir))
+            if (std::strcmp(pEntry->d_name, ".") != 0 && std::strcmp(pEntry->d_name, "..") != 0)
+                ::unlink((strFolder + "/" + pEntry->d_name).c_str());
+        ::closedir(pDir);
+    }
+    ::rmdir(strFolder.c_str());
+}
+
+// A folder of this process alone (mkdtemp makes it 0700 under a name nobody can take before
+// us), handed to the processes it starts through the environment: stations of one user, in
+// one network namespace or several, never meet in each other's FIFOs. Without one the shared
+// per-user folder serves.
+std::string makeInstanceFolder()
+{
+    const std::string strShared = tempFolder() + "/vdsx-" + std::to_string(::geteuid());
+    std::vector<char> vecName(strShared.begin(), strShared.end());
+    for (const char c : std::string("-XXXXXX"))
+        vecName.push_back(c);
+    vecName.push_back('\0');
+    if (!::mkdtemp(vecName.data()))
+        return strShared + "/";
+    ownFolder() = vecName.data();
+    std::atexit(removeOwnFolder);
+    ::setenv(kFolderVariable, vecName.data(), 1);
+    return ownFolder() + "/";
+}
+
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -58,7 +103,12 @@ std::string fifoFolder()
     const char *pszRuntime = std::getenv("XDG_RUNTIME_DIR");
     if (pszRuntime && *pszRuntime)
         return std::string(pszRuntime) + "/vdsx/";
-    return tempFolder() + "/vdsx-" + std::to_string(::geteuid()) + "/";
+    // Made once, on the first call; a process started by one that made it uses that one.
+    static const std::string strFolder = [] {
+        const char *pszGiven = std::getenv(kFolderVariable);
+        return pszGiven && *pszGiven ? std::string(pszGiven) + "/" : makeInstanceFolder();
+    }();
+    return strFolder;
 }
 
 std::string fifoPath(const std::string &strName) { return fifoFolder() + strName; }

@@ -10,8 +10,10 @@
 // that wakes a thread blocked on one. Plain POSIX descriptors: the owner closes them.
 namespace platform {
 
-// Folder of the per-user FIFOs: "$XDG_RUNTIME_DIR/vdsx/", or a private "vdsx-<uid>/"
-// folder in the temporary folder when that variable is unset. Ends with '/'.
+// Folder of the FIFOs: "$XDG_RUNTIME_DIR/vdsx/"; when that variable is unset, a folder of
+// this process alone in the temporary folder ("vdsx-<uid>-XXXXXX", 0700, removed when the
+// process ends), which the processes it starts afterwards inherit through the environment
+// (VDSX_FIFO_DIR). Call it before starting a process that is to share it. Ends with '/'.
 std::string fifoFolder();
 
 // The FIFO of that name in fifoFolder(). The one place a pipe name becomes a path.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -113,9 +114,22 @@ void CDiskDlg::apply()
             = oScript.lstArguments
               + QStringList{strCommon, m_strRawDrive, m_strGridDrive,
                             bMulti ? QStringLiteral("1") : QStringLiteral("0")};
-        QProcess::startDetached(oScript.strProgram, lstArgs,
-                                oScript.strWorkingDir.isEmpty() ? QStringLiteral("./")
-                                                                : oScript.strWorkingDir);
+        // The drives are stored whatever the script does; the operator learns that the
+        // installation's own locations were not updated.
+        if (!QProcess::startDetached(oScript.strProgram, lstArgs,
+                                     oScript.strWorkingDir.isEmpty() ? QStringLiteral("./")
+                                                                     : oScript.strWorkingDir)) {
+            QMessageBox oBox(QMessageBox::Warning, windowTitle(),
+                             tr("Could not start %1. The drives are stored, but the locations "
+                                "of the installation were not updated.")
+                                 .arg(oScript.strProgram),
+                             QMessageBox::Ok, this);
+            const auto &fnRun = SDialogServices::current().fnRunBox;
+            if (fnRun)
+                fnRun(oBox);
+            else
+                oBox.exec();
+        }
         {
             CSurveyData oSurvey;
             oSurvey.setRawDataRoot(

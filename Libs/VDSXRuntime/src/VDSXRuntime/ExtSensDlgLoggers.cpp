@@ -5,6 +5,7 @@
 
 #include "VDSXRuntime/DialogServices.h"
 #include "VDSXRuntime/ExtSensForm.h"
+#include "VDSXRuntime/LoggerSentences.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/ConfigFolder.h"
@@ -12,6 +13,7 @@
 #include "VTUtils/GetToken.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
@@ -25,10 +27,6 @@
 namespace {
 const char *const kVtbPattern = "VTBinary_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.vtb";
 const char *const kSpoPattern = "SPO_TOKY__TOKM__TOKD___TOKH__TOKN__TOKS_.spo";
-// The database records end each text with a zero. Their texts are in the local 8-bit encoding,
-// as the station reads them when it tells the loggers their settings at start.
-constexpr int kMaxFolder = 299;
-constexpr int kMaxInterval = 9;
 
 log4cplus::Logger loggersLogger()
 {
@@ -53,19 +51,24 @@ void fillRow(TParam &oRow, const QString &strFolder, const QByteArray &baFile,
     oRow.nApplyEnabled = oRow.nApplySelected = 1;
 }
 
-// A logger's start sentence with its fields (nStart), or its stop sentence (nStart + 1).
-QByteArray loggerSentence(int nStart, bool bStarted, const QStringList &lstFields)
+// A logger's start sentence with its fields, or its stop sentence, as the station builds
+// them at start. The fields the operator edits were checked before anything was stored; a
+// stored file value the sentence cannot carry stops the logger.
+QByteArray loggerSentence(ELogger eLogger, bool bStarted, const QString &strFolder,
+                          const QString &strPattern, const QString &strInterval,
+                          const QString &strPort = QString())
 {
-    if (!bStarted)
-        return QStringLiteral("$VTDSX,%1\n\r").arg(nStart + 1).toLocal8Bit();
-    return (QStringLiteral("$VTDSX,%1,").arg(nStart) + lstFields.join(QLatin1Char(','))
-            + QStringLiteral("\n\r"))
-        .toLocal8Bit();
+    QString strError;
+    const QByteArray baSentence = loggerSentence(
+        eLogger, SLoggerSetting{bStarted, strFolder, strPattern, strInterval, strPort}, &strError);
+    if (!strError.isEmpty())
+        LOG4CPLUS_WARN(loggersLogger(), strError.toStdString());
+    return baSentence;
 }
 
 // A logger kept in "gui.ini" (VT Binary, SPO): its keys under the group, then the sentence
 // that starts or stops it.
-QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
+QByteArray storeIniLogger(const QString &strGroup, ELogger eLogger, bool bStarted,
                           const QString &strFolder, const QByteArray &baPattern,
                           const QString &strInterval, const QString &strPort)
 {
@@ -77,8 +80,29 @@ QByteArray storeIniLogger(const QString &strGroup, int nStart, bool bStarted,
     oGui.setValue(QStringLiteral("Folder"), strFolder);
     oGui.endGroup();
     oGui.sync();
-    return loggerSentence(nStart, bStarted,
-                          {strFolder, QString::fromLatin1(baPattern), strInterval, strPort});
+    return loggerSentence(eLogger, bStarted, strFolder, QString::fromLatin1(baPattern), strInterval,
+                          strPort);
+}
+
+// The reason the box gives for a refused field, in the dialog's own words.
+QString refusalText(ELoggerRefusal eRefusal, int nMax)
+{
+    const char *const kContext = "CExtSensDlg";
+    switch (eRefusal) {
+    case ELoggerRefusal::None:
+        break;
+    case ELoggerRefusal::Mark:
+        return QCoreApplication::translate(
+            kContext, "must not contain a comma, a '*', a '$', a line break or another control "
+                      "character");
+    case ELoggerRefusal::TooLong:
+        return QCoreApplication::translate(kContext, "may have at most %1 characters").arg(nMax);
+    case ELoggerRefusal::NotNumber:
+        return QCoreApplication::translate(kContext, "must be a whole number");
+    case ELoggerRefusal::NotPort:
+        return QCoreApplication::translate(kContext, "must be a port number from 1 to 65535");
+    }
+    return QString();
 }
 
 QString fieldText(const char *psz, std::size_t nSize)
@@ -117,18 +141,6 @@ void replaceRow(CDBoperations &oDb, const char *pszLogger, FnDelete fnDelete, Fn
                        << pszLogger << " row not stored, the old row stays: " << oDb.errorText());
 }
 
-bool breaksSentence(const QString &strText)
-{
-    return strText.contains(QLatin1Char(',')) || strText.contains(QLatin1Char('\r'))
-           || strText.contains(QLatin1Char('\n'));
-}
-
-bool isPort(const QString &strText)
-{
-    bool bOk = false;
-    const int nPort = strText.toInt(&bOk);
-    return bOk && nPort >= 1 && nPort <= 65535;
-}
 } // namespace
 
 void CExtSensDlg::loadLoggerSettings()
@@ -221,38 +233,34 @@ bool CExtSensDlg::validateFields()
         bool bActive;
         QLineEdit *poEdit;
         const char *pszField;
-        int nKind; // 0 folder, 1 interval, 2 port
+        ELoggerField eField;
     };
     const SCheck aChecks[] = {
-        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", 0},
-        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", 0},
-        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line", 1},
-        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", 2},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", 0},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", 0},
-        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line", 1},
-        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data", 2},
-        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", 2},
+        {m_bApplanixChanged, ui.lineEditAppTrue, "ATH log folder", ELoggerField::Folder},
+        {m_bApplanixChanged, ui.lineEditAppRaw, "PPP log folder", ELoggerField::Folder},
+        {m_bApplanixChanged, ui.lineEditAppInterval, "Applanix interval for new line",
+         ELoggerField::Interval},
+        {m_bApplanixChanged, ui.lineEditAppPort, "Source port for ATH data", ELoggerField::Port},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcm, "RTCM log folder", ELoggerField::Folder},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrh, "GRH log folder", ELoggerField::Folder},
+        {m_bGyrolaneChanged, ui.lineEditGyrInterval, "Gyrolane interval for new line",
+         ELoggerField::Interval},
+        {m_bGyrolaneChanged, ui.lineEditGyrRtcmPort, "Source port for Gyrolane RTCM data",
+         ELoggerField::Port},
+        {m_bGyrolaneChanged, ui.lineEditGyrGrhPort, "Source port for GRH data", ELoggerField::Port},
         {m_bVtbChanged || m_bSpoChanged, ui.lineEditVTBInterval,
-         "VT Binary and SPO interval for new line", 1},
-        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", 0},
-        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", 2},
-        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", 0},
-        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", 2},
+         "VT Binary and SPO interval for new line", ELoggerField::Interval},
+        {m_bVtbChanged, ui.lineEditVTB, "VT Binary log folder", ELoggerField::Folder},
+        {m_bVtbChanged, ui.lineEditVTBPort, "VT Binary source port", ELoggerField::Port},
+        {m_bSpoChanged, ui.lineEditSPO, "SPO log folder", ELoggerField::Folder},
+        {m_bSpoChanged, ui.lineEditSPOPort, "SPO source port", ELoggerField::Port},
     };
     for (const SCheck &oCheck : aChecks) {
         if (!oCheck.bActive)
             continue;
-        const QString strText = oCheck.poEdit->text();
-        QString strWhy;
-        if (oCheck.nKind == 2 && !isPort(strText))
-            strWhy = tr("must be a port number from 1 to 65535");
-        else if (breaksSentence(strText))
-            strWhy = tr("must not contain a comma or a line break");
-        else if (oCheck.nKind == 0 && strText.toLocal8Bit().size() > kMaxFolder)
-            strWhy = tr("may have at most %1 characters").arg(kMaxFolder);
-        else if (oCheck.nKind == 1 && strText.toLocal8Bit().size() > kMaxInterval)
-            strWhy = tr("may have at most %1 characters").arg(kMaxInterval);
+        const QString strWhy = refusalText(
+            loggerFieldRefusal(oCheck.eField, oCheck.poEdit->text()),
+            oCheck.eField == ELoggerField::Interval ? kMaxLoggerInterval : kMaxLoggerFieldLength);
         if (strWhy.isEmpty())
             continue;
         LOG4CPLUS_WARN(loggersLogger(),
@@ -276,21 +284,21 @@ void CExtSensDlg::applyApplanixLoggers()
     Ui_DlgExtSens &ui = *m_poUi;
     const QString strInterval = ui.lineEditAppInterval->text();
     // Both rows are kept under the logger's process name in the same table.
-    const auto store = [&](const char *pszName, const char *pszProcess, int nStart,
+    const auto store = [&](const char *pszName, const char *pszProcess, ELogger eLogger,
                            QLineEdit *poFolder, QCheckBox *poStarted, const QByteArray &baFile) {
         SLoggerParam oRow;
         fillRow(oRow, poFolder->text(), baFile, strInterval, poStarted->isChecked());
         replaceRow(
             m_oDb, pszName, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
             [&] { return m_oDb.insertAthParam(kUser, pszProcess, oRow); });
-        return loggerSentence(nStart, poStarted->isChecked(),
-                              {poFolder->text(), QString::fromLocal8Bit(baFile), strInterval});
+        return loggerSentence(eLogger, poStarted->isChecked(), poFolder->text(),
+                              QString::fromLocal8Bit(baFile), strInterval);
     };
     QList<QByteArray> lstSentences;
-    lstSentences << store("ATH", "ATH_LOGGER", 150, ui.lineEditAppTrue, ui.checkBoxAppTrue,
+    lstSentences << store("ATH", "ATH_LOGGER", ELogger::Ath, ui.lineEditAppTrue, ui.checkBoxAppTrue,
                           m_baAthFile);
     tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt());
-    lstSentences << store("PPP", "PPP_LOGGER", 155, ui.lineEditAppRaw, ui.checkBoxAppRaw,
+    lstSentences << store("PPP", "PPP_LOGGER", ELogger::Ppp, ui.lineEditAppRaw, ui.checkBoxAppRaw,
                           m_baPppFile);
     sendLogger(lstSentences);
 }
@@ -306,11 +314,12 @@ void CExtSensDlg::applyGyrolaneLoggers()
         m_oDb, "RTCM", [&] { return m_oDb.deleteTerratecParam(kUser); },
         [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); });
     tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
-    const QStringList lstRtcm{ui.lineEditGyrRtcm->text(), QString::fromLocal8Bit(m_baRtcmFile),
-                              strInterval, ui.lineEditGyrRtcmPort->text()};
     // The RTCM data goes to two loggers, started and stopped together.
-    QList<QByteArray> lstSentences{loggerSentence(160, bRtcm, lstRtcm),
-                                   loggerSentence(176, bRtcm, lstRtcm)};
+    QList<QByteArray> lstSentences;
+    for (ELogger eLogger : {ELogger::Rtcm, ELogger::RtcmSecond})
+        lstSentences << loggerSentence(eLogger, bRtcm, ui.lineEditGyrRtcm->text(),
+                                       QString::fromLocal8Bit(m_baRtcmFile), strInterval,
+                                       ui.lineEditGyrRtcmPort->text());
     if (bRtcm)
         tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0);
     const bool bGrh = ui.checkBoxGyrGrh->isChecked();
@@ -320,25 +329,25 @@ void CExtSensDlg::applyGyrolaneLoggers()
         m_oDb, "GRH", [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
         [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); });
     tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt());
-    lstSentences << loggerSentence(170, bGrh,
-                                   {ui.lineEditGyrGrh->text(), QString::fromLocal8Bit(m_baGrhFile),
-                                    strInterval, ui.lineEditGyrGrhPort->text()});
+    lstSentences << loggerSentence(ELogger::Grh, bGrh, ui.lineEditGyrGrh->text(),
+                                   QString::fromLocal8Bit(m_baGrhFile), strInterval,
+                                   ui.lineEditGyrGrhPort->text());
     sendLogger(lstSentences);
 }
 
 void CExtSensDlg::applyVtbLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    sendLogger({storeIniLogger(QStringLiteral("VTBLOGGER"), 178, ui.checkBoxVTB->isChecked(),
-                               ui.lineEditVTB->text(), m_baVtbPattern,
+    sendLogger({storeIniLogger(QStringLiteral("VTBLOGGER"), ELogger::Vtb,
+                               ui.checkBoxVTB->isChecked(), ui.lineEditVTB->text(), m_baVtbPattern,
                                ui.lineEditVTBInterval->text(), ui.lineEditVTBPort->text())});
 }
 
 void CExtSensDlg::applySpoLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    sendLogger({storeIniLogger(QStringLiteral("SPOLOGGER"), 180, ui.checkBoxSPO->isChecked(),
-                               ui.lineEditSPO->text(), m_baSpoPattern,
+    sendLogger({storeIniLogger(QStringLiteral("SPOLOGGER"), ELogger::Spo,
+                               ui.checkBoxSPO->isChecked(), ui.lineEditSPO->text(), m_baSpoPattern,
                                ui.lineEditVTBInterval->text(), ui.lineEditSPOPort->text())});
 }
 

@@ -111,7 +111,8 @@ public:
     void setCurrentSurvey(const QString &strFolder);
     QString currentSurvey() const;
     // Sends the current survey's projection and grid index files to every helm station;
-    // the argument names the station that caused it and is not used (any thread).
+    // the argument names the station that caused it and is not used. Like sendFileToHelm(),
+    // a call from another thread is queued into the runtime thread.
     void sendSurveyInfoToHelm(const std::string &strClient);
     // The files below the folder whose names match the filter, path to bytes, ordered by
     // path: with bOnlyChanged only those changed by more than 30 s since last sent, with
@@ -161,9 +162,6 @@ public:
     static int maxPuAddresses() { return 64; }
     // Largest timing-unit status sentence taken apart.
     static int maxTiqonSentence() { return 198; }
-
-Q_SIGNALS:
-    void sigToggleFollowShip();
 
 public Q_SLOTS:
     void readMXExecDatagram();
@@ -253,6 +251,9 @@ private:
     void runCommand(const QByteArray &baDatagram);
     void checkHelmProjection(const QByteArray &baDatagram);
     void onHelmClients(const std::vector<std::string> &lstClients);
+    // sendSurveyInfoToHelm() in the calling thread: the helm server's own threads call it
+    // while the server is alive.
+    void sendSurveyInfo();
     bool sendHelmFrame(const QByteArray &baMessage);
     int newestGridLevel(const QString &strMedian) const;
 

@@ -165,9 +165,12 @@ void CMXRuntime::reconnectHelmSocks()
     openHelmSockets();
 }
 
-// Each call frames its own message; a plan larger than the helm takes is not sent.
+// Each call frames its own message; a plan larger than the helm takes is not sent. A call
+// from another thread waits its turn in the link's thread, as sendSurveyInfoToHelm() does.
 void CMXRuntime::sendFileToHelm(const QString &strPath)
 {
+    if (queueIfForeign([this, strPath] { sendFileToHelm(strPath); }))
+        return;
     QFile oFile(strPath);
     if (!m_pHelmServer || !oFile.open(QIODevice::ReadOnly))
         return;

@@ -108,14 +108,23 @@ void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
     QString strSummary;
     for (const std::string &strClient : lstClients) {
         strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");
-        sendSurveyInfoToHelm(strClient);
+        sendSurveyInfo();
     }
     qDebug().noquote() << "New subscribers for Helm data: " + strSummary;
 }
 
+// The window asks from its own thread while the link may be closing: the request waits its
+// turn in the link's thread, behind a close already asked for, and never reads the server
+// while the link ends it.
 void CMXRuntime::sendSurveyInfoToHelm(const std::string &strClient)
 {
-    Q_UNUSED(strClient);
+    if (queueIfForeign([this, strClient] { sendSurveyInfoToHelm(strClient); }))
+        return;
+    sendSurveyInfo();
+}
+
+void CMXRuntime::sendSurveyInfo()
+{
     const QString strSurvey = currentSurvey();
     const QString strProj = strSurvey + QStringLiteral("/dsx_projv6.txt");
     const QString strIndex = strSurvey + QStringLiteral("/GridIndex.properties");

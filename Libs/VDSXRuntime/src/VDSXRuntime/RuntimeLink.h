@@ -78,6 +78,9 @@ Q_SIGNALS:
     void configureWCDisp(bool bOn);
     void signalSetPortCoverage(int nAngle);
     void signalSetStarbCoverage(int nAngle);
+    // The first vessel position of a helm display or a remote operator: the map view starts
+    // following the vessel.
+    void sigToggleFollowShip();
 
 private:
     std::atomic<quint8> m_nSounderFlag{1};

@@ -2,7 +2,7 @@
 // control sentences: whatever the fields, one sentence comes out, ended once by "\n\r", with
 // the field count of its kind, or the logger's stop sentence. The first byte picks the logger
 // and whether it logs; the rest are the folder, pattern, interval and port, split at NULs.
-#include "VDSXMainApp/LoggerSentences.h"
+#include "VDSXRuntime/LoggerSentences.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     if (nSize == 0)
         return 0;
-    const ELogger eLogger = static_cast<ELogger>((pData[0] & 0x7f) % 5);
+    const ELogger eLogger = static_cast<ELogger>((pData[0] & 0x7f) % 7);
     const QList<QByteArray> lstFields
         = QByteArray(reinterpret_cast<const char *>(pData) + 1, int(nSize - 1)).split('\0');
     SLoggerSetting oSetting;

@@ -1,4 +1,4 @@
-#include "VDSXMainApp/LoggerSentences.h"
+#include "VDSXRuntime/LoggerSentences.h"
 
 namespace {
 
@@ -22,26 +22,27 @@ SLoggerCodes codes(ELogger eLogger)
         return {178, 179, "VTB", true};
     case ELogger::Spo:
         return {180, 181, "SPO", true};
+    case ELogger::Rtcm:
+        return {160, 161, "RTCM", true};
+    case ELogger::RtcmSecond:
+        return {176, 177, "RTCM second", true};
     }
     return {0, 0, "", false};
 }
 
-// A folder or pattern: no field separator, no sentence or checksum mark, no control character.
-bool isPlainField(const QString &strField)
+bool hasMark(const QString &strField)
 {
-    if (strField.size() > kMaxLoggerFieldLength)
-        return false;
     for (const QChar c : strField)
         if (c == QLatin1Char(',') || c == QLatin1Char('*') || c == QLatin1Char('$')
             || c.unicode() < 0x20 || c.unicode() == 0x7f
             || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
-            return false;
-    return true;
+            return true;
+    return false;
 }
 
-bool isDigits(const QString &strField, int nMaxLength)
+bool isDigits(const QString &strField)
 {
-    if (strField.isEmpty() || strField.size() > nMaxLength)
+    if (strField.isEmpty())
         return false;
     for (const QChar c : strField)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -49,28 +50,42 @@ bool isDigits(const QString &strField, int nMaxLength)
     return true;
 }
 
-bool isPort(const QString &strField)
-{
-    if (!isDigits(strField, 5))
-        return false;
-    const int nPort = strField.toInt();
-    return nPort >= 1 && nPort <= 65535;
-}
-
 QString refusedField(const SLoggerSetting &oSetting, bool bPort)
 {
-    if (!isPlainField(oSetting.strFolder))
+    if (loggerFieldRefusal(ELoggerField::Folder, oSetting.strFolder) != ELoggerRefusal::None)
         return QStringLiteral("folder");
-    if (!isPlainField(oSetting.strPattern))
+    if (loggerFieldRefusal(ELoggerField::Pattern, oSetting.strPattern) != ELoggerRefusal::None)
         return QStringLiteral("file pattern");
-    if (!isDigits(oSetting.strInterval, 9))
+    if (loggerFieldRefusal(ELoggerField::Interval, oSetting.strInterval) != ELoggerRefusal::None)
         return QStringLiteral("interval");
-    if (bPort && !isPort(oSetting.strPort))
+    if (bPort && loggerFieldRefusal(ELoggerField::Port, oSetting.strPort) != ELoggerRefusal::None)
         return QStringLiteral("port");
     return QString();
 }
 
 } // namespace
+
+ELoggerRefusal loggerFieldRefusal(ELoggerField eField, const QString &strText)
+{
+    switch (eField) {
+    case ELoggerField::Folder:
+    case ELoggerField::Pattern:
+        if (hasMark(strText))
+            return ELoggerRefusal::Mark;
+        return strText.toLocal8Bit().size() > kMaxLoggerFieldLength ? ELoggerRefusal::TooLong
+                                                                    : ELoggerRefusal::None;
+    case ELoggerField::Interval:
+        if (!isDigits(strText))
+            return hasMark(strText) ? ELoggerRefusal::Mark : ELoggerRefusal::NotNumber;
+        return strText.size() > kMaxLoggerInterval ? ELoggerRefusal::TooLong : ELoggerRefusal::None;
+    case ELoggerField::Port:
+        return isDigits(strText) && strText.size() <= 5 && strText.toInt() >= 1
+                       && strText.toInt() <= 65535
+                   ? ELoggerRefusal::None
+                   : ELoggerRefusal::NotPort;
+    }
+    return ELoggerRefusal::None;
+}
 
 QString loggerName(ELogger eLogger) { return QLatin1String(codes(eLogger).pszName); }
 

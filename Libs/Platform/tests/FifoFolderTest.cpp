@@ -1,0 +1,95 @@
+// Where the viewer's FIFOs live without a runtime folder: each station has a folder of its own,
+// which its viewer shares and which goes when the station ends.
+#include "Platform/Fifo.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// A probe that reports its FIFO folder and the folder's mode, and ends when told.
+class CFolderProbe
+{
+public:
+    CFolderProbe(const QString &strTmp, const QString &strInherited = QString())
+    {
+        QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+        oEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        oEnv.remove(QStringLiteral("VDSX_FIFO_DIR"));
+        oEnv.insert(QStringLiteral("TMPDIR"), strTmp);
+        if (!strInherited.isEmpty())
+            oEnv.insert(QStringLiteral("VDSX_FIFO_DIR"), strInherited);
+        m_oProcess.setProcessEnvironment(oEnv);
+        m_oProcess.start(QStringLiteral(VDSX_PLATFORM_PROBE), {QStringLiteral("fifo-folder")});
+        if (m_oProcess.waitForStarted()
+            && vdsxtest::waitFor([&] { return m_oProcess.canReadLine(); }, 10000)) {
+            const QStringList lst
+                = QString::fromLocal8Bit(m_oProcess.readLine()).trimmed().split(QLatin1Char(' '));
+            m_strFolder = lst.value(0);
+            m_strMode = lst.value(1);
+        }
+    }
+    ~CFolderProbe() { end(); }
+    QString folder() const { return m_strFolder; }
+    QString mode() const { return m_strMode; }
+    bool end()
+    {
+        if (m_oProcess.state() == QProcess::NotRunning)
+            return true;
+        m_oProcess.closeWriteChannel();
+        return m_oProcess.waitForFinished(10000) && m_oProcess.exitCode() == 0;
+    }
+
+private:
+    QProcess m_oProcess;
+    QString m_strFolder;
+    QString m_strMode;
+};
+
+} // namespace
+
+TEST(FifoFolder, EachStationHasAPrivateFolderItsViewerSharesAndThatGoesWithIt)
+{
+    const QString strTmp = vdsxtest::sandboxDir() + QStringLiteral("/fifo-tmp");
+    ASSERT_TRUE(QDir().mkpath(strTmp));
+    const QString strPrefix = strTmp + QStringLiteral("/vdsx-%1-").arg(::geteuid());
+    CFolderProbe oFirst(strTmp);
+    CFolderProbe oSecond(strTmp);
+    for (const CFolderProbe *pProbe : {&oFirst, &oSecond}) {
+        EXPECT_TRUE(pProbe->folder().startsWith(strPrefix)) << pProbe->folder().toStdString();
+        EXPECT_TRUE(pProbe->folder().endsWith(QLatin1Char('/')));
+        EXPECT_EQ(pProbe->mode(), QStringLiteral("700")) << pProbe->folder().toStdString();
+        EXPECT_TRUE(QFileInfo(pProbe->folder()).isDir());
+    }
+    EXPECT_NE(oFirst.folder(), oSecond.folder());
+
+    // The viewer a station starts uses the station's folder and leaves it to the station.
+    const QString strFirst = oFirst.folder();
+    {
+        CFolderProbe oViewer(strTmp, QDir::cleanPath(strFirst));
+        EXPECT_EQ(oViewer.folder(), strFirst);
+        ASSERT_TRUE(oViewer.end());
+    }
+    EXPECT_TRUE(QFileInfo(strFirst).isDir());
+    // A FIFO its viewer left goes with the folder.
+    std::string strError;
+    ASSERT_TRUE(
+        platform::createFifo((strFirst + QStringLiteral("dsx5Out")).toStdString(), strError))
+        << strError;
+
+    const QString strSecond = oSecond.folder();
+    ASSERT_TRUE(oFirst.end());
+    ASSERT_TRUE(oSecond.end());
+    EXPECT_FALSE(QFileInfo::exists(strFirst));
+    EXPECT_FALSE(QFileInfo::exists(strSecond));
+}
