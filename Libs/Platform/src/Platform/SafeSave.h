@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QSaveFile;
 class QSettings;
@@ -28,4 +31,17 @@ public:
     // is put back. False when the sync reported an error or the file had to be put back.
     // Checks the keys below the object's current group, so call it outside any group.
     static bool syncSettings(QSettings &oSettings);
+
+    // Every save above refuses a file that is not a regular one in its folder (see
+    // CRegularFile) and reports each failure: a warning, then the handler (when set; called
+    // in the saving thread) with the file and the reason.
+    using FailureHandler = std::function<void(const QString &strPath, const QString &strReason)>;
+    static void setFailureHandler(FailureHandler fnHandler);
+    // The files whose last save failed, in the order they first failed.
+    static QStringList unsavedFiles();
+
+    // Removes what saves cut short by a kill left in strFolder: the second names of kept and
+    // checked files, and temporary files beside a file, all older than this process. The
+    // number removed.
+    static int removeLeftovers(const QString &strFolder);
 };
