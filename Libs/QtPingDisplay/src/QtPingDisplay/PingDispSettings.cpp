@@ -192,7 +192,7 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
         oPage.expandProperty(poFirstGroup);
 }
 
-void CPingDispSettings::saveSettings(bool bWrite)
+bool CPingDispSettings::saveSettings(bool bWrite)
 {
     QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
@@ -213,8 +213,7 @@ void CPingDispSettings::saveSettings(bool bWrite)
         m_poSaved->insert(it.key(), vValue);
     }
     oFile.endGroup();
-    if (bWrite)
-        CSafeSave::syncSettings(oFile);
+    return !bWrite || CSafeSave::syncSettings(oFile);
 }
 
 void CPingDispSettings::revertSettings()
