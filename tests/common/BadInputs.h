@@ -103,4 +103,28 @@ inline bool finishesWithoutBlocking(const QString &strPath, const std::function<
     return bFinished;
 }
 
+// The same for a reader that must run in the calling thread (one that touches widgets): a
+// watcher releases it from a FIFO once the bound has passed.
+inline bool finishesHereWithoutBlocking(const QString &strPath, const std::function<void()> &fn)
+{
+    std::promise<void> oDone;
+    std::future<void> oFuture = oDone.get_future();
+    bool bReleased = false;
+    std::thread oWatcher([&] {
+        if (oFuture.wait_for(std::chrono::milliseconds(scaledMs(5000)))
+            == std::future_status::ready)
+            return;
+        bReleased = true;
+        while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int nFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK);
+            if (nFd >= 0)
+                ::close(nFd);
+        }
+    });
+    fn();
+    oDone.set_value();
+    oWatcher.join();
+    return !bReleased;
+}
+
 } // namespace vdsxtest
