@@ -171,23 +171,29 @@ bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
 
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError)
 {
+    QSaveFile oFile(strPath);
+    if (!open(oFile, pstrError))
+        return false;
+    if (writeAndCommit(oFile, oData))
+        return true;
+    if (pstrError)
+        *pstrError = oFile.errorString();
+    return false;
+}
+
+bool CSafeSave::open(QSaveFile &oFile, QString *pstrError)
+{
     // Checked before the save file is opened: it would put its temporary file beside the
     // link's target.
-    QString strWhy = CRegularFile::refusal(strPath, -1);
-    if (!strWhy.isEmpty()) {
-        noteResult(strPath, false, strWhy);
-    } else {
-        QSaveFile oFile(strPath);
-        if (!oFile.open(QIODevice::WriteOnly))
-            noteResult(strPath, false, strWhy = oFile.errorString());
-        else if (writeAndCommit(oFile, oData))
+    QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
+    if (strWhy.isEmpty()) {
+        if (oFile.open(QIODevice::WriteOnly))
             return true;
-        else
-            strWhy = oFile.errorString();
+        strWhy = oFile.errorString();
     }
     if (pstrError)
         *pstrError = strWhy;
-    return false;
+    return noteResult(oFile.fileName(), false, strWhy);
 }
 
 bool CSafeSave::writeAndCommit(QSaveFile &oFile, const QByteArray &oData)

@@ -22,6 +22,9 @@ public:
     // given) says why, and false is returned.
     static bool writeFile(const QString &strPath, const QByteArray &oData,
                           QString *pstrError = nullptr);
+    // Opens a save file for writing, refusing a name that is no regular file in its folder
+    // before the save file puts its temporary file anywhere; strError (when given) says why.
+    static bool open(QSaveFile &oFile, QString *pstrError = nullptr);
     // The same for a save file the caller has opened: writes, flushes and commits, or
     // cancels the save; the file's errorString() then says why.
     static bool writeAndCommit(QSaveFile &oFile, const QByteArray &oData);
