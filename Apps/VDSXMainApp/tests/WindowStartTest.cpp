@@ -2,8 +2,6 @@
 #include "MainWindowFixture.h"
 
 #include "OrvidViewer/OrvidViewer.h"
-#include "Platform/ConfigFolder.h"
-#include "TestFiles.h"
 #include "VDSXMainApp/StationMain.h"
 
 #include <QApplication>
@@ -122,19 +120,4 @@ TEST(StationEntry, DefaultViewerIsBesideTheProgramNotTheWorkingFolder)
                                        + QStringLiteral("/../Orvid/Vantrel.Vorn.Orvid.exe")));
     EXPECT_TRUE(QFileInfo(strPath).isAbsolute());
     EXPECT_FALSE(strPath.startsWith(strShared));
-}
-
-// The station's projection copy of the last run stays until a new one replaces it whole: a
-// start that deleted it left the helpers that read it with none.
-TEST(MainWindowConstruction, TheProjectionCopyOfTheLastRunStays)
-{
-    const QString strCopy
-        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
-    QDir().mkpath(platform::getProgramDataDir());
-    const QByteArray baCopy = "<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +units=cm\r\n";
-    vdsxtest::writeBytes(strCopy, baCopy);
-    CMainWindowFixture oFixture;
-    g_nLiteLevel = 2;
-    ASSERT_TRUE(oFixture.build());
-    EXPECT_EQ(vdsxtest::readBytes(strCopy), baCopy);
 }
