@@ -210,8 +210,10 @@ bool CSafeSave::writeAndCommit(QSaveFile &oFile, const QByteArray &oData)
 bool CSafeSave::syncSettings(QSettings &oSettings)
 {
     const QString strPath = oSettings.fileName();
+    // A settings object on no file: CRegularFile::settingsPath refused it, and said which.
     if (strPath.isEmpty())
-        return noteResult(strPath, false, QStringLiteral("the settings file was refused"));
+        return noteResult(QStringLiteral("(a settings file refused when opened)"), false,
+                          QStringLiteral("not a regular file in its folder"));
     const QString strWhy = CRegularFile::refusal(strPath, -1);
     if (!strWhy.isEmpty())
         return noteResult(strPath, false, strWhy);
