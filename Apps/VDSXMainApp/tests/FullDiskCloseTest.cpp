@@ -50,7 +50,9 @@ struct SWriterRow {
 } // namespace
 
 // One row of the table of writers (one window each, so each row is a test of its own).
-void runFullDiskRow(int nRow)
+// Closed by the operator, a box names the file not saved; closed unattended (a termination
+// request), the log does.
+void runFullDiskRow(int nRow, bool bUnattended = false)
 {
     vdsxtest::CSmallDisk oDisk;
     if (!oDisk.isMounted())
@@ -89,7 +91,10 @@ void runFullDiskRow(int nRow)
             poDock->onShowHide();
         const QByteArray oOld = vdsxtest::readBytes(oRow.strFile);
         ASSERT_TRUE(oDisk.leaveFreePages(0));
-        poWindow->close();
+        if (bUnattended)
+            poWindow->requestTermination();
+        else
+            poWindow->close();
         ASSERT_TRUE(
             vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
         oFixture.settle();
@@ -97,6 +102,18 @@ void runFullDiskRow(int nRow)
         oDisk.releaseFill();
         EXPECT_EQ(oAfter, oOld) << oAfter.size() << " bytes instead of " << oOld.size();
         EXPECT_TRUE(oLog.text().contains(oRow.strLogged)) << qPrintable(oLog.text());
+        const QStringList lstNotSaved
+            = oFixture.lstBoxes.filter(QStringLiteral("Files not saved|"));
+        if (bUnattended) {
+            EXPECT_TRUE(lstNotSaved.isEmpty()) << qPrintable(lstNotSaved.join(QLatin1Char('\n')));
+            EXPECT_TRUE(oLog.text().contains(QStringLiteral("Files not saved at close: ")))
+                << qPrintable(oLog.text());
+        } else {
+            ASSERT_EQ(lstNotSaved.size(), 1)
+                << qPrintable(oFixture.lstBoxes.join(QLatin1Char('\n')));
+            EXPECT_TRUE(lstNotSaved.first().split(QLatin1Char('\n')).contains(oRow.strFile))
+                << qPrintable(lstNotSaved.first());
+        }
     }
 }
 
@@ -105,3 +122,48 @@ TEST(FullDiskClose, LayoutKeepsItsOldFileAndTheFailureIsLogged) { runFullDiskRow
 TEST(FullDiskClose, DisplaySettingsKeepTheirOldFileAndTheFailureIsLogged) { runFullDiskRow(1); }
 
 TEST(FullDiskClose, GuiIniKeepsItsOldFileAndTheFailureIsLogged) { runFullDiskRow(2); }
+
+TEST(FullDiskClose, UnattendedCloseLogsTheFilesNotSavedWithoutABox) { runFullDiskRow(2, true); }
+
+// A plan parameter applied while the disk is full: "planparams.ini" keeps its bytes, and the
+// status bar and the log say that it was not saved.
+TEST(FullDiskRunTime, APlanParameterKeepsItsOldFileAndTheStatusBarTellsIt)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const vdsxtest::CScopedEnv oProgramData("ProgramData", oDisk.path());
+    ASSERT_TRUE(QDir().mkpath(platform::getProgramDataDir()));
+    const QString strPlan = platform::getProgramDataDir() + QStringLiteral("planparams.ini");
+    vdsxtest::CLogRecorder oLog;
+    CMainWindowFixture oFixture;
+    g_nLiteLevel = 2;
+    ASSERT_TRUE(oFixture.build());
+    vdsxtest::writeBytes(strPlan, padded("[AutoPlanning]\nAUTOLOCK=false\n", 5000));
+    QByteArray oOld = vdsxtest::readBytes(strPlan);
+    for (int nFree : {0, 1, 2}) {
+        SCOPED_TRACE(nFree);
+        oFixture.strLastStatusMessage.clear();
+        ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+        // "AutoPlanning/LOCKDIST", a value the file never held.
+        CSettingsManager::instance()->setValue(CSettingsGroup::Application,
+                                               CSettingsApplication::AutoActivateLine + 3,
+                                               100 + nFree, true);
+        const QByteArray oAfter = vdsxtest::readBytes(strPlan);
+        oDisk.releaseFill();
+        // Saved whole, or not saved, the old file kept and the failure shown.
+        const bool bTold = oFixture.strLastStatusMessage.contains(QStringLiteral("Not saved: "))
+                           && oFixture.strLastStatusMessage.contains(strPlan);
+        if (bTold || nFree == 0) {
+            EXPECT_TRUE(bTold) << qPrintable(oFixture.strLastStatusMessage);
+            EXPECT_EQ(oAfter, oOld) << oAfter.size() << " bytes";
+        } else {
+            EXPECT_TRUE(oAfter.contains("LOCKDIST=" + QByteArray::number(100 + nFree) + "\n")
+                        && oAfter.contains(oOld.mid(oOld.indexOf("Filler="))))
+                << oAfter.size() << " bytes";
+        }
+        oOld = oAfter;
+    }
+    EXPECT_TRUE(oLog.text().contains(QStringLiteral("Not saved: ") + strPlan))
+        << qPrintable(oLog.text());
+}

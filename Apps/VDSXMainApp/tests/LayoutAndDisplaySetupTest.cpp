@@ -3,6 +3,7 @@
 
 #include "QtPingDisplay/PingDisplayDock.h"
 #include "EdgeSettingsFile.h"
+#include "BadInputs.h"
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
@@ -15,11 +16,13 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -193,6 +196,34 @@ TEST(LayoutDisplay, UnreadableLayoutsRestoreNothing)
     EXPECT_EQ(
         oSink.received(2).filter(QStringLiteral("$LOAD_SETTINGS,t")),
         (QStringList{QStringLiteral("$LOAD_SETTINGS,t"), QStringLiteral("$LOAD_SETTINGS,t")}));
+}
+
+// A layout's place taken by what is no layout: loading it fails with a box at once (a FIFO
+// never holds the window), restores nothing, and a save there writes nothing through it.
+TEST(LayoutDisplay, WhatIsNoLayoutFileIsRefusedWithoutBlockingTheWindow)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    const QDir oDir(platform::getProgramDataDir());
+    const QString strGood = oDir.filePath(QStringLiteral("good"));
+    ASSERT_TRUE(poWindow->layoutSave(strGood).isNull());
+    const QByteArray baGood = readFileBytes(strGood + QStringLiteral(".dsx5"));
+    const QString strPath = oDir.filePath(QStringLiteral("bad.dsx5"));
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxLayoutBytes + 1)) {
+        SCOPED_TRACE(oInput.pszName);
+        QFile::remove(strPath);
+        ASSERT_TRUE(oInput.fnMake(strPath, baGood));
+        oFixture.lstBoxes.clear();
+        QString strError;
+        EXPECT_TRUE(vdsxtest::finishesHereWithoutBlocking(
+            strPath, [&] { strError = poWindow->layoutLoad(strPath); }));
+        EXPECT_FALSE(strError.isNull());
+        EXPECT_EQ(oFixture.lstBoxes.size(), 1);
+        const QString strSaveError = poWindow->layoutSave(strPath);
+        EXPECT_EQ(strSaveError.isNull(), !oInput.bNeverRead) << strSaveError.toStdString();
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    }
 }
 
 TEST(LayoutDisplay, LoadLooksUpTheNameItWasGiven)

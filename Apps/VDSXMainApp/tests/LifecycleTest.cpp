@@ -190,17 +190,22 @@ TEST(MainWindowConstruction, FailedDatabaseLoginIsShownAndConstructionGoesOn)
     EXPECT_FALSE(poWindow->windowTitle().isEmpty());
 }
 
-TEST(MainWindowConstruction, FirstRunIsClearedAndStaleProjectionRemoved)
+// The projection copy of the last run stays until a new one replaces it whole: a start that
+// deleted it left the helpers that read it with none.
+TEST(MainWindowConstruction, FirstRunIsClearedAndTheLastProjectionStays)
 {
     const QString strProj
         = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt"));
     QDir().mkpath(platform::getProgramDataDir());
+    const QByteArray baProj = "<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +units=cm\r\n";
     QFile oFile(strProj);
     ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+    oFile.write(baProj);
     oFile.close();
     CMainWindowFixture oFixture;
     oFixture.build();
-    EXPECT_FALSE(QFileInfo::exists(strProj));
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oFile.readAll(), baProj);
     EXPECT_EQ(
         platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun")).toString(),
         QStringLiteral("false"));

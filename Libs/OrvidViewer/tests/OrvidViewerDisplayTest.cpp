@@ -1,6 +1,7 @@
 // The display settings of the 3D view against the viewer stand-in: configuration keys,
 // graticule, overlay labels, safety band, tail legend, line grid, colour maps, and the
 // vessel settings that reach the real vessel model.
+#include "SmallDisk.h"
 #include "ViewRig.h"
 
 #include "OrvidViewer/ColorMap.h"
@@ -388,6 +389,43 @@ TEST(OrvidViewerDisplay, PaletteFileRoundTrip)
     EXPECT_EQ(o.ptrViewer->colorMapEditor()->getGradient(), &oOther);
     EXPECT_EQ(oOther.save(), baFile);
     EXPECT_EQ(oOther.getMin(), -20.0);
+}
+
+// A palette saved over an older one on a disk that fills up: whole or the old file kept.
+TEST(OrvidViewerDisplay, PaletteSaveOnAFullDiskKeepsTheOldFileOrWritesTheNewOneWhole)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    SViewRig o;
+    ASSERT_TRUE(o.bReady);
+    const QString strPath = oDisk.path() + QStringLiteral("/mine.pal");
+    ColorMap oMap;
+    o.ptrViewer->colorMapEditor()->setGradient(&oMap);
+    // Many stops, so that the palette needs a few pages.
+    const auto fillMap = [&oMap](bool bNew) {
+        oMap.setStartColor(bNew ? Qt::red : Qt::green);
+        QVariantList lstStart, lstStop, lstColor;
+        for (int i = 0; i < 400; ++i) {
+            lstStart << i / 400.0;
+            lstStop << (i + 1) / 400.0;
+            lstColor << QColor::fromRgb(bNew ? i % 256 : 255 - i % 256, 7, 9);
+        }
+        oMap.setStartList(lstStart);
+        oMap.setStopList(lstStop);
+        oMap.setColorList(lstColor);
+    };
+    QByteArray baNew;
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk, {{"palette", strPath,
+                 [&](bool bNew) {
+                     fillMap(bNew);
+                     if (bNew)
+                         baNew = oMap.save();
+                     o.oWorld.ptrRecord->lstFileNames << strPath;
+                     return o.ptrViewer->saveColorMap();
+                 },
+                 [&](const QByteArray &oBytes) { return oBytes == baNew; }}});
 }
 
 TEST(OrvidViewerDisplay, TailLegendIsMadeOnceAndSwapsWithTheGridLegend)

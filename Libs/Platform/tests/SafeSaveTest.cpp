@@ -5,6 +5,7 @@
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,4 +118,74 @@ TEST(SafeSave, SavesOnAFullDiskKeepTheOldFileOrWriteTheNewOneWhole)
              },
              isNew},
         });
+}
+
+// A save killed half way leaves its second names behind, and a later process may have the
+// same process id: those names must neither be taken for this save's own (which made it skip
+// the read-back and report a cut-short file as saved) nor stay for ever.
+TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strPath = oDisk.path() + QStringLiteral("/kept.ini");
+    const QString strOld(6000, QLatin1Char('o'));
+    {
+        QSettings oSettings(strPath, QSettings::IniFormat);
+        oSettings.setValue(QStringLiteral("G/Key"), strOld);
+        ASSERT_TRUE(CSafeSave::syncSettings(oSettings));
+    }
+    const QByteArray oOld = readBytes(strPath);
+    const qint64 nPid = QCoreApplication::applicationPid();
+    QStringList lstLeft;
+    for (int i = 1; i <= 40; ++i)
+        for (const char *pszTag : {"keep", "check"}) {
+            lstLeft << QStringLiteral("%1.%2-%3-%4")
+                           .arg(strPath, QLatin1String(pszTag))
+                           .arg(nPid)
+                           .arg(i);
+            ASSERT_EQ(::link(QFile::encodeName(strPath).constData(),
+                             QFile::encodeName(lstLeft.last()).constData()),
+                      0);
+        }
+    ASSERT_TRUE(oDisk.leaveFreePages(1));
+    {
+        QSettings oSettings(strPath, QSettings::IniFormat);
+        oSettings.setValue(QStringLiteral("G/Key"), QString(9000, QLatin1Char('n')));
+        EXPECT_FALSE(CSafeSave::syncSettings(oSettings));
+    }
+    oDisk.releaseFill();
+    EXPECT_EQ(readBytes(strPath), oOld);
+
+    // Older than this process: what a killed one left. The file itself and newer ones stay.
+    const QDateTime oBefore = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &strLeft : lstLeft) {
+        QFile oFile(strLeft);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(oFile.setFileTime(oBefore, QFileDevice::FileModificationTime));
+    }
+    writeBytes(strPath + QStringLiteral(".keep-1-1-00ab"), "this process's own");
+    writeBytes(oDisk.path() + QStringLiteral("/notes.backup"), "the operator's");
+    EXPECT_EQ(CSafeSave::removeLeftovers(oDisk.path()), lstLeft.size());
+    EXPECT_EQ(QDir(oDisk.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(readBytes(strPath), oOld);
+}
+
+// Each failed save is told once to whoever listens and stays listed until the file is saved.
+TEST(SafeSave, FailuresAreToldAndListedUntilTheFileIsSaved)
+{
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/told");
+    QDir().mkpath(strDir);
+    const QString strPath = strDir + QStringLiteral("/told.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+    QStringList lstTold;
+    CSafeSave::setFailureHandler(
+        [&](const QString &strFile, const QString &strWhy) { lstTold << strFile + ": " + strWhy; });
+    EXPECT_FALSE(CSafeSave::writeFile(strPath, "new"));
+    EXPECT_EQ(lstTold, QStringList{strPath + QStringLiteral(": a FIFO")});
+    EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strPath));
+    QFile::remove(strPath);
+    EXPECT_TRUE(CSafeSave::writeFile(strPath, "new"));
+    EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strPath));
+    CSafeSave::setFailureHandler(nullptr);
 }

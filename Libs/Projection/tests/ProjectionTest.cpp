@@ -1,9 +1,12 @@
 #include "Projection/Projection.h"
 #include "Projection/RuntimeProjection.h"
 
+#include "BadInputs.h"
+#include "Platform/RegularFile.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -346,6 +349,33 @@ TEST(RuntimeProjection, ReadsOnlyChangedFiles)
     EXPECT_EQ(o.storedHash(), -1);
     EXPECT_EQ(o.targetCrs(), "+proj=utm +zone=33 +north +datum=WGS84 +units=cm");
     EXPECT_FALSE(o.readProjFile(strPath));
+}
+
+// A survey's projection file against what may stand in its place: read at once or refused,
+// never read for ever from a device nor waited on as a FIFO.
+TEST(RuntimeProjection, WhatIsNoProjectionFileIsRefusedAtOnce)
+{
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath(QStringLiteral("dsx_projv6.txt"));
+    const QByteArray baGood = projFile("+proj=utm +zone=32 +north +datum=WGS84 +units=cm");
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1)) {
+        SCOPED_TRACE(oInput.pszName);
+        QFile::remove(strPath);
+        ASSERT_TRUE(oInput.fnMake(strPath, baGood));
+        int nHash = 0;
+        std::string strTarget = "unset";
+        EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(strPath, [&] {
+            nHash = DSXProj::CProjection::fileHash(strPath);
+            DSXProj::CProjection o(oDir.path() + QLatin1Char('/'));
+            o.readProjFile(strPath);
+            strTarget = o.targetCrs();
+        }));
+        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
+            EXPECT_EQ(nHash, -1);
+            EXPECT_EQ(strTarget, "");
+        }
+    }
 }
 
 TEST(RuntimeProjection, BatchEqualsSingleCalls)

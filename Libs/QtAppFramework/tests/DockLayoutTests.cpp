@@ -2,9 +2,12 @@
 #include "QtAppFramework/NestedMainWindow.h"
 #include "QtAppFramework/SettingsLayout.h"
 
+#include "BadInputs.h"
+
 #include <QAction>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -158,6 +161,28 @@ TEST_F(NestedLayout, MissingOrDamagedFilesAreRefusedWithTheirTexts)
     EXPECT_TRUE(m_poWindow->saveLayout(strNoFolder)
                     .startsWith(QStringLiteral("Failed to open ") + strNoFolder));
     EXPECT_TRUE(m_poWindow->noAction());
+}
+
+// What is no layout file in a layout's place: loading it fails at once (a FIFO never holds
+// the window), and a save there writes nothing through a link or onto a device.
+TEST_F(NestedLayout, WhatIsNoLayoutFileIsRefusedWithoutBlockingTheWindow)
+{
+    ASSERT_EQ(m_poWindow->saveLayout(path("good")), QString());
+    QFile oGood(path("good.dsx5"));
+    ASSERT_TRUE(oGood.open(QIODevice::ReadOnly));
+    const QByteArray oBytes = oGood.readAll();
+    const QString strPath = path("bad.dsx5");
+    for (const vdsxtest::SBadInput &oInput : vdsxtest::badInputs(qint64(2) * 1024 * 1024)) {
+        SCOPED_TRACE(oInput.pszName);
+        QFile::remove(strPath);
+        ASSERT_TRUE(oInput.fnMake(strPath, oBytes));
+        QString strError;
+        EXPECT_TRUE(vdsxtest::finishesHereWithoutBlocking(
+            strPath, [&] { strError = m_poWindow->loadLayout(strPath); }));
+        EXPECT_FALSE(strError.isEmpty());
+        EXPECT_EQ(m_poWindow->saveLayout(strPath).isEmpty(), !oInput.bNeverRead);
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    }
 }
 
 namespace {

@@ -132,3 +132,31 @@ TEST(SettingsDataSource, ASectionCutShortIsReplacedNotTakenAsKnown)
         EXPECT_EQ(oAfter.contains("[Other]"), oCase.oBefore.contains("[Other]"));
     }
 }
+
+// A change the full disk refused stays refused: letting the survey set-up go, once a little
+// room has come back, must not write it unchecked (which cut the file short).
+TEST(FullDisk, ARefusedSurveyChangeIsNotSavedWhenTheSetUpIsLetGo)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
+    QDir().mkpath(platform::getProgramDataDir());
+    const QString strIni = platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini");
+    {
+        CSurveyData oSurvey;
+        ASSERT_TRUE(oSurvey.setRawDataRoot(std::string(3000, 'o')));
+    }
+    const QByteArray oOld = readBytes(strIni);
+    for (int nFree : {1, 2}) {
+        SCOPED_TRACE(nFree);
+        ASSERT_TRUE(oDisk.leaveFreePages(0));
+        {
+            CSurveyData oSurvey;
+            EXPECT_FALSE(oSurvey.setRawDataRoot(std::string(9000, 'n')));
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+        }
+        oDisk.releaseFill();
+        EXPECT_EQ(readBytes(strIni), oOld);
+    }
+}

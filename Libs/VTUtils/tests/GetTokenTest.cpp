@@ -1,6 +1,10 @@
+#include "BadInputs.h"
+#include "Platform/RegularFile.h"
 #include "TokenStoreFixture.h"
 #include "VTUtils/TokenFileLock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -345,4 +349,36 @@ TEST_F(TokenStoreTest, GlobalStoreReadsTheConfigurationFolderCache)
     EXPECT_EQ(g_oGetToken.getTokValueInt("GLOBAL_A"), 43);
     EXPECT_EQ(CGetToken::defaultDatabasePath(), strDir + QStringLiteral("/vdsx.db"));
     EXPECT_TRUE(CTokenFileLock::defaultPath().startsWith(vdsxtest::sandboxDir()));
+}
+
+// A cache that cannot be read is set aside under a name of its own before the store is built
+// again from the database: values edited only in it are kept to be taken back. A FIFO or a
+// device in its place is set aside without being opened, and one too big without being read.
+TEST_F(TokenStoreTest, ABadCacheIsKeptAsideAndTheStoreIsRebuilt)
+{
+    const QByteArray oGood = cacheWith(intToken("MAX_BEAMS", 640));
+    tokentest::makeTokenDatabase(dbPath());
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1)) {
+        SCOPED_TRACE(oInput.pszName);
+        const QDir oDir(QFileInfo(jsonPath()).absolutePath());
+        for (const QString &strOld :
+             oDir.entryList({QStringLiteral("*.bad-*")}, QDir::System | QDir::Files))
+            QFile::remove(oDir.filePath(strOld));
+        QFile::remove(jsonPath());
+        ASSERT_TRUE(oInput.fnMake(jsonPath(), oGood));
+        int nBeams = -1;
+        EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(
+            jsonPath(), [&] { nBeams = makeStore()->getTokValueInt("MAX_BEAMS"); }));
+        EXPECT_EQ(nBeams, 512);
+        const QStringList lstAside
+            = oDir.entryList({QFileInfo(jsonPath()).fileName() + QStringLiteral(".bad-*")},
+                             QDir::System | QDir::Files);
+        ASSERT_EQ(lstAside.size(), 1);
+        if (std::string(oInput.pszName) == "truncated") {
+            EXPECT_EQ(readAll(oDir.filePath(lstAside.first())).toUtf8(),
+                      oGood.left(oGood.size() / 2));
+        }
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    }
 }

@@ -1,9 +1,12 @@
+#include "BadInputs.h"
 #include "TestEnvironment.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "VTUtils/SurveyData.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -221,4 +224,44 @@ TEST(RemoveDuplicateSeparators, CollapsesRunsOfOneKindOnly)
     };
     for (const auto &oCase : kCases)
         EXPECT_EQ(removeDuplicateSeparators(oCase.szIn), oCase.szOut) << oCase.szIn;
+}
+
+// The survey set-up and a grid's index against what may stand in their place: loading gives
+// the defaults (or false for the index) at once, never blocks on a FIFO, and nothing is
+// written over a device.
+TEST(SurveyDataBadInput, SetUpAndGridIndexAreReadOrRefusedWithoutBlocking)
+{
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/survey-bad");
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1)) {
+        SCOPED_TRACE(oInput.pszName);
+        QDir(strDir).removeRecursively();
+        QDir().mkpath(strDir);
+        const vdsxtest::CScopedEnv oData("ProgramData", strDir);
+        QDir().mkpath(platform::getProgramDataDir());
+        ASSERT_TRUE(oInput.fnMake(iniPath(), "[Ostrea_40]\nCurrentSurvey=North\nCurrLine=4\n"));
+        std::string strSurvey = "unset";
+        EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(iniPath(), [&] {
+            CSurveyData oSurvey;
+            oSurvey.load("Ostrea_40");
+            strSurvey = oSurvey.currentSurvey().toStdString();
+        }));
+        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
+            EXPECT_EQ(strSurvey, "Fallback_Ostrea_40");
+        }
+        EXPECT_EQ(QFileInfo(QStringLiteral("/dev/zero")).isFile(), false);
+
+        const QString strGrid = strDir + QStringLiteral("/grid");
+        QDir().mkpath(strGrid);
+        const QString strIndex = strGrid + QStringLiteral("/GridIndex.properties");
+        ASSERT_TRUE(oInput.fnMake(strIndex, "NoX=120\nDY=25\n"));
+        SGridIndexInfo oInfo{1, 2, 3, 4};
+        bool bRead = true;
+        EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(
+            strIndex, [&] { bRead = readGridIndexProperties(oInfo, strGrid.toStdString()); }));
+        if (oInput.bNeverRead) {
+            EXPECT_FALSE(bRead);
+            EXPECT_EQ(oInfo.DY, 1);
+        }
+    }
 }

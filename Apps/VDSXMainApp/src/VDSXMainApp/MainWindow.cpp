@@ -23,6 +23,7 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/ThreadHandOver.h"
@@ -91,8 +92,9 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     m_poSplash->raise();
     m_poSplash->showMessage(tr("Initializing..."), Qt::AlignLeft | Qt::AlignTop, Qt::white);
 
+    // Told from the first save on: a failure while starting is as much the operator's concern.
+    watchSaveFailures();
     m_strGuiIniPath = platform::getGuiIniPath();
-    QFile::remove(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("dsx_projv6.txt")));
     g_strGuiIniPath = m_strGuiIniPath.toStdString();
     m_bNoWeb = hasOption(nArgc, ppArgv, "-noweb");
 
@@ -382,6 +384,7 @@ CMainWindow::~CMainWindow()
     // Messages from here on must not reach a pane that is going away.
     CMainWindow *poSelf = this;
     g_poMainWindow.compare_exchange_strong(poSelf, nullptr);
+    CSafeSave::setFailureHandler(nullptr);
     m_poDebugPane = nullptr;
     setDebugPaneTarget(nullptr);
     // Children that report to the window (the calibration socket's disconnect, the edge

@@ -385,6 +385,11 @@ private:
     void stopRuntimeThread();
     void runCloseSequence(bool bAsk, QCloseEvent *poEvent);
     void saveLayoutOnClose();
+    // Save failures: each told on the status bar and in the log as it happens, and those
+    // still not saved named once more at close.
+    void watchSaveFailures();
+    void tellSaveFailure(const QString &strPath, const QString &strReason);
+    void reportUnsavedFiles();
     // Runtime message steps.
     void handleSafetyContour(const QStringList &lstFields);
     void handleSurveyOpened();
@@ -455,6 +460,7 @@ private:
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;
+    QStringList m_lstSaveFailures;
     // Held by pointer: a runtime thread that does not end in time is left to the process end
     // instead of being destroyed while it runs.
     std::unique_ptr<QThread> m_poRunTimeThread;

@@ -23,6 +23,8 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "Platform/ThreadHandOver.h"
 #include "Graphics/GfxDockWidget.h"
 #include "QtAppFramework/GeneralStore.h"
@@ -42,10 +44,13 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplashScreen>
+#include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUdpSocket>
@@ -54,7 +59,9 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {} // namespace
+namespace {
+constexpr int kSaveFailureMessageMs = 10000;
+} // namespace
 
 void CMainWindow::closeEvent(QCloseEvent *poEvent)
 {
@@ -142,6 +149,7 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
         poManager->save(m_poSettingsStore);
     if (m_poSettingsStore)
         m_poSettingsStore->sync();
+    reportUnsavedFiles();
     if (m_poCalibSocket)
         m_poCalibSocket->sendTextMessage(QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB"));
     poEvent->accept();
@@ -192,6 +200,55 @@ void CMainWindow::saveLayoutOnClose()
         lstValues.append({QStringLiteral("LayoutFile"), m_strLayoutFile});
     }
     writeGuiIniRuntime(lstValues);
+}
+
+void CMainWindow::watchSaveFailures()
+{
+    const QPointer<CMainWindow> poSelf(this);
+    CSafeSave::setFailureHandler([poSelf](const QString &strPath, const QString &strReason) {
+        const auto fnTell = [poSelf, strPath, strReason] {
+            if (poSelf)
+                poSelf->tellSaveFailure(strPath, strReason);
+        };
+        // Saves run in the runtime thread too; the window is told in its own.
+        if (QThread::currentThread() == qApp->thread())
+            fnTell();
+        else
+            QMetaObject::invokeMethod(qApp, fnTell, Qt::QueuedConnection);
+    });
+}
+
+void CMainWindow::tellSaveFailure(const QString &strPath, const QString &strReason)
+{
+    if (!m_lstSaveFailures.contains(strPath))
+        m_lstSaveFailures << strPath;
+    LOG4CPLUS_WARN(mainLogger(), "Not saved: " << strPath.toStdString() << " ("
+                                               << strReason.toStdString() << ")");
+    statusBar()->showMessage(
+        tr("Not saved: %1 (%2)").arg(QDir::toNativeSeparators(strPath), strReason),
+        kSaveFailureMessageMs);
+}
+
+void CMainWindow::reportUnsavedFiles()
+{
+    // Those whose last save failed: a later save that went through clears a failure.
+    const QStringList lstStill = CSafeSave::unsavedFiles();
+    QStringList lstUnsaved;
+    for (const QString &strPath : qAsConst(m_lstSaveFailures))
+        if (lstStill.contains(strPath))
+            lstUnsaved << QDir::toNativeSeparators(strPath);
+    if (lstUnsaved.isEmpty())
+        return;
+    LOG4CPLUS_ERROR(mainLogger(), "Files not saved at close: "
+                                      << lstUnsaved.join(QStringLiteral(", ")).toStdString());
+    // Unattended (a termination request) the log and the exit status tell it.
+    if (m_bTerminating)
+        return;
+    QMessageBox oBox(
+        QMessageBox::Warning, tr("Files not saved"),
+        tr("These files could not be saved:\n%1").arg(lstUnsaved.join(QLatin1Char('\n'))),
+        QMessageBox::Ok);
+    m_oServices.runDialog(oBox);
 }
 
 QWebSocket *CMainWindow::calibrationSocket() const { return m_poCalibSocket.data(); }
@@ -292,10 +349,17 @@ void CMainWindow::calibTriggeredSlot(bool bOn)
         const QString strSurvey
             = m_poSurveyManager ? m_poSurveyManager->getCurrentSurvey() : QString();
         const QString strSource = QDir(strSurvey).filePath(QStringLiteral("dsx_projv6.txt"));
-        if (!strSurvey.isEmpty() && QFile::exists(strTarget) && QFile::exists(strSource))
-            QFile::remove(strTarget);
-        if (!strSurvey.isEmpty())
-            QFile::copy(strSource, strTarget);
+        // Replaced whole or not at all: the station's copy is never gone while it is written.
+        QByteArray baProjection;
+        QString strWhy;
+        if (!strSurvey.isEmpty()) {
+            if (CRegularFile::read(strSource, CRegularFile::kMaxSettingsBytes, baProjection,
+                                   &strWhy))
+                CSafeSave::writeFile(strTarget, baProjection);
+            else
+                LOG4CPLUS_WARN(mainLogger(), strSource.toStdString()
+                                                 << " not read: " << strWhy.toStdString());
+        }
         if (!m_oServices.isHelperRunning(QStringLiteral("Calibrate.exe")))
             m_oServices.startHelper(QStringLiteral("Calibrate.exe"),
                                     {QStringLiteral("-view-mode=REALTIME")}, QString());

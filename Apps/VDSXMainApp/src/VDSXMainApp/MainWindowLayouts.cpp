@@ -12,6 +12,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUdpSocket>
 
@@ -76,9 +76,8 @@ struct SLayoutParts {
 };
 
 // Reads either form; false when the file is empty, cut short or claims more than it holds.
-bool readLayout(QFile &oFile, SLayoutParts &oParts)
+bool readLayout(const QByteArray &baAll, SLayoutParts &oParts)
 {
-    const QByteArray baAll = oFile.readAll();
     if (baAll.isEmpty())
         return false;
     oParts.bMarked = baAll.at(0) == kLayoutMarker;
@@ -159,16 +158,18 @@ QString CMainWindow::layoutLoad(const QString &strPath)
         strFile += kLayoutExt;
     if (!QFileInfo::exists(strFile))
         strFile = QStringLiteral("rarevazid.default.layout.dsx5");
-    QFile oFile(strFile);
-    if (!oFile.open(QIODevice::ReadOnly)) {
-        strError = tr("Failed to open %1\n%2").arg(strFile, oFile.errorString());
+    // Only a plain file of a layout's size: a FIFO would hang the window, a device fill it.
+    QByteArray baAll;
+    QString strWhy;
+    if (!CRegularFile::read(strFile, CRegularFile::kMaxLayoutBytes, baAll, &strWhy)) {
+        strError = tr("Failed to open %1\n%2").arg(strFile, strWhy);
         QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
         m_oServices.runDialog(oBox);
     } else {
         SLayoutParts oParts;
         // Geometry and state are restored only from a whole file: half a layout would leave
         // docks where neither layout put them.
-        if (!readLayout(oFile, oParts) || !restoreGeometry(oParts.baGeometry)
+        if (!readLayout(baAll, oParts) || !restoreGeometry(oParts.baGeometry)
             || !restoreState(oParts.baState, 0)) {
             strError = tr("Error reading %1").arg(strFile);
             QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
@@ -190,9 +191,6 @@ QString CMainWindow::layoutSave(const QString &strPath)
     if (strPath.isEmpty())
         return tr("No layout file");
     const QString strFile = withLayoutExt(strPath);
-    QSaveFile oFile(strFile);
-    if (!oFile.open(QIODevice::WriteOnly))
-        return tr("Failed to open %1\n%2").arg(strFile, oFile.errorString());
     const QByteArray baGeometry = saveGeometry();
     const QByteArray baState = saveState(0);
     QByteArray baLength;
@@ -203,10 +201,10 @@ QString CMainWindow::layoutSave(const QString &strPath)
     baAll.append(baGeometry.left(255));
     baAll.append(baLength);
     baAll.append(baState);
-    // The flush is checked too: on a full disk the bytes fail only there, and the save file's
-    // commit would otherwise put an empty file in place of the old layout.
-    if (!CSafeSave::writeAndCommit(oFile, baAll))
-        return tr("Error writing to %1\n%2").arg(strFile, oFile.errorString());
+    // Whole or not at all, and never through a link out of the folder or onto a device.
+    QString strWhy;
+    if (!CSafeSave::writeFile(strFile, baAll, &strWhy))
+        return tr("Error writing to %1\n%2").arg(strFile, strWhy);
     return QString();
 }
 
@@ -270,7 +268,7 @@ CGfxDockWidget *CMainWindow::displayDock(const char *pszName) const
 
 bool CMainWindow::writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstValues)
 {
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
     oIni.beginGroup(QStringLiteral("RUNTIME"));
     for (const auto &oValue : lstValues)
         oIni.setValue(oValue.first, oValue.second);
@@ -315,7 +313,7 @@ void CMainWindow::pingDisplaySetup(bool bReset, bool)
         if (m_bRemotePortRead)
             return;
         m_bRemotePortRead = true;
-        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+        QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
         const int nRemotePort
             = oIni.value(QStringLiteral("REMOTESETTINGS/PingDispPort"), 0).toInt();
         if (nRemotePort != 0)

@@ -4,6 +4,9 @@
 // that work on survey data.
 
 #include "VDSXMainApp/BlockOutlines.h"
+
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "VDSXMainApp/DecodeInterface.h"
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/PropertiesSurvey.h"
@@ -68,7 +71,7 @@ QString lastFolderName(QString strFolder)
 
 QString CMainWindow::chooseGridFolder()
 {
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+    QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
     const QString strLast = oIni.value(QStringLiteral("GENERAL_DEFS/Gridpath")).toString();
     QString strStart;
     if (!strLast.isEmpty() && QFileInfo(strLast).isDir())
@@ -77,7 +80,7 @@ QString CMainWindow::chooseGridFolder()
     if (strGrid.isEmpty())
         return QString();
     oIni.setValue(QStringLiteral("GENERAL_DEFS/Gridpath"), strGrid);
-    oIni.sync();
+    CSafeSave::syncSettings(oIni);
     return strGrid;
 }
 

@@ -8,6 +8,8 @@
 #include "VDSXRuntime/MXRuntime.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/AppDockWidget.h"
 
@@ -221,12 +223,12 @@ void CMainWindow::onActionExtSens()
 void CMainWindow::writeCombinedSounders(const QStringList *plstPair)
 {
     {
-        QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
+        QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
         if (plstPair)
             oIni.setValue(QStringLiteral("RUNTIME/CombineSounders"), *plstPair);
         else
             oIni.remove(QStringLiteral("RUNTIME/CombineSounders"));
-        oIni.sync();
+        CSafeSave::syncSettings(oIni);
     }
     if (m_poRuntime)
         m_poRuntime->sendCombinedSounders();

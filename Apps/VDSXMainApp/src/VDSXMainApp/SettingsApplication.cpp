@@ -1,6 +1,8 @@
 #include "VDSXMainApp/SettingsApplication.h"
 
 #include "QtAppFramework/SettingsManager.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 
@@ -167,8 +169,10 @@ void CSettingsApplication::writeValue(int nId, QVariant &rValue)
 void CSettingsApplication::writePlanParam(int nId, const QVariant &vValue)
 {
     const SPlanKey &oKey = s_aPlanKeys[nId - AutoActivateLine];
-    QSettings oIni(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
-                   QSettings::IniFormat);
+    QSettings oIni(
+        CRegularFile::settingsPath(
+            QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini"))),
+        QSettings::IniFormat);
     const QString strKey = QString::fromLatin1(oKey.pszKey);
     switch (oKey.eType) {
     case EPlanType::Bool:
@@ -181,6 +185,8 @@ void CSettingsApplication::writePlanParam(int nId, const QVariant &vValue)
         oIni.setValue(strKey, vValue.toString());
         break;
     }
+    // Checked here: the settings object would otherwise write it unchecked when let go.
+    CSafeSave::syncSettings(oIni);
 }
 
 bool CSettingsApplication::useSelectionColor() { return s_bUseSelectionColor; }

@@ -2,8 +2,8 @@
 #include "VDSXMainApp/StationMain.h"
 
 #include "VDSXMainApp/MainWindow.h"
-#include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/ReadArg.h"
+#include "VDSXMainApp/StationLogging.h"
 #include "Platform/SignalPipe.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WaitingBoxes.h"
@@ -14,6 +14,7 @@
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
+#include "Platform/SafeSave.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,10 +25,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
 
-#include <log4cplus/configurator.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -42,16 +43,33 @@ namespace {
 constexpr const char *kViewerExe = "Vantrel.Vorn.Orvid.exe";
 constexpr const char *kPipeName = "dsx5";
 constexpr int kViewerStopGraceMs = 2000;
+constexpr int kExitFilesNotSaved = 3;
 
-void configureLogging()
+// A log configuration that could not be used: the station logs as the demo installation does
+// and says so once, where the operator looks.
+void tellLoggingError(const QString &strError)
 {
-    QString strConfig
-        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("log4cplus_configure.ini"));
-    if (!QFileInfo::exists(strConfig))
-        strConfig = QStringLiteral("log4cplus_configure.ini");
-    if (QFileInfo::exists(strConfig))
-        log4cplus::PropertyConfigurator::doConfigure(
-            LOG4CPLUS_STRING_TO_TSTRING(strConfig.toStdString()));
+    LOG4CPLUS_ERROR(mainLogger(), "Log configuration not used, " << strError.toStdString());
+    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("DSX5 Error"),
+                     QStringLiteral("The log configuration could not be used:\n%1\n\nThe "
+                                    "station logs with the default configuration.")
+                         .arg(strError),
+                     QMessageBox::Ok);
+    SMainWindowServices::standard().runDialog(oBox);
+}
+
+// Saves cut short by a kill of an earlier run left their side files in the folders the
+// station saves in.
+void removeSaveLeftovers()
+{
+    for (const QString &strFolder :
+         {platform::getProgramDataDir(), platform::getVendorDataDir() + QStringLiteral("tavrix/"),
+          QFileInfo(QSettings().fileName()).absolutePath()}) {
+        const int nRemoved = CSafeSave::removeLeftovers(strFolder);
+        if (nRemoved > 0)
+            LOG4CPLUS_INFO(mainLogger(), "Removed " << nRemoved << " files of interrupted saves in "
+                                                    << strFolder.toStdString());
+    }
 }
 
 void writeStartBanner()
@@ -165,6 +183,8 @@ QString stationInstanceLockName()
 
 int stationMain(int nArgc, char **ppArgv)
 {
+    // Messages before logging is configured wait for it, so that they meet its levels.
+    CStationLogging::holdEarlyMessages();
     // Termination requests are kept from the first moment on.
     CSignalPipe::installHandlers();
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -190,6 +210,7 @@ int stationMain(int nArgc, char **ppArgv)
     CInstanceLock oLock(stationInstanceLockName());
     if (!oLock.tryLock()) {
         qWarning("Another instance of DSX5 is already running!");
+        CStationLogging::printEarlyMessages();
         QMessageBox oBox(QMessageBox::Critical, QStringLiteral("DSX5 Error"),
                          QStringLiteral("Another instance of DSX5 is already running!"),
                          QMessageBox::Ok);
@@ -198,8 +219,11 @@ int stationMain(int nArgc, char **ppArgv)
     }
 
     log4cplus::Initializer oLogInit;
-    configureLogging();
+    const QString strLoggingError = CStationLogging::configure(platform::getProgramDataDir());
+    CStationLogging::releaseEarlyMessages();
     writeStartBanner();
+    if (!strLoggingError.isEmpty())
+        tellLoggingError(strLoggingError);
 
     char *pszLogFile = nullptr;
     if (ReadArg(nArgc, ppArgv, "-logfile %s", &pszLogFile) == 0)
@@ -229,9 +253,10 @@ int stationMain(int nArgc, char **ppArgv)
             failViewerStart(QLatin1String(kViewerExe));
     }
 
-    qInstallMessageHandler(qDebugMsgHandler);
     QTranslator oTranslator;
     prepareApplicationLook(*poApp, oTranslator);
+    // Once the names are set: they name the settings store's folder.
+    removeSaveLeftovers();
 
     poWindow = new CMainWindow(nArgc, ppArgv);
     g_poMainWindow = poWindow.data();
@@ -263,5 +288,6 @@ int stationMain(int nArgc, char **ppArgv)
     } catch (const std::exception &oError) {
         std::fputs(oError.what(), stdout);
     }
-    return 0;
+    // The close named them (box or log); the status tells whoever started the station.
+    return CSafeSave::unsavedFiles().isEmpty() ? 0 : kExitFilesNotSaved;
 }

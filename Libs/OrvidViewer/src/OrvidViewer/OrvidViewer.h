@@ -392,7 +392,9 @@ public Q_SLOTS:
     void onMoveLine();
     void onMovePoint();
     void onDeletePoint();
-    void saveColorMap();
+    // Saves the editor's palette where the operator says, whole or not at all; false when
+    // it could not be saved (the file is then as it was).
+    bool saveColorMap();
     void loadColorMap();
 
 Q_SIGNALS:

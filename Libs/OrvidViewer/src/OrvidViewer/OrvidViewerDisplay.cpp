@@ -16,6 +16,7 @@
 
 #include "OrvidClient/ColorBuilders.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 
 #include <QDialog>
 #include <QFile>
@@ -664,18 +665,23 @@ void COrvidViewer::loadColorMap()
     m_poColorMapDlg->setGradient(poMap);
 }
 
-void COrvidViewer::saveColorMap()
+bool COrvidViewer::saveColorMap()
 {
     const ColorMap *poMap = m_poColorMapDlg ? m_poColorMapDlg->getGradient() : nullptr;
     if (!poMap)
-        return;
+        return false;
     const QByteArray baBytes = poMap->save();
     const QString strPath
         = m_oParts.fnAskFileName(true, QStringLiteral("Palette file"),
                                  platform::getProgramDataDir(), QStringLiteral("Palettes (*.pal)"));
     if (strPath.isEmpty())
-        return;
-    QFile oFile(strPath);
-    if (oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        oFile.write(baBytes);
+        return false;
+    // Never truncated in place: a full disk would leave a palette cut short or empty.
+    QString strError;
+    if (CSafeSave::writeFile(strPath, baBytes, &strError))
+        return true;
+    LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "Palette not saved: " << strPath.toStdString()
+                                                                      << ": "
+                                                                      << strError.toStdString());
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "Platform/GuiIni.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ QString getGuiIniPath() { return getProgramDataDir() + QStringLiteral("gui.ini")
 
 QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
 {
-    QSettings ini(getGuiIniPath(), QSettings::IniFormat);
+    QSettings ini(CRegularFile::settingsPath(getGuiIniPath()), QSettings::IniFormat);
     ini.beginGroup(strGroup);
     return ini.value(strKey);
 }
@@ -20,7 +21,7 @@ QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
 bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)
 {
     QDir().mkpath(getProgramDataDir());
-    QSettings ini(getGuiIniPath(), QSettings::IniFormat);
+    QSettings ini(CRegularFile::settingsPath(getGuiIniPath()), QSettings::IniFormat);
     ini.beginGroup(strGroup);
     ini.setValue(strKey, value);
     ini.endGroup();

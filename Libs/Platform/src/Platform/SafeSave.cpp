@@ -1,26 +1,73 @@
 #include "Platform/SafeSave.h"
 
+#include "Platform/RegularFile.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A name beside strPath that no other save of this process or another one uses.
+// Files of saves begun before this time are no save of this process.
+const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
+
+// A name beside strPath that no other save uses: process ids repeat across PID namespaces
+// and restarts, so a random part follows the process id and the counter.
 QString sideName(const QString &strPath, const char *szTag)
 {
     static std::atomic<unsigned> s_nCounter{0};
-    return QStringLiteral("%1.%2-%3-%4")
+    return QStringLiteral("%1.%2-%3-%4-%5")
         .arg(strPath, QLatin1String(szTag))
         .arg(QCoreApplication::applicationPid())
-        .arg(++s_nCounter);
+        .arg(++s_nCounter)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+struct SFailures {
+    std::mutex oMutex;
+    CSafeSave::FailureHandler fnHandler;
+    QStringList lstFiles;
+};
+
+SFailures &failures()
+{
+    static SFailures s_oFailures;
+    return s_oFailures;
+}
+
+// Every save ends here: a failure is told, a success clears the file's earlier failure.
+bool noteResult(const QString &strPath, bool bSaved, const QString &strReason)
+{
+    SFailures &rFailures = failures();
+    CSafeSave::FailureHandler fnHandler;
+    {
+        std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+        if (bSaved) {
+            rFailures.lstFiles.removeAll(strPath);
+            return true;
+        }
+        if (!rFailures.lstFiles.contains(strPath))
+            rFailures.lstFiles.append(strPath);
+        fnHandler = rFailures.fnHandler;
+    }
+    qWarning().noquote() << "Not saved:" << strPath << "-" << strReason;
+    if (fnHandler)
+        fnHandler(strPath, strReason);
+    return false;
 }
 
 bool hardLink(const QString &strFrom, const QString &strTo)
@@ -125,11 +172,8 @@ bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError)
 {
     QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly)) {
-        if (pstrError)
-            *pstrError = oFile.errorString();
+    if (!open(oFile, pstrError))
         return false;
-    }
     if (writeAndCommit(oFile, oData))
         return true;
     if (pstrError)
@@ -137,26 +181,88 @@ bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QStri
     return false;
 }
 
+bool CSafeSave::open(QSaveFile &oFile, QString *pstrError)
+{
+    // Checked before the save file is opened: it would put its temporary file beside the
+    // link's target.
+    QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
+    if (strWhy.isEmpty()) {
+        if (oFile.open(QIODevice::WriteOnly))
+            return true;
+        strWhy = oFile.errorString();
+    }
+    if (pstrError)
+        *pstrError = strWhy;
+    return noteResult(oFile.fileName(), false, strWhy);
+}
+
 bool CSafeSave::writeAndCommit(QSaveFile &oFile, const QByteArray &oData)
 {
+    const QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
     // Each step is checked: the bytes may sit in a buffer until the flush finds no room.
-    if (oFile.write(oData) == oData.size() && oFile.flush() && oFile.commit())
-        return true;
+    if (strWhy.isEmpty() && oFile.write(oData) == oData.size() && oFile.flush() && oFile.commit())
+        return noteResult(oFile.fileName(), true, QString());
+    const QString strError = strWhy.isEmpty() ? oFile.errorString() : strWhy;
     oFile.cancelWriting();
-    return false;
+    return noteResult(oFile.fileName(), false, strError);
 }
 
 bool CSafeSave::syncSettings(QSettings &oSettings)
 {
-    CKeptFile oKept(oSettings.fileName());
+    const QString strPath = oSettings.fileName();
+    // A settings object on no file: CRegularFile::settingsPath refused it, and said which.
+    if (strPath.isEmpty())
+        return noteResult(QStringLiteral("(a settings file refused when opened)"), false,
+                          QStringLiteral("not a regular file in its folder"));
+    const QString strWhy = CRegularFile::refusal(strPath, -1);
+    if (!strWhy.isEmpty())
+        return noteResult(strPath, false, strWhy);
+    CKeptFile oKept(strPath);
     oSettings.sync();
     if (oSettings.status() != QSettings::NoError)
-        return false;
+        return noteResult(strPath, false, QStringLiteral("the file could not be written"));
     ino_t nWritten = 0;
     if (fileHoldsSettings(oSettings, nWritten))
-        return true;
+        return noteResult(strPath, true, QString());
     // The old file goes back only over the file this save wrote, never over a newer one.
-    if (nWritten != 0 && inodeOf(oSettings.fileName()) == nWritten)
+    if (nWritten != 0 && inodeOf(strPath) == nWritten)
         oKept.restore();
-    return false;
+    return noteResult(strPath, false, QStringLiteral("the disk took only part of the file"));
+}
+
+void CSafeSave::setFailureHandler(FailureHandler fnHandler)
+{
+    SFailures &rFailures = failures();
+    std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+    rFailures.fnHandler = std::move(fnHandler);
+}
+
+QStringList CSafeSave::unsavedFiles()
+{
+    SFailures &rFailures = failures();
+    std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+    return rFailures.lstFiles;
+}
+
+int CSafeSave::removeLeftovers(const QString &strFolder)
+{
+    // The side names above, and the toolkit's "<file>.XXXXXX" (six random letters and
+    // digits) where the file system cannot keep a temporary file nameless.
+    static const QRegularExpression s_oSide(
+        QStringLiteral("\\.(keep|check)-\\d+-\\d+(-[0-9a-f]+)?$"));
+    static const QRegularExpression s_oTemp(
+        QStringLiteral("^(.+)\\.(?=[a-z]*[A-Z0-9])[A-Za-z0-9]{6}$"));
+    const QDir oDir(strFolder);
+    int nRemoved = 0;
+    for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart)
+            continue;
+        const QString strName = oInfo.fileName();
+        const QRegularExpressionMatch oTemp = s_oTemp.match(strName);
+        const bool bLeftover = s_oSide.match(strName).hasMatch()
+                               || (oTemp.hasMatch() && oDir.exists(oTemp.captured(1)));
+        if (bLeftover && QFile::remove(oInfo.absoluteFilePath()))
+            ++nRemoved;
+    }
+    return nRemoved;
 }

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QSaveFile;
 class QSettings;
@@ -19,6 +22,9 @@ public:
     // given) says why, and false is returned.
     static bool writeFile(const QString &strPath, const QByteArray &oData,
                           QString *pstrError = nullptr);
+    // Opens a save file for writing, refusing a name that is no regular file in its folder
+    // before the save file puts its temporary file anywhere; strError (when given) says why.
+    static bool open(QSaveFile &oFile, QString *pstrError = nullptr);
     // The same for a save file the caller has opened: writes, flushes and commits, or
     // cancels the save; the file's errorString() then says why.
     static bool writeAndCommit(QSaveFile &oFile, const QByteArray &oData);
@@ -28,4 +34,17 @@ public:
     // is put back. False when the sync reported an error or the file had to be put back.
     // Checks the keys below the object's current group, so call it outside any group.
     static bool syncSettings(QSettings &oSettings);
+
+    // Every save above refuses a file that is not a regular one in its folder (see
+    // CRegularFile) and reports each failure: a warning, then the handler (when set; called
+    // in the saving thread) with the file and the reason.
+    using FailureHandler = std::function<void(const QString &strPath, const QString &strReason)>;
+    static void setFailureHandler(FailureHandler fnHandler);
+    // The files whose last save failed, in the order they first failed.
+    static QStringList unsavedFiles();
+
+    // Removes what saves cut short by a kill left in strFolder: the second names of kept and
+    // checked files, and temporary files beside a file, all older than this process. The
+    // number removed.
+    static int removeLeftovers(const QString &strFolder);
 };

@@ -1,5 +1,8 @@
 #include "Projection/ProjFile.h"
 
+#include "Platform/RegularFile.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,14 +86,26 @@ std::vector<std::string> bufferedLines(const QByteArray &baText, int nCount)
     return vecLines;
 }
 
+// A projection file is a few short lines: a FIFO, a device or anything of a settings file's
+// limit or more is refused without being opened for good.
+bool readProjectionFile(const QString &strPath, QByteArray &baAll)
+{
+    QString strWhy;
+    if (CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baAll, &strWhy))
+        return true;
+    if (QFileInfo(strPath).isSymLink() || QFileInfo::exists(strPath))
+        qWarning().noquote() << "Projection file" << strPath << "not read:" << strWhy;
+    return false;
+}
+
 } // namespace
 
 bool readTexts(const QString &strPath, SProjTexts &oTexts)
 {
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
+    QByteArray baAll;
+    if (!readProjectionFile(strPath, baAll))
         return false;
-    const std::vector<std::string> vecLines = bufferedLines(crLfAsLf(oFile.read(kReadBytes)), 3);
+    const std::vector<std::string> vecLines = bufferedLines(crLfAsLf(baAll.left(kReadBytes)), 3);
     oTexts.strSource = vecLines[1];
     oTexts.strTarget = vecLines[2];
     return true;
@@ -98,27 +113,22 @@ bool readTexts(const QString &strPath, SProjTexts &oTexts)
 
 int fileHash(const QString &strPath)
 {
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
+    QByteArray baAll;
+    if (!readProjectionFile(strPath, baAll))
         return -1;
     std::uint64_t nHash = 14695981039346656037ull;
     const auto hashByte = [&nHash](char c) {
         nHash ^= static_cast<std::uint8_t>(c);
         nHash *= 1099511628211ull;
     };
-    // A CR at the end of one chunk waits for the next to know whether an LF follows.
+    // A CR waits for the next byte to know whether an LF follows.
     bool bPendingCr = false;
-    while (true) {
-        const QByteArray baChunk = oFile.read(64 * 1024);
-        if (baChunk.isEmpty())
-            break;
-        for (const char c : baChunk) {
-            if (bPendingCr && c != '\n')
-                hashByte('\r');
-            bPendingCr = c == '\r';
-            if (!bPendingCr)
-                hashByte(c);
-        }
+    for (const char c : qAsConst(baAll)) {
+        if (bPendingCr && c != '\n')
+            hashByte('\r');
+        bPendingCr = c == '\r';
+        if (!bPendingCr)
+            hashByte(c);
     }
     if (bPendingCr)
         hashByte('\r');

@@ -3,9 +3,11 @@
 #include "QtAppFramework/FrameworkLogger.h"
 #include "QtAppFramework/MainWindowStateCheck.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <log4cplus/logger.h>
@@ -50,10 +52,12 @@ QString CNestedMainWindow::saveLayout(const QString &strFileName)
 {
     const QString strName = layoutFileName(strFileName);
     // Written beside the old file and renamed over it only when complete and flushed, so a
-    // failed save (a full disk among them) never costs the operator the layout that was there.
+    // failed save (a full disk among them) never costs the operator the layout that was there;
+    // never through a link out of the folder or onto a device.
     QSaveFile oFile(strName);
-    if (!oFile.open(QIODevice::WriteOnly))
-        return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
+    QString strWhy;
+    if (!CSafeSave::open(oFile, &strWhy))
+        return tr("Failed to open %1\n%2").arg(strName, strWhy);
     const QByteArray oGeometry = saveGeometry();
     // One length byte describes the geometry block; a longer block cannot be stored.
     if (oGeometry.size() > 255) {
@@ -69,9 +73,18 @@ QString CNestedMainWindow::saveLayout(const QString &strFileName)
 QString CNestedMainWindow::loadLayout(const QString &strFileName)
 {
     const QString strName = layoutFileName(strFileName);
-    QFile oFile(strName);
-    if (!oFile.open(QIODevice::ReadOnly))
-        return tr("Failed to open %1\n%2").arg(strName, oFile.errorString());
+    // A plain file of a layout's size only: a FIFO would hold the window, a device fill it.
+    QByteArray oBytes;
+    QString strWhy;
+    if (!CRegularFile::read(strName, 1 + 255 + g_nMaxStateBytes, oBytes, &strWhy)) {
+        // A plain file of ours that is too big is one that cannot be read as a layout.
+        if (QFileInfo(strName).isFile() && CRegularFile::refusal(strName, -1).isEmpty()
+            && !CRegularFile::refusal(strName, 1 + 255 + g_nMaxStateBytes).isEmpty())
+            return tr("Error reading %1").arg(strName);
+        return tr("Failed to open %1\n%2").arg(strName, strWhy);
+    }
+    QBuffer oFile(&oBytes);
+    oFile.open(QIODevice::ReadOnly);
     QByteArray oGeometry;
     QByteArray oState;
     if (readLayoutBlocks(oFile, oGeometry, oState) && isRestorableMainWindowState(oState)

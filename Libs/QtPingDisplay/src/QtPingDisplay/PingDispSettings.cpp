@@ -3,6 +3,8 @@
 #include "QtPingDisplay/PingOpt2Dlg.h"
 
 #include "Graphics/GfxDockWidget.h"
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "PropertyBrowser/Property.h"
 
@@ -122,7 +124,7 @@ QVariant CPingDispSettings::readKey(QSettings &oFile, const SPingDispSettingDef 
 
 void CPingDispSettings::loadSettings()
 {
-    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     for (const SPingDispSettingDef &oDef : m_vecTable) {
         if (oDef.nKind == kSubgroupKind)
@@ -135,7 +137,7 @@ void CPingDispSettings::loadSettings()
 void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
 {
     m_poEditors->clear();
-    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     CProperty *poFirstGroup = nullptr;
     CProperty *poGroup = nullptr;
@@ -190,9 +192,9 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
         oPage.expandProperty(poFirstGroup);
 }
 
-void CPingDispSettings::saveSettings(bool bWrite)
+bool CPingDispSettings::saveSettings(bool bWrite)
 {
-    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     for (auto it = m_poEditors->begin(); it != m_poEditors->end(); ++it) {
         SDisplaySetting &rSetting = it.value();
@@ -211,8 +213,7 @@ void CPingDispSettings::saveSettings(bool bWrite)
         m_poSaved->insert(it.key(), vValue);
     }
     oFile.endGroup();
-    if (bWrite)
-        oFile.sync();
+    return !bWrite || CSafeSave::syncSettings(oFile);
 }
 
 void CPingDispSettings::revertSettings()

@@ -93,7 +93,9 @@ public:
     void setPageFromSaved(bool bFromSaved) { m_bPageFromSaved = bFromSaved; }
     // Forgets the editors of a page about to be deleted.
     void forgetPage() { m_poEditors->clear(); }
-    void saveSettings(bool bWrite);
+    // Takes the page's values into the map and, with bWrite, saves them; false when the
+    // save failed (the file is then as it was).
+    bool saveSettings(bool bWrite);
     void revertSettings();
     void applyColors();
 

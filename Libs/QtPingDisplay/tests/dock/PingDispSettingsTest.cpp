@@ -8,9 +8,14 @@
 #include "Platform/ConfigFolder.h"
 #include "PropertyBrowser/Property.h"
 
+#include "BadInputs.h"
+#include "SmallDisk.h"
+#include "Platform/RegularFile.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -229,6 +234,46 @@ TEST_F(PingDispSettingsTest, RebuiltPageListsOnlyItsOwnSettings)
     EXPECT_EQ(nEditors, 7);
     for (const SDisplaySetting &rSetting : m_poSettings->settingEditors())
         EXPECT_EQ(rSetting.poProperty->manager(), m_poPage->propertyManager());
+}
+
+// A save on a disk that fills up writes the page's values whole or leaves the old file.
+TEST_F(PingDispSettingsTest, SaveOnAFullDiskKeepsTheOldFileOrWritesTheNewOneWhole)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
+    QDir().mkpath(platform::getProgramDataDir());
+    build();
+    const auto colourOf
+        = [](bool bNew) { return bNew ? QColor(0x12, 0x34, 0x56) : QColor(0x65, 0x43, 0x21); };
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk,
+        {{"display settings", pingDispFilePath(),
+          [&](bool bNew) {
+              editor(kFg)->setValue(colourOf(bNew));
+              return m_poSettings->saveSettings(true);
+          },
+          [&](const QByteArray &oBytes) {
+              return oBytes.contains("ForegroundAC=" + QByteArray::number(colourOf(true).rgba()))
+                     && oBytes.contains("PointSize=");
+          }}});
+}
+
+// The file read at start against what may stand in its place: the load defaults, at once.
+TEST_F(PingDispSettingsTest, LoadNeverBlocksAndRefusesWhatIsNoSettingsFile)
+{
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1)) {
+        SCOPED_TRACE(oInput.pszName);
+        QFile::remove(pingDispFilePath());
+        ASSERT_TRUE(oInput.fnMake(pingDispFilePath(), "[CrossTrack]\nMaxDepthKeel=77\n"));
+        EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(pingDispFilePath(), [&] { build(); }));
+        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
+            EXPECT_EQ(m_poSettings->saved(kMaxKeel).toInt(), 1000);
+        }
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    }
 }
 
 TEST(PingDispFileName, StartFallsBackToDefaultAndLayoutsGiveTheirBaseName)

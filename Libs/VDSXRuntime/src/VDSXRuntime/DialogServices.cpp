@@ -1,5 +1,7 @@
 #include "VDSXRuntime/DialogServices.h"
 
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 
 #include <QDir>
@@ -86,8 +88,9 @@ SDialogServices &SDialogServices::current()
 
 QStringList comPortNames(const QStringList &lstDevices)
 {
-    QSettings oIni(platform::getProgramDataDir() + QStringLiteral("comports.ini"),
-                   QSettings::IniFormat);
+    QSettings oIni(
+        CRegularFile::settingsPath(platform::getProgramDataDir() + QStringLiteral("comports.ini")),
+        QSettings::IniFormat);
     oIni.beginGroup(QStringLiteral("Ports"));
     std::set<int> setUsed;
     for (const QString &strKey : oIni.childKeys())
@@ -108,7 +111,7 @@ QStringList comPortNames(const QStringList &lstDevices)
     }
     oIni.endGroup();
     if (bChanged)
-        oIni.sync();
+        CSafeSave::syncSettings(oIni);
     return lstNames;
 }
 

@@ -2,6 +2,8 @@
 
 #include "VDSXRuntime/DialogServices.h"
 
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
@@ -149,22 +151,25 @@ void CDiskDlg::writeControllerFiles(bool bMulti)
     const QString strVendor = platform::getVendorDataDir();
     const QString strSvp = strVendor + QStringLiteral("dsxdata/svp_abscoeff");
     {
-        QSettings oSettings(strVendor + QStringLiteral("tavrix/settings.ini"),
-                            QSettings::IniFormat);
+        QSettings oSettings(
+            CRegularFile::settingsPath(strVendor + QStringLiteral("tavrix/settings.ini")),
+            QSettings::IniFormat);
         oSettings.setValue(QStringLiteral("TAVRIX/InitialDir"), strSvp);
-        oSettings.sync();
+        CSafeSave::syncSettings(oSettings);
     }
     {
-        QSettings oAbs(strVendor + QStringLiteral("tavrix/AbsCoeff.ini"), QSettings::IniFormat);
+        QSettings oAbs(
+            CRegularFile::settingsPath(strVendor + QStringLiteral("tavrix/AbsCoeff.ini")),
+            QSettings::IniFormat);
         for (const char *pszKey : {"szSalDir", "szCTDDir", "szbrowse_dir"})
             oAbs.setValue(QStringLiteral("absLoc/") + QLatin1String(pszKey), strSvp);
-        oAbs.sync();
+        CSafeSave::syncSettings(oAbs);
         if (!QDir(strSvp).exists())
             QDir().mkpath(strSvp);
     }
-    QSettings oGui(platform::getGuiIniPath(), QSettings::IniFormat);
+    QSettings oGui(CRegularFile::settingsPath(platform::getGuiIniPath()), QSettings::IniFormat);
     oGui.setValue(QStringLiteral("RUNTIME/MultiDiskSupport"), bMulti);
-    oGui.sync();
+    CSafeSave::syncSettings(oGui);
 }
 
 void CDiskDlg::cancel() { Q_EMIT cancelClicked(); }

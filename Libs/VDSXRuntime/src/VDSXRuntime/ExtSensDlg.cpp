@@ -4,6 +4,8 @@
 #include "VDSXRuntime/ExtSensForm.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "VTUtils/DBoperations.h"
@@ -312,7 +314,7 @@ void CExtSensDlg::loadProbe()
 void CExtSensDlg::loadPlanParams()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oPlan(planParamsPath(), QSettings::IniFormat);
+    QSettings oPlan(CRegularFile::settingsPath(planParamsPath()), QSettings::IniFormat);
     const auto loadSerial
         = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo, QCheckBox *poBox) {
               showComLine(poCombo, poBox, oPlan.value(QLatin1String(pszOn), 0).toInt() != 0,
@@ -404,9 +406,9 @@ void CExtSensDlg::apply()
         m_bRefused = true;
         return;
     }
-    QSettings oGui(platform::getGuiIniPath(), QSettings::IniFormat);
+    QSettings oGui(CRegularFile::settingsPath(platform::getGuiIniPath()), QSettings::IniFormat);
     oGui.setValue(QStringLiteral("RUNTIME/SendIP"), m_poUi->cmbNetwork->currentText());
-    oGui.sync();
+    CSafeSave::syncSettings(oGui);
     Q_EMIT applyClicked();
 }
 
@@ -531,7 +533,7 @@ void CExtSensDlg::applyProbe()
 void CExtSensDlg::applyPlanParams()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oPlan(planParamsPath(), QSettings::IniFormat);
+    QSettings oPlan(CRegularFile::settingsPath(planParamsPath()), QSettings::IniFormat);
     const auto storeSerial = [this, &oPlan](const QString &strGroup, QCheckBox *poBox,
                                             QComboBox *poCombo, const QStringList &lstKeys) {
         oPlan.beginGroup(strGroup);
@@ -558,7 +560,7 @@ void CExtSensDlg::applyPlanParams()
                 {QStringLiteral("APBON"), QStringLiteral("APBCOM"), QStringLiteral("APBAUD"),
                  QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"),
                  QStringLiteral("APBSTOP")});
-    oPlan.sync();
+    CSafeSave::syncSettings(oPlan);
 }
 
 void CExtSensDlg::applyTide()

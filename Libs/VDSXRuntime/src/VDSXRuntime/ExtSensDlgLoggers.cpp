@@ -8,6 +8,8 @@
 #include "VDSXRuntime/LoggerSentences.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
+#include "Platform/SafeSave.h"
+#include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/GetToken.h"
@@ -72,14 +74,14 @@ QByteArray storeIniLogger(const QString &strGroup, ELogger eLogger, bool bStarte
                           const QString &strFolder, const QByteArray &baPattern,
                           const QString &strInterval, const QString &strPort)
 {
-    QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    QSettings oGui(CRegularFile::settingsPath(guiIniPath()), QSettings::IniFormat);
     oGui.beginGroup(strGroup);
     oGui.setValue(QStringLiteral("Interval"), strInterval);
     oGui.setValue(QStringLiteral("Started"), bStarted);
     oGui.setValue(QStringLiteral("Port"), strPort);
     oGui.setValue(QStringLiteral("Folder"), strFolder);
     oGui.endGroup();
-    oGui.sync();
+    CSafeSave::syncSettings(oGui);
     return loggerSentence(eLogger, bStarted, strFolder, QString::fromLatin1(baPattern), strInterval,
                           strPort);
 }
@@ -154,7 +156,7 @@ void CExtSensDlg::loadLoggerSettings()
     showPort(ui.lineEditAppPort, "RUNT_PARAM_ATH_LOG_SOURCE_PORT", 5602);
     showPort(ui.lineEditGyrRtcmPort, "RTCM_DATAPORT", 31102);
     showPort(ui.lineEditGyrGrhPort, "RUNT_PARAM_GRH_LOG_SOURCE_PORT", 31102);
-    const QSettings oGui(guiIniPath(), QSettings::IniFormat);
+    const QSettings oGui(CRegularFile::settingsPath(guiIniPath()), QSettings::IniFormat);
     const QString strCommon = platform::getDataRootDir() + QStringLiteral("common/");
     ui.lineEditVTBInterval->setText(
         oGui.value(QStringLiteral("VTBLOGGER/Interval"), 30).toString());

@@ -1,6 +1,7 @@
 #include "VTUtils/GetToken.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "VTUtils/TokenFileLock.h"
 
@@ -11,19 +12,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
 namespace {
-// A cache larger than this is not a token cache; refuse it rather than allocate for it.
-constexpr qint64 kMaxJsonBytes = 32 * 1024 * 1024;
 constexpr int kDescriptionLanguage = 3;
 
 // A connection of its own for each use, so that threads never share one.
@@ -291,17 +290,26 @@ int CGetToken::loadTables(const QSqlDatabase &oDb)
 bool CGetToken::readJsonLocked()
 {
     qDebug().noquote().nospace() << "Read json file";
-    QFile oFile(m_strJsonPath);
-    if (!oFile.open(QIODevice::ReadOnly) || oFile.size() > kMaxJsonBytes) {
+    const QString strRefused
+        = CRegularFile::refusal(m_strJsonPath, CRegularFile::kMaxSettingsBytes);
+    if (!strRefused.isEmpty()) {
+        qWarning().noquote().nospace() << "Couldn't open file.";
+        // A folder in its place is left alone: it is no cache, and saves fail on it.
+        const QFileInfo oInfo(m_strJsonPath);
+        if (!oInfo.isDir() || oInfo.isSymLink())
+            setCacheAside(strRefused);
+        return false;
+    }
+    QByteArray oBytes;
+    if (!CRegularFile::read(m_strJsonPath, CRegularFile::kMaxSettingsBytes, oBytes)) {
         qWarning().noquote().nospace() << "Couldn't open file.";
         return false;
     }
     try {
-        const QJsonDocument oDoc = QJsonDocument::fromJson(oFile.readAll());
+        const QJsonDocument oDoc = QJsonDocument::fromJson(oBytes);
         if (!oDoc.isObject()) {
             qWarning().noquote().nospace() << "CGetToken - isObject is false";
-            oFile.close();
-            oFile.remove();
+            setCacheAside(QStringLiteral("not a JSON object"));
             return false;
         }
         m_oTokens.clear();
@@ -328,6 +336,26 @@ bool CGetToken::readJsonLocked()
     return true;
 }
 
+void CGetToken::setCacheAside(const QString &strReason)
+{
+    // Kept, not deleted: values edited only in the cache are still there to be taken back.
+    const QString strBase
+        = m_strJsonPath + QStringLiteral(".bad-")
+          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    QString strAside = strBase;
+    for (int i = 2; QFileInfo::exists(strAside) || QFileInfo(strAside).isSymLink(); ++i)
+        strAside = strBase + QStringLiteral("-%1").arg(i);
+    if (::rename(QFile::encodeName(m_strJsonPath).constData(),
+                 QFile::encodeName(strAside).constData())
+        == 0)
+        qWarning().noquote().nospace()
+            << "Token cache " << m_strJsonPath << " (" << strReason << ") kept as " << strAside
+            << "; it is built again from the database";
+    else
+        qWarning().noquote().nospace()
+            << "Token cache " << m_strJsonPath << " (" << strReason << ") could not be set aside";
+}
+
 bool CGetToken::writeJsonLocked()
 {
     // Checked before the file is touched: an empty map must never replace a good cache.
@@ -335,12 +363,10 @@ bool CGetToken::writeJsonLocked()
         return false;
     // Written beside the cache and renamed over it only when whole and flushed, so that a
     // crash or a full disk leaves the old file as it was.
-    QSaveFile oFile(m_strJsonPath);
-    if (!oFile.open(QIODevice::WriteOnly)) {
-        qWarning().noquote().nospace() << "Couldn't open save file.";
-        return false;
-    }
-    return CSafeSave::writeAndCommit(oFile, buildJson(m_oTokens));
+    if (CSafeSave::writeFile(m_strJsonPath, buildJson(m_oTokens)))
+        return true;
+    qWarning().noquote().nospace() << "Couldn't open save file.";
+    return false;
 }
 
 bool CGetToken::readJson()

@@ -60,6 +60,7 @@ public:
 private:
     int loadTables(const QSqlDatabase &oDb);
     bool readJsonLocked();
+    void setCacheAside(const QString &strReason);
     bool writeJsonLocked();
     bool lookupLocked(const char *szName, int nType, STokenValue &oOut);
     void logMissing(const char *szPrefix, const char *szName);

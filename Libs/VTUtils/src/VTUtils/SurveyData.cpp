@@ -1,8 +1,10 @@
 #include "VTUtils/SurveyData.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,11 +63,13 @@ QString programDataFile(const char *szName)
 } // namespace
 
 CSurveyData::CSurveyData()
-    : m_poSettings(
-        std::make_unique<QSettings>(programDataFile("SurveyInfo.ini"), QSettings::IniFormat))
+    : m_poSettings(std::make_unique<QSettings>(
+        CRegularFile::settingsPath(programDataFile("SurveyInfo.ini")), QSettings::IniFormat))
 {}
 
-CSurveyData::~CSurveyData() { m_poSettings->sync(); }
+// Every change is saved (and checked) where it is made: a sync here would only try again,
+// unchecked, a save that was refused.
+CSurveyData::~CSurveyData() = default;
 
 bool CSurveyData::load(const std::string &strSounderName)
 {
@@ -226,9 +230,15 @@ std::string CSurveyData::copyProjectionSetup()
 
 bool readGridIndexProperties(SGridIndexInfo &oOut, std::string strFolder)
 {
-    QFile oFile(QString::fromStdString(strFolder) + QStringLiteral("/GridIndex.properties"));
-    if (!oFile.open(QIODevice::ReadOnly))
+    QByteArray oText;
+    QString strWhy;
+    const QString strPath
+        = QString::fromStdString(strFolder) + QStringLiteral("/GridIndex.properties");
+    if (!CRegularFile::read(strPath, kMaxPropertiesBytes, oText, &strWhy)) {
+        if (QFileInfo::exists(strPath) || QFileInfo(strPath).isSymLink())
+            qWarning().noquote() << strPath << "not read:" << strWhy;
         return false;
+    }
     struct SKey {
         const char *szKey;
         int SGridIndexInfo::*pnField;
@@ -239,8 +249,6 @@ bool readGridIndexProperties(SGridIndexInfo &oOut, std::string strFolder)
         {"NoY=", &SGridIndexInfo::NoY},
         {"NoX=", &SGridIndexInfo::NoX},
     };
-    // Read at most the cap at once; lines are then taken whole, however long.
-    const QByteArray oText = oFile.read(qMin(oFile.size(), kMaxPropertiesBytes));
     for (const QByteArray &oLine : oText.split('\n')) {
         const std::string strLine = oLine.toStdString();
         for (const SKey &oKey : kKeys) {

@@ -1,0 +1,129 @@
+#include "Platform/RegularFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
+
+QString kindOf(mode_t nMode)
+{
+    if (S_ISFIFO(nMode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(nMode) || S_ISBLK(nMode))
+        return QStringLiteral("a device");
+    if (S_ISDIR(nMode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(nMode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+QString canonicalFolderOf(const QString &strPath)
+{
+    char szResolved[PATH_MAX];
+    const QByteArray oFolder = QFile::encodeName(QFileInfo(strPath).absolutePath());
+    return ::realpath(oFolder.constData(), szResolved) ? QFile::decodeName(szResolved) : QString();
+}
+
+// Whether a link stays in its folder: its final target lies in the folder the link lies in.
+QString linkRefusal(const QString &strPath)
+{
+    char szResolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(strPath).constData(), szResolved))
+        return QStringLiteral("a symbolic link to nothing");
+    const QString strTarget = QFile::decodeName(szResolved);
+    if (QFileInfo(strTarget).absolutePath() != canonicalFolderOf(strPath))
+        return QStringLiteral("a symbolic link out of its folder (to %1)").arg(strTarget);
+    return QString();
+}
+
+QString statRefusal(const struct stat &oStat, qint64 nMaxBytes)
+{
+    if (!S_ISREG(oStat.st_mode))
+        return kindOf(oStat.st_mode);
+    if (nMaxBytes >= 0 && oStat.st_size > nMaxBytes)
+        return QStringLiteral("%1 bytes, more than the %2 MB such a file may have")
+            .arg(qint64(oStat.st_size))
+            .arg(nMaxBytes / (1024 * 1024));
+    return QString();
+}
+
+} // namespace
+
+QString CRegularFile::refusal(const QString &strPath, qint64 nMaxBytes)
+{
+    const QByteArray oName = QFile::encodeName(strPath);
+    struct stat oStat {};
+    if (::lstat(oName.constData(), &oStat) != 0)
+        return errno == ENOENT ? QString() : systemError(errno);
+    if (S_ISLNK(oStat.st_mode)) {
+        const QString strLink = linkRefusal(strPath);
+        if (!strLink.isEmpty())
+            return strLink;
+        if (::stat(oName.constData(), &oStat) != 0)
+            return systemError(errno);
+    }
+    return statRefusal(oStat, nMaxBytes);
+}
+
+bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
+                        QString *pstrError)
+{
+    const auto fail = [pstrError](const QString &strWhy) {
+        if (pstrError)
+            *pstrError = strWhy;
+        return false;
+    };
+    QString strWhy = refusal(strPath, nMaxBytes);
+    if (!strWhy.isEmpty())
+        return fail(strWhy);
+    // Opened without waiting: what was checked above may have been swapped for a FIFO since.
+    const int nFd = ::open(QFile::encodeName(strPath).constData(),
+                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (nFd < 0)
+        return fail(systemError(errno));
+    struct stat oStat {};
+    strWhy = ::fstat(nFd, &oStat) == 0 ? statRefusal(oStat, nMaxBytes) : systemError(errno);
+    QByteArray oData;
+    if (strWhy.isEmpty()) {
+        QFile oFile;
+        if (oFile.open(nFd, QIODevice::ReadOnly)) {
+            // One byte past the limit tells a file that grew since.
+            const qint64 nSize = qint64(oStat.st_size);
+            oData = oFile.read((nMaxBytes >= 0 ? qMin(nMaxBytes, nSize) : nSize) + 1);
+            if (oFile.error() != QFileDevice::NoError)
+                strWhy = oFile.errorString();
+            else if (nMaxBytes >= 0 && oData.size() > nMaxBytes)
+                strWhy = QStringLiteral("more than the %1 MB such a file may have")
+                             .arg(nMaxBytes / (1024 * 1024));
+        } else {
+            strWhy = oFile.errorString();
+        }
+    }
+    ::close(nFd);
+    if (!strWhy.isEmpty())
+        return fail(strWhy);
+    rData = oData;
+    return true;
+}
+
+QString CRegularFile::settingsPath(const QString &strPath)
+{
+    const QString strWhy = refusal(strPath, kMaxSettingsBytes);
+    if (strWhy.isEmpty())
+        return strPath;
+    qWarning().noquote() << "Settings file" << strPath << "refused:" << strWhy;
+    return QString();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The station's own files are plain files in their folders. A name that has become a FIFO
+// would block the thread that opens it, a device would be read for ever or overwritten by a
+// save, and a symbolic link out of the folder would let a save replace whatever it points
+// at. Every reader and writer of such a file asks here first, without opening it.
+class CRegularFile
+{
+public:
+    // Settings files (INI) and JSON caches are a few kilobytes; anything this big is not one.
+    static constexpr qint64 kMaxSettingsBytes = qint64(16) * 1024 * 1024;
+    // Window layouts carry the dock state of every view.
+    static constexpr qint64 kMaxLayoutBytes = qint64(64) * 1024 * 1024;
+
+    // Why strPath may not be read or saved: empty when nothing is there, or when it is a
+    // regular file of at most nMaxBytes (no limit when negative) reached through no link
+    // that leaves its folder.
+    static QString refusal(const QString &strPath, qint64 nMaxBytes);
+
+    // The whole file, read without ever waiting on a writer. False when the file is missing,
+    // refused or unreadable; strError (when given) then says why.
+    static bool read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
+                     QString *pstrError = nullptr);
+
+    // strPath when a settings object may read and save it; otherwise, with a warning, an
+    // empty name: a settings object on it reads no values and refuses every save.
+    static QString settingsPath(const QString &strPath);
+};
