@@ -214,6 +214,17 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
         int nType = 0;
         if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
             return;
+        if (!isLinkPeer(strAddress)) {
+            const QString strReason
+                = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
+            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+            return;
+        }
+        if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
+            const QString strReason = QStringLiteral("Reply %1 without its request").arg(nType);
+            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+            return;
+        }
         QString strRelay;
         if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
             Q_EMIT relayToMapView(nType, strRelay);
@@ -239,6 +250,65 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
         else if (strId == QLatin1String("RUNT_PARAM_PU_ANGLE_STARB_RX1"))
             Q_EMIT signalSetStarbCoverage(nValue);
     }
+}
+
+bool CMXRuntime::isLinkPeer(const QString &strAddress) const
+{
+    const QHostAddress oAddress(strAddress);
+    return oAddress.isLoopback()
+           || oAddress.isEqual(m_oPuAddress, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// The replies whose answer the station turns into a dialog that sends a request of its own
+// (the sounder to remove, the parameter file to save or load): the processing unit sends
+// them when asked only.
+bool CMXRuntime::answersRequestOnly(int nType)
+{
+    return nType == 474 || nType == 475 || nType == 483;
+}
+
+void CMXRuntime::awaitReply(int nType)
+{
+    if (!answersRequestOnly(nType))
+        return;
+    QVector<qint64> &vecSent = m_hashAwaitedReplies[nType];
+    // A request repeated many times before its reply still opens one wait for each, bounded.
+    if (vecSent.size() >= 8)
+        vecSent.removeFirst();
+    vecSent.append(nowMs());
+}
+
+bool CMXRuntime::takeAwaitedReply(int nType)
+{
+    auto it = m_hashAwaitedReplies.find(nType);
+    if (it == m_hashAwaitedReplies.end())
+        return false;
+    const qint64 nNow = nowMs();
+    while (!it->isEmpty() && nNow - it->first() > m_oConfig.nReplyWaitMs)
+        it->removeFirst();
+    if (it->isEmpty()) {
+        m_hashAwaitedReplies.erase(it);
+        return false;
+    }
+    it->removeFirst();
+    return true;
+}
+
+void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
+                            const QString &strLine, ELogAs eLevel)
+{
+    const int nCount = m_oRefusals.note(strSource, strReason, nowMs());
+    if (nCount == 0)
+        return;
+    const std::string strText
+        = (nCount == 1 ? strLine : strLine + QStringLiteral(" (%1 times)").arg(nCount))
+              .toStdString();
+    if (eLevel == LogWarn)
+        LOG4CPLUS_WARN(runtimeLogger(), strText);
+    else if (eLevel == LogInfo)
+        LOG4CPLUS_INFO(runtimeLogger(), strText);
+    else
+        LOG4CPLUS_DEBUG(runtimeLogger(), strText);
 }
 
 bool CMXRuntime::replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay)
