@@ -45,7 +45,8 @@ int runDialogStandard(QDialog &oDialog)
                        "Box \"" << oDialog.windowTitle().toStdString()
                                 << "\" waits for the operator");
         // Without a window manager nothing else brings it above the window it belongs to.
-        oDialog.setWindowModality(Qt::ApplicationModal);
+        if (oDialog.windowModality() == Qt::NonModal)
+            oDialog.setWindowModality(Qt::ApplicationModal);
         QTimer::singleShot(0, &oDialog, [&oDialog] {
             oDialog.raise();
             oDialog.activateWindow();
