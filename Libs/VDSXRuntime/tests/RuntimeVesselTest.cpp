@@ -86,6 +86,8 @@ TEST_F(VesselTest, RefusedDatagramsAreLoggedOncePerMinuteWithTheirCount)
     for (int i = 0; i < 20000; ++i) {
         tail(i % 2 ? tailRecord({{1.0, 2.0, 1500}}, 0, 0) : QByteArray("#XXXjunk"));
         position(baNotQ);
+        feed("$VTDSX,450,454,A:B,x");
+        feed("$GPGGA,120000,xx,N,yy,E,1,08,0.9,10,M,,,,*47");
         if (i == 10000)
             m_nNow += 60000;
     }

@@ -218,6 +218,9 @@ private:
     // Logs a refused datagram at most once a minute per source and reason: the line as
     // given the first time, then with the number refused since.
     enum ELogAs { LogWarn, LogInfo, LogDebug };
+    // Whether an exception of a handler with a datagram from this sender is due in the log,
+    // and for how many.
+    std::function<int(const QString &)> exceptionsFrom(const QString &strSender);
     void logRefused(const QString &strSource, const QString &strReason, const QString &strLine,
                     ELogAs eLevel = LogWarn);
     // Reply handlers; false ends the sentence's processing without a relay.

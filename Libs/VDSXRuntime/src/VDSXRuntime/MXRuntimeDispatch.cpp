@@ -23,20 +23,28 @@
 #include <stdexcept>
 
 namespace {
-template <typename Fn>
-void guarded(const char *szHandler, Fn fnBody)
+// Runs a handler; an exception drops the datagram. fnDue says whether a line is due now
+// (a flood of the same broken datagram writes one a minute) and for how many.
+template <typename Fn, typename FnDue>
+void guarded(const char *szHandler, FnDue fnDue, Fn fnBody)
 {
     const std::string strWhere = std::string("Exeption in CMXRuntime::") + szHandler;
+    auto fnReport = [&](const char *szWhat) {
+        const int nCount = fnDue(QString::fromLatin1(szHandler));
+        if (nCount == 0)
+            return;
+        LOG4CPLUS_FATAL(runtimeLogger(),
+                        strWhere + (nCount > 1 ? " (" + std::to_string(nCount) + " times)" : ""));
+        if (szWhat)
+            LOG4CPLUS_FATAL(runtimeLogger(), szWhat);
+        qDebug().noquote() << QString::fromStdString(strWhere) << (szWhat ? szWhat : "");
+    };
     try {
         fnBody();
     } catch (const std::exception &oError) {
-        const char *szWhat = oError.what() ? oError.what() : "Unknown exception";
-        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
-        LOG4CPLUS_FATAL(runtimeLogger(), szWhat);
-        qDebug().noquote() << QString::fromStdString(strWhere) << szWhat;
+        fnReport(oError.what() ? oError.what() : "Unknown exception");
     } catch (...) {
-        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
-        qDebug().noquote() << QString::fromStdString(strWhere);
+        fnReport(nullptr);
     }
 }
 
@@ -101,7 +109,7 @@ void splitVesselSounder(const QString &strField, QString &strVessel, QString &st
 
 void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender)
 {
-    guarded("processCtrlDatagrams", [&] {
+    guarded("processCtrlDatagrams", exceptionsFrom(strSender), [&] {
         if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
             processShipPosition(baDatagram, strSender);
         } else if (startsWith(baDatagram, "$VTDSX")) {
@@ -165,7 +173,7 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
                            << QString::fromUtf8(baSentence);
     if (!startsWith(baSentence, "$VTDSX,"))
         return;
-    guarded("processMXExecDatagrams", [&] {
+    guarded("processMXExecDatagrams", exceptionsFrom(strAddress), [&] {
         const CVtdsxDatagram oParser(baSentence.constData());
         int nMsg = 0;
         if (!oParser.isValid() || oParser.getInt(1, &nMsg))
@@ -250,6 +258,13 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
         else if (strId == QLatin1String("RUNT_PARAM_PU_ANGLE_STARB_RX1"))
             Q_EMIT signalSetStarbCoverage(nValue);
     }
+}
+
+std::function<int(const QString &)> CMXRuntime::exceptionsFrom(const QString &strSender)
+{
+    return [this, strSender](const QString &strHandler) {
+        return m_oRefusals.note(strSender, QStringLiteral("exception in ") + strHandler, nowMs());
+    };
 }
 
 bool CMXRuntime::isLinkPeer(const QString &strAddress) const

@@ -557,7 +557,8 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
     double dLat = fieldText(2).toDouble(&bLatOk);
     double dLon = fieldText(4).toDouble(&bLonOk);
     if (!bLatOk || !bLonOk) {
-        LOG4CPLUS_WARN(runtimeLogger(), "Exeption in CMXRuntime::processGGAPosition");
+        logRefused(QStringLiteral("the position input"), QStringLiteral("GGA without position"),
+                   QStringLiteral("Exeption in CMXRuntime::processGGAPosition"));
         return;
     }
     if (fieldText(3) == QLatin1String("S"))
