@@ -59,6 +59,29 @@ TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
         << qPrintable(poPane->toPlainText());
 }
 
+// A station that logs without end keeps a pane of bounded size: the newest lines, each cut
+// to a readable length.
+TEST(MessageHandler, PaneKeepsTheNewestLinesOnly)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    g_poMainWindow = poWindow;
+    qInstallMessageHandler(qDebugMsgHandler);
+    const int nLines = kDebugPaneMaxLines + 1000;
+    for (int i = 0; i < nLines; ++i)
+        qDebug("line %d", i);
+    qDebug("%s", QByteArray(100000, 'x').constData());
+    qInstallMessageHandler(nullptr);
+    QPlainTextEdit *poPane = debugPane(poWindow);
+    ASSERT_NE(poPane, nullptr);
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return poPane->toPlainText().endsWith(QLatin1String("more]")); }));
+    EXPECT_LE(poPane->blockCount(), kDebugPaneMaxLines);
+    const QStringList lstLines = poPane->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lstLines.value(lstLines.size() - 2), QStringLiteral("line %1").arg(nLines - 1));
+    EXPECT_LE(lstLines.last().size(), kDebugPaneMaxLineChars + 40);
+}
+
 // The window goes while another thread keeps logging: the handler must never touch the pane
 // once destruction has begun (run under the address sanitizer to see it).
 TEST(MessageHandler, WindowDestroyedWhileAThreadLogs)

@@ -4,6 +4,7 @@
 // shows.
 
 #include "EdgeSettingsFile.h"
+#include "LogRecorder.h"
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
@@ -257,6 +258,32 @@ TEST(OperatorPuMessages, StatusDuringAnOpenBoxAppliesAtOnce)
     EXPECT_EQ(oRun.settledRequests(), QStringList{"request 463 [ID=11,OK=1,Checked=0]"});
 }
 
+// Replies delivered inside an open box's event loop never open a box from there: one box at a
+// time, the latest of each kind waits and shows once the open one is answered.
+TEST(OperatorPuMessages, BoxesDoNotNest)
+{
+    COperatorWindow oRun;
+    int nBoxesInside = -1;
+    oRun.oFixture.fnInsideBox = [&] {
+        for (int i = 0; i < 500; ++i) {
+            oRun.poWindow->onHandleMxMsg(483, QStringLiteral("A%1:B").arg(i));
+            oRun.poWindow->onHandleMxMsg(453, QStringLiteral("FAIL;7100_12;busy %1").arg(i));
+        }
+        nBoxesInside = oRun.oFixture.lstBoxes.size();
+    };
+    oRun.oFixture.lstAnswers.assign(3, {QDialog::Rejected});
+    oRun.poWindow->onHandleMxMsg(483, QStringLiteral("X:Y"));
+    EXPECT_EQ(nBoxesInside, 1);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.oFixture.lstBoxes.size() >= 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(oRun.oFixture.lstBoxes,
+              (QStringList{QStringLiteral("Select Sounder to Remove"),
+                           QStringLiteral("Select Sounder to Remove"),
+                           QStringLiteral("Warning|The echosounder 7100_12 failed to change ping "
+                                          "status.\n Error is: busy 499")}));
+    EXPECT_TRUE(oRun.settledRequests().filter(QStringLiteral("request 484")).isEmpty());
+}
+
 TEST(OperatorPuMessages, TriangleDialogsAndLists)
 {
     struct SRow {
@@ -377,6 +404,32 @@ TEST(OperatorPuMessages, TriangleLevels)
     EXPECT_EQ(poTriangle->property("iconSource").toString(),
               QStringLiteral(":images/ic_report_problem_white_24dp_2x.png"));
     EXPECT_TRUE(QFile::exists(poTriangle->property("iconSource").toString()));
+}
+
+// A processing unit that goes silent is shown as lost once the timeout passes without its
+// status, logged once, and everything is clear again with its next status.
+TEST(OperatorStatus, ASilentProcessingUnitIsShownLost)
+{
+    vdsxtest::CLogRecorder oLog;
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) {
+        oServices.nPuStatusTimeoutMs = int(vdsxtest::scaledMs(300));
+    });
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    EXPECT_EQ(iconOf(poStatus), QLatin1String(":/images/gewaiting.ico"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
+    EXPECT_TRUE(poStatus->toolTip().startsWith(QLatin1String("No data since ")))
+        << qPrintable(poStatus->toolTip());
+    EXPECT_TRUE(
+        oRun.poWindow->statusBar()->currentMessage().startsWith(QLatin1String("No data since ")));
+    EXPECT_EQ(oLog.text().count(QLatin1String("No status from the processing unit")), 1);
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    EXPECT_EQ(iconOf(poStatus), QLatin1String(":/images/gewaiting.ico"));
+    EXPECT_FALSE(poStatus->toolTip().contains(QLatin1String("No data since")));
+    EXPECT_TRUE(oRun.poWindow->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(oLog.text().count(QLatin1String("Status from the processing unit again")), 1);
 }
 
 // Status sentences (616) of the active sounder: the button's colour is the worst item's, its

@@ -194,7 +194,13 @@ TEST(SimulatorPuMessages, DialogsAndParameterFiles)
          476,
          {}},
         {"483 list",
-         [&] { oRun.oSimulator.sendSentence("$VTDSX,450,483,A:B"); },
+         [&] {
+             // The list answers the operator's request only.
+             const int nAsked = oRun.requestsOf(483).size();
+             oRun.poWindow->onActionRemSounder();
+             ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.requestsOf(483).size() > nAsked; }));
+             oRun.oSimulator.sendSentence("$VTDSX,450,483,A:B");
+         },
          "B",
          {QDialog::Accepted},
          484,
@@ -238,6 +244,36 @@ TEST(SimulatorPuMessages, DialogsAndParameterFiles)
     }
     EXPECT_EQ(oRun.requestsOf(474),
               QList<QByteArray>{"$VTDSX,450,Alpha,474," + baSounder + ",\n\r"});
+    oRun.oFixture.lstAnswers = {{QMessageBox::Yes}};
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+}
+
+// A flood of sounder-removal lists nobody asked for opens no box and removes nothing; the
+// station still follows the processing unit afterwards.
+TEST(SimulatorPuMessages, UnaskedRemovalListsOpenNothing)
+{
+    CPuMessageRun oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    oRun.oFixture.lstAnswers.assign(50, {QDialog::Accepted});
+    const int nBoxes = oRun.oFixture.lstBoxes.size();
+    for (int i = 0; i < 1000; ++i)
+        oRun.oSimulator.sendSentence("$VTDSX,450,483,MX7100_41:MX7100C_40");
+    // The flood may fill the socket's buffer: the status is sent until it shows.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        oRun.oSimulator.sendSentence("$VTDSX,616,MX7100_41,MX status=PINGING;G");
+        return poStatus->property("iconSource").toString()
+               == QLatin1String(":/images/gewaiting.ico");
+    })) << oRun.relays();
+    EXPECT_EQ(oRun.oFixture.lstBoxes.size(), nBoxes);
+    EXPECT_TRUE(oRun.requestsOf(484).isEmpty());
     oRun.oFixture.lstAnswers = {{QMessageBox::Yes}};
     oRun.poWindow->close();
     oRun.oFixture.settle();

@@ -7,11 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -143,6 +147,43 @@ TEST_P(ProjectionBoth, KnownPositionsForwardAndBack)
         EXPECT_NEAR(dLat, c.dLat, 1e-9) << c.pszName;
         EXPECT_NEAR(dLon, c.dLon, 1e-9) << c.pszName;
     }
+}
+
+namespace {
+QStringList g_lstQtMessages;
+void recordQtMessage(QtMsgType, const QMessageLogContext &, const QString &strMessage)
+{
+    g_lstQtMessages << strMessage;
+}
+} // namespace
+
+// A flood of positions the projection refuses writes nothing to standard error: PROJ's
+// complaint reaches the station's log through its message handler, once.
+TEST_P(ProjectionBoth, RefusedPositionsStayOffStandardError)
+{
+    writeBytes(path("merc.txt"), projFile("+proj=merc +units=cm +ellps=WGS84"));
+    SEither o = SEither::make(GetParam(), folder());
+    o.load(path("merc.txt"));
+    ASSERT_EQ(o.initTransform(), 0);
+    g_lstQtMessages.clear();
+    QTemporaryFile oErr;
+    ASSERT_TRUE(oErr.open());
+    std::fflush(stderr);
+    const int nSaved = ::dup(2);
+    ::dup2(oErr.handle(), 2);
+    const QtMessageHandler pfnPrevious = qInstallMessageHandler(recordQtMessage);
+    int nRefused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        double dN = 0, dE = 0;
+        nRefused += o.forward(95.0, 1.0, dN, dE) != 0;
+    }
+    qInstallMessageHandler(pfnPrevious);
+    std::fflush(stderr);
+    ::dup2(nSaved, 2);
+    ::close(nSaved);
+    EXPECT_EQ(nRefused, 20000);
+    EXPECT_EQ(QFileInfo(oErr.fileName()).size(), 0) << readBytes(oErr.fileName()).toStdString();
+    EXPECT_LE(g_lstQtMessages.size(), 2) << g_lstQtMessages.join(QLatin1Char('\n')).toStdString();
 }
 
 // Without a transform the inputs came back as if degrees were centimetres, with success:

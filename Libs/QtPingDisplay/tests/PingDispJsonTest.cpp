@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <string>
 
 namespace {
@@ -64,6 +66,23 @@ TEST(PingDispJson, CrossTrackMessageSortsDetectionsByKind)
     EXPECT_DOUBLE_EQ(y[2].toArray()[0].toDouble(), double(r.getComputedDepth(0, 3)));
     EXPECT_EQ(o["timestamp"].toString(), "2024-03-15T12:00:00.250Z") << "UTC, as its Z says";
     EXPECT_NE(o["minDepth"].toString(), "0.0");
+}
+
+// The time zone of the station does not move the time: the "Z" means UTC wherever it runs.
+TEST(PingDispJson, TimestampIsUtcInAnyTimeZone)
+{
+    const QByteArray baZone = qgetenv("TZ");
+    const bool bHadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    CRtdDepthRecord r = record({{1, 50.0f, -10.0f}, {1, 51.0f, 10.0f}}, 2);
+    const QJsonObject o = parse(buildCrossTrackJson(&r));
+    if (bHadZone)
+        qputenv("TZ", baZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(o["timestamp"].toString(), "2024-03-15T12:00:00.250Z");
 }
 
 TEST(PingDispJson, CrossTrackEdgeRecords)

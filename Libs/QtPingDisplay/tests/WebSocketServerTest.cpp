@@ -81,7 +81,7 @@ TEST(WebSocketServer, APortInUseOnlyWarns)
     EXPECT_EQ(oSecond.clientCount(), 0);
 }
 
-TEST(WebSocketServer, APageThatStopsReadingMissesMessagesAndTheOthersGetEveryOne)
+TEST(WebSocketServer, APageThatStopsReadingIsDisconnectedAndTheOthersGetEveryOne)
 {
     pingtest::CLogCapture oLog("CQtPingDisplayInterface");
     CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
@@ -95,7 +95,8 @@ TEST(WebSocketServer, APageThatStopsReadingMissesMessagesAndTheOthersGetEveryOne
     auto dropLines = [&] {
         const std::vector<std::string> a = oLog.lines();
         return std::count_if(a.begin(), a.end(), [](const std::string &s) {
-            return s.find("does not read; messages dropped") != std::string::npos;
+            return s.find("does not read;") != std::string::npos
+                   && s.find("disconnected") != std::string::npos;
         });
     };
     int nSent = 0;
@@ -112,7 +113,7 @@ TEST(WebSocketServer, APageThatStopsReadingMissesMessagesAndTheOthersGetEveryOne
     // The kernel's buffers take the first few MiB; then the server's own queue fills.
     while (dropLines() == 0 && nSent < 4096)
         ASSERT_TRUE(sendOne()) << "the reading page fell behind at message " << nSent;
-    ASSERT_EQ(dropLines(), 1) << "no message was dropped after " << nSent;
+    ASSERT_EQ(dropLines(), 1) << "the page that does not read stayed after " << nSent;
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(sendOne()) << "the reading page fell behind at message " << nSent;
 
@@ -121,7 +122,29 @@ TEST(WebSocketServer, APageThatStopsReadingMissesMessagesAndTheOthersGetEveryOne
         EXPECT_TRUE(oReader.aReceived[i].startsWith(QStringLiteral("{\"n\":%1,").arg(i)));
     EXPECT_LT(nMaxBacklog, CQtWebSocketServer::kMaxBacklogBytes + nFrameBytes);
     EXPECT_EQ(dropLines(), 1);
-    EXPECT_EQ(oServer.clientCount(), 2);
+    EXPECT_EQ(oServer.clientCount(), 1);
+}
+
+// A page that only pings and never reads fills its queue with the answers: it goes too.
+TEST(WebSocketServer, APageThatPingsAndNeverReadsIsDisconnected)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setMaxBacklogBytes(256 * 1024);
+    pingtest::CStalledWebSocketClient oPinger;
+    ASSERT_TRUE(oPinger.open(oServer.port()));
+    SClient oReader(oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oPinger.handshakeDone() && oServer.clientCount() == 2; }));
+    qint64 nPings = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (nPings < 2000000 && oPinger.sendPings(500))
+            nPings += 500;
+        return oServer.clientCount() == 1;
+    })) << nPings
+        << " pings sent, backlog " << oServer.clientBacklogs().value(0);
+    EXPECT_TRUE(oLog.contains("disconnected"));
+    oServer.dataToWebSockets("{\"n\":1}");
+    ASSERT_TRUE(waitFor([&] { return oReader.aReceived.size() == 1; }));
 }
 
 TEST(WebSocketServer, ConnectedPagesSeeTheCloseWhenTheServerGoes)

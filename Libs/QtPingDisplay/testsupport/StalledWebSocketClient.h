@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -69,7 +70,29 @@ public:
         return false;
     }
 
+    // Queues nCount pings (a client's frames are masked; a zero mask leaves the payload as it
+    // is) and sends what the socket takes now; false once the connection is gone.
+    bool sendPings(int nCount)
+    {
+        const std::string strPayload(125, 'p');
+        for (int i = 0; i < nCount; ++i) {
+            m_strOut += "\x89";
+            m_strOut += char(0x80 | 125);
+            m_strOut.append(4, '\0');
+            m_strOut += strPayload;
+        }
+        while (!m_strOut.empty()) {
+            const ssize_t nSent
+                = ::send(m_nSocket, m_strOut.data(), m_strOut.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (nSent <= 0)
+                return nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            m_strOut.erase(0, std::size_t(nSent));
+        }
+        return true;
+    }
+
 private:
+    std::string m_strOut;
     int m_nSocket = -1;
     std::string m_strReply;
     bool m_bDone = false;

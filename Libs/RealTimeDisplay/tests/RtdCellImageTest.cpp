@@ -308,6 +308,29 @@ TEST_F(SonarDisplay, MarksShowTheTimeAndDateAndGoAtTheBottom)
     EXPECT_FALSE(visible(poMark));
 }
 
+// One line dated far ahead (a bad clock) is dropped and counted, alone or among good lines;
+// the lines after it are drawn. A replay that starts again from earlier is drawn too.
+TEST_F(SonarDisplay, ALineDatedFarAheadHoldsNothingBack)
+{
+    storeLine(120000);
+    EXPECT_TRUE(poDisplay->update(false));
+    const int64_t nFirst = CRtdSonarImageDecoder::getNewestTime();
+    storeLine(120500, 20991231);
+    storeLine(121000);
+    EXPECT_TRUE(poDisplay->update(false));
+    EXPECT_EQ(CRtdSonarImageDecoder::getNewestTime(), nFirst + 1000);
+    EXPECT_EQ(oDec.m_nRecordsAhead, 1u);
+    storeLine(121200, 20991231);
+    EXPECT_FALSE(poDisplay->update(false)) << "alone, it waits";
+    storeLine(121500);
+    EXPECT_TRUE(poDisplay->update(false));
+    EXPECT_EQ(CRtdSonarImageDecoder::getNewestTime(), nFirst + 1500);
+    EXPECT_EQ(oDec.m_nRecordsAhead, 2u);
+    storeLine(121500, 20240130);
+    EXPECT_TRUE(poDisplay->update(false)) << "a day earlier: a new time base";
+    EXPECT_EQ(CRtdSonarImageDecoder::getNewestTime(), nFirst + 1500 - 86400000);
+}
+
 TEST_F(CellImageTest, TimeMarkTicksSpreadOverTheWidth)
 {
     auto *poMark = new CRtdSonarImageTimeMark(nullptr);

@@ -256,6 +256,32 @@ TEST_F(RtdTimeSeriesDisplayTest, TimeAxisFollowsTheModes)
     }
 }
 
+// One attitude sample dated hours late (a bad clock) leaves the window on the data that
+// follows it, in every time-axis mode, and is counted.
+TEST_F(RtdTimeSeriesDisplayTest, ASampleDatedFarAheadLeavesTheWindowOnTheData)
+{
+    struct SRow {
+        const char *szName;
+        int nMode;
+        float fMin, fMax; // seconds after noon
+    } const aRows[] = {{"window", 2, 20, 80}, {"extent", 0, 0, 80}};
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        STimeSeriesFeed oFeed;
+        CRecordingDisplay o;
+        o.setWindowRegion(0u, 0u, 800u, 600u);
+        o.setDecoder(&oFeed.oDecoder);
+        o.m_nXRangeMode = r.nMode;
+        oFeed.storeSkm(true, 0, 50, 0.2f);
+        oFeed.storeSkm(true, 10000, 10000, 0.2f);
+        oFeed.storeSkm(true, 51, 80, 0.2f);
+        EXPECT_TRUE(o.updateData(&oFeed.oDecoder, false));
+        EXPECT_TRUE(rangeIs(o, D::kTimeAxis, kNoon + r.fMin, kNoon + r.fMax));
+        EXPECT_GE(o.m_nSamplesAhead, 1u);
+        o.setDecoder(nullptr);
+    }
+}
+
 TEST_F(RtdTimeSeriesDisplayTest, ASinglePointIsNoData)
 {
     attach();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 struct SDispatchCase {
@@ -155,6 +157,8 @@ struct SExecCase {
     const char *szName;
     QByteArray baSentence;
     QList<QPair<int, QString>> lstRelays;
+    // The request the station sent before, when the reply answers one only.
+    int nRequest = 0;
 };
 
 TEST_F(DispatchTest, ExecutiveMessagesRelayTheirCodes)
@@ -172,8 +176,8 @@ TEST_F(DispatchTest, ExecutiveMessagesRelayTheirCodes)
         {"message number not a number", "$VTDSX,,451,Unknown", {}},
         {"no comma after talker", "$VTDSXY,19", {}},
         {"450 with reply 451", "$VTDSX,450,451,Unknown", {}},
-        {"reply 483", "$VTDSX,450,483,A:B", {{483, "A:B"}}},
-        {"reply 474", "$VTDSX,450,474,f1.pu;f2.pu", {{474, "f1.pu;f2.pu"}}},
+        {"reply 483", "$VTDSX,450,483,A:B", {{483, "A:B"}}, 483},
+        {"reply 474", "$VTDSX,450,474,f1.pu;f2.pu", {{474, "f1.pu;f2.pu"}}, 474},
         {"reply 476", "$VTDSX,450,476,12,x", {{476, "12;0"}}},
         {"reply 478", "$VTDSX,450,478,7,text", {{478, "7;text"}}},
         {"reply 479", "$VTDSX,450,479,a,b,c,d,e,f,g", {{479, "c;d;e;f;g"}}},
@@ -186,9 +190,67 @@ TEST_F(DispatchTest, ExecutiveMessagesRelayTheirCodes)
         SCOPED_TRACE(oCase.szName);
         m_lstRelays.clear();
         make();
+        if (oCase.nRequest) {
+            // Some requests address the active sounder and are not sent without one.
+            m_pRuntime->setActiveSounder(QStringLiteral("MX7100_41"));
+            m_pRuntime->sendRequestToMxexec(oCase.nRequest, QString());
+        }
         feed(oCase.baSentence);
         EXPECT_EQ(m_lstRelays, oCase.lstRelays);
     }
+}
+
+// A reply that only answers a request is taken once per request and while it waits, and
+// any reply only from the link's own peers: the sounder-removal list that a stranger sends,
+// or the processing unit repeats, opens nothing.
+TEST_F(DispatchTest, RepliesComeFromPeersAndAnswerWaitingRequests)
+{
+    qint64 nNow = 1000000;
+    m_oConfig.fnNowMs = [&nNow] { return nNow; };
+    m_oConfig.nReplyWaitMs = 30000;
+    struct SRow {
+        const char *szName;
+        std::function<void(CMXRuntime &)> fnBefore;
+        QString strSender;
+        int nFeeds;
+        int nRelays;
+    };
+    const QList<SRow> lstRows = {
+        {"unasked", [](CMXRuntime &) {}, QStringLiteral("127.0.0.1"), 1, 0},
+        {"asked once, answered twice",
+         [](CMXRuntime &oRuntime) { oRuntime.sendRequestToMxexec(483, QString()); },
+         QStringLiteral("127.0.0.1"), 2, 1},
+        {"asked from a stranger",
+         [](CMXRuntime &oRuntime) { oRuntime.sendRequestToMxexec(483, QString()); },
+         QStringLiteral("192.0.2.7"), 1, 0},
+        {"answered after the wait",
+         [&nNow](CMXRuntime &oRuntime) {
+             oRuntime.sendRequestToMxexec(483, QString());
+             nNow += 30001;
+         },
+         QStringLiteral("127.0.0.1"), 1, 0},
+        {"a flood answers each request once",
+         [](CMXRuntime &oRuntime) {
+             for (int i = 0; i < 3; ++i)
+                 oRuntime.sendRequestToMxexec(483, QString());
+         },
+         QStringLiteral("::ffff:127.0.0.1"), 5000, 3},
+    };
+    for (const SRow &oRow : lstRows) {
+        SCOPED_TRACE(oRow.szName);
+        m_lstRelays.clear();
+        CMXRuntime &oRuntime = make();
+        oRow.fnBefore(oRuntime);
+        for (int i = 0; i < oRow.nFeeds; ++i)
+            feed("$VTDSX,450,483,MX7100_41:MX7100C_40", oRow.strSender);
+        EXPECT_EQ(relayCodes().count(483), oRow.nRelays);
+    }
+    // A status reply needs no request but a peer all the same.
+    m_lstRelays.clear();
+    make();
+    feed("$VTDSX,450,479,a,b,c,d,e,f,g", QStringLiteral("192.0.2.7"));
+    feed("$VTDSX,450,479,a,b,c,d,e,f,g");
+    EXPECT_EQ(relayCodes(), QList<int>{479});
 }
 
 TEST_F(DispatchTest, SenderAddressesAreKeptOnceWithoutPrefixAndCapped)

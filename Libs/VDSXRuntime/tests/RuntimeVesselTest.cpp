@@ -75,6 +75,30 @@ protected:
     CRuntimeLog *m_pLog = nullptr;
 };
 
+// A flood of bad datagrams leaves a few lines: each source and reason once a minute, with
+// the number refused since; positions that do project come through all the while.
+TEST_F(VesselTest, RefusedDatagramsAreLoggedOncePerMinuteWithTheirCount)
+{
+    make(CMXRuntime::ModeVessel);
+    const int nBefore = m_pLog->lines().size();
+    const QByteArray baGood = positionDatagram(SPosition());
+    const QByteArray baNotQ = QByteArray(baGood).replace(1, 1, "R");
+    for (int i = 0; i < 20000; ++i) {
+        tail(i % 2 ? tailRecord({{1.0, 2.0, 1500}}, 0, 0) : QByteArray("#XXXjunk"));
+        position(baNotQ);
+        feed("$VTDSX,450,454,A:B,x");
+        feed("$GPGGA,120000,xx,N,yy,E,1,08,0.9,10,M,,,,*47");
+        if (i == 10000)
+            m_nNow += 60000;
+    }
+    const QStringList lstLines = m_pLog->lines().mid(nBefore);
+    EXPECT_LT(lstLines.size(), 50) << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lstLines.filter(g_strInvalidQ).size(), 2);
+    EXPECT_EQ(lstLines.filter(g_strInvalidQ + QStringLiteral(" (10001 times)")).size(), 1);
+    position(baGood);
+    EXPECT_EQ(calls("updatePosition").size(), 1);
+}
+
 TEST_F(VesselTest, BinaryTailRecordsAreCheckedBeforeUse)
 {
     const QList<STailPoint> lstTwo{{1.0, 2.0, 1500}, {1.5, 2.5, 2000}};

@@ -16,8 +16,10 @@
 #include <csignal>
 #include <cstdint>
 #include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -294,7 +296,8 @@ TEST_F(HlmTcp, VanishedPeerIsRemovedOnWriteWithoutKillingTheProcess)
         pServer->write(oFrame);
         return lastListSize() == 1;
     }));
-    EXPECT_EQ(m_oServerLog.count("Error in interface write: "), 1u);
+    // Seen when it left, or at the latest at the write.
+    EXPECT_EQ(m_oServerLog.count("Error in interface write: ") + m_oServerLog.count("Peer "), 1u);
     EXPECT_EQ(m_oLists.size(), 3u); // added, added, removed once
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pStaying->oFrames.size() >= 1; }));
 
@@ -539,6 +542,50 @@ INSTANTIATE_TEST_SUITE_P(
                                       : std::to_string(oInfo.param.nLength);
         return (oInfo.param.eFraming == framing::exclusive ? "Exclusive" : "Inclusive") + strLength;
     });
+
+namespace {
+// Connections of this local port that the peer closed and the server did not ("CLOSE_WAIT").
+int closeWaitSockets(unsigned short nPort)
+{
+    std::ifstream oTable("/proc/net/tcp");
+    std::string strLine;
+    std::getline(oTable, strLine);
+    int nCount = 0;
+    while (std::getline(oTable, strLine)) {
+        std::istringstream oFields(strLine);
+        std::string strSlot, strLocal, strRemote, strState;
+        oFields >> strSlot >> strLocal >> strRemote >> strState;
+        const auto nColon = strLocal.rfind(':');
+        if (nColon != std::string::npos
+            && std::stoul(strLocal.substr(nColon + 1), nullptr, 16) == nPort && strState == "08")
+            ++nCount;
+    }
+    return nCount;
+}
+} // namespace
+
+// Peers that connect and close again without ever being written to are let go at once: no
+// socket stays half-closed and the list the server reports ends empty.
+TEST_F(HlmTcp, PeersThatCloseAreLetGoWithoutAWrite)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    const unsigned short nPort = pServer->localPort();
+    boost::asio::io_context oIo;
+    for (int i = 0; i < 300; ++i) {
+        boost::asio::ip::tcp::socket oSocket(oIo);
+        oSocket.connect({boost::asio::ip::make_address("127.0.0.1"), nPort});
+        if (i % 2 == 0)
+            oSocket.send(boost::asio::buffer("hello", 5)); // what a peer sends is dropped
+        oSocket.close();
+    }
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return pServer->queuedBytes().empty() && closeWaitSockets(nPort) == 0;
+    })) << pServer->queuedBytes().size()
+        << " peers, " << closeWaitSockets(nPort) << " sockets in CLOSE_WAIT";
+    EXPECT_EQ(lastListSize(), 0u);
+    EXPECT_NO_THROW(pServer->write(makeFrame("late", framing::exclusive)));
+}
 
 TEST_F(HlmTcp, StopClosesEveryPeerAndReportsTheEmptyList)
 {

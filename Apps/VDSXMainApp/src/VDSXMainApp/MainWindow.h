@@ -15,6 +15,7 @@
 #include <QPair>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class CAppDockWidget;
@@ -437,10 +438,16 @@ private:
     void sendRequest(int nType, const QString &strText);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
+    void showPuReply(int nID, const QString &stParams);
     void showPuMessage(const QStringList &lstFields);
     void setPuTriangle(const QStringList &lstFields);
     void askNewPuSerial(const QStringList &lstFields);
     void askSounderToRemove(const QString &strList);
+    // Boxes for what the network sends never nest: while one is open (or any modal dialog),
+    // a later one waits, and a later one of the same kind replaces the waiting one.
+    void showWhenNoBox(const QString &strKind, const std::function<void()> &fnShow);
+    void showNextWaitingBox();
+    bool boxIsOpen() const;
     void infoBox(const QString &strTitle, const QString &strText);
     void warningBox(const QString &strTitle, const QString &strText);
     // Runs a text or item input dialog through the box runner; null when not accepted.
@@ -449,6 +456,8 @@ private:
     QString askItem(const QString &strTitle, const QString &strLabel, const QStringList &lstItems);
     void setModeLabel(bool bShow, int nKind);
     void applyMxStatus(const QString &strValue);
+    void watchPuStatus();
+    void onPuStatusLost();
     void sendTransmitAngle(const QString &strValue);
     // The icon's resource stays readable on the button ("iconSource").
     static void setButtonIcon(QToolButton *poButton, const QString &strIcon);
@@ -505,6 +514,13 @@ private:
     // was ever seen, whether the timing-unit indicators exist, the remote vessels last listed
     // (sorted, joined) and the socket of the transmit-angle datagrams.
     int m_nLastPuCode = 0;
+    // The processing unit's status watch: restarted by each status, it marks the unit lost.
+    QTimer *m_poPuStatusWatch = nullptr;
+    QString m_strLastPuStatusTime;
+    bool m_bPuStatusLost = false;
+    int m_nOpenBoxes = 0;
+    bool m_bWaitingBoxQueued = false;
+    QMap<QString, std::function<void()>> m_mapWaitingBoxes;
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
     bool m_bPassiveSeen = false;

@@ -288,7 +288,8 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
 
 void CMainWindow::warnBox(const QString &strText)
 {
-    warningBox(QStringLiteral("Warning"), strText);
+    showWhenNoBox(QStringLiteral("Warning"),
+                  [this, strText] { warningBox(QStringLiteral("Warning"), strText); });
 }
 
 // Replies to the pinging (453), logging (454) and water-column logging (469) requests.

@@ -5,10 +5,12 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <log4cplus/logger.h>
@@ -58,12 +60,19 @@ SPuBox puBoxFor(int nCode)
 void CMainWindow::onPuMessage(int nID, QString stParams)
 {
     const QStringList lstFields = stParams.split(QLatin1Char(';'));
+    if (nID != 471) {
+        showWhenNoBox(QString::number(nID), [this, nID, stParams] { showPuReply(nID, stParams); });
+        return;
+    }
+    setPuTriangle(lstFields);
+}
+
+void CMainWindow::showPuReply(int nID, const QString &stParams)
+{
+    const QStringList lstFields = stParams.split(QLatin1Char(';'));
     switch (nID) {
     case 470:
         showPuMessage(lstFields);
-        break;
-    case 471:
-        setPuTriangle(lstFields);
         break;
     case 474:
         onActionPUSave(lstFields.at(0));
@@ -173,6 +182,70 @@ void CMainWindow::askSounderToRemove(const QString &strList)
         return;
     qDebug() << "Removing " << strName;
     sendRequest(484, strName);
+}
+
+namespace {
+// Counts a box as open for as long as it runs, also when it ends by an exception.
+class COpenBox
+{
+public:
+    explicit COpenBox(int &nOpen) : m_nOpen(nOpen) { ++m_nOpen; }
+    ~COpenBox() { --m_nOpen; }
+    COpenBox(const COpenBox &) = delete;
+    COpenBox &operator=(const COpenBox &) = delete;
+
+private:
+    int &m_nOpen;
+};
+
+// How soon a waiting box looks again when a dialog the window did not open is in the way.
+constexpr int kBoxRetryMs = 250;
+} // namespace
+
+bool CMainWindow::boxIsOpen() const
+{
+    return m_nOpenBoxes > 0 || QApplication::activeModalWidget();
+}
+
+void CMainWindow::showWhenNoBox(const QString &strKind, const std::function<void()> &fnShow)
+{
+    // Opened from inside another box's event loop, a flood of them would nest until the stack
+    // ends.
+    if (boxIsOpen()) {
+        m_mapWaitingBoxes.insert(strKind, fnShow);
+        if (m_nOpenBoxes == 0 && !m_bWaitingBoxQueued) {
+            m_bWaitingBoxQueued = true;
+            QTimer::singleShot(kBoxRetryMs, this, &CMainWindow::showNextWaitingBox);
+        }
+        return;
+    }
+    {
+        const COpenBox oOpen(m_nOpenBoxes);
+        fnShow();
+    }
+    if (!m_mapWaitingBoxes.isEmpty() && !m_bWaitingBoxQueued) {
+        m_bWaitingBoxQueued = true;
+        QTimer::singleShot(0, this, &CMainWindow::showNextWaitingBox);
+    }
+}
+
+void CMainWindow::showNextWaitingBox()
+{
+    m_bWaitingBoxQueued = false;
+    if (m_mapWaitingBoxes.isEmpty())
+        return;
+    if (boxIsOpen()) {
+        if (m_nOpenBoxes == 0) {
+            m_bWaitingBoxQueued = true;
+            QTimer::singleShot(kBoxRetryMs, this, &CMainWindow::showNextWaitingBox);
+        }
+        return;
+    }
+    const auto it = m_mapWaitingBoxes.begin();
+    const QString strKind = it.key();
+    const std::function<void()> fnShow = it.value();
+    m_mapWaitingBoxes.erase(it);
+    showWhenNoBox(strKind, fnShow);
 }
 
 void CMainWindow::infoBox(const QString &strTitle, const QString &strText)

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QMessageBox>
@@ -43,6 +44,13 @@ int runDialogStandard(QDialog &oDialog)
         LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
                        "Box \"" << oDialog.windowTitle().toStdString()
                                 << "\" waits for the operator");
+        // Without a window manager nothing else brings it above the window it belongs to.
+        if (oDialog.windowModality() == Qt::NonModal)
+            oDialog.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &oDialog, [&oDialog] {
+            oDialog.raise();
+            oDialog.activateWindow();
+        });
         return oDialog.exec();
     }
     const char *pszWhy = isUnattended() ? "Unattended" : "Terminating";

@@ -82,6 +82,8 @@ struct SMainWindowServices {
     int nRemoteServiceCheckMs = 10000; // remote connector service watch in the remote modes
     int nRemoteGridLoadDelayMs = 2000; // from a remote survey's file appearing to its load
     int nDiskDialogPauseMs = 1000;     // after the first run's storage dialog
+    // Without a status from the processing unit for this long, its data counts as stopped.
+    int nPuStatusTimeoutMs = 30000;
 
     static SMainWindowServices standard();
 };

@@ -13,6 +13,9 @@
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QCursor>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -92,11 +95,43 @@ void CMainWindow::doIpuStatus(QString strStatus)
             CPuStatusText::toolTipLines(m_mapPuStatus).join(QLatin1Char('\n')));
         m_poStatusButton->setProperty("zerotimer", 0);
         setButtonIcon(m_poStatusButton, statusIcon(overallState(strOverall)));
+        watchPuStatus();
     } catch (const std::exception &) {
         LOG4CPLUS_WARN(statusLogger(), "Execption in CMainWindow::doIpuStatus");
     } catch (...) {
         LOG4CPLUS_WARN(statusLogger(), "Execption in CMainWindow::doIpuStatus");
     }
+}
+
+// A unit that goes silent sends nothing that says so: without a status for the timeout
+// the button shows the fault and when data stopped, and the log says it once.
+void CMainWindow::watchPuStatus()
+{
+    m_strLastPuStatusTime = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    if (!m_poPuStatusWatch) {
+        m_poPuStatusWatch = new QTimer(this);
+        m_poPuStatusWatch->setSingleShot(true);
+        connect(m_poPuStatusWatch, &QTimer::timeout, this, &CMainWindow::onPuStatusLost);
+    }
+    m_poPuStatusWatch->start(m_oServices.nPuStatusTimeoutMs);
+    if (m_bPuStatusLost) {
+        m_bPuStatusLost = false;
+        LOG4CPLUS_INFO(statusLogger(), "Status from the processing unit again");
+        if (statusBar()->currentMessage().startsWith(QLatin1String("No data since")))
+            statusBar()->clearMessage();
+    }
+}
+
+void CMainWindow::onPuStatusLost()
+{
+    if (m_bPuStatusLost || !m_poStatusButton)
+        return;
+    m_bPuStatusLost = true;
+    const QString strText = QStringLiteral("No data since %1").arg(m_strLastPuStatusTime);
+    LOG4CPLUS_WARN(statusLogger(), "No status from the processing unit: " << strText.toStdString());
+    m_poStatusButton->setToolTip(strText + QLatin1Char('\n') + m_poStatusButton->toolTip());
+    setButtonIcon(m_poStatusButton, statusIcon(Fault));
+    setStatusText(strText, 0);
 }
 
 void CMainWindow::applyMxStatus(const QString &strValue)

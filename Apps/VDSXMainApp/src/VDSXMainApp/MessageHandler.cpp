@@ -42,10 +42,21 @@ void logByType(QtMsgType eType, const std::string &strText)
         break;
     }
 }
+QString paneLine(const QString &strMsg)
+{
+    const QString strLine = strMsg.trimmed();
+    if (strLine.size() <= kDebugPaneMaxLineChars)
+        return strLine.toHtmlEscaped();
+    return strLine.left(kDebugPaneMaxLineChars).toHtmlEscaped()
+           + QStringLiteral(" [... %1 characters more]")
+                 .arg(strLine.size() - kDebugPaneMaxLineChars);
+}
 } // namespace
 
 void setDebugPaneTarget(QPlainTextEdit *poPane)
 {
+    if (poPane)
+        poPane->setMaximumBlockCount(kDebugPaneMaxLines);
     std::lock_guard<std::mutex> oLock(s_oPaneMutex);
     s_poPane = poPane;
 }
@@ -66,5 +77,5 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
     std::lock_guard<std::mutex> oLock(s_oPaneMutex);
     if (QPlainTextEdit *poPane = s_poPane.load())
         QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
-                                  Q_ARG(QString, strMsg.trimmed().toHtmlEscaped()));
+                                  Q_ARG(QString, paneLine(strMsg)));
 }

@@ -11,6 +11,12 @@ class QPlainTextEdit;
 // process after they are written.
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
 
-// The pane the handler writes into; null to stop. Safe against messages from other threads:
-// once this returns with null, no message reaches the old pane.
+// Lines the debug pane keeps (the oldest go first), and the characters of one message it
+// shows: a station that runs for weeks, or a peer that makes it log without end, must not
+// grow it without bound.
+constexpr int kDebugPaneMaxLines = 5000;
+constexpr int kDebugPaneMaxLineChars = 2000;
+
+// The pane the handler writes into, bounded as above; null to stop. Safe against messages from
+// other threads: once this returns with null, no message reaches the old pane.
 void setDebugPaneTarget(QPlainTextEdit *poPane);

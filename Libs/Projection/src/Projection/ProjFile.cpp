@@ -1,11 +1,14 @@
 #include "Projection/ProjFile.h"
 
+#include "Platform/RefusalLog.h"
 #include "Platform/RegularFile.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -150,12 +153,46 @@ bool writeFile(const QString &strPath, const std::string &strTarget)
     return oFile.commit();
 }
 
+namespace {
+Q_LOGGING_CATEGORY(projLog, "vdsx.projection", QtWarningMsg)
+
+// PROJ writes to standard error unless told otherwise, a line for every position it cannot
+// convert. Its messages go to the station's log instead, and one that repeats at most once a
+// minute, with its count.
+void logFromProj(void *, int nLevel, const char *pszText)
+{
+    static CRefusalLog s_oRepeats;
+    const QString strText = QString::fromUtf8(pszText).trimmed();
+    const int nCount
+        = s_oRepeats.note(QStringLiteral("PROJ"), strText, QDateTime::currentMSecsSinceEpoch());
+    if (nCount == 0)
+        return;
+    const QString strLine = QStringLiteral("PROJ: ") + strText
+                            + (nCount > 1 ? QStringLiteral(" (%1 times)").arg(nCount) : QString());
+    if (nLevel <= PJ_LOG_ERROR)
+        qCWarning(projLog).noquote() << strLine;
+    else
+        qCDebug(projLog).noquote() << strLine;
+}
+
+// The station's level for PROJ's messages: its errors as warnings, its traces only when
+// debugging output is asked for.
+PJ_LOG_LEVEL projLogLevel()
+{
+    if (projLog().isDebugEnabled())
+        return PJ_LOG_DEBUG;
+    return projLog().isWarningEnabled() ? PJ_LOG_ERROR : PJ_LOG_NONE;
+}
+} // namespace
+
 PJ_CONTEXT *createContext(const QString &strFolder)
 {
     const CDatabaseLock oLock;
     PJ_CONTEXT *pContext = proj_context_create();
     if (!pContext)
         return nullptr;
+    proj_log_func(pContext, nullptr, logFromProj);
+    proj_log_level(pContext, projLogLevel());
     // The system's folders as PROJ found them for the default context, behind our own.
     QStringList lstFolders{QDir(strFolder).filePath(QStringLiteral("proj4"))};
     const char *pszSystem = proj_info().searchpath;

@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtWebSocketServer.h"
 
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -28,6 +29,11 @@ CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
         connect(m_poServer, &QWebSocketServer::newConnection, this,
                 &CQtWebSocketServer::onNewConnection);
         connect(m_poServer, &QWebSocketServer::closed, this, &CQtWebSocketServer::closed);
+        // A client's pongs are queued by the socket itself, with no message of ours to look
+        // at its backlog: a watch does.
+        m_poWatch = new QTimer(this);
+        connect(m_poWatch, &QTimer::timeout, this, &CQtWebSocketServer::watchBacklogs);
+        m_poWatch->start(kWatchMs);
     } else {
         LOG4CPLUS_WARN(serverLogger(),
                        "VSocketServer::VSocketServer - WARNING - failed to open port"
@@ -41,7 +47,6 @@ CQtWebSocketServer::~CQtWebSocketServer()
 {
     const QList<QWebSocket *> aClients = m_aClients;
     m_aClients.clear();
-    m_oBehind.clear();
     for (QWebSocket *poSocket : aClients) {
         if (!poSocket)
             continue;
@@ -58,9 +63,19 @@ quint16 CQtWebSocketServer::port() const { return m_poServer->serverPort(); }
 void CQtWebSocketServer::dataToWebSockets(QByteArray oData)
 {
     const QString strText = QString::fromUtf8(oData);
-    for (QWebSocket *poSocket : qAsConst(m_aClients))
+    // A copy: a client that does not keep up leaves the list.
+    const QList<QWebSocket *> aClients = m_aClients;
+    for (QWebSocket *poSocket : aClients)
         if (poSocket && keepsUp(poSocket))
             poSocket->sendTextMessage(strText);
+}
+
+void CQtWebSocketServer::watchBacklogs()
+{
+    const QList<QWebSocket *> aClients = m_aClients;
+    for (QWebSocket *poSocket : aClients)
+        if (poSocket)
+            keepsUp(poSocket);
 }
 
 QList<qint64> CQtWebSocketServer::clientBacklogs() const
@@ -73,16 +88,17 @@ QList<qint64> CQtWebSocketServer::clientBacklogs() const
 
 bool CQtWebSocketServer::keepsUp(QWebSocket *poSocket)
 {
-    if (poSocket->bytesToWrite() < kMaxBacklogBytes)
+    const qint64 nBacklog = poSocket->bytesToWrite();
+    if (nBacklog < m_nMaxBacklog)
         return true;
-    if (!m_oBehind.contains(poSocket)) {
-        m_oBehind.insert(poSocket);
-        LOG4CPLUS_WARN(serverLogger(), "::dataToWebSockets - WARNING - websocket from "
-                                           << poSocket->peerAddress().toString().toStdString()
-                                           << ":" << poSocket->peerPort()
-                                           << " does not read; messages dropped while "
-                                           << kMaxBacklogBytes << " bytes wait for it");
-    }
+    LOG4CPLUS_WARN(serverLogger(), "::dataToWebSockets - WARNING - websocket from "
+                                       << poSocket->peerAddress().toString().toStdString() << ":"
+                                       << poSocket->peerPort() << " does not read; " << nBacklog
+                                       << " bytes wait for it; disconnected");
+    m_aClients.removeAll(poSocket);
+    poSocket->disconnect(this);
+    poSocket->abort();
+    poSocket->deleteLater();
     return false;
 }
 
@@ -124,6 +140,5 @@ void CQtWebSocketServer::socketDisconnected()
     LOG4CPLUS_DEBUG(serverLogger(), "::socketDisconnected - INFO - dropping websocket from"
                                         << poSocket->peerAddress().toString().toStdString());
     m_aClients.removeAll(poSocket);
-    m_oBehind.remove(poSocket);
     poSocket->deleteLater();
 }

@@ -4,16 +4,17 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
 // Pushes the web pages' JSON messages to every connected page. Pages send nothing the
 // station acts on: what they send is only logged, cut to kMaxLoggedBytes. A page that stops
-// reading would make its queue grow without end: once kMaxBacklogBytes wait unsent for it,
-// it misses messages until it catches up, and the others go on as before.
+// reading would make its queue grow without end, with messages or with the answers to its
+// own pings: once the bytes waiting unsent for it reach the cap it is disconnected with a
+// warning, and the others go on as before.
 class CQtWebSocketServer : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
     int clientCount() const { return m_aClients.size(); }
     // Bytes queued and not yet sent, per client in connection order.
     QList<qint64> clientBacklogs() const;
+    // The backlog at which a client is dropped (kMaxBacklogBytes unless set).
+    void setMaxBacklogBytes(qint64 nBytes) { m_nMaxBacklog = nBytes; }
+    // How often the backlogs are looked at between messages.
+    static constexpr int kWatchMs = 250;
 
 signals:
     void closed();
@@ -44,11 +49,12 @@ public slots:
     void socketDisconnected();
 
 private:
-    // False, logged once per client, when the client's backlog is at the cap.
+    // False, and the client dropped, when its backlog is at the cap.
     bool keepsUp(QWebSocket *poSocket);
+    void watchBacklogs();
 
     QWebSocketServer *m_poServer = nullptr;
+    QTimer *m_poWatch = nullptr;
     QList<QWebSocket *> m_aClients;
-    // Clients that have missed messages, each logged once.
-    QSet<QWebSocket *> m_oBehind;
+    qint64 m_nMaxBacklog = kMaxBacklogBytes;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 namespace {
 std::atomic<int64_t> g_nNewestTime{0};
@@ -164,21 +165,39 @@ bool CRtdSonarImageDecoder::decode(uint32_t nConsumerBit, uint32_t nSelect)
             m_nRecordsBuffered = nStores - m_nCounterSeen;
             m_nCounterSeen = nStores;
             m_nRecordsProcessed = 0;
+            // The lines not read yet, oldest first.
             std::vector<std::pair<int64_t, CRtdSonarImageRecord *>> aoOrder;
-            for (uint32_t i = 0; i < m_poSonarBuffer->getCount(); ++i)
-                if (CRtdSonarImageRecord *r = m_poSonarBuffer->getAt(i))
+            for (uint32_t i = 0; i < m_poSonarBuffer->getCount(); ++i) {
+                CRtdSonarImageRecord *r = m_poSonarBuffer->getAt(i);
+                if (r && (r->m_nConsumerBits & nConsumerBit) != nConsumerBit)
                     aoOrder.emplace_back(timeOf(*r), r);
+            }
             std::stable_sort(aoOrder.begin(), aoOrder.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
-            for (auto &oEntry : aoOrder) {
-                CRtdSonarImageRecord &r = *oEntry.second;
-                if ((r.m_nConsumerBits & nConsumerBit) == nConsumerBit)
-                    continue;
-                if (oEntry.first < g_nNewestTime.load()) {
-                    r.m_nConsumerBits |= nConsumerBit;
-                    continue;
+            bool bNearSeen = false;
+            for (std::size_t i = 0; i < aoOrder.size(); ++i) {
+                CRtdSonarImageRecord &r = *aoOrder[i].second;
+                const int64_t nTime = aoOrder[i].first;
+                const int64_t nNewest = g_nNewestTime.load();
+                if (nNewest != 0 && nTime > nNewest + kMaxLeadMs) {
+                    if (bNearSeen) {
+                        r.m_nConsumerBits |= nConsumerBit;
+                        ++m_nRecordsAhead;
+                        continue;
+                    }
+                    // Alone it waits for the next line to tell a jump from a bad clock.
+                    if (i + 1 == aoOrder.size() || aoOrder[i + 1].first - nTime > kMaxLeadMs)
+                        continue;
+                } else if (nTime < nNewest) {
+                    if (nNewest - nTime <= kMaxLeadMs) {
+                        r.m_nConsumerBits |= nConsumerBit;
+                        bNearSeen = true;
+                        continue;
+                    }
+                    g_nNewestTime.store(nTime);
                 }
-                drawRecord(r, nConsumerBit, oEntry.first);
+                bNearSeen = true;
+                drawRecord(r, nConsumerBit, nTime);
                 bAdded = true;
             }
             m_nLastCount = nStores;
@@ -201,5 +220,6 @@ void CRtdSonarImageDecoder::dump()
     dumpWith("Sonar Image Data", [&] {
         writeLine("\n # Records Buffered:  %9u", m_nRecordsBuffered);
         writeLine("\n # Records Processed: %9u", m_nRecordsProcessed);
+        writeLine("\n # Records Dated Ahead: %9u", m_nRecordsAhead);
     });
 }

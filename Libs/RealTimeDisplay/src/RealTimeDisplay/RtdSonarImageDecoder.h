@@ -8,7 +8,12 @@
 class CRtdSonarImageBuffer;
 
 // Sonar-image lines, in time order, into a scrolling grey-scale seabed image with a time
-// mark every few rows.
+// mark every few rows. A line dated more than kMaxLeadMs after the newest one drawn is taken
+// for a bad clock when lines near the newest keep coming: it is dropped and counted
+// (m_nRecordsAhead), so it can never hold back the lines after it; when the line after it is
+// near it instead, the stream jumped and both are drawn. A line more than kMaxLeadMs older
+// than the newest drawn starts a new time base (a replay from the start) instead of being
+// dropped as late.
 class CRtdSonarImageDecoder : public CRtdDecoder
 {
 public:
@@ -16,6 +21,7 @@ public:
     static constexpr uint32_t kCols = 100;
     static constexpr uint32_t kWhite = 0xFFFFFF00u;
     static constexpr int8_t kNoData = 127;
+    static constexpr int64_t kMaxLeadMs = 3600 * 1000;
 
     CRtdSonarImageDecoder(const char *szName, gcn::ILogger *poLogger, uint32_t nDebugFlags);
 
@@ -50,6 +56,7 @@ public:
     uint32_t m_nCounterSeen = 0;
     uint32_t m_nRecordsBuffered = 0;
     uint32_t m_nRecordsProcessed = 0;
+    uint32_t m_nRecordsAhead = 0;
     std::vector<CRtdGridData::SGridCell> m_aoCellRow;
 
 private:

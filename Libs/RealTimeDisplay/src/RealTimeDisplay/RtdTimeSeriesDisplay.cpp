@@ -522,6 +522,7 @@ bool CRtdTimeSeriesDisplay::updateData(CRtdTimeSeriesDecoder *poDecoder, bool bF
     bool bResult = false;
     SExtent aoX[2];
     bool abHasData[2] = {};
+    m_nSamplesAhead = 0;
     guarded(RTD_SITE, [&] {
         for (int l = 0; l < 2; ++l) {
             if (!abTakesPart[l] || !isLayerVisible(l))
@@ -563,10 +564,18 @@ bool CRtdTimeSeriesDisplay::assignSeriesData(int nLayer, SExtent &oX)
         setSeriesData(nLayer, t.anCurves[i], s.data(), int(s.getCount()));
         if (s.getCount() < 2)
             continue;
-        float fMin = oX.fMin, fMax = oX.fMax;
-        s.getXRange(fMin, fMax);
-        oX.fMin = std::min(oX.fMin, fMin);
-        oX.fMax = std::max(oX.fMax, fMax);
+        // The newest sample to arrive is the last; one dated far beyond it is a bad clock,
+        // and would hold the window away from the data for as long as it stays in the series.
+        const float fLatest = s.at(s.getCount() - 1).x + kMaxLeadSeconds;
+        for (unsigned n = 0; n < s.getCount(); ++n) {
+            const float x = s.at(n).x;
+            if (x > fLatest) {
+                ++m_nSamplesAhead;
+                continue;
+            }
+            oX.fMin = std::min(oX.fMin, x);
+            oX.fMax = std::max(oX.fMax, x);
+        }
         bHasData = true;
     }
     return bHasData;

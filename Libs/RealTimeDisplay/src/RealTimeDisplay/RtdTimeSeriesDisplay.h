@@ -92,6 +92,11 @@ public:
     // not below h.
     static float symmetricStep(bool bHeave, float h, float m);
 
+    // A sample dated more than this after the newest one to arrive is left out of the time
+    // axis, and counted in m_nSamplesAhead at each update.
+    static constexpr float kMaxLeadSeconds = 10.0f;
+    unsigned m_nSamplesAhead = 0;
+
     // Written by the dock; they take effect at the next update.
     int m_nXRangeMode = 2;
     float m_fXWindow = 60.0f;

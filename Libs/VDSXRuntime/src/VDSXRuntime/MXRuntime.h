@@ -4,6 +4,7 @@
 #include "VDSXRuntime/RuntimeServices.h"
 #include "VDSXRuntime/VesselSetup.h"
 
+#include "Platform/RefusalLog.h"
 #include "Platform/ThreadHandOver.h"
 
 #include <QAbstractSocket>
@@ -206,6 +207,20 @@ private:
     template <typename Fn>
     bool queueIfForeign(Fn fnCall);
 
+    // Replies are taken from the link's peers only, and the ones that merely answer a request
+    // only while such a request waits; the rest is refused and counted.
+    bool isLinkPeer(const QString &strAddress) const;
+    static bool answersRequestOnly(int nType);
+    void awaitReply(int nType);
+    bool takeAwaitedReply(int nType);
+    // Logs a refused datagram at most once a minute per source and reason: the line as
+    // given the first time, then with the number refused since.
+    enum ELogAs { LogWarn, LogInfo, LogDebug };
+    // Whether an exception of a handler with a datagram from this sender is due in the log,
+    // and for how many.
+    std::function<int(const QString &)> exceptionsFrom(const QString &strSender);
+    void logRefused(const QString &strSource, const QString &strReason, const QString &strLine,
+                    ELogAs eLevel = LogWarn);
     // Reply handlers; false ends the sentence's processing without a relay.
     bool replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     bool reply450(const CVtdsxDatagram &oParser, QString &strRelay);
@@ -235,6 +250,7 @@ private:
     void relayTail(const QByteArray &baDatagram, qint64 nNow);
     void sendTailRelay(const QByteArray &baDatagram, const QHostAddress &oSendIp, quint16 nPort,
                        bool bNoMcast);
+    void logInvalidTail(int nCount, ELogAs eLevel = LogInfo);
     void collectBinaryTail(const QByteArray &baDatagram, qint64 nNow);
     void collectSentenceTail(const QByteArray &baDatagram, qint64 nNow);
     void projectTailBatch();
@@ -282,6 +298,9 @@ private:
     QStringList m_lstPendingOrder;
     QHostAddress m_oPuAddress = QHostAddress(QHostAddress::LocalHost);
     QStringList m_lstPuAddresses;
+    // Per reply type, when each request still waiting for it was sent (runtime thread).
+    QHash<int, QVector<qint64>> m_hashAwaitedReplies;
+    CRefusalLog m_oRefusals;
     int m_nMode = ModeNone;
     QMap<QString, QStringList> m_mapVesselSounders;
     QMap<QString, QStringList> m_mapVesselNotStarted;

@@ -23,20 +23,28 @@
 #include <stdexcept>
 
 namespace {
-template <typename Fn>
-void guarded(const char *szHandler, Fn fnBody)
+// Runs a handler; an exception drops the datagram. fnDue says whether a line is due now
+// (a flood of the same broken datagram writes one a minute) and for how many.
+template <typename Fn, typename FnDue>
+void guarded(const char *szHandler, FnDue fnDue, Fn fnBody)
 {
     const std::string strWhere = std::string("Exeption in CMXRuntime::") + szHandler;
+    auto fnReport = [&](const char *szWhat) {
+        const int nCount = fnDue(QString::fromLatin1(szHandler));
+        if (nCount == 0)
+            return;
+        LOG4CPLUS_FATAL(runtimeLogger(),
+                        strWhere + (nCount > 1 ? " (" + std::to_string(nCount) + " times)" : ""));
+        if (szWhat)
+            LOG4CPLUS_FATAL(runtimeLogger(), szWhat);
+        qDebug().noquote() << QString::fromStdString(strWhere) << (szWhat ? szWhat : "");
+    };
     try {
         fnBody();
     } catch (const std::exception &oError) {
-        const char *szWhat = oError.what() ? oError.what() : "Unknown exception";
-        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
-        LOG4CPLUS_FATAL(runtimeLogger(), szWhat);
-        qDebug().noquote() << QString::fromStdString(strWhere) << szWhat;
+        fnReport(oError.what() ? oError.what() : "Unknown exception");
     } catch (...) {
-        LOG4CPLUS_FATAL(runtimeLogger(), strWhere);
-        qDebug().noquote() << QString::fromStdString(strWhere);
+        fnReport(nullptr);
     }
 }
 
@@ -101,7 +109,7 @@ void splitVesselSounder(const QString &strField, QString &strVessel, QString &st
 
 void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender)
 {
-    guarded("processCtrlDatagrams", [&] {
+    guarded("processCtrlDatagrams", exceptionsFrom(strSender), [&] {
         if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
             processShipPosition(baDatagram, strSender);
         } else if (startsWith(baDatagram, "$VTDSX")) {
@@ -165,7 +173,7 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
                            << QString::fromUtf8(baSentence);
     if (!startsWith(baSentence, "$VTDSX,"))
         return;
-    guarded("processMXExecDatagrams", [&] {
+    guarded("processMXExecDatagrams", exceptionsFrom(strAddress), [&] {
         const CVtdsxDatagram oParser(baSentence.constData());
         int nMsg = 0;
         if (!oParser.isValid() || oParser.getInt(1, &nMsg))
@@ -214,6 +222,17 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
         int nType = 0;
         if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
             return;
+        if (!isLinkPeer(strAddress)) {
+            const QString strReason
+                = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
+            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+            return;
+        }
+        if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
+            const QString strReason = QStringLiteral("Reply %1 without its request").arg(nType);
+            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+            return;
+        }
         QString strRelay;
         if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
             Q_EMIT relayToMapView(nType, strRelay);
@@ -239,6 +258,72 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
         else if (strId == QLatin1String("RUNT_PARAM_PU_ANGLE_STARB_RX1"))
             Q_EMIT signalSetStarbCoverage(nValue);
     }
+}
+
+std::function<int(const QString &)> CMXRuntime::exceptionsFrom(const QString &strSender)
+{
+    return [this, strSender](const QString &strHandler) {
+        return m_oRefusals.note(strSender, QStringLiteral("exception in ") + strHandler, nowMs());
+    };
+}
+
+bool CMXRuntime::isLinkPeer(const QString &strAddress) const
+{
+    const QHostAddress oAddress(strAddress);
+    return oAddress.isLoopback()
+           || oAddress.isEqual(m_oPuAddress, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// The replies whose answer the station turns into a dialog that sends a request of its own
+// (the sounder to remove, the parameter file to save or load): the processing unit sends
+// them when asked only.
+bool CMXRuntime::answersRequestOnly(int nType)
+{
+    return nType == 474 || nType == 475 || nType == 483;
+}
+
+void CMXRuntime::awaitReply(int nType)
+{
+    if (!answersRequestOnly(nType))
+        return;
+    QVector<qint64> &vecSent = m_hashAwaitedReplies[nType];
+    // A request repeated many times before its reply still opens one wait for each, bounded.
+    if (vecSent.size() >= 8)
+        vecSent.removeFirst();
+    vecSent.append(nowMs());
+}
+
+bool CMXRuntime::takeAwaitedReply(int nType)
+{
+    auto it = m_hashAwaitedReplies.find(nType);
+    if (it == m_hashAwaitedReplies.end())
+        return false;
+    const qint64 nNow = nowMs();
+    while (!it->isEmpty() && nNow - it->first() > m_oConfig.nReplyWaitMs)
+        it->removeFirst();
+    if (it->isEmpty()) {
+        m_hashAwaitedReplies.erase(it);
+        return false;
+    }
+    it->removeFirst();
+    return true;
+}
+
+void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
+                            const QString &strLine, ELogAs eLevel)
+{
+    const int nCount = m_oRefusals.note(strSource, strReason, nowMs());
+    if (nCount == 0)
+        return;
+    const std::string strText
+        = (nCount == 1 ? strLine : strLine + QStringLiteral(" (%1 times)").arg(nCount))
+              .toStdString();
+    if (eLevel == LogWarn)
+        LOG4CPLUS_WARN(runtimeLogger(), strText);
+    else if (eLevel == LogInfo)
+        LOG4CPLUS_INFO(runtimeLogger(), strText);
+    else
+        LOG4CPLUS_DEBUG(runtimeLogger(), strText);
 }
 
 bool CMXRuntime::replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay)

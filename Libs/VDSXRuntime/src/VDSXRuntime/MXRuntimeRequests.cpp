@@ -119,8 +119,10 @@ void CMXRuntime::doSendRequest(int nType, const QString &strArg, bool bSecond)
         }
         break;
     }
-    if (bSend)
+    if (bSend) {
+        awaitReply(nType);
         sendToPu(strSentence);
+    }
     if (bPair)
         doSendRequest(nType, strOwn, true);
     if (nType == 452)

@@ -94,13 +94,6 @@ void guardedTail(const char *szHandler, Fn fnBody)
     }
 }
 
-void logInvalidCount(int nCount)
-{
-    LOG4CPLUS_INFO(runtimeLogger(),
-                   QString::asprintf("CMXRuntime::processRTDepths - Invalid data. Cnt %d", nCount)
-                       .toStdString());
-}
-
 QVariant iniValue(const QString &strKey, const QVariant &oDefault)
 {
     const QVariant oValue = platform::getGuiIniValue(g_strRuntimeGroup, strKey);
@@ -244,22 +237,30 @@ void CMXRuntime::sendTailRelay(const QByteArray &baDatagram, const QHostAddress 
 
 // A record must carry its tag and every point it counts; the builder cuts the last point
 // short, so only the read part of it needs to be there.
+void CMXRuntime::logInvalidTail(int nCount, ELogAs eLevel)
+{
+    logRefused(QStringLiteral("the depth tail input"), QStringLiteral("invalid tail"),
+               QStringLiteral("CMXRuntime::processRTDepths - Invalid data. Cnt %1").arg(nCount),
+               eLevel);
+}
+
 void CMXRuntime::collectBinaryTail(const QByteArray &baDatagram, qint64 nNow)
 {
     if (baDatagram.size() < tail::nCountOffset + 2
         || baDatagram.mid(tail::nTagOffset, 4) != QByteArrayLiteral("#TLD")) {
-        logInvalidCount(-1);
+        logInvalidTail(-1);
         return;
     }
     const int nCount = readLe<quint16>(baDatagram, tail::nCountOffset);
     const quint16 nSeq = readLe<quint16>(baDatagram, tail::nSeqOffset);
     if (nSeq != m_nTailExpectedSeq && m_nMode == ModeVessel)
-        LOG4CPLUS_DEBUG(runtimeLogger(), "Tail out of sync");
+        logRefused(QStringLiteral("the depth tail input"), QStringLiteral("out of sync"),
+                   QStringLiteral("Tail out of sync"), LogDebug);
     m_nTailExpectedSeq = static_cast<quint16>(nSeq + 1);
     const qint64 nNeeded = tail::nPointsOffset + static_cast<qint64>(nCount - 1) * tail::nPointSize
                            + tail::nPointReadSize;
     if (nCount < 1 || nCount > tail::nMaxBinaryPoints || baDatagram.size() < nNeeded) {
-        logInvalidCount(nCount);
+        logInvalidTail(nCount);
         return;
     }
     m_vecTailPoints.reserve(m_vecTailPoints.size() + static_cast<size_t>(3 * nCount));
@@ -334,10 +335,7 @@ void CMXRuntime::collectSentenceTail(const QByteArray &baDatagram, qint64 nNow)
         return;
     if (nCount > tail::nMaxSentencePoints
         || baDatagram.size() - nPos < static_cast<qint64>(nCount) * tail::nSentencePointSize) {
-        LOG4CPLUS_WARN(
-            runtimeLogger(),
-            QString::asprintf("CMXRuntime::processRTDepths - Invalid data. Cnt %d", nCount)
-                .toStdString());
+        logInvalidTail(nCount, LogWarn);
         return;
     }
     m_vecTailPoints.reserve(m_vecTailPoints.size() + static_cast<size_t>(3 * nCount));
@@ -373,20 +371,23 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
         const int nNameLength = (nNameEnd < 0 ? baDatagram.size() : nNameEnd) - pos::nNameOffset;
         if (baDatagram.size() < pos::nNameOffset || baDatagram.at(1) != 'Q'
             || nNameLength > pos::nMaxName) {
-            LOG4CPLUS_WARN(runtimeLogger(),
-                           "CMXRuntime::processShipPosition -- WARN: Invalid Q datagram");
+            logRefused(
+                strAddress, QStringLiteral("invalid Q"),
+                QStringLiteral("CMXRuntime::processShipPosition -- WARN: Invalid Q datagram"));
             return;
         }
         if (baDatagram.size() > pos::nMaxDatagram) {
             m_pPosDatagram.clear();
-            LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::processShipPosition - Error in memcpy");
+            logRefused(strAddress, QStringLiteral("too long"),
+                       QStringLiteral("CMXRuntime::processShipPosition - Error in memcpy"));
         } else {
             m_pPosDatagram = baDatagram;
         }
         const qint32 nRawLat = readLe<qint32>(baDatagram, pos::nLatOffset);
         const qint32 nRawLon = readLe<qint32>(baDatagram, pos::nLonOffset);
         if (!m_pProjection) {
-            LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::processShipPosition proj is NULL");
+            logRefused(strAddress, QStringLiteral("no projection"),
+                       QStringLiteral("CMXRuntime::processShipPosition proj is NULL"), LogInfo);
             return;
         }
         double dNorthing = 0.0;
@@ -397,13 +398,15 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
         // Infinite or huge results cannot be cast to centimetres; the vessel then stays put.
         bProjected = bProjected && fitsViewerGrid(dNorthing, dEasting);
         if (!bProjected)
-            LOG4CPLUS_INFO(runtimeLogger(),
-                           "CMXRuntime::processShipPosition error in fwdProjection");
+            logRefused(strAddress, QStringLiteral("not projected"),
+                       QStringLiteral("CMXRuntime::processShipPosition error in fwdProjection"),
+                       LogInfo);
         if (!m_oServices.pViewer || m_oConfig.nLiteLevel > 0)
             return;
         const quint16 nModel = readLe<quint16>(baDatagram, pos::nModelOffset);
         if (nModel == 0) {
-            LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::processShipPosition -- Sounder type is 0");
+            logRefused(strAddress, QStringLiteral("no sounder type"),
+                       QStringLiteral("CMXRuntime::processShipPosition -- Sounder type is 0"));
             return;
         }
         const QString strId
@@ -554,7 +557,8 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
     double dLat = fieldText(2).toDouble(&bLatOk);
     double dLon = fieldText(4).toDouble(&bLonOk);
     if (!bLatOk || !bLonOk) {
-        LOG4CPLUS_WARN(runtimeLogger(), "Exeption in CMXRuntime::processGGAPosition");
+        logRefused(QStringLiteral("the position input"), QStringLiteral("GGA without position"),
+                   QStringLiteral("Exeption in CMXRuntime::processGGAPosition"));
         return;
     }
     if (fieldText(3) == QLatin1String("S"))

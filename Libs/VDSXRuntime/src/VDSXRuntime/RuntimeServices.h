@@ -134,6 +134,9 @@ struct SRuntimeConfig {
     // How long a processing-unit message id is not put forward again.
     int nPuMsgRepeatMs = 5000;
     int nStartShotMs = 5000;
+    // How long a request waits for its reply; replies that only answer a request are refused
+    // when none of their kind waits.
+    int nReplyWaitMs = 30000;
     int nAliveMs = 10000;
     int nGridTimerMs = 10000;
     // Encoded bytes one helm grid pass queues at most for each helm station.

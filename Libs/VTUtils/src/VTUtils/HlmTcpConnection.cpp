@@ -136,6 +136,36 @@ void client_connection::writeNextLocked()
                                });
 }
 
+void client_connection::start_reading()
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    if (!m_bClosed)
+        readNextLocked();
+}
+
+void client_connection::readNextLocked()
+{
+    auto pSelf = std::static_pointer_cast<client_connection>(shared_from_this());
+    m_oSocket.async_read_some(
+        boost::asio::buffer(m_aReadBuffer),
+        [pSelf](const boost::system::error_code &ec, std::size_t) { pSelf->onRead(ec); });
+}
+
+void client_connection::onRead(const boost::system::error_code &ec)
+{
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        if (m_bClosed)
+            return;
+        if (!ec) {
+            readNextLocked();
+            return;
+        }
+    }
+    if (auto pManager = m_pManager.lock())
+        pManager->gone(shared_from_this(), ec);
+}
+
 void client_connection::releaseFrontLocked()
 {
     SChunk &oFront = m_oQueue.front();
@@ -277,6 +307,22 @@ void connection_manager::failed(const std::shared_ptr<connection> &pConnection,
             reportLocked();
     } catch (const std::exception &e) {
         logLocked(std::string("Interface write: ") + e.what() + "\n");
+    }
+}
+
+void connection_manager::gone(const std::shared_ptr<connection> &pConnection,
+                              const boost::system::error_code &ec)
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    if (m_oConnections.count(pConnection) == 0)
+        return;
+    try {
+        logLocked("Peer " + pConnection->remote_address() + ":" + pConnection->remote_port()
+                  + " left: " + ec.message() + "\n");
+        if (removeLocked(pConnection))
+            reportLocked();
+    } catch (const std::exception &e) {
+        logLocked(std::string("Interface read: ") + e.what() + "\n");
     }
 }
 

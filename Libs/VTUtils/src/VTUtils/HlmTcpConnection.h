@@ -55,6 +55,9 @@ public:
                                     const std::shared_ptr<const std::string> &pShared);
     // Bytes queued that the socket has not taken yet.
     std::size_t queued_bytes() const;
+    // Watches the peer's side: what it sends is dropped, and its close (or a reset) ends the
+    // connection at once instead of at the next write.
+    void start_reading();
 
     // Frames up to this size are copied into the peer's own chunks; larger ones are shared.
     static constexpr std::size_t kCopyLimit = 65536;
@@ -85,6 +88,8 @@ private:
     void writeNextLocked();
     void onWritten(const boost::system::error_code &ec, std::size_t nWritten);
     void releaseFrontLocked();
+    void readNextLocked();
+    void onRead(const boost::system::error_code &ec);
 
     mutable std::mutex m_oMutex;
     boost::asio::ip::tcp::socket m_oSocket;
@@ -102,6 +107,7 @@ private:
     std::chrono::steady_clock::time_point m_tLastProgress;
     bool m_bWriting = false;
     bool m_bClosed = false;
+    std::array<char, 512> m_aReadBuffer{};
 };
 
 class connection_manager
@@ -119,6 +125,8 @@ public:
     // A peer's write failed on the I/O thread.
     void failed(const std::shared_ptr<connection> &pConnection,
                 const boost::system::error_code &ec);
+    // A peer closed its side or its connection broke while the server waited for it.
+    void gone(const std::shared_ptr<connection> &pConnection, const boost::system::error_code &ec);
     // Closes every peer without a report and forgets the callbacks; once it returns no
     // callback of this manager runs any more.
     void shutdown();

@@ -208,6 +208,7 @@ private:
                 m_pManager->setCallbacks(m_fnClientList, m_fnLog);
             }
             m_pManager->add(pConnection);
+            pConnection->start_reading();
             // stop() may have closed the peers between the accept and the add: this one
             // must not stay connected to a stopped server.
             if (isStopped())

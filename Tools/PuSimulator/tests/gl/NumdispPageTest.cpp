@@ -14,10 +14,12 @@
 #include "QtPingDisplay/QtWebSocketServer.h"
 #include "TestEnvironment.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QTime>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -26,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -59,6 +62,10 @@ protected:
         if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (DISPLAY is not set): run under Xvfb";
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // Away from UTC, so that the page's local time differs from the feed's UTC; set before
+        // the browser's first start, which takes the zone with it.
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
         CQtPingDisplayManager::setInterfaceMaker(
             [] { return new CQtPingDisplayInterface(nullptr, 0, false, nullptr, freePort()); });
     }
@@ -119,7 +126,8 @@ protected:
 
     // Loads the page from the page server, pointed at the feed, and waits until it has
     // opened the feed.
-    void openPage(quint16 nPagePort, const CQtWebSocketServer &oFeed)
+    void openPage(quint16 nPagePort, const CQtWebSocketServer &oFeed,
+                  const QString &strQuery = QString())
     {
         m_poView = std::make_unique<QWebEngineView>();
         m_poView->resize(300, 400);
@@ -127,9 +135,10 @@ protected:
         bool bLoaded = false;
         const QMetaObject::Connection oLoaded = QObject::connect(
             m_poView.get(), &QWebEngineView::loadFinished, [&bLoaded](bool bOk) { bLoaded = bOk; });
-        m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2")
+        m_poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html?wsport=%2%3")
                                 .arg(nPagePort)
-                                .arg(oFeed.port())));
+                                .arg(oFeed.port())
+                                .arg(strQuery)));
         // The browser's first start takes seconds on a loaded machine.
         const bool bPageLoaded = waitFor([&] { return bLoaded; }, kBrowserStartMs);
         QObject::disconnect(oLoaded);
@@ -150,6 +159,17 @@ protected:
     {
         m_poIf->updateCrosstrack();
         return shown();
+    }
+
+    // A text the page's script gives back; empty when the page did not answer.
+    QString evaluate(const QString &strScript)
+    {
+        auto poResult = std::make_shared<std::optional<QVariant>>();
+        m_poView->page()->runJavaScript(strScript,
+                                        [poResult](const QVariant &v) { *poResult = v; });
+        if (!waitFor([&] { return poResult->has_value(); }, 2000))
+            return QString();
+        return (*poResult)->toString();
     }
 
     CQtPingDisplayInterface *m_poIf = nullptr;
@@ -208,4 +228,48 @@ TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
     SShown oAfter;
     EXPECT_TRUE(waitFor([&] { return changedFrom(oBefore, oAfter); }, 5000))
         << "before " << oBefore.text() << ", now " << oAfter.text();
+}
+
+// The ping time is the operator's local time of the feed's UTC time; when the pings stop the
+// page says since when it has had none, and goes live again with the next one.
+TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
+{
+    CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oFeed.isListening());
+    startStation(oFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
+    SShown oShown;
+    ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oShown.text();
+    // The shown time and the feed's time of the same ping, read at once.
+    const QJsonArray aTimes
+        = QJsonDocument::fromJson(
+              evaluate(QStringLiteral("JSON.stringify(['textContent', 'title'].map("
+                                      "k => document.getElementById('pingTime')[k]))"))
+                  .toUtf8())
+              .array();
+    const QString strUtc = aTimes.at(1).toString();
+    const QDateTime oUtc = QDateTime::fromString(strUtc, Qt::ISODateWithMs);
+    ASSERT_TRUE(oUtc.isValid()) << strUtc.toStdString();
+    EXPECT_EQ(aTimes.at(0).toString(), oUtc.toLocalTime().toString(QStringLiteral("hh:mm:ss.zzz")))
+        << "the feed said " << strUtc.toStdString();
+
+    m_poSim->stop();
+    const QString strStatus = QStringLiteral("document.getElementById('status').textContent");
+    QString strNow;
+    ASSERT_TRUE(waitFor(
+        [&] { return (strNow = evaluate(strStatus)).startsWith(QLatin1String("no data since ")); },
+        10000))
+        << strNow.toStdString();
+    EXPECT_TRUE(QTime::fromString(strNow.mid(14), QStringLiteral("hh:mm:ss")).isValid())
+        << strNow.toStdString();
+    m_poSim->start();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shownAfterSending();
+            return evaluate(strStatus) == QLatin1String("live");
+        },
+        5000));
 }

@@ -1,0 +1,39 @@
+#include "Platform/RefusalLog.h"
+
+CRefusalLog::CRefusalLog(qint64 nIntervalMs, int nMaxKeys)
+    : m_nIntervalMs(nIntervalMs), m_nMaxKeys(nMaxKeys)
+{}
+
+int CRefusalLog::note(const QString &strSource, const QString &strReason, qint64 nNowMs)
+{
+    const std::lock_guard<std::mutex> oLock(m_oMutex);
+    QString strKey = strSource + QLatin1Char('\n') + strReason;
+    if (!m_hashEntries.contains(strKey) && m_hashEntries.size() >= m_nMaxKeys) {
+        forgetQuiet(nNowMs);
+        // Still full: the many sources share one count.
+        if (m_hashEntries.size() >= m_nMaxKeys)
+            strKey = QStringLiteral("(other sources)\n") + strReason;
+    }
+    auto it = m_hashEntries.find(strKey);
+    if (it == m_hashEntries.end()) {
+        m_hashEntries.insert(strKey, SEntry{nNowMs, 0});
+        return 1;
+    }
+    ++it->nWaiting;
+    if (nNowMs - it->nLineMs < m_nIntervalMs)
+        return 0;
+    const int nCount = it->nWaiting;
+    it->nLineMs = nNowMs;
+    it->nWaiting = 0;
+    return nCount;
+}
+
+void CRefusalLog::forgetQuiet(qint64 nNowMs)
+{
+    for (auto it = m_hashEntries.begin(); it != m_hashEntries.end();) {
+        if (nNowMs - it->nLineMs >= m_nIntervalMs && it->nWaiting == 0)
+            it = m_hashEntries.erase(it);
+        else
+            ++it;
+    }
+}
