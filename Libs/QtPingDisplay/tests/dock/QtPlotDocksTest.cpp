@@ -265,13 +265,12 @@ TEST_F(QtPlotDocksTest, SvpWheelZoomsWithCtrlAndScrollsWithAlt)
     m_poSvp = std::make_unique<CQtSVPDisplay>(QStringLiteral("Sound Velocity Profile"));
     CRtdSVPDisplay &v = *m_poSvp->display();
     auto wheelAngle = [&](const QPoint &oAngle, Qt::KeyboardModifiers eMods) {
-        QWheelEvent oEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), oAngle, Qt::NoButton,
-                           eMods, Qt::NoScrollPhase, false);
+        QWheelEvent oEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), oAngle, Qt::NoButton, eMods,
+                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_poSvp.get(), &oEvent);
     };
-    auto wheel = [&](int nAngle, Qt::KeyboardModifiers eMods) {
-        wheelAngle(QPoint(0, nAngle), eMods);
-    };
+    auto wheel
+        = [&](int nAngle, Qt::KeyboardModifiers eMods) { wheelAngle(QPoint(0, nAngle), eMods); };
     float fMin = 0, fMax = 0;
     wheel(120, Qt::ControlModifier);
     v.getAxisRange(2, fMin, fMax);
