@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -123,6 +124,33 @@ TEST(ToolsMenu, ItemsOfBothFilesIdsSeparatorAndStarts)
     EXPECT_EQ(oFixture.lstBoxes.filter(QStringLiteral("Info|")),
               QStringList(QStringLiteral("Info|Failed to start tool run me")));
     QFile::remove(sharedToolsFile());
+}
+
+// With the station's own way of starting programs, a relative tool with a folder part really
+// runs, in its own folder.
+TEST(ToolsMenu, RelativeToolRunsWithTheStationsStart)
+{
+    const CScopedWorkFolder oWork(QStringLiteral("toolsrun"));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("a/b")));
+    vdsxtest::writeBytes(QStringLiteral("a/b/prog"),
+                         "#!/bin/sh\npwd > ran.tmp && mv ran.tmp ran.txt\n");
+    ASSERT_TRUE(QFile::setPermissions(QStringLiteral("a/b/prog"), QFileDevice::ReadOwner
+                                                                      | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ExeOwner));
+    vdsxtest::writeBytes(QStringLiteral("tools.ini"),
+                         "[VTTools]\nNumItems=1\nItem1=Relative, Runs a tool, a/b/prog\n");
+    CMainWindowFixture oFixture;
+    oFixture.services().startProgram = SMainWindowServices::standard().startProgram;
+    CMainWindow *poWindow = oFixture.build();
+    QAction *poTool = actionNamed(toolsMenu(poWindow), QStringLiteral("Relative"));
+    ASSERT_NE(poTool, nullptr);
+    poTool->trigger();
+    const QString strRan = oWork.path() + QStringLiteral("/a/b/ran.txt");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return QFileInfo::exists(strRan); }))
+        << "the tool never ran";
+    EXPECT_EQ(vdsxtest::readBytes(strRan).trimmed(),
+              QDir(oWork.path() + QStringLiteral("/a/b")).canonicalPath().toUtf8());
+    EXPECT_TRUE(oFixture.lstBoxes.filter(QStringLiteral("Info|")).isEmpty());
 }
 
 TEST(ToolsMenu, NoItemsNoSeparatorAndHugeCountsCostNothing)
