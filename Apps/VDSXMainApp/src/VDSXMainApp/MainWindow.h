@@ -3,6 +3,7 @@
 #include "VDSXMainApp/MainWindowServices.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -525,6 +526,7 @@ private:
     int m_nStyleScale = 1;
     int m_nPaletteMode = 0;
     int m_nEdgeRestartDelayMs = 0;
+    QElapsedTimer m_oEdgeRunTime; // since the edge connector's last start
     QString m_strInstSensorPage;
     QString m_strRuntimeFullPage;
     QString m_strRuntimeSurveyPage;
