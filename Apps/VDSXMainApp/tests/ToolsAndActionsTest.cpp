@@ -6,6 +6,8 @@
 #include "VDSXRuntime/CombSounderDlg.h"
 
 #include "Platform/ConfigFolder.h"
+#include "QtAppFramework/ControlPane.h"
+#include "QtAppFramework/OptionsDialog.h"
 #include "Platform/GuiIni.h"
 #include "TestFiles.h"
 
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +325,42 @@ TEST(WindowActions, ChosenPairIsStoredAsGiven)
                                      .value(QStringLiteral("RUNTIME/CombineSounders"));
         EXPECT_EQ(vStored.toStringList(), strPair.split(QLatin1Char(',')));
     }
+}
+
+// The preferences pane holds the application page and, in front, "Geo View"; the map viewer's
+// and the logger's pages are in the options dialog with the others.
+TEST(WindowActions, PreferencesPaneAndOptionsDialogHoldTheirPages)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    const auto *poPane = poWindow->findChild<CControlPane *>();
+    ASSERT_NE(poPane, nullptr);
+    QTabWidget *poTabs = poPane->form().m_poTabWidget;
+    QStringList lstTabs;
+    for (int i = 0; i < poTabs->count(); ++i)
+        lstTabs << poTabs->tabText(i);
+    EXPECT_EQ(lstTabs.join(QLatin1Char('|')).toStdString(), "Geo View|Application");
+    EXPECT_EQ(poTabs->tabText(poTabs->currentIndex()).toStdString(), "Geo View");
+
+    QMenu *poView = nullptr;
+    for (QAction *poAction : poWindow->menuBar()->actions())
+        if (poAction->text() == QStringLiteral("&View"))
+            poView = poAction->menu();
+    ASSERT_NE(poView, nullptr);
+    QAction *poOptions = actionNamed(poView, QStringLiteral("Options..."));
+    ASSERT_NE(poOptions, nullptr);
+    poOptions->trigger();
+    const auto *poDialog = poWindow->findChild<COptionsDialog *>();
+    ASSERT_NE(poDialog, nullptr);
+    EXPECT_TRUE(poDialog->isVisible());
+    QTreeWidget *poTree = poDialog->form().m_poTreeWidget;
+    QStringList lstPages;
+    for (int i = 0; i < poTree->topLevelItemCount(); ++i)
+        lstPages << poTree->topLevelItem(i)->text(0);
+    EXPECT_EQ(lstPages.join(QLatin1Char('|')).toStdString(),
+              "Application|Map Viewer|Survey|Logging");
+    poOptions->trigger();
+    EXPECT_EQ(poWindow->findChildren<COptionsDialog *>().size(), 1) << "built once";
 }
 
 TEST(WindowActions, PreferencesPaneTabbedBehindComesToTheFront)

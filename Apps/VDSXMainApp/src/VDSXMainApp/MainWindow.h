@@ -19,6 +19,7 @@
 #include <memory>
 
 class CAppDockWidget;
+class COptionsDialog;
 class CQtCmndConfigure;
 class DecodeInterface;
 class CColorMappingPane;
@@ -205,6 +206,9 @@ public Q_SLOTS:
     void onTriangleClicked(bool);
     void onActionStatusClicked(bool);
     void onActionPrefToggle();
+    // The options dialog with every settings page, built on first use and shown again.
+    void onActionOpenOptionsDialog();
+    void onOptionsFinished(int nResult);
     void onSendPlan(QString pfile);
     void stopCalibSlot();
     void onPlanMsg(QString strMessage);
@@ -597,6 +601,7 @@ private:
     std::atomic<QPlainTextEdit *> m_poDebugPane{nullptr};
     CAppDockWidget *m_poPrefDock = nullptr;
     CPropertiesSurvey *m_poSurveyPage = nullptr;
+    QPointer<COptionsDialog> m_poOptionsDialog;
     CColorMappingPane *m_poColorMappingPane = nullptr;
     QList<CGfxDockWidget *> m_lstDisplayDocks; // the docks whose refresh stops at the end
     QList<CGfxDockWidget *> m_lstAllDisplayDocks;
