@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and starts the operator station (with the processing-unit
-# simulator when it is built). Arguments go to the station.
+# simulator when it is built). Arguments go to the station; decode plugins come from the
+# "plugins" folder of the folder it is run in (see start-station.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 

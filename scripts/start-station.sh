@@ -2,9 +2,12 @@
 # Starts the built station with what it needs around it on this machine: the processing-unit
 # simulator when it is built (unless VDSX_NO_SIMULATOR=1), and the build's viewer stand-in as
 # the 3D viewer when no viewer program can be found ("-noorvidstart" when it is not built
-# either). Arguments go to the station. A termination signal to this
-# script closes the station in order; once the station has ended, the script ends within
-# seconds, and with it the simulator and the stand-ins the station started.
+# either). Arguments go to the station. Decode plugins ("*plugin.so") are loaded from the
+# "plugins" folder of the folder this script is run in; one that a user other than you or
+# root owns, or that group or others may write (the file or a folder on its way), is refused
+# and named in a WARN line. A termination signal to this script closes the station in order;
+# once the station has ended, the script ends within seconds, and with it the simulator and
+# the stand-ins the station started.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 

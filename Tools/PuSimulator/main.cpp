@@ -398,6 +398,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "vdsx-pu-simulator: %s\n", qPrintable(strError));
             return 1;
         }
+        // The seabed rows take the width the station's seabed display asks for.
+        if (poSentences)
+            QObject::connect(
+                poSentences.get(), &CSentenceSimulator::seabedColumnsAsked,
+                [&poSounder](int nColumns) { poSounder->setSeabedCells(unsigned(nColumns)); });
     }
     quint16 nWebPort = 0;
     if (!portOption(oParser, QStringLiteral("web-port"), nWebPort, strError)) {

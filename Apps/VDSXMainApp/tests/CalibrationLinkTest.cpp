@@ -7,6 +7,7 @@
 #include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/ConfigFolder.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -275,16 +276,36 @@ TEST_F(CalibrationLink, MissingRawFolderAsksOnceAndRemembers)
     m_oFixture.strFolderAnswer = m_oRaw.filePath(QStringLiteral("chosen"));
     poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
     ASSERT_TRUE(m_oPeer.waitFrames(3));
-    // The folder remembered is the one gui.ini named before the choice: asked once more,
-    // then the choice stored there is remembered.
+    // The choice is remembered: the next requests use it without asking.
+    m_oFixture.strFolderAnswer.clear();
     poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
     ASSERT_TRUE(m_oPeer.waitFrames(6));
-    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
-    ASSERT_TRUE(m_oPeer.waitFrames(9));
-    EXPECT_EQ(m_oFixture.lstAsked.filter(QStringLiteral("Select Rawdata Directory")).size(), 3);
+    EXPECT_EQ(m_oFixture.lstAsked.filter(QStringLiteral("Select Rawdata Directory")).size(), 2);
     QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
     EXPECT_EQ(oIni.value(QStringLiteral("GENERAL_DEFS/RawPath")).toString(),
-              m_oFixture.strFolderAnswer);
+              m_oRaw.filePath(QStringLiteral("chosen")));
+}
+
+// Without a folder of the operator's the question starts at this machine's data root.
+TEST_F(CalibrationLink, RawFolderQuestionStartsAtTheDataRoot)
+{
+    const QString strRoot = m_oRaw.filePath(QStringLiteral("root-not-made"));
+    const vdsxtest::CScopedEnv oRoot("VDSX_DATA_ROOT", strRoot);
+    QSettings oSurvey(
+        QDir::cleanPath(platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini")),
+        QSettings::IniFormat);
+    oSurvey.setValue(QStringLiteral("Common/RawDataRoot"), m_oRaw.filePath("absent"));
+    oSurvey.sync();
+    QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+        .remove(QStringLiteral("GENERAL_DEFS/RawPath"));
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    QPoint oStart(1, 2), oEnd(3, 4);
+    poWindow->startCalibSlot({QStringLiteral("0003")}, oStart, oEnd);
+    EXPECT_EQ(m_oFixture.lstAsked.filter(QStringLiteral("Select Rawdata Directory"))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              ("Select Rawdata Directory|" + strRoot + QLatin1Char('/')).toStdString());
 }
 
 TEST_F(CalibrationLink, ToolMessagesActOnlyWhenPlainAndCalibrating)

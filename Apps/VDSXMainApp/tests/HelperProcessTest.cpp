@@ -14,6 +14,7 @@
 #include "VTUtils/SurveyData.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -166,6 +167,47 @@ TEST(HelperProcesses, EdgeConnectorRestartsWithDoublingWaitsUntilClose)
     // Nothing is left to restart it: a start would have to come from an event now.
     QCoreApplication::processEvents();
     EXPECT_EQ(recordedLines(strRecord).size(), nStarts);
+}
+
+// A connector that ran long was working: its end is restarted after the first wait again, not
+// after the longest.
+TEST(HelperProcesses, EdgeConnectorThatRanLongerThanTheCapRestartsSoon)
+{
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/edgelong");
+    QDir(strDir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(strDir));
+    const QString strLong = strDir + QStringLiteral("/long"),
+                  strStop = strDir + QStringLiteral("/stop");
+    const QString strRunning = strDir + QStringLiteral("/running");
+    // Ends at once until told to run; from then on each start runs until told to stop.
+    const CScopedHelperTable oTable(
+        QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%1\nArguments=-c, "
+                       "\"[ -e %2 ] || exit 1; touch %3; while [ ! -e %4 ]; do sleep 0.01; "
+                       "done; rm -f %4 %3; exit 1\"\n")
+            .arg(shellStandin(), strLong, strRunning, strStop));
+    const vdsxtest::CScopedVesselRemote oVesselRemote(true);
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    {
+        CMainWindowFixture oFixture;
+        useRealHelpers(oFixture);
+        oFixture.services().nEdgeRunResetMs = 150;
+        CMainWindow *poWindow = oFixture.build({QStringLiteral("-norestart")});
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
+        vdsxtest::writeBytes(strLong, "");
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strRunning); }));
+        // It runs past the 150 ms that make a run long before it is told to end.
+        QElapsedTimer oRun;
+        oRun.start();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.elapsed() > 200; }));
+        vdsxtest::writeBytes(strStop, "");
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !QFile::exists(strStop); }));
+        // The next start runs again, so the wait that brought it stays to be read.
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strRunning); }));
+        EXPECT_EQ(poWindow->edgeRestartDelayMs(), 10);
+        poWindow->close();
+        oFixture.settle();
+        vdsxtest::writeBytes(strStop, "");
+    }
 }
 
 TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)

@@ -26,6 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace surveygrids;
 
@@ -359,4 +363,75 @@ TEST(DecodePlugins, DecodePluginsLoadInNameOrderAndFollowTheProjection)
     }
     qInstallMessageHandler(pfnOld);
     QDir::setCurrent(strOldDir);
+}
+
+// A plugin that somebody else could have put or changed is refused with the reason, and the
+// station never loads it; a plugin only we or root could write loads.
+TEST(DecodePlugins, PluginsOthersCouldWriteAreRefused)
+{
+    struct SPlugin {
+        const char *szFile;
+        mode_t nMode;
+        uid_t nOwner;         // 0: left as copied
+        const char *szReason; // null: loads
+    };
+    struct SCase {
+        const char *szName;
+        mode_t nFolderMode;
+        std::vector<SPlugin> vecPlugins;
+    } const aCases[] = {
+        {"folder of ours",
+         0755,
+         {{"libaplugin.so", 0644, 0, nullptr},
+          {"libbplugin.so", 0664, 0, "may be written by the members of group"},
+          {"libcplugin.so", 0646, 0, "may be written by every user"},
+          {"libdplugin.so", 0644, 65534, "who is neither us nor root"}}},
+        {"folder writable by all",
+         0777,
+         {{"libaplugin.so", 0644, 0, "may be written by every user"}}},
+    };
+    const QString strOldDir = QDir::currentPath();
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        QTemporaryDir oWork;
+        const QString strPlugins = oWork.filePath(QStringLiteral("plugins"));
+        ASSERT_TRUE(QDir().mkpath(strPlugins));
+        ASSERT_EQ(0, ::chmod(QFile::encodeName(strPlugins).constData(), c.nFolderMode));
+        int nExpectedLoads = 0;
+        for (const SPlugin &p : c.vecPlugins) {
+            const QString strPlugin = strPlugins + QLatin1Char('/') + QLatin1String(p.szFile);
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(VDSX_TEST_PLUGIN_DIR "/libalphaplugin.so"), strPlugin));
+            const QByteArray oFile = QFile::encodeName(strPlugin);
+            ASSERT_EQ(0, ::chmod(oFile.constData(), p.nMode));
+            // Only root may give a file away; then the file stays ours and loads.
+            const bool bGiven = p.nOwner != 0 && ::geteuid() == 0
+                                && ::chown(oFile.constData(), p.nOwner, gid_t(-1)) == 0;
+            if (!p.szReason || (p.nOwner != 0 && !bGiven))
+                ++nExpectedLoads;
+        }
+        ASSERT_TRUE(QDir::setCurrent(oWork.path()));
+        s_lstDebug.clear();
+        const QtMessageHandler pfnOld = qInstallMessageHandler(keepDebug);
+        COverlayWindow o;
+        qInstallMessageHandler(pfnOld);
+        QDir::setCurrent(strOldDir);
+        QStringList lstRefusals;
+        {
+            std::lock_guard<std::mutex> oLock(s_oDebugMutex);
+            lstRefusals = s_lstDebug.filter(QStringLiteral("WARN - Plugin refused:"));
+        }
+        EXPECT_EQ(o.poWindow->decodePlugins().size(), nExpectedLoads);
+        for (const SPlugin &p : c.vecPlugins) {
+            const QStringList lstMine
+                = lstRefusals.filter(QLatin1Char(' ') + QLatin1String(p.szFile));
+            if (!p.szReason || (p.nOwner != 0 && ::geteuid() != 0)) {
+                EXPECT_TRUE(lstMine.isEmpty()) << p.szFile;
+                continue;
+            }
+            ASSERT_EQ(lstMine.size(), 1) << p.szFile;
+            EXPECT_TRUE(lstMine.first().contains(QLatin1String(p.szReason)))
+                << qPrintable(lstMine.first());
+        }
+    }
 }

@@ -3,7 +3,9 @@
 #include "LogRecorder.h"
 #include "SimulatorWindow.h"
 
+#include "EdgeServiceStandIn/EdgeServiceStandIn.h"
 #include "NimbaraConnector/DSXProxy.h"
+#include "NimbaraConnector/EdgeConnector.h"
 #include "OrvidViewer/OrvidViewer.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
@@ -97,14 +99,34 @@ TEST(PlanRelay, PlanningMessagesReachTheSimulator)
     }
 }
 
+// The names of the files that reached the edge stand-in, once every upload the client handed
+// over has finished (the client may post over several connections, so arrival says nothing
+// of order): all that was sent, and nothing still on its way.
+QStringList arrivedAtTheEdge(const CEdgeServiceStandIn &oStandIn, const int &nHandedOver,
+                             const int &nFinished, const QString &strLast)
+{
+    QStringList lst;
+    const bool bDone = vdsxtest::waitFor([&] {
+        lst.clear();
+        for (const SEdgeRequest &oRequest : oStandIn.requests())
+            lst << oRequest.oRecord.value("MessageType").toString();
+        return lst.contains(strLast) && nFinished == nHandedOver;
+    });
+    EXPECT_TRUE(bDone) << "arrived: " << lst.join(QLatin1Char('|')).toStdString();
+    lst.sort();
+    return lst;
+}
+
 TEST(PlanRelay, PlanTravelsOnlyFromARemoteOperator)
 {
     QTemporaryDir oDir;
     const QString strPlan = oDir.filePath(QStringLiteral("_default.asciiplan"));
-    QFile oFile(strPlan);
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-    oFile.write("plan");
-    oFile.close();
+    const QString strMark = oDir.filePath(QStringLiteral("mark.txt"));
+    for (const QString &strFile : {strPlan, strMark}) {
+        QFile oFile(strFile);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(strFile == strPlan ? "plan" : "mark");
+    }
     const vdsxtest::CScopedEdgeSettings oEdge;
     for (const char *pszMode : {"vessel", "remote operator"}) {
         SCOPED_TRACE(pszMode);
@@ -115,19 +137,42 @@ TEST(PlanRelay, PlanTravelsOnlyFromARemoteOperator)
         CMainWindow *poWindow
             = oFixture.build(bRemote ? QStringList(QStringLiteral("-remote")) : QStringList());
         ASSERT_EQ(poWindow->mode(), bRemote ? 1 : 0);
+        CEdgeServiceStandIn oStandIn;
+        ASSERT_TRUE(oStandIn.listen(QHostAddress::LocalHost, 0));
+        CEdgeConnector oClient;
+        oClient.setHostPort(oStandIn.port());
+        int nHandedOver = 0, nFinished = 0;
+        QObject::connect(&oClient, &CEdgeConnector::edgeFileTransfered,
+                         [&](const QString &, qlonglong) { ++nHandedOver; });
+        QObject::connect(&oClient, &CEdgeConnector::edgeUploadFinished,
+                         [&](const QString &) { ++nFinished; });
         auto pConnector = std::make_shared<CNimbaraConnector>();
+        pConnector->setEdge(&oClient);
         pConnector->setCurrentVessel(QStringLiteral("V7"));
         if (CDSXProxy *poProxy = CDSXProxy::instance())
             poProxy->setNimbaraConnectorInstance(pConnector);
-        vdsxtest::CLogRecorder oLog;
         Q_EMIT oViewer.sigPlanToVessel(strPlan);
         Q_EMIT oViewer.sigPlanToVessel(oDir.filePath(QStringLiteral("absent.asciiplan")));
-        // Each plan handed to the connector is logged with the vessel it goes to.
-        EXPECT_EQ(oLog.text().count(QStringLiteral("Send plan to active vessel V7")),
-                  bRemote ? 2 : 0);
+        // A file of our own behind them: once it is in, so is what the window sent.
+        pConnector->transferFile(strMark);
+        const QStringList lstArrived = arrivedAtTheEdge(oStandIn, nHandedOver, nFinished, strMark);
+        EXPECT_EQ(lstArrived.join(QLatin1Char('|')).toStdString(),
+                  (bRemote ? QStringList({strPlan, strMark}) : QStringList(strMark))
+                      .join(QLatin1Char('|'))
+                      .toStdString());
+        if (bRemote) {
+            for (const SEdgeRequest &oRequest : oStandIn.requests())
+                if (oRequest.oRecord.value("MessageType").toString() == strPlan) {
+                    EXPECT_EQ(oRequest.payload(), QByteArrayLiteral("plan"));
+                    EXPECT_EQ(oRequest.oRecord.value("VesselID").toString(), "V7");
+                }
+        }
+        if (CDSXProxy *poProxy = CDSXProxy::instance())
+            poProxy->setNimbaraConnectorInstance(std::make_shared<CNimbaraConnector>());
         if (!bRemote)
             continue;
         // Without an edge connector nothing is sent and nothing breaks.
+        vdsxtest::CLogRecorder oLog;
         CDSXProxy::instance()->setNimbaraConnectorInstance(nullptr);
         Q_EMIT oViewer.sigPlanToVessel(strPlan);
         EXPECT_TRUE(oLog.text().contains(QStringLiteral("no edge connector to send it with")));

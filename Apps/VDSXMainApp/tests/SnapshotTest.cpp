@@ -250,7 +250,8 @@ QStringList expectedMenus(const SVariant &v)
       << "  ---"
       << "  RerUdaz only"
       << "  Full Screen Mode"
-      << "  Preferences";
+      << "  Preferences"
+      << "  Options...";
 
     l << "&Tools"
       << "  External Sensors"

@@ -6,6 +6,8 @@
 #include "VDSXRuntime/CombSounderDlg.h"
 
 #include "Platform/ConfigFolder.h"
+#include "QtAppFramework/ControlPane.h"
+#include "QtAppFramework/OptionsDialog.h"
 #include "Platform/GuiIni.h"
 #include "TestFiles.h"
 
@@ -15,11 +17,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,33 @@ TEST(ToolsMenu, ItemsOfBothFilesIdsSeparatorAndStarts)
     EXPECT_EQ(oFixture.lstBoxes.filter(QStringLiteral("Info|")),
               QStringList(QStringLiteral("Info|Failed to start tool run me")));
     QFile::remove(sharedToolsFile());
+}
+
+// With the station's own way of starting programs, a relative tool with a folder part really
+// runs, in its own folder.
+TEST(ToolsMenu, RelativeToolRunsWithTheStationsStart)
+{
+    const CScopedWorkFolder oWork(QStringLiteral("toolsrun"));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("a/b")));
+    vdsxtest::writeBytes(QStringLiteral("a/b/prog"),
+                         "#!/bin/sh\npwd > ran.tmp && mv ran.tmp ran.txt\n");
+    ASSERT_TRUE(QFile::setPermissions(QStringLiteral("a/b/prog"), QFileDevice::ReadOwner
+                                                                      | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ExeOwner));
+    vdsxtest::writeBytes(QStringLiteral("tools.ini"),
+                         "[VTTools]\nNumItems=1\nItem1=Relative, Runs a tool, a/b/prog\n");
+    CMainWindowFixture oFixture;
+    oFixture.services().startProgram = SMainWindowServices::standard().startProgram;
+    CMainWindow *poWindow = oFixture.build();
+    QAction *poTool = actionNamed(toolsMenu(poWindow), QStringLiteral("Relative"));
+    ASSERT_NE(poTool, nullptr);
+    poTool->trigger();
+    const QString strRan = oWork.path() + QStringLiteral("/a/b/ran.txt");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return QFileInfo::exists(strRan); }))
+        << "the tool never ran";
+    EXPECT_EQ(vdsxtest::readBytes(strRan).trimmed(),
+              QDir(oWork.path() + QStringLiteral("/a/b")).canonicalPath().toUtf8());
+    EXPECT_TRUE(oFixture.lstBoxes.filter(QStringLiteral("Info|")).isEmpty());
 }
 
 TEST(ToolsMenu, NoItemsNoSeparatorAndHugeCountsCostNothing)
@@ -293,6 +325,42 @@ TEST(WindowActions, ChosenPairIsStoredAsGiven)
                                      .value(QStringLiteral("RUNTIME/CombineSounders"));
         EXPECT_EQ(vStored.toStringList(), strPair.split(QLatin1Char(',')));
     }
+}
+
+// The preferences pane holds the application page and, in front, "Geo View"; the map viewer's
+// and the logger's pages are in the options dialog with the others.
+TEST(WindowActions, PreferencesPaneAndOptionsDialogHoldTheirPages)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    const auto *poPane = poWindow->findChild<CControlPane *>();
+    ASSERT_NE(poPane, nullptr);
+    QTabWidget *poTabs = poPane->form().m_poTabWidget;
+    QStringList lstTabs;
+    for (int i = 0; i < poTabs->count(); ++i)
+        lstTabs << poTabs->tabText(i);
+    EXPECT_EQ(lstTabs.join(QLatin1Char('|')).toStdString(), "Geo View|Application");
+    EXPECT_EQ(poTabs->tabText(poTabs->currentIndex()).toStdString(), "Geo View");
+
+    QMenu *poView = nullptr;
+    for (QAction *poAction : poWindow->menuBar()->actions())
+        if (poAction->text() == QStringLiteral("&View"))
+            poView = poAction->menu();
+    ASSERT_NE(poView, nullptr);
+    QAction *poOptions = actionNamed(poView, QStringLiteral("Options..."));
+    ASSERT_NE(poOptions, nullptr);
+    poOptions->trigger();
+    const auto *poDialog = poWindow->findChild<COptionsDialog *>();
+    ASSERT_NE(poDialog, nullptr);
+    EXPECT_TRUE(poDialog->isVisible());
+    QTreeWidget *poTree = poDialog->form().m_poTreeWidget;
+    QStringList lstPages;
+    for (int i = 0; i < poTree->topLevelItemCount(); ++i)
+        lstPages << poTree->topLevelItem(i)->text(0);
+    EXPECT_EQ(lstPages.join(QLatin1Char('|')).toStdString(),
+              "Application|Map Viewer|Survey|Logging");
+    poOptions->trigger();
+    EXPECT_EQ(poWindow->findChildren<COptionsDialog *>().size(), 1) << "built once";
 }
 
 TEST(WindowActions, PreferencesPaneTabbedBehindComesToTheFront)

@@ -162,6 +162,29 @@ TEST_F(ProcessesTest, StartPassesArgumentsUntouchedInWorkingFolder)
     EXPECT_EQ(strOut, QDir(strDir).canonicalPath() + QStringLiteral("\na b\n$HOME;x\n\"q\"\n"));
 }
 
+// A relative program with a folder part is found from the caller's working folder, not again
+// from inside the program's working folder.
+TEST_F(ProcessesTest, RelativeProgramIsFoundFromTheCallersFolder)
+{
+    const QString strSaved = QDir::currentPath();
+    const QString strRoot = vdsxtest::sandboxDir() + QStringLiteral("/relative start");
+    QDir(strRoot).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(strRoot + QStringLiteral("/a/b")));
+    const QString strScript = strRoot + QStringLiteral("/a/b/prog");
+    {
+        QFile oScript(strScript);
+        ASSERT_TRUE(oScript.open(QIODevice::WriteOnly));
+        oScript.write("#!/bin/sh\npwd > ran.tmp && mv ran.tmp ran.txt\n");
+    }
+    ASSERT_EQ(0, ::chmod(QFile::encodeName(strScript).constData(), 0755));
+    ASSERT_TRUE(QDir::setCurrent(strRoot));
+    const qint64 nPid = startDetachedProcess(QStringLiteral("a/b/prog"), {}, QStringLiteral("a/b"));
+    QDir::setCurrent(strSaved);
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(readFile(strRoot + QStringLiteral("/a/b/ran.txt")),
+              QDir(strRoot + QStringLiteral("/a/b")).canonicalPath() + QLatin1Char('\n'));
+}
+
 TEST_F(ProcessesTest, StartFailuresGiveMinusOne)
 {
     const QString strMissing = vdsxtest::sandboxDir() + QStringLiteral("/no-such-program");

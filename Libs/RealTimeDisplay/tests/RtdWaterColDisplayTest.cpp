@@ -12,6 +12,9 @@
 #include "RealTimeDisplay/RtdWaterColDisplay.h"
 #include "RtdSceneTestUtil.h"
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +35,14 @@ void fill(CRtdWaterColData &d, float fXMin, float fXMax, float fYMin, float fYMa
     d.m_fMaxAcross = fXMax;
     d.m_fMinDepth = fYMin;
     d.m_fMaxDepth = fYMax;
+}
+
+QStringList g_lstDebug;
+
+void keepDebug(QtMsgType eType, const QMessageLogContext &, const QString &strText)
+{
+    if (eType == QtDebugMsg)
+        g_lstDebug << strText;
 }
 
 class RtdWaterColDisplayTest : public ::testing::Test
@@ -356,4 +367,19 @@ TEST_F(RtdWaterColDisplayTest, PausedIgnoresUpdatesAndFactoryMakesKindSeven)
     poBridge->display()->m_bPaused = true;
     EXPECT_FALSE(poBridge->display()->update(true));
     EXPECT_FALSE(poBridge->display()->update(false));
+}
+
+// Every head's data that reaches the image leaves "wc upd view" on the debug stream; a paused
+// display takes no data and writes nothing.
+TEST_F(RtdWaterColDisplayTest, DataUpdateWritesItsDebugLine)
+{
+    fill(m_o1, -30, 10, 2, 50);
+    g_lstDebug.clear();
+    const QtMessageHandler pfnOld = qInstallMessageHandler(keepDebug);
+    m_po->updateData(m_o1, 1);
+    m_po->updateData(m_o1, 2);
+    m_po->m_bPaused = true;
+    m_po->updateData(m_o1, 1);
+    qInstallMessageHandler(pfnOld);
+    EXPECT_EQ(g_lstDebug.filter(QStringLiteral("wc upd view")).size(), 2);
 }

@@ -1,4 +1,5 @@
 #include "PingTestPorts.h"
+#include "PuSimulator/CellDatagrams.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmSignal.h"
@@ -10,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -155,4 +157,43 @@ TEST(DatagramSounder, BusyTcpPortsFailToOpen)
         EXPECT_EQ(oSounder.mstPort(), 0);
     }
     ::close(nHolder);
+}
+
+// Seabed rows have as many cells as the station last asked for, at most a record's capacity.
+TEST(DatagramSounder, SeabedRowsFollowTheAskedColumns)
+{
+    SSounderConfig c;
+    c.nPingPort = 0;
+    c.nSonarImagePort = pingtest::freePort();
+    ASSERT_NE(c.nSonarImagePort, 0);
+    const int nStation = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(nStation, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(c.nSonarImagePort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(nStation, reinterpret_cast<sockaddr *>(&a), sizeof a));
+    // A row that never comes fails the test instead of hanging it.
+    const timeval oBound{vdsxtest::scaledMs(10000) / 1000, 0};
+    ASSERT_EQ(0, ::setsockopt(nStation, SOL_SOCKET, SO_RCVTIMEO, &oBound, sizeof oBound));
+    CDatagramSounder oSounder(c);
+    ASSERT_TRUE(oSounder.open()) << oSounder.error();
+    struct SCase {
+        const char *szName;
+        unsigned nAsked, nCells;
+    } const aCases[] = {{"start", 0, 1000},
+                        {"narrower", 640, 640},
+                        {"none", 0, 640},
+                        {"past the capacity", 4000, 3000}};
+    std::vector<unsigned char> aBuffer(65536);
+    for (const SCase &r : aCases) {
+        oSounder.setSeabedCells(r.nAsked);
+        oSounder.sendPing();
+        // The ping's other kinds go elsewhere: the first datagram here is the seabed row.
+        const ssize_t n = ::recv(nStation, aBuffer.data(), aBuffer.size(), 0);
+        EXPECT_EQ(size_t(n), pusim::buildSeabedRow(c.nModel, c.nSerial, 0, r.nCells, 0, 0).size())
+            << r.szName;
+        EXPECT_EQ(oSounder.seabedCells(), r.nCells) << r.szName;
+    }
+    ::close(nStation);
 }

@@ -403,3 +403,42 @@ TEST_F(SimulatorLoopTest, WaterColumnLoggingSwitchesTheDisplay)
         }
     }
 }
+
+// The seabed display's configure sentence, as the station sends it (100 bytes, zero-padded),
+// asks for its column count; other sentences ask for nothing.
+TEST(SimulatorSeabedColumns, ConfigureSentencesNameTheirColumns)
+{
+    auto padded = [](const char *szText) {
+        QByteArray ba(szText);
+        ba.append(QByteArray(100 - ba.size(), '\0'));
+        return ba;
+    };
+    struct SCase {
+        const char *szName;
+        QByteArray baSentence;
+        int nColumns;
+    } const aCases[] = {
+        {"padded", padded("$VTDSX,27,1,0,640,-5000,5000,0,-60,0,0\r\n"), 640},
+        {"unpadded", "$VTDSX,27,1,0,3000,-5000,5000,0,-60,0,0\r\n", 3000},
+        {"other sentence", padded("$VTDSX,28,1,0,640\r\n"), -1},
+        {"too short", padded("$VTDSX,27,1,0\r\n"), -1},
+        {"not a number", padded("$VTDSX,27,1,0,x,1\r\n"), -1},
+    };
+    for (const SCase &c : aCases)
+        EXPECT_EQ(CSentenceSimulator::seabedColumnsOf(c.baSentence), c.nColumns) << c.szName;
+
+    SSentenceSimConfig oConfig;
+    oConfig.nPuPort = oConfig.nControllerPort = oConfig.nServicePort = oConfig.nClosingPort = 0;
+    oConfig.nLoggerPort = oConfig.nConfigurePort = 0;
+    CSentenceSimulator oSim(oConfig);
+    QString strError;
+    ASSERT_TRUE(oSim.start(&strError)) << strError.toStdString();
+    QList<int> lstAsked;
+    QObject::connect(&oSim, &CSentenceSimulator::seabedColumnsAsked,
+                     [&](int nColumns) { lstAsked << nColumns; });
+    QUdpSocket oStation;
+    for (const QByteArray &ba : {padded("$VTDSX,26,1\r\n"), aCases[0].baSentence})
+        oStation.writeDatagram(ba, QHostAddress(QHostAddress::LocalHost), oSim.configurePort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oSim.configureSentences().size() == 1; }));
+    EXPECT_EQ(lstAsked, QList<int>{640});
+}

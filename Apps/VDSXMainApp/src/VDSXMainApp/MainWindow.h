@@ -3,6 +3,7 @@
 #include "VDSXMainApp/MainWindowServices.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -19,6 +20,7 @@
 #include <memory>
 
 class CAppDockWidget;
+class COptionsDialog;
 class CQtCmndConfigure;
 class DecodeInterface;
 class CColorMappingPane;
@@ -205,6 +207,9 @@ public Q_SLOTS:
     void onTriangleClicked(bool);
     void onActionStatusClicked(bool);
     void onActionPrefToggle();
+    // The options dialog with every settings page, built on first use and shown again.
+    void onActionOpenOptionsDialog();
+    void onOptionsFinished(int nResult);
     void onSendPlan(QString pfile);
     void stopCalibSlot();
     void onPlanMsg(QString strMessage);
@@ -549,6 +554,7 @@ private:
     int m_nStyleScale = 1;
     int m_nPaletteMode = 0;
     int m_nEdgeRestartDelayMs = 0;
+    QElapsedTimer m_oEdgeRunTime; // since the edge connector's last start
     QString m_strInstSensorPage;
     QString m_strRuntimeFullPage;
     QString m_strRuntimeSurveyPage;
@@ -619,6 +625,7 @@ private:
     std::atomic<QPlainTextEdit *> m_poDebugPane{nullptr};
     CAppDockWidget *m_poPrefDock = nullptr;
     CPropertiesSurvey *m_poSurveyPage = nullptr;
+    QPointer<COptionsDialog> m_poOptionsDialog;
     CColorMappingPane *m_poColorMappingPane = nullptr;
     QList<CGfxDockWidget *> m_lstDisplayDocks; // the docks whose refresh stops at the end
     QList<CGfxDockWidget *> m_lstAllDisplayDocks;

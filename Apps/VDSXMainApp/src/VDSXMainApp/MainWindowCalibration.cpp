@@ -12,6 +12,7 @@
 #include "MapView/SettingsMapViewer.h"
 #include "MapView/SettingsSurvey.h"
 #include "OrvidViewer/OrvidViewer.h"
+#include "Platform/ConfigFolder.h"
 
 #include "QtAppFramework/AppDockWidget.h"
 #include "VTUtils/SurveyData.h"
@@ -59,16 +60,18 @@ QString CMainWindow::calibrationRawPath()
         return strRawPath;
     if (!m_strCalibRawFolder.isEmpty() && QFileInfo::exists(m_strCalibRawFolder))
         return m_strCalibRawFolder;
+    // Only the operator's choice is remembered: the stored or default folder is where the
+    // question starts, and a folder never chosen would otherwise stand in for one.
     QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    m_strCalibRawFolder
-        = oIni.value(QStringLiteral("GENERAL_DEFS/RawPath"), QStringLiteral("C:/dsxdata"))
-              .toString();
-    QDir oStart(m_strCalibRawFolder);
-    const QString strStart = oStart.exists() && oStart.cdUp() ? oStart.path() : m_strCalibRawFolder;
+    const QString strLast
+        = oIni.value(QStringLiteral("GENERAL_DEFS/RawPath"), platform::getDataRootDir()).toString();
+    QDir oStart(strLast);
+    const QString strStart = oStart.exists() && oStart.cdUp() ? oStart.path() : strLast;
     strRawPath = m_oServices.askFolder(this, tr("Select Rawdata Directory"), strStart);
     if (strRawPath.isEmpty())
         return QString();
     oIni.setValue(QStringLiteral("GENERAL_DEFS/RawPath"), strRawPath);
+    m_strCalibRawFolder = strRawPath;
     return strRawPath;
 }
 

@@ -23,6 +23,7 @@
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/ControlPane.h"
 #include "QtAppFramework/LoggingManager.h"
+#include "QtAppFramework/OptionsDialog.h"
 #include "QtAppFramework/OutputWindow.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtBeamIntensityDisplay.h"
@@ -74,11 +75,11 @@ void CMainWindow::constrControlPane()
     poLayout->setSpacing(4);
     poLayout->setContentsMargins(0, 4, 0, 4);
     auto *poPane = new CControlPane(this);
+    // Each page added comes to the front: "Geo View" is the one the pane opens on. The map
+    // viewer and logging pages live in the options dialog.
     poPane->addNode(new CPropertiesApplication(tr("Application"), poPane));
-    poPane->addNode(new CPropertiesMapViewer(tr("Map Viewer"), poPane));
     m_poSurveyPage = new CPropertiesSurvey(tr("Geo View"), poPane);
     poPane->addNode(m_poSurveyPage);
-    poPane->addNode(new CPropertiesLogging(tr("Logging"), poPane));
     poPane->activate();
     m_poPrefDock = new CAppDockWidget(tr("Preferences"), nullptr, {}, Qt::AllDockWidgetAreas);
     m_poPrefDock->setObjectName(QStringLiteral("controlDockWidget"));
@@ -90,6 +91,28 @@ void CMainWindow::constrControlPane()
     addDockWidget(Qt::RightDockWidgetArea, m_poPrefDock);
     m_poPrefDock->hide();
     wireDockToggle(m_poPrefDock, m_mapActions.value(tr("Preferences")));
+}
+
+void CMainWindow::onActionOpenOptionsDialog()
+{
+    if (!m_poOptionsDialog) {
+        m_poOptionsDialog = new COptionsDialog(this);
+        m_poOptionsDialog->addNode(
+            new CPropertiesApplication(tr("Application"), m_poOptionsDialog));
+        m_poOptionsDialog->addNode(new CPropertiesMapViewer(tr("Map Viewer"), m_poOptionsDialog));
+        m_poOptionsDialog->addNode(new CPropertiesSurvey(tr("Survey"), m_poOptionsDialog));
+        m_poOptionsDialog->addNode(new CPropertiesLogging(tr("Logging"), m_poOptionsDialog));
+        m_poOptionsDialog->activate();
+        connect(m_poOptionsDialog, &QDialog::finished, this, &CMainWindow::onOptionsFinished);
+    }
+    m_poOptionsDialog->init();
+    m_poOptionsDialog->show();
+}
+
+void CMainWindow::onOptionsFinished(int)
+{
+    if (m_poOptionsDialog && m_poOptionsDialog->testAttribute(Qt::WA_DeleteOnClose))
+        m_poOptionsDialog = nullptr;
 }
 
 void CMainWindow::constrDockWindows()

@@ -148,6 +148,7 @@ void CMainWindow::startEdgeConn()
         onGone();
     });
     m_poEdgeProcess = poProcess;
+    m_oEdgeRunTime.start();
     poProcess->start(QIODevice::ReadWrite);
 }
 
@@ -157,7 +158,10 @@ void CMainWindow::onEdgeConnectorFinished()
     if (m_bClosing)
         return;
     // A connector that ends at once would otherwise be restarted in a tight loop; each restart
-    // waits twice as long as the one before, up to the cap.
+    // waits twice as long as the one before, up to the cap. One that ran long was working:
+    // its end starts the waits afresh.
+    if (m_oEdgeRunTime.isValid() && m_oEdgeRunTime.elapsed() > m_oServices.nEdgeRunResetMs)
+        m_nEdgeRestartDelayMs = 0;
     m_nEdgeRestartDelayMs = m_nEdgeRestartDelayMs <= 0
                                 ? m_oServices.nEdgeRestartFirstMs
                                 : qMin(m_nEdgeRestartDelayMs * 2, m_oServices.nEdgeRestartMaxMs);

@@ -408,6 +408,9 @@ void CMainWindow::buildViewMenu()
     poOnly->setStatusTip(QStringLiteral("Show only the geographical view"));
     poMenu->addAction(m_mapActions.value(QStringLiteral("Full Screen Mode")));
     poMenu->addAction(held("Preferences"));
+    // Every settings page, the map viewer's and the logger's among them.
+    poMenu->addAction(tr("Options..."), this, &CMainWindow::onActionOpenOptionsDialog)
+        ->setStatusTip(tr("All settings pages"));
 }
 
 void CMainWindow::buildToolsMenu()

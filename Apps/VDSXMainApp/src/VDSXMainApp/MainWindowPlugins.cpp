@@ -1,13 +1,17 @@
 // Decode plugins: Qt plugin libraries in the "plugins" folder of the working folder whose
-// root object offers the decode interface.
+// root object offers the decode interface. A library runs with the station's rights as soon as
+// it loads, so one that somebody else could have put or changed there is refused, by the rule
+// the viewer's launcher applies to the program it starts.
 
 #include "VDSXMainApp/DecodeInterface.h"
 #include "VDSXMainApp/MainWindow.h"
 
+#include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QPluginLoader>
 
 void CMainWindow::loadPlugins()
@@ -25,8 +29,15 @@ void CMainWindow::loadPlugins()
     for (const QString &strFile : lstFiles) {
         const QString strProjection
             = platform::getProgramDataDir() + QStringLiteral("dsx_projv6.txt");
+        const QString strPath = oDir.absoluteFilePath(strFile);
+        const std::string strWhy = untrustedProgramReason(QFile::encodeName(strPath).toStdString());
+        if (!strWhy.empty()) {
+            qDebug().noquote() << "CMainWindow::loadPlugins - WARN - Plugin refused:"
+                               << QString::fromLocal8Bit(strWhy.c_str()) << strFile;
+            continue;
+        }
         // The loader may go: the library stays loaded until the process ends.
-        QPluginLoader oLoader(oDir.absoluteFilePath(strFile));
+        QPluginLoader oLoader(strPath);
         QObject *poRoot = oLoader.instance();
         auto *poPlugin = poRoot ? qobject_cast<DecodeInterface *>(poRoot) : nullptr;
         if (!poPlugin) {

@@ -75,6 +75,8 @@ struct SMainWindowServices {
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this
+    // A connector that ran longer than this was working: its end starts the waits afresh.
+    int nEdgeRunResetMs = 60000;
     // Between looks for the edge connector's settings file at a remote start.
     int nEdgeSettingsPauseMs = 1000;
     // The line-count button rests this long after each press.

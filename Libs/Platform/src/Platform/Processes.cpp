@@ -212,8 +212,14 @@ qint64 platform::startDetachedProcess(const QString &strProgram, const QStringLi
     const QString strDir = strWorkingDir.isEmpty() ? QStringLiteral(".") : strWorkingDir;
     if (!QFileInfo(strDir).isDir())
         return -1;
+    // QProcess changes into the working folder before it looks for the program, so a
+    // relative path with a folder part would be looked for below that folder a second
+    // time. A bare name is left for the search path.
+    QString strResolved = strProgram;
+    if (strProgram.contains(QLatin1Char('/')) && QFileInfo(strProgram).isRelative())
+        strResolved = QDir::current().absoluteFilePath(strProgram);
     qint64 nPid = -1;
-    if (!QProcess::startDetached(strProgram, lstArguments, strDir, &nPid))
+    if (!QProcess::startDetached(strResolved, lstArguments, strDir, &nPid))
         return -1;
     return nPid > 0 ? nPid : -1;
 }

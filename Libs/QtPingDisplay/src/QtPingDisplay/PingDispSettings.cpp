@@ -146,6 +146,9 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
     QString strSubgroup;
     QMap<QString, CProperty *> mapRows;
     for (const SPingDispSettingDef &oDef : m_vecTable) {
+        // A setting without a label is the file's alone: no row, so Apply never writes it.
+        if (oDef.strLabel.isEmpty())
+            continue;
         if (!poGroup || oDef.strGroup != strGroup) {
             strGroup = oDef.strGroup;
             poGroup = oPage.addGroup(strGroup);

@@ -164,7 +164,10 @@ void CQtSVPDisplay::wheelEvent(QWheelEvent *poEvent)
 {
     if (!m_bWheelEnabled || !m_poDisplay)
         return;
-    const bool bUp = poEvent->angleDelta().y() > 0;
+    // With Alt held, X11 turns the vertical wheel into a horizontal one: the step then
+    // arrives in x and y is 0.
+    const QPoint oAngle = poEvent->angleDelta();
+    const bool bUp = (oAngle.y() != 0 ? oAngle.y() : oAngle.x()) > 0;
     const Qt::KeyboardModifiers eMods = poEvent->modifiers();
     if (eMods & Qt::ControlModifier) {
         if (bUp)

@@ -3,6 +3,7 @@
 #include "Graphics/GfxSbPickedShape.h"
 #include "Graphics/GfxShShape.h"
 #include "OrvidViewer/ColorMap.h"
+#include "OrvidViewer/ColorMapDialog.h"
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/PingDockDisplay.h"
@@ -88,6 +89,7 @@ CQtWaterColumnDisplay::CQtWaterColumnDisplay(const QString &strTitle, QWidget *p
         g_oGetToken.getTokValueInt("RUNT_PARAM_PU_EXT_DET_DISPLAY_ENABLE") > 0);
     m_poDisplay->setActive();
     setViewport(m_poDisplay);
+    m_poColorMapDialog = std::make_unique<ColorMapDialog>();
 }
 
 CQtWaterColumnDisplay::~CQtWaterColumnDisplay()
@@ -305,8 +307,7 @@ void CQtWaterColumnDisplay::onDynCol()
 {
     try {
         CGfxSbHSVColorMap *poMap = m_poDisplay ? m_poDisplay->getColorMap() : nullptr;
-        const TColorMapRunner &fnRun = colorMapRunner();
-        if (!poMap || !fnRun)
+        if (!poMap || !m_poColorMapDialog)
             return;
         float fMin = 0.0f, fMax = 0.0f;
         poMap->getRange(fMin, fMax);
@@ -321,7 +322,7 @@ void CQtWaterColumnDisplay::onDynCol()
         oGradient.setStopColor(QColor::fromHsv(int(poMap->getStopHue()), 255, 255, 255));
         oGradient.setDirection(ColorMap::CCW);
         oGradient.setEndMode(ColorMap::CLAMP);
-        if (fnRun(oGradient, fMin, fMax) != 1)
+        if (runColorMapEditor(oGradient, fMin, fMax) != QDialog::Accepted)
             return;
         // A grey colour has no hue (-1): the map keeps its own.
         poMap->setStartHue(float(oGradient.startColor().hsvHue()));
@@ -332,6 +333,18 @@ void CQtWaterColumnDisplay::onDynCol()
     } catch (...) {
         qDebug() << "Exeption in CQtWaterColumnDisplay::onDynCol()";
     }
+}
+
+int CQtWaterColumnDisplay::runColorMapEditor(ColorMap &oGradient, double dMin, double dMax)
+{
+    if (const TColorMapRunner &fnRun = colorMapRunner())
+        return fnRun(oGradient, dMin, dMax);
+    m_poColorMapDialog->setDataRange(dMin, dMax);
+    m_poColorMapDialog->setGradient(&oGradient);
+    const int nResult = m_poColorMapDialog->exec();
+    // The gradient lives on the caller's stack: the dialog must not keep it.
+    m_poColorMapDialog->setGradient(nullptr);
+    return nResult;
 }
 
 void CQtWaterColumnDisplay::closeEvent(QCloseEvent *poEvent)

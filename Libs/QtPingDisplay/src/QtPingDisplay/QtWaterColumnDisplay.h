@@ -7,8 +7,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class ColorMap;
+class ColorMapDialog;
 class CQtPingDisplayInterface;
 class CRtdWaterColDisplay;
 class QMouseEvent;
@@ -30,7 +32,7 @@ public:
                           Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
     ~CQtWaterColumnDisplay() override;
 
-    // Null leaves the editor out ("Dynamic Colours" then does nothing).
+    // Replaces the dock's own modal editor (tests); null restores it.
     static void setColorMapRunner(TColorMapRunner fnRunner);
 
     CRtdWaterColDisplay *display() const { return m_poDisplay; }
@@ -83,6 +85,7 @@ private:
     void applyColorMap();
     void applyOverlap();
     void pickBeam(int x, int y);
+    int runColorMapEditor(ColorMap &oGradient, double dMin, double dMax);
 
     QPointer<CQtPingDisplayInterface> m_poInterface;
     CRtdWaterColDisplay *m_poDisplay = nullptr;
@@ -94,4 +97,6 @@ private:
     bool m_bLogging = false;
     CDynClrEntry m_oColorMap;
     CDynClrEntry m_oGreyMap;
+    // Kept for the dock's life so the editor opens where the operator last left it.
+    std::unique_ptr<ColorMapDialog> m_poColorMapDialog;
 };

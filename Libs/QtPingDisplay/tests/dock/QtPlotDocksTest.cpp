@@ -264,11 +264,13 @@ TEST_F(QtPlotDocksTest, SvpWheelZoomsWithCtrlAndScrollsWithAlt)
 {
     m_poSvp = std::make_unique<CQtSVPDisplay>(QStringLiteral("Sound Velocity Profile"));
     CRtdSVPDisplay &v = *m_poSvp->display();
-    auto wheel = [&](int nAngle, Qt::KeyboardModifiers eMods) {
-        QWheelEvent oEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, nAngle),
-                           Qt::NoButton, eMods, Qt::NoScrollPhase, false);
+    auto wheelAngle = [&](const QPoint &oAngle, Qt::KeyboardModifiers eMods) {
+        QWheelEvent oEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), oAngle, Qt::NoButton, eMods,
+                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_poSvp.get(), &oEvent);
     };
+    auto wheel
+        = [&](int nAngle, Qt::KeyboardModifiers eMods) { wheelAngle(QPoint(0, nAngle), eMods); };
     float fMin = 0, fMax = 0;
     wheel(120, Qt::ControlModifier);
     v.getAxisRange(2, fMin, fMax);
@@ -283,6 +285,13 @@ TEST_F(QtPlotDocksTest, SvpWheelZoomsWithCtrlAndScrollsWithAlt)
     wheel(-120, Qt::AltModifier);
     v.getAxisRange(2, fMin, fMax);
     EXPECT_EQ(100.0f, fMin);
+    // X11 hands the step over in x while Alt is held.
+    wheelAngle(QPoint(120, 0), Qt::AltModifier);
+    v.getAxisRange(2, fMin, fMax);
+    EXPECT_EQ(50.0f, fMin) << "X11's Alt wheel forward scrolls up";
+    wheelAngle(QPoint(-120, 0), Qt::AltModifier);
+    v.getAxisRange(2, fMin, fMax);
+    EXPECT_EQ(100.0f, fMin) << "X11's Alt wheel back scrolls down";
     wheel(120, {});
     v.getAxisRange(2, fMin, fMax);
     EXPECT_EQ(100.0f, fMin) << "no modifier, no change";

@@ -5,6 +5,7 @@
 #include "ChartDockTest.h"
 #include "Graphics/GclAxisStyle.h"
 #include "OrvidViewer/ColorMap.h"
+#include "OrvidViewer/ColorMapDialog.h"
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PaintWidget.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
@@ -14,9 +15,14 @@
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 #include "RealTimeDisplay/RtdWaterColDisplay.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +205,46 @@ TEST_F(QtWaterColumnDisplayTest, DynamicColoursEditTheDecodersMapUntilApply)
     EXPECT_FLOAT_EQ(270.0f, poMap->getStartHue());
     poMap->getRange(fMin, fMax);
     EXPECT_FLOAT_EQ(-50.0f, fMin);
+}
+
+// No runner injected: "Dynamic Colours" opens the dock's own modal editor, as in the station.
+TEST_F(QtWaterColumnDisplayTest, DynamicColoursOpenTheModalEditor)
+{
+    Wcd &d = makeDock();
+    CGfxSbHSVColorMap *poMap = d.getColorMap();
+    ASSERT_NE(nullptr, poMap);
+    struct SRow {
+        const char *szName;
+        QDialogButtonBox::StandardButton eButton;
+        float fStartHue, fMin;
+    } const aRows[] = {{"cancelled", QDialogButtonBox::Cancel, 270.0f, -50.0f},
+                       {"accepted", QDialogButtonBox::Ok, 120.0f, -40.0f}};
+    for (const SRow &r : aRows) {
+        bool bShown = false;
+        double dShownMin = 0.0;
+        // Polls until the modal loop runs; gone with the iteration if no editor ever opens.
+        QTimer oCloser;
+        QObject::connect(&oCloser, &QTimer::timeout, [&] {
+            auto *poDialog = qobject_cast<ColorMapDialog *>(QApplication::activeModalWidget());
+            if (!poDialog)
+                return;
+            oCloser.stop();
+            bShown = poDialog->isVisible();
+            dShownMin = poDialog->form().dataMinimum->value();
+            poDialog->startColorChanged(QColor::fromHsv(120, 255, 255));
+            poDialog->form().rangeMinimum->setValue(-40.0);
+            poDialog->form().buttonBox->button(r.eButton)->click();
+        });
+        oCloser.start(0);
+        m_poDock->onDynCol();
+        EXPECT_TRUE(bShown) << r.szName;
+        EXPECT_DOUBLE_EQ(-50.0, dShownMin) << r.szName;
+        float fMin = 0, fMax = 0;
+        poMap->getRange(fMin, fMax);
+        EXPECT_FLOAT_EQ(r.fStartHue, poMap->getStartHue()) << r.szName;
+        EXPECT_FLOAT_EQ(r.fMin, fMin) << r.szName;
+    }
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 }
 
 TEST_F(QtWaterColumnDisplayTest, GuiIniRangeOfTheColourMap)

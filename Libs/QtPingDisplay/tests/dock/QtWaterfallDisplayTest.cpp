@@ -8,6 +8,9 @@
 #include "Graphics/GfxVwFullViewer.h"
 #include "Graphics/GfxWidget.h"
 #include "Platform/ConfigFolder.h"
+#include "PropertyBrowser/Property.h"
+#include "PropertyBrowser/PropertyBrowser.h"
+#include "QtPingDisplay/PingOpt2Dlg.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "RealTimeDisplay/RtdLibrary.h"
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -160,6 +164,29 @@ TEST_F(QtWaterfallDisplayTest, FileValuesReachTheDisplay)
     m_poDock->updateGfx(d.getDecoder());
     EXPECT_EQ(poBefore, d.getGrid()->getShapeNode()->getPoints());
     m_poDock->updateGfx(nullptr); // ignored
+}
+
+// "Paused" belongs to the file alone: the page shows no nameless group for it, opens on
+// "Show/Hide", and Apply neither writes it nor carries a freeze over to the next start.
+TEST_F(QtWaterfallDisplayTest, PageHasNoPausedRowAndApplyKeepsItOutOfTheFile)
+{
+    makeDock();
+    CPropertyBrowser *poBrowser = m_poDock->settingsPage()->browser();
+    QStringList lstGroups;
+    for (CProperty *po : poBrowser->properties())
+        lstGroups << po->propertyName();
+    EXPECT_EQ("Show/Hide|Display Colours", lstGroups.join(QLatin1Char('|')).toStdString());
+    ASSERT_FALSE(poBrowser->properties().isEmpty());
+    CProperty *poShow = poBrowser->properties().first();
+    EXPECT_TRUE(poBrowser->isExpanded(poBrowser->items(poShow).value(0))) << "opens on Show/Hide";
+    for (CProperty *po : poShow->subProperties())
+        EXPECT_FALSE(po->propertyName().isEmpty()) << "no unlabelled row";
+
+    m_poDock->onApply();
+    ASSERT_TRUE(m_poDock->saveSettings(m_poDock->group(), true));
+    QSettings oFile(pingDispFilePath(), QSettings::IniFormat);
+    EXPECT_TRUE(oFile.contains(QStringLiteral("Waterfall/Lighting"))) << "the page was written";
+    EXPECT_FALSE(oFile.contains(QStringLiteral("Waterfall/Paused")));
 }
 
 TEST_F(QtWaterfallDisplayTest, MouseDragsAndWheelMinusTheTitleOffset)

@@ -30,6 +30,13 @@ constexpr const char *kInfoTexts[4]
 
 bool counts(const CRtdStaveData &d) { return d.m_bCleared == 0; }
 
+// The decoder never raises head 1's flag, so two heads with data would otherwise share the
+// same staves and head 1 would hide head 0.
+bool headsBeside(const CRtdStaveData &d0, const CRtdStaveData &d1)
+{
+    return d1.m_bHeadsBeside || (counts(d0) && counts(d1));
+}
+
 // One decimal with a point whatever the process's locale: the legend's texts are the
 // system's own.
 void formatTenths(char *szOut, size_t nSize, const char *szLabel, float f)
@@ -52,7 +59,9 @@ void tickedStyle(CGclAxisStyle &s, int nLabelSide)
 
 } // namespace
 
-CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(false)
+// Clipped to the plot area: a sample window shorter than the data would otherwise let the
+// image run over the margins, the axis numbers and the colour bar.
+CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(true)
 {
     m_nConsumerBit = kConsumerBit;
     buildColorScale();
@@ -441,7 +450,7 @@ void CRtdStaveDisplay::updateData(CRtdStaveData &oData0, CRtdStaveData &oData1)
         placeTvg(0, oData0, 0.0f);
         if (m_pImage[1])
             m_pImage[1]->setData(&oData1);
-        const float fBeside = oData1.m_bHeadsBeside
+        const float fBeside = headsBeside(oData0, oData1)
                                   ? float(std::max(oData0.m_nNumStaves, oData1.m_nNumStaves))
                                   : 0.0f;
         placeTvg(1, oData1, fBeside);
@@ -474,7 +483,8 @@ void CRtdStaveDisplay::updateView(CRtdStaveData &oData0, CRtdStaveData &oData1)
         const int nFirst = b0 ? oData0.m_nOne : b1 ? oData1.m_nOne : 1;
         int nCount = std::max(b0 ? int(oData0.m_nNumStaves) : 0, b1 ? int(oData1.m_nNumStaves) : 0);
         const int nLarger = nCount;
-        if (oData1.m_bHeadsBeside)
+        const bool bBeside = headsBeside(oData0, oData1);
+        if (bBeside)
             nCount *= 2;
         if (b0 || b1) {
             float fMin = 0.0f, fMax = 0.0f;
@@ -485,7 +495,7 @@ void CRtdStaveDisplay::updateView(CRtdStaveData &oData0, CRtdStaveData &oData1)
         }
         computeSampleRange(oData0, oData1);
         if (m_pImage[1])
-            m_pImage[1]->setPosition(oData1.m_bHeadsBeside ? float(nLarger) : 0.0f, 0.0f, 0.0f);
+            m_pImage[1]->setPosition(bBeside ? float(nLarger) : 0.0f, 0.0f, 0.0f);
         if (m_pTvgCurve[0])
             m_pTvgCurve[0]->setVisible(m_bTvgCurveVisible && b0);
         if (m_pTvgCurve[1])

@@ -13,6 +13,8 @@
 #include "RealTimeDisplay/RtdWaterColDataSh.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -572,7 +574,10 @@ bool CRtdWaterColDisplay::updateData(CRtdWaterColDecoder *poDecoder)
 
 void CRtdWaterColDisplay::updateData(CRtdWaterColData &oData, unsigned nHead)
 {
-    if (m_bPaused || !m_pImage[0] || !m_pImage[1] || !validHead(int(nHead)))
+    if (m_bPaused || !m_pImage[0] || !m_pImage[1])
+        return;
+    qDebug("wc upd view");
+    if (!validHead(int(nHead)))
         return;
     const unsigned h = nHead - 1;
     lock();

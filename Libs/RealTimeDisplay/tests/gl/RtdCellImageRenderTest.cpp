@@ -43,11 +43,60 @@ protected:
         m_poSonar.reset();
         m_poStave.reset();
     }
+    // A stave display at the test's size, shown and drawn by the fixture.
+    CRtdStaveDisplay &makeStave()
+    {
+        m_poStave = std::make_unique<CRtdStaveDisplay>(nullptr);
+        m_poStave->setWindowRegion(0u, 0u, unsigned(kCellImageWidth), unsigned(kCellImageHeight));
+        m_poStave->setActive();
+        m_poViewport = m_poStave.get();
+        return *m_poStave;
+    }
+    // Pixels of one colour inside and outside the plot area.
+    struct SCount {
+        int nInside = 0, nOutside = 0;
+    };
+    SCount countColour(const QImage &oImage, const QColor &oColour) const
+    {
+        const int nLeft = m_poStave->getMargin(CGclGraph::kLeft);
+        const int nRight = kCellImageWidth - m_poStave->getMargin(CGclGraph::kRight);
+        const int nTop = m_poStave->getMargin(CGclGraph::kTop);
+        const int nBottom = kCellImageHeight - m_poStave->getMargin(CGclGraph::kBottom);
+        SCount o;
+        for (int y = 0; y < oImage.height(); ++y)
+            for (int x = 0; x < oImage.width(); ++x) {
+                if (!near(oImage.pixelColor(x, y), oColour))
+                    continue;
+                const bool bInside = x >= nLeft && x < nRight && y >= nTop && y < nBottom;
+                ++(bInside ? o.nInside : o.nOutside);
+            }
+        return o;
+    }
     CGfxVpViewport *m_poViewport = nullptr;
     std::unique_ptr<CRtdCCDDisplay> m_poCcd;
     std::unique_ptr<CRtdSonarImageDisplay> m_poSonar;
     std::unique_ptr<CRtdStaveDisplay> m_poStave;
 };
+
+// One head of nSamples samples and nStaves staves, every cell of one colour.
+void fillStaveHead(CRtdStaveData &oHead, uint32_t nSamples, uint32_t nStaves, const QColor &oColour)
+{
+    oHead.ensureAllocated();
+    oHead.clear(true, 0);
+    std::vector<CRtdStaveData::SGridCell> aRow(nStaves);
+    for (CRtdStaveData::SGridCell &c : aRow) {
+        c.r = float(oColour.redF());
+        c.g = float(oColour.greenF());
+        c.b = float(oColour.blueF());
+    }
+    for (uint32_t s = 0; s < nSamples; ++s)
+        oHead.addRow(aRow.data(), nStaves);
+    oHead.m_nOne = 1;
+    oHead.m_nNumStaves = uint16_t(nStaves);
+    oHead.m_nNumSamples = uint16_t(nSamples);
+    oHead.m_fSampleRate = 1000.0f;
+    oHead.m_fSoundSpeed = 1500.0f;
+}
 
 } // namespace
 
@@ -175,4 +224,57 @@ TEST_F(RtdCellImageRender, StaveHeadsBesideWithTvgBarAndBanner)
     const QImage oImage = m_oFixture.render(d);
     ASSERT_FALSE(oImage.isNull());
     expectGolden(oImage, "stave_two_heads");
+}
+
+// A sample window shorter than the data: the image stays inside the plot area and leaves the
+// margins, the axis numbers and the colour bar alone.
+TEST_F(RtdCellImageRender, StaveImageIsClippedToThePlotArea)
+{
+    CRtdStaveDisplay &d = makeStave();
+    const QColor oMagenta(255, 0, 255);
+    CRtdStaveData oHead0(40, 16), oHead1(40, 16);
+    fillStaveHead(oHead0, 40, 16, oMagenta);
+    oHead1.clear(true, 0);
+    d.m_nFixedSampleMin = 0;
+    d.m_nFixedSampleMax = 10;
+    d.m_nSampleMinMode = 3;
+    d.m_nSampleMaxMode = 2;
+    d.updateData(oHead0, oHead1);
+    d.updateView(oHead0, oHead1);
+    const QImage oImage = m_oFixture.render(d);
+    ASSERT_FALSE(oImage.isNull());
+    const SCount o = countColour(oImage, oMagenta);
+    EXPECT_GT(o.nInside, 1000) << "the window is filled";
+    EXPECT_EQ(0, o.nOutside) << "nothing of the image outside the plot area";
+}
+
+// Two heads with data lie side by side: head 0 on the left half of the staves, head 1 on the
+// right, neither drawn over the other.
+TEST_F(RtdCellImageRender, StaveHeadsWithDataLieSideBySide)
+{
+    CRtdStaveDisplay &d = makeStave();
+    const QColor oRed(255, 0, 0), oBlue(0, 0, 255);
+    CRtdStaveData oHead0(40, 16), oHead1(40, 16);
+    fillStaveHead(oHead0, 40, 16, oRed);
+    fillStaveHead(oHead1, 40, 16, oBlue);
+    d.setLegendVisible(false, 1); // "NOT LOGGING" would cover part of head 0
+    d.updateData(oHead0, oHead1);
+    d.updateView(oHead0, oHead1);
+    float fMin = 0, fMax = 0;
+    d.getAxisRange(0, fMin, fMax); // staves
+    EXPECT_EQ(0.0f, fMin);
+    EXPECT_EQ(32.0f, fMax) << "the stave axis spans both heads";
+    const QImage oImage = m_oFixture.render(d);
+    ASSERT_FALSE(oImage.isNull());
+    const int nLeft = d.getMargin(CGclGraph::kLeft);
+    const int nRight = kCellImageWidth - d.getMargin(CGclGraph::kRight);
+    const int y
+        = (d.getMargin(CGclGraph::kTop) + kCellImageHeight - d.getMargin(CGclGraph::kBottom)) / 2;
+    const int nQuarter = (nRight - nLeft) / 4;
+    EXPECT_TRUE(near(oImage.pixelColor(nLeft + nQuarter, y), oRed)) << "head 0 on the left";
+    EXPECT_TRUE(near(oImage.pixelColor(nRight - nQuarter, y), oBlue)) << "head 1 on the right";
+    const SCount oRedCount = countColour(oImage, oRed), oBlueCount = countColour(oImage, oBlue);
+    EXPECT_GT(oRedCount.nInside, 1000);
+    EXPECT_LT(std::abs(oRedCount.nInside - oBlueCount.nInside), oRedCount.nInside / 10)
+        << "each head covers half";
 }

@@ -12,6 +12,7 @@
 #include "VTUtils/HlmIoThread.h"
 #include "VTUtils/HlmTcpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -136,6 +137,7 @@ public:
     }
 
     SSounderConfig m_oConfig;
+    std::atomic<unsigned> m_nSeabedCells{m_oConfig.nSeabedCells};
     std::atomic<int> m_nMstPeers{0};
     uint16_t m_nWcTcpPort = 0;
     uint16_t m_nMstPort = 0;
@@ -480,7 +482,8 @@ void CDatagramSounder::CImpl::sendSeabedRow(double dAlong)
     const auto nDate
         = uint32_t((oDay.tm_year + 1900) * 10000 + (oDay.tm_mon + 1) * 100 + oDay.tm_mday);
     sendUdp(c.nSonarImagePort,
-            pusim::buildSeabedRow(c.nModel, c.nSerial, m_nPing, c.nSeabedCells, nDate, nMs, dAlong),
+            pusim::buildSeabedRow(c.nModel, c.nSerial, m_nPing, m_nSeabedCells.load(), nDate, nMs,
+                                  dAlong),
             "seabed 0x7F");
 }
 
@@ -578,6 +581,12 @@ void CDatagramSounder::start(const std::vector<SSounderStep> &aSteps) { m_pImpl-
 void CDatagramSounder::stop() { m_pImpl->stop(); }
 bool CDatagramSounder::waitFinished(int nTimeoutMs) { return m_pImpl->waitFinished(nTimeoutMs); }
 void CDatagramSounder::sendPing() { m_pImpl->sendPing(); }
+void CDatagramSounder::setSeabedCells(unsigned nCells)
+{
+    if (nCells != 0)
+        m_pImpl->m_nSeabedCells = std::min(nCells, kMaxSeabedCells);
+}
+unsigned CDatagramSounder::seabedCells() const { return m_pImpl->m_nSeabedCells.load(); }
 std::map<std::string, std::uint64_t> CDatagramSounder::sentCounts() const
 {
     return m_pImpl->counts();

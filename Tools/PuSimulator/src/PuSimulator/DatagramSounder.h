@@ -34,6 +34,11 @@ public:
     bool waitFinished(int nTimeoutMs);
     // Sends one ping of every kind at once, on the caller's thread (tests, benchmarks).
     void sendPing();
+    // The cells of each seabed row from now on, as the station's seabed display asks for
+    // them; 0 is ignored and more than kMaxSeabedCells sends that many. Any thread.
+    void setSeabedCells(unsigned nCells);
+    unsigned seabedCells() const;
+    static constexpr unsigned kMaxSeabedCells = 3000; // a seabed record's capacity
 
     // Datagrams sent per kind ("#MPD", "#SKM", ..., "legacy 0x50", "garbage").
     std::map<std::string, std::uint64_t> sentCounts() const;

@@ -102,6 +102,19 @@ quint16 CSentenceSimulator::configurePort() const
     return m_poConfigure ? m_poConfigure->localPort() : 0;
 }
 
+int CSentenceSimulator::seabedColumnsOf(const QByteArray &baSentence)
+{
+    // "$VTDSX,27,<id>,<inactive>,<columns>,..." in a zero-padded datagram.
+    const int nEnd = baSentence.indexOf('\0');
+    const QStringList lstFields = fieldsOf(nEnd < 0 ? baSentence : baSentence.left(nEnd));
+    if (lstFields.size() < 5 || lstFields.at(0) != QLatin1String("$VTDSX")
+        || lstFields.at(1) != QLatin1String("27"))
+        return -1;
+    bool bOk = false;
+    const int nColumns = lstFields.at(4).toInt(&bOk);
+    return bOk && nColumns >= 0 ? nColumns : -1;
+}
+
 QList<QByteArray> CSentenceSimulator::configureSentences() const
 {
     QList<QByteArray> lst;
@@ -166,6 +179,8 @@ void CSentenceSimulator::onReadable(QUdpSocket *poSocket)
             onPuRequest(baData);
         else if (poSocket == m_poController)
             onControllerSentence(baData);
+        else if (poSocket == m_poConfigure && seabedColumnsOf(baData) >= 0)
+            Q_EMIT seabedColumnsAsked(seabedColumnsOf(baData));
     }
 }
 

@@ -69,6 +69,9 @@ public:
     quint16 closingPort() const;
     quint16 loggerPort() const;
     quint16 configurePort() const;
+    // The columns a configure sentence ("$VTDSX,27,...") asks the seabed rows to have, or -1
+    // for anything else.
+    static int seabedColumnsOf(const QByteArray &baSentence);
     // The configure sentences received, each as it arrived (100 bytes, zero-padded).
     QList<QByteArray> configureSentences() const;
     void setStation(const QHostAddress &oAddress, quint16 nPort);
@@ -109,6 +112,8 @@ public:
 
 Q_SIGNALS:
     void datagramReceived(quint16 nPort, QByteArray baData);
+    // A configure sentence asked for seabed rows of this many columns.
+    void seabedColumnsAsked(int nColumns);
     void scriptFinished();
 
 private:
