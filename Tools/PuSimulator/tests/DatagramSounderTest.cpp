@@ -191,7 +191,8 @@ TEST(DatagramSounder, SeabedRowsFollowTheAskedColumns)
         oSounder.sendPing();
         // The ping's other kinds go elsewhere: the first datagram here is the seabed row.
         const ssize_t n = ::recv(nStation, aBuffer.data(), aBuffer.size(), 0);
-        EXPECT_EQ(size_t(n), pusim::buildSeabedRow(c.nModel, c.nSerial, 0, r.nCells, 0, 0).size())
+        EXPECT_EQ(size_t(n),
+                  pusim::buildSeabedRow(c.nModel, c.nSerial, 0, r.nCells, 0, 0, 0.0).size())
             << r.szName;
         EXPECT_EQ(oSounder.seabedCells(), r.nCells) << r.szName;
     }
