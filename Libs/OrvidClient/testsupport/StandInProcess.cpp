@@ -52,7 +52,13 @@ void CStandInProcess::stop()
 QString CStandInProcess::logText() const
 {
     QFile oFile(m_oDir.filePath("standin.log"));
-    return oFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(oFile.readAll()) : QString();
+    if (!oFile.open(QIODevice::ReadOnly))
+        return QString();
+    // The stand-in may be half-way through a line: a message is read only once it is whole,
+    // or a cut hex field would decode as a broken message.
+    QByteArray baText = oFile.readAll();
+    baText.truncate(baText.lastIndexOf('\n') + 1);
+    return QString::fromUtf8(baText);
 }
 
 QStringList CStandInProcess::loggedTypes() const

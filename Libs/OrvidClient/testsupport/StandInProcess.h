@@ -35,7 +35,7 @@ public:
     std::vector<uint32_t> loggedChildWindows() const;
     // True once at least nCount messages were logged, within a few seconds.
     bool waitForLogged(int nCount) const;
-    // The whole log as written so far.
+    // The log's whole lines written so far.
     QString logText() const;
 
 private:
