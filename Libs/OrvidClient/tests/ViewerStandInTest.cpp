@@ -336,6 +336,12 @@ TEST(ViewerStandIn, AFarEndStoppedPastTheTimeOutGetsLaterMessagesOnceItReadsAgai
         vecTold = oWriteErrors.messages();
     }
     EXPECT_TRUE(bLaterArrived) << o.log().toStdString();
+    // The message cut by the time-out arrived whole, and nothing reached the far end that it
+    // could not read.
+    EXPECT_GE(o.loggedTypes().count(QString::fromStdString(
+                  Quarn::AddToPointBufferMessage::s_oMetadata.strQualifiedName)),
+              1);
+    EXPECT_FALSE(o.log().contains("\"flag\":")) << o.log().left(2000).toStdString();
     const auto &vec = vecTold;
     ASSERT_EQ(vec.size(), 2u);
     EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message, MessageWriter::kWriteFailedText);
