@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <unistd.h>
 
 using namespace Vorn::Orvid::QtClient;
@@ -225,6 +226,64 @@ TEST(ViewerGatheredEncoding, APipeCarriesThePlainEncodingsInOrder)
         EXPECT_EQ(vecGot.size(), vecExpected.size()) << (bQueued ? "queued" : "at once");
         EXPECT_TRUE(vecGot == vecExpected) << (bQueued ? "queued" : "at once");
     }
+    ::unlink(strPath.c_str());
+}
+
+// Everything the pipe holds now, read without waiting for more.
+Bytes readHeld(int nFd)
+{
+    Bytes vec;
+    uint8_t a[4096];
+    for (pollfd oPoll{nFd, POLLIN, 0}; ::poll(&oPoll, 1, 0) > 0 && (oPoll.revents & POLLIN);) {
+        const ssize_t n = ::read(nFd, a, sizeof a);
+        if (n <= 0)
+            break;
+        vec.insert(vec.end(), a, a + n);
+    }
+    return vec;
+}
+
+// A far end that does not read until the write has timed out part-way through a gathered
+// message: once it reads again it gets that message whole, and then the next, byte for byte.
+TEST(ViewerGatheredEncoding, AMessageCutByTheTimeOutArrivesWholeBeforeTheNext)
+{
+    const std::string strPath = platform::fifoPath("gather-cut-" + std::to_string(::getpid()));
+    std::string strError;
+    ASSERT_TRUE(platform::createFifo(strPath, strError)) << strError;
+    // Holds the read end open without reading, so the pipe fills.
+    const int nIdleFd = platform::openFifo(strPath, platform::EFifoEnd::Read, {}, strError);
+    ASSERT_GE(nIdleFd, 0) << strError;
+    auto ptrWriter = std::make_shared<PipeWriter>(
+        strPath, SPipeTimings{10, milliseconds(20), milliseconds(1000)});
+    ASSERT_TRUE(ptrWriter->isOpen());
+    OrvidVersionMessage oVersion;
+    oVersion.ProtocolVersion = MessageDispatcher::kProtocolVersion;
+    Bytes vecExpected = plainEncoding(oVersion);
+    const Quarn::AddToPointBufferMessage oBig = points(5000); // 120 KB: more than the pipe holds
+    const Quarn::AddToPointBufferMessage oSmall = points(10);
+    for (const Bytes &vec : {plainEncoding(oBig), plainEncoding(oSmall)})
+        vecExpected.insert(vecExpected.end(), vec.begin(), vec.end());
+    Bytes vecGot;
+    std::unique_ptr<CFifoDrain> ptrDrain;
+    {
+        auto ptrReader = std::make_shared<MessageReader>(
+            std::make_unique<orvidtest::CMemoryReader>(Bytes{}, false), 1);
+        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, kGatherShortWaits);
+        oDispatcher.send(oBig);
+        ASSERT_TRUE(ptrWriter->mayResume());
+        // The far end reads again: what the pipe held, then whatever comes.
+        vecGot = readHeld(nIdleFd);
+        ptrDrain = std::make_unique<CFifoDrain>(strPath);
+        oDispatcher.send(oSmall);
+    }
+    for (const Bytes &vec : {plainEncoding(TerminateMessage{}), plainEncoding(TerminatedMessage{})})
+        vecExpected.insert(vecExpected.end(), vec.begin(), vec.end());
+    const Bytes vecLater = ptrDrain->waitFor(vecExpected.size() - vecGot.size());
+    vecGot.insert(vecGot.end(), vecLater.begin(), vecLater.end());
+    EXPECT_EQ(vecGot.size(), vecExpected.size());
+    EXPECT_TRUE(vecGot == vecExpected);
+    ptrDrain.reset();
+    ::close(nIdleFd);
     ::unlink(strPath.c_str());
 }
 

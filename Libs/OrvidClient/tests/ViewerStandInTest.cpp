@@ -21,6 +21,8 @@
 #include <chrono>
 #include <thread>
 
+#include <signal.h>
+
 using namespace Vorn::Orvid::QtClient;
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
@@ -297,6 +299,54 @@ TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
     ASSERT_EQ(vec.size(), 1u);
     EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message,
               "Fatal: Failed to write message to server - timeout.");
+}
+
+// A viewer held still past the write time-out (stopped, as a debugger or an overloaded
+// machine would): one failure is told, and once it reads again later messages reach it whole
+// and the resumption is told once.
+TEST(ViewerStandIn, AFarEndStoppedPastTheTimeOutGetsLaterMessagesOnceItReadsAgain)
+{
+    StandIn o;
+    ASSERT_TRUE(o.connect());
+    const QString strLater
+        = QString::fromStdString(EnableDoubleClickMessage::s_oMetadata.strQualifiedName);
+    orvidtest::CRecordingReceiver oWriteErrors;
+    bool bLaterArrived = false;
+    std::vector<std::shared_ptr<const IMessage>> vecTold;
+    {
+        MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
+        oDispatcher.addErrorReceiver(&oWriteErrors);
+        oDispatcher.startWriterThread();
+        ASSERT_TRUE(o.waitForLogged(1));
+        ASSERT_EQ(::kill(pid_t(o.oProcess.processId()), SIGSTOP), 0);
+        Quarn::AddToPointBufferMessage oPoints;
+        oPoints.Positions.assign(30000, 1.0); // 240 KB: more than the pipe holds
+        for (int i = 0; i < 4; ++i)
+            oDispatcher.send(oPoints);
+        ASSERT_TRUE(oWriteErrors.waitForCount(1, kStandInBound));
+        ASSERT_EQ(::kill(pid_t(o.oProcess.processId()), SIGCONT), 0);
+        // Each round sends one more: the first the pipe takes shows the far end reads again.
+        const auto deadline = Clock::now() + kStandInBound;
+        while (!bLaterArrived && Clock::now() < deadline) {
+            oDispatcher.send(EnableDoubleClickMessage{});
+            std::this_thread::sleep_for(milliseconds(20)); // polls a file another process writes
+            bLaterArrived = o.loggedTypes().contains(strLater);
+        }
+        // Ending the dispatcher ends the stand-in, which may fail a last write of its own.
+        vecTold = oWriteErrors.messages();
+    }
+    EXPECT_TRUE(bLaterArrived) << o.log().toStdString();
+    // The message cut by the time-out arrived whole, and nothing reached the far end that it
+    // could not read.
+    EXPECT_GE(o.loggedTypes().count(QString::fromStdString(
+                  Quarn::AddToPointBufferMessage::s_oMetadata.strQualifiedName)),
+              1);
+    EXPECT_FALSE(o.log().contains("\"flag\":")) << o.log().left(2000).toStdString();
+    const auto &vec = vecTold;
+    ASSERT_EQ(vec.size(), 2u);
+    EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message, MessageWriter::kWriteFailedText);
+    EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[1]).Message,
+              MessageWriter::kWriteResumedText);
 }
 
 TEST(ViewerStandIn, NoPipeCostsTheTenOpenAttempts)

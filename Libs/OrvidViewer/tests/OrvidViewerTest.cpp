@@ -293,6 +293,35 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
     EXPECT_EQ(nRestarts, 1); // the second question was answered No
 }
 
+// An unattended station: while the question is open the viewer answers once and falls
+// silent again, and its box's event loop goes on ticking. No second question comes while the
+// first is open; once it is closed, the watch counts on.
+TEST(OrvidViewerLiveness, AnOpenQuestionIsNeverAskedAgainOnTopOfIt)
+{
+    SRig o("QueryInteractionActions silent\n", true, manualLiveness());
+    o.ptrViewer->setHostWidget(&o.oHost, o.poLayout);
+    o.ptrViewer->initViewer(0);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return o.ptrViewer->livenessTimer() && o.ptrViewer->livenessTimer()->isActive(); }));
+    QTimer *poTimer = o.ptrViewer->livenessTimer();
+    int nBoxesWhileOpen = -1;
+    o.oWorld.ptrRecord->fnWhileBoxOpen = [&] {
+        const QueryInteractionActionsResponseMessage oAnswer;
+        Q_EMIT o.ptrViewer->hostWindow()->QueryInteractionActionsResponseMessageReceived(&oAnswer);
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return poTimer->isActive(); }));
+        for (int i = 0; i < 25; ++i)
+            tick(poTimer);
+        nBoxesWhileOpen = o.boxes().size();
+    };
+    for (int i = 0; i < 11; ++i)
+        tick(poTimer);
+    EXPECT_EQ(nBoxesWhileOpen, 1);
+    EXPECT_EQ(o.boxes().size(), 1);
+    for (int i = 0; i < 10; ++i)
+        tick(poTimer);
+    EXPECT_EQ(o.boxes().size(), 2);
+}
+
 // A viewer that answers, however late, is alive: slow answers over a long run never add up to
 // the restart question.
 TEST(OrvidViewerLiveness, SlowAnswersNeverAddUpToTheRestartQuestion)

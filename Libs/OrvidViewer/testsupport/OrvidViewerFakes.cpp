@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace orvidviewertest {
 
 CFakeShipModel::CFakeShipModel(std::shared_ptr<SRecord> ptrRecord)
@@ -179,6 +181,8 @@ SOrvidViewerParts CViewerWorld::parts()
     oParts.fnProjection = [poProjection] { return poProjection; };
     oParts.fnRunBox = [ptrRecord](QMessageBox &oBox) {
         ptrRecord->lstBoxes << oBox.windowTitle() + QLatin1Char('|') + oBox.text();
+        if (ptrRecord->fnWhileBoxOpen)
+            std::exchange(ptrRecord->fnWhileBoxOpen, nullptr)();
         if (!ptrRecord->lstAnswers.isEmpty())
             return ptrRecord->lstAnswers.takeFirst();
         return oBox.standardButtons().testFlag(QMessageBox::No) ? int(QMessageBox::No)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,8 @@ struct SRecord {
     QList<int> lstLoopEnds;   // codes the event loop would have ended with
     int nLineHeading = -1;    // the planning bridge's active line heading
     QStringList lstFileNames; // answers of the file dialogs; empty: cancelled
+    // Runs while a box is open, as what the box's own event loop would deliver meanwhile.
+    std::function<void()> fnWhileBoxOpen;
 };
 
 class CFakeShipModel : public CShipModel

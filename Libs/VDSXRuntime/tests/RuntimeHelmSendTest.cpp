@@ -376,11 +376,12 @@ TEST_F(HelmSendTest, GridPassWithoutSurveyOrLevelsSendsNothing)
     m_pHarness->call([](CMXRuntime &o) { o.sendSurveyInfoToHelm("NA"); });
     EXPECT_EQ(sentBeforeMarker(*pPeer), QStringList());
 
-    // A survey without numbered levels looks into level 0, which holds nothing.
+    // A survey without numbered levels looks into level 0, which holds nothing: only the
+    // survey's own files go out, as it opens.
     QDir(m_strSurvey + QStringLiteral("/Terrain")).removeRecursively();
     write(QStringLiteral("Terrain/zMedian/x/0/a.tiff"), "x");
     oRuntime.setCurrentSurvey(m_strSurvey);
-    EXPECT_EQ(passTo(*pPeer), QStringList());
+    EXPECT_EQ(passTo(*pPeer), g_lstInfo);
 }
 
 // Tiles read while no station listened were sent to nobody: they are not recorded, and a

@@ -4,6 +4,7 @@
 
 #include "Platform/ConfigFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QNetworkInterface>
@@ -127,7 +128,8 @@ protected:
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
         oFile.write(baData);
     }
-    void startStations(const QHostAddress &oHelmBind)
+    // bSurveyOpen false: the vessel opens no survey until the test does.
+    void startStations(const QHostAddress &oHelmBind, bool bSurveyOpen = true)
     {
         SRuntimeConfig oVessel = m_oConfig;
         oVessel.bHelmServer = true;
@@ -137,7 +139,8 @@ protected:
         m_pVessel = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeVessel, oVessel,
                                                       m_oVesselFakes.services());
         CMXRuntime *pVessel = m_pVessel->runtime();
-        pVessel->setCurrentSurvey(m_oDir.filePath(QStringLiteral("Survey7")));
+        if (bSurveyOpen)
+            pVessel->setCurrentSurvey(m_oDir.filePath(QStringLiteral("Survey7")));
         ASSERT_TRUE(vdsxtest::waitFor([&] { return pVessel->helmServerPort() != 0; }));
         SRuntimeConfig oHelm = m_oConfig;
         oHelm.oBindAddress = oHelmBind;
@@ -246,6 +249,27 @@ TEST_F(HelmStationsTest, UnicastPositionsTailsAndSurveyReachTheHelm)
     // A second position changes nothing about the client.
     vesselPosition(positionDatagram(SPosition()));
     EXPECT_EQ(m_pVessel->runtime()->helmPeerCount(), 1);
+}
+
+// The helm station is connected before the vessel station opens its survey: opening it sends
+// the survey's files all the same, byte for byte.
+TEST_F(HelmStationsTest, HelmConnectedBeforeTheSurveyOpensGetsItsFiles)
+{
+    startStations(QHostAddress(QHostAddress::LocalHost), false);
+    runExchange();
+    CMXRuntime *pVessel = m_pVessel->runtime();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pVessel->helmPeerCount() == 1; }));
+    EXPECT_EQ(filesBelow(grids()), QStringList());
+    pVessel->setCurrentSurvey(m_oDir.filePath(QStringLiteral("Survey7")));
+    expectSurveyAtTheHelm();
+    for (const char *szName : {"dsx_projv6.txt", "GridIndex.properties"}) {
+        QFile oSent(m_oDir.filePath(QStringLiteral("Survey7/") + QLatin1String(szName)));
+        QFile oStored(grids() + QStringLiteral("Survey7/") + QLatin1String(szName));
+        ASSERT_TRUE(oSent.open(QIODevice::ReadOnly) && oStored.open(QIODevice::ReadOnly)) << szName;
+        EXPECT_EQ(QCryptographicHash::hash(oStored.readAll(), QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(oSent.readAll(), QCryptographicHash::Sha256))
+            << szName;
+    }
 }
 
 // With multicast the relays leave from the vessel's interface address, which the helm takes

@@ -41,7 +41,7 @@ void MessageWriter::writeGathered(const std::vector<uint8_t> &vecBuffer,
         writeBuffer(vecBuffer);
         return;
     }
-    if (m_bFailed)
+    if (!mayTry())
         return;
     m_vecIovecs.clear();
     size_t nDone = 0;
@@ -57,9 +57,8 @@ void MessageWriter::writeGathered(const std::vector<uint8_t> &vecBuffer,
     if (vecBuffer.size() > nDone)
         m_vecIovecs.push_back(iovec{pnBuffer + nDone, vecBuffer.size() - nDone});
     const bool bFits = nTotal <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
-    if (bFits && m_ptrWriter->writeGather(m_vecIovecs.data(), static_cast<int>(m_vecIovecs.size())))
-        return;
-    fail();
+    wrote(bFits
+          && m_ptrWriter->writeGather(m_vecIovecs.data(), static_cast<int>(m_vecIovecs.size())));
 }
 
 void MessageWriter::writeBuffer(const std::vector<uint8_t> &vecBuffer)
@@ -69,22 +68,36 @@ void MessageWriter::writeBuffer(const std::vector<uint8_t> &vecBuffer)
 
 void MessageWriter::writeBytes(const uint8_t *pnData, size_t nSize)
 {
-    if (m_bFailed)
+    if (!mayTry())
         return;
     const bool bFits = nSize <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
-    if (bFits && m_ptrWriter->write(pnData, static_cast<int32_t>(nSize)))
-        return;
-    fail();
+    wrote(bFits && m_ptrWriter->write(pnData, static_cast<int32_t>(nSize)));
+}
+
+// Only the first failure and the first success after it are told.
+void MessageWriter::wrote(bool bDone)
+{
+    if (bDone && m_bFailed) {
+        m_bFailed = false;
+        post(kWriteResumedText, 0);
+    } else if (!bDone && !m_bFailed) {
+        fail();
+    }
 }
 
 void MessageWriter::fail()
 {
+    post(kWriteFailedText, 999);
+    m_bFailed = true;
+}
+
+void MessageWriter::post(const char *pszText, int32_t nCode)
+{
     ::Vantrel::Vorn::Orvid::ErrorMessage oError;
-    oError.Message = kWriteFailedText;
-    oError.Code = 999;
+    oError.Message = pszText;
+    oError.Code = nCode;
     m_oErrorReceivers.post(
         std::make_shared<const Message<::Vantrel::Vorn::Orvid::ErrorMessage>>(oError));
-    m_bFailed = true;
 }
 
 MessageWriterThread::MessageWriterThread(std::shared_ptr<MessageWriter> ptrMessageWriter)

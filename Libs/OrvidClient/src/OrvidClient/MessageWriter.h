@@ -18,13 +18,18 @@ namespace Orvid {
 namespace QtClient {
 
 // Turns messages into bytes and writes each in one IWriter::write. After the first write
-// that fails it drops everything, having told its error receivers once. No lock: one
-// thread at a time writes (the sender before the writer thread runs, then that thread).
+// that fails it drops everything, having told its error receivers once, unless the writer
+// may resume (a far end that only did not read in time): then later messages are tried
+// again, and the first that goes through is told to the error receivers once as well. No
+// lock: one thread at a time writes (the sender before the writer thread runs, then that
+// thread).
 class MessageWriter
 {
 public:
     static constexpr const char *kWriteFailedText
         = "Fatal: Failed to write message to server - timeout.";
+    static constexpr const char *kWriteResumedText
+        = "Writing messages to server resumed; those sent while it did not read were dropped.";
 
     MessageWriter(std::shared_ptr<IWriter> ptrWriter, uint16_t nProtocolVersion);
 
@@ -46,6 +51,10 @@ private:
     uint16_t m_nProtocolVersion;
     MessageReceiverList m_oErrorReceivers;
     void fail();
+    // False when the message is to be dropped untried.
+    bool mayTry() const { return !m_bFailed || m_ptrWriter->mayResume(); }
+    void wrote(bool bDone);
+    void post(const char *pszText, int32_t nCode);
 
     bool m_bFailed = false;
     // Serialised messages on their way out; its memory is used again for the next ones.

@@ -4,9 +4,11 @@
 #include "Platform/Fifo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace Vorn {
@@ -102,9 +104,45 @@ bool PipeWriter::write(const void *pData, int32_t nCount)
 {
     if (m_nFd < 0 || nCount < 0)
         return false;
-    return platform::writeFifo(m_nFd, pData, static_cast<size_t>(nCount), m_writeTimeout,
-                               m_strError)
-           == platform::EFifoResult::Done;
+    iovec oPiece{const_cast<void *>(pData), static_cast<size_t>(nCount)};
+    return writePieces(&oPiece, 1);
+}
+
+// The rest of a message that timed out goes first; the new one only when all of it is out.
+bool PipeWriter::writePieces(iovec *pPieces, int nPieces)
+{
+    if (!flushRest())
+        return false;
+    const platform::EFifoResult eResult
+        = platform::writeFifoGather(m_nFd, pPieces, nPieces, m_writeTimeout, m_strError);
+    m_bTimedOut = eResult == platform::EFifoResult::TimedOut;
+    // What writev() has not taken is still in the pieces, moved along past what went out.
+    if (m_bTimedOut)
+        for (int i = 0; i < nPieces; ++i) {
+            const auto *pnPiece = static_cast<const uint8_t *>(pPieces[i].iov_base);
+            m_vecRest.insert(m_vecRest.end(), pnPiece, pnPiece + pPieces[i].iov_len);
+        }
+    return eResult == platform::EFifoResult::Done;
+}
+
+// A pipe with no room at all fails at once: a far end that still does not read costs no
+// further time-out for each message.
+bool PipeWriter::flushRest()
+{
+    if (m_vecRest.empty())
+        return true;
+    pollfd oPoll{m_nFd, POLLOUT, 0};
+    if (::poll(&oPoll, 1, 0) <= 0 || !(oPoll.revents & POLLOUT)) {
+        m_strError = "timed out";
+        return false;
+    }
+    iovec oRest{m_vecRest.data(), m_vecRest.size()};
+    const platform::EFifoResult eResult
+        = platform::writeFifoGather(m_nFd, &oRest, 1, m_writeTimeout, m_strError);
+    m_bTimedOut = eResult == platform::EFifoResult::TimedOut;
+    const size_t nWritten = m_vecRest.size() - oRest.iov_len;
+    m_vecRest.erase(m_vecRest.begin(), m_vecRest.begin() + static_cast<std::ptrdiff_t>(nWritten));
+    return eResult == platform::EFifoResult::Done;
 }
 
 bool IWriter::writeGather(const iovec *pPieces, int nPieces)
@@ -129,8 +167,7 @@ bool PipeWriter::writeGather(const iovec *pPieces, int nPieces)
         return false;
     // writev() moves the pieces along as they go out; the caller's stay as they were.
     m_vecPieces.assign(pPieces, pPieces + nPieces);
-    return platform::writeFifoGather(m_nFd, m_vecPieces.data(), nPieces, m_writeTimeout, m_strError)
-           == platform::EFifoResult::Done;
+    return writePieces(m_vecPieces.data(), nPieces);
 }
 
 } // namespace QtClient

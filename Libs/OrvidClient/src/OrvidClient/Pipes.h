@@ -43,6 +43,9 @@ public:
     // The pieces back to back as one write: true when all their bytes went out. This one
     // joins them and makes one write(); a pipe hands them over as they are.
     virtual bool writeGather(const iovec *pPieces, int nPieces);
+    // True when the last write failed only because the far end did not read in time: the
+    // stream is still whole and a later write may go through.
+    virtual bool mayResume() const { return false; }
 };
 
 struct SPipeTimings {
@@ -85,7 +88,10 @@ private:
 };
 
 // Writes the viewer's command FIFO, one message per write(), each bounded by the write
-// timeout. A reader that has gone fails the write (no SIGPIPE).
+// timeout. A reader that has gone fails the write (no SIGPIPE). A message that timed out
+// part-way keeps its unwritten rest: it goes first, before any later message, so the viewer
+// never reads a cut message; while the pipe has no room for it, later messages fail at once
+// and nothing of them is written.
 class PipeWriter : public IWriter
 {
 public:
@@ -97,16 +103,22 @@ public:
     bool write(const void *pData, int32_t nCount) override;
     bool isOpen() const override { return m_nFd >= 0; }
     bool writeGather(const iovec *pPieces, int nPieces) override;
+    bool mayResume() const override { return m_nFd >= 0 && m_bTimedOut; }
 
     const std::string &path() const { return m_strPath; }
     const std::string &lastError() const { return m_strError; }
 
 private:
+    bool writePieces(iovec *pPieces, int nPieces);
+    bool flushRest();
+
     std::string m_strPath;
     int m_nFd = -1;
     std::chrono::milliseconds m_writeTimeout;
     std::string m_strError;
     std::vector<iovec> m_vecPieces;
+    std::vector<uint8_t> m_vecRest;
+    bool m_bTimedOut = false;
 };
 
 } // namespace QtClient

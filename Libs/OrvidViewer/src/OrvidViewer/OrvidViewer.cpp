@@ -546,8 +546,13 @@ void COrvidViewer::requestLiveness()
     m_poLivenessTimer->start(m_oTimings.nLivenessTickMs);
 }
 
+// The question's box runs its own event loop, where an answer restarts the watch and its
+// ticks come again: while one question is open, the ticks count nothing and ask nothing, so
+// an unattended station never stacks boxes.
 void COrvidViewer::checkLiveness()
 {
+    if (m_bLivenessAsking)
+        return;
     if (m_nUnansweredLiveness == m_oTimings.nUnansweredTicks) {
         qDebug() << "Liveness: unanswered ticks" << m_nUnansweredLiveness;
         m_nUnansweredLiveness = 0;
@@ -557,7 +562,10 @@ void COrvidViewer::checkLiveness()
                             "correct this problem. Ping and log state wil NOT be disturbed\nDo "
                             "you want to restart now?"),
                          QMessageBox::Yes | QMessageBox::No);
-        if (runBox(oBox) == QMessageBox::Yes)
+        m_bLivenessAsking = true;
+        const int nAnswer = runBox(oBox);
+        m_bLivenessAsking = false;
+        if (nAnswer == QMessageBox::Yes)
             Q_EMIT restartDSXGui();
     }
     ++m_nUnansweredLiveness;

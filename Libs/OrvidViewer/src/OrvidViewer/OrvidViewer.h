@@ -496,6 +496,8 @@ private:
     bool m_bEditUserObjPending = false;
     bool m_bDeleteUserObjPending = false;
     int m_nUnansweredLiveness = 0;
+    // The restart question is open; its box runs an event loop of its own.
+    bool m_bLivenessAsking = false;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;
     // The dialog the window handed over, else the object's own (made on first use).

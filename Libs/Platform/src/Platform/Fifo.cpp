@@ -180,8 +180,12 @@ EFifoResult writeFifoGather(int nFd, iovec *pPieces, int nPieces, std::chrono::m
         const ssize_t nWritten = ::writev(nFd, pPieces, std::min(nPieces, IOV_MAX));
         if (nWritten > 0) {
             auto nLeft = static_cast<size_t>(nWritten);
-            for (; nLeft > 0 && nLeft >= pPieces->iov_len; ++pPieces, --nPieces)
+            // A piece that went out whole is left empty, so what a time-out leaves in the
+            // caller's pieces is exactly what did not go out.
+            for (; nLeft > 0 && nLeft >= pPieces->iov_len; ++pPieces, --nPieces) {
                 nLeft -= pPieces->iov_len;
+                pPieces->iov_len = 0;
+            }
             if (nLeft > 0) {
                 pPieces->iov_base = static_cast<unsigned char *>(pPieces->iov_base) + nLeft;
                 pPieces->iov_len -= nLeft;

@@ -48,7 +48,8 @@ EFifoResult writeFifo(int nFd, const void *pData, size_t nCount, std::chrono::mi
                       std::string &strError);
 
 // The same for pieces written back to back with writev(), so that bytes kept in several places
-// leave without being joined first. The pieces are advanced past what went out.
+// leave without being joined first. The pieces are advanced past what went out (a piece that
+// went out whole is left empty), so after a time-out they hold exactly what did not.
 EFifoResult writeFifoGather(int nFd, iovec *pPieces, int nPieces, std::chrono::milliseconds timeout,
                             std::string &strError);
 

@@ -108,7 +108,8 @@ public:
     static QString buildGuiConf(const SVesselSetup &oSetup);
     void sendFileToHelm(const QString &strPath);
     // The vessel station's current survey folder, as the survey side last reported it; the
-    // grid pass and the survey-information sender read this copy (any thread).
+    // grid pass and the survey-information sender read this copy; a survey set while helm
+    // stations are connected sends them its files (any thread).
     void setCurrentSurvey(const QString &strFolder);
     QString currentSurvey() const;
     // Sends the current survey's projection and grid index files to every helm station;

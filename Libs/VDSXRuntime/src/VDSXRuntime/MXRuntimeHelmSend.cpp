@@ -47,10 +47,17 @@ QByteArray readWhole(const QString &strPath)
 }
 } // namespace
 
+// A helm station that connected before the survey opened got nothing then: the survey's files
+// go to every station now, each time a survey opens (its grid index may appear only once the
+// open has completed).
 void CMXRuntime::setCurrentSurvey(const QString &strFolder)
 {
-    std::lock_guard<std::mutex> oLock(m_oStateMutex);
-    m_strCurrentSurvey = strFolder;
+    {
+        std::lock_guard<std::mutex> oLock(m_oStateMutex);
+        m_strCurrentSurvey = strFolder;
+    }
+    if (!strFolder.isEmpty() && helmPeerCount() > 0)
+        sendSurveyInfoToHelm("survey opened");
 }
 
 QString CMXRuntime::currentSurvey() const
