@@ -161,8 +161,10 @@ TEST(PingDispGenerator, DestructionWaitsForRunningJobs)
         g.reset();
     }
     // Every worker the generators started has ended with them: none of the process's threads
-    // is left beyond the test's own.
-    EXPECT_EQ(vdsxtest::threadCount(), nThreadsBefore);
+    // is left beyond the test's own. A joined thread may still be leaving the kernel's list
+    // for a moment after its last line ran, so the count is awaited, not read once.
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return vdsxtest::threadCount() <= nThreadsBefore; }))
+        << vdsxtest::threadCount() << " threads, " << nThreadsBefore << " before";
 }
 
 TEST(PingDispGenerator, CrossTrackWorkerCollectsExtraDetectionsOfHeadSlotZero)

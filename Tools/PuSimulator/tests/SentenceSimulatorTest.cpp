@@ -274,6 +274,9 @@ TEST_F(SimulatorLoopTest, ShippedScriptsAndParameterFileReplies)
             << strError.toStdString();
     }
     QString strError;
+    // The two removal lists answer the operator's requests only: the station asks first.
+    m_pHarness->runtime()->sendRequestToMxexec(483, QString());
+    m_pHarness->runtime()->sendRequestToMxexec(483, QString());
     ASSERT_TRUE(m_pSim->runScript(script("pumessages.sentences").remove(QStringLiteral("wait 500")),
                                   &strError))
         << strError.toStdString();
