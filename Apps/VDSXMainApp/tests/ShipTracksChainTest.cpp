@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "ViewerOnStandIn.h"
+#include "StandInLog.h"
 
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidViewer/OrvidDataManager.h"
@@ -18,7 +19,6 @@
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
-namespace Codec = Vorn::Orvid::Codec;
 
 // A ship-track file of three records running north from (north, east) in centimetres.
 bool writeTrack(const QString &strPath, qint32 nNorth, qint32 nEast)
@@ -34,20 +34,6 @@ bool writeTrack(const QString &strPath, qint32 nNorth, qint32 nEast)
     return oFile.open(QIODevice::WriteOnly) && oFile.write(baFile) == baFile.size();
 }
 
-// The messages of type T the stand-in logged, decoded.
-template <class T>
-std::vector<T> received(const orvidtest::CStandInProcess &oStandIn)
-{
-    std::vector<T> vec;
-    for (const auto &vecBytes :
-         oStandIn.loggedBytes(QString::fromStdString(T::s_oMetadata.strQualifiedName))) {
-        Codec::CCompactReader oReader(vecBytes.data(), vecBytes.size());
-        Codec::read<MessageHeader>(oReader);
-        vec.push_back(Codec::read<T>(oReader));
-    }
-    return vec;
-}
-
 // The lines of layer "Tracks" the stand-in was asked to draw, once everything sent so far has
 // arrived: one pipe keeps the order, so a cursor marker sent now is logged after all of it.
 int trackLines(SViewerOnStandIn &oViewer, const std::string &strMarker)
@@ -56,7 +42,8 @@ int trackLines(SViewerOnStandIn &oViewer, const std::string &strMarker)
     oMarker.Cursor = strMarker;
     oViewer.ptrViewer->getDispatcher()->send(oMarker);
     const bool bArrived = vdsxtest::waitFor([&] {
-        for (const SetCursorMessage &o : received<SetCursorMessage>(oViewer.oStandIn))
+        for (const SetCursorMessage &o :
+             orvidtest::loggedMessages<SetCursorMessage>(oViewer.oStandIn))
             if (o.Cursor == strMarker)
                 return true;
         return false;
@@ -64,7 +51,8 @@ int trackLines(SViewerOnStandIn &oViewer, const std::string &strMarker)
     if (!bArrived)
         return -1;
     int nLines = 0;
-    for (const CreateLineMessage &o : received<CreateLineMessage>(oViewer.oStandIn))
+    for (const CreateLineMessage &o :
+         orvidtest::loggedMessages<CreateLineMessage>(oViewer.oStandIn))
         nLines += o.Layer == std::optional<std::string>("Tracks") ? 1 : 0;
     return nLines;
 }

@@ -4,6 +4,7 @@
 
 #include "SimulatorWindow.h"
 #include "StandInProcess.h"
+#include "StandInLog.h"
 
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidViewer/OrvidViewer.h"
@@ -22,27 +23,12 @@
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
-namespace Codec = Vorn::Orvid::Codec;
-
-// The messages of type T the stand-in received, decoded.
-template <class T>
-std::vector<T> received(const orvidtest::CStandInProcess &oStandIn)
-{
-    std::vector<T> vec;
-    for (const auto &vecBytes :
-         oStandIn.loggedBytes(QString::fromStdString(T::s_oMetadata.strQualifiedName))) {
-        Codec::CCompactReader oReader(vecBytes.data(), vecBytes.size());
-        Codec::read<MessageHeader>(oReader);
-        vec.push_back(Codec::read<T>(oReader));
-    }
-    return vec;
-}
 
 // The viewport height of the stand-in's camera: 1000 until a request set one.
 double standInViewport(const orvidtest::CStandInProcess &oStandIn)
 {
     double dViewport = 1000.0;
-    for (const SetCameraDataMessage &o : received<SetCameraDataMessage>(oStandIn))
+    for (const SetCameraDataMessage &o : orvidtest::loggedMessages<SetCameraDataMessage>(oStandIn))
         if (o.CameraData.ViewportHeight)
             dViewport = *o.CameraData.ViewportHeight;
     return dViewport;
@@ -52,7 +38,8 @@ double standInViewport(const orvidtest::CStandInProcess &oStandIn)
 QStringList labelUpdates(const orvidtest::CStandInProcess &oStandIn, uint64_t nId)
 {
     QStringList lst;
-    for (const UpdateOverlayLabelMessage &o : received<UpdateOverlayLabelMessage>(oStandIn)) {
+    for (const UpdateOverlayLabelMessage &o :
+         orvidtest::loggedMessages<UpdateOverlayLabelMessage>(oStandIn)) {
         if (o.Id != nId)
             continue;
         const Color &oColour = o.LabelStyle.TextColor;

@@ -2,6 +2,7 @@
 
 // Reading the viewer stand-in's log of received messages back as messages.
 #include "OrvidClient/OrvidSchema.h"
+#include "StandInProcess.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -34,6 +35,13 @@ std::vector<T> loggedMessages(const QString &strLog)
         vec.push_back(Vorn::Orvid::Codec::read<T>(oReader));
     }
     return vec;
+}
+
+// The same, read from a running stand-in's log.
+template <class T>
+std::vector<T> loggedMessages(const CStandInProcess &oStandIn)
+{
+    return loggedMessages<T>(oStandIn.logText());
 }
 
 } // namespace orvidtest

@@ -4,6 +4,7 @@
 // (a black rectangle) tells the surveyor nothing.
 #include "../StationRun.h"
 #include "../XWindowPixels.h"
+#include "../Xdotool.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -16,22 +17,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-// Runs xdotool; false when it failed or hung. Its output goes to *pstrOut when given.
-bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *pstrOut = nullptr)
-{
-    QProcess oTool;
-    oTool.start(strProgram, lstArgs);
-    if (!oTool.waitForFinished(int(vdsxtest::scaledMs(30000)))
-        || oTool.exitStatus() != QProcess::NormalExit || oTool.exitCode() != 0) {
-        oTool.kill();
-        oTool.waitForFinished(5000);
-        return false;
-    }
-    if (pstrOut)
-        *pstrOut = QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
-    return true;
-}
 
 // The visible windows of the process whose name matches the pattern.
 QStringList visibleWindows(const QString &strXdotool, qint64 nPid, const QString &strName)

@@ -2,6 +2,7 @@
 // viewer stand-in, on a survey root of the test's: what the simulator sends reaches the viewer
 // through the runtime link and the station's own components, read from the stand-in's log.
 #include "ScriptedStation.h"
+#include "../Xdotool.h"
 
 #include "OrvidClient/OrvidSchema.h"
 #include "Projection/Projection.h"
@@ -41,23 +42,6 @@ template <class T>
 std::vector<T> logged(const QString &strLog)
 {
     return orvidtest::loggedMessages<T>(strLog);
-}
-
-// Runs xdotool with these arguments; false when it failed or hung. Its output goes to
-// *pstrOut when given.
-bool runXdotool(const QString &strProgram, const QStringList &lstArgs, QString *pstrOut = nullptr)
-{
-    QProcess oTool;
-    oTool.start(strProgram, lstArgs);
-    if (!oTool.waitForFinished(int(vdsxtest::scaledMs(30000)))
-        || oTool.exitStatus() != QProcess::NormalExit || oTool.exitCode() != 0) {
-        oTool.kill();
-        oTool.waitForFinished(5000);
-        return false;
-    }
-    if (pstrOut)
-        *pstrOut = QString::fromLocal8Bit(oTool.readAllStandardOutput()).trimmed();
-    return true;
 }
 
 // The texts of the logging label in the order the viewer got them, each with its colour as
