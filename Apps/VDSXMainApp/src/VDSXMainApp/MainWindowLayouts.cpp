@@ -169,15 +169,18 @@ QString CMainWindow::layoutLoad(const QString &strPath)
         SLayoutParts oParts;
         // Geometry and state are restored only from a whole file: half a layout would leave
         // docks where neither layout put them.
-        if (!readLayout(baAll, oParts) || !restoreGeometry(oParts.baGeometry)
-            || !restoreState(oParts.baState, 0)) {
-            strError = tr("Error reading %1").arg(strFile);
-            QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
-            m_oServices.runDialog(oBox);
-        } else if (oParts.bMarked) {
+        const bool bWhole = readLayout(baAll, oParts);
+        // A whole file is announced even when this window refuses its geometry or state: the
+        // processing unit's settings of that layout are still the ones the operator chose.
+        if (bWhole && oParts.bMarked) {
             sendSettingsSentence("$LOAD_SETTINGS,", baseNameOf(strPath));
             if (m_poNumView)
                 m_poNumView->reload();
+        }
+        if (!bWhole || !restoreGeometry(oParts.baGeometry) || !restoreState(oParts.baState, 0)) {
+            strError = tr("Error reading %1").arg(strFile);
+            QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
+            m_oServices.runDialog(oBox);
         }
         setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
         setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
