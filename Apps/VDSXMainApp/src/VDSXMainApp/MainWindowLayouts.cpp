@@ -252,12 +252,14 @@ void CMainWindow::onActionLayoutSave()
             // gui.ini names the layout only once it is written: a failed save must not make
             // the next start look for a file that is not there.
             const QString strFile = withLayoutExt(strName);
-            m_strLayoutFile = QFileInfo(strFile).fileName();
+            // The save on close then writes the very file the next start reads.
+            const QString strFileName = QFileInfo(strFile).fileName();
+            m_strLayoutFile = configLayoutPath(strFileName);
             CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
             if (saveDisplaySettings())
                 writeGuiIniRuntime(
                     {{QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()},
-                     {QStringLiteral("LayoutFile"), m_strLayoutFile}});
+                     {QStringLiteral("LayoutFile"), strFileName}});
         }
     }
     if (CSettingsManager *poManager = CSettingsManager::instance())
@@ -281,6 +283,11 @@ bool CMainWindow::writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstV
     LOG4CPLUS_ERROR(layoutLogger(), "Could not write " << m_strGuiIniPath.toStdString()
                                                        << "; it keeps its earlier values");
     return false;
+}
+
+QString CMainWindow::configLayoutPath(const QString &strFileName) const
+{
+    return m_strConfigDir + QLatin1Char('/') + strFileName;
 }
 
 bool CMainWindow::saveDisplaySettings()
