@@ -262,8 +262,7 @@ TEST(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
     poWindow->resize(poWindow->size() + QSize(37, 23));
     const QString strClosing = vdsxtest::sandboxDir() + QStringLiteral("/closing.dsx5");
     ASSERT_TRUE(poWindow->layoutSave(strClosing).isNull());
-    ASSERT_NE(vdsxtest::readBytes(strClosing),
-              vdsxtest::readBytes(oConfig.filePath(strFileName)));
+    ASSERT_NE(vdsxtest::readBytes(strClosing), vdsxtest::readBytes(oConfig.filePath(strFileName)));
     poWindow->close();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
     oFixture.settle();

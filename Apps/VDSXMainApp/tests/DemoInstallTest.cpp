@@ -291,9 +291,8 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
     EXPECT_TRUE(QFileInfo::exists(oRun.configDir() + QStringLiteral("/DSXTokens.json")));
     // The viewer stand-in logged this run to a file of its own in the configuration folder,
     // the types of the messages without their bytes.
-    const QStringList lstViewerLogs = QDir(oRun.configDir())
-                                          .entryList({QStringLiteral("viewer-standin-*.log")},
-                                                     QDir::Files);
+    const QStringList lstViewerLogs
+        = QDir(oRun.configDir()).entryList({QStringLiteral("viewer-standin-*.log")}, QDir::Files);
     ASSERT_EQ(lstViewerLogs.size(), 1) << lstViewerLogs.join(QLatin1Char(' ')).toStdString();
     const QString strViewerLog = oRun.configDir() + QLatin1Char('/') + lstViewerLogs.first();
     EXPECT_TRUE(strOutput.contains(QStringLiteral("(log ") + strViewerLog + QLatin1Char(')')))

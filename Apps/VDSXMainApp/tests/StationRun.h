@@ -177,10 +177,10 @@ public:
         QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
         const QString strKey = QStringLiteral("Vantrel.Vorn.Orvid.exe");
         oIni.setValue(strKey + QStringLiteral("/Program"), QStringLiteral(VDSX_VIEWER_STAND_IN));
-        oIni.setValue(strKey + QStringLiteral("/Arguments"),
-                      QStringList{QStringLiteral("--Log=") + standInLog(),
-                                  QStringLiteral("--LogBytes")}
-                          + lstOptions);
+        oIni.setValue(
+            strKey + QStringLiteral("/Arguments"),
+            QStringList{QStringLiteral("--Log=") + standInLog(), QStringLiteral("--LogBytes")}
+                + lstOptions);
     }
     QString standInLog() const { return m_strRoot + QStringLiteral("/viewer-standin.log"); }
     // The process id the stand-in logged first; 0 before it did.

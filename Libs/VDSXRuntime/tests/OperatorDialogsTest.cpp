@@ -135,8 +135,7 @@ TEST_F(DiskDlgTest, RemovableDrivesAreNotOffered)
                     {"/mnt/share", "nas", true, false, true, "server:/share"}};
     CDiskDlg oDialog;
     EXPECT_EQ(comboItems(oDialog.form().comboBox), "*/ - root,/mnt/data - data,/mnt/share - nas");
-    EXPECT_EQ(comboItems(oDialog.form().comboBox_2),
-              "*/ - root,/mnt/data - data,/mnt/share - nas");
+    EXPECT_EQ(comboItems(oDialog.form().comboBox_2), "*/ - root,/mnt/data - data,/mnt/share - nas");
 }
 
 TEST_F(DiskDlgTest, OkWritesSurveyControllerAndGuiFilesAndStartsTheScript)
