@@ -177,18 +177,23 @@ fi
 
 # Without a 3D viewer program the build's viewer stand-in plays it: a link under the viewer's
 # name in the build folder, which the station finds through $ORVIDDIR_DEV. It shows one window
-# of one colour in the map area and logs what the station sends it to "viewer-standin.log"
-# in the build folder.
+# of one colour in the map area and logs the type of each message the station sends it to a
+# file of this run's own in the configuration folder ("viewer-standin-<time>-<pid>.log");
+# VDSX_VIEWER_STANDIN_OPTIONS=--LogBytes adds each message's bytes and decode (some MB a
+# minute while pings come). Without the stand-in either, the station starts without a viewer
+# and stops at its set-up.
 viewer_standin="$VDSX_BUILD_DIR/Tools/ViewerStandIn/ViewerStandIn"
 args=("$@")
 if ! viewer_found; then
   if [ -x "$viewer_standin" ] && ln -sfn "$viewer_standin" "$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"; then
     export ORVIDDIR_DEV="$VDSX_BUILD_DIR"
-    export VDSX_VIEWER_STANDIN_OPTIONS="--x11-children=1 --Log=$VDSX_BUILD_DIR/viewer-standin.log ${VDSX_VIEWER_STANDIN_OPTIONS:-}"
-    echo "start-station: no 3D viewer program found, the viewer stand-in plays it (log $VDSX_BUILD_DIR/viewer-standin.log)" >&2
+    export VDSX_VIEWER_STANDIN_OPTIONS="--x11-children=1 ${VDSX_VIEWER_STANDIN_OPTIONS:-}"
+    # Named whole by the environment: the configuration folder's name has a blank.
+    export VDSX_VIEWER_STANDIN_LOG="$config_dir/viewer-standin-$(date +%Y%m%d-%H%M%S)-$$.log"
+    echo "start-station: no 3D viewer program found, the viewer stand-in plays it (log $VDSX_VIEWER_STANDIN_LOG)" >&2
   else
     case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac
-    echo "start-station: no 3D viewer program found, starting without it" >&2
+    echo "start-station: no 3D viewer program found and the viewer stand-in $viewer_standin is not built (scripts/build.sh builds it): the station starts without a viewer and will stop at its set-up" >&2
   fi
 fi
 

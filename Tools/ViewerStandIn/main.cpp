@@ -39,13 +39,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char *const kUsage = R"(Usage: ViewerStandIn --PipeName=<name> [--PreferNvidia]
-       [--ClientConnectTimeoutMs=<ms>] [--Log=<file>] [--Script=<file>|-]
+       [--ClientConnectTimeoutMs=<ms>] [--Log=<file>] [--LogBytes] [--Script=<file>|-]
        [--x11-children=<n>]
 
 Makes the FIFOs <name> and <name>Out in the FIFO folder, reads the station's messages from
 <name> and writes replies to <name>Out once the station reads it. Each message received is
-one JSON line in the log (time in ms, type, hex of header and body, a schema-less decode);
-the first line holds the arguments and the process id. A first message that is not
+one JSON line in the log (time in ms and type; with --LogBytes also the hex of header and
+body and a schema-less decode); the first line holds the arguments and the process id.
+Without --Log the log is the file $VDSX_VIEWER_STANDIN_LOG names (taken whole, blanks and
+all), else none. A first message that is not
 OrvidVersionMessage is flagged. Replies: LoadExtension -> ExtensionLoaded{true, name}, CreateViewer ->
 ViewerCreated and DestroyViewer -> ViewerDestroyed with the request's ViewerId,
 QueryInteractionActions -> QueryInteractionActionsResponse (empty lists), CreateRasterSource
@@ -352,7 +354,8 @@ Bytes defaultMessage(const std::string &strName, int32_t nId)
 class StandIn
 {
 public:
-    StandIn(std::string strName, std::string strLog) : m_strName(std::move(strName))
+    StandIn(std::string strName, std::string strLog, bool bLogBytes)
+        : m_strName(std::move(strName)), m_bLogBytes(bLogBytes)
     {
         m_osLog.open(strLog.empty() ? "/dev/null" : strLog, std::ios::app);
     }
@@ -396,6 +399,9 @@ private:
     void writeDue();
 
     std::string m_strName;
+    // The bytes cost a line hundreds of times longer than its type: at the station's ping rate
+    // they are written only when asked for.
+    bool m_bLogBytes = false;
     std::ofstream m_osLog;
     Clock::time_point m_start = Clock::now();
     void moveCamera(const CameraData &oData);
@@ -625,8 +631,12 @@ void StandIn::moveCamera(const CameraData &oData)
 
 void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody)
 {
-    log("\"type\":\"" + jsonEscape(strType) + "\",\"hex\":\"" + hexOf(vecAll.data(), vecAll.size())
-        + "\",\"decode\":\"" + jsonEscape(schemalessDecode(vecBody)) + "\"");
+    if (m_bLogBytes)
+        log("\"type\":\"" + jsonEscape(strType) + "\",\"hex\":\""
+            + hexOf(vecAll.data(), vecAll.size()) + "\",\"decode\":\""
+            + jsonEscape(schemalessDecode(vecBody)) + "\"");
+    else
+        log("\"type\":\"" + jsonEscape(strType) + "\"");
     const std::string strPrefix = "Vantrel.Vorn.Orvid.";
     if (m_nMessages++ == 0 && strType != strPrefix + "OrvidVersionMessage")
         log("\"flag\":\"first message is not OrvidVersionMessage\"");
@@ -848,6 +858,7 @@ int main(int argc, char **argv)
     std::string strLog;
     std::string strScript;
     int nX11Children = 0;
+    bool bLogBytes = false;
     std::vector<std::string> vecArgs(argv, argv + argc);
     if (const char *pszOptions = std::getenv("VDSX_VIEWER_STANDIN_OPTIONS")) {
         std::istringstream isOptions(pszOptions);
@@ -869,6 +880,8 @@ int main(int argc, char **argv)
             strName = psz;
         else if (const char *pszLog = value("--Log="))
             strLog = pszLog;
+        else if (strArg == "--LogBytes")
+            bLogBytes = true;
         else if (const char *pszScript = value("--Script="))
             strScript = pszScript;
         else if (const char *pszChildren = value("--x11-children=")) {
@@ -888,7 +901,9 @@ int main(int argc, char **argv)
         std::cerr << "ViewerStandIn: --PipeName=<name> is required\n" << kUsage;
         return 2;
     }
-    StandIn oStandIn(strName, strLog);
+    if (const char *pszLog = std::getenv("VDSX_VIEWER_STANDIN_LOG"); pszLog && strLog.empty())
+        strLog = pszLog;
+    StandIn oStandIn(strName, strLog, bLogBytes);
     oStandIn.setX11Children(nX11Children);
     if (strScript == "-") {
         if (!oStandIn.loadScript(std::cin))

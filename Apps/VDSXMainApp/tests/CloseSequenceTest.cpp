@@ -1,5 +1,6 @@
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "TestFiles.h"
 #include "ThreadState.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
@@ -34,6 +35,12 @@ namespace {
 void setAppSetting(int nId, bool bValue)
 {
     CSettingsManager::instance()->setValue(CSettingsGroup::Application, nId, bValue, true);
+}
+
+// The geometry part of a layout file: 'N', its length G, G bytes.
+QByteArray layoutGeometry(const QByteArray &baLayout)
+{
+    return baLayout.size() < 2 ? QByteArray() : baLayout.mid(2, quint8(baLayout.at(1)));
 }
 
 struct SCloseRow {
@@ -234,6 +241,41 @@ TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
     EXPECT_FALSE(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
                      .isValid());
     EXPECT_TRUE(QSettings().contains(QStringLiteral("Application/ExitConfirm")));
+}
+
+// After "Save Preferences" the save on close writes the layout gui.ini names, so that the next
+// start opens the window as it was closed, and nothing lands in the working folder.
+TEST(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    setAppSetting(CSettingsApplication::ExitConfirm, false);
+    setAppSetting(CSettingsApplication::SaveOnClose, true);
+    const QDir oConfig(platform::getProgramDataDir());
+    const QString strFileName = QStringLiteral("closing-prefs.dsx5");
+    QFile::remove(oConfig.filePath(strFileName));
+    QFile::remove(strFileName);
+    oFixture.strFileAnswer = oConfig.filePath(QStringLiteral("closing-prefs"));
+    poWindow->onActionLayoutSave();
+    ASSERT_TRUE(QFileInfo::exists(oConfig.filePath(strFileName)));
+
+    poWindow->resize(poWindow->size() + QSize(37, 23));
+    const QString strClosing = vdsxtest::sandboxDir() + QStringLiteral("/closing.dsx5");
+    ASSERT_TRUE(poWindow->layoutSave(strClosing).isNull());
+    ASSERT_NE(vdsxtest::readBytes(strClosing), vdsxtest::readBytes(oConfig.filePath(strFileName)));
+    poWindow->close();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
+    oFixture.settle();
+
+    const QString strNamed
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+              .toString();
+    EXPECT_EQ(strNamed, strFileName);
+    // The window's geometry as it was closed (the dock state may move as the window goes).
+    EXPECT_EQ(layoutGeometry(vdsxtest::readBytes(oConfig.filePath(strNamed))),
+              layoutGeometry(vdsxtest::readBytes(strClosing)));
+    EXPECT_FALSE(QFileInfo::exists(strFileName));
+    QFile::remove(strFileName);
 }
 
 TEST(CloseSequence, TerminationRequestClosesWithoutAsking)

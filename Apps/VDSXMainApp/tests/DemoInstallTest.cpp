@@ -289,6 +289,19 @@ TEST(DemoInstall, FirstStartOpensWithoutDatabaseErrorAndLogsToItsFile)
                                    + oRun.configDir() + QStringLiteral("/vdsx.db")))
         << qPrintable(strOutput);
     EXPECT_TRUE(QFileInfo::exists(oRun.configDir() + QStringLiteral("/DSXTokens.json")));
+    // The viewer stand-in logged this run to a file of its own in the configuration folder,
+    // the types of the messages without their bytes.
+    const QStringList lstViewerLogs
+        = QDir(oRun.configDir()).entryList({QStringLiteral("viewer-standin-*.log")}, QDir::Files);
+    ASSERT_EQ(lstViewerLogs.size(), 1) << lstViewerLogs.join(QLatin1Char(' ')).toStdString();
+    const QString strViewerLog = oRun.configDir() + QLatin1Char('/') + lstViewerLogs.first();
+    EXPECT_TRUE(strOutput.contains(QStringLiteral("(log ") + strViewerLog + QLatin1Char(')')))
+        << qPrintable(strOutput);
+    const QString strViewerText = QString::fromUtf8(fileBytes(strViewerLog));
+    EXPECT_TRUE(strViewerText.contains(
+        QLatin1String("\"type\":\"Vantrel.Vorn.Orvid.OrvidVersionMessage\"")))
+        << qPrintable(strViewerText);
+    EXPECT_FALSE(strViewerText.contains(QLatin1String("\"hex\":")));
     const QString strLogText = QString::fromUtf8(fileBytes(strLog));
     const QStringList lstMissing = (strOutput + QLatin1Char('\n') + strLogText)
                                        .split(QLatin1Char('\n'))

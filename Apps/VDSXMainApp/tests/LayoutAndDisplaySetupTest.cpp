@@ -198,6 +198,45 @@ TEST(LayoutDisplay, UnreadableLayoutsRestoreNothing)
         (QStringList{QStringLiteral("$LOAD_SETTINGS,t"), QStringLiteral("$LOAD_SETTINGS,t")}));
 }
 
+// A whole layout whose geometry or state this window refuses still says "Error reading", and
+// the processing unit still hears which layout was loaded.
+TEST(LayoutDisplay, WholeLayoutTheWindowRefusesIsStillAnnounced)
+{
+    CSettingsSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.port();
+    CMainWindow *poWindow = oFixture.build();
+    const QString strGood = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("good"));
+    ASSERT_TRUE(poWindow->layoutSave(strGood).isNull());
+    const QByteArray baGood = readFileBytes(strGood + QStringLiteral(".dsx5"));
+    const int nGeometry = quint8(baGood.at(1));
+    const QByteArray baGeometry = baGood.mid(2, nGeometry);
+    const QByteArray baState = baGood.mid(6 + nGeometry);
+    const QByteArray baJunk(12, 'x');
+
+    struct SRow {
+        const char *pszName;
+        QByteArray baFile;
+    };
+    const SRow aRows[] = {
+        {"refused geometry", markedLayout(baJunk, baState.size(), baState)},
+        {"refused state", markedLayout(baGeometry, baJunk.size(), baJunk)},
+    };
+    const QString strPath
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("refused.dsx5"));
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        writeAll(strPath, oRow.baFile);
+        oFixture.lstBoxes.clear();
+        const int nSentBefore = oSink.received().size();
+        const QString strError = poWindow->layoutLoad(strPath);
+        EXPECT_EQ(strError, QStringLiteral("Error reading %1").arg(strPath));
+        EXPECT_EQ(oFixture.lstBoxes.size(), 1);
+        EXPECT_EQ(oSink.received(nSentBefore + 1).mid(nSentBefore),
+                  QStringList{QStringLiteral("$LOAD_SETTINGS,refused")});
+    }
+}
+
 // A layout's place taken by what is no layout: loading it fails with a box at once (a FIFO
 // never holds the window), restores nothing, and a save there writes nothing through it.
 TEST(LayoutDisplay, WhatIsNoLayoutFileIsRefusedWithoutBlockingTheWindow)

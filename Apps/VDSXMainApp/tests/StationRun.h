@@ -169,15 +169,18 @@ public:
         oIni.setValue(strHelper + QStringLiteral("/Program"), strProgram);
     }
 
-    // The viewer stand-in as the station's viewer, logging to standInLog(); its options
+    // The viewer stand-in as the station's viewer, logging each message with its bytes to
+    // standInLog(); its options
     // come before those the station gives.
     void mapViewerToStandIn(const QStringList &lstOptions = QStringList())
     {
         QSettings oIni(configDir() + QStringLiteral("/helpers.ini"), QSettings::IniFormat);
         const QString strKey = QStringLiteral("Vantrel.Vorn.Orvid.exe");
         oIni.setValue(strKey + QStringLiteral("/Program"), QStringLiteral(VDSX_VIEWER_STAND_IN));
-        oIni.setValue(strKey + QStringLiteral("/Arguments"),
-                      QStringList{QStringLiteral("--Log=") + standInLog()} + lstOptions);
+        oIni.setValue(
+            strKey + QStringLiteral("/Arguments"),
+            QStringList{QStringLiteral("--Log=") + standInLog(), QStringLiteral("--LogBytes")}
+                + lstOptions);
     }
     QString standInLog() const { return m_strRoot + QStringLiteral("/viewer-standin.log"); }
     // The process id the stand-in logged first; 0 before it did.

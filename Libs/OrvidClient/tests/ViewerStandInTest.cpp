@@ -50,10 +50,26 @@ struct StandIn {
     orvidtest::CRecordingReceiver oMessages;
     orvidtest::CRecordingReceiver oErrors;
 
-    explicit StandIn(const QString &strScript = QString())
+    QString strLog = oDir.filePath("standin.log");
+
+    // With strLogByEnv the log is named by the environment, not by --Log.
+    explicit StandIn(const QString &strScript = QString(),
+                     const QStringList &lstMore = {"--LogBytes"},
+                     const QString &strLogByEnv = QString())
     {
         QStringList lstArgs{"--PipeName=" + QString::fromStdString(strName), "--PreferNvidia",
-                            "--ClientConnectTimeoutMs=1000", "--Log=" + logPath()};
+                            "--ClientConnectTimeoutMs=1000"};
+        QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+        oEnv.remove("VDSX_VIEWER_STANDIN_OPTIONS");
+        oEnv.remove("VDSX_VIEWER_STANDIN_LOG");
+        if (strLogByEnv.isNull()) {
+            lstArgs << "--Log=" + logPath();
+        } else {
+            strLog = strLogByEnv;
+            oEnv.insert("VDSX_VIEWER_STANDIN_LOG", strLogByEnv);
+        }
+        oProcess.setProcessEnvironment(oEnv);
+        lstArgs << lstMore;
         if (!strScript.isNull()) {
             QFile oFile(oDir.filePath("script.txt"));
             if (oFile.open(QIODevice::WriteOnly))
@@ -76,7 +92,7 @@ struct StandIn {
             oProcess.kill();
         oProcess.waitForFinished(3000);
     }
-    QString logPath() const { return oDir.filePath("standin.log"); }
+    QString logPath() const { return strLog; }
 
     bool connect(const SPipeTimings &oTimings = kStandInFastOpen)
     {
@@ -97,7 +113,7 @@ struct StandIn {
         QStringList lst;
         if (!oFile.open(QIODevice::ReadOnly))
             return lst;
-        static const QRegularExpression re("\"type\":\"([^\"]*)\",\"hex\":\"([0-9a-f]*)\"");
+        static const QRegularExpression re("\"type\":\"([^\"]*)\"");
         for (const QByteArray &line : oFile.readAll().split('\n')) {
             const auto oMatch = re.match(QString::fromUtf8(line));
             if (oMatch.hasMatch())
@@ -194,6 +210,39 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
                          "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage"),
               1);
     EXPECT_EQ(vecReplies.back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
+}
+
+// Each message is one short line of its type, unless its bytes and their decode are asked
+// for; a log the environment names may have blanks in its path, as the configuration folder
+// has.
+TEST(ViewerStandIn, LogsTypesOnlyUnlessTheBytesAreAskedFor)
+{
+    QTemporaryDir oFolder;
+    ASSERT_TRUE(oFolder.isValid());
+    struct SRow {
+        const char *pszName;
+        QStringList lstArgs;
+        QString strLogByEnv;
+        bool bBytes;
+    };
+    const SRow aRows[] = {
+        {"default", {}, QString(), false},
+        {"--LogBytes", {"--LogBytes"}, QString(), true},
+        {"log named by the environment", {}, oFolder.filePath("with blank/viewer.log"), false},
+    };
+    QDir(oFolder.path()).mkpath("with blank");
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        StandIn o(QString(), oRow.lstArgs, oRow.strLogByEnv);
+        ASSERT_TRUE(o.connect());
+        {
+            MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
+            ASSERT_TRUE(o.waitForLogged(1)); // the version message went out in the constructor
+        }
+        EXPECT_EQ(o.loggedTypes().value(0), "Vantrel.Vorn.Orvid.OrvidVersionMessage");
+        EXPECT_EQ(o.log().contains("\"hex\":"), oRow.bBytes) << o.log().toStdString();
+        EXPECT_EQ(o.log().contains("\"decode\":"), oRow.bBytes);
+    }
 }
 
 TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)

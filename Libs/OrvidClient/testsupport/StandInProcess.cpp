@@ -24,7 +24,8 @@ CStandInProcess::CStandInProcess(const QString &strProgram, const QString &strSc
     : m_strName(uniqueName())
 {
     QStringList lstArgs{"--PipeName=" + QString::fromStdString(m_strName),
-                        "--ClientConnectTimeoutMs=2000", "--Log=" + m_oDir.filePath("standin.log")};
+                        "--ClientConnectTimeoutMs=2000", "--Log=" + m_oDir.filePath("standin.log"),
+                        "--LogBytes"};
     if (!strScript.isNull()) {
         QFile oFile(m_oDir.filePath("script.txt"));
         if (oFile.open(QIODevice::WriteOnly))

@@ -12,7 +12,8 @@
 namespace orvidtest {
 
 // The viewer stand-in as a child process under a pipe name of its own, with an optional
-// script, logging every message it receives; terminated and reaped on destruction.
+// script, logging every message it receives with its bytes; terminated and reaped on
+// destruction.
 class CStandInProcess
 {
 public:

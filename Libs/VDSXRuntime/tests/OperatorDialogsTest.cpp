@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,9 @@ protected:
 
     CServicesGuard m_oGuard;
     QList<SVolume> m_lstVolumes{
-        {"/", "root", true, false, true},     {"/mnt/raw", "Raw-Disk", true, false, true},
-        {"/mnt/grid", "", true, false, true}, {"/media/cdrom", "CD", true, true, true},
-        {"/proc", "", true, false, false},    {"/mnt/gone", "x", false, false, true}};
+        {"/", "root", true, false, true, ""},     {"/mnt/raw", "Raw-Disk", true, false, true, ""},
+        {"/mnt/grid", "", true, false, true, ""}, {"/media/cdrom", "CD", true, true, true, ""},
+        {"/proc", "", true, false, false, ""},    {"/mnt/gone", "x", false, false, true, ""}};
     QString m_strRecord;
 };
 
@@ -106,6 +107,35 @@ TEST_F(DiskDlgTest, FormListsWritableLocalAndNetworkVolumes)
     CDiskDlg oEmpty;
     EXPECT_FALSE(oEmpty.form().buttonBox->button(QDialogButtonBox::Ok)->isEnabled())
         << "no drive, nothing to store";
+}
+
+// Removable disks (a stick, a card, an optical drive), whole or by partition, are never
+// offered, as the kernel's block-device tree tells them; fixed disks are.
+TEST_F(DiskDlgTest, RemovableDrivesAreNotOffered)
+{
+    QTemporaryDir oSys;
+    ASSERT_TRUE(oSys.isValid());
+    const auto fnDisk = [&](const char *pszDisk, const char *pszFlag, const char *pszPart) {
+        const QString strDisk = oSys.path() + QStringLiteral("/block/") + QLatin1String(pszDisk);
+        ASSERT_TRUE(QDir().mkpath(strDisk + QLatin1Char('/') + QLatin1String(pszPart)));
+        QFile oFlag(strDisk + QStringLiteral("/removable"));
+        ASSERT_TRUE(oFlag.open(QIODevice::WriteOnly));
+        oFlag.write(pszFlag);
+    };
+    fnDisk("sda", "0\n", "sda1");
+    fnDisk("sdb", "1\n", "sdb1");
+    fnDisk("nvme0n1", "0\n", "nvme0n1p2");
+    fnDisk("sr0", "1\n", "");
+    SDialogServices::current().strSysRoot = oSys.path();
+    m_lstVolumes = {{"/", "root", true, false, true, "/dev/sda1"},
+                    {"/mnt/stick", "STICK", true, false, true, "/dev/sdb1"},
+                    {"/mnt/data", "data", true, false, true, "/dev/nvme0n1p2"},
+                    {"/media/disc", "DVD", true, false, true, "/dev/sr0"},
+                    {"/mnt/card", "whole", true, false, true, "/dev/sdb"},
+                    {"/mnt/share", "nas", true, false, true, "server:/share"}};
+    CDiskDlg oDialog;
+    EXPECT_EQ(comboItems(oDialog.form().comboBox), "*/ - root,/mnt/data - data,/mnt/share - nas");
+    EXPECT_EQ(comboItems(oDialog.form().comboBox_2), "*/ - root,/mnt/data - data,/mnt/share - nas");
 }
 
 TEST_F(DiskDlgTest, OkWritesSurveyControllerAndGuiFilesAndStartsTheScript)

@@ -109,6 +109,8 @@ public:
     // Writes values into the group "RUNTIME" of gui.ini; false (and logged) when the file
     // could not be written whole, which then keeps its earlier values.
     bool writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstValues);
+    // Where a start looks for the layout gui.ini names by its file name.
+    QString configLayoutPath(const QString &strFileName) const;
     // The ping-display socket mode for the three transport tokens (processing unit over TCP,
     // water column over TCP, water column distributed) and the first set-up text.
     static int socketMode(int nPuTcp, int nWcolTcp, int nWcolDist, const QString &strAddress1);

@@ -195,10 +195,8 @@ void CMainWindow::saveLayoutOnClose()
     // start look for a file that is not there.
     QList<QPair<QString, QVariant>> lstValues{
         {QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()}};
-    if (strError.isNull()) {
-        m_strLayoutFile = strFileName;
-        lstValues.append({QStringLiteral("LayoutFile"), m_strLayoutFile});
-    }
+    if (strError.isNull())
+        lstValues.append({QStringLiteral("LayoutFile"), strFileName});
     writeGuiIniRuntime(lstValues);
 }
 

@@ -113,7 +113,7 @@ void CMainWindow::initView(bool bFirstRun)
                                 .value(QStringLiteral("RUNTIME/LayoutFile"),
                                        defaultLayoutName(m_oServices.screenSize(this)))
                                 .toString();
-    m_strLayoutFile = m_strConfigDir + QLatin1Char('/') + strName;
+    m_strLayoutFile = configLayoutPath(strName);
     const QString strLayout = QFileInfo::exists(m_strLayoutFile)
                                   ? m_strLayoutFile
                                   : QStringLiteral("rarevazid.default.layout.dsx5");

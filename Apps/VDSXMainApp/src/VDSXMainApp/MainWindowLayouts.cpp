@@ -169,15 +169,18 @@ QString CMainWindow::layoutLoad(const QString &strPath)
         SLayoutParts oParts;
         // Geometry and state are restored only from a whole file: half a layout would leave
         // docks where neither layout put them.
-        if (!readLayout(baAll, oParts) || !restoreGeometry(oParts.baGeometry)
-            || !restoreState(oParts.baState, 0)) {
-            strError = tr("Error reading %1").arg(strFile);
-            QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
-            m_oServices.runDialog(oBox);
-        } else if (oParts.bMarked) {
+        const bool bWhole = readLayout(baAll, oParts);
+        // A whole file is announced even when this window refuses its geometry or state: the
+        // processing unit's settings of that layout are still the ones the operator chose.
+        if (bWhole && oParts.bMarked) {
             sendSettingsSentence("$LOAD_SETTINGS,", baseNameOf(strPath));
             if (m_poNumView)
                 m_poNumView->reload();
+        }
+        if (!bWhole || !restoreGeometry(oParts.baGeometry) || !restoreState(oParts.baState, 0)) {
+            strError = tr("Error reading %1").arg(strFile);
+            QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
+            m_oServices.runDialog(oBox);
         }
         setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
         setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
@@ -249,12 +252,14 @@ void CMainWindow::onActionLayoutSave()
             // gui.ini names the layout only once it is written: a failed save must not make
             // the next start look for a file that is not there.
             const QString strFile = withLayoutExt(strName);
-            m_strLayoutFile = QFileInfo(strFile).fileName();
+            // The save on close then writes the very file the next start reads.
+            const QString strFileName = QFileInfo(strFile).fileName();
+            m_strLayoutFile = configLayoutPath(strFileName);
             CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
             if (saveDisplaySettings())
                 writeGuiIniRuntime(
                     {{QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()},
-                     {QStringLiteral("LayoutFile"), m_strLayoutFile}});
+                     {QStringLiteral("LayoutFile"), strFileName}});
         }
     }
     if (CSettingsManager *poManager = CSettingsManager::instance())
@@ -278,6 +283,11 @@ bool CMainWindow::writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstV
     LOG4CPLUS_ERROR(layoutLogger(), "Could not write " << m_strGuiIniPath.toStdString()
                                                        << "; it keeps its earlier values");
     return false;
+}
+
+QString CMainWindow::configLayoutPath(const QString &strFileName) const
+{
+    return m_strConfigDir + QLatin1Char('/') + strFileName;
 }
 
 bool CMainWindow::saveDisplaySettings()

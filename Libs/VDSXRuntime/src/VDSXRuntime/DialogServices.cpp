@@ -5,6 +5,8 @@
 #include "Platform/ConfigFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHostInfo>
 #include <QMessageBox>
@@ -48,6 +50,7 @@ QList<SVolume> standardVolumes()
         oVolume.bReadOnly = oInfo.isReadOnly();
         oVolume.bLocalOrNetwork
             = oInfo.device().startsWith("/dev/") || isNetworkFileSystem(oInfo.fileSystemType());
+        oVolume.strDevice = QString::fromLocal8Bit(oInfo.device());
         lstVolumes << oVolume;
     }
     return lstVolumes;
@@ -84,6 +87,31 @@ SDialogServices &SDialogServices::current()
 {
     static SDialogServices oCurrent = standard();
     return oCurrent;
+}
+
+bool isRemovableDevice(const QString &strDevice, const QString &strSysRoot)
+{
+    if (!strDevice.startsWith(QLatin1String("/dev/")))
+        return false;
+    // "/dev/disk/by-label/..." and "/dev/mapper/..." are links to the kernel's own name.
+    const QString strReal = QFileInfo(strDevice).canonicalFilePath();
+    const QString strName = QFileInfo(strReal.isEmpty() ? strDevice : strReal).fileName();
+    if (strName.isEmpty())
+        return false;
+    const QDir oBlock(strSysRoot + QStringLiteral("/block"));
+    // A partition is a folder inside its disk's; the flag is the disk's.
+    QString strDisk;
+    if (oBlock.exists(strName)) {
+        strDisk = strName;
+    } else {
+        for (const QString &strCandidate : oBlock.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo(oBlock.filePath(strCandidate + QLatin1Char('/') + strName)).isDir())
+                strDisk = strCandidate;
+    }
+    if (strDisk.isEmpty())
+        return false;
+    QFile oFlag(oBlock.filePath(strDisk + QStringLiteral("/removable")));
+    return oFlag.open(QIODevice::ReadOnly) && oFlag.read(8).trimmed() == "1";
 }
 
 QStringList comPortNames(const QStringList &lstDevices)

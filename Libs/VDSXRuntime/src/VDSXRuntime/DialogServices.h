@@ -17,6 +17,7 @@ struct SVolume {
     bool bReady = false;
     bool bReadOnly = true;
     bool bLocalOrNetwork = false; // a block device or a network file system
+    QString strDevice;            // what is mounted, such as "/dev/sdb1"; empty when unknown
 };
 
 // What the operator dialogs ask of the machine and of the operator outside their own forms:
@@ -37,6 +38,8 @@ struct SDialogServices {
     QHostAddress oSentenceHost{QHostAddress::LocalHost};
     quint16 nSensorPort = 4002;
     quint16 nLoggerPort = 4001;
+    // Where the kernel tells which block devices are removable.
+    QString strSysRoot = QStringLiteral("/sys");
 
     static SDialogServices standard();
     // The set the dialogs use, initially the standard one.
@@ -47,6 +50,10 @@ struct SDialogServices {
 // configuration folder (group "Ports", device name to number): a device seen for the first
 // time gets the next free number, which is written back.
 QStringList comPortNames(const QStringList &lstDevices);
+
+// Whether the block device (a disk or one of its partitions, "/dev/..." or a link to it) is
+// removable by what <strSysRoot>/block/<disk>/removable says; false when nothing says so.
+bool isRemovableDevice(const QString &strDevice, const QString &strSysRoot);
 
 // The present serial ports as "COMn" names, from the current services.
 QStringList presentComPorts();

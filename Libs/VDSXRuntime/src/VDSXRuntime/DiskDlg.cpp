@@ -75,9 +75,12 @@ CDiskDlg::CDiskDlg(QWidget *poParent, Qt::WindowFlags eFlags) : QDialog(poParent
 {
     m_oUi.setupUi(this);
     m_nMode = platform::getMachineValue(QStringLiteral("V-DSX_Mode"), 0).toInt();
-    const auto &fnVolumes = SDialogServices::current().fnVolumes;
-    for (const SVolume &oVolume : fnVolumes ? fnVolumes() : QList<SVolume>()) {
+    const SDialogServices &oServices = SDialogServices::current();
+    for (const SVolume &oVolume : oServices.fnVolumes ? oServices.fnVolumes() : QList<SVolume>()) {
         if (!oVolume.bReady || oVolume.bReadOnly || !oVolume.bLocalOrNetwork)
+            continue;
+        // Survey data must not follow a stick or a disc out of the machine.
+        if (isRemovableDevice(oVolume.strDevice, oServices.strSysRoot))
             continue;
         const QString strText = oVolume.strRoot + QStringLiteral(" - ") + oVolume.strLabel;
         m_oUi.comboBox->addItem(strText, oVolume.strRoot);
