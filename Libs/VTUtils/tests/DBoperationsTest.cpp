@@ -547,6 +547,53 @@ TEST_F(DBoperationsTest, DataSourceComesFromConfiguration)
               0);
 }
 
+// A start with another home folder once pointed the account's data source at a database that
+// has gone since: the station's own section is written again for its database, so it
+// connects; an administrator's section, or one whose database is there, is left alone.
+TEST_F(DBoperationsTest, OwnDataSourceOfAGoneDatabaseIsWrittenAgain)
+{
+    const QString strGone = vdsxtest::sandboxDir() + QStringLiteral("/gone-home/vdsx.db");
+    const QString strOther = vdsxtest::sandboxDir() + QStringLiteral("/other.db");
+    {
+        QFile oOther(strOther);
+        ASSERT_TRUE(oOther.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char *pszName;
+        QString strDescription, strDatabase;
+        bool bRewritten;
+    } kRows[] = {
+        {"own section, database gone", QStringLiteral("V-DSX settings database"), strGone, true},
+        {"administrator's section", QStringLiteral("Ship database"), strGone, false},
+        {"own section, database there", QStringLiteral("V-DSX settings database"), strOther, false},
+    };
+    const SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        {
+            QFile oIni(CSettingsDbSource::userOdbcIni());
+            ASSERT_TRUE(oIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            oIni.write(QStringLiteral("[VDSXDB]\nDescription=%1\nDriver=SQLite3\nDatabase=%2\n")
+                           .arg(oRow.strDescription, oRow.strDatabase)
+                           .toUtf8());
+        }
+        ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
+        QFile oIni(CSettingsDbSource::userOdbcIni());
+        ASSERT_TRUE(oIni.open(QIODevice::ReadOnly));
+        const QByteArray baText = oIni.readAll();
+        EXPECT_EQ(baText.count("[VDSXDB]"), 1);
+        const QString strWanted
+            = oRow.bRewritten ? CSettingsDbSource::databaseFile() : oRow.strDatabase;
+        EXPECT_TRUE(baText.contains(("Database=" + strWanted + "\n").toUtf8())) << baText.data();
+        if (oRow.bRewritten) {
+            CDBoperations oDb("DSX5Gui");
+            EXPECT_EQ(oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
+                                  oSource.strPassword.c_str()),
+                      0);
+        }
+    }
+}
+
 // The data source goes where the driver manager looks for it. That is not always $HOME: the
 // driver manager takes the home folder from the user's account, so a station started with
 // another $HOME must still write its data source there.

@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How a data source this station added is told from one an administrator set up.
+constexpr char kOwnDescription[] = "V-DSX settings database";
 const char *const s_szGroup = "SettingsDatabase";
 
 std::string iniText(const char *szKey, const char *szDefault)
@@ -68,6 +71,18 @@ bool sectionComplete(const QByteArray &oText, const QByteArray &oName)
         bDatabase = bDatabase || oKey == "Database";
     }
     return bFound && bDriver && bDatabase;
+}
+
+// The value of a key of that section; empty when either is missing.
+QByteArray sectionValue(const QByteArray &oText, const QByteArray &oName, const QByteArray &oKey)
+{
+    bool bFound = false;
+    for (const QByteArray &oLine : sectionLines(oText, oName, bFound)) {
+        const int nEq = oLine.indexOf('=');
+        if (nEq > 0 && oLine.left(nEq).trimmed() == oKey)
+            return oLine.mid(nEq + 1).trimmed();
+    }
+    return QByteArray();
 }
 
 QByteArray withoutSection(const QByteArray &oText, const QByteArray &oName)
@@ -151,15 +166,22 @@ bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
     // A section cut short (a full disk in the middle of an earlier append) still lists the
     // data source but cannot open it: it is replaced, not taken as known.
     const bool bTorn = hasSection(oText, oName) && !sectionComplete(oText, oName);
-    if (!bTorn && isDataSourceKnown(oSource.strDataSource))
+    // A section this station wrote for a database that is gone (a run with another home
+    // folder, whose data folder was removed) would connect to nothing: it is written again for
+    // this station's database. A section of the administrator's is left as it is.
+    const QByteArray oDatabase = sectionValue(oText, oName, "Database");
+    const bool bDangling = sectionValue(oText, oName, "Description") == kOwnDescription
+                           && !oDatabase.isEmpty() && QFile::decodeName(oDatabase) != databaseFile()
+                           && !QFileInfo::exists(QFile::decodeName(oDatabase));
+    if (!bTorn && !bDangling && isDataSourceKnown(oSource.strDataSource))
         return true;
     QDir().mkpath(QFileInfo(strIni).absolutePath());
     QByteArray oNew = withoutSection(oText, oName);
     if (!oNew.isEmpty() && !oNew.endsWith('\n'))
         oNew += '\n';
-    oNew += QStringLiteral("\n[%1]\nDescription=V-DSX settings database\n"
-                           "Driver=SQLite3\nDatabase=%2\n")
-                .arg(QString::fromStdString(oSource.strDataSource), databaseFile())
+    oNew += QStringLiteral("\n[%1]\nDescription=%2\nDriver=SQLite3\nDatabase=%3\n")
+                .arg(QString::fromStdString(oSource.strDataSource),
+                     QString::fromLatin1(kOwnDescription), databaseFile())
                 .toUtf8();
     // The whole file is replaced at once: either the old one or the new one, never a part.
     if (!CSafeSave::writeFile(strIni, oNew))
