@@ -144,6 +144,26 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
 
 // The station names the C variant by its model code on the wire; the replies still name the
 // sounder as the vessel's list does, so the station takes them as its active sounder's.
+// A unit repeats its status: "every" sends the sentence at once and then at its period, so a
+// station watching for a silent unit keeps hearing it; a period too short is refused.
+TEST_F(SimulatorLoopTest, EveryRepeatsTheStatusAtItsPeriod)
+{
+    QString strError;
+    EXPECT_FALSE(
+        m_pSim->runScript(QStringLiteral("every 0 $VTDSX,616,MX7100_41,Disk=1%;G"), &strError));
+    EXPECT_FALSE(m_pSim->runScript(QStringLiteral("every 50"), &strError));
+    ASSERT_TRUE(
+        m_pSim->runScript(QStringLiteral("every 20 $VTDSX,616,MX7100_41,Disk=1%;G"), &strError))
+        << strError.toStdString();
+    const auto statuses = [&] {
+        int n = 0;
+        for (const auto &oRelay : m_pHarness->relays())
+            n += oRelay.first == 616 && oRelay.second.contains(QLatin1String("Disk=1%;G"));
+        return n;
+    };
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return statuses() >= 3; })) << statuses();
+}
+
 TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)
 {
     CMXRuntime *pRuntime = m_pHarness->runtime();

@@ -422,6 +422,14 @@ void CSentenceSimulator::sendBurst(const QByteArray &baSentence, int nCount)
         sendSentence(baSentence);
 }
 
+void CSentenceSimulator::sendEvery(const QByteArray &baSentence, int nPeriodMs)
+{
+    sendSentence(baSentence);
+    auto *poTimer = new QTimer(this);
+    connect(poTimer, &QTimer::timeout, this, [this, baSentence] { sendSentence(baSentence); });
+    poTimer->start(nPeriodMs);
+}
+
 QString CSentenceSimulator::scriptHelp()
 {
     return QStringLiteral(
@@ -436,6 +444,8 @@ QString CSentenceSimulator::scriptHelp()
         "delay <ms>                  delay every reply\n"
         "garbage <count>             send random bytes\n"
         "burst <count> <text>        send a sentence many times\n"
+        "every <ms> <text>           send a sentence now and then at that period, as a unit\n"
+        "                            repeats its status\n"
         "request <type> [<sounder> [<text>]]  act on a request as if another station had sent\n"
         "                            it, and send the station its replies\n"
         "wait <ms>                   pause the script\n"
@@ -575,6 +585,12 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
             return fail(QStringLiteral("burst <count> <text>"));
         if (bExecute)
             sendBurst(strSentence.toLatin1(), nFirst);
+    } else if (strCommand == QLatin1String("every")) {
+        const QString strSentence = strRest.section(QLatin1Char(' '), 1);
+        if (!bNumber || nFirst < kShortestPeriodMs || strSentence.isEmpty())
+            return fail(QStringLiteral("every <ms of at least %1> <text>").arg(kShortestPeriodMs));
+        if (bExecute)
+            sendEvery(strSentence.toLatin1(), nFirst);
     } else if (strCommand != QLatin1String("wait")) {
         return fail(QStringLiteral("unknown command: %1").arg(strCommand));
     }

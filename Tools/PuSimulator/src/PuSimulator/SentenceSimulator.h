@@ -104,6 +104,9 @@ public:
     void setDelayMs(int nMs);
     void sendGarbage(int nCount);
     void sendBurst(const QByteArray &baSentence, int nCount);
+    // Sends the sentence now and then every period, for as long as the simulator lives.
+    void sendEvery(const QByteArray &baSentence, int nPeriodMs);
+    static constexpr int kShortestPeriodMs = 10;
 
     // Runs a script, one command a line (see the tool's help); false with a reason for a
     // line it does not understand, before anything runs. scriptFinished() tells the end.
