@@ -219,7 +219,7 @@ private:
     enum ELogAs { LogWarn, LogInfo, LogDebug };
     // Whether an exception of a handler with a datagram from this sender is due in the log,
     // and for how many.
-    std::function<int(const QString &)> exceptionsFrom(const QString &strSender);
+    int exceptionsDue(const QString &strSender, const char *szHandler);
     void logRefused(const QString &strSource, const QString &strReason, const QString &strLine,
                     ELogAs eLevel = LogWarn);
     // Reply handlers; false ends the sentence's processing without a relay.

@@ -23,16 +23,17 @@
 #include <stdexcept>
 
 namespace {
-// Runs a handler; an exception drops the datagram. fnDue says whether a line is due now
-// (a flood of the same broken datagram writes one a minute) and for how many.
+// Runs a handler; an exception drops the datagram. fnDue, asked only after an exception,
+// says whether a line is due now (a flood of the same broken datagram writes one a minute)
+// and for how many.
 template <typename Fn, typename FnDue>
 void guarded(const char *szHandler, FnDue fnDue, Fn fnBody)
 {
-    const std::string strWhere = std::string("Exeption in CMXRuntime::") + szHandler;
     auto fnReport = [&](const char *szWhat) {
-        const int nCount = fnDue(QString::fromLatin1(szHandler));
+        const int nCount = fnDue(szHandler);
         if (nCount == 0)
             return;
+        const std::string strWhere = std::string("Exeption in CMXRuntime::") + szHandler;
         LOG4CPLUS_FATAL(runtimeLogger(),
                         strWhere + (nCount > 1 ? " (" + std::to_string(nCount) + " times)" : ""));
         if (szWhat)
@@ -109,34 +110,36 @@ void splitVesselSounder(const QString &strField, QString &strVessel, QString &st
 
 void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender)
 {
-    guarded("processCtrlDatagrams", exceptionsFrom(strSender), [&] {
-        if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
-            processShipPosition(baDatagram, strSender);
-        } else if (startsWith(baDatagram, "$VTDSX")) {
-            processMXExecDatagrams(baDatagram, strSender);
-        } else if (isTimingUnitStatus(baDatagram)) {
-            processTiqonStatus(baDatagram);
-        } else if (isGgaSentence(baDatagram)) {
-            processGGAPosition(baDatagram);
-        } else if (startsWith(baDatagram, "$GUICONF")) {
-            if (!m_bSetupSeen) {
-                if (m_oConfig.fnSetupPause)
-                    m_oConfig.fnSetupPause(m_oConfig.nSetupPauseMs);
-                else
-                    QThread::msleep(static_cast<unsigned long>(m_oConfig.nSetupPauseMs));
-                m_bSetupSeen = true;
+    guarded(
+        "processCtrlDatagrams", [&](const char *sz) { return exceptionsDue(strSender, sz); },
+        [&] {
+            if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
+                processShipPosition(baDatagram, strSender);
+            } else if (startsWith(baDatagram, "$VTDSX")) {
+                processMXExecDatagrams(baDatagram, strSender);
+            } else if (isTimingUnitStatus(baDatagram)) {
+                processTiqonStatus(baDatagram);
+            } else if (isGgaSentence(baDatagram)) {
+                processGGAPosition(baDatagram);
+            } else if (startsWith(baDatagram, "$GUICONF")) {
+                if (!m_bSetupSeen) {
+                    if (m_oConfig.fnSetupPause)
+                        m_oConfig.fnSetupPause(m_oConfig.nSetupPauseMs);
+                    else
+                        QThread::msleep(static_cast<unsigned long>(m_oConfig.nSetupPauseMs));
+                    m_bSetupSeen = true;
+                }
+                processGUISetup(baDatagram);
+            } else if (startsWith(baDatagram, "$ACTVESS")) {
+                Q_EMIT relayToMapView(499, QString::fromUtf8(baDatagram));
+            } else if (startsWith(baDatagram, "$PVXNSSB")) {
+                processSSBPosition(baDatagram);
+            } else if (startsWith(baDatagram, "$PQDSX")) {
+                processPQDSX(baDatagram);
+            } else if (startsWith(baDatagram, "$DSXPLANFILE")) {
+                processPlanFile(baDatagram);
             }
-            processGUISetup(baDatagram);
-        } else if (startsWith(baDatagram, "$ACTVESS")) {
-            Q_EMIT relayToMapView(499, QString::fromUtf8(baDatagram));
-        } else if (startsWith(baDatagram, "$PVXNSSB")) {
-            processSSBPosition(baDatagram);
-        } else if (startsWith(baDatagram, "$PQDSX")) {
-            processPQDSX(baDatagram);
-        } else if (startsWith(baDatagram, "$DSXPLANFILE")) {
-            processPlanFile(baDatagram);
-        }
-    });
+        });
 }
 
 void CMXRuntime::processSSBPosition(QByteArray &baDatagram)
@@ -173,70 +176,74 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
                            << QString::fromUtf8(baSentence);
     if (!startsWith(baSentence, "$VTDSX,"))
         return;
-    guarded("processMXExecDatagrams", exceptionsFrom(strAddress), [&] {
-        const CVtdsxDatagram oParser(baSentence.constData());
-        int nMsg = 0;
-        if (!oParser.isValid() || oParser.getInt(1, &nMsg))
-            return;
-        switch (nMsg) {
-        case 1: {
-            const QString strVersion = field(oParser, 2);
-            qDebug().noquote() << "Tavrix ver: " << strVersion;
-            Q_EMIT relayToMapView(1000, strVersion);
-            break;
-        }
-        case 19:
-            Q_EMIT relayToMapView(19, QString());
-            break;
-        case 31: {
-            float fValue = 0;
-            if (!oParser.getFloat(11, &fValue))
-                Q_EMIT relayToMapView(31, QString::number(static_cast<double>(fValue), 'g', 6));
-            break;
-        }
-        case 33:
-            Q_EMIT relayToMapView(33, QString());
-            break;
-        case 401:
-            processRuntimeParams(baSentence);
-            break;
-        case 470:
-            processVTDSX470(baSentence);
-            break;
-        case 615:
-        case 616:
-        case 817:
-            Q_EMIT relayToMapView(nMsg, QString::fromUtf8(baSentence));
-            break;
-        case 823: {
-            const int nFirst = baSentence.indexOf(',');
-            const int nSecond = nFirst < 0 ? -1 : baSentence.indexOf(',', nFirst + 1);
-            if (nSecond >= 0)
-                Q_EMIT relayToMapView(823,
-                                      QString::fromUtf8(baSentence.mid(nSecond + 1)).trimmed());
-            break;
-        }
-        default:
-            break;
-        }
-        int nType = 0;
-        if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
-            return;
-        if (!isLinkPeer(strAddress)) {
-            const QString strReason
-                = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
-            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
-            return;
-        }
-        if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
-            const QString strReason = QStringLiteral("Reply %1 without its request").arg(nType);
-            logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
-            return;
-        }
-        QString strRelay;
-        if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
-            Q_EMIT relayToMapView(nType, strRelay);
-    });
+    guarded(
+        "processMXExecDatagrams", [&](const char *sz) { return exceptionsDue(strAddress, sz); },
+        [&] {
+            const CVtdsxDatagram oParser(baSentence.constData());
+            int nMsg = 0;
+            if (!oParser.isValid() || oParser.getInt(1, &nMsg))
+                return;
+            switch (nMsg) {
+            case 1: {
+                const QString strVersion = field(oParser, 2);
+                qDebug().noquote() << "Tavrix ver: " << strVersion;
+                Q_EMIT relayToMapView(1000, strVersion);
+                break;
+            }
+            case 19:
+                Q_EMIT relayToMapView(19, QString());
+                break;
+            case 31: {
+                float fValue = 0;
+                if (!oParser.getFloat(11, &fValue))
+                    Q_EMIT relayToMapView(31, QString::number(static_cast<double>(fValue), 'g', 6));
+                break;
+            }
+            case 33:
+                Q_EMIT relayToMapView(33, QString());
+                break;
+            case 401:
+                processRuntimeParams(baSentence);
+                break;
+            case 470:
+                processVTDSX470(baSentence);
+                break;
+            case 615:
+            case 616:
+            case 817:
+                Q_EMIT relayToMapView(nMsg, QString::fromUtf8(baSentence));
+                break;
+            case 823: {
+                const int nFirst = baSentence.indexOf(',');
+                const int nSecond = nFirst < 0 ? -1 : baSentence.indexOf(',', nFirst + 1);
+                if (nSecond >= 0)
+                    Q_EMIT relayToMapView(823,
+                                          QString::fromUtf8(baSentence.mid(nSecond + 1)).trimmed());
+                break;
+            }
+            default:
+                break;
+            }
+            int nType = 0;
+            if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
+                return;
+            if (!isLinkPeer(strAddress)) {
+                const QString strReason
+                    = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
+                logRefused(strAddress, strReason,
+                           strReason + QStringLiteral(" from ") + strAddress);
+                return;
+            }
+            if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
+                const QString strReason = QStringLiteral("Reply %1 without its request").arg(nType);
+                logRefused(strAddress, strReason,
+                           strReason + QStringLiteral(" from ") + strAddress);
+                return;
+            }
+            QString strRelay;
+            if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
+                Q_EMIT relayToMapView(nType, strRelay);
+        });
 }
 
 void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
@@ -260,11 +267,10 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
     }
 }
 
-std::function<int(const QString &)> CMXRuntime::exceptionsFrom(const QString &strSender)
+int CMXRuntime::exceptionsDue(const QString &strSender, const char *szHandler)
 {
-    return [this, strSender](const QString &strHandler) {
-        return m_oRefusals.note(strSender, QStringLiteral("exception in ") + strHandler, nowMs());
-    };
+    return m_oRefusals.note(strSender, QStringLiteral("exception in ") + QLatin1String(szHandler),
+                            nowMs());
 }
 
 bool CMXRuntime::isLinkPeer(const QString &strAddress) const
