@@ -13,7 +13,10 @@
 #include "TestFiles.h"
 #include "VTUtils/SurveyData.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +28,19 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The operator's choice of an entry of the window's File menu.
+void triggerFileEntry(CMainWindow *poWindow, const QString &strEntry)
+{
+    for (QAction *poMenuAction : poWindow->menuBar()->actions())
+        if (poMenuAction->text() == QLatin1String("&File") && poMenuAction->menu())
+            for (QAction *poAction : poMenuAction->menu()->actions())
+                if (poAction->text() == strEntry && poAction->isEnabled()) {
+                    poAction->trigger();
+                    return;
+                }
+    ADD_FAILURE() << "no entry \"" << strEntry.toStdString() << "\" in the File menu";
+}
 
 QString standinFolder() { return vdsxtest::sandboxDir() + QStringLiteral("/standins"); }
 
@@ -236,11 +252,11 @@ TEST(HelperProcesses, EdgeConnectorOutputIsKeptNowhere)
     }
 }
 
-// The crossline tool, the user-object handler and the grid converter start through the helper
-// table: a recording stand-in in a folder of its own gets the arguments the station gives them
-// (the grid's folder below the grid data root, with '/'), in the station's working folder. A
-// tool the table does not name and that is nowhere on PATH, and a handler script missing from
-// the working folder, are told to the operator and start nothing.
+// The crossline tool, the user-object handler (the File menu's "Edit Map Objects") and the grid
+// converter start through the helper table: a recording stand-in in a folder of its own gets the
+// arguments the station gives them (the grid's folder below the grid data root, with '/'), in the
+// station's working folder. A tool the table does not name and that is nowhere on PATH, and a
+// handler script missing from the working folder, are told to the operator and start nothing.
 TEST(HelperProcesses, CrosslinesHandlerAndConverterStartThroughTheHelperTable)
 {
     QTemporaryDir oTools;
@@ -304,14 +320,14 @@ TEST(HelperProcesses, CrosslinesHandlerAndConverterStartThroughTheHelperTable)
         {"handler script there",
          true,
          true,
-         [&] { poWindow->onActionValtyOpen(); },
+         [&] { triggerFileEntry(poWindow, QStringLiteral("Edit Map Objects")); },
          {QStringLiteral("valtyhandler.bat")},
          QStringLiteral("\t") + strHere,
          QString()},
         {"handler script missing",
          true,
          false,
-         [&] { poWindow->onActionValtyOpen(); },
+         [&] { triggerFileEntry(poWindow, QStringLiteral("Edit Map Objects")); },
          {},
          QString(),
          QStringLiteral("File not found|Could not find the file:\n") + strHere

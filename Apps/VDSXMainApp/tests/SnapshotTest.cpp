@@ -185,7 +185,8 @@ QStringList expectedMenus(const SVariant &v)
         // Showing the window rebuilds the survey-close submenu: no survey, no entry.
         l << "  Open Terrain Model..."
           << "  Unload Terrain Model"
-          << "    Empty (disabled)";
+          << "    Empty (disabled)"
+          << "  Edit Map Objects";
     l << "  Create All Grid Models..."
       << "  Create ASCII XYZ data"
       << "  ---";

@@ -121,3 +121,38 @@ TEST(StationEntry, DefaultViewerIsBesideTheProgramNotTheWorkingFolder)
     EXPECT_TRUE(QFileInfo(strPath).isAbsolute());
     EXPECT_FALSE(strPath.startsWith(strShared));
 }
+
+// The platform Qt is built on: one that can embed the viewer's X11 window, and the choice of a
+// test or an operator who asked for another kept.
+TEST(StationEntry, PlatformIsOneTheViewerCanBeEmbeddedIn)
+{
+    const struct {
+        const char *pszName;
+        const char *pszBefore; // nullptr: unset
+        const char *pszAfter;
+    } aRows[] = {
+        {"unset", nullptr, "xcb"},
+        {"empty", "", "xcb"},
+        {"wayland", "wayland", "xcb"},
+        {"wayland egl", "wayland-egl", "xcb"},
+        {"wayland before xcb", "wayland;xcb", "xcb"},
+        {"xcb", "xcb", "xcb"},
+        {"offscreen", "offscreen", "offscreen"},
+        {"xcb before wayland", "xcb;wayland", "xcb;wayland"},
+    };
+    const bool bWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray baWas = qgetenv("QT_QPA_PLATFORM");
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        if (oRow.pszBefore)
+            qputenv("QT_QPA_PLATFORM", oRow.pszBefore);
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+        chooseEmbeddablePlatform();
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM").toStdString(), oRow.pszAfter);
+    }
+    if (bWasSet)
+        qputenv("QT_QPA_PLATFORM", baWas);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
+}

@@ -390,6 +390,27 @@ TEST_F(PointCloudExtractionTest, RawFolderComesFromTheSurveyTheRememberedFolderO
     EXPECT_EQ(rawUsed(), "-f " + (strIniRaw + "/").toUtf8());
     EXPECT_TRUE(lstDialogs.isEmpty());
     EXPECT_FALSE(QApplication::overrideCursor());
+
+    // The remembered folder is gone: the dialog again, started above RawPath; the folder the
+    // operator chooses is the one used, and the one the next extraction takes, not RawPath's.
+    const QString strOther = m_oDir.filePath(QStringLiteral("other/raw"));
+    QDir().mkpath(strOther);
+    platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"), strOther);
+    ASSERT_TRUE(QDir(strIniRaw).removeRecursively());
+    m_lstChosen << strChosen;
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(3));
+    EXPECT_EQ(rawUsed().toStdString(), "-f " + strChosen.toStdString() + "/");
+    EXPECT_EQ(lstDialogs, QStringList{QStringLiteral("Select Rawdata Directory|")
+                                      + m_oDir.filePath(QStringLiteral("other"))});
+    EXPECT_EQ(platform::getGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"))
+                  .toString(),
+              strChosen);
+    lstDialogs.clear();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(4));
+    EXPECT_EQ(rawUsed().toStdString(), "-f " + strChosen.toStdString() + "/");
+    EXPECT_TRUE(lstDialogs.isEmpty());
 }
 
 } // namespace

@@ -294,6 +294,7 @@ void CMainWindow::buildFileMenu()
         m_poEmptySurveyAction->setEnabled(false);
         m_poSurveyCloseMenu->addAction(m_poEmptySurveyAction);
         connect(m_poSurveyCloseMenu, &QMenu::triggered, this, &CMainWindow::onActionSurveyClose);
+        add(tr("Edit Map Objects"), tr("Edit VALTY map objects"), &CMainWindow::onActionValtyOpen);
     }
     add(tr("Create All Grid Models..."),
         tr("Create grids for all Z vars, points in cell, depth diff. and std.dev."),

@@ -181,6 +181,13 @@ QString stationInstanceLockName()
     return strOverride.isEmpty() ? CInstanceLock::stationLockName() : strOverride;
 }
 
+void chooseEmbeddablePlatform()
+{
+    const QByteArray baPlatform = qgetenv("QT_QPA_PLATFORM").trimmed();
+    if (baPlatform.isEmpty() || baPlatform.toLower().startsWith("wayland"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 int stationMain(int nArgc, char **ppArgv)
 {
     // Messages before logging is configured wait for it, so that they meet its levels.
@@ -189,6 +196,7 @@ int stationMain(int nArgc, char **ppArgv)
     CSignalPipe::installHandlers();
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    chooseEmbeddablePlatform();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto poApp = std::make_unique<QApplication>(nArgc, ppArgv);
     initMainAppResources();

@@ -14,3 +14,8 @@ QString stationInstanceLockName();
 // The viewer program beside the station's installation: "../Orvid/" from the program's own
 // folder, never from the working folder, which may be a folder anybody can write to.
 QString defaultViewerPath();
+
+// The viewer is embedded by its native X11 window, which a Wayland platform does not give:
+// with QT_QPA_PLATFORM unset, empty or naming Wayland first, the station asks for "xcb" (the
+// X server of the session). Any other choice is kept. Called before the application is built.
+void chooseEmbeddablePlatform();

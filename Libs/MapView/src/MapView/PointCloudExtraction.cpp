@@ -270,6 +270,9 @@ QString CPointCloudExtraction::rawFolder()
     if (strChosen.isEmpty())
         return QString();
     platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"), strChosen);
+    // The operator's choice, not the folder the dialog started from, is the one the next
+    // extraction takes without asking.
+    strRemembered = strChosen;
     return strChosen;
 }
 
