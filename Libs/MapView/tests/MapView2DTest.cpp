@@ -1,4 +1,7 @@
 #include "MapViewFixture.h"
+#include "OrvidViewerFakes.h"
+#include "StandInLog.h"
+#include "TestEnvironment.h"
 
 #include "MapView/ZoomDlg.h"
 
@@ -681,6 +684,64 @@ TEST_F(CMapViewTest, LineSplitPickSendsTheSentenceWithTenDecimals)
     // The pick ended the connection: a second position is not taken.
     Q_EMIT COrvidViewer::instance(QStringLiteral("vorn"))->selectedPosition(1.0, 2.0);
     EXPECT_EQ(lstSentences.size(), 1);
+}
+
+// The split on the station's chain: the pane asks the viewer object for a position, which tells
+// the stand-in; the operator's click there (the stand-in plays it when it is told the mode)
+// comes back as the position, and the pane ends the mode and sends the sentence for that place.
+TEST(MapViewSplit, TheOperatorsClickInTheViewerSplitsTheLineThere)
+{
+    QTemporaryDir oDir;
+    std::unique_ptr<CProjection> ptrUtm = utm32Projection(oDir);
+    ASSERT_NE(ptrUtm, nullptr);
+    double dNorth = 0.0;
+    double dEast = 0.0;
+    ASSERT_EQ(ptrUtm->forward(59.5, 10.25, dNorth, dEast), 0);
+    // Whole metres, which the click carries exactly.
+    const qint64 nEast = qRound64(dEast / 100.0);
+    const qint64 nNorth = qRound64(dNorth / 100.0);
+    double dLat = 0.0;
+    double dLon = 0.0;
+    ASSERT_EQ(ptrUtm->inverse(nNorth * 100.0, nEast * 100.0, dLat, dLon), 0);
+
+    orvidtest::CStandInProcess oStandIn(
+        VDSX_VIEWER_STAND_IN,
+        QStringLiteral("SetInteractionMode pick - %1 %2 0\n").arg(nEast).arg(nNorth));
+    orvidviewertest::CViewerWorld oWorld;
+    COrvidViewer oViewer(nullptr, QString::fromStdString(oStandIn.pipeName()), oWorld.parts(),
+                         orvidviewertest::shortTimings());
+    COrvidViewer::setInstance(&oViewer);
+    QStringList lstSentences;
+    SMapViewParts oParts;
+    oParts.fnProjection = [&ptrUtm] { return ptrUtm.get(); };
+    oParts.fnSendQaSentence = [&lstSentences](const QString &str) { lstSentences << str; };
+    oParts.fnRunBox = [](QMessageBox &) { return int(QMessageBox::Ok); };
+    {
+        CMapView2D oView(1, oParts);
+        ASSERT_NE(oViewer.hostWindow(), nullptr);
+        const auto modes = [&oStandIn] {
+            std::vector<int> vec;
+            for (const Vantrel::Vorn::Orvid::SetInteractionModeMessage &o :
+                 orvidtest::loggedMessages<Vantrel::Vorn::Orvid::SetInteractionModeMessage>(
+                     oStandIn))
+                vec.push_back(o.InteractionMode);
+            return vec;
+        };
+        oView.splitSurveyLine();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !lstSentences.isEmpty(); }));
+        EXPECT_EQ(lstSentences.join(QLatin1Char('|')).toStdString(),
+                  QStringLiteral("$PQDSX,SURVEY_LINE_OPERATION,SPLIT,POSITION_LATITUDE=%1;"
+                                 "POSITION_LONGITUDE=%2\n\r")
+                      .arg(QString::number(dLat, 'f', 10), QString::number(dLon, 'f', 10))
+                      .toStdString());
+        // The viewer was told the split's mode and, once the click was taken, its end.
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !modes().empty() && modes().back() == 0; }));
+        const std::vector<int> vecModes = modes();
+        ASSERT_GE(vecModes.size(), 2u);
+        EXPECT_EQ(std::vector<int>(vecModes.end() - 2, vecModes.end()), (std::vector<int>{1, 0}));
+        EXPECT_FALSE(oViewer.modeState().bSplitLine);
+    }
+    COrvidViewer::setInstance(nullptr);
 }
 
 TEST_F(CMapViewTest, ViewerSignalsReachThePane)

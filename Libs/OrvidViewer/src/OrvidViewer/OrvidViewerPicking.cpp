@@ -365,6 +365,12 @@ void COrvidViewer::onObjectPickedMessageReceived(const ObjectPickedMessage *mess
         return;
     }
     const PositionData oAt = *message->Position;
+    // While a survey line is to be split the click only says where; the pane that asked for
+    // the position ends the mode.
+    if (m_bSplitLineMode) {
+        Q_EMIT selectedPosition(oAt.X, oAt.Y);
+        return;
+    }
     if (message->ObjectId && !pickObject(*message->ObjectId, oAt))
         return;
     if (m_bUserObjectMode)
