@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Vantrel::Vorn::Orvid::PositionData;
@@ -113,6 +115,12 @@ protected:
         oParts.fnProjection = [this] { return m_ptrProjection.get(); };
         oParts.fnChooseFolder = [this](const QString &strTitle, const QString &strDir) {
             lstDialogs << strTitle + QLatin1Char('|') + strDir;
+            // What the event loop of the waiting question may deliver.
+            if (fnWhileAsking) {
+                const auto fn = fnWhileAsking;
+                fnWhileAsking = nullptr;
+                return fn();
+            }
             return m_lstChosen.isEmpty() ? QString() : m_lstChosen.takeFirst();
         };
         oParts.fnShowPoints = [this](const std::vector<double> &vec, bool bFirst) {
@@ -150,6 +158,7 @@ protected:
     QString m_strRelease;
     QString m_strSurvey = QStringLiteral("S1");
     QStringList m_lstChosen;
+    std::function<QString()> fnWhileAsking;
     QStringList lstDialogs;
     QStringList lstStatus;
     QList<bool> lstFinished;
@@ -353,6 +362,42 @@ TEST_F(PointCloudExtractionTest, AHungGeneratorIsGivenUpAfterTheBound)
     EXPECT_EQ(lstStatus.last(), QStringLiteral("Point cloud generator does not finish.|0"));
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(ptr->isRunning());
+}
+
+// The viewer runs on while the folder question waits: a selection made meanwhile is refused
+// with the status text, not asked about from inside the waiting question.
+TEST_F(PointCloudExtractionTest, ASelectionWhileTheFolderQuestionWaitsIsRefused)
+{
+    m_strSurvey = QStringLiteral("Missing");
+    setHelpers(QStringLiteral("--wait-ms=0"));
+    release();
+    auto ptr = make();
+    const QString strChosen = m_oDir.filePath(QStringLiteral("chosen"));
+    QDir().mkpath(strChosen);
+    QList<bool> lstInner;
+    fnWhileAsking = [&] {
+        lstInner << ptr->getPointsFromGrid(m_vecPolygon);
+        return strChosen;
+    };
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_EQ(lstDialogs.size(), 1) << lstDialogs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(lstInner, QList<bool>{false});
+    EXPECT_TRUE(lstStatus.contains(
+        QStringLiteral("Point extraction already running. Please wait....|5000")))
+        << lstStatus.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(lstFinished, QList<bool>{true});
+
+    // Cancelled, the question leaves no run behind: the next selection asks again.
+    fnWhileAsking = nullptr;
+    lstDialogs.clear();
+    platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"),
+                             m_oDir.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(QDir(strChosen).removeRecursively());
+    EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_FALSE(ptr->isRunning());
+    EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+    EXPECT_EQ(lstDialogs.size(), 2);
 }
 
 TEST_F(PointCloudExtractionTest, RawFolderComesFromTheSurveyTheRememberedFolderOrTheDialog)

@@ -318,10 +318,14 @@ bool CPointCloudExtraction::getPointsFromGrid(
                                          dMaxY * 100.0};
     const double adCorners[4][2] = {{dMinX, dMaxY}, {dMaxX, dMaxY}, {dMaxX, dMinY}, {dMinX, dMinY}};
 
-    const QString strRaw = rawFolder();
-    if (strRaw.isEmpty())
-        return false;
+    // The viewer is a process of its own: the operator may select again while the folder
+    // question waits, and that selection must not ask again from inside it.
     m_bRunning = true;
+    const QString strRaw = rawFolder();
+    if (strRaw.isEmpty()) {
+        m_bRunning = false;
+        return false;
+    }
     Q_EMIT sigSetStatusText(QString::fromLatin1(kLoadingText), 10000);
     clearFiles(m_strWorkFolder);
 
