@@ -240,6 +240,33 @@ TEST(WaterColumnFan, FileNamesCarryTheTimeInSixteenDigits)
               "/tmp/wc_0001710504000123.png");
 }
 
+// The whole fan lies in the image: the beams straight down reach as deep as the outer ones
+// reach wide, and the image's last row is left to the background instead of cutting the
+// fan flat.
+TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
+{
+    struct SCase {
+        const char *szName;
+        SMwc a;
+    };
+    const SCase aCases[] = {{"dense", densePing()}, {"sparse", sparsePing()}};
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const SFanRun r = drawFan(toQt(buildMwc(c.a)));
+        ASSERT_EQ(r.nImages, 1);
+        const QImage &o = r.oImage;
+        const QRgb nBackground = o.pixel(0, 0);
+        int nDeepest = -1;
+        for (int y = 0; y < o.height(); ++y)
+            for (int x = 0; x < o.width(); ++x)
+                if (o.pixel(x, y) != nBackground)
+                    nDeepest = y;
+        EXPECT_LT(nDeepest, o.height() - 1);
+        // Scaled to the size asked for (800 x 200): the fan fills its height.
+        EXPECT_GE(nDeepest, 190);
+    }
+}
+
 TEST(WaterColumnFan, GoldenImages)
 {
     struct SCase {

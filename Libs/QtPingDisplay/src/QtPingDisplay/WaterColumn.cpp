@@ -96,8 +96,10 @@ bool CWaterColumn::draw()
     const SMwcBeamHeader &hScale = hFirst.nNumSamples > hLast.nNumSamples ? hFirst : hLast;
     const double a = std::fabs(double(hScale.fAngle) * double(float(kDegToRad)));
     const double r = double(hScale.nNumSamples) * m;
-    const double fScale
-        = std::min(m_oSize.width() / (std::sin(a) * r * 2.0), m_oSize.height() / (std::cos(a) * r));
+    // The fan is a sector of radius r: its outer beams set its width, but the beams near
+    // the vertical reach the full r downwards. Fitted to the outer beam's depth alone, the
+    // fan ran past the bottom of the image and was cut flat there.
+    const double fScale = std::min(m_oSize.width() / (std::sin(a) * r * 2.0), m_oSize.height() / r);
     // A sample frequency or sound velocity of 0 (or a fan the size cannot hold) leaves no
     // scale to draw with.
     if (!std::isfinite(m) || !(m > 0.0) || !std::isfinite(fScale) || !(fScale > 0.0)
