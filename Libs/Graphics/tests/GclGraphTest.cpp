@@ -11,10 +11,12 @@
 
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoLineSet.h>
+#include <Inventor/nodes/SoText2.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 // One column of a fixed size: a legend holding one such row of 84 x 30 measures 100 x 40.
@@ -343,3 +345,65 @@ TEST(GclView3DTest, ViewportsAndSize)
     EXPECT_FALSE(oFlat.getAnnotationViewport()->getClearDepth());
 }
 } // namespace
+
+// The two axis titles stand in the upper corners of the plot area while they fit there; on
+// a narrower view they move out over the axes, a title the same as the other is said once,
+// over the middle, and a different one goes a line up when there is no room beside it.
+TEST_F(GclGraphTest, AxisTitlesStayApart)
+{
+    struct SCase {
+        const char *szName;
+        int nWidth, nOffset;
+        const char *szLeft, *szRight;
+        bool bRightShown;
+        bool bSameLine;
+    };
+    const SCase aCases[] = {
+        {"room in the corners", 500, 5, "Phase", "Ampl.", true, true},
+        {"moved out over the axes", 100, 5, "Phase", "Ampl.", true, true},
+        {"said once", 100, 5, "Active Sensor", "Active Sensor", false, true},
+        {"a line up", 100, 5, "Active Sensor", "Depth Sensor", true, false},
+        {"left out without the room", 100, 25, "Active Sensor", "Depth Sensor", false, true},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        make(false);
+        m_poGraph->setLabelText(4, c.szLeft, false);
+        m_poGraph->setLabelText(5, c.szRight, false);
+        m_poGraph->setLabelVisible(4, true, false);
+        m_poGraph->setLabelVisible(5, true, false);
+        m_poGraph->setLabelOffset(4, c.nOffset, false);
+        m_poGraph->setLabelOffset(5, c.nOffset, false);
+        const int nHeight = 300;
+        m_poGraph->setWindowRegion(0, 0, c.nWidth, nHeight);
+        CGfxShTextAligned *poLeft = m_poGraph->getLabel(4), *poRight = m_poGraph->getLabel(5);
+        const float fHalfW = c.nWidth / 2.0f, fHalfH = nHeight / 2.0f;
+        float wl = 0, hl = 0, wr = 0, hr = 0;
+        CGfxShTextAligned::getSizeInPixels(poLeft, m_poGraph->getAnnotationViewport(), wl, hl,
+                                           fHalfW, fHalfH);
+        CGfxShTextAligned::getSizeInPixels(poRight, m_poGraph->getAnnotationViewport(), wr, hr,
+                                           fHalfW, fHalfH);
+        const SbVec3f oLeft = position(poLeft), oRight = position(poRight);
+        // The left title always reads in full inside the view.
+        EXPECT_EQ(std::string(c.szLeft), poLeft->getShapeNode()->string[0].getString());
+        EXPECT_GE(oLeft[0], 0.0f);
+        EXPECT_LE(oLeft[0] + wl, float(c.nWidth));
+        const bool bRightShown = poRight->getShapeNode()->string[0].getLength() > 0;
+        EXPECT_EQ(c.bRightShown, bRightShown);
+        if (!bRightShown)
+            continue;
+        EXPECT_GE(oRight[0], 0.0f);
+        EXPECT_LE(oRight[0] + wr, float(c.nWidth));
+        EXPECT_LE(oRight[1] + hr, float(nHeight));
+        EXPECT_EQ(c.bSameLine, oLeft[1] == oRight[1]);
+        if (c.bSameLine)
+            EXPECT_LE(oLeft[0] + wl, oRight[0]);
+    }
+    // Widened again, the dropped title comes back in its corner.
+    m_poGraph->setLabelText(5, "Active Sensor", false);
+    m_poGraph->setLabelText(4, "Active Sensor", false);
+    m_poGraph->setWindowRegion(0, 0, 100, 300);
+    m_poGraph->setWindowRegion(0, 0, 500, 300);
+    EXPECT_EQ(std::string("Active Sensor"),
+              m_poGraph->getLabel(5)->getShapeNode()->string[0].getString());
+}

@@ -66,6 +66,20 @@ SMwc sparsePing()
     return a;
 }
 
+// Every beam's samples end at one depth, as over a flat seabed: the outer beams hold the
+// most samples and the beam straight down the fewest.
+SMwc flatSeabedPing()
+{
+    SMwc a = makeMwcPing(64, 400, 13);
+    const float fOuterCos = std::cos(65.0f * 3.14159265f / 180.0f);
+    for (SMwcBeam &b : a.aBeams) {
+        const float fCos = std::cos(b.fAngle * 3.14159265f / 180.0f);
+        b.aSamples.resize(size_t(400.0f * fOuterCos / fCos));
+        b.nDetectedRange = uint16_t(b.aSamples.size() * 3 / 4);
+    }
+    return a;
+}
+
 // Share of pixels whose channels differ by more than 2, and the largest difference.
 void compareImages(const QImage &a, const QImage &b, double &fOffShare, int &nMax)
 {
@@ -238,6 +252,34 @@ TEST(WaterColumnFan, FileNamesCarryTheTimeInSixteenDigits)
 {
     EXPECT_EQ(CWaterColumn::fileName("/tmp/", "wc", 1710504000123LL, "png"),
               "/tmp/wc_0001710504000123.png");
+}
+
+// The whole fan lies in the image: the beams straight down reach as deep as the outer ones
+// reach wide, and the image's last row is left to the background instead of cutting the
+// fan flat.
+TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
+{
+    struct SCase {
+        const char *szName;
+        SMwc a;
+    };
+    const SCase aCases[]
+        = {{"dense", densePing()}, {"sparse", sparsePing()}, {"flat seabed", flatSeabedPing()}};
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const SFanRun r = drawFan(toQt(buildMwc(c.a)));
+        ASSERT_EQ(r.nImages, 1);
+        const QImage &o = r.oImage;
+        const QRgb nBackground = o.pixel(0, 0);
+        int nDeepest = -1;
+        for (int y = 0; y < o.height(); ++y)
+            for (int x = 0; x < o.width(); ++x)
+                if (o.pixel(x, y) != nBackground)
+                    nDeepest = y;
+        EXPECT_LT(nDeepest, o.height() - 1);
+        // Scaled to the size asked for (800 x 200): the fan fills nearly all its height.
+        EXPECT_GE(nDeepest, 180);
+    }
 }
 
 TEST(WaterColumnFan, GoldenImages)

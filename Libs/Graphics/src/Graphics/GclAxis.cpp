@@ -5,6 +5,8 @@
 #include "Graphics/GfxVwViewer.h"
 #include "Platform/CLocale.h"
 
+#include <Inventor/nodes/SoText2.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -245,13 +247,77 @@ void CGclAxis::rebuildLabels()
     for (int i = 0; i < u; ++i) {
         CGfxShTextAligned::getSizeInPixels(m_apoLabels[i], m_poAnnotation, aW[i], aH[i], fHalfW,
                                            fHalfH);
+        m_afLabelWidths[i] = aW[i];
+        m_afLabelHeights[i] = aH[i];
         m_fLargestWidth = std::max(m_fLargestWidth, aW[i]);
         m_fLargestHeight = std::max(m_fLargestHeight, aH[i]);
     }
+    const int nEvery = labelStride(d);
     for (int i = 0; i < u; ++i) {
         const int nLabel = m_bReversed ? u - 1 - i : i;
         placeLabel(nLabel, m_fLength / float(d) * float(i), aW[nLabel], aH[nLabel]);
+        if (i % nEvery != 0)
+            m_apoLabels[nLabel]->setText("");
     }
+}
+
+bool CGclAxis::isLabelShown(int nLabel) const
+{
+    return m_apoLabels[nLabel]->getShapeNode()->string[0].getLength() > 0;
+}
+
+void CGclAxis::keepLabelsInside(float fWidth, float fHeight)
+{
+    if (!m_bLabelsCreated)
+        return;
+    // Labels in the order they stand along the axis, each with its start and end there.
+    std::vector<int> aOrder;
+    for (int i = 0; i < kMaxLabels; ++i) {
+        if (!isLabelShown(i))
+            continue;
+        float x = 0, y = 0, z = 0;
+        m_apoLabels[i]->getPosition(x, y, z);
+        const float cx = std::max(0.0f, std::min(x, fWidth - m_afLabelWidths[i]));
+        const float cy = std::max(0.0f, std::min(y, fHeight - m_afLabelHeights[i]));
+        if (cx != x || cy != y)
+            m_apoLabels[i]->setPosition(cx, cy, z);
+        aOrder.push_back(i);
+    }
+    const bool bAlongX = m_nOrientation != 1;
+    auto start = [&](int i) {
+        float x = 0, y = 0, z = 0;
+        m_apoLabels[i]->getPosition(x, y, z);
+        return bAlongX ? x : y;
+    };
+    auto extent = [&](int i) {
+        return bAlongX ? m_afLabelWidths[i] + kLabelSpacingAlong
+                       : m_afLabelHeights[i] + kLabelSpacingAcross;
+    };
+    std::sort(aOrder.begin(), aOrder.end(), [&](int a, int b) { return start(a) < start(b); });
+    // A label moved in from either end keeps its place; the inner neighbour it reaches goes.
+    for (std::size_t k = 1; k + 1 < aOrder.size(); ++k) {
+        const int nInner = aOrder[k];
+        const bool bHitsFirst = start(aOrder[0]) + extent(aOrder[0]) > start(nInner);
+        const bool bHitsLast = start(nInner) + extent(nInner) > start(aOrder.back());
+        if ((k == 1 && bHitsFirst) || (k + 2 == aOrder.size() && bHitsLast))
+            m_apoLabels[nInner]->setText("");
+    }
+}
+
+int CGclAxis::labelStride(int nSteps) const
+{
+    // Labels that would run into each other are thinned to every k-th step, k a divisor of
+    // the step count, so that those left stay evenly spaced and both ends keep theirs; an
+    // axis too short even for that keeps its first label alone.
+    const bool bAlong = m_nOrientation != 1;
+    const float fExtent
+        = bAlong ? m_fLargestWidth + kLabelSpacingAlong : m_fLargestHeight + kLabelSpacingAcross;
+    const float fStep = nSteps > 0 ? m_fLength / float(nSteps) : 0.0f;
+    for (int k = 1; k <= nSteps; ++k) {
+        if (nSteps % k == 0 && fStep * float(k) >= fExtent)
+            return k;
+    }
+    return nSteps + 1;
 }
 
 void CGclAxis::placeLabel(int nLabel, float F, float w, float h)

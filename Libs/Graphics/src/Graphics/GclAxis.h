@@ -30,6 +30,9 @@ public:
     void setRange(float fMin, float fMax, bool bUpdateLabels);
     void setReversed(bool bReversed, bool bUpdateLabels);
     void setStyle(const CGclAxisStyle &oStyle, bool bRebuild);
+    // Moves labels that would be cut by the edge of a view of that size inward, and leaves
+    // out a label the moved one would then run into.
+    void keepLabelsInside(float fWidth, float fHeight);
     // The style with colour, line width, transparency and label visibility read back.
     const CGclAxisStyle &getStyle();
 
@@ -59,6 +62,12 @@ private:
     void rebuildTicks();
     void rebuildLabels();
     void placeLabel(int nLabel, float fOffset, float fWidth, float fHeight);
+    // Every how many steps a label is shown so that no two shown labels touch.
+    int labelStride(int nSteps) const;
+    bool isLabelShown(int nLabel) const;
+    // Free pixels kept between neighbouring labels along and across the text direction.
+    static constexpr float kLabelSpacingAlong = 6.0f;
+    static constexpr float kLabelSpacingAcross = 0.0f;
 
     int m_nOrientation;
     float m_fMin = 0.0f;
@@ -73,6 +82,9 @@ private:
     CGfxShShapeSet *m_poLabelSet = nullptr;
     CGfxShTextAligned *m_apoLabels[kMaxLabels] = {};
     char m_aszTexts[kMaxLabels][kLabelChars + 1] = {};
+    // Each label's size as measured at the last label update.
+    float m_afLabelWidths[kMaxLabels] = {};
+    float m_afLabelHeights[kMaxLabels] = {};
     bool m_bLabelsCreated = false;
     bool m_bReversed = false;
 };

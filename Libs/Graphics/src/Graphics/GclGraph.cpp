@@ -5,6 +5,8 @@
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwPixelOverlay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -341,6 +343,7 @@ void CGclGraph::setLabelText(int nIndex, const char *szText, bool bRelayout)
 {
     if (validLabel(nIndex)) {
         lock();
+        m_asLabelTexts[nIndex] = szText ? szText : "";
         label(nIndex)->setText(szText);
         unlock();
     }
@@ -492,6 +495,7 @@ void CGclGraph::layoutAxes(float W, float H)
             poAxis->setX(afX[i], false);
             poAxis->setY(afY[i], false);
             poAxis->rebuild();
+            poAxis->keepLabelsInside(W, H);
         }
     }
 }
@@ -534,13 +538,17 @@ void CGclGraph::layoutLabels(float W, float H)
     const float fHalfW = poAnnotation->getWidth(0) * 0.5f;
     const float fHalfH = poAnnotation->getHeight(0) * 0.5f;
     const int *o = m_anLabelOffsets;
+    float afX[6] = {}, afY[6] = {}, afW[6] = {}, afH[6] = {};
     for (int i = 0; i < 6; ++i) {
         CGfxShTextAligned *poLabel = m_apoLabels[i];
         if (!poLabel)
             continue;
-        float w = 0.0f, h = 0.0f;
+        if (i >= 4)
+            poLabel->setText(m_asLabelTexts[i].c_str());
+        float &w = afW[i], &h = afH[i];
         CGfxShTextAligned::getSizeInPixels(poLabel, poAnnotation, w, h, fHalfW, fHalfH);
-        float x = W / 2 - w / 2, y = 0.0f;
+        float &x = afX[i], &y = afY[i];
+        x = W / 2 - w / 2;
         switch (i) {
         case 0:
             y = H - float(o[0]) - h;
@@ -562,7 +570,54 @@ void CGclGraph::layoutLabels(float W, float H)
             x = W - fRight - w;
             y = H - fTop + float(o[5]);
         }
-        poLabel->setPosition(x, y, 0.0f);
+    }
+    separateTitles(W, afX, afW, afH, afY);
+    for (int i = 0; i < 6; ++i) {
+        if (m_apoLabels[i])
+            m_apoLabels[i]->setPosition(afX[i], afY[i], 0.0f);
+    }
+}
+
+float CGclGraph::spreadApart(float &fLeftX, float fLeftW, float &fRightX, float fRightW, float W,
+                             float fGap)
+{
+    const float fShort = fLeftX + fLeftW + fGap - fRightX;
+    if (fShort <= 0.0f)
+        return 0.0f;
+    const float fLeftRoom = std::max(0.0f, fLeftX);
+    const float fRightRoom = std::max(0.0f, W - (fRightX + fRightW));
+    const float fLeftMove = std::min(fLeftRoom, std::max(fShort / 2, fShort - fRightRoom));
+    fLeftX -= fLeftMove;
+    fRightX += std::min(fRightRoom, fShort - fLeftMove);
+    return std::max(0.0f, fLeftX + fLeftW + fGap - fRightX);
+}
+
+void CGclGraph::separateTitles(float W, float afX[6], const float afW[6], const float afH[6],
+                               float afY[6])
+{
+    CGfxShTextAligned *poLeft = m_apoLabels[4], *poRight = m_apoLabels[5];
+    bool bLeftShown = false, bRightShown = false;
+    if (poLeft)
+        poLeft->isVisible(bLeftShown);
+    if (poRight)
+        poRight->isVisible(bRightShown);
+    const float kGap = 8.0f;
+    const bool bSameLine = std::fabs(afY[4] - afY[5]) < std::max(afH[4], afH[5]);
+    if (!bLeftShown || !bRightShown || afW[4] <= 0.0f || afW[5] <= 0.0f || !bSameLine)
+        return;
+    // First into the corners beside the plot area, each title as far as the view allows.
+    if (spreadApart(afX[4], afW[4], afX[5], afW[5], W, kGap) <= 0.0f)
+        return;
+    // Two titles alike say it once, over the middle; a different right title goes a line up
+    // when the view has the room, and is left out while it has none.
+    if (m_asLabelTexts[4] == m_asLabelTexts[5]) {
+        poRight->setText("");
+        afX[4] = std::max(0.0f, (W - afW[4]) / 2);
+    } else if (afY[5] + afH[5] + std::max(afH[4], afH[5]) <= float(getPixelHeight())) {
+        afY[5] += std::max(afH[4], afH[5]);
+        afX[5] = std::max(0.0f, W - afW[5]);
+    } else {
+        poRight->setText("");
     }
 }
 
@@ -634,6 +689,9 @@ void CGclGraph::layoutLegends(float W, float H)
         if (nAnchor >= 0 && nAnchor <= 8) {
             x = afX[nAnchor % 3] + m_afLegendDx[i];
             y = afY[nAnchor / 3] + m_afLegendDy[i];
+            // A legend wider or taller than the plot area still starts inside the view.
+            x = std::max(0.0f, std::min(x, W - lw));
+            y = std::max(0.0f, std::min(y, H - lh));
         }
         poLegend->setPosition(x, y, kLegendZ);
     }

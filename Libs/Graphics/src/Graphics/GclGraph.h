@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 class CGclAxis;
 class CGclAxisStyle;
@@ -23,6 +24,11 @@ class CGfxShTextAligned;
 class CGclGraph : public CGclViewOrtho2D
 {
 public:
+    // Moves a left and a right item of the given widths apart, each towards its own edge of
+    // a view W wide, until fGap lies between them or the view has no more room; returns the
+    // overlap left (0 when they fit).
+    static float spreadApart(float &fLeftX, float fLeftW, float &fRightX, float fRightW, float W,
+                             float fGap);
     enum ESide { kTop = 0, kBottom = 1, kLeft = 2, kRight = 3 };
 
     explicit CGclGraph(bool bClipToPlot);
@@ -106,6 +112,10 @@ private:
     void layoutAxes(float W, float H);
     void layoutGrid(float W, float H);
     void layoutLabels(float W, float H);
+    // Keeps the two axis titles (labels 4 and 5) apart when the view is too narrow for both
+    // in their corners; afX holds their x positions, afW and afH their sizes.
+    void separateTitles(float W, float afX[6], const float afW[6], const float afH[6],
+                        float afY[6]);
     void layoutClipping(float W, float H);
     void layoutTransforms();
     void layoutLegends(float W, float H);
@@ -125,5 +135,7 @@ private:
     float m_afLegendDx[2] = {3.0f, -3.0f};
     float m_afLegendDy[2] = {-3.0f, -3.0f};
     int m_anLabelOffsets[6] = {5, 5, 5, 5, 5, 5};
+    // The texts the labels were given; a title that cannot be placed shows none for a while.
+    std::string m_asLabelTexts[6];
     std::multimap<int, CGfxShShape *> m_aoShapes[2];
 };

@@ -27,6 +27,7 @@
 #include <Inventor/nodes/SoText2.h>
 #include <Inventor/nodes/SoTriangleStripSet.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -226,6 +227,26 @@ bool CGfxShTextAligned::setFont(SoFont *poFont)
     return false;
 }
 
+namespace {
+// The extent of a text node alone in the viewer's viewport, in the viewer's units.
+SbVec3f textBoxSize(CGfxVwViewer *poViewer, SoNode *poFont, SoText2 *poText)
+{
+    // Font and text alone: a placed label lies outside the view volume Coin assumes
+    // without a camera and would measure 0 x 0.
+    auto *poProbe = new SoSeparator;
+    poProbe->ref();
+    if (poFont)
+        poProbe->addChild(poFont);
+    poProbe->addChild(poText);
+    SbBox3f oBox;
+    SbVec3f oSize(0, 0, 0);
+    if (!poViewer->getBoundingBox(poProbe, oBox) && !oBox.isEmpty())
+        oSize = oBox.getMax() - oBox.getMin();
+    poProbe->unref();
+    return oSize;
+}
+} // namespace
+
 void CGfxShTextAligned::getSizeInPixels(CGfxShTextAligned *poShape, CGfxVwViewer *poViewer,
                                         float &fWidth, float &fHeight, float fXFactor,
                                         float fYFactor)
@@ -234,21 +255,24 @@ void CGfxShTextAligned::getSizeInPixels(CGfxShTextAligned *poShape, CGfxVwViewer
     fHeight = 0.0f;
     if (!poShape || !poViewer)
         return;
-    // Font and text alone: a placed label lies outside the view volume Coin assumes
-    // without a camera and would measure 0 x 0.
-    auto *poProbe = new SoSeparator;
-    poProbe->ref();
-    if (SoNode *poFont = poShape->getPart("appearance.font", FALSE))
-        poProbe->addChild(poFont);
-    poProbe->addChild(poShape->m_poShapeNode);
-    SbBox3f oBox;
-    if (!poViewer->getBoundingBox(poProbe, oBox) && !oBox.isEmpty()) {
-        float fDx = 0, fDy = 0, fDz = 0;
-        oBox.getSize(fDx, fDy, fDz);
-        fWidth = fDx * fXFactor;
-        fHeight = fDy * fYFactor;
-    }
-    poProbe->unref();
+    SoNode *poFont = poShape->getPart("appearance.font", FALSE);
+    const SbVec3f oSize = textBoxSize(poViewer, poFont, poShape->m_poShapeNode);
+    fHeight = oSize[1] * fYFactor;
+    // Coin's box of a screen-aligned text reaches a fixed stretch past its last glyph, so
+    // labels placed by it stood far from their ticks, were cut at the edge or ran into each
+    // other. The text written twice is one advance longer than the text: that difference is
+    // the width the glyphs take.
+    const SbString &sText = poShape->m_poShapeNode->string[0];
+    if (sText.getLength() == 0 || oSize[0] <= 0.0f)
+        return;
+    auto *poTwice = new SoText2;
+    poTwice->ref();
+    SbString sTwice(sText);
+    sTwice += sText;
+    poTwice->string.setValue(sTwice);
+    const SbVec3f oTwice = textBoxSize(poViewer, poFont, poTwice);
+    poTwice->unref();
+    fWidth = std::max(0.0f, oTwice[0] - oSize[0]) * fXFactor;
 }
 
 bool CGfxShText2D::setText(const char *szText)

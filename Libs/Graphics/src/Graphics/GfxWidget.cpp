@@ -1,11 +1,15 @@
 #include "Graphics/GfxWidget.h"
 
+#include "Graphics/GclGraph.h"
 #include "Graphics/GfxVpViewport.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const int kClearInterval = 60000;
@@ -36,6 +40,21 @@ void CGfxWidget::setViewport(CGfxVpViewport *poViewport)
 {
     m_poViewport = poViewport;
     m_pViewportLifetime = poViewport ? poViewport->lifetime() : std::weak_ptr<const void>();
+    updateGeometry();
+}
+
+QSize CGfxWidget::minimumSizeHint() const
+{
+    const auto *poGraph = dynamic_cast<const CGclGraph *>(getViewport());
+    if (!poGraph)
+        return QOpenGLWidget::minimumSizeHint();
+    const int nWidth = poGraph->getMargin(CGclGraph::kLeft) + poGraph->getMargin(CGclGraph::kRight)
+                       + kMinPlotPixels;
+    const int nHeight = poGraph->getMargin(CGclGraph::kTop) + poGraph->getMargin(CGclGraph::kBottom)
+                        + kMinPlotPixels;
+    // The margins count device pixels; Qt lays widgets out in logical ones.
+    const qreal fRatio = std::max<qreal>(1.0, devicePixelRatioF());
+    return QSize(int(std::ceil(nWidth / fRatio)), int(std::ceil(nHeight / fRatio)));
 }
 
 CGfxVpViewport *CGfxWidget::getViewport() const

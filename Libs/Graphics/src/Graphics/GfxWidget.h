@@ -34,6 +34,11 @@ public:
     // A display docked beside the map view before any layout was saved still shows a
     // readable plot rather than a sliver.
     QSize sizeHint() const override { return QSize(320, 240); }
+    // A chart is never squeezed below its margins and a strip of plot: its axes, colour
+    // scale and labels would otherwise lie over each other.
+    QSize minimumSizeHint() const override;
+    // The height and width of plot area a chart keeps at its smallest, in device pixels.
+    static constexpr int kMinPlotPixels = 48;
 
 public Q_SLOTS:
     void startRefreshTimer(bool bClearTimer = false);

@@ -113,6 +113,47 @@ TEST_F(GfxTextRender, AlignedTextSitsOnItsPosition)
     m_oFixture.release(oViewer);
 }
 
+// The measured width is that of the glyphs, whatever the text's length: labels right-aligned
+// or centred by it stand where they are meant to and are not cut at the edge of a chart.
+TEST_F(GfxTextRender, MeasuredWidthIsTheGlyphs)
+{
+    struct SCase {
+        const char *szName;
+        const char *szText;
+    };
+    const SCase aCases[] = {{"one digit", "1"},
+                            {"axis number", "-180"},
+                            {"title", "Active Sensor"},
+                            {"long label", "12:34:56.789 1234567"}};
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        CGfxVwViewer oViewer;
+        placeCamera(oViewer);
+        auto *poText = new CGfxShTextAligned;
+        poText->ref();
+        poText->setText(oCase.szText);
+        poText->setLightModel(0);
+        poText->setColorRGB(1, 1, 1);
+        poText->setPosition(-120.0f, 0.0f, 0.0f);
+        oViewer.addNode(poText);
+        const QImage oImage = m_oFixture.render(oViewer);
+        float fWidth = 0, fHeight = 0;
+        CGfxShTextAligned::getSizeInPixels(poText, &oViewer, fWidth, fHeight, kTextImageSize / 2.0f,
+                                           kTextImageSize / 2.0f);
+        oViewer.removeNode(poText);
+        poText->unref();
+        ASSERT_FALSE(oImage.isNull());
+        const SLitBox oLit = litBox(oImage);
+        ASSERT_GT(oLit.nCount, 5);
+        // The advance holds the ink and a pixel or two of bearing on either side.
+        const float fInk = float(oLit.nRight - oLit.nLeft + 1);
+        EXPECT_GE(fWidth, fInk);
+        EXPECT_LE(fWidth, fInk + 3.0f);
+        EXPECT_LE(oLit.nRight, col(-120.0f + fWidth));
+        m_oFixture.release(oViewer);
+    }
+}
+
 // The colour highlight draws the selected shape again in the highlight colour.
 TEST_F(GfxTextRender, ColourHighlightRepaintsTheSelection)
 {

@@ -20,6 +20,7 @@ namespace {
 constexpr int kMinUsableSamples = 13;
 constexpr int kMaxHoleReach = 6;
 constexpr float kImageHeightFactor = 1.2f;
+constexpr double kHalfPi = 1.5707963267948966;
 constexpr qint64 kSlowDrawMs = 1000;
 constexpr float kFarOffPixels = 1.0e9f;
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -75,6 +76,19 @@ void CWaterColumn::process()
     Q_EMIT finished();
 }
 
+double CWaterColumn::fanDepth(const QList<QByteArray> &aBeams, double m, double fAtLeast)
+{
+    double fDepth = fAtLeast;
+    for (const QByteArray &oBeam : aBeams) {
+        const SMwcBeamHeader h = CPingDispCommon::readBeamHeader(oBeam);
+        const double b = double(h.fAngle) * double(float(kDegToRad));
+        // Beams of garbled angles are not drawn; they do not size the fan either.
+        if (std::isfinite(b) && std::fabs(b) < kHalfPi)
+            fDepth = std::max(fDepth, double(h.nNumSamples) * m * std::cos(b));
+    }
+    return fDepth;
+}
+
 bool CWaterColumn::draw()
 {
     const SMwcRxInfo oRx = CPingDispCommon::readRxInfo(m_oDatagram);
@@ -96,8 +110,12 @@ bool CWaterColumn::draw()
     const SMwcBeamHeader &hScale = hFirst.nNumSamples > hLast.nNumSamples ? hFirst : hLast;
     const double a = std::fabs(double(hScale.fAngle) * double(float(kDegToRad)));
     const double r = double(hScale.nNumSamples) * m;
-    const double fScale
-        = std::min(m_oSize.width() / (std::sin(a) * r * 2.0), m_oSize.height() / (std::cos(a) * r));
+    // The outer beam sets the fan's width; its depth is that of the deepest beam, which
+    // is not the outer one when the beams near the vertical hold as many samples: fitted to
+    // the outer beam's depth alone, such a fan ran past the bottom of the image and was cut
+    // flat there.
+    const double fScale = std::min(m_oSize.width() / (std::sin(a) * r * 2.0),
+                                   m_oSize.height() / fanDepth(aBeams, m, std::cos(a) * r));
     // A sample frequency or sound velocity of 0 (or a fan the size cannot hold) leaves no
     // scale to draw with.
     if (!std::isfinite(m) || !(m > 0.0) || !std::isfinite(fScale) || !(fScale > 0.0)

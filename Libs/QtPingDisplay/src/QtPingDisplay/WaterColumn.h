@@ -50,6 +50,8 @@ private:
         int y = 0;
     };
     // False (and the reason logged) when the ping cannot be drawn.
+    // The depth of the fan's deepest beam in metres, at least fAtLeast.
+    static double fanDepth(const QList<QByteArray> &aBeams, double m, double fAtLeast);
     bool draw();
     void fillHoles();
     void writeFile(qint64 nTimeMs);

@@ -7,6 +7,8 @@
 #include "RealTimeDisplay/RtdDatagramPool.h"
 
 #include "ChartDockTest.h"
+#include "Graphics/GclGraph.h"
+#include "Graphics/GfxWidget.h"
 #include "RtdDgmBuilder.h"
 #include "TestEnvironment.h"
 #include "PropertyBrowser/Property.h"
@@ -16,6 +18,8 @@
 #include "RealTimeDisplay/RtdStaveDisplay.h"
 
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -227,4 +231,34 @@ TEST_F(CellDocksTest, StaveLoggingEmitsOnChangeOnly)
     m_poStave->reloadSettings();
     EXPECT_EQ(1, poDisplay->m_nSampleMinMode) << "Auto Once";
     EXPECT_EQ(2, poDisplay->m_nSampleMaxMode) << "Fixed";
+}
+
+// Shown beside a dock that already fills most of the right-hand area, the stave dock still
+// opens as high as its chart's margins and a strip of plot: not as a sliver with the colour
+// scale and the axis labels lying over the image.
+TEST_F(CellDocksTest, StaveDockOpensTallEnoughForItsChart)
+{
+    QMainWindow oWindow;
+    oWindow.setCentralWidget(new QWidget);
+    auto *poNumbers = new QDockWidget(QStringLiteral("Numerical Display"));
+    auto *poFiller = new QWidget;
+    poFiller->setMinimumHeight(360);
+    poNumbers->setWidget(poFiller);
+    oWindow.addDockWidget(Qt::RightDockWidgetArea, poNumbers);
+    // The window owns the dock from here on.
+    auto *poStave = new CQtStaveDisplay(QStringLiteral("Stave"), &oWindow);
+    oWindow.addDockWidget(Qt::RightDockWidgetArea, poStave);
+    poStave->hide();
+    oWindow.resize(800, 460);
+    oWindow.show();
+    poStave->show();
+    const CRtdStaveDisplay *poDisplay = poStave->display();
+    ASSERT_NE(nullptr, poDisplay);
+    const int nWanted = poDisplay->getMargin(CGclGraph::kTop)
+                        + poDisplay->getMargin(CGclGraph::kBottom) + CGfxWidget::kMinPlotPixels;
+    const CGfxWidget *poChart = poStave->getGfxWidget();
+    EXPECT_TRUE(waitFor([&] { return poChart->isVisible() && poChart->height() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(poChart->height() * poChart->devicePixelRatioF(), nWanted);
+    EXPECT_GE(poChart->minimumSizeHint().height() * poChart->devicePixelRatioF(), nWanted);
 }

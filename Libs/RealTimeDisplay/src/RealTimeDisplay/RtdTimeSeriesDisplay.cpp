@@ -671,19 +671,35 @@ void CRtdTimeSeriesDisplay::placeLegends()
     updateGraphics();
     const float W = float(getPixelWidth());
     const float H = float(getPixelHeight());
+    float afX[2] = {}, afY[2] = {};
     for (int i = 0; i < 2; ++i) {
         CGclLegend *po = m_apoLegends[i];
         if (!po)
             continue;
         po->relayout();
-        float x = 0.0f, y = 0.0f;
         if (m_anLegendPlacement[i] == 0 || m_anLegendPlacement[i] == 2) {
-            x = m_anLegendPlacement[i] == 0 ? float(getMargin(kLeft))
-                                            : W - float(getMargin(kRight)) - po->getWidth();
-            y = H - float(getMargin(kTop)) + 4.0f;
+            afX[i] = m_anLegendPlacement[i] == 0 ? float(getMargin(kLeft))
+                                                 : W - float(getMargin(kRight)) - po->getWidth();
+            afY[i] = H - float(getMargin(kTop)) + 4.0f;
         }
-        po->setPosition(x, y, 1.1f);
     }
+    spreadLegends(W, afX);
+    for (int i = 0; i < 2; ++i) {
+        if (m_apoLegends[i])
+            m_apoLegends[i]->setPosition(afX[i], afY[i], 1.1f);
+    }
+}
+
+void CRtdTimeSeriesDisplay::spreadLegends(float W, float afX[2]) const
+{
+    // Over a narrow plot the Y1 legend at its left and the Y2 legend at its right would run
+    // into each other: they move out over the axes first.
+    CGclLegend *poLeft = m_apoLegends[0], *poRight = m_apoLegends[1];
+    if (!poLeft || !poRight || m_anLegendPlacement[0] != 0 || m_anLegendPlacement[1] != 2
+        || !isLayerVisible(0) || !isLayerVisible(1))
+        return;
+    const float kGap = 6.0f;
+    spreadApart(afX[0], poLeft->getWidth(), afX[1], poRight->getWidth(), W, kGap);
 }
 
 // ---- window and colours

@@ -127,6 +127,7 @@ private:
     void autoScaleYAxis(int nAxis, float fMin, float fMax);
     void updateMargin(int nLayer);
     void placeLegends();
+    void spreadLegends(float W, float afX[2]) const;
     static int chartAxisOf(int nLayer) { return nLayer == 1 ? kY2Axis : kY1Axis; }
     static bool validCurve(int nCurve) { return nCurve >= 0 && nCurve < kNumCurves; }
     static void beamText(char *szText, size_t nSize, int nColumn, int nBeam);
