@@ -368,8 +368,10 @@ QRectF CSceneTable::bounds() const
         } else if (o.eKind == EKind::Terrain) {
             add(o.oExtent.topLeft());
             add(o.oExtent.bottomRight());
-        } else {
+        } else if (o.vecPoints.empty()) {
             add(oWorld.map(QPointF(0.0, 0.0)));
+        } else {
+            // A line's own place is only the origin of its vertices, often far from them.
             for (const QPointF &oPoint : o.vecPoints)
                 add(oWorld.map(oPoint));
         }

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,5 +204,66 @@ TEST(ViewerStandInPicture, ShowsTheVesselItsTailAndALineWhereTheCameraLooks)
                 << oImage.pixel(oPixel.toPoint()) << " in a window of " << std::dec
                 << oImage.width() << "x" << oImage.height();
         }
+    }
+}
+
+namespace {
+
+bool anywhere(const QImage &oImage, QRgb nColour)
+{
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x)
+            if (oImage.pixel(x, y) == nColour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ViewerStandInPicture, FitsTheObjectsBeforeAnyCameraAndLeavesOutWhatIsHiddenOrGone)
+{
+    SKIP_WITHOUT_X11();
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString(), {"--x11-children=1"});
+    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    ASSERT_TRUE(ptrClient->dispatcher());
+    SShownHost oShown(QSize(400, 300));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
+    oShown.poHost->init(ptrClient, {});
+    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    ASSERT_EQ(vecChildren.size(), 1u);
+    MessageDispatcher &oSend = *ptrClient->dispatcher();
+    sendScene(oSend);
+
+    UpdateLayersVisibilityMessage oHideTail;
+    LayerData oTailLayer;
+    oTailLayer.Name = "Tail";
+    oHideTail.Layers = {oTailLayer};
+    UpdateVisibilityMessage oHideLine;
+    oHideLine.Id = 102;
+    DestroyObjectMessage oDestroyVessel;
+    oDestroyVessel.Id = 100;
+    const struct {
+        const char *pszStep;
+        std::function<void()> fnSend;
+        bool bVessel, bTail, bLine;
+    } aSteps[] = {
+        {"no camera: all of it in sight", [] {}, true, true, true},
+        {"the tail's layer hidden", [&] { oSend.send(oHideTail); }, true, false, true},
+        {"the line hidden", [&] { oSend.send(oHideLine); }, true, false, false},
+        {"the vessel destroyed", [&] { oSend.send(oDestroyVessel); }, false, false, false},
+    };
+    for (const auto &oStep : aSteps) {
+        SCOPED_TRACE(oStep.pszStep);
+        oStep.fnSend();
+        QImage oImage;
+        const auto fnShown = [&] {
+            oImage = QGuiApplication::primaryScreen()->grabWindow(vecChildren.front()).toImage();
+            return !oImage.isNull() && anywhere(oImage, kVessel) == oStep.bVessel
+                   && anywhere(oImage, kTail) == oStep.bTail
+                   && anywhere(oImage, kLine) == oStep.bLine && anywhere(oImage, kWater);
+        };
+        EXPECT_TRUE(vdsxtest::waitFor(fnShown, 10000))
+            << "vessel " << anywhere(oImage, kVessel) << ", tail " << anywhere(oImage, kTail)
+            << ", line " << anywhere(oImage, kLine);
     }
 }
