@@ -52,6 +52,7 @@ constexpr QRgb kWater = 0xff3366cc;
 constexpr QRgb kVessel = 0xffffff00;
 constexpr QRgb kTail = 0xffff0000;
 constexpr QRgb kLine = 0xff00ff00;
+constexpr QRgb kLabel = 0xffff00ff;
 
 // A shown top-level window holding the host window, the way the station's dock holds it.
 struct SShownHost {
@@ -220,6 +221,8 @@ bool anywhere(const QImage &oImage, QRgb nColour)
 
 } // namespace
 
+// Before any camera the picture takes in every object, a label's text among them; what is
+// hidden or gone leaves it.
 TEST(ViewerStandInPicture, FitsTheObjectsBeforeAnyCameraAndLeavesOutWhatIsHiddenOrGone)
 {
     SKIP_WITHOUT_X11();
@@ -233,6 +236,13 @@ TEST(ViewerStandInPicture, FitsTheObjectsBeforeAnyCameraAndLeavesOutWhatIsHidden
     ASSERT_EQ(vecChildren.size(), 1u);
     MessageDispatcher &oSend = *ptrClient->dispatcher();
     sendScene(oSend);
+    CreateLabelMessage oLabel;
+    oLabel.Id = 103;
+    oLabel.PositionData = at(4950.0, 6990.0);
+    oLabel.LabelStyle.TextSize = 24.0;
+    oLabel.LabelStyle.TextColor = colour(1.0f, 0.0f, 1.0f);
+    oLabel.LabelData.Text = "HMW";
+    oSend.send(oLabel);
 
     UpdateLayersVisibilityMessage oHideTail;
     LayerData oTailLayer;
@@ -260,10 +270,11 @@ TEST(ViewerStandInPicture, FitsTheObjectsBeforeAnyCameraAndLeavesOutWhatIsHidden
             oImage = QGuiApplication::primaryScreen()->grabWindow(vecChildren.front()).toImage();
             return !oImage.isNull() && anywhere(oImage, kVessel) == oStep.bVessel
                    && anywhere(oImage, kTail) == oStep.bTail
-                   && anywhere(oImage, kLine) == oStep.bLine && anywhere(oImage, kWater);
+                   && anywhere(oImage, kLine) == oStep.bLine && anywhere(oImage, kLabel)
+                   && anywhere(oImage, kWater);
         };
         EXPECT_TRUE(vdsxtest::waitFor(fnShown, 10000))
             << "vessel " << anywhere(oImage, kVessel) << ", tail " << anywhere(oImage, kTail)
-            << ", line " << anywhere(oImage, kLine);
+            << ", line " << anywhere(oImage, kLine) << ", label " << anywhere(oImage, kLabel);
     }
 }
