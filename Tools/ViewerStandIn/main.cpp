@@ -3,6 +3,8 @@
 // as one JSON line, answers the requests the station waits for and follows a script of
 // faults. See usage() for the options and the script.
 #include "InputEvents.h"
+#include "SceneTable.h"
+#include "TopView.h"
 
 #include "OrvidClient/ClientException.h"
 #include "OrvidClient/MessageGatherer.h"
@@ -10,10 +12,14 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/Fifo.h"
 
+#include <QGuiApplication>
+#include <QImage>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,7 +68,12 @@ With --x11-children=n each CreateViewer first makes n windows of one colour (#33
 the X server of $DISPLAY below the request's WindowHandle, each the size of that window,
 maps them and waits for the server to have done so; only then does the reply go out. Each
 window is logged as {"x11child":id,"parent":handle,"x":..,"y":..,"w":..,"h":..};
-DestroyViewer destroys them.
+DestroyViewer destroys them. Each window then shows the scene the station builds, seen from
+straight above over that colour: cubes, lines, meshes, models, labels, the point buffers
+(coloured by depth) and position histories, and the extent of each grid terrain, each in its
+material's colour, shown as its layer and visibility say. The camera's position and
+viewport height (SetCameraData, SetNavigationPreset, the script's camera) set the middle and
+the metres from bottom to top; before any camera the picture fits the objects.
 
 CreateGridEngineTerrain -> the grid extension's four reports for the terrain's Id:
 SurveyStaticMetaInfo (the extent's lower corner as reference, the terrain and property
@@ -351,6 +363,51 @@ Bytes defaultMessage(const std::string &strName, int32_t nId)
     return {};
 }
 
+// Writes the picture into the window in strips that each fit in one request, in the
+// server's own pixel layout (24 or 32 bits a pixel, either byte order).
+void putImage(xcb_connection_t *poX11, xcb_window_t nWindow, xcb_gcontext_t nGc, uint8_t nDepth,
+              const QImage &oImage)
+{
+    const xcb_setup_t *poSetup = xcb_get_setup(poX11);
+    int nBits = 0;
+    int nPad = 32;
+    for (auto it = xcb_setup_pixmap_formats_iterator(poSetup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == nDepth) {
+            nBits = it.data->bits_per_pixel;
+            nPad = it.data->scanline_pad;
+        }
+    if ((nBits != 24 && nBits != 32) || oImage.isNull())
+        return;
+    const size_t nBytes = static_cast<size_t>(nBits / 8);
+    const size_t nPadBytes = static_cast<size_t>(std::max(nPad / 8, 1));
+    const size_t nStride
+        = (static_cast<size_t>(oImage.width()) * nBytes + nPadBytes - 1) / nPadBytes * nPadBytes;
+    const size_t nMaxRequest
+        = std::min<size_t>(xcb_get_maximum_request_length(poX11) * 4u - 64u, 256u * 1024u);
+    const int nRows = static_cast<int>(std::max<size_t>(1, nMaxRequest / nStride));
+    const bool bLsb = poSetup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    Bytes vecStrip;
+    for (int y0 = 0; y0 < oImage.height(); y0 += nRows) {
+        const int nCount = std::min(nRows, oImage.height() - y0);
+        vecStrip.assign(nStride * static_cast<size_t>(nCount), 0);
+        for (int y = 0; y < nCount; ++y) {
+            const auto *pnLine = reinterpret_cast<const QRgb *>(oImage.constScanLine(y0 + y));
+            uint8_t *pn = vecStrip.data() + nStride * static_cast<size_t>(y);
+            for (int x = 0; x < oImage.width(); ++x, pn += nBytes) {
+                const uint8_t an[3] = {static_cast<uint8_t>(qBlue(pnLine[x])),
+                                       static_cast<uint8_t>(qGreen(pnLine[x])),
+                                       static_cast<uint8_t>(qRed(pnLine[x]))};
+                for (size_t k = 0; k < 3; ++k)
+                    pn[bLsb ? k : nBytes - 1 - k] = an[k];
+            }
+        }
+        xcb_put_image(poX11, XCB_IMAGE_FORMAT_Z_PIXMAP, nWindow, nGc,
+                      static_cast<uint16_t>(oImage.width()), static_cast<uint16_t>(nCount), 0,
+                      static_cast<int16_t>(y0), 0, nDepth, static_cast<uint32_t>(vecStrip.size()),
+                      vecStrip.data());
+    }
+}
+
 class StandIn
 {
 public:
@@ -397,6 +454,10 @@ private:
     void reportSurvey(const Bytes &vecBody, long nDelayMs);
     void parseMessages();
     void writeDue();
+    void followScene(const std::string &strShort, const Bytes &vecBody);
+    void readX11Events();
+    int drawTimeoutMs() const;
+    void drawDue();
 
     std::string m_strName;
     // The bytes cost a line hundreds of times longer than its type: at the station's ping rate
@@ -423,6 +484,19 @@ private:
     int m_nX11Children = 0;
     xcb_connection_t *m_poX11 = nullptr;
     std::map<int32_t, std::vector<xcb_window_t>> m_mapChildWindows;
+    // What each child window shows: the scene from above, drawn again once it changed, at
+    // most every kDrawEveryMs, so that a burst of positions costs one picture.
+    struct SPicture {
+        xcb_gcontext_t nGc = 0;
+        uint8_t nDepth = 24;
+        QSize oSize;
+    };
+    static constexpr long kDrawEveryMs = 100;
+    std::map<xcb_window_t, SPicture> m_mapPictures;
+    CSceneTable m_oScene;
+    bool m_bCameraSet = false;
+    bool m_bDirty = false;
+    Clock::time_point m_nextDraw = Clock::now();
     std::vector<double> m_vecSurveyExtent{500000.0, 6000000.0, 501000.0, 6001000.0};
     std::vector<double> m_vecSurveyRange{-120.0, -20.0};
 };
@@ -450,12 +524,22 @@ void StandIn::createChildWindows(int32_t nViewerId, int64_t nParent)
     }
     const uint16_t nWidth = std::max<uint16_t>(poGeometry->width, 1);
     const uint16_t nHeight = std::max<uint16_t>(poGeometry->height, 1);
+    const uint8_t nDepth = poGeometry->depth;
     std::free(poGeometry);
+    // The station moves and resizes the window; exposures and sizes come back as events.
+    const uint32_t anValues[]
+        = {kChildColour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     for (int i = 0; i < m_nX11Children; ++i) {
         const xcb_window_t nWindow = xcb_generate_id(m_poX11);
         xcb_create_window(m_poX11, XCB_COPY_FROM_PARENT, nWindow, nParentWindow, 0, 0, nWidth,
                           nHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL, &kChildColour);
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, anValues);
+        SPicture &oPicture = m_mapPictures[nWindow];
+        oPicture.nGc = xcb_generate_id(m_poX11);
+        xcb_create_gc(m_poX11, oPicture.nGc, nWindow, 0, nullptr);
+        oPicture.nDepth = nDepth;
+        oPicture.oSize = QSize(nWidth, nHeight);
+        m_bDirty = true;
         xcb_map_window(m_poX11, nWindow);
         m_mapChildWindows[nViewerId].push_back(nWindow);
         log("\"x11child\":" + std::to_string(nWindow) + ",\"parent\":" + std::to_string(nParent)
@@ -474,8 +558,14 @@ void StandIn::destroyChildWindows(int32_t nViewerId)
         return;
     // The station may have destroyed them with its own windows already; the server's error
     // for those is of no interest.
-    for (const xcb_window_t nWindow : it->second)
+    for (const xcb_window_t nWindow : it->second) {
+        const auto itPicture = m_mapPictures.find(nWindow);
+        if (itPicture != m_mapPictures.end()) {
+            xcb_free_gc(m_poX11, itPicture->second.nGc);
+            m_mapPictures.erase(itPicture);
+        }
         xcb_destroy_window(m_poX11, nWindow);
+    }
     m_mapChildWindows.erase(it);
     std::free(xcb_get_input_focus_reply(m_poX11, xcb_get_input_focus(m_poX11), nullptr));
 }
@@ -580,6 +670,8 @@ void StandIn::runActions(const std::string &strWhen)
             std::istringstream is(o.strArgument);
             is >> m_oCamera.Position.X >> m_oCamera.Position.Y >> m_oCamera.Position.Z
                 >> m_oCamera.ViewportHeight >> m_oCamera.FocalDistance >> m_oCamera.FieldOfView;
+            m_bCameraSet = true;
+            m_bDirty = true;
         } else if (o.strWhat == "kill") {
             writeDue();
             ::raise(SIGKILL);
@@ -627,6 +719,84 @@ void StandIn::moveCamera(const CameraData &oData)
         m_oCamera.ViewportHeight = *oData.ViewportHeight;
     if (oData.FieldOfView)
         m_oCamera.FieldOfView = *oData.FieldOfView;
+    m_bCameraSet = true;
+    m_bDirty = true;
+}
+
+// The picture follows what the station builds, once there are windows to show it in.
+void StandIn::followScene(const std::string &strShort, const Bytes &vecBody)
+{
+    if (m_nX11Children <= 0)
+        return;
+    if (strShort == "CreateGridEngineTerrain")
+        m_oScene.setSurveyExtent(QRectF(QPointF(m_vecSurveyExtent[0], m_vecSurveyExtent[1]),
+                                        QPointF(m_vecSurveyExtent[2], m_vecSurveyExtent[3])));
+    if (m_oScene.apply(strShort, vecBody))
+        m_bDirty = true;
+}
+
+void StandIn::readX11Events()
+{
+    if (!m_poX11)
+        return;
+    while (xcb_generic_event_t *poEvent = xcb_poll_for_event(m_poX11)) {
+        switch (poEvent->response_type & 0x7f) {
+        case XCB_EXPOSE:
+            m_bDirty = true;
+            break;
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *po = reinterpret_cast<xcb_configure_notify_event_t *>(poEvent);
+            const auto it = m_mapPictures.find(po->window);
+            if (it != m_mapPictures.end() && it->second.oSize != QSize(po->width, po->height)) {
+                it->second.oSize = QSize(po->width, po->height);
+                m_bDirty = true;
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            // The station destroyed it with its own windows: nothing to draw into any more.
+            const auto *po = reinterpret_cast<xcb_destroy_notify_event_t *>(poEvent);
+            const auto it = m_mapPictures.find(po->window);
+            if (it != m_mapPictures.end()) {
+                xcb_free_gc(m_poX11, it->second.nGc);
+                m_mapPictures.erase(it);
+            }
+            break;
+        }
+        default:
+            // Errors for windows the station has destroyed meanwhile are of no interest.
+            break;
+        }
+        std::free(poEvent);
+    }
+}
+
+int StandIn::drawTimeoutMs() const
+{
+    if (!m_bDirty || m_mapPictures.empty())
+        return -1;
+    const auto nLeft
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextDraw - Clock::now()).count();
+    return nLeft <= 0 ? 0 : static_cast<int>(nLeft) + 1;
+}
+
+void StandIn::drawDue()
+{
+    if (!m_bDirty || m_mapPictures.empty() || Clock::now() < m_nextDraw)
+        return;
+    CTopView oView(m_oScene);
+    if (m_bCameraSet) {
+        const RotationData &o = m_oCamera.Orientation;
+        const double dYaw = std::atan2(2.0 * (double(o.W) * o.Z + double(o.X) * o.Y),
+                                       1.0 - 2.0 * (double(o.Y) * o.Y + double(o.Z) * o.Z));
+        oView.setCamera(QPointF(m_oCamera.Position.X, m_oCamera.Position.Y),
+                        m_oCamera.ViewportHeight, dYaw);
+    }
+    for (const auto &[nWindow, oPicture] : m_mapPictures)
+        putImage(m_poX11, nWindow, oPicture.nGc, oPicture.nDepth, oView.render(oPicture.oSize));
+    xcb_flush(m_poX11);
+    m_bDirty = false;
+    m_nextDraw = Clock::now() + std::chrono::milliseconds(kDrawEveryMs);
 }
 
 void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody)
@@ -704,6 +874,7 @@ void StandIn::handleMessage(const std::string &strType, const Bytes &vecAll, con
     } catch (const std::exception &o) {
         log("\"flag\":\"cannot decode " + jsonEscape(strType) + ": " + jsonEscape(o.what()) + "\"");
     }
+    followScene(strShort, vecBody);
     if (!vecReply.empty() && !oRule.bSilent) {
         schedule(vecReply, oRule.nDelayMs);
         if (oRule.bTwice)
@@ -815,7 +986,11 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
                 runActions("start");
         }
         writeDue();
+        // Replies read while handling a request may have queued events that poll cannot see.
+        readX11Events();
         int nTimeout = (m_nOutFd < 0 && !m_bOutClosed) ? 10 : -1;
+        if (const int nDraw = drawTimeoutMs(); nDraw >= 0)
+            nTimeout = nTimeout < 0 ? nDraw : std::min(nTimeout, nDraw);
         for (const SScheduled &o : m_vecScheduled) {
             const auto nLeft
                 = std::chrono::duration_cast<std::chrono::milliseconds>(o.due - Clock::now())
@@ -823,16 +998,22 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
             const int nMs = nLeft <= 0 ? 0 : static_cast<int>(nLeft) + 1;
             nTimeout = nTimeout < 0 ? nMs : std::min(nTimeout, nMs);
         }
-        pollfd aPoll[2] = {{g_anSignalPipe[0], POLLIN, 0}, {m_nInFd, POLLIN, 0}};
+        // The X connection is watched (for the windows' exposures and sizes) whether or not
+        // requests are read; a negative descriptor is left out by poll.
+        const int nX11Fd = m_poX11 ? xcb_get_file_descriptor(m_poX11) : -1;
+        pollfd aPoll[3]
+            = {{g_anSignalPipe[0], POLLIN, 0}, {nX11Fd, POLLIN, 0}, {m_nInFd, POLLIN, 0}};
         // Requests are read only once the replies can go out, so that a scripted death is
         // always seen by a station that reads.
         const bool bRead = m_bReading && (m_nOutFd >= 0 || m_bOutClosed);
-        const int nReady = ::poll(aPoll, bRead ? 2 : 1, nTimeout);
+        const int nReady = ::poll(aPoll, bRead ? 3 : 2, nTimeout);
         if (nReady < 0 && errno != EINTR)
             break;
         if (aPoll[0].revents)
             break;
-        if (!bRead || aPoll[1].revents == 0)
+        readX11Events();
+        drawDue();
+        if (!bRead || aPoll[2].revents == 0)
             continue;
         uint8_t aBuffer[65536];
         const ssize_t nGot = ::read(m_nInFd, aBuffer, sizeof aBuffer);
@@ -840,7 +1021,7 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
             bHadWriter = true;
             m_vecIn.insert(m_vecIn.end(), aBuffer, aBuffer + nGot);
             parseMessages();
-        } else if (nGot == 0 && (bHadWriter || (aPoll[1].revents & POLLHUP))) {
+        } else if (nGot == 0 && (bHadWriter || (aPoll[2].revents & POLLHUP))) {
             log("\"event\":\"end of input\"");
             break;
         }
@@ -903,6 +1084,14 @@ int main(int argc, char **argv)
     }
     if (const char *pszLog = std::getenv("VDSX_VIEWER_STANDIN_LOG"); pszLog && strLog.empty())
         strLog = pszLog;
+    // The pictures' labels need fonts, which come with an application; it draws into images
+    // only and opens no window of its own.
+    std::unique_ptr<QGuiApplication> ptrApplication;
+    int nQtArgc = 3;
+    char aszProgram[] = "ViewerStandIn", aszPlatform[] = "-platform", aszOffscreen[] = "offscreen";
+    char *apszQtArgv[] = {aszProgram, aszPlatform, aszOffscreen, nullptr};
+    if (nX11Children > 0)
+        ptrApplication = std::make_unique<QGuiApplication>(nQtArgc, apszQtArgv);
     StandIn oStandIn(strName, strLog, bLogBytes);
     oStandIn.setX11Children(nX11Children);
     if (strScript == "-") {

@@ -362,12 +362,13 @@ TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
     const QString strBuild = oRun.root() + QStringLiteral("/build");
     const QString strPids = oRun.root() + QStringLiteral("/standin-pids");
     writeBytes(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
+               // The trap comes first: the test's termination follows the second pid at once.
                "#!/bin/sh\n"
+               "trap 'exit 0' TERM\n"
                "\"$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe\" --PipeName=sigterm-test &\n"
                "echo $! >> \"$VDSX_TEST_PIDS\"\n"
                "\"$ProgramData/Vantrel Zevozezi/vdsx/standins/Watchdog\" &\n"
                "echo $! >> \"$VDSX_TEST_PIDS\"\n"
-               "trap 'exit 0' TERM\n"
                "while :; do sleep 0.05; done\n");
     QFile::setPermissions(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

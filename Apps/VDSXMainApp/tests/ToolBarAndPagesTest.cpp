@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,6 +10,10 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -31,6 +36,26 @@ QAction *menuEntry(CMainWindow *poWindow, const QString &strMenu, const QString 
                             return poSub;
             }
     return nullptr;
+}
+
+// The pixels in the middle rows of the field, its frame's columns left out, that stand out
+// from its background (the commonest grey there): the glyphs of its text, as many as are
+// shown.
+int inkOf(const QImage &oImage)
+{
+    std::map<int, int> mapGreys;
+    for (int y = oImage.height() / 4; y < oImage.height() * 3 / 4; ++y)
+        for (int x = 4; x < oImage.width() - 4; ++x)
+            ++mapGreys[qGray(oImage.pixel(x, y))];
+    const int nBackgroundGrey
+        = std::max_element(mapGreys.begin(), mapGreys.end(), [](const auto &a, const auto &b) {
+              return a.second < b.second;
+          })->first;
+    int nInk = 0;
+    for (int y = oImage.height() / 4; y < oImage.height() * 3 / 4; ++y)
+        for (int x = 4; x < oImage.width() - 4; ++x)
+            nInk += std::abs(qGray(oImage.pixel(x, y)) - nBackgroundGrey) > 80 ? 1 : 0;
+    return nInk;
 }
 
 } // namespace
@@ -59,6 +84,25 @@ TEST(ToolBarHelpers, ZoomStepsOnlyWithANumberInTheScaleField)
             EXPECT_EQ(oSpy.at(1).at(0).toInt(), 1);
         }
     }
+}
+
+TEST(ToolBarHelpers, TheScaleFieldShowsItsWholeTextBeforeAnyViewerReportsAScale)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    QLineEdit *poScale = toolBarScaleField(poWindow);
+    ASSERT_NE(poScale, nullptr);
+    ASSERT_EQ(poScale->text(), QStringLiteral("10000"));
+    poScale->deselect();
+    poScale->clearFocus();
+    const QImage oShown = poScale->grab().toImage();
+    // The same field with room to spare shows every glyph: as many as the station's field.
+    poScale->setFixedWidth(poScale->width() + 200);
+    const QImage oWhole = poScale->grab().toImage();
+    const int nWhole = inkOf(oWhole);
+    ASSERT_GT(nWhole, 0) << "no text drawn";
+    EXPECT_NEAR(inkOf(oShown), nWhole, nWhole / 20)
+        << "the field is " << oShown.width() << " pixels wide";
 }
 
 TEST(ToolBarHelpers, PaletteNamesMapToModes)

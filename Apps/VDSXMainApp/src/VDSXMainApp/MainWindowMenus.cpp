@@ -748,6 +748,9 @@ void CMainWindow::constrToolBar()
     m_poScaleEdit->setAlignment(Qt::AlignRight);
     m_poScaleEdit->setFixedWidth(30);
     connect(m_poScaleEdit, &QLineEdit::textChanged, this, &CMainWindow::resize_to_content);
+    // The first text came before the connection: sized now, the field shows all of it, not
+    // its last three digits, until a viewer reports a scale (and when none ever does).
+    resize_to_content();
     connect(m_poScaleEdit, &QLineEdit::editingFinished, this, &CMainWindow::setScaleSlot);
     connect(this, &CMainWindow::scaleUpdated, this, &CMainWindow::updateScaleSlot);
     m_poToolBar->addWidget(m_poScaleEdit);
