@@ -23,8 +23,7 @@ bool pageThere(const QByteArray &baStatusLine)
 
 } // namespace
 
-CPageRetry::CPageRetry(int nPeriodMs, QObject *poParent)
-    : QObject(poParent), m_nPeriodMs(nPeriodMs)
+CPageRetry::CPageRetry(int nPeriodMs, QObject *poParent) : QObject(poParent), m_nPeriodMs(nPeriodMs)
 {}
 
 void CPageRetry::retry(CWebView *poView)

@@ -35,7 +35,8 @@ std::vector<std::string> rtdLogFiles(const log4cplus::Logger &oLogger)
     log4cplus::Logger oAt = oLogger;
     for (;;) {
         for (const log4cplus::SharedAppenderPtr &ptrAppender : oAt.getAllAppenders()) {
-            const auto *poFile = dynamic_cast<const log4cplus::FileAppenderBase *>(ptrAppender.get());
+            const auto *poFile
+                = dynamic_cast<const log4cplus::FileAppenderBase *>(ptrAppender.get());
             if (!poFile)
                 continue;
             const std::string strFile = absolute(SFileNameOf::of(*poFile));
