@@ -259,6 +259,7 @@ public:
             return false;
         };
         m_oServices.nCalibrationRetryMs = 10;
+        m_oServices.nPageRetryMs = 20;
         m_oServices.nCalibrationLinesDelayMs = 20;
         m_oServices.nLoggerPort = 1; // nothing listens there
         m_oServices.nViewerWaitMs = 0;

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -146,16 +148,78 @@ TEST(WebPages, TransferControllerAndSettingsShareOneFloatingDock)
     EXPECT_TRUE(poDock->isFloating());
 }
 
-TEST(WebPages, FailedLoadShowsTheViewAndReloadsASecondLater)
+namespace {
+
+// A page server that answers every request with the status it is set to, and counts them.
+class CPageServer
+{
+public:
+    CPageServer()
+    {
+        QObject::connect(&m_oServer, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *poSocket = m_oServer.nextPendingConnection()) {
+                QObject::connect(poSocket, &QTcpSocket::readyRead, poSocket, [this, poSocket] {
+                    if (!poSocket->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++nRequests;
+                    poSocket->write("HTTP/1.0 " + baStatus + "\r\nContent-Length: 0\r\n\r\n");
+                    poSocket->disconnectFromHost();
+                });
+                QObject::connect(poSocket, &QTcpSocket::disconnected, poSocket,
+                                 &QObject::deleteLater);
+            }
+        });
+    }
+    bool listen(quint16 nPort = 0)
+    {
+        return m_oServer.listen(QHostAddress(QHostAddress::LocalHost), nPort);
+    }
+    quint16 port() const { return m_oServer.serverPort(); }
+    void close() { m_oServer.close(); }
+
+    QByteArray baStatus = "404 Not Found";
+    int nRequests = 0;
+
+private:
+    QTcpServer m_oServer;
+};
+
+} // namespace
+
+// A page that failed is made visible at once; it is tried again each period, first by asking
+// its server, and reloaded in its view only once the server has the page: the engine draws
+// nothing anew while the page is not there.
+TEST(WebPages, FailedLoadShowsTheViewAndReloadsOnceThePageIsThere)
 {
     CMainWindowFixture oFixture;
     oFixture.build();
     CFakeWebView *poView = oFixture.lstViews.first();
+    CPageServer oServer;
+    ASSERT_TRUE(oServer.listen());
+    const quint16 nPort = oServer.port();
+    poView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/Pages/Numdisp.html").arg(nPort)));
     poView->hide();
     Q_EMIT poView->loadFinished(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(poView->nReloads, 0);
+
+    // The server is there, the page is not.
     Q_EMIT poView->loadFinished(false);
     EXPECT_TRUE(poView->isVisibleTo(poView->parentWidget()));
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return poView->nReloads == 1; }, 10000));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oServer.nRequests >= 3; }))
+        << oServer.nRequests << " tries";
+    EXPECT_EQ(poView->nReloads, 0) << "reloaded while the page was missing";
+    oServer.baStatus = "200 OK";
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poView->nReloads == 1; }));
+
+    // No server at all, then one with the page: the tries go on until it is there.
+    oServer.close();
+    Q_EMIT poView->loadFinished(false);
+    const int nBefore = oServer.nRequests;
+    CPageServer oLater;
+    oLater.baStatus = "200 OK";
+    ASSERT_TRUE(oLater.listen(nPort));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return poView->nReloads == 2; }));
+    EXPECT_EQ(oServer.nRequests, nBefore);
+    EXPECT_GE(oLater.nRequests, 1);
 }

@@ -7,12 +7,18 @@
 #include "TestEnvironment.h"
 #include "ThreadState.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <log4cplus/appender.h>
+#include <log4cplus/fileappender.h>
+#include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace rtdtest;
@@ -96,11 +102,76 @@ TEST(StaveDoubleBuffer, AnnouncesItselfOnItsLogger)
         CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);
     }
     oLogger.removeAppender(oAppender);
-    EXPECT_EQ(poCapture->m_astrLines,
-              std::vector<std::string>(
-                  {"               *********CRtdStaveDoubleBuffer started*********",
-                   "               Logged to file DSX5Main.log4. The used debug level is changed "
-                   "by updating rootLogger in log4cplus_configure.ini"}));
+    ASSERT_EQ(poCapture->m_astrLines.size(), 2u);
+    EXPECT_EQ(poCapture->m_astrLines[0],
+              "               *********CRtdStaveDoubleBuffer started*********");
+    EXPECT_EQ(poCapture->m_astrLines[1].substr(0, 15), std::string(15, ' '));
+    EXPECT_NE(poCapture->m_astrLines[1].find(" The used debug level is changed by updating "
+                                             "rootLogger in log4cplus_configure.ini"),
+              std::string::npos)
+        << poCapture->m_astrLines[1];
+}
+
+// The line that says where the log goes names the file its own line is found in, wherever
+// the configuration put it: the buffer's own logger's file, or the root's that it passes its
+// lines on to; none when no file takes them.
+TEST(StaveDoubleBuffer, NamesTheLogFileItsLineIsWrittenTo)
+{
+    enum class EAt { Own, Root, RootNotPassedOn };
+    const struct {
+        const char *pszName;
+        EAt eAt;
+    } aCases[] = {
+        {"file of its own logger", EAt::Own},
+        {"file of the root logger", EAt::Root},
+        {"root's file, lines not passed on", EAt::RootNotPassedOn},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        QTemporaryDir oDir;
+        ASSERT_TRUE(oDir.isValid());
+        const std::string strFile = oDir.filePath(QStringLiteral("station.log")).toStdString();
+        log4cplus::Logger oLogger
+            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+        log4cplus::Logger oRoot = log4cplus::Logger::getRoot();
+        log4cplus::Logger oHolder = c.eAt == EAt::Own ? oLogger : oRoot;
+        log4cplus::SharedAppenderPtr oFile(
+            new log4cplus::FileAppender(LOG4CPLUS_STRING_TO_TSTRING(strFile)));
+        oFile->setLayout(std::make_unique<log4cplus::PatternLayout>(LOG4CPLUS_TEXT("%m%n")));
+        oHolder.addAppender(oFile);
+        const log4cplus::LogLevel nRootLevel = oRoot.getLogLevel();
+        oRoot.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+        oLogger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+        oLogger.setAdditivity(c.eAt != EAt::RootNotPassedOn);
+        auto *poCapture = new CLogCapture;
+        log4cplus::SharedAppenderPtr oCapture(poCapture);
+        oLogger.addAppender(oCapture);
+        {
+            CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);
+        }
+        oLogger.removeAppender(oCapture);
+        oHolder.removeAppender(oFile);
+        oFile->close();
+        oLogger.setAdditivity(true);
+        oRoot.setLogLevel(nRootLevel);
+
+        ASSERT_EQ(poCapture->m_astrLines.size(), 2u);
+        const std::string &strLine = poCapture->m_astrLines[1];
+        QFile oWritten(QString::fromStdString(strFile));
+        ASSERT_TRUE(oWritten.open(QIODevice::ReadOnly));
+        const std::string strWritten = oWritten.readAll().toStdString();
+        if (c.eAt == EAt::RootNotPassedOn) {
+            EXPECT_EQ(strWritten, "");
+            EXPECT_EQ(strLine.find("Logged to file"), std::string::npos) << strLine;
+            EXPECT_NE(strLine.find("Not logged to a file."), std::string::npos) << strLine;
+        } else {
+            EXPECT_NE(strWritten.find(strLine), std::string::npos)
+                << "the line is in the file it names:\n"
+                << strWritten;
+            EXPECT_NE(strLine.find("Logged to file " + strFile + ". "), std::string::npos)
+                << strLine;
+        }
+    }
 }
 
 TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)

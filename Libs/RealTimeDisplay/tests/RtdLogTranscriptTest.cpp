@@ -204,7 +204,7 @@ TEST(RtdLogTranscript, EveryLineOfTheTableIsAsPinned)
 
     if (const char *szFile = std::getenv("VDSX_RTD_TRANSCRIPT"))
         std::ofstream(szFile, std::ios::binary) << g_strTranscript;
-    const uint64_t nExpected = 8223826521072869762ull;
+    const uint64_t nExpected = 1700218354621730241ull;
     EXPECT_EQ(fnv1a(g_strTranscript), nExpected)
         << "the buffers' log lines changed; write both transcripts with VDSX_RTD_TRANSCRIPT and "
            "compare them ("

@@ -40,6 +40,7 @@ class CQtWebSocketServer;
 class CRaRevAzider;
 class CRuntimeLink;
 class CWatchDogInterface;
+class CPageRetry;
 class CWebView;
 class QAction;
 class QCheckBox;
@@ -653,6 +654,7 @@ private:
     QPointer<CWebView> m_poSoundSpeedView;
     QPointer<CWebView> m_poNewSurveyView;
     QPointer<CWebView> m_poNumView;
+    CPageRetry *m_poPageRetry = nullptr;
     QPointer<CWebView> m_poHelmView;
     QPointer<CWebView> m_poWebCrossView;
     QPointer<CWebView> m_poSvpEditorView;

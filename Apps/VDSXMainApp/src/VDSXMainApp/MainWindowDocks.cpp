@@ -2,6 +2,7 @@
 #include "QtPingDisplay/PingDisplayDock.h"
 #include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/PageRetry.h"
 
 #include "VDSXMainApp/PropertiesApplication.h"
 #include "VDSXMainApp/PropertiesLogging.h"
@@ -400,11 +401,9 @@ void CMainWindow::webEngineLoadFinished(bool bOk)
     if (bOk || !poView)
         return;
     poView->show();
-    QPointer<CWebView> poGuard(poView);
-    QTimer::singleShot(1000, this, [poGuard] {
-        if (poGuard)
-            poGuard->reload();
-    });
+    if (!m_poPageRetry)
+        m_poPageRetry = new CPageRetry(m_oServices.nPageRetryMs, this);
+    m_poPageRetry->retry(poView);
 }
 
 void CMainWindow::showTransferControllerPage()

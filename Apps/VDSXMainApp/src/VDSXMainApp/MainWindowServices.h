@@ -72,6 +72,7 @@ struct SMainWindowServices {
     quint16 nParameterPagePort = 8088;
     quint16 nLocalPagePort = 8188;
     quint16 nPanelPort = 43604;
+    int nPageRetryMs = 1000; // between tries at a web page that failed to load
     quint16 nWatchdogPort = 33455;
     int nEdgeRestartFirstMs = 1000; // edge-connector restart back-off: first delay ...
     int nEdgeRestartMaxMs = 60000;  // ... doubling up to this

@@ -110,6 +110,11 @@ OrvidHostWindow::~OrvidHostWindow()
     // whose event pump would hand them to a window that is going away.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     m_vecHeldMessages.clear();
+    // The viewer destroys its window in the exchange below. Hidden now, while it is there, the
+    // wrapper has nothing left to do to it when the container goes: unmapping a window that
+    // has gone is an error the X server reports.
+    if (m_poViewerWindow)
+        m_poViewerWindow->hide();
     // Run the exchange now, while the window is whole, not from the base's destructor.
     releaseViewer();
 }
@@ -156,6 +161,7 @@ void OrvidHostWindow::embedViewerWindow()
     QWindow *poForeign = QWindow::fromWinId(static_cast<WId>(lstWindows.first()));
     if (!poForeign)
         return;
+    m_poViewerWindow = poForeign;
     m_poContainer = QWidget::createWindowContainer(poForeign);
     m_poLayout = new QVBoxLayout;
     m_poLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "OrvidClient/OrvidViewer.h"
 
 #include <QMetaType>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QVBoxLayout;
+class QWindow;
 
 Q_DECLARE_METATYPE(std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>)
 
@@ -109,6 +111,8 @@ private:
     int32_t m_nDelayDepth = 0;
     std::vector<std::shared_ptr<const IMessage>> m_vecHeldMessages;
     QWidget *m_poContainer = nullptr;
+    // The viewer's own window as wrapped, owned by the container.
+    QPointer<QWindow> m_poViewerWindow;
     QVBoxLayout *m_poLayout = nullptr;
     std::chrono::milliseconds m_createTimeout;
     std::function<double()> m_fnPixelRatio;

@@ -3,6 +3,7 @@
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
+#include "RealTimeDisplay/RtdLogFiles.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -15,10 +16,10 @@ CRtdStaveDoubleBuffer::CRtdStaveDoubleBuffer(unsigned nCapacity, const char *szN
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
     LOG4CPLUS_INFO(
         oLogger, LOG4CPLUS_TEXT("               *********CRtdStaveDoubleBuffer started*********"));
-    LOG4CPLUS_INFO(
-        oLogger,
-        LOG4CPLUS_TEXT("               Logged to file DSX5Main.log4. The used debug level is "
-                       "changed by updating rootLogger in log4cplus_configure.ini"));
+    // Names the files this line really goes to, wherever the configuration put them.
+    LOG4CPLUS_INFO(oLogger, "               " << rtdLoggedToText(oLogger)
+                                              << " The used debug level is changed by updating "
+                                                 "rootLogger in log4cplus_configure.ini");
 }
 
 CRtdStaveDoubleBuffer::~CRtdStaveDoubleBuffer() = default;
