@@ -251,6 +251,17 @@ TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
         oUnit.writeDatagram(baSentence, QHostAddress(QHostAddress::LocalHost), kStationControlPort),
         baSentence.size());
 
+    // The box comes before the window's first view is made, which raises the window: the box
+    // is still above it afterwards.
+    ASSERT_TRUE(stationWait(
+        *m_poRun,
+        [&] {
+            return m_poRun->readFile(m_poRun->logFile())
+                .contains(QLatin1String("CMainWindow::initView done"));
+        },
+        kStationStepMs, "the first view"))
+        << qPrintable(m_poRun->progress());
+
     const xcb_window_t nRoot = xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
     QString strBox;
     QRect oAt;
