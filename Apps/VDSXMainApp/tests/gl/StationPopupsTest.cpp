@@ -198,6 +198,19 @@ protected:
         ASSERT_FALSE(lstBoxes.isEmpty()) << "the start showed no box to read";
     }
 
+    // The first view raises and activates the window, which closes an open menu.
+    void waitForFirstView()
+    {
+        ASSERT_TRUE(stationWait(
+            *m_poRun,
+            [&] {
+                return m_poRun->readFile(m_poRun->logFile())
+                    .contains(QLatin1String("CMainWindow::initView done"));
+            },
+            kStationStepMs, "the first view"))
+            << qPrintable(m_poRun->progress());
+    }
+
     void endStation()
     {
         m_oStation.terminate();
@@ -226,6 +239,11 @@ TEST_F(CStationPopups, BoxesAndMenusShowTheirText)
     if (HasFatalFailure())
         return;
 
+    waitForFirstView();
+    if (HasFatalFailure())
+        return;
+    // The first view of the station's first start asks where the surveys are stored.
+    expectTextIn(QStringLiteral("box of the first view"), {}, QStringLiteral("^Storage Location$"));
     expectTextIn(QStringLiteral("View menu"), {QStringLiteral("alt+v")}, QStringLiteral(".*"));
     // "About DSX" of the Help menu: the menu closes with the item's key.
     expectTextIn(QStringLiteral("Help menu"), {QStringLiteral("alt+h")}, QStringLiteral(".*"),
@@ -253,14 +271,9 @@ TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
 
     // The box comes before the window's first view is made, which raises the window: the box
     // is still above it afterwards.
-    ASSERT_TRUE(stationWait(
-        *m_poRun,
-        [&] {
-            return m_poRun->readFile(m_poRun->logFile())
-                .contains(QLatin1String("CMainWindow::initView done"));
-        },
-        kStationStepMs, "the first view"))
-        << qPrintable(m_poRun->progress());
+    waitForFirstView();
+    if (HasFatalFailure())
+        return;
 
     const xcb_window_t nRoot = xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
     QString strBox;
