@@ -18,6 +18,7 @@
 #include "MapView/RaRevAzidManager.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 
 #include "Platform/ConfigFolder.h"
 #include "VDSXRuntime/RuntimeLink.h"
@@ -141,7 +142,7 @@ void CMainWindow::initView(bool bFirstRun)
         if (CMapView2D *poView = CRaRevAzidManager::instance()->getMapView())
             poView->toggleFollowShip(true);
     activateWindow();
-    raise();
+    raiseWindowBelowBoxes(this);
     setWindowState(windowState() | Qt::WindowActive);
     startLoggers();
     if (m_nMode == 1 && m_poProxy)

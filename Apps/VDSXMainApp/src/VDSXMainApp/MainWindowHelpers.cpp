@@ -7,6 +7,7 @@
 
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/HelperPrograms.h"
@@ -105,7 +106,7 @@ void CMainWindow::initSubSystems(bool bRestart)
                           "The DSXWeb process failed to start");
     }
     activateWindow();
-    raise();
+    raiseWindowBelowBoxes(this);
     setWindowState(windowState() | Qt::WindowActive);
     logInfo(QStringLiteral("initSubSystems - done"));
 }

@@ -8,6 +8,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WaitingBoxes.h"
 
+#include "Graphics/TopLevelColormaps.h"
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
@@ -158,6 +159,8 @@ void prepareApplicationLook(QApplication &oApp, QTranslator &oTranslator)
     QApplication::installTranslator(&oTranslator);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
+    // Before the first box: also the boxes of the start must read on a screen capture.
+    CTopLevelColormaps::install();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/Lato-Regular.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/Lato-Bold.ttf"));

@@ -19,3 +19,11 @@ void closeWaitingBoxes()
         if (poDialog)
             poDialog->reject();
 }
+
+void raiseWindowBelowBoxes(QWidget *poWindow)
+{
+    poWindow->raise();
+    for (QWidget *poWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(poWidget) && poWidget->isVisible() && poWidget != poWindow)
+            poWidget->raise();
+}

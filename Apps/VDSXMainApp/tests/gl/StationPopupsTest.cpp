@@ -1,13 +1,17 @@
 // The station's pop-ups on an X server as the surveyor sees them: the View menu and a box of
-// the running station's window show their text, read back from the server's pixels. The
-// window holds the OpenGL displays, and a pop-up that the server shows as one flat colour
-// (a black rectangle) tells the surveyor nothing.
+// the running station's window show their text, read back from the server's pixels, from
+// the pop-up's own window and from a screenshot of the whole screen as the X window dump
+// takes it. The window holds the OpenGL displays, and a pop-up that shows as one flat colour
+// (a black rectangle) tells the surveyor nothing. Without a window manager a box of the
+// processing unit opens on top of the window.
 #include "../StationRun.h"
 #include "../XWindowPixels.h"
 #include "../Xdotool.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,9 @@ SPopupPixels readPopup(const QImage &oImage)
     return o;
 }
 
+// Text is a small part of a pop-up, but never none of it.
+bool showsText(const SPopupPixels &o) { return o.nPixels > 0 && o.nMarks * 100 >= o.nPixels; }
+
 class CStationPopups : public ::testing::Test
 {
 protected:
@@ -72,6 +79,10 @@ protected:
         if (m_strXdotool.isEmpty())
             GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no "
                             "menu can be opened in the running station";
+        m_strXwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
+        if (m_strXwd.isEmpty())
+            GTEST_SKIP() << "xwd is not installed (scripts/install-deps.sh installs it): no "
+                            "screenshot of the screen can be taken";
         m_poConn.reset(xcb_connect(nullptr, nullptr));
         ASSERT_EQ(xcb_connection_has_error(m_poConn.get()), 0) << "cannot connect to the X server";
     }
@@ -95,6 +106,7 @@ protected:
         QString strShown;
         QImage oImage;
         SPopupPixels oPixels;
+        SPopupPixels oCaptured;
         const bool bRead = stationWait(
             *m_poRun,
             [&] {
@@ -106,8 +118,13 @@ protected:
                         continue;
                     oPixels = readPopup(oImage);
                     strShown = strPopup;
-                    // Text is a small part of a pop-up, but never none of it.
-                    if (oPixels.nMarks * 100 >= oPixels.nPixels)
+                    if (!showsText(oPixels))
+                        continue;
+                    // The screenshot holds the same text where the pop-up lies.
+                    const QRect oOnScreen
+                        = vdsxtest::rootGeometry(m_poConn.get(), strPopup.toUInt());
+                    oCaptured = readPopup(vdsxtest::captureScreenWithXwd(m_strXwd).copy(oOnScreen));
+                    if (showsText(oCaptured))
                         return true;
                 }
                 return false;
@@ -115,7 +132,10 @@ protected:
             kStationStepMs, "pop-up with text");
         EXPECT_TRUE(bRead) << "pop-up " << oImage.width() << "x" << oImage.height() << ", ground "
                            << std::hex << oPixels.nGround << std::dec << ", " << oPixels.nMarks
-                           << " of " << oPixels.nPixels << " pixels stand out from it";
+                           << " of " << oPixels.nPixels
+                           << " pixels stand out from it; on the screenshot: ground " << std::hex
+                           << oCaptured.nGround << std::dec << ", " << oCaptured.nMarks << " of "
+                           << oCaptured.nPixels;
         if (!strShown.isEmpty()) {
             ASSERT_TRUE(runXdotool(
                 m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strShown}));
@@ -123,9 +143,90 @@ protected:
         ASSERT_TRUE(runXdotool(m_strXdotool, {QStringLiteral("key"), strCloseKey}));
     }
 
+    // Starts the station program on the X server with boxes that wait for the operator, and
+    // reads and answers each box of its start until its window is up.
+    void startStation()
+    {
+        m_poTurn = std::make_unique<CViewerPipeTurn>();
+        // A folder of the test's own.
+        m_poRun = std::make_unique<CStationRun>(
+            QStringLiteral("popups-")
+            + QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_poRun->mapViewerToStandIn({QStringLiteral("--x11-children=1")});
+        QProcessEnvironment oEnv = m_poRun->environment();
+        oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Boxes wait for the operator, as on the surveyor's screen.
+        oEnv.remove(QStringLiteral("VDSX_UNATTENDED"));
+        m_oStation.setProcessEnvironment(oEnv);
+        m_oStation.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+        ASSERT_TRUE(m_oStation.waitForStarted());
+        m_poGuard = std::make_unique<CScriptGuard>(m_oStation);
+        m_nStation = m_oStation.processId();
+
+        // Boxes of the start (the test's settings database cannot be reached, helpers are not
+        // there) wait for the operator: each is read and answered with its default button until
+        // the window is up once the start is done. Its displays are OpenGL widgets.
+        static const QRegularExpression reBox(
+            QStringLiteral("Box \"([^\"]*)\" waits for the operator"));
+        QStringList lstBoxes;
+        for (int nAnswered = 0;; ++nAnswered) {
+            ASSERT_LT(nAnswered, 10) << qPrintable(lstBoxes.join(QLatin1String(" | ")));
+            ASSERT_TRUE(stationWait(
+                *m_poRun,
+                [&] {
+                    lstBoxes.clear();
+                    const QString strLog = m_poRun->readFile(m_poRun->logFile());
+                    for (auto it = reBox.globalMatch(strLog); it.hasNext();)
+                        lstBoxes << it.next().captured(1);
+                    m_strWindow
+                        = visibleWindows(m_strXdotool, m_nStation, QStringLiteral("^DSX - Version"))
+                              .value(0);
+                    return lstBoxes.size() > nAnswered
+                           || (!m_strWindow.isEmpty()
+                               && strLog.contains(QLatin1String("Const done")));
+                },
+                kStationStartMs, "a box or the station's window"))
+                << qPrintable(m_poRun->readFile(m_poRun->logFile()).right(2000));
+            if (lstBoxes.size() == nAnswered)
+                break;
+            const QString strBox = lstBoxes.at(nAnswered);
+            expectTextIn(QStringLiteral("box \"%1\" of the start").arg(strBox), {},
+                         QLatin1Char('^') + QRegularExpression::escape(strBox),
+                         QStringLiteral("Return"));
+        }
+        ASSERT_FALSE(lstBoxes.isEmpty()) << "the start showed no box to read";
+    }
+
+    // The first view raises and activates the window, which closes an open menu.
+    void waitForFirstView()
+    {
+        ASSERT_TRUE(stationWait(
+            *m_poRun,
+            [&] {
+                return m_poRun->readFile(m_poRun->logFile())
+                    .contains(QLatin1String("CMainWindow::initView done"));
+            },
+            kStationStepMs, "the first view"))
+            << qPrintable(m_poRun->progress());
+    }
+
+    void endStation()
+    {
+        m_oStation.terminate();
+        ASSERT_TRUE(stationExit(*m_poRun, m_oStation))
+            << qPrintable(m_poRun->readFile(m_poRun->logFile()));
+        EXPECT_EQ(m_oStation.exitCode(), 0);
+    }
+
     QString m_strXdotool;
+    QString m_strXwd;
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_poConn{nullptr, &xcb_disconnect};
+    std::unique_ptr<CViewerPipeTurn> m_poTurn;
     std::unique_ptr<CStationRun> m_poRun;
+    QProcess m_oStation;
+    // Kills what is left of the station before the process object goes.
+    std::unique_ptr<CScriptGuard> m_poGuard;
     qint64 m_nStation = 0;
     QString m_strWindow;
 };
@@ -134,61 +235,79 @@ protected:
 
 TEST_F(CStationPopups, BoxesAndMenusShowTheirText)
 {
-    CViewerPipeTurn oTurn;
-    m_poRun = std::make_unique<CStationRun>(QStringLiteral("popups"));
-    m_poRun->mapViewerToStandIn({QStringLiteral("--x11-children=1")});
-    QProcessEnvironment oEnv = m_poRun->environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Boxes wait for the operator, as on the surveyor's screen.
-    oEnv.remove(QStringLiteral("VDSX_UNATTENDED"));
-    QProcess oStation;
-    oStation.setProcessEnvironment(oEnv);
-    oStation.setProcessChannelMode(QProcess::ForwardedChannels);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    ASSERT_TRUE(oStation.waitForStarted());
-    const CScriptGuard oGuard(oStation);
-    m_nStation = oStation.processId();
+    startStation();
+    if (HasFatalFailure())
+        return;
 
-    // Boxes of the start (the test's settings database cannot be reached, helpers are not
-    // there) wait for the operator: each is read and answered with its default button until
-    // the window is up once the start is done. Its displays are OpenGL widgets.
-    static const QRegularExpression reBox(
-        QStringLiteral("Box \"([^\"]*)\" waits for the operator"));
-    QStringList lstBoxes;
-    for (int nAnswered = 0;; ++nAnswered) {
-        ASSERT_LT(nAnswered, 10) << qPrintable(lstBoxes.join(QLatin1String(" | ")));
-        ASSERT_TRUE(stationWait(
-            *m_poRun,
-            [&] {
-                lstBoxes.clear();
-                const QString strLog = m_poRun->readFile(m_poRun->logFile());
-                for (auto it = reBox.globalMatch(strLog); it.hasNext();)
-                    lstBoxes << it.next().captured(1);
-                m_strWindow
-                    = visibleWindows(m_strXdotool, m_nStation, QStringLiteral("^DSX - Version"))
-                          .value(0);
-                return lstBoxes.size() > nAnswered
-                       || (!m_strWindow.isEmpty() && strLog.contains(QLatin1String("Const done")));
-            },
-            kStationStartMs, "a box or the station's window"))
-            << qPrintable(m_poRun->readFile(m_poRun->logFile()).right(2000));
-        if (lstBoxes.size() == nAnswered)
-            break;
-        const QString strBox = lstBoxes.at(nAnswered);
-        expectTextIn(QStringLiteral("box \"%1\" of the start").arg(strBox), {},
-                     QLatin1Char('^') + QRegularExpression::escape(strBox),
-                     QStringLiteral("Return"));
-    }
-    ASSERT_FALSE(lstBoxes.isEmpty()) << "the start showed no box to read";
-
+    waitForFirstView();
+    if (HasFatalFailure())
+        return;
+    // The first view of the station's first start asks where the surveys are stored.
+    expectTextIn(QStringLiteral("box of the first view"), {}, QStringLiteral("^Storage Location$"));
     expectTextIn(QStringLiteral("View menu"), {QStringLiteral("alt+v")}, QStringLiteral(".*"));
     // "About DSX" of the Help menu: the menu closes with the item's key.
     expectTextIn(QStringLiteral("Help menu"), {QStringLiteral("alt+h")}, QStringLiteral(".*"),
                  QStringLiteral("a"));
     expectTextIn(QStringLiteral("About box"), {}, QStringLiteral("^About DSX"));
 
-    oStation.terminate();
-    ASSERT_TRUE(stationExit(*m_poRun, oStation))
-        << qPrintable(m_poRun->readFile(m_poRun->logFile()));
-    EXPECT_EQ(oStation.exitCode(), 0);
+    endStation();
+}
+
+// Without a window manager nothing but the station puts a box above its window: the box of a
+// processing-unit message shows its own pixels on the screen where it lies.
+TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
+{
+    startStation();
+    if (HasFatalFailure())
+        return;
+    // As the processing unit sends it, to the station's control port.
+    constexpr quint16 kStationControlPort = 25035;
+    const QByteArray baSentence("$VTDSX,470,301,0,11,DSX Message,Transducer temperature is "
+                                "high. Check the cooling water.");
+    QUdpSocket oUnit;
+    ASSERT_EQ(
+        oUnit.writeDatagram(baSentence, QHostAddress(QHostAddress::LocalHost), kStationControlPort),
+        baSentence.size());
+
+    // The box comes before the window's first view is made, which raises the window: the box
+    // is still above it afterwards.
+    waitForFirstView();
+    if (HasFatalFailure())
+        return;
+
+    const xcb_window_t nRoot = xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
+    QString strBox;
+    QRect oAt;
+    SPopupPixels oOwn;
+    int nSame = 0;
+    const bool bOnTop = stationWait(
+        *m_poRun,
+        [&] {
+            strBox = visibleWindows(m_strXdotool, m_nStation, QStringLiteral("^DSX Message$"))
+                         .value(0);
+            if (strBox.isEmpty())
+                return false;
+            oAt = vdsxtest::rootGeometry(m_poConn.get(), strBox.toUInt());
+            const QImage oImage = vdsxtest::grabXWindow(m_poConn.get(), strBox.toUInt());
+            const QImage oScreen = vdsxtest::grabXRect(m_poConn.get(), nRoot, oAt);
+            if (oImage.isNull() || oScreen.size() != oImage.size())
+                return false;
+            oOwn = readPopup(oImage);
+            nSame = 0;
+            for (int y = 0; y < oImage.height(); ++y)
+                for (int x = 0; x < oImage.width(); ++x)
+                    nSame += (oImage.pixel(x, y) & 0xFFFFFF) == (oScreen.pixel(x, y) & 0xFFFFFF);
+            // All of it: a corner of the window above it would hide a word.
+            return showsText(oOwn) && nSame == oOwn.nPixels;
+        },
+        kStationStepMs, "the unit's box on top");
+    EXPECT_TRUE(bOnTop) << "box " << qPrintable(strBox) << " at " << oAt.x() << "," << oAt.y()
+                        << " " << oAt.width() << "x" << oAt.height() << ": " << oOwn.nMarks
+                        << " of " << oOwn.nPixels << " pixels stand out, " << nSame
+                        << " of them on the screen as in the box";
+    // Also on a screenshot of the screen.
+    if (!strBox.isEmpty())
+        expectTextIn(QStringLiteral("the unit's box"), {}, QStringLiteral("^DSX Message$"),
+                     QStringLiteral("Return"));
+    endStation();
 }
