@@ -20,6 +20,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -109,10 +109,10 @@ void CMainWindow::initView(bool bFirstRun)
     if (m_bPassive && poViewer)
         poViewer->setModeLabel(true, 0);
 
-    const QString strName = QSettings(m_strGuiIniPath, QSettings::IniFormat)
-                                .value(QStringLiteral("RUNTIME/LayoutFile"),
-                                       defaultLayoutName(m_oServices.screenSize(this)))
-                                .toString();
+    const QString strName
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"),
+                                   defaultLayoutName(m_oServices.screenSize(this)))
+              .toString();
     m_strLayoutFile = configLayoutPath(strName);
     const QString strLayout = QFileInfo::exists(m_strLayoutFile)
                                   ? m_strLayoutFile
