@@ -23,8 +23,12 @@ struct SReadOutcome {
     QString astrField[6];
 };
 
-const char *const kFieldNames[] = {"layout", "ping display file", "GeoTIFF folder",
-                                   "GeoJSON open folder", "GeoJSON save folder", "terrain folder"};
+const char *const kFieldNames[] = {"layout",
+                                   "ping display file",
+                                   "GeoTIFF folder",
+                                   "GeoJSON open folder",
+                                   "GeoJSON save folder",
+                                   "terrain folder"};
 
 const QByteArray kGoodGuiIni = "[RUNTIME]\n"
                                "FirstRun=false\n"
@@ -47,7 +51,8 @@ SReadOutcome startAndRead(CMainWindowFixture &oFixture)
     poWindow->saveGeoJsonObjects();
     poWindow->openTerrainFile();
     for (int i = 0; i < 4; ++i)
-        oOutcome.astrField[2 + i] = oFixture.lstAskedFileDirs.value(i, QStringLiteral("(not asked)"));
+        oOutcome.astrField[2 + i]
+            = oFixture.lstAskedFileDirs.value(i, QStringLiteral("(not asked)"));
     // The loggers' settings are read from gui.ini as well; they must not block either.
     poWindow->startLoggers();
     return oOutcome;
@@ -65,23 +70,23 @@ TEST(GuiIniReaders, BadGuiIniGivesDefaultsWithoutBlockingTheWindow)
     QDir().mkpath(platform::getProgramDataDir());
     vdsxtest::writeBytes(platform::getProgramDataDir() + QStringLiteral("good_ping.ini"),
                          "[Display]\n");
-    const auto runRow = [&](const char *pszName,
-                            const std::function<bool(const QString &)> &fnMake) {
-        SCOPED_TRACE(pszName);
-        QFile::remove(strGuiIni);
-        SReadOutcome oOutcome;
-        if (!fnMake(strGuiIni)) {
-            ADD_FAILURE() << "could not put the input in place";
-            return oOutcome;
-        }
-        EXPECT_TRUE(vdsxtest::finishesHereWithoutBlocking(strGuiIni, [&] {
-            CMainWindowFixture oFixture;
-            oFixture.bKeepFirstRun = true;
-            oOutcome = startAndRead(oFixture);
-        }));
-        QFile::remove(strGuiIni);
-        return oOutcome;
-    };
+    const auto runRow
+        = [&](const char *pszName, const std::function<bool(const QString &)> &fnMake) {
+              SCOPED_TRACE(pszName);
+              QFile::remove(strGuiIni);
+              SReadOutcome oOutcome;
+              if (!fnMake(strGuiIni)) {
+                  ADD_FAILURE() << "could not put the input in place";
+                  return oOutcome;
+              }
+              EXPECT_TRUE(vdsxtest::finishesHereWithoutBlocking(strGuiIni, [&] {
+                  CMainWindowFixture oFixture;
+                  oFixture.bKeepFirstRun = true;
+                  oOutcome = startAndRead(oFixture);
+              }));
+              QFile::remove(strGuiIni);
+              return oOutcome;
+          };
     const SReadOutcome oAbsent = runRow("absent", [](const QString &) { return true; });
     const SReadOutcome oGood = runRow("good", [](const QString &strPath) {
         vdsxtest::writeBytes(strPath, kGoodGuiIni);

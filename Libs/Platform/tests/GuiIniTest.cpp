@@ -32,10 +32,10 @@ TEST(GuiIni, ReaderGivesDefaultsForWhatIsNoSettingsFileWithoutBlocking)
         QString strCoord;
         QString strMax;
         EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(strPath, [&] {
-            strCoord = platform::getGuiIniValue(QStringLiteral("PARAMSETUP"),
-                                                QStringLiteral("PresentCoord"),
-                                                QStringLiteral("NED"))
-                           .toString();
+            strCoord
+                = platform::getGuiIniValue(QStringLiteral("PARAMSETUP"),
+                                           QStringLiteral("PresentCoord"), QStringLiteral("NED"))
+                      .toString();
             strMax = platform::openGuiIni()
                          ->value(QStringLiteral("RUNTIME/WcolMax"), QStringLiteral("0"))
                          .toString();
