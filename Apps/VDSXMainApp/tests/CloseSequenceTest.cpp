@@ -278,6 +278,69 @@ TEST(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
     QFile::remove(strFileName);
 }
 
+// After "Load Preferences" the save on close writes the layout just loaded, which gui.ini now
+// names, and leaves the layout the window started with as it was: the next start opens the
+// window as it was closed. A layout loaded from another folder is saved under its name in the
+// configuration folder, where the next start looks for it.
+TEST(CloseSequence, SaveOnCloseAfterLoadPreferencesWritesTheLayoutGuiIniNames)
+{
+    const struct {
+        const char *pszName;
+        bool bInConfigFolder;
+    } kRows[]
+        = {{"loaded from the configuration folder", true}, {"loaded from another folder", false}};
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow = oFixture.build();
+        setAppSetting(CSettingsApplication::ExitConfirm, false);
+        setAppSetting(CSettingsApplication::SaveOnClose, true);
+        const QDir oConfig(platform::getProgramDataDir());
+        const QString strStarted = oConfig.filePath(QStringLiteral("started-with.dsx5"));
+        ASSERT_TRUE(poWindow->layoutSave(strStarted).isNull());
+        poWindow->setLayoutFilePath(strStarted);
+        const QByteArray oStarted = vdsxtest::readBytes(strStarted);
+
+        const QString strFileName = QStringLiteral("loaded-prefs.dsx5");
+        const QString strLoaded = oRow.bInConfigFolder
+                                      ? oConfig.filePath(strFileName)
+                                      : vdsxtest::sandboxDir() + QLatin1Char('/') + strFileName;
+        QFile::remove(oConfig.filePath(strFileName));
+        poWindow->resize(poWindow->size() + QSize(11, 7));
+        ASSERT_TRUE(poWindow->layoutSave(strLoaded).isNull());
+        const QByteArray oLoaded = vdsxtest::readBytes(strLoaded);
+        oFixture.strFileAnswer = strLoaded;
+        poWindow->onActionLayoutLoad();
+        ASSERT_EQ(platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                      .toString()
+                      .toStdString(),
+                  strFileName.toStdString());
+
+        poWindow->resize(poWindow->size() + QSize(37, 23));
+        const QString strClosing = vdsxtest::sandboxDir() + QStringLiteral("/closing.dsx5");
+        ASSERT_TRUE(poWindow->layoutSave(strClosing).isNull());
+        poWindow->close();
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
+        oFixture.settle();
+
+        const QString strNamed
+            = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"))
+                  .toString();
+        EXPECT_EQ(strNamed.toStdString(), strFileName.toStdString());
+        EXPECT_TRUE(layoutGeometry(vdsxtest::readBytes(oConfig.filePath(strNamed)))
+                    == layoutGeometry(vdsxtest::readBytes(strClosing)))
+            << "the layout gui.ini names does not hold the window as it was closed";
+        EXPECT_TRUE(vdsxtest::readBytes(strStarted) == oStarted)
+            << "the layout the window started with was written over";
+        if (!oRow.bInConfigFolder)
+            EXPECT_TRUE(vdsxtest::readBytes(strLoaded) == oLoaded)
+                << "the layout loaded from another folder was written over";
+        QFile::remove(oConfig.filePath(strFileName));
+        QFile::remove(strLoaded);
+    }
+}
+
 TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
 {
     CMainWindowFixture oFixture;

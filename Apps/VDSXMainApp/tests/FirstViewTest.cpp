@@ -11,6 +11,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "VTUtils/GetToken.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -106,6 +107,9 @@ TEST(FirstView, LockedDatabaseGoesOnUnopenableSkips)
 {
     setFirstRun(false);
     {
+        // The token store's loads wait for the lock as briefly as the test allows (set before
+        // the lock is taken: the store's first use loads already).
+        CGlobalTokenStore::instance().setDatabaseBusyTimeoutMs(20);
         // Another connection holds the database exclusively.
         QDir().mkpath(platform::getProgramDataDir());
         sqlite3 *pDb = nullptr;
@@ -116,6 +120,7 @@ TEST(FirstView, LockedDatabaseGoesOnUnopenableSkips)
         vdsxtest::CLogRecorder oLog;
         CMainWindowFixture oFixture;
         oFixture.build();
+        CGlobalTokenStore::instance().setDatabaseBusyTimeoutMs(-1);
         EXPECT_TRUE(ranFirstView(oFixture));
         EXPECT_TRUE(oLog.text().contains(QStringLiteral("Database is locked\n")));
         sqlite3_exec(pDb, "COMMIT;", nullptr, nullptr, nullptr);

@@ -144,6 +144,9 @@ TEST(FullDiskRunTime, APlanParameterKeepsItsOldFileAndTheStatusBarTellsIt)
     for (int nFree : {0, 1, 2}) {
         SCOPED_TRACE(nFree);
         oFixture.strLastStatusMessage.clear();
+        // The status bar tells a message only when it differs from the one it shows: the same
+        // failure again must be seen as well.
+        oFixture.poWindow->statusBar()->clearMessage();
         ASSERT_TRUE(oDisk.leaveFreePages(nFree));
         // "AutoPlanning/LOCKDIST", a value the file never held.
         CSettingsManager::instance()->setValue(CSettingsGroup::Application,

@@ -214,11 +214,12 @@ public:
     CMainWindowFixture()
     {
         m_oServices.runDialog = [this](QDialog &oDialog) { return answer(oDialog); };
-        m_oServices.askFileName
-            = [this](QWidget *, const QString &strTitle, const QString &, const QString &, bool) {
-                  lstAsked << strTitle;
-                  return strFileAnswer;
-              };
+        m_oServices.askFileName = [this](QWidget *, const QString &strTitle, const QString &strDir,
+                                         const QString &, bool) {
+            lstAsked << strTitle;
+            lstAskedFileDirs << strDir;
+            return strFileAnswer;
+        };
         m_oServices.connectSettingsDatabase = [this] { return bDatabaseConnects; };
         m_oServices.makeWebView = [this](QWidget *poParent) -> CWebView * {
             auto *poView = new CFakeWebView(poParent);
@@ -340,6 +341,7 @@ public:
     QString strLastStatusMessage; // the last message the status bar showed after construction
     QStringList lstAsked;
     QString strFileAnswer;
+    QStringList lstAskedFileDirs; // the folder each file dialog started in
     QStringList lstStarted;
     QStringList lstKilled;
     QStringList lstRunning;

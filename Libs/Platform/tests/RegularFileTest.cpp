@@ -59,7 +59,8 @@ const std::vector<SInput> &inputs()
              writeBytes(s, o);
              return true;
          },
-         "YYNY"},
+         // No settings file: read as none, and never saved back with its garble.
+         "YNNY"},
         {"link inside its folder",
          [](const QString &s) {
              writeBytes(s + QStringLiteral(".real"), "[Display]\nBig=1\n");

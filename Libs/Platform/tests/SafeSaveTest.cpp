@@ -189,3 +189,57 @@ TEST(SafeSave, FailuresAreToldAndListedUntilTheFileIsSaved)
     EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strPath));
     CSafeSave::setFailureHandler(nullptr);
 }
+
+// A change the full disk refused was told as not saved, so it stays unsaved: the settings
+// class keeps it in the cache every settings object on the file shares, and a later one (even
+// one opened only to read) wrote it along with its own change, unchecked. The file then holds
+// what it held before the refused save, plus the later change.
+TEST(SafeSave, ARefusedChangeNeverReachesTheFileWithALaterSave)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strOld(3000, QLatin1Char('o'));
+    const QString strRefused(9000, QLatin1Char('r'));
+    const struct {
+        const char *pszName;
+        QString strKey; // the key whose change is refused
+        int nFreePages;
+    } kCases[] = {
+        {"changed key, full disk", QStringLiteral("G/Key"), 0},
+        {"changed key, one free page", QStringLiteral("G/Key"), 1},
+        {"new key, full disk", QStringLiteral("G/New"), 0},
+        {"new key, two free pages", QStringLiteral("G/New"), 2},
+    };
+    int nFile = 0;
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strPath = oDisk.path() + QStringLiteral("/cached%1.ini").arg(++nFile);
+        {
+            QSettings oSettings(strPath, QSettings::IniFormat);
+            oSettings.setValue(QStringLiteral("G/Key"), strOld);
+            ASSERT_TRUE(CSafeSave::syncSettings(oSettings));
+        }
+        ASSERT_TRUE(oDisk.leaveFreePages(oCase.nFreePages));
+        {
+            QSettings oSettings(strPath, QSettings::IniFormat);
+            oSettings.setValue(oCase.strKey, strRefused);
+            EXPECT_FALSE(CSafeSave::syncSettings(oSettings));
+            EXPECT_TRUE(oSettings.value(oCase.strKey).toString() != strRefused);
+        }
+        oDisk.releaseFill();
+        {
+            const QSettings oReader(strPath, QSettings::IniFormat);
+            EXPECT_TRUE(oReader.value(QStringLiteral("G/Key")).toString() == strOld);
+        }
+        {
+            QSettings oLater(strPath, QSettings::IniFormat);
+            oLater.setValue(QStringLiteral("Other/Unrelated"), 7);
+            EXPECT_TRUE(CSafeSave::syncSettings(oLater));
+        }
+        const QByteArray oBytes = readBytes(strPath);
+        EXPECT_FALSE(oBytes.contains(strRefused.toUtf8().left(100)));
+        EXPECT_TRUE(oBytes.contains("Key=" + strOld.toUtf8()));
+        EXPECT_TRUE(oBytes.contains("Unrelated=7"));
+    }
+}

@@ -393,12 +393,14 @@ TEST(RuntimeProjection, ReadsOnlyChangedFiles)
 }
 
 // A survey's projection file against what may stand in its place: read at once or refused,
-// never read for ever from a device nor waited on as a FIFO.
+// never read for ever from a device nor waited on as a FIFO, and garble never taken for a
+// projection definition.
 TEST(RuntimeProjection, WhatIsNoProjectionFileIsRefusedAtOnce)
 {
     QTemporaryDir oDir;
     const QString strPath = oDir.filePath(QStringLiteral("dsx_projv6.txt"));
-    const QByteArray baGood = projFile("+proj=utm +zone=32 +north +datum=WGS84 +units=cm");
+    const std::string kGoodTarget = "+proj=utm +zone=32 +north +datum=WGS84 +units=cm";
+    const QByteArray baGood = projFile(kGoodTarget.c_str());
     for (const vdsxtest::SBadInput &oInput :
          vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1)) {
         SCOPED_TRACE(oInput.pszName);
@@ -406,15 +408,26 @@ TEST(RuntimeProjection, WhatIsNoProjectionFileIsRefusedAtOnce)
         ASSERT_TRUE(oInput.fnMake(strPath, baGood));
         int nHash = 0;
         std::string strTarget = "unset";
+        int nTransform = 0;
         EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(strPath, [&] {
             nHash = DSXProj::CProjection::fileHash(strPath);
             DSXProj::CProjection o(oDir.path() + QLatin1Char('/'));
             o.readProjFile(strPath);
             strTarget = o.targetCrs();
+            nTransform = o.initTransform();
         }));
-        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
-            EXPECT_EQ(nHash, -1);
+        const std::string strName = oInput.pszName;
+        if (strName == "truncated") {
+            // Cut inside the target line, the file reads as one that ends without a line end
+            // (which writers outside the station leave): the definition as far as it goes.
+            EXPECT_NE(nHash, -1);
+            EXPECT_LT(strTarget.size(), kGoodTarget.size());
+            EXPECT_EQ(kGoodTarget.rfind(strTarget, 0), 0u) << strTarget;
+        } else {
+            // Refused (no file, no text, too big) or holding no definition: no transform.
+            EXPECT_EQ(nHash == -1, strName != "empty");
             EXPECT_EQ(strTarget, "");
+            EXPECT_EQ(nTransform, -1);
         }
     }
 }

@@ -228,7 +228,7 @@ TEST(RemoveDuplicateSeparators, CollapsesRunsOfOneKindOnly)
 
 // The survey set-up and a grid's index against what may stand in their place: loading gives
 // the defaults (or false for the index) at once, never blocks on a FIFO, and nothing is
-// written over a device.
+// written over a device or over a file that is no text.
 TEST(SurveyDataBadInput, SetUpAndGridIndexAreReadOrRefusedWithoutBlocking)
 {
     const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/survey-bad");
@@ -240,16 +240,20 @@ TEST(SurveyDataBadInput, SetUpAndGridIndexAreReadOrRefusedWithoutBlocking)
         const vdsxtest::CScopedEnv oData("ProgramData", strDir);
         QDir().mkpath(platform::getProgramDataDir());
         ASSERT_TRUE(oInput.fnMake(iniPath(), "[Ostrea_40]\nCurrentSurvey=North\nCurrLine=4\n"));
+        const bool bRandom = std::string(oInput.pszName) == "random";
+        const QByteArray oMade = bRandom ? vdsxtest::readBytes(iniPath()) : QByteArray();
         std::string strSurvey = "unset";
         EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(iniPath(), [&] {
             CSurveyData oSurvey;
             oSurvey.load("Ostrea_40");
             strSurvey = oSurvey.currentSurvey().toStdString();
         }));
-        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
-            EXPECT_EQ(strSurvey, "Fallback_Ostrea_40");
-        }
+        // Nothing here holds the survey whole: the cut file ends inside the key.
+        EXPECT_EQ(strSurvey, "Fallback_Ostrea_40");
         EXPECT_EQ(QFileInfo(QStringLiteral("/dev/zero")).isFile(), false);
+        // Garble is not the set-up, and no save writes its defaults and the garble over it.
+        if (bRandom)
+            EXPECT_TRUE(vdsxtest::readBytes(iniPath()) == oMade);
 
         const QString strGrid = strDir + QStringLiteral("/grid");
         QDir().mkpath(strGrid);
@@ -259,9 +263,11 @@ TEST(SurveyDataBadInput, SetUpAndGridIndexAreReadOrRefusedWithoutBlocking)
         bool bRead = true;
         EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(
             strIndex, [&] { bRead = readGridIndexProperties(oInfo, strGrid.toStdString()); }));
-        if (oInput.bNeverRead) {
-            EXPECT_FALSE(bRead);
-            EXPECT_EQ(oInfo.DY, 1);
-        }
+        // What is no text is refused as what is no file is; an empty file holds no key and a
+        // cut one the keys of its whole lines.
+        const std::string strName = oInput.pszName;
+        EXPECT_EQ(bRead, strName == "empty" || strName == "truncated");
+        EXPECT_EQ(oInfo.NoX, strName == "truncated" ? 120 : 4);
+        EXPECT_EQ(oInfo.DY, 1);
     }
 }

@@ -200,8 +200,7 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
         m_poSplash = nullptr;
     }
 
-    if (QSettings(m_strGuiIniPath, QSettings::IniFormat)
-            .value(QStringLiteral("RUNTIME/FirstRun"), true)
+    if (platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("FirstRun"), true)
             .toBool())
         writeGuiIniRuntime({{QStringLiteral("FirstRun"), false}});
 

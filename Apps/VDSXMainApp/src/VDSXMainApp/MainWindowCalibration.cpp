@@ -13,6 +13,7 @@
 #include "MapView/SettingsSurvey.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 
 #include "QtAppFramework/AppDockWidget.h"
 #include "VTUtils/SurveyData.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -62,15 +62,16 @@ QString CMainWindow::calibrationRawPath()
         return m_strCalibRawFolder;
     // Only the operator's choice is remembered: the stored or default folder is where the
     // question starts, and a folder never chosen would otherwise stand in for one.
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
     const QString strLast
-        = oIni.value(QStringLiteral("GENERAL_DEFS/RawPath"), platform::getDataRootDir()).toString();
+        = platform::getGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"),
+                                   platform::getDataRootDir())
+              .toString();
     QDir oStart(strLast);
     const QString strStart = oStart.exists() && oStart.cdUp() ? oStart.path() : strLast;
     strRawPath = m_oServices.askFolder(this, tr("Select Rawdata Directory"), strStart);
     if (strRawPath.isEmpty())
         return QString();
-    oIni.setValue(QStringLiteral("GENERAL_DEFS/RawPath"), strRawPath);
+    platform::setGuiIniValue(QStringLiteral("GENERAL_DEFS"), QStringLiteral("RawPath"), strRawPath);
     m_strCalibRawFolder = strRawPath;
     return strRawPath;
 }

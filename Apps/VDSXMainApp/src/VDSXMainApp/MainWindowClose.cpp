@@ -22,6 +22,7 @@
 #include "VDSXMainApp/WebView.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
@@ -47,7 +48,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QThread>
@@ -408,9 +408,9 @@ void CMainWindow::exportPointCloud()
 
 void CMainWindow::openGeoJsonObjects()
 {
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    const QString strDir
-        = oIni.value(QStringLiteral("RUNTIME/JSONPath"), QDir::homePath()).toString();
+    const QString strDir = platform::getGuiIniValue(QStringLiteral("RUNTIME"),
+                                                    QStringLiteral("JSONPath"), QDir::homePath())
+                               .toString();
     const QString strFile
         = m_oServices.askFileName(this, tr("Open Data file"), strDir,
                                   tr("GeoJSON (*.json *.geojson);; All files (*.*)"), false);
@@ -419,14 +419,15 @@ void CMainWindow::openGeoJsonObjects()
         return;
     if (poViewer)
         poViewer->readGeoJsonFile(strFile);
-    oIni.setValue(QStringLiteral("RUNTIME/JSONPath"), QFileInfo(strFile).absolutePath());
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("JSONPath"),
+                             QFileInfo(strFile).absolutePath());
 }
 
 void CMainWindow::saveGeoJsonObjects()
 {
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    const QString strDir
-        = oIni.value(QStringLiteral("RUNTIME/JSONPath"), QDir::homePath()).toString();
+    const QString strDir = platform::getGuiIniValue(QStringLiteral("RUNTIME"),
+                                                    QStringLiteral("JSONPath"), QDir::homePath())
+                               .toString();
     const QString strFile = m_oServices.askFileName(
         this, tr("Save Objects"), strDir, tr("GeoJSON (*.json *.geojson);; All files (*.*)"), true);
     COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
@@ -434,16 +435,16 @@ void CMainWindow::saveGeoJsonObjects()
         return;
     if (poViewer)
         poViewer->saveGeoJsonFile(strFile);
-    oIni.setValue(QStringLiteral("RUNTIME/JSONPath"), QFileInfo(strFile).absolutePath());
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("JSONPath"),
+                             QFileInfo(strFile).absolutePath());
 }
 
 void CMainWindow::openTerrainFile()
 {
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    const QString strDir
-        = oIni.value(QStringLiteral("RUNTIME/MapPath"),
-                     QString::fromStdString(g_oGetToken.getTokValueStr("STORAGE_DIR")))
-              .toString();
+    const QString strDir = platform::getGuiIniValue(
+                               QStringLiteral("RUNTIME"), QStringLiteral("MapPath"),
+                               QString::fromStdString(g_oGetToken.getTokValueStr("STORAGE_DIR")))
+                               .toString();
     const QString strFile = m_oServices.askFileName(this, tr("Open terrain file"), strDir,
                                                     tr("terrain (*.terrain)"), false);
     COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
@@ -451,7 +452,8 @@ void CMainWindow::openTerrainFile()
         return;
     if (poViewer)
         poViewer->addTerrainFromJson(strFile);
-    oIni.setValue(QStringLiteral("RUNTIME/MapPath"), QFileInfo(strFile).absolutePath());
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("MapPath"),
+                             QFileInfo(strFile).absolutePath());
 }
 
 void CMainWindow::startTerrainEditor()

@@ -21,6 +21,7 @@
 #include "VDSXMainApp/WaitingBoxes.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -110,10 +110,10 @@ void CMainWindow::initView(bool bFirstRun)
     if (m_bPassive && poViewer)
         poViewer->setModeLabel(true, 0);
 
-    const QString strName = QSettings(m_strGuiIniPath, QSettings::IniFormat)
-                                .value(QStringLiteral("RUNTIME/LayoutFile"),
-                                       defaultLayoutName(m_oServices.screenSize(this)))
-                                .toString();
+    const QString strName
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"),
+                                   defaultLayoutName(m_oServices.screenSize(this)))
+              .toString();
     m_strLayoutFile = configLayoutPath(strName);
     const QString strLayout = QFileInfo::exists(m_strLayoutFile)
                                   ? m_strLayoutFile

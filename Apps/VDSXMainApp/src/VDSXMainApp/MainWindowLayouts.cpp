@@ -219,9 +219,13 @@ void CMainWindow::onActionLayoutLoad()
     if (!strFile.isEmpty()) {
         const QString strError = layoutLoad(strFile);
         if (strError.isNull()) {
+            // The save on close then writes the layout just loaded, where the next start
+            // looks for the file gui.ini names, and not the one the window started with.
+            const QString strFileName = QFileInfo(strFile).fileName();
+            m_strLayoutFile = configLayoutPath(strFileName);
             CGfxDockWidget::setDisplaySettingsLayout(baseNameOf(strFile));
             writeGuiIniRuntime(
-                {{QStringLiteral("LayoutFile"), QFileInfo(strFile).fileName()},
+                {{QStringLiteral("LayoutFile"), strFileName},
                  {QStringLiteral("PingDispFile"), CGfxDockWidget::getDisplaySettingsFileName()}});
         } else {
             logMsg(strError, 4);

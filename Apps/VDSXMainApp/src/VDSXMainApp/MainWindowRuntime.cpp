@@ -9,6 +9,7 @@
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/GuiIni.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "MapView/MapView2D.h"
@@ -61,18 +62,18 @@ bool CMainWindow::initRunTime()
 {
     logStep("initRunTime");
     setWindowState(windowState() | Qt::WindowActive);
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const bool bFirstRun = oIni.value(QStringLiteral("FirstRun"), true).toBool();
+    const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
+    const bool bFirstRun = poIni->value(QStringLiteral("RUNTIME/FirstRun"), true).toBool();
     QString strPingFile
-        = oIni.value(QStringLiteral("PingDispFile"), QStringLiteral("default_ping.ini")).toString();
+        = poIni->value(QStringLiteral("RUNTIME/PingDispFile"), QStringLiteral("default_ping.ini"))
+              .toString();
     if (strPingFile.isEmpty()
         || !QFileInfo::exists(m_strConfigDir + QLatin1Char('/') + strPingFile))
         strPingFile = QStringLiteral("default_ping.ini");
     CGfxDockWidget::setDisplaySettingsFileName(strPingFile);
     for (int n = 1; n <= 5; ++n)
         m_poStatusInfo->setStatusItemVisible(
-            n, oIni.value(QStringLiteral("StatusField_%1").arg(n), false).toBool());
+            n, poIni->value(QStringLiteral("RUNTIME/StatusField_%1").arg(n), false).toBool());
 
     logStep("initRunTime1");
     m_poMsgDock = new CMsgWidget(QStringLiteral("Messages"), nullptr, {}, Qt::AllDockWidgetAreas);
@@ -93,8 +94,9 @@ bool CMainWindow::initRunTime()
     }
     constrDockWIndowsPing();
     logStep("initRunTime2");
-    g_oGetToken.setToken("DISK_SWAP_MANAGEMENT",
-                         oIni.value(QStringLiteral("MultiDiskSupport"), false).toBool() ? 1 : 0);
+    g_oGetToken.setToken(
+        "DISK_SWAP_MANAGEMENT",
+        poIni->value(QStringLiteral("RUNTIME/MultiDiskSupport"), false).toBool() ? 1 : 0);
     settleRemoteVessel();
     if (m_nMode == 1)
         startRealTimeDispays(QStringLiteral("Ostrea_666"));
@@ -141,7 +143,7 @@ bool CMainWindow::initRunTime()
     }
 
     logStep("initRunTime6");
-    if (oIni.value(QStringLiteral("NoDB"), false).toBool())
+    if (poIni->value(QStringLiteral("RUNTIME/NoDB"), false).toBool())
         startWithoutDatabase();
 
     QStringList lstNames;
@@ -151,8 +153,9 @@ bool CMainWindow::initRunTime()
         qDebug() << oInterface.humanReadableName();
         lstNames << oInterface.humanReadableName();
     }
-    oIni.setValue(QStringLiteral("POSSIBLE_NETWORK_INTERFACES"), lstNames.join(QLatin1Char(',')));
-    oIni.endGroup();
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"),
+                             QStringLiteral("POSSIBLE_NETWORK_INTERFACES"),
+                             lstNames.join(QLatin1Char(',')));
     logStep("initRunTime7");
 
     if (m_poRuntime)
@@ -227,10 +230,9 @@ void CMainWindow::startWithoutDatabase()
     pingDisplaySetup(m_bRuntimeUp, true);
     sideScanDisplaySetup(m_bRuntimeUp, false);
     CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const int nType = oIni.value(QStringLiteral("NoDBType"), 7100).toInt();
-    const int nSerial = oIni.value(QStringLiteral("NoDBSerial"), 888).toInt();
+    const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
+    const int nType = poIni->value(QStringLiteral("RUNTIME/NoDBType"), 7100).toInt();
+    const int nSerial = poIni->value(QStringLiteral("RUNTIME/NoDBSerial"), 888).toInt();
     g_nActiveSounderModel = nType;
     g_nActiveSounderSerial = nSerial;
     if (!m_poRuntime)

@@ -4,11 +4,11 @@
 
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidViewer.h"
+#include "Platform/GuiIni.h"
 #include "VTUtils/GetToken.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -27,17 +27,17 @@ log4cplus::Logger tiffLogger()
 void CMainWindow::onActionLoadTiff()
 {
     LOG4CPLUS_INFO(tiffLogger(), "CMainWindow::onActionLoadTiff starting");
-    QSettings oIni(m_strGuiIniPath, QSettings::IniFormat);
-    const QString strDir
-        = oIni.value(QStringLiteral("RUNTIME/TIFFPath"),
-                     QString::fromStdString(g_oGetToken.getTokValueStr("STORAGE_DIR")))
-              .toString();
+    const QString strDir = platform::getGuiIniValue(
+                               QStringLiteral("RUNTIME"), QStringLiteral("TIFFPath"),
+                               QString::fromStdString(g_oGetToken.getTokValueStr("STORAGE_DIR")))
+                               .toString();
     const QString strFile = m_oServices.askFileName(this, tr("Open GeoTIFF"), strDir,
                                                     tr("Geotiff (*.tif *.tiff)"), false);
     COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn"));
     if (!strFile.isEmpty() && m_bViewerFeatures && poViewer) {
         poViewer->addTIFF(strFile, 1);
-        oIni.setValue(QStringLiteral("RUNTIME/TIFFPath"), QFileInfo(strFile).absolutePath());
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("TIFFPath"),
+                                 QFileInfo(strFile).absolutePath());
         rememberTiffs(strFile);
     }
     LOG4CPLUS_INFO(tiffLogger(), "CMainWindow::onActionLoadTiff done");

@@ -3,6 +3,8 @@
 #include "VDSXRuntime/DialogServices.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -96,8 +98,9 @@ CStorLocDlg::CStorLocDlg(QWidget *poParent, Qt::WindowFlags eFlags) : QDialog(po
     ui.setupUi(this);
     for (QToolButton *poButton : {ui.btnSVP, ui.btnBist, ui.btnParams})
         connect(poButton, &QToolButton::clicked, this, &CStorLocDlg::onBrowse);
-    const QSettings oAbs(absCoeffPath(), QSettings::IniFormat);
-    const QSettings oController(controllerSettingsPath(), QSettings::IniFormat);
+    const QSettings oAbs(CRegularFile::settingsPath(absCoeffPath()), QSettings::IniFormat);
+    const QSettings oController(CRegularFile::settingsPath(controllerSettingsPath()),
+                                QSettings::IniFormat);
     ui.edtSVP->setText(
         existingOr(oAbs.value(QStringLiteral("absLoc/InitialDir"), defaultSvpFolder()).toString(),
                    defaultSvpFolder()));
@@ -125,12 +128,16 @@ void CStorLocDlg::onBrowse()
 void CStorLocDlg::accept()
 {
     {
-        QSettings oAbs(absCoeffPath(), QSettings::IniFormat);
+        // Each save is checked, and a failure told, as every save of the station's files.
+        QSettings oAbs(CRegularFile::settingsPath(absCoeffPath()), QSettings::IniFormat);
         for (const char *pszKey : {"InitialDir", "szSalDir", "szCTDDir", "szbrowse_dir"})
             oAbs.setValue(QStringLiteral("absLoc/") + QLatin1String(pszKey), ui.edtSVP->text());
-        QSettings oController(controllerSettingsPath(), QSettings::IniFormat);
+        CSafeSave::syncSettings(oAbs);
+        QSettings oController(CRegularFile::settingsPath(controllerSettingsPath()),
+                              QSettings::IniFormat);
         oController.setValue(QStringLiteral("TAVRIX/BIST_FOLDER"), ui.edtBIST->text());
         oController.setValue(QStringLiteral("TAVRIX/PARAMS_FOLDER"), ui.edtParams->text());
+        CSafeSave::syncSettings(oController);
     }
     QDialog::accept();
 }

@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QPolygon>
-#include <QSettings>
 #include <QToolTip>
 #include <QVariant>
 
@@ -213,8 +212,9 @@ void COrvidViewer::calibrationLineDrawn(const MeasurementMessage &oMessage)
         if (runBox(oBox) == QMessageBox::Yes)
             calibTriggered(true);
     }
-    const QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
-    const float fWidth = oIni.value(QStringLiteral("RUNTIME/CORR_WIDTH"), 2.0).toFloat();
+    const float fWidth
+        = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CORR_WIDTH"), 2.0)
+              .toFloat();
     const std::vector<std::pair<double, double>> vecDrawn = m_vecMeasuredPoints;
     const int anLine[4]
         = {centimetres(vecDrawn.front().first), centimetres(vecDrawn.front().second),

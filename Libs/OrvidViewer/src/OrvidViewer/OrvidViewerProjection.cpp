@@ -66,8 +66,8 @@ T positiveSetting(const QSettings &oIni, const char *pszKey, T tDefault)
     if (tValue > T(0))
         return tValue;
     LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
-                   "gui.ini RUNTIME/" << pszKey << " = " << vValue.toString().toStdString()
-                                      << " is not above 0; " << tDefault << " is used");
+                   "gui.ini " << pszKey << " = " << vValue.toString().toStdString()
+                              << " is not above 0; " << tDefault << " is used");
     return tDefault;
 }
 
@@ -327,11 +327,9 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
         dHeight = oDialog.layerHeight();
     }
 
-    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
-    oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const float fImageryFactor = positiveSetting(oIni, "imageryFactor", 10.0f);
-    const int nTileSize = positiveSetting(oIni, "tileSize", 127);
-    oIni.endGroup();
+    const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
+    const float fImageryFactor = positiveSetting(*poIni, "RUNTIME/imageryFactor", 10.0f);
+    const int nTileSize = positiveSetting(*poIni, "RUNTIME/tileSize", 127);
 
     CreateRasterSource oRaster;
     oRaster.Id = objectIdAllocator().allocate();

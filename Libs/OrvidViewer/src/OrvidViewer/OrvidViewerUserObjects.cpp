@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTextStream>
 #include <QVariant>
 
@@ -177,9 +176,9 @@ void COrvidViewer::askSaveObjects()
     oBox.setDefaultButton(QMessageBox::NoButton);
     if (runBox(oBox) != QMessageBox::Yes)
         return;
-    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
-    const QString strFolder
-        = oIni.value(QStringLiteral("RUNTIME/JSONPath"), QDir::homePath()).toString();
+    const QString strFolder = platform::getGuiIniValue(QStringLiteral("RUNTIME"),
+                                                       QStringLiteral("JSONPath"), QDir::homePath())
+                                  .toString();
     const QString strName = m_oParts.fnSaveFileName(
         nullptr, tr("Save Objects"), strFolder, tr("GeoJSON (*.json *.geojson);; All files (*.*)"));
     if (!strName.isEmpty())

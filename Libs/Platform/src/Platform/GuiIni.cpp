@@ -11,11 +11,16 @@ namespace platform {
 
 QString getGuiIniPath() { return getProgramDataDir() + QStringLiteral("gui.ini"); }
 
-QVariant getGuiIniValue(const QString &strGroup, const QString &strKey)
+QVariant getGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &vDefault)
 {
-    QSettings ini(CRegularFile::settingsPath(getGuiIniPath()), QSettings::IniFormat);
-    ini.beginGroup(strGroup);
-    return ini.value(strKey);
+    const std::unique_ptr<const QSettings> poIni = openGuiIni();
+    return poIni->value(strGroup + QLatin1Char('/') + strKey, vDefault);
+}
+
+std::unique_ptr<const QSettings> openGuiIni()
+{
+    return std::make_unique<const QSettings>(CRegularFile::settingsPath(getGuiIniPath()),
+                                             QSettings::IniFormat);
 }
 
 bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)

@@ -119,9 +119,27 @@ bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rD
     return true;
 }
 
+QString CRegularFile::textRefusal(const QByteArray &oData)
+{
+    for (int i = 0; i < oData.size(); ++i) {
+        const auto c = static_cast<unsigned char>(oData.at(i));
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return QStringLiteral("no text file (byte 0x%1 at offset %2)")
+                .arg(unsigned(c), 2, 16, QLatin1Char('0'))
+                .arg(i);
+    }
+    return QString();
+}
+
 QString CRegularFile::settingsPath(const QString &strPath)
 {
-    const QString strWhy = refusal(strPath, kMaxSettingsBytes);
+    QString strWhy = refusal(strPath, kMaxSettingsBytes);
+    QByteArray oData;
+    // Read without waiting: a FIFO put in its place since is refused, not waited on. A file
+    // not there (any more) is one a settings object may create.
+    if (strWhy.isEmpty() && QFileInfo::exists(strPath)
+        && read(strPath, kMaxSettingsBytes, oData, &strWhy))
+        strWhy = textRefusal(oData);
     if (strWhy.isEmpty())
         return strPath;
     qWarning().noquote() << "Settings file" << strPath << "refused:" << strWhy;

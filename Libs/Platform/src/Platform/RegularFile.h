@@ -26,7 +26,14 @@ public:
     static bool read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
                      QString *pstrError = nullptr);
 
+    // Why oData is no text file (a settings, properties or projection file): a control byte
+    // other than tab, line feed or carriage return, which no writer of such a file puts there
+    // and random or binary data holds at once. Empty when it is text.
+    static QString textRefusal(const QByteArray &oData);
+
     // strPath when a settings object may read and save it; otherwise, with a warning, an
-    // empty name: a settings object on it reads no values and refuses every save.
+    // empty name: a settings object on it reads no values and refuses every save. A file that
+    // is no text (see textRefusal) is refused too, so that its garble is neither read as
+    // values nor saved back with them.
     static QString settingsPath(const QString &strPath);
 };

@@ -40,6 +40,7 @@ QString sideName(const QString &strPath, const char *szTag)
 struct SFailures {
     std::mutex oMutex;
     CSafeSave::FailureHandler fnHandler;
+    CSafeSave::StepHook fnStepHook;
     QStringList lstFiles;
 };
 
@@ -70,6 +71,18 @@ bool noteResult(const QString &strPath, bool bSaved, const QString &strReason)
     return false;
 }
 
+void step(const QString &strPath, const char *pszStep)
+{
+    SFailures &rFailures = failures();
+    CSafeSave::StepHook fnHook;
+    {
+        std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+        fnHook = rFailures.fnStepHook;
+    }
+    if (fnHook)
+        fnHook(strPath, pszStep);
+}
+
 bool hardLink(const QString &strFrom, const QString &strTo)
 {
     return ::link(QFile::encodeName(strFrom).constData(), QFile::encodeName(strTo).constData())
@@ -87,8 +100,10 @@ public:
             return;
         m_bExisted = true;
         m_strLink = sideName(strPath, "keep");
-        if (hardLink(strPath, m_strLink))
+        if (hardLink(strPath, m_strLink)) {
+            step(strPath, "kept");
             return;
+        }
         m_strLink.clear();
         QFile oFile(strPath);
         if (oFile.open(QIODevice::ReadOnly))
@@ -115,6 +130,7 @@ public:
         } else {
             CSafeSave::writeFile(m_strPath, m_oBytes);
         }
+        step(m_strPath, "restored");
     }
 
 private:
@@ -152,6 +168,7 @@ bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
     if (!hardLink(strPath, strCheck))
         return QFile::exists(strPath) || oSettings.allKeys().isEmpty();
     nInode = inodeOf(strCheck);
+    step(strPath, "checking");
     bool bHeld = true;
     {
         QSettings oOnDisk(strCheck, oSettings.format());
@@ -164,7 +181,56 @@ bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
                                  oSettings.value(lstExpected.at(i)));
     }
     QFile::remove(strCheck);
+    step(strPath, "checked");
     return bHeld;
+}
+
+// Syncs the object and reads the file back, putting the old file back when the file does not
+// hold what the object holds. Empty when saved, else why not. bStatus: whether an error the
+// object reported (which stays reported for the object's life) counts.
+QString checkedSync(QSettings &oSettings, bool bStatus)
+{
+    const QString strPath = oSettings.fileName();
+    CKeptFile oKept(strPath);
+    oSettings.sync();
+    step(strPath, "synced");
+    if (bStatus && oSettings.status() != QSettings::NoError)
+        return QStringLiteral("the file could not be written");
+    ino_t nWritten = 0;
+    if (fileHoldsSettings(oSettings, nWritten))
+        return QString();
+    // The old file goes back only over the file this save wrote, never over a newer one.
+    if (nWritten != 0 && inodeOf(strPath) == nWritten)
+        oKept.restore();
+    return QStringLiteral("the disk took only part of the file");
+}
+
+// Gives every key below the object's group the value the file holds (or none) again. The
+// toolkit keeps a change the file refused in the cache all settings objects on the file share,
+// and every later one, even one only opened to read, would write it, unchecked.
+void dropRefusedChanges(QSettings &oSettings)
+{
+    const QString strPath = oSettings.fileName();
+    const QString strCheck = sideName(strPath, "check");
+    const bool bOnDisk = hardLink(strPath, strCheck);
+    {
+        QSettings oOnDisk(bOnDisk ? strCheck : sideName(strPath, "none"), oSettings.format());
+        oOnDisk.beginGroup(oSettings.group());
+        QStringList lstKeys = oSettings.allKeys();
+        if (bOnDisk)
+            lstKeys += oOnDisk.allKeys();
+        lstKeys.removeDuplicates();
+        for (const QString &strKey : qAsConst(lstKeys)) {
+            if (!bOnDisk || !oOnDisk.contains(strKey))
+                oSettings.remove(strKey);
+            else if (!oSettings.contains(strKey)
+                     || !sameValue(oOnDisk.value(strKey), oSettings.value(strKey)))
+                oSettings.setValue(strKey, oOnDisk.value(strKey));
+        }
+    }
+    if (bOnDisk)
+        QFile::remove(strCheck);
+    step(strPath, "dropped");
 }
 
 } // namespace
@@ -187,8 +253,10 @@ bool CSafeSave::open(QSaveFile &oFile, QString *pstrError)
     // link's target.
     QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
     if (strWhy.isEmpty()) {
-        if (oFile.open(QIODevice::WriteOnly))
+        if (oFile.open(QIODevice::WriteOnly)) {
+            step(oFile.fileName(), "opened");
             return true;
+        }
         strWhy = oFile.errorString();
     }
     if (pstrError)
@@ -200,7 +268,13 @@ bool CSafeSave::writeAndCommit(QSaveFile &oFile, const QByteArray &oData)
 {
     const QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
     // Each step is checked: the bytes may sit in a buffer until the flush finds no room.
-    if (strWhy.isEmpty() && oFile.write(oData) == oData.size() && oFile.flush() && oFile.commit())
+    const auto stepDone = [&oFile](bool bDone, const char *pszStep) {
+        if (bDone)
+            step(oFile.fileName(), pszStep);
+        return bDone;
+    };
+    if (strWhy.isEmpty() && stepDone(oFile.write(oData) == oData.size(), "written")
+        && stepDone(oFile.flush(), "flushed") && stepDone(oFile.commit(), "committed"))
         return noteResult(oFile.fileName(), true, QString());
     const QString strError = strWhy.isEmpty() ? oFile.errorString() : strWhy;
     oFile.cancelWriting();
@@ -217,17 +291,14 @@ bool CSafeSave::syncSettings(QSettings &oSettings)
     const QString strWhy = CRegularFile::refusal(strPath, -1);
     if (!strWhy.isEmpty())
         return noteResult(strPath, false, strWhy);
-    CKeptFile oKept(strPath);
-    oSettings.sync();
-    if (oSettings.status() != QSettings::NoError)
-        return noteResult(strPath, false, QStringLiteral("the file could not be written"));
-    ino_t nWritten = 0;
-    if (fileHoldsSettings(oSettings, nWritten))
+    const QString strFailure = checkedSync(oSettings, true);
+    if (strFailure.isEmpty())
         return noteResult(strPath, true, QString());
-    // The old file goes back only over the file this save wrote, never over a newer one.
-    if (nWritten != 0 && inodeOf(strPath) == nWritten)
-        oKept.restore();
-    return noteResult(strPath, false, QStringLiteral("the disk took only part of the file"));
+    dropRefusedChanges(oSettings);
+    // Written now, checked, while the object is at hand: left waiting, the values put back
+    // would be written by whichever settings object comes next, unchecked.
+    checkedSync(oSettings, false);
+    return noteResult(strPath, false, strFailure);
 }
 
 void CSafeSave::setFailureHandler(FailureHandler fnHandler)
@@ -235,6 +306,13 @@ void CSafeSave::setFailureHandler(FailureHandler fnHandler)
     SFailures &rFailures = failures();
     std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
     rFailures.fnHandler = std::move(fnHandler);
+}
+
+void CSafeSave::setStepHook(StepHook fnHook)
+{
+    SFailures &rFailures = failures();
+    std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+    rFailures.fnStepHook = std::move(fnHook);
 }
 
 QStringList CSafeSave::unsavedFiles()

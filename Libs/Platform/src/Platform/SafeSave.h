@@ -33,6 +33,8 @@ public:
     // key and value the object holds (the disk filled up), the file that was there before
     // is put back. False when the sync reported an error or the file had to be put back.
     // Checks the keys below the object's current group, so call it outside any group.
+    // A change the file refused is dropped again: the toolkit keeps it in the cache that every
+    // settings object on the file shares, and the next one would write it, unchecked.
     static bool syncSettings(QSettings &oSettings);
 
     // Every save above refuses a file that is not a regular one in its folder (see
@@ -47,4 +49,11 @@ public:
     // checked files, and temporary files beside a file, all older than this process. The
     // number removed.
     static int removeLeftovers(const QString &strFolder);
+
+    // Called (when set) after each step of every save above that leaves the files on disk in
+    // another state, with the file and the step's name: "opened", "written", "flushed",
+    // "committed"; "kept", "synced", "checking", "checked", "restored", "dropped". Lets a test
+    // process cut a save short at each step in turn.
+    using StepHook = std::function<void(const QString &strPath, const char *pszStep)>;
+    static void setStepHook(StepHook fnHook);
 };

@@ -89,13 +89,18 @@ std::vector<std::string> bufferedLines(const QByteArray &baText, int nCount)
     return vecLines;
 }
 
-// A projection file is a few short lines: a FIFO, a device or anything of a settings file's
-// limit or more is refused without being opened for good.
+// A projection file is a few short lines of text: a FIFO, a device, anything of a settings
+// file's limit or more, or what is no text is refused without being opened for good.
 bool readProjectionFile(const QString &strPath, QByteArray &baAll)
 {
     QString strWhy;
-    if (CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baAll, &strWhy))
-        return true;
+    if (CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baAll, &strWhy)) {
+        // Garble would be taken for a projection definition.
+        strWhy = CRegularFile::textRefusal(baAll);
+        if (strWhy.isEmpty())
+            return true;
+        baAll.clear();
+    }
     if (QFileInfo(strPath).isSymLink() || QFileInfo::exists(strPath))
         qWarning().noquote() << "Projection file" << strPath << "not read:" << strWhy;
     return false;

@@ -47,7 +47,7 @@ CPingDisplayDock::SFamily waterColumnFamily()
 }
 
 // "WcolMin"/"WcolMax" of gui.ini: a value that is no finite number takes its default.
-float guiIniFloat(QSettings &oIni, const char *szKey, float fDefault)
+float guiIniFloat(const QSettings &oIni, const char *szKey, float fDefault)
 {
     bool bOk = false;
     const float f = oIni.value(QString::fromLatin1(szKey), fDefault).toFloat(&bOk);
@@ -100,11 +100,9 @@ CQtWaterColumnDisplay::~CQtWaterColumnDisplay()
 
 void CQtWaterColumnDisplay::buildColorMaps()
 {
-    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
-    oIni.beginGroup(QStringLiteral("RUNTIME"));
-    const float fMin = guiIniFloat(oIni, "WcolMin", -50.0f);
-    const float fMax = guiIniFloat(oIni, "WcolMax", 0.0f);
-    oIni.endGroup();
+    const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
+    const float fMin = guiIniFloat(*poIni, "RUNTIME/WcolMin", -50.0f);
+    const float fMax = guiIniFloat(*poIni, "RUNTIME/WcolMax", 0.0f);
     m_oColorMap = CDynClrEntry(QStringLiteral("WC Color"), 0, 1.0f, 0, 270.0f, 310.0f, 0, 0, 0,
                                -1200000.0f, 0.0f, 0);
     m_oGreyMap = CDynClrEntry(QStringLiteral("WC GreyS"), 1, 1.0f, 0, 0.0f, 180.0f, 1, 0, 0,

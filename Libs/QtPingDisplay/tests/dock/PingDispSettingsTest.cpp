@@ -269,9 +269,9 @@ TEST_F(PingDispSettingsTest, LoadNeverBlocksAndRefusesWhatIsNoSettingsFile)
         QFile::remove(pingDispFilePath());
         ASSERT_TRUE(oInput.fnMake(pingDispFilePath(), "[CrossTrack]\nMaxDepthKeel=77\n"));
         EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(pingDispFilePath(), [&] { build(); }));
-        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized") {
-            EXPECT_EQ(m_poSettings->saved(kMaxKeel).toInt(), 1000);
-        }
+        // Refused, empty, cut before the value or garbled: the default, never a value made
+        // up of garble.
+        EXPECT_EQ(m_poSettings->saved(kMaxKeel).toInt(), 1000);
         EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
     }
 }

@@ -6,8 +6,6 @@
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
 
-#include <QSettings>
-
 #include <algorithm>
 
 namespace {
@@ -27,8 +25,8 @@ CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
 
 void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
 {
-    QSettings oIni(platform::getGuiIniPath(), QSettings::IniFormat);
-    const QVariant v = oIni.value(QStringLiteral("PARAMSETUP/PresentCoord"));
+    const QVariant v
+        = platform::getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"));
     if (v.isValid()) {
         m_strConvention = v.toString();
         return;

@@ -29,13 +29,18 @@ constexpr int kDescriptionLanguage = 3;
 class CScopedConnection
 {
 public:
-    explicit CScopedConnection(const QString &strPath)
+    // nBusyTimeoutMs: how long a query waits for another connection's lock; negative: the
+    // driver's own wait.
+    CScopedConnection(const QString &strPath, int nBusyTimeoutMs)
         : m_strName(QStringLiteral("vdsx_tokens_%1").arg(s_nNext.fetch_add(1)))
     {
         QSqlDatabase oDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
         oDb.setDatabaseName(strPath);
         // Read-only: a missing database must fail to open, not be created empty.
-        oDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QString strOptions = QStringLiteral("QSQLITE_OPEN_READONLY");
+        if (nBusyTimeoutMs >= 0)
+            strOptions += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(nBusyTimeoutMs);
+        oDb.setConnectOptions(strOptions);
         m_bOpen = QFileInfo::exists(strPath) && oDb.open();
     }
     ~CScopedConnection()
@@ -251,7 +256,7 @@ int CGetToken::init()
     }
     if (!QFileInfo::exists(m_strJsonPath)) {
         // One connection for the check and the load.
-        const CScopedConnection oConn(m_strDatabasePath);
+        const CScopedConnection oConn(m_strDatabasePath, m_nBusyTimeoutMs);
         if (!oConn.isOpen())
             return -1;
         bool bEmpty = false;
@@ -274,7 +279,7 @@ int CGetToken::init()
 int CGetToken::loadFromDatabase()
 {
     // A connection that did not open loads nothing: the count is that of the map.
-    const CScopedConnection oConn(m_strDatabasePath);
+    const CScopedConnection oConn(m_strDatabasePath, m_nBusyTimeoutMs);
     return loadTables(oConn.db());
 }
 

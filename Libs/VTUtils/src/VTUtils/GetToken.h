@@ -40,6 +40,9 @@ public:
 
     // How long every read and write tries for the token lock; before the first call.
     void setLockTiming(const STokenLockTiming &oTiming) { m_oLockTiming = oTiming; }
+    // How long a load from the database waits while another connection holds it, in ms;
+    // negative: the database driver's own wait. Takes effect with the next load.
+    void setDatabaseBusyTimeoutMs(int nMs) { m_nBusyTimeoutMs = nMs; }
 
     int init();
     int loadFromDatabase();
@@ -71,6 +74,7 @@ private:
     QString m_strDatabasePath;
     QString m_strLockPath;
     STokenLockTiming m_oLockTiming;
+    int m_nBusyTimeoutMs = -1;
     QFile m_oMissingLog;
     std::map<std::string, STokenValue> m_oTokens;
     // Orders the threads of this process on the map; the lock file orders the file.

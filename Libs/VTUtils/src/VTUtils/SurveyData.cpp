@@ -239,6 +239,12 @@ bool readGridIndexProperties(SGridIndexInfo &oOut, std::string strFolder)
             qWarning().noquote() << strPath << "not read:" << strWhy;
         return false;
     }
+    // Garble would give the grid's size and cell counts out of whatever digits it holds.
+    strWhy = CRegularFile::textRefusal(oText);
+    if (!strWhy.isEmpty()) {
+        qWarning().noquote() << strPath << "not read:" << strWhy;
+        return false;
+    }
     struct SKey {
         const char *szKey;
         int SGridIndexInfo::*pnField;
