@@ -449,9 +449,10 @@ QString noDataSeenIn(QDockWidget *poDock)
         if (!poLabel->isVisible() || !poLabel->text().startsWith(QLatin1String("No data since")))
             continue;
         const QRect oBand = poLabel->geometry();
-        const bool bOverContent = poContent->geometry().contains(oBand.center())
-                                  && poDock->children().indexOf(poLabel)
-                                         > poDock->children().indexOf(const_cast<QWidget *>(poContent));
+        const bool bOverContent
+            = poContent->geometry().contains(oBand.center())
+              && poDock->children().indexOf(poLabel)
+                     > poDock->children().indexOf(const_cast<QWidget *>(poContent));
         const QImage oShot = poDock->grab(oBand).toImage();
         int nRed = 0;
         for (int nY = 0; nY < oShot.height(); ++nY)
@@ -479,8 +480,8 @@ TEST(OperatorStatus, DisplayDocksSayWhenDataStopped)
     QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     const char *const apszShown[]
-        = {"beamDockWidget",  "crossTrackDockWidget", "waterfallDockWidget",
-           "timeSeriesDockWidget", "waterClmnDockWidget", "sonarDockWidget"};
+        = {"beamDockWidget",       "crossTrackDockWidget", "waterfallDockWidget",
+           "timeSeriesDockWidget", "waterClmnDockWidget",  "sonarDockWidget"};
     auto dock = [&](const char *pszName) {
         return oRun.poWindow->findChild<QDockWidget *>(QLatin1String(pszName));
     };

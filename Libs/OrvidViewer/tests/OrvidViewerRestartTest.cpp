@@ -73,7 +73,8 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         COrvidServerLauncher oLauncher(VDSX_VIEWER_STAND_IN, false, false, strPipe, 0, true,
                                        oOptions);
         ASSERT_GT(oLauncher.processId(), 0);
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == oLauncher.processId(); }));
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return readLog(strLog).nPid == oLauncher.processId(); }));
 
         orvidviewertest::CViewerWorld oWorld(true);
         SOrvidViewerParts oParts = oWorld.parts();
@@ -97,7 +98,8 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return readLog(strLog).lstTypes.contains(QStringLiteral("CreatePointBufferMessage"))
                    && oViewer.unansweredLiveness() == 0
-                   && readLog(strLog).lstTypes.contains(QStringLiteral("QueryInteractionActionsMessage"));
+                   && readLog(strLog).lstTypes.contains(
+                       QStringLiteral("QueryInteractionActionsMessage"));
         }));
 
         ASSERT_EQ(::kill(nFirst, oRow.nSignal), 0);
@@ -113,20 +115,22 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
             return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
         }));
         oViewer.getShipModel()->pushDepthTail({500010.0, 6000010.0, -31.0}, QStringLiteral("EM"));
-        const QStringList lstScene = {"OrvidVersionMessage",   "CreateViewerMessage",
-                                      "CreateLayersMessage",   "SetCameraDataMessage",
-                                      "CreateCubeMessage",     "SetInteractionActionsMessage",
-                                      "CreateGraticuleMessage", "CreatePointBufferMessage"};
+        const QStringList lstScene
+            = {"OrvidVersionMessage",    "CreateViewerMessage",     "CreateLayersMessage",
+               "SetCameraDataMessage",   "CreateCubeMessage",       "SetInteractionActionsMessage",
+               "CreateGraticuleMessage", "CreatePointBufferMessage"};
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             const QStringList lstTypes = readLog(strLog).lstTypes;
             return std::all_of(lstScene.begin(), lstScene.end(),
                                [&](const QString &strType) { return lstTypes.contains(strType); });
         })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
         EXPECT_EQ(readLog(strLog).lstTypes.value(0), QStringLiteral("OrvidVersionMessage"));
-        // The new viewer is watched again and answers.
+        // The new viewer is watched again, and its answers count.
         ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return readLog(strLog).lstTypes.contains(QStringLiteral("QueryInteractionActionsMessage"));
+            return readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"))
+                   >= 2;
         }));
+        EXPECT_EQ(oViewer.unansweredLiveness(), 0);
         EXPECT_EQ(oWorld.ptrRecord->lstExits, QList<int>());
         qunsetenv("VDSX_VIEWER_STANDIN_LOG");
     }
@@ -152,5 +156,5 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
     EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
               QStringList{"DSX Message|Geographical view could not be restarted: no program.\n"
                           "Restart DSX to get it back."});
-    EXPECT_EQ(oViewer.hostWindow(), nullptr);
+    EXPECT_NE(oViewer.hostWindow(), nullptr);
 }

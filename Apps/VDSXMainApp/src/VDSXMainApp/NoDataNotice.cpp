@@ -46,8 +46,8 @@ void CNoDataNotice::place()
 {
     const QWidget *poContent = m_poDock->widget();
     const QRect oArea = poContent ? poContent->geometry() : m_poDock->rect();
-    const int nHeight = qMin(oArea.height(), heightForWidth(oArea.width()) > 0
-                                                 ? heightForWidth(oArea.width())
-                                                 : sizeHint().height());
+    const int nHeight
+        = qMin(oArea.height(), heightForWidth(oArea.width()) > 0 ? heightForWidth(oArea.width())
+                                                                 : sizeHint().height());
     setGeometry(oArea.left(), oArea.top(), oArea.width(), nHeight);
 }

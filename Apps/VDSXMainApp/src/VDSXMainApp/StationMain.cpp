@@ -136,8 +136,8 @@ void endStaleViewers(const std::string &strViewerPath)
 
 bool startViewer(std::unique_ptr<COrvidServerLauncher> &poLauncher, const SViewerLaunch &oViewer)
 {
-    poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false, kPipeName,
-                                                        0, true, oViewer.oOptions);
+    poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false, kPipeName, 0,
+                                                        true, oViewer.oOptions);
     for (const std::string &strRefused : poLauncher->refusals())
         LOG4CPLUS_WARN(mainLogger(), strRefused);
     return poLauncher->processId() > 0;

@@ -417,8 +417,6 @@ Q_SIGNALS:
     void sigPlanToVessel(QString strPlan);
     void sigPlanToMain(QString strText);
     void restartDSXGui();
-    // A new viewer process is connected and has the scene again.
-    void viewerRestarted();
     void sigTogPing();
     void sigTogLog();
     void sigNewLine();
@@ -432,6 +430,7 @@ private:
     void connectClient();
     void sendLayers();
     // Restart steps: the old connection and window go, the new ones come, the scene follows.
+    QString restartSteps();
     void dropConnection();
     QString reconnect();
     void rebuildScene();

@@ -13,6 +13,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,20 +29,31 @@ bool COrvidViewer::restartViewer()
     for (QTimer *poTimer : {m_poCameraTimer, m_poGridColourTimer, m_poLivenessTimer})
         if (poTimer)
             poTimer->stop();
-    // The old process goes first: writes to a pipe nobody reads then fail at once, and the
-    // old connection ends without waiting out its write bounds.
-    QString strWhy = m_oParts.fnRestartViewerProcess();
-    dropConnection();
-    if (strWhy.isEmpty())
-        strWhy = reconnect();
+    // Ending one process and starting another takes seconds, and the window waits meanwhile.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString strWhy = restartSteps();
+    QGuiApplication::restoreOverrideCursor();
     if (!strWhy.isEmpty()) {
         tellRestartFailed(strWhy);
         return false;
     }
-    rebuildScene();
     LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
-    Q_EMIT viewerRestarted();
     return true;
+}
+
+QString COrvidViewer::restartSteps()
+{
+    // The old process goes first: writes to a pipe nobody reads then fail at once, and the
+    // old connection ends without waiting out its write bounds.
+    QString strWhy = m_oParts.fnRestartViewerProcess();
+    // Without a new process there is nothing to connect to: what there was stays.
+    if (!strWhy.isEmpty())
+        return strWhy;
+    dropConnection();
+    strWhy = reconnect();
+    if (strWhy.isEmpty())
+        rebuildScene();
+    return strWhy;
 }
 
 void COrvidViewer::dropConnection()

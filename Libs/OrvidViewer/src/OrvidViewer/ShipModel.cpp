@@ -185,8 +185,7 @@ void CShipModel::reconnect(std::shared_ptr<QtClient::MessageDispatcher> ptrDispa
     for (const uint64_t nId : qAsConst(m_mapTails)) {
         try {
             objectIdAllocator().release(nId);
-        } catch (const std::invalid_argument &) {
-        }
+        } catch (const std::invalid_argument &) {}
     }
     m_mapTails.clear();
     m_lstSeenTails.clear();
