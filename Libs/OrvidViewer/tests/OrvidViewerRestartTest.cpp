@@ -3,6 +3,8 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "OrvidViewer/ShipModel.h"
+#include "OrvidClient/MessageWriter.h"
+#include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidViewerFakes.h"
 #include "TestEnvironment.h"
 
@@ -11,12 +13,14 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -157,4 +161,69 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
               QStringList{"DSX Message|Geographical view could not be restarted: no program.\n"
                           "Restart DSX to get it back."});
     EXPECT_NE(oViewer.hostWindow(), nullptr);
+}
+
+// A viewer that stopped reading for longer than a write may wait, and goes on: what was sent
+// meanwhile is dropped, a liveness request with it, which is sent again once writing resumed,
+// so the viewer's answer comes and nobody is asked to restart it.
+TEST(OrvidViewerRestart, AViewerThatPausedIsAskedAgainNotRestarted)
+{
+    qunsetenv("CAMTIMER");
+    QTemporaryDir oDir;
+    const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+    qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+    const std::string strPipe = "paused-" + std::to_string(::getpid());
+    COrvidServerLauncher oLauncher(VDSX_VIEWER_STAND_IN, false, false, strPipe, 0, true);
+    const pid_t nViewer = oLauncher.processId();
+    ASSERT_GT(nViewer, 0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == nViewer; }));
+
+    orvidviewertest::CViewerWorld oWorld(true);
+    SOrvidViewerParts oParts = oWorld.parts();
+    oParts.fnMakeShipModel = nullptr;
+    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+    oTimings.nLivenessTickMs = 1000;    // the question after ten seconds without an answer
+    oTimings.nLivenessAgainMs = 600000; // the next request only when the test asks
+    QWidget oHost;
+    auto *poLayout = new QVBoxLayout(&oHost);
+    COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
+    oViewer.setHostWidget(&oHost, poLayout);
+    ASSERT_NE(oViewer.hostWindow(), nullptr);
+    QStringList lstErrors;
+    QObject::connect(oViewer.hostWindow(),
+                     &Vorn::Orvid::QtClient::OrvidHostWindow::ErrorMessageReceived,
+                     [&](const Vantrel::Vorn::Orvid::ErrorMessage *poError) {
+                         lstErrors << QString::fromStdString(poError->Message);
+                     });
+    oViewer.initViewer(0);
+    oViewer.getShipModel()->pushDepthTail({500000.0, 6000000.0, -30.0}, QStringLiteral("EM"));
+    const auto answered = [&] {
+        return oViewer.livenessTimer() && !oViewer.livenessTimer()->isActive()
+               && oViewer.unansweredLiveness() == 0;
+    };
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return answered()
+               && readLog(strLog).lstTypes.contains(
+                   QStringLiteral("QueryInteractionActionsMessage"));
+    }));
+
+    ASSERT_EQ(::kill(nViewer, SIGSTOP), 0);
+    // More than the pipe holds: the write waits out its bound and fails.
+    oViewer.getShipModel()->pushDepthTail(std::vector<double>(3 * 100000, 1.0),
+                                          QStringLiteral("EM"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return lstErrors.contains(
+            QLatin1String(Vorn::Orvid::QtClient::MessageWriter::kWriteFailedText));
+    }));
+    oViewer.requestLiveness();
+    ::kill(nViewer, SIGCONT);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return lstErrors.contains(
+            QLatin1String(Vorn::Orvid::QtClient::MessageWriter::kWriteResumedText));
+    }));
+    EXPECT_TRUE(vdsxtest::waitFor(answered));
+    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+    EXPECT_EQ(readLog(strLog).nPid, nViewer);
+    EXPECT_GE(readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage")), 2);
+    qunsetenv("VDSX_VIEWER_STANDIN_LOG");
 }
