@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,6 +431,79 @@ TEST(OperatorStatus, ASilentProcessingUnitIsShownLost)
     EXPECT_FALSE(poStatus->toolTip().contains(QLatin1String("No data since")));
     EXPECT_TRUE(oRun.poWindow->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(oLog.text().count(QLatin1String("Status from the processing unit again")), 1);
+}
+
+namespace {
+
+// What the operator sees of a display dock's "No data since" band: its text when the band is
+// shown over the top of the dock's content and the dock's own pixels there are the band's
+// red, else nothing.
+QString noDataSeenIn(QDockWidget *poDock)
+{
+    const QWidget *poContent = poDock->widget();
+    if (!poDock->isVisible() || !poContent)
+        return QString();
+    const QList<QLabel *> lstLabels
+        = poDock->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLabel *poLabel : lstLabels) {
+        if (!poLabel->isVisible() || !poLabel->text().startsWith(QLatin1String("No data since")))
+            continue;
+        const QRect oBand = poLabel->geometry();
+        const bool bOverContent
+            = poContent->geometry().contains(oBand.center())
+              && poDock->children().indexOf(poLabel)
+                     > poDock->children().indexOf(const_cast<QWidget *>(poContent));
+        const QImage oShot = poDock->grab(oBand).toImage();
+        int nRed = 0;
+        for (int nY = 0; nY < oShot.height(); ++nY)
+            for (int nX = 0; nX < oShot.width(); ++nX) {
+                const QColor oPixel = oShot.pixelColor(nX, nY);
+                nRed += oPixel.red() > 100 && oPixel.green() < 60 && oPixel.blue() < 60;
+            }
+        if (bOverContent && nRed > oShot.width() * oShot.height() / 2)
+            return poLabel->text();
+    }
+    return QString();
+}
+
+} // namespace
+
+// While the unit is silent every display dock says since when, over its picture (also a dock
+// opened meanwhile), and the band goes once data comes again.
+TEST(OperatorStatus, DisplayDocksSayWhenDataStopped)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) {
+        oServices.nPuStatusTimeoutMs = int(vdsxtest::scaledMs(300));
+    });
+    oRun.poWindow->resize(1400, 1000);
+    oRun.poWindow->show();
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    const char *const apszShown[]
+        = {"beamDockWidget",       "crossTrackDockWidget", "waterfallDockWidget",
+           "timeSeriesDockWidget", "waterClmnDockWidget",  "sonarDockWidget"};
+    auto dock = [&](const char *pszName) {
+        return oRun.poWindow->findChild<QDockWidget *>(QLatin1String(pszName));
+    };
+    for (const char *pszName : apszShown)
+        ASSERT_NE(dock(pszName), nullptr) << pszName;
+    QDockWidget *poLater = dock("scopeDockWidget");
+    ASSERT_NE(poLater, nullptr);
+    const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    for (const char *pszName : apszShown)
+        EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
+    const QString strExpected = poStatus->toolTip().section(QLatin1Char('\n'), 0, 0);
+    ASSERT_TRUE(strExpected.startsWith(QLatin1String("No data since "))) << qPrintable(strExpected);
+    for (const char *pszName : apszShown)
+        EXPECT_EQ(noDataSeenIn(dock(pszName)), strExpected) << pszName;
+    poLater->show();
+    EXPECT_EQ(noDataSeenIn(poLater), strExpected);
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    for (const char *pszName : apszShown)
+        EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
+    EXPECT_EQ(noDataSeenIn(poLater), QString());
 }
 
 // Status sentences (616) of the active sounder: the button's colour is the worst item's, its

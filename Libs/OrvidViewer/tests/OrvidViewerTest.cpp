@@ -273,7 +273,10 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
     const QString strQuestion = "DSX Message|Geographical view is not responding. DSX needs to "
                                 "restart to correct this problem. Ping and log state wil NOT be "
                                 "disturbed\nDo you want to restart now?";
-    EXPECT_EQ(o.boxes(), QStringList{strQuestion});
+    // The rig has no viewer program to start again: the operator is told.
+    const QString strFailed = "DSX Message|Geographical view could not be restarted: this station "
+                              "was started without a viewer program.\nRestart DSX to get it back.";
+    EXPECT_EQ(o.boxes(), (QStringList{strQuestion, strFailed}));
     EXPECT_EQ(nRestarts, 1);
     EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 1);
     EXPECT_FALSE(poTimer->isActive());
@@ -287,9 +290,9 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poTimer->isActive(); }));
     for (int i = 0; i < 10; ++i)
         tick(poTimer);
-    EXPECT_EQ(o.boxes().size(), 1);
-    tick(poTimer);
     EXPECT_EQ(o.boxes().size(), 2);
+    tick(poTimer);
+    EXPECT_EQ(o.boxes().size(), 3);
     EXPECT_EQ(nRestarts, 1); // the second question was answered No
 }
 

@@ -121,13 +121,9 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
 
     if (g_nLiteLevel == 0) {
         logInfo(QStringLiteral("Create COrvidViewer"));
-        COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("dsx5"));
+        // The viewer object restarts its viewer itself when the operator agrees.
+        COrvidViewer::instance(QStringLiteral("dsx5"));
         logInfo(QStringLiteral("COrvidViewer Created"));
-        if (poViewer)
-            connect(poViewer, &COrvidViewer::restartDSXGui, this, [this] {
-                m_oServices.startHelper(QStringLiteral("resetGUI.cmd"), QStringList(),
-                                        QDir::currentPath());
-            });
     }
 
     qDebug("constrSurveyManager");

@@ -466,6 +466,8 @@ private:
     void applyMxStatus(const QString &strValue);
     void watchPuStatus();
     void onPuStatusLost();
+    // Every display dock says since when no data came; an empty time clears them.
+    void showNoDataInDocks(const QString &strSince);
     void sendTransmitAngle(const QString &strValue);
     // The icon's resource stays readable on the button ("iconSource").
     static void setButtonIcon(QToolButton *poButton, const QString &strIcon);

@@ -5,6 +5,8 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "OrvidViewer/OrvidViewer.h"
+#include "Graphics/GfxDockWidget.h"
+#include "VDSXMainApp/NoDataNotice.h"
 #include "VDSXMainApp/PuStatusText.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
@@ -119,6 +121,7 @@ void CMainWindow::watchPuStatus()
         LOG4CPLUS_INFO(statusLogger(), "Status from the processing unit again");
         if (statusBar()->currentMessage().startsWith(QLatin1String("No data since")))
             statusBar()->clearMessage();
+        showNoDataInDocks(QString());
     }
 }
 
@@ -132,6 +135,22 @@ void CMainWindow::onPuStatusLost()
     m_poStatusButton->setToolTip(strText + QLatin1Char('\n') + m_poStatusButton->toolTip());
     setButtonIcon(m_poStatusButton, statusIcon(Fault));
     setStatusText(strText, 0);
+    showNoDataInDocks(m_strLastPuStatusTime);
+}
+
+void CMainWindow::showNoDataInDocks(const QString &strSince)
+{
+    for (CGfxDockWidget *poDock : qAsConst(m_lstAllDisplayDocks)) {
+        auto *poNotice = poDock->findChild<CNoDataNotice *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!poNotice && strSince.isEmpty())
+            continue;
+        if (!poNotice)
+            poNotice = new CNoDataNotice(poDock);
+        if (strSince.isEmpty())
+            poNotice->clear();
+        else
+            poNotice->showSince(strSince);
+    }
 }
 
 void CMainWindow::applyMxStatus(const QString &strValue)

@@ -135,6 +135,27 @@ void endStaleViewers(const std::string &strViewerPath)
     killStaleViewers(strName, kPipeName, kViewerStopGraceMs);
 }
 
+bool startViewer(std::unique_ptr<COrvidServerLauncher> &poLauncher, const SViewerLaunch &oViewer)
+{
+    poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false, kPipeName, 0,
+                                                        true, oViewer.oOptions);
+    for (const std::string &strRefused : poLauncher->refusals())
+        LOG4CPLUS_WARN(mainLogger(), strRefused);
+    return poLauncher->processId() > 0;
+}
+
+// The viewer stopped answering: the old process ends (also one that hangs), a new one starts
+// the way the first one did. Empty when it runs, else why not.
+QString restartViewerProcess(COrvidServerLauncher &oLauncher)
+{
+    LOG4CPLUS_INFO(mainLogger(), "Restart Orvid server");
+    if (oLauncher.restart())
+        return QString();
+    for (const std::string &strRefused : oLauncher.refusals())
+        LOG4CPLUS_WARN(mainLogger(), strRefused);
+    return QStringLiteral("%1 could not be started").arg(QLatin1String(kViewerExe));
+}
+
 [[noreturn]] void failViewerStart(const QString &strExeName)
 {
     std::fprintf(stderr, "Uh-Oh! CreateProcess() failed to start program \"%s\"\n",
@@ -245,22 +266,23 @@ int stationMain(int nArgc, char **ppArgv)
     if (g_nLiteLevel > 0)
         bNoViewer = true;
     // Only the station itself makes the viewer object; the window's tests never wait on pipes.
+    std::unique_ptr<COrvidServerLauncher> poLauncher;
+    const SViewerLaunch oViewer = bNoViewer ? SViewerLaunch() : viewerLaunch();
     SOrvidViewerDefaults oViewerDefaults;
     oViewerDefaults.nLiteLevel = g_nLiteLevel;
     oViewerDefaults.oParts.fnRunBox = [fnRun = SMainWindowServices::standard().runDialog](
                                           QMessageBox &oBox) { return fnRun(oBox); };
+    // The viewer object lives inside the event loop, the launcher around it.
+    oViewerDefaults.oParts.fnRestartViewerProcess = [&poLauncher] {
+        return poLauncher ? restartViewerProcess(*poLauncher)
+                          : QStringLiteral("the station was started without its viewer");
+    };
     COrvidViewer::setStationDefaults(oViewerDefaults);
 
-    std::unique_ptr<COrvidServerLauncher> poLauncher;
-    const SViewerLaunch oViewer = bNoViewer ? SViewerLaunch() : viewerLaunch();
     if (!bNoViewer) {
         endStaleViewers(oViewer.strPath);
         LOG4CPLUS_INFO(mainLogger(), "Start Orvid server");
-        poLauncher = std::make_unique<COrvidServerLauncher>(oViewer.strPath, false, false,
-                                                            kPipeName, 0, true, oViewer.oOptions);
-        for (const std::string &strRefused : poLauncher->refusals())
-            LOG4CPLUS_WARN(mainLogger(), strRefused);
-        if (poLauncher->processId() <= 0)
+        if (!startViewer(poLauncher, oViewer))
             failViewerStart(QLatin1String(kViewerExe));
     }
 

@@ -34,7 +34,8 @@ MessageDispatcher::~MessageDispatcher()
     {
         const auto ptrWait = MessageWaitFor::forTypes<TerminatedMessage>(m_ptrReader);
         send(TerminateMessage{});
-        if (!ptrWait->wait(toWait(m_oWaits.first)))
+        // A viewer whose pipe has ended answers nothing: no wait for it.
+        if (!ptrWait->wait(toWait(m_oWaits.first)) && !(m_ptrReader && m_ptrReader->hasStopped()))
             ptrWait->wait(toWait(m_oWaits.second));
     }
     send(TerminatedMessage{});

@@ -95,6 +95,9 @@ void AbstractOrvidViewer::destroyViewer()
     for (int i = 0; i < m_oWaits.nWaits; ++i) {
         if (oWait.wait(static_cast<uint32_t>(m_oWaits.waitEach.count())))
             return;
+        // A viewer whose pipe has ended (its process died or was ended) answers nothing.
+        if (ptrReader->hasStopped())
+            return;
         if (m_fnEventPump)
             m_fnEventPump(m_oWaits.nPumpMs);
     }

@@ -188,23 +188,35 @@ COrvidServerLauncher::COrvidServerLauncher(const std::string &strPath, bool bKil
     start(strPath, bKillOld);
 }
 
-COrvidServerLauncher::~COrvidServerLauncher()
+COrvidServerLauncher::~COrvidServerLauncher() { stop(); }
+
+bool COrvidServerLauncher::restart()
 {
-    if (m_nPid <= 0)
+    stop();
+    m_vecRefusals.clear();
+    start(m_strPath, false);
+    return m_nPid > 0;
+}
+
+void COrvidServerLauncher::stop()
+{
+    const pid_t nPid = m_nPid;
+    m_nPid = -1;
+    if (nPid <= 0)
         return;
     // Our own child: waitpid both tells when it has gone and reaps it, also when it
     // ended on its own long ago. A pid that is not our child (an injected start) is never
     // signalled: by now it may name anybody's process.
     int nStatus = 0;
-    if (::waitpid(m_nPid, &nStatus, WNOHANG) != 0)
+    if (::waitpid(nPid, &nStatus, WNOHANG) != 0)
         return;
-    ::kill(m_nPid, SIGTERM);
+    ::kill(nPid, SIGTERM);
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_oOptions.nTermGraceMs);
-    while (::waitpid(m_nPid, &nStatus, WNOHANG) == 0) {
+    while (::waitpid(nPid, &nStatus, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(m_nPid, SIGKILL);
-            ::waitpid(m_nPid, &nStatus, 0);
+            ::kill(nPid, SIGKILL);
+            ::waitpid(nPid, &nStatus, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -213,6 +225,7 @@ COrvidServerLauncher::~COrvidServerLauncher()
 
 void COrvidServerLauncher::start(const std::string &strPath, bool bKillOld)
 {
+    m_strPath = strPath;
     const size_t nSep = strPath.find_last_of("/\\");
     m_strExeName = nSep == std::string::npos ? strPath : strPath.substr(nSep + 1);
     m_strExeDir = nSep == std::string::npos ? std::string() : strPath.substr(0, nSep);

@@ -61,15 +61,20 @@ public:
     COrvidServerLauncher &operator=(const COrvidServerLauncher &) = delete;
 
     std::string getExeName() const { return m_strExeName; }
+    // Ends the process as the destructor does and starts the viewer again the same way (a
+    // viewer that hangs is replaced); false when no candidate started.
+    bool restart();
     // The viewer's process id; -1 when no candidate started.
     pid_t processId() const { return m_nPid; }
     // The candidates refused, each with the reason, for the owner to log.
     const std::vector<std::string> &refusals() const { return m_vecRefusals; }
 
 private:
+    void stop();
     void start(const std::string &strPath, bool bKillOld);
     bool tryStart(const std::string &strExecutable, const std::string &strWorkingDir);
 
+    std::string m_strPath;
     std::string m_strPipeName;
     std::string m_strExeName;
     std::string m_strExeDir;

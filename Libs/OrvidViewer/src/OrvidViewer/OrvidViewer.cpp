@@ -117,6 +117,9 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
             if (CMXRuntime *poRuntime = CMXRuntime::instance(0))
                 poRuntime->sendSurveyInfoToHelm(strClient.toStdString());
         };
+    if (!oParts.fnRestartViewerProcess)
+        oParts.fnRestartViewerProcess
+            = [] { return QStringLiteral("this station was started without a viewer program"); };
     return oParts;
 }
 
@@ -224,18 +227,8 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
 {
     if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::COrvidViewer ctror");
-    m_ptrClient = std::make_shared<QtClient::MessageClient>(
-        strName.toLatin1().toStdString(), m_oTimings.oPipes, m_oTimings.oShutdown);
-    if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
-        m_ptrClient->dispatcher()->startWriterThread();
-        QtClient::registerQuarnFactories(*m_ptrClient);
-        qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
-            "std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>");
-        m_ptrClient->reader()->addMessageReceiver(this);
-        m_ptrClient->reader()->addErrorReceiver(this);
-    } else {
-        qDebug("CMapView2D - Failed to connect to Orvid server");
-    }
+    m_strPipeName = strName.toLatin1().toStdString();
+    connectClient();
     m_poItemModel = new QStandardItemModel();
     makeColorMapEditor();
     m_poDataManager = m_oParts.fnMakeDataManager();
@@ -270,6 +263,22 @@ COrvidViewer::~COrvidViewer()
     m_poItemModel = nullptr;
     delete m_poColorMapDlg;
     m_poColorMapDlg = nullptr;
+}
+
+void COrvidViewer::connectClient()
+{
+    m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
+                                                            m_oTimings.oShutdown);
+    if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
+        m_ptrClient->dispatcher()->startWriterThread();
+        QtClient::registerQuarnFactories(*m_ptrClient);
+        qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
+            "std::shared_ptr<const Vorn::Orvid::QtClient::IMessage>");
+        m_ptrClient->reader()->addMessageReceiver(this);
+        m_ptrClient->reader()->addErrorReceiver(this);
+    } else {
+        qDebug("CMapView2D - Failed to connect to Orvid server");
+    }
 }
 
 void COrvidViewer::makeColorMapEditor()
@@ -409,6 +418,11 @@ void COrvidViewer::initScenario()
         m_oParts.fnExitProcess(-2);
         return;
     }
+    sendLayers();
+}
+
+void COrvidViewer::sendLayers()
+{
     CreateLayersMessage oLayers;
     for (const SLayer &oLayer : m_vecLayers) {
         LayerData oEntry;
@@ -565,8 +579,10 @@ void COrvidViewer::checkLiveness()
         m_bLivenessAsking = true;
         const int nAnswer = runBox(oBox);
         m_bLivenessAsking = false;
-        if (nAnswer == QMessageBox::Yes)
+        if (nAnswer == QMessageBox::Yes) {
             Q_EMIT restartDSXGui();
+            restartViewer();
+        }
     }
     ++m_nUnansweredLiveness;
 }

@@ -102,6 +102,11 @@ public:
                       QVBoxLayout *poLayout);
     void initScenario();
     virtual void initViewer(int nMode);
+    // A viewer that stopped answering: ends its process, starts a new one, connects and
+    // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
+    // graticule, survey grids, GeoTIFF overlays, labels, plan). False, after telling the
+    // operator, when it could not.
+    bool restartViewer();
     void createPlanningLink(bool bHelm);
     void makeColorMapEditor();
 
@@ -422,6 +427,14 @@ private:
     void sendCamera(double dX, double dY, double dHeight);
     void setConfig(const char *pszKey, const char *pszValue);
     void connectHostWindow();
+    void connectClient();
+    void sendLayers();
+    // Restart steps: the old connection and window go, the new ones come, the scene follows.
+    QString restartSteps();
+    void dropConnection();
+    QString reconnect();
+    void rebuildScene();
+    void tellRestartFailed(const QString &strWhy);
     void onLivenessResponse();
     void checkLiveness();
     void refreshGridColours();
@@ -463,6 +476,7 @@ private:
 
     SOrvidViewerParts m_oParts;
     SOrvidViewerTimings m_oTimings;
+    std::string m_strPipeName;
     int32_t m_nProcessingMode = 0;
     // A child of the host widget: when the map view takes its widgets down first, the camera
     // poll and the tooltips that still run must find it gone, not dangling.

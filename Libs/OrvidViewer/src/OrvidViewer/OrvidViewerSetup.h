@@ -74,6 +74,10 @@ struct SOrvidViewerParts {
     std::function<QAction *(QMenu &)> fnExecMenu;
     // Hands the current survey's projection and grid index to the helm display.
     std::function<void(const QString &strClient)> fnSendSurveyInfoToHelm;
+    // Ends the viewer process, if one runs, and starts a new one on the viewer object's pipe:
+    // empty when it started, else why not. The station's entry hands in its launcher; without
+    // one there is no program to start.
+    std::function<QString()> fnRestartViewerProcess;
 };
 
 // What the map side gives the viewer object; installed by the map view.

@@ -8,6 +8,7 @@
 #include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
+#include "OrvidClient/MessageWriter.h"
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
 
@@ -50,6 +51,11 @@ void COrvidViewer::onErrorMessageReceived(const ErrorMessage *message)
         LOG4CPLUS_WARN(oLogger, strText.toLocal8Bit().toStdString());
     if (m_poHostWindow)
         m_poHostWindow->endDelayServerMessages();
+    // A viewer that did not read for a while has not seen what was sent meanwhile: a
+    // liveness request among it would be waited for until the restart question.
+    if (message->Message == QtClient::MessageWriter::kWriteResumedText && m_poLivenessTimer
+        && m_poLivenessTimer->isActive())
+        send(QueryInteractionActionsMessage{});
 }
 
 void COrvidViewer::onHandshakeMessageReceived(const HandshakeMessage *message)

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -168,6 +169,27 @@ CShipModel::CShipModel(std::shared_ptr<QtClient::MessageDispatcher> ptrDispatche
 {}
 
 CShipModel::~CShipModel() = default;
+
+void CShipModel::reconnect(std::shared_ptr<QtClient::MessageDispatcher> ptrDispatcher)
+{
+    std::scoped_lock oLocks(m_oMutex, m_oTailMutex);
+    m_ptrDispatcher = std::move(ptrDispatcher);
+    for (int nSlot = 0; nSlot < kSlots; ++nSlot) {
+        m_abCreated[nSlot] = false;
+        m_abBuilt[nSlot] = false;
+        m_abBuiltAsMarker[nSlot] = false;
+    }
+    m_nCogId = 0;
+    m_bCameraSet = false;
+    m_bCubeHidden = false;
+    for (const uint64_t nId : qAsConst(m_mapTails)) {
+        try {
+            objectIdAllocator().release(nId);
+        } catch (const std::invalid_argument &) {}
+    }
+    m_mapTails.clear();
+    m_lstSeenTails.clear();
+}
 
 template <class T>
 void CShipModel::send(const T &oMessage)

@@ -61,6 +61,9 @@ public:
 
     // Easting and northing in centimetres, heading in 1/100 degree.
     virtual void updatePosition(int nX, int nY, int nHeading, const QString &strShipId);
+    // A new viewer process: writes go to its connection, and the vessels, course vector and
+    // depth tails are made again there with the next position and the next tail points.
+    void reconnect(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptrDispatcher);
     // One raw position datagram for the motion estimate.
     virtual void onShipPosition(const QByteArray &baDatagram);
     virtual void getPosition(int &nX, int &nY);

@@ -1,0 +1,141 @@
+// Bringing back a viewer that stopped answering: a new process on the same pipe, a new
+// connection and window, and the scene the station had built in the old one.
+#include "OrvidViewer/OrvidViewer.h"
+
+#include "OrvidViewer/ObjectIds.h"
+#include "OrvidViewer/OrvidDataManager.h"
+#include "OrvidViewer/OrvidObjs.h"
+#include "OrvidViewer/PlanningInterf.h"
+#include "OrvidViewer/PlanningLib.h"
+#include "OrvidViewer/ShipModel.h"
+#include "OrvidViewer/ViewerShared.h"
+
+#include "OrvidClient/OrvidHostWindow.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+bool COrvidViewer::restartViewer()
+{
+    LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer");
+    if (m_bDetached)
+        return false;
+    for (QTimer *poTimer : {m_poCameraTimer, m_poGridColourTimer, m_poLivenessTimer})
+        if (poTimer)
+            poTimer->stop();
+    // Ending one process and starting another takes seconds, and the window waits meanwhile.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString strWhy = restartSteps();
+    QGuiApplication::restoreOverrideCursor();
+    if (!strWhy.isEmpty()) {
+        tellRestartFailed(strWhy);
+        return false;
+    }
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
+    return true;
+}
+
+QString COrvidViewer::restartSteps()
+{
+    // The old process goes first: writes to a pipe nobody reads then fail at once, and the
+    // old connection ends without waiting out its write bounds.
+    QString strWhy = m_oParts.fnRestartViewerProcess();
+    // Without a new process there is nothing to connect to: what there was stays.
+    if (!strWhy.isEmpty())
+        return strWhy;
+    dropConnection();
+    strWhy = reconnect();
+    if (strWhy.isEmpty())
+        rebuildScene();
+    return strWhy;
+}
+
+void COrvidViewer::dropConnection()
+{
+    if (m_ptrClient && m_ptrClient->reader()) {
+        m_ptrClient->reader()->removeMessageReceiver(this);
+        m_ptrClient->reader()->removeErrorReceiver(this);
+    }
+    delete m_poHostWindow;
+    m_poHostWindow = nullptr;
+    m_ptrClient.reset();
+}
+
+QString COrvidViewer::reconnect()
+{
+    connectClient();
+    if (!m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
+        return tr("the new viewer's pipes could not be opened");
+    createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
+    if (!m_poHostWindow)
+        return tr("the new viewer did not make its window");
+    return QString();
+}
+
+// The same steps as at start, then what the operator had added since: the parts that write
+// to the viewer take the new connection, and the objects they made are made again.
+void COrvidViewer::rebuildScene()
+{
+    sendLayers();
+    if (const std::shared_ptr<CPlanningLib> ptrLib = planningLib())
+        ptrLib->setDispatcher(getDispatcher());
+    if (m_ptrUserObjects)
+        m_ptrUserObjects->setDispatcher(getDispatcher());
+    if (m_poShipModel)
+        m_poShipModel->reconnect(getDispatcher());
+    // Ids of objects the old viewer had: the new one knows none of them.
+    m_nGraticuleId = 0;
+    m_nGridLinesId = 0;
+    m_nTailLegendId = 0;
+    m_bTailLegendCreated = false;
+    m_bCogVectorBuilt = false;
+    initViewer(m_nProcessingMode);
+    if (m_nLoggingLabelId != 0) {
+        placeLoggingLabel(true);
+        setObjectVisible(m_nLoggingLabelId, m_bLoggingLabelVisible);
+    }
+    if (m_nModeLabelId != 0) {
+        const bool bShow = m_bModeLabelLastShow;
+        const int nKind = m_nModeLabelLastType;
+        m_nModeLabelId = 0;
+        m_bModeLabelLastShow = !bShow;
+        setModeLabel(bShow, nKind);
+    }
+    if (m_poDataManager) {
+        const QString strActive = m_poDataManager->activeSurveyId();
+        const QString strRealTime = m_poDataManager->realTimeSurveyPath();
+        for (const QString &strSurvey : m_poDataManager->getSurveys()) {
+            m_poDataManager->closeSurvey(strSurvey);
+            m_poDataManager->openSurvey(strSurvey, false, strSurvey == strRealTime, true);
+        }
+        if (!strActive.isEmpty())
+            m_poDataManager->setActiveSurvey(strActive);
+        QStringList lstTiffs;
+        getTiffPaths(lstTiffs);
+        for (const QString &strTiff : lstTiffs) {
+            unloadTiff(strTiff);
+            addTIFF(strTiff, 0);
+        }
+    }
+    const QString strPlan = CPlanningInterf::plansDir() + QStringLiteral("_current.asciiplan");
+    if (m_poPlanning && QFileInfo::exists(strPlan))
+        openPlanJob(strPlan);
+}
+
+void COrvidViewer::tellRestartFailed(const QString &strWhy)
+{
+    LOG4CPLUS_ERROR(orvidviewer::viewerLogger(),
+                    "The 3D viewer could not be restarted: " << strWhy.toStdString());
+    QMessageBox oBox(QMessageBox::Critical, tr("DSX Message"),
+                     tr("Geographical view could not be restarted: %1.\nRestart DSX to get it "
+                        "back.")
+                         .arg(strWhy),
+                     QMessageBox::Ok);
+    runBox(oBox);
+}
