@@ -333,9 +333,10 @@ TEST(CloseSequence, SaveOnCloseAfterLoadPreferencesWritesTheLayoutGuiIniNames)
             << "the layout gui.ini names does not hold the window as it was closed";
         EXPECT_TRUE(vdsxtest::readBytes(strStarted) == oStarted)
             << "the layout the window started with was written over";
-        if (!oRow.bInConfigFolder)
+        if (!oRow.bInConfigFolder) {
             EXPECT_TRUE(vdsxtest::readBytes(strLoaded) == oLoaded)
                 << "the layout loaded from another folder was written over";
+        }
         QFile::remove(oConfig.filePath(strFileName));
         QFile::remove(strLoaded);
     }

@@ -396,8 +396,9 @@ TEST_F(GclGraphTest, AxisTitlesStayApart)
         EXPECT_LE(oRight[0] + wr, float(c.nWidth));
         EXPECT_LE(oRight[1] + hr, float(nHeight));
         EXPECT_EQ(c.bSameLine, oLeft[1] == oRight[1]);
-        if (c.bSameLine)
+        if (c.bSameLine) {
             EXPECT_LE(oLeft[0] + wl, oRight[0]);
+        }
     }
     // Widened again, the dropped title comes back in its corner.
     m_poGraph->setLabelText(5, "Active Sensor", false);

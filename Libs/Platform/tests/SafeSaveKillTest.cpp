@@ -138,8 +138,9 @@ TEST(SafeSaveKill, AKillAtEveryFileStepOfACloseAndAStartLeavesWholeFilesAndNoLef
             EXPECT_TRUE(strGen == QLatin1String("g0") || strGen == QLatin1String("g1"))
                 << oUnit.pszFile << " " << (oUnit.pszGroup ? oUnit.pszGroup : "") << ": "
                 << strGen.toStdString();
-            if (bFinished)
+            if (bFinished) {
                 EXPECT_EQ(strGen.toStdString(), "g1") << oUnit.pszFile;
+            }
             lstStates << (strGen == QLatin1String("g1")   ? QStringLiteral("new")
                           : strGen == QLatin1String("g0") ? QStringLiteral("old")
                                                           : strGen);

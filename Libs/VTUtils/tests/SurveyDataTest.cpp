@@ -252,8 +252,9 @@ TEST(SurveyDataBadInput, SetUpAndGridIndexAreReadOrRefusedWithoutBlocking)
         EXPECT_EQ(strSurvey, "Fallback_Ostrea_40");
         EXPECT_EQ(QFileInfo(QStringLiteral("/dev/zero")).isFile(), false);
         // Garble is not the set-up, and no save writes its defaults and the garble over it.
-        if (bRandom)
+        if (bRandom) {
             EXPECT_TRUE(vdsxtest::readBytes(iniPath()) == oMade);
+        }
 
         const QString strGrid = strDir + QStringLiteral("/grid");
         QDir().mkpath(strGrid);
