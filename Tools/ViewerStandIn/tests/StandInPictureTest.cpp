@@ -6,6 +6,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "StandInProcess.h"
+#include "X11HostRig.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,44 +31,18 @@ using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Extensions::Quarn;
 using std::chrono::milliseconds;
 
+using orvidtest::kFastOpen;
+using orvidtest::kHostWaits;
+using orvidtest::kShortWaits;
+using orvidtest::SShownHost;
+
 namespace {
-
-// Chosen before the shared main makes the application, which keeps a platform already set.
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
-#define SKIP_WITHOUT_X11()                                                                         \
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))                                   \
-    GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set); run under scripts/test.sh or "   \
-                    "Xvfb"
-
-const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(1000)};
-const SShutdownWaits kShortWaits{milliseconds(200), milliseconds(200)};
-const SHostWindowWaits kHostWaits{milliseconds(3000), SDestroyWaits{10, milliseconds(400), 1}};
 
 constexpr QRgb kWater = 0xff3366cc;
 constexpr QRgb kVessel = 0xffffff00;
 constexpr QRgb kTail = 0xffff0000;
 constexpr QRgb kLine = 0xff00ff00;
 constexpr QRgb kLabel = 0xffff00ff;
-
-// A shown top-level window holding the host window, the way the station's dock holds it.
-struct SShownHost {
-    QWidget oTop;
-    OrvidHostWindow *poHost;
-    explicit SShownHost(const QSize &oSize) : poHost(new OrvidHostWindow(nullptr, kHostWaits))
-    {
-        auto *poLayout = new QVBoxLayout(&oTop);
-        poLayout->setContentsMargins(0, 0, 0, 0);
-        poLayout->addWidget(poHost);
-        poHost->setPixelRatioSource([] { return 1.0; });
-        oTop.resize(oSize);
-        oTop.show();
-    }
-};
 
 Color colour(float fR, float fG, float fB)
 {

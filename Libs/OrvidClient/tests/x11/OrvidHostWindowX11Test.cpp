@@ -6,6 +6,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/X11Windows.h"
 #include "StandInProcess.h"
+#include "X11HostRig.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +33,14 @@ using namespace Vorn::Orvid::QtClient;
 using namespace Vantrel::Vorn::Orvid;
 using std::chrono::milliseconds;
 
+using orvidtest::kFastOpen;
+using orvidtest::kHostWaits;
+using orvidtest::kShortWaits;
+using orvidtest::SShownHost;
+
 namespace {
 
-// Chosen before the shared main makes the application, which keeps a platform already set.
-const bool s_bXcbChosen = [] {
-    if (std::getenv("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}();
-
 constexpr QRgb kStandInColour = 0xff3366cc;
-const SPipeTimings kFastOpen{100, milliseconds(20), milliseconds(1000)};
-const SShutdownWaits kShortWaits{milliseconds(200), milliseconds(200)};
-const SHostWindowWaits kHostWaits{milliseconds(3000), SDestroyWaits{10, milliseconds(400), 1}};
-
-#define SKIP_WITHOUT_X11()                                                                         \
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))                                   \
-    GTEST_SKIP() << "needs the xcb platform (DISPLAY is not set); run under scripts/test.sh or "   \
-                    "Xvfb"
 
 // What the server says about one window, through a connection of the test's own.
 class CX11Query
@@ -116,21 +107,6 @@ std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
     }
     return vec;
 }
-
-// A shown top-level window holding the host window, the way the station's dock holds it.
-struct SShownHost {
-    QWidget oTop;
-    OrvidHostWindow *poHost;
-    explicit SShownHost(const QSize &oSize) : poHost(new OrvidHostWindow(nullptr, kHostWaits))
-    {
-        auto *poLayout = new QVBoxLayout(&oTop);
-        poLayout->setContentsMargins(0, 0, 0, 0);
-        poLayout->addWidget(poHost);
-        poHost->setPixelRatioSource([] { return 1.0; });
-        oTop.resize(oSize);
-        oTop.show();
-    }
-};
 
 // The X errors Qt reports for its own connection while it lives (the server tells of a failed
 // request later, in its stream of events).
