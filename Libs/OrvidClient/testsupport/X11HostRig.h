@@ -5,14 +5,19 @@
 
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/OrvidHostWindow.h"
+#include "StandInProcess.h"
 
 #include <QGuiApplication>
 #include <QSize>
+#include <QStringList>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace orvidtest {
 
@@ -44,6 +49,33 @@ struct SShownHost {
         poHost->setPixelRatioSource([] { return 1.0; });
         oTop.resize(oSize);
         oTop.show();
+    }
+};
+
+// A viewer stand-in of the given program making that many child windows, with a client on
+// its pipes and a shown host window to embed them in.
+struct SEmbeddedStandIn {
+    CStandInProcess oStandIn;
+    std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> ptrClient;
+    SShownHost oShown;
+    std::vector<uint32_t> vecChildren;
+
+    SEmbeddedStandIn(const QString &strProgram, int nChildren, const QSize &oSize)
+        : oStandIn(strProgram, QString(), {QStringLiteral("--x11-children=%1").arg(nChildren)}),
+          ptrClient(std::make_shared<Vorn::Orvid::QtClient::MessageClient>(oStandIn.pipeName(),
+                                                                           kFastOpen, kShortWaits)),
+          oShown(oSize)
+    {}
+
+    // Embeds the stand-in's windows once the host shows; false when the client has no pipes
+    // or the host never showed.
+    bool embed()
+    {
+        if (!ptrClient->dispatcher() || !QTest::qWaitForWindowExposed(&oShown.oTop))
+            return false;
+        oShown.poHost->init(ptrClient, {});
+        vecChildren = oStandIn.loggedChildWindows();
+        return true;
     }
 };
 

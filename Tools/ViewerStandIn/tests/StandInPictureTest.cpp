@@ -123,13 +123,10 @@ bool colourNear(const QImage &oImage, const QPointF &oAt, QRgb nColour)
 TEST(ViewerStandInPicture, ShowsTheVesselItsTailAndALineWhereTheCameraLooks)
 {
     SKIP_WITHOUT_X11();
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString(), {"--x11-children=1"});
-    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
-    ASSERT_TRUE(ptrClient->dispatcher());
-    SShownHost oShown(QSize(400, 300));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
-    oShown.poHost->init(ptrClient, {});
-    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    orvidtest::SEmbeddedStandIn oRig(VDSX_VIEWER_STAND_IN, 1, QSize(400, 300));
+    ASSERT_TRUE(oRig.embed());
+    const auto &ptrClient = oRig.ptrClient;
+    const std::vector<uint32_t> &vecChildren = oRig.vecChildren;
     ASSERT_EQ(vecChildren.size(), 1u);
     sendScene(*ptrClient->dispatcher());
 
@@ -201,13 +198,10 @@ bool anywhere(const QImage &oImage, QRgb nColour)
 TEST(ViewerStandInPicture, FitsTheObjectsBeforeAnyCameraAndLeavesOutWhatIsHiddenOrGone)
 {
     SKIP_WITHOUT_X11();
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString(), {"--x11-children=1"});
-    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
-    ASSERT_TRUE(ptrClient->dispatcher());
-    SShownHost oShown(QSize(400, 300));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
-    oShown.poHost->init(ptrClient, {});
-    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    orvidtest::SEmbeddedStandIn oRig(VDSX_VIEWER_STAND_IN, 1, QSize(400, 300));
+    ASSERT_TRUE(oRig.embed());
+    const auto &ptrClient = oRig.ptrClient;
+    const std::vector<uint32_t> &vecChildren = oRig.vecChildren;
     ASSERT_EQ(vecChildren.size(), 1u);
     MessageDispatcher &oSend = *ptrClient->dispatcher();
     sendScene(oSend);

@@ -224,13 +224,10 @@ TEST(OrvidHostWindowX11, EmbedsTheViewersOnlyWindowFollowsResizesAndDestroysOnDe
 TEST(OrvidHostWindowX11, TwoViewerWindowsAreLeftUnwrapped)
 {
     SKIP_WITHOUT_X11();
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, QString(), {"--x11-children=2"});
-    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
-    ASSERT_TRUE(ptrClient->dispatcher());
-    SShownHost oShown(QSize(300, 200));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
-    oShown.poHost->init(ptrClient, {});
-    const std::vector<uint32_t> vecChildren = oStandIn.loggedChildWindows();
+    orvidtest::SEmbeddedStandIn oRig(VDSX_VIEWER_STAND_IN, 2, QSize(300, 200));
+    ASSERT_TRUE(oRig.embed());
+    const SShownHost &oShown = oRig.oShown;
+    const std::vector<uint32_t> &vecChildren = oRig.vecChildren;
     ASSERT_EQ(vecChildren.size(), 2u);
     EXPECT_EQ(oShown.poHost->container(), nullptr);
     CX11Query oX11;
