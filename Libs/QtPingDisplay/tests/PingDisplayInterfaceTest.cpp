@@ -349,6 +349,39 @@ TEST(PingDisplayInterface, DepthTickHandsEachNewRecordOverOnce)
     ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && g->runningThreads() == 0; }));
 }
 
+// A tick that comes after the first of the depth job's workers has finished, while the other
+// two still run, waits: the generator would drop the record while it stayed pending, and the
+// profile would never be drawn again.
+TEST(PingDisplayInterface, DepthTickWhileTheLastJobEndsLosesNoLaterPing)
+{
+    CRecordingDisplayFactory oFactory;
+    auto poIf = makeInterface(oFactory);
+    CPingDispGenerator *g = poIf->generator();
+    ASSERT_NE(g, nullptr);
+    QSignalSpy oCross(g, &CPingDispGenerator::signalCrossImg);
+    bool bTicked = false;
+    QObject::connect(g, &CPingDispGenerator::beamIntFinished, g, [&] {
+        if (bTicked)
+            return;
+        bTicked = true;
+        // The worker's end comes before its thread's: the job is still running here.
+        EXPECT_TRUE(g->isMpdBusy());
+        storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 2)));
+        poIf->timeoutDepthData();
+        // The hand-over's own trigger, should its timer fire before the threads have ended.
+        g->triggerMPDGeneration();
+    });
+    storeCopy(*poIf->depthBuffer(), buildMpd(makeMpdPing(8, 1)));
+    poIf->timeoutDepthData();
+    ASSERT_TRUE(waitFor([&] { return bTicked && !g->isMpdBusy(); }));
+    // The display's timer goes on ticking.
+    ASSERT_TRUE(waitFor([&] {
+        poIf->timeoutDepthData();
+        return oCross.count() == 2;
+    })) << oCross.count() << " profiles drawn, " << g->jobsStarted() << " jobs";
+    ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && g->runningThreads() == 0; }));
+}
+
 TEST(PingDisplayInterface, DisplayTickSendsProfileAndInstallationEverySecond)
 {
     CRecordingDisplayFactory oFactory;

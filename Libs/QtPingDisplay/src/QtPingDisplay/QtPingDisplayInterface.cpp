@@ -581,7 +581,10 @@ void CQtPingDisplayInterface::setWcdInterval(int)
 
 void CQtPingDisplayInterface::timeoutDepthData()
 {
-    if (!m_poDepth || !m_poGenerator || m_nDepthPending != 0)
+    // The first of the job's three workers to finish releases the pending count, while the
+    // other two still run: a record handed over then would be dropped by the busy generator
+    // and stay counted as pending, and the profile would never be drawn again.
+    if (!m_poDepth || !m_poGenerator || m_nDepthPending != 0 || m_poGenerator->isMpdBusy())
         return;
     PingDepthRecordPtr pCopy;
     {
