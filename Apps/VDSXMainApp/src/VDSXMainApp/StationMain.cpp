@@ -12,6 +12,7 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/FreeHeap.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include <log4cplus/initializer.h>
@@ -45,6 +47,7 @@ constexpr const char *kViewerExe = "Vantrel.Vorn.Orvid.exe";
 constexpr const char *kPipeName = "dsx5";
 constexpr int kViewerStopGraceMs = 2000;
 constexpr int kExitFilesNotSaved = 3;
+constexpr int kFreeHeapPeriodMs = 60 * 1000;
 
 // A log configuration that could not be used: the station logs as the demo installation does
 // and says so once, where the operator looks.
@@ -307,6 +310,12 @@ int stationMain(int nArgc, char **ppArgv)
         poWindow->activateWindow();
         poWindow->raise();
     }
+    // Pings of every size come and go for as long as the survey runs: without this the
+    // pages they freed stay with the station, and its size climbs long after the work has
+    // levelled off.
+    QTimer oFreeHeap;
+    QObject::connect(&oFreeHeap, &QTimer::timeout, [] { platform::returnFreeHeap(); });
+    oFreeHeap.start(kFreeHeapPeriodMs);
     QApplication::exec();
 
     qInstallMessageHandler(nullptr);
