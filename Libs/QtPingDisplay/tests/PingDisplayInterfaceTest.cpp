@@ -378,7 +378,8 @@ TEST(PingDisplayInterface, DepthTickWhileTheLastJobEndsLosesNoLaterPing)
     ASSERT_TRUE(waitFor([&] {
         poIf->timeoutDepthData();
         return oCross.count() == 2;
-    })) << oCross.count() << " profiles drawn, " << g->jobsStarted() << " jobs";
+    })) << oCross.count()
+        << " profiles drawn, " << g->jobsStarted() << " jobs";
     ASSERT_TRUE(waitFor([&] { return !poIf->depthPending() && g->runningThreads() == 0; }));
 }
 
