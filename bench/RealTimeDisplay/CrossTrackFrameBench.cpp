@@ -5,12 +5,10 @@
 // renders the scene without the update. "ratio" is frame over render; "core_10Hz" and
 // "core_60Hz" are the share of one core a frame rate of 10 or 60 per second takes. Needs
 // an X server with GLX (Xvfb will do).
-#include "FrameBench.h"
+#include "DepthFrameBench.h"
 
 #include "RealTimeDisplay/RtdCrossTrackDecoder.h"
 #include "RealTimeDisplay/RtdCrossTrackDisplay.h"
-#include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RtdDgmBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,61 +16,34 @@
 #include <string>
 #include <thread>
 
-using namespace rtdtest;
-
 namespace {
 const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 1024;
 
-struct SBench {
-    CGfxGLRenderFixture oFixture;
-    std::unique_ptr<CRtdDepthBuffer> poDepth;
-    std::unique_ptr<CRtdCrossTrackDecoder> poDecoder;
-    std::unique_ptr<CRtdCrossTrackDisplay> poDisplay;
-    uint16_t nPing = 1;
-    bool bReady = false;
-    std::string sError;
-
-    void storePing()
-    {
-        SMpdPing p = makeMpdPing(kBeams, nPing);
-        p.h.nSeconds += nPing;
-        ++nPing;
-        storeFrameCopy(*poDepth, buildMpd(p));
-    }
+struct SBench : SDepthFrameBench<CRtdCrossTrackDecoder, CRtdCrossTrackDisplay> {
+    void storePing() { storeNextPing(kBeams, nullptr); }
 };
 
-SBench &bench()
+void setUp(SBench &b)
 {
-    frameBenchApplication("CrossTrackFrameBench");
-    static SBench b;
-    if (b.bReady || !b.sError.empty())
-        return b;
-    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
-        return b;
-    b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
-    b.poDecoder = std::make_unique<CRtdCrossTrackDecoder>("CTD0_DECODER", nullptr, 0);
+    b.makeDisplay("CTD0_DECODER");
+    // The display's own update decodes the buffer's newest ping.
     b.poDecoder->m_poDepthBuffer = b.poDepth.get();
-    b.poDisplay = std::make_unique<CRtdCrossTrackDisplay>(nullptr);
-    b.poDisplay->setDecoder(b.poDecoder.get());
     b.poDisplay->setNumHeads(1);
     b.poDisplay->setDepthTextVisible(true);
     b.poDisplay->setActive();
     b.storePing();
     b.storePing();
     b.poDisplay->update(false);
-    b.bReady = true;
-    return b;
 }
 
 void BM_CrossTrackFrame(benchmark::State &oState)
 {
-    SBench &b = bench();
-    if (!b.bReady) {
-        oState.SkipWithError(b.sError.c_str());
+    SBench *poBench = frameBench(oState, "CrossTrackFrameBench", kWidth, kHeight, &setUp);
+    if (!poBench)
         return;
-    }
+    SBench &b = *poBench;
     const double fFrameMs
         = measureUpdateAgainstDraw(oState, b.oFixture, *b.poDisplay, nullptr, [&] {
               b.storePing();

@@ -55,6 +55,35 @@ inline bool startFrameBench(CGfxGLRenderFixture &oFixture, int nWidth, int nHeig
     return true;
 }
 
+// What a display frame benchmark keeps from its first case on: the off-screen fixture, the
+// number of the next ping it makes, and whether the set-up came through (or why not).
+struct SFrameBenchBase {
+    CGfxGLRenderFixture oFixture;
+    uint16_t nPing = 1;
+    bool bReady = false;
+    std::string sError;
+};
+
+// The benchmark's state S (an SFrameBenchBase), made on the first call: the application named
+// szName, the off-screen framebuffer of the given size and the libraries, then fnSetUp. Null,
+// the case skipped with the reason, when there is no GL context to be had.
+template <typename S>
+S *frameBench(benchmark::State &oState, const char *szName, int nWidth, int nHeight,
+              void (*fnSetUp)(S &))
+{
+    frameBenchApplication(szName);
+    static S b;
+    if (!b.bReady && b.sError.empty() && startFrameBench(b.oFixture, nWidth, nHeight, b.sError)) {
+        fnSetUp(b);
+        b.bReady = true;
+    }
+    if (!b.bReady) {
+        oState.SkipWithError(b.sError.c_str());
+        return nullptr;
+    }
+    return &b;
+}
+
 // A heap copy as the ping-display chain hands it to a buffer; the buffer owns it once
 // store() accepts it.
 template <typename B>
@@ -118,4 +147,34 @@ inline double measureUpdateAgainstDraw(benchmark::State &oState, CGfxGLRenderFix
             oFixture.renderOnly(oView);
         },
         [&] { oFixture.renderOnly(oView); });
+}
+
+// A display's frame whose worker decodes the next ping before it, untimed (b.decodePing()):
+// update(true), then the drawing, against the drawing alone.
+template <typename S>
+double measureDecodedFrame(benchmark::State &oState, S &b)
+{
+    return measureUpdateAgainstDraw(
+        oState, b.oFixture, *b.poDisplay, [&] { b.decodePing(); },
+        [&] { b.poDisplay->update(true); });
+}
+
+// The scene drawn through the display's own node against the same picture drawn through
+// another node: fnShowOwn(true) shows the own node alone, fnShowOwn(false) the other alone.
+// Reports both in ms (cpu_ms_node and szOther) and their ratio.
+inline double measureNodeAgainst(benchmark::State &oState, CGfxGLRenderFixture &oFixture,
+                                 CGfxVpViewport &oView, const std::function<void(bool)> &fnShowOwn,
+                                 const char *szOther)
+{
+    return measureFrameAgainstBase(
+        oState, nullptr,
+        [&] {
+            fnShowOwn(true);
+            oFixture.renderOnly(oView);
+        },
+        [&] {
+            fnShowOwn(false);
+            oFixture.renderOnly(oView);
+        },
+        "cpu_ms_node", szOther);
 }

@@ -32,14 +32,10 @@ const int kHeight = 600;
 const unsigned kBeams = 512;
 const unsigned kSamples = 1000;
 
-struct SBench {
-    CGfxGLRenderFixture oFixture;
+struct SBench : SFrameBenchBase {
     std::unique_ptr<CRtdWaterColDecoder> poDecoder;
     std::unique_ptr<CRtdWaterColDisplay> poDisplay;
     Bytes aHeads[2];
-    uint16_t nPing = 1;
-    bool bReady = false;
-    std::string sError;
 
     // The worker's part: the next ping's two heads into the record-path images.
     void decodePing()
@@ -60,14 +56,8 @@ struct SBench {
     }
 };
 
-SBench &bench()
+void setUp(SBench &b)
 {
-    frameBenchApplication("WaterColumnFrameBench");
-    static SBench b;
-    if (b.bReady || !b.sError.empty())
-        return b;
-    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
-        return b;
     b.poDecoder = std::make_unique<CRtdWaterColDecoder>("WCD0_DECODER", nullptr, 0, 0, 0);
     b.poDisplay = std::make_unique<CRtdWaterColDisplay>(nullptr);
     b.poDisplay->setDecoder(b.poDecoder.get());
@@ -75,30 +65,26 @@ SBench &bench()
     b.poDisplay->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
     b.decodePing();
     b.poDisplay->update(true);
-    b.bReady = true;
-    return b;
+}
+
+SBench *bench(benchmark::State &oState)
+{
+    return frameBench(oState, "WaterColumnFrameBench", kWidth, kHeight, &setUp);
 }
 
 void BM_WaterColumnFrame(benchmark::State &oState)
 {
-    SBench &b = bench();
-    if (!b.bReady) {
-        oState.SkipWithError(b.sError.c_str());
-        return;
-    }
-    measureUpdateAgainstDraw(
-        oState, b.oFixture, *b.poDisplay, [&] { b.decodePing(); },
-        [&] { b.poDisplay->update(true); });
+    if (SBench *b = bench(oState))
+        measureDecodedFrame(oState, *b);
 }
 BENCHMARK(BM_WaterColumnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_WaterColumnNodeAgainstQuadMesh(benchmark::State &oState)
 {
-    SBench &b = bench();
-    if (!b.bReady) {
-        oState.SkipWithError(b.sError.c_str());
+    SBench *poBench = bench(oState);
+    if (!poBench)
         return;
-    }
+    SBench &b = *poBench;
     CRtdWaterColDataSh *poImage = b.poDisplay->getImage(1);
     CRtdWaterColDataSh *poOther = b.poDisplay->getImage(2);
     const CRtdWaterColData &d = *CRtdWaterColDecoder::getHeadData(1);
@@ -124,19 +110,13 @@ void BM_WaterColumnNodeAgainstQuadMesh(benchmark::State &oState)
                       false);
     b.poDisplay->addShape(0, poMesh);
     poOther->setVisible(false);
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            poImage->setVisible(true);
-            poMesh->setVisible(false);
-            b.oFixture.renderOnly(*b.poDisplay);
+    measureNodeAgainst(
+        oState, b.oFixture, *b.poDisplay,
+        [&](bool bOwn) {
+            poImage->setVisible(bOwn);
+            poMesh->setVisible(!bOwn);
         },
-        [&] {
-            poImage->setVisible(false);
-            poMesh->setVisible(true);
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        "cpu_ms_node", "cpu_ms_quadmesh");
+        "cpu_ms_quadmesh");
     b.poDisplay->removeShape(0, poMesh);
     poMesh->unref();
     poImage->setVisible(true);

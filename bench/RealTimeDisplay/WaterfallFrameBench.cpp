@@ -7,19 +7,17 @@
 // colours) once through the grid node and once through Coin's SoIndexedTriangleStripSet.
 // "ratio" is frame (or node) over its baseline; "core_10Hz" the share of one core ten
 // frames a second take. Needs an X server with GLX (Xvfb will do).
-#include "FrameBench.h"
+#include "DepthFrameBench.h"
 
 #include "Graphics/GclView3D.h"
 #include "Graphics/GfxGridStrips.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxVwFullViewer.h"
-#include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
-#include "RtdDgmBuilder.h"
 
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
@@ -36,32 +34,20 @@
 #include <string>
 #include <vector>
 
-using namespace rtdtest;
-
 namespace {
 const int kWidth = 800;
 const int kHeight = 600;
 const unsigned kBeams = 1024;
 const uint32_t kWorkerBit = 0x400;
 
-struct SBench {
-    CGfxGLRenderFixture oFixture;
-    std::unique_ptr<CRtdDepthBuffer> poDepth;
-    std::unique_ptr<CRtdWaterfallDecoder> poDecoder;
-    std::unique_ptr<CRtdWaterfallDisplay> poDisplay;
-    uint16_t nPing = 1;
-    bool bReady = false;
-    std::string sError;
-
+struct SBench : SDepthFrameBench<CRtdWaterfallDecoder, CRtdWaterfallDisplay> {
     // The worker's part: a new ping into the record-path data.
     void decodePing()
     {
-        SMpdPing p = makeMpdPing(kBeams, nPing);
-        p.h.nSeconds += nPing;
-        for (size_t j = 0; j < p.aBeams.size(); ++j)
-            p.aBeams[j].fDepth += float((j + nPing) % 17) * 0.3f;
-        ++nPing;
-        storeFrameCopy(*poDepth, buildMpd(p));
+        storeNextPing(kBeams, [this](rtdtest::SMpdPing &p) {
+            for (size_t j = 0; j < p.aBeams.size(); ++j)
+                p.aBeams[j].fDepth += float((j + nPing) % 17) * 0.3f;
+        });
         CRtdDepthRecord *r = poDepth->getAt(poDepth->getCount() - 1);
         if (!r)
             return;
@@ -70,37 +56,25 @@ struct SBench {
     }
 };
 
-SBench &bench()
+void setUp(SBench &b)
 {
-    frameBenchApplication("WaterfallFrameBench");
-    static SBench b;
-    if (b.bReady || !b.sError.empty())
-        return b;
-    if (!startFrameBench(b.oFixture, kWidth, kHeight, b.sError))
-        return b;
-    b.poDepth = std::make_unique<CRtdDepthBuffer>(10, "PD0_DPT_BUF", nullptr, 0, 1);
-    b.poDecoder = std::make_unique<CRtdWaterfallDecoder>("WFD0_DECODER", nullptr, 0);
-    b.poDisplay = std::make_unique<CRtdWaterfallDisplay>(nullptr);
-    b.poDisplay->setDecoder(b.poDecoder.get());
+    b.makeDisplay("WFD0_DECODER");
     b.poDisplay->setActive();
     b.poDisplay->setWindowRegion(0u, 0u, unsigned(kWidth), unsigned(kHeight));
     for (unsigned i = 0; i < CRtdWaterfallDecoder::kRows; ++i)
         b.decodePing();
     b.poDisplay->update(true);
-    b.bReady = true;
-    return b;
+}
+
+SBench *bench(benchmark::State &oState)
+{
+    return frameBench(oState, "WaterfallFrameBench", kWidth, kHeight, &setUp);
 }
 
 void BM_WaterfallFrame(benchmark::State &oState)
 {
-    SBench &b = bench();
-    if (!b.bReady) {
-        oState.SkipWithError(b.sError.c_str());
-        return;
-    }
-    measureUpdateAgainstDraw(
-        oState, b.oFixture, *b.poDisplay, [&] { b.decodePing(); },
-        [&] { b.poDisplay->update(true); });
+    if (SBench *b = bench(oState))
+        measureDecodedFrame(oState, *b);
 }
 BENCHMARK(BM_WaterfallFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -163,11 +137,10 @@ SoSeparator *coinSurface(const CRtdWaterfallGridSo &oNode)
 
 void BM_WaterfallNodeAgainstCoinStrips(benchmark::State &oState)
 {
-    SBench &b = bench();
-    if (!b.bReady) {
-        oState.SkipWithError(b.sError.c_str());
+    SBench *poBench = bench(oState);
+    if (!poBench)
         return;
-    }
+    SBench &b = *poBench;
     CRtdWaterfallGridSh *poGrid = b.poDisplay->getGrid();
     CGfxVwFullViewer *poViewer = b.poDisplay->getDataViewport();
     // The Coin surface sits where the grid does; one of the two is drawn at a time.
@@ -180,19 +153,13 @@ void BM_WaterfallNodeAgainstCoinStrips(benchmark::State &oState)
     poSwitch->addChild(poCoin);
     poViewer->addNode(poSwitch);
     poSwitch->whichChild = SO_SWITCH_NONE;
-    measureFrameAgainstBase(
-        oState, nullptr,
-        [&] {
-            poGrid->setVisible(true);
-            poSwitch->whichChild = SO_SWITCH_NONE;
-            b.oFixture.renderOnly(*b.poDisplay);
+    measureNodeAgainst(
+        oState, b.oFixture, *b.poDisplay,
+        [&](bool bOwn) {
+            poGrid->setVisible(bOwn);
+            poSwitch->whichChild = bOwn ? SO_SWITCH_NONE : 0;
         },
-        [&] {
-            poGrid->setVisible(false);
-            poSwitch->whichChild = 0;
-            b.oFixture.renderOnly(*b.poDisplay);
-        },
-        "cpu_ms_node", "cpu_ms_coin");
+        "cpu_ms_coin");
     poGrid->setVisible(true);
     poViewer->removeNode(poSwitch);
     poSwitch->unref();

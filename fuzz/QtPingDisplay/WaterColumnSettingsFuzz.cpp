@@ -3,47 +3,35 @@
 // an offscreen water-column display), and the same bytes as gui.ini's "RUNTIME" group reach
 // a freshly built dock's colour maps (for every eighth input length).
 #include "FuzzFlags.h"
-#include "PingSettingsFuzzApp.h"
+#include "PingDockFuzz.h"
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PingDispSettings.h"
-#include "QtPingDisplay/PingOpt2Dlg.h"
-#include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtWaterColumnDisplay.h"
 #include "QtPingDisplay/QtWaterColumnSettings.h"
 
 #include <QFile>
 
 #include <cstdint>
-#include <memory>
 
 namespace {
-struct SFixture {
-    CPingSettingsFuzzApp oApp{"WaterColumnSettingsFuzz"};
-    SFixture() { poDock = std::make_unique<CQtWaterColumnDisplay>(QStringLiteral("Water Column")); }
-    std::unique_ptr<CQtWaterColumnDisplay> poDock;
-};
+CQtWaterColumnDisplay &dock()
+{
+    return SPingDockFuzz<CQtWaterColumnDisplay>::dock("WaterColumnSettingsFuzz", "Water Column");
+}
 } // namespace
 
 extern "C" const bool g_bVdsxFuzzFastUnwind = true;
 
-namespace {
-SFixture &fixture()
-{
-    static SFixture &s_oFixture = *new SFixture;
-    return s_oFixture;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
 {
     fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    fixture();
+    dock();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    SFixture &oFixture = fixture();
+    CQtWaterColumnDisplay &oDock = dock();
     if (!CPingSettingsFuzzApp::writeGroup("[WaterColumn]\n", pData, nSize))
         return 0;
     CPingDispSettings oSettings(watercolumn::kDisplayId, QString::fromLatin1(watercolumn::kGroup),
@@ -52,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     for (int nId : {watercolumn::eStartRngYVal, watercolumn::eStopRngYVal,
                     watercolumn::eStartRngXVal, watercolumn::eStopRngXVal})
         (void)watercolumn::rangeValue(oSettings.saved(nId));
-    CPingSettingsFuzzApp::passThroughDock(*oFixture.poDock);
+    CPingSettingsFuzzApp::passThroughDock(oDock);
 
     // A dock is dear to build: one input in eight goes to gui.ini as well.
     if (nSize % 8 != 0)
@@ -62,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         oIni.write("[RUNTIME]\n");
         oIni.write(reinterpret_cast<const char *>(pData), qint64(nSize));
         oIni.close();
-        CQtWaterColumnDisplay oDock(QStringLiteral("Water Column"));
-        oDock.onApply();
+        CQtWaterColumnDisplay oFresh(QStringLiteral("Water Column"));
+        oFresh.onApply();
     }
     return 0;
 }

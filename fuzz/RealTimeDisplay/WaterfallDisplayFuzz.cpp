@@ -4,15 +4,12 @@
 // then the normals, the box and a ray pick run over the surface. The second half feeds the
 // graphics layer's grid nodes arbitrary records and index grids. The first byte picks the
 // across unit, exaggeration, coordinate set and the records' count.
-#include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSoGrid.h"
-#include "RealTimeDisplay/RtdDepthBuffer.h"
-#include "RealTimeDisplay/RtdLibrary.h"
+#include "RealTimeDisplay/RtdDepthRecord.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
 #include "RealTimeDisplay/RtdWaterfallDisplay.h"
 #include "RealTimeDisplay/RtdWaterfallGridSh.h"
-#include "RtdFuzzStore.h"
-#include "RtdNullLogger.h"
+#include "RtdDepthDisplayFuzz.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
@@ -23,42 +20,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace {
 
-struct SFraming {
-    CRtdDepthBuffer oDepth;
-    CRtdWaterfallDecoder oDecoder;
-    SFraming(gcn::ILogger *poLog, int bNdf)
-        : oDepth(3, "DPT", poLog, 0, bNdf), oDecoder("WFD", poLog, 0)
-    {
-        oDecoder.m_poDepthBuffer = &oDepth;
-    }
-};
+using SWorld = rtdfuzz::SRtdDepthDisplayFuzz<CRtdWaterfallDisplay, CRtdWaterfallDecoder>;
 
-struct SAll {
-    rtdfuzz::CRtdNullLogger oLog;
-    SFraming aoFramings[2] = {{&oLog, 0}, {&oLog, 1}};
-    CRtdWaterfallDecoder oWorker{"WFW", &oLog, 0};
-    std::unique_ptr<CRtdWaterfallDisplay> poDisplay;
-
-    SAll()
-    {
-        initGfxLibrary(true);
-        rtdInitClasses();
-        poDisplay = std::make_unique<CRtdWaterfallDisplay>(&oLog);
-        poDisplay->setWindowRegion(0u, 0u, 400u, 300u);
-        poDisplay->setColorScaleVisible(true);
-    }
-};
-
-SAll &all()
+SWorld &world()
 {
-    static SAll *s_poAll = new SAll;
-    return *s_poAll;
+    return SWorld::world("WFD", "WFW",
+                         [](CRtdWaterfallDisplay &d) { d.setColorScaleVisible(true); });
 }
 
 void pickAndBox(SoNode *poNode)
@@ -109,35 +80,23 @@ void gridNodes(const uint8_t *pData, size_t nSize, uint8_t nMode)
 
 } // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    all();
+    world();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
-    SAll &s = all();
-    CRtdWaterfallDisplay &d = *s.poDisplay;
     const uint8_t nMode = nSize ? pData[0] : 0;
-    for (SFraming &f : s.aoFramings) {
-        d.setDecoder(&f.oDecoder);
-        d.setAcrossUnits(nMode & 1);
-        d.setScaleFactor((nMode >> 1) & 3);
-        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
-        rtdfuzz::storeCopy(f.oDepth, pData, nSize);
-        d.update(false);
-        {
-            CRtdBufferLock oLock(f.oDepth);
-            if (CRtdDepthRecord *r = f.oDepth.getNewest())
-                s.oWorker.decode(0x400, 0, r);
-        }
-        d.update(true);
-        pickAndBox(d.getGrid());
-    }
-    d.setDecoder(nullptr);
+    world().drawInBothFramings(
+        pData, nSize,
+        [nMode](CRtdWaterfallDisplay &d) {
+            d.setAcrossUnits(nMode & 1);
+            d.setScaleFactor((nMode >> 1) & 3);
+        },
+        [](CRtdWaterfallDecoder &oWorker, CRtdDepthRecord *r) { oWorker.decode(0x400, 0, r); },
+        [](CRtdWaterfallDisplay &d) { pickAndBox(d.getGrid()); });
     gridNodes(pData, nSize, nMode);
     return 0;
 }

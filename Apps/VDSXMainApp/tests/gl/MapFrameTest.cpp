@@ -1,10 +1,10 @@
 // The station with the viewer stand-in on an X server: the stand-in's window sits in the map
 // view's frame under the map toolbar, and it follows the station's window when that is
 // resized.
-#include "../StationRun.h"
-#include "../XWindowPixels.h"
+#include "StandInStation.h"
 
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-QList<quint32> frameAncestorsOf(xcb_connection_t *poConn, xcb_window_t nWindow)
-{
-    QList<quint32> lst;
-    for (int i = 0; i < 32 && nWindow; ++i) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> poTree(
-            xcb_query_tree_reply(poConn, xcb_query_tree(poConn, nWindow), nullptr), &std::free);
-        if (!poTree || poTree->parent == XCB_NONE)
-            break;
-        nWindow = poTree->parent;
-        lst << nWindow;
-    }
-    return lst;
-}
 
 QSize sizeOf(xcb_connection_t *poConn, xcb_window_t nWindow)
 {
@@ -44,29 +30,17 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server (DISPLAY is not set); run under scripts/test.sh or Xvfb";
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> poConn(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    ASSERT_EQ(xcb_connection_has_error(poConn.get()), 0) << "cannot connect to the X server";
-    CViewerPipeTurn oTurn;
-    CStationRun oRun(QStringLiteral("mapframe"));
-    QFile::remove(oRun.standInLog());
-    oRun.mapViewerToStandIn({QStringLiteral("--x11-children=1")});
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess oStation;
-    oStation.setProcessEnvironment(oEnv);
-    oStation.setProcessChannelMode(QProcess::ForwardedChannels);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    ASSERT_TRUE(oStation.waitForStarted());
-    const CScriptGuard oGuard(oStation);
+    CStandInStation oStandIn(QStringLiteral("mapframe"));
+    ASSERT_NO_FATAL_FAILURE(oStandIn.start());
+    CStationRun &oRun = oStandIn.run();
+    QProcess &oStation = oStandIn.process();
+    xcb_connection_t *poConn = oStandIn.connection();
 
-    static const QRegularExpression reChild(
-        QStringLiteral("\"x11child\":(\\d+),\"parent\":(\\d+)"));
     QRegularExpressionMatch oMatch;
     ASSERT_TRUE(stationWait(
         oRun,
         [&] {
-            oMatch = reChild.match(oRun.readFile(oRun.standInLog()));
+            oMatch = oStandIn.standInWindows();
             return oMatch.hasMatch();
         },
         kStationStartMs, "start-up event of the station"))
@@ -87,19 +61,18 @@ TEST(StationMapFrame, StandInWindowFollowsTheStationWindowsSize)
         return stationWait(
             oRun,
             [&] {
-                const QList<quint32> lstUp = frameAncestorsOf(poConn.get(), nChild);
+                const QList<quint32> lstUp = oStandIn.ancestorsOf(nChild);
                 if (lstUp.size() < 2)
                     return false;
                 nTop = lstUp.at(lstUp.size() - 2);
-                oTop = sizeOf(poConn.get(), nTop);
-                oViewer = sizeOf(poConn.get(), nChild);
+                oTop = sizeOf(poConn, nTop);
+                oViewer = sizeOf(poConn, nChild);
                 if (oTop != oWanted) {
                     const uint32_t anSize[]
                         = {uint32_t(oWanted.width()), uint32_t(oWanted.height())};
-                    xcb_configure_window(poConn.get(), nTop,
-                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                         anSize);
-                    xcb_flush(poConn.get());
+                    xcb_configure_window(
+                        poConn, nTop, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, anSize);
+                    xcb_flush(poConn);
                     return false;
                 }
                 return fnViewerFits();

@@ -48,12 +48,9 @@ protected:
         setUpChain(QStringLiteral("cell_chain.ini"));
         if (IsSkipped())
             return;
-        SSentenceSimConfig oSim;
-        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort
-            = oSim.nLoggerPort = 0;
-        m_poSentences = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;
-        ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
+        ASSERT_TRUE(pingchain::startSentenceSide(m_poSentences, strError))
+            << strError.toStdString();
     }
     void onInputStopped() override { CQtSnrImgDisplayManager::instance()->getInterface()->stop(); }
     void TearDown() override
@@ -64,28 +61,22 @@ protected:
     }
     void showDocks()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poSonar = new CQtSonarDisplay(QStringLiteral("Seabed"), m_poWindow.get());
-        m_poStave = new CQtStaveDisplay(QStringLiteral("Stave"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poSonar = makeDock<CQtSonarDisplay>(QStringLiteral("Seabed"));
+        m_poStave = makeDock<CQtStaveDisplay>(QStringLiteral("Stave"));
         ASSERT_TRUE(m_poSonar->display() && m_poStave->display());
         m_poSonar->setTimerIntervals(30, 600000);
         m_poSonar->getGfxWidget()->setRefreshInterval(100);
         m_poStave->getGfxWidget()->setRefreshInterval(200);
-        m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poSonar);
-        m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poStave);
-        showWindow(640, 400);
+        showInWindow({{Qt::BottomDockWidgetArea, m_poSonar}, {Qt::RightDockWidgetArea, m_poStave}},
+                     640, 400);
     }
     void startSounder()
     {
-        SSounderConfig c;
+        SSounderConfig c = chainSounder(16, 16);
         c.nModel = 7100;
         c.nSerial = 41;
         c.nSonarImagePort = freePort();
         c.nSeabedCells = 600;
-        c.nBeams = 16;
-        c.nSamples = 16;
-        c.bLegacyKinds = false;
         c.dPingRateHz = 20.0;
         SPingDispSetup s = loopbackSetup(c.nModel, c.nSystemId, 0);
         s.nNumHeads = 2;
@@ -100,17 +91,6 @@ protected:
             CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
         });
     }
-    QImage frameOf(CPingDisplayDock &oDock)
-    {
-        int nFrames = 0;
-        const QMetaObject::Connection c = QObject::connect(
-            oDock.getGfxWidget(), &QOpenGLWidget::frameSwapped, [&] { ++nFrames; });
-        oDock.requestRepaint();
-        EXPECT_TRUE(waitUntil([&] { return nFrames > 0; }, 5000));
-        QObject::disconnect(c);
-        return oDock.getGfxWidget()->grabFramebuffer();
-    }
-
     // The newest seabed row's pixels at the top of a still frame, in its cells' colours.
     void expectNewestRowShown()
     {

@@ -118,19 +118,14 @@ protected:
     // interface and the display), the sounder's set-up when it is known.
     void showDock()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poDock = new CQtCrossTrackDisplay(QStringLiteral("Cross Track"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poDock = makeDock<CQtCrossTrackDisplay>(QStringLiteral("Cross Track"));
         ASSERT_NE(nullptr, m_poDock->display());
-        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        showWindow(800, 500);
+        showInWindow({{Qt::LeftDockWidgetArea, m_poDock}}, 800, 500);
         if (HasFatalFailure())
             return;
         m_poIf->crossTrackColorMap() = &m_oMap;
         // After the dock's own (direct) connection, so a count means the dock has the ping.
-        QObject::connect(
-            m_poIf->generator(), &CPingDispGenerator::signalCrossImg, m_poWindow.get(),
-            [this](void *) { ++m_nPings; }, Qt::DirectConnection);
+        countPings(&CPingDispGenerator::signalCrossImg, Qt::DirectConnection);
         QObject::connect(m_poDock->getGfxWidget(), &QOpenGLWidget::frameSwapped, m_poWindow.get(),
                          [this] {
                              if (m_nPings > 0)
@@ -140,12 +135,8 @@ protected:
 
     void startSounder()
     {
-        SSounderConfig c;
-        c.nBeams = kCrossTrackBeams;
-        c.nSamples = 64;
+        SSounderConfig c = chainSounder(kCrossTrackBeams, 64);
         c.nMwcParts = 3;
-        c.bLegacyKinds = false;
-        c.dPingRateHz = 60.0;
         // Every ping the same flat profile, whichever of them the frame shows.
         c.bLivingSeabed = false;
         c.bMixedDetections = false;
@@ -184,12 +175,8 @@ protected:
         if (HasFatalFailure())
             return QImage();
         QTimer oHandOver;
-        if (r.nHandOverMs > 0) {
-            CQtPingDisplayInterface *poIf = m_poIf;
-            QObject::connect(&oHandOver, &QTimer::timeout, poIf,
-                             [poIf] { poIf->timeoutDepthData(); });
-            oHandOver.start(r.nHandOverMs);
-        }
+        if (r.nHandOverMs > 0)
+            handOverEvery(oHandOver, r.nHandOverMs, &CQtPingDisplayInterface::timeoutDepthData);
         startSounder();
         if (HasFatalFailure())
             return QImage();
@@ -233,20 +220,13 @@ protected:
     // did not all come.
     bool operatorWorks()
     {
-        int nSteps = 0;
-        QTimer oOperator;
-        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
-            ++nSteps;
+        const bool bDone = operatorSteps(kOperatorSteps, 2, [this](int nStep) {
             m_poDock->onApply();
-            if (nSteps % 10 == 0) {
-                const int k = nSteps / 10 % 2;
+            if (nStep % 10 == 0) {
+                const int k = nStep / 10 % 2;
                 m_poWindow->resize(800 + 100 * k, 500 + 60 * k);
             }
         });
-        oOperator.start(2);
-        const bool bDone = waitUntil([&] { return nSteps >= kOperatorSteps; }, 30000);
-        oOperator.stop();
-        EXPECT_TRUE(bDone) << nSteps << " operator steps";
         m_poWindow->resize(900, 560);
         return bDone;
     }
@@ -260,7 +240,6 @@ protected:
 
     CGfxSbHSVColorMap m_oMap;
     QPointer<CQtCrossTrackDisplay> m_poDock;
-    int m_nPings = 0;
     int m_nFramesAfterPing = 0;
 };
 

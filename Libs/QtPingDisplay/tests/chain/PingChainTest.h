@@ -10,10 +10,12 @@
 
 #include "Graphics/GfxDockWidget.h"
 #include "Graphics/GfxLibrary.h"
+#include "Graphics/GfxWidget.h"
 #include "Platform/ConfigFolder.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/PingDispSettings.h"
+#include "QtPingDisplay/PingDisplayDock.h"
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
@@ -26,11 +28,13 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -112,6 +116,94 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
     }
 
+    // A dock of type D in the station's window (made with the first dock), built with these
+    // arguments after its title; the interface is then the one of the manager the docks made.
+    template <typename D, typename... A>
+    D *makeDock(const QString &strTitle, A... args)
+    {
+        if (!m_poWindow)
+            m_poWindow = std::make_unique<QMainWindow>();
+        auto *poDock = new D(strTitle, args..., m_poWindow.get());
+        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        return poDock;
+    }
+
+    struct SDockAt {
+        Qt::DockWidgetArea eArea;
+        QDockWidget *poDock;
+    };
+
+    // The docks in their areas of the window, shown at this size.
+    void showInWindow(std::initializer_list<SDockAt> lstDocks, int nWidth, int nHeight)
+    {
+        for (const SDockAt &o : lstDocks)
+            m_poWindow->addDockWidget(o.eArea, o.poDock);
+        showWindow(nWidth, nHeight);
+    }
+
+    // m_nPings counts the generator's images of one kind (with a direct connection made after
+    // the dock's own, a count means the dock has the image).
+    template <typename S>
+    void countPings(S pSignal, Qt::ConnectionType eType = Qt::AutoConnection)
+    {
+        QObject::connect(
+            m_poIf->generator(), pSignal, m_poWindow.get(), [this](void *) { ++m_nPings; }, eType);
+    }
+
+    // A sounder of this many beams and samples, its pings in the tagged kinds only, 60 a second.
+    static SSounderConfig chainSounder(unsigned nBeams, unsigned nSamples)
+    {
+        SSounderConfig c;
+        c.nBeams = nBeams;
+        c.nSamples = nSamples;
+        c.bLegacyKinds = false;
+        c.dPingRateHz = 60.0;
+        return c;
+    }
+
+    // The interface's hand-over slot called this often besides its own timers, as fast as the
+    // generator takes the pings, until oTimer stops.
+    void handOverEvery(QTimer &oTimer, int nMs, void (CQtPingDisplayInterface::*pSlot)())
+    {
+        CQtPingDisplayInterface *poIf = m_poIf;
+        QObject::connect(&oTimer, &QTimer::timeout, poIf, [poIf, pSlot] { (poIf->*pSlot)(); });
+        oTimer.start(nMs);
+    }
+
+    // The busy operator: fnStep (given the step's number, from 1) every nMs ms until nSteps
+    // of them came; false when they did not all come within 30 s.
+    bool operatorSteps(int nSteps, int nMs, const std::function<void(int)> &fnStep)
+    {
+        int nDone = 0;
+        QTimer oOperator;
+        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] { fnStep(++nDone); });
+        oOperator.start(nMs);
+        const bool bDone = pingtest::waitUntil([&] { return nDone >= nSteps; }, 30000);
+        oOperator.stop();
+        EXPECT_TRUE(bDone) << nDone << " operator steps";
+        return bDone;
+    }
+
+    // Frozen: the sounder and the input stop, so that no worker writes the record-path data
+    // while a picture is checked.
+    void freezeChain()
+    {
+        m_poSim->stop();
+        stopInput();
+    }
+
+    // Redraws the dock and waits for the frame to reach the screen.
+    QImage frameOf(CPingDisplayDock &oDock)
+    {
+        int nFrames = 0;
+        const QMetaObject::Connection c = QObject::connect(
+            oDock.getGfxWidget(), &QOpenGLWidget::frameSwapped, [&] { ++nFrames; });
+        oDock.requestRepaint();
+        EXPECT_TRUE(pingtest::waitUntil([&] { return nFrames > 0; }, 5000));
+        QObject::disconnect(c);
+        return oDock.getGfxWidget()->grabFramebuffer();
+    }
+
     // The displays set up as given on a receive port of their own, and the simulated sounder of
     // this configuration sending there (its "#MST" server two ports above, when bMst; should
     // that port have gone meanwhile, both move on to fresh ones). Between the set-up and the
@@ -181,4 +273,5 @@ protected:
     std::unique_ptr<QMainWindow> m_poWindow;
     std::unique_ptr<CDatagramSounder> m_poSim;
     CQtPingDisplayInterface *m_poIf = nullptr;
+    int m_nPings = 0;
 };

@@ -65,17 +65,14 @@ protected:
     void SetUp() override { setUpChain(QStringLiteral("plot_chain.ini")); }
     void showDocks()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poBeam
-            = new CQtBeamIntensityDisplay(QStringLiteral("Beam Intensity"), 1, m_poWindow.get());
-        m_poScope = new CQtScopeDisplay(QStringLiteral("Scope"), m_poWindow.get());
-        m_poSvp = new CQtSVPDisplay(QStringLiteral("Sound Velocity Profile"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poBeam = makeDock<CQtBeamIntensityDisplay>(QStringLiteral("Beam Intensity"), 1);
+        m_poScope = makeDock<CQtScopeDisplay>(QStringLiteral("Scope"));
+        m_poSvp = makeDock<CQtSVPDisplay>(QStringLiteral("Sound Velocity Profile"));
         ASSERT_TRUE(m_poBeam->display() && m_poScope->display() && m_poSvp->display());
-        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poBeam);
-        m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poScope);
-        m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poSvp);
-        showWindow(1000, 700);
+        showInWindow({{Qt::LeftDockWidgetArea, m_poBeam},
+                      {Qt::BottomDockWidgetArea, m_poScope},
+                      {Qt::RightDockWidgetArea, m_poSvp}},
+                     1000, 700);
         if (HasFatalFailure())
             return;
         QObject::connect(
@@ -88,11 +85,7 @@ protected:
     }
     void startSounder()
     {
-        SSounderConfig c;
-        c.nBeams = kPlotBeams;
-        c.nSamples = 64;
-        c.bLegacyKinds = false;
-        c.dPingRateHz = 60.0;
+        SSounderConfig c = chainSounder(kPlotBeams, 64);
         c.dSvpEverySeconds = 1.0;
         // The tagged datagrams name their sounder by the system id.
         startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSystemId, 0));
@@ -110,23 +103,11 @@ protected:
         oSocket.writeDatagram(reinterpret_cast<const char *>(b.data()), qint64(b.size()),
                               QHostAddress::LocalHost, m_nPort);
     }
-    // Redraws the dock and waits for the frame to reach the screen.
-    QImage frameOf(CPingDisplayDock &oDock)
-    {
-        int nFrames = 0;
-        const QMetaObject::Connection c = QObject::connect(
-            oDock.getGfxWidget(), &QOpenGLWidget::frameSwapped, [&] { ++nFrames; });
-        oDock.requestRepaint();
-        EXPECT_TRUE(waitUntil([&] { return nFrames > 0; }, 5000));
-        QObject::disconnect(c);
-        return oDock.getGfxWidget()->grabFramebuffer();
-    }
 
     QPointer<CQtBeamIntensityDisplay> m_poBeam;
     QPointer<CQtScopeDisplay> m_poScope;
     QPointer<CQtSVPDisplay> m_poSvp;
     void *m_pBeamDecoder = nullptr;
-    int m_nPings = 0;
     uint16_t m_nPort = 0;
 };
 
@@ -140,9 +121,7 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
     ASSERT_FALSE(HasFatalFailure());
     // Besides the interface's own one-second timer, the depth slot every 10 ms.
     QTimer oHandOver;
-    CQtPingDisplayInterface *poIf = m_poIf;
-    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutDepthData(); });
-    oHandOver.start(10);
+    handOverEvery(oHandOver, 10, &CQtPingDisplayInterface::timeoutDepthData);
     CRtdSVPDisplay &oSvp = *m_poSvp->display();
     // The busy operator: the three pages applied over and over while pings come.
     int nApplied = 0;
@@ -163,8 +142,7 @@ TEST_F(PlotDocksChain, BarsMarkerAndTheConfiguredSoundersProfile)
                         << "\"";
     oHandOver.stop();
     sendForeignProfile();
-    m_poSim->stop();
-    stopInput();
+    freezeChain();
     // The last foreign profile came after the configured sounder's last one.
     oSvp.update(false);
     EXPECT_NE(0u, m_poSim->sentCounts().at("#SVP"));

@@ -9,10 +9,22 @@
 #include "VDSXRuntime/RuntimeServices.h"
 
 #include <QHostAddress>
+#include <QString>
 
 #include <memory>
 
 namespace pingchain {
+
+// The simulator's sentence side on ports the system picks; false with the reason when it
+// does not start.
+inline bool startSentenceSide(std::unique_ptr<CSentenceSimulator> &poSim, QString &strError)
+{
+    SSentenceSimConfig oSim;
+    oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = oSim.nLoggerPort
+        = 0;
+    poSim = std::make_unique<CSentenceSimulator>(oSim);
+    return poSim->start(&strError);
+}
 
 // The link's ports on loopback, the simulator's ports as its peers, a short set-up pause and
 // no helm server.

@@ -62,16 +62,13 @@ protected:
 
     void showDock()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poDock = new CQtTimeSeriesDisplay(QStringLiteral("Time Series"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poDock = makeDock<CQtTimeSeriesDisplay>(QStringLiteral("Time Series"));
         ASSERT_NE(nullptr, m_poDock->display());
         // The series are the process's: start them empty.
         m_poIf->decoder(6)->reset();
         m_poDock->getGfxWidget()->setRefreshInterval(50);
         m_poDock->startRefreshTimer(false);
-        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        showWindow(800, 500);
+        showInWindow({{Qt::LeftDockWidgetArea, m_poDock}}, 800, 500);
         if (HasFatalFailure())
             return;
         QObject::connect(m_poDock->getGfxWidget(), &QOpenGLWidget::frameSwapped, m_poWindow.get(),
@@ -83,12 +80,8 @@ protected:
 
     void startSounder()
     {
-        SSounderConfig c;
-        c.nBeams = 24;
-        c.nSamples = 16;
+        SSounderConfig c = chainSounder(24, 16);
         c.nMwcParts = 1;
-        c.bLegacyKinds = false;
-        c.dPingRateHz = 60.0;
         c.dSkmRateHz = 100.0;
         startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSerial, 0));
     }
@@ -153,8 +146,7 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
         << CRtdTimeSeriesDecoder::getSeries(17)->getCount() << " heave points";
     // Frozen: no "#SKM" still in flight moves the curve or its time axis between the picture
     // and the series it is checked against.
-    m_poSim->stop();
-    stopInput();
+    freezeChain();
     // The pitch curve on the second axis crosses the heave curve wherever both pass their
     // midlines, and whichever is drawn last hides the other there: only the heave is checked.
     m_poDock->display()->setYAxisVisible(1, false);

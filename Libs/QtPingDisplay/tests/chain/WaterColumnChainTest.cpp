@@ -69,27 +69,18 @@ protected:
     }
     void showDock()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poDock = new CQtWaterColumnDisplay(QStringLiteral("Water Column"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poDock = makeDock<CQtWaterColumnDisplay>(QStringLiteral("Water Column"));
         ASSERT_NE(nullptr, m_poDock->display());
-        m_poWindow->addDockWidget(Qt::BottomDockWidgetArea, m_poDock);
-        showWindow(400, 300);
-        if (HasFatalFailure())
-            return;
-        QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterColumnImageLeg,
-                         m_poWindow.get(), [this](void *) { ++m_nPings; });
+        showInWindow({{Qt::BottomDockWidgetArea, m_poDock}}, 400, 300);
+        if (!HasFatalFailure())
+            countPings(&CPingDispGenerator::signalWaterColumnImageLeg);
     }
     void startSounder()
     {
-        SSounderConfig c;
+        SSounderConfig c = chainSounder(kBeams, kSamples);
         c.nHeads = 2;
-        c.nBeams = kBeams;
-        c.nSamples = kSamples;
         // The legacy decode reads one partition of a head's ping.
         c.nMwcParts = 1;
-        c.bLegacyKinds = false;
-        c.dPingRateHz = 60.0;
         SPingDispSetup s = pingtest::loopbackSetup(c.nModel, c.nSerial, 0);
         s.nNumHeads = 2;
         startSounderOnFreePort(c, s);
@@ -97,10 +88,7 @@ protected:
     // The busy operator: Apply and a zoom drag and its reset, over and over.
     void operatorWorks()
     {
-        int nSteps = 0;
-        QTimer oOperator;
-        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
-            ++nSteps;
+        operatorSteps(10, 3, [this](int) {
             m_poDock->onApply();
             CRtdWaterColDisplay &d = *m_poDock->display();
             d.mousePressed(100, 80);
@@ -108,9 +96,13 @@ protected:
             d.mouseReleased(200, 160, false);
             m_poDock->onResetZoom();
         });
-        oOperator.start(3);
-        EXPECT_TRUE(waitUntil([&] { return nSteps >= 10; }, 30000)) << nSteps;
-        oOperator.stop();
+    }
+    // The display, once the hand-over slot stopped and the chain froze.
+    CRtdWaterColDisplay &frozenDisplay(QTimer &oHandOver)
+    {
+        oHandOver.stop();
+        freezeChain();
+        return *m_poDock->display();
     }
     // The widget pixel (top row first) of a point of the across/depth plane.
     QPoint pixelOf(CRtdWaterColDisplay &d, float fAcross, float fDepth) const
@@ -124,7 +116,6 @@ protected:
                       int(fTop + (fDepth - y0) / (y1 - y0) * d.plotHeight()));
     }
     QPointer<CQtWaterColumnDisplay> m_poDock;
-    int m_nPings = 0;
 };
 
 // Both water-column docks connected to a real runtime link as the station's window connects
@@ -142,12 +133,9 @@ protected:
             return;
         writeSettingsFile("[WaterColumn]\nOverlapMode=0\nColorScaleLegend=false\n"
                           "EnableForceDepth=true\nEnableScopeBeam=true\n");
-        SSentenceSimConfig oSim;
-        oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort
-            = oSim.nLoggerPort = 0;
-        m_poSentences = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;
-        ASSERT_TRUE(m_poSentences->start(&strError)) << strError.toStdString();
+        ASSERT_TRUE(pingchain::startSentenceSide(m_poSentences, strError))
+            << strError.toStdString();
         m_poSentences->setCoverage(kSimPort, kSimStarboard);
         SRuntimeConfig c = pingchain::simulatorRuntimeConfig(*m_poSentences);
         m_poHarness = pingchain::startSimulatorLink(*m_poSentences, c, m_oFakes);
@@ -165,14 +153,9 @@ protected:
     // The docks side by side, each row of the window's connections to the link.
     void showDocks()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poDock = new CQtWaterColumnDisplay(QStringLiteral("Water Column"), m_poWindow.get());
-        m_poAlt
-            = new CQtWaterColumnAltDisplay(QStringLiteral("Water Column New"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poDock = makeDock<CQtWaterColumnDisplay>(QStringLiteral("Water Column"));
+        m_poAlt = makeDock<CQtWaterColumnAltDisplay>(QStringLiteral("Water Column New"));
         ASSERT_NE(nullptr, m_poDock->display());
-        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        m_poWindow->addDockWidget(Qt::RightDockWidgetArea, m_poAlt);
         CMXRuntime *poLink = m_poHarness->runtime();
         QObject::connect(m_poDock, &CQtWaterColumnDisplay::depthPicked, poLink,
                          &CMXRuntime::onWcolDepthPicked);
@@ -186,11 +169,10 @@ protected:
                          &CQtWaterColumnAltDisplay::setPortCoverage);
         QObject::connect(poLink, &CMXRuntime::signalSetStarbCoverage, m_poAlt,
                          &CQtWaterColumnAltDisplay::setStarbCoverage);
-        showWindow(800, 400);
-        if (HasFatalFailure())
-            return;
-        QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterColumnImageLeg,
-                         m_poWindow.get(), [this](void *) { ++m_nPings; });
+        showInWindow({{Qt::LeftDockWidgetArea, m_poDock}, {Qt::RightDockWidgetArea, m_poAlt}}, 800,
+                     400);
+        if (!HasFatalFailure())
+            countPings(&CPingDispGenerator::signalWaterColumnImageLeg);
     }
     // A left click with these modifiers on the dock, at a pixel of its display.
     void click(Qt::KeyboardModifiers eMods, const QPoint &oPos)
@@ -249,19 +231,13 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
     showDock();
     ASSERT_FALSE(HasFatalFailure());
     QTimer oHandOver;
-    CQtPingDisplayInterface *poIf = m_poIf;
-    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutUpdateDisplay(); });
-    oHandOver.start(10);
+    handOverEvery(oHandOver, 10, &CQtPingDisplayInterface::timeoutUpdateDisplay);
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings / 2; }, 15000)) << m_nPings;
     operatorWorks();
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings; }, 15000)) << m_nPings;
-    oHandOver.stop();
-    // Frozen: no worker writes the record-path images while the picture is checked.
-    m_poSim->stop();
-    stopInput();
-    CRtdWaterColDisplay &d = *m_poDock->display();
+    CRtdWaterColDisplay &d = frozenDisplay(oHandOver);
     ASSERT_TRUE(d.update(true));
     // The grab renders the frame itself: no wait for a repaint.
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
@@ -365,14 +341,9 @@ TEST_F(WaterColumnRuntimeChain, PicksAndCoverageReachTheProcessingUnitAndItsAnsw
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
     QTimer oHandOver;
-    CQtPingDisplayInterface *poIf = m_poIf;
-    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutUpdateDisplay(); });
-    oHandOver.start(10);
+    handOverEvery(oHandOver, 10, &CQtPingDisplayInterface::timeoutUpdateDisplay);
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kPings; }, 15000)) << m_nPings;
-    oHandOver.stop();
-    m_poSim->stop();
-    stopInput();
-    CRtdWaterColDisplay &d = *m_poDock->display();
+    CRtdWaterColDisplay &d = frozenDisplay(oHandOver);
     ASSERT_TRUE(d.update(true));
     QPoint p;
     {

@@ -67,37 +67,25 @@ protected:
     }
     void showDock()
     {
-        m_poWindow = std::make_unique<QMainWindow>();
-        m_poDock = new CQtWaterfallDisplay(QStringLiteral("Waterfall"), m_poWindow.get());
-        m_poIf = CQtPingDisplayManager::instance()->getInterface();
+        m_poDock = makeDock<CQtWaterfallDisplay>(QStringLiteral("Waterfall"));
         ASSERT_NE(nullptr, m_poDock->display());
-        m_poWindow->addDockWidget(Qt::LeftDockWidgetArea, m_poDock);
-        showWindow(400, 300);
-        if (HasFatalFailure())
-            return;
-        QObject::connect(m_poIf->generator(), &CPingDispGenerator::signalWaterfallImg,
-                         m_poWindow.get(), [this](void *) { ++m_nPings; });
+        showInWindow({{Qt::LeftDockWidgetArea, m_poDock}}, 400, 300);
+        if (!HasFatalFailure())
+            countPings(&CPingDispGenerator::signalWaterfallImg);
     }
     void startSounder()
     {
-        SSounderConfig c;
-        c.nBeams = kWaterfallBeams;
-        c.nSamples = 64;
+        SSounderConfig c = chainSounder(kWaterfallBeams, 64);
         c.nMwcParts = 3;
-        c.bLegacyKinds = false;
-        c.dPingRateHz = 60.0;
         startSounderOnFreePort(c, pingtest::loopbackSetup(c.nModel, c.nSerial, 0));
     }
     // The busy operator: Apply and a Shift drag back and forth, over and over.
     void operatorWorks()
     {
-        int nSteps = 0;
-        QTimer oOperator;
-        QObject::connect(&oOperator, &QTimer::timeout, m_poWindow.get(), [&] {
-            ++nSteps;
+        operatorSteps(10, 3, [this](int nStep) {
             m_poDock->onApply();
             CRtdWaterfallDisplay &d = *m_poDock->display();
-            const int k = nSteps % 2 ? 10 : -10;
+            const int k = nStep % 2 ? 10 : -10;
             d.startRotate(200, 200);
             d.rotate(200 + k, 200);
             d.endRotate(200 + k, 200);
@@ -105,9 +93,6 @@ protected:
             d.pan(200, 200 + k);
             d.endPan(200, 200 + k);
         });
-        oOperator.start(3);
-        EXPECT_TRUE(waitUntil([&] { return nSteps >= 10; }, 30000)) << nSteps;
-        oOperator.stop();
         // Looked at from straight above, no part of the surface hides another.
         m_poDock->onResetView();
         m_poDock->display()->getDataViewport()->resetModelRotation();
@@ -116,7 +101,6 @@ protected:
         m_poDock->display()->zoomOut(100.0f);
     }
     QPointer<CQtWaterfallDisplay> m_poDock;
-    int m_nPings = 0;
 };
 
 } // namespace
@@ -127,9 +111,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     ASSERT_FALSE(HasFatalFailure());
     // Pings handed over as fast as the generator takes them, besides the interface's timers.
     QTimer oHandOver;
-    CQtPingDisplayInterface *poIf = m_poIf;
-    QObject::connect(&oHandOver, &QTimer::timeout, poIf, [poIf] { poIf->timeoutDepthData(); });
-    oHandOver.start(10);
+    handOverEvery(oHandOver, 10, &CQtPingDisplayInterface::timeoutDepthData);
     startSounder();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return m_nPings >= kWaterfallPings / 2; }, 60000)) << m_nPings;
@@ -151,9 +133,7 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
         [&] { return m_nPings >= kWaterfallPings && filledRows() >= kWaterfallPings; }, 60000))
         << m_nPings << " pings, " << filledRows() << " rows";
     oHandOver.stop();
-    // Frozen: no worker writes the record-path data while the picture is checked.
-    m_poSim->stop();
-    stopInput();
+    freezeChain();
     CRtdWaterfallDisplay &d = *m_poDock->display();
     d.update(true);
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
