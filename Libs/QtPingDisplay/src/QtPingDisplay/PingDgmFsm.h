@@ -88,6 +88,7 @@ protected:
     void setupTables(const SOwnRow<T> &oOwn, const char *szName, int nInitialState,
                      gcn::ILogger *poTrace, uint8_t nTraceFlags);
 
+    // Stores every datagram unless a machine screens them (the ping display by sounder).
     virtual EAdmission admit(int nId, const uint8_t *pData, std::size_t nLen);
     // Runs while the receive job still holds the bytes, after the commands.
     virtual void afterCommands(int nId, const uint8_t *pData, std::size_t nLen);
@@ -105,11 +106,12 @@ protected:
     std::uint64_t storedOf(int nId) const;
 
     std::atomic<bool> m_bSocketsOpen{false};
+    // The list, and the current thread while it is used, under the mutex: close () runs on
+    // the GUI thread while a job may be using them.
     std::atomic<CSocketInterf *> m_poCurrent{nullptr};
     std::atomic<int> m_nSocketCount{0};
     std::list<SSocketEntry> m_oSockets;
     mutable std::mutex m_oSocketsMutex;
-    std::multimap<int, CRtdCommand *> m_oCommands;
 
 private:
     template <class T>
@@ -121,6 +123,7 @@ private:
     void (*m_pfWarn)();
     std::atomic<bool> m_bActivated{false};
     std::multimap<int, CRtdBuffer *> m_oBuffers;
+    std::multimap<int, CRtdCommand *> m_oCommands;
     std::map<int, std::uint64_t> m_oStored;
     mutable std::mutex m_oStatsMutex;
     std::atomic<std::uint64_t> m_nStored{0};
