@@ -83,32 +83,11 @@ int skmSocket()
     return s_nSocket;
 }
 
-SFsmTransition s_aIdle[5]
-    = {{4, CQtPingDisplayFsm::StateIdle, nullptr},
-       {CQtPingDisplayFsm::SigActivate, CQtPingDisplayFsm::StateActive, nullptr},
-       {CQtPingDisplayFsm::SigClose, CQtPingDisplayFsm::StateIdle, nullptr},
-       {CQtPingDisplayFsm::SigOpen, CQtPingDisplayFsm::StateIdle, nullptr},
-       {CQtPingDisplayFsm::SigConnect, CQtPingDisplayFsm::StateIdle, nullptr}};
-SFsmTransition s_aActive[6]
-    = {{5, CQtPingDisplayFsm::StateActive, nullptr},
-       {CQtPingDisplayFsm::SigActivate, CQtPingDisplayFsm::StateActive, nullptr},
-       {CQtPingDisplayFsm::SigDeactivate, CQtPingDisplayFsm::StateIdle, nullptr},
-       {CQtPingDisplayFsm::SigClose, CQtPingDisplayFsm::StateActive, nullptr},
-       {CQtPingDisplayFsm::SigOpen, CQtPingDisplayFsm::StateActive, nullptr},
-       {CQtPingDisplayFsm::SigConnect, CQtPingDisplayFsm::StateActive, nullptr}};
-SFsmStateDef s_aTable[2] = {{s_aIdle, "IDLE"}, {s_aActive, "ACTIVE"}};
-const SFsmSignalName s_aNames[8] = {{CQtPingDisplayFsm::SigInitialize, "INITIALIZE"},
-                                    {CQtPingDisplayFsm::SigOpen, "OPEN"},
-                                    {CQtPingDisplayFsm::SigClose, "CLOSE"},
-                                    {CQtPingDisplayFsm::SigActivate, "ACTIVATE"},
-                                    {CQtPingDisplayFsm::SigDeactivate, "DEACTIVATE"},
-                                    {CQtPingDisplayFsm::SigTerminate, "TERMINATE"},
-                                    {CQtPingDisplayFsm::SigUpdateData, "UPDATE DATA"},
-                                    {0, nullptr}};
+void warnException() { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); }
 
 } // namespace
 
-CQtPingDisplayFsm::CQtPingDisplayFsm()
+CQtPingDisplayFsm::CQtPingDisplayFsm() : CPingDgmFsm(warnException)
 {
     m_bDirectTail = g_oGetToken.getTokValueInt("MRZ_INTERPOLATE") == 1;
 }
@@ -116,50 +95,23 @@ CQtPingDisplayFsm::CQtPingDisplayFsm()
 CQtPingDisplayFsm::~CQtPingDisplayFsm()
 {
     CAppFsm::stop();
-    {
-        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
-        m_oSetup.nModel = 0;
-        m_oSetup.nSerial = 0;
-        m_oSetup.nNumHeads = 0;
-    }
+    clearSounder();
     closeRoutine();
 }
 
-void CQtPingDisplayFsm::buildTables()
+void CQtPingDisplayFsm::clearSounder()
 {
-    static auto &s_oFactory = CAppFunctorFactory<CQtPingDisplayFsm>::shared();
-    static std::once_flag s_oBuilt;
-    std::call_once(s_oBuilt, [] {
-        auto job = [](int nId, bool bActive) {
-            switch (nId) {
-            case SigOpen:
-                return &CQtPingDisplayFsm::JobOpenSockets;
-            case SigClose:
-                return &CQtPingDisplayFsm::JobCloseSockets;
-            case SigConnect:
-                return &CQtPingDisplayFsm::JobConnectTcp;
-            case 0:
-                return bActive ? &CQtPingDisplayFsm::JobReceiveSignal
-                               : &CQtPingDisplayFsm::JobDiscardSignal;
-            default:
-                return &CQtPingDisplayFsm::JobDiscardSignal;
-            }
-        };
-        for (SFsmTransition *paBlock : {s_aIdle, s_aActive}) {
-            const bool bActive = paBlock == s_aActive;
-            for (int n = 0; n <= paBlock[0].nSignalId; ++n)
-                paBlock[n].poJob
-                    = s_oFactory.getFunctor(job(n == 0 ? 0 : paBlock[n].nSignalId, bActive));
-        }
-    });
+    std::lock_guard<std::mutex> oLock(m_oSetupMutex);
+    m_oSetup.nModel = 0;
+    m_oSetup.nSerial = 0;
+    m_oSetup.nNumHeads = 0;
 }
 
 void CQtPingDisplayFsm::setupFsm(const char *szName, gcn::ILogger *poTrace, uint8_t nTraceFlags)
 {
-    buildTables();
     m_strName = QString::fromLatin1(szName ? szName : "default");
-    setup(s_aTable, szName, StateIdle, s_aNames, poTrace, nTraceFlags);
-    traceJob("InitJob");
+    setupTables(SOwnRow<CQtPingDisplayFsm>{SigConnect, &CQtPingDisplayFsm::JobConnectTcp, true},
+                szName, StateIdle, poTrace, nTraceFlags);
 }
 
 void CQtPingDisplayFsm::open(const SPingDispSetup *poSetup)
@@ -192,38 +144,12 @@ SPingDispSetup CQtPingDisplayFsm::setupCopy() const
 
 void CQtPingDisplayFsm::close()
 {
-    {
-        std::lock_guard<std::mutex> oLock(m_oSetupMutex);
-        m_oSetup.nModel = 0;
-        m_oSetup.nSerial = 0;
-        m_oSetup.nNumHeads = 0;
-    }
-    closeRoutine();
-    postSignal(new CAppSignal(SigClose), this);
-}
-
-void CQtPingDisplayFsm::activate()
-{
-    postSignal(new CAppSignal(SigActivate), this);
-    m_bActivated = true;
-}
-
-void CQtPingDisplayFsm::deactivate()
-{
-    postSignal(new CAppSignal(SigDeactivate), this);
-    m_bActivated = false;
+    clearSounder();
+    closeAndPost();
 }
 
 void CQtPingDisplayFsm::requestTcpConnect() { postSignal(new CAppSignal(SigConnect), this); }
 
-void CQtPingDisplayFsm::registerBuffer(CRtdBuffer *poBuffer, int nId)
-{
-    pingDgmRegistry::addOnce(m_oBuffers, nId, poBuffer);
-}
-void CQtPingDisplayFsm::registerCommand(CRtdCommand *poCommand, int nId)
-{
-    pingDgmRegistry::addOnce(m_oCommands, nId, poCommand);
-}
 void CQtPingDisplayFsm::registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId)
 {
     pingDgmRegistry::addOnce(m_oDoubleBuffers, nId, poBuffer);
@@ -276,19 +202,10 @@ int CQtPingDisplayFsm::tcpState() const
 
 std::uint64_t CQtPingDisplayFsm::receivedCount(int nId) const
 {
-    std::lock_guard<std::mutex> oLock(m_oStatsMutex);
+    std::lock_guard<std::mutex> oLock(m_oReceivedMutex);
     auto it = m_oReceived.find(nId);
     return it == m_oReceived.end() ? 0 : it->second;
 }
-
-std::uint64_t CQtPingDisplayFsm::storedCount(int nId) const
-{
-    std::lock_guard<std::mutex> oLock(m_oStatsMutex);
-    auto it = m_oStored.find(nId);
-    return it == m_oStored.end() ? 0 : it->second;
-}
-
-void CQtPingDisplayFsm::JobDiscardSignal(CFsmSignal *) { traceJob("JobDiscardSignal"); }
 
 void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
 {
@@ -309,38 +226,13 @@ void CQtPingDisplayFsm::JobOpenSockets(CFsmSignal *)
     pSocket->setWcSource(nMode, QString::fromLatin1(szWc));
     pSocket->start(QThread::InheritPriority);
     pSocket->setPriority(QThread::HighestPriority);
-    {
-        std::lock_guard<std::mutex> oLock(m_oSocketsMutex);
-        m_poCurrent = pSocket.get();
-        m_oSockets.push_back(
-            SSocketEntry{QString::fromLatin1(oSetup.szStationHost).left(int(kHostChars)),
-                         oSetup.nRecvPort, std::move(pSocket)});
-        m_nSocketCount = int(m_oSockets.size());
-    }
+    keepSocket(SSocketEntry{QString::fromLatin1(oSetup.szStationHost).left(int(kHostChars)),
+                            oSetup.nRecvPort, std::move(pSocket)},
+               false);
     m_bSocketsOpen = true;
     std::lock_guard<std::mutex> oProjection(m_oProjectionMutex);
     readProjectionLocked(
         QDir(platform::getProgramDataDir()).filePath(QLatin1String(projfile::kFileName)));
-}
-
-void CQtPingDisplayFsm::JobCloseSockets(CFsmSignal *)
-{
-    traceJob("JobCloseSockets");
-    closeRoutine();
-}
-
-void CQtPingDisplayFsm::closeRoutine()
-{
-    m_bSocketsOpen = false;
-    std::list<SSocketEntry> oSockets;
-    {
-        std::lock_guard<std::mutex> oLock(m_oSocketsMutex);
-        if (CSocketInterf *poCurrent = m_poCurrent.exchange(nullptr))
-            poCurrent->closeWcTcp();
-        oSockets.swap(m_oSockets);
-        m_nSocketCount = 0;
-    }
-    oSockets.clear(); // each socket thread ends its receivers and consumers
 }
 
 void CQtPingDisplayFsm::JobConnectTcp(CFsmSignal *)
@@ -393,21 +285,13 @@ void CQtPingDisplayFsm::relaySkm(const uint8_t *p, std::size_t nLen)
         ++m_nSkmRelayed;
 }
 
-void CQtPingDisplayFsm::JobReceiveSignal(CFsmSignal *poSignal)
+CPingDgmFsm::EAdmission CQtPingDisplayFsm::admit(int nId, const uint8_t *p, std::size_t nLen)
 {
-    traceJob("JobReceiveSignal");
     tailsOn(); // decided once, on the first datagram of the process
-    auto *poDgm = dynamic_cast<CPingDgmSignal *>(poSignal);
-    if (!poDgm || !poDgm->bytes())
-        return;
-    const int nId = poDgm->getId();
-    const std::size_t nLen = poDgm->length();
-    PingDgmBytes pBytes = poDgm->takeBytes();
     {
-        std::lock_guard<std::mutex> oLock(m_oStatsMutex);
+        std::lock_guard<std::mutex> oLock(m_oReceivedMutex);
         ++m_oReceived[nId];
     }
-    uint8_t *p = pBytes.get();
     int nKind = nId;
     SPingDispSetup oSetup;
     {
@@ -421,16 +305,17 @@ void CQtPingDisplayFsm::JobReceiveSignal(CFsmSignal *poSignal)
         ++m_nFiltered;
     if (bPassed && nId == PingDgmSKM)
         relaySkm(p, nLen);
+    // Installation and sound-velocity data of any sounder are stored, and feed nothing else.
     const bool bAlways = nKind == kLegacyInstallKind || nKind == kLegacySvpKind
                          || nKind == PingDgmSVP || nKind == PingDgmIIP;
-    if (!bPassed && !bAlways)
-        return;
-    const bool bFree = StoreDatagram(nId, p, nLen);
-    pingDgmRegistry::executeAll(m_oCommands, nId);
     if (bPassed)
-        startTail(nId, p, nLen);
-    if (!bFree)
-        (void)pBytes.release(); // a record keeps them
+        return EAdmission::StoreAndFollow;
+    return bAlways ? EAdmission::Store : EAdmission::Drop;
+}
+
+void CQtPingDisplayFsm::afterCommands(int nId, const uint8_t *p, std::size_t nLen)
+{
+    startTail(nId, p, nLen);
 }
 
 void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
@@ -445,15 +330,7 @@ void CQtPingDisplayFsm::startTail(int nId, const uint8_t *p, std::size_t nLen)
     }
 }
 
-bool CQtPingDisplayFsm::StoreDatagram(int nId, uint8_t *pData, std::size_t nLen)
+void CQtPingDisplayFsm::offerMore(CPingDgmKeepers &oKeepers, int nId)
 {
-    CPingDgmKeepers oKeepers(pData, nLen,
-                             [] { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); });
-    pingDgmRegistry::offerAll(oKeepers, m_oBuffers, nId);
     pingDgmRegistry::offerAll(oKeepers, m_oDoubleBuffers, nId);
-    {
-        std::lock_guard<std::mutex> oLock(m_oStatsMutex);
-        ++m_oStored[nId];
-    }
-    return oKeepers.callerOwns();
 }

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "QtAppFramework/AppFsm.h"
 #include "QtPingDisplay/PingDepthTail.h"
+#include "QtPingDisplay/PingDgmFsm.h"
 #include "QtPingDisplay/QtSocketInterface.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 
-class CRtdBuffer;
-class CRtdCommand;
 class CRtdDoubleBuffer;
 class CRtdSonarConfig;
 class IPingTailSink;
@@ -36,24 +35,12 @@ struct SPingDispSetup {
 
 // Receives every ping-display datagram: opens and closes the socket thread, filters the
 // datagrams by sounder, relays motion datagrams, stores each into the buffers registered for
-// its id, runs the commands registered for it and starts the depth tail. Control operations
-// run on the GUI thread and post signals; all jobs run on the machine's input thread.
-class CQtPingDisplayFsm : public CAppFsm
+// its id, runs the commands registered for it and starts the depth tail.
+class CQtPingDisplayFsm : public CPingDgmFsm
 {
     Q_OBJECT
 public:
-    enum ESignal : int {
-        SigInitialize = 55001,
-        SigOpen = 55002,
-        SigClose = 55003,
-        SigActivate = 55004,
-        SigDeactivate = 55005,
-        SigTerminate = 55006,
-        SigUpdateData = 55007,
-        SigSendRequest = 55008,
-        SigConnect = 55009,
-    };
-    enum EState : int { StateIdle = 1, StateActive = 2 };
+    enum ESignal : int { SigConnect = 55009 };
 
     using tagFanInfo = CQtPingDepthTail::tagFanInfo;
 
@@ -70,12 +57,8 @@ public:
     // Control operations.
     void open(const SPingDispSetup *poSetup);
     void close();
-    void activate();
-    void deactivate();
     void requestTcpConnect();
 
-    void registerBuffer(CRtdBuffer *poBuffer, int nId);
-    void registerCommand(CRtdCommand *poCommand, int nId);
     void registerDoubleBuffer(CRtdDoubleBuffer *poBuffer, int nId);
     void setProjPath(const QString &strPath);
     // The projection file read last; empty before the first.
@@ -94,40 +77,27 @@ public:
     // -1 decides again from the environment at the next datagram.
     static void setTailDecision(int nDecision);
 
-    bool isActivated() const { return m_bActivated.load(); }
-    bool socketsOpen() const { return m_bSocketsOpen.load(); }
-    // The current socket thread and the number of socket-list entries; input thread or
-    // between jobs only.
-    CSocketInterf *currentSocket() const { return m_poCurrent.load(); }
+    // The number of socket-list entries; input thread or between jobs only.
     int socketCount() const { return m_nSocketCount.load(); }
     // Water-column TCP state of the current socket thread (0, 2, 3).
     int tcpState() const;
     // Datagrams of the id that reached the store job, and those it stored (after the filter).
     std::uint64_t receivedCount(int nId) const;
-    std::uint64_t storedCount(int nId) const;
+    std::uint64_t storedCount(int nId) const { return storedOf(nId); }
     std::uint64_t filteredCount() const { return m_nFiltered.load(); }
     std::uint64_t skmRelayed() const { return m_nSkmRelayed.load(); }
 
     // Jobs.
-    void JobDiscardSignal(CFsmSignal *poSignal);
     void JobOpenSockets(CFsmSignal *poSignal);
-    void JobCloseSockets(CFsmSignal *poSignal);
     void JobConnectTcp(CFsmSignal *poSignal);
-    void JobReceiveSignal(CFsmSignal *poSignal);
 
-    // Offers the bytes to every buffer and double buffer under the id; false when one of
-    // them kept them (the caller must then not free them).
-    bool StoreDatagram(int nId, uint8_t *pData, std::size_t nLen);
+protected:
+    EAdmission admit(int nId, const uint8_t *pData, std::size_t nLen) override;
+    void afterCommands(int nId, const uint8_t *pData, std::size_t nLen) override;
+    void offerMore(CPingDgmKeepers &oKeepers, int nId) override;
 
 private:
-    struct SSocketEntry {
-        QString strHost;
-        int nPort;
-        std::unique_ptr<CSocketInterf> pSocket;
-    };
-
-    static void buildTables();
-    void closeRoutine();
+    void clearSounder();
     SPingDispSetup setupCopy() const;
     void readProjectionLocked(const QString &strPath);
     bool passesFilter(const SPingDispSetup &oSetup, const uint8_t *p, std::size_t nLen, int nId,
@@ -135,18 +105,10 @@ private:
     void relaySkm(const uint8_t *p, std::size_t nLen);
     void startTail(int nId, const uint8_t *p, std::size_t nLen);
 
-    std::atomic<bool> m_bActivated{false};
-    std::atomic<bool> m_bSocketsOpen{false};
-    std::multimap<int, CRtdBuffer *> m_oBuffers;
-    std::multimap<int, CRtdCommand *> m_oCommands;
     std::multimap<int, CRtdDoubleBuffer *> m_oDoubleBuffers;
-    std::list<SSocketEntry> m_oSockets;
-    std::atomic<int> m_nSocketCount{0};
     // Written by the control operations on the GUI thread, read by the jobs.
     SPingDispSetup m_oSetup;
     mutable std::mutex m_oSetupMutex;
-    std::atomic<CSocketInterf *> m_poCurrent{nullptr};
-    mutable std::mutex m_oSocketsMutex;
     std::atomic<uint16_t> m_nSecondHeadSerial{0};
     bool m_bDirectTail = false;
     QString m_strName = "default";
@@ -159,9 +121,8 @@ private:
     SPingInputPorts m_oPorts;
     uint16_t m_nSendPort = kSendPort;
     uint16_t m_nSkmRelayPort = kSkmRelayPort;
-    std::map<int, std::uint64_t> m_oStored;
     std::map<int, std::uint64_t> m_oReceived;
-    mutable std::mutex m_oStatsMutex;
+    mutable std::mutex m_oReceivedMutex;
     std::atomic<std::uint64_t> m_nFiltered{0};
     std::atomic<std::uint64_t> m_nSkmRelayed{0};
 };
