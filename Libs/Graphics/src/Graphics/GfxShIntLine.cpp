@@ -25,7 +25,7 @@ bool CGfxShIntLine::setOrigin(double fX, double fY)
     return bFail;
 }
 
-GFX_DEFINE_LINE_KIT(CGfxShLine2i, CGfxSoLine2i, setOriginRelative(false);)
-GFX_DEFINE_LINE_KIT(CGfxShLine3i, CGfxSoLine3i, setOriginRelative(false);)
-GFX_DEFINE_LINE_KIT(CGfxShFlagLine2i, CGfxSoFlagLine2i, setOriginRelative(false);)
-GFX_DEFINE_LINE_KIT(CGfxShFlagLine3i, CGfxSoFlagLine3i, setOriginRelative(false);)
+GFX_DEFINE_NODE_KIT(CGfxShLine2i, CGfxSoLine2i, , setOriginRelative(false);)
+GFX_DEFINE_NODE_KIT(CGfxShLine3i, CGfxSoLine3i, , setOriginRelative(false);)
+GFX_DEFINE_NODE_KIT(CGfxShFlagLine2i, CGfxSoFlagLine2i, , setOriginRelative(false);)
+GFX_DEFINE_NODE_KIT(CGfxShFlagLine3i, CGfxSoFlagLine3i, , setOriginRelative(false);)

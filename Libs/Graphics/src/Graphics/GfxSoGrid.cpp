@@ -85,31 +85,8 @@ void CGfxSoTriMeshGrid::copyContents(const SoFieldContainer *poFrom, SbBool bCop
 GFX_DEFINE_GRID_NODE(CGfxSoTriMeshGrid)
 #undef GFX_DEFINE_GRID_NODE
 
-#define GFX_DEFINE_GRID_KIT(ClassName, NodeType)                                                   \
-    SO_KIT_SOURCE(ClassName)                                                                       \
-    void ClassName::initClass() { SO_KIT_INIT_CLASS(ClassName, CGfxShShape, "CGfxShShape"); }      \
-    ClassName::ClassName()                                                                         \
-    {                                                                                              \
-        SO_KIT_CONSTRUCTOR(ClassName);                                                             \
-        SO_KIT_INIT_INSTANCE();                                                                    \
-        m_poShapeNode = new NodeType;                                                              \
-        m_poShapeNode->ref();                                                                      \
-        setPart("shape", m_poShapeNode);                                                           \
-        m_poShapeHints = static_cast<SoShapeHints *>(getPart("shapeHints", TRUE));                 \
-    }                                                                                              \
-    ClassName::~ClassName() { m_poShapeNode->unref(); }                                            \
-    void ClassName::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)          \
-    {                                                                                              \
-        inherited::copyContents(poFrom, bCopyConnections);                                         \
-        auto *poCopy = static_cast<NodeType *>(                                                    \
-            static_cast<const ClassName *>(poFrom)->m_poShapeNode->copy());                        \
-        poCopy->ref();                                                                             \
-        m_poShapeNode->unref();                                                                    \
-        m_poShapeNode = poCopy;                                                                    \
-        setPart("shape", m_poShapeNode);                                                           \
-        m_poShapeHints = static_cast<SoShapeHints *>(getPart("shapeHints", TRUE));                 \
-    }
-
-GFX_DEFINE_GRID_KIT(CGfxShGridEngineGrid, CGfxSoGridEngineGrid)
-GFX_DEFINE_GRID_KIT(CGfxShTriMeshGrid, CGfxSoTriMeshGrid)
-#undef GFX_DEFINE_GRID_KIT
+#define GFX_GRID_KIT_PARTS                                                                         \
+    m_poShapeHints = static_cast<SoShapeHints *>(getPart("shapeHints", TRUE));
+GFX_DEFINE_NODE_KIT(CGfxShGridEngineGrid, CGfxSoGridEngineGrid, GFX_GRID_KIT_PARTS, )
+GFX_DEFINE_NODE_KIT(CGfxShTriMeshGrid, CGfxSoTriMeshGrid, GFX_GRID_KIT_PARTS, )
+#undef GFX_GRID_KIT_PARTS

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graphics/GfxShShape.h"
+#include "Graphics/GfxShNodeKit.h"
 #include "Graphics/GfxSoGridShape.h"
 
 #include <Inventor/SbVec3f.h>
@@ -79,25 +79,10 @@ protected:
 
 // The grid kits; they also keep the "shapeHints" part for the owner to set.
 #define GFX_DECLARE_GRID_KIT(ClassName, NodeType)                                                  \
-    class ClassName : public CGfxShShape                                                           \
-    {                                                                                              \
-        typedef CGfxShShape inherited;                                                             \
-        SO_KIT_HEADER(ClassName);                                                                  \
-                                                                                                   \
-    public:                                                                                        \
-        static void initClass();                                                                   \
-        ClassName();                                                                               \
-        NodeType *getShapeNode() const { return m_poShapeNode; }                                   \
-        SoShapeHints *getShapeHints() const { return m_poShapeHints; }                             \
-                                                                                                   \
-    protected:                                                                                     \
-        ~ClassName() override;                                                                     \
-        void copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections) override;       \
-                                                                                                   \
-    private:                                                                                       \
-        NodeType *m_poShapeNode = nullptr;                                                         \
-        SoShapeHints *m_poShapeHints = nullptr;                                                    \
-    };
+    GFX_DECLARE_NODE_KIT(                                                                          \
+        ClassName, CGfxShShape, NodeType,                                                          \
+        SoShapeHints *getShapeHints() const { return m_poShapeHints; },                            \
+        SoShapeHints *m_poShapeHints = nullptr;)
 
 GFX_DECLARE_GRID_KIT(CGfxShGridEngineGrid, CGfxSoGridEngineGrid)
 GFX_DECLARE_GRID_KIT(CGfxShTriMeshGrid, CGfxSoTriMeshGrid)
