@@ -55,23 +55,11 @@ float CGfxSoTriMeshGrid::colorValue(const SGfxTriMeshRecord &r) const
     }
 }
 
-void CGfxSoTriMeshGrid::setXScale(float fScale)
-{
-    m_fXScale = fScale;
-    touch();
-}
+void CGfxSoTriMeshGrid::setXScale(float fScale) { setAndTouch(m_fXScale, fScale); }
 
-void CGfxSoTriMeshGrid::setCoordinateSet(int nSet)
-{
-    m_nCoordinateSet = nSet;
-    touch();
-}
+void CGfxSoTriMeshGrid::setCoordinateSet(int nSet) { setAndTouch(m_nCoordinateSet, nSet); }
 
-void CGfxSoTriMeshGrid::setColorValueKind(int nKind)
-{
-    m_nColorValueKind = nKind;
-    touch();
-}
+void CGfxSoTriMeshGrid::setColorValueKind(int nKind) { setAndTouch(m_nColorValueKind, nKind); }
 
 void CGfxSoTriMeshGrid::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)
 {

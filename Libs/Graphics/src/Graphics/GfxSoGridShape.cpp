@@ -107,29 +107,25 @@ void CGfxSoGridShape<TNode, TRecord>::setColors(const float (*pColors)[3], int n
 template <typename TNode, typename TRecord>
 void CGfxSoGridShape<TNode, TRecord>::setColorMap(CGfxSbColorMap *poMap)
 {
-    m_poColorMap = poMap;
-    touch();
+    setAndTouch(m_poColorMap, poMap);
 }
 
 template <typename TNode, typename TRecord>
 void CGfxSoGridShape<TNode, TRecord>::setZScale(float fScale)
 {
-    m_fZScale = fScale;
-    touch();
+    setAndTouch(m_fZScale, fScale);
 }
 
 template <typename TNode, typename TRecord>
 void CGfxSoGridShape<TNode, TRecord>::setNegateZ(bool bNegate)
 {
-    m_bNegateZ = bNegate;
-    touch();
+    setAndTouch(m_bNegateZ, bNegate);
 }
 
 template <typename TNode, typename TRecord>
 void CGfxSoGridShape<TNode, TRecord>::setColorMode(int nMode)
 {
-    m_nColorMode = nMode;
-    touch();
+    setAndTouch(m_nColorMode, nMode);
 }
 
 template <typename TNode, typename TRecord>

@@ -56,6 +56,14 @@ protected:
     // The box of the grid nodes whose records have data and count (TNode::inBox).
     void computeBBox(SoAction *poAction, SbBox3f &oBox, SbVec3f &oCenter) override;
 
+    // A scalar setting changed: the scene redraws.
+    template <typename T>
+    void setAndTouch(T &oMember, T oValue)
+    {
+        oMember = oValue;
+        touch();
+    }
+
 private:
     const TNode &node() const { return static_cast<const TNode &>(*this); }
 };
