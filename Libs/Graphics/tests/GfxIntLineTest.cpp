@@ -2,6 +2,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShIntLine.h"
 #include "Graphics/GfxSoFlagLine.h"
+#include "GfxLineNodeCases.h"
 #include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
@@ -72,41 +73,12 @@ TEST_F(GfxIntLine, OriginIsSubtractedBeforeConversion)
     EXPECT_EQ(std::numeric_limits<int>::max(), oFar.po->getPointZ(0));
 }
 
-TEST_F(GfxIntLine, EmptyOrNullArraysAreNoData)
-{
-    SGfxRef<CGfxSoFlagLine2i> oLine;
-    oLine.po->setPoints(nullptr, 50);
-    EXPECT_EQ(0, oLine.po->getNumPoints());
-    const SbBox3f oBox = gfxBoxOf(oLine.po);
-    EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMin());
-    EXPECT_EQ(SbVec3f(0, 0, 0), oBox.getMax());
-    const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
-    EXPECT_EQ(0, oCount.nPoints + oCount.nSegments);
-}
+TEST_F(GfxIntLine, EmptyOrNullArraysAreNoData) { gfxExpectNullArrayIsNoData<CGfxSoFlagLine2i>(50); }
 
 TEST_F(GfxIntLine, PrimitivesFollowDrawModeAndPickPoints)
 {
     const SGfxSbPoint3i aPoints[] = {{0, 0, 0}, {5, 0, 1}, {9, 3, 2}};
-    struct SCase {
-        const char *szName;
-        int nDrawMode, nPickPoints, nPoints, nSegments;
-    };
-    const SCase aCases[] = {
-        {"mode 0 picks points", 0, 1, 3, 0},
-        {"mode 0 picks the line", 0, 0, 0, 2},
-        {"mode 1 is a line", 1, 1, 0, 2},
-        {"mode 2 is points", 2, 0, 3, 0},
-    };
-    for (const SCase &c : aCases) {
-        SCOPED_TRACE(c.szName);
-        SGfxRef<CGfxSoLine3i> oLine;
-        oLine.po->setPoints(aPoints, 3);
-        oLine.po->m_nDrawMode = c.nDrawMode;
-        oLine.po->m_nPickPoints = c.nPickPoints;
-        const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
-        EXPECT_EQ(c.nPoints, oCount.nPoints);
-        EXPECT_EQ(c.nSegments, oCount.nSegments);
-    }
+    gfxExpectPrimitivesFollowDrawModeAndPickPoints<CGfxSoLine3i>(aPoints);
 }
 
 // Nodes with flags colour by flag first; the plain ones only by value or material.

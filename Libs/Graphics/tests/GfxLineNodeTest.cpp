@@ -3,6 +3,7 @@
 #include "Graphics/GfxShShape.h"
 #include "Graphics/GfxSoFlagLine.h"
 #include "Graphics/GfxVwViewer.h"
+#include "GfxLineNodeCases.h"
 #include "GfxSceneProbes.h"
 
 #include <Inventor/SbBox3f.h>
@@ -85,40 +86,15 @@ TEST_F(GfxLineNode, BoxesCoverTheDrawnPoints)
     EXPECT_EQ(SbVec3f(4, 1, 7), gfxBoxOf(oFlat.po).getMax());
 }
 
-// A missing array is no data, whatever count came with it.
 TEST_F(GfxLineNode, NullArrayWithACountIsEmpty)
 {
-    SGfxRef<CGfxSoFlagLine2f> oLine;
-    oLine.po->setPoints(nullptr, 1000);
-    EXPECT_EQ(0, oLine.po->getNumPoints());
-    EXPECT_EQ(SbVec3f(0, 0, 0), gfxBoxOf(oLine.po).getMax());
-    const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
-    EXPECT_EQ(0, oCount.nPoints);
-    EXPECT_EQ(0, oCount.nSegments);
+    gfxExpectNullArrayIsNoData<CGfxSoFlagLine2f>(1000);
 }
 
 TEST_F(GfxLineNode, PrimitivesFollowDrawModeAndPickPoints)
 {
     const SGfxSbFlagPoint2f aPoints[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}};
-    struct SCase {
-        const char *szName;
-        int nDrawMode, nPickPoints, nPoints, nSegments;
-    };
-    const SCase aCases[] = {
-        {"mode 0 picks points", 0, 1, 3, 0}, {"mode 0 picks the line", 0, 0, 0, 2},
-        {"mode 1 is a line", 1, 1, 0, 2},    {"mode 2 is points", 2, 0, 3, 0},
-        {"mode 5 picks points", 5, 1, 3, 0},
-    };
-    for (const SCase &c : aCases) {
-        SCOPED_TRACE(c.szName);
-        SGfxRef<CGfxSoFlagLine2f> oLine;
-        oLine.po->setPoints(aPoints, 3);
-        oLine.po->m_nDrawMode = c.nDrawMode;
-        oLine.po->m_nPickPoints = c.nPickPoints;
-        const SGfxPrimitiveCount oCount = gfxPrimitivesOf(oLine.po);
-        EXPECT_EQ(c.nPoints, oCount.nPoints);
-        EXPECT_EQ(c.nSegments, oCount.nSegments);
-    }
+    gfxExpectPrimitivesFollowDrawModeAndPickPoints<CGfxSoFlagLine2f>(aPoints);
 }
 
 TEST_F(GfxLineNode, PickReportsThePointIndex)

@@ -129,6 +129,35 @@ TEST_F(GfxShapeKit, LineKitFillModeIsTheDrawMode)
     EXPECT_EQ(4, oLine.po->getShapeNode()->m_nDrawMode);
 }
 
+// A copied kit draws what its own node is fed: the node it hands out is its "shape" part.
+template <typename TKit, typename TPoint>
+void expectCopyDrawsItsNode(const TPoint (&aPoints)[2])
+{
+    SGfxRef<TKit> oLine;
+    auto *poCopy = static_cast<TKit *>(oLine.po->copy());
+    poCopy->ref();
+    EXPECT_EQ(poCopy->getShapeNode(), poCopy->getPart("shape", FALSE));
+    poCopy->getShapeNode()->setPoints(aPoints, 2);
+    const SbBox3f oBox = gfxBoxOf(poCopy);
+    EXPECT_FALSE(oBox.isEmpty());
+    EXPECT_EQ(SbVec3f(4, 5, 0), oBox.getMax());
+    poCopy->unref();
+}
+
+TEST_F(GfxShapeKit, CopiedLineKitDrawsWhatItsNodeIsFed)
+{
+    const SGfxSbPoint2f aFloat[] = {{1, 2}, {4, 5}};
+    const SGfxSbFlagPoint2f aFlagged[] = {{1, 2, 0}, {4, 5, 0}};
+    {
+        SCOPED_TRACE("CGfxShLine2f");
+        expectCopyDrawsItsNode<CGfxShLine2f>(aFloat);
+    }
+    {
+        SCOPED_TRACE("CGfxShFlagLine2f");
+        expectCopyDrawsItsNode<CGfxShFlagLine2f>(aFlagged);
+    }
+}
+
 // A label placed far from the origin still measures its text.
 TEST_F(GfxShapeKit, PlacedLabelMeasuresItsText)
 {

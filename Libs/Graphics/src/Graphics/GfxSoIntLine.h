@@ -1,15 +1,8 @@
 #pragma once
 
-#include "Graphics/GfxSoFlagLine.h"
-
-#include <Inventor/fields/SoSFBool.h>
-#include <Inventor/fields/SoSFColor.h>
-#include <Inventor/fields/SoSFInt32.h>
-#include <Inventor/nodes/SoShape.h>
+#include "Graphics/GfxSoLineShape.h"
 
 #include <cstdint>
-
-class CGfxSbColorMap;
 
 // Points of projected survey data: integer coordinates that stay exact however far from
 // the origin they lie, with or without a flag byte.
@@ -41,7 +34,7 @@ struct SGfxSbFlagPoint3i {
 // (same draw modes, pick-points rule and colour rule) but subtract an integer origin from
 // x and y before converting to float, and scale the depth by an integer. This class is no
 // Coin type of its own: each node registers directly under SoShape and adds the fields.
-class CGfxSoIntLine : public SoShape
+class CGfxSoIntLine : public CGfxSoLineShape<CGfxSoIntLine>
 {
 public:
     // Coordinates as drawn: origin subtracted, depth negated and scaled. Results beyond the
@@ -56,22 +49,19 @@ public:
 
     // Stores the origin subtracted from every x and y.
     void setOrigin(int nX, int nY);
-    SbColor pointColor(int i) const;
     // Nodes with flags answer their point's flag and table; the others colour by value or
     // material only.
     virtual bool hasFlags() const { return false; }
     virtual std::int8_t pointFlag(int i) const;
     virtual const SGfxSoFlagColor *flagColors() const { return nullptr; }
 
-    CGfxSbColorMap *m_poColorMap = nullptr;
-    int m_nColorByValue = 0;
-    int m_nDrawMode = 0;
-    int m_nPickPoints = 1;
-    SoSFBool m_clShowFlags;
-    SoSFColor m_clColor;
-    SoSFColor m_clSelectedColor;
-    SoSFInt32 m_clNumFlags;
-    bool m_bNegateDepth = false;
+    // What the shared drawing reads of a point.
+    SbVec3f linePoint(int i) const;
+    float lineValue(int i) const { return float(getPointValue(i)); }
+    std::int8_t lineFlag(int i) const { return pointFlag(i); }
+    bool lineShowsFlags() const { return hasFlags() && m_clShowFlags.getValue(); }
+    const SGfxSoFlagColor *lineFlagColors() const { return flagColors(); }
+
     std::int32_t m_nDepthScale = 1;
     std::int32_t m_nOriginX = 0;
     std::int32_t m_nOriginY = 0;
@@ -80,19 +70,12 @@ protected:
     CGfxSoIntLine() = default;
     ~CGfxSoIntLine() override = default;
 
-    void GLRender(SoGLRenderAction *poAction) override;
-    void computeBBox(SoAction *poAction, SbBox3f &oBox, SbVec3f &oCenter) override;
-    void generatePrimitives(SoAction *poAction) override;
     // Takes over what a copy keeps: the drawing flags, not the points.
     void copyLineSettings(const CGfxSoIntLine &oFrom);
 
     int relativeX(std::int32_t nX) const;
     int relativeY(std::int32_t nY) const;
     int scaledDepth(std::int32_t nZ) const;
-
-private:
-    SbVec3f point(int i) const;
-    void drawPoint(int i, bool bColored) const;
 };
 
 #define GFX_DECLARE_INT_LINE_NODE(ClassName, PointType, ...)                                       \
@@ -104,15 +87,7 @@ private:
     public:                                                                                        \
         static void initClass();                                                                   \
         ClassName();                                                                               \
-        int getPointX(int i) const override;                                                       \
-        int getPointY(int i) const override;                                                       \
-        int getPointValue(int i) const override;                                                   \
-        int getPointZ(int i) const override;                                                       \
-        int getNumPoints() const override { return m_pPoints ? m_nNumPoints : 0; }                 \
-        void setPoints(const PointType *pPoints, int nCount);                                      \
-                                                                                                   \
-        const PointType *m_pPoints = nullptr;                                                      \
-        int m_nNumPoints = 0;                                                                      \
+        GFX_DECLARE_LINE_POINTS(int, PointType)                                                    \
         __VA_ARGS__                                                                                \
                                                                                                    \
     protected:                                                                                     \

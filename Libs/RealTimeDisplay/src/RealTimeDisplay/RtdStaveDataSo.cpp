@@ -1,11 +1,9 @@
 #include "RealTimeDisplay/RtdStaveDataSo.h"
 
 #include "RealTimeDisplay/RtdCellStrips.h"
-#include "RealTimeDisplay/RtdGLImageSink.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoPointDetail.h>
 
 SO_NODE_SOURCE(CRtdStaveDataSo)
@@ -24,45 +22,11 @@ CRtdStaveDataSo::CRtdStaveDataSo()
 
 CRtdStaveDataSo::~CRtdStaveDataSo() = default;
 
-void CRtdStaveDataSo::setData(CRtdStaveData *pData)
-{
-    m_pData = pData;
-    touch();
-}
-
-void CRtdStaveDataSo::setDrawMode(int nMode)
-{
-    m_nDrawMode = nMode;
-    touch();
-}
-
-void CRtdStaveDataSo::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)
-{
-    inherited::copyContents(poFrom, bCopyConnections);
-    m_nDrawMode = static_cast<const CRtdStaveDataSo *>(poFrom)->m_nDrawMode;
-    m_pData = nullptr;
-}
-
-uint32_t CRtdStaveDataSo::presentRows() const
-{
-    if (!m_pData)
-        return 0;
-    uint32_t r = 0;
-    while (r < m_pData->m_nRows && m_pData->getCell(r, 0))
-        ++r;
-    return r;
-}
-
-bool CRtdStaveDataSo::drawsSomething(uint32_t nRows, uint32_t nCols) const
-{
-    return m_nDrawMode == 0 ? nRows >= 1 && nCols >= 1 : nRows >= 2 && nCols >= 2;
-}
-
 void CRtdStaveDataSo::drawStrips(IRtdImageSink &oSink) const
 {
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = columns();
-    if (!drawsSomething(nRows, nCols))
+    uint32_t nRows = 0;
+    uint32_t nCols = 0;
+    if (!extent(nRows, nCols))
         return;
     auto fCell = [this](uint32_t r, uint32_t k) { return cell(r, k); };
     if (m_nDrawMode == 0)
@@ -71,33 +35,18 @@ void CRtdStaveDataSo::drawStrips(IRtdImageSink &oSink) const
         rtdCellStrips::drawCentres(oSink, nRows, nCols, fCell);
 }
 
-void CRtdStaveDataSo::GLRender(SoGLRenderAction *poAction)
+void CRtdStaveDataSo::boxOf(SbBox3f &oBox, uint32_t nRows, uint32_t nCols) const
 {
-    if (!shouldGLRender(poAction))
-        return;
-    CRtdGLImageSink oSink(poAction, m_nDrawMode == 0);
-    drawStrips(oSink);
-}
-
-void CRtdStaveDataSo::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
-{
-    oBox.makeEmpty();
-    oCenter.setValue(0.0f, 0.0f, 0.0f);
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = columns();
-    if (!drawsSomething(nRows, nCols))
-        return;
     const float fInset = m_nDrawMode == 0 ? 0.0f : 0.5f;
     oBox.setBounds(fInset, fInset, 0.0f, static_cast<float>(nCols) - fInset,
                    static_cast<float>(nRows) - fInset, 0.0f);
-    oCenter = oBox.getCenter();
 }
 
 void CRtdStaveDataSo::generatePrimitives(SoAction *poAction)
 {
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = columns();
-    if (!drawsSomething(nRows, nCols))
+    uint32_t nRows = 0;
+    uint32_t nCols = 0;
+    if (!extent(nRows, nCols))
         return;
     // A strip's quads keep pointers to their vertices' details: four in turn keep theirs.
     SoPointDetail aoDetail[4];

@@ -1,10 +1,7 @@
 #include "RealTimeDisplay/RtdWaterColDataSo.h"
 
-#include "RealTimeDisplay/RtdGLImageSink.h"
-
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SoPrimitiveVertex.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/details/SoPointDetail.h>
 
 #include <algorithm>
@@ -25,41 +22,12 @@ CRtdWaterColDataSo::CRtdWaterColDataSo()
 
 CRtdWaterColDataSo::~CRtdWaterColDataSo() = default;
 
-void CRtdWaterColDataSo::setData(CRtdWaterColData *pData)
-{
-    m_pData = pData;
-    touch();
-}
-
-void CRtdWaterColDataSo::setDrawMode(int nMode)
-{
-    m_nDrawMode = nMode;
-    touch();
-}
-
 int CRtdWaterColDataSo::getColumnCount() const
 {
     if (!m_pData)
         return 0;
     const int n = static_cast<int>(m_pData->m_nCols);
     return m_nDrawMode == 0 && n != 0 ? n + 1 : n;
-}
-
-void CRtdWaterColDataSo::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)
-{
-    inherited::copyContents(poFrom, bCopyConnections);
-    m_nDrawMode = static_cast<const CRtdWaterColDataSo *>(poFrom)->m_nDrawMode;
-    m_pData = nullptr;
-}
-
-uint32_t CRtdWaterColDataSo::presentRows() const
-{
-    if (!m_pData)
-        return 0;
-    uint32_t r = 0;
-    while (r < m_pData->m_nRows && m_pData->getCell(r, 0))
-        ++r;
-    return r;
 }
 
 uint32_t CRtdWaterColDataSo::drawnColumns() const
@@ -71,16 +39,11 @@ uint32_t CRtdWaterColDataSo::drawnColumns() const
                                      : m_pData->m_nCols;
 }
 
-bool CRtdWaterColDataSo::drawsSomething(uint32_t nRows, uint32_t nCols) const
-{
-    return m_nDrawMode == 0 ? nRows >= 1 && nCols >= 1 : nRows >= 2 && nCols >= 2;
-}
-
 void CRtdWaterColDataSo::drawStrips(IRtdImageSink &oSink) const
 {
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = drawnColumns();
-    if (!drawsSomething(nRows, nCols))
+    uint32_t nRows = 0;
+    uint32_t nCols = 0;
+    if (!extent(nRows, nCols))
         return;
     if (m_nDrawMode == 0)
         drawGrid(oSink, nRows, nCols);
@@ -123,22 +86,8 @@ void CRtdWaterColDataSo::drawBeams(IRtdImageSink &oSink, uint32_t nRows, uint32_
     }
 }
 
-void CRtdWaterColDataSo::GLRender(SoGLRenderAction *poAction)
+void CRtdWaterColDataSo::boxOf(SbBox3f &oBox, uint32_t nRows, uint32_t nCols) const
 {
-    if (!shouldGLRender(poAction))
-        return;
-    CRtdGLImageSink oSink(poAction, m_nDrawMode == 0);
-    drawStrips(oSink);
-}
-
-void CRtdWaterColDataSo::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter)
-{
-    oBox.makeEmpty();
-    oCenter.setValue(0.0f, 0.0f, 0.0f);
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = drawnColumns();
-    if (!drawsSomething(nRows, nCols))
-        return;
     for (uint32_t r = 0; r < nRows; ++r)
         for (uint32_t k = 0; k < nCols; ++k)
             if (const SCell *c = m_pData->getCell(r, k))
@@ -146,14 +95,13 @@ void CRtdWaterColDataSo::computeBBox(SoAction *, SbBox3f &oBox, SbVec3f &oCenter
     // The grid's extra row and column have no cells: they count as the origin.
     if (m_nDrawMode == 0)
         oBox.extendBy(SbVec3f(0.0f, 0.0f, 0.0f));
-    oCenter = oBox.getCenter();
 }
 
 void CRtdWaterColDataSo::generatePrimitives(SoAction *poAction)
 {
-    const uint32_t nRows = presentRows();
-    const uint32_t nCols = drawnColumns();
-    if (!drawsSomething(nRows, nCols))
+    uint32_t nRows = 0;
+    uint32_t nCols = 0;
+    if (!extent(nRows, nCols))
         return;
     const uint32_t N = m_pData->m_nCols;
     SoPrimitiveVertex oVertex;
