@@ -176,6 +176,7 @@ private:
     SbVec3f projectTrackball(int nPx, int nPy) const;
     bool saveZoom(bool bMoved);
     static std::uint32_t packColor(const float afColor[3]);
+    static void unpackColor(std::uint32_t nPacked, float afColor[3]);
     // Styles a new outline kit and puts it into the overlay scene.
     void addOutline(CGfxShShape *poKit, SoSFFloat &oDepth, SoSFBool &oClearDepth);
     void dropRubberBand();

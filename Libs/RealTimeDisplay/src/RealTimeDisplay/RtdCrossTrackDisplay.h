@@ -141,6 +141,16 @@ protected:
     virtual void renderChart() { CGclGraph::render(); }
 
 private:
+    // Held wherever the display reads the record data: a resize, a setting or a pick reads it
+    // at any time, while the worker of the next ping may be rewriting it.
+    struct SRecordLock {
+        SRecordLock();
+        ~SRecordLock();
+        SRecordLock(const SRecordLock &) = delete;
+        SRecordLock &operator=(const SRecordLock &) = delete;
+    };
+
+    IRtdDepthAlarmView *newAlarmView();
     void buildAxes();
     void buildLegend();
     void buildAnnotations();
