@@ -130,6 +130,21 @@ void CGfxVwFullViewer::applyState()
     setRenderActionType(0);
 }
 
+bool CGfxVwFullViewer::getTriple(const float afFrom[3], float &f0, float &f1, float &f2)
+{
+    f0 = afFrom[0];
+    f1 = afFrom[1];
+    f2 = afFrom[2];
+    return false;
+}
+
+void CGfxVwFullViewer::setTriple(float afTo[3], float f0, float f1, float f2)
+{
+    afTo[0] = f0;
+    afTo[1] = f1;
+    afTo[2] = f2;
+}
+
 void CGfxVwFullViewer::render()
 {
     if (m_bScenePass) {

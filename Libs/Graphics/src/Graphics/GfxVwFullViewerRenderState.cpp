@@ -136,34 +136,24 @@ bool CGfxVwFullViewer::setZAxisMode(int nMode)
 
 bool CGfxVwFullViewer::getModelScale(float &fX, float &fY, float &fZ) const
 {
-    fX = m_afScale[0];
-    fY = m_afScale[1];
-    fZ = m_afScale[2];
-    return false;
+    return getTriple(m_afScale, fX, fY, fZ);
 }
 
 bool CGfxVwFullViewer::setModelScale(float fX, float fY, float fZ)
 {
-    m_afScale[0] = fX;
-    m_afScale[1] = fY;
-    m_afScale[2] = fZ;
+    setTriple(m_afScale, fX, fY, fZ);
     m_poScale->scaleFactor.setValue(fX, fY, m_nZAxisMode == 1 ? -fZ : fZ);
     return false;
 }
 
 bool CGfxVwFullViewer::getRotationCenter(float &fX, float &fY, float &fZ) const
 {
-    fX = m_afCentre[0];
-    fY = m_afCentre[1];
-    fZ = m_afCentre[2];
-    return false;
+    return getTriple(m_afCentre, fX, fY, fZ);
 }
 
 bool CGfxVwFullViewer::setRotationCenter(float fX, float fY, float fZ)
 {
-    m_afCentre[0] = fX;
-    m_afCentre[1] = fY;
-    m_afCentre[2] = fZ;
+    setTriple(m_afCentre, fX, fY, fZ);
     m_poCentre->translation.setValue(fX, fY, fZ);
     m_poBack->translation.setValue(-fX, -fY, -fZ);
     return false;

@@ -14,10 +14,7 @@ bool CGfxVwFullViewer::getRubberBandColor(std::uint32_t &nPacked) const
 
 bool CGfxVwFullViewer::getRubberBandColor(float &fR, float &fG, float &fB) const
 {
-    fR = m_afRubberBand[0];
-    fG = m_afRubberBand[1];
-    fB = m_afRubberBand[2];
-    return false;
+    return getTriple(m_afRubberBand, fR, fG, fB);
 }
 
 bool CGfxVwFullViewer::setRubberBandColor(std::uint32_t nPacked)
@@ -28,9 +25,7 @@ bool CGfxVwFullViewer::setRubberBandColor(std::uint32_t nPacked)
 
 bool CGfxVwFullViewer::setRubberBandColor(float fR, float fG, float fB)
 {
-    m_afRubberBand[0] = fR;
-    m_afRubberBand[1] = fG;
-    m_afRubberBand[2] = fB;
+    setTriple(m_afRubberBand, fR, fG, fB);
     return false;
 }
 

@@ -97,10 +97,7 @@ bool CGfxVwFullViewer::getHighlightColor(std::uint32_t &nPacked) const
 
 bool CGfxVwFullViewer::getHighlightColor(float &fR, float &fG, float &fB) const
 {
-    fR = m_afHighlight[0];
-    fG = m_afHighlight[1];
-    fB = m_afHighlight[2];
-    return false;
+    return getTriple(m_afHighlight, fR, fG, fB);
 }
 
 bool CGfxVwFullViewer::setHighlightColor(std::uint32_t nPacked)
@@ -112,9 +109,7 @@ bool CGfxVwFullViewer::setHighlightColor(std::uint32_t nPacked)
 
 bool CGfxVwFullViewer::setHighlightColor(float fR, float fG, float fB)
 {
-    m_afHighlight[0] = fR;
-    m_afHighlight[1] = fG;
-    m_afHighlight[2] = fB;
+    setTriple(m_afHighlight, fR, fG, fB);
     static_cast<SoBoxHighlightRenderAction *>(m_apoActions[1].get())->setColor(SbColor(fR, fG, fB));
     static_cast<SoLineHighlightRenderAction *>(m_apoActions[2].get())
         ->setColor(SbColor(fR, fG, fB));
