@@ -25,8 +25,6 @@
 
 namespace {
 
-using P = CRtdCrossTrackPoints;
-
 constexpr const char *kRowTexts[2][CRtdCrossTrackDisplay::kLegendRows]
     = {{"Ampli", "Phase", "Extra"}, {"Ampli 2", "Phase 2", "Extra 2"}};
 

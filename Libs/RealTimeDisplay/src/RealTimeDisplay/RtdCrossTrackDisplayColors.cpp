@@ -12,12 +12,6 @@
 
 #include <cmath>
 
-namespace {
-
-using P = CRtdCrossTrackPoints;
-
-} // namespace
-
 void CRtdCrossTrackDisplay::setScheme(int nType, float fBrightness)
 {
     if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {

@@ -13,12 +13,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-using P = CRtdCrossTrackPoints;
-
-} // namespace
-
 void CRtdCrossTrackDisplay::setDepthTextVisible(bool bVisible)
 {
     m_bDepthTextShown = bVisible;

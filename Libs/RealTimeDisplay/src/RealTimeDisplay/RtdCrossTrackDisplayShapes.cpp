@@ -7,12 +7,6 @@
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 
-namespace {
-
-using P = CRtdCrossTrackPoints;
-
-} // namespace
-
 CRtdCrossTrackSh *CRtdCrossTrackDisplay::getShape(int nKind, unsigned nHead) const
 {
     return nKind >= 0 && nKind < P::kNumKinds && nHead < 2 ? m_apoShapes[nKind][nHead] : nullptr;

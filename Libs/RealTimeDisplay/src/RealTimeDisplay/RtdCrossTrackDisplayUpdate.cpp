@@ -13,12 +13,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-using P = CRtdCrossTrackPoints;
-
-} // namespace
-
 bool CRtdCrossTrackDisplay::update(bool bForce)
 {
     if (bForce) {
