@@ -176,6 +176,10 @@ private:
     SbVec3f projectTrackball(int nPx, int nPy) const;
     bool saveZoom(bool bMoved);
     static std::uint32_t packColor(const float afColor[3]);
+    static void unpackColor(std::uint32_t nPacked, float afColor[3]);
+    // Scale, centre and colours are kept as three floats and handed over as three.
+    static bool getTriple(const float afFrom[3], float &f0, float &f1, float &f2);
+    static void setTriple(float afTo[3], float f0, float f1, float f2);
     // Styles a new outline kit and puts it into the overlay scene.
     void addOutline(CGfxShShape *poKit, SoSFFloat &oDepth, SoSFBool &oClearDepth);
     void dropRubberBand();

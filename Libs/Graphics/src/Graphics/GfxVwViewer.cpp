@@ -23,7 +23,16 @@
 
 namespace {
 const float kResetHeightAngle = 0.7853982f;
+
+// Width and height go into world units alike: the visible extent on that side shared out over
+// the pixels it spans (0 when it spans none). A bad camera is a failure: a caller must not take
+// 0 for a real extent.
+bool pixelsToWorldAlong(bool bBadCamera, double fExtent, int nPixels, float fPixels, double &fOut)
+{
+    fOut = bBadCamera || nPixels == 0 ? 0.0 : fExtent / nPixels * fPixels;
+    return bBadCamera;
 }
+} // namespace
 
 CGfxVwViewer::CGfxVwViewer()
 {
@@ -178,26 +187,15 @@ bool CGfxVwViewer::visibleSize(int nCamera, float fDistance, double &fWidth, dou
 bool CGfxVwViewer::pixelsToWorldWidth(int nCamera, float fPixels, float fDistance, double &fOut)
 {
     double fWidth = 0, fHeight = 0;
-    // A bad camera is a failure here too: a caller must not take 0 for a real width.
-    if (visibleSize(nCamera, fDistance, fWidth, fHeight)) {
-        fOut = 0.0;
-        return true;
-    }
-    const int nPw = pixelWidth();
-    fOut = nPw == 0 ? 0.0 : fWidth / nPw * fPixels;
-    return false;
+    const bool bBad = visibleSize(nCamera, fDistance, fWidth, fHeight);
+    return pixelsToWorldAlong(bBad, fWidth, pixelWidth(), fPixels, fOut);
 }
 
 bool CGfxVwViewer::pixelsToWorldHeight(int nCamera, float fPixels, float fDistance, double &fOut)
 {
     double fWidth = 0, fHeight = 0;
-    if (visibleSize(nCamera, fDistance, fWidth, fHeight)) {
-        fOut = 0.0;
-        return true;
-    }
-    const int nPh = pixelHeight();
-    fOut = nPh == 0 ? 0.0 : fHeight / nPh * fPixels;
-    return false;
+    const bool bBad = visibleSize(nCamera, fDistance, fWidth, fHeight);
+    return pixelsToWorldAlong(bBad, fHeight, pixelHeight(), fPixels, fOut);
 }
 
 bool CGfxVwViewer::pixelsToWorldWidthAt(int nCamera, float fPixels, int nKind, double &fOut)

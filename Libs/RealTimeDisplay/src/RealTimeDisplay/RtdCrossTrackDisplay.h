@@ -141,6 +141,19 @@ protected:
     virtual void renderChart() { CGclGraph::render(); }
 
 private:
+    // The shapes and the point arrays are indexed by point kind.
+    using P = CRtdCrossTrackPoints;
+
+    // Held wherever the display reads the record data: a resize, a setting or a pick reads it
+    // at any time, while the worker of the next ping may be rewriting it.
+    struct SRecordLock {
+        SRecordLock();
+        ~SRecordLock();
+        SRecordLock(const SRecordLock &) = delete;
+        SRecordLock &operator=(const SRecordLock &) = delete;
+    };
+
+    IRtdDepthAlarmView *newAlarmView();
     void buildAxes();
     void buildLegend();
     void buildAnnotations();
