@@ -26,6 +26,13 @@ constexpr const char *kEntryTexts[] = {"Ampl. Detect", "Phase Detect", "Qual. Fa
 constexpr int kLayers[] = {0, 0, 1};
 constexpr float kBarZs[] = {0.0f, 0.0f, 0.2f};
 constexpr float kOutlineZs[] = {0.1f, 0.1f, 0.3f};
+constexpr SRtdPlotLayout kLayout{{22, 20, 32, 32},
+                                 {kBottomAxis, kLeftAxis, kTopAxis, kRightAxis},
+                                 {4, 5},
+                                 2,
+                                 {kBottomAxis, kLeftAxis, kRightAxis},
+                                 3,
+                                 1};
 
 void integerAxisStyle(CGclAxisStyle &s, int nIntervals, int nSide)
 {
@@ -45,7 +52,7 @@ bool has(const std::vector<T> &v, unsigned j)
 } // namespace
 
 CRtdBeamIntensityDisplay::CRtdBeamIntensityDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(true)
+    : CRtdPlotDisplay(poLogger, "CRtdBeamIntensityDisplay", kLayout, true)
 {
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP")),
                    LOG4CPLUS_TEXT("CRtdBeamIntensityDisplay::CRtdBeamIntensityDisplay"));
@@ -162,27 +169,7 @@ void CRtdBeamIntensityDisplay::buildBars()
     }
 }
 
-void CRtdBeamIntensityDisplay::showAxes(bool bVisible)
-{
-    for (int nAxis : {kBottomAxis, kLeftAxis, kTopAxis, kRightAxis})
-        setAxisVisible(nAxis, bVisible, true);
-    setLabelVisible(4, bVisible, true);
-    setLabelVisible(5, bVisible, true);
-}
-
-void CRtdBeamIntensityDisplay::setAxesVisible(bool bVisible)
-{
-    m_bAxesShown = bVisible;
-    showAxes(bVisible);
-    m_oFrame.apply(*this, bVisible, true);
-}
-
-void CRtdBeamIntensityDisplay::setGridVisible(bool bVisible)
-{
-    m_bGridShown = bVisible;
-    for (int nAxis : {kBottomAxis, kLeftAxis, kRightAxis})
-        CGclGraph::setGridVisible(nAxis, bVisible);
-}
+void CRtdBeamIntensityDisplay::setAxesVisible(bool bVisible) { showFrame(bVisible, true); }
 
 void CRtdBeamIntensityDisplay::setSeriesColor(int nSeries, std::uint32_t nColor)
 {
@@ -208,71 +195,20 @@ void CRtdBeamIntensityDisplay::setAxisRangeMode(bool bQualityFactor)
 
 // ---- colours
 
-void CRtdBeamIntensityDisplay::setScheme(int nType, float fBrightness)
+void CRtdBeamIntensityDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     const float fFactor = fBrightness / m_fBrightness;
     for (int s = 0; s < kNumSeries; ++s)
         setSeriesColor(s, scaleColor(m_anColor[s], fFactor));
-    CRtdDisplay::setScheme(nType, fBrightness);
-}
-
-void CRtdBeamIntensityDisplay::setForeground(std::uint32_t nColor)
-{
-    CRtdDisplay::setForeground(nColor);
-    CRtdChartFrame::setAxisColor(*this, nColor);
-    setLabelColor(4, nColor);
-    setLabelColor(5, nColor);
-    if (m_poLegend)
-        m_poLegend->setForegroundColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setBackground(std::uint32_t nColor)
-{
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
-    if (m_poLegend)
-        m_poLegend->setBackgroundColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setGridColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setGridColor(nColor);
-    for (int nAxis : {kBottomAxis, kLeftAxis, kRightAxis})
-        CGclGraph::setGridColor(nAxis, nColor);
 }
 
 // ---- drawing
 
-void CRtdBeamIntensityDisplay::render()
-{
-    CRtdChartFrame::render(*this, "CRtdBeamIntensityDisplay");
-}
-
-void CRtdBeamIntensityDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
 void CRtdBeamIntensityDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth,
                                                unsigned nHeight)
 {
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-    applyOutlineRule(int(nWidth));
+    if (placeRegion(x, y, nWidth, nHeight))
+        applyOutlineRule(int(nWidth));
 }
 
 void CRtdBeamIntensityDisplay::applyOutlineRule(int nWindowWidth)

@@ -24,6 +24,13 @@ constexpr int kCurveEntryWidths[] = {2, 1, 1};
 constexpr const char *kInfoTexts[] = {"Ping Num: ", "Beam Num: ", "Echo Len: ", "Phas Var: "};
 // The amplitude curves belong to the right axis, phase and marker to the left one.
 constexpr int kLineLayers[] = {1, 1, 0, 0};
+constexpr SRtdPlotLayout kLayout{{22, 24, 40, 34},
+                                 {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis},
+                                 {4, 5},
+                                 2,
+                                 {kPhaseAxis, kRangeAxis, kTopAxis},
+                                 3,
+                                 2};
 
 void tickedStyle(CGclAxisStyle &s, int nIntervals, int nFormat, int nSide)
 {
@@ -36,7 +43,8 @@ void tickedStyle(CGclAxisStyle &s, int nIntervals, int nFormat, int nSide)
 
 } // namespace
 
-CRtdScopeDisplay::CRtdScopeDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(true)
+CRtdScopeDisplay::CRtdScopeDisplay(gcn::ILogger *poLogger)
+    : CRtdPlotDisplay(poLogger, "CRtdScopeDisplay", kLayout, true)
 {
     m_nConsumerBit = 16;
     m_oRange.m_fMin1 = 0.0f;
@@ -177,28 +185,11 @@ void CRtdScopeDisplay::buildLines()
     m_nMarkerColor = m_anLineColor[kMarker];
 }
 
-void CRtdScopeDisplay::showAxes(bool bVisible)
-{
-    for (int nAxis : {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis})
-        setAxisVisible(nAxis, bVisible, true);
-    setLabelVisible(4, bVisible, true);
-    setLabelVisible(5, bVisible, true);
-}
-
 void CRtdScopeDisplay::setAxesVisible(bool bVisible, bool bRedraw)
 {
-    m_bAxesShown = bVisible;
-    showAxes(bVisible);
-    m_oFrame.apply(*this, bVisible, false);
+    showFrame(bVisible, false);
     if (bRedraw && m_poDecoder)
         updateView(m_poDecoder);
-}
-
-void CRtdScopeDisplay::setGridVisible(bool bVisible)
-{
-    m_bGridShown = bVisible;
-    for (int nAxis : {kPhaseAxis, kRangeAxis, kTopAxis})
-        CGclGraph::setGridVisible(nAxis, bVisible);
 }
 
 void CRtdScopeDisplay::setDataAsPoints(int nMode)
@@ -271,12 +262,8 @@ void CRtdScopeDisplay::refreshView()
 
 // ---- colours
 
-void CRtdScopeDisplay::setScheme(int nType, float fBrightness)
+void CRtdScopeDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     const float fFactor = fBrightness / m_fBrightness;
     for (int k : {kAmplitude, kFiltAmplitude, kPhase})
         if (m_apoLines[k])
@@ -285,60 +272,9 @@ void CRtdScopeDisplay::setScheme(int nType, float fBrightness)
         m_nMarkerColor = scaleColor(m_nMarkerColor, fFactor);
         m_apoLines[kMarker]->setColorPacked(m_nMarkerColor);
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
-}
-
-void CRtdScopeDisplay::setForeground(std::uint32_t nColor)
-{
-    CRtdDisplay::setForeground(nColor);
-    CRtdChartFrame::setAxisColor(*this, nColor);
-    setLabelColor(4, nColor);
-    setLabelColor(5, nColor);
-    for (CGclLegend *po : m_apoLegends)
-        if (po)
-            po->setForegroundColor(nColor);
-}
-
-void CRtdScopeDisplay::setBackground(std::uint32_t nColor)
-{
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
-    for (CGclLegend *po : m_apoLegends)
-        if (po)
-            po->setBackgroundColor(nColor);
-}
-
-void CRtdScopeDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
-void CRtdScopeDisplay::setGridColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setGridColor(nColor);
-    for (int nAxis : {kRangeAxis, kTopAxis, kPhaseAxis})
-        CGclGraph::setGridColor(nAxis, nColor);
 }
 
 // ---- drawing
-
-void CRtdScopeDisplay::render() { CRtdChartFrame::render(*this, "CRtdScopeDisplay"); }
-
-void CRtdScopeDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
-void CRtdScopeDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
-{
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-}
 
 bool CRtdScopeDisplay::update(bool)
 {

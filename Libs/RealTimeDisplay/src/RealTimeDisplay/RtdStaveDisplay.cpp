@@ -61,7 +61,8 @@ void tickedStyle(CGclAxisStyle &s, int nLabelSide)
 
 // Clipped to the plot area: a sample window shorter than the data would otherwise let the
 // image run over the margins, the axis numbers and the colour bar.
-CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(true)
+CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger)
+    : CRtdChartDisplay(poLogger, "CRtdStaveDisplay", true)
 {
     m_nConsumerBit = kConsumerBit;
     buildColorScale();
@@ -327,18 +328,13 @@ void CRtdStaveDisplay::setColorMap(const CGfxSbHSVColorMap &oMap)
     }
 }
 
-void CRtdStaveDisplay::setScheme(int nType, float fBrightness)
+void CRtdStaveDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     setTvgColor(scaleColor(m_nTvgColor, fBrightness / m_fBrightness));
     if (m_pDecoder) {
         m_pDecoder->m_oColorMap.setValueScale(fBrightness);
         setColorMap(m_pDecoder->m_oColorMap);
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
 }
 
 void CRtdStaveDisplay::setForeground(std::uint32_t nColor)
@@ -365,8 +361,7 @@ void CRtdStaveDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdStaveDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     if (m_pInfoLegend)
         m_pInfoLegend->setBackgroundColor(nColor);
     if (m_pDecoder) {
@@ -375,29 +370,12 @@ void CRtdStaveDisplay::setBackground(std::uint32_t nColor)
     }
 }
 
-void CRtdStaveDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
 // ---- geometry
-
-void CRtdStaveDisplay::render() { CRtdChartFrame::render(*this, "CRtdStaveDisplay"); }
-
-void CRtdStaveDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
 
 void CRtdStaveDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
 {
-    if (nWidth < 2 || nHeight < 2)
+    if (!placeRegion(x, y, nWidth, nHeight))
         return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
     if (m_pColorScale) {
         m_pColorScale->setLength(float(nWidth) - kBarInset - kBarInset, false);
         m_pColorScale->updateNow();

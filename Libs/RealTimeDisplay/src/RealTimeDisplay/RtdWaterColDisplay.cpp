@@ -74,7 +74,7 @@ SOverlap overlapOf(int nMode)
 } // namespace
 
 CRtdWaterColDisplay::CRtdWaterColDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(true)
+    : CRtdChartDisplay(poLogger, "CRtdWaterColDisplay", true)
 {
     m_nConsumerBit = 0x400;
     m_fixedRange.m_fMin1 = -50.0f;
@@ -274,12 +274,8 @@ void CRtdWaterColDisplay::createExtraDetections()
 
 // ---- colours
 
-void CRtdWaterColDisplay::setScheme(int nType, float fBrightness)
+void CRtdWaterColDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     setDepthCurveColor(scaleColor(m_nDepthCurveColor, fBrightness / m_fBrightness));
     if (m_pDecoder) {
         m_pDecoder->m_oColorMap.setValueScale(fBrightness);
@@ -287,7 +283,6 @@ void CRtdWaterColDisplay::setScheme(int nType, float fBrightness)
         m_pDecoder->makeDirty(m_nConsumerBit, 0xFFFFFFFFu);
         updateColorScale();
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
 }
 
 void CRtdWaterColDisplay::setForeground(std::uint32_t nColor)
@@ -304,16 +299,9 @@ void CRtdWaterColDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdWaterColDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     if (m_pDecoder)
         m_pDecoder->m_nBackgroundColor = nColor;
-}
-
-void CRtdWaterColDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
 }
 
 void CRtdWaterColDisplay::onClearTimer()
@@ -487,14 +475,7 @@ void CRtdWaterColDisplay::render()
     // The nodes draw the decoder's images, which the water-column worker rewrites for the next
     // picture: a picture drawn meanwhile would be torn, or read a grid a resize just freed.
     const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
-    rtdGuardedRender("CRtdWaterColDisplay", [this] { renderChart(); });
-}
-
-void CRtdWaterColDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
+    rtdGuardedRender(displayName(), [this] { renderChart(); });
 }
 
 void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
@@ -504,8 +485,7 @@ void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidt
     // The images may be the record path's, which the next picture's worker rewrites.
     const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
     const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    placeRegion(x, y, nWidth, nHeight);
     if (m_pColorScale)
         m_pColorScale->setLength(float(nWidth) - 2.0f * kBarMargin, true);
     placePausedLegend();
