@@ -1,8 +1,8 @@
 #include "RealTimeDisplay/RtdSVPDisplay.h"
 
-#include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclLineStyle.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdLineStyle.h"
 #include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
@@ -16,22 +16,13 @@ namespace {
 constexpr int kSpeedBottomAxis = 0, kSpeedAxis = 1, kDepthAxis = 2, kRightAxis = 3;
 constexpr int kDateLabel = 1;
 constexpr float kSlowest = 1400.0f, kFastest = 1700.0f, kSpeedStep = 10.0f;
-constexpr SRtdPlotLayout kLayout{{28, 28, 46, 22},
-                                 {kSpeedAxis, kDepthAxis, kSpeedBottomAxis, kRightAxis},
-                                 {kDateLabel, 0},
-                                 1,
-                                 {kSpeedAxis, kDepthAxis, 0},
-                                 2,
-                                 1};
-
-void bareStyle(CGclAxisStyle &s)
-{
-    s.m_bShowMajorTicks = false;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 1;
-    s.m_nLabelSide = 2;
-    s.m_bLabelsVisible = false;
-}
+constexpr SRtdPlotLayout kSvpLayout{{28, 28, 46, 22},
+                                    {kSpeedAxis, kDepthAxis, kSpeedBottomAxis, kRightAxis},
+                                    {kDateLabel, 0},
+                                    1,
+                                    {kSpeedAxis, kDepthAxis, 0},
+                                    2,
+                                    1};
 
 int stepSpan(int nIndex) { return g_anSvpZoomSteps[size_t(nIndex)]; }
 
@@ -52,7 +43,7 @@ std::string CRtdSVPDisplay::dateText(std::uint32_t nDate, const std::tm *poTime)
 }
 
 CRtdSVPDisplay::CRtdSVPDisplay(gcn::ILogger *poLogger)
-    : CRtdPlotDisplay(poLogger, "CRtdSVPDisplay", kLayout)
+    : CRtdPlotDisplay(poLogger, "CRtdSVPDisplay", kSvpLayout)
 {
     m_nConsumerBit = 128;
     m_oFrame.apply(*this, true, false);
@@ -77,45 +68,35 @@ CRtdSVPDisplay::~CRtdSVPDisplay() = default;
 
 void CRtdSVPDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kDepthAxis, true, false);
-    getAxisStyle(kDepthAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = kScrollDivider;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 1;
-    setAxisStyle(kDepthAxis, s, false);
-    setAxisReversed(kDepthAxis, true, false);
-    setAxisRange(kDepthAxis, 0.0f, float(stepSpan(m_nZoomIndex)), false);
-    CGclGraph::setGridVisible(kDepthAxis, true);
-    CGclGraph::setGridColor(kDepthAxis, kLightGrid);
-    setGridLinePattern(kDepthAxis, kGridPattern);
-
-    for (int nAxis : {kRightAxis, kSpeedBottomAxis}) {
-        createAxis(nAxis, true);
-        setAxisVisible(nAxis, true, false);
-        getAxisStyle(nAxis, s);
-        bareStyle(s);
-        setAxisStyle(nAxis, s, false);
-    }
-    setAxisRange(kRightAxis, -1.0f, 1.0f, false);
-    setAxisRange(kSpeedBottomAxis, kSlowest, kFastest, false);
-
-    createAxis(kSpeedAxis, true);
-    setAxisVisible(kSpeedAxis, true, false);
-    getAxisStyle(kSpeedAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 2;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 2;
-    s.m_fLabelGap = 8.0f;
-    setAxisStyle(kSpeedAxis, s, false);
-    setAxisRange(kSpeedAxis, kSlowest, kFastest, false);
-    CGclGraph::setGridVisible(kSpeedAxis, true);
-    CGclGraph::setGridColor(kSpeedAxis, kLightGrid);
-    setGridLinePattern(kSpeedAxis, kGridPattern);
+    CRtdAxisSetup(kDepthAxis)
+        .reversed()
+        .ticks(kScrollDivider)
+        .labels(0, 1)
+        .range(0.0f, float(stepSpan(m_nZoomIndex)))
+        .grid(true)
+        .build(*this);
+    CRtdAxisSetup(kRightAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(-1, 2)
+        .noLabels()
+        .range(-1.0f, 1.0f)
+        .build(*this);
+    CRtdAxisSetup(kSpeedBottomAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(-1, 2)
+        .noLabels()
+        .range(kSlowest, kFastest)
+        .build(*this);
+    CRtdAxisSetup(kSpeedAxis)
+        .created(true)
+        .ticks(2)
+        .labels(0, 2)
+        .labelGap(8.0f)
+        .range(kSlowest, kFastest)
+        .grid(true)
+        .build(*this);
     setLabelText(kDateLabel, m_strDate.c_str(), false);
     setLabelOffset(kDateLabel, 6, false);
     setLabelVisible(kDateLabel, true, false);

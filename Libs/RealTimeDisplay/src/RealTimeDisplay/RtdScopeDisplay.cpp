@@ -7,6 +7,7 @@
 #include "Graphics/GclTextLegendEntry.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdScopeDecoder.h"
 
 #include <algorithm>
@@ -24,27 +25,18 @@ constexpr int kCurveEntryWidths[] = {2, 1, 1};
 constexpr const char *kInfoTexts[] = {"Ping Num: ", "Beam Num: ", "Echo Len: ", "Phas Var: "};
 // The amplitude curves belong to the right axis, phase and marker to the left one.
 constexpr int kLineLayers[] = {1, 1, 0, 0};
-constexpr SRtdPlotLayout kLayout{{22, 24, 40, 34},
-                                 {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis},
-                                 {4, 5},
-                                 2,
-                                 {kPhaseAxis, kRangeAxis, kTopAxis},
-                                 3,
-                                 2};
-
-void tickedStyle(CGclAxisStyle &s, int nIntervals, int nFormat, int nSide)
-{
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = nFormat;
-    s.m_nLabelSide = nSide;
-    s.m_nMajorIntervals = nIntervals;
-}
+constexpr SRtdPlotLayout kScopeLayout{{22, 24, 40, 34},
+                                      {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis},
+                                      {4, 5},
+                                      2,
+                                      {kPhaseAxis, kRangeAxis, kTopAxis},
+                                      3,
+                                      2};
 
 } // namespace
 
 CRtdScopeDisplay::CRtdScopeDisplay(gcn::ILogger *poLogger)
-    : CRtdPlotDisplay(poLogger, "CRtdScopeDisplay", kLayout, true)
+    : CRtdPlotDisplay(poLogger, "CRtdScopeDisplay", kScopeLayout, true)
 {
     m_nConsumerBit = 16;
     m_oRange.m_fMin1 = 0.0f;
@@ -96,43 +88,17 @@ CRtdScopeDisplay::~CRtdScopeDisplay()
 
 void CRtdScopeDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kPhaseAxis, true, false);
-    getAxisStyle(kPhaseAxis, s);
-    tickedStyle(s, 8, 0, 1);
-    setAxisStyle(kPhaseAxis, s, false);
-    setAxisRange(kPhaseAxis, -180.0f, 180.0f, false);
-    CGclGraph::setGridVisible(kPhaseAxis, true);
-    CGclGraph::setGridColor(kPhaseAxis, kLightGrid);
-    setGridLinePattern(kPhaseAxis, kGridPattern);
-
-    createAxis(kAmplAxis, true);
-    setAxisVisible(kAmplAxis, true, false);
-    getAxisStyle(kAmplAxis, s);
-    tickedStyle(s, 8, 0, 2);
-    setAxisStyle(kAmplAxis, s, false);
-    setAxisRange(kAmplAxis, -64.0f, 0.0f, false);
-
-    setAxisVisible(kRangeAxis, true, false);
-    getAxisStyle(kRangeAxis, s);
-    tickedStyle(s, 10, 2, 1);
-    setAxisStyle(kRangeAxis, s, false);
-    setAxisRange(kRangeAxis, 0.0f, 10.0f, false);
-    CGclGraph::setGridVisible(kRangeAxis, true);
-    CGclGraph::setGridColor(kRangeAxis, kLightGrid);
-    setGridLinePattern(kRangeAxis, kGridPattern);
-
-    createAxis(kTopAxis, true);
-    setAxisVisible(kTopAxis, true, false);
-    getAxisStyle(kTopAxis, s);
-    tickedStyle(s, 1, 1, 2);
-    s.m_bShowMajorTicks = false;
-    s.m_bLabelsVisible = false;
-    setAxisStyle(kTopAxis, s, false);
-    setAxisRange(kTopAxis, 0.0f, 10.0f, false);
-    CGclGraph::setGridVisible(kTopAxis, true);
-    CGclGraph::setGridColor(kTopAxis, kLightGrid);
-    setGridLinePattern(kTopAxis, kGridPattern);
+    CRtdAxisSetup(kPhaseAxis).ticks(8).labels(0, 1).range(-180.0f, 180.0f).grid(true).build(*this);
+    CRtdAxisSetup(kAmplAxis).created(true).ticks(8).labels(0, 2).range(-64.0f, 0.0f).build(*this);
+    CRtdAxisSetup(kRangeAxis).ticks(10).labels(2, 1).range(0.0f, 10.0f).grid(true).build(*this);
+    CRtdAxisSetup(kTopAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(1, 2)
+        .noLabels()
+        .range(0.0f, 10.0f)
+        .grid(true)
+        .build(*this);
 }
 
 void CRtdScopeDisplay::buildLegends()
@@ -291,15 +257,8 @@ bool CRtdScopeDisplay::updateData(CRtdScopeDecoder *poDecoder)
 {
     if (!poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    guarded(RTD_SITE, [&] {
-        if (!poDecoder->isDirty(m_nConsumerBit, 0xFFFFFFFFu))
-            return;
-        bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu);
-        poDecoder->dump();
-        if (!bResult)
-            return;
+    const bool bResult = decodeNewest(RTD_SITE, *poDecoder, [&] {
         const CRtdCoordsS2F *apoSeries[]
             = {CRtdScopeDecoder::getAmplitude(), CRtdScopeDecoder::getFiltAmplitude(),
                CRtdScopeDecoder::getPhase()};

@@ -7,6 +7,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdStaveData.h"
 #include "RealTimeDisplay/RtdStaveDataSh.h"
@@ -46,15 +47,6 @@ void formatTenths(char *szOut, size_t nSize, const char *szLabel, float f)
                                     std::chars_format::fixed, 1);
     *oEnd.ptr = '\0';
     std::snprintf(szOut, nSize, "%s%5s", szLabel, acNumber);
-}
-
-void tickedStyle(CGclAxisStyle &s, int nLabelSide)
-{
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = nLabelSide;
 }
 
 } // namespace
@@ -120,35 +112,22 @@ void CRtdStaveDisplay::buildColorScale()
 
 void CRtdStaveDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kRangeAxis, true, false);
-    setAxisReversed(kRangeAxis, true, false);
-    getAxisStyle(kRangeAxis, s);
-    tickedStyle(s, 1);
-    setAxisStyle(kRangeAxis, s, false);
-    setAxisRange(kRangeAxis, 0.0f, 12000.0f, false);
-
-    createAxis(kSampleAxis, true);
-    setAxisVisible(kSampleAxis, true, false);
-    setAxisReversed(kSampleAxis, true, false);
-    getAxisStyle(kSampleAxis, s);
-    tickedStyle(s, 2);
-    setAxisStyle(kSampleAxis, s, false);
-    setAxisRange(kSampleAxis, 0.0f, 9000.0f, false);
-    CGclGraph::setGridVisible(kSampleAxis, true);
-    CGclGraph::setGridColor(kSampleAxis, kLightGrid);
-    setGridLinePattern(kSampleAxis, kGridPattern);
-
-    setAxisVisible(kStaveAxis, true, false);
-    getAxisStyle(kStaveAxis, s);
-    tickedStyle(s, 1);
-    s.m_fLabelGap = 6.0f;
-    setAxisStyle(kStaveAxis, s, false);
-    setAxisRange(kStaveAxis, 0.0f, 256.0f, false);
-    CGclGraph::setGridVisible(kStaveAxis, true);
-    CGclGraph::setGridColor(kStaveAxis, kLightGrid);
-    setGridLinePattern(kStaveAxis, kGridPattern);
-
+    CRtdAxisSetup(kRangeAxis).reversed().ticks(1).labels(0, 1).range(0.0f, 12000.0f).build(*this);
+    CRtdAxisSetup(kSampleAxis)
+        .created(true)
+        .reversed()
+        .ticks(1)
+        .labels(0, 2)
+        .range(0.0f, 9000.0f)
+        .grid(true)
+        .build(*this);
+    CRtdAxisSetup(kStaveAxis)
+        .ticks(1)
+        .labels(0, 1)
+        .labelGap(6.0f)
+        .range(0.0f, 256.0f)
+        .grid(true)
+        .build(*this);
     setLabelText(kRangeLabel, "Range (m)", false);
     setLabelText(kSampleLabel, "Sample", false);
 }

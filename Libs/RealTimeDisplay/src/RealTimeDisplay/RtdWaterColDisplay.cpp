@@ -7,6 +7,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdGuardedRender.h"
@@ -31,14 +32,6 @@ std::mutex &refreshMutex()
 {
     static std::mutex s_oMutex;
     return s_oMutex;
-}
-
-void formattedTickStyle(CGclAxisStyle &s, int nFormat)
-{
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = nFormat;
 }
 
 bool isEmpty(const CRtdWaterColData &d) { return d.m_nRowsAdded == 0; }
@@ -141,39 +134,22 @@ void CRtdWaterColDisplay::buildColorScale()
 
 void CRtdWaterColDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kDepthAxis, true, false);
-    setAxisReversed(kDepthAxis, true, false);
-    setAxisRange(kDepthAxis, 0.0f, 100.0f, false);
-    getAxisStyle(kDepthAxis, s);
-    formattedTickStyle(s, 1);
-    setAxisStyle(kDepthAxis, s, false);
-    CGclGraph::setGridVisible(kDepthAxis, false);
-    CGclGraph::setGridColor(kDepthAxis, CRtdDisplay::kLightGrid);
-    setGridLinePattern(kDepthAxis, kGridPattern);
-
-    createAxis(kRightAxis, false);
-    getAxisStyle(kRightAxis, s);
-    formattedTickStyle(s, s.m_nLabelFormat);
-    setAxisStyle(kRightAxis, s, false);
-    setAxisVisible(kRightAxis, true, false);
-
-    setAxisVisible(kAcrossAxis, true, false);
-    setAxisRange(kAcrossAxis, -100.0f, 100.0f, false);
-    getAxisStyle(kAcrossAxis, s);
-    formattedTickStyle(s, 0);
-    s.m_fLabelGap = 6.0f;
-    setAxisStyle(kAcrossAxis, s, false);
-    CGclGraph::setGridVisible(kAcrossAxis, false);
-    CGclGraph::setGridColor(kAcrossAxis, CRtdDisplay::kLightGrid);
-    setGridLinePattern(kAcrossAxis, kGridPattern);
-
-    createAxis(kTopAxis, false);
-    getAxisStyle(kTopAxis, s);
-    formattedTickStyle(s, s.m_nLabelFormat);
-    setAxisStyle(kTopAxis, s, false);
-    setAxisVisible(kTopAxis, true, false);
-
+    CRtdAxisSetup(kDepthAxis)
+        .reversed()
+        .ticks(1)
+        .labels(1, -1)
+        .range(0.0f, 100.0f)
+        .grid(false)
+        .build(*this);
+    CRtdAxisSetup(kRightAxis).created(false).ticks(1).build(*this);
+    CRtdAxisSetup(kAcrossAxis)
+        .ticks(1)
+        .labels(0, -1)
+        .labelGap(6.0f)
+        .range(-100.0f, 100.0f)
+        .grid(false)
+        .build(*this);
+    CRtdAxisSetup(kTopAxis).created(false).ticks(1).build(*this);
     setLabelText(4, "Port", false);
     setLabelVisible(4, true, false);
     setLabelText(5, "Stbd", false);
