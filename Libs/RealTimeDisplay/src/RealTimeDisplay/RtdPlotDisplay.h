@@ -48,14 +48,10 @@ protected:
     // Stores the flag, shows or hides the axes and takes the matching margins.
     void showFrame(bool bVisible, bool bRelayout);
 
+    const SRtdPlotLayout m_oLayout;
+    CRtdChartFrame m_oFrame;
     bool m_bAxesShown = true;
     bool m_bGridShown = true;
-
-private:
-    const SRtdPlotLayout m_oLayout;
-
-protected:
-    CRtdChartFrame m_oFrame;
 };
 
 extern template class CRtdPlotDisplay<CGclGraph>;
