@@ -1,15 +1,11 @@
 #include "QtPingDisplay/QtBeamIntensityDisplay.h"
 
 #include "QtPingDisplay/PingDispGenerator.h"
-#include "QtPingDisplay/PingDockDisplay.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
-#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
-#include "RealTimeDisplay/RtdChartBridge.h"
 
 #include <QCoreApplication>
 
 namespace {
-constexpr int kBeamIntensityKind = 0;
 using BeamIntensityDock = CQtBeamIntensityDisplay;
 
 QString trBeamIntensity(const char *szText)
@@ -19,7 +15,6 @@ QString trBeamIntensity(const char *szText)
 
 CPingDisplayDock::SFamily beamIntensityFamily()
 {
-    using S = SDisplaySetting;
     const QString strShow = trBeamIntensity("Show/Hide");
     const QString strColours = trBeamIntensity("Display Colours");
     CPingDisplayDock::SFamily oFamily;
@@ -28,96 +23,25 @@ CPingDisplayDock::SFamily beamIntensityFamily()
     oFamily.strPageTitle = trBeamIntensity("Beam Intensity Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockBeamIntensity");
     oFamily.vecTable = {
-        {BeamIntensityDock::eAxes,
-         "Axes",
-         S::kBool,
-         true,
-         {},
-         strShow,
-         {},
-         trBeamIntensity("Axes"),
-         {}},
-        {BeamIntensityDock::eGridLines,
-         "GridLines",
-         S::kBool,
-         true,
-         {},
-         strShow,
-         {},
-         trBeamIntensity("Grid Lines"),
-         {}},
-        {BeamIntensityDock::eLegend,
-         "Legend",
-         S::kBool,
-         false,
-         {},
-         strShow,
-         {},
-         trBeamIntensity("Legend"),
-         {}},
-        {BeamIntensityDock::eForegroundAC,
-         "ForegroundAC",
-         S::kColor,
-         0xFFD8D8D8u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Foreground"),
-         {}},
-        {BeamIntensityDock::eBackgroundAC,
-         "BackgroundAC",
-         S::kColor,
-         0u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Background"),
-         {}},
-        {BeamIntensityDock::eMarginAC,
-         "MarginAC",
-         S::kColor,
-         0u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Margin"),
-         {}},
-        {BeamIntensityDock::eGridLineAC,
-         "GridLineAC",
-         S::kColor,
-         0xFFF0F0F0u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Grid Lines"),
-         {}},
-        {BeamIntensityDock::eAmplitudeAC,
-         "AmplitudeAC",
-         S::kColor,
-         0xFF1E90FFu,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Amplitude Detection"),
-         {}},
-        {BeamIntensityDock::ePhaseAC,
-         "PhaseAC",
-         S::kColor,
-         0xFFFF0000u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Phase Detection"),
-         {}},
-        {BeamIntensityDock::eQualityAC,
-         "QualityAC",
-         S::kColor,
-         0xFF00FF00u,
-         {},
-         strColours,
-         {},
-         trBeamIntensity("Quality Factor"),
-         {}},
+        pingShowRow(BeamIntensityDock::eAxes, "Axes", true, strShow, trBeamIntensity("Axes")),
+        pingShowRow(BeamIntensityDock::eGridLines, "GridLines", true, strShow,
+                    trBeamIntensity("Grid Lines")),
+        pingShowRow(BeamIntensityDock::eLegend, "Legend", false, strShow,
+                    trBeamIntensity("Legend")),
+        pingColourRow(BeamIntensityDock::eForegroundAC, "ForegroundAC", 0xFFD8D8D8u, strColours,
+                      trBeamIntensity("Foreground")),
+        pingColourRow(BeamIntensityDock::eBackgroundAC, "BackgroundAC", 0u, strColours,
+                      trBeamIntensity("Background")),
+        pingColourRow(BeamIntensityDock::eMarginAC, "MarginAC", 0u, strColours,
+                      trBeamIntensity("Margin")),
+        pingColourRow(BeamIntensityDock::eGridLineAC, "GridLineAC", 0xFFF0F0F0u, strColours,
+                      trBeamIntensity("Grid Lines")),
+        pingColourRow(BeamIntensityDock::eAmplitudeAC, "AmplitudeAC", 0xFF1E90FFu, strColours,
+                      trBeamIntensity("Amplitude Detection")),
+        pingColourRow(BeamIntensityDock::ePhaseAC, "PhaseAC", 0xFFFF0000u, strColours,
+                      trBeamIntensity("Phase Detection")),
+        pingColourRow(BeamIntensityDock::eQualityAC, "QualityAC", 0xFF00FF00u, strColours,
+                      trBeamIntensity("Quality Factor")),
     };
     return oFamily;
 }
@@ -125,22 +49,16 @@ CPingDisplayDock::SFamily beamIntensityFamily()
 
 CQtBeamIntensityDisplay::CQtBeamIntensityDisplay(const QString &strTitle, int, QWidget *poParent,
                                                  Qt::WindowFlags eFlags, Qt::DockWidgetAreas eAreas)
-    : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, beamIntensityFamily())
+    : CPingChartDock(strTitle, poParent, eFlags, eAreas, beamIntensityFamily())
 {
-    m_poInterface
-        = takeDockDisplay<CRtdBeamIntensityBridge>(*this, kBeamIntensityKind, m_poDisplay);
     if (m_poInterface && m_poInterface->generator()) {
         // Direct: the generator re-emits on this thread, and its next depth job starts on this
         // thread too, so the decoder's record data is read here before anything rewrites it.
         connect(m_poInterface->generator(), &CPingDispGenerator::signalBeamIntImg, this,
                 &CQtBeamIntensityDisplay::updateGfx, Qt::DirectConnection);
     }
-    if (!m_poDisplay)
-        return;
-    startShowing(*m_poDisplay, false);
+    startShowing(false);
 }
-
-CQtBeamIntensityDisplay::~CQtBeamIntensityDisplay() { setViewport(nullptr); }
 
 void CQtBeamIntensityDisplay::applySettings()
 {
@@ -173,10 +91,4 @@ void CQtBeamIntensityDisplay::updateGfx(void *pDecoder)
     m_poDisplay->setDecoder(static_cast<CRtdBeamIntensityDecoder *>(pDecoder));
     m_poDisplay->update(true);
     requestRepaint();
-}
-
-void CQtBeamIntensityDisplay::applyScheme(int nCode, float fBrightness)
-{
-    if (m_poDisplay)
-        m_poDisplay->setScheme(nCode, fBrightness);
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "QtPingDisplay/PingDisplayDock.h"
-
-#include <QPointer>
-
-class CQtPingDisplayInterface;
-class CRtdBeamIntensityDisplay;
+#include "QtPingDisplay/PingChartDock.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
+#include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
 
 // The "Beam Intensity" dock: the newest ping's intensity and quality per beam from the
 // ping-display interface's beam-intensity display, redrawn on every ping the generator
 // hands over. No mouse handling. Without a display the dock stays empty and inert.
-class CQtBeamIntensityDisplay : public CPingDisplayDock
+class CQtBeamIntensityDisplay : public CPingChartDock<CRtdBeamIntensityBridge>
 {
     Q_OBJECT
 public:
@@ -32,9 +29,6 @@ public:
     CQtBeamIntensityDisplay(const QString &strTitle, int nUnused, QWidget *poParent = nullptr,
                             Qt::WindowFlags eFlags = {},
                             Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
-    ~CQtBeamIntensityDisplay() override;
-
-    CRtdBeamIntensityDisplay *display() const { return m_poDisplay; }
 
     void applySettings() override;
     void refreshRateChanged(int nIntervalMs) override;
@@ -42,11 +36,4 @@ public:
 public Q_SLOTS:
     // The generator's beam-intensity decoder, straight after it decoded a ping.
     void updateGfx(void *pDecoder);
-
-protected:
-    void applyScheme(int nCode, float fBrightness) override;
-
-private:
-    QPointer<CQtPingDisplayInterface> m_poInterface;
-    CRtdBeamIntensityDisplay *m_poDisplay = nullptr;
 };

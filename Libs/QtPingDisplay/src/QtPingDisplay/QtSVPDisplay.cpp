@@ -1,25 +1,19 @@
 #include "QtPingDisplay/QtSVPDisplay.h"
 
 #include "Graphics/GclLineStyle.h"
-#include "QtPingDisplay/PingDockDisplay.h"
-#include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
-#include "RealTimeDisplay/RtdSVPDisplay.h"
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
-constexpr int kSvpKind = 5;
 using SvpDock = CQtSVPDisplay;
 
 QString trSvp(const char *szText) { return QCoreApplication::translate("CQtSVPDisplay", szText); }
 
 CPingDisplayDock::SFamily svpFamily()
 {
-    using S = SDisplaySetting;
     const QString strShow = trSvp("Show/Hide");
     const QString strColours = trSvp("Display Colours");
     CPingDisplayDock::SFamily oFamily;
@@ -28,54 +22,16 @@ CPingDisplayDock::SFamily svpFamily()
     oFamily.strPageTitle = trSvp("SVP Display Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockSoundSpeedProfile");
     oFamily.vecTable = {
-        {SvpDock::eAxes, "Axes", S::kBool, true, {}, strShow, {}, trSvp("Axes"), {}},
-        {SvpDock::eGrid, "Grid", S::kBool, true, {}, strShow, {}, trSvp("Grid Lines"), {}},
-        {SvpDock::eDataPoints,
-         "DataPoints",
-         S::kBool,
-         true,
-         {},
-         strShow,
-         {},
-         trSvp("Data Points"),
-         {}},
-        {SvpDock::eForegroundAC,
-         "ForegroundAC",
-         S::kColor,
-         0xFFD8D8D8u,
-         {},
-         strColours,
-         {},
-         trSvp("Foreground"),
-         {}},
-        {SvpDock::eBackgroundAC,
-         "BackgroundAC",
-         S::kColor,
-         0u,
-         0xFF000000u,
-         strColours,
-         {},
-         trSvp("Background"),
-         {}},
-        {SvpDock::eMarginAC,
-         "MarginAC",
-         S::kColor,
-         0u,
-         0xFF000000u,
-         strColours,
-         {},
-         trSvp("Margin"),
-         {}},
-        {SvpDock::eGridAC,
-         "GridAC",
-         S::kColor,
-         0xFFF0F0F0u,
-         {},
-         strColours,
-         {},
-         trSvp("Grid Lines"),
-         {}},
-        {SvpDock::eSVPAC, "SVPAC", S::kColor, 0xFF0000FFu, {}, strColours, {}, trSvp("SVP"), {}},
+        pingShowRow(SvpDock::eAxes, "Axes", true, strShow, trSvp("Axes")),
+        pingShowRow(SvpDock::eGrid, "Grid", true, strShow, trSvp("Grid Lines")),
+        pingShowRow(SvpDock::eDataPoints, "DataPoints", true, strShow, trSvp("Data Points")),
+        pingColourRow(SvpDock::eForegroundAC, "ForegroundAC", 0xFFD8D8D8u, strColours,
+                      trSvp("Foreground")),
+        pingColourRow(SvpDock::eBackgroundAC, "BackgroundAC", 0u, strColours, trSvp("Background"),
+                      0xFF000000u),
+        pingColourRow(SvpDock::eMarginAC, "MarginAC", 0u, strColours, trSvp("Margin"), 0xFF000000u),
+        pingColourRow(SvpDock::eGridAC, "GridAC", 0xFFF0F0F0u, strColours, trSvp("Grid Lines")),
+        pingColourRow(SvpDock::eSVPAC, "SVPAC", 0xFF0000FFu, strColours, trSvp("SVP")),
     };
     return oFamily;
 }
@@ -83,15 +39,10 @@ CPingDisplayDock::SFamily svpFamily()
 
 CQtSVPDisplay::CQtSVPDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
                              Qt::DockWidgetAreas eAreas)
-    : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, svpFamily())
+    : CPingDragDock(strTitle, poParent, eFlags, eAreas, svpFamily())
 {
-    m_poInterface = takeDockDisplay<CRtdSVPBridge>(*this, kSvpKind, m_poDisplay);
-    if (!m_poDisplay)
-        return;
-    startShowing(*m_poDisplay, true);
+    startShowing(true);
 }
-
-CQtSVPDisplay::~CQtSVPDisplay() { setViewport(nullptr); }
 
 void CQtSVPDisplay::applySettings()
 {
@@ -129,34 +80,6 @@ void CQtSVPDisplay::onResetZoom()
     if (!m_poDisplay)
         return;
     m_poDisplay->resetZoom();
-    requestRepaint();
-}
-
-void CQtSVPDisplay::applyScheme(int nCode, float fBrightness)
-{
-    if (m_poDisplay)
-        m_poDisplay->setScheme(nCode, fBrightness);
-}
-
-void CQtSVPDisplay::mousePressEvent(QMouseEvent *poEvent)
-{
-    if (poEvent->button() == Qt::LeftButton && m_poDisplay)
-        m_oDrag.press(*m_poDisplay, poEvent->pos());
-}
-
-void CQtSVPDisplay::mouseMoveEvent(QMouseEvent *poEvent)
-{
-    if (!m_poDisplay)
-        return;
-    m_oDrag.move(*m_poDisplay, poEvent->pos());
-    requestRepaint();
-}
-
-void CQtSVPDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
-{
-    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
-        return;
-    m_oDrag.release(*m_poDisplay, poEvent->pos());
     requestRepaint();
 }
 

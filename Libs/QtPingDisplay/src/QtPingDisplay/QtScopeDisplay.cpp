@@ -1,18 +1,13 @@
 #include "QtPingDisplay/QtScopeDisplay.h"
 
-#include "QtPingDisplay/PingDockDisplay.h"
-#include "RealTimeDisplay/RtdChartBridge.h"
 #include "RealTimeDisplay/RtdScopeDecoder.h"
-#include "RealTimeDisplay/RtdScopeDisplay.h"
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <algorithm>
 
 namespace {
-constexpr int kScopeKind = 3;
 using D = CQtScopeDisplay;
 
 QString tr(const char *szText) { return QCoreApplication::translate("CQtScopeDisplay", szText); }
@@ -33,30 +28,14 @@ CPingDisplayDock::SFamily scopeFamily()
     oFamily.strPageTitle = tr("Scope Display Settings");
     oFamily.strPageObjectName = QStringLiteral("m_DockScope");
     oFamily.vecTable = {
-        {D::eAxes, "Axes", S::kBool, true, {}, strShow, {}, tr("Axes"), {}},
-        {D::eGrid, "Grid", S::kBool, true, {}, strShow, {}, tr("Grid Lines"), {}},
-        {D::eLegend, "Legend", S::kBool, false, {}, strShow, {}, tr("Legend"), {}},
-        {D::eAnnotation, "Annotation", S::kBool, false, {}, strShow, {}, tr("Annotation"), {}},
-        {D::eDataAsPoints,
-         "DataAsPoints",
-         S::kBool,
-         false,
-         {},
-         strShow,
-         {},
-         tr("Data As Points"),
-         {}},
-        {D::eAmplitude, "Amplitude", S::kBool, true, {}, strShow, {}, tr("Amplitude"), {}},
-        {D::eFiltAmplitude,
-         "FiltAmplitude",
-         S::kBool,
-         true,
-         {},
-         strShow,
-         {},
-         tr("Filtered Amplitude"),
-         {}},
-        {D::ePhase, "Phase", S::kBool, true, {}, strShow, {}, tr("Phase"), {}},
+        pingShowRow(D::eAxes, "Axes", true, strShow, tr("Axes")),
+        pingShowRow(D::eGrid, "Grid", true, strShow, tr("Grid Lines")),
+        pingShowRow(D::eLegend, "Legend", false, strShow, tr("Legend")),
+        pingShowRow(D::eAnnotation, "Annotation", false, strShow, tr("Annotation")),
+        pingShowRow(D::eDataAsPoints, "DataAsPoints", false, strShow, tr("Data As Points")),
+        pingShowRow(D::eAmplitude, "Amplitude", true, strShow, tr("Amplitude")),
+        pingShowRow(D::eFiltAmplitude, "FiltAmplitude", true, strShow, tr("Filtered Amplitude")),
+        pingShowRow(D::ePhase, "Phase", true, strShow, tr("Phase")),
         {D::eYDivisions,
          "YDivisions",
          S::kInt,
@@ -95,45 +74,15 @@ CPingDisplayDock::SFamily scopeFamily()
          strStop,
          tr("Range (s):"),
          {}},
-        {D::eForegroundAC,
-         "ForegroundAC",
-         S::kColor,
-         0xFFD8D8D8u,
-         {},
-         strColours,
-         {},
-         tr("Foreground"),
-         {}},
-        {D::eBackgroundAC,
-         "BackgroundAC",
-         S::kColor,
-         0u,
-         0xFF000000u,
-         strColours,
-         {},
-         tr("Background"),
-         {}},
-        {D::eMarginAC, "MarginAC", S::kColor, 0u, {}, strColours, {}, tr("Margin"), {}},
-        {D::eGridAC, "GridAC", S::kColor, 0xFFF0F0F0u, {}, strColours, {}, tr("Grid Lines"), {}},
-        {D::eAmplitudeAC,
-         "AmplitudeAC",
-         S::kColor,
-         0xFF0000FFu,
-         {},
-         strColours,
-         {},
-         tr("Amplitude"),
-         {}},
-        {D::eFiltAmplAC,
-         "FiltAmplAC",
-         S::kColor,
-         0xFF00FFFFu,
-         {},
-         strColours,
-         {},
-         tr("Filtered Amplitude"),
-         {}},
-        {D::ePhaseAC, "PhaseAC", S::kColor, 0xFFFF0000u, {}, strColours, {}, tr("Phase"), {}},
+        pingColourRow(D::eForegroundAC, "ForegroundAC", 0xFFD8D8D8u, strColours, tr("Foreground")),
+        pingColourRow(D::eBackgroundAC, "BackgroundAC", 0u, strColours, tr("Background"),
+                      0xFF000000u),
+        pingColourRow(D::eMarginAC, "MarginAC", 0u, strColours, tr("Margin")),
+        pingColourRow(D::eGridAC, "GridAC", 0xFFF0F0F0u, strColours, tr("Grid Lines")),
+        pingColourRow(D::eAmplitudeAC, "AmplitudeAC", 0xFF0000FFu, strColours, tr("Amplitude")),
+        pingColourRow(D::eFiltAmplAC, "FiltAmplAC", 0xFF00FFFFu, strColours,
+                      tr("Filtered Amplitude")),
+        pingColourRow(D::ePhaseAC, "PhaseAC", 0xFFFF0000u, strColours, tr("Phase")),
     };
     return oFamily;
 }
@@ -141,15 +90,10 @@ CPingDisplayDock::SFamily scopeFamily()
 
 CQtScopeDisplay::CQtScopeDisplay(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
                                  Qt::DockWidgetAreas eAreas)
-    : CPingDisplayDock(strTitle, poParent, eFlags, eAreas, scopeFamily())
+    : CPingDragDock(strTitle, poParent, eFlags, eAreas, scopeFamily())
 {
-    m_poInterface = takeDockDisplay<CRtdScopeBridge>(*this, kScopeKind, m_poDisplay);
-    if (!m_poDisplay)
-        return;
-    startShowing(*m_poDisplay, true);
+    startShowing(true);
 }
-
-CQtScopeDisplay::~CQtScopeDisplay() { setViewport(nullptr); }
 
 void CQtScopeDisplay::applyRangeEnd(int nChoiceId, int nValueId, bool bStart)
 {
@@ -253,25 +197,3 @@ void CQtScopeDisplay::onAutoScale() { setRangeModes(CRtdScopeDisplay::kAutoMode)
 void CQtScopeDisplay::onAutoOnce() { setRangeModes(CRtdScopeDisplay::kAutoOnceMode); }
 
 void CQtScopeDisplay::onFixedScale() { setRangeModes(CRtdScopeDisplay::kFixedMode); }
-
-void CQtScopeDisplay::mousePressEvent(QMouseEvent *poEvent)
-{
-    if (poEvent->button() == Qt::LeftButton && m_poDisplay)
-        m_oDrag.press(*m_poDisplay, poEvent->pos());
-}
-
-void CQtScopeDisplay::mouseMoveEvent(QMouseEvent *poEvent)
-{
-    if (!m_poDisplay)
-        return;
-    m_oDrag.move(*m_poDisplay, poEvent->pos());
-    requestRepaint();
-}
-
-void CQtScopeDisplay::mouseReleaseEvent(QMouseEvent *poEvent)
-{
-    if (poEvent->button() != Qt::LeftButton || !m_poDisplay)
-        return;
-    m_oDrag.release(*m_poDisplay, poEvent->pos());
-    requestRepaint();
-}

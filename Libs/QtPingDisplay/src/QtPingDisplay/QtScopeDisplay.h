@@ -1,19 +1,14 @@
 #pragma once
 
-#include "QtPingDisplay/PingDisplayDock.h"
-#include "QtPingDisplay/PingDockDrag.h"
-
-#include <QPointer>
-
-class CQtPingDisplayInterface;
-class CRtdScopeDisplay;
-class QMouseEvent;
+#include "QtPingDisplay/PingChartDock.h"
+#include "RealTimeDisplay/RtdChartBridge.h"
+#include "RealTimeDisplay/RtdScopeDisplay.h"
 
 // The "Scope" dock: one beam's amplitude, filtered amplitude and phase along range from the
 // interface's scope display, read on the graphics widget's refresh timer. It pauses the
 // display, chooses how the range axis follows the records (each end automatic or fixed, or
 // both once) and zooms the range axis by a mouse drag. It does not follow the palette.
-class CQtScopeDisplay : public CPingDisplayDock
+class CQtScopeDisplay : public CPingDragDock<CRtdScopeBridge>
 {
     Q_OBJECT
 public:
@@ -45,10 +40,6 @@ public:
     CQtScopeDisplay(const QString &strTitle, QWidget *poParent = nullptr,
                     Qt::WindowFlags eFlags = {},
                     Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
-    ~CQtScopeDisplay() override;
-
-    CRtdScopeDisplay *display() const { return m_poDisplay; }
-    bool isDragging() const { return m_oDrag.isActive(); }
 
     void applySettings() override;
     void addContextMenuEntries(QMenu *poMenu) override;
@@ -62,15 +53,9 @@ public Q_SLOTS:
 
 protected:
     bool hasRefreshRateMenu() const override { return false; }
-    void mousePressEvent(QMouseEvent *poEvent) override;
-    void mouseMoveEvent(QMouseEvent *poEvent) override;
-    void mouseReleaseEvent(QMouseEvent *poEvent) override;
+    void applyScheme(int, float) override {}
 
 private:
     void setRangeModes(int nMode);
     void applyRangeEnd(int nChoiceId, int nValueId, bool bStart);
-
-    QPointer<CQtPingDisplayInterface> m_poInterface;
-    CRtdScopeDisplay *m_poDisplay = nullptr;
-    CPingDockDrag m_oDrag;
 };

@@ -1,9 +1,9 @@
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
 
-#include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclLegend.h"
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdBeamIntensityData.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdBeamIntensityLegendEntry.h"
@@ -26,15 +26,13 @@ constexpr const char *kEntryTexts[] = {"Ampl. Detect", "Phase Detect", "Qual. Fa
 constexpr int kLayers[] = {0, 0, 1};
 constexpr float kBarZs[] = {0.0f, 0.0f, 0.2f};
 constexpr float kOutlineZs[] = {0.1f, 0.1f, 0.3f};
-
-void integerAxisStyle(CGclAxisStyle &s, int nIntervals, int nSide)
-{
-    s.m_nMajorIntervals = nIntervals;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = nSide;
-}
+constexpr SRtdPlotLayout kBeamLayout{{22, 20, 32, 32},
+                                     {kBottomAxis, kLeftAxis, kTopAxis, kRightAxis},
+                                     {4, 5},
+                                     2,
+                                     {kBottomAxis, kLeftAxis, kRightAxis},
+                                     3,
+                                     1};
 
 template <typename T>
 bool has(const std::vector<T> &v, unsigned j)
@@ -45,7 +43,7 @@ bool has(const std::vector<T> &v, unsigned j)
 } // namespace
 
 CRtdBeamIntensityDisplay::CRtdBeamIntensityDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(true)
+    : CRtdPlotDisplay(poLogger, "CRtdBeamIntensityDisplay", kBeamLayout, true)
 {
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP")),
                    LOG4CPLUS_TEXT("CRtdBeamIntensityDisplay::CRtdBeamIntensityDisplay"));
@@ -86,43 +84,26 @@ CRtdBeamIntensityDisplay::~CRtdBeamIntensityDisplay()
 
 void CRtdBeamIntensityDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kLeftAxis, true, false);
-    getAxisStyle(kLeftAxis, s);
-    integerAxisStyle(s, 4, 1);
-    setAxisStyle(kLeftAxis, s, false);
-    setAxisRange(kLeftAxis, -60.0f, 0.0f, false);
+    CRtdAxisSetup(kLeftAxis).ticks(4).labels(0, 1).range(-60.0f, 0.0f).grid(true).build(*this);
     setLabelText(4, "Intensity", false);
     setLabelVisible(4, true, false);
-    CGclGraph::setGridVisible(kLeftAxis, true);
-    setGridLinePattern(kLeftAxis, kGridPattern);
-
-    createAxis(kRightAxis, true);
-    setAxisVisible(kRightAxis, true, false);
-    getAxisStyle(kRightAxis, s);
-    integerAxisStyle(s, 4, 2);
-    setAxisStyle(kRightAxis, s, false);
-    setAxisRange(kRightAxis, 0.0f, 128.0f, false);
+    CRtdAxisSetup(kRightAxis)
+        .created(true)
+        .ticks(4)
+        .labels(0, 2)
+        .range(0.0f, 128.0f)
+        .grid(true)
+        .build(*this);
     setLabelText(5, "Quality", false);
     setLabelVisible(5, true, false);
-    CGclGraph::setGridVisible(kRightAxis, true);
-    setGridLinePattern(kRightAxis, kGridPattern);
-
-    setAxisVisible(kBottomAxis, true, false);
-    getAxisStyle(kBottomAxis, s);
-    integerAxisStyle(s, 1, 1);
-    s.m_fLabelGap = 5.0f;
-    setAxisStyle(kBottomAxis, s, false);
-    setAxisRange(kBottomAxis, 1.0f, float(kMaxBars), false);
-    CGclGraph::setGridVisible(kBottomAxis, true);
-    setGridLinePattern(kBottomAxis, kGridPattern);
-
-    createAxis(kTopAxis, true);
-    getAxisStyle(kTopAxis, s);
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    setAxisStyle(kTopAxis, s, false);
-    setAxisVisible(kTopAxis, true, false);
+    CRtdAxisSetup(kBottomAxis)
+        .ticks(1)
+        .labels(0, 1)
+        .labelGap(5.0f)
+        .range(1.0f, float(kMaxBars))
+        .grid(true)
+        .build(*this);
+    CRtdAxisSetup(kTopAxis).created(true).ticks(1).build(*this);
 }
 
 void CRtdBeamIntensityDisplay::buildLegend()
@@ -162,27 +143,7 @@ void CRtdBeamIntensityDisplay::buildBars()
     }
 }
 
-void CRtdBeamIntensityDisplay::showAxes(bool bVisible)
-{
-    for (int nAxis : {kBottomAxis, kLeftAxis, kTopAxis, kRightAxis})
-        setAxisVisible(nAxis, bVisible, true);
-    setLabelVisible(4, bVisible, true);
-    setLabelVisible(5, bVisible, true);
-}
-
-void CRtdBeamIntensityDisplay::setAxesVisible(bool bVisible)
-{
-    m_bAxesShown = bVisible;
-    showAxes(bVisible);
-    m_oFrame.apply(*this, bVisible, true);
-}
-
-void CRtdBeamIntensityDisplay::setGridVisible(bool bVisible)
-{
-    m_bGridShown = bVisible;
-    for (int nAxis : {kBottomAxis, kLeftAxis, kRightAxis})
-        CGclGraph::setGridVisible(nAxis, bVisible);
-}
+void CRtdBeamIntensityDisplay::setAxesVisible(bool bVisible) { showFrame(bVisible, true); }
 
 void CRtdBeamIntensityDisplay::setSeriesColor(int nSeries, std::uint32_t nColor)
 {
@@ -208,71 +169,20 @@ void CRtdBeamIntensityDisplay::setAxisRangeMode(bool bQualityFactor)
 
 // ---- colours
 
-void CRtdBeamIntensityDisplay::setScheme(int nType, float fBrightness)
+void CRtdBeamIntensityDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     const float fFactor = fBrightness / m_fBrightness;
     for (int s = 0; s < kNumSeries; ++s)
         setSeriesColor(s, scaleColor(m_anColor[s], fFactor));
-    CRtdDisplay::setScheme(nType, fBrightness);
-}
-
-void CRtdBeamIntensityDisplay::setForeground(std::uint32_t nColor)
-{
-    CRtdDisplay::setForeground(nColor);
-    CRtdChartFrame::setAxisColor(*this, nColor);
-    setLabelColor(4, nColor);
-    setLabelColor(5, nColor);
-    if (m_poLegend)
-        m_poLegend->setForegroundColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setBackground(std::uint32_t nColor)
-{
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
-    if (m_poLegend)
-        m_poLegend->setBackgroundColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
-void CRtdBeamIntensityDisplay::setGridColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setGridColor(nColor);
-    for (int nAxis : {kBottomAxis, kLeftAxis, kRightAxis})
-        CGclGraph::setGridColor(nAxis, nColor);
 }
 
 // ---- drawing
 
-void CRtdBeamIntensityDisplay::render()
-{
-    CRtdChartFrame::render(*this, "CRtdBeamIntensityDisplay");
-}
-
-void CRtdBeamIntensityDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
 void CRtdBeamIntensityDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth,
                                                unsigned nHeight)
 {
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-    applyOutlineRule(int(nWidth));
+    if (placeRegion(x, y, nWidth, nHeight))
+        applyOutlineRule(int(nWidth));
 }
 
 void CRtdBeamIntensityDisplay::applyOutlineRule(int nWindowWidth)
@@ -352,16 +262,9 @@ bool CRtdBeamIntensityDisplay::updateData(CRtdBeamIntensityDecoder *poDecoder)
 {
     if (!poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    guarded(RTD_SITE, [&] {
-        if (!poDecoder->isDirty(m_nConsumerBit, 0xFFFFFFFFu))
-            return;
-        bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu);
-        poDecoder->dump();
-        if (bResult)
-            updateData(*CRtdBeamIntensityDecoder::getData());
-    });
+    const bool bResult = decodeNewest(RTD_SITE, *poDecoder,
+                                      [&] { updateData(*CRtdBeamIntensityDecoder::getData()); });
     unlock();
     return bResult;
 }

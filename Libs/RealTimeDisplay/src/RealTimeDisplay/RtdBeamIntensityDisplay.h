@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Graphics/GclGraph.h"
-#include "RealTimeDisplay/RtdChartFrame.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdPlotDisplay.h"
 
 #include <cstdint>
 
@@ -17,7 +16,7 @@ class CRtdBeamIntensityLegendEntry;
 // (right axis). Intensity bars hang from -70, below the visible range; beams without a
 // detection get short bars outside it. Bars get dark outlines only when each is at least
 // two pixels wide.
-class CRtdBeamIntensityDisplay : public CRtdDisplay, public CGclGraph
+class CRtdBeamIntensityDisplay : public CRtdPlotDisplay<CGclGraph>
 {
 public:
     static constexpr unsigned kMaxBars = 2400;
@@ -26,17 +25,9 @@ public:
     explicit CRtdBeamIntensityDisplay(gcn::ILogger *poLogger);
     ~CRtdBeamIntensityDisplay() override;
 
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
-    void render() override;
     void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
+    using CRtdChartDisplay::setWindowRegion;
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
-    void setForeground(std::uint32_t nColor) override;
-    void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
-    void setGridColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdBeamIntensityDecoder *poDecoder);
     // The bar builder: at most kMaxBars bars per series.
@@ -47,7 +38,6 @@ public:
     CRtdBeamIntensityDecoder *getDecoder() const { return m_poDecoder; }
 
     void setAxesVisible(bool bVisible);
-    void setGridVisible(bool bVisible);
     void setAmplitudeColor(std::uint32_t nColor) { setSeriesColor(kAmplitude, nColor); }
     void setPhaseColor(std::uint32_t nColor) { setSeriesColor(kPhase, nColor); }
     void setQualityColor(std::uint32_t nColor) { setSeriesColor(kQuality, nColor); }
@@ -69,16 +59,15 @@ public:
     }
     unsigned getBeamCount() const { return m_nBeamCount; }
     bool getQualityMode() const { return m_bQualityMode; }
-    bool getAxesVisible() const { return m_bAxesShown; }
-    bool getGridVisible() const { return m_bGridShown; }
-    const CRtdChartFrame &frame() const { return m_oFrame; }
+
+protected:
+    void applyBrightness(int nType, float fBrightness) override;
 
 private:
     void setSeriesColor(int nSeries, std::uint32_t nColor);
     void buildAxes();
     void buildLegend();
     void buildBars();
-    void showAxes(bool bVisible);
     void applyOutlineRule(int nWindowWidth);
 
     CRtdBeamIntensityDecoder *m_poDecoder = nullptr;
@@ -88,9 +77,6 @@ private:
     CGclLegend *m_poLegend = nullptr;
     float m_aaafVertices[kNumSeries][kMaxBars * 4][3] = {};
     int m_anVertexCounts[kMaxBars];
-    bool m_bAxesShown = true;
-    bool m_bGridShown = true;
-    CRtdChartFrame m_oFrame{22, 20, 32, 32};
     std::uint32_t m_anColor[kNumSeries] = {0x1E90FF00u, 0xFF000000u, 0x00FF0000u};
     unsigned m_nBeamCount = kMaxBars;
     bool m_bQualityMode = false;

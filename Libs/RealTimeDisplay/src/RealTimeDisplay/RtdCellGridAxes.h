@@ -1,35 +1,20 @@
 #pragma once
 
-#include "Graphics/GclAxisStyle.h"
 #include "Graphics/GclGraph.h"
-#include "RealTimeDisplay/RtdDisplay.h"
-
-#include <cstdint>
+#include "RealTimeDisplay/RtdAxisSetup.h"
 
 // The axes and margins of the cell-grid charts (CCD and seabed), one body for both: an axis
 // from 0 to the cell count with one major interval, no minor ticks, labels outside and a
 // dotted light grid that stays hidden; margins from a table of (axes hidden, axes shown).
 namespace rtdCellGrid {
 
-constexpr std::uint16_t kGridPattern = 0xAAAA;
-
 inline void buildAxis(CGclGraph &oGraph, int nAxis, float fMax, bool bGap)
 {
-    oGraph.setAxisVisible(nAxis, true, false);
-    CGclAxisStyle s;
-    oGraph.getAxisStyle(nAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 1;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 1;
+    CRtdAxisSetup oAxis(nAxis);
+    oAxis.ticks(1).labels(0, 1).range(0.0f, fMax).grid(false);
     if (bGap)
-        s.m_fLabelGap = 10.0f;
-    oGraph.setAxisStyle(nAxis, s, false);
-    oGraph.setAxisRange(nAxis, 0.0f, fMax, false);
-    oGraph.setGridVisible(nAxis, false);
-    oGraph.setGridColor(nAxis, CRtdDisplay::kLightGrid);
-    oGraph.setGridLinePattern(nAxis, kGridPattern);
+        oAxis.labelGap(10.0f);
+    oAxis.build(oGraph);
 }
 
 // Sides top, bottom, left, right.

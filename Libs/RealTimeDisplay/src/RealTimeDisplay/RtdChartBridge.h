@@ -12,6 +12,9 @@ template <class TDisplay, class TDecoder, int nKind>
 class CRtdChartBridge : public IRtdDisplay
 {
 public:
+    using Display = TDisplay;
+    static constexpr int kKind = nKind;
+
     explicit CRtdChartBridge(gcn::ILogger *poLogger) : m_poDisplay(new TDisplay(poLogger)) {}
 
     int kind() const override { return nKind; }

@@ -1,9 +1,8 @@
 #include "RealTimeDisplay/RtdSVPDisplay.h"
 
-#include "Graphics/GclAxisStyle.h"
-#include "Graphics/GclLegend.h"
 #include "Graphics/GclLineStyle.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdLineStyle.h"
 #include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
@@ -17,15 +16,13 @@ namespace {
 constexpr int kSpeedBottomAxis = 0, kSpeedAxis = 1, kDepthAxis = 2, kRightAxis = 3;
 constexpr int kDateLabel = 1;
 constexpr float kSlowest = 1400.0f, kFastest = 1700.0f, kSpeedStep = 10.0f;
-
-void bareStyle(CGclAxisStyle &s)
-{
-    s.m_bShowMajorTicks = false;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 1;
-    s.m_nLabelSide = 2;
-    s.m_bLabelsVisible = false;
-}
+constexpr SRtdPlotLayout kSvpLayout{{28, 28, 46, 22},
+                                    {kSpeedAxis, kDepthAxis, kSpeedBottomAxis, kRightAxis},
+                                    {kDateLabel, 0},
+                                    1,
+                                    {kSpeedAxis, kDepthAxis, 0},
+                                    2,
+                                    1};
 
 int stepSpan(int nIndex) { return g_anSvpZoomSteps[size_t(nIndex)]; }
 
@@ -45,7 +42,8 @@ std::string CRtdSVPDisplay::dateText(std::uint32_t nDate, const std::tm *poTime)
     return acText;
 }
 
-CRtdSVPDisplay::CRtdSVPDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger)
+CRtdSVPDisplay::CRtdSVPDisplay(gcn::ILogger *poLogger)
+    : CRtdPlotDisplay(poLogger, "CRtdSVPDisplay", kSvpLayout)
 {
     m_nConsumerBit = 128;
     m_oFrame.apply(*this, true, false);
@@ -70,70 +68,41 @@ CRtdSVPDisplay::~CRtdSVPDisplay() = default;
 
 void CRtdSVPDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kDepthAxis, true, false);
-    getAxisStyle(kDepthAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = kScrollDivider;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 1;
-    setAxisStyle(kDepthAxis, s, false);
-    setAxisReversed(kDepthAxis, true, false);
-    setAxisRange(kDepthAxis, 0.0f, float(stepSpan(m_nZoomIndex)), false);
-    CGclGraph::setGridVisible(kDepthAxis, true);
-    CGclGraph::setGridColor(kDepthAxis, kLightGrid);
-    setGridLinePattern(kDepthAxis, kGridPattern);
-
-    for (int nAxis : {kRightAxis, kSpeedBottomAxis}) {
-        createAxis(nAxis, true);
-        setAxisVisible(nAxis, true, false);
-        getAxisStyle(nAxis, s);
-        bareStyle(s);
-        setAxisStyle(nAxis, s, false);
-    }
-    setAxisRange(kRightAxis, -1.0f, 1.0f, false);
-    setAxisRange(kSpeedBottomAxis, kSlowest, kFastest, false);
-
-    createAxis(kSpeedAxis, true);
-    setAxisVisible(kSpeedAxis, true, false);
-    getAxisStyle(kSpeedAxis, s);
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nMajorIntervals = 2;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = 2;
-    s.m_fLabelGap = 8.0f;
-    setAxisStyle(kSpeedAxis, s, false);
-    setAxisRange(kSpeedAxis, kSlowest, kFastest, false);
-    CGclGraph::setGridVisible(kSpeedAxis, true);
-    CGclGraph::setGridColor(kSpeedAxis, kLightGrid);
-    setGridLinePattern(kSpeedAxis, kGridPattern);
+    CRtdAxisSetup(kDepthAxis)
+        .reversed()
+        .ticks(kScrollDivider)
+        .labels(0, 1)
+        .range(0.0f, float(stepSpan(m_nZoomIndex)))
+        .grid(true)
+        .build(*this);
+    CRtdAxisSetup(kRightAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(-1, 2)
+        .noLabels()
+        .range(-1.0f, 1.0f)
+        .build(*this);
+    CRtdAxisSetup(kSpeedBottomAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(-1, 2)
+        .noLabels()
+        .range(kSlowest, kFastest)
+        .build(*this);
+    CRtdAxisSetup(kSpeedAxis)
+        .created(true)
+        .ticks(2)
+        .labels(0, 2)
+        .labelGap(8.0f)
+        .range(kSlowest, kFastest)
+        .grid(true)
+        .build(*this);
     setLabelText(kDateLabel, m_strDate.c_str(), false);
     setLabelOffset(kDateLabel, 6, false);
     setLabelVisible(kDateLabel, true, false);
 }
 
-void CRtdSVPDisplay::showAxes(bool bVisible)
-{
-    for (int nAxis : {kSpeedAxis, kDepthAxis, kSpeedBottomAxis, kRightAxis})
-        setAxisVisible(nAxis, bVisible, true);
-    setLabelVisible(kDateLabel, bVisible, true);
-}
-
-void CRtdSVPDisplay::setAxesVisible(bool bVisible)
-{
-    m_bAxesShown = bVisible;
-    showAxes(bVisible);
-    m_oFrame.apply(*this, bVisible, true);
-}
-
-void CRtdSVPDisplay::setGridVisible(bool bVisible)
-{
-    m_bGridShown = bVisible;
-    CGclGraph::setGridVisible(kSpeedAxis, bVisible);
-    CGclGraph::setGridVisible(kDepthAxis, bVisible);
-}
+void CRtdSVPDisplay::setAxesVisible(bool bVisible) { showFrame(bVisible, true); }
 
 CGclLineStyle *CRtdSVPDisplay::getSeriesStyle(int nId) const
 {
@@ -149,68 +118,16 @@ void CRtdSVPDisplay::setSeriesStyle(int nId, const CGclLineStyle &oStyle)
 
 // ---- colours
 
-void CRtdSVPDisplay::setScheme(int nType, float fBrightness)
+void CRtdSVPDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     if (CGclLineStyle *poStyle = getSeriesStyle(0)) {
         CGclLineStyle oStyle = *poStyle;
         oStyle.m_nColor = scaleColor(oStyle.m_nColor, fBrightness / m_fBrightness);
         setSeriesStyle(0, oStyle);
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
-}
-
-void CRtdSVPDisplay::setForeground(std::uint32_t nColor)
-{
-    CRtdDisplay::setForeground(nColor);
-    CRtdChartFrame::setAxisColor(*this, nColor);
-    setLabelColor(kDateLabel, nColor);
-    if (CGclLegend *po = getLegend(0))
-        po->setForegroundColor(nColor);
-}
-
-void CRtdSVPDisplay::setBackground(std::uint32_t nColor)
-{
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
-    if (CGclLegend *po = getLegend(0))
-        po->setBackgroundColor(nColor);
-}
-
-void CRtdSVPDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
-void CRtdSVPDisplay::setGridColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setGridColor(nColor);
-    CGclGraph::setGridColor(kSpeedAxis, nColor);
-    CGclGraph::setGridColor(kDepthAxis, nColor);
 }
 
 // ---- drawing
-
-void CRtdSVPDisplay::render() { CRtdChartFrame::render(*this, "CRtdSVPDisplay"); }
-
-void CRtdSVPDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
-void CRtdSVPDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
-{
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclPlot::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-}
 
 bool CRtdSVPDisplay::update(bool)
 {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Graphics/GclPlot.h"
-#include "RealTimeDisplay/RtdChartFrame.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdPlotDisplay.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +21,7 @@ constexpr std::array<int, 23> g_anSvpZoomSteps
 // date and time above it. The depth window moves in fixed steps of g_anSvpZoomSteps (wheel
 // zoom and scroll, a mouse drag picks the step that holds the dragged band); the speed axis
 // follows the profile in steps of 10 m/s between 1400 and 1700.
-class CRtdSVPDisplay : public CRtdDisplay, public CGclPlot
+class CRtdSVPDisplay : public CRtdPlotDisplay<CGclPlot>
 {
 public:
     static constexpr int kScrollDivider = 10;
@@ -30,17 +29,7 @@ public:
     explicit CRtdSVPDisplay(gcn::ILogger *poLogger);
     ~CRtdSVPDisplay() override;
 
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
-    void render() override;
-    void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
-    void setForeground(std::uint32_t nColor) override;
-    void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
-    void setGridColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdSVPDecoder *poDecoder);
     void updateView(const CRtdSVPData &oData);
@@ -49,7 +38,6 @@ public:
     CRtdSVPDecoder *getDecoder() const { return m_poDecoder; }
 
     void setAxesVisible(bool bVisible);
-    void setGridVisible(bool bVisible);
     CGclLineStyle *getSeriesStyle(int nId) const;
     void setSeriesStyle(int nId, const CGclLineStyle &oStyle);
 
@@ -70,22 +58,20 @@ public:
     int getZoomIndex() const { return m_nZoomIndex; }
     int getMaxDepth() const { return m_nMaxDepth; }
     const std::string &getDateLabel() const { return m_strDate; }
-    const CRtdChartFrame &frame() const { return m_oFrame; }
+
+protected:
+    void applyBrightness(int nType, float fBrightness) override;
 
 private:
     void buildAxes();
-    void showAxes(bool bVisible);
     void setDepthWindow(float fTop, float fBottom, bool bRelayout);
     void redrawView();
     void zoomToStep(bool bOut);
 
     CRtdSVPDecoder *m_poDecoder = nullptr;
-    bool m_bAxesShown = true;
-    bool m_bGridShown = true;
     int m_nPressY = 0;
     int m_nZoomIndex = int(g_anSvpZoomSteps.size()) - 1;
     int m_nMaxDepth = g_anSvpZoomSteps.back();
     std::uint32_t m_nSeriesColor = 0x0000FF00u;
     std::string m_strDate = " ";
-    CRtdChartFrame m_oFrame{28, 28, 46, 22};
 };

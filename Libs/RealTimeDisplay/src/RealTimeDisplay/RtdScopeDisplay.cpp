@@ -7,6 +7,7 @@
 #include "Graphics/GclTextLegendEntry.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdScopeDecoder.h"
 
 #include <algorithm>
@@ -24,19 +25,18 @@ constexpr int kCurveEntryWidths[] = {2, 1, 1};
 constexpr const char *kInfoTexts[] = {"Ping Num: ", "Beam Num: ", "Echo Len: ", "Phas Var: "};
 // The amplitude curves belong to the right axis, phase and marker to the left one.
 constexpr int kLineLayers[] = {1, 1, 0, 0};
-
-void tickedStyle(CGclAxisStyle &s, int nIntervals, int nFormat, int nSide)
-{
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = nFormat;
-    s.m_nLabelSide = nSide;
-    s.m_nMajorIntervals = nIntervals;
-}
+constexpr SRtdPlotLayout kScopeLayout{{22, 24, 40, 34},
+                                      {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis},
+                                      {4, 5},
+                                      2,
+                                      {kPhaseAxis, kRangeAxis, kTopAxis},
+                                      3,
+                                      2};
 
 } // namespace
 
-CRtdScopeDisplay::CRtdScopeDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(true)
+CRtdScopeDisplay::CRtdScopeDisplay(gcn::ILogger *poLogger)
+    : CRtdPlotDisplay(poLogger, "CRtdScopeDisplay", kScopeLayout, true)
 {
     m_nConsumerBit = 16;
     m_oRange.m_fMin1 = 0.0f;
@@ -88,43 +88,17 @@ CRtdScopeDisplay::~CRtdScopeDisplay()
 
 void CRtdScopeDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kPhaseAxis, true, false);
-    getAxisStyle(kPhaseAxis, s);
-    tickedStyle(s, 8, 0, 1);
-    setAxisStyle(kPhaseAxis, s, false);
-    setAxisRange(kPhaseAxis, -180.0f, 180.0f, false);
-    CGclGraph::setGridVisible(kPhaseAxis, true);
-    CGclGraph::setGridColor(kPhaseAxis, kLightGrid);
-    setGridLinePattern(kPhaseAxis, kGridPattern);
-
-    createAxis(kAmplAxis, true);
-    setAxisVisible(kAmplAxis, true, false);
-    getAxisStyle(kAmplAxis, s);
-    tickedStyle(s, 8, 0, 2);
-    setAxisStyle(kAmplAxis, s, false);
-    setAxisRange(kAmplAxis, -64.0f, 0.0f, false);
-
-    setAxisVisible(kRangeAxis, true, false);
-    getAxisStyle(kRangeAxis, s);
-    tickedStyle(s, 10, 2, 1);
-    setAxisStyle(kRangeAxis, s, false);
-    setAxisRange(kRangeAxis, 0.0f, 10.0f, false);
-    CGclGraph::setGridVisible(kRangeAxis, true);
-    CGclGraph::setGridColor(kRangeAxis, kLightGrid);
-    setGridLinePattern(kRangeAxis, kGridPattern);
-
-    createAxis(kTopAxis, true);
-    setAxisVisible(kTopAxis, true, false);
-    getAxisStyle(kTopAxis, s);
-    tickedStyle(s, 1, 1, 2);
-    s.m_bShowMajorTicks = false;
-    s.m_bLabelsVisible = false;
-    setAxisStyle(kTopAxis, s, false);
-    setAxisRange(kTopAxis, 0.0f, 10.0f, false);
-    CGclGraph::setGridVisible(kTopAxis, true);
-    CGclGraph::setGridColor(kTopAxis, kLightGrid);
-    setGridLinePattern(kTopAxis, kGridPattern);
+    CRtdAxisSetup(kPhaseAxis).ticks(8).labels(0, 1).range(-180.0f, 180.0f).grid(true).build(*this);
+    CRtdAxisSetup(kAmplAxis).created(true).ticks(8).labels(0, 2).range(-64.0f, 0.0f).build(*this);
+    CRtdAxisSetup(kRangeAxis).ticks(10).labels(2, 1).range(0.0f, 10.0f).grid(true).build(*this);
+    CRtdAxisSetup(kTopAxis)
+        .created(true)
+        .ticks(1, false)
+        .labels(1, 2)
+        .noLabels()
+        .range(0.0f, 10.0f)
+        .grid(true)
+        .build(*this);
 }
 
 void CRtdScopeDisplay::buildLegends()
@@ -177,28 +151,11 @@ void CRtdScopeDisplay::buildLines()
     m_nMarkerColor = m_anLineColor[kMarker];
 }
 
-void CRtdScopeDisplay::showAxes(bool bVisible)
-{
-    for (int nAxis : {kRangeAxis, kPhaseAxis, kTopAxis, kAmplAxis})
-        setAxisVisible(nAxis, bVisible, true);
-    setLabelVisible(4, bVisible, true);
-    setLabelVisible(5, bVisible, true);
-}
-
 void CRtdScopeDisplay::setAxesVisible(bool bVisible, bool bRedraw)
 {
-    m_bAxesShown = bVisible;
-    showAxes(bVisible);
-    m_oFrame.apply(*this, bVisible, false);
+    showFrame(bVisible, false);
     if (bRedraw && m_poDecoder)
         updateView(m_poDecoder);
-}
-
-void CRtdScopeDisplay::setGridVisible(bool bVisible)
-{
-    m_bGridShown = bVisible;
-    for (int nAxis : {kPhaseAxis, kRangeAxis, kTopAxis})
-        CGclGraph::setGridVisible(nAxis, bVisible);
 }
 
 void CRtdScopeDisplay::setDataAsPoints(int nMode)
@@ -271,12 +228,8 @@ void CRtdScopeDisplay::refreshView()
 
 // ---- colours
 
-void CRtdScopeDisplay::setScheme(int nType, float fBrightness)
+void CRtdScopeDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     const float fFactor = fBrightness / m_fBrightness;
     for (int k : {kAmplitude, kFiltAmplitude, kPhase})
         if (m_apoLines[k])
@@ -285,60 +238,9 @@ void CRtdScopeDisplay::setScheme(int nType, float fBrightness)
         m_nMarkerColor = scaleColor(m_nMarkerColor, fFactor);
         m_apoLines[kMarker]->setColorPacked(m_nMarkerColor);
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
-}
-
-void CRtdScopeDisplay::setForeground(std::uint32_t nColor)
-{
-    CRtdDisplay::setForeground(nColor);
-    CRtdChartFrame::setAxisColor(*this, nColor);
-    setLabelColor(4, nColor);
-    setLabelColor(5, nColor);
-    for (CGclLegend *po : m_apoLegends)
-        if (po)
-            po->setForegroundColor(nColor);
-}
-
-void CRtdScopeDisplay::setBackground(std::uint32_t nColor)
-{
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
-    for (CGclLegend *po : m_apoLegends)
-        if (po)
-            po->setBackgroundColor(nColor);
-}
-
-void CRtdScopeDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
-void CRtdScopeDisplay::setGridColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setGridColor(nColor);
-    for (int nAxis : {kRangeAxis, kTopAxis, kPhaseAxis})
-        CGclGraph::setGridColor(nAxis, nColor);
 }
 
 // ---- drawing
-
-void CRtdScopeDisplay::render() { CRtdChartFrame::render(*this, "CRtdScopeDisplay"); }
-
-void CRtdScopeDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
-void CRtdScopeDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
-{
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-}
 
 bool CRtdScopeDisplay::update(bool)
 {
@@ -355,15 +257,8 @@ bool CRtdScopeDisplay::updateData(CRtdScopeDecoder *poDecoder)
 {
     if (!poDecoder)
         return false;
-    bool bResult = false;
     lock();
-    guarded(RTD_SITE, [&] {
-        if (!poDecoder->isDirty(m_nConsumerBit, 0xFFFFFFFFu))
-            return;
-        bResult = poDecoder->decode(m_nConsumerBit, 0xFFFFFFFFu);
-        poDecoder->dump();
-        if (!bResult)
-            return;
+    const bool bResult = decodeNewest(RTD_SITE, *poDecoder, [&] {
         const CRtdCoordsS2F *apoSeries[]
             = {CRtdScopeDecoder::getAmplitude(), CRtdScopeDecoder::getFiltAmplitude(),
                CRtdScopeDecoder::getPhase()};

@@ -2,8 +2,7 @@
 
 #include "Graphics/GclGraph.h"
 #include "Graphics/GfxSbPoint.h"
-#include "RealTimeDisplay/RtdChartFrame.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdPlotDisplay.h"
 #include "RealTimeDisplay/RtdRegion.h"
 
 #include <cstdint>
@@ -20,7 +19,7 @@ class CRtdScopeDecoder;
 // phase detection, blue for an amplitude one) and four info texts. Each end of the range
 // axis follows the records (mode 0), takes the next record's end once (1, then 4) or holds
 // its value (4); a horizontal mouse drag zooms the range axis until resetZoom.
-class CRtdScopeDisplay : public CRtdDisplay, public CGclGraph
+class CRtdScopeDisplay : public CRtdPlotDisplay<CGclGraph>
 {
 public:
     enum ECurve { kAmplitude = 0, kFiltAmplitude = 1, kPhase = 2, kMarker = 3, kNumLines = 4 };
@@ -32,17 +31,7 @@ public:
     explicit CRtdScopeDisplay(gcn::ILogger *poLogger);
     ~CRtdScopeDisplay() override;
 
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
-    void render() override;
-    void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
-    void setForeground(std::uint32_t nColor) override;
-    void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
-    void setGridColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdScopeDecoder *poDecoder);
     void updateView(CRtdScopeDecoder *poDecoder);
@@ -51,7 +40,6 @@ public:
     CRtdScopeDecoder *getDecoder() const { return m_poDecoder; }
 
     void setAxesVisible(bool bVisible, bool bRedraw);
-    void setGridVisible(bool bVisible);
     // 0 lines, 1 points of 2 pixels; other values are only stored.
     void setDataAsPoints(int nMode);
     void setAmplitudeVisible(bool bVisible);
@@ -78,7 +66,6 @@ public:
     const SGfxSbPoint2f *getMarkerPoints() const { return m_aoMarker; }
     std::uint32_t getMarkerColor() const { return m_nMarkerColor; }
     int getDataAsPoints() const { return m_nDataAsPoints; }
-    const CRtdChartFrame &frame() const { return m_oFrame; }
 
     CRtdRegion m_oRange;
     CRtdRegion m_oSavedRange;
@@ -90,11 +77,13 @@ public:
     bool m_bDragging = false;
     bool m_bPaused = false;
 
+protected:
+    void applyBrightness(int nType, float fBrightness) override;
+
 private:
     void buildAxes();
     void buildLegends();
     void buildLines();
-    void showAxes(bool bVisible);
     void setCurveColor(int nCurve, std::uint32_t nColor);
     void updateRangeAndTexts();
     void setInfo(int nInfo, const char *szFormat, int nValue);
@@ -108,10 +97,7 @@ private:
     SGfxSbPoint2f m_aoMarker[2] = {};
     std::uint32_t m_anLineColor[kNumLines] = {0x0000FF00u, 0x00FFFF00u, 0xFF000000u, 0x0000FF00u};
     std::uint32_t m_nMarkerColor = 0x0000FF00u;
-    bool m_bAxesShown = true;
-    bool m_bGridShown = true;
     int m_nDataAsPoints = 0;
     int m_nPressX = 0;
     int m_nPressY = 0;
-    CRtdChartFrame m_oFrame{22, 24, 40, 34};
 };

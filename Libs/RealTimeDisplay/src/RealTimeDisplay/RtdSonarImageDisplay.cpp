@@ -6,13 +6,11 @@
 #include "RealTimeDisplay/RtdCellGridAxes.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdGridData.h"
-#include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdShQuadMeshGrid.h"
 #include "RealTimeDisplay/RtdSonarImageDecoder.h"
 #include "RealTimeDisplay/RtdSonarImageTimeMark.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -27,7 +25,7 @@ int clampDb(int nDb) { return std::clamp(nDb, -128, 127); }
 } // namespace
 
 CRtdSonarImageDisplay::CRtdSonarImageDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(false)
+    : CRtdChartDisplay(poLogger, "CRtdSonarImageDisplay", false)
 {
     m_nConsumerBit = kConsumerBit;
     setMargins(true, false);
@@ -197,25 +195,14 @@ void CRtdSonarImageDisplay::updateView(CRtdSonarImageData &oData)
     updateGraphics();
 }
 
-void CRtdSonarImageDisplay::render() { CRtdChartFrame::render(*this, "CRtdSonarImageDisplay"); }
-
 // ---- geometry
-
-void CRtdSonarImageDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
 
 void CRtdSonarImageDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth,
                                             unsigned nHeight)
 {
-    if (nWidth <= 1 || nHeight <= 1)
-        return;
     const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    if (!placeRegion(x, y, nWidth, nHeight))
+        return;
     // Only a new size moves the pings under the marks; the same size again keeps them.
     if (!bResized)
         return;
@@ -325,11 +312,7 @@ void CRtdSonarImageDisplay::setShadeModel(int nModel)
 
 void CRtdSonarImageDisplay::setScheme(int nType, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
-    if (!m_poDecoder)
+    if (!acceptsBrightness(nType, fBrightness) || !m_poDecoder)
         return;
     m_poDecoder->setBrightness(fBrightness);
     const int nCode = nType == 1 ? 1 : nType == 2 ? 0 : m_poDecoder->m_nColorCode;
@@ -347,15 +330,8 @@ void CRtdSonarImageDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdSonarImageDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     for (int i = 0; i < 2; ++i)
         if (CGclLegend *po = getLegend(i))
             po->setBackgroundColor(nColor);
-}
-
-void CRtdSonarImageDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Graphics/GclGraph.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdChartDisplay.h"
 
 #include <cstdint>
 
@@ -16,22 +16,20 @@ class CRtdSonarImageDecoder;
 // and the cell size. The amplitude window, brightness and colour code live in the decoder:
 // the getters and setters that answer a bool answer true, and do nothing, without one.
 // GUI thread only.
-class CRtdSonarImageDisplay : public CRtdDisplay, public CGclGraph
+class CRtdSonarImageDisplay : public CRtdChartDisplay<CGclGraph>
 {
 public:
     explicit CRtdSonarImageDisplay(gcn::ILogger *poLogger);
     ~CRtdSonarImageDisplay() override;
 
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
-    void render() override;
     void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
+    using CRtdChartDisplay::setWindowRegion;
+    // The brightness and the colour code go to the decoder; nothing without one.
     void setScheme(int nType, float fBrightness) override;
     using CRtdDisplay::setScheme;
     void setForeground(std::uint32_t nColor) override;
     void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdSonarImageDecoder *poDecoder);
     void updateData(CRtdSonarImageData &oData);

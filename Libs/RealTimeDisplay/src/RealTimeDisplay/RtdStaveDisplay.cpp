@@ -7,6 +7,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdStaveData.h"
 #include "RealTimeDisplay/RtdStaveDataSh.h"
@@ -48,20 +49,12 @@ void formatTenths(char *szOut, size_t nSize, const char *szLabel, float f)
     std::snprintf(szOut, nSize, "%s%5s", szLabel, acNumber);
 }
 
-void tickedStyle(CGclAxisStyle &s, int nLabelSide)
-{
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = 0;
-    s.m_nLabelSide = nLabelSide;
-}
-
 } // namespace
 
 // Clipped to the plot area: a sample window shorter than the data would otherwise let the
 // image run over the margins, the axis numbers and the colour bar.
-CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(true)
+CRtdStaveDisplay::CRtdStaveDisplay(gcn::ILogger *poLogger)
+    : CRtdChartDisplay(poLogger, "CRtdStaveDisplay", true)
 {
     m_nConsumerBit = kConsumerBit;
     buildColorScale();
@@ -119,35 +112,22 @@ void CRtdStaveDisplay::buildColorScale()
 
 void CRtdStaveDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kRangeAxis, true, false);
-    setAxisReversed(kRangeAxis, true, false);
-    getAxisStyle(kRangeAxis, s);
-    tickedStyle(s, 1);
-    setAxisStyle(kRangeAxis, s, false);
-    setAxisRange(kRangeAxis, 0.0f, 12000.0f, false);
-
-    createAxis(kSampleAxis, true);
-    setAxisVisible(kSampleAxis, true, false);
-    setAxisReversed(kSampleAxis, true, false);
-    getAxisStyle(kSampleAxis, s);
-    tickedStyle(s, 2);
-    setAxisStyle(kSampleAxis, s, false);
-    setAxisRange(kSampleAxis, 0.0f, 9000.0f, false);
-    CGclGraph::setGridVisible(kSampleAxis, true);
-    CGclGraph::setGridColor(kSampleAxis, kLightGrid);
-    setGridLinePattern(kSampleAxis, kGridPattern);
-
-    setAxisVisible(kStaveAxis, true, false);
-    getAxisStyle(kStaveAxis, s);
-    tickedStyle(s, 1);
-    s.m_fLabelGap = 6.0f;
-    setAxisStyle(kStaveAxis, s, false);
-    setAxisRange(kStaveAxis, 0.0f, 256.0f, false);
-    CGclGraph::setGridVisible(kStaveAxis, true);
-    CGclGraph::setGridColor(kStaveAxis, kLightGrid);
-    setGridLinePattern(kStaveAxis, kGridPattern);
-
+    CRtdAxisSetup(kRangeAxis).reversed().ticks(1).labels(0, 1).range(0.0f, 12000.0f).build(*this);
+    CRtdAxisSetup(kSampleAxis)
+        .created(true)
+        .reversed()
+        .ticks(1)
+        .labels(0, 2)
+        .range(0.0f, 9000.0f)
+        .grid(true)
+        .build(*this);
+    CRtdAxisSetup(kStaveAxis)
+        .ticks(1)
+        .labels(0, 1)
+        .labelGap(6.0f)
+        .range(0.0f, 256.0f)
+        .grid(true)
+        .build(*this);
     setLabelText(kRangeLabel, "Range (m)", false);
     setLabelText(kSampleLabel, "Sample", false);
 }
@@ -327,18 +307,13 @@ void CRtdStaveDisplay::setColorMap(const CGfxSbHSVColorMap &oMap)
     }
 }
 
-void CRtdStaveDisplay::setScheme(int nType, float fBrightness)
+void CRtdStaveDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     setTvgColor(scaleColor(m_nTvgColor, fBrightness / m_fBrightness));
     if (m_pDecoder) {
         m_pDecoder->m_oColorMap.setValueScale(fBrightness);
         setColorMap(m_pDecoder->m_oColorMap);
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
 }
 
 void CRtdStaveDisplay::setForeground(std::uint32_t nColor)
@@ -365,8 +340,7 @@ void CRtdStaveDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdStaveDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     if (m_pInfoLegend)
         m_pInfoLegend->setBackgroundColor(nColor);
     if (m_pDecoder) {
@@ -375,29 +349,12 @@ void CRtdStaveDisplay::setBackground(std::uint32_t nColor)
     }
 }
 
-void CRtdStaveDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
-}
-
 // ---- geometry
-
-void CRtdStaveDisplay::render() { CRtdChartFrame::render(*this, "CRtdStaveDisplay"); }
-
-void CRtdStaveDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
 
 void CRtdStaveDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
 {
-    if (nWidth < 2 || nHeight < 2)
+    if (!placeRegion(x, y, nWidth, nHeight))
         return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
     if (m_pColorScale) {
         m_pColorScale->setLength(float(nWidth) - kBarInset - kBarInset, false);
         m_pColorScale->updateNow();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Graphics/GclGraph.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdChartDisplay.h"
 
 #include <cstdint>
 
@@ -18,22 +18,17 @@ class CRtdStaveDecoder;
 // each head's TVG curve over it, a sample axis on the right, the same extent in metres on
 // the left, a colour bar, a "NOT LOGGING" banner and an info legend of one cell. A second
 // head's image stands beside the first when its data say so. GUI thread only.
-class CRtdStaveDisplay : public CRtdDisplay, public CGclGraph
+class CRtdStaveDisplay : public CRtdChartDisplay<CGclGraph>
 {
 public:
     explicit CRtdStaveDisplay(gcn::ILogger *poLogger);
     ~CRtdStaveDisplay() override;
 
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
-    void render() override;
     void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
+    using CRtdChartDisplay::setWindowRegion;
     void setForeground(std::uint32_t nColor) override;
     void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdStaveDecoder *poDecoder);
     void updateData(CRtdStaveData &oData0, CRtdStaveData &oData1);
@@ -74,6 +69,9 @@ public:
     bool m_bRangePending = false;
     std::uint16_t m_nInfoSample = 0;
     std::uint16_t m_nInfoStave = 0;
+
+protected:
+    void applyBrightness(int nType, float fBrightness) override;
 
 private:
     void buildAxes();

@@ -7,6 +7,7 @@
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdChartFrame.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdGuardedRender.h"
@@ -31,14 +32,6 @@ std::mutex &refreshMutex()
 {
     static std::mutex s_oMutex;
     return s_oMutex;
-}
-
-void formattedTickStyle(CGclAxisStyle &s, int nFormat)
-{
-    s.m_nMajorIntervals = 1;
-    s.m_bShowMajorTicks = true;
-    s.m_bShowMinorTicks = false;
-    s.m_nLabelFormat = nFormat;
 }
 
 bool isEmpty(const CRtdWaterColData &d) { return d.m_nRowsAdded == 0; }
@@ -74,7 +67,7 @@ SOverlap overlapOf(int nMode)
 } // namespace
 
 CRtdWaterColDisplay::CRtdWaterColDisplay(gcn::ILogger *poLogger)
-    : CRtdDisplay(poLogger), CGclGraph(true)
+    : CRtdChartDisplay(poLogger, "CRtdWaterColDisplay", true)
 {
     m_nConsumerBit = 0x400;
     m_fixedRange.m_fMin1 = -50.0f;
@@ -141,39 +134,22 @@ void CRtdWaterColDisplay::buildColorScale()
 
 void CRtdWaterColDisplay::buildAxes()
 {
-    CGclAxisStyle s;
-    setAxisVisible(kDepthAxis, true, false);
-    setAxisReversed(kDepthAxis, true, false);
-    setAxisRange(kDepthAxis, 0.0f, 100.0f, false);
-    getAxisStyle(kDepthAxis, s);
-    formattedTickStyle(s, 1);
-    setAxisStyle(kDepthAxis, s, false);
-    CGclGraph::setGridVisible(kDepthAxis, false);
-    CGclGraph::setGridColor(kDepthAxis, CRtdDisplay::kLightGrid);
-    setGridLinePattern(kDepthAxis, kGridPattern);
-
-    createAxis(kRightAxis, false);
-    getAxisStyle(kRightAxis, s);
-    formattedTickStyle(s, s.m_nLabelFormat);
-    setAxisStyle(kRightAxis, s, false);
-    setAxisVisible(kRightAxis, true, false);
-
-    setAxisVisible(kAcrossAxis, true, false);
-    setAxisRange(kAcrossAxis, -100.0f, 100.0f, false);
-    getAxisStyle(kAcrossAxis, s);
-    formattedTickStyle(s, 0);
-    s.m_fLabelGap = 6.0f;
-    setAxisStyle(kAcrossAxis, s, false);
-    CGclGraph::setGridVisible(kAcrossAxis, false);
-    CGclGraph::setGridColor(kAcrossAxis, CRtdDisplay::kLightGrid);
-    setGridLinePattern(kAcrossAxis, kGridPattern);
-
-    createAxis(kTopAxis, false);
-    getAxisStyle(kTopAxis, s);
-    formattedTickStyle(s, s.m_nLabelFormat);
-    setAxisStyle(kTopAxis, s, false);
-    setAxisVisible(kTopAxis, true, false);
-
+    CRtdAxisSetup(kDepthAxis)
+        .reversed()
+        .ticks(1)
+        .labels(1, -1)
+        .range(0.0f, 100.0f)
+        .grid(false)
+        .build(*this);
+    CRtdAxisSetup(kRightAxis).created(false).ticks(1).build(*this);
+    CRtdAxisSetup(kAcrossAxis)
+        .ticks(1)
+        .labels(0, -1)
+        .labelGap(6.0f)
+        .range(-100.0f, 100.0f)
+        .grid(false)
+        .build(*this);
+    CRtdAxisSetup(kTopAxis).created(false).ticks(1).build(*this);
     setLabelText(4, "Port", false);
     setLabelVisible(4, true, false);
     setLabelText(5, "Stbd", false);
@@ -274,12 +250,8 @@ void CRtdWaterColDisplay::createExtraDetections()
 
 // ---- colours
 
-void CRtdWaterColDisplay::setScheme(int nType, float fBrightness)
+void CRtdWaterColDisplay::applyBrightness(int, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
     setDepthCurveColor(scaleColor(m_nDepthCurveColor, fBrightness / m_fBrightness));
     if (m_pDecoder) {
         m_pDecoder->m_oColorMap.setValueScale(fBrightness);
@@ -287,7 +259,6 @@ void CRtdWaterColDisplay::setScheme(int nType, float fBrightness)
         m_pDecoder->makeDirty(m_nConsumerBit, 0xFFFFFFFFu);
         updateColorScale();
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
 }
 
 void CRtdWaterColDisplay::setForeground(std::uint32_t nColor)
@@ -304,16 +275,9 @@ void CRtdWaterColDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdWaterColDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     if (m_pDecoder)
         m_pDecoder->m_nBackgroundColor = nColor;
-}
-
-void CRtdWaterColDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
 }
 
 void CRtdWaterColDisplay::onClearTimer()
@@ -487,14 +451,7 @@ void CRtdWaterColDisplay::render()
     // The nodes draw the decoder's images, which the water-column worker rewrites for the next
     // picture: a picture drawn meanwhile would be torn, or read a grid a resize just freed.
     const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
-    rtdGuardedRender("CRtdWaterColDisplay", [this] { renderChart(); });
-}
-
-void CRtdWaterColDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
+    rtdGuardedRender(displayName(), [this] { renderChart(); });
 }
 
 void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
@@ -504,8 +461,7 @@ void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidt
     // The images may be the record path's, which the next picture's worker rewrites.
     const std::lock_guard<std::recursive_mutex> oRecord(CRtdWaterColDecoder::recordDataMutex());
     const bool bResized = int(nWidth) != getPixelWidth() || int(nHeight) != getPixelHeight();
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
+    placeRegion(x, y, nWidth, nHeight);
     if (m_pColorScale)
         m_pColorScale->setLength(float(nWidth) - 2.0f * kBarMargin, true);
     placePausedLegend();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Graphics/GclGraph.h"
+#include "RealTimeDisplay/RtdChartDisplay.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
-#include "RealTimeDisplay/RtdDisplay.h"
 #include "RealTimeDisplay/RtdRegion.h"
 #include "RealTimeDisplay/RtdWaterColData.h"
 
@@ -22,7 +22,7 @@ class CRtdWaterColDecoder;
 // (mode 0), takes the next data once (1, then 2) or holds the fixed range (2); a dragged
 // rectangle zooms until resetZoom. The images and curves point into the decoder's images:
 // nothing is copied but the extra detections.
-class CRtdWaterColDisplay : public CRtdDisplay, public CGclGraph
+class CRtdWaterColDisplay : public CRtdChartDisplay<CGclGraph>
 {
 public:
     enum EAxis { kAcrossAxis = 0, kTopAxis = 1, kDepthAxis = 2, kRightAxis = 3 };
@@ -35,16 +35,12 @@ public:
     ~CRtdWaterColDisplay() override;
 
     // The display protocol.
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
     void render() override;
     void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
+    using CRtdChartDisplay::setWindowRegion;
     bool update(bool bForce) override;
-    bool refresh(bool bForce) override { return update(bForce); }
     void setForeground(std::uint32_t nColor) override;
     void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
     // The graphics widget's one-minute clear timer: the decoder starts afresh.
     void onClearTimer() override;
 
@@ -128,6 +124,7 @@ public:
 protected:
     // The chart's own drawing, which render() guards.
     virtual void renderChart() { CGclGraph::render(); }
+    void applyBrightness(int nType, float fBrightness) override;
 
 private:
     static bool validHead(int nHead) { return nHead == 1 || nHead == 2; }

@@ -173,3 +173,34 @@ TEST_F(RtdWaterColRender, DepthCurveDrawsOverTheFan)
             nCurve += QColor(oImage.pixel(x, y)) == kCurve ? 1 : 0;
     EXPECT_GT(nCurve, 100) << "two curves of 40 points, 3 pixels wide";
 }
+
+// Fixed axis ranges far narrower than the fans: the images are cut at the plot area and
+// leave the margins, the axis numbers and the colour bar alone.
+TEST_F(RtdWaterColRender, FansAreClippedToThePlotArea)
+{
+    m_po->m_bKeepAspect = false;
+    m_po->m_fixedRange.m_fMin1 = -5.0f;
+    m_po->m_fixedRange.m_fMax1 = 5.0f;
+    m_po->m_fixedRange.m_fMin2 = 5.0f;
+    m_po->m_fixedRange.m_fMax2 = 15.0f;
+    m_po->m_nXMinMode = m_po->m_nXMaxMode = CRtdWaterColDisplay::kFixed;
+    m_po->m_nYMinMode = m_po->m_nYMaxMode = CRtdWaterColDisplay::kFixed;
+    ASSERT_TRUE(m_po->update(true));
+    const QImage oImage = render();
+    ASSERT_FALSE(oImage.isNull());
+    const int nLeft = m_po->getMargin(CGclGraph::kLeft);
+    const int nRight = kWidth - m_po->getMargin(CGclGraph::kRight);
+    const int nTop = m_po->getMargin(CGclGraph::kTop);
+    const int nBottom = kHeight - m_po->getMargin(CGclGraph::kBottom);
+    int nInside = 0, nOutside = 0;
+    for (int y = 0; y < oImage.height(); ++y)
+        for (int x = 0; x < oImage.width(); ++x) {
+            const QColor c(oImage.pixel(x, y));
+            if (c != kHead1 && c != kHead2)
+                continue;
+            const bool bInside = x >= nLeft && x < nRight && y >= nTop && y < nBottom;
+            ++(bInside ? nInside : nOutside);
+        }
+    EXPECT_GT(nInside, 1000) << "the plot area is filled";
+    EXPECT_EQ(0, nOutside) << "nothing of the fans outside the plot area";
+}
