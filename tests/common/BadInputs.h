@@ -82,7 +82,9 @@ inline std::vector<SBadInput> badInputs(qint64 nOversize)
 
 // Runs fn in a thread of its own and waits for it with the suite's bound. A reader that
 // hangs on a FIFO is released (a writer opens and closes the FIFO) so that the test can
-// fail instead of hanging; false then.
+// fail instead of hanging; false then. The bound is the suite's own, not a short one: only
+// a reader that hangs ever waits it out, and a window built on a loaded machine may take
+// seconds without blocking on anything.
 inline bool finishesWithoutBlocking(const QString &strPath, const std::function<void()> &fn)
 {
     std::promise<void> oDone;
@@ -92,7 +94,7 @@ inline bool finishesWithoutBlocking(const QString &strPath, const std::function<
         oDone.set_value();
     });
     const bool bFinished
-        = oFuture.wait_for(std::chrono::milliseconds(scaledMs(5000))) == std::future_status::ready;
+        = oFuture.wait_for(std::chrono::milliseconds(scaledMs(kEventuallyMs))) == std::future_status::ready;
     // A writer that comes and goes gives a reader waiting on the FIFO its end of file.
     while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         const int nFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK);
@@ -111,7 +113,7 @@ inline bool finishesHereWithoutBlocking(const QString &strPath, const std::funct
     std::future<void> oFuture = oDone.get_future();
     bool bReleased = false;
     std::thread oWatcher([&] {
-        if (oFuture.wait_for(std::chrono::milliseconds(scaledMs(5000)))
+        if (oFuture.wait_for(std::chrono::milliseconds(scaledMs(kEventuallyMs)))
             == std::future_status::ready)
             return;
         bReleased = true;
