@@ -173,25 +173,16 @@ void CRtdSonarImageDisplay::setTimeMarksVisible(bool bVisible)
 
 void CRtdSonarImageDisplay::updateView(CRtdSonarImageDecoder *poDecoder)
 {
-    if (!poDecoder)
-        return;
-    lock();
-    guarded(RTD_SITE, [&] { updateView(*CRtdSonarImageDecoder::getData()); });
-    unlock();
+    if (poDecoder)
+        lockedGuarded(RTD_SITE, [&] { updateView(*CRtdSonarImageDecoder::getData()); });
 }
 
 void CRtdSonarImageDisplay::updateView(CRtdSonarImageData &oData)
 {
-    lock();
-    guarded(RTD_SITE, [&] {
-        if (oData.m_nRows != m_nRowsShown || oData.m_nCols != m_nColumnsShown) {
-            m_nRowsShown = oData.m_nRows;
-            m_nColumnsShown = oData.m_nCols;
-            setAxisRange(kLeftAxis, 0.0f, float(m_nRowsShown), false);
-            setAxisRange(kBottomAxis, 0.0f, float(m_nColumnsShown), true);
-        }
+    lockedGuarded(RTD_SITE, [&] {
+        fitImageAxes(kLeftAxis, kBottomAxis, oData.m_nRows, oData.m_nCols, m_nRowsShown,
+                     m_nColumnsShown);
     });
-    unlock();
     updateGraphics();
 }
 
