@@ -23,14 +23,14 @@ CRtdCCDDisplay::CRtdCCDDisplay(gcn::ILogger *poLogger)
     : CRtdChartDisplay(poLogger, "CRtdCCDDisplay", false)
 {
     m_nConsumerBit = kConsumerBit;
-    setMargins(true, false);
-    buildAxis(kCellLeftAxis, float(m_nRows), false);
-    buildAxis(kCellBottomAxis, float(m_nColumns), true);
+    rtdCellGrid::applyMargins(*this, kMargins, true, false);
+    rtdCellGrid::buildAxis(*this, kCellLeftAxis, float(m_nRows), false);
+    rtdCellGrid::buildAxis(*this, kCellBottomAxis, float(m_nColumns), true);
     CRtdDisplay::setScheme(1, m_fBrightness);
     m_bAxesShown = false;
     setAxisVisible(kCellBottomAxis, false, true);
     setAxisVisible(kCellLeftAxis, false, true);
-    setMargins(false, true);
+    rtdCellGrid::applyMargins(*this, kMargins, false, true);
     CRtdChartFrame::attachOverlay(*this, *this);
     setInactive();
     CGclGraph::updateGraphics();
@@ -47,28 +47,9 @@ CRtdCCDDisplay::~CRtdCCDDisplay()
         m_poMesh->unref();
 }
 
-void CRtdCCDDisplay::setMargins(bool bShown, bool bRelayout)
-{
-    rtdCellGrid::applyMargins(*this, kMargins, bShown, bRelayout);
-}
-
-void CRtdCCDDisplay::buildAxis(int nAxis, float fMax, bool bGap)
-{
-    rtdCellGrid::buildAxis(*this, nAxis, fMax, bGap);
-}
-
 // ---- update protocol
 
-bool CRtdCCDDisplay::update()
-{
-    if (!m_poDecoder)
-        return false;
-    bool bResult = false;
-    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
-    if (bResult && m_poDecoder)
-        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
-    return bResult;
-}
+bool CRtdCCDDisplay::update() { return updateImage(*this, m_poDecoder, RTD_SITE, RTD_SITE); }
 
 bool CRtdCCDDisplay::updateData(CRtdCCDDecoder *poDecoder)
 {

@@ -42,9 +42,6 @@ protected:
     void applyBrightness(int nType, float fBrightness) override;
 
 private:
-    void setMargins(bool bShown, bool bRelayout);
-    void buildAxis(int nAxis, float fMax, bool bGap);
-
     CRtdShQuadMeshGrid *m_poMesh = nullptr;
     int m_nColumns = 127;
     int m_nRows = 100;

@@ -85,13 +85,7 @@ int CRtdSonarImageDisplay::plotHeight() const
 
 bool CRtdSonarImageDisplay::update(bool)
 {
-    if (!m_poDecoder)
-        return false;
-    bool bResult = false;
-    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
-    if (bResult && m_poDecoder)
-        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
-    return bResult;
+    return updateImage(*this, m_poDecoder, RTD_SITE, RTD_SITE);
 }
 
 bool CRtdSonarImageDisplay::updateData(CRtdSonarImageDecoder *poDecoder)
