@@ -19,17 +19,18 @@ constexpr int kMargins[4][2] = {{0, 30}, {0, 45}, {0, 55}, {0, 55}};
 
 } // namespace
 
-CRtdCCDDisplay::CRtdCCDDisplay(gcn::ILogger *poLogger) : CRtdDisplay(poLogger), CGclGraph(false)
+CRtdCCDDisplay::CRtdCCDDisplay(gcn::ILogger *poLogger)
+    : CRtdChartDisplay(poLogger, "CRtdCCDDisplay", false)
 {
     m_nConsumerBit = kConsumerBit;
-    setMargins(true, false);
-    buildAxis(kCellLeftAxis, float(m_nRows), false);
-    buildAxis(kCellBottomAxis, float(m_nColumns), true);
+    rtdCellGrid::applyMargins(*this, kMargins, true, false);
+    rtdCellGrid::buildAxis(*this, kCellLeftAxis, float(m_nRows), false);
+    rtdCellGrid::buildAxis(*this, kCellBottomAxis, float(m_nColumns), true);
     CRtdDisplay::setScheme(1, m_fBrightness);
     m_bAxesShown = false;
     setAxisVisible(kCellBottomAxis, false, true);
     setAxisVisible(kCellLeftAxis, false, true);
-    setMargins(false, true);
+    rtdCellGrid::applyMargins(*this, kMargins, false, true);
     CRtdChartFrame::attachOverlay(*this, *this);
     setInactive();
     CGclGraph::updateGraphics();
@@ -46,28 +47,9 @@ CRtdCCDDisplay::~CRtdCCDDisplay()
         m_poMesh->unref();
 }
 
-void CRtdCCDDisplay::setMargins(bool bShown, bool bRelayout)
-{
-    rtdCellGrid::applyMargins(*this, kMargins, bShown, bRelayout);
-}
-
-void CRtdCCDDisplay::buildAxis(int nAxis, float fMax, bool bGap)
-{
-    rtdCellGrid::buildAxis(*this, nAxis, fMax, bGap);
-}
-
 // ---- update protocol
 
-bool CRtdCCDDisplay::update()
-{
-    if (!m_poDecoder)
-        return false;
-    bool bResult = false;
-    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
-    if (bResult && m_poDecoder)
-        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
-    return bResult;
-}
+bool CRtdCCDDisplay::update() { return updateImage(*this, m_poDecoder, RTD_SITE, RTD_SITE); }
 
 bool CRtdCCDDisplay::updateData(CRtdCCDDecoder *poDecoder)
 {
@@ -91,61 +73,31 @@ void CRtdCCDDisplay::updateData(CRtdCCDData &oData)
 
 void CRtdCCDDisplay::updateView(CRtdCCDDecoder *poDecoder)
 {
-    if (!poDecoder)
-        return;
-    lock();
-    guarded(RTD_SITE, [&] { updateView(*CRtdCCDDecoder::getData()); });
-    unlock();
+    if (poDecoder)
+        lockedGuarded(RTD_SITE, [&] { updateView(*CRtdCCDDecoder::getData()); });
 }
 
 void CRtdCCDDisplay::updateView(CRtdCCDData &oData)
 {
-    lock();
-    guarded(RTD_SITE, [&] {
-        if (int(oData.m_nRows) != m_nRows || int(oData.m_nCols) != m_nColumns) {
-            m_nRows = int(oData.m_nRows);
-            m_nColumns = int(oData.m_nCols);
-            setAxisRange(kCellLeftAxis, 0.0f, float(m_nRows), false);
-            setAxisRange(kCellBottomAxis, 0.0f, float(m_nColumns), true);
-        }
+    lockedGuarded(RTD_SITE, [&] {
+        fitImageAxes(kCellLeftAxis, kCellBottomAxis, int(oData.m_nRows), int(oData.m_nCols),
+                     m_nRows, m_nColumns);
     });
-    unlock();
     // Qualified: the virtual call is this display's own refresh.
     CGclGraph::updateGraphics();
 }
 
-void CRtdCCDDisplay::render() { CRtdChartFrame::render(*this, "CRtdCCDDisplay"); }
-
-void CRtdCCDDisplay::setWindowRegion(int x, int y, int w, int h)
-{
-    if (x < 0 || y < 0 || w < 2 || h < 2)
-        return;
-    setWindowRegion(unsigned(x), unsigned(y), unsigned(w), unsigned(h));
-}
-
-void CRtdCCDDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight)
-{
-    if (nWidth < 2 || nHeight < 2)
-        return;
-    CRtdDisplay::setWindowRegion(x, y, nWidth, nHeight);
-    CGclGraph::setWindowRegion(int(x), int(y), int(nWidth), int(nHeight));
-}
-
 // ---- colours
 
-void CRtdCCDDisplay::setScheme(int nType, float fBrightness)
+void CRtdCCDDisplay::applyBrightness(int nType, float fBrightness)
 {
-    if (!(fBrightness > 0.0f) || !std::isfinite(fBrightness)) {
-        CRtdDisplay::setScheme(nType, fBrightness); // refuses and warns
-        return;
-    }
+    (void)nType;
     if (m_poDecoder) {
         m_poDecoder->m_oColorMap.setValueScale(fBrightness);
         // The next update decodes again and recolours with the new scale.
         m_poDecoder->m_nLastCount = 0;
         m_poDecoder->makeDirty();
     }
-    CRtdDisplay::setScheme(nType, fBrightness);
 }
 
 void CRtdCCDDisplay::setForeground(std::uint32_t nColor)
@@ -163,8 +115,7 @@ void CRtdCCDDisplay::setForeground(std::uint32_t nColor)
 
 void CRtdCCDDisplay::setBackground(std::uint32_t nColor)
 {
-    CRtdDisplay::setBackground(nColor);
-    setBackgroundColor(nColor);
+    CRtdChartDisplay::setBackground(nColor);
     if (m_poDecoder) {
         CRtdCCDData &d = *CRtdCCDDecoder::getData();
         d.m_nEmptyColor = nColor;
@@ -172,10 +123,4 @@ void CRtdCCDDisplay::setBackground(std::uint32_t nColor)
     }
     if (CGclLegend *po = getLegend(0))
         po->setBackgroundColor(nColor);
-}
-
-void CRtdCCDDisplay::setMarginColor(std::uint32_t nColor)
-{
-    CRtdDisplay::setMarginColor(nColor);
-    setClearColor(nColor);
 }

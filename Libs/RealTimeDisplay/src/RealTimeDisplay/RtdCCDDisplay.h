@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Graphics/GclGraph.h"
-#include "RealTimeDisplay/RtdDisplay.h"
+#include "RealTimeDisplay/RtdChartDisplay.h"
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ class CRtdShQuadMeshGrid;
 // column per beam, each cell coloured by its depth; the picture fills the widget. Its
 // refresh is the graph's graphics update (update()), not the widget's update(bool), which
 // stays the base's and answers false: whoever hosts it calls update(). GUI thread only.
-class CRtdCCDDisplay : public CRtdDisplay, public CGclGraph
+class CRtdCCDDisplay : public CRtdChartDisplay<CGclGraph>
 {
 public:
     explicit CRtdCCDDisplay(gcn::ILogger *poLogger);
@@ -22,14 +22,10 @@ public:
     using CRtdDisplay::update;
     bool update();
     bool updateGraphics() override { return update(); }
-    void render() override;
-    void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
-    void setWindowRegion(int x, int y, int w, int h) override;
-    void setScheme(int nType, float fBrightness) override;
-    using CRtdDisplay::setScheme;
+    // The chart's own: a repaint is not this display's update.
+    bool refresh(bool bForce) override { return CGclGraph::refresh(bForce); }
     void setForeground(std::uint32_t nColor) override;
     void setBackground(std::uint32_t nColor) override;
-    void setMarginColor(std::uint32_t nColor) override;
 
     bool updateData(CRtdCCDDecoder *poDecoder);
     void updateData(CRtdCCDData &oData);
@@ -42,10 +38,10 @@ public:
     int getColumns() const { return m_nColumns; }
     int getRows() const { return m_nRows; }
 
-private:
-    void setMargins(bool bShown, bool bRelayout);
-    void buildAxis(int nAxis, float fMax, bool bGap);
+protected:
+    void applyBrightness(int nType, float fBrightness) override;
 
+private:
     CRtdShQuadMeshGrid *m_poMesh = nullptr;
     int m_nColumns = 127;
     int m_nRows = 100;

@@ -47,6 +47,41 @@ protected:
     // The region into the display and the chart; false (nothing done) below two pixels.
     bool placeRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight);
     const char *displayName() const { return m_szName; }
+    // An image display's update: oDisplay takes the decoder's newest data and, when that
+    // brought something, the view follows; each step guarded at its caller's site.
+    template <class TDisplay, class TDecoder>
+    static bool updateImage(TDisplay &oDisplay, TDecoder *const &poDecoder,
+                            const SRtdSite &oDataSite, const SRtdSite &oViewSite)
+    {
+        if (!poDecoder)
+            return false;
+        bool bResult = false;
+        guarded(oDataSite, [&] { bResult = oDisplay.updateData(poDecoder); });
+        if (bResult && poDecoder)
+            guarded(oViewSite, [&] { oDisplay.updateView(poDecoder); });
+        return bResult;
+    }
+    // f under the chart's lock; a failure is logged at oSite and swallowed.
+    template <typename F>
+    void lockedGuarded(const SRtdSite &oSite, F &&f)
+    {
+        this->lock();
+        guarded(oSite, std::forward<F>(f));
+        this->unlock();
+    }
+    // Takes an image's new size onto the axes, rows up nRowAxis and columns along nColAxis,
+    // when it differs from the size shown.
+    template <typename TCount>
+    void fitImageAxes(int nRowAxis, int nColAxis, TCount nRows, TCount nCols, TCount &nRowsShown,
+                      TCount &nColsShown)
+    {
+        if (nRows == nRowsShown && nCols == nColsShown)
+            return;
+        nRowsShown = nRows;
+        nColsShown = nCols;
+        this->setAxisRange(nRowAxis, 0.0f, float(nRowsShown), false);
+        this->setAxisRange(nColAxis, 0.0f, float(nColsShown), true);
+    }
 
 private:
     const char *m_szName;

@@ -6,6 +6,7 @@
 #include "RealTimeDisplay/RtdLineStyle.h"
 #include "RealTimeDisplay/RtdSVPData.h"
 #include "RealTimeDisplay/RtdSVPDecoder.h"
+#include "RealTimeDisplay/RtdZoomBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,13 +268,13 @@ void CRtdSVPDisplay::mousePressed(int x, int y)
     if (!poPlot)
         return;
     m_nPressY = y;
-    poPlot->beginZoomBox(x, getPixelHeight() - y - 1);
+    CRtdZoomBox::begin(*poPlot, x, y, getPixelHeight());
 }
 
 void CRtdSVPDisplay::mouseMove(int x, int y)
 {
     if (CGfxVwPixelOverlay *poPlot = getPlotViewport())
-        poPlot->moveZoomBox(x, getPixelHeight() - y - 1);
+        CRtdZoomBox::move(*poPlot, x, y, getPixelHeight());
 }
 
 void CRtdSVPDisplay::mouseReleased(int x, int y, bool bClick)

@@ -9,6 +9,7 @@
 #include "Graphics/GfxVwPixelOverlay.h"
 #include "RealTimeDisplay/RtdAxisSetup.h"
 #include "RealTimeDisplay/RtdScopeDecoder.h"
+#include "RealTimeDisplay/RtdZoomBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,27 +354,23 @@ void CRtdScopeDisplay::mousePressed(int x, int y)
     }
     m_nPressX = x;
     m_nPressY = y;
-    poPlot->beginZoomBox(x, int(poPlot->getHeight(0)) - y - 1);
+    CRtdZoomBox::begin(*poPlot, x, y, int(poPlot->getHeight(0)));
     m_bDragging = true;
 }
 
 void CRtdScopeDisplay::mouseMove(int x, int y)
 {
     if (CGfxVwPixelOverlay *poPlot = getPlotViewport())
-        poPlot->moveZoomBox(x, int(poPlot->getHeight(0)) - y - 1);
+        CRtdZoomBox::move(*poPlot, x, y, int(poPlot->getHeight(0)));
 }
 
 void CRtdScopeDisplay::mouseReleased(int x, int y, bool bClick)
 {
     m_bDragging = false;
-    CGfxVwPixelOverlay *poPlot = getPlotViewport();
-    if (!poPlot)
+    CRtdZoomBox::SBox oBox;
+    if (!CRtdZoomBox::end(getPlotViewport(), m_nPressX, m_nPressY, x, y, bClick, oBox))
         return;
-    poPlot->endZoomBox();
-    const int x0 = std::min(m_nPressX, x), x1 = std::max(m_nPressX, x);
-    const int y0 = std::min(m_nPressY, y), y1 = std::max(m_nPressY, y);
-    if (y0 == y1 || x0 == x1 || bClick)
-        return;
+    const int x0 = oBox.x0, x1 = oBox.x1, y0 = oBox.y0, y1 = oBox.y1;
     const int W = getPixelWidth(), H = getPixelHeight();
     const int nLeft = getMargin(kLeft), nRight = getMargin(kRight);
     if (!(y0 < H - getMargin(kBottom) && y1 > getMargin(kTop) && x0 < W - nRight && x1 > nLeft))
@@ -404,12 +401,14 @@ void CRtdScopeDisplay::mouseReleased(int x, int y, bool bClick)
 
 void CRtdScopeDisplay::resetZoom(bool bRedraw)
 {
-    if (!m_bZoomed)
-        return;
-    m_oRange = m_oSavedRange;
-    if (bRedraw && m_poDecoder)
-        updateView(m_poDecoder);
-    m_nStartRangeMode = m_nSavedStartMode;
-    m_nStopRangeMode = m_nSavedStopMode;
-    m_bZoomed = false;
+    CRtdZoomBox::reset(
+        m_bZoomed, CRtdZoomBox::kRedrawBeforeModes, [&] { m_oRange = m_oSavedRange; },
+        [&] {
+            m_nStartRangeMode = m_nSavedStartMode;
+            m_nStopRangeMode = m_nSavedStopMode;
+        },
+        [&] {
+            if (bRedraw && m_poDecoder)
+                updateView(m_poDecoder);
+        });
 }

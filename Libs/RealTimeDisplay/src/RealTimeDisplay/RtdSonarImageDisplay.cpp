@@ -85,13 +85,7 @@ int CRtdSonarImageDisplay::plotHeight() const
 
 bool CRtdSonarImageDisplay::update(bool)
 {
-    if (!m_poDecoder)
-        return false;
-    bool bResult = false;
-    guarded(RTD_SITE, [&] { bResult = updateData(m_poDecoder); });
-    if (bResult && m_poDecoder)
-        guarded(RTD_SITE, [&] { updateView(m_poDecoder); });
-    return bResult;
+    return updateImage(*this, m_poDecoder, RTD_SITE, RTD_SITE);
 }
 
 bool CRtdSonarImageDisplay::updateData(CRtdSonarImageDecoder *poDecoder)
@@ -173,25 +167,16 @@ void CRtdSonarImageDisplay::setTimeMarksVisible(bool bVisible)
 
 void CRtdSonarImageDisplay::updateView(CRtdSonarImageDecoder *poDecoder)
 {
-    if (!poDecoder)
-        return;
-    lock();
-    guarded(RTD_SITE, [&] { updateView(*CRtdSonarImageDecoder::getData()); });
-    unlock();
+    if (poDecoder)
+        lockedGuarded(RTD_SITE, [&] { updateView(*CRtdSonarImageDecoder::getData()); });
 }
 
 void CRtdSonarImageDisplay::updateView(CRtdSonarImageData &oData)
 {
-    lock();
-    guarded(RTD_SITE, [&] {
-        if (oData.m_nRows != m_nRowsShown || oData.m_nCols != m_nColumnsShown) {
-            m_nRowsShown = oData.m_nRows;
-            m_nColumnsShown = oData.m_nCols;
-            setAxisRange(kLeftAxis, 0.0f, float(m_nRowsShown), false);
-            setAxisRange(kBottomAxis, 0.0f, float(m_nColumnsShown), true);
-        }
+    lockedGuarded(RTD_SITE, [&] {
+        fitImageAxes(kLeftAxis, kBottomAxis, oData.m_nRows, oData.m_nCols, m_nRowsShown,
+                     m_nColumnsShown);
     });
-    unlock();
     updateGraphics();
 }
 

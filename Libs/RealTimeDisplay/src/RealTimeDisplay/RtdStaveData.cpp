@@ -1,7 +1,6 @@
 #include "RealTimeDisplay/RtdStaveData.h"
 
 #include <algorithm>
-#include <new>
 
 CRtdStaveData::CRtdStaveData(uint32_t nRows, uint32_t nCols)
     : m_oRowLabels(nRows), m_nCols(nCols), m_nRows(nRows)
@@ -9,25 +8,15 @@ CRtdStaveData::CRtdStaveData(uint32_t nRows, uint32_t nCols)
 
 bool CRtdStaveData::allocate()
 {
-    if (m_nRows == 0 || m_nCols == 0)
+    if (m_oRows.allocate(m_nRows, m_nCols, m_bAllocated))
         return true;
-    try {
-        m_oRing.build(m_nRows, m_nCols, SGridCell());
-        m_apAdded.clear();
-        m_apAdded.reserve(m_nRows);
-    } catch (const std::bad_alloc &) {
-        free();
-        return false;
-    }
-    m_bAllocated = 1;
-    return true;
+    free();
+    return false;
 }
 
 void CRtdStaveData::free()
 {
-    m_oRing.release();
-    m_apAdded.clear();
-    m_apAdded.shrink_to_fit();
+    m_oRows.release();
     m_bAllocated = 0;
     m_nRowsAdded = 0;
     m_bCleared = 1;
@@ -48,13 +37,13 @@ void CRtdStaveData::clear(bool bFill, uint32_t nPacked)
         const float r = static_cast<float>((nPacked >> 24) & 0xFFu) / 255.0f;
         const float g = static_cast<float>((nPacked >> 16) & 0xFFu) / 255.0f;
         const float b = static_cast<float>((nPacked >> 8) & 0xFFu) / 255.0f;
-        m_oRing.forEachCell([&](SGridCell &c) {
+        m_oRows.ring().forEachCell([&](SGridCell &c) {
             c.r = r;
             c.g = g;
             c.b = b;
         });
     }
-    m_apAdded.clear();
+    m_oRows.forgetAdded();
     m_nRowsAdded = 0;
     m_nMaxCells = 0;
     m_bCleared = 1;
@@ -65,10 +54,8 @@ void CRtdStaveData::addRow(const SGridCell *pCells, uint32_t n)
 {
     if (!m_bAllocated || n == 0 || !pCells || m_nRowsAdded >= m_nRows)
         return;
-    SGridCell *pRow = m_oRing.addRow(pCells, n);
-    if (!pRow)
+    if (!m_oRows.add(pCells, n))
         return;
-    m_apAdded.push_back(pRow);
     ++m_nRowsAdded;
     m_nMaxCells = std::max(m_nMaxCells, std::min(n, m_nCols));
     m_bCleared = 0;
@@ -81,9 +68,7 @@ void CRtdStaveData::setRowLabel(uint32_t nRow, float fValue)
 
 CRtdStaveData::SGridCell *CRtdStaveData::getCell(uint32_t nRow, uint32_t nCol)
 {
-    if (nRow >= m_apAdded.size() || nCol >= m_oRing.getCols())
-        return nullptr;
-    return m_apAdded[nRow] + nCol;
+    return m_oRows.cell(nRow, nCol);
 }
 
 void CRtdStaveData::setSize(uint32_t nRows, uint32_t nCols, bool bAllocate)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdAddedRows.h"
 #include "RealTimeDisplay/RtdCoordsS2F.h"
-#include "RealTimeDisplay/RtdRowRing.h"
 
 #include <cstdint>
-#include <vector>
 
 // The stave image of one head: one row per sample block, one column per stave.
 class CRtdStaveData
@@ -61,6 +60,5 @@ public:
 private:
     void resetHeader();
 
-    CRtdRowRing<SGridCell> m_oRing;
-    std::vector<SGridCell *> m_apAdded;
+    CRtdAddedRows<SGridCell> m_oRows;
 };

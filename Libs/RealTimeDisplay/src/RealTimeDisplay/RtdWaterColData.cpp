@@ -1,25 +1,16 @@
 #include "RealTimeDisplay/RtdWaterColData.h"
 
 #include <algorithm>
-#include <new>
 
 CRtdWaterColData::CRtdWaterColData(uint32_t nRows, uint32_t nCols) : m_nRows(nRows), m_nCols(nCols)
 {}
 
 bool CRtdWaterColData::allocate()
 {
-    if (m_nRows == 0 || m_nCols == 0)
+    if (m_oRows.allocate(m_nRows, m_nCols, m_bAllocated))
         return true;
-    try {
-        m_oRing.build(m_nRows, m_nCols, SGridCell());
-        m_apAdded.clear();
-        m_apAdded.reserve(m_nRows);
-    } catch (const std::bad_alloc &) {
-        free();
-        return false;
-    }
-    m_bAllocated = 1;
-    return true;
+    free();
+    return false;
 }
 
 void CRtdWaterColData::hideDetections()
@@ -32,9 +23,7 @@ void CRtdWaterColData::hideDetections()
 
 void CRtdWaterColData::free()
 {
-    m_oRing.release();
-    m_apAdded.clear();
-    m_apAdded.shrink_to_fit();
+    m_oRows.release();
     hideDetections();
     m_oDetections.setCount(0);
     m_oExtraDetections.setCount(0);
@@ -77,14 +66,14 @@ void CRtdWaterColData::clear(bool bFill, uint32_t nPacked)
         const auto r = static_cast<uint8_t>((nPacked >> 24) & 0xFFu);
         const auto g = static_cast<uint8_t>((nPacked >> 16) & 0xFFu);
         const auto b = static_cast<uint8_t>((nPacked >> 8) & 0xFFu);
-        for (uint32_t nRow = 0; nRow < m_oRing.getRows(); ++nRow) {
-            SGridCell *pRow = m_oRing.row(nRow);
-            for (uint32_t nCol = 0; nCol < m_oRing.getCols(); ++nCol)
+        for (uint32_t nRow = 0; nRow < m_oRows.ring().getRows(); ++nRow) {
+            SGridCell *pRow = m_oRows.ring().row(nRow);
+            for (uint32_t nCol = 0; nCol < m_oRows.ring().getCols(); ++nCol)
                 pRow[nCol]
                     = SGridCell{r, g, b, 255, static_cast<float>(nCol), static_cast<float>(nRow)};
         }
     }
-    m_apAdded.clear();
+    m_oRows.forgetAdded();
     m_nRowsAdded = 0;
     m_nMaxCells = 0;
     m_bCleared = 1;
@@ -135,18 +124,14 @@ void CRtdWaterColData::addRow(const SGridCell *pCells, uint32_t n)
 {
     if (!m_bAllocated || n == 0 || !pCells || m_nRowsAdded >= m_nRows)
         return;
-    const SGridCell *pRow = m_oRing.addRow(pCells, n);
-    if (!pRow)
+    if (!m_oRows.add(pCells, n))
         return;
-    m_apAdded.push_back(pRow);
     ++m_nRowsAdded;
-    m_nMaxCells = std::max(m_nMaxCells, std::min(n, m_oRing.getCols()));
+    m_nMaxCells = std::max(m_nMaxCells, std::min(n, m_oRows.ring().getCols()));
     m_bCleared = 0;
 }
 
 const CRtdWaterColData::SGridCell *CRtdWaterColData::getCell(uint32_t nRow, uint32_t nCol) const
 {
-    if (nRow >= m_apAdded.size() || nCol >= m_oRing.getCols())
-        return nullptr;
-    return m_apAdded[nRow] + nCol;
+    return m_oRows.cell(nRow, nCol);
 }

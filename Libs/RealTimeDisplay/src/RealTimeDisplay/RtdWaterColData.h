@@ -2,10 +2,9 @@
 
 #include "Graphics/GclCoords.h"
 #include "Graphics/GfxSbArray.h"
-#include "RealTimeDisplay/RtdRowRing.h"
+#include "RealTimeDisplay/RtdAddedRows.h"
 
 #include <cstdint>
-#include <vector>
 
 // What the water-column display chooses: heads shown, swath limits and how the two heads'
 // overlap is drawn.
@@ -81,6 +80,5 @@ public:
 private:
     void hideDetections();
 
-    CRtdRowRing<SGridCell> m_oRing;
-    std::vector<const SGridCell *> m_apAdded;
+    CRtdAddedRows<SGridCell> m_oRows;
 };

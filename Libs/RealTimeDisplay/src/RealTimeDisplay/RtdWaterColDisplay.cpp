@@ -13,6 +13,7 @@
 #include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdWaterColDataSh.h"
 #include "RealTimeDisplay/RtdWaterColDecoder.h"
+#include "RealTimeDisplay/RtdZoomBox.h"
 
 #include <QDebug>
 
@@ -794,13 +795,13 @@ void CRtdWaterColDisplay::mousePressed(int x, int y)
     }
     m_nPressX = x;
     m_nPressY = y;
-    poPlot->beginZoomBox(x, getPixelHeight() - y - 1);
+    CRtdZoomBox::begin(*poPlot, x, y, getPixelHeight());
 }
 
 void CRtdWaterColDisplay::mouseMove(int x, int y)
 {
     if (CGfxVwPixelOverlay *poPlot = getPlotViewport())
-        poPlot->moveZoomBox(x, getPixelHeight() - y - 1);
+        CRtdZoomBox::move(*poPlot, x, y, getPixelHeight());
 }
 
 // One axis of a release: n0 <= n1 in pixels from the plot's low edge nLow to its high edge
@@ -824,14 +825,10 @@ bool CRtdWaterColDisplay::zoomAxis(int nAxis, int n0, int n1, int nLow, int nHig
 
 void CRtdWaterColDisplay::mouseReleased(int x, int y, bool bClick)
 {
-    CGfxVwPixelOverlay *poPlot = getPlotViewport();
-    if (!poPlot)
+    CRtdZoomBox::SBox oBox;
+    if (!CRtdZoomBox::end(getPlotViewport(), m_nPressX, m_nPressY, x, y, bClick, oBox))
         return;
-    poPlot->endZoomBox();
-    const int x0 = std::min(m_nPressX, x), x1 = std::max(m_nPressX, x);
-    const int y0 = std::min(m_nPressY, y), y1 = std::max(m_nPressY, y);
-    if (x0 == x1 || y0 == y1 || bClick)
-        return;
+    const int x0 = oBox.x0, x1 = oBox.x1, y0 = oBox.y0, y1 = oBox.y1;
     const int W = getPixelWidth(), H = getPixelHeight();
     const int nTop = getMargin(kTop), nBottom = H - getMargin(kBottom);
     const int nLeft = getMargin(kLeft), nRight = W - getMargin(kRight);
@@ -856,16 +853,18 @@ void CRtdWaterColDisplay::mouseReleased(int x, int y, bool bClick)
 
 void CRtdWaterColDisplay::resetZoom(bool bRedraw)
 {
-    if (!m_bZoomed)
-        return;
-    m_fixedRange = m_savedRange;
-    m_nXMinMode = m_savedModes[0];
-    m_nXMaxMode = m_savedModes[1];
-    m_nYMinMode = m_savedModes[2];
-    m_nYMaxMode = m_savedModes[3];
-    m_bZoomed = false;
-    if (bRedraw && m_pDecoder)
-        updateView(m_pDecoder);
+    CRtdZoomBox::reset(
+        m_bZoomed, CRtdZoomBox::kRedrawAfterModes, [&] { m_fixedRange = m_savedRange; },
+        [&] {
+            m_nXMinMode = m_savedModes[0];
+            m_nXMaxMode = m_savedModes[1];
+            m_nYMinMode = m_savedModes[2];
+            m_nYMaxMode = m_savedModes[3];
+        },
+        [&] {
+            if (bRedraw && m_pDecoder)
+                updateView(m_pDecoder);
+        });
 }
 
 bool CRtdWaterColDisplay::pixelToValue(int x, int y, float &fDepth)
