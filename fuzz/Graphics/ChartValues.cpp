@@ -2,6 +2,7 @@
 // out of datagrams: feed arbitrary floats through the automatic range, every label format
 // and the colour scale's value labels, and through an axis and a colour scale that measure
 // their labels.
+#include "FuzzEntry.h"
 #include "Graphics/GclAutoRange.h"
 #include "Graphics/GclAxis.h"
 #include "Graphics/GclColorScale.h"
@@ -50,17 +51,8 @@ SFixture &fixture()
     static SFixture &s_oFixture = *new SFixture;
     return s_oFixture;
 }
-} // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fixture();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SFixture &oFixture = fixture();
     if (nSize < 1)
@@ -114,3 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(fixture, fuzzOne)

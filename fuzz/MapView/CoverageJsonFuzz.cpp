@@ -1,6 +1,7 @@
 // Coverage files come from the indexer, a program outside the station: any bytes are tested
 // against a selection rectangle through a real projection. The answer must be one of the
 // four; refusals are fine, crashes and sanitizer reports are not.
+#include "FuzzEntry.h"
 #include "MapView/PointCloudExtraction.h"
 #include "Projection/Projection.h"
 
@@ -26,17 +27,7 @@ CProjection *projection()
     return s_ptr.get();
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    projection();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     // About 59.5 N 10.5 E in the default projection, a few kilometres wide.
     static const std::array<double, 4> s_adRect{55000000.0, 659000000.0, 58000000.0, 661000000.0};
@@ -46,3 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         std::abort();
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(projection, fuzzOne)

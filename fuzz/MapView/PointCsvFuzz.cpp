@@ -1,6 +1,7 @@
 // Point files come from the generator, a program outside the station: any bytes are read as
 // its CSV through a real projection, under a small limit and an unbounded one. Three values
 // per point, never more lines than the limit admits.
+#include "FuzzEntry.h"
 #include "MapView/PointCloudExtraction.h"
 #include "Projection/Projection.h"
 
@@ -27,17 +28,7 @@ CProjection *projection()
     return s_ptr.get();
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    projection();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     QByteArray baCsv(reinterpret_cast<const char *>(pData), int(nSize));
     for (const qint64 nLimit : {qint64(3), qint64(1) << 40}) {
@@ -53,3 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(projection, fuzzOne)

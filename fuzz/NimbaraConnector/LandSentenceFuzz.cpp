@@ -1,5 +1,6 @@
 // Datagrams local programs send to the station relay on shore, one per line, each relayed
 // or left out; the client accepts everything and sends nothing.
+#include "FuzzEntry.h"
 #include "NimbaraConnector/DsxLandEmulator.h"
 #include "NimbaraConnector/EdgeConnector.h"
 #include "NimbaraConnector/NimbaraConnector.h"
@@ -41,17 +42,8 @@ SWorld &world()
     }();
     return *s_poWorld;
 }
-} // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    world();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     const QByteArray baAll(reinterpret_cast<const char *>(pData), int(nSize));
@@ -60,3 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         oWorld.oEmulator.processTheDatagram(QNetworkDatagram(lstLines.at(i)));
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(world, fuzzOne)

@@ -1,6 +1,7 @@
 // The vessel unit's broadcast and status binaries as the land emulator is fed them (the
 // input split at its first 64 bytes), then a broadcast tick. The command port the broadcast
 // names is cleared, so no input opens a server.
+#include "FuzzEntry.h"
 #include "NimbaraConnector/PuLandEmulator.h"
 
 #include <QCoreApplication>
@@ -35,17 +36,8 @@ SWorld &world()
     }();
     return *s_poWorld;
 }
-} // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    world();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     const QByteArray baAll(reinterpret_cast<const char *>(pData), int(nSize));
@@ -58,3 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     oWorld.oEmulator.onBroadcastTimeout();
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(world, fuzzOne)

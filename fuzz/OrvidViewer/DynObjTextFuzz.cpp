@@ -2,7 +2,7 @@
 // at line feeds into texts, each handed to one viewer object without a viewer process (its
 // neighbours recording). Whatever the text, nothing that is not a number may reach the
 // user-objects component.
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "OrvidViewerFakes.h"
 
 #include "OrvidViewer/OrvidObjs.h"
@@ -62,19 +62,7 @@ SWorld &world()
     return *s_poWorld;
 }
 
-} // namespace
-
-// No input reaches a JSON parser.
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
-{
-    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    world();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     const QList<QByteArray> lstTexts
@@ -87,3 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     return 0;
 }
+
+} // namespace
+
+// No input reaches a JSON parser.
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_LASTING_WORLD_ENTRY(world, fuzzOne)

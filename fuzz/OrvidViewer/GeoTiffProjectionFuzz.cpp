@@ -3,6 +3,7 @@
 // goes into the projection file writer. Unreadable files and refusals are fine; crashes,
 // sanitizer reports and open descriptors left behind are not. The key dump and diagnostics
 // of the readers go to /dev/null while an input runs.
+#include "FuzzEntry.h"
 #include "OrvidViewer/OrvidViewer.h"
 
 #include <QByteArray>
@@ -91,18 +92,7 @@ SWorld &world()
     return s_oWorld;
 }
 
-} // namespace
-
-// No input reaches a JSON parser.
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    world();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     QFile oFile(oWorld.strPath);
@@ -119,3 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         std::abort();
     return 0;
 }
+
+} // namespace
+
+// No input reaches a JSON parser.
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_ENTRY(world, fuzzOne)

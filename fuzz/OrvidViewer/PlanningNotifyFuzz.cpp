@@ -2,6 +2,7 @@
 // bridge: each input line is one of them ("N:" in front: a notification), into a bridge over
 // the station's own component (no helm socket, no files: job requests are left out). Plan
 // objects must keep whole point pairs; crashes and sanitizer reports are failures.
+#include "FuzzEntry.h"
 #include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 
@@ -26,17 +27,7 @@ QCoreApplication &application()
     return s_oApp;
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    application();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     application();
     SPlanningParts oParts;
@@ -64,3 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
             std::abort();
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(application, fuzzOne)

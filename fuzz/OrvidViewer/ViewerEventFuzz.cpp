@@ -6,7 +6,7 @@
 // operator's picks, measurements, mouse and key events, under the interaction modes that the
 // input's last byte switches on. Refusals of the codec are fine; crashes and sanitizer
 // reports are not.
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "OrvidViewerFakes.h"
 
 #include "OrvidClient/MessageTypes.h"
@@ -151,19 +151,7 @@ SWorld &world()
     return *s_poWorld;
 }
 
-} // namespace
-
-// No input reaches a JSON parser.
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
-{
-    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    world();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SWorld &oWorld = world();
     oWorld.ptrViewer->setGraticuleFormat(int(nSize % 4));
@@ -183,3 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     QCoreApplication::processEvents();
     return 0;
 }
+
+} // namespace
+
+// No input reaches a JSON parser.
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_LASTING_WORLD_ENTRY(world, fuzzOne)

@@ -1,7 +1,7 @@
 // Projection files come from survey folders and from other stations: feed arbitrary bytes as
 // a survey's older description ("dsx_proj.txt") and convert it, then read the result and the
 // bytes themselves as projection files and build transforms from them.
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "Projection/Projection.h"
 #include "Projection/RuntimeProjection.h"
 
@@ -53,21 +53,8 @@ SFixture &fixture()
     static SFixture &s_oFixture = *new SFixture;
     return s_oFixture;
 }
-} // namespace
 
-// No input reaches a JSON parser. A CRS text that is a name makes PROJ search its database,
-// which allocates on every row: the slow unwinder made such an input take seconds.
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fixture();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SFixture &oFixture = fixture();
     QFile oFile(oFixture.strInput);
@@ -81,3 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     exercise(oFixture.oProjection, oFixture.oRuntime, oFixture.strInput);
     return 0;
 }
+
+} // namespace
+
+// No input reaches a JSON parser. A CRS text that is a name makes PROJ search its database,
+// which allocates on every row: the slow unwinder made such an input take seconds.
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_ENTRY(fixture, fuzzOne)

@@ -1,5 +1,6 @@
 // A layout file is read back from disk, where anything may have happened to it: feed the
 // loader arbitrary bytes as a ".dsx5" file.
+#include "FuzzEntry.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "QtAppFramework/NestedMainWindow.h"
 
@@ -41,17 +42,8 @@ SFixture &fixture()
     static SFixture &s_oFixture = *new SFixture;
     return s_oFixture;
 }
-} // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fixture();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SFixture &oFixture = fixture();
     QFile oFile(oFixture.strFile);
@@ -62,3 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     oFixture.poWindow->loadLayout(oFixture.strFile);
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(fixture, fuzzOne)

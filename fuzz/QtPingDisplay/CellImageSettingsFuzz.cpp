@@ -2,6 +2,7 @@
 // and "Sonar" groups, then through the real docks: reload, now and then a new page, Apply
 // and Cancel onto offscreen displays (the seabed dock's Apply writes the file, as it does in
 // the station, so the next input starts from the bytes again).
+#include "FuzzEntry.h"
 #include "PingSettingsFuzzApp.h"
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
@@ -27,17 +28,8 @@ SFixture &fixture()
     static SFixture &s_oFixture = *new SFixture;
     return s_oFixture;
 }
-} // namespace
 
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fixture();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SFixture &oFixture = fixture();
     static const char *const s_aszGroups[] = {"[Stave]\n", "[Sonar]\n"};
@@ -52,3 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         CPingSettingsFuzzApp::passThroughDock(oDock, bNewPage);
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(fixture, fuzzOne)

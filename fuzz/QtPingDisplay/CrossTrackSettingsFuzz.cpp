@@ -2,7 +2,7 @@
 // "CrossTrack" group, then load the map, build the settings page from it, apply the page and
 // put the map back on the editors; then the same bytes through the real dock: reload, a new
 // page, Apply and Cancel onto an offscreen cross-track display.
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "PingDockFuzz.h"
 #include "QtPingDisplay/PingDispSettings.h"
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
@@ -15,19 +15,8 @@ CQtCrossTrackDisplay &dock()
 {
     return SPingDockFuzz<CQtCrossTrackDisplay>::dock("CrossTrackSettingsFuzz", "Cross Track");
 }
-} // namespace
 
-// The settings and relayed texts never go through a JSON parser.
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
-{
-    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    dock();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     CQtCrossTrackDisplay &oDock = dock();
     if (!CPingSettingsFuzzApp::writeGroup("[CrossTrack]\n", pData, nSize))
@@ -48,3 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CPingSettingsFuzzApp::passThroughDock(oDock);
     return 0;
 }
+
+} // namespace
+
+// The settings and relayed texts never go through a JSON parser.
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_LASTING_WORLD_ENTRY(dock, fuzzOne)

@@ -2,6 +2,7 @@
 // headless in the seabed display with its time marks and builds the configure sentence. The
 // first bytes pick a window size (tiny ones included), the cell size, the amplitude window
 // and the colour code.
+#include "FuzzEntry.h"
 #include "Graphics/GfxLibrary.h"
 #include "QtPingDisplay/QtSnrImgDispIntrfac.h"
 #include "RealTimeDisplay/RtdDatagramPool.h"
@@ -27,17 +28,7 @@ CQtSnrImgDispIntrfac &chain()
 
 uint8_t at(const uint8_t *pData, size_t nSize, size_t i) { return i < nSize ? pData[i] : 0; }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    chain();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     CQtSnrImgDispIntrfac &c = chain();
     CRtdSonarImageDisplay &d = *c.getDisplay(true);
@@ -59,3 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         __builtin_trap();
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(chain, fuzzOne)

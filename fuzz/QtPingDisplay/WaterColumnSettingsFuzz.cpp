@@ -2,7 +2,7 @@
 // "WaterColumn" group go through the real dock (reload, a new page, Apply and Cancel onto
 // an offscreen water-column display), and the same bytes as gui.ini's "RUNTIME" group reach
 // a freshly built dock's colour maps (for every eighth input length).
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "PingDockFuzz.h"
 #include "Platform/GuiIni.h"
 #include "QtPingDisplay/PingDispSettings.h"
@@ -18,18 +18,8 @@ CQtWaterColumnDisplay &dock()
 {
     return SPingDockFuzz<CQtWaterColumnDisplay>::dock("WaterColumnSettingsFuzz", "Water Column");
 }
-} // namespace
 
-extern "C" const bool g_bVdsxFuzzFastUnwind = true;
-
-extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
-{
-    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    dock();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     CQtWaterColumnDisplay &oDock = dock();
     if (!CPingSettingsFuzzApp::writeGroup("[WaterColumn]\n", pData, nSize))
@@ -55,3 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_FAST_UNWIND();
+VDSX_FUZZ_LASTING_WORLD_ENTRY(dock, fuzzOne)

@@ -4,6 +4,7 @@
 // the others by their own update. The first bytes pick a window size (tiny ones included),
 // the scope's range modes and a drag (press, release, click or not) at fuzzed pixels on the
 // scope and the profile.
+#include "FuzzEntry.h"
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdBeamIntensityDecoder.h"
 #include "RealTimeDisplay/RtdBeamIntensityDisplay.h"
@@ -60,17 +61,7 @@ SAll &all()
 
 uint8_t at(const uint8_t *pData, size_t nSize, size_t i) { return i < nSize ? pData[i] : 0; }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    all();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SAll &s = all();
     const auto b = [&](size_t i) { return int(at(pData, nSize, i)); };
@@ -127,3 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(all, fuzzOne)

@@ -27,7 +27,7 @@
 #include "RealTimeDisplay/RtdWaterColRecordNDF.h"
 #include "RealTimeDisplay/RtdWaterfallData.h"
 #include "RealTimeDisplay/RtdWaterfallDecoder.h"
-#include "FuzzFlags.h"
+#include "FuzzEntry.h"
 #include "RtdFuzzStore.h"
 #include "RtdNullLogger.h"
 
@@ -254,19 +254,7 @@ void decodeWaterCol(SAll &s, size_t nSize)
         s.oWaterColDecoder.makeDirty(0x400, 0);
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input. Its ring buffers keep what an input stored until later
-// inputs push it out, so nearly every input grows the heap: leaks are checked at exit.
-extern "C" int LLVMFuzzerInitialize(int *pnArgc, char ***pppszArgv)
-{
-    fuzzflags::deferLeakChecks(pnArgc, pppszArgv);
-    all();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
+int fuzzOne(const uint8_t *pInput, size_t nInput)
 {
     if (nInput < 1)
         return 0;
@@ -343,3 +331,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pInput, size_t nInput)
     }
     return 0;
 }
+
+} // namespace
+
+// The world's ring buffers keep what an input stored until later inputs push it out, so nearly
+// every input grows the heap: leaks are checked at exit.
+VDSX_FUZZ_LASTING_WORLD_ENTRY(all, fuzzOne)

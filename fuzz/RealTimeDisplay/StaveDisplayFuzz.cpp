@@ -2,6 +2,7 @@
 // (twice, so that a second ping swaps the halves) and draws them headless in the stave
 // display, then asks the info legend for a fuzzed cell. The first bytes pick a window size
 // (tiny ones included), the range modes, the fixed limits and the cell.
+#include "FuzzEntry.h"
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdSonarConfig.h"
@@ -44,17 +45,7 @@ SAll &all()
 
 uint8_t at(const uint8_t *pData, size_t nSize, size_t i) { return i < nSize ? pData[i] : 0; }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    all();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SAll &s = all();
     CRtdStaveDisplay &d = *s.poDisplay;
@@ -72,3 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     d.showCellInfo(uint16_t(b(7) * 37), uint16_t(b(8)));
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(all, fuzzOne)

@@ -2,6 +2,7 @@
 // live) and draws them in a time-series display, headless: the decoder decodes every series
 // selected by each of the display's data-type masks, and the display shows the pair of data
 // types the second and third bytes pick, with the range modes the first byte picks.
+#include "FuzzEntry.h"
 #include "Graphics/GfxLibrary.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
@@ -53,17 +54,7 @@ void storeAs(CRtdBuffer &oBuffer, const char *szKind, const uint8_t *pData, size
     rtdfuzz::storeCopy(oBuffer, a.data(), a.size());
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    all();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SAll &s = all();
     CRtdTimeSeriesDisplay &d = *s.poDisplay;
@@ -92,3 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         d.clearHistory();
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(all, fuzzOne)

@@ -3,6 +3,7 @@
 // double buffer, then the display's own update decodes them) and through the legacy
 // worker's record path (one head, then both heads), which a forced update draws. Then a
 // depth and a beam pick over the plot read what was drawn.
+#include "FuzzEntry.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxSbPickedShape.h"
 #include "Graphics/GfxShShape.h"
@@ -61,17 +62,7 @@ void picks(CRtdWaterColDisplay &d)
     }
 }
 
-} // namespace
-
-// The world is made before the first input, so that a loaded machine cannot make its set-up
-// look like a hang of that input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    all();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+int fuzzOne(const uint8_t *pData, size_t nSize)
 {
     SAll &s = all();
     CRtdWaterColDisplay &d = *s.poDisplay;
@@ -98,3 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     picks(d);
     return 0;
 }
+
+} // namespace
+
+VDSX_FUZZ_ENTRY(all, fuzzOne)
