@@ -14,6 +14,14 @@ set(VDSX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 set(CMAKE_UNITY_BUILD ${VDSX_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VDSX_UNITY_BATCH})
 set(VDSX_FUZZ_RUNS 3000 CACHE STRING "Mutated inputs each fuzz entry point gets under ctest")
+# The entries that build a dock, a dialog or a window for every input (listed in
+# fuzz/CMakeLists.txt) spend 20 to 50 ms on each in the library's own work (a relayout of
+# every axis per setting applied, a settings page, a dialog's widgets): 3000 inputs were a
+# quarter of the suite's time. Under ctest they replay this many, the first ones of the same
+# sequence; the libFuzzer step of .ci/run (scripts/fuzz.sh) runs them open-ended with
+# coverage guidance, which finds more per input than the blind mutations here.
+set(VDSX_FUZZ_SLOW_RUNS 500 CACHE STRING
+    "Mutated inputs under ctest for the entries that build a dock, dialog or window per input")
 # A sanitizer build runs the slowest entries ten to twenty times slower: there ctest replays
 # every seed but only this many of the mutated inputs, a fixed sample of the same sequence.
 set(VDSX_FUZZ_SANITIZER_RUNS 300 CACHE STRING

@@ -1,6 +1,5 @@
 # Helpers that give every target the same shape: a library per folder with its sources
 # under src/<Name>/, one GoogleTest executable per library, fuzz entry points and benchmarks.
-include(GoogleTest)
 
 function(_vdsx_common target)
   target_compile_options(${target} PRIVATE ${VDSX_WARNINGS})
@@ -55,12 +54,24 @@ function(vdsx_executable name)
   _vdsx_common(${name})
 endfunction()
 
-# One ctest test per test case, found in the binary just before the run.
+# One ctest test per GoogleTest suite, found in the binary just before the run
+# (cmake/VdsxSuiteDiscovery.cmake); <name>_TESTS lists them for the include files that follow.
 function(_vdsx_case_tests name labels timeout serial)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${serial} TIMEOUT ${timeout})
+  set(is_serial FALSE)
+  if(serial)
+    set(is_serial TRUE)
+  endif()
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(VDSX_SUITE_EXE [==[$<TARGET_FILE:${name}>]==])
+set(VDSX_SUITE_NAME ${name})
+set(VDSX_SUITE_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VDSX_SUITE_TIMEOUT ${timeout})
+set(VDSX_SUITE_SERIAL ${is_serial})
+set(VDSX_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/VdsxSuiteDiscovery.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   # The discovery passes its properties on as a flat list, so a list of labels would lose all
   # but the first and scramble the rest: they are set from a script that ctest reads after
   # the discovered tests.
@@ -90,10 +101,10 @@ endfunction()
 #            [COMMA_LOCALE <gtest filter>] [SUITES <suites>...])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the
 # Qt application on the offscreen platform and points every user folder at a temporary one.
-# Each test case is a ctest test of its own, unless SUITES lists the binary's suites: then
-# each suite is one ctest test, for suites whose cases share one costly set-up (a station
-# started once in SetUpTestSuite), and "<Name>.OtherSuites" fails when the binary has a
-# suite the list forgot.
+# Each suite is a ctest test of its own, its cases in one process. SUITES lists the binary's
+# suites by hand instead, for suites whose cases share one costly set-up (a station started
+# once in SetUpTestSuite): there "<Name>.OtherSuites" fails when the binary has a suite the
+# list forgot.
 # COMMA_LOCALE names the suites that read or write numbers, dates or text through the
 # locale (the C library's conversions, QLocale's default, editors and validators, sentences
 # and files whose numbers a peer reads): they run once more, as "<Name>.CommaLocale" with the
@@ -183,7 +194,10 @@ function(vdsx_fuzz name)
   if(VDSX_SANITIZE OR VDSX_TSAN)
     set(_runs ${VDSX_FUZZ_SANITIZER_RUNS})
   endif()
-  add_test(NAME fuzz.${name} COMMAND vdsx-fuzz-replay ${name} --runs=${_runs}
+  # vdsx_fuzz_slow_entries() may give the entry fewer runs, after this call.
+  set(_own_runs "$<TARGET_PROPERTY:vdsx-fuzz-replay,VDSX_FUZZ_RUNS_${name}>")
+  add_test(NAME fuzz.${name} COMMAND vdsx-fuzz-replay ${name}
+           "--runs=$<IF:$<BOOL:${_own_runs}>,${_own_runs},${_runs}>"
            --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
   # Entries that write their input to a file sync it every time: on a memory file system
@@ -204,6 +218,25 @@ function(_vdsx_fuzz_replay_target)
   target_include_directories(vdsx-fuzz-replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
   _vdsx_common(vdsx-fuzz-replay)
   _vdsx_light_optimisation(vdsx-fuzz-replay)
+endfunction()
+
+# vdsx_fuzz_slow_entries(<Name>...): entries whose every input costs tens of milliseconds
+# in the ordinary build get VDSX_FUZZ_SLOW_RUNS mutated inputs under ctest (the sanitizer
+# build's smaller number where that is smaller), the first ones of the same sequence.
+function(vdsx_fuzz_slow_entries)
+  if(VDSX_FUZZ OR NOT TARGET vdsx-fuzz-replay)
+    return()
+  endif()
+  set(runs ${VDSX_FUZZ_SLOW_RUNS})
+  if((VDSX_SANITIZE OR VDSX_TSAN) AND VDSX_FUZZ_SANITIZER_RUNS LESS runs)
+    set(runs ${VDSX_FUZZ_SANITIZER_RUNS})
+  endif()
+  get_target_property(entries vdsx-fuzz-replay VDSX_FUZZ_ENTRIES)
+  foreach(name IN LISTS ARGN)
+    if(name IN_LIST entries)
+      set_property(TARGET vdsx-fuzz-replay PROPERTY VDSX_FUZZ_RUNS_${name} ${runs})
+    endif()
+  endforeach()
 endfunction()
 
 # vdsx_fuzz_link(<Name> <targets>...): links an entry needs beyond its library's; nothing when

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 void writeTokens(const QByteArray &baTypes)
@@ -77,6 +78,11 @@ bool setUp()
         = [](QWidget *, const QString &, const QString &) { return QString(); };
     // Sentences go to a port nobody listens on.
     oServices.nSensorPort = oServices.nLoggerPort = 9;
+    // Each dialog's attempt at the settings database loads the driver manager's set-up
+    // library and unloads it again, which with the page mappings it drops cost a sixth of
+    // an input. Held here, the loads only count.
+    static void *s_pOdbcInst = ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+    (void)s_pOdbcInst;
     return true;
 }
 

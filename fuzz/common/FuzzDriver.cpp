@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -162,14 +163,23 @@ int replay(TestOneInput fnTest, int argc, char **argv)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(o.nMaxSeconds);
     Rng rng{o.nSeed};
+    // Small seeds give the same mutation again (a truncation, a flipped bit put back), a few
+    // in a hundred: an input already given, or a seed, is counted but not given again.
+    std::unordered_set<std::string> setGiven;
+    for (const Bytes &b : corpus)
+        setGiven.emplace(b.begin(), b.end());
     long done = 0;
+    long given = 0;
     for (; done < o.nRuns && (o.nMaxSeconds <= 0 || Clock::now() < end); ++done) {
         Bytes b = corpus[rng.below(corpus.size())];
         mutate(b, corpus, rng);
+        if (!setGiven.emplace(b.begin(), b.end()).second)
+            continue;
         fnTest(b.data(), b.size());
+        ++given;
     }
-    std::printf("fuzz driver: %zu seeds, %ld of %ld mutated inputs%s, no crash\n", corpus.size(),
-                done, o.nRuns, done < o.nRuns ? " (time budget spent)" : "");
+    std::printf("fuzz driver: %zu seeds, %ld of %ld mutated inputs (%ld distinct)%s, no crash\n",
+                corpus.size(), done, o.nRuns, given, done < o.nRuns ? " (time budget spent)" : "");
     return 0;
 }
 

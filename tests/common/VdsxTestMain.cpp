@@ -59,6 +59,12 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
     ::testing::InitGoogleMock(&argc, argv);
     int rc = RUN_ALL_TESTS();
+    // ctest runs a suite per process and reports it skipped on this line only: a case skipped
+    // beside a failed or passed one leaves the suite's result to those.
+    const ::testing::UnitTest &oRun = *::testing::UnitTest::GetInstance();
+    if (oRun.skipped_test_count() > 0 && oRun.successful_test_count() == 0
+        && oRun.failed_test_count() == 0)
+        std::printf("vdsx-test: every selected test skipped\n");
     // A locale run names its suites by filter: one whose suites were renamed or moved would
     // otherwise pass on nothing at all.
     if (const char *szLocale = std::getenv("VDSX_TEST_LOCALE");
