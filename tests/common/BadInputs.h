@@ -93,8 +93,8 @@ inline bool finishesWithoutBlocking(const QString &strPath, const std::function<
         fn();
         oDone.set_value();
     });
-    const bool bFinished
-        = oFuture.wait_for(std::chrono::milliseconds(scaledMs(kEventuallyMs))) == std::future_status::ready;
+    const bool bFinished = oFuture.wait_for(std::chrono::milliseconds(scaledMs(kEventuallyMs)))
+                           == std::future_status::ready;
     // A writer that comes and goes gives a reader waiting on the FIFO its end of file.
     while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         const int nFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK);
