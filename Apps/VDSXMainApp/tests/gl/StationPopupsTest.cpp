@@ -8,6 +8,8 @@
 #include "../XWindowPixels.h"
 #include "../Xdotool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -145,13 +147,21 @@ protected:
 
     // Starts the station program on the X server with boxes that wait for the operator, and
     // reads and answers each box of its start until its window is up.
-    void startStation()
+    // bFirstRun false: the station has started on this machine before, so its first view
+    // asks nothing.
+    void startStation(bool bFirstRun = true)
     {
         m_poTurn = std::make_unique<CViewerPipeTurn>();
         // A folder of the test's own.
         m_poRun = std::make_unique<CStationRun>(
             QStringLiteral("popups-")
             + QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        if (!bFirstRun) {
+            ASSERT_TRUE(QDir().mkpath(m_poRun->configDir()));
+            QFile oGuiIni(m_poRun->configDir() + QStringLiteral("/gui.ini"));
+            ASSERT_TRUE(oGuiIni.open(QIODevice::WriteOnly));
+            oGuiIni.write("[RUNTIME]\nFirstRun=false\n");
+        }
         m_poRun->mapViewerToStandIn({QStringLiteral("--x11-children=1")});
         QProcessEnvironment oEnv = m_poRun->environment();
         oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -257,7 +267,10 @@ TEST_F(CStationPopups, BoxesAndMenusShowTheirText)
 // processing-unit message shows its own pixels on the screen where it lies.
 TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
 {
-    startStation();
+    // On a first start the first view asks where the surveys are stored, and a unit's box
+    // that comes after that question rightly waits for its answer; on a loaded machine the
+    // box may come either side of it.
+    startStation(false);
     if (HasFatalFailure())
         return;
     // As the processing unit sends it, to the station's control port.
