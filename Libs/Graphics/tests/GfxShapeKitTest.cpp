@@ -156,6 +156,16 @@ TEST_F(GfxShapeKit, CopiedLineKitDrawsWhatItsNodeIsFed)
         SCOPED_TRACE("CGfxShFlagLine2f");
         expectCopyDrawsItsNode<CGfxShFlagLine2f>(aFlagged);
     }
+    {
+        SCOPED_TRACE("CGfxShCube");
+        SGfxRef<CGfxShCube> oCube;
+        auto *poCopy = static_cast<CGfxShCube *>(oCube.po->copy());
+        poCopy->ref();
+        EXPECT_EQ(poCopy->getShapeNode(), poCopy->getPart("shape", FALSE));
+        poCopy->getShapeNode()->width = 8.0f;
+        EXPECT_EQ(SbVec3f(4, 1, 1), gfxBoxOf(poCopy).getMax());
+        poCopy->unref();
+    }
 }
 
 // A label placed far from the origin still measures its text.

@@ -64,28 +64,9 @@ void setCounterClockwise(SoBaseKit *poKit)
 }
 } // namespace
 
-#define GFX_DEFINE_KIT(ClassName, NodeType, Setup)                                                 \
-    SO_KIT_SOURCE(ClassName)                                                                       \
-    void ClassName::initClass() { SO_KIT_INIT_CLASS(ClassName, CGfxShShape, "CGfxShShape"); }      \
-    ClassName::ClassName()                                                                         \
-    {                                                                                              \
-        SO_KIT_CONSTRUCTOR(ClassName);                                                             \
-        SO_KIT_INIT_INSTANCE();                                                                    \
-        m_poShapeNode = new NodeType;                                                              \
-        m_poShapeNode->ref();                                                                      \
-        setPart("shape", m_poShapeNode);                                                           \
-        Setup                                                                                      \
-    }                                                                                              \
-    ClassName::~ClassName() { m_poShapeNode->unref(); }                                            \
-    void ClassName::copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections)          \
-    {                                                                                              \
-        inherited::copyContents(poFrom, bCopyConnections);                                         \
-        const auto *poOther = static_cast<const ClassName *>(poFrom);                              \
-        NodeType *poCopy = static_cast<NodeType *>(poOther->m_poShapeNode->copy());                \
-        poCopy->ref();                                                                             \
-        m_poShapeNode->unref();                                                                    \
-        m_poShapeNode = poCopy;                                                                    \
-    }
+// A copy takes a copy of the original's node as its "shape" part too, so what it hands out is
+// what it draws.
+#define GFX_DEFINE_KIT(ClassName, NodeType, Setup) GFX_DEFINE_NODE_KIT(ClassName, NodeType, , Setup)
 
 GFX_DEFINE_KIT(CGfxShCone, SoCone, )
 GFX_DEFINE_KIT(CGfxShCube, SoCube, )

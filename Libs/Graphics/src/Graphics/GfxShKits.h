@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graphics/GfxShShape.h"
+#include "Graphics/GfxShNodeKit.h"
 
 class CGfxVwViewer;
 class SoFont;
@@ -8,26 +8,11 @@ class SoFont;
 // The concrete shapes: each carries one node of its kind in its "shape" part and holds a
 // reference on it for its lifetime. Points are (x, y, z) float triples, colours (r, g, b);
 // the kits copy them. Bool results are true on failure, unchanged then.
+// The members ride through as one argument, commas and all.
+#define GFX_KIT_MEMBERS(...) __VA_ARGS__
 #define GFX_DECLARE_KIT(ClassName, NodeType, ...)                                                  \
     class NodeType;                                                                                \
-    class ClassName : public CGfxShShape                                                           \
-    {                                                                                              \
-        typedef CGfxShShape inherited;                                                             \
-        SO_KIT_HEADER(ClassName);                                                                  \
-                                                                                                   \
-    public:                                                                                        \
-        static void initClass();                                                                   \
-        ClassName();                                                                               \
-        NodeType *getShapeNode() const { return m_poShapeNode; }                                   \
-        __VA_ARGS__                                                                                \
-                                                                                                   \
-    protected:                                                                                     \
-        ~ClassName() override;                                                                     \
-        void copyContents(const SoFieldContainer *poFrom, SbBool bCopyConnections) override;       \
-                                                                                                   \
-    private:                                                                                       \
-        NodeType *m_poShapeNode = nullptr;                                                         \
-    };
+    GFX_DECLARE_NODE_KIT(ClassName, CGfxShShape, NodeType, GFX_KIT_MEMBERS(__VA_ARGS__), )
 
 GFX_DECLARE_KIT(CGfxShCone, SoCone)
 GFX_DECLARE_KIT(CGfxShCube, SoCube)
