@@ -8,13 +8,41 @@
 #include "OrvidViewer/OrvidGrid.h"
 
 #include "RealGridRig.h"
+#include "RuntimeFakes.h"
+#include "RuntimeHarness.h"
+
+#include "VDSXRuntime/MXRuntime.h"
+#include "VDSXRuntime/RuntimeServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QStandardItemModel>
+
+#include <memory>
+
+namespace {
+
+// The station's survey manager as the runtime link sees it: its closing goes to the viewer
+// object's data manager.
+class CLinkSurveys : public IRuntimeSurveyManager
+{
+public:
+    explicit CLinkSurveys(COrvidDataManager *poData) : m_poData(poData) {}
+    int fileHash(const QString &) override { return -1; }
+    int projectionHash() override { return 0; }
+    void closeAllSurveys() override { m_poData->closeAllSurveys(); }
+    void surveyLoadGrid(const QString &, bool) override {}
+    int initProjection(const QString &, const QString &, const QString &) override { return 1; }
+
+private:
+    COrvidDataManager *m_poData;
+};
+
+} // namespace
 
 TEST(OrvidGridOnTheViewer, ATerrainRequestIsAnsweredAndCompletesTheOpening)
 {
@@ -96,4 +124,59 @@ TEST(OrvidGridOnTheViewer, TheColourEditorLetsGoOfAClosedSurveysMap)
 
     poData->closeAllSurveys();
     EXPECT_EQ(poEditor->getGradient(), nullptr);
+}
+
+// The link closes every survey (a helm's close-grid command, a start on another projection)
+// by posting to the GUI thread, which the colour editor's own event loop serves. The editor
+// then holds no map and ends as cancelled; neither OK nor Cancel reaches the closed survey's
+// grid or map, nor gives its map to the vessel's tail.
+TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
+{
+    struct SRow {
+        const char *pszName;
+        int nAnswer;
+    } const aRows[] = {{"OK", QDialog::Accepted}, {"Cancel", QDialog::Rejected}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        SRealGridRig o;
+        COrvidDataManager *const poData = o.poData;
+        o.ptrViewer->initViewer(0);
+        SFakeServices oFakes;
+        SRuntimeServices oServices = oFakes.services();
+        oServices.pSurveyManager = std::make_shared<CLinkSurveys>(poData);
+        SRuntimeConfig oConfig;
+        oConfig.oBindAddress = QHostAddress::LocalHost;
+        oConfig.nCtrlPort = 0;
+        oConfig.nDepthPort = 0;
+        oConfig.bHelmServer = false;
+        CRuntimeHarness oLink(CMXRuntime::ModeNone, oConfig, oServices);
+
+        QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
+        const QString strSurvey = o.oDir.filePath(QStringLiteral("S1"));
+        poData->openSurvey(strSurvey, false, false, true, QStringLiteral("zMin"));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 0; }));
+        ColorMapDialog *const poEditor = o.ptrViewer->colorMapEditor();
+        QPointer<ColorMap> poEdited;
+        o.fnRunDialog = [&](QDialog &) {
+            poEdited = poEditor->getGradient();
+            oLink.call([](CMXRuntime &oRuntime) {
+                QByteArray baSentence("$PQDSX,HLM_CLOSE_GRID\n\r");
+                oRuntime.processCtrlDatagrams(baSentence, QStringLiteral("127.0.0.1"));
+            });
+            // What the editor's event loop serves while the operator edits.
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return poData->getSurveys().isEmpty(); }));
+            return oRow.nAnswer;
+        };
+        QStandardItemModel *poModel = o.ptrViewer->getDataModel();
+        ASSERT_EQ(poModel->rowCount(), 1);
+        o.oWorld.ptrRecord->lstCalls.clear();
+        o.ptrViewer->openColorMap(poModel->item(0)->child(0)->child(1)->index(), true);
+
+        EXPECT_TRUE(poEdited.isNull()) << "the survey's map went with it";
+        EXPECT_EQ(poEditor->getGradient(), nullptr);
+        EXPECT_EQ(poEditor->result(), int(QDialog::Rejected));
+        EXPECT_EQ(poData->getSurveys(), QStringList());
+        EXPECT_EQ(o.oWorld.ptrRecord->lstCalls.filter(QStringLiteral("tailMap")), QStringList());
+        EXPECT_TRUE(oLink.stop());
+    }
 }

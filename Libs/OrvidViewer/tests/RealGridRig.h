@@ -9,10 +9,12 @@
 
 #include "ViewerRig.h"
 
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 struct SRealGridRig {
@@ -21,6 +23,9 @@ struct SRealGridRig {
     {
         SOrvidViewerParts oParts = oWorld.parts();
         oParts.fnMakeDataManager = [] { return new COrvidDataManager(); };
+        oParts.fnRunDialog = [this](QDialog &oDialog) {
+            return fnRunDialog ? fnRunDialog(oDialog) : int(QDialog::Rejected);
+        };
         auto *poLayout = new QVBoxLayout(&oHost);
         COrvidGrid::resetSharedState();
         ptrViewer
@@ -46,4 +51,6 @@ struct SRealGridRig {
     std::unique_ptr<COrvidViewer> ptrViewer;
     COrvidDataManager *poData = nullptr;
     QTemporaryDir oDir;
+    // Runs the viewer object's dialogs (the colour editor); unset, each is cancelled.
+    std::function<int(QDialog &)> fnRunDialog;
 };

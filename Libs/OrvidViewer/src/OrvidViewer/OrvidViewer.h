@@ -25,6 +25,7 @@
 #include <vector>
 
 class CCalLinesDlg;
+class ColorMap;
 class ColorMapDialog;
 class COrvidDataManager;
 class COrvidGrid;
@@ -437,6 +438,8 @@ private:
     void tellRestartFailed(const QString &strWhy);
     void onLivenessResponse();
     void checkLiveness();
+    // Runs the colour editor on a map; false when cancelled, or when the map went meanwhile.
+    bool editColorMap(ColorMap *poMap);
     void refreshGridColours();
     int runBox(QMessageBox &oBox);
     int cameraPollMs() const;

@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QPolygon>
 #include <QStandardItemModel>
 
@@ -629,21 +630,38 @@ void COrvidViewer::openColorMap(const QModelIndex &oIndex, bool bShowEditor)
         return;
     const int nColouring = poItem->data(kColouringRole).toInt();
     const int nLayer = poLayer->data(kLayerRole).toInt();
-    ColorMap *poLast = nullptr;
+    // The editor's event loop also serves the link, whose close-grid command and a start on
+    // another projection close every survey: a grid is looked up again after the editor, and
+    // its map is watched, never kept as a bare pointer.
+    QPointer<ColorMap> poLast;
     for (const QString &strSurvey : m_poDataManager->getSurveys()) {
         COrvidGrid *poGrid = m_poDataManager->getSurvey(strSurvey);
-        ColorMap *poMap = poGrid ? poGrid->getColorMap(nLayer, nColouring, nScalar) : nullptr;
+        const QPointer<ColorMap> poMap
+            = poGrid ? poGrid->getColorMap(nLayer, nColouring, nScalar) : nullptr;
         if (!poMap)
             continue;
         poLast = poMap;
         poMap->setStatic(nColouring == 2);
         m_poColorMapDlg->setDataRange(poMap->getMin(), poMap->getMax());
         m_poColorMapDlg->setGradient(poMap);
-        if (!bShowEditor || m_oParts.fnRunDialog(*m_poColorMapDlg) == QDialog::Accepted)
+        if (bShowEditor && !editColorMap(poMap))
+            continue;
+        poGrid = m_poDataManager->getSurvey(strSurvey);
+        if (poGrid && poMap)
             poGrid->setColorMap(poMap, nColouring, nLayer, nScalar);
     }
     if (m_poShipModel && poLast)
         m_poShipModel->setTailColorMap(poLast, nColouring);
+}
+
+bool COrvidViewer::editColorMap(ColorMap *poMap)
+{
+    // A survey closed meanwhile takes its map with it: the edit ends as cancelled.
+    const QMetaObject::Connection oGone
+        = connect(poMap, &QObject::destroyed, m_poColorMapDlg, &QDialog::reject);
+    const int nResult = m_oParts.fnRunDialog(*m_poColorMapDlg);
+    disconnect(oGone);
+    return nResult == QDialog::Accepted;
 }
 
 void COrvidViewer::loadColorMap()
