@@ -140,6 +140,125 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
     }
 }
 
+namespace {
+
+// The state letter of /proc/<pid>/stat: 'T' once a stop has taken hold, 'Z' or none once
+// the process has ended.
+char processState(pid_t nPid)
+{
+    QFile oStat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!oStat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray baStat = oStat.readAll();
+    const int nClose = baStat.lastIndexOf(')');
+    return nClose >= 0 && nClose + 2 < baStat.size() ? baStat.at(nClose + 2) : char(0);
+}
+
+} // namespace
+
+// The operator's side of the sequence: the viewer hangs, the question comes, the viewer goes on
+// (the question goes away by itself), hangs again, is kept with "No" and goes on, then dies:
+// the question comes again. Real boxes in their own event loops; a box that nothing closes is
+// answered Yes after the suite's bound, which a restart would show. The test gives the ticks,
+// so a viewer that answers late on a busy machine is never taken for a silent one.
+TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndItsEnd)
+{
+    QTemporaryDir oDir;
+    const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+    qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+    const std::string strPipe = "liveness-" + std::to_string(::getpid());
+    COrvidServerLauncher::SOptions oOptions;
+    oOptions.nTermGraceMs = 200;
+    COrvidServerLauncher oLauncher(VDSX_VIEWER_STAND_IN, false, false, strPipe, 0, true, oOptions);
+    const pid_t nViewer = oLauncher.processId();
+    ASSERT_GT(nViewer, 0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == nViewer; }));
+
+    orvidviewertest::CViewerWorld oWorld(true);
+    SOrvidViewerParts oParts = oWorld.parts();
+    oParts.fnRestartViewerProcess
+        = [&oLauncher] { return oLauncher.restart() ? QString() : QStringLiteral("not started"); };
+    // While each box is open: the signal the viewer gets, and the operator's answer (none:
+    // the box waits in its event loop).
+    struct SStep {
+        int nSignal;
+        int nAnswer;
+    };
+    const std::vector<SStep> vecSteps
+        = {{SIGCONT, QMessageBox::NoButton}, {SIGCONT, QMessageBox::No}, {0, QMessageBox::No}};
+    QStringList lstBoxes;
+    QList<int> lstWaited;
+    bool bUnanswered = false;
+    oParts.fnRunBox = [&](QMessageBox &oBox) {
+        lstBoxes << oBox.windowTitle() + QLatin1Char('|') + oBox.text();
+        const SStep oStep = vecSteps.at(std::min(size_t(lstBoxes.size()), vecSteps.size()) - 1);
+        if (oStep.nSignal != 0)
+            ::kill(nViewer, oStep.nSignal);
+        if (oStep.nAnswer != QMessageBox::NoButton)
+            return oStep.nAnswer;
+        QTimer::singleShot(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)), &oBox, [&] {
+            bUnanswered = true;
+            oBox.done(QMessageBox::Yes);
+        });
+        lstWaited << oBox.exec();
+        return lstWaited.last();
+    };
+    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+    oTimings.nLivenessFirstMs = 600000; // the test sends the first request ...
+    oTimings.nLivenessTickMs = 600000;  // ... and gives the ticks
+    int nRestarts = 0;
+    QWidget oHost;
+    auto *poLayout = new QVBoxLayout(&oHost);
+    COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
+    QObject::connect(&oViewer, &COrvidViewer::restartDSXGui, [&] { ++nRestarts; });
+    oViewer.setHostWidget(&oHost, poLayout);
+    oViewer.initViewer(0);
+    const auto requests = [&] {
+        return readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"));
+    };
+    const auto stop = [nViewer] {
+        ::kill(nViewer, SIGSTOP);
+        return vdsxtest::waitFor([nViewer] { return processState(nViewer) == 'T'; });
+    };
+    // The ticks of a silence long enough for the question.
+    const auto silence = [&] {
+        for (int i = 0; i <= oTimings.nUnansweredTicks; ++i)
+            QMetaObject::invokeMethod(oViewer.livenessTimer(), "timeout");
+    };
+
+    // Hung: the question; going on, the viewer answers the request it held, and the question
+    // goes away unanswered.
+    ASSERT_TRUE(stop());
+    oViewer.requestLiveness();
+    silence();
+    EXPECT_EQ(lstWaited, QList<int>{QMessageBox::No});
+    EXPECT_FALSE(bUnanswered);
+    EXPECT_EQ(lstBoxes, QStringList{QLatin1String(kQuestion)});
+    // It is watched on: a further request comes only after an answer.
+    const int nAfterFirst = requests();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return requests() >= nAfterFirst + 2; }));
+
+    // Hung again: "No"; the viewer goes on and answers the new request.
+    ASSERT_TRUE(stop());
+    silence();
+    ASSERT_EQ(lstBoxes.size(), 2);
+    const int nAfterSecond = requests();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return requests() >= nAfterSecond + 2; }));
+    EXPECT_EQ(lstBoxes.size(), 2);
+
+    // Dead: asked again at the next silence, and at the one after "No".
+    ASSERT_EQ(::kill(nViewer, SIGKILL), 0);
+    ASSERT_TRUE(vdsxtest::waitFor([nViewer] { return processState(nViewer) != 'T'; }));
+    silence();
+    EXPECT_EQ(lstBoxes.size(), 3);
+    silence();
+    EXPECT_EQ(lstBoxes.size(), 4);
+    EXPECT_EQ(lstBoxes.last(), QLatin1String(kQuestion));
+    EXPECT_EQ(nRestarts, 0);
+    EXPECT_EQ(oLauncher.processId(), nViewer);
+    qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+}
+
 // Without a program to start, the operator is told, and nothing else happens.
 TEST(OrvidViewerRestart, AFailedRestartIsTold)
 {

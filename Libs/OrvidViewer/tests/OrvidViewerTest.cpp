@@ -254,7 +254,10 @@ TEST(OrvidViewerLiveness, PromptAnswersKeepTheCountAtZero)
     EXPECT_TRUE(o.boxes().isEmpty());
 }
 
-TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhTick)
+// A viewer that stays silent is asked about on the eleventh tick, and again at each further
+// silence, whatever the operator answered: a "No" or a restart that failed keeps the viewer
+// there was, and a viewer that dies later must not go unreported.
+TEST(OrvidViewerLiveness, SilentViewerIsAskedAboutOnTheEleventhTickAndAgainAfterEachAnswer)
 {
     SRig o("QueryInteractionActions silent\n", true, manualLiveness());
     int nRestarts = 0;
@@ -278,22 +281,29 @@ TEST(OrvidViewerLiveness, SilentViewerGetsOneRequestAndTheQuestionOnTheEleventhT
                               "was started without a viewer program.\nRestart DSX to get it back.";
     EXPECT_EQ(o.boxes(), (QStringList{strQuestion, strFailed}));
     EXPECT_EQ(nRestarts, 1);
-    EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 1);
-    EXPECT_FALSE(poTimer->isActive());
-    ASSERT_TRUE(o.flush());
-    EXPECT_EQ(countSent<QueryInteractionActionsMessage>(o.oStandIn), 1);
 
-    // Only a later answer starts the watch again, with the count from zero.
+    // Each answer (the failed restart, then "No" twice) sends a new request, and ten ticks
+    // without an answer to it bring the question back.
+    for (int nRound = 1; nRound <= 3; ++nRound) {
+        SCOPED_TRACE(nRound);
+        ASSERT_TRUE(o.flush());
+        EXPECT_EQ(countSent<QueryInteractionActionsMessage>(o.oStandIn), 1 + nRound);
+        EXPECT_TRUE(poTimer->isActive());
+        EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 0);
+        for (int i = 0; i < 10; ++i)
+            tick(poTimer);
+        EXPECT_EQ(o.boxes().size(), 1 + nRound);
+        tick(poTimer);
+        ASSERT_EQ(o.boxes().size(), 2 + nRound);
+        EXPECT_EQ(o.boxes().last(), strQuestion);
+    }
+    EXPECT_EQ(nRestarts, 1);
+
+    // An answer of the viewer ends the silence: no question while it answers.
     const QueryInteractionActionsResponseMessage oAnswer;
     Q_EMIT o.ptrViewer->hostWindow()->QueryInteractionActionsResponseMessageReceived(&oAnswer);
     EXPECT_EQ(o.ptrViewer->unansweredLiveness(), 0);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return poTimer->isActive(); }));
-    for (int i = 0; i < 10; ++i)
-        tick(poTimer);
-    EXPECT_EQ(o.boxes().size(), 2);
-    tick(poTimer);
-    EXPECT_EQ(o.boxes().size(), 3);
-    EXPECT_EQ(nRestarts, 1); // the second question was answered No
+    EXPECT_FALSE(poTimer->isActive());
 }
 
 // An unattended station: while the question is open the viewer answers once and falls
@@ -320,8 +330,11 @@ TEST(OrvidViewerLiveness, AnOpenQuestionIsNeverAskedAgainOnTopOfIt)
         tick(poTimer);
     EXPECT_EQ(nBoxesWhileOpen, 1);
     EXPECT_EQ(o.boxes().size(), 1);
+    // The answer withdrew the question; the silence after it counts from zero.
     for (int i = 0; i < 10; ++i)
         tick(poTimer);
+    EXPECT_EQ(o.boxes().size(), 1);
+    tick(poTimer);
     EXPECT_EQ(o.boxes().size(), 2);
 }
 

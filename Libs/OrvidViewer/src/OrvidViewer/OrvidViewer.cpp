@@ -560,31 +560,47 @@ void COrvidViewer::requestLiveness()
     m_poLivenessTimer->start(m_oTimings.nLivenessTickMs);
 }
 
-// The question's box runs its own event loop, where an answer restarts the watch and its
-// ticks come again: while one question is open, the ticks count nothing and ask nothing, so
-// an unattended station never stacks boxes.
+// The question's box runs its own event loop, where an answer of the viewer withdraws it and
+// its ticks come again: while one question is open, the ticks count nothing and ask nothing,
+// so an unattended station never stacks boxes.
 void COrvidViewer::checkLiveness()
 {
     if (m_bLivenessAsking)
         return;
-    if (m_nUnansweredLiveness == m_oTimings.nUnansweredTicks) {
-        qDebug() << "Liveness: unanswered ticks" << m_nUnansweredLiveness;
-        m_nUnansweredLiveness = 0;
-        m_poLivenessTimer->stop();
-        QMessageBox oBox(QMessageBox::Warning, tr("DSX Message"),
-                         tr("Geographical view is not responding. DSX needs to restart to "
-                            "correct this problem. Ping and log state wil NOT be disturbed\nDo "
-                            "you want to restart now?"),
-                         QMessageBox::Yes | QMessageBox::No);
-        m_bLivenessAsking = true;
-        const int nAnswer = runBox(oBox);
-        m_bLivenessAsking = false;
-        if (nAnswer == QMessageBox::Yes) {
-            Q_EMIT restartDSXGui();
-            restartViewer();
-        }
+    if (m_nUnansweredLiveness < m_oTimings.nUnansweredTicks) {
+        ++m_nUnansweredLiveness;
+        return;
     }
-    ++m_nUnansweredLiveness;
+    qDebug() << "Liveness: unanswered ticks" << m_nUnansweredLiveness;
+    m_nUnansweredLiveness = 0;
+    m_poLivenessTimer->stop();
+    askToRestartViewer();
+}
+
+void COrvidViewer::askToRestartViewer()
+{
+    QMessageBox oBox(QMessageBox::Warning, tr("DSX Message"),
+                     tr("Geographical view is not responding. DSX needs to restart to correct "
+                        "this problem. Ping and log state wil NOT be disturbed\nDo you want to "
+                        "restart now?"),
+                     QMessageBox::Yes | QMessageBox::No);
+    m_bLivenessAsking = true;
+    m_poLivenessQuestion = &oBox;
+    const int nAnswer = runBox(oBox);
+    const bool bWithdrawn = m_poLivenessQuestion.isNull();
+    m_poLivenessQuestion = nullptr;
+    m_bLivenessAsking = false;
+    // The viewer answered while the box was open: it lives, and its answer rearmed the watch.
+    if (bWithdrawn)
+        return;
+    if (nAnswer == QMessageBox::Yes) {
+        Q_EMIT restartDSXGui();
+        if (restartViewer())
+            return;
+    }
+    // Kept (or not replaced), the viewer is watched on: if it stays silent, or falls silent
+    // later, the operator is asked again.
+    requestLiveness();
 }
 
 void COrvidViewer::onLivenessResponse()
@@ -593,6 +609,12 @@ void COrvidViewer::onLivenessResponse()
     m_nUnansweredLiveness = 0;
     if (m_poLivenessTimer)
         m_poLivenessTimer->stop();
+    if (QMessageBox *poQuestion = m_poLivenessQuestion.data()) {
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
+                       "The 3D viewer answers again: the restart question is withdrawn");
+        m_poLivenessQuestion = nullptr;
+        poQuestion->done(QMessageBox::No);
+    }
     QTimer::singleShot(m_oTimings.nLivenessAgainMs, this, &COrvidViewer::requestLiveness);
 }
 

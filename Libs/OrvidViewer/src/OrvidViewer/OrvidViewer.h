@@ -438,6 +438,7 @@ private:
     void tellRestartFailed(const QString &strWhy);
     void onLivenessResponse();
     void checkLiveness();
+    void askToRestartViewer();
     // Runs the colour editor on a map; false when cancelled, or when the map went meanwhile.
     bool editColorMap(ColorMap *poMap);
     void refreshGridColours();
@@ -515,6 +516,8 @@ private:
     int m_nUnansweredLiveness = 0;
     // The restart question is open; its box runs an event loop of its own.
     bool m_bLivenessAsking = false;
+    // Its box while it waits for the operator; cleared when an answer of the viewer withdrew it.
+    QPointer<QMessageBox> m_poLivenessQuestion;
     CPlanningInterf *m_poPlanning = nullptr;
     std::shared_ptr<COrvidObjs> m_ptrUserObjects;
     // The dialog the window handed over, else the object's own (made on first use).
