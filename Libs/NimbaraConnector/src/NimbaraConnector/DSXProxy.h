@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbaraConnector/EdgeFileDelivery.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -11,7 +13,7 @@
 
 class CEdgeConnector;
 class CNimbaraConnector;
-class QFileSystemWatcher;
+class CFolderWriteWatcher;
 class QTimer;
 
 // What the proxy sets its connector up with; group "REMOTESETTINGS" of gui.ini by default.
@@ -22,6 +24,9 @@ struct SDSXProxyConfig {
     int nCollectPeriodMs = 0;    // EDGE_COLLECT_PERIOD_SEC, in seconds there; 0: no collection
     QStringList lstWatchFolders; // EDGE_WATCH_FOLDERS: folders whose new files are sent
     int nBatchPeriodMs = 1000;   // EDGE_BATCH_PERIOD_MS: one batch block per tick
+    // EDGE_QUIET_SEC, in seconds there: how long a watched file whose writer was not seen
+    // closing it must stay unchanged before it goes.
+    int nQuietMs = SEdgeDeliveryTiming::kDefaultQuietMs;
     QHostAddress oHost{QHostAddress::LocalHost};
     int nPort = 1337; // EDGE_SERVICE_PORT
 
@@ -77,7 +82,7 @@ private:
     CEdgeConnector *m_poEdge = nullptr;
     std::shared_ptr<CNimbaraConnector> m_pOwnConnector;
     std::shared_ptr<CNimbaraConnector> m_pConnector;
-    QFileSystemWatcher *m_poWatcher = nullptr;
+    CFolderWriteWatcher *m_poWatcher = nullptr;
     QTimer *m_poCollectTimer = nullptr;
     QTimer *m_poBatchTimer = nullptr;
     int m_nBatchTotal = 0;

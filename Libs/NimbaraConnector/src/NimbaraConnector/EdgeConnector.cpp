@@ -140,6 +140,13 @@ QString CEdgeConnector::lastErrorText() { return s_strLastErrorText; }
 
 void CEdgeConnector::setErrorResetInterval(int nMs) { m_poErrorResetTimer->start(nMs); }
 
+void CEdgeConnector::setTransferTimeout(int nMs)
+{
+    m_nTransferTimeoutMs = nMs;
+    for (const SInFlight &oOpen : qAsConst(m_hashInFlight))
+        oOpen.poTimeout->start(nMs);
+}
+
 QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
                                        const QByteArray &baContent) const
 {
@@ -437,6 +444,10 @@ void CEdgeConnector::managerFinished(QNetworkReply *poReply)
         updateEdgeStatus(true, QString());
     const SInFlight oDone = m_hashInFlight.take(poReply);
     poReply->deleteLater();
+    const bool bAgain = bConfirmed && std::exchange(m_bFailedSinceAnswer, false);
+    m_bFailedSinceAnswer = m_bFailedSinceAnswer || !bConfirmed;
     if (oDone.fnDone)
         oDone.fnDone(bConfirmed);
+    if (bAgain)
+        Q_EMIT serviceAnswersAgain();
 }

@@ -50,8 +50,9 @@ public:
     int hostPort() const { return m_nHostPort; }
     // The period after which a reply error stops blocking sends (10 s by default).
     void setErrorResetInterval(int nMs);
-    // How long a request may go without progress before it is aborted as failed.
-    void setTransferTimeout(int nMs) { m_nTransferTimeoutMs = nMs; }
+    // How long a request may go without progress before it is aborted as failed; requests
+    // already open count it afresh from now.
+    void setTransferTimeout(int nMs);
     int requestsInFlight() const { return m_hashInFlight.size(); }
     // True when a send now would be taken (no error window, room among the requests).
     bool canSend() const { return !m_bHasError && m_hashInFlight.size() < kMaxInFlight; }
@@ -110,6 +111,8 @@ Q_SIGNALS:
     void edgeFileTransfered(QString strFileName, qlonglong nProgress);
     void edgeUploadFinished(QString strFileName);
     void edgeConnectorStatus(QString strStatus, int nCode);
+    // A request was confirmed after one or more were not: the service answers again.
+    void serviceAnswersAgain();
 
 private:
     struct SInFlight {
@@ -138,4 +141,5 @@ private:
     QTimer *m_poErrorResetTimer = nullptr;
     int m_nTransferTimeoutMs = kTransferTimeoutMs;
     QHash<QNetworkReply *, SInFlight> m_hashInFlight;
+    bool m_bFailedSinceAnswer = false;
 };
