@@ -53,6 +53,7 @@ struct CWatchFixture {
     ~CWatchFixture()
     {
         QObject::disconnect(oFinished);
+        poProxy->edgeConnector()->setTransferTimeout(CEdgeConnector::kTransferTimeoutMs);
         poProxy->configure(SDSXProxyConfig());
     }
     // What a start of the station does.
@@ -144,4 +145,39 @@ TEST(EdgeWatchedFolder, FilesLeftAtACloseGoAtTheNextStart)
     for (int i = 0; i < lstLeft.size(); ++i)
         EXPECT_EQ(vdsxtest::readBytes(oFix.strFolder + QStringLiteral("/left%1_sent.7z").arg(i)),
                   lstContent.at(i));
+}
+
+// The status line says why files wait, refused, unreachable or hung alike, with how many wait,
+// and clears once the service takes them.
+TEST(EdgeWatchedFolder, StatusLineSaysWhyFilesWait)
+{
+    CWatchFixture oFix(300);
+    const quint16 nPort = oFix.oStandIn.port();
+    oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
+    oFix.start();
+    const QString strPath = oFix.strFolder + QStringLiteral("/a.xyz.7z");
+    vdsxtest::writeBytes(strPath, "archive");
+    const auto fnShows = [&](const char *pszWhy) {
+        return CEdgeClientFixture::wait([&] {
+            const QString strText = oFix.poProxy->deliveryProblem();
+            return strText.contains(QLatin1String(pszWhy))
+                   && strText.endsWith(QLatin1String("1 file(s) waiting"));
+        });
+    };
+    EXPECT_TRUE(fnShows("The edge service answered 500"))
+        << qPrintable(oFix.poProxy->deliveryProblem());
+    oFix.oStandIn.stopListening();
+    EXPECT_TRUE(fnShows("Connection refused")) << qPrintable(oFix.poProxy->deliveryProblem());
+    oFix.poProxy->edgeConnector()->setTransferTimeout(300);
+    oFix.oStandIn.addScript(QStringLiteral("hang 1"));
+    ASSERT_TRUE(oFix.oStandIn.listen(QHostAddress::LocalHost, nPort));
+    EXPECT_TRUE(fnShows("No answer from the edge service"))
+        << qPrintable(oFix.poProxy->deliveryProblem());
+    QString strLast = QStringLiteral("none");
+    QObject::connect(oFix.poProxy, &CDSXProxy::edgeDeliveryStatus,
+                     [&strLast](const QString &strText) { strLast = strText; });
+    ASSERT_TRUE(CEdgeClientFixture::wait(
+        [&] { return QFileInfo::exists(oFix.strFolder + QStringLiteral("/a_sent.7z")); }));
+    EXPECT_EQ(oFix.poProxy->deliveryProblem(), QString());
+    EXPECT_EQ(strLast, QString()) << "the status line is told";
 }

@@ -75,6 +75,9 @@ CDSXProxy::CDSXProxy(QObject *poParent)
     m_pOwnConnector->setEdge(m_poEdge);
     m_pOwnConnector->setBatchTimer(m_poBatchTimer);
     connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this, &CDSXProxy::edgeConnectorStatus);
+    connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this,
+            [this](const QString &, int nCode) { onEdgeStatus(nCode); });
+    connect(m_poEdge, &CEdgeConnector::serviceAnswersAgain, this, [this] { onEdgeStatus(1); });
     connect(m_poWatcher, &CFolderWriteWatcher::folderChanged, this, &CDSXProxy::onFolderChanged);
     connect(m_poWatcher, &CFolderWriteWatcher::fileWritten, this, [this](const QString &strPath) {
         if (m_pConnector)
@@ -165,3 +168,22 @@ void CDSXProxy::onCollect()
 }
 
 void CDSXProxy::onBatchTick() { m_pOwnConnector->sendBatch(m_nBatchTotal); }
+
+// A service that refuses, hangs or cannot be reached says so where the surveyor looks, with
+// what waits for it; an absent service and a failing one read differently.
+void CDSXProxy::onEdgeStatus(int nCode)
+{
+    // The count of errors falls by one per answer, so the code stays up a while after the
+    // service answers again; an answer clears the line at once.
+    QString strProblem;
+    if (nCode != 1 && m_poEdge->hasError()) {
+        const int nWaiting = m_pConnector ? m_pConnector->waitingCount() : 0;
+        strProblem = tr("Edge service: %1 - %2 file(s) waiting")
+                         .arg(CEdgeConnector::lastErrorText())
+                         .arg(nWaiting);
+    }
+    if (strProblem == m_strProblem)
+        return;
+    m_strProblem = strProblem;
+    Q_EMIT edgeDeliveryStatus(m_strProblem);
+}

@@ -70,14 +70,21 @@ public:
         m_mapVesselPaths.insert(strName, strPath);
     }
 
+    // What keeps files from the edge service, for the surveyor's status line: why the last
+    // request failed and how many files of the watched folders wait; empty while it answers.
+    QString deliveryProblem() const { return m_strProblem; }
+
 Q_SIGNALS:
     void edgeConnectorStatus(QString strStatus, int nCode);
+    // deliveryProblem() changed.
+    void edgeDeliveryStatus(QString strText);
 
 private:
     explicit CDSXProxy(QObject *poParent);
     void onFolderChanged(const QString &strPath);
     void onCollect();
     void onBatchTick();
+    void onEdgeStatus(int nCode);
 
     CEdgeConnector *m_poEdge = nullptr;
     std::shared_ptr<CNimbaraConnector> m_pOwnConnector;
@@ -88,4 +95,5 @@ private:
     int m_nBatchTotal = 0;
     SDSXProxyConfig m_oConfig;
     QMap<QString, QString> m_mapVesselPaths;
+    QString m_strProblem;
 };

@@ -378,7 +378,7 @@ void CNimbaraConnector::transferFileDataInternal()
         const QString strPath = it.key();
         const qint64 nModified = it->nModified;
         const bool bMark = it->bMark;
-        if (!sendTracked(strPath, QFileInfo(strPath), it->baData,
+        if (!sendTracked(strPath, QFileInfo(strPath), &it->baData,
                          [this, strPath, nModified, bMark](bool bConfirmed) {
                              onCollectedDone(strPath, nModified, bMark, bConfirmed);
                          })) {
@@ -479,7 +479,12 @@ void CNimbaraConnector::offerAllWatched()
         const QList<FileEntry> lstCurrent = listDirectoryFiles(strFolder, watchFilter(strFolder));
         folderListings().insert(strFolder, lstCurrent);
         for (const FileEntry &oEntry : lstCurrent) {
-            if (!isSentName(oEntry.path) && QFileInfo(oEntry.path).isFile())
+            const QFileInfo oInfo(oEntry.path);
+            // A file that keeps its name once sent (all but archives) is not sent again
+            // unchanged.
+            if (!isSentName(oEntry.path) && oInfo.isFile()
+                && m_hashWatchedSent.value(oEntry.path)
+                       != qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()))
                 m_mapWaiting[strFolder].insert(oEntry.path);
         }
     }
@@ -584,17 +589,19 @@ void CNimbaraConnector::offerWaitingFile(const QString &strFolder, const QString
     const auto fnLater = [pnWaitMs, nRetryMs] {
         *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nRetryMs) : nRetryMs;
     };
-    if (!m_poEdge->canSend()) {
-        fnLater();
-        return;
-    }
-    QByteArray baData;
-    if (!readBounded(strPath, baData)) {
+    if (oInfo.size() > kMaxFileBytes) {
+        LOG4CPLUS_WARN(logger(),
+                       ("Not sending " + strPath + ": larger than 128 MiB").toStdString());
         setFiles.remove(strPath);
         m_oDelivery.forget(strPath);
         return;
     }
-    if (!sendTracked(strPath, oInfo, baData, [this, strFolder, strPath](bool bConfirmed) {
+    if (!m_poEdge->canSend(oInfo.size())) {
+        fnLater();
+        return;
+    }
+    // Read as the service takes it: an archive is never held whole.
+    if (!sendTracked(strPath, oInfo, nullptr, [this, strFolder, strPath](bool bConfirmed) {
             onWatchedDone(strFolder, strPath, bConfirmed);
         }))
         fnLater();
@@ -621,20 +628,26 @@ void CNimbaraConnector::finishWatched(const QString &strFolder, const QString &s
     const auto it = m_mapWaiting.find(strFolder);
     if (it != m_mapWaiting.end())
         it->remove(strPath);
-    if (QFileInfo(strPath).suffix() == QLatin1String("7z") && QFileInfo::exists(strPath))
+    const QFileInfo oInfo(strPath);
+    if (oInfo.suffix() == QLatin1String("7z") && oInfo.exists())
         renameSent7z(strPath);
+    else if (oInfo.exists())
+        m_hashWatchedSent.insert(strPath,
+                                 qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()));
 }
 
 bool CNimbaraConnector::sendTracked(const QString &strPath, const QFileInfo &oInfo,
-                                    const QByteArray &baData, std::function<void(bool)> fnDone)
+                                    const QByteArray *pbaData, std::function<void(bool)> fnDone)
 {
     m_oDelivery.sending(strPath, oInfo);
     const QPointer<CNimbaraConnector> poGuard(this);
-    const bool bTaken = m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), baData, 0,
-                                                    [poGuard, fnDone](bool bConfirmed) {
-                                                        if (poGuard)
-                                                            fnDone(bConfirmed);
-                                                    });
+    const auto fnGuarded = [poGuard, fnDone](bool bConfirmed) {
+        if (poGuard)
+            fnDone(bConfirmed);
+    };
+    const bool bTaken
+        = pbaData ? m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), *pbaData, 0, fnGuarded)
+                  : m_poEdge->sendFile(strPath, currentVessel(), 0, fnGuarded);
     if (!bTaken)
         m_oDelivery.refused(strPath);
     return bTaken;

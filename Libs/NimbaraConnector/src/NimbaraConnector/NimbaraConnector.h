@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -139,7 +140,8 @@ private:
     void addParentFiles(QMap<QString, SCollected> &mapFiles, qint64 *pnWaitMs);
     bool isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs);
     bool sendWhole(const QString &strPath, const QByteArray &baData);
-    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray &baData,
+    // Sends the bytes given, or (null) the file as the service takes it.
+    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray *pbaData,
                      std::function<void(bool)> fnDone);
     void offerWaiting();
     void offerWaitingFile(const QString &strFolder, const QString &strPath, qint64 *pnWaitMs);
@@ -165,6 +167,9 @@ private:
     CEdgeFileDelivery m_oDelivery;
     QMap<QString, QSet<QString>> m_mapWaiting;
     QSet<QString> m_setWatched;
+    // Watched files the service has that keep their names: size and modification time (ms)
+    // as confirmed.
+    QHash<QString, QPair<qint64, qint64>> m_hashWatchedSent;
     QTimer m_oRecheck; // looks again at files that were not settled or wait out a back-off
     bool m_bCollectAgain = false;
 };
