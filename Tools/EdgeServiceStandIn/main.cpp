@@ -30,7 +30,9 @@ int main(int argc, char *argv[])
         QStringLiteral("File of steps, one a line: \"status <code> [k]\" answers the next k "
                        "requests with the code, \"close [k]\" closes without an answer, "
                        "\"silence <ms> [k]\" answers 200 after ms, \"hang [k]\" reads and "
-                       "never answers, \"huge <bytes> [k]\" answers 200 with a body that long."),
+                       "never answers, \"huge <bytes> [k]\" answers 200 with a body that long, "
+                       "\"slow <bytes/s> [k]\" reads the request at that rate, \"chunked [k]\" "
+                       "answers 200 with a chunked body without end."),
         QStringLiteral("file"));
     const QCommandLineOption oStep(QStringLiteral("step"),
                                    QStringLiteral("One script step (as in --script); repeatable."),

@@ -6,10 +6,13 @@
 
 #include "NimbaraConnector/EdgeConnector.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,24 +221,6 @@ TEST(EdgeClient, SendFileFromAnOffset)
     EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
 }
 
-namespace {
-// A reply answered 200 that only reports progress, for what the network never reports on
-// cue.
-class CProgressReply : public QNetworkReply
-{
-public:
-    CProgressReply()
-    {
-        open(QIODevice::ReadOnly);
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
-    }
-    void abort() override {}
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-};
-} // namespace
-
 TEST(EdgeClient, RefusedAndDroppedRepliesEscalateTheStatusUntilUploadsComplete)
 {
     CEdgeClientFixture oFix;
@@ -304,33 +289,45 @@ TEST(EdgeClient, ErrorWindowRefusesUntilTheResetTick)
 
 TEST(EdgeClient, OnlyAWholeUploadCounts)
 {
-    CEdgeConnector oClient;
-    QList<int> lstCodes;
-    QList<qlonglong> lstProgress;
-    QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
-                     [&](const QString &, int nCode) { lstCodes << nCode; });
-    QObject::connect(&oClient, &CEdgeConnector::edgeTransferProgress,
-                     [&](qlonglong nSent, qlonglong, const QString &) { lstProgress << nSent; });
     struct SCase {
-        qlonglong nSent;
-        qlonglong nTotal;
-        QList<int> lstCodes;
+        const char *pszStep;
+        int nCode;
+        bool bWholeBody; // the progress reached the body's size
     };
-    const SCase aCases[] = {{99, 100, {}}, {0, 0, {}}, {100, 100, {1}}, {5000, 5000, {1}}};
+    // The service reads the whole body each time; only a 2xx answer lowers the error count,
+    // by one.
+    const SCase aCases[] = {{"status 200", 1, true},
+                            {"status 500", 2, true},
+                            {"close", 2, true},
+                            {"status 200", 2, true},
+                            {"status 200", 1, true}};
+    CEdgeClientFixture oFix;
+    QList<QPair<qlonglong, qlonglong>> lstProgress;
+    QObject::connect(oFix.pClient.get(), &CEdgeConnector::edgeTransferProgress,
+                     [&](qlonglong nSent, qlonglong nTotal, const QString &) {
+                         lstProgress.append({nSent, nTotal});
+                     });
+    int nRequests = 0;
     for (const SCase &oCase : aCases) {
-        SCOPED_TRACE(oCase.nSent);
-        lstCodes.clear();
-        auto *poReply = new CProgressReply;
-        QObject::connect(poReply, &QNetworkReply::uploadProgress, &oClient,
-                         &CEdgeConnector::uploadProgress);
-        Q_EMIT poReply->uploadProgress(oCase.nSent, oCase.nTotal);
-        oClient.managerFinished(poReply);
-        EXPECT_EQ(lstCodes, oCase.lstCodes);
+        SCOPED_TRACE(oCase.pszStep);
+        lstProgress.clear();
+        oFix.pClient->resetHasError();
+        oFix.oStandIn.addScript(QString::fromLatin1(oCase.pszStep));
+        const int nStatus = oFix.lstStatus.size();
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1",
+                                                    QByteArray(300 * 1024, 'u'), 0, {}));
+        ASSERT_TRUE(oFix.wait([&] {
+            return oFix.lstFinished.size() > nRequests && oFix.lstStatus.size() > nStatus;
+        }));
+        ++nRequests;
+        EXPECT_EQ(oFix.lstStatus.last().second, oCase.nCode);
+        ASSERT_FALSE(lstProgress.isEmpty());
+        EXPECT_EQ(lstProgress.last().first == lstProgress.last().second, oCase.bWholeBody);
     }
-    EXPECT_EQ(lstProgress, (QList<qlonglong>{99, 100, 5000}));
-    // Not from a reply: ignored.
-    oClient.uploadProgress(100, 100);
-    EXPECT_EQ(lstProgress.size(), 3);
+    // Not from a request: ignored.
+    lstProgress.clear();
+    oFix.pClient->uploadProgress(100, 100);
+    EXPECT_TRUE(lstProgress.isEmpty());
 }
 
 TEST(EdgeClient, HungServiceTimesOutAndRequestsInFlightAreCapped)
@@ -486,7 +483,165 @@ TEST(EdgeServiceStandIn, ScriptStepsParseAndSilenceStillAnswers)
     EXPECT_EQ(oFix.lstStatus.value(0).second, 1);
     const QJsonObject oLine = oFix.oStandIn.requests().first().toJson();
     EXPECT_EQ(oLine.value("method").toString(), "POST");
-    EXPECT_EQ(
-        oLine.value("envelope").toObject().value("record").toObject().value("Data").toString(),
-        "x");
+    // The payload as it came, in Base64, with its size and digest.
+    const QJsonObject oRecord = oLine.value("envelope").toObject().value("record").toObject();
+    EXPECT_EQ(oRecord.value("Data").toString(), "eA==");
+    EXPECT_EQ(oRecord.value("DataSize").toInt(), 1);
+    EXPECT_EQ(oRecord.value("DataSha256").toString(),
+              QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex());
+}
+
+// Streamed from its source, the body is byte for byte the envelope built whole, whatever the
+// payload's length against the encoder's groups and chunks.
+TEST(EdgeClient, StreamedBodyIsTheEnvelopeBuiltWhole)
+{
+    CEdgeClientFixture oFix;
+    const int anSizes[] = {0, 1, 2, 3, 4, 23, 24, 49151, 49152, 49153, 98305, 200001};
+    int nRequests = 0;
+    for (const int nSize : anSizes) {
+        SCOPED_TRACE(nSize);
+        QByteArray baPayload(nSize, Qt::Uninitialized);
+        for (int i = 0; i < nSize; ++i)
+            baPayload[i] = char((i * 7919) % 251);
+        const QString strName = QStringLiteral("line%1.asvp").arg(nSize);
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(strName, 0, "V1", baPayload, 0, {}));
+        ASSERT_TRUE(oFix.waitRequests(++nRequests));
+        const QByteArray baExpected = CEdgeConnector::makeEdgeBody(
+            oFix.pClient->makeDsxData(strName, QStringLiteral("V1"), baPayload),
+            CEdgeConnector::topicForFile(strName, QStringLiteral("V1")));
+        EXPECT_EQ(oFix.oStandIn.requests().last().baBody, baExpected);
+        EXPECT_EQ(oFix.oStandIn.requests().last().payload(), baPayload);
+    }
+}
+
+namespace {
+// The stand-in program on a free port with the steps given; its port, or 0.
+quint16 startStandInProgram(QProcess &oProgram, const QStringList &lstSteps)
+{
+    QStringList lstArgs{QStringLiteral("--port"), QStringLiteral("0")};
+    for (const QString &strStep : lstSteps)
+        lstArgs << QStringLiteral("--step") << strStep;
+    oProgram.start(QStringLiteral(VDSX_EDGE_STANDIN), lstArgs);
+    if (!oProgram.waitForStarted())
+        return 0;
+    QByteArray baErr;
+    if (!vdsxtest::waitFor([&] {
+            baErr += oProgram.readAllStandardError();
+            return baErr.contains('\n');
+        }))
+        return 0;
+    return quint16(baErr.mid(baErr.lastIndexOf(':') + 1).trimmed().toUInt());
+}
+} // namespace
+
+// The time-out counts from the last bytes the service took: a 4 MiB file reaches a service
+// reading 16 KB/s against the 30 s time-out, here scaled to 1 MB/s against 1 s (the body is
+// about seven time-outs of the service's reading either way). What the service printed of the
+// payload is what was sent.
+TEST(EdgeClient, SlowServiceThatKeepsReadingIsNotCutOff)
+{
+    QProcess oProgram;
+    const quint16 nPort = startStandInProgram(oProgram, {QStringLiteral("slow 1000000")});
+    ASSERT_NE(nPort, 0);
+    CEdgeConnector oClient;
+    oClient.setHostPort(nPort);
+    oClient.setTransferTimeout(1000);
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath(QStringLiteral("line1.xyz.7z"));
+    QByteArray baContent(4 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < baContent.size(); ++i)
+        baContent[i] = char((i * 31) ^ (i >> 11));
+    vdsxtest::writeBytes(strFile, baContent);
+    std::optional<bool> oConfirmed;
+    ASSERT_TRUE(oClient.sendFile(strFile, "V1", 0, [&](bool b) { oConfirmed = b; }));
+    QByteArray baOut;
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            baOut += oProgram.readAllStandardOutput();
+            return oConfirmed.has_value() && baOut.contains('\n');
+        },
+        CEdgeClientFixture::kWaitMs));
+    EXPECT_TRUE(*oConfirmed) << qPrintable(CEdgeConnector::lastErrorText());
+    const QJsonObject oRecord = QJsonDocument::fromJson(baOut.left(baOut.indexOf('\n')))
+                                    .object()
+                                    .value("envelope")
+                                    .toObject()
+                                    .value("record")
+                                    .toObject();
+    EXPECT_EQ(oRecord.value("DataSize").toInt(), baContent.size());
+    EXPECT_EQ(oRecord.value("DataSha256").toString(),
+              QCryptographicHash::hash(baContent, QCryptographicHash::Sha256).toHex());
+    oProgram.kill();
+    oProgram.waitForFinished();
+}
+
+// A reply that never ends is cut by its length, not by the time-out.
+TEST(EdgeClient, EndlessChunkedReplyEndsByTheLengthRule)
+{
+    CEdgeClientFixture oFix;
+    oFix.pClient->setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
+    oFix.oStandIn.addScript(QStringLiteral("chunked"));
+    std::optional<bool> oConfirmed;
+    ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x", 0,
+                                                [&](bool b) { oConfirmed = b; }));
+    ASSERT_TRUE(oFix.wait([&] { return oConfirmed.has_value(); }));
+    EXPECT_FALSE(*oConfirmed);
+    ASSERT_FALSE(oFix.lstStatus.isEmpty());
+    EXPECT_TRUE(oFix.lstStatus.last().first.contains("reply is too long"))
+        << qPrintable(oFix.lstStatus.last().first);
+    EXPECT_TRUE(oFix.wait([&] { return oFix.oStandIn.openConnections() == 0; }));
+}
+
+namespace {
+qint64 residentBytes()
+{
+    QFile oStatm(QStringLiteral("/proc/self/statm"));
+    if (!oStatm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lstFields = oStatm.readAll().split(' ');
+    return lstFields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+} // namespace
+
+// Requests open are bounded by the bytes of their files as well as by number, and a file on
+// its way is read as the service takes it, not held: the memory stays flat while archives of
+// the largest size wait on a service that barely reads.
+TEST(EdgeClient, BytesInFlightStayWithinTheirBoundAndAreNotHeld)
+{
+    CEdgeClientFixture oFix;
+    oFix.pClient->setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
+    oFix.oStandIn.addScript(QStringLiteral("slow 1000 10"));
+    QTemporaryDir oDir;
+    QStringList lstFiles;
+    for (int i = 0; i < 3; ++i) {
+        lstFiles << oDir.filePath(QStringLiteral("line%1.xyz.7z").arg(i));
+        QFile oFile(lstFiles.last());
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(oFile.resize(CEdgeConnector::kMaxBlockBytes / 4)); // 32 MiB, sparse
+    }
+    QSet<QString> setUnderWay;
+    QObject::connect(oFix.pClient.get(), &CEdgeConnector::edgeTransferProgress,
+                     [&](qlonglong nSent, qlonglong, const QString &strName) {
+                         if (nSent > 0)
+                             setUnderWay.insert(strName);
+                     });
+    const qint64 nBefore = residentBytes();
+    int nTaken = 0;
+    for (const QString &strFile : lstFiles) {
+        if (!oFix.pClient->canSend(QFileInfo(strFile).size()))
+            break;
+        ASSERT_TRUE(oFix.pClient->sendFile(strFile, "V1", 0, {}));
+        ++nTaken;
+    }
+    EXPECT_EQ(nTaken, 2) << "a third would pass 64 MiB";
+    EXPECT_LE(oFix.pClient->bytesInFlight(), CEdgeConnector::kMaxBytesInFlight);
+    // Both are under way: the service has begun to take each.
+    ASSERT_TRUE(oFix.wait([&] { return setUnderWay.size() == 2; }));
+    const qint64 nGrowth = residentBytes() - nBefore;
+    EXPECT_LT(nGrowth, qint64(16) * 1024 * 1024) << "bytes held: " << nGrowth;
+    // A block of the largest size goes alone once nothing else is open.
+    EXPECT_FALSE(oFix.pClient->canSend(CEdgeConnector::kMaxBlockBytes));
+    oFix.pClient.reset();
+    CEdgeConnector oAlone;
+    EXPECT_TRUE(oAlone.canSend(CEdgeConnector::kMaxBlockBytes));
 }

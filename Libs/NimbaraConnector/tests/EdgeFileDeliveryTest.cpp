@@ -22,8 +22,8 @@ TEST(EdgeFileDelivery, BackOffStartsAt5sDoublesAndStopsAt5min)
     qint64 nWaitMs = 0;
     ASSERT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
               CEdgeFileDelivery::EState::Waiting);
-    EXPECT_EQ(nWaitMs, 3000) << "settling";
-    nNowMs += 3000;
+    EXPECT_EQ(nWaitMs, 10000) << "the quiet period, past a writer's pause of a few seconds";
+    nNowMs += 10000;
     ASSERT_EQ(oDelivery.look(strPath, QFileInfo(strPath), &nWaitMs),
               CEdgeFileDelivery::EState::Ready);
     const qint64 anExpectedS[] = {5, 10, 20, 40, 80, 160, 300, 300};
@@ -43,6 +43,6 @@ TEST(EdgeFileDelivery, BackOffStartsAt5sDoublesAndStopsAt5min)
     }
     // Confirmed as sent: forgotten, so a later change starts afresh.
     oDelivery.sending(strPath, QFileInfo(strPath));
-    EXPECT_TRUE(oDelivery.confirmed(strPath));
+    EXPECT_EQ(oDelivery.confirmed(strPath), CEdgeFileDelivery::EOutcome::Done);
     EXPECT_EQ(oDelivery.known(), 0);
 }

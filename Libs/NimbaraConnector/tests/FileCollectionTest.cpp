@@ -422,7 +422,8 @@ TEST(FileCollection, ServiceDownThenUpDeliversEveryFileOnceRenamedAfterItsAnswer
 TEST(FileCollection, HungServiceMarksNothingAndShowsTheError)
 {
     CCollectFixture oFix;
-    oFix.pClient->setTransferTimeout(200);
+    // Given up only once both reached the service, however slow the machine.
+    oFix.pClient->setTransferTimeout(CEdgeClientFixture::kWaitMs);
     oFix.oStandIn.addScript(QStringLiteral("hang 100"));
     const QString str7z = makeFile(oFix.strRoot, "XYZ/line1.xyz.7z", "points");
     const QString strTiff = makeFile(oFix.strRoot, "tiffs/t.tiff", "terrain", 100);
@@ -430,8 +431,11 @@ TEST(FileCollection, HungServiceMarksNothingAndShowsTheError)
     oFix.oConnector.setTransferKinds({3});
     oFix.oConnector.pathChanged(oFix.strRoot + "/XYZ");
     oFix.oConnector.transferFileDataInternal();
+    ASSERT_TRUE(oFix.wait([&] { return oFix.oStandIn.requests().size() >= 2; }))
+        << "both reached the service";
+    oFix.pClient->setTransferTimeout(200);
     ASSERT_TRUE(oFix.wait([&] { return oFix.lstFinished.size() >= 2; }));
-    EXPECT_EQ(oFix.oStandIn.requests().size(), 2) << "both reached the service";
+    EXPECT_EQ(oFix.oStandIn.requests().size(), 2);
     ASSERT_FALSE(oFix.lstStatus.isEmpty());
     EXPECT_GE(oFix.lstStatus.last().second, 2);
     EXPECT_TRUE(oFix.lstStatus.last().first.contains("No answer from the edge service"))

@@ -236,6 +236,8 @@ public Q_SLOTS:
     void onHandleMxMsg(int nID, QString stParams);
     void onUpdateTiqon(QStringList lstNames, QVector<int> vecStates);
     void edgeConnectorStatusSlot(QString strStatus, int nCode);
+    // Why files do not reach the edge service, on the status line until it answers again.
+    void showEdgeDelivery(QString strText);
     void pingDisplaySetup(bool bReset = false, bool bNoDb = false);
     void startRealTimeDispays(QString currsounder);
     void pingDisplayConfigure();

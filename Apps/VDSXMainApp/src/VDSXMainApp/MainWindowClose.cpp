@@ -123,9 +123,11 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
         disconnect(m_poRuntime, &CRuntimeLink::relayToMapView, this, &CMainWindow::onHandleMxMsg);
         disconnect(m_poRuntime, &CRuntimeLink::sigUpdateTiqon, this, &CMainWindow::onUpdateTiqon);
     }
-    if (CDSXProxy *poProxy = CDSXProxy::instance())
+    if (CDSXProxy *poProxy = CDSXProxy::instance()) {
         disconnect(poProxy, &CDSXProxy::edgeConnectorStatus, this,
                    &CMainWindow::edgeConnectorStatusSlot);
+        disconnect(poProxy, &CDSXProxy::edgeDeliveryStatus, this, &CMainWindow::showEdgeDelivery);
+    }
     qInstallMessageHandler(nullptr);
 
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");

@@ -174,8 +174,15 @@ void CMainWindow::checkRemoteService(bool bFirst)
                    QStringLiteral("The VT Remote Connector service is not running.\nPlease "
                                   "check services and restart"));
     }
-    statusBar()->showMessage(bFirst ? QStringLiteral("VT Remote Connector service is not running")
-                                    : QStringLiteral("VT Remote Connector Service is not running"));
+    // What the client saw of the service says more than the service manager: absent, refusing
+    // or hung read differently.
+    const QString strProblem = m_poProxy ? m_poProxy->deliveryProblem() : QString();
+    if (!strProblem.isEmpty())
+        statusBar()->showMessage(strProblem);
+    else
+        statusBar()->showMessage(
+            bFirst ? QStringLiteral("VT Remote Connector service is not running")
+                   : QStringLiteral("VT Remote Connector Service is not running"));
     showRemoteFault();
     m_bRemoteServiceRunning = false;
 }

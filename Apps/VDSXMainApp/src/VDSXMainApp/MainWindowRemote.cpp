@@ -48,8 +48,11 @@ void CMainWindow::setEdgeSettingsPauses(int nPauses) { s_nEdgeSettingsPauses = n
 
 void CMainWindow::settleRemoteVessel()
 {
-    if (m_nMode == 1)
+    if (m_nMode == 1) {
         m_poProxy = CDSXProxy::instance(1);
+        connect(m_poProxy, &CDSXProxy::edgeDeliveryStatus, this, &CMainWindow::showEdgeDelivery,
+                Qt::QueuedConnection);
+    }
     m_strVessel = QStringLiteral("default");
     if (m_nMode != 1 && m_nMode != 2)
         return;

@@ -327,6 +327,14 @@ void CMainWindow::edgeConnectorStatusSlot(QString strStatus, int nCode)
     }
 }
 
+void CMainWindow::showEdgeDelivery(QString strText)
+{
+    if (!strText.isEmpty())
+        statusBar()->showMessage(strText);
+    else if (statusBar()->currentMessage().startsWith(QLatin1String("Edge service:")))
+        statusBar()->clearMessage();
+}
+
 // Names and states come as two lists; an indicator is set only where both name it.
 void CMainWindow::onUpdateTiqon(QStringList lstNames, QVector<int> vecStates)
 {

@@ -1,13 +1,13 @@
 #include "NimbaraConnector/DSXProxy.h"
 
 #include "NimbaraConnector/EdgeConnector.h"
+#include "NimbaraConnector/FolderWriteWatcher.h"
 #include "NimbaraConnector/NimbaraConnector.h"
 
 #include "Platform/GuiIni.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,6 +59,9 @@ SDSXProxyConfig SDSXProxyConfig::fromGuiIni()
     oConfig.nCollectPeriodMs = std::max(0, remoteInt("EDGE_COLLECT_PERIOD_SEC", 0)) * 1000;
     oConfig.lstWatchFolders = remoteList("EDGE_WATCH_FOLDERS");
     oConfig.nBatchPeriodMs = std::max(1, remoteInt("EDGE_BATCH_PERIOD_MS", 1000));
+    oConfig.nQuietMs
+        = std::max(0, remoteInt("EDGE_QUIET_SEC", SEdgeDeliveryTiming::kDefaultQuietMs / 1000))
+          * 1000;
     oConfig.nPort = remoteInt("EDGE_SERVICE_PORT", CEdgeConnector::kDefaultPort);
     return oConfig;
 }
@@ -66,13 +69,31 @@ SDSXProxyConfig SDSXProxyConfig::fromGuiIni()
 CDSXProxy::CDSXProxy(QObject *poParent)
     : QObject(poParent), m_poEdge(new CEdgeConnector(this)),
       m_pOwnConnector(std::make_shared<CNimbaraConnector>()), m_pConnector(m_pOwnConnector),
-      m_poWatcher(new QFileSystemWatcher(this)), m_poCollectTimer(new QTimer(this)),
+      m_poWatcher(new CFolderWriteWatcher(this)), m_poCollectTimer(new QTimer(this)),
       m_poBatchTimer(new QTimer(this))
 {
     m_pOwnConnector->setEdge(m_poEdge);
     m_pOwnConnector->setBatchTimer(m_poBatchTimer);
     connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this, &CDSXProxy::edgeConnectorStatus);
-    connect(m_poWatcher, &QFileSystemWatcher::directoryChanged, this, &CDSXProxy::onFolderChanged);
+    connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this,
+            [this](const QString &, int nCode) { onEdgeStatus(nCode); });
+    connect(m_poEdge, &CEdgeConnector::serviceAnswersAgain, this, [this] { onEdgeStatus(1); });
+    connect(m_poWatcher, &CFolderWriteWatcher::folderChanged, this, &CDSXProxy::onFolderChanged);
+    connect(m_poWatcher, &CFolderWriteWatcher::fileWritten, this, [this](const QString &strPath) {
+        if (m_pConnector)
+            m_pConnector->fileWritten(strPath);
+    });
+    connect(m_poWatcher, &CFolderWriteWatcher::fileClosed, this, [this](const QString &strPath) {
+        if (m_pConnector)
+            m_pConnector->fileClosed(strPath);
+    });
+    connect(
+        m_poEdge, &CEdgeConnector::serviceAnswersAgain, this,
+        [this] {
+            if (m_pConnector)
+                m_pConnector->serviceAnswersAgain();
+        },
+        Qt::QueuedConnection);
     connect(m_poCollectTimer, &QTimer::timeout, this, &CDSXProxy::onCollect);
     connect(m_poBatchTimer, &QTimer::timeout, this, &CDSXProxy::onBatchTick);
 }
@@ -106,13 +127,20 @@ void CDSXProxy::configure(const SDSXProxyConfig &oConfig)
     m_pOwnConnector->setTiffFolder(oConfig.strTiffFolder);
     m_pOwnConnector->setFileFolder(oConfig.strFileFolder);
     m_pOwnConnector->setTransferKinds(oConfig.setTransferKinds);
-    if (!m_poWatcher->directories().isEmpty())
-        m_poWatcher->removePaths(m_poWatcher->directories());
+    SEdgeDeliveryTiming oTiming = m_pOwnConnector->deliveryTiming();
+    oTiming.nSettleMs = oConfig.nQuietMs;
+    m_pOwnConnector->setDeliveryTiming(oTiming);
+    m_poWatcher->clear();
+    QStringList lstWatched;
     for (const QString &strFolder : oConfig.lstWatchFolders) {
         const QString strPath = QDir(strFolder).absolutePath();
-        if (!m_poWatcher->addPath(strPath))
+        if (m_poWatcher->addFolder(strPath))
+            lstWatched << strPath;
+        else
             LOG4CPLUS_WARN(proxyLogger(), ("Cannot watch " + strPath).toStdString());
     }
+    if (m_pConnector)
+        m_pConnector->setWatchedFolders(lstWatched);
     m_poCollectTimer->stop();
     if (oConfig.nCollectPeriodMs > 0)
         m_poCollectTimer->start(oConfig.nCollectPeriodMs);
@@ -140,3 +168,22 @@ void CDSXProxy::onCollect()
 }
 
 void CDSXProxy::onBatchTick() { m_pOwnConnector->sendBatch(m_nBatchTotal); }
+
+// A service that refuses, hangs or cannot be reached says so where the surveyor looks, with
+// what waits for it; an absent service and a failing one read differently.
+void CDSXProxy::onEdgeStatus(int nCode)
+{
+    // The count of errors falls by one per answer, so the code stays up a while after the
+    // service answers again; an answer clears the line at once.
+    QString strProblem;
+    if (nCode != 1 && m_poEdge->hasError()) {
+        const int nWaiting = m_pConnector ? m_pConnector->waitingCount() : 0;
+        strProblem = tr("Edge service: %1 - %2 file(s) waiting")
+                         .arg(CEdgeConnector::lastErrorText())
+                         .arg(nWaiting);
+    }
+    if (strProblem == m_strProblem)
+        return;
+    m_strProblem = strProblem;
+    Q_EMIT edgeDeliveryStatus(m_strProblem);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbaraConnector/EdgeFileDelivery.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -11,7 +13,7 @@
 
 class CEdgeConnector;
 class CNimbaraConnector;
-class QFileSystemWatcher;
+class CFolderWriteWatcher;
 class QTimer;
 
 // What the proxy sets its connector up with; group "REMOTESETTINGS" of gui.ini by default.
@@ -22,6 +24,9 @@ struct SDSXProxyConfig {
     int nCollectPeriodMs = 0;    // EDGE_COLLECT_PERIOD_SEC, in seconds there; 0: no collection
     QStringList lstWatchFolders; // EDGE_WATCH_FOLDERS: folders whose new files are sent
     int nBatchPeriodMs = 1000;   // EDGE_BATCH_PERIOD_MS: one batch block per tick
+    // EDGE_QUIET_SEC, in seconds there: how long a watched file whose writer was not seen
+    // closing it must stay unchanged before it goes.
+    int nQuietMs = SEdgeDeliveryTiming::kDefaultQuietMs;
     QHostAddress oHost{QHostAddress::LocalHost};
     int nPort = 1337; // EDGE_SERVICE_PORT
 
@@ -65,22 +70,30 @@ public:
         m_mapVesselPaths.insert(strName, strPath);
     }
 
+    // What keeps files from the edge service, for the surveyor's status line: why the last
+    // request failed and how many files of the watched folders wait; empty while it answers.
+    QString deliveryProblem() const { return m_strProblem; }
+
 Q_SIGNALS:
     void edgeConnectorStatus(QString strStatus, int nCode);
+    // deliveryProblem() changed.
+    void edgeDeliveryStatus(QString strText);
 
 private:
     explicit CDSXProxy(QObject *poParent);
     void onFolderChanged(const QString &strPath);
     void onCollect();
     void onBatchTick();
+    void onEdgeStatus(int nCode);
 
     CEdgeConnector *m_poEdge = nullptr;
     std::shared_ptr<CNimbaraConnector> m_pOwnConnector;
     std::shared_ptr<CNimbaraConnector> m_pConnector;
-    QFileSystemWatcher *m_poWatcher = nullptr;
+    CFolderWriteWatcher *m_poWatcher = nullptr;
     QTimer *m_poCollectTimer = nullptr;
     QTimer *m_poBatchTimer = nullptr;
     int m_nBatchTotal = 0;
     SDSXProxyConfig m_oConfig;
     QMap<QString, QString> m_mapVesselPaths;
+    QString m_strProblem;
 };

@@ -1,6 +1,8 @@
 #include "NimbaraConnector/EdgeConnector.h"
 
+#include "NimbaraConnector/EdgeBodyDevice.h"
 #include "NimbaraConnector/EdgeFileNames.h"
+#include "NimbaraConnector/EdgeHttpPost.h"
 
 #include "VDSXRuntime/DSXData.h"
 
@@ -9,13 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaEnum>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -35,7 +33,7 @@ int s_nTiffSequence = 0;
 QString s_strLastErrorText;
 
 constexpr int kTiffSequences = 512;
-const char *const kUploadedProperty = "vdsxUploaded";
+const char *const kPercentProperty = "vdsxPercent";
 constexpr qint16 kMaxErrorCount = 10;
 
 // A drive letter and a slash, or two slashes: the only names split into folder and file.
@@ -105,13 +103,8 @@ QString leafOfKind(int nKind)
 } // namespace
 
 CEdgeConnector::CEdgeConnector(QObject *poParent)
-    : QObject(poParent), m_poHttp(new QNetworkAccessManager(this)),
-      m_poErrorResetTimer(new QTimer(this))
+    : QObject(poParent), m_poErrorResetTimer(new QTimer(this))
 {
-    // The service runs on this computer: never through a proxy the environment names.
-    m_poHttp->setProxy(QNetworkProxy::NoProxy);
-    connect(m_poHttp, &QNetworkAccessManager::finished, this, &CEdgeConnector::managerFinished,
-            Qt::QueuedConnection);
     m_poErrorResetTimer->setInterval(kErrorResetMs);
     connect(m_poErrorResetTimer, &QTimer::timeout, this, &CEdgeConnector::resetHasError);
     m_poErrorResetTimer->start();
@@ -120,7 +113,7 @@ CEdgeConnector::CEdgeConnector(QObject *poParent)
 // Whoever waits on a request still open hears that it was not confirmed.
 CEdgeConnector::~CEdgeConnector()
 {
-    const QHash<QNetworkReply *, SInFlight> hashOpen = std::exchange(m_hashInFlight, {});
+    const QHash<CEdgeHttpPost *, SInFlight> hashOpen = std::exchange(m_hashInFlight, {});
     for (const SInFlight &oOpen : hashOpen) {
         if (oOpen.fnDone)
             oOpen.fnDone(false);
@@ -139,6 +132,13 @@ quint16 CEdgeConnector::batchIndex() { return s_nBatchIndex; }
 QString CEdgeConnector::lastErrorText() { return s_strLastErrorText; }
 
 void CEdgeConnector::setErrorResetInterval(int nMs) { m_poErrorResetTimer->start(nMs); }
+
+void CEdgeConnector::setTransferTimeout(int nMs)
+{
+    m_nTransferTimeoutMs = nMs;
+    for (const SInFlight &oOpen : qAsConst(m_hashInFlight))
+        oOpen.poTimeout->start(nMs);
+}
 
 QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
                                        const QByteArray &baContent) const
@@ -190,29 +190,44 @@ QString CEdgeConnector::topicForFile(const QString &strName, const QString &strV
     return QStringLiteral("/DSXBinary/") + strLeaf;
 }
 
-// Written out by hand in the JSON writer's indented form: a payload of tens of megabytes
-// would otherwise pass through the JSON classes as UTF-16 text several times over.
-QByteArray CEdgeConnector::makeEdgeBody(const QByteArray &baRecord, const QString &strTopic)
+namespace {
+// The envelope in the JSON writer's indented form, around the record's Base64.
+const QByteArray kEnvelopeHead = QByteArrayLiteral("{\n    \"data\": \"");
+
+QByteArray envelopeTail(const QString &strTopic)
 {
     const QByteArray baTopic = QJsonDocument(QJsonArray{strTopic}).toJson(QJsonDocument::Compact);
     const QByteArray baQuotedTopic = baTopic.mid(1, baTopic.size() - 2); // without [ and ]
-    static const QByteArray kHead = QByteArrayLiteral("{\n    \"data\": \"");
-    static const QByteArray kMiddle
-        = QByteArrayLiteral("\",\n    \"properties\": {\n        \"Topic\": ");
-    static const QByteArray kTail = QByteArrayLiteral("\n    }\n}\n");
-    const int nBase64 = (baRecord.size() + 2) / 3 * 4;
+    return QByteArrayLiteral("\",\n    \"properties\": {\n        \"Topic\": ") + baQuotedTopic
+           + QByteArrayLiteral("\n    }\n}\n");
+}
+} // namespace
+
+// Written out by hand: a payload of tens of megabytes would otherwise pass through the JSON
+// classes as UTF-16 text several times over.
+QByteArray CEdgeConnector::makeEdgeBody(const QByteArray &baRecord, const QString &strTopic)
+{
+    const QByteArray baTail = envelopeTail(strTopic);
     QByteArray baBody;
-    baBody.reserve(kHead.size() + nBase64 + kMiddle.size() + baQuotedTopic.size() + kTail.size());
-    baBody.append(kHead)
-        .append(baRecord.toBase64())
-        .append(kMiddle)
-        .append(baQuotedTopic)
-        .append(kTail);
+    baBody.reserve(kEnvelopeHead.size() + CEdgeBodyDevice::base64Size(baRecord.size())
+                   + baTail.size());
+    baBody.append(kEnvelopeHead).append(baRecord.toBase64()).append(baTail);
     return baBody;
 }
 
 bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QString strVesselId,
                                        QByteArray baData, qlonglong nSeek, FnDone fnDone)
+{
+    auto pSource = std::make_unique<QBuffer>();
+    pSource->setData(baData);
+    pSource->open(QIODevice::ReadOnly);
+    return post(strFileName, nNumFiles, strVesselId, std::move(pSource), baData.size(), nSeek,
+                std::move(fnDone));
+}
+
+bool CEdgeConnector::post(const QString &strFileName, int nNumFiles, const QString &strVesselId,
+                          std::unique_ptr<QIODevice> pSource, qint64 nBytes, qint64 nSeek,
+                          FnDone fnDone)
 {
     if (m_bHasError)
         return false;
@@ -221,18 +236,15 @@ bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QStri
             QTimer::singleShot(0, this, [fnDone] { fnDone(false); });
         return true;
     }
-    if (m_hashInFlight.size() >= kMaxInFlight) {
-        LOG4CPLUS_DEBUG(edgeLogger(), ("Not sending " + strFileName + ": "
-                                       + QString::number(kMaxInFlight) + " requests unanswered")
-                                          .toStdString());
+    if (!canSend(nBytes)) {
+        LOG4CPLUS_DEBUG(edgeLogger(),
+                        QStringLiteral("Not sending %1: %2 requests of %3 bytes unanswered")
+                            .arg(strFileName)
+                            .arg(m_hashInFlight.size())
+                            .arg(m_nBytesInFlight)
+                            .toStdString());
         return false;
     }
-    QNetworkRequest oRequest(QUrl(QStringLiteral("HTTP://%1:%2/%3")
-                                      .arg(m_oHost.toString())
-                                      .arg(m_nHostPort)
-                                      .arg(m_strCollectorPath)));
-    oRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-
     const bool bTiff = strFileName.contains(QLatin1String(".tiff"));
     QString strName = strFileName;
     if (bTiff)
@@ -251,136 +263,128 @@ bool CEdgeConnector::sendDataToNimbara(QString strFileName, int nNumFiles, QStri
         LOG4CPLUS_DEBUG(edgeLogger(), ("Sending " + strRecordName).toStdString());
     }
 
-    const QByteArray baRecord = makeDsxData(strRecordName, strVesselId, baData);
-    if (baRecord.isEmpty())
-        qWarning() << "CEdgeConnector::sendDataToNimbara(): Sending empty body";
-
+    const QByteArray baEmptyRecord = makeDsxData(strRecordName, strVesselId, QByteArray());
     QString strTopic = topicForFile(strName, strVesselId);
     if (bTiff) {
         strTopic += QStringLiteral("/p%1").arg(s_nTiffSequence);
         s_nTiffSequence = (s_nTiffSequence + 1) % kTiffSequences;
     }
+    std::unique_ptr<QIODevice> pBody = CEdgeBodyDevice::make(
+        baEmptyRecord, std::move(pSource), nBytes, kEnvelopeHead, envelopeTail(strTopic));
+    if (!pBody) {
+        qWarning() << "CEdgeConnector::sendDataToNimbara(): Sending empty body";
+        pBody = std::make_unique<QBuffer>();
+        pBody->open(QIODevice::ReadOnly);
+    }
 
-    QNetworkReply *poReply = m_poHttp->post(oRequest, makeEdgeBody(baRecord, strTopic));
-    poReply->setObjectName(strName);
-    connect(poReply, &QNetworkReply::uploadProgress, this, &CEdgeConnector::uploadProgress);
-    connect(poReply, &QNetworkReply::errorOccurred, this, &CEdgeConnector::networkError);
-    watchReply(poReply, std::move(fnDone));
-    Q_EMIT edgeFileTransfered(strName, nSeek + baData.size());
+    auto *poPost = new CEdgeHttpPost(std::move(pBody), strName, this);
+    connect(poPost, &CEdgeHttpPost::uploadProgress, this, &CEdgeConnector::uploadProgress);
+    connect(poPost, &CEdgeHttpPost::failed, this, &CEdgeConnector::networkError);
+    connect(
+        poPost, &CEdgeHttpPost::finished, this, [this, poPost] { managerFinished(poPost); },
+        Qt::QueuedConnection);
+    watchRequest(poPost, nBytes, std::move(fnDone));
+    poPost->post(m_oHost, quint16(m_nHostPort), m_strCollectorPath,
+                 QByteArrayLiteral("application/json"));
+    Q_EMIT edgeFileTransfered(strName, nSeek + nBytes);
     return true;
 }
 
-// A service that takes the request and never answers, or answers without end, must neither
-// hold the request open nor fill the memory: no progress within the timeout, or a reply
-// longer than any the service gives, aborts it as failed.
-void CEdgeConnector::watchReply(QNetworkReply *poReply, FnDone fnDone)
+bool CEdgeConnector::canSend(qint64 nBytes) const
 {
-    poReply->setReadBufferSize(kMaxReplyBytes);
-    auto *poTimeout = new QTimer(poReply);
+    if (m_bHasError || m_hashInFlight.size() >= kMaxInFlight)
+        return false;
+    // One request of any size goes alone; more only while their files stay within the bound.
+    return m_hashInFlight.isEmpty() || m_nBytesInFlight + nBytes <= kMaxBytesInFlight;
+}
+
+// A service that takes the request and never answers, or answers without end, must neither
+// hold the request open nor fill the memory: no progress within the timeout (the service
+// neither made room for more of the body nor sent anything) aborts it as failed.
+void CEdgeConnector::watchRequest(CEdgeHttpPost *poPost, qint64 nBytes, FnDone fnDone)
+{
+    auto *poTimeout = new QTimer(poPost);
     poTimeout->setSingleShot(true);
     poTimeout->setInterval(m_nTransferTimeoutMs);
-    connect(poTimeout, &QTimer::timeout, this, [this, poReply] {
-        failReply(
-            poReply,
+    connect(poTimeout, &QTimer::timeout, this, [this, poPost] {
+        failRequest(
+            poPost,
             tr("No answer from the edge service within %1 s").arg(m_nTransferTimeoutMs / 1000.0));
     });
-    const auto fnProgress = [poTimeout](qint64, qint64) { poTimeout->start(); };
-    connect(poReply, &QNetworkReply::uploadProgress, poTimeout, fnProgress);
-    connect(poReply, &QNetworkReply::downloadProgress, poTimeout, fnProgress);
-    connect(poReply, &QNetworkReply::finished, poTimeout, &QTimer::stop);
-    connect(poReply, &QNetworkReply::metaDataChanged, this,
-            [this, poReply] { onReplyHeaders(poReply); });
-    connect(poReply, &QNetworkReply::readyRead, this, [this, poReply] { onReplyData(poReply); });
-    m_hashInFlight.insert(poReply, SInFlight{std::move(fnDone), poTimeout, 0, QString()});
+    const auto fnProgress = [poTimeout] { poTimeout->start(); };
+    connect(poPost, &CEdgeHttpPost::uploadProgress, poTimeout, fnProgress);
+    connect(poPost, &CEdgeHttpPost::answerProgress, poTimeout, fnProgress);
+    connect(poPost, &CEdgeHttpPost::finished, poTimeout, &QTimer::stop);
+    m_hashInFlight.insert(poPost, SInFlight{std::move(fnDone), poTimeout, nBytes, QString()});
+    m_nBytesInFlight += nBytes;
     poTimeout->start();
 }
 
-void CEdgeConnector::onReplyHeaders(QNetworkReply *poReply)
+void CEdgeConnector::failRequest(CEdgeHttpPost *poPost, const QString &strReason)
 {
-    bool bKnown = false;
-    const qint64 nLength
-        = poReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bKnown);
-    if (bKnown && nLength > kMaxReplyBytes)
-        failReply(poReply, tr("The edge service's reply is too long (%1 bytes)").arg(nLength));
-}
-
-// The body says nothing the client uses: it is counted and dropped as it arrives.
-void CEdgeConnector::onReplyData(QNetworkReply *poReply)
-{
-    const auto it = m_hashInFlight.find(poReply);
-    if (it == m_hashInFlight.end())
-        return;
-    char aDiscard[4096];
-    qint64 nRead = 0;
-    while ((nRead = poReply->read(aDiscard, sizeof(aDiscard))) > 0)
-        it->nReplyBytes += nRead;
-    if (it->nReplyBytes > kMaxReplyBytes)
-        failReply(poReply,
-                  tr("The edge service's reply is too long (over %1 bytes)").arg(kMaxReplyBytes));
-}
-
-void CEdgeConnector::failReply(QNetworkReply *poReply, const QString &strReason)
-{
-    const auto it = m_hashInFlight.find(poReply);
-    if (it == m_hashInFlight.end() || poReply->isFinished() || !it->strFailure.isEmpty())
+    const auto it = m_hashInFlight.find(poPost);
+    if (it == m_hashInFlight.end() || poPost->isFinished() || !it->strFailure.isEmpty())
         return;
     it->strFailure = strReason;
-    LOG4CPLUS_WARN(edgeLogger(), (poReply->objectName() + ": " + strReason).toStdString());
-    poReply->abort();
+    LOG4CPLUS_WARN(edgeLogger(), (poPost->objectName() + ": " + strReason).toStdString());
+    poPost->abort(strReason);
 }
 
-// Confirmed only by a 2xx answer without a transport error; an answer the network layer
-// takes for no error (a redirect, say) is still a failure, reported as one.
-bool CEdgeConnector::isConfirmed(QNetworkReply *poReply)
+// Confirmed only by a 2xx answer to the whole body; anything else (no answer, a redirect, an
+// answer before the service took all of the body) is a failure, reported as one.
+bool CEdgeConnector::isConfirmed(CEdgeHttpPost *poPost)
 {
-    if (poReply->error() != QNetworkReply::NoError)
+    if (!poPost->errorText().isEmpty())
         return false;
-    const QVariant vStatus = poReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int nStatus = vStatus.toInt();
-    if (nStatus >= 200 && nStatus < 300)
+    const int nStatus = poPost->status();
+    const bool bWhole = poPost->bodySent() >= poPost->bodySize();
+    if (nStatus >= 200 && nStatus < 300 && bWhole)
         return true;
     m_bHasError = true;
     updateEdgeStatus(
-        false, tr("The edge service answered %1 %2")
-                   .arg(vStatus.isValid() ? QString::number(nStatus) : QStringLiteral("nothing"))
-                   .arg(poReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        false,
+        !bWhole ? tr("The edge service answered %1 before it took the whole "
+                     "file")
+                      .arg(nStatus)
+                : tr("The edge service answered %1 %2").arg(nStatus).arg(poPost->reasonPhrase()));
     return false;
 }
 
 bool CEdgeConnector::sendFileToNimbara(QString strFilePath, QString strVesselId, QByteArray,
                                        qlonglong nSeek)
 {
+    return sendFile(strFilePath, strVesselId, nSeek, FnDone());
+}
+
+bool CEdgeConnector::sendFile(const QString &strFilePath, const QString &strVesselId, qint64 nSeek,
+                              FnDone fnDone)
+{
     if (m_bHasError)
         return false;
     if (m_bKillNetworkTraffic)
         return true;
-    auto *poFile = new QFile(strFilePath, this);
-    const auto fnDone = [poFile](bool bResult) {
-        poFile->close();
-        poFile->deleteLater();
-        return bResult;
-    };
-    if (nSeek >= poFile->size())
-        return fnDone(false);
-    if (!poFile->open(QIODevice::ReadOnly) || !poFile->isReadable()) {
+    auto pFile = std::make_unique<QFile>(strFilePath);
+    if (nSeek >= pFile->size())
+        return false;
+    if (!pFile->open(QIODevice::ReadOnly) || !pFile->isReadable()) {
         qDebug() << "CEdgeConnector::sendFileToNimbara - WARNING - unable to open file"
-                 << poFile->errorString();
-        return fnDone(false);
+                 << pFile->errorString();
+        return false;
     }
-    if (nSeek != 0 && !poFile->seek(nSeek)) {
+    if (nSeek != 0 && !pFile->seek(nSeek)) {
         qDebug() << "CEdgeConnector::sendFileToNimbara - WARNING - could not seek in" << strFilePath
-                 << nSeek << poFile->errorString();
-        return fnDone(false);
+                 << nSeek << pFile->errorString();
+        return false;
     }
-    // The service takes a whole block in one request; a block past this would not fit the
-    // memory of the station, which encodes it twice over.
-    if (poFile->size() - nSeek > kMaxBlockBytes) {
+    // The service takes a whole block in one request and holds it whole.
+    const qint64 nBytes = pFile->size() - nSeek;
+    if (nBytes > kMaxBlockBytes) {
         LOG4CPLUS_WARN(edgeLogger(),
                        ("Not sending " + strFilePath + ": larger than 128 MiB").toStdString());
-        return fnDone(false);
+        return false;
     }
-    const QByteArray baData = poFile->readAll();
-    return fnDone(sendDataToNimbara(strFilePath, 0, strVesselId, baData, 0));
+    // The file is read as the service takes it, never held whole.
+    return post(strFilePath, 0, strVesselId, std::move(pFile), nBytes, 0, std::move(fnDone));
 }
 
 void CEdgeConnector::updateEdgeStatus(bool bOk, const QString &strErrorText)
@@ -397,46 +401,49 @@ void CEdgeConnector::updateEdgeStatus(bool bOk, const QString &strErrorText)
     Q_EMIT edgeConnectorStatus(strText, m_nErrorCount < 5 ? 2 : 3);
 }
 
-void CEdgeConnector::networkError(QNetworkReply::NetworkError eCode)
+void CEdgeConnector::networkError(const QString &strErrorText)
 {
-    auto *poReply = qobject_cast<QNetworkReply *>(sender());
-    if (!poReply)
+    auto *poPost = qobject_cast<CEdgeHttpPost *>(sender());
+    if (!poPost)
         return;
     m_bHasError = true;
-    // An abort of the client's own says why better than "Operation canceled".
-    const QString strFailure = m_hashInFlight.value(poReply).strFailure;
-    const QString strError = strFailure.isEmpty() ? poReply->errorString() : strFailure;
-    qDebug() << "::networkError"
-             << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(eCode) << strError;
-    updateEdgeStatus(false, strError);
+    qDebug() << "::networkError" << poPost->objectName() << strErrorText;
+    updateEdgeStatus(false, strErrorText);
 }
 
 void CEdgeConnector::uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal)
 {
-    auto *poReply = qobject_cast<QNetworkReply *>(sender());
-    if (nBytesTotal == 0 || !poReply)
+    auto *poPost = qobject_cast<CEdgeHttpPost *>(sender());
+    if (nBytesTotal == 0 || !poPost)
         return;
-    Q_EMIT edgeTransferProgress(nBytesSent, nBytesTotal, poReply->objectName());
+    Q_EMIT edgeTransferProgress(nBytesSent, nBytesTotal, poPost->objectName());
     const qint64 nPercent = qint64(nBytesSent) * 100 / qint64(nBytesTotal);
-    qDebug() << "CEdgeConnector::uploadProgress - INFO - file:" << poReply->objectName()
+    // Every percent at most once: a slow service makes many small steps.
+    if (nPercent == poPost->property(kPercentProperty).toLongLong())
+        return;
+    poPost->setProperty(kPercentProperty, nPercent);
+    qDebug() << "CEdgeConnector::uploadProgress - INFO - file:" << poPost->objectName()
              << "sent:" << nBytesSent << "of total:" << nBytesTotal << "P:" << nPercent << "%";
-    // Counted once the reply finishes without an error: a body the service took whole and
-    // then refused (500, a dropped connection) is a failure, not a success and a failure.
-    if (nPercent == 100)
-        poReply->setProperty(kUploadedProperty, true);
 }
 
-void CEdgeConnector::managerFinished(QNetworkReply *poReply)
+// A body the service took whole and then refused (500, a dropped connection) is a failure,
+// not a success and a failure: only a confirmed request lowers the error count.
+void CEdgeConnector::managerFinished(CEdgeHttpPost *poPost)
 {
-    if (!poReply)
+    const auto it = m_hashInFlight.find(poPost);
+    if (!poPost || it == m_hashInFlight.end())
         return;
-    Q_EMIT edgeUploadFinished(poReply->objectName());
-    onReplyData(poReply);
-    const bool bConfirmed = isConfirmed(poReply);
-    if (bConfirmed && poReply->property(kUploadedProperty).toBool())
+    Q_EMIT edgeUploadFinished(poPost->objectName());
+    const bool bConfirmed = isConfirmed(poPost);
+    if (bConfirmed)
         updateEdgeStatus(true, QString());
-    const SInFlight oDone = m_hashInFlight.take(poReply);
-    poReply->deleteLater();
+    const SInFlight oDone = m_hashInFlight.take(poPost);
+    m_nBytesInFlight -= oDone.nBytes;
+    poPost->deleteLater();
+    const bool bAgain = bConfirmed && std::exchange(m_bFailedSinceAnswer, false);
+    m_bFailedSinceAnswer = m_bFailedSinceAnswer || !bConfirmed;
     if (oDone.fnDone)
         oDone.fnDone(bConfirmed);
+    if (bAgain)
+        Q_EMIT serviceAnswersAgain();
 }

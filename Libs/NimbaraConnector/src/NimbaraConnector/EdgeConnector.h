@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
-#include <QNetworkReply>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
+class CEdgeHttpPost;
 class QTimer;
 
 // Client of the local edge-connector service: every file or data block goes out as one
@@ -50,11 +51,15 @@ public:
     int hostPort() const { return m_nHostPort; }
     // The period after which a reply error stops blocking sends (10 s by default).
     void setErrorResetInterval(int nMs);
-    // How long a request may go without progress before it is aborted as failed.
-    void setTransferTimeout(int nMs) { m_nTransferTimeoutMs = nMs; }
+    // How long a request may go without progress before it is aborted as failed; requests
+    // already open count it afresh from now.
+    void setTransferTimeout(int nMs);
     int requestsInFlight() const { return m_hashInFlight.size(); }
-    // True when a send now would be taken (no error window, room among the requests).
-    bool canSend() const { return !m_bHasError && m_hashInFlight.size() < kMaxInFlight; }
+    // The bytes of the files and blocks of the requests open.
+    qint64 bytesInFlight() const { return m_nBytesInFlight; }
+    // True when a send of that many bytes now would be taken: no error window, room among the
+    // requests in number and in bytes (a request of any size goes when none is open).
+    bool canSend(qint64 nBytes = 0) const;
 
     // Told once, later from the event loop, whether the service confirmed the request: true
     // only for a 2xx answer without a transport error.
@@ -69,8 +74,10 @@ public:
     // A file read whole for one request is never larger than this.
     static constexpr qint64 kMaxBlockBytes = qint64(128) * 1024 * 1024;
     static constexpr int kTransferTimeoutMs = 30000;
-    // Beyond this many unanswered requests a send is refused; the caller keeps its file.
+    // Beyond this many unanswered requests, or this many bytes of their files, a send is
+    // refused; the caller keeps its file.
     static constexpr int kMaxInFlight = 8;
+    static constexpr qint64 kMaxBytesInFlight = qint64(64) * 1024 * 1024;
     // The service answers with a few bytes at most; a longer reply is an error, never kept.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
@@ -85,6 +92,10 @@ public Q_SLOTS:
     {
         return sendDataToNimbara(strFileName, nNumFiles, strVesselId, baData, 0);
     }
+    // Posts the file from the offset to its end, read as the service takes it; fnDone as for
+    // sendDataToNimbara.
+    bool sendFile(const QString &strFilePath, const QString &strVesselId, qint64 nSeek,
+                  FnDone fnDone);
     // Posts the file from the offset to its end; the data argument is not used.
     bool sendFileToNimbara(QString strFilePath, QString strVesselId, QByteArray baData,
                            qlonglong nSeek);
@@ -100,9 +111,9 @@ public Q_SLOTS:
     void setKillNetworkTraffic(bool bKill) { m_bKillNetworkTraffic = bKill; }
     bool getKillNetworkTraffic() { return m_bKillNetworkTraffic; }
 
-    void managerFinished(QNetworkReply *poReply);
+    void managerFinished(CEdgeHttpPost *poPost);
     void uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal);
-    void networkError(QNetworkReply::NetworkError eCode);
+    void networkError(const QString &strErrorText);
     void resetHasError() { m_bHasError = false; }
 
 Q_SIGNALS:
@@ -110,32 +121,35 @@ Q_SIGNALS:
     void edgeFileTransfered(QString strFileName, qlonglong nProgress);
     void edgeUploadFinished(QString strFileName);
     void edgeConnectorStatus(QString strStatus, int nCode);
+    // A request was confirmed after one or more were not: the service answers again.
+    void serviceAnswersAgain();
 
 private:
     struct SInFlight {
         FnDone fnDone;
         QTimer *poTimeout = nullptr; // restarted on every sign of progress
-        qint64 nReplyBytes = 0;
-        QString strFailure; // why the client aborted it, when it did
+        qint64 nBytes = 0;           // of the file or block
+        QString strFailure;          // why the client aborted it, when it did
     };
     void updateEdgeStatus(bool bOk, const QString &strErrorText);
-    void watchReply(QNetworkReply *poReply, FnDone fnDone);
-    void onReplyHeaders(QNetworkReply *poReply);
-    void onReplyData(QNetworkReply *poReply);
-    void failReply(QNetworkReply *poReply, const QString &strReason);
-    bool isConfirmed(QNetworkReply *poReply);
+    bool post(const QString &strFileName, int nNumFiles, const QString &strVesselId,
+              std::unique_ptr<QIODevice> pSource, qint64 nBytes, qint64 nSeek, FnDone fnDone);
+    void watchRequest(CEdgeHttpPost *poPost, qint64 nBytes, FnDone fnDone);
+    void failRequest(CEdgeHttpPost *poPost, const QString &strReason);
+    bool isConfirmed(CEdgeHttpPost *poPost);
 
     QHostAddress m_oHost{QHostAddress::LocalHost};
     int m_nHostPort = kDefaultPort;
     QString m_strCollectorPath = QStringLiteral("api/Collector/Binary");
     QString m_strUploadPath = QStringLiteral("api/UploadWithReference");
     QString m_strEdgePath;
-    QNetworkAccessManager *m_poHttp = nullptr;
     QHash<QString, QString> m_mapAttributes{{QStringLiteral("MissionId"), QStringLiteral("111")}};
     qint16 m_nErrorCount = 0;
     bool m_bKillNetworkTraffic = false;
     bool m_bHasError = false;
     QTimer *m_poErrorResetTimer = nullptr;
     int m_nTransferTimeoutMs = kTransferTimeoutMs;
-    QHash<QNetworkReply *, SInFlight> m_hashInFlight;
+    QHash<CEdgeHttpPost *, SInFlight> m_hashInFlight;
+    qint64 m_nBytesInFlight = 0;
+    bool m_bFailedSinceAnswer = false;
 };

@@ -17,23 +17,35 @@ qint64 CEdgeFileDelivery::nowMs() const
         .count();
 }
 
+CEdgeFileDelivery::SVersion CEdgeFileDelivery::versionOf(const QFileInfo &oInfo)
+{
+    QFileInfo oFresh(oInfo);
+    oFresh.refresh();
+    if (!oFresh.exists())
+        return SVersion{};
+    return SVersion{oFresh.size(), oFresh.lastModified().toMSecsSinceEpoch()};
+}
+
 CEdgeFileDelivery::EState CEdgeFileDelivery::look(const QString &strPath, const QFileInfo &oInfo,
                                                   qint64 *pnWaitMs)
 {
     SFile &oFile = m_hashFiles[strPath];
     if (oFile.bSending)
         return EState::Sending;
+    const SVersion oNow = versionOf(oInfo);
+    if (oNow.nSize >= 0 && oNow == oFile.oConfirmed)
+        return oFile.bWriting ? EState::Held : EState::Sent;
     const qint64 nNow = nowMs();
     if (nNow < oFile.nRetryAtMs) {
         *pnWaitMs = oFile.nRetryAtMs - nNow;
         return EState::Waiting;
     }
+    if (!oFile.bWriting && oNow.nSize >= 0 && oNow == oFile.oClosed)
+        return EState::Ready;
     if (m_oTiming.nSettleMs <= 0)
         return EState::Ready;
-    const qint64 nModified = oInfo.lastModified().toMSecsSinceEpoch();
-    if (oFile.nSize != oInfo.size() || oFile.nModifiedMs != nModified) {
-        oFile.nSize = oInfo.size();
-        oFile.nModifiedMs = nModified;
+    if (!(oFile.oSeen == oNow)) {
+        oFile.oSeen = oNow;
         oFile.nLookedAtMs = nNow;
     }
     const qint64 nSettled = oFile.nLookedAtMs + m_oTiming.nSettleMs;
@@ -43,27 +55,48 @@ CEdgeFileDelivery::EState CEdgeFileDelivery::look(const QString &strPath, const 
     return EState::Waiting;
 }
 
+void CEdgeFileDelivery::written(const QString &strPath)
+{
+    SFile &oFile = m_hashFiles[strPath];
+    oFile.bWriting = true;
+    oFile.oClosed = SVersion{};
+    oFile.oSeen = SVersion{};
+}
+
+void CEdgeFileDelivery::closed(const QString &strPath, const QFileInfo &oInfo)
+{
+    SFile &oFile = m_hashFiles[strPath];
+    oFile.bWriting = false;
+    oFile.oClosed = versionOf(oInfo);
+}
+
 void CEdgeFileDelivery::sending(const QString &strPath, const QFileInfo &oInfo)
 {
     SFile &oFile = m_hashFiles[strPath];
     oFile.bSending = true;
-    oFile.nSentSize = oInfo.size();
-    oFile.nSentModifiedMs = oInfo.lastModified().toMSecsSinceEpoch();
+    oFile.oSent = versionOf(oInfo);
 }
 
 void CEdgeFileDelivery::refused(const QString &strPath) { m_hashFiles[strPath].bSending = false; }
 
-bool CEdgeFileDelivery::confirmed(const QString &strPath)
+CEdgeFileDelivery::EOutcome CEdgeFileDelivery::confirmed(const QString &strPath)
 {
     SFile &oFile = m_hashFiles[strPath];
     oFile.bSending = false;
-    const QFileInfo oInfo(strPath);
-    if (oInfo.exists()
-        && (oInfo.size() != oFile.nSentSize
-            || oInfo.lastModified().toMSecsSinceEpoch() != oFile.nSentModifiedMs))
-        return false;
+    oFile.nFailures = 0;
+    oFile.nRetryAtMs = 0;
+    const SVersion oNow = versionOf(QFileInfo(strPath));
+    if (oNow.nSize < 0) {
+        m_hashFiles.remove(strPath);
+        return EOutcome::Done;
+    }
+    if (!(oNow == oFile.oSent))
+        return EOutcome::Changed;
+    oFile.oConfirmed = oNow;
+    if (oFile.bWriting)
+        return EOutcome::Held;
     m_hashFiles.remove(strPath);
-    return true;
+    return EOutcome::Done;
 }
 
 void CEdgeFileDelivery::failed(const QString &strPath)
@@ -75,6 +108,12 @@ void CEdgeFileDelivery::failed(const QString &strPath)
     const qint64 nWait = std::min(nMax, nFirst << std::min(oFile.nFailures, 20));
     ++oFile.nFailures;
     oFile.nRetryAtMs = nowMs() + nWait;
+}
+
+void CEdgeFileDelivery::endBackOffs()
+{
+    for (SFile &oFile : m_hashFiles)
+        oFile.nRetryAtMs = 0;
 }
 
 void CEdgeFileDelivery::pruneMissing()

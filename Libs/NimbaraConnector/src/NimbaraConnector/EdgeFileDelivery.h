@@ -9,9 +9,12 @@ class QFileInfo;
 
 // The waits of sending files to the edge service; tests shorten them.
 struct SEdgeDeliveryTiming {
-    // A file goes once its size and modification time held across two looks this far apart,
-    // so that one still being written is not sent in part (0: as soon as it is seen).
-    int nSettleMs = 3000;
+    // The quiet period: a file whose writer was not seen closing it (one found at start, or
+    // one a writer keeps open) goes once its size and modification time held this long. A
+    // writer pausing between pieces must not look finished, so it is well past a few seconds
+    // (0: as soon as it is seen). A close after writing ends the wait at once.
+    int nSettleMs = kDefaultQuietMs;
+    static constexpr int kDefaultQuietMs = 10000;
     // After a failed send the file waits this long before it is offered again, twice as
     // long after each further failure, never longer than the most.
     int nRetryFirstMs = 5000;
@@ -30,6 +33,13 @@ public:
         Ready,   // may be sent now
         Sending, // a request for it is open; its outcome will tell
         Waiting, // not settled yet, or in its back-off: look again after the wait
+        Held,    // the service has it as it is now, but a writer may still hold it open
+        Sent,    // the service has it as it is now and its writer is done with it
+    };
+    enum class EOutcome {
+        Done,    // the file is as it was sent and its writer is done with it: forgotten
+        Held,    // as it was sent, but its writer may go on: wait for the writer's close
+        Changed, // changed after it was read for sending: it goes again whole
     };
 
     explicit CEdgeFileDelivery(SEdgeDeliveryTiming oTiming = SEdgeDeliveryTiming());
@@ -40,26 +50,43 @@ public:
 
     // Takes a look at the file; on Waiting, *pnWaitMs says when a further look may change it.
     EState look(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs);
+    // A writer changed the file: it may still hold it, and its quiet period starts again.
+    void written(const QString &strPath);
+    // A writer closed the file after writing it: as it is now, it is whole.
+    void closed(const QString &strPath, const QFileInfo &oInfo);
     // A request for the file was handed over, with the file as it was read.
     void sending(const QString &strPath, const QFileInfo &oInfo);
     // The send was refused at once: the file is as before it.
     void refused(const QString &strPath);
-    // The outcome of a request. On success true when the file is still as it was sent (it
-    // is then forgotten); false when it changed meanwhile and must go again.
-    bool confirmed(const QString &strPath);
+    // The service confirmed the request: the file is looked at again, and counts as sent only
+    // when its size and modification time are still those it was read with.
+    EOutcome confirmed(const QString &strPath);
     void failed(const QString &strPath);
     void forget(const QString &strPath) { m_hashFiles.remove(strPath); }
+    // The service answers again: every back-off ends now.
+    void endBackOffs();
     // Drops what is known of files that are gone and not being sent.
     void pruneMissing();
     int known() const { return m_hashFiles.size(); }
 
 private:
-    struct SFile {
+    // A version of a file: its size and modification time.
+    struct SVersion {
         qint64 nSize = -1;
         qint64 nModifiedMs = 0;
-        qint64 nLookedAtMs = 0;
-        qint64 nSentSize = -1;
-        qint64 nSentModifiedMs = 0;
+        bool operator==(const SVersion &o) const
+        {
+            return nSize == o.nSize && nModifiedMs == o.nModifiedMs;
+        }
+    };
+    static SVersion versionOf(const QFileInfo &oInfo);
+    struct SFile {
+        SVersion oSeen;         // at the last look
+        qint64 nLookedAtMs = 0; // when oSeen was first seen
+        SVersion oSent;         // as read for the request open or last confirmed
+        SVersion oClosed;       // as its writer closed it
+        SVersion oConfirmed;    // what the service has
+        bool bWriting = false;  // written since its last close
         bool bSending = false;
         int nFailures = 0;
         qint64 nRetryAtMs = 0;

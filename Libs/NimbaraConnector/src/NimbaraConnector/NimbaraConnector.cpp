@@ -4,6 +4,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDateTime>
@@ -71,11 +72,9 @@ int guiIniInt(const QString &strGroup, const QString &strKey, int nDefault)
 // The settings file as a JSON object; false when it does not open or holds no object.
 bool readSettingsObject(const QString &strPath, QJsonObject &oObject)
 {
-    QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)
-        || oFile.size() > CNimbaraConnector::nMaxSettingsBytes)
+    QByteArray baContent;
+    if (!CRegularFile::read(strPath, CNimbaraConnector::nMaxSettingsBytes, baContent))
         return false;
-    QByteArray baContent = oFile.read(CNimbaraConnector::nMaxSettingsBytes);
     const int nNul = baContent.indexOf('\0');
     if (nNul >= 0)
         baContent.truncate(nNul);
@@ -137,13 +136,9 @@ QVariant CNimbaraConnector::getJsonSetting(const QString &strSection, const QStr
 {
     if (strSection.isEmpty() || strKey.isEmpty())
         return QVariant();
-    QFile oFile(settingsPathOr(strFilePath));
-    if (!oFile.exists() || !oFile.open(QIODevice::ReadOnly | QIODevice::Text)
-        || oFile.size() > nMaxSettingsBytes)
-        return QVariant(QString());
-    // A file that grows while it is read is cut at the limit, never read without bound.
-    const QByteArray baContent = oFile.read(nMaxSettingsBytes + 1);
-    if (baContent.size() > nMaxSettingsBytes)
+    // A FIFO, a device or a link out of its folder in the file's place is never opened.
+    QByteArray baContent;
+    if (!CRegularFile::read(settingsPathOr(strFilePath), nMaxSettingsBytes, baContent))
         return QVariant(QString());
     return jsonSettingFromBytes(baContent, strSection, strKey);
 }
@@ -331,6 +326,8 @@ bool CNimbaraConnector::isReady(const QString &strPath, const QFileInfo &oInfo, 
     case CEdgeFileDelivery::EState::Ready:
         return true;
     case CEdgeFileDelivery::EState::Sending:
+    case CEdgeFileDelivery::EState::Held:
+    case CEdgeFileDelivery::EState::Sent:
         return false;
     case CEdgeFileDelivery::EState::Waiting:
         *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nWait) : nWait;
@@ -381,7 +378,7 @@ void CNimbaraConnector::transferFileDataInternal()
         const QString strPath = it.key();
         const qint64 nModified = it->nModified;
         const bool bMark = it->bMark;
-        if (!sendTracked(strPath, QFileInfo(strPath), it->baData,
+        if (!sendTracked(strPath, QFileInfo(strPath), &it->baData,
                          [this, strPath, nModified, bMark](bool bConfirmed) {
                              onCollectedDone(strPath, nModified, bMark, bConfirmed);
                          })) {
@@ -404,7 +401,7 @@ void CNimbaraConnector::onCollectedDone(const QString &strPath, qint64 nModified
         LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
         return;
     }
-    if (m_oDelivery.confirmed(strPath) && bMark)
+    if (m_oDelivery.confirmed(strPath) != CEdgeFileDelivery::EOutcome::Changed && bMark)
         m_hashLastCollected.insert(strPath, nModified);
 }
 
@@ -436,24 +433,109 @@ QList<FileEntry> CNimbaraConnector::newOrChangedFiles(const QList<FileEntry> &ls
     return lstNew;
 }
 
+namespace {
+// Which files of a watched folder go: archives of point data, ship tracks or sound-velocity
+// profiles, by the folder's name.
+QString watchFilter(const QString &strFolder)
+{
+    if (strFolder.contains(QLatin1String("XYZ"), Qt::CaseInsensitive))
+        return QStringLiteral("*.7z");
+    if (strFolder.endsWith(QLatin1String("tracks"), Qt::CaseInsensitive))
+        return QStringLiteral("*.shipstrack");
+    return QStringLiteral("*.asvp");
+}
+
+bool isSentName(const QString &strPath) { return strPath.contains(QLatin1String("_sent.7z")); }
+} // namespace
+
 void CNimbaraConnector::pathChanged(QString strPath)
 {
-    QString strFilter = QStringLiteral("*.asvp");
-    if (strPath.contains(QLatin1String("XYZ"), Qt::CaseInsensitive))
-        strFilter = QStringLiteral("*.7z");
-    else if (strPath.endsWith(QLatin1String("tracks"), Qt::CaseInsensitive))
-        strFilter = QStringLiteral("*.shipstrack");
-
-    const QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, strFilter);
+    m_setWatched.insert(strPath);
+    const QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, watchFilter(strPath));
     const QList<FileEntry> lstNew = newOrChangedFiles(folderListings().value(strPath), lstCurrent);
     folderListings().insert(strPath, lstCurrent);
     for (const FileEntry &oEntry : lstNew) {
-        if (oEntry.path.contains(QLatin1String("_sent.7z")))
+        if (isSentName(oEntry.path))
             continue;
         LOG4CPLUS_DEBUG(logger(), ("New file: " + oEntry.path).toStdString());
         m_mapWaiting[strPath].insert(oEntry.path);
     }
     offerWaiting();
+}
+
+void CNimbaraConnector::setWatchedFolders(const QStringList &lstFolders)
+{
+    m_setWatched.clear();
+    for (const QString &strFolder : lstFolders)
+        m_setWatched.insert(QDir(strFolder).absolutePath());
+    offerAllWatched();
+}
+
+// Files left unsent when the station last closed, or while the service was away, go without
+// waiting for the folder to change again.
+void CNimbaraConnector::offerAllWatched()
+{
+    for (const QString &strFolder : qAsConst(m_setWatched)) {
+        const QList<FileEntry> lstCurrent = listDirectoryFiles(strFolder, watchFilter(strFolder));
+        folderListings().insert(strFolder, lstCurrent);
+        for (const FileEntry &oEntry : lstCurrent) {
+            const QFileInfo oInfo(oEntry.path);
+            // A file that keeps its name once sent (all but archives) is not sent again
+            // unchanged.
+            if (!isSentName(oEntry.path) && oInfo.isFile()
+                && m_hashWatchedSent.value(oEntry.path)
+                       != qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()))
+                m_mapWaiting[strFolder].insert(oEntry.path);
+        }
+    }
+    offerWaiting();
+}
+
+QString CNimbaraConnector::watchedFolderOf(const QString &strPath) const
+{
+    const QFileInfo oInfo(strPath);
+    const QString strFolder = oInfo.absolutePath();
+    if (!m_setWatched.contains(strFolder) || isSentName(strPath)
+        || !QDir::match(watchFilter(strFolder), oInfo.fileName()))
+        return QString();
+    return strFolder;
+}
+
+// A writer that never closes its file: the file goes once it has been quiet.
+void CNimbaraConnector::fileWritten(const QString &strPath)
+{
+    const QString strFolder = watchedFolderOf(strPath);
+    if (strFolder.isEmpty())
+        return;
+    m_oDelivery.written(strPath);
+    m_mapWaiting[strFolder].insert(strPath);
+    recheckAfter(std::max(0, m_oDelivery.timing().nSettleMs));
+}
+
+void CNimbaraConnector::fileClosed(const QString &strPath)
+{
+    const QString strFolder = watchedFolderOf(strPath);
+    if (strFolder.isEmpty())
+        return;
+    m_oDelivery.closed(strPath, QFileInfo(strPath));
+    m_mapWaiting[strFolder].insert(strPath);
+    offerWaiting();
+}
+
+void CNimbaraConnector::serviceAnswersAgain()
+{
+    m_oDelivery.endBackOffs();
+    offerAllWatched();
+    if (m_bCollectAgain)
+        recheckAfter(0);
+}
+
+int CNimbaraConnector::waitingCount() const
+{
+    int nCount = 0;
+    for (const QSet<QString> &setFiles : m_mapWaiting)
+        nCount += setFiles.size();
+    return nCount;
 }
 
 // A file of a watched folder stays waiting until the service confirmed it; the re-check
@@ -488,23 +570,38 @@ void CNimbaraConnector::offerWaitingFile(const QString &strFolder, const QString
         m_oDelivery.pruneMissing();
         return;
     }
-    if (!isReady(strPath, oInfo, pnWaitMs))
+    qint64 nWait = 0;
+    switch (m_oDelivery.look(strPath, oInfo, &nWait)) {
+    case CEdgeFileDelivery::EState::Ready:
+        break;
+    case CEdgeFileDelivery::EState::Sent:
+        m_oDelivery.forget(strPath);
+        finishWatched(strFolder, strPath);
         return;
+    case CEdgeFileDelivery::EState::Waiting:
+        *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nWait) : nWait;
+        return;
+    case CEdgeFileDelivery::EState::Sending:
+    case CEdgeFileDelivery::EState::Held: // its writer's close brings it back
+        return;
+    }
     const qint64 nRetryMs = m_oDelivery.timing().nRetryFirstMs;
     const auto fnLater = [pnWaitMs, nRetryMs] {
         *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nRetryMs) : nRetryMs;
     };
-    if (!m_poEdge->canSend()) {
-        fnLater();
-        return;
-    }
-    QByteArray baData;
-    if (!readBounded(strPath, baData)) {
+    if (oInfo.size() > kMaxFileBytes) {
+        LOG4CPLUS_WARN(logger(),
+                       ("Not sending " + strPath + ": larger than 128 MiB").toStdString());
         setFiles.remove(strPath);
         m_oDelivery.forget(strPath);
         return;
     }
-    if (!sendTracked(strPath, oInfo, baData, [this, strFolder, strPath](bool bConfirmed) {
+    if (!m_poEdge->canSend(oInfo.size())) {
+        fnLater();
+        return;
+    }
+    // Read as the service takes it: an archive is never held whole.
+    if (!sendTracked(strPath, oInfo, nullptr, [this, strFolder, strPath](bool bConfirmed) {
             onWatchedDone(strFolder, strPath, bConfirmed);
         }))
         fnLater();
@@ -520,26 +617,37 @@ void CNimbaraConnector::onWatchedDone(const QString &strFolder, const QString &s
         LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
         return;
     }
-    // Changed while it was on its way: the new content goes once it settles.
-    if (!m_oDelivery.confirmed(strPath))
-        return;
+    // Changed while it was on its way: the new content goes whole once its writer is done.
+    // Still open for writing: it is renamed only after its writer closed it unchanged.
+    if (m_oDelivery.confirmed(strPath) == CEdgeFileDelivery::EOutcome::Done)
+        finishWatched(strFolder, strPath);
+}
+
+void CNimbaraConnector::finishWatched(const QString &strFolder, const QString &strPath)
+{
     const auto it = m_mapWaiting.find(strFolder);
     if (it != m_mapWaiting.end())
         it->remove(strPath);
-    if (QFileInfo(strPath).suffix() == QLatin1String("7z"))
+    const QFileInfo oInfo(strPath);
+    if (oInfo.suffix() == QLatin1String("7z") && oInfo.exists())
         renameSent7z(strPath);
+    else if (oInfo.exists())
+        m_hashWatchedSent.insert(strPath,
+                                 qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()));
 }
 
 bool CNimbaraConnector::sendTracked(const QString &strPath, const QFileInfo &oInfo,
-                                    const QByteArray &baData, std::function<void(bool)> fnDone)
+                                    const QByteArray *pbaData, std::function<void(bool)> fnDone)
 {
     m_oDelivery.sending(strPath, oInfo);
     const QPointer<CNimbaraConnector> poGuard(this);
-    const bool bTaken = m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), baData, 0,
-                                                    [poGuard, fnDone](bool bConfirmed) {
-                                                        if (poGuard)
-                                                            fnDone(bConfirmed);
-                                                    });
+    const auto fnGuarded = [poGuard, fnDone](bool bConfirmed) {
+        if (poGuard)
+            fnDone(bConfirmed);
+    };
+    const bool bTaken
+        = pbaData ? m_poEdge->sendDataToNimbara(strPath, 0, currentVessel(), *pbaData, 0, fnGuarded)
+                  : m_poEdge->sendFile(strPath, currentVessel(), 0, fnGuarded);
     if (!bTaken)
         m_oDelivery.refused(strPath);
     return bTaken;

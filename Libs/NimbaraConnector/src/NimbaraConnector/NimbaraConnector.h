@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -62,6 +63,7 @@ public:
     {
         m_oDelivery.setTiming(std::move(oTiming));
     }
+    const SEdgeDeliveryTiming &deliveryTiming() const { return m_oDelivery.timing(); }
     // The modification time (s since 1970) of the version of a file the service confirmed.
     qint64 lastCollected(const QString &strPath) const
     {
@@ -90,6 +92,14 @@ public:
 
     // Files of watched folders not yet confirmed by the service, by folder.
     QMap<QString, QSet<QString>> waitingFiles() const { return m_mapWaiting; }
+    int waitingCount() const;
+    // The folders whose files go; each is listed now and every file not yet sent is offered.
+    void setWatchedFolders(const QStringList &lstFolders);
+    // A writer changed a file, or closed it after writing (CFolderWriteWatcher).
+    void fileWritten(const QString &strPath);
+    void fileClosed(const QString &strPath);
+    // The service confirmed a request after failures: whatever waits goes now.
+    void serviceAnswersAgain();
 
     // Sends the file whole under the current vessel; a file that does not open is skipped.
     void transferFile(const QString &strPath);
@@ -130,11 +140,16 @@ private:
     void addParentFiles(QMap<QString, SCollected> &mapFiles, qint64 *pnWaitMs);
     bool isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs);
     bool sendWhole(const QString &strPath, const QByteArray &baData);
-    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray &baData,
+    // Sends the bytes given, or (null) the file as the service takes it.
+    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray *pbaData,
                      std::function<void(bool)> fnDone);
     void offerWaiting();
     void offerWaitingFile(const QString &strFolder, const QString &strPath, qint64 *pnWaitMs);
     void onWatchedDone(const QString &strFolder, const QString &strPath, bool bConfirmed);
+    void finishWatched(const QString &strFolder, const QString &strPath);
+    void offerAllWatched();
+    // The watched folder the file is one of the sent files of; empty when none.
+    QString watchedFolderOf(const QString &strPath) const;
     void onCollectedDone(const QString &strPath, qint64 nModified, bool bMark, bool bConfirmed);
     void recheckAfter(qint64 nWaitMs);
     void recheck();
@@ -151,6 +166,10 @@ private:
     QMap<QString, QByteArray> m_mapBatch;
     CEdgeFileDelivery m_oDelivery;
     QMap<QString, QSet<QString>> m_mapWaiting;
+    QSet<QString> m_setWatched;
+    // Watched files the service has that keep their names: size and modification time (ms)
+    // as confirmed.
+    QHash<QString, QPair<qint64, qint64>> m_hashWatchedSent;
     QTimer m_oRecheck; // looks again at files that were not settled or wait out a back-off
     bool m_bCollectAgain = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -26,11 +27,17 @@ QJsonObject SEdgeRequest::toJson() const
                       {QStringLiteral("target"), strTarget},
                       {QStringLiteral("headers"), oHeaders},
                       {QStringLiteral("bodySize"), baBody.size()},
+                      {QStringLiteral("answer"), strAnswer},
                       {QStringLiteral("body"), QString::fromUtf8(baBody.left(kBodyShown))}};
     if (bEnvelope) {
         QJsonObject oShown = oRecord;
-        oShown.insert(QStringLiteral("Data"), QString::fromLatin1(payload().left(kBodyShown)));
-        oShown.insert(QStringLiteral("DataSize"), payload().size());
+        const QByteArray baPayload = payload();
+        oShown.insert(QStringLiteral("Data"),
+                      oRecord.value(QStringLiteral("Data")).toString().left(kBodyShown));
+        oShown.insert(QStringLiteral("DataSize"), baPayload.size());
+        oShown.insert(QStringLiteral("DataSha256"),
+                      QString::fromLatin1(
+                          QCryptographicHash::hash(baPayload, QCryptographicHash::Sha256).toHex()));
         oJson.insert(
             QStringLiteral("envelope"),
             QJsonObject{{QStringLiteral("Topic"), strTopic},
@@ -38,6 +45,27 @@ QJsonObject SEdgeRequest::toJson() const
                         {QStringLiteral("record"), oShown}});
     }
     return oJson;
+}
+
+QString SEdgeScriptStep::answerText() const
+{
+    switch (eAction) {
+    case EAction::Status:
+        return QString::number(nValue);
+    case EAction::Close:
+        return QStringLiteral("close");
+    case EAction::Silence:
+        return QStringLiteral("200 after %1 ms").arg(nValue);
+    case EAction::Hang:
+        return QStringLiteral("hang");
+    case EAction::Huge:
+        return QStringLiteral("200 with %1 bytes").arg(nValue);
+    case EAction::Slow:
+        return QStringLiteral("200 read at %1 bytes/s").arg(nValue);
+    case EAction::Chunked:
+        return QStringLiteral("200 chunked without end");
+    }
+    return QString();
 }
 
 bool decodeEdgeEnvelope(const QByteArray &baBody, SEdgeRequest &oRequest)
@@ -99,6 +127,13 @@ bool CEdgeServiceStandIn::addScript(const QString &strScript)
         } else if (strVerb == QLatin1String("huge") && lstWords.size() >= 2) {
             oStep.eAction = SEdgeScriptStep::EAction::Huge;
             oStep.nValue = lstWords.at(1).toLongLong(&bOk);
+        } else if (strVerb == QLatin1String("slow") && lstWords.size() >= 2) {
+            oStep.eAction = SEdgeScriptStep::EAction::Slow;
+            oStep.nValue = lstWords.at(1).toLongLong(&bOk);
+            bOk = bOk && oStep.nValue > 0;
+        } else if (strVerb == QLatin1String("chunked")) {
+            oStep.eAction = SEdgeScriptStep::EAction::Chunked;
+            nCountAt = 1;
         } else if (strVerb == QLatin1String("close") || strVerb == QLatin1String("hang")) {
             oStep.eAction = strVerb == QLatin1String("close") ? SEdgeScriptStep::EAction::Close
                                                               : SEdgeScriptStep::EAction::Hang;
@@ -172,24 +207,71 @@ bool CEdgeServiceStandIn::readHeader(SConnection &oConn)
 void CEdgeServiceStandIn::onReadyRead(QTcpSocket *poSocket)
 {
     auto it = m_mapConnections.find(poSocket);
-    if (it == m_mapConnections.end())
+    if (it == m_mapConnections.end() || it->poSlow)
         return;
     it->baBuffer.append(poSocket->readAll());
+    takeRequests(poSocket);
+}
+
+// Takes every whole request the buffer holds; false once the connection is gone or slow.
+bool CEdgeServiceStandIn::takeRequests(QTcpSocket *poSocket)
+{
     while (true) {
+        auto it = m_mapConnections.find(poSocket);
+        if (it == m_mapConnections.end())
+            return false;
         if (it->nBodyLength < 0) {
             if (!readHeader(*it)) {
                 poSocket->abort();
-                return;
+                return false;
             }
             if (it->nBodyLength < 0)
-                return;
+                return true;
+            it->oStep = takeStep();
+            if (it->oStep.eAction == SEdgeScriptStep::EAction::Slow && !it->poSlow) {
+                startSlow(poSocket, *it);
+                return false;
+            }
         }
         if (it->baBuffer.size() < it->nBodyLength)
-            return;
+            return true;
         finishRequest(poSocket, *it);
         if (poSocket->state() != QAbstractSocket::ConnectedState)
-            return;
+            return false;
     }
+}
+
+// The socket takes no more than a tick's worth from the system, so the client's writes back
+// up as they would against a service that reads slowly.
+void CEdgeServiceStandIn::startSlow(QTcpSocket *poSocket, SConnection &oConn)
+{
+    constexpr int kTickMs = 50;
+    const qint64 nPerTick = std::max<qint64>(1, oConn.oStep.nValue * kTickMs / 1000);
+    poSocket->setReadBufferSize(nPerTick);
+    poSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                              int(std::clamp<qint64>(nPerTick, 4096, 64 * 1024)));
+    oConn.poSlow = new QTimer(poSocket);
+    oConn.poSlow->setInterval(kTickMs);
+    connect(oConn.poSlow, &QTimer::timeout, this, [this, poSocket] { readSlow(poSocket); });
+    oConn.poSlow->start();
+}
+
+void CEdgeServiceStandIn::readSlow(QTcpSocket *poSocket)
+{
+    auto it = m_mapConnections.find(poSocket);
+    if (it == m_mapConnections.end())
+        return;
+    const qint64 nPerTick = std::max<qint64>(1, it->oStep.nValue * 50 / 1000);
+    const qint64 nWant = std::min(nPerTick, it->nBodyLength - it->baBuffer.size());
+    if (nWant > 0)
+        it->baBuffer.append(poSocket->read(nWant));
+    if (it->baBuffer.size() < it->nBodyLength)
+        return;
+    it->poSlow->stop();
+    it->poSlow->deleteLater();
+    it->poSlow = nullptr;
+    poSocket->setReadBufferSize(0);
+    finishRequest(poSocket, *it);
 }
 
 void CEdgeServiceStandIn::finishRequest(QTcpSocket *poSocket, SConnection &oConn)
@@ -198,11 +280,14 @@ void CEdgeServiceStandIn::finishRequest(QTcpSocket *poSocket, SConnection &oConn
     oRequest.baBody = oConn.baBuffer.left(int(oConn.nBodyLength));
     oConn.baBuffer.remove(0, int(oConn.nBodyLength));
     oConn.nBodyLength = -1;
+    oRequest.strAnswer = oConn.oStep.answerText();
+    // Answered before the body is taken apart, as a service that queues what it got: a body
+    // of megabytes takes a while to decode. The connection may be gone after the answer.
+    answer(poSocket, oConn, oConn.oStep);
     decodeEdgeEnvelope(oRequest.baBody, oRequest);
     if (m_bKeepRequests)
         m_lstRequests.append(oRequest);
     Q_EMIT requestReceived(oRequest);
-    answer(poSocket, oConn, takeStep());
 }
 
 void CEdgeServiceStandIn::answer(QTcpSocket *poSocket, SConnection &oConn,
@@ -216,10 +301,14 @@ void CEdgeServiceStandIn::answer(QTcpSocket *poSocket, SConnection &oConn,
     if (oStep.eAction == EAction::Hang)
         return;
     const bool bHuge = oStep.eAction == EAction::Huge;
+    const bool bChunked = oStep.eAction == EAction::Chunked;
     const int nStatus = oStep.eAction == EAction::Status ? int(oStep.nValue) : 200;
-    const QByteArray baAnswer = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(nStatus)
-                                + (nStatus == 200 ? " OK" : " Scripted") + "\r\nContent-Length: "
-                                + QByteArray::number(bHuge ? oStep.nValue : 0) + "\r\n\r\n";
+    const QByteArray baAnswer
+        = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(nStatus)
+          + (nStatus == 200 ? " OK" : " Scripted")
+          + (bChunked ? QByteArrayLiteral("\r\nTransfer-Encoding: chunked")
+                      : "\r\nContent-Length: " + QByteArray::number(bHuge ? oStep.nValue : 0))
+          + "\r\n\r\n";
     if (oStep.eAction == EAction::Silence) {
         QPointer<QTcpSocket> poGuard(poSocket);
         QTimer::singleShot(int(oStep.nValue), this, [poGuard, baAnswer] {
@@ -228,9 +317,10 @@ void CEdgeServiceStandIn::answer(QTcpSocket *poSocket, SConnection &oConn,
         });
         return;
     }
-    oConn.nHugeLeft = bHuge ? oStep.nValue : 0;
+    oConn.nHugeLeft = bHuge ? oStep.nValue : bChunked ? -1 : 0;
     poSocket->write(baAnswer);
     writeHuge(poSocket);
+    poSocket->flush();
 }
 
 // A few chunks ahead of the client at most: the body is never held whole.
@@ -241,6 +331,11 @@ void CEdgeServiceStandIn::writeHuge(QTcpSocket *poSocket)
     if (it == m_mapConnections.end())
         return;
     static const QByteArray kZeros(int(kChunk), '\0');
+    static const QByteArray kEndlessChunk
+        = QByteArray::number(kChunk, 16) + "\r\n" + kZeros + "\r\n";
+    while (it->nHugeLeft < 0 && poSocket->bytesToWrite() < 4 * kChunk
+           && poSocket->state() == QAbstractSocket::ConnectedState)
+        poSocket->write(kEndlessChunk);
     while (it->nHugeLeft > 0 && poSocket->bytesToWrite() < 4 * kChunk
            && poSocket->state() == QAbstractSocket::ConnectedState) {
         const qint64 n = std::min(kChunk, it->nHugeLeft);

@@ -10,6 +10,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // One request as the stand-in received it, with its envelope taken apart.
 struct SEdgeRequest {
@@ -21,26 +22,32 @@ struct SEdgeRequest {
     QStringList lstBodyMembers; // the names of the body's members
     QString strTopic;
     QJsonObject oRecord; // the record's text members; "Data" holds the payload's Base64
+    QString strAnswer;   // what the stand-in did with it: "200", "500", "hang", "close", ...
 
     QByteArray payload() const;
-    // One JSON object: method, target, headers, body (cut at 64 KiB), envelope.
+    // One JSON object: method, target, headers, body (cut at 64 KiB), answer, envelope (the
+    // record's members, its data as the Base64 text that came, cut at 64 KiB, with the payload's
+    // size and SHA-256, so that what arrived can be compared with what was sent).
     QJsonObject toJson() const;
 };
 
 // What the stand-in does with the next requests.
 struct SEdgeScriptStep {
     // Hang: the request is read and never answered. Huge: 200 with a body of nValue bytes,
-    // written as the client takes it.
-    enum class EAction { Status, Close, Silence, Hang, Huge };
+    // written as the client takes it. Slow: the request is read at nValue bytes a second,
+    // then answered 200. Chunked: 200 with a chunked body that never ends.
+    enum class EAction { Status, Close, Silence, Hang, Huge, Slow, Chunked };
     EAction eAction = EAction::Status;
-    qint64 nValue = 200; // the status, the silence in ms, or the huge body's length
+    qint64 nValue = 200; // the status, the silence in ms, the huge body's length or the rate
     int nCount = 1;      // how many requests it applies to
+    // How the request was answered, in the words of the script.
+    QString answerText() const;
 };
 
 // The local edge-connector service as the station's tests and demos need it: HTTP/1.1 on
 // the loopback address, every request recorded and answered 200 unless the script says
-// otherwise ("status 500 3", "close 2", "silence 300 1", "hang 2", "huge 40000000000 1", one
-// step a line).
+// otherwise ("status 500 3", "close 2", "silence 300 1", "hang 2", "huge 40000000000 1",
+// "slow 16000 1", "chunked 1", one step a line). A step is taken as a request's head arrives.
 class CEdgeServiceStandIn : public QObject
 {
     Q_OBJECT
@@ -75,7 +82,9 @@ private:
         QByteArray baBuffer;
         qint64 nBodyLength = -1; // -1 while the header is read
         SEdgeRequest oRequest;
-        qint64 nHugeLeft = 0; // bytes of a huge body still to write
+        SEdgeScriptStep oStep;
+        qint64 nHugeLeft = 0;     // bytes of a huge body still to write; -1: chunks without end
+        QTimer *poSlow = nullptr; // reads a slow request's body a tick at a time
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *poSocket);
@@ -83,6 +92,9 @@ private:
     void finishRequest(QTcpSocket *poSocket, SConnection &oConn);
     void answer(QTcpSocket *poSocket, SConnection &oConn, const SEdgeScriptStep &oStep);
     void writeHuge(QTcpSocket *poSocket);
+    void startSlow(QTcpSocket *poSocket, SConnection &oConn);
+    void readSlow(QTcpSocket *poSocket);
+    bool takeRequests(QTcpSocket *poSocket);
     SEdgeScriptStep takeStep();
 
     QTcpServer *m_poServer = nullptr;

@@ -1,0 +1,235 @@
+#include "NimbaraConnector/EdgeHttpPost.h"
+
+#include "NimbaraConnector/EdgeConnector.h"
+
+#include <QIODevice>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+constexpr qint64 kWriteChunk = 16 * 1024;
+constexpr qint64 kMaxAnswerBytes = CEdgeConnector::kMaxReplyBytes;
+} // namespace
+
+CEdgeHttpPost::CEdgeHttpPost(std::unique_ptr<QIODevice> pBody, const QString &strName,
+                             QObject *poParent)
+    : QObject(poParent), m_pBody(std::move(pBody)), m_poSocket(new QTcpSocket(this))
+{
+    setObjectName(strName);
+    m_nBodySize = m_pBody ? m_pBody->size() : 0;
+    // The answer is read as it comes; the socket never holds more than this of it.
+    m_poSocket->setReadBufferSize(kMaxAnswerBytes);
+    connect(m_poSocket, &QTcpSocket::connected, this, &CEdgeHttpPost::onConnected);
+    connect(m_poSocket, &QTcpSocket::bytesWritten, this, &CEdgeHttpPost::onBytesWritten);
+    connect(m_poSocket, &QTcpSocket::readyRead, this, &CEdgeHttpPost::onReadyRead);
+    connect(m_poSocket, &QTcpSocket::errorOccurred, this, &CEdgeHttpPost::onSocketError);
+}
+
+CEdgeHttpPost::~CEdgeHttpPost() = default;
+
+void CEdgeHttpPost::post(const QHostAddress &oHost, quint16 nPort, const QString &strPath,
+                         const QByteArray &baContentType)
+{
+    m_baRequestHead = "POST /" + strPath.toUtf8() + " HTTP/1.1\r\nHost: "
+                      + oHost.toString().toLatin1() + ':' + QByteArray::number(nPort)
+                      + "\r\nContent-Type: " + baContentType + "\r\nContent-Length: "
+                      + QByteArray::number(m_nBodySize) + "\r\nConnection: close\r\n\r\n";
+    m_nHeadLeft = m_baRequestHead.size();
+    m_poSocket->connectToHost(oHost, nPort);
+}
+
+void CEdgeHttpPost::abort(const QString &strReason) { finish(strReason); }
+
+void CEdgeHttpPost::onConnected()
+{
+    // A small send buffer: the bytes written out are the bytes the service made room for.
+    m_poSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    m_poSocket->write(m_baRequestHead);
+    writeBody();
+}
+
+void CEdgeHttpPost::onBytesWritten(qint64 nBytes)
+{
+    const qint64 nHead = std::min(nBytes, m_nHeadLeft);
+    m_nHeadLeft -= nHead;
+    if (nBytes > nHead) {
+        m_nBodySent += nBytes - nHead;
+        Q_EMIT uploadProgress(m_nBodySent, m_nBodySize);
+    }
+    writeBody();
+}
+
+// Only a chunk ahead of the connection: the rest of the body stays in its file.
+void CEdgeHttpPost::writeBody()
+{
+    if (m_bFinished || !m_pBody)
+        return;
+    while (m_nBodyRead < m_nBodySize && m_poSocket->bytesToWrite() < kWriteChunk) {
+        QByteArray baChunk(int(std::min(kWriteChunk, m_nBodySize - m_nBodyRead)),
+                           Qt::Uninitialized);
+        const qint64 nRead = m_pBody->read(baChunk.data(), baChunk.size());
+        if (nRead <= 0) {
+            finish(m_pBody->errorString().isEmpty() ? tr("The request's body could not be read")
+                                                    : m_pBody->errorString());
+            return;
+        }
+        m_nBodyRead += nRead;
+        m_poSocket->write(baChunk.constData(), nRead);
+    }
+}
+
+void CEdgeHttpPost::onReadyRead()
+{
+    if (m_bFinished)
+        return;
+    const QByteArray baData = m_poSocket->readAll();
+    m_nAnswerBytes += baData.size();
+    Q_EMIT answerProgress(baData.size());
+    m_baIn.append(baData);
+    if (!m_bHeadDone) {
+        if (!readHead()) {
+            if (!m_bFinished && m_baIn.size() > kMaxAnswerBytes)
+                finish(tr("The edge service's answer has no end to its head"));
+            return;
+        }
+        m_nHeadBytes = m_nAnswerBytes - m_baIn.size();
+    }
+    // However it is framed, the answer's body is never longer than this.
+    if (m_nAnswerBytes - m_nHeadBytes > kMaxAnswerBytes) {
+        finish(tr("The edge service's reply is too long (over %1 bytes)").arg(kMaxAnswerBytes));
+        return;
+    }
+    if (readBody())
+        finish(QString());
+}
+
+// False while the head is incomplete or when the request ended over it.
+bool CEdgeHttpPost::readHead()
+{
+    const int nEnd = m_baIn.indexOf("\r\n\r\n");
+    if (nEnd < 0)
+        return false;
+    const QList<QByteArray> lstLines = m_baIn.left(nEnd).split('\n');
+    m_baIn.remove(0, nEnd + 4);
+    const QList<QByteArray> lstStatus = lstLines.first().trimmed().split(' ');
+    bool bOk = false;
+    const int nStatus = lstStatus.size() >= 2 && lstStatus.first().startsWith("HTTP/")
+                            ? lstStatus.at(1).toInt(&bOk)
+                            : 0;
+    if (!bOk) {
+        finish(tr("The edge service's answer is not HTTP"));
+        return false;
+    }
+    if (nStatus >= 100 && nStatus < 200) {
+        // An interim answer; the real one follows.
+        return m_baIn.isEmpty() ? false : readHead();
+    }
+    m_nStatus = nStatus;
+    m_strReason = QString::fromLatin1(lstLines.first().trimmed().split(' ').mid(2).join(' '));
+    for (int i = 1; i < lstLines.size(); ++i) {
+        const QByteArray &baLine = lstLines.at(i);
+        const int nColon = baLine.indexOf(':');
+        if (nColon <= 0)
+            continue;
+        const QByteArray baName = baLine.left(nColon).trimmed().toLower();
+        const QByteArray baValue = baLine.mid(nColon + 1).trimmed();
+        if (baName == "content-length") {
+            m_nContentLeft = baValue.toLongLong(&bOk);
+            if (!bOk || m_nContentLeft < 0) {
+                finish(tr("The edge service's answer is not HTTP"));
+                return false;
+            }
+            if (m_nContentLeft > kMaxAnswerBytes) {
+                finish(tr("The edge service's reply is too long (%1 bytes)").arg(m_nContentLeft));
+                return false;
+            }
+        } else if (baName == "transfer-encoding" && baValue.toLower().contains("chunked")) {
+            m_bChunked = true;
+        }
+    }
+    if (m_nStatus == 204 || m_nStatus == 304)
+        m_nContentLeft = 0;
+    m_bHeadDone = true;
+    return true;
+}
+
+// True once the answer is whole; its bytes are dropped as they come.
+bool CEdgeHttpPost::readBody()
+{
+    if (!m_bChunked) {
+        if (m_nContentLeft < 0) {
+            m_baIn.clear();
+            return false;
+        }
+        const qint64 nTaken = std::min<qint64>(m_nContentLeft, m_baIn.size());
+        m_nContentLeft -= nTaken;
+        m_baIn.remove(0, int(nTaken));
+        return m_nContentLeft == 0;
+    }
+    while (true) {
+        if (m_nChunkLeft > 0) {
+            const qint64 nTaken = std::min<qint64>(m_nChunkLeft, m_baIn.size());
+            m_nChunkLeft -= nTaken;
+            m_baIn.remove(0, int(nTaken));
+            if (m_nChunkLeft > 0)
+                return false;
+            m_nChunkLeft = -2; // the line end after the chunk's data
+        }
+        const int nLineEnd = m_baIn.indexOf("\r\n");
+        if (nLineEnd < 0)
+            return false;
+        const QByteArray baLine = m_baIn.left(nLineEnd).trimmed();
+        m_baIn.remove(0, nLineEnd + 2);
+        if (m_bTrailer) {
+            if (baLine.isEmpty())
+                return true;
+            continue;
+        }
+        if (m_nChunkLeft == -2) {
+            m_nChunkLeft = -1;
+            continue;
+        }
+        bool bOk = false;
+        const qint64 nChunk = baLine.split(';').first().toLongLong(&bOk, 16);
+        if (!bOk || nChunk < 0) {
+            finish(tr("The edge service's answer is not HTTP"));
+            return false;
+        }
+        if (nChunk == 0)
+            m_bTrailer = true;
+        else
+            m_nChunkLeft = nChunk;
+    }
+}
+
+void CEdgeHttpPost::onSocketError()
+{
+    if (m_bFinished)
+        return;
+    // A service that answers and closes, with the length unsaid, ends its answer so.
+    if (m_poSocket->error() == QAbstractSocket::RemoteHostClosedError && m_bHeadDone && !m_bChunked
+        && m_nContentLeft < 0) {
+        finish(QString());
+        return;
+    }
+    if (m_poSocket->error() == QAbstractSocket::RemoteHostClosedError)
+        finish(m_bHeadDone ? tr("The edge service closed the connection within its answer")
+                           : tr("The edge service closed the connection without an answer"));
+    else
+        finish(m_poSocket->errorString());
+}
+
+void CEdgeHttpPost::finish(const QString &strError)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    m_strError = strError;
+    m_poSocket->disconnect(this);
+    m_poSocket->abort();
+    m_pBody.reset();
+    if (!strError.isEmpty())
+        Q_EMIT failed(strError);
+    Q_EMIT finished();
+}
