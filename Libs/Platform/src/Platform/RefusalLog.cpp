@@ -10,9 +10,10 @@ int CRefusalLog::note(const QString &strSource, const QString &strReason, qint64
     QString strKey = strSource + QLatin1Char('\n') + strReason;
     if (!m_hashEntries.contains(strKey) && m_hashEntries.size() >= m_nMaxKeys) {
         forgetQuiet(nNowMs);
-        // Still full: the many sources share one count.
+        // Still full: the many sources and reasons share one count, in one entry whatever
+        // their number (a reason may be a foreign library's text, different each time).
         if (m_hashEntries.size() >= m_nMaxKeys)
-            strKey = QStringLiteral("(other sources)\n") + strReason;
+            strKey = QStringLiteral("(other sources)\n(other reasons)");
     }
     auto it = m_hashEntries.find(strKey);
     if (it == m_hashEntries.end()) {
@@ -36,4 +37,10 @@ void CRefusalLog::forgetQuiet(qint64 nNowMs)
         else
             ++it;
     }
+}
+
+int CRefusalLog::entries() const
+{
+    const std::lock_guard<std::mutex> oLock(m_oMutex);
+    return m_hashEntries.size();
 }

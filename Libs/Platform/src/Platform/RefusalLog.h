@@ -19,6 +19,10 @@ public:
     // last line, this one included.
     int note(const QString &strSource, const QString &strReason, qint64 nNowMs);
 
+    // How many counts it keeps: at most the bound given, and one more that the sources and
+    // reasons that came once it was full share.
+    int entries() const;
+
 private:
     struct SEntry {
         qint64 nLineMs = 0;
@@ -26,7 +30,7 @@ private:
     };
     void forgetQuiet(qint64 nNowMs);
 
-    std::mutex m_oMutex;
+    mutable std::mutex m_oMutex;
     QHash<QString, SEntry> m_hashEntries;
     qint64 m_nIntervalMs;
     int m_nMaxKeys;
