@@ -108,6 +108,33 @@ TEST(HandleTracks, AdditionsDrawEachNewFileOnce)
     EXPECT_EQ(strNames, oTracks.absoluteFilePath(QStringLiteral("0007_newer.shipstrack")));
 }
 
+// The station keeps one track reader for its whole run: a survey closed and opened again
+// draws its tracks again, and so do the later additions.
+TEST(HandleTracks, ASurveyOpenedAgainDrawsItsTracksAgain)
+{
+    STracksRig o;
+    ASSERT_TRUE(o.oTracks.showTracks(o.ptrGrid.get()));
+    ASSERT_EQ(o.lines().size(), 4u);
+
+    o.ptrGrid.reset();
+    COrvidGrid::resetSharedState();
+    o.ptrGrid = std::make_unique<COrvidGrid>(o.oCapture.dispatcher());
+    o.ptrGrid->open(o.strSurvey, QStringLiteral("zMin"), false);
+    o.oCapture.clear();
+    ASSERT_TRUE(o.oTracks.showTracks(o.ptrGrid.get()));
+    const auto vecLines = o.lines();
+    ASSERT_EQ(vecLines.size(), 4u) << "the reopened survey shows no tracks";
+    EXPECT_EQ(vecLines[0].LineData.Indices.size(), 4u) << "three points and the terminator";
+
+    const QDir oTracks(o.strSurvey + QStringLiteral("/tracks"));
+    surveyfixture::writeBytes(oTracks.filePath(QStringLiteral("0006_new.shipstrack")),
+                              surveyfixture::shipTrack(1, 2, {{10, 20}}));
+    o.oCapture.clear();
+    QString strNames;
+    ASSERT_TRUE(o.oTracks.addTracks(o.ptrGrid.get(), strNames));
+    EXPECT_EQ(o.lines().size(), 1u);
+}
+
 TEST(HandleTracks, AFileThatCannotBeOpenedDrawsNothingOfItsCall)
 {
     STracksRig o;

@@ -3,6 +3,7 @@
 #include "OrvidViewer/ParallelsDlg.h"
 
 #include "Projection/Projection.h"
+#include "VTUtils/NmeaUtils.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -75,8 +76,9 @@ TEST_F(PlanningDialogsTest, GeographicSystemsProjectBackOnlyTheEditedRows)
         ptr->coordinateButtons()->button(nSystem)->click();
         EXPECT_EQ(ptr->coordinateSystem(), nSystem);
         EXPECT_EQ(ptr->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Lat"));
-        EXPECT_EQ(ptr->table()->item(0, 0)->text(),
-                  nSystem == 0 ? QStringLiteral("59.500000") : QStringLiteral("5930.000000"));
+        // The given points are float metres: within a few centimetres of 59.5 N.
+        EXPECT_NEAR(ptr->table()->item(0, 0)->text().toDouble(), nSystem == 0 ? 59.5 : 5930.0,
+                    nSystem == 0 ? 1e-5 : 1e-3);
         // Row 1 moved to 59.505 N (5930.3 in degrees and minutes).
         ptr->table()->item(1, 0)->setText(nSystem == 0 ? QStringLiteral("59.505")
                                                        : QStringLiteral("5930.3"));
@@ -94,6 +96,62 @@ TEST_F(PlanningDialogsTest, GeographicSystemsProjectBackOnlyTheEditedRows)
         EXPECT_EQ(ptr->result().at(3).split('.').value(1).size(), 2);
         EXPECT_NEAR(ptr->result().at(3).toDouble(), dNorth / 100.0, 0.5);
         EXPECT_NEAR(ptr->result().at(2).toDouble(), dEast / 100.0, 0.5);
+    }
+}
+
+// A degree view shows each coordinate from its full value, and a row of which only one cell
+// was edited keeps the other one: near 60 N a float cell of degrees and minutes is off by up
+// to half a metre.
+TEST_F(PlanningDialogsTest, DegreeCellsShowAndGiveBackTheFullValue)
+{
+    const struct {
+        int nSystem;
+        int nEditedColumn;
+        const char *pszEdited;
+    } aRows[] = {{0, 1, "10.5203"}, {0, 0, "59.5101"}, {1, 1, "1031.2"}, {1, 0, "5930.6"}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(QStringLiteral("system %1, column %2 edited")
+                         .arg(oRow.nSystem)
+                         .arg(oRow.nEditedColumn)
+                         .toStdString());
+        auto ptr = make();
+        ptr->coordinateButtons()->button(oRow.nSystem)->click();
+        std::vector<std::pair<double, double>> vecGiven;
+        for (size_t n = 0; n < m_vecPoints.size(); ++n) {
+            double dLat = 0.0;
+            double dLon = 0.0;
+            ASSERT_EQ(m_ptrProjection->inverse(double(m_vecPoints[n].second) * 100.0,
+                                               double(m_vecPoints[n].first) * 100.0, dLat, dLon),
+                      0);
+            vecGiven.emplace_back(dLat, dLon);
+            double dShownLat = dLat;
+            double dShownLon = dLon;
+            if (oRow.nSystem == 1)
+                degToNmeaDegMin(dLat, dLon, dShownLat, dShownLon);
+            EXPECT_EQ(ptr->table()->item(int(n), 0)->text(), QString::number(dShownLat, 'f', 6));
+            EXPECT_EQ(ptr->table()->item(int(n), 1)->text(), QString::number(dShownLon, 'f', 6));
+        }
+        ptr->table()->item(1, oRow.nEditedColumn)->setText(QString::fromLatin1(oRow.pszEdited));
+        ptr->accept();
+        ASSERT_EQ(ptr->result().size(), 6);
+        std::vector<std::pair<double, double>> vecBack;
+        for (int n = 0; n < 3; ++n) {
+            double dLat = 0.0;
+            double dLon = 0.0;
+            ASSERT_EQ(m_ptrProjection->inverse(ptr->result().at(2 * n + 1).toDouble() * 100.0,
+                                               ptr->result().at(2 * n).toDouble() * 100.0, dLat,
+                                               dLon),
+                      0);
+            vecBack.emplace_back(dLat, dLon);
+        }
+        for (int n : {0, 2}) {
+            EXPECT_NEAR(vecBack[size_t(n)].first, vecGiven[size_t(n)].first, 1e-9) << "row " << n;
+            EXPECT_NEAR(vecBack[size_t(n)].second, vecGiven[size_t(n)].second, 1e-9) << "row " << n;
+        }
+        // The edited row comes back through metres with two decimals: within a centimetre.
+        const double dKept = oRow.nEditedColumn == 0 ? vecBack[1].second : vecBack[1].first;
+        const double dGiven = oRow.nEditedColumn == 0 ? vecGiven[1].second : vecGiven[1].first;
+        EXPECT_NEAR(dKept, dGiven, 1e-7) << "the unedited cell of the edited row moved";
     }
 }
 

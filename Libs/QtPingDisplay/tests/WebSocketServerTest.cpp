@@ -69,6 +69,64 @@ TEST(WebSocketServer, IncomingTextIsOnlyLoggedAndOversizedMessagesAreRefused)
     EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }, 30000));
 }
 
+// Every frame of a page must be masked; a page that breaks the protocol is sent a close with
+// the code that says why and its connection is closed, whatever it sent.
+TEST(WebSocketServer, AFrameAgainstTheProtocolClosesThePage)
+{
+    const std::string strMask(4, '\0'); // a zero mask leaves the payload as it is
+    const struct {
+        const char *pszName;
+        std::string strFrame;
+        int nCode;
+    } aRows[] = {
+        {"unmasked text", std::string("\x81\x05hello"), 1002},
+        {"unmasked ping", std::string("\x89\x00", 2), 1002},
+        {"reserved bit", "\xc1\x85" + strMask + "hello", 1002},
+        {"reserved opcode", "\x83\x80" + strMask, 1002},
+        {"fragmented ping", "\x09\x80" + strMask, 1002},
+        {"continuation of nothing", "\x80\x80" + strMask, 1002},
+        {"text that is not UTF-8", "\x81\x81" + strMask + "\xff", 1007},
+        {"over the size cap", "\x82\xff" + std::string("\0\0\0\0\x7f\xff\xff\xff", 8) + strMask,
+         1009},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+        CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+        pingtest::CStalledWebSocketClient oPage;
+        ASSERT_TRUE(oPage.open(oServer.port()));
+        ASSERT_TRUE(waitFor([&] { return oPage.handshakeDone() && oServer.clientCount() == 1; }));
+        ASSERT_TRUE(oPage.sendRaw(oRow.strFrame));
+        ASSERT_TRUE(waitFor([&] { return oPage.readToEnd(); }))
+            << "the connection stayed open; received " << oPage.received().size() << " bytes";
+        const std::string strClose{char(0x88), char(0x02), char(oRow.nCode >> 8),
+                                   char(oRow.nCode & 0xff)};
+        EXPECT_EQ(oPage.received(), strClose);
+        EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+        EXPECT_TRUE(oLog.contains("broke the protocol"));
+    }
+}
+
+// A masked ping is answered with its payload, a masked text is only logged, and a page's close
+// is answered with its code before the connection closes.
+TEST(WebSocketServer, MaskedFramesOfAPageAreAnswered)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    pingtest::CStalledWebSocketClient oPage;
+    ASSERT_TRUE(oPage.open(oServer.port()));
+    ASSERT_TRUE(waitFor([&] { return oPage.handshakeDone() && oServer.clientCount() == 1; }));
+    const std::string strMask("\x01\x02\x03\x04");
+    ASSERT_TRUE(oPage.sendRaw("\x89\x82" + strMask + "\x71\x6b"));     // "pi" masked
+    ASSERT_TRUE(oPage.sendRaw("\x01\x82" + strMask + "\x69\x67"));     // "he", more to come
+    ASSERT_TRUE(oPage.sendRaw("\x80\x83" + strMask + "\x6d\x6e\x6c")); // "llo"
+    ASSERT_TRUE(waitFor([&] { return oLog.contains("::processTextMessage - DEBUGhello"); }));
+    ASSERT_TRUE(oPage.sendRaw("\x88\x82" + strMask + "\x02\xea")); // close 1000
+    ASSERT_TRUE(waitFor([&] { return oPage.readToEnd(); }));
+    EXPECT_EQ(oPage.received(), std::string("\x8a\x02pi\x88\x02\x03\xe8"));
+    EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+}
+
 TEST(WebSocketServer, APortInUseOnlyWarns)
 {
     CQtWebSocketServer oFirst(0, nullptr, QHostAddress::LocalHost);

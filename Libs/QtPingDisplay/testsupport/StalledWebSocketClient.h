@@ -13,7 +13,8 @@
 namespace pingtest {
 
 // A page that opened the feed and then stopped reading: a plain TCP socket with a small
-// receive buffer that does the WebSocket handshake and reads nothing after the reply.
+// receive buffer that does the WebSocket handshake and reads nothing after the reply unless
+// told to (readToEnd). It also sends frames as given, whether the protocol allows them or not.
 // Non-blocking throughout, so that a server on the same thread's event loop can answer.
 class CStalledWebSocketClient
 {
@@ -91,7 +92,31 @@ public:
         return true;
     }
 
+    // Sends the bytes as they are; false when the socket did not take them all.
+    bool sendRaw(const std::string &strBytes)
+    {
+        return ::send(m_nSocket, strBytes.data(), strBytes.size(), MSG_NOSIGNAL)
+               == ssize_t(strBytes.size());
+    }
+
+    // Reads what has come after the handshake reply into received(); true once the server
+    // has closed the connection.
+    bool readToEnd()
+    {
+        char a[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_nSocket, a, sizeof a, MSG_DONTWAIT);
+            if (n > 0) {
+                m_strReceived.append(a, std::size_t(n));
+                continue;
+            }
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+    const std::string &received() const { return m_strReceived; }
+
 private:
+    std::string m_strReceived;
     std::string m_strOut;
     int m_nSocket = -1;
     std::string m_strReply;

@@ -56,6 +56,9 @@ bool CHandleTracks::showTracks(COrvidGrid *poGrid)
     if (!poGrid)
         return false;
     m_strTracksFolder = poGrid->surveyPath() + QStringLiteral("/tracks");
+    // A grid just opened has drawn nothing yet, even of a survey shown before in this run:
+    // closed and opened again it needs every track.
+    m_lstShownFiles.clear();
     const auto lstFiles = listNewTrackFiles();
     if (!lstFiles)
         return false;

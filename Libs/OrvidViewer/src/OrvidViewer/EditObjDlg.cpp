@@ -31,11 +31,13 @@ log4cplus::Logger dialogLogger()
     return s_oLogger;
 }
 
-// A shown cell remembers the given point it shows and its text as shown: an unedited row of a
-// degree view gives back the given point, not one projected there and back through float
-// cells, which moves it by about a metre.
+// A shown cell remembers the given point it shows, its text as shown and the full value behind
+// that text: an unedited row of a degree view gives back the given point, and an unedited cell
+// of an edited row its own value, not the six decimals shown (nor a float, whose degrees and
+// minutes near 60 degrees move a point by up to half a metre).
 constexpr int kPointRole = Qt::UserRole;
 constexpr int kShownRole = Qt::UserRole + 1;
+constexpr int kValueRole = Qt::UserRole + 2;
 
 QString numberText(double dValue) { return QString::number(dValue, 'f', 6); }
 
@@ -44,12 +46,18 @@ QTableWidgetItem *numberItem(double dValue, int nPoint)
     auto *poItem = new QTableWidgetItem(numberText(dValue));
     poItem->setData(kPointRole, nPoint);
     poItem->setData(kShownRole, poItem->text());
+    poItem->setData(kValueRole, dValue);
     return poItem;
 }
 
 bool unedited(const QTableWidgetItem &oItem)
 {
     return oItem.data(kPointRole).isValid() && oItem.text() == oItem.data(kShownRole).toString();
+}
+
+double cellValue(const QTableWidgetItem &oItem)
+{
+    return unedited(oItem) ? oItem.data(kValueRole).toDouble() : oItem.text().toDouble();
 }
 
 } // namespace
@@ -116,11 +124,19 @@ void CEditObjDlg::fillPoints(const Points &vecPoints, bool bDisplayOnly)
 {
     if (!bDisplayOnly)
         m_vecPoints = vecPoints;
+    Values vecValues;
+    for (const auto &oPoint : vecPoints)
+        vecValues.emplace_back(double(oPoint.first), double(oPoint.second));
+    fillValues(vecValues);
+}
+
+void CEditObjDlg::fillValues(const Values &vecValues)
+{
     const int nRows = std::min<int>(m_nPoints, m_poTable->rowCount());
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        if (size_t(nRow) < vecPoints.size() && !std::isnan(vecPoints[size_t(nRow)].first)) {
-            m_poTable->setItem(nRow, 0, numberItem(double(vecPoints[size_t(nRow)].first), nRow));
-            m_poTable->setItem(nRow, 1, numberItem(double(vecPoints[size_t(nRow)].second), nRow));
+        if (size_t(nRow) < vecValues.size() && !std::isnan(vecValues[size_t(nRow)].first)) {
+            m_poTable->setItem(nRow, 0, numberItem(vecValues[size_t(nRow)].first, nRow));
+            m_poTable->setItem(nRow, 1, numberItem(vecValues[size_t(nRow)].second, nRow));
         } else {
             // A point that cannot be shown in this system has no cells: accept() skips it.
             delete m_poTable->takeItem(nRow, 0);
@@ -163,19 +179,19 @@ void CEditObjDlg::onRadio(int nRadio)
         return;
     }
     setHeaders(tr("Lat"), tr("Lon"));
-    Points vecShown;
+    Values vecShown;
     for (const auto &oPoint : m_vecPoints) {
         double dLat = 0.0;
         double dLon = 0.0;
         if (!toDegrees(oPoint, dLat, dLon)) {
-            vecShown.emplace_back(std::nanf(""), std::nanf(""));
+            vecShown.emplace_back(std::nan(""), std::nan(""));
             continue;
         }
         if (nRadio == 1)
             degToNmeaDegMin(dLat, dLon, dLat, dLon);
-        vecShown.emplace_back(float(dLat), float(dLon));
+        vecShown.emplace_back(dLat, dLon);
     }
-    fillPoints(vecShown, true);
+    fillValues(vecShown);
 }
 
 void CEditObjDlg::onAddPoint()
@@ -204,8 +220,8 @@ void CEditObjDlg::accept()
                         << numberText(double(m_vecPoints[nPoint].second));
             continue;
         }
-        double dLat = poFirst->text().toDouble();
-        double dLon = poSecond->text().toDouble();
+        double dLat = cellValue(*poFirst);
+        double dLon = cellValue(*poSecond);
         if (m_nCoordSystem == 1)
             nmeaDegMinToDeg(dLat, dLon, dLat, dLon);
         double dNorthing = 0.0;

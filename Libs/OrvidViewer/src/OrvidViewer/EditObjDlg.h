@@ -42,6 +42,9 @@ Q_SIGNALS:
     void clicked(int nRadio);
 
 private:
+    using Values = std::vector<std::pair<double, double>>;
+    // Fills the rows with the values as shown in the current system.
+    void fillValues(const Values &vecValues);
     void setHeaders(const QString &strFirst, const QString &strSecond);
     void fitTable();
     // Whether (east, north) metres could be shown as degrees.

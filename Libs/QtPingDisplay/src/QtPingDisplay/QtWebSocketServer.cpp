@@ -1,8 +1,10 @@
 #include "QtPingDisplay/QtWebSocketServer.h"
 
+#include "QtPingDisplay/WebSocketPeer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -20,15 +22,12 @@ log4cplus::Logger &serverLogger()
 
 CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
                                        const QHostAddress &oAddress)
-    : QObject(poParent), m_poServer(new QWebSocketServer(QStringLiteral("Socket Server"),
-                                                         QWebSocketServer::NonSecureMode, this))
+    : QObject(poParent), m_poServer(new QTcpServer(this))
 {
     if (m_poServer->listen(oAddress, nPort)) {
         LOG4CPLUS_DEBUG(serverLogger(),
                         "Socketserver listening on port" << m_poServer->serverPort());
-        connect(m_poServer, &QWebSocketServer::newConnection, this,
-                &CQtWebSocketServer::onNewConnection);
-        connect(m_poServer, &QWebSocketServer::closed, this, &CQtWebSocketServer::closed);
+        connect(m_poServer, &QTcpServer::newConnection, this, &CQtWebSocketServer::onNewConnection);
         // A client's pongs are queued by the socket itself, with no message of ours to look
         // at its backlog: a watch does.
         m_poWatch = new QTimer(this);
@@ -41,18 +40,19 @@ CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
     }
 }
 
-// The server hands its connections over without a parent: they are closed and deleted
-// here, or they would outlive it, still open.
+// Each page is told the station goes, as far as its connection takes the close now.
 CQtWebSocketServer::~CQtWebSocketServer()
 {
-    const QList<QWebSocket *> aClients = m_aClients;
+    const QList<CWebSocketPeer *> aClients = m_aClients;
     m_aClients.clear();
-    for (QWebSocket *poSocket : aClients) {
-        if (!poSocket)
-            continue;
+    for (CWebSocketPeer *poSocket : aClients) {
         poSocket->disconnect(this);
-        poSocket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        poSocket->close(CWebSocketPeer::kCloseGoingAway);
         delete poSocket;
+    }
+    if (m_poServer->isListening()) {
+        m_poServer->close();
+        Q_EMIT closed();
     }
 }
 
@@ -64,29 +64,28 @@ void CQtWebSocketServer::dataToWebSockets(QByteArray oData)
 {
     const QString strText = QString::fromUtf8(oData);
     // A copy: a client that does not keep up leaves the list.
-    const QList<QWebSocket *> aClients = m_aClients;
-    for (QWebSocket *poSocket : aClients)
-        if (poSocket && keepsUp(poSocket))
+    const QList<CWebSocketPeer *> aClients = m_aClients;
+    for (CWebSocketPeer *poSocket : aClients)
+        if (keepsUp(poSocket))
             poSocket->sendTextMessage(strText);
 }
 
 void CQtWebSocketServer::watchBacklogs()
 {
-    const QList<QWebSocket *> aClients = m_aClients;
-    for (QWebSocket *poSocket : aClients)
-        if (poSocket)
-            keepsUp(poSocket);
+    const QList<CWebSocketPeer *> aClients = m_aClients;
+    for (CWebSocketPeer *poSocket : aClients)
+        keepsUp(poSocket);
 }
 
 QList<qint64> CQtWebSocketServer::clientBacklogs() const
 {
     QList<qint64> aBacklogs;
-    for (const QWebSocket *poSocket : m_aClients)
-        aBacklogs << (poSocket ? poSocket->bytesToWrite() : 0);
+    for (const CWebSocketPeer *poSocket : m_aClients)
+        aBacklogs << poSocket->bytesToWrite();
     return aBacklogs;
 }
 
-bool CQtWebSocketServer::keepsUp(QWebSocket *poSocket)
+bool CQtWebSocketServer::keepsUp(CWebSocketPeer *poSocket)
 {
     const qint64 nBacklog = poSocket->bytesToWrite();
     if (nBacklog < m_nMaxBacklog)
@@ -104,20 +103,23 @@ bool CQtWebSocketServer::keepsUp(QWebSocket *poSocket)
 
 void CQtWebSocketServer::onNewConnection()
 {
-    QWebSocket *poSocket = m_poServer->nextPendingConnection();
-    if (!poSocket)
-        return;
-    // A page is not trusted to keep its messages small.
-    poSocket->setMaxAllowedIncomingMessageSize(kMaxLoggedBytes);
-    poSocket->setMaxAllowedIncomingFrameSize(kMaxLoggedBytes);
-    LOG4CPLUS_DEBUG(serverLogger(), "::onNewConnection - INFO - new websocket from"
-                                        << poSocket->peerAddress().toString().toStdString());
-    connect(poSocket, &QWebSocket::textMessageReceived, this,
-            &CQtWebSocketServer::processTextMessage);
-    connect(poSocket, &QWebSocket::binaryMessageReceived, this,
-            &CQtWebSocketServer::processBinaryMessage);
-    connect(poSocket, &QWebSocket::disconnected, this, &CQtWebSocketServer::socketDisconnected);
-    m_aClients.append(poSocket);
+    while (QTcpSocket *poTcp = m_poServer->nextPendingConnection()) {
+        // A page is not trusted to keep its messages small.
+        auto *poSocket = new CWebSocketPeer(poTcp, kMaxLoggedBytes, this);
+        // A page counts once its handshake is answered; one that goes before is forgotten.
+        connect(poSocket, &CWebSocketPeer::opened, this, [this, poSocket] {
+            LOG4CPLUS_DEBUG(serverLogger(),
+                            "::onNewConnection - INFO - new websocket from"
+                                << poSocket->peerAddress().toString().toStdString());
+            connect(poSocket, &CWebSocketPeer::textMessageReceived, this,
+                    &CQtWebSocketServer::processTextMessage);
+            connect(poSocket, &CWebSocketPeer::binaryMessageReceived, this,
+                    &CQtWebSocketServer::processBinaryMessage);
+            m_aClients.append(poSocket);
+        });
+        connect(poSocket, &CWebSocketPeer::disconnected, this,
+                &CQtWebSocketServer::socketDisconnected);
+    }
 }
 
 void CQtWebSocketServer::processTextMessage(QString strMessage)
@@ -134,7 +136,7 @@ void CQtWebSocketServer::processBinaryMessage(QByteArray oMessage)
 
 void CQtWebSocketServer::socketDisconnected()
 {
-    auto *poSocket = qobject_cast<QWebSocket *>(sender());
+    auto *poSocket = qobject_cast<CWebSocketPeer *>(sender());
     if (!poSocket)
         return;
     LOG4CPLUS_DEBUG(serverLogger(), "::socketDisconnected - INFO - dropping websocket from"

@@ -6,15 +6,16 @@
 #include <QObject>
 #include <QString>
 
+class CWebSocketPeer;
+class QTcpServer;
 class QTimer;
-class QWebSocket;
-class QWebSocketServer;
 
 // Pushes the web pages' JSON messages to every connected page. Pages send nothing the
 // station acts on: what they send is only logged, cut to kMaxLoggedBytes. A page that stops
 // reading would make its queue grow without end, with messages or with the answers to its
 // own pings: once the bytes waiting unsent for it reach the cap it is disconnected with a
-// warning, and the others go on as before.
+// warning, and the others go on as before. A page that breaks the WebSocket protocol (an
+// unmasked frame, say) is closed with the protocol's error code (CWebSocketPeer).
 class CQtWebSocketServer : public QObject
 {
     Q_OBJECT
@@ -50,11 +51,11 @@ public slots:
 
 private:
     // False, and the client dropped, when its backlog is at the cap.
-    bool keepsUp(QWebSocket *poSocket);
+    bool keepsUp(CWebSocketPeer *poSocket);
     void watchBacklogs();
 
-    QWebSocketServer *m_poServer = nullptr;
+    QTcpServer *m_poServer = nullptr;
     QTimer *m_poWatch = nullptr;
-    QList<QWebSocket *> m_aClients;
+    QList<CWebSocketPeer *> m_aClients;
     qint64 m_nMaxBacklog = kMaxBacklogBytes;
 };

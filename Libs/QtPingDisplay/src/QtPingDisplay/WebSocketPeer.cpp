@@ -1,0 +1,353 @@
+#include "QtPingDisplay/WebSocketPeer.h"
+
+#include <QCryptographicHash>
+#include <QList>
+#include <QTcpSocket>
+#include <QTextCodec>
+#include <QTimer>
+#include <QtEndian>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+log4cplus::Logger &peerLogger()
+{
+    static log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
+    return oLogger;
+}
+
+// The frame header: two bytes, then the extended length, then the mask key of a masked frame.
+namespace frame {
+constexpr uchar kFinal = 0x80;
+constexpr uchar kReserved = 0x70;
+constexpr uchar kOpcode = 0x0f;
+constexpr uchar kMasked = 0x80;
+constexpr uchar kLength = 0x7f;
+constexpr int kLength16 = 126;
+constexpr int kLength64 = 127;
+constexpr int kMaskBytes = 4;
+constexpr int kMaxControlPayload = 125;
+
+constexpr int kContinuation = 0x0;
+constexpr int kText = 0x1;
+constexpr int kBinary = 0x2;
+constexpr int kClose = 0x8;
+constexpr int kPing = 0x9;
+constexpr int kPong = 0xa;
+} // namespace frame
+
+const QByteArray kAcceptGuid = QByteArrayLiteral("258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
+
+bool isControl(int nOpcode) { return (nOpcode & 0x8) != 0; }
+
+bool isKnown(int nOpcode)
+{
+    return nOpcode == frame::kContinuation || nOpcode == frame::kText || nOpcode == frame::kBinary
+           || nOpcode == frame::kClose || nOpcode == frame::kPing || nOpcode == frame::kPong;
+}
+
+// A comma-separated header value holds the token, compared without case.
+bool hasToken(const QByteArray &baValue, const char *pszToken)
+{
+    for (const QByteArray &baPart : baValue.split(','))
+        if (baPart.trimmed().toLower() == pszToken)
+            return true;
+    return false;
+}
+
+bool isUtf8(const QByteArray &baText)
+{
+    QTextCodec::ConverterState oState;
+    QTextCodec::codecForMib(106)->toUnicode(baText.constData(), baText.size(), &oState);
+    return oState.invalidChars == 0 && oState.remainingChars == 0;
+}
+
+} // namespace
+
+CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, QObject *poParent)
+    : QObject(poParent), m_poSocket(poSocket), m_poHandshakeTimer(new QTimer(this)),
+      m_nMaxMessageBytes(nMaxMessageBytes)
+{
+    m_poSocket->setParent(this);
+    connect(m_poSocket, &QTcpSocket::readyRead, this, &CWebSocketPeer::onReadyRead);
+    connect(m_poSocket, &QTcpSocket::disconnected, this, &CWebSocketPeer::onSocketDisconnected);
+    m_poHandshakeTimer->setSingleShot(true);
+    connect(m_poHandshakeTimer, &QTimer::timeout, this, [this] {
+        LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString()
+                                                       << " sent no handshake in time; dropped");
+        abort();
+    });
+    m_poHandshakeTimer->start(kHandshakeTimeoutMs);
+    // Bytes may have come with the connection.
+    if (m_poSocket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &CWebSocketPeer::onReadyRead);
+}
+
+CWebSocketPeer::~CWebSocketPeer() { m_poSocket->disconnect(this); }
+
+QHostAddress CWebSocketPeer::peerAddress() const { return m_poSocket->peerAddress(); }
+
+quint16 CWebSocketPeer::peerPort() const { return m_poSocket->peerPort(); }
+
+qint64 CWebSocketPeer::bytesToWrite() const { return m_poSocket->bytesToWrite(); }
+
+void CWebSocketPeer::sendTextMessage(const QString &strText)
+{
+    if (m_eState == EState::Open)
+        sendFrame(frame::kText, strText.toUtf8());
+}
+
+void CWebSocketPeer::close(ECloseCode eCode)
+{
+    if (m_eState == EState::Open) {
+        QByteArray baCode(2, '\0');
+        qToBigEndian<quint16>(eCode, reinterpret_cast<uchar *>(baCode.data()));
+        sendFrame(frame::kClose, baCode);
+        // Out now: a connection closed as its owner goes is deleted right after.
+        m_poSocket->flush();
+    }
+    if (m_eState == EState::Closed)
+        return;
+    m_eState = EState::Closing;
+    // The server closes the connection first, once the close has gone out.
+    m_poSocket->disconnectFromHost();
+}
+
+void CWebSocketPeer::abort()
+{
+    if (m_eState == EState::Closed)
+        return;
+    m_eState = EState::Closing;
+    m_poSocket->abort();
+    onSocketDisconnected();
+}
+
+void CWebSocketPeer::onSocketDisconnected()
+{
+    m_eState = EState::Closed;
+    m_poHandshakeTimer->stop();
+    if (m_bGone)
+        return;
+    m_bGone = true;
+    Q_EMIT disconnected();
+}
+
+void CWebSocketPeer::onReadyRead()
+{
+    if (m_eState == EState::Closed)
+        return;
+    if (m_eState == EState::Closing) {
+        // Nothing more is read from a page whose connection is closing.
+        m_poSocket->readAll();
+        return;
+    }
+    m_baInput += m_poSocket->readAll();
+    if (m_eState == EState::Handshake && !readHandshake())
+        return;
+    readFrames();
+}
+
+bool CWebSocketPeer::readHandshake()
+{
+    const int nEnd = m_baInput.indexOf("\r\n\r\n");
+    if (nEnd < 0) {
+        if (m_baInput.size() > kMaxRequestBytes)
+            refuseHandshake("431 Request Header Fields Too Large");
+        return false;
+    }
+    const QList<QByteArray> lstLines = m_baInput.left(nEnd).split('\n');
+    m_baInput.remove(0, nEnd + 4);
+    const QList<QByteArray> lstRequest = lstLines.value(0).trimmed().split(' ');
+    QByteArray baUpgrade;
+    QByteArray baConnection;
+    QByteArray baKey;
+    QByteArray baVersion;
+    for (int i = 1; i < lstLines.size(); ++i) {
+        const int nColon = lstLines.at(i).indexOf(':');
+        if (nColon <= 0)
+            continue;
+        const QByteArray baName = lstLines.at(i).left(nColon).trimmed().toLower();
+        const QByteArray baValue = lstLines.at(i).mid(nColon + 1).trimmed();
+        if (baName == "upgrade")
+            baUpgrade = baValue;
+        else if (baName == "connection")
+            baConnection = baValue;
+        else if (baName == "sec-websocket-key")
+            baKey = baValue;
+        else if (baName == "sec-websocket-version")
+            baVersion = baValue;
+    }
+    if (lstRequest.size() != 3 || lstRequest.at(0) != "GET"
+        || !lstRequest.at(2).startsWith("HTTP/1.1") || !hasToken(baUpgrade, "websocket")
+        || !hasToken(baConnection, "upgrade") || QByteArray::fromBase64(baKey).size() != 16) {
+        refuseHandshake("400 Bad Request");
+        return false;
+    }
+    if (baVersion != "13") {
+        refuseHandshake("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
+        return false;
+    }
+    const QByteArray baAccept
+        = QCryptographicHash::hash(baKey + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
+    m_poSocket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Accept: "
+                      + baAccept + "\r\n\r\n");
+    m_poHandshakeTimer->stop();
+    m_eState = EState::Open;
+    Q_EMIT opened();
+    return m_eState == EState::Open;
+}
+
+void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader)
+{
+    LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString()
+                                                   << ": handshake refused, "
+                                                   << baStatus.toStdString());
+    m_poSocket->write("HTTP/1.1 " + baStatus + "\r\n" + baExtraHeader
+                      + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    m_eState = EState::Closing;
+    m_poSocket->disconnectFromHost();
+}
+
+bool CWebSocketPeer::readFrames()
+{
+    while (m_eState == EState::Open) {
+        const auto *pHeader = reinterpret_cast<const uchar *>(m_baInput.constData());
+        if (m_baInput.size() < 2)
+            return true;
+        const bool bFinal = (pHeader[0] & frame::kFinal) != 0;
+        const int nOpcode = pHeader[0] & frame::kOpcode;
+        if ((pHeader[0] & frame::kReserved) != 0 || !isKnown(nOpcode)) {
+            fail(kCloseProtocolError, "reserved bits or opcode");
+            return false;
+        }
+        if ((pHeader[1] & frame::kMasked) == 0) {
+            fail(kCloseProtocolError, "unmasked frame");
+            return false;
+        }
+        const int nShort = pHeader[1] & frame::kLength;
+        if (isControl(nOpcode) && (!bFinal || nShort > frame::kMaxControlPayload)) {
+            fail(kCloseProtocolError, "fragmented or long control frame");
+            return false;
+        }
+        int nHeader = 2;
+        quint64 nLength = quint64(nShort);
+        if (nShort == frame::kLength16) {
+            nHeader += 2;
+            if (m_baInput.size() < nHeader)
+                return true;
+            nLength = qFromBigEndian<quint16>(pHeader + 2);
+        } else if (nShort == frame::kLength64) {
+            nHeader += 8;
+            if (m_baInput.size() < nHeader)
+                return true;
+            nLength = qFromBigEndian<quint64>(pHeader + 2);
+        }
+        // Checked before the payload comes: a page cannot make the station buffer a message
+        // it would refuse.
+        if (nLength > quint64(m_nMaxMessageBytes)
+            || quint64(m_baMessage.size()) + nLength > quint64(m_nMaxMessageBytes)) {
+            fail(kCloseTooBig, "message over the size cap");
+            return false;
+        }
+        const int nFrame = nHeader + frame::kMaskBytes + int(nLength);
+        if (m_baInput.size() < nFrame)
+            return true;
+        const uchar *pMask = pHeader + nHeader;
+        QByteArray baPayload = m_baInput.mid(nHeader + frame::kMaskBytes, int(nLength));
+        for (int i = 0; i < baPayload.size(); ++i)
+            baPayload[i] = char(uchar(baPayload[i]) ^ pMask[i % frame::kMaskBytes]);
+        m_baInput.remove(0, nFrame);
+        if (!takeFrame(nOpcode, bFinal, baPayload))
+            return false;
+    }
+    return false;
+}
+
+bool CWebSocketPeer::takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload)
+{
+    switch (nOpcode) {
+    case frame::kPing:
+        sendFrame(frame::kPong, baPayload);
+        return true;
+    case frame::kPong:
+        return true;
+    case frame::kClose: {
+        if (baPayload.size() == 1) {
+            fail(kCloseProtocolError, "close frame of one byte");
+            return false;
+        }
+        // The page's close is answered with its code, and the connection closed.
+        sendFrame(frame::kClose, baPayload.left(2));
+        m_eState = EState::Closing;
+        m_poSocket->disconnectFromHost();
+        return false;
+    }
+    case frame::kContinuation:
+        if (m_nMessageOpcode == 0) {
+            fail(kCloseProtocolError, "continuation of no message");
+            return false;
+        }
+        m_baMessage += baPayload;
+        break;
+    default:
+        if (m_nMessageOpcode != 0) {
+            fail(kCloseProtocolError, "new message inside a fragmented one");
+            return false;
+        }
+        m_nMessageOpcode = nOpcode;
+        m_baMessage = baPayload;
+        break;
+    }
+    if (!bFinal)
+        return true;
+    const QByteArray baMessage = m_baMessage;
+    const int nMessageOpcode = m_nMessageOpcode;
+    m_baMessage.clear();
+    m_nMessageOpcode = 0;
+    if (nMessageOpcode == frame::kBinary) {
+        Q_EMIT binaryMessageReceived(baMessage);
+        return m_eState == EState::Open;
+    }
+    if (!isUtf8(baMessage)) {
+        fail(kCloseBadData, "text that is not UTF-8");
+        return false;
+    }
+    Q_EMIT textMessageReceived(QString::fromUtf8(baMessage));
+    return m_eState == EState::Open;
+}
+
+void CWebSocketPeer::sendFrame(int nOpcode, const QByteArray &baPayload)
+{
+    QByteArray baFrame;
+    baFrame.reserve(baPayload.size() + 10);
+    baFrame += char(frame::kFinal | nOpcode);
+    const quint64 nLength = quint64(baPayload.size());
+    if (nLength < frame::kLength16) {
+        baFrame += char(nLength);
+    } else if (nLength <= 0xffff) {
+        baFrame += char(frame::kLength16);
+        uchar aLength[2];
+        qToBigEndian<quint16>(quint16(nLength), aLength);
+        baFrame.append(reinterpret_cast<const char *>(aLength), 2);
+    } else {
+        baFrame += char(frame::kLength64);
+        uchar aLength[8];
+        qToBigEndian<quint64>(nLength, aLength);
+        baFrame.append(reinterpret_cast<const char *>(aLength), 8);
+    }
+    baFrame += baPayload;
+    m_poSocket->write(baFrame);
+}
+
+void CWebSocketPeer::fail(ECloseCode eCode, const char *pszReason)
+{
+    LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString() << ":"
+                                                   << peerPort() << " broke the protocol ("
+                                                   << pszReason << "); closed with " << eCode);
+    m_baInput.clear();
+    close(eCode);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+class QTimer;
+
+// The station's end of one page's WebSocket connection, over an accepted TCP socket: answers
+// the page's opening handshake, sends text messages and reads what the page sends, which only
+// a page that keeps to the protocol may: every frame from a page must be masked, so that a
+// page cannot make a cache or proxy on the way take its bytes for something else. A frame that
+// breaks the protocol fails the connection with a close of code 1002 (1009 for a message
+// over the size cap, 1007 for a text that is not UTF-8), and the connection is dropped.
+class CWebSocketPeer : public QObject
+{
+    Q_OBJECT
+public:
+    // Close codes of the protocol.
+    enum ECloseCode : quint16 {
+        kCloseNormal = 1000,
+        kCloseGoingAway = 1001,
+        kCloseProtocolError = 1002,
+        kCloseBadData = 1007,
+        kCloseTooBig = 1009,
+    };
+    // A page that has not finished its handshake by then is dropped.
+    static constexpr int kHandshakeTimeoutMs = 10000;
+    // The longest handshake request taken.
+    static constexpr int kMaxRequestBytes = 16 * 1024;
+
+    // Takes the socket over (it becomes a child); the handshake is read as it comes.
+    CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, QObject *poParent = nullptr);
+    ~CWebSocketPeer() override;
+
+    bool isOpen() const { return m_eState == EState::Open; }
+    QHostAddress peerAddress() const;
+    quint16 peerPort() const;
+    // Bytes queued and not yet sent.
+    qint64 bytesToWrite() const;
+
+    void sendTextMessage(const QString &strText);
+    // Sends a close with the code and closes the connection once it has gone out.
+    void close(ECloseCode eCode);
+    // Drops the connection at once, queued bytes and all.
+    void abort();
+
+signals:
+    // The handshake was answered: the page may now be sent messages.
+    void opened();
+    void textMessageReceived(QString strMessage);
+    void binaryMessageReceived(QByteArray oMessage);
+    // The connection is gone, whatever ended it; emitted once.
+    void disconnected();
+
+private:
+    enum class EState { Handshake, Open, Closing, Closed };
+
+    void onReadyRead();
+    void onSocketDisconnected();
+    bool readHandshake();
+    // Takes every whole frame of m_baInput; false when the connection was failed or closed.
+    bool readFrames();
+    bool takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload);
+    void sendFrame(int nOpcode, const QByteArray &baPayload);
+    void refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader = {});
+    void fail(ECloseCode eCode, const char *pszReason);
+
+    QTcpSocket *m_poSocket;
+    QTimer *m_poHandshakeTimer;
+    qint64 m_nMaxMessageBytes;
+    EState m_eState = EState::Handshake;
+    QByteArray m_baInput;
+    // A message sent in fragments, while it is being received.
+    QByteArray m_baMessage;
+    int m_nMessageOpcode = 0;
+    bool m_bGone = false;
+};
