@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/SafeSave.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
 
@@ -331,8 +332,9 @@ TEST(HelperControl, EdgeConnectorModeRewritesOnlyAUsableFile)
 }
 
 // On a full disk a new settings file that is larger than the old one cannot be written; the
-// old one keeps its bytes (a truncating write would have lost them), and the mode setting
-// stays with it.
+// old one keeps its bytes (a truncating write would have lost them), the mode setting stays
+// with it, and the file not saved is told. A file under 16 KiB sits in the toolkit's buffer
+// until the last flush, which is where the full disk shows.
 TEST(HelperControl, EdgeConnectorModeOnAFullDiskKeepsFileAndSetting)
 {
     CMainWindowFixture oFixture;
@@ -341,23 +343,34 @@ TEST(HelperControl, EdgeConnectorModeOnAFullDiskKeepsFileAndSetting)
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     const vdsxtest::CScopedEnv oProgramData("ProgramData", oDisk.path());
-    // Many small keys: the indented file the switch writes is much larger than this one.
-    QByteArray baJson(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"A"},"Pad":{)");
-    for (int i = 0; i < 1500; ++i)
-        baJson += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
-    baJson += "}}";
     const QString strFile = CNimbaraConnector::settingsFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(strFile).absolutePath()));
-    vdsxtest::writeBytes(strFile, baJson);
-    ASSERT_TRUE(oDisk.leaveFreePages(0));
     const vdsxtest::CScopedVesselRemote oVesselRemote(false);
-    QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-    oFixture.lstAnswers.push_back({int(QDialog::Accepted)});
-    poWindow->setEdgeConnectorMode(2);
-    oRegistry.sync();
-    EXPECT_EQ(readAll(strFile), baJson);
-    EXPECT_FALSE(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool());
-    oDisk.releaseFill();
+    const struct {
+        const char *pszName;
+        int nKeys; // many small keys: the indented file the switch writes is much larger
+    } kSizes[] = {{"over 16 KiB", 1500}, {"under 16 KiB", 300}};
+    for (const auto &oSize : kSizes) {
+        QByteArray baJson(R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"A"},"Pad":{)");
+        for (int i = 0; i < oSize.nKeys; ++i)
+            baJson += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        baJson += "}}";
+        for (const int nFree : {0, 1}) {
+            SCOPED_TRACE(std::string(oSize.pszName) + ", free pages " + std::to_string(nFree));
+            oDisk.releaseFill();
+            vdsxtest::writeBytes(strFile, baJson);
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+            oFixture.lstAnswers.push_back({int(QDialog::Accepted)});
+            poWindow->setEdgeConnectorMode(2);
+            const QByteArray baOnDisk = readAll(strFile);
+            oDisk.releaseFill();
+            EXPECT_TRUE(baOnDisk == baJson) << baOnDisk.size() << " bytes";
+            EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strFile));
+            QSettings oRegistry(QStringLiteral("Vantrel Zevozezi AS"),
+                                QStringLiteral("V-DSX MainApp"));
+            EXPECT_FALSE(oRegistry.value(QStringLiteral("Application/VesselRemote")).toBool());
+        }
+    }
 }
 
 TEST(HelperControl, RestartHalcomBySounderEntryAndPinging)

@@ -4,6 +4,8 @@
 
 #include "MessageCapture.h"
 #include "Platform/DataRootPath.h"
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -488,4 +490,69 @@ TEST(OrvidDataManager, AnImageMissingAtTheRestoreStaysListedUntilItIsThere)
     oManager.setViewerSource([] { return nullptr; });
     oManager.setLastTiffsPath(strList);
     EXPECT_EQ(oManager.takeTiffsToRestore(), (QStringList{strA, strLate, strC}));
+}
+
+// An image of the last run's list that the operator loads before the restore runs is shown
+// once: the restore leaves it out (it loaded it a second time), and it stays listed.
+TEST(OrvidDataManager, AnImageLoadedBeforeTheRestoreIsNotRestoredAgain)
+{
+    QTemporaryDir oDir;
+    const QString strList = oDir.filePath(QStringLiteral("lastTiffs.txt"));
+    const QString strA = oDir.filePath(QStringLiteral("a.tif"));
+    const QString strB = oDir.filePath(QStringLiteral("b.tif"));
+    ASSERT_TRUE(writeBytes(strA, "a"));
+    ASSERT_TRUE(writeBytes(strB, "b"));
+    ASSERT_TRUE(writeBytes(strList, (strA + '\n' + strB + '\n').toLocal8Bit()));
+    COrvidDataManager oManager;
+    oManager.setViewerSource([] { return nullptr; });
+    oManager.setLastTiffsPath(strList);
+    oManager.addTiff({10, 11, strB, 0, 0});
+    EXPECT_EQ(oManager.takeTiffsToRestore(), QStringList{strA});
+    oManager.addTiff({20, 21, strA, 0, 0});
+    EXPECT_EQ(oManager.takeTiffsToRestore(), QStringList());
+    QStringList lstShown;
+    oManager.getTiffPaths(lstShown);
+    EXPECT_EQ(lstShown, (QStringList{strB, strA}));
+    EXPECT_EQ(fileBytes(strList), (strA + '\n' + strB + '\n').toLocal8Bit());
+}
+
+// The list of overlays on a full disk, when an image is imported and when one is added and the
+// run ends: the new list whole, or the old one kept and the failure told. The end of the run
+// writes nothing: a save there could tell no one.
+TEST(OrvidDataManager, TheListOfOverlaysOnAFullDiskKeepsTheOldFileAndTellsTheFailure)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strList = oDisk.path() + QStringLiteral("/lastTiffs.txt");
+    // Long names, so that the list takes two pages: under the size written unbuffered.
+    const auto image = [](bool bNew, int n) {
+        return QStringLiteral("/maps/%1/%2.tif")
+            .arg(QString(3000, QLatin1Char(bNew ? 'n' : 'o')))
+            .arg(n);
+    };
+    const auto isNew
+        = [&](const QByteArray &oBytes) { return oBytes.contains(image(true, 1).toLocal8Bit()); };
+    const auto told = [&] { return !CSafeSave::unsavedFiles().contains(strList); };
+    vdsxtest::expectWholeOrOldOnFullDisk(oDisk,
+                                         {{"image imported", strList,
+                                           [&](bool bNew) {
+                                               COrvidDataManager oManager;
+                                               oManager.setViewerSource([] { return nullptr; });
+                                               oManager.setLastTiffsPath(strList);
+                                               oManager.writeLastTiffs(image(bNew, 1));
+                                               return told();
+                                           },
+                                           isNew},
+                                          {"image added, the run ends", strList,
+                                           [&](bool bNew) {
+                                               {
+                                                   COrvidDataManager oManager;
+                                                   oManager.setViewerSource([] { return nullptr; });
+                                                   oManager.setLastTiffsPath(strList);
+                                                   oManager.addTiff({10, 11, image(bNew, 1), 0, 0});
+                                               }
+                                               return told();
+                                           },
+                                           isNew}});
 }

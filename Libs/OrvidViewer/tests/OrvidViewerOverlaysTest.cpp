@@ -10,6 +10,8 @@
 #include "OrvidViewer/TiffDlg.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +567,43 @@ TEST(GeoTiffOverlay, UnwritableTemporaryFileSwitchesNothing)
     EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), 1);
     QDir(strTemp).removeRecursively();
     QFile::remove(strInstalled);
+}
+
+// A GeoTIFF's projection on a full disk: the installed projection stays whole and in use, and
+// the file not saved is told. A projection file is a few bytes, which sit in a buffer until
+// the last flush: that is where the full disk shows.
+TEST(GeoTiffOverlay, AFullDiskKeepsTheInstalledProjectionAndTellsIt)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strTiff = tiffPath("utm33.tif");
+    ASSERT_TRUE(orvidviewertest::writeUtm33Tiff(strTiff));
+    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
+    SOverlayRig o(QStringLiteral("CreateRasterSource silent\n"), true);
+    const QString strInstalled = dataFile("dsx_projv6.txt");
+    const QString strTemp = dataFile("dsx_proj_temp.txt");
+    const QByteArray oOld("<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc +datum=WGS84 +units=cm\r\n");
+    for (const int nFree : {0, 1}) {
+        SCOPED_TRACE("free pages " + std::to_string(nFree));
+        oDisk.releaseFill();
+        vdsxtest::writeBytes(strInstalled, oOld);
+        QFile::remove(strTemp);
+        ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+        o.ptrViewer->addTIFF(strTiff, 0);
+        ASSERT_TRUE(o.flush());
+        const QByteArray oOnDisk = vdsxtest::readBytes(strInstalled);
+        oDisk.releaseFill();
+        EXPECT_EQ(oOnDisk, oOld);
+        const QStringList lstUnsaved = CSafeSave::unsavedFiles();
+        EXPECT_TRUE(lstUnsaved.contains(strInstalled) || lstUnsaved.contains(strTemp))
+            << lstUnsaved.join(QLatin1Char(' ')).toStdString();
+    }
+    // With room again, the image's projection is installed.
+    o.ptrViewer->addTIFF(strTiff, 0);
+    ASSERT_TRUE(o.flush());
+    EXPECT_EQ(vdsxtest::readBytes(strInstalled), kUtm33North);
+    EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strInstalled));
 }
 
 // The planning link finds its parameter file, made from the station's template when missing

@@ -208,7 +208,9 @@ private:
 
 struct SOverlayRig {
     // By default the stand-in leaves rasters unanswered, so that a test hands in the reply.
-    explicit SOverlayRig(const QString &strScript = QStringLiteral("CreateRasterSource silent\n"))
+    // bStationReplace: the station's own replacement of files, not the recording one.
+    explicit SOverlayRig(const QString &strScript = QStringLiteral("CreateRasterSource silent\n"),
+                         bool bStationReplace = false)
         : oStandIn(VDSX_VIEWER_STAND_IN, strScript), oMapSide(oWorld.ptrRecord)
     {
         poLayout = new QVBoxLayout(&oHost);
@@ -240,6 +242,8 @@ struct SOverlayRig {
             QFile oFile(strPath);
             return oFile.open(QIODevice::WriteOnly) && oFile.write(ba) == ba.size();
         };
+        if (bStationReplace)
+            oParts.fnReplaceFile = nullptr;
         oParts.fnNow = [this] { return oNow; };
         ptrViewer
             = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(oStandIn.pipeName()),

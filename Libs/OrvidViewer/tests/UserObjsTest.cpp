@@ -5,7 +5,9 @@
 #include "OrvidViewer/UserObjs.h"
 
 #include "MessageCapture.h"
+#include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,3 +217,36 @@ TEST(UserObjsTest, CorridorAroundALine)
 }
 
 } // namespace
+
+// The operator's map objects on a full disk: saved whole, or the old file kept and the failure
+// told, and the objects then still count as not saved (the question at close still comes).
+TEST(UserObjsTest, AFullDiskKeepsTheOldFileAndTheObjectsUnsaved)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strPath = oDisk.path() + QStringLiteral("/objects.json");
+    // A few kilobytes: well under the size the toolkit writes unbuffered.
+    const auto fill = [](COrvidObjs &oObjects, const QString &strAge) {
+        for (int i = 0; i < 20; ++i)
+            oObjects.newVornLine({10, 59, 10.1f, 59.1f}, 0, false,
+                                 QStringLiteral("%1 route %2").arg(strAge).arg(i), 3);
+    };
+    bool bDirtyAfterFailure = true;
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk, {{"map objects", strPath,
+                 [&](bool bNew) {
+                     COrvidObjs oObjects;
+                     fill(oObjects, bNew ? QStringLiteral("new") : QStringLiteral("old"));
+                     const bool bSaved = oObjects.saveGeoJsonFile(strPath);
+                     if (!bSaved)
+                         bDirtyAfterFailure &= oObjects.isDirty();
+                     return bSaved && !CSafeSave::unsavedFiles().contains(strPath);
+                 },
+                 [](const QByteArray &oBytes) {
+                     const QJsonDocument oDoc = QJsonDocument::fromJson(oBytes);
+                     return oDoc.object().value("features").toArray().size() == 20
+                            && oBytes.contains("new route 19") && !oBytes.contains("old route");
+                 }}});
+    EXPECT_TRUE(bDirtyAfterFailure);
+}

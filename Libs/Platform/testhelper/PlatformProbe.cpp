@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     }
     if (argc >= 2 && std::strcmp(argv[1], "clean-up") == 0) {
         QCoreApplication oApp(argc, argv);
-        std::printf("removed %d\n", CSafeSave::removeLeftovers(platform::getProgramDataDir()));
+        std::printf("removed %d\n",
+                    int(CSafeSave::removeLeftovers(platform::getProgramDataDir()).size()));
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "sleep") == 0) {

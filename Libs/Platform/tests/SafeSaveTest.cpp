@@ -139,11 +139,12 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
     const qint64 nPid = QCoreApplication::applicationPid();
     QStringList lstLeft;
     for (int i = 1; i <= 40; ++i)
-        for (const char *pszTag : {"keep", "check"}) {
-            lstLeft << QStringLiteral("%1.%2-%3-%4")
+        for (const char *pszTag : {"keep", "check", "new"}) {
+            lstLeft << QStringLiteral("%1.~vdsxsave-%2-%3-%4-%5")
                            .arg(strPath, QLatin1String(pszTag))
                            .arg(nPid)
-                           .arg(i);
+                           .arg(i)
+                           .arg(i, 8, 16, QLatin1Char('0'));
             ASSERT_EQ(::link(QFile::encodeName(strPath).constData(),
                              QFile::encodeName(lstLeft.last()).constData()),
                       0);
@@ -157,17 +158,36 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
     oDisk.releaseFill();
     EXPECT_EQ(readBytes(strPath), oOld);
 
-    // Older than this process: what a killed one left. The file itself and newer ones stay.
+    // Older than this process: what a killed one left. The file itself, newer ones and the
+    // operator's copies beside the station's files (as old, and named like them) stay.
+    const QStringList lstOperators{QStringLiteral("gui.ini"),
+                                   QStringLiteral("gui.ini.260312"),
+                                   QStringLiteral("SurveyInfo.ini"),
+                                   QStringLiteral("SurveyInfo.ini.Vessel"),
+                                   QStringLiteral("kept.ini.keep-2026-12"),
+                                   QStringLiteral("kept.ini.check-1-2"),
+                                   QStringLiteral("kept.ini.ABC123"),
+                                   QStringLiteral("notes.backup")};
+    for (const QString &strName : lstOperators)
+        writeBytes(oDisk.path() + QLatin1Char('/') + strName, "the operator's");
     const QDateTime oBefore = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString &strLeft : lstLeft) {
-        QFile oFile(strLeft);
+    for (const QString &strOld : lstLeft + QDir(oDisk.path()).entryList(QDir::Files)) {
+        QFile oFile(QDir(oDisk.path()).absoluteFilePath(strOld));
         ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
         ASSERT_TRUE(oFile.setFileTime(oBefore, QFileDevice::FileModificationTime));
     }
-    writeBytes(strPath + QStringLiteral(".keep-1-1-00ab"), "this process's own");
-    writeBytes(oDisk.path() + QStringLiteral("/notes.backup"), "the operator's");
-    EXPECT_EQ(CSafeSave::removeLeftovers(oDisk.path()), lstLeft.size());
-    EXPECT_EQ(QDir(oDisk.path()).entryList(QDir::Files).size(), 3);
+    const QString strOwn = strPath + QStringLiteral(".~vdsxsave-keep-1-1-000000ab");
+    writeBytes(strOwn, "this process's own");
+    QStringList lstRemoved = CSafeSave::removeLeftovers(oDisk.path());
+    lstRemoved.sort();
+    lstLeft.sort();
+    EXPECT_EQ(lstRemoved, lstLeft);
+    QStringList lstKept = QDir(oDisk.path()).entryList(QDir::Files);
+    lstKept.sort();
+    QStringList lstExpected
+        = lstOperators + QStringList{QFileInfo(strPath).fileName(), QFileInfo(strOwn).fileName()};
+    lstExpected.sort();
+    EXPECT_EQ(lstKept, lstExpected);
     EXPECT_EQ(readBytes(strPath), oOld);
 }
 
@@ -242,4 +262,117 @@ TEST(SafeSave, ARefusedChangeNeverReachesTheFileWithALaterSave)
         EXPECT_TRUE(oBytes.contains("Key=" + strOld.toUtf8()));
         EXPECT_TRUE(oBytes.contains("Unrelated=7"));
     }
+}
+
+// A settings or plain file that is a link to a file in its own folder stays a link: the save
+// writes the target, and a save the full disk cut short puts the target back whole (keeping
+// the link itself put back nothing, and left its kept name behind).
+TEST(SafeSave, ALinkInItsFolderIsSavedAndPutBackThroughItsTarget)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strTarget = oDisk.path() + QStringLiteral("/real.ini");
+    const QString strLink = oDisk.path() + QStringLiteral("/gui.ini");
+    const QString strOld(6000, QLatin1Char('o'));
+    const QString strNew(9000, QLatin1Char('n'));
+    const struct {
+        const char *pszName;
+        std::function<bool(const QString &)> fnSave;
+    } kCases[] = {
+        {"settings",
+         [&](const QString &strValue) {
+             QSettings oSettings(strLink, QSettings::IniFormat);
+             oSettings.setValue(QStringLiteral("G/Key"), strValue);
+             return CSafeSave::syncSettings(oSettings);
+         }},
+        {"plain file",
+         [&](const QString &strValue) {
+             return CSafeSave::writeFile(strLink, "[G]\nKey=" + strValue.toUtf8() + "\n");
+         }},
+    };
+    for (const auto &oCase : kCases) {
+        for (int nFree : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(oCase.pszName) + ", free pages " + std::to_string(nFree));
+            oDisk.releaseFill();
+            QFile::remove(strLink);
+            writeBytes(strTarget, QByteArray());
+            ASSERT_TRUE(QFile::link(QStringLiteral("real.ini"), strLink));
+            ASSERT_TRUE(oCase.fnSave(strOld));
+            ASSERT_TRUE(QFileInfo(strLink).isSymLink());
+            const QByteArray oOld = readBytes(strTarget);
+            ASSERT_TRUE(oOld.contains(strOld.toUtf8()));
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+            EXPECT_FALSE(oCase.fnSave(strNew));
+            oDisk.releaseFill();
+            EXPECT_TRUE(QFileInfo(strLink).isSymLink());
+            EXPECT_EQ(readBytes(strTarget), oOld);
+            EXPECT_EQ(QDir(oDisk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      (QStringList{QStringLiteral("gui.ini"), QStringLiteral("real.ini")}));
+            EXPECT_TRUE(oCase.fnSave(strNew));
+            EXPECT_TRUE(QFileInfo(strLink).isSymLink());
+            EXPECT_TRUE(readBytes(strTarget).contains(strNew.toUtf8()));
+        }
+    }
+}
+
+// The station runs as root: a file of the operator's stays the operator's, with its mode,
+// after every kind of save.
+TEST(SafeSave, ASaveKeepsTheOwnerAndModeOfTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root saves files of other users";
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/owner");
+    QDir().mkpath(strDir);
+    const struct {
+        const char *pszName;
+        std::function<bool(const QString &)> fnSave;
+    } kCases[] = {
+        {"settings",
+         [](const QString &strPath) {
+             QSettings oSettings(strPath, QSettings::IniFormat);
+             oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+             return CSafeSave::syncSettings(oSettings);
+         }},
+        {"plain file", [](const QString &strPath) { return CSafeSave::writeFile(strPath, "new"); }},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strPath = strDir + QLatin1Char('/') + QLatin1String(oCase.pszName);
+        writeBytes(strPath, "[G]\nKey=old\n");
+        const QByteArray oName = QFile::encodeName(strPath);
+        ASSERT_EQ(::chown(oName.constData(), 1000, 1000), 0);
+        ASSERT_EQ(::chmod(oName.constData(), 0640), 0);
+        EXPECT_TRUE(oCase.fnSave(strPath));
+        struct stat oStat {};
+        ASSERT_EQ(::stat(oName.constData(), &oStat), 0);
+        EXPECT_EQ(oStat.st_uid, 1000u);
+        EXPECT_EQ(oStat.st_gid, 1000u);
+        EXPECT_EQ(oStat.st_mode & 07777, 0640u);
+        EXPECT_TRUE(readBytes(strPath).contains("new"));
+    }
+}
+
+// A link put in the file's place while the save runs is replaced, never followed: the file it
+// points at, outside the folder, is not written.
+TEST(SafeSave, ALinkSwappedInDuringASaveIsReplacedNotFollowed)
+{
+    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/swapped");
+    const QString strOutside = vdsxtest::sandboxDir() + QStringLiteral("/outside.txt");
+    QDir().mkpath(strDir);
+    const QString strPath = strDir + QStringLiteral("/store.json");
+    writeBytes(strPath, "old");
+    writeBytes(strOutside, "not the station's");
+    CSafeSave::setStepHook([&](const QString &strFile, const char *pszStep) {
+        if (strFile == strPath && QLatin1String(pszStep) == QLatin1String("opened")) {
+            QFile::remove(strPath);
+            QFile::link(strOutside, strPath);
+        }
+    });
+    const bool bSaved = CSafeSave::writeFile(strPath, "new");
+    CSafeSave::setStepHook(nullptr);
+    EXPECT_EQ(readBytes(strOutside), QByteArray("not the station's"));
+    EXPECT_TRUE(bSaved);
+    EXPECT_FALSE(QFileInfo(strPath).isSymLink());
+    EXPECT_EQ(readBytes(strPath), QByteArray("new"));
 }

@@ -3,6 +3,8 @@
 
 #include "BadInputs.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -516,4 +518,55 @@ TEST(Projection, ConvertersRunWhileFilesSwitch)
     bStop = true;
     oThread.join();
     EXPECT_TRUE(oMap.isReady());
+}
+
+// The survey's projection file on a full disk: written whole and reported saved, or the old
+// file kept exactly and the failure told. Small files sit in a buffer until the last flush,
+// which is where the full disk shows.
+TEST(Projection, ProjectionFilesOnAFullDiskKeepTheOldFileAndTellTheFailure)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strFolder = oDisk.path() + QLatin1Char('/');
+    const QString strOut = strFolder + QStringLiteral("dsx_projv6.txt");
+    writeBytes(strFolder + QStringLiteral("old.txt"), "header\nproj=utm\nzone=32\n");
+    writeBytes(strFolder + QStringLiteral("new.txt"), "header\nproj=utm\nzone=33\n");
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk,
+        {{"survey conversion", strOut,
+          [&](bool bNew) {
+              return CProjection::convertSurveyProjFile(
+                         strFolder + (bNew ? QStringLiteral("new.txt") : QStringLiteral("old.txt")))
+                     && !CSafeSave::unsavedFiles().contains(strOut);
+          },
+          [](const QByteArray &oBytes) {
+              return oBytes == projFile("+proj=utm +zone=33 +north +datum=WGS84 +units=cm");
+          }}});
+
+    // The default a first start writes: none is better than an empty one, which the next start
+    // would take as the survey's and use.
+    for (const bool bRuntime : {false, true}) {
+        for (const int nFree : {0, 1}) {
+            SCOPED_TRACE(std::string(bRuntime ? "runtime" : "map side") + ", free pages "
+                         + std::to_string(nFree));
+            oDisk.releaseFill();
+            QFile::remove(strOut);
+            ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+            SEither::make(bRuntime, strFolder);
+            const QByteArray oOnDisk = readBytes(strOut);
+            oDisk.releaseFill();
+            if (QFileInfo::exists(strOut)) {
+                EXPECT_TRUE(oOnDisk.startsWith("<DSX_Projection>\r\nEPSG:4326\r\n+proj=merc")
+                            && oOnDisk.endsWith("\r\n"))
+                    << oOnDisk.size() << " bytes";
+                EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strOut));
+            } else {
+                EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strOut));
+            }
+            if (nFree == 0) {
+                EXPECT_FALSE(QFileInfo::exists(strOut));
+            }
+        }
+    }
 }

@@ -1,9 +1,12 @@
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -315,4 +318,45 @@ TEST(SettingsColour, PackedRgbtIsOpaqueAndIgnoresTheLowByte)
     const QColor oColour = colorVariantFromRgbt(0x12345678u).value<QColor>();
     EXPECT_EQ(oColour, QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(oColour.alpha(), 255);
+}
+
+// Save Preferences on a full disk: the store written whole and checked where the values
+// change, or the old file kept and the failure told. Neither the next turn of the event loop
+// nor the end of the store writes it unchecked (that emptied it, with no error).
+TEST_F(SettingsModel, SavingToAFullDiskKeepsTheOldStoreAndTellsIt)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strStore = oDisk.path() + QStringLiteral("/store.ini");
+    CSettingsManager *poManager = CSettingsManager::instance();
+    poManager->addGroup(new CTestGroup);
+    // Two pages: under the size the toolkit writes unbuffered.
+    const auto save = [&](char cValue) {
+        poManager->setValue(2, 2, QString(6000, QLatin1Char(cValue)));
+        {
+            CGeneralStore oStore(strStore);
+            poManager->save(&oStore);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents();
+    };
+    for (const int nFree : {0, 1}) {
+        SCOPED_TRACE("free pages " + std::to_string(nFree));
+        oDisk.releaseFill();
+        save('o');
+        ASSERT_FALSE(CSafeSave::unsavedFiles().contains(strStore));
+        const QByteArray oOld = vdsxtest::readBytes(strStore);
+        ASSERT_TRUE(oOld.contains(QByteArray(6000, 'o')));
+        ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+        save('n');
+        const QByteArray oOnDisk = vdsxtest::readBytes(strStore);
+        oDisk.releaseFill();
+        EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
+        EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strStore));
+    }
+    save('n');
+    EXPECT_TRUE(vdsxtest::readBytes(strStore).contains(QByteArray(6000, 'n')));
+    EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strStore));
 }

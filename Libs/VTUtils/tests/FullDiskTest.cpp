@@ -1,6 +1,7 @@
 // Saves of the utilities on a disk that fills up: each either writes its file whole and says
 // so, or leaves the old file exactly as it was and reports the failure.
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 #include "SmallDisk.h"
 #include "TokenStoreFixture.h"
 #include "VTUtils/SettingsDbSource.h"
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -158,5 +160,40 @@ TEST(FullDisk, ARefusedSurveyChangeIsNotSavedWhenTheSetUpIsLetGo)
         }
         oDisk.releaseFill();
         EXPECT_EQ(readBytes(strIni), oOld);
+    }
+}
+
+// Loading the survey set-up reads what another program changed; a change still waiting in the
+// settings class's cache for the file is written then, checked: on a full disk the file stays
+// as it was and the failure is told (a plain sync emptied it, with no error).
+TEST(FullDisk, LoadingTheSurveySetUpWritesAWaitingChangeOnlyChecked)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
+    QDir().mkpath(platform::getProgramDataDir());
+    const QString strIni = platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini");
+    for (int nFree : {0, 1}) {
+        SCOPED_TRACE("free pages " + std::to_string(nFree));
+        oDisk.releaseFill();
+        {
+            CSurveyData oSurvey;
+            oSurvey.setComment(QString(6000, QLatin1Char('o')));
+            ASSERT_TRUE(oSurvey.save());
+        }
+        const QByteArray oOld = readBytes(strIni);
+        ASSERT_TRUE(oDisk.leaveFreePages(nFree));
+        {
+            // The change waits from after the set-up was opened: opening it would write it.
+            CSurveyData oSurvey;
+            QSettings oOther(strIni, QSettings::IniFormat);
+            oOther.setValue(QStringLiteral("Common/Waiting"), QString(3000, QLatin1Char('w')));
+            oSurvey.load(std::string());
+        }
+        const QByteArray oOnDisk = readBytes(strIni);
+        oDisk.releaseFill();
+        EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
+        EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strIni));
     }
 }

@@ -11,6 +11,7 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/SafeSave.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -210,9 +210,7 @@ void CMainWindow::setEdgeConnectorMode(int nKind)
     oDoc.setObject(oRoot);
 
     // Written whole or not at all: a write that fails half-way must not cost the settings.
-    QSaveFile oOut(strFile);
-    if (!oOut.open(QIODevice::WriteOnly | QIODevice::Text)
-        || oOut.write(oDoc.toJson(QJsonDocument::Indented)) < 0 || !oOut.commit()) {
+    if (!CSafeSave::writeFile(strFile, oDoc.toJson(QJsonDocument::Indented))) {
         LOG4CPLUS_WARN(helperLogger(),
                        "Edge connector settings " << strFile.toStdString() << " not written");
         return;
@@ -221,8 +219,12 @@ void CMainWindow::setEdgeConnectorMode(int nKind)
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->setValue(CSettingsGroup::Application, kVesselRemoteSetting, bVesselRemote,
                             false);
-    QSettings(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"))
-        .setValue(QStringLiteral("Application/VesselRemote"), bVesselRemote);
+    // Where the next start reads it, kept at once and checked. The other files that would
+    // answer for these names are not this file's keys.
+    QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+    oStore.setFallbacksEnabled(false);
+    oStore.setValue(QStringLiteral("Application/VesselRemote"), bVesselRemote);
+    CSafeSave::syncSettings(oStore);
 }
 
 void CMainWindow::onRestartHalcom()

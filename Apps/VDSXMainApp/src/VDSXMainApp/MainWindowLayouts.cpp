@@ -266,6 +266,7 @@ void CMainWindow::onActionLayoutSave()
                      {QStringLiteral("LayoutFile"), strFileName}});
         }
     }
+    // A store that could not be written is told as not saved by the save itself.
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->save(m_poSettingsStore);
 }

@@ -19,6 +19,8 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -32,11 +34,9 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -66,14 +66,11 @@ QString lastComponent(const QString &strFolder)
 // Replaces the station's copy in one step, so that a failed copy leaves the old one whole.
 bool replaceCopy(const QString &strSource, const QString &strTarget)
 {
-    QFile oSource(strSource);
-    if (!oSource.open(QIODevice::ReadOnly))
+    QByteArray baContent;
+    if (!CRegularFile::read(strSource, CRegularFile::kMaxSettingsBytes, baContent))
         return false;
     QDir().mkpath(QFileInfo(strTarget).path());
-    QSaveFile oTarget(strTarget);
-    const QByteArray baContent = oSource.readAll();
-    return oTarget.open(QIODevice::WriteOnly) && oTarget.write(baContent) == baContent.size()
-           && oTarget.commit();
+    return CSafeSave::writeFile(strTarget, baContent);
 }
 
 } // namespace

@@ -69,10 +69,9 @@ void removeSaveLeftovers()
     for (const QString &strFolder :
          {platform::getProgramDataDir(), platform::getVendorDataDir() + QStringLiteral("tavrix/"),
           QFileInfo(QSettings().fileName()).absolutePath()}) {
-        const int nRemoved = CSafeSave::removeLeftovers(strFolder);
-        if (nRemoved > 0)
-            LOG4CPLUS_INFO(mainLogger(), "Removed " << nRemoved << " files of interrupted saves in "
-                                                    << strFolder.toStdString());
+        for (const QString &strRemoved : CSafeSave::removeLeftovers(strFolder))
+            LOG4CPLUS_INFO(mainLogger(), "Removed " << strRemoved.toStdString()
+                                                    << ", left by an interrupted save");
     }
 }
 

@@ -5,13 +5,12 @@
 
 #include "OrvidClient/MessageDispatcher.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -34,11 +33,10 @@ constexpr double kSurveyCameraScale = -10000.0;
 
 COrvidDataManager::COrvidDataManager(QObject *poParent) : QObject(poParent) {}
 
+// The list of overlays is saved (and checked) whenever it changes, never here: a save at the
+// end of the run could not tell anyone that it failed.
 COrvidDataManager::~COrvidDataManager()
 {
-    // A run that loaded and unloaded no overlay leaves the list of the previous run.
-    if (m_bTiffsChanged)
-        writeLastTiffs();
     // The grids' objects belong to a viewer that may already be gone; the grids only forget
     // them.
     m_vecGrids.clear();
@@ -233,7 +231,7 @@ void COrvidDataManager::closeAllSurveys()
 void COrvidDataManager::addTiff(const STiffOverlay &oOverlay)
 {
     m_lstOverlays.append(oOverlay);
-    m_bTiffsChanged = true;
+    writeLastTiffs();
 }
 
 void COrvidDataManager::getTiffPaths(QStringList &lstPaths) const
@@ -248,7 +246,6 @@ void COrvidDataManager::unloadTiff(const QString &strPath)
         if (m_lstOverlays.at(n).strPath != strPath)
             continue;
         const STiffOverlay oOverlay = m_lstOverlays.takeAt(n);
-        m_bTiffsChanged = true;
         COrvidViewer *poViewer = viewer();
         std::shared_ptr<MessageDispatcher> ptrDispatcher
             = m_fnDispatcher ? m_fnDispatcher() : (poViewer ? poViewer->getDispatcher() : nullptr);
@@ -262,6 +259,8 @@ void COrvidDataManager::unloadTiff(const QString &strPath)
         }
         break;
     }
+    readListedTiffs();
+    m_lstPendingTiffs.removeAll(strPath);
     writeLastTiffs();
 }
 
@@ -270,12 +269,16 @@ void COrvidDataManager::readListedTiffs()
     if (m_optListedTiffs)
         return;
     m_optListedTiffs.emplace();
-    QFile oFile(lastTiffsPath());
-    if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Read without waiting: a FIFO or device under the name is refused, not waited on.
+    QByteArray baList;
+    QString strWhy;
+    if (!CRegularFile::read(lastTiffsPath(), CRegularFile::kMaxSettingsBytes, baList, &strWhy)) {
+        if (QFileInfo::exists(lastTiffsPath()))
+            LOG4CPLUS_WARN(managerLogger(), "lastTiffs.txt not read: " << strWhy.toStdString());
         return;
-    QTextStream oStream(&oFile);
-    while (!oStream.atEnd()) {
-        const QString strLine = oStream.readLine().trimmed();
+    }
+    for (const QByteArray &baLine : baList.split('\n')) {
+        const QString strLine = QString::fromLocal8Bit(baLine).trimmed();
         if (!strLine.isEmpty() && !m_optListedTiffs->contains(strLine))
             *m_optListedTiffs << strLine;
     }
@@ -285,17 +288,20 @@ void COrvidDataManager::readListedTiffs()
 QStringList COrvidDataManager::takeTiffsToRestore()
 {
     readListedTiffs();
+    QStringList lstShown;
+    getTiffPaths(lstShown);
     QStringList lstFound;
-    QStringList lstMissing;
     for (const QString &strPath : qAsConst(m_lstPendingTiffs))
-        (QFileInfo::exists(strPath) ? lstFound : lstMissing) << strPath;
-    m_lstPendingTiffs = lstMissing;
+        if (!lstShown.contains(strPath) && !m_lstRestoredTiffs.contains(strPath)
+            && QFileInfo::exists(strPath))
+            lstFound << strPath;
+    m_lstRestoredTiffs += lstFound;
     return lstFound;
 }
 
 // Written whole or not at all: a run that stops half-way keeps the previous list. The last
 // run's entries keep their order.
-void COrvidDataManager::writeLastTiffs(const QString &strExtra)
+bool COrvidDataManager::writeLastTiffs(const QString &strExtra)
 {
     readListedTiffs();
     QStringList lstShown;
@@ -308,16 +314,14 @@ void COrvidDataManager::writeLastTiffs(const QString &strExtra)
             lstPaths << strPath;
     lstPaths << lstShown;
     lstPaths.removeDuplicates();
-    QSaveFile oFile(lastTiffsPath());
-    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    for (const QString &strPath : qAsConst(lstPaths)) {
-        oFile.write(strPath.toLocal8Bit());
-        oFile.write("\n");
-    }
-    if (!oFile.commit())
-        LOG4CPLUS_WARN(managerLogger(),
-                       "lastTiffs.txt not written: " << oFile.errorString().toStdString());
+    QByteArray baList;
+    for (const QString &strPath : qAsConst(lstPaths))
+        baList += strPath.toLocal8Bit() + '\n';
+    QString strWhy;
+    if (CSafeSave::writeFile(lastTiffsPath(), baList, &strWhy))
+        return true;
+    LOG4CPLUS_WARN(managerLogger(), "lastTiffs.txt not written: " << strWhy.toStdString());
+    return false;
 }
 
 // By the raster's own id: the viewer may reuse ids, so the terrain's need not follow it.

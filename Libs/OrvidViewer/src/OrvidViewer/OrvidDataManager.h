@@ -64,12 +64,13 @@ public:
     virtual void getTiffPaths(QStringList &lstPaths) const;
     virtual void unloadTiff(const QString &strPath);
     void setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
-    // The images of the last run's list to load again now: those whose files exist. The
-    // others stay listed until a later start finds them (a drive not mounted yet).
+    // The images of the last run's list to load again now, each once: those whose files exist
+    // and that are not shown already (the operator may have loaded one before the restore).
+    // The others stay listed until a later start finds them (a drive not mounted yet).
     QStringList takeTiffsToRestore();
-    // Rewrites "lastTiffs.txt": the last run's images not restored yet, the images shown and
-    // strExtra, each once.
-    void writeLastTiffs(const QString &strExtra = QString());
+    // Rewrites "lastTiffs.txt": the last run's images not unloaded, the images shown and
+    // strExtra, each once. False (and told as a file not saved) when it could not be saved.
+    bool writeLastTiffs(const QString &strExtra = QString());
     const QList<STiffOverlay> &tiffOverlays() const { return m_lstOverlays; }
     void setSurveyPropertyRange(uint64_t nObjectId, float fMin, float fMax,
                                 const QString &strProperty);
@@ -137,12 +138,12 @@ private:
     QString m_strProjectionCommand;
     QString m_strRealTimeSurvey;
     QString m_strLastTiffsPath;
-    // The last run's list as read at the first need, and what of it is not shown in this run
-    // but must stay listed: all of it until the restore, then the images that were missing.
+    // The last run's list as read at the first need, and what of it stays listed though it
+    // may not be shown: all of it but what the operator unloads in this run.
     std::optional<QStringList> m_optListedTiffs;
     QStringList m_lstPendingTiffs;
-    // The list changed in this run: only then does the end of the run rewrite the file.
-    bool m_bTiffsChanged = false;
+    // What of it was handed out to be loaded again: once only.
+    QStringList m_lstRestoredTiffs;
     std::function<std::shared_ptr<MessageDispatcher>()> m_fnDispatcher;
     std::function<COrvidViewer *()> m_fnViewer;
 };

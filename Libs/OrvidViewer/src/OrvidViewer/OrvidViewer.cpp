@@ -14,6 +14,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/SafeSave.h"
 #include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
 #include "VDSXRuntime/MXRuntime.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
@@ -104,9 +104,7 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
         };
     if (!oParts.fnReplaceFile)
         oParts.fnReplaceFile = [](const QString &strPath, const QByteArray &baContent) {
-            QSaveFile oFile(strPath);
-            return oFile.open(QIODevice::WriteOnly) && oFile.write(baContent) == baContent.size()
-                   && oFile.commit();
+            return CSafeSave::writeFile(strPath, baContent);
         };
     if (!oParts.fnNow)
         oParts.fnNow = [] { return QDateTime::currentDateTimeUtc(); };

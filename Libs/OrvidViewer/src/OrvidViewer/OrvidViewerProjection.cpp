@@ -15,6 +15,8 @@
 #include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 
 #include <QDebug>
@@ -204,11 +206,6 @@ QString COrvidViewer::detectTiffProjection(const QString &strPath)
 
 bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError)
 {
-    QFile oFile(tempProjectionPath());
-    if (!oFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        strError = QStringLiteral("Unable to open projection file");
-        return false;
-    }
     const QString strFirst = strName.split(QLatin1Char('_')).first();
     QByteArray baText = "<DSX_Projection>\r\nEPSG:4326\r\n";
     if (strFirst.contains(QLatin1String("PSEUDOMERCATOR"))) {
@@ -236,7 +233,9 @@ bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError
         strError = QStringLiteral("Argument projection not recognized");
         return false;
     }
-    if (oFile.write(baText) != baText.size() || !oFile.flush()) {
+    // Whole or not at all: the projection is compared with the one in use by its contents.
+    // Why it was not saved is told by the save.
+    if (!CSafeSave::writeFile(tempProjectionPath(), baText)) {
         strError = QStringLiteral("Unable to open projection file");
         return false;
     }
@@ -245,11 +244,9 @@ bool COrvidViewer::writeProjectionFile(const QString &strName, QString &strError
 
 bool COrvidViewer::installProjectionFile(const QString &strTemp, const QString &strTarget)
 {
-    QFile oTemp(strTemp);
-    if (!oTemp.open(QIODevice::ReadOnly))
+    QByteArray baContent;
+    if (!CRegularFile::read(strTemp, CRegularFile::kMaxSettingsBytes, baContent))
         return false;
-    const QByteArray baContent = oTemp.readAll();
-    oTemp.close();
     // The station's file is replaced in one step: a failed write keeps the one in use.
     if (!m_oParts.fnReplaceFile(strTarget, baContent))
         return false;

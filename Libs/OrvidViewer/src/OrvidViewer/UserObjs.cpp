@@ -1,8 +1,10 @@
 #include "OrvidViewer/UserObjs.h"
 
+#include "Platform/SafeSave.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -103,14 +105,11 @@ bool CUserObjs::saveGeoJson(const QString &strPath)
     // An empty list is refused before the file is touched.
     if (m_lstObjects.isEmpty())
         return false;
-    QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly)) {
-        LOG4CPLUS_WARN(objsLogger(), "Couldn't open save file.");
-        return false;
-    }
-    const QByteArray baJson = toDocument().toJson(QJsonDocument::Indented);
-    if (oFile.write(baJson) != baJson.size() || !oFile.commit()) {
-        LOG4CPLUS_WARN(objsLogger(), "Couldn't write save file: " << strPath.toStdString());
+    // A save that fails keeps the file as it was and the list marked as changed.
+    QString strWhy;
+    if (!CSafeSave::writeFile(strPath, toDocument().toJson(QJsonDocument::Indented), &strWhy)) {
+        LOG4CPLUS_WARN(objsLogger(), "Couldn't write save file: " << strPath.toStdString() << " ("
+                                                                  << strWhy.toStdString() << ")");
         return false;
     }
     m_bChanged = false;

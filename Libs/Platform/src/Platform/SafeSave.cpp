@@ -10,12 +10,16 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,13 +29,17 @@ namespace {
 // Files of saves begun before this time are no save of this process.
 const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
 
+// Every name a save makes beside a file carries this marker, which no operator types: the
+// start-up clean-up removes these names and no other.
+const char kSideMarker[] = "~vdsxsave-";
+
 // A name beside strPath that no other save uses: process ids repeat across PID namespaces
 // and restarts, so a random part follows the process id and the counter.
 QString sideName(const QString &strPath, const char *szTag)
 {
     static std::atomic<unsigned> s_nCounter{0};
-    return QStringLiteral("%1.%2-%3-%4-%5")
-        .arg(strPath, QLatin1String(szTag))
+    return QStringLiteral("%1.%2%3-%4-%5-%6")
+        .arg(strPath, QLatin1String(kSideMarker), QLatin1String(szTag))
         .arg(QCoreApplication::applicationPid())
         .arg(++s_nCounter)
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -83,6 +91,136 @@ void step(const QString &strPath, const char *pszStep)
         fnHook(strPath, pszStep);
 }
 
+QString errnoText(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
+
+// The file a save of strPath replaces: a link's target (a link out of its folder is refused
+// before), so that the link stays a link; otherwise the name itself.
+QString savedFile(const QString &strPath)
+{
+    if (!QFileInfo(strPath).isSymLink())
+        return strPath;
+    char szResolved[PATH_MAX];
+    return ::realpath(QFile::encodeName(strPath).constData(), szResolved)
+               ? QFile::decodeName(szResolved)
+               : strPath;
+}
+
+// The folder of a file, held open: names are replaced relative to it, and its entries are
+// flushed after a rename, else a power cut may bring the old file back after a save was
+// reported done.
+class CFolder
+{
+public:
+    explicit CFolder(const QString &strFile)
+        : m_nFd(::open(QFile::encodeName(QFileInfo(strFile).absolutePath()).constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {}
+    ~CFolder()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    CFolder(const CFolder &) = delete;
+    CFolder &operator=(const CFolder &) = delete;
+
+    int fd() const { return m_nFd; }
+    // Best effort: a file system that cannot flush a folder has no other way to do it.
+    void flush() const
+    {
+        if (m_nFd >= 0)
+            ::fsync(m_nFd);
+    }
+
+private:
+    int m_nFd;
+};
+
+// A file saved by the station run as root stays the operator's: the new file takes the old
+// one's owner. Never through a link.
+void keepOwner(const QString &strFile, const struct stat &oOld)
+{
+    if (::geteuid() != 0)
+        return;
+    struct stat oNow {};
+    const QByteArray oName = QFile::encodeName(strFile);
+    if (::lstat(oName.constData(), &oNow) == 0 && S_ISREG(oNow.st_mode)
+        && (oNow.st_uid != oOld.st_uid || oNow.st_gid != oOld.st_gid))
+        static_cast<void>(::lchown(oName.constData(), oOld.st_uid, oOld.st_gid));
+}
+
+bool writeAll(int nFd, const QByteArray &oData)
+{
+    const char *pData = oData.constData();
+    qint64 nLeft = oData.size();
+    while (nLeft > 0) {
+        const ssize_t n = ::write(nFd, pData, size_t(nLeft));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        pData += n;
+        nLeft -= n;
+    }
+    return true;
+}
+
+// Writes strFile whole through a temporary file in its folder that is renamed over it. Every
+// name is taken relative to the folder and never through a link: a link swapped in for the
+// file since it was checked is replaced, not followed. Empty when saved, else why not.
+QString replaceFile(const QString &strPath, const QString &strFile, const QByteArray &oData)
+{
+    const CFolder oFolder(strFile);
+    if (oFolder.fd() < 0)
+        return errnoText(errno);
+    const QByteArray oName = QFile::encodeName(QFileInfo(strFile).fileName());
+    const QByteArray oTemp = QFile::encodeName(QFileInfo(sideName(strFile, "new")).fileName());
+    struct stat oOld {};
+    bool bOld = ::fstatat(oFolder.fd(), oName.constData(), &oOld, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!bOld && errno != ENOENT)
+        return errnoText(errno);
+    if (bOld && !S_ISREG(oOld.st_mode))
+        return QStringLiteral("no regular file any more");
+    // Readable by others only once it has the old file's mode.
+    const int nFd
+        = ::openat(oFolder.fd(), oTemp.constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bOld ? 0600 : 0666);
+    if (nFd < 0)
+        return errnoText(errno);
+    step(strPath, "opened");
+    QString strWhy;
+    const auto stepDone = [&](bool bDone, const char *pszStep) {
+        if (!bDone)
+            strWhy = errnoText(errno);
+        else
+            step(strPath, pszStep);
+        return bDone;
+    };
+    if (bOld) {
+        // The owner before the mode: a change of owner clears set-id bits. A file system
+        // without owners or modes keeps the file as it makes it.
+        if (::geteuid() == 0)
+            static_cast<void>(::fchown(nFd, oOld.st_uid, oOld.st_gid));
+        static_cast<void>(::fchmod(nFd, oOld.st_mode & 07777));
+    }
+    // Flushed to the disk before the rename: a disk that fills up says so no later than here.
+    const bool bWritten
+        = stepDone(writeAll(nFd, oData), "written") && stepDone(::fsync(nFd) == 0, "flushed");
+    if (::close(nFd) != 0 && bWritten)
+        strWhy = errnoText(errno);
+    if (strWhy.isEmpty()
+        && stepDone(::renameat(oFolder.fd(), oTemp.constData(), oFolder.fd(), oName.constData())
+                        == 0,
+                    "committed")) {
+        oFolder.flush();
+        return QString();
+    }
+    ::unlinkat(oFolder.fd(), oTemp.constData(), 0);
+    return strWhy;
+}
+
 bool hardLink(const QString &strFrom, const QString &strTo)
 {
     return ::link(QFile::encodeName(strFrom).constData(), QFile::encodeName(strTo).constData())
@@ -125,8 +263,10 @@ public:
             // A rename needs no free space.
             if (::rename(QFile::encodeName(m_strLink).constData(),
                          QFile::encodeName(m_strPath).constData())
-                == 0)
+                == 0) {
                 m_strLink.clear();
+                CFolder(m_strPath).flush();
+            }
         } else {
             CSafeSave::writeFile(m_strPath, m_oBytes);
         }
@@ -158,15 +298,16 @@ ino_t inodeOf(const QString &strPath)
 }
 
 // Whether the file on disk holds every key and value the object holds below its group (keys
-// another program added meanwhile do not count against it). nInode: the file checked.
-bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
+// another program added meanwhile do not count against it). strFile: the file the object
+// writes (a link's target); nInode: the file checked.
+bool fileHoldsSettings(QSettings &oSettings, const QString &strFile, ino_t &nInode)
 {
     const QString strPath = oSettings.fileName();
     // Read through a name of its own: the settings class caches parsed files by name and
     // would answer from what it believes it wrote.
-    const QString strCheck = sideName(strPath, "check");
-    if (!hardLink(strPath, strCheck))
-        return QFile::exists(strPath) || oSettings.allKeys().isEmpty();
+    const QString strCheck = sideName(strFile, "check");
+    if (!hardLink(strFile, strCheck))
+        return QFile::exists(strFile) || oSettings.allKeys().isEmpty();
     nInode = inodeOf(strCheck);
     step(strPath, "checking");
     bool bHeld = true;
@@ -190,17 +331,24 @@ bool fileHoldsSettings(QSettings &oSettings, ino_t &nInode)
 // object reported (which stays reported for the object's life) counts.
 QString checkedSync(QSettings &oSettings, bool bStatus)
 {
-    const QString strPath = oSettings.fileName();
-    CKeptFile oKept(strPath);
+    // The settings class writes a link's target; that is the file kept and checked.
+    const QString strFile = savedFile(oSettings.fileName());
+    struct stat oOld {};
+    const bool bOld = ::lstat(QFile::encodeName(strFile).constData(), &oOld) == 0;
+    CKeptFile oKept(strFile);
     oSettings.sync();
-    step(strPath, "synced");
+    step(oSettings.fileName(), "synced");
     if (bStatus && oSettings.status() != QSettings::NoError)
         return QStringLiteral("the file could not be written");
     ino_t nWritten = 0;
-    if (fileHoldsSettings(oSettings, nWritten))
+    if (fileHoldsSettings(oSettings, strFile, nWritten)) {
+        if (bOld)
+            keepOwner(strFile, oOld);
+        CFolder(strFile).flush();
         return QString();
+    }
     // The old file goes back only over the file this save wrote, never over a newer one.
-    if (nWritten != 0 && inodeOf(strPath) == nWritten)
+    if (nWritten != 0 && inodeOf(strFile) == nWritten)
         oKept.restore();
     return QStringLiteral("the disk took only part of the file");
 }
@@ -211,10 +359,11 @@ QString checkedSync(QSettings &oSettings, bool bStatus)
 void dropRefusedChanges(QSettings &oSettings)
 {
     const QString strPath = oSettings.fileName();
-    const QString strCheck = sideName(strPath, "check");
-    const bool bOnDisk = hardLink(strPath, strCheck);
+    const QString strFile = savedFile(strPath);
+    const QString strCheck = sideName(strFile, "check");
+    const bool bOnDisk = hardLink(strFile, strCheck);
     {
-        QSettings oOnDisk(bOnDisk ? strCheck : sideName(strPath, "none"), oSettings.format());
+        QSettings oOnDisk(bOnDisk ? strCheck : sideName(strFile, "none"), oSettings.format());
         oOnDisk.beginGroup(oSettings.group());
         QStringList lstKeys = oSettings.allKeys();
         if (bOnDisk)
@@ -237,48 +386,12 @@ void dropRefusedChanges(QSettings &oSettings)
 
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError)
 {
-    QSaveFile oFile(strPath);
-    if (!open(oFile, pstrError))
-        return false;
-    if (writeAndCommit(oFile, oData))
-        return true;
-    if (pstrError)
-        *pstrError = oFile.errorString();
-    return false;
-}
-
-bool CSafeSave::open(QSaveFile &oFile, QString *pstrError)
-{
-    // Checked before the save file is opened: it would put its temporary file beside the
-    // link's target.
-    QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
-    if (strWhy.isEmpty()) {
-        if (oFile.open(QIODevice::WriteOnly)) {
-            step(oFile.fileName(), "opened");
-            return true;
-        }
-        strWhy = oFile.errorString();
-    }
-    if (pstrError)
+    QString strWhy = CRegularFile::refusal(strPath, -1);
+    if (strWhy.isEmpty())
+        strWhy = replaceFile(strPath, savedFile(strPath), oData);
+    if (!strWhy.isEmpty() && pstrError)
         *pstrError = strWhy;
-    return noteResult(oFile.fileName(), false, strWhy);
-}
-
-bool CSafeSave::writeAndCommit(QSaveFile &oFile, const QByteArray &oData)
-{
-    const QString strWhy = CRegularFile::refusal(oFile.fileName(), -1);
-    // Each step is checked: the bytes may sit in a buffer until the flush finds no room.
-    const auto stepDone = [&oFile](bool bDone, const char *pszStep) {
-        if (bDone)
-            step(oFile.fileName(), pszStep);
-        return bDone;
-    };
-    if (strWhy.isEmpty() && stepDone(oFile.write(oData) == oData.size(), "written")
-        && stepDone(oFile.flush(), "flushed") && stepDone(oFile.commit(), "committed"))
-        return noteResult(oFile.fileName(), true, QString());
-    const QString strError = strWhy.isEmpty() ? oFile.errorString() : strWhy;
-    oFile.cancelWriting();
-    return noteResult(oFile.fileName(), false, strError);
+    return noteResult(strPath, strWhy.isEmpty(), strWhy);
 }
 
 bool CSafeSave::syncSettings(QSettings &oSettings)
@@ -322,25 +435,20 @@ QStringList CSafeSave::unsavedFiles()
     return rFailures.lstFiles;
 }
 
-int CSafeSave::removeLeftovers(const QString &strFolder)
+QStringList CSafeSave::removeLeftovers(const QString &strFolder)
 {
-    // The side names above, and the toolkit's "<file>.XXXXXX" (six random letters and
-    // digits) where the file system cannot keep a temporary file nameless.
+    // Only the names sideName() makes: anything else in the folder may be the operator's.
     static const QRegularExpression s_oSide(
-        QStringLiteral("\\.(keep|check)-\\d+-\\d+(-[0-9a-f]+)?$"));
-    static const QRegularExpression s_oTemp(
-        QStringLiteral("^(.+)\\.(?=[a-z]*[A-Z0-9])[A-Za-z0-9]{6}$"));
+        QStringLiteral("^.+\\.%1(new|keep|check)-\\d+-\\d+-[0-9a-f]{8}$")
+            .arg(QRegularExpression::escape(QLatin1String(kSideMarker))));
     const QDir oDir(strFolder);
-    int nRemoved = 0;
+    QStringList lstRemoved;
     for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart)
+        if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart
+            || !s_oSide.match(oInfo.fileName()).hasMatch())
             continue;
-        const QString strName = oInfo.fileName();
-        const QRegularExpressionMatch oTemp = s_oTemp.match(strName);
-        const bool bLeftover = s_oSide.match(strName).hasMatch()
-                               || (oTemp.hasMatch() && oDir.exists(oTemp.captured(1)));
-        if (bLeftover && QFile::remove(oInfo.absoluteFilePath()))
-            ++nRemoved;
+        if (QFile::remove(oInfo.absoluteFilePath()))
+            lstRemoved << oInfo.absoluteFilePath();
     }
-    return nRemoved;
+    return lstRemoved;
 }

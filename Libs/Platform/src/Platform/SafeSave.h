@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QSaveFile;
 class QSettings;
 
 // Saving files so that a full or read-only disk never costs the old contents and never
@@ -18,23 +17,22 @@ class CSafeSave
 {
 public:
     // Writes oData to strPath through a temporary file renamed over it, checking every
-    // write and the final flush. On failure the old file (or none) stays, strError (when
-    // given) says why, and false is returned.
+    // write and the flush to the disk; the folder is flushed after the rename, so that a power
+    // cut cannot bring the old file back. The new file keeps the old one's mode and, when the
+    // station runs as root, its owner. A link in the folder is saved through: its target is
+    // replaced. On failure the old file (or none) stays, strError (when given) says why, and
+    // false is returned.
     static bool writeFile(const QString &strPath, const QByteArray &oData,
                           QString *pstrError = nullptr);
-    // Opens a save file for writing, refusing a name that is no regular file in its folder
-    // before the save file puts its temporary file anywhere; strError (when given) says why.
-    static bool open(QSaveFile &oFile, QString *pstrError = nullptr);
-    // The same for a save file the caller has opened: writes, flushes and commits, or
-    // cancels the save; the file's errorString() then says why.
-    static bool writeAndCommit(QSaveFile &oFile, const QByteArray &oData);
 
     // Syncs the settings object and reads the file back: when the file does not hold every
     // key and value the object holds (the disk filled up), the file that was there before
-    // is put back. False when the sync reported an error or the file had to be put back.
-    // Checks the keys below the object's current group, so call it outside any group.
-    // A change the file refused is dropped again: the toolkit keeps it in the cache that every
-    // settings object on the file shares, and the next one would write it, unchecked.
+    // is put back. A link in the folder is kept and put back through its target, and the
+    // file keeps its owner as writeFile keeps it. False when the sync reported an error or
+    // the file had to be put back. Checks the keys below the object's current group, so call
+    // it outside any group. A change the file refused is dropped again: the toolkit keeps it
+    // in the cache that every settings object on the file shares, and the next one would
+    // write it, unchecked.
     static bool syncSettings(QSettings &oSettings);
 
     // Every save above refuses a file that is not a regular one in its folder (see
@@ -45,10 +43,10 @@ public:
     // The files whose last save failed, in the order they first failed.
     static QStringList unsavedFiles();
 
-    // Removes what saves cut short by a kill left in strFolder: the second names of kept and
-    // checked files, and temporary files beside a file, all older than this process. The
-    // number removed.
-    static int removeLeftovers(const QString &strFolder);
+    // Removes what saves cut short by a kill left in strFolder: the names the saves above give
+    // their temporary, kept and checked files (with a marker of their own, so that no file of
+    // the operator's is taken for one), older than this process. The names removed.
+    static QStringList removeLeftovers(const QString &strFolder);
 
     // Called (when set) after each step of every save above that leaves the files on disk in
     // another state, with the file and the step's name: "opened", "written", "flushed",

@@ -2,6 +2,7 @@
 
 #include "Platform/RefusalLog.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <proj.h>
@@ -146,16 +146,9 @@ int fileHash(const QString &strPath)
 bool writeFile(const QString &strPath, const std::string &strTarget)
 {
     QDir().mkpath(QFileInfo(strPath).absolutePath());
-    QSaveFile oFile(strPath);
-    if (!oFile.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray baText
         = QByteArray("<DSX_Projection>\r\nEPSG:4326\r\n") + strTarget.c_str() + "\r\n";
-    if (oFile.write(baText) != baText.size()) {
-        oFile.cancelWriting();
-        return false;
-    }
-    return oFile.commit();
+    return CSafeSave::writeFile(strPath, baText);
 }
 
 namespace {

@@ -1,9 +1,54 @@
 #include "QtAppFramework/GeneralStore.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QLibraryInfo>
 #include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+// The toolkit writes a changed settings object at the next turn of the event loop, and
+// nothing checks that write: on a full disk it leaves an empty file and no error. This store
+// is written only by its checked sync.
+class CSyncedSettings : public QSettings
+{
+public:
+    CSyncedSettings(const QString &strFile, QSettings::Format eFormat)
+        : QSettings(CRegularFile::settingsPath(strFile), eFormat)
+    {}
+
+protected:
+    bool event(QEvent *poEvent) override
+    {
+        if (poEvent->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(poEvent);
+    }
+};
+
+// The file the toolkit keeps for these names (as it names it on this system), worked out
+// here: a settings object made to ask for it reads the file at once, unchecked.
+QString fileForNames(QSettings::Format eFormat, QSettings::Scope eScope,
+                     const QString &strOrganisation, const QString &strApplication)
+{
+    const QString strFolder
+        = eScope == QSettings::SystemScope
+              ? QLibraryInfo::location(QLibraryInfo::SettingsPath)
+              : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString strOrg
+        = strOrganisation.isEmpty() ? QStringLiteral("Unknown Organization") : strOrganisation;
+    const QString strExt
+        = eFormat == QSettings::IniFormat ? QStringLiteral(".ini") : QStringLiteral(".conf");
+    return strApplication.isEmpty()
+               ? strFolder + QLatin1Char('/') + strOrg + strExt
+               : strFolder + QLatin1Char('/') + strOrg + QLatin1Char('/') + strApplication + strExt;
+}
+
+} // namespace
 
 CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisation,
                              const QString &strApplication)
@@ -16,12 +61,15 @@ CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisa
         = m_strOrganisation.isEmpty() ? QCoreApplication::organizationName() : m_strOrganisation;
     const QString strApp
         = m_strApplication.isEmpty() ? QCoreApplication::applicationName() : m_strApplication;
-    m_poSettings = std::make_unique<QSettings>(eFormat, eScope, strOrg, strApp);
+    // Opened by its file name so that it is checked first: no FIFO, device or link out of its
+    // folder is read, and none is written.
+    m_poSettings
+        = std::make_unique<CSyncedSettings>(fileForNames(eFormat, eScope, strOrg, strApp), eFormat);
 }
 
 CGeneralStore::CGeneralStore(const QString &strIniFile) : CPersistentStore(1)
 {
-    m_poSettings = std::make_unique<QSettings>(strIniFile, QSettings::IniFormat);
+    m_poSettings = std::make_unique<CSyncedSettings>(strIniFile, QSettings::IniFormat);
 }
 
 CGeneralStore::~CGeneralStore() = default;

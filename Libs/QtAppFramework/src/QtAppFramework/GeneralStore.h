@@ -6,9 +6,9 @@
 
 class QSettings;
 
-// The settings store over the toolkit's settings class. Format 1 is INI, anything else the
-// native format; scope 1 is system-wide, anything else the user's; empty names take the
-// application object's organisation and application names.
+// The settings store over the toolkit's settings class, read through the regular-file check. Format
+// 1 is INI, anything else the native format; scope 1 is system-wide, anything else the user's;
+// empty names take the application object's organisation and application names.
 class CGeneralStore : public CPersistentStore
 {
 public:
@@ -24,8 +24,9 @@ public:
     void beginGroup(const QString &strGroup) override;
     void endGroup() override;
     // Writes pending changes to permanent storage. False when the file could not be saved
-    // whole; the file is then as it was.
-    bool sync();
+    // whole; the file is then as it was, and the failure is told (see CSafeSave). Nothing else
+    // writes the file: neither a turn of the event loop nor the end of the store.
+    bool sync() override;
     QString fileName() const;
 
 private:

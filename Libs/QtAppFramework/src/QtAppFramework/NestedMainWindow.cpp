@@ -8,7 +8,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDir>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -54,20 +54,19 @@ QString CNestedMainWindow::saveLayout(const QString &strFileName)
     // Written beside the old file and renamed over it only when complete and flushed, so a
     // failed save (a full disk among them) never costs the operator the layout that was there;
     // never through a link out of the folder or onto a device.
-    QSaveFile oFile(strName);
-    QString strWhy;
-    if (!CSafeSave::open(oFile, &strWhy))
-        return tr("Failed to open %1\n%2").arg(strName, strWhy);
     const QByteArray oGeometry = saveGeometry();
     // One length byte describes the geometry block; a longer block cannot be stored.
-    if (oGeometry.size() > 255) {
-        oFile.cancelWriting();
-        return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
-    }
+    if (oGeometry.size() > 255)
+        return tr("Error writing to %1\n%2").arg(strName, tr("the window geometry is too big"));
     const QByteArray oData = char(uchar(oGeometry.size())) + oGeometry + saveState(0);
-    if (!CSafeSave::writeAndCommit(oFile, oData))
-        return tr("Error writing to %1\n%2").arg(strName, oFile.errorString());
-    return QString();
+    QString strWhy;
+    if (CSafeSave::writeFile(strName, oData, &strWhy))
+        return QString();
+    // A name that cannot be a layout file at all, or a folder that is not there.
+    const bool bOpened
+        = QFileInfo(strName).absoluteDir().exists() && CRegularFile::refusal(strName, -1).isEmpty();
+    return (bOpened ? tr("Error writing to %1\n%2") : tr("Failed to open %1\n%2"))
+        .arg(strName, strWhy);
 }
 
 QString CNestedMainWindow::loadLayout(const QString &strFileName)

@@ -18,6 +18,9 @@ public:
     virtual void value(const QString &strKey, QVariant &rValue) = 0;
     virtual void beginGroup(const QString &strGroup) = 0;
     virtual void endGroup() = 0;
+    // Writes the values set to permanent storage, checked. False when they could not be saved
+    // whole. A store that keeps nothing on disk has nothing to write.
+    virtual bool sync() { return true; }
 
     CPersistentStore(const CPersistentStore &) = delete;
     CPersistentStore &operator=(const CPersistentStore &) = delete;

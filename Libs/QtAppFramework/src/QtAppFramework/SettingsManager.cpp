@@ -95,10 +95,10 @@ void CSettingsManager::load(CPersistentStore *poStore)
     }
 }
 
-void CSettingsManager::save(CPersistentStore *poStore)
+bool CSettingsManager::save(CPersistentStore *poStore)
 {
     if (!poStore)
-        return;
+        return false;
     for (CSettingsGroup *poGroup : m_oGroups) {
         poStore->beginGroup(poGroup->getName());
         for (const auto &oEntry : poGroup->settings()) {
@@ -108,6 +108,9 @@ void CSettingsManager::save(CPersistentStore *poStore)
         }
         poStore->endGroup();
     }
+    // Written and checked here, where the values change: left to the store, they would be
+    // written unchecked.
+    return poStore->sync();
 }
 
 QVariant colorVariantFromRgbt(uint nRgbt)

@@ -23,7 +23,9 @@ public:
     void setValue(int nGroupId, int nSettingId, const QVariant &vValue, bool bApply = false);
     void applyAll(bool bForce);
     void load(CPersistentStore *poStore);
-    void save(CPersistentStore *poStore);
+    // Sets every setting on the store and syncs it, checked. False when it was not saved (no
+    // store, or a file that could not be written whole).
+    bool save(CPersistentStore *poStore);
     const QList<CSettingsGroup *> &groups() const { return m_oGroups; }
 
 private:

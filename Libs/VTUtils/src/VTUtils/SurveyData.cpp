@@ -73,7 +73,10 @@ CSurveyData::~CSurveyData() = default;
 
 bool CSurveyData::load(const std::string &strSounderName)
 {
-    m_poSettings->sync();
+    // Reads what another program changed since. A change still waiting in the toolkit's
+    // cache (each is saved where it is made, so none should) is written checked.
+    if (!m_poSettings->fileName().isEmpty())
+        CSafeSave::syncSettings(*m_poSettings);
     m_strSounderName = strSounderName;
     m_poSettings->beginGroup(QStringLiteral("Common"));
     m_strRawDataRoot

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Lists product code that writes files outside the checked save, and fails on any of it.
+
+The station keeps its files through CSafeSave (Libs/Platform/src/Platform/SafeSave.h): a
+temporary file written, flushed to the disk and checked, then renamed over the old one. The
+toolkit's own ways of writing report success where a full disk has cut the file short: a
+QSaveFile renames a file whose final flush failed, and a QSettings writes from its
+destructor and from a posted update without anyone checking. This check reads every source
+below Apps/, Libs/ and Tools/ (tests, test support and test helpers excepted) and reports
+  - QSaveFile used anywhere,
+  - a QFile opened for writing (WriteOnly, ReadWrite, Append),
+  - std::ofstream or std::fstream,
+  - fopen() with a mode that writes, and open()/openat() with O_WRONLY, O_RDWR or O_CREAT,
+  - a QSettings object given values (setValue, remove) in a file that never passes it to
+    CSafeSave::syncSettings, a temporary QSettings given a value, and a plain sync() of a
+    QSettings (it writes whatever change waits, unchecked),
+unless the file and the kind are on the allow-list below, each with the reason. It fails
+(exit 1) on any unlisted writer, and on an allow-list entry that no longer matches, so that
+the list stays short.
+
+Usage: scripts/check-writers.py [--quiet]
+"""
+
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TOP_FOLDERS = ("Apps", "Libs", "Tools")
+SKIPPED_FOLDERS = {"tests", "testsupport", "testhelper"}
+
+# (file, kind) -> why it may write as it does. Keep it short: a file the station keeps goes
+# through CSafeSave instead.
+ALLOWED = {
+    ("Libs/Platform/src/Platform/SafeSave.cpp", "open for writing"):
+        "the checked save itself: its temporary file, flushed and checked before the rename",
+    # Logs and traces: appended line by line, never rewritten, so a full disk costs only the
+    # lines that do not fit.
+    ("Libs/QtAppFramework/src/QtAppFramework/Logger.cpp", "open for writing"):
+        "the output window's log file",
+    ("Libs/VTUtils/src/VTUtils/DBoperations.cpp", "open for writing"):
+        "the database operations' log file",
+    ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdPipeTracker.cpp", "QFile for writing"):
+        "the pipe tracker's trace log",
+    ("Libs/OrvidViewer/src/OrvidViewer/OrvidViewerUserObjects.cpp", "QFile for writing"):
+        "savedpos.txt, the positions the operator saves, appended one line each",
+    ("Libs/MapView/src/MapView/PointCloudExtraction.cpp", "QFile for writing"):
+        "the list of raw files one extraction hands its helper program, appended per survey",
+    # Debug dumps, written only when a developer asks for them.
+    ("Libs/QtAppFramework/src/QtAppFramework/UiStyle.cpp", "QFile for writing"):
+        "the style sheet dump of UISTYLE_DEBUG_STYLESHEET",
+    ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdWaterColBuffer.cpp", "QFile for writing"):
+        "the water column CSV dump of a few chosen pings, in the temporary folder",
+    ("Libs/VTUtils/src/VTUtils/NmeaUtils.cpp", "fopen for writing"):
+        "the distance and heading debug trace, in the temporary folder",
+    # No contents: a lock is held on the file, nothing is kept in it.
+    ("Libs/VTUtils/src/VTUtils/TokenFileLock.cpp", "open for writing"): "the token lock file",
+    # Stand-ins for the station's peers, writing their own records for the tests to read.
+    ("Tools/CalibrationStandIn/main.cpp", "QFile for writing"): "its record of frames",
+    ("Tools/PointCloudStandIns/CovTrackIdx.cpp", "QFile for writing"): "its record of arguments",
+    ("Tools/PointCloudStandIns/PingxPointCloudGenerator.cpp", "QFile for writing"):
+        "its record of arguments and the point clouds it makes up",
+    ("Tools/PuSimulator/main.cpp", "QFile for writing"): "its record of what it was sent",
+    ("Tools/ViewerStandIn/main.cpp", "open for writing"): "the FIFO it answers the station on",
+    ("Tools/ViewerStandIn/main.cpp", "std stream"): "its byte log, when asked for",
+    ("Tools/WebPageStub/main.cpp", "QFile for writing"): "its record of requests",
+}
+
+KINDS = [
+    ("QSaveFile", re.compile(r"\bQSaveFile\b(?!>)")),
+    ("std stream", re.compile(r"\b(?:std::)?o?fstream\b")),
+    ("fopen for writing", re.compile(r"\bfopen\s*\([^;]*?,\s*\"[^\"]*[wa+][^\"]*\"")),
+    ("open for writing",
+     re.compile(r"\b(?:::)?open(?:at)?\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT)\b", re.S)),
+]
+
+WRITE_MODE = re.compile(r"\b(?:WriteOnly|ReadWrite|Append)\b")
+QFILE_VAR = re.compile(
+    r"\bQFile\s*\*?\s*(\w+)\s*[\(\{;=]"
+    r"|(\w+)\s*=\s*(?:new\s+QFile\b|std::make_unique<QFile>)"
+    r"|std::unique_ptr<QFile>\s+(\w+)")
+QSETTINGS_VAR = re.compile(
+    r"\bQSettings\s*\*?\s*(\w+)\s*[\(\{;=]"
+    r"|(\w+)\s*(?:=|\()\s*(?:new\s+QSettings\b|std::make_unique<QSettings>)"
+    r"|std::unique_ptr<QSettings>\s+(\w+)")
+QSETTINGS_TEMPORARY = re.compile(r"\bQSettings\s*\([^;]*?\)\s*\.\s*(?:setValue|remove)\s*\(",
+                                 re.S)
+
+
+def strip_comments(strText):
+    """The text with comments and string contents blanked, lines kept in place."""
+    def blank(oMatch):
+        strPart = oMatch.group(0)
+        if strPart.startswith("/"):
+            return re.sub(r"[^\n]", " ", strPart)
+        return strPart
+    return re.sub(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"", blank, strText, flags=re.S)
+
+
+def line_of(strText, nOffset):
+    return strText.count("\n", 0, nOffset) + 1
+
+
+def variables(oPattern, strText):
+    return {strName for oMatch in oPattern.finditer(strText) for strName in oMatch.groups()
+            if strName}
+
+
+def writers(strPath):
+    """(kind, line) of every writer in one source file."""
+    with open(strPath, encoding="utf-8", errors="replace") as oFile:
+        strText = strip_comments(oFile.read())
+    strCode = re.sub(r"^[ \t]*#[ \t]*include[^\n]*|^[ \t]*class[ \t]+\w+[ \t]*;", "", strText,
+                     flags=re.M)
+    lstFound = []
+    for strKind, oPattern in KINDS:
+        lstFound += [(strKind, line_of(strCode, o.start())) for o in oPattern.finditer(strCode)]
+    for strVar in variables(QFILE_VAR, strCode):
+        for oOpen in re.finditer(r"\b%s\s*(?:\.|->)\s*open\s*\(([^;]*?)\)\s*[;)|&]" % strVar,
+                                 strCode, re.S):
+            if WRITE_MODE.search(oOpen.group(1)):
+                lstFound.append(("QFile for writing", line_of(strCode, oOpen.start())))
+    # A member is declared in the class's header.
+    strHeader = os.path.splitext(strPath)[0] + ".h"
+    setSettings = variables(QSETTINGS_VAR, strCode)
+    if strHeader != strPath and os.path.exists(strHeader):
+        with open(strHeader, encoding="utf-8", errors="replace") as oFile:
+            setSettings |= variables(QSETTINGS_VAR, strip_comments(oFile.read()))
+    for strVar in setSettings:
+        lstFound += [("QSettings synced unchecked", line_of(strCode, o.start()))
+                     for o in re.finditer(r"\b%s\s*(?:\.|->)\s*sync\s*\(" % strVar, strCode)]
+        oChange = re.search(r"\b%s\s*(?:\.|->)\s*(?:setValue|remove)\s*\(" % strVar, strCode)
+        if oChange and not re.search(r"syncSettings\s*\(\s*\*?\s*%s\s*\)" % strVar, strCode):
+            lstFound.append(("QSettings without a checked sync", line_of(strCode, oChange.start())))
+    lstFound += [("QSettings without a checked sync", line_of(strCode, o.start()))
+                 for o in QSETTINGS_TEMPORARY.finditer(strCode)]
+    return lstFound
+
+
+def sources():
+    for strTop in TOP_FOLDERS:
+        for strDir, lstDirs, lstFiles in os.walk(os.path.join(ROOT, strTop)):
+            lstDirs[:] = sorted(d for d in lstDirs if d not in SKIPPED_FOLDERS)
+            for strName in sorted(lstFiles):
+                if strName.endswith((".cpp", ".h", ".c", ".hpp", ".cc")):
+                    yield os.path.relpath(os.path.join(strDir, strName), ROOT)
+
+
+def main():
+    bQuiet = "--quiet" in sys.argv[1:]
+    nUnlisted = 0
+    setUsed = set()
+    for strFile in sources():
+        for strKind, nLine in sorted(set(writers(os.path.join(ROOT, strFile)))):
+            strReason = ALLOWED.get((strFile, strKind))
+            if strReason:
+                setUsed.add((strFile, strKind))
+                if not bQuiet:
+                    print("allowed  %s:%d: %s (%s)" % (strFile, nLine, strKind, strReason))
+                continue
+            nUnlisted += 1
+            print("WRITER   %s:%d: %s outside CSafeSave" % (strFile, nLine, strKind))
+    lstStale = sorted(set(ALLOWED) - setUsed)
+    for strFile, strKind in lstStale:
+        print("STALE    allow-list entry %s: %s matches nothing" % (strFile, strKind))
+    if nUnlisted or lstStale:
+        print("check-writers: %d writer(s) outside the checked save, %d stale allow-list "
+              "entr(y/ies); save through CSafeSave (Platform/SafeSave.h)" % (nUnlisted,
+                                                                           len(lstStale)))
+        return 1
+    if not bQuiet:
+        print("check-writers: every file is written through CSafeSave")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
