@@ -3,6 +3,9 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
 
+#include "SmallDisk.h"
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -207,4 +210,67 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     EXPECT_FALSE(strOutput.contains(QLatin1String("Database Error"))) << qPrintable(strOutput);
     const QString strOdbc = oStation.processEnvironment().value(QStringLiteral("ODBCINI"));
     EXPECT_TRUE(oRun.readFile(strOdbc).contains(QLatin1String("[VDSXDB]")));
+}
+
+// The configuration folder, and the log in it, on a full disk: the close cannot save its files
+// and the log cannot take a line. Standard error then carries the log, each "Not saved" line
+// with its file, the list of files not saved and the exit status 3.
+TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("fullfolder"));
+    const QString strProgramData = oDisk.path() + QStringLiteral("/pd");
+    const QString strConfig = strProgramData + QStringLiteral("/Vantrel Zevozezi/vdsx");
+    ASSERT_TRUE(QDir().mkpath(strConfig));
+    ASSERT_TRUE(QFile::copy(oRun.configDir() + QStringLiteral("/helpers.ini"),
+                            strConfig + QStringLiteral("/helpers.ini")));
+    const QString strLog = strConfig + QStringLiteral("/DSX5Main.log");
+    vdsxtest::writeBytes(strConfig + QStringLiteral("/log4cplus_configure.ini"),
+                         "log4cplus.rootLogger=INFO, F\n"
+                         "log4cplus.appender.F=log4cplus::RollingFileAppender\n"
+                         "log4cplus.appender.F.File="
+                             + QFile::encodeName(strLog)
+                             + "\nlog4cplus.appender.F.layout=log4cplus::PatternLayout\n"
+                               "log4cplus.appender.F.layout.ConversionPattern=%m%n\n");
+    // The close saves the layout, the display settings and gui.ini in the full folder.
+    const QString strStore = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS");
+    ASSERT_TRUE(QDir().mkpath(strStore));
+    vdsxtest::writeBytes(strStore + QStringLiteral("/V-DSX MainApp.conf"),
+                         "[Application]\nSaveOnClose=true\nExitConfirm=false\n");
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("ProgramData"), strProgramData);
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    QString strError;
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] {
+            strError += QString::fromLocal8Bit(oStation.readAllStandardError());
+            return strError.contains(QLatin1String("Const done"));
+        },
+        kStationStartMs, "\"Const done\" on standard error"));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    strError += QString::fromLocal8Bit(oStation.readAllStandardError());
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 3) << qPrintable(strError);
+    EXPECT_TRUE(strError.contains(QLatin1String("CMainWindow::closeEvent done")))
+        << qPrintable(strError);
+    const QString strGuiIni = strConfig + QStringLiteral("/gui.ini");
+    EXPECT_TRUE(strError.contains(QStringLiteral("Not saved: ") + strGuiIni))
+        << qPrintable(strError);
+    EXPECT_TRUE(strError.contains(QLatin1String("Files not saved at close: ")))
+        << qPrintable(strError);
+    // Every "Not saved" line names a file of the folder.
+    for (const QString &strLine : strError.split(QLatin1Char('\n'))) {
+        if (strLine.contains(QLatin1String("Not saved: "))) {
+            EXPECT_TRUE(strLine.contains(strConfig + QLatin1Char('/'))) << qPrintable(strLine);
+        }
+    }
 }

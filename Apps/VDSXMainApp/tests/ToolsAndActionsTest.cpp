@@ -1,6 +1,7 @@
 // The operator's tools in the Tools menu, and the window's small actions: combined sounders,
 // the scale field, the preferences pane, screenshots and the storage dialog.
 
+#include "BadInputs.h"
 #include "MainWindowFixture.h"
 
 #include "VDSXRuntime/CombSounderDlg.h"
@@ -9,6 +10,7 @@
 #include "QtAppFramework/ControlPane.h"
 #include "QtAppFramework/OptionsDialog.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +184,70 @@ TEST(ToolsMenu, NoItemsNoSeparatorAndHugeCountsCostNothing)
     EXPECT_EQ(nSeparators, nSeparatorsWithout);
     EXPECT_EQ(poWindow->toolCommands().keys(), QList<int>{7});
     QFile::remove(sharedToolsFile());
+}
+
+// A FIFO in place of either tools file would hold the window's construction for ever, a link
+// to a device would be read for ever, and a link out of its folder or a huge file would be
+// taken for the operator's tools: the window gets through at once, with the other file's
+// tools only.
+TEST(ToolsMenu, WhatIsNoToolsFileNeitherBlocksNorAddsTools)
+{
+    const CScopedWorkFolder oWork(QStringLiteral("toolsbad"));
+    QDir().mkpath(platform::getProgramDataDir());
+    const QByteArray oLocal = "[VTTools]\nNumItems=1\nItem1=Local, tip, /x/local\n";
+    const QByteArray oShared = "[VTTools]\nNumItems=1\nItem1=Shared, /x/shared\n";
+    std::vector<vdsxtest::SBadInput> aInputs;
+    for (const vdsxtest::SBadInput &oInput :
+         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1))
+        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized")
+            aInputs.push_back(oInput);
+    aInputs.push_back({"link out of its folder",
+                       [](const QString &strPath, const QByteArray &oGood) {
+                           const QString strOther
+                               = vdsxtest::sandboxDir()
+                                 + QStringLiteral("/elsewhere/outside-tools.ini");
+                           QDir().mkpath(QFileInfo(strOther).absolutePath());
+                           vdsxtest::writeBytes(strOther, oGood);
+                           return vdsxtest::makeLink(strOther, strPath);
+                       },
+                       true});
+    const QString strLocal = oWork.path() + QStringLiteral("/tools.ini");
+    const struct {
+        const char *pszFile;
+        QString strBad, strGood;
+        QByteArray oBad, oGood;
+        QStringList lstKept;
+    } kFiles[] = {
+        {"tools.ini of the working folder",
+         strLocal,
+         sharedToolsFile(),
+         oLocal,
+         oShared,
+         {QStringLiteral("/x/shared")}},
+        {"tools.ini of the configuration folder",
+         sharedToolsFile(),
+         strLocal,
+         oShared,
+         oLocal,
+         {QStringLiteral("/x/local")}},
+    };
+    for (const auto &oFile : kFiles) {
+        for (const vdsxtest::SBadInput &oInput : aInputs) {
+            SCOPED_TRACE(std::string(oFile.pszFile) + " as " + oInput.pszName);
+            QFile::remove(oFile.strBad);
+            vdsxtest::writeBytes(oFile.strGood, oFile.oGood);
+            ASSERT_TRUE(oInput.fnMake(oFile.strBad, oFile.oBad));
+            QStringList lstCommands;
+            EXPECT_TRUE(vdsxtest::finishesHereWithoutBlocking(oFile.strBad, [&] {
+                CMainWindowFixture oFixture;
+                for (const QStringList &lstCommand : oFixture.build()->toolCommands())
+                    lstCommands += lstCommand;
+            }));
+            EXPECT_EQ(lstCommands, oFile.lstKept);
+            QFile::remove(oFile.strBad);
+            QFile::remove(oFile.strGood);
+        }
+    }
 }
 
 TEST(WindowActions, ScaleFieldEmitsOnlyScales)

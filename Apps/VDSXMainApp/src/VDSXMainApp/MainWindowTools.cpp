@@ -100,7 +100,7 @@ void CMainWindow::initToolsMenu(const QString &strDataFolderFile, bool)
     };
 
     const QString strLocal = QStringLiteral("tools.ini");
-    QSettings oLocal(strLocal, QSettings::IniFormat);
+    QSettings oLocal(CRegularFile::settingsPath(strLocal), QSettings::IniFormat);
     int nLocalCount = 0;
     for (const SToolItem &oItem : readToolItems(oLocal, nLocalCount)) {
         if (oItem.lstFields.size() < 3)
@@ -111,7 +111,7 @@ void CMainWindow::initToolsMenu(const QString &strDataFolderFile, bool)
     }
 
     if (QFileInfo::exists(strDataFolderFile)) {
-        QSettings oShared(strDataFolderFile, QSettings::IniFormat);
+        QSettings oShared(CRegularFile::settingsPath(strDataFolderFile), QSettings::IniFormat);
         int nSharedCount = 0;
         const QList<SToolItem> lstItems = readToolItems(oShared, nSharedCount);
         if (nSharedCount != 0)

@@ -1,6 +1,9 @@
 #include "VDSXMainApp/StationLogging.h"
 
+#include "VDSXMainApp/LogFileFallback.h"
 #include "VDSXMainApp/MessageHandler.h"
+
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,18 +111,23 @@ QString CStationLogging::configure(const QString &strConfigDir)
         strConfig = QStringLiteral("log4cplus_configure.ini");
     if (!QFileInfo::exists(strConfig))
         return QString();
-    const log4cplus::tstring strFile = LOG4CPLUS_STRING_TO_TSTRING(strConfig.toStdString());
     QString strWhy;
-    try {
-        log4cplus::PropertyConfigurator::doConfigure(strFile);
-        // A root level it does not know is only reported; every log call would then throw.
-        if (log4cplus::Logger::getRoot().getLogLevel() == log4cplus::NOT_SET_LOG_LEVEL)
-            strWhy = QStringLiteral("no valid level in log4cplus.rootLogger=%1")
-                         .arg(QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(
-                             log4cplus::helpers::Properties(strFile).getProperty(
-                                 LOG4CPLUS_TEXT("log4cplus.rootLogger")))));
-    } catch (const std::exception &oError) {
-        strWhy = QString::fromLocal8Bit(oError.what());
+    QByteArray oText;
+    // Read as every file of the station's is: a FIFO in its place would hold the start.
+    if (CRegularFile::read(strConfig, CRegularFile::kMaxSettingsBytes, oText, &strWhy)) {
+        try {
+            std::istringstream oStream(oText.toStdString());
+            const log4cplus::helpers::Properties oProperties
+                = CLogFileFallback::withFallback(log4cplus::helpers::Properties(oStream));
+            log4cplus::PropertyConfigurator(oProperties).configure();
+            // A root level it does not know is only reported; every log call would then throw.
+            if (log4cplus::Logger::getRoot().getLogLevel() == log4cplus::NOT_SET_LOG_LEVEL)
+                strWhy = QStringLiteral("no valid level in log4cplus.rootLogger=%1")
+                             .arg(QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(
+                                 oProperties.getProperty(LOG4CPLUS_TEXT("log4cplus.rootLogger")))));
+        } catch (const std::exception &oError) {
+            strWhy = QString::fromLocal8Bit(oError.what());
+        }
     }
     if (strWhy.isEmpty())
         return QString();
@@ -127,7 +135,7 @@ QString CStationLogging::configure(const QString &strConfigDir)
     log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
     std::istringstream oDemo(demoConfiguration(strConfigDir));
     const log4cplus::helpers::Properties oProperties(oDemo);
-    log4cplus::PropertyConfigurator oConfigurator(oProperties);
+    log4cplus::PropertyConfigurator oConfigurator(CLogFileFallback::withFallback(oProperties));
     oConfigurator.configure();
     return QStringLiteral("%1: %2").arg(
         QDir::toNativeSeparators(QFileInfo(strConfig).absoluteFilePath()), strWhy);

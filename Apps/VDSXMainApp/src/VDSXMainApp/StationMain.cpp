@@ -329,6 +329,12 @@ int stationMain(int nArgc, char **ppArgv)
     } catch (const std::exception &oError) {
         std::fputs(oError.what(), stdout);
     }
-    // The close named them (box or log); the status tells whoever started the station.
-    return CSafeSave::unsavedFiles().isEmpty() ? 0 : kExitFilesNotSaved;
+    // The close named them (box or log); standard error and the status tell whoever started
+    // the station, also when the log's own disk is the full one.
+    const QStringList lstUnsaved = CSafeSave::unsavedFiles();
+    if (lstUnsaved.isEmpty())
+        return 0;
+    std::fprintf(stderr, "Files not saved at close: %s\n",
+                 lstUnsaved.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    return kExitFilesNotSaved;
 }

@@ -1,6 +1,7 @@
 #include "Platform/HelperPrograms.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ QString findGroup(QSettings &ini, const QString &strHelperName, Qt::CaseSensitiv
 SHelperProgram resolveHelper(const QString &strHelperName, Qt::CaseSensitivity cs)
 {
     SHelperProgram helper;
-    QSettings ini(getHelpersIniPath(), QSettings::IniFormat);
+    QSettings ini(CRegularFile::settingsPath(getHelpersIniPath()), QSettings::IniFormat);
     const QString strGroup
         = strHelperName.isEmpty() ? QString() : findGroup(ini, strHelperName, cs);
     if (!strGroup.isEmpty()) {

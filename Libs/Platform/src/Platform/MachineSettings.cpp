@@ -1,6 +1,7 @@
 #include "Platform/MachineSettings.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDir>
@@ -19,7 +20,8 @@ QString getMachineSettingsPath()
 
 std::unique_ptr<QSettings> openMachineSettings()
 {
-    return std::make_unique<QSettings>(getMachineSettingsPath(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(CRegularFile::settingsPath(getMachineSettingsPath()),
+                                       QSettings::IniFormat);
 }
 
 QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue)

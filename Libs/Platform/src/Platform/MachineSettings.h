@@ -18,7 +18,8 @@ namespace platform {
 // Full path of the machine settings file.
 QString getMachineSettingsPath();
 
-// The settings object over that file, for callers that read several values.
+// The settings object over that file, for callers that read several values; over no file
+// (no values, every save refused) when the file is no regular one in its folder.
 std::unique_ptr<QSettings> openMachineSettings();
 
 // One value, or defaultValue when absent.

@@ -1,6 +1,7 @@
 #include "Platform/ServiceStatus.h"
 
 #include "Platform/HelperPrograms.h"
+#include "Platform/RegularFile.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -14,7 +15,7 @@ constexpr int kQueryTimeoutMs = 5000;
 
 QString serviceUnitName(const QString &strServiceName)
 {
-    QSettings ini(getHelpersIniPath(), QSettings::IniFormat);
+    QSettings ini(CRegularFile::settingsPath(getHelpersIniPath()), QSettings::IniFormat);
     const QString strUnit
         = ini.value(QStringLiteral("Services/") + strServiceName).toString().trimmed();
     return strUnit.isEmpty() ? strServiceName : strUnit;

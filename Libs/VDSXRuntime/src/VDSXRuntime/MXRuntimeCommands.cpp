@@ -10,6 +10,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
@@ -192,10 +193,8 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram)
         return;
     const QByteArray baContent = baDatagram.mid(static_cast<int>(qstrlen(g_szProjectionPrefix)));
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
-    QFile oOld(strPath);
-    const bool bHadOld = oOld.open(QIODevice::ReadOnly);
-    const QByteArray baOld = bHadOld ? oOld.readAll() : QByteArray();
-    oOld.close();
+    QByteArray baOld;
+    const bool bHadOld = CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baOld);
     if (!writeWhole(strPath, baContent))
         return;
     if (!m_pProjection)
