@@ -171,6 +171,11 @@ TEST(EdgeClient, KillFlagAcceptsAndSendsNothing)
     EXPECT_TRUE(oFix.pClient->getKillNetworkTraffic());
     EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
     EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    // Whoever waits on the outcome hears that nothing was confirmed, and keeps its file.
+    std::optional<bool> oConfirmed;
+    EXPECT_TRUE(oFix.pClient->sendFile(strFile, "V1", 0, [&](bool b) { oConfirmed = b; }));
+    ASSERT_TRUE(oFix.wait([&] { return oConfirmed.has_value(); }));
+    EXPECT_FALSE(*oConfirmed);
     oFix.pClient->setKillNetworkTraffic(false);
     ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
     ASSERT_TRUE(oFix.waitRequests(1));
