@@ -171,6 +171,11 @@ TEST(EdgeClient, KillFlagAcceptsAndSendsNothing)
     EXPECT_TRUE(oFix.pClient->getKillNetworkTraffic());
     EXPECT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x"));
     EXPECT_TRUE(oFix.pClient->sendFileToNimbara(strFile, "V1", QByteArray()));
+    // Whoever waits on the outcome hears that nothing was confirmed, and keeps its file.
+    std::optional<bool> oConfirmed;
+    EXPECT_TRUE(oFix.pClient->sendFile(strFile, "V1", 0, [&](bool b) { oConfirmed = b; }));
+    ASSERT_TRUE(oFix.wait([&] { return oConfirmed.has_value(); }));
+    EXPECT_FALSE(*oConfirmed);
     oFix.pClient->setKillNetworkTraffic(false);
     ASSERT_TRUE(oFix.pClient->sendDataToNimbara(QStringLiteral("b.asvp"), 0, "V1", "x"));
     ASSERT_TRUE(oFix.waitRequests(1));
@@ -613,18 +618,21 @@ TEST(EdgeClient, BytesInFlightStayWithinTheirBoundAndAreNotHeld)
     oFix.oStandIn.addScript(QStringLiteral("slow 1000 10"));
     QTemporaryDir oDir;
     QStringList lstFiles;
-    for (int i = 0; i < 3; ++i) {
-        lstFiles << oDir.filePath(QStringLiteral("line%1.xyz.7z").arg(i));
+    // Two archives of 32 MiB and one of the largest size, sparse.
+    for (const qint64 nSize :
+         {CEdgeConnector::kMaxBlockBytes / 4, CEdgeConnector::kMaxBlockBytes / 4,
+          CEdgeConnector::kMaxBlockBytes}) {
+        lstFiles << oDir.filePath(QStringLiteral("line%1.xyz.7z").arg(lstFiles.size()));
         QFile oFile(lstFiles.last());
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(oFile.resize(CEdgeConnector::kMaxBlockBytes / 4)); // 32 MiB, sparse
+        ASSERT_TRUE(oFile.resize(nSize));
     }
     QSet<QString> setUnderWay;
-    QObject::connect(oFix.pClient.get(), &CEdgeConnector::edgeTransferProgress,
-                     [&](qlonglong nSent, qlonglong, const QString &strName) {
-                         if (nSent > 0)
-                             setUnderWay.insert(strName);
-                     });
+    const auto fnUnderWay = [&](qlonglong nSent, qlonglong, const QString &strName) {
+        if (nSent > 0)
+            setUnderWay.insert(strName);
+    };
+    QObject::connect(oFix.pClient.get(), &CEdgeConnector::edgeTransferProgress, fnUnderWay);
     const qint64 nBefore = residentBytes();
     int nTaken = 0;
     for (const QString &strFile : lstFiles) {
@@ -633,15 +641,19 @@ TEST(EdgeClient, BytesInFlightStayWithinTheirBoundAndAreNotHeld)
         ASSERT_TRUE(oFix.pClient->sendFile(strFile, "V1", 0, {}));
         ++nTaken;
     }
-    EXPECT_EQ(nTaken, 2) << "a third would pass 64 MiB";
+    EXPECT_EQ(nTaken, 2) << "the third would pass 64 MiB";
     EXPECT_LE(oFix.pClient->bytesInFlight(), CEdgeConnector::kMaxBytesInFlight);
     // Both are under way: the service has begun to take each.
     ASSERT_TRUE(oFix.wait([&] { return setUnderWay.size() == 2; }));
-    const qint64 nGrowth = residentBytes() - nBefore;
-    EXPECT_LT(nGrowth, qint64(16) * 1024 * 1024) << "bytes held: " << nGrowth;
-    // A block of the largest size goes alone once nothing else is open.
-    EXPECT_FALSE(oFix.pClient->canSend(CEdgeConnector::kMaxBlockBytes));
-    oFix.pClient.reset();
-    CEdgeConnector oAlone;
-    EXPECT_TRUE(oAlone.canSend(CEdgeConnector::kMaxBlockBytes));
+    EXPECT_LT(residentBytes() - nBefore, qint64(16) * 1024 * 1024) << "bytes held";
+
+    // The largest archive goes alone once nothing else is open, and is not held either.
+    oFix.pClient = std::make_unique<CEdgeConnector>();
+    oFix.pClient->setHostPort(oFix.oStandIn.port());
+    QObject::connect(oFix.pClient.get(), &CEdgeConnector::edgeTransferProgress, fnUnderWay);
+    ASSERT_TRUE(oFix.pClient->canSend(CEdgeConnector::kMaxBlockBytes));
+    ASSERT_TRUE(oFix.pClient->sendFile(lstFiles.last(), "V1", 0, {}));
+    EXPECT_FALSE(oFix.pClient->canSend(1)) << "nothing beside it";
+    ASSERT_TRUE(oFix.wait([&] { return setUnderWay.size() == 3; }));
+    EXPECT_LT(residentBytes() - nBefore, qint64(16) * 1024 * 1024) << "bytes held";
 }

@@ -174,7 +174,8 @@ TEST(EdgeWatchedFolder, StatusLineSaysWhyFilesWait)
     EXPECT_TRUE(fnShows("No answer from the edge service"))
         << qPrintable(oFix.poProxy->deliveryProblem());
     QString strLast = QStringLiteral("none");
-    QObject::connect(oFix.poProxy, &CDSXProxy::edgeDeliveryStatus,
+    const QObject oListener; // the proxy outlives the test
+    QObject::connect(oFix.poProxy, &CDSXProxy::edgeDeliveryStatus, &oListener,
                      [&strLast](const QString &strText) { strLast = strText; });
     ASSERT_TRUE(CEdgeClientFixture::wait(
         [&] { return QFileInfo::exists(oFix.strFolder + QStringLiteral("/a_sent.7z")); }));

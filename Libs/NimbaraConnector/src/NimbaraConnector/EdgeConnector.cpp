@@ -362,7 +362,7 @@ bool CEdgeConnector::sendFile(const QString &strFilePath, const QString &strVess
     if (m_bHasError)
         return false;
     if (m_bKillNetworkTraffic)
-        return true;
+        return post(strFilePath, 0, strVesselId, nullptr, 0, nSeek, std::move(fnDone));
     auto pFile = std::make_unique<QFile>(strFilePath);
     if (nSeek >= pFile->size())
         return false;

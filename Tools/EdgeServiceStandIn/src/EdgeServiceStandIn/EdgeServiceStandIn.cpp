@@ -242,14 +242,13 @@ bool CEdgeServiceStandIn::takeRequests(QTcpSocket *poSocket)
 }
 
 // The socket takes no more than a tick's worth from the system, so the client's writes back
-// up as they would against a service that reads slowly.
+// up as they would against a service that reads slowly. The system's receive buffer stays as
+// it is: one smaller than a segment on the loopback stalls the connection for good.
 void CEdgeServiceStandIn::startSlow(QTcpSocket *poSocket, SConnection &oConn)
 {
     constexpr int kTickMs = 50;
     const qint64 nPerTick = std::max<qint64>(1, oConn.oStep.nValue * kTickMs / 1000);
     poSocket->setReadBufferSize(nPerTick);
-    poSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                              int(std::clamp<qint64>(nPerTick, 4096, 64 * 1024)));
     oConn.poSlow = new QTimer(poSocket);
     oConn.poSlow->setInterval(kTickMs);
     connect(oConn.poSlow, &QTimer::timeout, this, [this, poSocket] { readSlow(poSocket); });
