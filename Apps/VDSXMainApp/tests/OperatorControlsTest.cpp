@@ -23,6 +23,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QMargins>
+#include <QRect>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -436,8 +439,9 @@ TEST(OperatorStatus, ASilentProcessingUnitIsShownLost)
 namespace {
 
 // What the operator sees of a display dock's "No data since" band: its text when the band is
-// shown over the top of the dock's content and the dock's own pixels there are the band's
-// red, else nothing.
+// shown across the top of the dock, right above its content (which holds the display's axis
+// titles: the band covers none of them), and the dock's own pixels there are the band's red,
+// else nothing.
 QString noDataSeenIn(QDockWidget *poDock)
 {
     const QWidget *poContent = poDock->widget();
@@ -449,10 +453,10 @@ QString noDataSeenIn(QDockWidget *poDock)
         if (!poLabel->isVisible() || !poLabel->text().startsWith(QLatin1String("No data since")))
             continue;
         const QRect oBand = poLabel->geometry();
-        const bool bOverContent
-            = poContent->geometry().contains(oBand.center())
-              && poDock->children().indexOf(poLabel)
-                     > poDock->children().indexOf(const_cast<QWidget *>(poContent));
+        const QRect oContent = poContent->geometry();
+        const bool bAboveContent
+            = !oContent.intersects(oBand) && oBand.bottom() + 1 == oContent.top()
+              && oBand.left() == oContent.left() && oBand.width() == oContent.width();
         const QImage oShot = poDock->grab(oBand).toImage();
         int nRed = 0;
         for (int nY = 0; nY < oShot.height(); ++nY)
@@ -460,7 +464,7 @@ QString noDataSeenIn(QDockWidget *poDock)
                 const QColor oPixel = oShot.pixelColor(nX, nY);
                 nRed += oPixel.red() > 100 && oPixel.green() < 60 && oPixel.blue() < 60;
             }
-        if (bOverContent && nRed > oShot.width() * oShot.height() / 2)
+        if (bAboveContent && nRed > oShot.width() * oShot.height() / 2)
             return poLabel->text();
     }
     return QString();
@@ -491,18 +495,39 @@ TEST(OperatorStatus, DisplayDocksSayWhenDataStopped)
     ASSERT_NE(poLater, nullptr);
     const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
     oRun.poWindow->onHandleMxMsg(616, strStatus);
-    for (const char *pszName : apszShown)
+    QMap<QString, QRect> mapContent;
+    QMap<QString, QMargins> mapMargins;
+    // How far the content stands from each edge of its dock.
+    auto contentMargins = [](const QDockWidget *poDock) {
+        const QRect oContent = poDock->widget()->geometry();
+        return QMargins(oContent.left(), oContent.top(), poDock->width() - 1 - oContent.right(),
+                        poDock->height() - 1 - oContent.bottom());
+    };
+    for (const char *pszName : apszShown) {
         EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
+        mapContent[QLatin1String(pszName)] = dock(pszName)->widget()->geometry();
+        mapMargins[QLatin1String(pszName)] = contentMargins(dock(pszName));
+    }
     ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
     const QString strExpected = poStatus->toolTip().section(QLatin1Char('\n'), 0, 0);
     ASSERT_TRUE(strExpected.startsWith(QLatin1String("No data since "))) << qPrintable(strExpected);
-    for (const char *pszName : apszShown)
+    for (const char *pszName : apszShown) {
         EXPECT_EQ(noDataSeenIn(dock(pszName)), strExpected) << pszName;
+        // The content keeps its width and its foot: it gave only the band's strip.
+        const QRect oBefore = mapContent.value(QLatin1String(pszName));
+        const QRect oNow = dock(pszName)->widget()->geometry();
+        EXPECT_EQ(oNow.bottomRight(), oBefore.bottomRight()) << pszName;
+        EXPECT_EQ(oNow.left(), oBefore.left()) << pszName;
+    }
     poLater->show();
     EXPECT_EQ(noDataSeenIn(poLater), strExpected);
     oRun.poWindow->onHandleMxMsg(616, strStatus);
-    for (const char *pszName : apszShown)
+    for (const char *pszName : apszShown) {
         EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
+        // The dock may have changed its size meanwhile (the later dock took room).
+        EXPECT_EQ(contentMargins(dock(pszName)), mapMargins.value(QLatin1String(pszName)))
+            << pszName << ": the content has its whole place again";
+    }
     EXPECT_EQ(noDataSeenIn(poLater), QString());
 }
 
