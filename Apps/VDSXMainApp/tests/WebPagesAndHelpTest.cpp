@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -145,6 +146,69 @@ TEST(WebPageActions, PagesLoadIntoTheirDocksAndPingingRefusesTwo)
     EXPECT_EQ(poWindow->findChild<QDockWidget *>(QStringLiteral("webDockWidgetInstallation"))
                   ->windowTitle(),
               QStringLiteral("inst-sensor"));
+}
+
+// What the operator sees of the page docks in a shown window: a page opens in a dock that
+// floats over the middle of the window, clear of its menus, at least at the dock's minimum
+// size; a refused page leaves its dock closed and its action unticked, and unticking an open
+// page closes it without a word, pinging or not.
+TEST(WebPageActions, ShownPagesFloatOverTheWindowAndRefusedOnesStayClosed)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->setGeometry(100, 100, 1200, 900);
+    poWindow->show();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->isVisible(); }, 5000));
+    auto *poInstallDock
+        = poWindow->findChild<QDockWidget *>(QStringLiteral("webDockWidgetInstallation"));
+    auto *poRuntimeDock = poWindow->findChild<QDockWidget *>(QStringLiteral("webDockWidget"));
+    QAction *poInstall = pageAction(poWindow, QStringLiteral("Installation Parameters"));
+    QAction *poParams = pageAction(poWindow, QStringLiteral("Runtime Parameters"));
+    ASSERT_TRUE(poInstallDock && poRuntimeDock && poInstall && poParams);
+
+    const QRect oWindow = poWindow->geometry();
+    const int nMenusEnd
+        = poWindow->menuBar()->mapToGlobal(QPoint(0, 0)).y() + poWindow->menuBar()->height();
+    for (QAction *poAction : {poParams, poInstall}) {
+        SCOPED_TRACE(poAction->text().toStdString());
+        QDockWidget *poDock = poAction == poParams ? poRuntimeDock : poInstallDock;
+        poAction->trigger();
+        ASSERT_TRUE(poDock->isVisible());
+        EXPECT_TRUE(poAction->isChecked());
+        EXPECT_TRUE(poDock->isFloating());
+        const QRect oDock = poDock->geometry();
+        EXPECT_TRUE(oWindow.contains(oDock.center(), true))
+            << oDock.x() << "," << oDock.y() << " in " << oWindow.x() << "," << oWindow.y();
+        EXPECT_GT(oDock.top(), nMenusEnd);
+        EXPECT_GE(oDock.width(), poDock->minimumWidth());
+        EXPECT_GE(oDock.height(), poDock->minimumHeight());
+        poAction->trigger();
+        EXPECT_FALSE(poDock->isVisible());
+        EXPECT_FALSE(poAction->isChecked());
+    }
+
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    ASSERT_TRUE(poWindow->isPinging());
+    oFixture.lstBoxes.clear();
+    poInstall->trigger();
+    EXPECT_EQ(oFixture.lstBoxes,
+              QStringList(QStringLiteral("System is pinging|Cannot change installation "
+                                         "parameters while an echosounder is pinging")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(poInstallDock->isVisible());
+    EXPECT_FALSE(poInstall->isChecked());
+
+    // Opened before the pinging, the page closes when unticked, with no box.
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;5;1"));
+    poInstall->trigger();
+    ASSERT_TRUE(poInstallDock->isVisible());
+    poWindow->onHandleMxMsg(453, QStringLiteral("b;4;1"));
+    oFixture.lstBoxes.clear();
+    poInstall->trigger();
+    EXPECT_FALSE(poInstallDock->isVisible());
+    EXPECT_FALSE(poInstall->isChecked());
+    EXPECT_TRUE(oFixture.lstBoxes.isEmpty())
+        << oFixture.lstBoxes.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(Help, HelpFilesOpenOrAreAskedFor)

@@ -168,6 +168,7 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
         const char *pszNoSmooth; // null: unset
         double dX, dY;           // expected camera centre
         bool bOriented;
+        const char *pszCurrent = "boat"; // the runtime's current vessel
     } aRows[] = {
         {"north up, own ship", 3, 0, -1, nullptr, 123.0, 456.0, false},
         {"vessel heading", 3, 1, -1, nullptr, 123.0, 456.0, true},
@@ -176,12 +177,15 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
         {"fixed heading", 3, 3, -1, nullptr, 123.0, 456.0, true},
         {"no smooth move, even empty", 3, 0, -1, "", 123.0, 456.0, false},
         {"the runtime's current vessel", 0, 0, -1, nullptr, 50.0, 70.0, false},
+        // A remote operator's vessel topic that no position names: the vessel placed last.
+        {"a current vessel no position names", 0, 0, -1, nullptr, 123.0, 456.0, false, "V1"},
     };
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         SViewRig o(QString(), oRow.nProcessingMode);
         ASSERT_TRUE(o.bReady);
-        o.ptrViewer->setCurrentVesselSource([] { return QStringLiteral("boat"); });
+        o.ptrViewer->setCurrentVesselSource(
+            [strCurrent = QString::fromLatin1(oRow.pszCurrent)] { return strCurrent; });
         o.oWorld.ptrRecord->nLineHeading = oRow.nLineHeading;
         o.oWorld.poShipModel->updatePosition(12300, 45600, 9000, QStringLiteral("#INIT#"));
         o.oWorld.poShipModel->updatePosition(5000, 7000, 0, QStringLiteral("boat:1"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRectF>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -277,6 +278,38 @@ TEST(OrvidViewerDisplay, InteractionLabelIsCreatedAsShown)
     EXPECT_EQ(vecUpdate[0].LabelData.Text, "Planning");
     ASSERT_EQ(o.fresh<UpdateVisibilityMessage>().size(), 1u);
     EXPECT_TRUE(o.fresh<UpdateVisibilityMessage>()[0].Visible);
+}
+
+// The three overlay labels shown at once (logging state, operating mode, interaction mode)
+// each keep a place of their own on the map: no label's text box, from its baseline up by its
+// text size and as wide as its text, covers another's.
+TEST(OrvidViewerDisplay, OverlayLabelsShownTogetherStandApart)
+{
+    SViewRig o;
+    ASSERT_TRUE(o.bReady);
+    o.oHost.resize(800, 600);
+    o.nHostHeight = 600;
+    o.ptrViewer->setLoggingLabelVisible(true);
+    o.ptrViewer->setModeLabel(true, 1);
+    o.ptrViewer->updateModeLabel(true, 0);
+    ASSERT_TRUE(o.flush());
+    struct SBox {
+        std::string strText;
+        QRectF oBox;
+    };
+    std::vector<SBox> vecBoxes;
+    for (const auto &oLabel : o.fresh<CreateOverlayLabelMessage>()) {
+        const double dSize = oLabel.LabelStyle.TextSize;
+        const double dWidth = double(oLabel.LabelData.Text.size()) * dSize * 0.7;
+        vecBoxes.push_back(
+            {oLabel.LabelData.Text,
+             QRectF(oLabel.OverlayData.X, oLabel.OverlayData.Y - dSize, dWidth, dSize)});
+    }
+    ASSERT_EQ(vecBoxes.size(), 3u);
+    for (size_t i = 0; i < vecBoxes.size(); ++i)
+        for (size_t j = i + 1; j < vecBoxes.size(); ++j)
+            EXPECT_FALSE(vecBoxes[i].oBox.intersects(vecBoxes[j].oBox))
+                << vecBoxes[i].strText << " and " << vecBoxes[j].strText;
 }
 
 // A new grid replaces the old one in the scene instead of piling up.

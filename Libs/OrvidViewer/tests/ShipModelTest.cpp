@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -84,7 +85,7 @@ TEST(ShipModel, FirstOwnShipPositionCreatesTheVesselAndSetsTheCameraOnce)
     ASSERT_EQ(vecMarker.size(), 1u);
     EXPECT_EQ(vecMarker[0].Id, 40000u);
     EXPECT_EQ(vecMarker[0].MeshData.Positions,
-              (std::vector<float>{0, 0, 0, -15, -20, 0, 15, -20, 0}));
+              (std::vector<float>{0, 0, 0, -1.5f, -2, 0, 1.5f, -2, 0}));
     EXPECT_EQ(vecMarker[0].MeshData.Indices, (std::vector<int32_t>{0, 1, 2, -1}));
     EXPECT_EQ(vecMarker[0].MaterialData.Material.DiffuseColor.R, 0.0f); // cyan
     EXPECT_EQ(vecMarker[0].MaterialData.Material.DiffuseColor.G, 1.0f);
@@ -92,7 +93,7 @@ TEST(ShipModel, FirstOwnShipPositionCreatesTheVesselAndSetsTheCameraOnce)
     ASSERT_EQ(vecSpear.size(), 1u);
     EXPECT_EQ(vecSpear[0].Id, 40003u);
     EXPECT_EQ(vecSpear[0].ParentId.value_or(0), 40000u);
-    EXPECT_EQ(vecSpear[0].LineData.Positions, (std::vector<float>{0, 0, 0, 0, 12, 0}));
+    EXPECT_EQ(vecSpear[0].LineData.Positions, (std::vector<float>{0, 0, 0, 0, 4, 0}));
 
     const auto vecProperties = o.oCapture.all<UpdatePropertiesMessage>();
     ASSERT_EQ(vecProperties.size(), 1u);
@@ -216,8 +217,8 @@ TEST(ShipModel, RebuildAndNavigationState)
         bool bMarker;
         size_t nMessages;
         float fLength;
-    } kScales[] = {{"below 100 gives nothing", 99, true, 2, 0.0f},
-                   {"scale 250 counts as 2", 250, true, 2, 4.0f},
+    } kScales[] = {{"a scale below 100 keeps the marker", 99, true, 2, 2.0f},
+                   {"scale 250 keeps it", 250, true, 2, 2.0f},
                    {"not in marker mode", 250, false, 0, 0.0f}};
     for (const auto &c : kScales) {
         o.oCapture.clear();
@@ -227,6 +228,50 @@ TEST(ShipModel, RebuildAndNavigationState)
             continue;
         const auto vecMesh = o.oCapture.all<UpdateMeshMessage>();
         EXPECT_FLOAT_EQ(vecMesh.at(0).MeshData->Positions.at(4), -c.fLength) << c.pszName;
+    }
+}
+
+// The far-view marker of the demo installation's tokens (marker 10, heading line 20; hull 5 m
+// ahead of the reference point and 3.5 m behind it) stays of the vessel's size on the map at
+// every scale: within twice the hull's length and no less than half of it, its heading line
+// as long as the token says.
+TEST(ShipModel, MarkerIsOfTheVesselsSizeAtEveryScale)
+{
+    SModel o;
+    o.oModel.setBoatViewSource([] {
+        CShipModel::SBoatView oView;
+        oView.fMarkerBody = 10.0f;
+        oView.fMarkerSpear = 20.0f;
+        return oView;
+    });
+    o.oModel.updatePosition(100000, 200000, 0, QStringLiteral("#INIT#"));
+    const float fHull = 5.0f + 3.5f;
+    const auto extent = [](const std::vector<float> &vec) {
+        float fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
+        for (size_t i = 0; i + 1 < vec.size(); i += 3) {
+            fMinX = std::min(fMinX, vec[i]);
+            fMaxX = std::max(fMaxX, vec[i]);
+            fMinY = std::min(fMinY, vec[i + 1]);
+            fMaxY = std::max(fMaxY, vec[i + 1]);
+        }
+        return std::max(fMaxX - fMinX, fMaxY - fMinY);
+    };
+    const auto vecCreated = o.oCapture.all<CreateMeshMessage>();
+    ASSERT_EQ(vecCreated.size(), 1u);
+    EXPECT_LE(extent(vecCreated[0].MeshData.Positions), 2.0f * fHull);
+    EXPECT_GE(extent(vecCreated[0].MeshData.Positions), 0.5f * fHull);
+    for (int nScale : {5000, 50000}) {
+        SCOPED_TRACE(nScale);
+        o.oCapture.clear();
+        o.oModel.onNavigationState(nScale, true);
+        const auto vecMesh = o.oCapture.all<UpdateMeshMessage>();
+        const auto vecSpear = o.oCapture.all<UpdateLineMessage>();
+        ASSERT_EQ(vecMesh.size(), 1u);
+        ASSERT_EQ(vecSpear.size(), 1u);
+        const float fMarker = extent(vecMesh[0].MeshData->Positions);
+        EXPECT_LE(fMarker, 2.0f * fHull);
+        EXPECT_GE(fMarker, 0.5f * fHull);
+        EXPECT_FLOAT_EQ(extent(vecSpear[0].LineData.Positions), 20.0f);
     }
 }
 

@@ -371,6 +371,10 @@ private:
     // Builder helpers.
     QAction *makeAction(const QString &strText, const QString &strTip, QObject *poParent);
     void wireDockToggle(QDockWidget *poDock, QAction *poAction);
+    // A page action closes its dock when unticked; ticked, it shows the page (when allowed).
+    void wireWebDockToggle(QDockWidget *poDock, QAction *poAction);
+    // A web dock shown for the first time floats over the middle of the window.
+    void floatWebDock(QDockWidget *poDock);
     template <class TDock>
     TDock *addDisplayDock(const QString &strTitle, const char *pszName, Qt::DockWidgetArea eArea,
                           bool bHidden, QAction *poToggle);

@@ -69,6 +69,31 @@ void CMainWindow::wireDockToggle(QDockWidget *poDock, QAction *poAction)
     connect(poDock, &QDockWidget::visibilityChanged, poAction, &QAction::setChecked);
 }
 
+void CMainWindow::wireWebDockToggle(QDockWidget *poDock, QAction *poAction)
+{
+    if (!poDock || !poAction)
+        return;
+    poAction->setChecked(poDock->isVisible());
+    connect(poAction, &QAction::triggered, poDock, [poDock](bool bOn) {
+        if (!bOn)
+            poDock->hide();
+    });
+    connect(poDock, &QDockWidget::visibilityChanged, poAction, &QAction::setChecked);
+}
+
+void CMainWindow::floatWebDock(QDockWidget *poDock)
+{
+    poDock->setFloating(true);
+    // Half the window at least, within the dock's bounds; placed where it leaves the menus and
+    // the tool bar free.
+    const QRect oWindow = geometry();
+    const QSize oSize
+        = (oWindow.size() / 2).expandedTo(poDock->minimumSize()).boundedTo(poDock->maximumSize());
+    QRect oPlace(QPoint(0, 0), oSize);
+    oPlace.moveCenter(oWindow.center());
+    poDock->setGeometry(oPlace);
+}
+
 void CMainWindow::constrControlPane()
 {
     auto *poContainer = new QWidget;
@@ -267,8 +292,8 @@ void CMainWindow::constrDockWIndowsPing()
                         [poDock, poView](bool) { poDock->setWindowTitle(poView->title()); });
             }
             poDock->hide();
-            wireDockToggle(poDock, poToggle);
-            wireDockToggle(poDock, poToggle2);
+            wireWebDockToggle(poDock, poToggle);
+            wireWebDockToggle(poDock, poToggle2);
         };
         placeView(m_poRuntimeDock, m_poRuntimeView, toggle("Runtime Parameters"),
                   toggle("Runtime Survey"));
@@ -338,8 +363,9 @@ void CMainWindow::constrDockWIndowsPing()
             QAction *poSvp = toggle("SVP Editor (Web)");
             poSvp->setChecked(false);
             connect(poSvp, &QAction::triggered, this, [this](bool bOn) {
+                if (!m_poSvpEditorDock->isVisible())
+                    floatWebDock(m_poSvpEditorDock);
                 m_poSvpEditorDock->setVisible(bOn);
-                m_poSvpEditorDock->setFloating(true);
                 if (m_poSvpEditorView)
                     m_poSvpEditorView->reload();
             });
@@ -410,6 +436,8 @@ void CMainWindow::showTransferControllerPage()
 {
     if (!m_poRemoteDock)
         return;
+    if (!m_poRemoteDock->isVisible())
+        floatWebDock(m_poRemoteDock);
     m_poRemoteDock->setVisible(true);
     if (!m_poRemoteView) {
         m_poRemoteView = makeWebView(false);
@@ -420,7 +448,6 @@ void CMainWindow::showTransferControllerPage()
         m_poRemoteView->load(
             QUrl(QStringLiteral("http://%1:8188/%2")
                      .arg(m_strRemoteIp, QStringLiteral("Pages/Transfercontroller.html"))));
-    m_poRemoteDock->setFloating(true);
 }
 
 void CMainWindow::showWebSettingsPage()
@@ -430,7 +457,7 @@ void CMainWindow::showWebSettingsPage()
     if (m_poRemoteDock->isVisible())
         m_poRemoteDock->raise();
     else
-        m_poRemoteDock->setFloating(true);
+        floatWebDock(m_poRemoteDock);
     m_poRemoteDock->show();
     if (!m_poRemoteView) {
         m_poRemoteView = makeWebView(false);
@@ -440,13 +467,14 @@ void CMainWindow::showWebSettingsPage()
     if (m_poRemoteView)
         m_poRemoteView->load(QUrl(
             QStringLiteral("http://%1:5000/%2").arg(m_strRemoteIp, QStringLiteral("settings"))));
-    m_poRemoteDock->setFloating(true);
 }
 
 void CMainWindow::showHelmsmanDisplayPage()
 {
     if (!m_poHelmDock)
         return;
+    if (!m_poHelmDock->isVisible())
+        floatWebDock(m_poHelmDock);
     m_poHelmDock->setVisible(true);
     if (!m_poHelmView)
         m_poHelmView = makeWebView(false);

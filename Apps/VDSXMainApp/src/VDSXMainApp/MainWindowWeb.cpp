@@ -67,6 +67,9 @@ void CMainWindow::onActionNavigateRTWeb()
     auto *poAction = qobject_cast<QAction *>(sender());
     if (!poAction || !m_poRuntimeView || poAction->objectName().isEmpty())
         return;
+    // Unticked, the action's dock closes by its toggle; there is no page to show.
+    if (poAction->isCheckable() && !poAction->isChecked())
+        return;
     const QString strPage = poAction->objectName();
     SWebPageContext oContext;
     oContext.strRemote = m_strRemoteIp;
@@ -85,6 +88,9 @@ void CMainWindow::onActionNavigateRTWeb()
                 bSurvey ? tr("Cannot create a new survey while an echosounder is pinging")
                         : tr("Cannot change installation parameters while an echosounder is "
                              "pinging"));
+        // Refused, the page's dock stays closed and its action unticked.
+        if (poAction->isCheckable())
+            poAction->setChecked(false);
         return;
     }
     CWebView *poView = nullptr;
@@ -116,7 +122,7 @@ void CMainWindow::onActionNavigateRTWeb()
         if (poDock->isVisible())
             poDock->raise();
         else
-            poDock->setFloating(true);
+            floatWebDock(poDock);
         poDock->show();
     }
     // After the dock is shown: showing it checks both of its actions.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineF>
 #include <QPointF>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,40 +107,58 @@ protected:
 
 // A remote operator's station working on one vessel follows it from the start ("Follow Vessel
 // on/off" on): as the simulator's vessel sails, the station moves the viewer's camera to it
-// again and again, each time to where the vessel is then.
+// again and again, each time onto where the vessel then is. The vessel goes by its topic on
+// the remote side: the unit's own name ("default") or, as in the README's remote run, a topic
+// ("V1") that the unit's positions do not name.
 TEST_F(StationViewerChain, FollowedVesselMovesTheViewersCameraAsItSails)
 {
-    CScriptedStation oStation(QStringLiteral("follow"));
-    const QString strSettings
-        = oStation.run().root()
-          + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json");
-    ASSERT_TRUE(writeFile(strSettings,
-                          R"({"MQTT":{"FlipPublishSubscribe":true,"VesselTopicId":"default"}})"));
-    {
-        QSettings oIni(oStation.run().configDir() + QStringLiteral("/gui.ini"),
-                       QSettings::IniFormat);
-        oIni.setValue(QStringLiteral("REMOTESETTINGS/PingDispPort"), 5001);
-        oIni.setValue(QStringLiteral("REMOTESETTINGS/Vessel_ID"), QStringLiteral("default"));
-    }
-    ASSERT_TRUE(oStation.start({QStringLiteral("-remote")}));
-
-    // Each camera move is a preset whose target is the vessel's position (metres).
-    const auto targets = [&] {
-        QList<QPointF> lst;
-        for (const SetNavigationPresetMessage &oPreset :
-             logged<SetNavigationPresetMessage>(oStation.standInLog())) {
-            if (!oPreset.CameraData || !oPreset.CameraData->TargetPosition)
-                continue;
-            const QPointF oAt(oPreset.CameraData->TargetPosition->X,
-                              oPreset.CameraData->TargetPosition->Y);
-            if (!oAt.isNull() && !lst.contains(oAt))
-                lst << oAt;
+    for (const char *pszTopic : {"default", "V1"}) {
+        SCOPED_TRACE(pszTopic);
+        CScriptedStation oStation(QStringLiteral("follow-") + QLatin1String(pszTopic));
+        const QString strSettings
+            = oStation.run().root()
+              + QStringLiteral("/pd/Vantrel Zevozezi/EdgeConnector/appsettings.json");
+        ASSERT_TRUE(writeFile(strSettings, QStringLiteral(R"({"MQTT":{"FlipPublishSubscribe":true,)"
+                                                          R"("VesselTopicId":"%1"}})")
+                                               .arg(QLatin1String(pszTopic))
+                                               .toUtf8()));
+        {
+            QSettings oIni(oStation.run().configDir() + QStringLiteral("/gui.ini"),
+                           QSettings::IniFormat);
+            oIni.setValue(QStringLiteral("REMOTESETTINGS/PingDispPort"), 5001);
         }
-        return lst;
-    };
-    EXPECT_TRUE(oStation.wait([&] { return targets().size() >= 2; }, kStationStartMs,
-                              "two camera moves to the vessel"));
-    EXPECT_TRUE(oStation.stop());
+        ASSERT_TRUE(oStation.start({QStringLiteral("-remote")}));
+
+        // Each camera move is a preset whose target is the vessel's position (metres): near one
+        // of the positions the vessel's marker was moved to (following keeps the offset the
+        // camera had from the vessel when it started, a few seconds' sailing at most).
+        const auto onVessel = [&] {
+            const QString strLog = oStation.standInLog();
+            QList<QPointF> lstVessel;
+            for (const PositionUpdateMessage &oMove : logged<PositionUpdateMessage>(strLog))
+                for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
+                    if (oMove.ObjectIds[i] == 40000)
+                        lstVessel << QPointF(oMove.Positions[i].X, oMove.Positions[i].Y);
+            QList<QPointF> lstOn;
+            for (const SetNavigationPresetMessage &oPreset :
+                 logged<SetNavigationPresetMessage>(strLog)) {
+                if (!oPreset.CameraData || !oPreset.CameraData->TargetPosition)
+                    continue;
+                const QPointF oAt(oPreset.CameraData->TargetPosition->X,
+                                  oPreset.CameraData->TargetPosition->Y);
+                const bool bOn
+                    = std::any_of(lstVessel.cbegin(), lstVessel.cend(), [&](const QPointF &o) {
+                          return QLineF(o, oAt).length() < 250.0;
+                      });
+                if (bOn && !lstOn.contains(oAt))
+                    lstOn << oAt;
+            }
+            return lstOn;
+        };
+        EXPECT_TRUE(oStation.wait([&] { return onVessel().size() >= 2; }, kStationStartMs,
+                                  "two camera moves onto the vessel"));
+        EXPECT_TRUE(oStation.stop());
+    }
 }
 
 // The sounder is started on a survey folder with a projection, a terrain and ship tracks (the

@@ -447,6 +447,7 @@ private:
     int32_t hostViewerId() const;
     int hostHeight() const;
     int hostWidth() const;
+    double interactionLabelY() const;
     template <class T>
     void sendToViewer(T oMessage);
     void sendConfiguration();

@@ -89,6 +89,10 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
         const QString strVessel
             = m_fnCurrentVessel ? m_fnCurrentVessel() : QStringLiteral("default");
         m_poShipModel->getVesselPosition(strVessel, nX, nY);
+        // The vessel a remote operator works on goes by its topic, which need not be the name
+        // its unit gives in the positions: the vessel placed last is then the one to follow.
+        if (nX == 0 && nY == 0)
+            m_poShipModel->getPosition(nX, nY);
     }
     if ((bFollow || m_nFollowStartPending == 1) && poReply) {
         const PositionData &oAt = poReply->CameraState.Position;
@@ -105,6 +109,10 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
     }
     LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
                     "Set delta pos to X/Y " << m_adCameraOffset[0] << "/" << m_adCameraOffset[1]);
+    // No position yet and no offset to keep: the camera would go to the projection's origin,
+    // far from anything the operator works on.
+    if (nX == 0 && nY == 0 && m_adCameraOffset[0] == 0.0 && m_adCameraOffset[1] == 0.0)
+        return;
     SetNavigationPresetMessage oPreset;
     oPreset.Data.NavigationType = 0;
     oPreset.Data.Name.clear();

@@ -498,6 +498,13 @@ void COrvidViewer::refreshModeLabel()
                      hostWidth() / 2 - 70, hostHeight() - 80.0);
 }
 
+// The logging label stands at the same left edge (0, h - 80): the interaction mode goes one
+// line of the logging label's text above it, so that neither covers the other.
+double COrvidViewer::interactionLabelY() const
+{
+    return hostHeight() - 80.0 - 1.5 * LabelStyle().TextSize;
+}
+
 void COrvidViewer::updateModeLabel(bool bShow, int nType)
 {
     static const char *const apszTexts[] = {"Planning", "Calibrate", "Measuring", "Objects"};
@@ -513,7 +520,7 @@ void COrvidViewer::updateModeLabel(bool bShow, int nType)
         setObjectVisible(m_nInteractionLabelId, bShow);
         if (bShow)
             sendOverlayLabel(m_nInteractionLabelId, false, strText, oStyle, 0.0,
-                             hostHeight() - 80.0);
+                             interactionLabelY());
         return;
     }
     m_nInteractionLabelId = objectIdAllocator().allocate();
@@ -527,7 +534,7 @@ void COrvidViewer::updateModeLabel(bool bShow, int nType)
     oCreate.LabelStyle = oStyle;
     oCreate.LabelData = oData;
     oCreate.OverlayData.X = 0.0;
-    oCreate.OverlayData.Y = hostHeight() - 80.0;
+    oCreate.OverlayData.Y = interactionLabelY();
     send(oCreate);
 }
 

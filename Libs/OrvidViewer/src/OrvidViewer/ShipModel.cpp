@@ -402,11 +402,10 @@ void CShipModel::rebuildLocked(int nSlot, bool bMarkerMode, int nX, int nY)
 void CShipModel::createMarkerLocked(int nSlot)
 {
     m_bMarkerMode = true;
-    const float fBody = m_oBoat.fMarkerBody;
     CreateMeshMessage oMarker;
     oMarker.Id = slotId(nSlot, kSymbol);
     oMarker.MaterialData = material(opaqueFromBytes(m_oVesselColour), std::nullopt);
-    oMarker.MeshData = triangle(7.5f * fBody, 10.0f * fBody);
+    oMarker.MeshData = markerMesh();
     send(oMarker);
     LOG4CPLUS_DEBUG(shipLogger(), "Create posmarker id " << oMarker.Id);
 
@@ -414,7 +413,7 @@ void CShipModel::createMarkerLocked(int nSlot)
     oSpear.Id = slotId(nSlot, kSpear);
     oSpear.ParentId = slotId(nSlot, kSymbol);
     oSpear.MaterialData = material(opaqueFromBytes(m_oVesselColour), 2.0f);
-    oSpear.LineData = line({0.0f, 0.0f, 0.0f, 0.0f, 3.0f * m_oBoat.fMarkerSpear, 0.0f});
+    oSpear.LineData = markerSpear();
     send(oSpear);
     LOG4CPLUS_DEBUG(shipLogger(), "Create Spear id " << oSpear.Id);
 }
@@ -455,23 +454,33 @@ void CShipModel::createBoatLocked(int nSlot, int nX, int nY)
     send(oBoat);
 }
 
-void CShipModel::onNavigationState(int nScale, bool bMarkerMode)
+// The marker tokens give the marker's length and its heading line's in metres, as the outline
+// tokens give the hull's: grown with the map scale, a marker of ten would cover kilometres.
+MeshData CShipModel::markerMesh() const
+{
+    return triangle(0.75f * m_oBoat.fMarkerBody, m_oBoat.fMarkerBody);
+}
+
+LineData CShipModel::markerSpear() const
+{
+    return line({0.0f, 0.0f, 0.0f, 0.0f, m_oBoat.fMarkerSpear, 0.0f});
+}
+
+void CShipModel::onNavigationState(int, bool bMarkerMode)
 {
     if (!bMarkerMode)
         return;
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    const float fFactor = float(nScale / 100);
-    const float fBody = m_oBoat.fMarkerBody;
     for (int i = 0; i < kSlots; ++i) {
         if (m_anCubeIds[i] == 0)
             continue;
         UpdateMeshMessage oMesh;
         oMesh.Id = slotId(i, kSymbol);
-        oMesh.MeshData = triangle(0.75f * fBody * fFactor, fBody * fFactor);
+        oMesh.MeshData = markerMesh();
         send(oMesh);
         UpdateLineMessage oSpear;
         oSpear.Id = slotId(i, kSpear);
-        oSpear.LineData = line({0.0f, 0.0f, 0.0f, 0.0f, m_oBoat.fMarkerSpear * fFactor, 0.0f});
+        oSpear.LineData = markerSpear();
         send(oSpear);
     }
 }

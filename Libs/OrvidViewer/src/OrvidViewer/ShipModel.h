@@ -115,6 +115,8 @@ private:
     void initVesselLocked(int nSlot, int nX, int nY);
     void rebuildLocked(int nSlot, bool bMarkerMode, int nX, int nY);
     void createMarkerLocked(int nSlot);
+    Vantrel::Vorn::Orvid::MeshData markerMesh() const;
+    Vantrel::Vorn::Orvid::LineData markerSpear() const;
     void createBoatLocked(int nSlot, int nX, int nY);
     void sendCourseLocked(int nSlot);
     int slotOfLocked(const QString &strShipId);
