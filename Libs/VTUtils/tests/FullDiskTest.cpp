@@ -47,6 +47,14 @@ int sections(const QByteArray &oText, const QByteArray &oHeader)
     return oText.count("\n" + oHeader + "\n") + (oText.startsWith(oHeader + "\n") ? 1 : 0);
 }
 
+// The configuration folder on a small disk of its own, and the survey set-up's file there.
+struct SSurveyDisk {
+    SSurveyDisk() { QDir().mkpath(platform::getProgramDataDir()); }
+    vdsxtest::CSmallDisk oDisk;
+    const vdsxtest::CScopedEnv oData{"ProgramData", oDisk.path()};
+    const QString strIni = platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini");
+};
+
 } // namespace
 
 TEST(FullDisk, TokensSurveySetUpAndDataSourcesKeepTheOldFileOrWriteTheNewOneWhole)
@@ -139,12 +147,11 @@ TEST(SettingsDataSource, ASectionCutShortIsReplacedNotTakenAsKnown)
 // room has come back, must not write it unchecked (which cut the file short).
 TEST(FullDisk, ARefusedSurveyChangeIsNotSavedWhenTheSetUpIsLetGo)
 {
-    vdsxtest::CSmallDisk oDisk;
-    if (!oDisk.isMounted())
-        GTEST_SKIP() << oDisk.skipReason().toStdString();
-    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
-    QDir().mkpath(platform::getProgramDataDir());
-    const QString strIni = platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini");
+    SSurveyDisk o;
+    if (!o.oDisk.isMounted())
+        GTEST_SKIP() << o.oDisk.skipReason().toStdString();
+    vdsxtest::CSmallDisk &oDisk = o.oDisk;
+    const QString &strIni = o.strIni;
     {
         CSurveyData oSurvey;
         ASSERT_TRUE(oSurvey.setRawDataRoot(std::string(3000, 'o')));
@@ -168,12 +175,11 @@ TEST(FullDisk, ARefusedSurveyChangeIsNotSavedWhenTheSetUpIsLetGo)
 // as it was and the failure is told (a plain sync emptied it, with no error).
 TEST(FullDisk, LoadingTheSurveySetUpWritesAWaitingChangeOnlyChecked)
 {
-    vdsxtest::CSmallDisk oDisk;
-    if (!oDisk.isMounted())
-        GTEST_SKIP() << oDisk.skipReason().toStdString();
-    const vdsxtest::CScopedEnv oData("ProgramData", oDisk.path());
-    QDir().mkpath(platform::getProgramDataDir());
-    const QString strIni = platform::getProgramDataDir() + QStringLiteral("SurveyInfo.ini");
+    SSurveyDisk o;
+    if (!o.oDisk.isMounted())
+        GTEST_SKIP() << o.oDisk.skipReason().toStdString();
+    vdsxtest::CSmallDisk &oDisk = o.oDisk;
+    const QString &strIni = o.strIni;
     for (int nFree : {0, 1}) {
         SCOPED_TRACE("free pages " + std::to_string(nFree));
         oDisk.releaseFill();

@@ -124,12 +124,10 @@ public:
     CFolder &operator=(const CFolder &) = delete;
 
     int fd() const { return m_nFd; }
-    // Best effort: a file system that cannot flush a folder has no other way to do it.
-    void flush() const
-    {
-        if (m_nFd >= 0)
-            ::fsync(m_nFd);
-    }
+    // False when the disk failed to take the folder's entries (errno says why): the rename
+    // may not survive a power cut. A file system that cannot flush a folder (EINVAL) has no
+    // other way to do it, and a folder that cannot be read is flushed with its file system.
+    bool flush() const { return m_nFd < 0 || ::fsync(m_nFd) == 0 || errno == EINVAL; }
 
 private:
     int m_nFd;
@@ -213,10 +211,8 @@ QString replaceFile(const QString &strPath, const QString &strFile, const QByteA
     if (strWhy.isEmpty()
         && stepDone(::renameat(oFolder.fd(), oTemp.constData(), oFolder.fd(), oName.constData())
                         == 0,
-                    "committed")) {
-        oFolder.flush();
-        return QString();
-    }
+                    "committed"))
+        return oFolder.flush() ? QString() : errnoText(errno);
     ::unlinkat(oFolder.fd(), oTemp.constData(), 0);
     return strWhy;
 }
@@ -265,7 +261,7 @@ public:
                          QFile::encodeName(m_strPath).constData())
                 == 0) {
                 m_strLink.clear();
-                CFolder(m_strPath).flush();
+                static_cast<void>(CFolder(m_strPath).flush());
             }
         } else {
             CSafeSave::writeFile(m_strPath, m_oBytes);
@@ -344,7 +340,10 @@ QString checkedSync(QSettings &oSettings, bool bStatus)
     if (fileHoldsSettings(oSettings, strFile, nWritten)) {
         if (bOld)
             keepOwner(strFile, oOld);
-        CFolder(strFile).flush();
+        const CFolder oFolder(strFile);
+        if (!oFolder.flush())
+            return QStringLiteral("the folder could not be flushed to the disk (%1)")
+                .arg(errnoText(errno));
         return QString();
     }
     // The old file goes back only over the file this save wrote, never over a newer one.
