@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
@@ -78,6 +80,27 @@ inline std::vector<SBadInput> badInputs(qint64 nOversize)
          },
          true},
     };
+}
+
+// What is no file of the station's whatever it holds, each refused by every reader: a FIFO, a
+// link to a device, a link out of the file's folder (to a good file elsewhere) and a file past
+// the reader's limit (the good file's bytes first).
+inline std::vector<SBadInput> refusedInputs(qint64 nOversize)
+{
+    std::vector<SBadInput> aInputs;
+    for (const SBadInput &oInput : badInputs(nOversize))
+        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized")
+            aInputs.push_back(oInput);
+    aInputs.push_back({"link out of its folder",
+                       [](const QString &strPath, const QByteArray &oGood) {
+                           const QString strOther = sandboxDir() + QStringLiteral("/elsewhere/")
+                                                    + QFileInfo(strPath).fileName();
+                           QDir().mkpath(QFileInfo(strOther).absolutePath());
+                           writeBytes(strOther, oGood);
+                           return makeLink(strOther, strPath);
+                       },
+                       true});
+    return aInputs;
 }
 
 // Runs fn in a thread of its own and waits for it with the suite's bound. A reader that

@@ -32,7 +32,6 @@
 
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -196,21 +195,6 @@ TEST(ToolsMenu, WhatIsNoToolsFileNeitherBlocksNorAddsTools)
     QDir().mkpath(platform::getProgramDataDir());
     const QByteArray oLocal = "[VTTools]\nNumItems=1\nItem1=Local, tip, /x/local\n";
     const QByteArray oShared = "[VTTools]\nNumItems=1\nItem1=Shared, /x/shared\n";
-    std::vector<vdsxtest::SBadInput> aInputs;
-    for (const vdsxtest::SBadInput &oInput :
-         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1))
-        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized")
-            aInputs.push_back(oInput);
-    aInputs.push_back({"link out of its folder",
-                       [](const QString &strPath, const QByteArray &oGood) {
-                           const QString strOther
-                               = vdsxtest::sandboxDir()
-                                 + QStringLiteral("/elsewhere/outside-tools.ini");
-                           QDir().mkpath(QFileInfo(strOther).absolutePath());
-                           vdsxtest::writeBytes(strOther, oGood);
-                           return vdsxtest::makeLink(strOther, strPath);
-                       },
-                       true});
     const QString strLocal = oWork.path() + QStringLiteral("/tools.ini");
     const struct {
         const char *pszFile;
@@ -232,7 +216,8 @@ TEST(ToolsMenu, WhatIsNoToolsFileNeitherBlocksNorAddsTools)
          {QStringLiteral("/x/local")}},
     };
     for (const auto &oFile : kFiles) {
-        for (const vdsxtest::SBadInput &oInput : aInputs) {
+        for (const vdsxtest::SBadInput &oInput :
+             vdsxtest::refusedInputs(CRegularFile::kMaxSettingsBytes + 1)) {
             SCOPED_TRACE(std::string(oFile.pszFile) + " as " + oInput.pszName);
             QFile::remove(oFile.strBad);
             vdsxtest::writeBytes(oFile.strGood, oFile.oGood);

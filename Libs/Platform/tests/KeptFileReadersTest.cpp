@@ -52,26 +52,6 @@ std::vector<SReader> readers()
     };
 }
 
-// What is no file of the station's: each is refused whatever it holds.
-std::vector<vdsxtest::SBadInput> refusedInputs()
-{
-    std::vector<vdsxtest::SBadInput> aInputs;
-    for (const vdsxtest::SBadInput &oInput :
-         vdsxtest::badInputs(CRegularFile::kMaxSettingsBytes + 1))
-        if (oInput.bNeverRead || std::string(oInput.pszName) == "oversized")
-            aInputs.push_back(oInput);
-    aInputs.push_back({"link out of its folder",
-                       [](const QString &strPath, const QByteArray &oGood) {
-                           const QString strOther
-                               = vdsxtest::sandboxDir() + QStringLiteral("/elsewhere/outside.ini");
-                           QDir().mkpath(QFileInfo(strOther).absolutePath());
-                           vdsxtest::writeBytes(strOther, oGood);
-                           return vdsxtest::makeLink(strOther, strPath);
-                       },
-                       true});
-    return aInputs;
-}
-
 } // namespace
 
 // A FIFO in the file's place would block the reader (the start of every helper, the viewer's
@@ -88,7 +68,8 @@ TEST(KeptFileReaders, HelperTableAndMachineSettingsRefuseWhatIsNoFileWithoutBloc
         const QString strGood = oReader.fnRead();
         QFile::remove(oReader.strFile);
         ASSERT_NE(strGood.toStdString(), strAbsent.toStdString()) << oReader.pszName;
-        for (const vdsxtest::SBadInput &oInput : refusedInputs()) {
+        for (const vdsxtest::SBadInput &oInput :
+             vdsxtest::refusedInputs(CRegularFile::kMaxSettingsBytes + 1)) {
             SCOPED_TRACE(std::string(oReader.pszName) + " of " + oInput.pszName);
             ASSERT_TRUE(oInput.fnMake(oReader.strFile, oReader.oGood));
             QString strRead;
