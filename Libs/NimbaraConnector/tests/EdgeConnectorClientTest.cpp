@@ -13,10 +13,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -420,6 +423,82 @@ TEST(EdgeClient, AnswerOutside2xxIsNoConfirmation)
         EXPECT_EQ(*oConfirmed, oCase.bConfirmed);
         ASSERT_FALSE(oFix.lstStatus.isEmpty());
         EXPECT_EQ(oFix.lstStatus.last().second, oCase.bConfirmed ? 1 : 2);
+    }
+}
+
+namespace {
+// A service that reads each request whole and then writes the answer given, byte for byte.
+struct CRawAnswerService {
+    QTcpServer oServer;
+    QByteArray baAnswer;
+
+    CRawAnswerService()
+    {
+        EXPECT_TRUE(oServer.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&oServer, &QTcpServer::newConnection, [this] {
+            QTcpSocket *poSocket = oServer.nextPendingConnection();
+            auto pbaIn = std::make_shared<QByteArray>();
+            QObject::connect(poSocket, &QTcpSocket::readyRead, poSocket, [this, poSocket, pbaIn] {
+                pbaIn->append(poSocket->readAll());
+                const int nHead = pbaIn->indexOf("\r\n\r\n");
+                const int nAt = pbaIn->indexOf("Content-Length: ");
+                if (nHead < 0 || nAt < 0)
+                    return;
+                const qint64 nLength
+                    = pbaIn->mid(nAt + 16, pbaIn->indexOf('\r', nAt) - nAt - 16).toLongLong();
+                if (pbaIn->size() - nHead - 4 < nLength)
+                    return;
+                pbaIn->clear();
+                poSocket->write(baAnswer);
+            });
+        });
+    }
+};
+} // namespace
+
+// What the service answers is judged, never trusted: a status line that is not one, a length
+// or chunk size that is none, or interim answers without end make a clear error, never a
+// confirmation nor a request held open; a well-formed answer after interim ones still counts.
+TEST(EdgeClient, MalformedAnswersAreErrorsNeverConfirmations)
+{
+    struct SCase {
+        const char *pszName;
+        QByteArray baAnswer;
+        bool bConfirmed;
+        const char *pszError; // what the status says, when not confirmed
+    };
+    const QByteArray baInterim = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
+    const QByteArray baOk = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    const SCase aCases[] = {
+        {"interim answers, then 200", baInterim + baInterim + baOk, true, ""},
+        {"chunked 200",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", true, ""},
+        {"interim answers past the limit", baInterim.repeated(4000), false, "no end to its head"},
+        {"signed status", "HTTP/1.1 +200 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
+        {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n", false,
+         "not HTTP"},
+        {"no status line", "200 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false, "not HTTP"},
+        {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,
+         "not HTTP"},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        CRawAnswerService oService;
+        oService.baAnswer = oCase.baAnswer;
+        CEdgeConnector oClient;
+        oClient.setHostPort(oService.oServer.serverPort());
+        // Only the answer's own bytes may end the request, never the time-out.
+        oClient.setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
+        QString strStatus;
+        QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
+                         [&](const QString &strText, int) { strStatus = strText; });
+        std::optional<bool> oConfirmed;
+        ASSERT_TRUE(oClient.sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x", 0,
+                                              [&](bool b) { oConfirmed = b; }));
+        ASSERT_TRUE(CEdgeClientFixture::wait([&] { return oConfirmed.has_value(); }));
+        EXPECT_EQ(*oConfirmed, oCase.bConfirmed);
+        EXPECT_TRUE(strStatus.contains(QLatin1String(oCase.pszError))) << qPrintable(strStatus);
     }
 }
 

@@ -10,6 +10,19 @@
 namespace {
 constexpr qint64 kWriteChunk = 16 * 1024;
 constexpr qint64 kMaxAnswerBytes = CEdgeConnector::kMaxReplyBytes;
+
+// The code of a status line, "HTTP/1.1 200 OK": three digits, or -1 when the line is none.
+int statusOf(const QByteArray &baLine, QString *pstrReason)
+{
+    const int nSpace = baLine.indexOf(' ');
+    const QByteArray baCode = baLine.mid(nSpace + 1, 3);
+    if (!baLine.startsWith("HTTP/") || nSpace < 0 || baCode.size() != 3
+        || !std::all_of(baCode.cbegin(), baCode.cend(), [](char c) { return c >= '0' && c <= '9'; })
+        || (baLine.size() > nSpace + 4 && baLine.at(nSpace + 4) != ' '))
+        return -1;
+    *pstrReason = QString::fromLatin1(baLine.mid(nSpace + 5));
+    return baCode.toInt();
+}
 } // namespace
 
 CEdgeHttpPost::CEdgeHttpPost(std::unique_ptr<QIODevice> pBody, const QString &strName,
@@ -88,8 +101,9 @@ void CEdgeHttpPost::onReadyRead()
     Q_EMIT answerProgress(baData.size());
     m_baIn.append(baData);
     if (!m_bHeadDone) {
+        // Interim answers count: a service sending them without end holds no request open.
         if (!readHead()) {
-            if (!m_bFinished && m_baIn.size() > kMaxAnswerBytes)
+            if (!m_bFinished && m_nAnswerBytes > kMaxAnswerBytes)
                 finish(tr("The edge service's answer has no end to its head"));
             return;
         }
@@ -107,26 +121,25 @@ void CEdgeHttpPost::onReadyRead()
 // False while the head is incomplete or when the request ended over it.
 bool CEdgeHttpPost::readHead()
 {
-    const int nEnd = m_baIn.indexOf("\r\n\r\n");
-    if (nEnd < 0)
-        return false;
-    const QList<QByteArray> lstLines = m_baIn.left(nEnd).split('\n');
-    m_baIn.remove(0, nEnd + 4);
-    const QList<QByteArray> lstStatus = lstLines.first().trimmed().split(' ');
-    bool bOk = false;
-    const int nStatus = lstStatus.size() >= 2 && lstStatus.first().startsWith("HTTP/")
-                            ? lstStatus.at(1).toInt(&bOk)
-                            : 0;
-    if (!bOk) {
-        finish(tr("The edge service's answer is not HTTP"));
-        return false;
-    }
-    if (nStatus >= 100 && nStatus < 200) {
-        // An interim answer; the real one follows.
-        return m_baIn.isEmpty() ? false : readHead();
+    QList<QByteArray> lstLines;
+    int nStatus = 0;
+    // Interim answers (1xx) are passed over; the real one follows.
+    while (nStatus < 200) {
+        const int nEnd = m_baIn.indexOf("\r\n\r\n");
+        if (nEnd < 0)
+            return false;
+        lstLines = m_baIn.left(nEnd).split('\n');
+        m_baIn.remove(0, nEnd + 4);
+        nStatus = statusOf(lstLines.first().trimmed(), &m_strReason);
+        if (nStatus < 0) {
+            finish(tr("The edge service's answer is not HTTP"));
+            return false;
+        }
+        if (nStatus < 100)
+            break;
     }
     m_nStatus = nStatus;
-    m_strReason = QString::fromLatin1(lstLines.first().trimmed().split(' ').mid(2).join(' '));
+    bool bOk = false;
     for (int i = 1; i < lstLines.size(); ++i) {
         const QByteArray &baLine = lstLines.at(i);
         const int nColon = baLine.indexOf(':');

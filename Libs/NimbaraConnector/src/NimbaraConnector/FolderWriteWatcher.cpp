@@ -38,6 +38,8 @@ CFolderWriteWatcher::CFolderWriteWatcher(QObject *poParent) : QObject(poParent)
 CFolderWriteWatcher::~CFolderWriteWatcher()
 {
 #ifdef Q_OS_LINUX
+    // The notifier goes before its descriptor: the event loop never polls a closed or reused one.
+    delete m_poNotifier;
     if (m_nInotify >= 0)
         ::close(m_nInotify);
 #endif

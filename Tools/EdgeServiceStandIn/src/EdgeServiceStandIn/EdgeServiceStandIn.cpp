@@ -244,13 +244,18 @@ bool CEdgeServiceStandIn::takeRequests(QTcpSocket *poSocket)
 // The socket takes no more than a tick's worth from the system, so the client's writes back
 // up as they would against a service that reads slowly. The system's receive buffer stays as
 // it is: one smaller than a segment on the loopback stalls the connection for good.
+namespace {
+constexpr int kSlowTickMs = 50;
+
+// The bytes a slow reader takes each tick at its rate (bytes a second).
+qint64 slowPerTick(qint64 nRate) { return std::max<qint64>(1, nRate * kSlowTickMs / 1000); }
+} // namespace
+
 void CEdgeServiceStandIn::startSlow(QTcpSocket *poSocket, SConnection &oConn)
 {
-    constexpr int kTickMs = 50;
-    const qint64 nPerTick = std::max<qint64>(1, oConn.oStep.nValue * kTickMs / 1000);
-    poSocket->setReadBufferSize(nPerTick);
+    poSocket->setReadBufferSize(slowPerTick(oConn.oStep.nValue));
     oConn.poSlow = new QTimer(poSocket);
-    oConn.poSlow->setInterval(kTickMs);
+    oConn.poSlow->setInterval(kSlowTickMs);
     connect(oConn.poSlow, &QTimer::timeout, this, [this, poSocket] { readSlow(poSocket); });
     oConn.poSlow->start();
 }
@@ -260,8 +265,8 @@ void CEdgeServiceStandIn::readSlow(QTcpSocket *poSocket)
     auto it = m_mapConnections.find(poSocket);
     if (it == m_mapConnections.end())
         return;
-    const qint64 nPerTick = std::max<qint64>(1, it->oStep.nValue * 50 / 1000);
-    const qint64 nWant = std::min(nPerTick, it->nBodyLength - it->baBuffer.size());
+    const qint64 nWant
+        = std::min(slowPerTick(it->oStep.nValue), it->nBodyLength - it->baBuffer.size());
     if (nWant > 0)
         it->baBuffer.append(poSocket->read(nWant));
     if (it->baBuffer.size() < it->nBodyLength)
