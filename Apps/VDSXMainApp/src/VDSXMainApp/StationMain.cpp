@@ -12,6 +12,7 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/Fifo.h"
 #include "Platform/FreeHeap.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
@@ -174,6 +175,8 @@ QString restartViewerProcess(COrvidServerLauncher &oLauncher)
     LOG4CPLUS_INFO(mainLogger(), "Orvid server failed to start. Exiting");
     log4cplus::Logger::shutdown();
     std::fflush(nullptr);
+    // _exit() runs no clean-up of its own: the FIFO folder made for the viewer goes here.
+    platform::removeFifoFolder();
     ::_exit(1);
 }
 
