@@ -315,9 +315,10 @@ int stationMain(int nArgc, char **ppArgv)
     }
     // Pings of every size come and go for as long as the survey runs: without this the
     // pages they freed stay with the station, and its size climbs long after the work has
-    // levelled off.
+    // levelled off. Aside: on a station's heap the walk takes seconds, the window's events
+    // would wait for it.
     QTimer oFreeHeap;
-    QObject::connect(&oFreeHeap, &QTimer::timeout, [] { platform::returnFreeHeap(); });
+    QObject::connect(&oFreeHeap, &QTimer::timeout, [] { platform::returnFreeHeapAside(); });
     oFreeHeap.start(kFreeHeapPeriodMs);
     QApplication::exec();
 
