@@ -282,12 +282,16 @@ TEST(Style, AReloadAppliesTheDayPalette)
 namespace {
 
 QStringList s_lstDebug;
+// The messages the station's log keeps at its shipped level (INFO) too.
+QStringList s_lstWarnings;
 std::mutex s_oDebugMutex;
 
-void keepDebug(QtMsgType, const QMessageLogContext &, const QString &strText)
+void keepDebug(QtMsgType eType, const QMessageLogContext &, const QString &strText)
 {
     std::lock_guard<std::mutex> oLock(s_oDebugMutex);
     s_lstDebug << strText;
+    if (eType != QtDebugMsg)
+        s_lstWarnings << strText;
 }
 
 QStringList projectionFilesOf(const QString &strLibrary)
@@ -365,8 +369,9 @@ TEST(DecodePlugins, DecodePluginsLoadInNameOrderAndFollowTheProjection)
     QDir::setCurrent(strOldDir);
 }
 
-// A plugin that somebody else could have put or changed is refused with the reason, and the
-// station never loads it; a plugin only we or root could write loads.
+// A plugin that somebody else could have put or changed is refused with the reason, as a
+// warning the shipped log level shows, and the station never loads it; a plugin only we or
+// root could write loads.
 TEST(DecodePlugins, PluginsOthersCouldWriteAreRefused)
 {
     struct SPlugin {
@@ -412,6 +417,7 @@ TEST(DecodePlugins, PluginsOthersCouldWriteAreRefused)
         }
         ASSERT_TRUE(QDir::setCurrent(oWork.path()));
         s_lstDebug.clear();
+        s_lstWarnings.clear();
         const QtMessageHandler pfnOld = qInstallMessageHandler(keepDebug);
         COverlayWindow o;
         qInstallMessageHandler(pfnOld);
@@ -419,7 +425,7 @@ TEST(DecodePlugins, PluginsOthersCouldWriteAreRefused)
         QStringList lstRefusals;
         {
             std::lock_guard<std::mutex> oLock(s_oDebugMutex);
-            lstRefusals = s_lstDebug.filter(QStringLiteral("WARN - Plugin refused:"));
+            lstRefusals = s_lstWarnings.filter(QStringLiteral("WARN - Plugin refused:"));
         }
         EXPECT_EQ(o.poWindow->decodePlugins().size(), nExpectedLoads);
         for (const SPlugin &p : c.vecPlugins) {

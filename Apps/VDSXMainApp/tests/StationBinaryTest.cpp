@@ -38,12 +38,24 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"),
                             oRun.configDir() + QStringLiteral("/none/viewer"));
     oRun.mapHelperToDummy(QStringLiteral("ErrorMsg.exe"), true);
+    // Without a runtime folder the station makes a FIFO folder of its own for its viewer.
+    const QString strTmp = oRun.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(strTmp));
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    oEnv.insert(QStringLiteral("TMPDIR"), strTmp);
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
+    oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
+    // The station's FIFO folder went with it.
+    EXPECT_EQ(QDir(strTmp)
+                  .entryList({QStringLiteral("vdsx-*")}, QDir::AllEntries)
+                  .join(' ')
+                  .toStdString(),
+              "");
     EXPECT_TRUE(
         QString::fromLocal8Bit(oStation.readAllStandardError())
             .contains(QLatin1String(
@@ -78,12 +90,24 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 0777), 0);
     oRun.mapHelperToProgram(QStringLiteral("Vantrel.Vorn.Orvid.exe"), strProgram);
     oRun.mapHelperToDummy(QStringLiteral("ErrorMsg.exe"), true);
+    // Without a runtime folder the station makes a FIFO folder of its own for its viewer.
+    const QString strTmp = oRun.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(strTmp));
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    oEnv.insert(QStringLiteral("TMPDIR"), strTmp);
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
+    oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
+    // The station's FIFO folder went with it.
+    EXPECT_EQ(QDir(strTmp)
+                  .entryList({QStringLiteral("vdsx-*")}, QDir::AllEntries)
+                  .join(' ')
+                  .toStdString(),
+              "");
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QStringLiteral("Viewer %1 not started: its folder %2 may be "
                                                "written by every user (mode 0777)")

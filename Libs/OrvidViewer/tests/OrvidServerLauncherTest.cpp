@@ -1,14 +1,21 @@
 // Where the launcher looks for the viewer, what it starts it with, and how it ends it.
 #include "OrvidViewer/OrvidServerLauncher.h"
+#include "Platform/Fifo.h"
 #include "Platform/Processes.h"
+
+#include "ProcessSockets.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +24,8 @@
 #include <utility>
 #include <cstdio>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -386,4 +395,41 @@ TEST(OrvidServerLauncher, NeverSignalsAProcessThatIsNotItsChild)
     EXPECT_FALSE(bTermPending);
     EXPECT_TRUE(platform::isProcessAlive(nStranger));
     EXPECT_TRUE(platform::terminateProcess(nStranger, 2000));
+}
+
+// The viewer holds none of our sockets, also those opened without close-on-exec: a viewer that
+// outlives the station would keep its ports bound. Without a runtime folder it alone learns
+// our FIFO folder, from its own environment; ours stays as it was, for every other program.
+TEST(OrvidServerLauncher, TheViewerHoldsNoneOfOurSocketsAndAloneLearnsTheFifoFolder)
+{
+    const QString strTmp = vdsxtest::sandboxDir() + QStringLiteral("/launcher-tmp");
+    ASSERT_TRUE(QDir().mkpath(strTmp));
+    CEnvironment oEnv;
+    oEnv.set("XDG_RUNTIME_DIR", nullptr);
+    oEnv.set("TMPDIR", strTmp.toLocal8Bit().constData());
+    const int nUdp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in oAddress{};
+    oAddress.sin_family = AF_INET;
+    oAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(nUdp, reinterpret_cast<sockaddr *>(&oAddress), sizeof oAddress), 0);
+    const pid_t nPid
+        = startViewerProcess({VDSX_PLATFORM_PROBE, "", {VDSX_PLATFORM_PROBE, "sleep", "30"}});
+    ASSERT_GT(nPid, 0);
+    // Until exec has run the child is a copy of us, with all we hold.
+    EXPECT_TRUE(waitUntil([&] { return vdsxtest::runsProgram(nPid, VDSX_PLATFORM_PROBE); }));
+    QFile oFile(QStringLiteral("/proc/%1/environ").arg(nPid));
+    const QByteArray oEnvironment
+        = oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+    const QSet<QString> setShared = vdsxtest::sharedSockets(::getpid(), nPid);
+    ::kill(nPid, SIGKILL);
+    ::waitpid(nPid, nullptr, 0);
+    ::close(nUdp);
+    EXPECT_TRUE(setShared.isEmpty()) << qPrintable(QStringList(setShared.values()).join(' '));
+    std::string strFolder = platform::fifoFolder();
+    ASSERT_TRUE(QString::fromStdString(strFolder).startsWith(strTmp));
+    strFolder.pop_back();
+    EXPECT_TRUE(
+        oEnvironment.split('\0').contains(QByteArray::fromStdString("VDSX_FIFO_DIR=" + strFolder)))
+        << QByteArray(oEnvironment).replace('\0', '\n').toStdString();
+    EXPECT_EQ(std::getenv("VDSX_FIFO_DIR"), nullptr);
 }

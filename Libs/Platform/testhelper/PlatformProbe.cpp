@@ -3,8 +3,9 @@
 //   PlatformProbe lock <name>          takes the instance lock, prints "locked" or "busy",
 //                                      then sleeps 60 s while holding it
 //   PlatformProbe term-ignore          ignores SIGTERM, prints "ready", sleeps 60 s
-//   PlatformProbe fifo-folder          prints its FIFO folder and the folder's mode in octal,
-//                                      then ends at the end of its input
+//   PlatformProbe fifo-folder          prints its FIFO folder, the folder's mode in octal and
+//                                      whether VDSX_FIFO_DIR is in its environment, then ends
+//                                      at the end of its input
 //   PlatformProbe saves <gen> [killAt]  runs the file saves of a close and a start of the
 //                                      station in $ProgramData, writing generation <gen>;
 //                                      prints "step <n> <file> <step>" after each file step and
@@ -123,7 +124,10 @@ int main(int argc, char **argv)
         const std::string strFolder = platform::fifoFolder();
         struct stat st {};
         const unsigned nMode = ::stat(strFolder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-        std::printf("%s %o\n", strFolder.c_str(), nMode);
+        // Whether the folder's name went into this process's own environment, where every
+        // program it starts would find it.
+        std::printf("%s %o %s\n", strFolder.c_str(), nMode,
+                    std::getenv("VDSX_FIFO_DIR") ? "in-environment" : "not-in-environment");
         std::fflush(stdout);
         while (std::getchar() != EOF) {}
         return 0;

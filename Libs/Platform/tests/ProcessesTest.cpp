@@ -1,5 +1,8 @@
 #include "Platform/Processes.h"
 
+#include "Platform/HelperProcess.h"
+
+#include "ProcessSockets.h"
 #include "TestEnvironment.h"
 #include "TestProbe.h"
 
@@ -10,7 +13,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -212,4 +218,48 @@ TEST_F(ProcessesTest, TerminateEscalatesWhenTermIsIgnored)
     EXPECT_TRUE(terminateProcess(nPolite, 3000));
     EXPECT_FALSE(isProcessAlive(nPolite));
     EXPECT_TRUE(terminateProcess(nPolite, 100)); // already gone
+}
+
+// A helper holds none of the caller's sockets, also those opened without close-on-exec (as
+// asynchronous I/O libraries open theirs): one that outlives the station would keep its ports.
+TEST_F(ProcessesTest, StartedHelpersHoldNoneOfTheCallersSockets)
+{
+    const int nUdp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int nTcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct SClose {
+        int nA, nB;
+        ~SClose()
+        {
+            ::close(nA);
+            ::close(nB);
+        }
+    } oClose{nUdp, nTcp};
+    sockaddr_in oAddress{};
+    oAddress.sin_family = AF_INET;
+    oAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(nUdp, reinterpret_cast<sockaddr *>(&oAddress), sizeof oAddress), 0);
+    ASSERT_EQ(::bind(nTcp, reinterpret_cast<sockaddr *>(&oAddress), sizeof oAddress), 0);
+    ASSERT_EQ(::listen(nTcp, 1), 0);
+    ASSERT_GE(vdsxtest::socketsOf(::getpid()).size(), 2);
+
+    const QString strProbe = copyProbeAs(uniqueName(QStringLiteral("Sockets")));
+    const QStringList lstSleep{QStringLiteral("sleep"), QStringLiteral("30")};
+    CHelperProcess oWatched;
+    oWatched.start(strProbe, lstSleep);
+    ASSERT_TRUE(oWatched.waitForStarted());
+    const struct {
+        const char *szName;
+        qint64 nPid;
+    } aCases[] = {{"detached", start(strProbe, lstSleep)}, {"watched", oWatched.processId()}};
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_GT(c.nPid, 0);
+        // Until its exec the child is a copy of us, with all we hold.
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return vdsxtest::runsProgram(c.nPid, strProbe); }));
+        EXPECT_TRUE(vdsxtest::sharedSockets(::getpid(), c.nPid).isEmpty())
+            << qPrintable(QStringList(vdsxtest::sharedSockets(::getpid(), c.nPid).values())
+                              .join(QLatin1Char(' ')));
+    }
+    oWatched.kill();
+    oWatched.waitForFinished();
 }

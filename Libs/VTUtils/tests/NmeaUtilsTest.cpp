@@ -1,6 +1,11 @@
 #include "TokenStoreFixture.h"
 #include "VTUtils/NmeaUtils.h"
 
+#include "Projection/Projection.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <QtEndian>
 
 #include <cmath>
@@ -124,11 +129,6 @@ TEST(NmeaUtils, GeodesicDistanceThroughTheProjectionInverse)
     writeGlobalTokens(
         "{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
     double dDistance = 0, dHeading = 0;
-    // Without an inverse the plane is all there is.
-    setDistanceProjectionInverse(nullptr);
-    calcDistanceAndHeading(0, 0, 0, 1e7, dDistance, dHeading);
-    EXPECT_EQ(dDistance, 1e7);
-
     setDistanceProjectionInverse([](double dN, double dE, double &dLat, double &dLon) {
         dLat = dN / 1e7;
         dLon = dE / 1e7;
@@ -144,6 +144,56 @@ TEST(NmeaUtils, GeodesicDistanceThroughTheProjectionInverse)
         = tokentest::readAll(QDir::tempPath() + QStringLiteral("/distheading.txt"));
     EXPECT_TRUE(strDebug.contains(QStringLiteral("Pos2 geo: (0.00000000, 1.00000000)\n")));
     EXPECT_TRUE(strDebug.contains(QStringLiteral("Dist(cm): 11131949, heading: 90.000000\n\n")));
+}
+
+// On a Mercator survey the station's own projection service turns the points back into
+// latitude and longitude: the plane there is stretched by sec(latitude), twice at 60 degrees.
+// Points: the latitude and longitude of each row projected with
+//   echo "<lon> <lat>" | proj +proj=merc +datum=WGS84 +units=cm -f %.4f
+// expected: echo "<lat1> <lon1> <lat2> <lon2>" | GeodSolve -i -p 6 (distance s12 in metres,
+// heading azi1, negative ones plus 360).
+TEST(NmeaUtils, DistanceOnAMercatorSurveyIsTheGeodesicOne)
+{
+    writeGlobalTokens(
+        "{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
+    const QString strSurvey = QDir::tempPath() + QStringLiteral("/mercator-survey");
+    ASSERT_TRUE(QDir().mkpath(strSurvey));
+    const QString strProj = strSurvey + QStringLiteral("/dsx_projv6.txt");
+    {
+        QFile oFile(strProj);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        oFile.write("<DSX_Projection>\nEPSG:4326\n+proj=merc +datum=WGS84 +units=cm\n");
+    }
+    // As the opening of a survey loads it into the station's projection.
+    CProjection *poProjection = CProjection::instance();
+    ASSERT_NE(poProjection, nullptr);
+    poProjection->setFilePath(strProj);
+    poProjection->readProjFile(strProj);
+    ASSERT_EQ(poProjection->initTransform(), 0);
+    setDistanceProjectionInverse(nullptr);
+    const struct {
+        const char *szName;
+        double dN1, dE1, dN2, dE2;
+        double dMetres, dHeading;
+    } kRows[] = {
+        {"60N 5E, 1.6 km north-east", 836269854.8501, 55659745.3966, 836492153.0602, 55882384.3782,
+         1576.817000, 45.03522196164},
+        {"70N 20E, 16 km south-east", 1102851363.0920, 222638981.5865, 1099606946.2078,
+         225978566.3103, 16010.213689, 134.03084480567},
+        {"59.5N, 2.8 km due east", 825239923.7008, 119111855.1488, 825239923.7008, 119668452.6028,
+         2831.991720, 89.97845927064},
+        {"0.5S 100E, south-west", -5528784.9046, 1113194907.9327, -6634579.4344, 1112081713.0248,
+         15689.991988, 360.0 - 134.80938344971},
+        {"62N 6E, north-west", 882137720.3064, 66791694.4760, 883322520.3075, 65678499.5680,
+         7645.997007, 360.0 - 43.17110952349},
+    };
+    for (const auto &r : kRows) {
+        SCOPED_TRACE(r.szName);
+        double dDistance = 0, dHeading = 0;
+        calcDistanceAndHeading(r.dN1, r.dE1, r.dN2, r.dE2, dDistance, dHeading);
+        EXPECT_NEAR(dDistance / 100.0, r.dMetres, r.dMetres * 1e-3);
+        EXPECT_NEAR(dHeading, r.dHeading, 360.0 * 1e-3);
+    }
 }
 
 TEST(NmeaUtils, RawDatagramAccessors)

@@ -22,6 +22,7 @@
 #include "VDSXMainApp/WebView.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/HelperProcess.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/RegularFile.h"
@@ -389,7 +390,7 @@ void CMainWindow::exportPointCloud()
     if (oDialog.projectionBox()->isChecked())
         lstArgs << QStringLiteral("-p") << strSurvey + QStringLiteral("/dsx_projv6.txt");
     lstArgs << QStringLiteral("--folder") << oDialog.rawPathEdit()->text();
-    auto *poProcess = new QProcess(this);
+    auto *poProcess = new CHelperProcess(this);
     connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, poProcess, strOutput](int nExitCode) {
                 const QString strNow

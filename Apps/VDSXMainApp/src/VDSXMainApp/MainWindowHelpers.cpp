@@ -10,6 +10,7 @@
 #include "VDSXMainApp/WaitingBoxes.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/SafeSave.h"
 #include "QtAppFramework/SettingsManager.h"
@@ -123,7 +124,7 @@ void CMainWindow::startEdgeConn()
         return;
     }
     logInfo(QStringLiteral("Starting ZA.Dezezo.Vazo.Razezovar from ") + oFile.filePath());
-    auto *poProcess = new QProcess(this);
+    auto *poProcess = new CHelperProcess(this);
     poProcess->setProgram(oFile.filePath());
     poProcess->setArguments(oProgram.lstArguments);
     poProcess->setWorkingDirectory(oProgram.strWorkingDir.isEmpty() ? oFile.absolutePath()

@@ -32,8 +32,10 @@ void CMainWindow::loadPlugins()
         const QString strPath = oDir.absoluteFilePath(strFile);
         const std::string strWhy = untrustedProgramReason(QFile::encodeName(strPath).toStdString());
         if (!strWhy.empty()) {
-            qDebug().noquote() << "CMainWindow::loadPlugins - WARN - Plugin refused:"
-                               << QString::fromLocal8Bit(strWhy.c_str()) << strFile;
+            // A warning: the operator must learn at the shipped log level why a plugin
+            // the installation holds does not decode.
+            qWarning().noquote() << "CMainWindow::loadPlugins - WARN - Plugin refused:"
+                                 << QString::fromLocal8Bit(strWhy.c_str()) << strFile;
             continue;
         }
         // The loader may go: the library stays loaded until the process ends.

@@ -12,6 +12,7 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/Fifo.h"
 #include "Platform/FreeHeap.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/InstanceLock.h"
@@ -173,6 +174,8 @@ QString restartViewerProcess(COrvidServerLauncher &oLauncher)
     LOG4CPLUS_INFO(mainLogger(), "Orvid server failed to start. Exiting");
     log4cplus::Logger::shutdown();
     std::fflush(nullptr);
+    // _exit() runs no clean-up of its own: the FIFO folder made for the viewer goes here.
+    platform::removeFifoFolder();
     ::_exit(1);
 }
 
@@ -311,9 +314,10 @@ int stationMain(int nArgc, char **ppArgv)
     }
     // Pings of every size come and go for as long as the survey runs: without this the
     // pages they freed stay with the station, and its size climbs long after the work has
-    // levelled off.
+    // levelled off. Aside: on a station's heap the walk takes seconds, the window's events
+    // would wait for it.
     QTimer oFreeHeap;
-    QObject::connect(&oFreeHeap, &QTimer::timeout, [] { platform::returnFreeHeap(); });
+    QObject::connect(&oFreeHeap, &QTimer::timeout, [] { platform::returnFreeHeapAside(); });
     oFreeHeap.start(kFreeHeapPeriodMs);
     QApplication::exec();
 

@@ -5,6 +5,7 @@
 #include "OrvidViewer/UserObjs.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
 #include "Projection/Projection.h"
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
@@ -335,7 +335,7 @@ bool CPointCloudExtraction::getPointsFromGrid(
         const QStringList lstArgs
             = oIndexer.lstArguments
               + QStringList{strRaw, m_oParts.fnCurrentSurvey(), QStringLiteral("notrack")};
-        QProcess oProcess;
+        CHelperProcess oProcess;
         oProcess.setWorkingDirectory(oIndexer.strWorkingDir);
         oProcess.start(oIndexer.strProgram, lstArgs);
         const bool bRan

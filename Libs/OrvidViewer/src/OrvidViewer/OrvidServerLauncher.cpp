@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -149,8 +150,18 @@ std::string untrustedProgramReason(const std::string &strProgram)
 
 pid_t startViewerProcess(const SViewerStart &oStart)
 {
-    // The viewer makes its FIFOs where this process will look for them.
-    platform::fifoFolder();
+    // The viewer makes its FIFOs where this process will look for them, and learns where
+    // from its own environment alone.
+    const std::string strFolderEntry = platform::fifoFolderEnvironment();
+    const std::string strFolderName = strFolderEntry.substr(0, strFolderEntry.find('=') + 1);
+    std::vector<char *> vecEnvironment;
+    for (char **ppEntry = environ; *ppEntry; ++ppEntry)
+        if (strFolderName.empty()
+            || std::strncmp(*ppEntry, strFolderName.c_str(), strFolderName.size()) != 0)
+            vecEnvironment.push_back(*ppEntry);
+    if (!strFolderEntry.empty())
+        vecEnvironment.push_back(const_cast<char *>(strFolderEntry.c_str()));
+    vecEnvironment.push_back(nullptr);
     std::vector<char *> vecArgv;
     for (const std::string &str : oStart.vecArgs)
         vecArgv.push_back(const_cast<char *>(str.c_str()));
@@ -159,13 +170,16 @@ pid_t startViewerProcess(const SViewerStart &oStart)
     posix_spawn_file_actions_init(&oActions);
     if (!oStart.strWorkingDir.empty())
         posix_spawn_file_actions_addchdir_np(&oActions, oStart.strWorkingDir.c_str());
+    // The viewer gets its standard streams and none of our sockets, FIFOs and files: one
+    // that outlives us would keep our ports bound.
+    posix_spawn_file_actions_addclosefrom_np(&oActions, 3);
     pid_t nPid = -1;
     // A bare name is searched in PATH like a shell would, but no shell is involved.
     const bool bBare = oStart.strExecutable.find('/') == std::string::npos;
     const int nResult = bBare ? posix_spawnp(&nPid, oStart.strExecutable.c_str(), &oActions,
-                                             nullptr, vecArgv.data(), environ)
+                                             nullptr, vecArgv.data(), vecEnvironment.data())
                               : posix_spawn(&nPid, oStart.strExecutable.c_str(), &oActions, nullptr,
-                                            vecArgv.data(), environ);
+                                            vecArgv.data(), vecEnvironment.data());
     posix_spawn_file_actions_destroy(&oActions);
     return nResult == 0 ? nPid : -1;
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -71,9 +72,9 @@ void removeOwnFolder()
 }
 
 // A folder of this process alone (mkdtemp makes it 0700 under a name nobody can take before
-// us), handed to the processes it starts through the environment: stations of one user, in
-// one network namespace or several, never meet in each other's FIFOs. Without one the shared
-// per-user folder serves.
+// us), handed to the viewer it starts through that process's environment: stations of one
+// user, in one network namespace or several, never meet in each other's FIFOs. Without one
+// the shared per-user folder serves.
 std::string makeInstanceFolder()
 {
     const std::string strShared = tempFolder() + "/vdsx-" + std::to_string(::geteuid());
@@ -85,8 +86,26 @@ std::string makeInstanceFolder()
         return strShared + "/";
     ownFolder() = vecName.data();
     std::atexit(removeOwnFolder);
-    ::setenv(kFolderVariable, vecName.data(), 1);
     return ownFolder() + "/";
+}
+
+// The folder the starting process handed down, when it is one nobody else could have made or
+// changed: a folder, not a link, of this user, open to nobody else. Anything else is
+// somebody's attempt to read or feed the viewer's pipes; the process makes its own then, and
+// so never meets the one that handed it.
+std::string handedFolder()
+{
+    const char *pszGiven = std::getenv(kFolderVariable);
+    if (!pszGiven || !*pszGiven)
+        return std::string();
+    struct stat st {};
+    if (::lstat(pszGiven, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 07777) != 0700) {
+        std::fprintf(stderr, "%s=%s is not a private folder of this user; not used\n",
+                     kFolderVariable, pszGiven);
+        return std::string();
+    }
+    return std::string(pszGiven) + "/";
 }
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
@@ -105,10 +124,25 @@ std::string fifoFolder()
         return std::string(pszRuntime) + "/vdsx/";
     // Made once, on the first call; a process started by one that made it uses that one.
     static const std::string strFolder = [] {
-        const char *pszGiven = std::getenv(kFolderVariable);
-        return pszGiven && *pszGiven ? std::string(pszGiven) + "/" : makeInstanceFolder();
+        const std::string strHanded = handedFolder();
+        return strHanded.empty() ? makeInstanceFolder() : strHanded;
     }();
     return strFolder;
+}
+
+std::string fifoFolderEnvironment()
+{
+    // The runtime folder, where one is given, serves every process without telling.
+    const std::string strFolder = fifoFolder();
+    if (ownFolder().empty() || strFolder != ownFolder() + "/")
+        return std::string();
+    return kFolderVariable + ("=" + ownFolder());
+}
+
+void removeFifoFolder()
+{
+    if (!ownFolder().empty())
+        removeOwnFolder();
 }
 
 std::string fifoPath(const std::string &strName) { return fifoFolder() + strName; }

@@ -12,9 +12,19 @@ namespace platform {
 
 // Folder of the FIFOs: "$XDG_RUNTIME_DIR/vdsx/"; when that variable is unset, a folder of
 // this process alone in the temporary folder ("vdsx-<uid>-XXXXXX", 0700, removed when the
-// process ends), which the processes it starts afterwards inherit through the environment
-// (VDSX_FIFO_DIR). Call it before starting a process that is to share it. Ends with '/'.
+// process ends), which a process it starts shares when given fifoFolderEnvironment(). A
+// handed folder is used only when it is a folder of this user with mode 0700, not a link.
+// Ends with '/'.
 std::string fifoFolder();
+
+// The environment entry "VDSX_FIFO_DIR=<folder>" that tells a process this one starts to
+// share its FIFO folder; empty when the runtime folder serves. Only the processes that are to
+// share the folder get it: this process's own environment is left alone.
+std::string fifoFolderEnvironment();
+
+// Removes the folder this process made for its FIFOs, with whatever is in it. An ordinary
+// end does it by itself; a process that ends with _exit() calls it first.
+void removeFifoFolder();
 
 // The FIFO of that name in fifoFolder(). The one place a pipe name becomes a path.
 std::string fifoPath(const std::string &strName);

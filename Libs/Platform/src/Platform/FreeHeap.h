@@ -11,4 +11,9 @@ namespace platform {
 // back (another C library, or a checker that replaces the heap).
 bool returnFreeHeap();
 
+// The same on a pooled thread, so that the walk never holds the caller: on a heap of several
+// hundred megabytes after a minute of pings it takes seconds. A call while the last one still
+// runs starts none. Returns whether it started one.
+bool returnFreeHeapAside();
+
 } // namespace platform

@@ -3,14 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +167,77 @@ bool waitGone(qint64 nPid, int nMs)
     return !platform::isProcessAlive(nPid);
 }
 
+// What the child executes, made before the fork: after it only async-signal-safe calls.
+struct SExecImage {
+    SExecImage(const QString &strProgram, const QStringList &lstArguments, const QString &strDir)
+        : oProgram(QFile::encodeName(strProgram)), oDir(QFile::encodeName(strDir))
+    {
+        vecArguments.push_back(oProgram);
+        for (const QString &strArgument : lstArguments)
+            vecArguments.push_back(strArgument.toLocal8Bit());
+        for (QByteArray &oArgument : vecArguments)
+            vecArgv.push_back(oArgument.data());
+        vecArgv.push_back(nullptr);
+    }
+    QByteArray oProgram;
+    QByteArray oDir;
+    std::vector<QByteArray> vecArguments;
+    std::vector<char *> vecArgv;
+};
+
+void writeWhole(int nFd, const void *pData, size_t nSize)
+{
+    while (::write(nFd, pData, nSize) < 0 && errno == EINTR) {}
+}
+
+// In the first child: a session of its own, then the grandchild that runs the program, whose
+// id goes to the parent; its parent gone at once, nobody but init ever waits for it. An
+// error of the grandchild's start follows its id on the report pipe; a successful exec
+// closes the pipe.
+[[noreturn]] void startGrandchild(const SExecImage &oImage, int nReport)
+{
+    ::setsid();
+    const pid_t nPid = ::fork();
+    if (nPid != 0) {
+        writeWhole(nReport, &nPid, sizeof nPid);
+        ::_exit(nPid > 0 ? 0 : 1);
+    }
+    // What the station ignores or blocks is no business of the helper.
+    struct sigaction oDefault {};
+    oDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &oDefault, nullptr);
+    sigset_t oNone;
+    ::sigemptyset(&oNone);
+    ::sigprocmask(SIG_SETMASK, &oNone, nullptr);
+    platform::closeDescriptorsOnExec();
+    if (::chdir(oImage.oDir.constData()) == 0)
+        ::execv(oImage.oProgram.constData(), oImage.vecArgv.data());
+    const int nError = errno;
+    writeWhole(nReport, &nError, sizeof nError);
+    ::_exit(127);
+}
+
+ssize_t readWhole(int nFd, void *pData, size_t nSize)
+{
+    ssize_t nRead = 0;
+    while ((nRead = ::read(nFd, pData, nSize)) < 0 && errno == EINTR) {}
+    return nRead;
+}
+
+// The grandchild's id when it runs the program by now, else -1.
+qint64 readStartReport(int nReport)
+{
+    pid_t nPid = -1;
+    if (readWhole(nReport, &nPid, sizeof nPid) != sizeof nPid || nPid <= 0)
+        return -1;
+    int nError = 0;
+    if (readWhole(nReport, &nError, sizeof nError) != 0) {
+        // It ended without the program: reaped by init, the id is nobody's.
+        return -1;
+    }
+    return nPid;
+}
+
 } // namespace
 
 QList<qint64> platform::findProcessesByName(const QString &strName, Qt::CaseSensitivity cs)
@@ -212,16 +289,47 @@ qint64 platform::startDetachedProcess(const QString &strProgram, const QStringLi
     const QString strDir = strWorkingDir.isEmpty() ? QStringLiteral(".") : strWorkingDir;
     if (!QFileInfo(strDir).isDir())
         return -1;
-    // QProcess changes into the working folder before it looks for the program, so a
-    // relative path with a folder part would be looked for below that folder a second
-    // time. A bare name is left for the search path.
+    // The child changes into the working folder before it starts the program, so a relative
+    // path with a folder part would be looked for below that folder a second time. A bare
+    // name is looked for in the search path.
     QString strResolved = strProgram;
-    if (strProgram.contains(QLatin1Char('/')) && QFileInfo(strProgram).isRelative())
+    if (!strProgram.contains(QLatin1Char('/')))
+        strResolved = QStandardPaths::findExecutable(strProgram);
+    else if (QFileInfo(strProgram).isRelative())
         strResolved = QDir::current().absoluteFilePath(strProgram);
-    qint64 nPid = -1;
-    if (!QProcess::startDetached(strResolved, lstArguments, strDir, &nPid))
+    if (strResolved.isEmpty())
         return -1;
-    return nPid > 0 ? nPid : -1;
+    SExecImage oImage(strResolved, lstArguments, strDir);
+    int anReport[2];
+    if (::pipe2(anReport, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t nMiddle = ::fork();
+    if (nMiddle == 0) {
+        ::close(anReport[0]);
+        startGrandchild(oImage, anReport[1]);
+    }
+    ::close(anReport[1]);
+    const qint64 nPid = nMiddle > 0 ? readStartReport(anReport[0]) : -1;
+    ::close(anReport[0]);
+    if (nMiddle > 0)
+        while (::waitpid(nMiddle, nullptr, 0) < 0 && errno == EINTR) {}
+    return nPid;
+}
+
+void platform::closeDescriptorsOnExec()
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11: one descriptor at a time, up to the limit.
+    rlimit oLimit{};
+    const rlim_t nMax = ::getrlimit(RLIMIT_NOFILE, &oLimit) == 0 && oLimit.rlim_cur != RLIM_INFINITY
+                            ? oLimit.rlim_cur
+                            : 65536;
+    for (rlim_t nFd = 3; nFd < nMax; ++nFd) {
+        const int nFlags = ::fcntl(static_cast<int>(nFd), F_GETFD);
+        if (nFlags >= 0 && !(nFlags & FD_CLOEXEC))
+            ::fcntl(static_cast<int>(nFd), F_SETFD, nFlags | FD_CLOEXEC);
+    }
 }
 
 bool platform::isProcessAlive(qint64 nPid)

@@ -30,10 +30,16 @@ int killProcessesByName(const QString &strName, Qt::CaseSensitivity cs = Qt::Cas
 QList<qint64> findProcessesByCommandLine(const QString &strPart);
 
 // Starts strProgram with the arguments in strWorkingDir (empty: the current folder) without
-// a shell, detached from the caller: nobody waits for it and it outlives the caller.
+// a shell, detached from the caller: nobody waits for it and it outlives the caller. It
+// inherits the standard streams and nothing else of the caller's descriptors.
 // Returns its process id, or -1 when it could not be started.
 qint64 startDetachedProcess(const QString &strProgram, const QStringList &lstArguments,
                             const QString &strWorkingDir = QString());
+
+// For a child between fork and exec (async-signal-safe): every descriptor above standard
+// error closes on exec, so the program it becomes holds none of the caller's sockets, FIFOs
+// and files. What the child set up on 0 to 2, and its own report pipe, stay until the exec.
+void closeDescriptorsOnExec();
 
 // True while the process exists and is not a zombie.
 bool isProcessAlive(qint64 nPid);

@@ -3,7 +3,7 @@
 #include "Platform/HelperPrograms.h"
 #include "Platform/RegularFile.h"
 
-#include <QProcess>
+#include "Platform/HelperProcess.h"
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -30,7 +30,7 @@ bool isServiceActive(const QString &strServiceName)
     const QString strSystemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (strSystemctl.isEmpty())
         return false;
-    QProcess query;
+    CHelperProcess query;
     query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     query.setStandardOutputFile(QProcess::nullDevice());
     query.start(strSystemctl, {QStringLiteral("is-active"), QStringLiteral("--quiet"), strUnit});

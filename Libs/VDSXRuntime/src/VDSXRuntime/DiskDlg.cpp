@@ -8,6 +8,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/MachineSettings.h"
+#include "Platform/Processes.h"
 #include "VTUtils/SurveyData.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpacerItem>
@@ -121,9 +121,10 @@ void CDiskDlg::apply()
                             bMulti ? QStringLiteral("1") : QStringLiteral("0")};
         // The drives are stored whatever the script does; the operator learns that the
         // installation's own locations were not updated.
-        if (!QProcess::startDetached(oScript.strProgram, lstArgs,
-                                     oScript.strWorkingDir.isEmpty() ? QStringLiteral("./")
-                                                                     : oScript.strWorkingDir)) {
+        if (platform::startDetachedProcess(oScript.strProgram, lstArgs,
+                                           oScript.strWorkingDir.isEmpty() ? QStringLiteral("./")
+                                                                           : oScript.strWorkingDir)
+            < 0) {
             QMessageBox oBox(QMessageBox::Warning, windowTitle(),
                              tr("Could not start %1. The drives are stored, but the locations "
                                 "of the installation were not updated.")

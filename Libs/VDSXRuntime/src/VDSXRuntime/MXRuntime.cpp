@@ -130,14 +130,18 @@ void CMXRuntime::startHelmServer()
     try {
         LOG4CPLUS_INFO(runtimeLogger(), "Start TCP Server for RemHelm...");
         m_pHelmIo = std::make_unique<qv::hlmsocktcp::io_thread>();
-        m_pHelmServer = std::make_unique<qv::hlmsocktcp::server>(m_pHelmIo->context());
-        m_pHelmServer->setClientListCallback(
+        const auto pServer = std::make_shared<qv::hlmsocktcp::server>(m_pHelmIo->context());
+        pServer->setClientListCallback(
             [this](const std::vector<std::string> &lstClients) { onHelmClients(lstClients); });
-        m_pHelmServer->setLogCallback([](std::string strText) {
+        pServer->setLogCallback([](std::string strText) {
             qDebug().noquote() << "Helm connection message:" << QString::fromStdString(strText);
         });
-        m_pHelmServer->start(m_oConfig.oBindAddress.toString().toStdString() + ":"
-                             + std::to_string(m_oConfig.nHelmTcpPort));
+        {
+            const std::lock_guard<std::mutex> oLock(m_oHelmServerMutex);
+            m_pHelmServer = pServer;
+        }
+        pServer->start(m_oConfig.oBindAddress.toString().toStdString() + ":"
+                       + std::to_string(m_oConfig.nHelmTcpPort));
         m_pHelmIo->start();
         auto *poGridTimer = new QTimer(this);
         connect(poGridTimer, &QTimer::timeout, this, &CMXRuntime::sendGrids);
@@ -151,13 +155,18 @@ CMXRuntime::~CMXRuntime()
 {
     // No frame is handled once the client is gone.
     m_pHelmClient.reset();
-    if (m_pHelmServer)
-        m_pHelmServer->stop();
+    std::shared_ptr<qv::hlmsocktcp::server> pServer;
+    {
+        const std::lock_guard<std::mutex> oLock(m_oHelmServerMutex);
+        pServer.swap(m_pHelmServer);
+    }
+    if (pServer)
+        pServer->stop();
     if (m_pHelmIo)
         m_pHelmIo->stop();
     if (m_pAliveTimer)
         m_pAliveTimer->stop();
-    m_pHelmServer.reset();
+    pServer.reset();
     m_pHelmIo.reset();
     if (m_pMsgModel)
         m_pMsgModel->deleteLater();
@@ -218,7 +227,14 @@ QStringList CMXRuntime::puAddresses() const
 
 quint16 CMXRuntime::helmServerPort() const
 {
-    return m_pHelmServer ? m_pHelmServer->localPort() : 0;
+    const auto pServer = helmServer();
+    return pServer ? pServer->localPort() : 0;
+}
+
+std::shared_ptr<qv::hlmsocktcp::server> CMXRuntime::helmServer() const
+{
+    const std::lock_guard<std::mutex> oLock(m_oHelmServerMutex);
+    return m_pHelmServer;
 }
 
 qint32 CMXRuntime::model() const
@@ -324,6 +340,6 @@ void CMXRuntime::shutdown()
             poSocket->close();
     for (const qint64 nPid : m_vecPids)
         killProcess(static_cast<int>(nPid));
-    if (m_pHelmServer)
-        m_pHelmServer->stop();
+    if (const auto pServer = helmServer())
+        pServer->stop();
 }

@@ -199,6 +199,7 @@ private:
     void init(int nMode);
     void openVesselSockets();
     void startHelmServer();
+    std::shared_ptr<qv::hlmsocktcp::server> helmServer() const;
     void openHelmSockets();
     QUdpSocket *openHelmSocket(int nPort, QAbstractSocket::BindMode eMode);
     void joinHelmGroup(QUdpSocket *poSocket, bool bJoin, const QString &strGroup);
@@ -320,7 +321,10 @@ private:
     int m_nHelmCtrlPort = 0;
     std::shared_ptr<IRuntimeProjection> m_pProjection;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
-    std::unique_ptr<qv::hlmsocktcp::server> m_pHelmServer;
+    // Set and reset in the runtime thread, read from any (the window asks for the helm
+    // stations): every use takes its own reference under the lock.
+    std::shared_ptr<qv::hlmsocktcp::server> m_pHelmServer;
+    mutable std::mutex m_oHelmServerMutex;
     // Helm display: the client that receives the vessel station's files.
     std::unique_ptr<qv::hlmsocktcp::client> m_pHelmClient;
     std::atomic<bool> m_bHelmClient{false};

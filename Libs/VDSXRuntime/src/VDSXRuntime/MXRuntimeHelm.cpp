@@ -172,7 +172,7 @@ void CMXRuntime::sendFileToHelm(const QString &strPath)
     if (queueIfForeign([this, strPath] { sendFileToHelm(strPath); }))
         return;
     QFile oFile(strPath);
-    if (!m_pHelmServer || !oFile.open(QIODevice::ReadOnly))
+    if (!helmServer() || !oFile.open(QIODevice::ReadOnly))
         return;
     const QByteArray baMessage = CDSXData::packFile(strPath, oFile.readAll());
     if (baMessage.size() > HelmFileMax)

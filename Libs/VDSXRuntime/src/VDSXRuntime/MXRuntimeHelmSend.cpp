@@ -68,14 +68,15 @@ QString CMXRuntime::currentSurvey() const
 
 int CMXRuntime::helmPeerCount() const
 {
-    return m_pHelmServer ? static_cast<int>(m_pHelmServer->queuedBytes().size()) : 0;
+    const auto pServer = helmServer();
+    return pServer ? static_cast<int>(pServer->queuedBytes().size()) : 0;
 }
 
 qint64 CMXRuntime::helmQueuedBytes() const
 {
     qint64 nQueued = 0;
-    if (m_pHelmServer)
-        for (const auto &oPeer : m_pHelmServer->queuedBytes())
+    if (const auto pServer = helmServer())
+        for (const auto &oPeer : pServer->queuedBytes())
             nQueued += static_cast<qint64>(oPeer.second);
     return nQueued;
 }
@@ -84,7 +85,8 @@ qint64 CMXRuntime::helmQueuedBytes() const
 // handed to the transport whole, which keeps it without another copy.
 bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
 {
-    if (!m_pHelmServer || baMessage.isEmpty() || baMessage.size() > helmFrameMax())
+    const auto pServer = helmServer();
+    if (!pServer || baMessage.isEmpty() || baMessage.size() > helmFrameMax())
         return false;
     const quint32 nLength = static_cast<quint32>(baMessage.size());
     std::string strFrame;
@@ -92,7 +94,7 @@ bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
     for (int i = 0; i < g_nLengthBytes; ++i)
         strFrame.push_back(static_cast<char>((nLength >> (8 * i)) & 0xFF));
     strFrame.append(baMessage.constData(), static_cast<size_t>(baMessage.size()));
-    m_pHelmServer->write(std::move(strFrame));
+    pServer->write(std::move(strFrame));
     return true;
 }
 
@@ -158,9 +160,10 @@ int CMXRuntime::newestGridLevel(const QString &strMedian) const
 // those left out by the pass budget go with a later pass.
 void CMXRuntime::sendGrids()
 {
-    if (!m_pHelmServer)
+    const auto pServer = helmServer();
+    if (!pServer)
         return;
-    const auto vecQueued = m_pHelmServer->queuedBytes();
+    const auto vecQueued = pServer->queuedBytes();
     if (vecQueued.empty())
         return;
     for (const auto &oPeer : vecQueued)
@@ -197,7 +200,7 @@ void CMXRuntime::sendGrids()
                           return false;
                       nQueued += nMessage + g_nLengthBytes;
                       m_hashSentFileTimes.insert(strPath, nMtime);
-                      m_pHelmServer->write(std::shared_ptr<const std::string>(std::move(pFrame)));
+                      pServer->write(std::shared_ptr<const std::string>(std::move(pFrame)));
                       return true;
                   });
 }

@@ -39,7 +39,8 @@ int splitSentenceFields(char *szSentence, char aszFields[][SentenceFieldSize], i
 using ProjectionInverse
     = std::function<int(double dNorthingCm, double dEastingCm, double &dLat, double &dLon)>;
 
-// The projection side installs its inverse here; geodesic distances need it.
+// Replaces the inverse geodesic distances go through: by default (and after nullptr) the
+// station's projection service, which holds the open survey's projection.
 void setDistanceProjectionInverse(ProjectionInverse fnInverse);
 
 // Distance (centimetres) and heading (degrees clockwise from north) from the first to the
