@@ -223,7 +223,8 @@ private:
 // same files again; a kill after each of those would take hours and find nothing more.
 QList<int> killPlan(const QStringList &lstSteps, int nStepsInPhase)
 {
-    static const QRegularExpression oSide(QStringLiteral("\\.(keep|check)-.*$"));
+    // A save's second names: "<file>.~vdsxsave-<kind>-<pid>-<n>-<rand>".
+    static const QRegularExpression oSide(QStringLiteral("\\.~vdsxsave-.*$"));
     static const QRegularExpression oTemp(
         QStringLiteral("(\\.(ini|conf|json|dsx5|txt|db|asciiplan))\\.[A-Za-z0-9]{6}$"));
     QSet<QString> setKinds;
@@ -246,7 +247,16 @@ QList<int> killPlan(const QStringList &lstSteps, int nStepsInPhase)
             lstPlan << nStep;
         }
     }
-    return lstPlan;
+    // Each kill costs two starts of the whole station; a plan spread evenly over the phase keeps
+    // early and late steps alike and the suite within a small machine's time.
+    // VDSX_KILL_EVERY_KIND=1 runs every kind.
+    constexpr int kMaxKills = 12;
+    if (lstPlan.size() <= kMaxKills || qEnvironmentVariableIntValue("VDSX_KILL_EVERY_KIND") == 1)
+        return lstPlan;
+    QList<int> lstSpread;
+    for (int i = 0; i < kMaxKills; ++i)
+        lstSpread << lstPlan.at(i * (lstPlan.size() - 1) / (kMaxKills - 1));
+    return lstSpread;
 }
 
 } // namespace
