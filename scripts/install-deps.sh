@@ -24,8 +24,6 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev gdal-bin
   # headless display for OpenGL and window tests; keys pressed in a running station (XTEST)
   xvfb xauth libgl1-mesa-dri xdotool
-  # the screenshot the pop-up tests read as a user takes it (xwd)
-  x11-apps
   # the viewer's window is found below ours with xcb
   libxcb1-dev
   # the station's font

@@ -1,6 +1,6 @@
 // Stands in for the servers of the station's web pages: the parameter pages (8088), the local
-// pages (8188) and the web panels (43604). Every GET is answered with a small HTML page naming
-// the port and path, and recorded. Options:
+// pages (8188) and the web panels (43604). Every GET is answered with a small HTML page that
+// says plainly which of the unit's pages is not served here, and recorded. Options:
 //   --ports=<p,p,...>        ports on 127.0.0.1 (default 8088,8188,43604)
 //   --listen-after-ms=<n>    start listening that late (default 0)
 //   --record=<file>          append "<port> <path>[?<query>]" per request
@@ -59,11 +59,15 @@ void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strRecord)
         const QList<QByteArray> lstRequest = baHead.left(baHead.indexOf("\r\n")).split(' ');
         const QString strTarget = QString::fromLatin1(lstRequest.value(1));
         record(strRecord, QStringLiteral("%1 %2").arg(nPort).arg(strTarget));
-        const QByteArray baBody = QStringLiteral("<html><head><title>%1</title></head><body>"
-                                                 "stub page %2 on port %1</body></html>")
-                                      .arg(nPort)
-                                      .arg(strTarget.toHtmlEscaped())
-                                      .toUtf8();
+        const QByteArray baBody
+            = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Not served: %2</title>"
+                             "</head><body style=\"font-family:sans-serif\"><p>The page %2 "
+                             "(port %1) comes from the processing unit, and no unit serves it "
+                             "here: this is the page stand-in of a demonstration or test "
+                             "run.</p></body></html>")
+                  .arg(nPort)
+                  .arg(strTarget.toHtmlEscaped())
+                  .toUtf8();
         poSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                         "Connection: close\r\nContent-Length: "
                         + QByteArray::number(baBody.size()) + "\r\n\r\n" + baBody);

@@ -8,7 +8,6 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WaitingBoxes.h"
 
-#include "Graphics/TopLevelColormaps.h"
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "Platform/ConfigFolder.h"
@@ -185,8 +184,6 @@ void prepareApplicationLook(QApplication &oApp, QTranslator &oTranslator)
     QApplication::installTranslator(&oTranslator);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
-    // Before the first box: also the boxes of the start must read on a screen capture.
-    CTopLevelColormaps::install();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/Lato-Regular.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/Lato-Bold.ttf"));

@@ -1,9 +1,9 @@
 // The station's pop-ups on an X server as the surveyor sees them: the View menu and a box of
 // the running station's window show their text, read back from the server's pixels, from
-// the pop-up's own window and from a screenshot of the whole screen as the X window dump
-// takes it. The window holds the OpenGL displays, and a pop-up that shows as one flat colour
-// (a black rectangle) tells the surveyor nothing. Without a window manager a box of the
-// processing unit opens on top of the window.
+// the pop-up's own window and from a screenshot of the whole screen as the screenshot tools
+// take it (the root window's image). The window holds the OpenGL displays, and a pop-up that shows
+// as one flat colour (a black rectangle) tells the surveyor nothing. Without a window manager a box
+// of the processing unit opens on top of the window.
 #include "../StationRun.h"
 #include "../XWindowPixels.h"
 #include "../Xdotool.h"
@@ -81,12 +81,13 @@ protected:
         if (m_strXdotool.isEmpty())
             GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): no "
                             "menu can be opened in the running station";
-        m_strXwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
-        if (m_strXwd.isEmpty())
-            GTEST_SKIP() << "xwd is not installed (scripts/install-deps.sh installs it): no "
-                            "screenshot of the screen can be taken";
         m_poConn.reset(xcb_connect(nullptr, nullptr));
         ASSERT_EQ(xcb_connection_has_error(m_poConn.get()), 0) << "cannot connect to the X server";
+    }
+
+    xcb_window_t rootWindow() const
+    {
+        return xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
     }
 
     // The pop-up of the station that the keys open in the station's window (a new visible
@@ -125,7 +126,8 @@ protected:
                     // The screenshot holds the same text where the pop-up lies.
                     const QRect oOnScreen
                         = vdsxtest::rootGeometry(m_poConn.get(), strPopup.toUInt());
-                    oCaptured = readPopup(vdsxtest::captureScreenWithXwd(m_strXwd).copy(oOnScreen));
+                    oCaptured
+                        = readPopup(vdsxtest::grabXRect(m_poConn.get(), rootWindow(), oOnScreen));
                     if (showsText(oCaptured))
                         return true;
                 }
@@ -230,7 +232,6 @@ protected:
     }
 
     QString m_strXdotool;
-    QString m_strXwd;
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_poConn{nullptr, &xcb_disconnect};
     std::unique_ptr<CViewerPipeTurn> m_poTurn;
     std::unique_ptr<CStationRun> m_poRun;

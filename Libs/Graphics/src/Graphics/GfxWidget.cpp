@@ -2,7 +2,6 @@
 
 #include "Graphics/GclGraph.h"
 #include "Graphics/GfxVpViewport.h"
-#include "Graphics/TopLevelColormaps.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -20,8 +19,6 @@ CGfxWidget::CGfxWidget() : m_poRefreshTimer(new QTimer(this))
 {
     // A rubber band draws over the last frame, so the frame must be kept between paints.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-    // The application's pop-ups are black on a screen capture otherwise.
-    CTopLevelColormaps::install();
     m_poRefreshTimer->setSingleShot(true);
     connect(m_poRefreshTimer, &QTimer::timeout, this, [this]() { onRefresh(false); });
 }
