@@ -86,6 +86,9 @@ TEST(WebSocketServer, AFrameAgainstTheProtocolClosesThePage)
         {"fragmented ping", "\x09\x80" + strMask, 1002},
         {"continuation of nothing", "\x80\x80" + strMask, 1002},
         {"text that is not UTF-8", "\x81\x81" + strMask + "\xff", 1007},
+        {"close without a code of its own", "\x88\x82" + strMask + "\x03\xed", 1002},
+        {"close with an unassigned code", "\x88\x82" + strMask + "\x07\xd0", 1002},
+        {"close reason that is not UTF-8", "\x88\x83" + strMask + "\x03\xe8\xff", 1007},
         {"over the size cap", "\x82\xff" + std::string("\0\0\0\0\x7f\xff\xff\xff", 8) + strMask,
          1009},
     };

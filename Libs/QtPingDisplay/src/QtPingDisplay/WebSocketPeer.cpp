@@ -58,6 +58,14 @@ bool hasToken(const QByteArray &baValue, const char *pszToken)
     return false;
 }
 
+// A code a page may close with: 1004-1006 and 1015 only ever stand for a close that carried
+// none, and 1016-2999 are not given out.
+bool isCloseCodeAllowed(quint16 nCode)
+{
+    return (nCode >= 1000 && nCode <= 1003) || (nCode >= 1007 && nCode <= 1014)
+           || (nCode >= 3000 && nCode <= 4999);
+}
+
 bool isUtf8(const QByteArray &baText)
 {
     QTextCodec::ConverterState oState;
@@ -278,6 +286,15 @@ bool CWebSocketPeer::takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload)
     case frame::kClose: {
         if (baPayload.size() == 1) {
             fail(kCloseProtocolError, "close frame of one byte");
+            return false;
+        }
+        if (baPayload.size() >= 2
+            && !isCloseCodeAllowed(qFromBigEndian<quint16>(baPayload.constData()))) {
+            fail(kCloseProtocolError, "close code not allowed");
+            return false;
+        }
+        if (!isUtf8(baPayload.mid(2))) {
+            fail(kCloseBadData, "close reason that is not UTF-8");
             return false;
         }
         // The page's close is answered with its code, and the connection closed.
