@@ -222,9 +222,20 @@ void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArra
 
 bool CWebSocketPeer::readFrames()
 {
+    // The frames taken are cut off once: a page's run of small frames costs no copy of the
+    // rest of the input for each.
+    int nAt = 0;
+    const bool bOpen = readFramesFrom(nAt);
+    m_baInput.remove(0, nAt);
+    return bOpen;
+}
+
+bool CWebSocketPeer::readFramesFrom(int &nAt)
+{
     while (m_eState == EState::Open) {
-        const auto *pHeader = reinterpret_cast<const uchar *>(m_baInput.constData());
-        if (m_baInput.size() < 2)
+        const auto *pHeader = reinterpret_cast<const uchar *>(m_baInput.constData()) + nAt;
+        const int nAvailable = m_baInput.size() - nAt;
+        if (nAvailable < 2)
             return true;
         const bool bFinal = (pHeader[0] & frame::kFinal) != 0;
         const int nOpcode = pHeader[0] & frame::kOpcode;
@@ -245,12 +256,12 @@ bool CWebSocketPeer::readFrames()
         quint64 nLength = quint64(nShort);
         if (nShort == frame::kLength16) {
             nHeader += 2;
-            if (m_baInput.size() < nHeader)
+            if (nAvailable < nHeader)
                 return true;
             nLength = qFromBigEndian<quint16>(pHeader + 2);
         } else if (nShort == frame::kLength64) {
             nHeader += 8;
-            if (m_baInput.size() < nHeader)
+            if (nAvailable < nHeader)
                 return true;
             nLength = qFromBigEndian<quint64>(pHeader + 2);
         }
@@ -262,13 +273,13 @@ bool CWebSocketPeer::readFrames()
             return false;
         }
         const int nFrame = nHeader + frame::kMaskBytes + int(nLength);
-        if (m_baInput.size() < nFrame)
+        if (nAvailable < nFrame)
             return true;
         const uchar *pMask = pHeader + nHeader;
-        QByteArray baPayload = m_baInput.mid(nHeader + frame::kMaskBytes, int(nLength));
+        QByteArray baPayload = m_baInput.mid(nAt + nHeader + frame::kMaskBytes, int(nLength));
         for (int i = 0; i < baPayload.size(); ++i)
             baPayload[i] = char(uchar(baPayload[i]) ^ pMask[i % frame::kMaskBytes]);
-        m_baInput.remove(0, nFrame);
+        nAt += nFrame;
         if (!takeFrame(nOpcode, bFinal, baPayload))
             return false;
     }

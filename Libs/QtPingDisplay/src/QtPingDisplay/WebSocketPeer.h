@@ -63,6 +63,8 @@ private:
     bool readHandshake();
     // Takes every whole frame of m_baInput; false when the connection was failed or closed.
     bool readFrames();
+    // The same from byte nAt of m_baInput on, nAt moved past each frame taken.
+    bool readFramesFrom(int &nAt);
     bool takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload);
     void sendFrame(int nOpcode, const QByteArray &baPayload);
     void refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader = {});
