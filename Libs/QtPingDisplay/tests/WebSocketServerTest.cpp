@@ -2,9 +2,11 @@
 #include "StalledWebSocketClient.h"
 
 #include "QtPingDisplay/QtWebSocketServer.h"
+#include "QtPingDisplay/WebSocketPeer.h"
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -128,6 +130,54 @@ TEST(WebSocketServer, MaskedFramesOfAPageAreAnswered)
     ASSERT_TRUE(waitFor([&] { return oPage.readToEnd(); }));
     EXPECT_EQ(oPage.received(), std::string("\x8a\x02pi\x88\x02\x03\xe8"));
     EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+}
+
+// A request that is not a WebSocket upgrade the station speaks is answered with the HTTP status
+// that says why, and the connection closed; it never counts as a page.
+TEST(WebSocketServer, ARequestItCannotUpgradeIsRefused)
+{
+    const QByteArray baKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray baUpgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    const QByteArray baVersion = "Sec-WebSocket-Version: 13\r\n";
+    const struct {
+        const char *pszName;
+        QByteArray baRequest;
+        const char *pszStatus;
+    } aRows[] = {
+        {"not a GET", "POST / HTTP/1.1\r\n" + baUpgrade + baKey + baVersion + "\r\n", "400"},
+        {"an Upgrade to another protocol",
+         "GET / HTTP/1.1\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n" + baKey + baVersion + "\r\n",
+         "400"},
+        {"no key", "GET / HTTP/1.1\r\n" + baUpgrade + baVersion + "\r\n", "400"},
+        {"a key with stray bytes",
+         "GET / HTTP/1.1\r\n" + baUpgrade + "Sec-WebSocket-Key: dGhlIHNhbXBsZS!Bub25jZQ==\r\n"
+             + baVersion + "\r\n",
+         "400"},
+        {"another version",
+         "GET / HTTP/1.1\r\n" + baUpgrade + baKey + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
+        {"a whole request over the cap",
+         "GET / HTTP/1.1\r\n" + baUpgrade + baKey + baVersion
+             + "X-Fill: " + QByteArray(CWebSocketPeer::kMaxRequestBytes, 'x') + "\r\n\r\n",
+         "431"},
+        {"a request that never ends",
+         "GET / HTTP/1.1\r\nX-Fill: " + QByteArray(CWebSocketPeer::kMaxRequestBytes + 1, 'x'),
+         "431"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+        QTcpSocket oClient;
+        QByteArray baReply;
+        QObject::connect(&oClient, &QTcpSocket::readyRead, [&] { baReply += oClient.readAll(); });
+        oClient.connectToHost(QHostAddress::LocalHost, oServer.port());
+        ASSERT_TRUE(waitFor([&] { return oClient.state() == QAbstractSocket::ConnectedState; }));
+        oClient.write(oRow.baRequest);
+        ASSERT_TRUE(waitFor([&] { return oClient.state() == QAbstractSocket::UnconnectedState; }))
+            << "the connection stayed open";
+        EXPECT_TRUE(baReply.startsWith(QByteArray("HTTP/1.1 ") + oRow.pszStatus + " "))
+            << baReply.toStdString();
+        EXPECT_EQ(oServer.clientCount(), 0);
+    }
 }
 
 TEST(WebSocketServer, APortInUseOnlyWarns)

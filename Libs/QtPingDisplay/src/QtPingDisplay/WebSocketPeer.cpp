@@ -66,6 +66,14 @@ bool isCloseCodeAllowed(quint16 nCode)
            || (nCode >= 3000 && nCode <= 4999);
 }
 
+// A page's key is 16 bytes in base64, nothing else: the decoder alone would skip stray bytes.
+bool isNonce(const QByteArray &baKey)
+{
+    const QByteArray::FromBase64Result oDecoded
+        = QByteArray::fromBase64Encoding(baKey, QByteArray::AbortOnBase64DecodingErrors);
+    return baKey.size() == 24 && oDecoded && oDecoded.decoded.size() == 16;
+}
+
 bool isUtf8(const QByteArray &baText)
 {
     QTextCodec::ConverterState oState;
@@ -161,11 +169,13 @@ void CWebSocketPeer::onReadyRead()
 bool CWebSocketPeer::readHandshake()
 {
     const int nEnd = m_baInput.indexOf("\r\n\r\n");
-    if (nEnd < 0) {
-        if (m_baInput.size() > kMaxRequestBytes)
-            refuseHandshake("431 Request Header Fields Too Large");
+    // Whether the request is whole or still coming.
+    if ((nEnd < 0 ? m_baInput.size() : nEnd) > kMaxRequestBytes) {
+        refuseHandshake("431 Request Header Fields Too Large");
         return false;
     }
+    if (nEnd < 0)
+        return false;
     const QList<QByteArray> lstLines = m_baInput.left(nEnd).split('\n');
     m_baInput.remove(0, nEnd + 4);
     const QList<QByteArray> lstRequest = lstLines.value(0).trimmed().split(' ');
@@ -190,7 +200,7 @@ bool CWebSocketPeer::readHandshake()
     }
     if (lstRequest.size() != 3 || lstRequest.at(0) != "GET"
         || !lstRequest.at(2).startsWith("HTTP/1.1") || !hasToken(baUpgrade, "websocket")
-        || !hasToken(baConnection, "upgrade") || QByteArray::fromBase64(baKey).size() != 16) {
+        || !hasToken(baConnection, "upgrade") || !isNonce(baKey)) {
         refuseHandshake("400 Bad Request");
         return false;
     }
