@@ -4,6 +4,7 @@
 #include "QtPingDisplay/QtWebSocketServer.h"
 #include "QtPingDisplay/WebSocketPeer.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTcpSocket>
@@ -234,6 +235,38 @@ TEST(WebSocketServer, APageThatStopsReadingIsDisconnectedAndTheOthersGetEveryOne
     EXPECT_LT(nMaxBacklog, CQtWebSocketServer::kMaxBacklogBytes + nFrameBytes);
     EXPECT_EQ(dropLines(), 1);
     EXPECT_EQ(oServer.clientCount(), 1);
+}
+
+// A page gets a bounded time for its handshake, and for taking the close it was sent: one that
+// stopped reading with messages queued for it would keep its connection for ever otherwise.
+TEST(WebSocketServer, APageThatStallsItsHandshakeOrItsCloseIsDropped)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setPeerTimeoutMs(200);
+    oServer.setMaxBacklogBytes(256 * 1024 * 1024);
+    QTcpSocket oSlow;
+    oSlow.connectToHost(QHostAddress::LocalHost, oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oSlow.state() == QAbstractSocket::ConnectedState; }));
+    oSlow.write("GET / HTTP/1.1\r\nUpgrade: websocket\r\n");
+    EXPECT_TRUE(waitFor([&] { return oSlow.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(oLog.contains("sent no handshake in time; dropped"));
+
+    pingtest::CStalledWebSocketClient oStalled;
+    ASSERT_TRUE(oStalled.open(oServer.port()));
+    ASSERT_TRUE(waitFor([&] { return oStalled.handshakeDone() && oServer.clientCount() == 1; }));
+    // The kernel's buffers take the first few MiB (16 MiB is well past them); then the server's
+    // own queue holds the rest.
+    const QByteArray baFill = "\"" + QByteArray(16 * 1024, 'x') + "\"";
+    for (int i = 0; i < 4096 && (i < 1024 || oServer.clientBacklogs().value(0) < 1024 * 1024);
+         ++i) {
+        oServer.dataToWebSockets(baFill);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(oServer.clientBacklogs().value(0), 1024 * 1024);
+    ASSERT_TRUE(oStalled.sendRaw(std::string("\x81\x05hello"))); // unmasked
+    EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+    EXPECT_TRUE(oLog.contains("did not take its close in time; dropped"));
 }
 
 // A page that only pings and never reads fills its queue with the answers: it goes too.

@@ -83,20 +83,24 @@ bool isUtf8(const QByteArray &baText)
 
 } // namespace
 
-CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, QObject *poParent)
-    : QObject(poParent), m_poSocket(poSocket), m_poHandshakeTimer(new QTimer(this)),
-      m_nMaxMessageBytes(nMaxMessageBytes)
+CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs,
+                               QObject *poParent)
+    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)),
+      m_nMaxMessageBytes(nMaxMessageBytes), m_nTimeoutMs(nTimeoutMs)
 {
     m_poSocket->setParent(this);
     connect(m_poSocket, &QTcpSocket::readyRead, this, &CWebSocketPeer::onReadyRead);
     connect(m_poSocket, &QTcpSocket::disconnected, this, &CWebSocketPeer::onSocketDisconnected);
-    m_poHandshakeTimer->setSingleShot(true);
-    connect(m_poHandshakeTimer, &QTimer::timeout, this, [this] {
-        LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString()
-                                                       << " sent no handshake in time; dropped");
+    m_poDeadline->setSingleShot(true);
+    connect(m_poDeadline, &QTimer::timeout, this, [this] {
+        LOG4CPLUS_WARN(peerLogger(), "websocket from "
+                                         << peerAddress().toString().toStdString()
+                                         << (m_eState == EState::Handshake
+                                                 ? " sent no handshake in time; dropped"
+                                                 : " did not take its close in time; dropped"));
         abort();
     });
-    m_poHandshakeTimer->start(kHandshakeTimeoutMs);
+    m_poDeadline->start(m_nTimeoutMs);
     // Bytes may have come with the connection.
     if (m_poSocket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &CWebSocketPeer::onReadyRead);
@@ -125,11 +129,17 @@ void CWebSocketPeer::close(ECloseCode eCode)
         // Out now: a connection closed as its owner goes is deleted right after.
         m_poSocket->flush();
     }
-    if (m_eState == EState::Closed)
-        return;
+    if (m_eState != EState::Closed)
+        closeConnection();
+}
+
+void CWebSocketPeer::closeConnection()
+{
     m_eState = EState::Closing;
     // The server closes the connection first, once the close has gone out.
     m_poSocket->disconnectFromHost();
+    if (m_eState == EState::Closing)
+        m_poDeadline->start(m_nTimeoutMs);
 }
 
 void CWebSocketPeer::abort()
@@ -144,7 +154,7 @@ void CWebSocketPeer::abort()
 void CWebSocketPeer::onSocketDisconnected()
 {
     m_eState = EState::Closed;
-    m_poHandshakeTimer->stop();
+    m_poDeadline->stop();
     if (m_bGone)
         return;
     m_bGone = true;
@@ -213,7 +223,7 @@ bool CWebSocketPeer::readHandshake()
     m_poSocket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
                       "Connection: Upgrade\r\nSec-WebSocket-Accept: "
                       + baAccept + "\r\n\r\n");
-    m_poHandshakeTimer->stop();
+    m_poDeadline->stop();
     m_eState = EState::Open;
     Q_EMIT opened();
     return m_eState == EState::Open;
@@ -226,8 +236,7 @@ void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArra
                                                    << baStatus.toStdString());
     m_poSocket->write("HTTP/1.1 " + baStatus + "\r\n" + baExtraHeader
                       + "Content-Length: 0\r\nConnection: close\r\n\r\n");
-    m_eState = EState::Closing;
-    m_poSocket->disconnectFromHost();
+    closeConnection();
 }
 
 bool CWebSocketPeer::readFrames()
@@ -320,8 +329,7 @@ bool CWebSocketPeer::takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload)
         }
         // The page's close is answered with its code, and the connection closed.
         sendFrame(frame::kClose, baPayload.left(2));
-        m_eState = EState::Closing;
-        m_poSocket->disconnectFromHost();
+        closeConnection();
         return false;
     }
     case frame::kContinuation:
