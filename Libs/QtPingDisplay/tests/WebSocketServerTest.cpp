@@ -2,9 +2,12 @@
 #include "StalledWebSocketClient.h"
 
 #include "QtPingDisplay/QtWebSocketServer.h"
+#include "QtPingDisplay/WebSocketPeer.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -86,6 +89,9 @@ TEST(WebSocketServer, AFrameAgainstTheProtocolClosesThePage)
         {"fragmented ping", "\x09\x80" + strMask, 1002},
         {"continuation of nothing", "\x80\x80" + strMask, 1002},
         {"text that is not UTF-8", "\x81\x81" + strMask + "\xff", 1007},
+        {"close without a code of its own", "\x88\x82" + strMask + "\x03\xed", 1002},
+        {"close with an unassigned code", "\x88\x82" + strMask + "\x07\xd0", 1002},
+        {"close reason that is not UTF-8", "\x88\x83" + strMask + "\x03\xe8\xff", 1007},
         {"over the size cap", "\x82\xff" + std::string("\0\0\0\0\x7f\xff\xff\xff", 8) + strMask,
          1009},
     };
@@ -125,6 +131,54 @@ TEST(WebSocketServer, MaskedFramesOfAPageAreAnswered)
     ASSERT_TRUE(waitFor([&] { return oPage.readToEnd(); }));
     EXPECT_EQ(oPage.received(), std::string("\x8a\x02pi\x88\x02\x03\xe8"));
     EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+}
+
+// A request that is not a WebSocket upgrade the station speaks is answered with the HTTP status
+// that says why, and the connection closed; it never counts as a page.
+TEST(WebSocketServer, ARequestItCannotUpgradeIsRefused)
+{
+    const QByteArray baKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray baUpgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    const QByteArray baVersion = "Sec-WebSocket-Version: 13\r\n";
+    const struct {
+        const char *pszName;
+        QByteArray baRequest;
+        const char *pszStatus;
+    } aRows[] = {
+        {"not a GET", "POST / HTTP/1.1\r\n" + baUpgrade + baKey + baVersion + "\r\n", "400"},
+        {"an Upgrade to another protocol",
+         "GET / HTTP/1.1\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n" + baKey + baVersion + "\r\n",
+         "400"},
+        {"no key", "GET / HTTP/1.1\r\n" + baUpgrade + baVersion + "\r\n", "400"},
+        {"a key with stray bytes",
+         "GET / HTTP/1.1\r\n" + baUpgrade + "Sec-WebSocket-Key: dGhlIHNhbXBsZS!Bub25jZQ==\r\n"
+             + baVersion + "\r\n",
+         "400"},
+        {"another version",
+         "GET / HTTP/1.1\r\n" + baUpgrade + baKey + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
+        {"a whole request over the cap",
+         "GET / HTTP/1.1\r\n" + baUpgrade + baKey + baVersion
+             + "X-Fill: " + QByteArray(CWebSocketPeer::kMaxRequestBytes, 'x') + "\r\n\r\n",
+         "431"},
+        {"a request that never ends",
+         "GET / HTTP/1.1\r\nX-Fill: " + QByteArray(CWebSocketPeer::kMaxRequestBytes + 1, 'x'),
+         "431"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+        QTcpSocket oClient;
+        QByteArray baReply;
+        QObject::connect(&oClient, &QTcpSocket::readyRead, [&] { baReply += oClient.readAll(); });
+        oClient.connectToHost(QHostAddress::LocalHost, oServer.port());
+        ASSERT_TRUE(waitFor([&] { return oClient.state() == QAbstractSocket::ConnectedState; }));
+        oClient.write(oRow.baRequest);
+        ASSERT_TRUE(waitFor([&] { return oClient.state() == QAbstractSocket::UnconnectedState; }))
+            << "the connection stayed open";
+        EXPECT_TRUE(baReply.startsWith(QByteArray("HTTP/1.1 ") + oRow.pszStatus + " "))
+            << baReply.toStdString();
+        EXPECT_EQ(oServer.clientCount(), 0);
+    }
 }
 
 TEST(WebSocketServer, APortInUseOnlyWarns)
@@ -181,6 +235,38 @@ TEST(WebSocketServer, APageThatStopsReadingIsDisconnectedAndTheOthersGetEveryOne
     EXPECT_LT(nMaxBacklog, CQtWebSocketServer::kMaxBacklogBytes + nFrameBytes);
     EXPECT_EQ(dropLines(), 1);
     EXPECT_EQ(oServer.clientCount(), 1);
+}
+
+// A page gets a bounded time for its handshake, and for taking the close it was sent: one that
+// stopped reading with messages queued for it would keep its connection for ever otherwise.
+TEST(WebSocketServer, APageThatStallsItsHandshakeOrItsCloseIsDropped)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setPeerTimeoutMs(200);
+    oServer.setMaxBacklogBytes(256 * 1024 * 1024);
+    QTcpSocket oSlow;
+    oSlow.connectToHost(QHostAddress::LocalHost, oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oSlow.state() == QAbstractSocket::ConnectedState; }));
+    oSlow.write("GET / HTTP/1.1\r\nUpgrade: websocket\r\n");
+    EXPECT_TRUE(waitFor([&] { return oSlow.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(oLog.contains("sent no handshake in time; dropped"));
+
+    pingtest::CStalledWebSocketClient oStalled;
+    ASSERT_TRUE(oStalled.open(oServer.port()));
+    ASSERT_TRUE(waitFor([&] { return oStalled.handshakeDone() && oServer.clientCount() == 1; }));
+    // The kernel's buffers take the first few MiB (16 MiB is well past them); then the server's
+    // own queue holds the rest.
+    const QByteArray baFill = "\"" + QByteArray(16 * 1024, 'x') + "\"";
+    for (int i = 0; i < 4096 && (i < 1024 || oServer.clientBacklogs().value(0) < 1024 * 1024);
+         ++i) {
+        oServer.dataToWebSockets(baFill);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(oServer.clientBacklogs().value(0), 1024 * 1024);
+    ASSERT_TRUE(oStalled.sendRaw(std::string("\x81\x05hello"))); // unmasked
+    EXPECT_TRUE(waitFor([&] { return oServer.clientCount() == 0; }));
+    EXPECT_TRUE(oLog.contains("did not take its close in time; dropped"));
 }
 
 // A page that only pings and never reads fills its queue with the answers: it goes too.

@@ -22,7 +22,8 @@ log4cplus::Logger &serverLogger()
 
 CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
                                        const QHostAddress &oAddress)
-    : QObject(poParent), m_poServer(new QTcpServer(this))
+    : QObject(poParent), m_poServer(new QTcpServer(this)),
+      m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs)
 {
     if (m_poServer->listen(oAddress, nPort)) {
         LOG4CPLUS_DEBUG(serverLogger(),
@@ -105,7 +106,7 @@ void CQtWebSocketServer::onNewConnection()
 {
     while (QTcpSocket *poTcp = m_poServer->nextPendingConnection()) {
         // A page is not trusted to keep its messages small.
-        auto *poSocket = new CWebSocketPeer(poTcp, kMaxLoggedBytes, this);
+        auto *poSocket = new CWebSocketPeer(poTcp, kMaxLoggedBytes, m_nPeerTimeoutMs, this);
         // A page counts once its handshake is answered; one that goes before is forgotten.
         connect(poSocket, &CWebSocketPeer::opened, this, [this, poSocket] {
             LOG4CPLUS_DEBUG(serverLogger(),

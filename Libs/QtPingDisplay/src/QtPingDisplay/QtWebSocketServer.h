@@ -36,6 +36,9 @@ public:
     QList<qint64> clientBacklogs() const;
     // The backlog at which a client is dropped (kMaxBacklogBytes unless set).
     void setMaxBacklogBytes(qint64 nBytes) { m_nMaxBacklog = nBytes; }
+    // How long a page may take over its handshake, or over taking the close it was sent
+    // (CWebSocketPeer::kTimeoutMs unless set); for pages that connect from then on.
+    void setPeerTimeoutMs(int nMs) { m_nPeerTimeoutMs = nMs; }
     // How often the backlogs are looked at between messages.
     static constexpr int kWatchMs = 250;
 
@@ -58,4 +61,5 @@ private:
     QTimer *m_poWatch = nullptr;
     QList<CWebSocketPeer *> m_aClients;
     qint64 m_nMaxBacklog = kMaxBacklogBytes;
+    int m_nPeerTimeoutMs;
 };

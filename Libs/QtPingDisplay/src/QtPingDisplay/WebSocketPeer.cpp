@@ -58,6 +58,22 @@ bool hasToken(const QByteArray &baValue, const char *pszToken)
     return false;
 }
 
+// A code a page may close with: 1004-1006 and 1015 only ever stand for a close that carried
+// none, and 1016-2999 are not given out.
+bool isCloseCodeAllowed(quint16 nCode)
+{
+    return (nCode >= 1000 && nCode <= 1003) || (nCode >= 1007 && nCode <= 1014)
+           || (nCode >= 3000 && nCode <= 4999);
+}
+
+// A page's key is 16 bytes in base64, nothing else: the decoder alone would skip stray bytes.
+bool isNonce(const QByteArray &baKey)
+{
+    const QByteArray::FromBase64Result oDecoded
+        = QByteArray::fromBase64Encoding(baKey, QByteArray::AbortOnBase64DecodingErrors);
+    return baKey.size() == 24 && oDecoded && oDecoded.decoded.size() == 16;
+}
+
 bool isUtf8(const QByteArray &baText)
 {
     QTextCodec::ConverterState oState;
@@ -67,20 +83,24 @@ bool isUtf8(const QByteArray &baText)
 
 } // namespace
 
-CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, QObject *poParent)
-    : QObject(poParent), m_poSocket(poSocket), m_poHandshakeTimer(new QTimer(this)),
-      m_nMaxMessageBytes(nMaxMessageBytes)
+CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs,
+                               QObject *poParent)
+    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)),
+      m_nMaxMessageBytes(nMaxMessageBytes), m_nTimeoutMs(nTimeoutMs)
 {
     m_poSocket->setParent(this);
     connect(m_poSocket, &QTcpSocket::readyRead, this, &CWebSocketPeer::onReadyRead);
     connect(m_poSocket, &QTcpSocket::disconnected, this, &CWebSocketPeer::onSocketDisconnected);
-    m_poHandshakeTimer->setSingleShot(true);
-    connect(m_poHandshakeTimer, &QTimer::timeout, this, [this] {
-        LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString()
-                                                       << " sent no handshake in time; dropped");
+    m_poDeadline->setSingleShot(true);
+    connect(m_poDeadline, &QTimer::timeout, this, [this] {
+        LOG4CPLUS_WARN(peerLogger(), "websocket from "
+                                         << peerAddress().toString().toStdString()
+                                         << (m_eState == EState::Handshake
+                                                 ? " sent no handshake in time; dropped"
+                                                 : " did not take its close in time; dropped"));
         abort();
     });
-    m_poHandshakeTimer->start(kHandshakeTimeoutMs);
+    m_poDeadline->start(m_nTimeoutMs);
     // Bytes may have come with the connection.
     if (m_poSocket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &CWebSocketPeer::onReadyRead);
@@ -109,11 +129,17 @@ void CWebSocketPeer::close(ECloseCode eCode)
         // Out now: a connection closed as its owner goes is deleted right after.
         m_poSocket->flush();
     }
-    if (m_eState == EState::Closed)
-        return;
+    if (m_eState != EState::Closed)
+        closeConnection();
+}
+
+void CWebSocketPeer::closeConnection()
+{
     m_eState = EState::Closing;
     // The server closes the connection first, once the close has gone out.
     m_poSocket->disconnectFromHost();
+    if (m_eState == EState::Closing)
+        m_poDeadline->start(m_nTimeoutMs);
 }
 
 void CWebSocketPeer::abort()
@@ -128,7 +154,7 @@ void CWebSocketPeer::abort()
 void CWebSocketPeer::onSocketDisconnected()
 {
     m_eState = EState::Closed;
-    m_poHandshakeTimer->stop();
+    m_poDeadline->stop();
     if (m_bGone)
         return;
     m_bGone = true;
@@ -153,11 +179,13 @@ void CWebSocketPeer::onReadyRead()
 bool CWebSocketPeer::readHandshake()
 {
     const int nEnd = m_baInput.indexOf("\r\n\r\n");
-    if (nEnd < 0) {
-        if (m_baInput.size() > kMaxRequestBytes)
-            refuseHandshake("431 Request Header Fields Too Large");
+    // Whether the request is whole or still coming.
+    if ((nEnd < 0 ? m_baInput.size() : nEnd) > kMaxRequestBytes) {
+        refuseHandshake("431 Request Header Fields Too Large");
         return false;
     }
+    if (nEnd < 0)
+        return false;
     const QList<QByteArray> lstLines = m_baInput.left(nEnd).split('\n');
     m_baInput.remove(0, nEnd + 4);
     const QList<QByteArray> lstRequest = lstLines.value(0).trimmed().split(' ');
@@ -182,7 +210,7 @@ bool CWebSocketPeer::readHandshake()
     }
     if (lstRequest.size() != 3 || lstRequest.at(0) != "GET"
         || !lstRequest.at(2).startsWith("HTTP/1.1") || !hasToken(baUpgrade, "websocket")
-        || !hasToken(baConnection, "upgrade") || QByteArray::fromBase64(baKey).size() != 16) {
+        || !hasToken(baConnection, "upgrade") || !isNonce(baKey)) {
         refuseHandshake("400 Bad Request");
         return false;
     }
@@ -195,7 +223,7 @@ bool CWebSocketPeer::readHandshake()
     m_poSocket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
                       "Connection: Upgrade\r\nSec-WebSocket-Accept: "
                       + baAccept + "\r\n\r\n");
-    m_poHandshakeTimer->stop();
+    m_poDeadline->stop();
     m_eState = EState::Open;
     Q_EMIT opened();
     return m_eState == EState::Open;
@@ -208,15 +236,25 @@ void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArra
                                                    << baStatus.toStdString());
     m_poSocket->write("HTTP/1.1 " + baStatus + "\r\n" + baExtraHeader
                       + "Content-Length: 0\r\nConnection: close\r\n\r\n");
-    m_eState = EState::Closing;
-    m_poSocket->disconnectFromHost();
+    closeConnection();
 }
 
 bool CWebSocketPeer::readFrames()
 {
+    // The frames taken are cut off once: a page's run of small frames costs no copy of the
+    // rest of the input for each.
+    int nAt = 0;
+    const bool bOpen = readFramesFrom(nAt);
+    m_baInput.remove(0, nAt);
+    return bOpen;
+}
+
+bool CWebSocketPeer::readFramesFrom(int &nAt)
+{
     while (m_eState == EState::Open) {
-        const auto *pHeader = reinterpret_cast<const uchar *>(m_baInput.constData());
-        if (m_baInput.size() < 2)
+        const auto *pHeader = reinterpret_cast<const uchar *>(m_baInput.constData()) + nAt;
+        const int nAvailable = m_baInput.size() - nAt;
+        if (nAvailable < 2)
             return true;
         const bool bFinal = (pHeader[0] & frame::kFinal) != 0;
         const int nOpcode = pHeader[0] & frame::kOpcode;
@@ -237,12 +275,12 @@ bool CWebSocketPeer::readFrames()
         quint64 nLength = quint64(nShort);
         if (nShort == frame::kLength16) {
             nHeader += 2;
-            if (m_baInput.size() < nHeader)
+            if (nAvailable < nHeader)
                 return true;
             nLength = qFromBigEndian<quint16>(pHeader + 2);
         } else if (nShort == frame::kLength64) {
             nHeader += 8;
-            if (m_baInput.size() < nHeader)
+            if (nAvailable < nHeader)
                 return true;
             nLength = qFromBigEndian<quint64>(pHeader + 2);
         }
@@ -254,13 +292,13 @@ bool CWebSocketPeer::readFrames()
             return false;
         }
         const int nFrame = nHeader + frame::kMaskBytes + int(nLength);
-        if (m_baInput.size() < nFrame)
+        if (nAvailable < nFrame)
             return true;
         const uchar *pMask = pHeader + nHeader;
-        QByteArray baPayload = m_baInput.mid(nHeader + frame::kMaskBytes, int(nLength));
+        QByteArray baPayload = m_baInput.mid(nAt + nHeader + frame::kMaskBytes, int(nLength));
         for (int i = 0; i < baPayload.size(); ++i)
             baPayload[i] = char(uchar(baPayload[i]) ^ pMask[i % frame::kMaskBytes]);
-        m_baInput.remove(0, nFrame);
+        nAt += nFrame;
         if (!takeFrame(nOpcode, bFinal, baPayload))
             return false;
     }
@@ -280,10 +318,18 @@ bool CWebSocketPeer::takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload)
             fail(kCloseProtocolError, "close frame of one byte");
             return false;
         }
+        if (baPayload.size() >= 2
+            && !isCloseCodeAllowed(qFromBigEndian<quint16>(baPayload.constData()))) {
+            fail(kCloseProtocolError, "close code not allowed");
+            return false;
+        }
+        if (!isUtf8(baPayload.mid(2))) {
+            fail(kCloseBadData, "close reason that is not UTF-8");
+            return false;
+        }
         // The page's close is answered with its code, and the connection closed.
         sendFrame(frame::kClose, baPayload.left(2));
-        m_eState = EState::Closing;
-        m_poSocket->disconnectFromHost();
+        closeConnection();
         return false;
     }
     case frame::kContinuation:

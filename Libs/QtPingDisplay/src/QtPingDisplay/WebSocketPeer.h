@@ -26,13 +26,15 @@ public:
         kCloseBadData = 1007,
         kCloseTooBig = 1009,
     };
-    // A page that has not finished its handshake by then is dropped.
-    static constexpr int kHandshakeTimeoutMs = 10000;
+    // A page that has not finished its handshake by then is dropped, and so is one that has
+    // not taken the close it was sent by then (a page that stopped reading keeps it queued).
+    static constexpr int kTimeoutMs = 10000;
     // The longest handshake request taken.
     static constexpr int kMaxRequestBytes = 16 * 1024;
 
     // Takes the socket over (it becomes a child); the handshake is read as it comes.
-    CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, QObject *poParent = nullptr);
+    CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs = kTimeoutMs,
+                   QObject *poParent = nullptr);
     ~CWebSocketPeer() override;
 
     bool isOpen() const { return m_eState == EState::Open; }
@@ -63,14 +65,19 @@ private:
     bool readHandshake();
     // Takes every whole frame of m_baInput; false when the connection was failed or closed.
     bool readFrames();
+    // The same from byte nAt of m_baInput on, nAt moved past each frame taken.
+    bool readFramesFrom(int &nAt);
     bool takeFrame(int nOpcode, bool bFinal, QByteArray &baPayload);
     void sendFrame(int nOpcode, const QByteArray &baPayload);
     void refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader = {});
     void fail(ECloseCode eCode, const char *pszReason);
+    // Closes the TCP connection once what is queued has gone out, within the timeout.
+    void closeConnection();
 
     QTcpSocket *m_poSocket;
-    QTimer *m_poHandshakeTimer;
+    QTimer *m_poDeadline;
     qint64 m_nMaxMessageBytes;
+    int m_nTimeoutMs;
     EState m_eState = EState::Handshake;
     QByteArray m_baInput;
     // A message sent in fragments, while it is being received.

@@ -36,6 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace pingtest;
 
 namespace {
@@ -91,23 +95,52 @@ protected:
             CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
         });
     }
-    // The newest seabed row's pixels at the top of a still frame, in its cells' colours.
+    // The newest seabed row's pixels at the top of a frame, in its cells' colours. The row is
+    // read before and after the frame is drawn and grabbed: a row that came between them (the
+    // last datagrams of a stopped sounder, say) is not compared with a frame drawn before it,
+    // and the frame is taken again over rows that stay.
     void expectNewestRowShown()
     {
-        CRtdSonarImageData &oImage = *CRtdSonarImageDecoder::getData();
-        const QImage oFrame = frameOf(*m_poSonar);
-        const uint32_t nTop = oImage.m_nRows - 1;
-        int nChecked = 0;
-        for (uint32_t nCol = 10; nCol < oImage.m_nCols; nCol += 97) {
-            const CRtdGridData::SGridCell *c = oImage.getCell(nTop, nCol);
-            ASSERT_NE(nullptr, c);
-            const QColor oCell(int(c->r * 255.0f), int(c->g * 255.0f), int(c->b * 255.0f));
-            const QPoint p(int(nCol), 0);
-            EXPECT_TRUE(hasColorNear(oFrame, p, oCell, kColorTolerance, 0, 0))
-                << describe(oFrame, p) << " against " << oCell.name().toStdString();
-            ++nChecked;
-        }
-        EXPECT_GT(nChecked, 3);
+        struct SRow {
+            int64_t nNewest = 0;
+            std::vector<std::pair<QPoint, QColor>> aCells;
+            bool operator==(const SRow &o) const
+            {
+                return nNewest == o.nNewest && aCells == o.aCells;
+            }
+        };
+        auto newestRow = [] {
+            CRtdSonarImageData &oImage = *CRtdSonarImageDecoder::getData();
+            SRow oRow;
+            oRow.nNewest = CRtdSonarImageDecoder::getNewestTime();
+            const uint32_t nTop = oImage.m_nRows - 1;
+            for (uint32_t nCol = 10; nCol < oImage.m_nCols; nCol += 97)
+                if (const CRtdGridData::SGridCell *c = oImage.getCell(nTop, nCol))
+                    oRow.aCells.emplace_back(
+                        QPoint(int(nCol), 0),
+                        QColor(int(c->r * 255.0f), int(c->g * 255.0f), int(c->b * 255.0f)));
+            return oRow;
+        };
+        auto shows = [](const QImage &oFrame, const SRow &oRow) {
+            return std::all_of(oRow.aCells.begin(), oRow.aCells.end(), [&](const auto &o) {
+                return hasColorNear(oFrame, o.first, o.second, kColorTolerance, 0, 0);
+            });
+        };
+        SRow oBefore, oAfter;
+        QImage oFrame;
+        waitUntil(
+            [&] {
+                oBefore = newestRow();
+                oFrame = frameOf(*m_poSonar);
+                oAfter = newestRow();
+                return oBefore == oAfter && shows(oFrame, oAfter);
+            },
+            10000);
+        EXPECT_TRUE(oBefore == oAfter) << "rows kept coming";
+        EXPECT_GT(oAfter.aCells.size(), 3u);
+        for (const auto &o : oAfter.aCells)
+            EXPECT_TRUE(hasColorNear(oFrame, o.first, o.second, kColorTolerance, 0, 0))
+                << describe(oFrame, o.first) << " against " << o.second.name().toStdString();
     }
 
     std::unique_ptr<CSentenceSimulator> m_poSentences;
@@ -224,7 +257,8 @@ TEST_F(CellImageRuntimeChain, SounderStartThroughTheLinkConfiguresTheSeabedWhile
     const int64_t nNewest = CRtdSonarImageDecoder::getNewestTime();
     ASSERT_TRUE(waitUntil([&] { return CRtdSonarImageDecoder::getNewestTime() > nNewest; }, 5000))
         << "no row drawn after the sentence";
+    // The display goes on taking what the decoder has: a paused one keeps the picture it drew
+    // last, while a new size may have filled the decoder's image anew meanwhile.
     m_poSim->stop();
-    m_poSonar->display()->m_bPaused = true;
     expectNewestRowShown();
 }

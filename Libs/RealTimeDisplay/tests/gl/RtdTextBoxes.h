@@ -13,8 +13,7 @@
 #include <Inventor/SoPath.h>
 #include <Inventor/SoSceneManager.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoText2.h>
 
@@ -28,10 +27,9 @@ struct SRtdTextBox {
 };
 
 // True when every shape on the way to the text, the text included, is shown.
-inline bool rtdShownOnPath(const SoFullPath *poPath)
+inline bool rtdShownOnWay(const std::vector<SoNode *> &aWay)
 {
-    for (int i = 0; i < poPath->getLength(); ++i) {
-        SoNode *poNode = poPath->getNode(i);
+    for (SoNode *poNode : aWay) {
         if (!poNode->isOfType(CGfxShShape::getClassTypeId()))
             continue;
         bool bVisible = false;
@@ -40,6 +38,25 @@ inline bool rtdShownOnPath(const SoFullPath *poPath)
             return false;
     }
     return true;
+}
+
+// Calls fn with every screen-aligned text below the path's tail, also those that are hidden
+// parts of kits (axes, legends and marks), with the whole path to it and the nodes on that
+// path. The walk keeps its own list of the nodes: an SoPath answers only up to the first kit.
+template <typename Fn>
+void rtdForEachText(SoPath &oPath, std::vector<SoNode *> &aWay, const Fn &fn)
+{
+    SoNode *poNode = aWay.back();
+    if (poNode->isOfType(CGfxShTextAligned::getClassTypeId()))
+        fn(static_cast<CGfxShTextAligned *>(poNode), oPath, aWay);
+    const SoChildList *poChildren = poNode->getChildren();
+    for (int i = 0; poChildren && i < poChildren->getLength(); ++i) {
+        oPath.append(i);
+        aWay.push_back((*poChildren)[i]);
+        rtdForEachText(oPath, aWay, fn);
+        aWay.pop_back();
+        oPath.pop();
+    }
 }
 
 // The width the glyphs of a string take: Coin's box of a screen-aligned text runs a fixed
@@ -69,31 +86,27 @@ inline float rtdGlyphWidth(CGfxVwViewer &oViewer, SoNode *poFont, const SbString
 inline std::vector<SRtdTextBox> rtdTextBoxes(CGfxVwViewer &oViewer)
 {
     std::vector<SRtdTextBox> aBoxes;
-    SoSearchAction oSearch;
-    oSearch.setType(CGfxShTextAligned::getClassTypeId());
-    oSearch.setInterest(SoSearchAction::ALL);
-    oSearch.setSearchingAll(TRUE);
-    oSearch.apply(oViewer.getRoot());
-    const SoPathList &oPaths = oSearch.getPaths();
-    for (int i = 0; i < oPaths.getLength(); ++i) {
-        // The texts of axes, legends and marks are hidden parts of those kits: only the full
-        // path ends at them.
-        auto *poPath = static_cast<SoFullPath *>(oPaths[i]);
-        auto *poText = static_cast<CGfxShTextAligned *>(poPath->getTail());
-        const SbString sText = poText->getShapeNode()->string[0];
-        const std::string s = sText.getString();
-        if (s.find_first_not_of(' ') == std::string::npos || !rtdShownOnPath(poPath))
-            continue;
-        // The whole path from the viewer's root: its camera places the text in pixels.
-        SoGetBoundingBoxAction oAction(oViewer.getSceneManager()->getViewportRegion());
-        oAction.apply(poPath);
-        const SbBox3f oBox = oAction.getBoundingBox();
-        if (oBox.isEmpty())
-            continue;
-        const float fWidth
-            = rtdGlyphWidth(oViewer, poText->getPart("appearance.font", FALSE), sText);
-        const float x0 = oBox.getMin()[0] + 0.5f, y0 = oBox.getMin()[1] + 0.5f;
-        aBoxes.push_back({s, x0, y0, x0 + fWidth, oBox.getMax()[1] - 0.5f});
-    }
+    auto *poPath = new SoPath(oViewer.getRoot());
+    poPath->ref();
+    std::vector<SoNode *> aWay{oViewer.getRoot()};
+    rtdForEachText(
+        *poPath, aWay,
+        [&](CGfxShTextAligned *poText, SoPath &oPath, const std::vector<SoNode *> &aOnWay) {
+            const SbString sText = poText->getShapeNode()->string[0];
+            const std::string s = sText.getString();
+            if (s.find_first_not_of(' ') == std::string::npos || !rtdShownOnWay(aOnWay))
+                return;
+            // The whole path from the viewer's root: its camera places the text in pixels.
+            SoGetBoundingBoxAction oAction(oViewer.getSceneManager()->getViewportRegion());
+            oAction.apply(&oPath);
+            const SbBox3f oBox = oAction.getBoundingBox();
+            if (oBox.isEmpty())
+                return;
+            const float fWidth
+                = rtdGlyphWidth(oViewer, poText->getPart("appearance.font", FALSE), sText);
+            const float x0 = oBox.getMin()[0] + 0.5f, y0 = oBox.getMin()[1] + 0.5f;
+            aBoxes.push_back({s, x0, y0, x0 + fWidth, oBox.getMax()[1] - 0.5f});
+        });
+    poPath->unref();
     return aBoxes;
 }
