@@ -59,6 +59,8 @@ TEST(RuntimeMessages, EachIdHasItsEffect)
         {"1000 gen 2", 1000, "VER=2.1", "up=0 gen=2 shown= line=0000/0 time=99 active="},
         {"1000 gen 3", 1000, "VER=3.0", "up=0 gen=3 shown= line=0000/0 time=99 active="},
         {"1000 other", 1000, "VER=7", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"1000 bare version 5", 1000, "5.2.1", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"1000 bare version 3", 1000, "3.0.4", "up=0 gen=3 shown= line=0000/0 time=99 active="},
         {"unknown id", 555, "a;b", "up=0 gen=3 shown= line=0000/0 time=99 active="},
     };
     for (const SRow &oRow : aRows) {
@@ -85,7 +87,7 @@ TEST(RuntimeMessages, ShortOrNonNumericMessagesChangeNothing)
     const SRow aRows[] = {
         {"450 one field", 450, "a:b"}, {"456 two fields", 456, "x;0012"},
         {"457 empty", 457, ""},        {"458 enable not a number", 458, "x;0012;yes"},
-        {"459 one field", 459, "42"},  {"1000 without =", 1000, "VER2.1"},
+        {"459 one field", 459, "42"},  {"1000 empty", 1000, ""},
     };
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);

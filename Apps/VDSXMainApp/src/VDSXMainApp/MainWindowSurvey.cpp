@@ -19,6 +19,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
 #include "Platform/GuiIni.h"
+#include "Platform/PrintableText.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -134,7 +135,8 @@ void CMainWindow::handleSounderSet(const QStringList &lstFields)
                                                 Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_poSounderCombo->setCurrentIndex(qMax(nIndex, 0));
         const QString strEntry = m_poSounderCombo->currentText();
-        LOG4CPLUS_INFO(surveyLogger(), "::SET_SOUNDER - Current ES " << strEntry.toStdString());
+        LOG4CPLUS_INFO(surveyLogger(), "::SET_SOUNDER - Current ES "
+                                           << platform::printableText(strEntry).toStdString());
         const bool bNotStarted = strEntry.startsWith(QLatin1Char('#'));
         if (m_poStartAction)
             m_poStartAction->setVisible(bNotStarted);
