@@ -6,6 +6,7 @@
 #include "Platform/GuiIni.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QToolButton>
@@ -232,4 +233,30 @@ TEST(RuntimeMessages, StatusValuesNeedFiveFields)
     const QStringList lstAfter = fieldTexts();
     for (const char *pszValue : {"71", "72", "73", "74", "75"})
         EXPECT_TRUE(lstAfter.contains(QLatin1String(pszValue))) << pszValue;
+}
+
+// A palette the window shows already is not applied again: a repeated or flooded palette
+// message leaves the window's style as it is, a new one changes it.
+TEST(RuntimeMessages, RepeatedPaletteIsAppliedOnce)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build();
+    struct CStyleChanges : QObject {
+        int nCount = 0;
+        bool eventFilter(QObject *, QEvent *poEvent) override
+        {
+            nCount += poEvent->type() == QEvent::StyleChange;
+            return false;
+        }
+    } oChanges;
+    poWindow->installEventFilter(&oChanges);
+    QList<int> lstChanged;
+    for (const char *pszPalette : {"Night", "Night", "Dusk", "Day", "Day"}) {
+        oChanges.nCount = 0;
+        poWindow->onHandleMxMsg(823, QString::fromLatin1(pszPalette));
+        lstChanged << (oChanges.nCount > 0 ? 1 : 0);
+    }
+    EXPECT_EQ(lstChanged, (QList<int>{1, 0, 0, 1, 0}));
+    EXPECT_EQ(poWindow->paletteMode(), 0);
 }

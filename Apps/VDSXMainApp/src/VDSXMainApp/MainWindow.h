@@ -579,6 +579,7 @@ private:
     int m_nControllerMajor = 3;
     int m_nStyleScale = 1;
     int m_nPaletteMode = 0;
+    bool m_bPaletteApplied = false;
     int m_nEdgeRestartDelayMs = 0;
     QElapsedTimer m_oEdgeRunTime; // since the edge connector's last start
     QString m_strInstSensorPage;

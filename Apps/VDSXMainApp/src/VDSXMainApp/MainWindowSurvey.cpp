@@ -421,6 +421,11 @@ void CMainWindow::handlePalette(const QString &stParams)
         nMode = 1;
     else if (strName == QLatin1String("bright"))
         nMode = 3;
+    // The whole style sheet is applied again for a palette: a unit that repeats its palette,
+    // or a flood of them, must not keep the window busy for the same look.
+    if (m_bPaletteApplied && nMode == m_nPaletteMode)
+        return;
+    m_bPaletteApplied = true;
     m_nPaletteMode = nMode;
     applyStyleFile(nMode, m_nStyleScale);
     onPaletteChanged(stParams);
