@@ -6,6 +6,7 @@
 #include "Platform/GuiIni.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QToolButton>
@@ -59,6 +60,8 @@ TEST(RuntimeMessages, EachIdHasItsEffect)
         {"1000 gen 2", 1000, "VER=2.1", "up=0 gen=2 shown= line=0000/0 time=99 active="},
         {"1000 gen 3", 1000, "VER=3.0", "up=0 gen=3 shown= line=0000/0 time=99 active="},
         {"1000 other", 1000, "VER=7", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"1000 bare version 5", 1000, "5.2.1", "up=0 gen=2 shown= line=0000/0 time=99 active="},
+        {"1000 bare version 3", 1000, "3.0.4", "up=0 gen=3 shown= line=0000/0 time=99 active="},
         {"unknown id", 555, "a;b", "up=0 gen=3 shown= line=0000/0 time=99 active="},
     };
     for (const SRow &oRow : aRows) {
@@ -85,7 +88,7 @@ TEST(RuntimeMessages, ShortOrNonNumericMessagesChangeNothing)
     const SRow aRows[] = {
         {"450 one field", 450, "a:b"}, {"456 two fields", 456, "x;0012"},
         {"457 empty", 457, ""},        {"458 enable not a number", 458, "x;0012;yes"},
-        {"459 one field", 459, "42"},  {"1000 without =", 1000, "VER2.1"},
+        {"459 one field", 459, "42"},  {"1000 empty", 1000, ""},
     };
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -230,4 +233,30 @@ TEST(RuntimeMessages, StatusValuesNeedFiveFields)
     const QStringList lstAfter = fieldTexts();
     for (const char *pszValue : {"71", "72", "73", "74", "75"})
         EXPECT_TRUE(lstAfter.contains(QLatin1String(pszValue))) << pszValue;
+}
+
+// A palette the window shows already is not applied again: a repeated or flooded palette
+// message leaves the window's style as it is, a new one changes it.
+TEST(RuntimeMessages, RepeatedPaletteIsAppliedOnce)
+{
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build();
+    struct CStyleChanges : QObject {
+        int nCount = 0;
+        bool eventFilter(QObject *, QEvent *poEvent) override
+        {
+            nCount += poEvent->type() == QEvent::StyleChange;
+            return false;
+        }
+    } oChanges;
+    poWindow->installEventFilter(&oChanges);
+    QList<int> lstChanged;
+    for (const char *pszPalette : {"Night", "Night", "Dusk", "Day", "Day"}) {
+        oChanges.nCount = 0;
+        poWindow->onHandleMxMsg(823, QString::fromLatin1(pszPalette));
+        lstChanged << (oChanges.nCount > 0 ? 1 : 0);
+    }
+    EXPECT_EQ(lstChanged, (QList<int>{1, 0, 0, 1, 0}));
+    EXPECT_EQ(poWindow->paletteMode(), 0);
 }

@@ -263,7 +263,8 @@ TEST(OperatorPuMessages, StatusDuringAnOpenBoxAppliesAtOnce)
 }
 
 // Replies delivered inside an open box's event loop never open a box from there: one box at a
-// time, the latest of each kind waits and shows once the open one is answered.
+// time; the latest question of a kind waits, and different warnings wait in turn, as many as
+// the waiting list holds.
 TEST(OperatorPuMessages, BoxesDoNotNest)
 {
     COperatorWindow oRun;
@@ -275,17 +276,65 @@ TEST(OperatorPuMessages, BoxesDoNotNest)
         }
         nBoxesInside = oRun.oFixture.lstBoxes.size();
     };
-    oRun.oFixture.lstAnswers.assign(3, {QDialog::Rejected});
+    oRun.oFixture.lstAnswers.assign(2, {QDialog::Rejected});
     oRun.poWindow->onHandleMxMsg(483, QStringLiteral("X:Y"));
     EXPECT_EQ(nBoxesInside, 1);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.oFixture.lstBoxes.size() >= 3; }));
+    QStringList lstExpected{QStringLiteral("Select Sounder to Remove"),
+                            QStringLiteral("Select Sounder to Remove")};
+    for (int i = 0; i < 20; ++i)
+        lstExpected << QStringLiteral("Warning|The echosounder 7100_12 failed to change ping "
+                                      "status.\n Error is: busy %1")
+                           .arg(i);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.oFixture.lstBoxes.size() >= lstExpected.size();
+    })) << oRun.oFixture.lstBoxes.join(QLatin1Char('|')).toStdString();
     QCoreApplication::processEvents();
-    EXPECT_EQ(oRun.oFixture.lstBoxes,
-              (QStringList{QStringLiteral("Select Sounder to Remove"),
-                           QStringLiteral("Select Sounder to Remove"),
-                           QStringLiteral("Warning|The echosounder 7100_12 failed to change ping "
-                                          "status.\n Error is: busy 499")}));
+    EXPECT_EQ(oRun.oFixture.lstBoxes, lstExpected);
     EXPECT_TRUE(oRun.settledRequests().filter(QStringLiteral("request 484")).isEmpty());
+}
+
+// Warnings and notices that come while a box is open are each logged as they come and all
+// shown in turn, oldest first; one that comes again while it waits is shown once, with the
+// number of times it came.
+TEST(OperatorPuMessages, WarningsDuringAnOpenBoxAreLoggedAndAllShownInTurn)
+{
+    const vdsxtest::CLogRecorder oLog;
+    COperatorWindow oRun;
+    QString strLogInside;
+    QString strWarningsInside;
+    oRun.oFixture.fnInsideBox = [&] {
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("1;Transducer A hot"));
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("2;Receiver B down"));
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("1;Transducer A hot"));
+        oRun.poWindow->onHandleMxMsg(477, QStringLiteral("MX7100_41"));
+        oRun.poWindow->onHandleMxMsg(452, QStringLiteral("MX7100C_40;3;no licence"));
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("1;Transducer A hot"));
+        strLogInside = oLog.text();
+        strWarningsInside = oLog.warnings();
+    };
+    oRun.poWindow->onHandleMxMsg(478, QStringLiteral("1;Disk slow"));
+    const QStringList lstExpected{
+        QStringLiteral("Warning|Disk slow"),
+        QStringLiteral("Warning|Transducer A hot\n\n(This message came 3 times.)"),
+        QStringLiteral("Error|Receiver B down"),
+        QStringLiteral("Parameters loaded|PU Parameters for MX7100_41 has been loaded.\nPlease "
+                       "go to Installation Parameters to send settings to PU"),
+        QStringLiteral("Warning|The echosounder MX7100C_40 failed to start.\n Error is: no "
+                       "licence")};
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.oFixture.lstBoxes.size() >= lstExpected.size();
+    })) << oRun.oFixture.lstBoxes.join(QLatin1Char('|')).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(oRun.oFixture.lstBoxes, lstExpected);
+    // Each in the log while its box still waited, the warnings at WARN.
+    EXPECT_TRUE(strLogInside.contains(QLatin1String("Parameters loaded: MX7100_41")))
+        << strLogInside.toStdString();
+    for (const char *pszLine : {"Warning: Transducer A hot", "Error: Receiver B down",
+                                "Warning: The echosounder MX7100C_40 failed to start.\\n "
+                                "Error is: no licence"})
+        EXPECT_TRUE(strWarningsInside.contains(QLatin1String(pszLine)))
+            << pszLine << "\n"
+            << strWarningsInside.toStdString();
 }
 
 TEST(OperatorPuMessages, TriangleDialogsAndLists)

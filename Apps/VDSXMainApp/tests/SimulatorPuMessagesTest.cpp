@@ -5,6 +5,8 @@
 #include "SimulatorWindow.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
 #include <QInputDialog>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,40 @@ TEST(SimulatorPuMessages, StatusDuringAnOpenBox)
     QCoreApplication::processEvents();
     EXPECT_EQ(oRun.requestsOf(463),
               QList<QByteArray>{"$VTDSX,450,Alpha,463,ID=301,OK=1,Checked=0\n\r"});
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+}
+
+// A unit message whose id happens to read as a reply type is shown and answered, and is no
+// reply: the sounder box and the sounder kept in gui.ini stay as the set-up left them.
+TEST(SimulatorPuMessages, UnitMessageWithAReplyNumberAsIdLeavesTheSetUp)
+{
+    CPuMessageRun oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    QCoreApplication::processEvents();
+    QFile oIni(platform::getGuiIniPath());
+    const QByteArray baIniBefore = oIni.open(QIODevice::ReadOnly) ? oIni.readAll() : QByteArray();
+    oIni.close();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Ok});
+    oRun.oSimulator.sendSentence(QByteArray("$VTDSX,470,450,")
+                                 + QByteArray::number(QDateTime::currentMSecsSinceEpoch())
+                                 + ",11,PU,Parameters checked");
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oRun.requestsOf(463).isEmpty(); }))
+        << oRun.relays();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(oRun.requestsOf(463),
+              QList<QByteArray>{"$VTDSX,450,Alpha,463,ID=450,OK=1,Checked=0\n\r"});
+    EXPECT_TRUE(oRun.oFixture.lstBoxes.contains(QStringLiteral("PU|Parameters checked")))
+        << oRun.oFixture.lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(comboText(oRun.poWindow, kSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
+    const QByteArray baIniAfter = oIni.open(QIODevice::ReadOnly) ? oIni.readAll() : QByteArray();
+    EXPECT_EQ(baIniAfter, baIniBefore);
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
     oRun.oFixture.settle();

@@ -2,6 +2,7 @@
 // over loopback: what the simulator announces shows in the tool bar, the toggles follow the
 // simulator's answers, and closing ends the link's thread in bounded time.
 
+#include "LogRecorder.h"
 #include "SimulatorWindow.h"
 
 #include <gtest/gtest.h>
@@ -211,5 +212,25 @@ TEST(SimulatorWindow, HalcomRestartAndCombinedSoundersReachTheSimulator)
         << sentWith("464").first().toStdString();
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     poWindow->close();
+    oRun.oFixture.settle();
+}
+
+// The controller announces its bare version; the window takes its generation from it and
+// has nothing to warn about.
+TEST(SimulatorWindow, ControllerVersionSetsTheGenerationQuietly)
+{
+    const vdsxtest::CLogRecorder oLog;
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    ASSERT_EQ(oRun.poWindow->controllerGeneration(), 3);
+    oRun.oSimulator.sendAnnouncement(1);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.lstRelays.contains(QStringLiteral("1000:5.2.1"));
+    })) << oRun.relays();
+    EXPECT_EQ(oRun.poWindow->controllerGeneration(), 2);
+    EXPECT_FALSE(oLog.text().contains(QLatin1String("1000"))) << oLog.text().toStdString();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
     oRun.oFixture.settle();
 }

@@ -181,6 +181,28 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     EXPECT_TRUE(platform::isProcessAlive(nOther));
 }
 
+// A start that ends before logging exists (here: no display to show the window on) still
+// says why on standard error: Qt's reason and the messages that came before it.
+TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
+{
+    CStationRun oRun(QStringLiteral("nodisplay"));
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.remove(QStringLiteral("DISPLAY"));
+    oEnv.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::CrashExit);
+    const QString strError = QString::fromLocal8Bit(oStation.readAllStandardError());
+    EXPECT_TRUE(strError.contains(QLatin1String("could not connect to display")))
+        << strError.toStdString();
+    EXPECT_TRUE(strError.contains(QLatin1String("no Qt platform plugin could be initialized")))
+        << strError.toStdString();
+}
+
 // A termination request that arrives while the station is still starting is kept and served
 // as soon as the window exists.
 TEST(StationBinary, SigtermDuringStartUpIsNotLost)

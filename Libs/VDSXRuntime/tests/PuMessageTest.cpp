@@ -51,6 +51,22 @@ TEST_F(PuMessageTest, OnlySeriousMessagesGoInFrontOfTheOperatorOneAtATime)
     EXPECT_TRUE(m_lstRelays.isEmpty());
 }
 
+// An answer whose id is not the one waiting (a text with the window's separator in it
+// cut the relay apart) still answers the message on screen: it does not come back, and
+// the one behind it follows.
+TEST_F(PuMessageTest, AnAnswerWithAnotherIdAnswersTheMessageOnScreen)
+{
+    CMXRuntime &oRuntime = make();
+    feed(message("42", 5, "a;b"));
+    feed(message("43", 6, "second"));
+    m_lstRelays.clear();
+    oRuntime.sendRequestToMxexec(463, QStringLiteral("ID=b,OK=1,Checked=0"));
+    EXPECT_EQ(m_lstRelays, (QList<QPair<int, QString>>{{470, "6;src;second;43"}}));
+    m_lstRelays.clear();
+    oRuntime.sendRequestToMxexec(463, QStringLiteral("ID=43,OK=1,Checked=0"));
+    EXPECT_TRUE(m_lstRelays.isEmpty());
+}
+
 TEST_F(PuMessageTest, SameIdIsNotPutForwardAgainWithinTheWindow)
 {
     CMXRuntime &oRuntime = make();

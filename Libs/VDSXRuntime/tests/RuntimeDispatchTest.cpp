@@ -185,6 +185,13 @@ TEST_F(DispatchTest, ExecutiveMessagesRelayTheirCodes)
         {"reply 492", "$VTDSX,450,492,12.345678,3", {{492, ";12.3457;3"}}},
         {"reply 493", "$VTDSX,450,493,x,42", {{493, ";x;42"}}},
         {"type out of range", "$VTDSX,450,494,x", {}},
+        // A reply comes as message 450 only: a unit message whose id reads as a reply type
+        // is a unit message and nothing more.
+        {"unit message with id 450",
+         "$VTDSX,470,450,1700000000000,11,PU,Parameters checked",
+         {{470, "11;PU;Parameters checked;450"}, {471, "11;Parameters checked"}}},
+        {"unit message with id 451", "$VTDSX,470,451,0,2,PU,x", {{471, "2;x"}}},
+        {"runtime up with 452 after it", "$VTDSX,19,452,A:B,0", {{19, ""}}},
     };
     for (const SExecCase &oCase : lstCases) {
         SCOPED_TRACE(oCase.szName);

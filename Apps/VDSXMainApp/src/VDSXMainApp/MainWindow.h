@@ -2,6 +2,8 @@
 
 #include "VDSXMainApp/MainWindowServices.h"
 
+#include "VDSXRuntime/NetworkLog.h"
+
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QList>
@@ -452,15 +454,24 @@ private:
     void sendRequest(int nType, const QString &strText);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
-    void showPuReply(int nID, const QString &stParams);
+    void showPuReply(int nID, const QString &stParams, int nTimes);
     void showPuMessage(const QStringList &lstFields);
     void setPuTriangle(const QStringList &lstFields);
     void askNewPuSerial(const QStringList &lstFields);
     void askSounderToRemove(const QString &strList);
     // Boxes for what the network sends never nest: while one is open (or any modal dialog),
-    // a later one waits, and a later one of the same kind replaces the waiting one.
-    void showWhenNoBox(const QString &strKind, const std::function<void()> &fnShow);
+    // later ones wait and are shown in turn. One with the key of a waiting one joins it (the
+    // newest content kept), and fnShow learns how many times it came. Warnings and notices
+    // (bNotice) wait a bounded number; questions, which have one key per kind, always wait.
+    void showWhenNoBox(const QString &strKey, const std::function<void(int nTimes)> &fnShow,
+                       bool bNotice);
     void showNextWaitingBox();
+    struct SWaitingBox;
+    void showBoxNow(const SWaitingBox &oBox);
+    // A warning or notice for a box, logged as it arrives whether or not its box can show now
+    // (once while its box waits).
+    void logBoxText(const QString &strKey, bool bWarning, const QString &strTitle,
+                    const QString &strText);
     bool boxIsOpen() const;
     void infoBox(const QString &strTitle, const QString &strText);
     void warningBox(const QString &strTitle, const QString &strText);
@@ -536,7 +547,17 @@ private:
     bool m_bPuStatusLost = false;
     int m_nOpenBoxes = 0;
     bool m_bWaitingBoxQueued = false;
-    QMap<QString, std::function<void()>> m_mapWaitingBoxes;
+    struct SWaitingBox {
+        QString strKey;
+        std::function<void(int)> fnShow;
+        int nTimes;
+        bool bNotice;
+    };
+    QList<SWaitingBox> m_lstWaitingBoxes;
+    // Boxes that found the waiting list full: logged on arrival, counted, not shown.
+    int m_nBoxesLeftOut = 0;
+    // The window's lines whose text a peer sent.
+    CNetworkLog m_oNetworkLog{"Dsx5Main", 10};
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
     bool m_bPassiveSeen = false;
@@ -564,6 +585,7 @@ private:
     int m_nControllerMajor = 3;
     int m_nStyleScale = 1;
     int m_nPaletteMode = 0;
+    bool m_bPaletteApplied = false;
     int m_nEdgeRestartDelayMs = 0;
     QElapsedTimer m_oEdgeRunTime; // since the edge connector's last start
     QString m_strInstSensorPage;

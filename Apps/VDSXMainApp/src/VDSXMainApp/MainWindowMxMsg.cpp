@@ -11,6 +11,8 @@
 #include "QtAppFramework/AppDockWidget.h"
 
 #include "Platform/GuiIni.h"
+#include "Platform/PrintableText.h"
+#include "VDSXRuntime/NetworkLog.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 
@@ -32,8 +34,11 @@ log4cplus::Logger mxLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_T
 
 bool rejected(int nID, const QString &stParams, const char *pszWhy)
 {
-    LOG4CPLUS_WARN(mxLogger(), "Runtime message " << nID << " ignored (" << pszWhy
-                                                  << "): " << stParams.toStdString());
+    static CNetworkLog s_oLog("Dsx5Main");
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the runtime link"), QLatin1String(pszWhy),
+                 QStringLiteral("Runtime message %1 ignored (%2): %3")
+                     .arg(nID)
+                     .arg(QLatin1String(pszWhy), stParams));
     return true;
 }
 
@@ -190,7 +195,7 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
                 m_poLineTimeEdit->setText(lstFields.at(1));
             break;
         case 1000:
-            if (!stParams.contains(QLatin1Char('=')))
+            if (stParams.trimmed().isEmpty())
                 rejected(nID, stParams, "no version");
             else
                 handleControllerVersion(stParams);
@@ -224,7 +229,8 @@ void CMainWindow::handleSounderList(const QStringList &lstFields)
     if (m_poSounderCombo)
         m_poSounderCombo->clear();
     for (const QString &strName : lstAll) {
-        LOG4CPLUS_DEBUG(mxLogger(), lstAll.join(QLatin1Char(',')).toStdString());
+        LOG4CPLUS_DEBUG(mxLogger(),
+                        platform::printableText(lstAll.join(QLatin1Char(','))).toStdString());
         const int nIndex = lstShown.indexOf(strName);
         if (nIndex >= 0) {
             lstShown[nIndex] = QLatin1Char('#') + strName;
@@ -254,7 +260,8 @@ void CMainWindow::handleLineNumber(const QStringList &lstFields)
 
 void CMainWindow::handleControllerVersion(const QString &stParams)
 {
-    const QString strVersion = stParams.split(QLatin1Char('=')).value(1);
+    // The link relays the bare version the controller announces; "name=version" names it.
+    const QString strVersion = stParams.section(QLatin1Char('='), -1).trimmed();
     m_nControllerGeneration = strVersion.startsWith(QLatin1Char('3')) ? 3 : 2;
 }
 
@@ -284,12 +291,6 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
                                            "border-radius: 0px; ")
                           : QString());
     poButton->setEnabled(bEnabled);
-}
-
-void CMainWindow::warnBox(const QString &strText)
-{
-    showWhenNoBox(QStringLiteral("Warning"),
-                  [this, strText] { warningBox(QStringLiteral("Warning"), strText); });
 }
 
 // Replies to the pinging (453), logging (454) and water-column logging (469) requests.

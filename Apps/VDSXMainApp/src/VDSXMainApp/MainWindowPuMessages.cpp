@@ -16,6 +16,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
+
 namespace {
 
 log4cplus::Logger puLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")); }
@@ -55,19 +57,64 @@ SPuBox puBoxFor(int nCode)
     }
 }
 
+// A message that came more than once while its box waited says so.
+QString withTimes(const QString &strText, int nTimes)
+{
+    return nTimes > 1 ? strText + QStringLiteral("\n\n(This message came %1 times.)").arg(nTimes)
+                      : strText;
+}
+
 } // namespace
 
 void CMainWindow::onPuMessage(int nID, QString stParams)
 {
     const QStringList lstFields = stParams.split(QLatin1Char(';'));
-    if (nID != 471) {
-        showWhenNoBox(QString::number(nID), [this, nID, stParams] { showPuReply(nID, stParams); });
+    if (nID == 471) {
+        setPuTriangle(lstFields);
         return;
     }
-    setPuTriangle(lstFields);
+    const int nLevel = lstFields.at(0).trimmed().toInt();
+    if (nID == 478 && nLevel != 1 && nLevel != 2)
+        return;
+    // Notices and warnings wait each on its own; a question or a file list only as the
+    // newest of its kind.
+    const bool bNotice = nID == 477 || nID == 478;
+    const QString strKey
+        = bNotice ? QString::number(nID) + QLatin1Char(';') + stParams : QString::number(nID);
+    if (nID == 477)
+        logBoxText(strKey, false, QStringLiteral("Parameters loaded"), lstFields.at(0));
+    else if (nID == 478)
+        logBoxText(strKey, true, nLevel == 1 ? QStringLiteral("Warning") : QStringLiteral("Error"),
+                   lstFields.value(1));
+    showWhenNoBox(
+        strKey, [this, nID, stParams](int nTimes) { showPuReply(nID, stParams, nTimes); }, bNotice);
 }
 
-void CMainWindow::showPuReply(int nID, const QString &stParams)
+void CMainWindow::logBoxText(const QString &strKey, bool bWarning, const QString &strTitle,
+                             const QString &strText)
+{
+    // One that joins the same waiting box is counted there.
+    if (std::any_of(m_lstWaitingBoxes.cbegin(), m_lstWaitingBoxes.cend(),
+                    [&](const SWaitingBox &o) { return o.strKey == strKey; }))
+        return;
+    m_oNetworkLog.write(bWarning ? CNetworkLog::Warn : CNetworkLog::Info,
+                        QStringLiteral("message boxes"), QStringLiteral("box"),
+                        strTitle + QStringLiteral(": ") + strText);
+}
+
+void CMainWindow::warnBox(const QString &strText)
+{
+    const QString strKey = QStringLiteral("Warning;") + strText;
+    logBoxText(strKey, true, QStringLiteral("Warning"), strText);
+    showWhenNoBox(
+        strKey,
+        [this, strText](int nTimes) {
+            warningBox(QStringLiteral("Warning"), withTimes(strText, nTimes));
+        },
+        true);
+}
+
+void CMainWindow::showPuReply(int nID, const QString &stParams, int nTimes)
 {
     const QStringList lstFields = stParams.split(QLatin1Char(';'));
     switch (nID) {
@@ -85,17 +132,16 @@ void CMainWindow::showPuReply(int nID, const QString &stParams)
         break;
     case 477:
         infoBox(QStringLiteral("Parameters loaded"),
-                QStringLiteral("PU Parameters for %1 has been loaded.\nPlease go to Installation "
-                               "Parameters to send settings to PU")
-                    .arg(lstFields.at(0)));
+                withTimes(QStringLiteral("PU Parameters for %1 has been loaded.\nPlease go to "
+                                         "Installation Parameters to send settings to PU")
+                              .arg(lstFields.at(0)),
+                          nTimes));
         break;
-    case 478: {
-        const int nLevel = lstFields.at(0).trimmed().toInt();
-        if (nLevel == 1 || nLevel == 2)
-            warningBox(nLevel == 1 ? QStringLiteral("Warning") : QStringLiteral("Error"),
-                       lstFields.value(1));
+    case 478:
+        warningBox(lstFields.at(0).trimmed().toInt() == 1 ? QStringLiteral("Warning")
+                                                          : QStringLiteral("Error"),
+                   withTimes(lstFields.value(1), nTimes));
         break;
-    }
     case 483:
         askSounderToRemove(lstFields.at(0));
         break;
@@ -110,8 +156,12 @@ void CMainWindow::showPuMessage(const QStringList &lstFields)
     m_nLastPuCode = nCode;
     setStatusText(QStringLiteral("Ready"), 0);
     const QString strTitle = lstFields.value(1);
-    const QString strText = lstFields.size() < 3 ? QString() : lstFields.at(2);
-    const QString strId = lstFields.size() < 3 ? QString() : lstFields.value(3);
+    // The id is the last field: a text that holds the separator keeps its parts.
+    const QString strText = lstFields.size() < 3 ? QString()
+                            : lstFields.size() < 5
+                                ? lstFields.at(2)
+                                : lstFields.mid(2, lstFields.size() - 3).join(QLatin1Char(';'));
+    const QString strId = lstFields.size() < 4 ? QString() : lstFields.last();
     const SPuBox oBox = puBoxFor(nCode);
     QString strReply;
     switch (oBox.eKind) {
@@ -126,10 +176,11 @@ void CMainWindow::showPuMessage(const QStringList &lstFields)
         break;
     case NoBox:
         // Unanswered, the link would hold back every later message of the processing unit.
-        LOG4CPLUS_WARN(puLogger(), "Processing-unit message code "
-                                       << lstFields.at(0).toStdString()
-                                       << " has no box; acknowledged unseen: "
-                                       << lstFields.join(QLatin1Char(';')).toStdString());
+        m_oNetworkLog.write(CNetworkLog::Warn, QStringLiteral("the processing unit"),
+                            QStringLiteral("no box"),
+                            QStringLiteral("Processing-unit message code %1 has no box; "
+                                           "acknowledged unseen: %2")
+                                .arg(lstFields.at(0), lstFields.join(QLatin1Char(';'))));
         strReply = makeMsgBoxReply(strId, QMessageBox::NoButton, nullptr);
         break;
     }
@@ -146,7 +197,8 @@ void CMainWindow::setPuTriangle(const QStringList &lstFields)
                                 ? QStringLiteral(":images/ic_report_problem_yellow_24dp.png")
                             : nLevel == 3 ? QStringLiteral(":images/ic_report_problem_red_24dp.png")
                                           : QString();
-    if (strIcon.isEmpty())
+    // A flood of messages of one level changes nothing on screen after the first.
+    if (strIcon.isEmpty() || m_poPuMsgButton->property("iconSource").toString() == strIcon)
         return;
     setButtonIcon(m_poPuMsgButton, strIcon);
 }
@@ -200,6 +252,8 @@ private:
 
 // How soon a waiting box looks again when a dialog the window did not open is in the way.
 constexpr int kBoxRetryMs = 250;
+// Warnings and notices that wait while another box is open; more than that are logged only.
+constexpr int kMaxWaitingBoxes = 20;
 } // namespace
 
 bool CMainWindow::boxIsOpen() const
@@ -207,23 +261,47 @@ bool CMainWindow::boxIsOpen() const
     return m_nOpenBoxes > 0 || QApplication::activeModalWidget();
 }
 
-void CMainWindow::showWhenNoBox(const QString &strKind, const std::function<void()> &fnShow)
+void CMainWindow::showWhenNoBox(const QString &strKey,
+                                const std::function<void(int nTimes)> &fnShow, bool bNotice)
 {
     // Opened from inside another box's event loop, a flood of them would nest until the stack
     // ends.
     if (boxIsOpen()) {
-        m_mapWaitingBoxes.insert(strKind, fnShow);
+        const auto it = std::find_if(m_lstWaitingBoxes.begin(), m_lstWaitingBoxes.end(),
+                                     [&](const SWaitingBox &o) { return o.strKey == strKey; });
+        if (it != m_lstWaitingBoxes.end()) {
+            it->fnShow = fnShow;
+            ++it->nTimes;
+        } else if (!bNotice
+                   || std::count_if(m_lstWaitingBoxes.cbegin(), m_lstWaitingBoxes.cend(),
+                                    [](const SWaitingBox &o) { return o.bNotice; })
+                          < kMaxWaitingBoxes) {
+            m_lstWaitingBoxes.append({strKey, fnShow, 1, bNotice});
+        } else {
+            ++m_nBoxesLeftOut;
+        }
         if (m_nOpenBoxes == 0 && !m_bWaitingBoxQueued) {
             m_bWaitingBoxQueued = true;
             QTimer::singleShot(kBoxRetryMs, this, &CMainWindow::showNextWaitingBox);
         }
         return;
     }
+    showBoxNow({strKey, fnShow, 1, bNotice});
+}
+
+void CMainWindow::showBoxNow(const SWaitingBox &oBox)
+{
     {
         const COpenBox oOpen(m_nOpenBoxes);
-        fnShow();
+        oBox.fnShow(oBox.nTimes);
     }
-    if (!m_mapWaitingBoxes.isEmpty() && !m_bWaitingBoxQueued) {
+    if (m_lstWaitingBoxes.isEmpty() && m_nBoxesLeftOut > 0) {
+        LOG4CPLUS_WARN(puLogger(), m_nBoxesLeftOut << " warnings and notices came while "
+                                                   << kMaxWaitingBoxes
+                                                   << " boxes waited and were not shown");
+        m_nBoxesLeftOut = 0;
+    }
+    if (!m_lstWaitingBoxes.isEmpty() && !m_bWaitingBoxQueued) {
         m_bWaitingBoxQueued = true;
         QTimer::singleShot(0, this, &CMainWindow::showNextWaitingBox);
     }
@@ -232,7 +310,7 @@ void CMainWindow::showWhenNoBox(const QString &strKind, const std::function<void
 void CMainWindow::showNextWaitingBox()
 {
     m_bWaitingBoxQueued = false;
-    if (m_mapWaitingBoxes.isEmpty())
+    if (m_lstWaitingBoxes.isEmpty())
         return;
     if (boxIsOpen()) {
         if (m_nOpenBoxes == 0) {
@@ -241,11 +319,7 @@ void CMainWindow::showNextWaitingBox()
         }
         return;
     }
-    const auto it = m_mapWaitingBoxes.begin();
-    const QString strKind = it.key();
-    const std::function<void()> fnShow = it.value();
-    m_mapWaitingBoxes.erase(it);
-    showWhenNoBox(strKind, fnShow);
+    showBoxNow(m_lstWaitingBoxes.takeFirst());
 }
 
 void CMainWindow::infoBox(const QString &strTitle, const QString &strText)

@@ -12,6 +12,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
+#include "Platform/PrintableText.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QCursor>
@@ -191,7 +192,8 @@ void CMainWindow::processIOP(QString strParams)
             m_bPassiveSeen = true;
             LOG4CPLUS_DEBUG(
                 statusLogger(),
-                QStringLiteral("Sonar passive mode is %1").arg(strPassive).toStdString());
+                platform::printableText(QStringLiteral("Sonar passive mode is %1").arg(strPassive))
+                    .toStdString());
             setModeLabel(true, strPassive == QLatin1String("On") ? 3 : 4);
         } else if (m_bPassiveSeen) {
             setModeLabel(true, 5);
@@ -206,11 +208,14 @@ void CMainWindow::processIOP(QString strParams)
 // is not passed on.
 void CMainWindow::sendTransmitAngle(const QString &strValue)
 {
-    LOG4CPLUS_DEBUG(statusLogger(),
-                    QStringLiteral("Transmit angle Along: %1").arg(strValue).toStdString());
+    LOG4CPLUS_DEBUG(statusLogger(), platform::printableText(
+                                        QStringLiteral("Transmit angle Along: %1").arg(strValue))
+                                        .toStdString());
     if (!CPuStatusText::isPlainField(strValue)) {
-        LOG4CPLUS_WARN(statusLogger(), "Transmit angle not passed on, it is no single value: "
-                                           << strValue.toStdString());
+        m_oNetworkLog.write(CNetworkLog::Warn, QStringLiteral("the processing unit"),
+                            QStringLiteral("transmit angle"),
+                            QStringLiteral("Transmit angle not passed on, it is no single value: ")
+                                + strValue);
         return;
     }
     if (!m_poRuntime)

@@ -19,6 +19,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
 #include "Platform/GuiIni.h"
+#include "Platform/PrintableText.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "QtAppFramework/SettingsGroup.h"
@@ -131,7 +132,8 @@ void CMainWindow::handleSounderSet(const QStringList &lstFields)
                                                 Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_poSounderCombo->setCurrentIndex(qMax(nIndex, 0));
         const QString strEntry = m_poSounderCombo->currentText();
-        LOG4CPLUS_INFO(surveyLogger(), "::SET_SOUNDER - Current ES " << strEntry.toStdString());
+        LOG4CPLUS_INFO(surveyLogger(), "::SET_SOUNDER - Current ES "
+                                           << platform::printableText(strEntry).toStdString());
         const bool bNotStarted = strEntry.startsWith(QLatin1Char('#'));
         if (m_poStartAction)
             m_poStartAction->setVisible(bNotStarted);
@@ -416,6 +418,11 @@ void CMainWindow::handlePalette(const QString &stParams)
         nMode = 1;
     else if (strName == QLatin1String("bright"))
         nMode = 3;
+    // The whole style sheet is applied again for a palette: a unit that repeats its palette,
+    // or a flood of them, must not keep the window busy for the same look.
+    if (m_bPaletteApplied && nMode == m_nPaletteMode)
+        return;
+    m_bPaletteApplied = true;
     m_nPaletteMode = nMode;
     applyStyleFile(nMode, m_nStyleScale);
     onPaletteChanged(stParams);

@@ -38,19 +38,32 @@ SHeld &held()
     return s_oHeld;
 }
 
-void holdMessage(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
-{
-    SHeld &rHeld = held();
-    std::lock_guard<std::mutex> oGuard(rHeld.oMutex);
-    if (rHeld.vecMessages.size() < kMaxHeld)
-        rHeld.vecMessages.emplace_back(eType, strMsg);
-}
-
 std::vector<std::pair<QtMsgType, QString>> takeHeld()
 {
     SHeld &rHeld = held();
     std::lock_guard<std::mutex> oGuard(rHeld.oMutex);
     return std::exchange(rHeld.vecMessages, {});
+}
+
+void printHeld()
+{
+    for (const auto &oMessage : takeHeld())
+        std::fprintf(stderr, "%s\n", oMessage.second.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void holdMessage(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
+{
+    {
+        SHeld &rHeld = held();
+        std::lock_guard<std::mutex> oGuard(rHeld.oMutex);
+        if (rHeld.vecMessages.size() < kMaxHeld || eType == QtFatalMsg)
+            rHeld.vecMessages.emplace_back(eType, strMsg);
+    }
+    // Qt ends the process once this returns: the reason, and what led to it, would be lost
+    // with the held messages.
+    if (eType == QtFatalMsg)
+        printHeld();
 }
 
 log4cplus::LogLevel levelOf(QtMsgType eType)
@@ -100,8 +113,7 @@ void CStationLogging::releaseEarlyMessages()
 void CStationLogging::printEarlyMessages()
 {
     qInstallMessageHandler(nullptr);
-    for (const auto &oMessage : takeHeld())
-        std::fprintf(stderr, "%s\n", oMessage.second.toLocal8Bit().constData());
+    printHeld();
 }
 
 QString CStationLogging::configure(const QString &strConfigDir)

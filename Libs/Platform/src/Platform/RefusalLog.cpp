@@ -1,7 +1,7 @@
 #include "Platform/RefusalLog.h"
 
-CRefusalLog::CRefusalLog(qint64 nIntervalMs, int nMaxKeys)
-    : m_nIntervalMs(nIntervalMs), m_nMaxKeys(nMaxKeys)
+CRefusalLog::CRefusalLog(qint64 nIntervalMs, int nMaxKeys, int nBurst)
+    : m_nIntervalMs(nIntervalMs), m_nMaxKeys(nMaxKeys), m_nBurst(qMax(1, nBurst))
 {}
 
 int CRefusalLog::note(const QString &strSource, const QString &strReason, qint64 nNowMs)
@@ -17,15 +17,23 @@ int CRefusalLog::note(const QString &strSource, const QString &strReason, qint64
     }
     auto it = m_hashEntries.find(strKey);
     if (it == m_hashEntries.end()) {
-        m_hashEntries.insert(strKey, SEntry{nNowMs, 0});
+        m_hashEntries.insert(strKey, SEntry{nNowMs, 0, 1});
         return 1;
     }
     ++it->nWaiting;
-    if (nNowMs - it->nLineMs < m_nIntervalMs)
-        return 0;
+    if (nNowMs - it->nLineMs < m_nIntervalMs) {
+        if (it->nLines >= m_nBurst)
+            return 0;
+        ++it->nLines;
+        it->nWaiting = 0;
+        return 1;
+    }
     const int nCount = it->nWaiting;
     it->nLineMs = nNowMs;
     it->nWaiting = 0;
+    // A flood that goes on gets its count line each interval and no new burst; a new burst
+    // only after an interval that was quiet.
+    it->nLines = nCount > 1 ? m_nBurst : 1;
     return nCount;
 }
 

@@ -209,8 +209,13 @@ private:
     template <typename Fn>
     bool queueIfForeign(Fn fnCall);
 
-    // Replies are taken from the link's peers only, and the ones that merely answer a request
-    // only while such a request waits; the rest is refused and counted.
+    // Replies are taken in the request's message number only, from the link's peers only,
+    // and the ones that merely answer a request only while such a request waits; the rest is
+    // refused and counted.
+    static constexpr int kReplyMessage = 450;
+    // Serious processing-unit messages that wait for the operator, at most.
+    static constexpr int kMaxPendingPuMsgs = 1000;
+    bool replyAccepted(int nMsg, int nType, const QString &strAddress);
     bool isLinkPeer(const QString &strAddress) const;
     static bool answersRequestOnly(int nType);
     void awaitReply(int nType);

@@ -10,6 +10,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/DataRootPath.h"
+#include "Platform/PrintableText.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
@@ -97,7 +98,8 @@ QString CMXRuntime::helmPath(const QString &strPath) const
 void CMXRuntime::processPQDSX(QByteArray &baDatagram)
 {
     if (m_nMode == ModeHelmDisplay)
-        LOG4CPLUS_DEBUG(runtimeLogger(), baDatagram.toStdString());
+        LOG4CPLUS_DEBUG(runtimeLogger(),
+                        platform::printableText(QString::fromUtf8(baDatagram)).toStdString());
     try {
         runCommand(baDatagram);
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "VTUtils/VtdsxDatagram.h"
 
 #include "Platform/DataRootPath.h"
+#include "Platform/PrintableText.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -225,21 +226,9 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
                 break;
             }
             int nType = 0;
-            if (oParser.getInt(2, &nType) || nType < 450 || nType > 493)
+            if (oParser.getInt(2, &nType) || nType < 450 || nType > 493
+                || !replyAccepted(nMsg, nType, strAddress))
                 return;
-            if (!isLinkPeer(strAddress)) {
-                const QString strReason
-                    = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
-                logRefused(strAddress, strReason,
-                           strReason + QStringLiteral(" from ") + strAddress);
-                return;
-            }
-            if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
-                const QString strReason = QStringLiteral("Reply %1 without its request").arg(nType);
-                logRefused(strAddress, strReason,
-                           strReason + QStringLiteral(" from ") + strAddress);
-                return;
-            }
             QString strRelay;
             if (replyFor(nType, oParser, strRelay) && !strRelay.isEmpty())
                 Q_EMIT relayToMapView(nType, strRelay);
@@ -271,6 +260,24 @@ int CMXRuntime::exceptionsDue(const QString &strSender, const char *szHandler)
 {
     return m_oRefusals.note(strSender, QStringLiteral("exception in ") + QLatin1String(szHandler),
                             nowMs());
+}
+
+bool CMXRuntime::replyAccepted(int nMsg, int nType, const QString &strAddress)
+{
+    // Replies come in the request's own message number. Another message whose field 2 reads
+    // as a reply type (a unit message's id, say) is no reply: taken as one, it would rewrite
+    // the station's set-up.
+    if (nMsg != kReplyMessage)
+        return false;
+    QString strReason;
+    if (!isLinkPeer(strAddress))
+        strReason = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
+    else if (answersRequestOnly(nType) && !takeAwaitedReply(nType))
+        strReason = QStringLiteral("Reply %1 without its request").arg(nType);
+    if (strReason.isEmpty())
+        return true;
+    logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+    return false;
 }
 
 bool CMXRuntime::isLinkPeer(const QString &strAddress) const
@@ -322,7 +329,8 @@ void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
     if (nCount == 0)
         return;
     const std::string strText
-        = (nCount == 1 ? strLine : strLine + QStringLiteral(" (%1 times)").arg(nCount))
+        = platform::printableText(nCount == 1 ? strLine
+                                              : strLine + QStringLiteral(" (%1 times)").arg(nCount))
               .toStdString();
     if (eLevel == LogWarn)
         LOG4CPLUS_WARN(runtimeLogger(), strText);

@@ -70,8 +70,21 @@ void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
     m_pMsgModel->append(oMsg);
 
     if (o.nCode > 3 && o.strId != m_strLastPuMsg) {
-        if (!m_hashPendingPuMsgs.contains(o.strId))
+        if (!m_hashPendingPuMsgs.contains(o.strId)) {
+            // A unit that floods the station must not grow the queue without end: the
+            // oldest waiting message (not the one on screen) gives way; the list keeps it.
+            if (m_lstPendingOrder.size() >= kMaxPendingPuMsgs) {
+                const QString strDropped = m_lstPendingOrder.takeAt(m_bPuMsgShowing ? 1 : 0);
+                m_hashPendingPuMsgs.remove(strDropped);
+                logRefused(QStringLiteral("the processing unit"),
+                           QStringLiteral("too many waiting"),
+                           QStringLiteral("Processing-unit message %1 not put forward: %2 "
+                                          "messages wait already; it is in the message list")
+                               .arg(strDropped)
+                               .arg(kMaxPendingPuMsgs));
+            }
             m_lstPendingOrder.append(o.strId);
+        }
         m_hashPendingPuMsgs.insert(o.strId, baSentence);
         m_strLastPuMsg = o.strId;
         // One timer, the runtime's child: a single shot per message would outlive the
@@ -93,9 +106,15 @@ void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
 
 void CMXRuntime::answerPuMsg(const QString &strArg)
 {
+    const bool bWasShowing = m_bPuMsgShowing;
     m_bPuMsgShowing = false;
     const int nEquals = strArg.indexOf(QLatin1Char('='));
-    const QString strId = strArg.mid(nEquals + 1).section(QLatin1Char(','), 0, 0);
+    QString strId = strArg.mid(nEquals + 1).section(QLatin1Char(','), 0, 0);
+    // An answer names the message on screen (the first waiting); one whose id is not waiting
+    // (the unit's text held a separator, say) answers it all the same: left waiting, it would
+    // come back after every answer and hold back all behind it.
+    if (bWasShowing && !m_lstPendingOrder.isEmpty() && !m_hashPendingPuMsgs.contains(strId))
+        strId = m_lstPendingOrder.first();
     m_hashPendingPuMsgs.remove(strId);
     m_lstPendingOrder.removeAll(strId);
     relayNextPendingPuMsg();

@@ -8,6 +8,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/PrintableText.h"
 #include "Platform/SafeSave.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,8 @@ QString CMXRuntime::buildGuiConf(const SVesselSetup &oSetup)
 void CMXRuntime::processGUISetup(const QByteArray &baSentence)
 {
     try {
-        LOG4CPLUS_DEBUG(runtimeLogger(), baSentence.toStdString());
+        LOG4CPLUS_DEBUG(runtimeLogger(),
+                        platform::printableText(QString::fromUtf8(baSentence)).toStdString());
         const QStringList lstFields
             = QString::fromUtf8(baSentence).trimmed().split(QLatin1Char(','));
         if (lstFields.size() < 15)
@@ -127,14 +129,17 @@ void CMXRuntime::processGUISetupFields(const QStringList &f)
     if (strVessel != QLatin1String("default") && bKnown)
         Q_EMIT relayToMapView(
             494, QStringLiteral("%1;%2;%3;%4").arg(strVessel, strO, strD, QStringLiteral("1")));
-    LOG4CPLUS_DEBUG(runtimeLogger(), QStringLiteral("Curr vessel: %1, incomming vessel: %2")
-                                         .arg(m_strCurrentVessel, strVessel)
-                                         .toStdString());
+    LOG4CPLUS_DEBUG(runtimeLogger(),
+                    platform::printableText(QStringLiteral("Curr vessel: %1, incomming vessel: %2")
+                                                .arg(m_strCurrentVessel, strVessel))
+                        .toStdString());
     if (strVessel != m_strCurrentVessel) {
         LOG4CPLUS_DEBUG(
             runtimeLogger(),
-            QStringLiteral("Message not from selected vessel. Dropping. (Curr/incomming: %1/%2)")
-                .arg(m_strCurrentVessel, strVessel)
+            platform::printableText(
+                QStringLiteral(
+                    "Message not from selected vessel. Dropping. (Curr/incomming: %1/%2)")
+                    .arg(m_strCurrentVessel, strVessel))
                 .toStdString());
         return;
     }

@@ -81,18 +81,12 @@ void CPuMsgModel::append(const CPuMsg &oMsg)
 
 void CPuMsgModel::appendHere(const CPuMsg &oMsg)
 {
-    const std::string strText = flatText(oMsg.strText).toStdString();
-    switch (typeClass(oMsg.nType)) {
-    case 2:
-        LOG4CPLUS_WARN(messagesLogger(), strText);
-        break;
-    case 3:
-        LOG4CPLUS_ERROR(messagesLogger(), strText);
-        break;
-    default:
-        LOG4CPLUS_INFO(messagesLogger(), strText);
-        break;
-    }
+    const int nClass = typeClass(oMsg.nType);
+    m_oLog.write(nClass == 2   ? CNetworkLog::Warn
+                 : nClass == 3 ? CNetworkLog::Error
+                               : CNetworkLog::Info,
+                 QStringLiteral("the processing unit"), typeText(oMsg.nType),
+                 flatText(oMsg.strText));
     if (m_lstMsgs.size() >= maxRows()) {
         const int nLast = m_lstMsgs.size() - 1;
         beginRemoveRows(QModelIndex(), nLast, nLast);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VDSXRuntime/NetworkLog.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMutex>
@@ -49,4 +51,7 @@ private:
 
     QList<CPuMsg> m_lstMsgs;
     QMutex m_oViewMutex;
+    // The list keeps every message; the log the first few of each kind a minute, so that a
+    // unit that floods the station does not flood its log as well.
+    CNetworkLog m_oLog{"MESSAGES", 5};
 };

@@ -1,0 +1,128 @@
+// Floods on the control port, sent over loopback to the real runtime link of a window: random
+// sentences and a long run of well-formed processing-unit messages leave a few log lines,
+// and none of them carries a line break or control byte that a sender put in.
+
+#include "LogRecorder.h"
+#include "SimulatorWindow.h"
+
+#include "VDSXRuntime/PuMsgModel.h"
+
+#include <QRandomGenerator>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A sentence of random fields, some of them numbers that mean something to the link, some
+// with line breaks, escapes and other control bytes inside.
+QByteArray randomSentence(QRandomGenerator &oRandom)
+{
+    static const int s_aMessages[] = {1, 12, 19, 31, 33, 401, 450, 470, 615, 616, 817, 823};
+    static const QByteArray s_aPieces[] = {"\n",  "\r\n", "\x1b[2J", QByteArray("\0", 1),
+                                           ";",   ":",    "=",       "%1",
+                                           "450", "451",  "470",     "478",
+                                           "2",   "-1",   "x",       "Night"};
+    const int nMessage
+        = oRandom.bounded(3) == 0 ? int(oRandom.bounded(1000)) : s_aMessages[oRandom.bounded(12)];
+    QByteArray baSentence = "$VTDSX," + QByteArray::number(nMessage);
+    const int nFields = int(oRandom.bounded(12));
+    for (int i = 0; i < nFields; ++i) {
+        baSentence += ',';
+        const int nPieces = int(oRandom.bounded(4));
+        for (int j = 0; j < nPieces; ++j)
+            baSentence += oRandom.bounded(3) == 0 ? QByteArray(1, char(oRandom.bounded(256)))
+                                                  : s_aPieces[oRandom.bounded(16)];
+    }
+    return baSentence;
+}
+
+// The level the station's log is configured at.
+constexpr int kStationLevel = log4cplus::INFO_LOG_LEVEL;
+
+class CFloodRun : public CSimulatorWindow
+{
+public:
+    // Every sentence sent so far has been read: a marker sent last has come through (sent
+    // again while it does not, since a datagram may be dropped on the way).
+    bool sync()
+    {
+        const QByteArray baMarker = "$VTDSX,817,mark;" + QByteArray::number(++m_nMarker) + ";0";
+        const QString strRelay
+            = QStringLiteral("817:") + QString::fromLatin1(baMarker) + QStringLiteral("\n\r");
+        for (int nTry = 0; nTry < 60; ++nTry) {
+            send(baMarker);
+            if (vdsxtest::waitFor([&] { return lstRelays.contains(strRelay); }, 1000))
+                return true;
+        }
+        return false;
+    }
+
+    void send(const QByteArray &baSentence)
+    {
+        m_oSender.writeDatagram(baSentence, QHostAddress::LocalHost, poLink->ctrlPort());
+    }
+
+private:
+    QUdpSocket m_oSender;
+    int m_nMarker = 0;
+};
+
+} // namespace
+
+TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
+{
+    const vdsxtest::CLogRecorder oLog(nullptr);
+    CFloodRun oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    ASSERT_TRUE(oRun.sync());
+    const int nBefore = oLog.lines().size();
+    const int nBeforeLogged = oLog.lines(kStationLevel).size();
+
+    QRandomGenerator oRandom(78);
+    for (int i = 0; i < 20000; ++i) {
+        oRun.send(randomSentence(oRandom));
+        if (i % 100 == 99) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    const QStringList lstRandom = oLog.lines(kStationLevel).mid(nBeforeLogged);
+    EXPECT_LT(lstRandom.size(), 50) << lstRandom.join(QLatin1Char('\n')).toStdString();
+
+    const int nBeforeUnit = oLog.lines(kStationLevel).size();
+    const int aCodes[] = {2, 12, 11, 3, 13, 1};
+    for (int i = 0; i < 5400; ++i) {
+        oRun.send(QStringLiteral("$VTDSX,470,%1,%2,%3,PU,Unit message %1")
+                      .arg(i)
+                      .arg(1700000000000LL + i)
+                      .arg(aCodes[i % 6])
+                      .toLatin1());
+        if (i % 100 == 99) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    // Every serious one is put in front of the operator in turn; the last of them (code 13)
+    // closes the run.
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.oFixture.lstBoxes.contains(QStringLiteral("PU|Unit message 5398")); }));
+    const QStringList lstUnit = oLog.lines(kStationLevel).mid(nBeforeUnit);
+    EXPECT_LT(lstUnit.size(), 50) << lstUnit.join(QLatin1Char('\n')).toStdString();
+    // The list has them all, the newest on top.
+    CPuMsgModel *poModel = oRun.poLink->msgModel();
+    ASSERT_NE(poModel, nullptr);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return poModel->rowCount() > 0
+               && poModel->message(0).strText == QLatin1String("Unit message 5399");
+    }));
+
+    for (const QString &strLine : oLog.lines().mid(nBefore)) {
+        for (const QChar c : strLine) {
+            ASSERT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7f)
+                << "control character " << c.unicode() << " in " << strLine.toStdString();
+        }
+    }
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/RefusalLog.h"
+
+#include <QString>
+
+#include <string>
+
+// The log lines whose text a peer sends: each made printable (no line break or control byte
+// of the sender's reaches the log), and a flood kept to a few lines: the first nBurst of a
+// kind from a source in each interval, then one line that says how many were left out.
+// Safe from any thread.
+class CNetworkLog
+{
+public:
+    enum ELevel { Debug, Info, Warn, Error };
+
+    explicit CNetworkLog(const char *szLogger, int nBurst = 3, qint64 nIntervalMs = 60000);
+
+    void write(ELevel eLevel, const QString &strSource, const QString &strKind,
+               const QString &strLine);
+
+private:
+    std::string m_strLogger;
+    CRefusalLog m_oLimit;
+};
