@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSize>
 #include <QStringList>
+#include <QtGlobal>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -77,6 +78,38 @@ struct SEmbeddedStandIn {
         vecChildren = oStandIn.loggedChildWindows();
         return true;
     }
+};
+
+// The X errors Qt reports for its own connection while it lives (the server tells of a failed
+// request later, in its stream of events).
+class CXErrors
+{
+public:
+    CXErrors() : m_fnPrevious(qInstallMessageHandler(&CXErrors::handle)) { s_lstSeen.clear(); }
+    ~CXErrors() { qInstallMessageHandler(m_fnPrevious); }
+    CXErrors(const CXErrors &) = delete;
+    CXErrors &operator=(const CXErrors &) = delete;
+
+    // Reads the server's stream up to the present: a window shown now is exposed only after
+    // everything the server said before.
+    QStringList seen() const
+    {
+        QWidget oProbe;
+        oProbe.resize(20, 20);
+        oProbe.show();
+        if (!QTest::qWaitForWindowExposed(&oProbe))
+            return s_lstSeen + QStringList{QStringLiteral("(the probe window never showed)")};
+        return s_lstSeen;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &strText)
+    {
+        if (strText.contains(QLatin1String("XCB error")))
+            s_lstSeen << strText;
+    }
+    static inline QStringList s_lstSeen;
+    QtMessageHandler m_fnPrevious;
 };
 
 } // namespace orvidtest

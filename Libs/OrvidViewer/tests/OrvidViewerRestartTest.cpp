@@ -176,8 +176,11 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
 
     orvidviewertest::CViewerWorld oWorld(true);
     SOrvidViewerParts oParts = oWorld.parts();
+    oParts.fnMakeShipModel = nullptr; // the real vessel and tail, whose points fill the pipe
     oParts.fnRestartViewerProcess
         = [&oLauncher] { return oLauncher.restart() ? QString() : QStringLiteral("not started"); };
+    oParts.fnReapViewerProcess
+        = [&oLauncher] { return QString::fromStdString(oLauncher.reapIfEnded()); };
     // While each box is open: the signal the viewer gets, and the operator's answer (none:
     // the box waits in its event loop).
     struct SStep {
@@ -213,6 +216,7 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
     QObject::connect(&oViewer, &COrvidViewer::restartDSXGui, [&] { ++nRestarts; });
     oViewer.setHostWidget(&oHost, poLayout);
     oViewer.initViewer(0);
+    oViewer.getShipModel()->pushDepthTail({500000.0, 6000000.0, -30.0}, QStringLiteral("EM"));
     const auto requests = [&] {
         return readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"));
     };
@@ -226,10 +230,23 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
             QMetaObject::invokeMethod(oViewer.livenessTimer(), "timeout");
     };
 
-    // Hung: the question; going on, the viewer answers the request it held, and the question
-    // goes away unanswered.
+    // Hung longer than a write may wait: what is sent meanwhile, the liveness request among
+    // it, is dropped. The question; going on, the viewer is asked again, its answer comes,
+    // and the question goes away unanswered.
     ASSERT_TRUE(stop());
+    QStringList lstErrors;
+    QObject::connect(oViewer.hostWindow(),
+                     &Vorn::Orvid::QtClient::OrvidHostWindow::ErrorMessageReceived,
+                     [&](const Vantrel::Vorn::Orvid::ErrorMessage *poError) {
+                         lstErrors << QString::fromStdString(poError->Message);
+                     });
+    oViewer.getShipModel()->pushDepthTail(std::vector<double>(3 * 100000, 1.0),
+                                          QStringLiteral("EM"));
     oViewer.requestLiveness();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return lstErrors.contains(
+            QLatin1String(Vorn::Orvid::QtClient::MessageWriter::kWriteFailedText));
+    }));
     silence();
     EXPECT_EQ(lstWaited, QList<int>{QMessageBox::No});
     EXPECT_FALSE(bUnanswered);
@@ -248,14 +265,16 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
 
     // Dead: asked again at the next silence, and at the one after "No".
     ASSERT_EQ(::kill(nViewer, SIGKILL), 0);
-    ASSERT_TRUE(vdsxtest::waitFor([nViewer] { return processState(nViewer) != 'T'; }));
+    ASSERT_TRUE(vdsxtest::waitFor([nViewer] { return processState(nViewer) == 'Z'; }));
     silence();
     EXPECT_EQ(lstBoxes.size(), 3);
     silence();
     EXPECT_EQ(lstBoxes.size(), 4);
     EXPECT_EQ(lstBoxes.last(), QLatin1String(kQuestion));
     EXPECT_EQ(nRestarts, 0);
-    EXPECT_EQ(oLauncher.processId(), nViewer);
+    // The dead viewer, kept, is no zombie of the station.
+    EXPECT_EQ(processState(nViewer), 0);
+    EXPECT_EQ(oLauncher.processId(), -1);
     qunsetenv("VDSX_VIEWER_STANDIN_LOG");
 }
 

@@ -279,6 +279,9 @@ int stationMain(int nArgc, char **ppArgv)
         return poLauncher ? restartViewerProcess(*poLauncher)
                           : QStringLiteral("the station was started without its viewer");
     };
+    oViewerDefaults.oParts.fnReapViewerProcess = [&poLauncher] {
+        return poLauncher ? QString::fromStdString(poLauncher->reapIfEnded()) : QString();
+    };
     COrvidViewer::setStationDefaults(oViewerDefaults);
 
     if (!bNoViewer) {

@@ -108,37 +108,6 @@ std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
     return vec;
 }
 
-// The X errors Qt reports for its own connection while it lives (the server tells of a failed
-// request later, in its stream of events).
-class CXErrors
-{
-public:
-    CXErrors() : m_fnPrevious(qInstallMessageHandler(&CXErrors::handle)) { s_lstSeen.clear(); }
-    ~CXErrors() { qInstallMessageHandler(m_fnPrevious); }
-    CXErrors(const CXErrors &) = delete;
-    CXErrors &operator=(const CXErrors &) = delete;
-
-    // Reads the server's stream up to the present: a window shown now is exposed only after
-    // everything the server said before.
-    QStringList seen() const
-    {
-        QWidget oProbe;
-        oProbe.resize(20, 20);
-        oProbe.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&oProbe));
-        return s_lstSeen;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &strText)
-    {
-        if (strText.contains(QLatin1String("XCB error")))
-            s_lstSeen << strText;
-    }
-    static inline QStringList s_lstSeen;
-    QtMessageHandler m_fnPrevious;
-};
-
 } // namespace
 
 TEST(X11WindowWalk, FindsEveryNativeDescendantParentFirst)
@@ -163,7 +132,7 @@ TEST(X11WindowWalk, FindsEveryNativeDescendantParentFirst)
 TEST(OrvidHostWindowX11, EmbedsTheViewersOnlyWindowFollowsResizesAndDestroysOnDeletion)
 {
     SKIP_WITHOUT_X11();
-    const CXErrors oXErrors;
+    const orvidtest::CXErrors oXErrors;
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 300\n",
                                         {"--x11-children=1"});
     auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);

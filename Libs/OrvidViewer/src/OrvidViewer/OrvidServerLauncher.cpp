@@ -212,6 +212,17 @@ bool COrvidServerLauncher::restart()
     return m_nPid > 0;
 }
 
+std::string COrvidServerLauncher::reapIfEnded()
+{
+    int nStatus = 0;
+    if (m_nPid <= 0 || ::waitpid(m_nPid, &nStatus, WNOHANG) != m_nPid)
+        return std::string();
+    m_nPid = -1;
+    if (WIFSIGNALED(nStatus))
+        return "ended by signal " + std::to_string(WTERMSIG(nStatus));
+    return "exited with code " + std::to_string(WEXITSTATUS(nStatus));
+}
+
 void COrvidServerLauncher::stop()
 {
     const pid_t nPid = m_nPid;

@@ -64,8 +64,11 @@ public:
     // Ends the process as the destructor does and starts the viewer again the same way (a
     // viewer that hangs is replaced); false when no candidate started.
     bool restart();
-    // The viewer's process id; -1 when no candidate started.
+    // The viewer's process id; -1 when no candidate started, or once it was reaped.
     pid_t processId() const { return m_nPid; }
+    // Reaps the viewer once it has ended (killed, crashed) and says how it ended; empty while
+    // it runs, or when no process of ours is left to wait for.
+    std::string reapIfEnded();
     // The candidates refused, each with the reason, for the owner to log.
     const std::vector<std::string> &refusals() const { return m_vecRefusals; }
 

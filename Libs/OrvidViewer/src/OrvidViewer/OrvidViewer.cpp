@@ -118,6 +118,8 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
     if (!oParts.fnRestartViewerProcess)
         oParts.fnRestartViewerProcess
             = [] { return QStringLiteral("this station was started without a viewer program"); };
+    if (!oParts.fnReapViewerProcess)
+        oParts.fnReapViewerProcess = [] { return QString(); };
     return oParts;
 }
 
@@ -577,6 +579,11 @@ void COrvidViewer::checkLiveness()
 
 void COrvidViewer::askToRestartViewer()
 {
+    // A viewer that died is reaped here, whatever the operator answers.
+    const QString strEnded = m_oParts.fnReapViewerProcess();
+    if (!strEnded.isEmpty())
+        LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                       "The 3D viewer process " << strEnded.toStdString());
     QMessageBox oBox(QMessageBox::Warning, tr("DSX Message"),
                      tr("Geographical view is not responding. DSX needs to restart to correct "
                         "this problem. Ping and log state wil NOT be disturbed\nDo you want to "

@@ -435,6 +435,9 @@ private:
     void dropConnection();
     QString reconnect();
     void rebuildScene();
+    void reopenSurveysAndOverlays();
+    void applyViewSettings();
+    void restoreView(const Vantrel::Vorn::Orvid::CameraStateData &oView);
     void tellRestartFailed(const QString &strWhy);
     void onLivenessResponse();
     void checkLiveness();

@@ -11,6 +11,8 @@
 #include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/OrvidHostWindow.h"
+#include "QtAppFramework/SettingsGroup.h"
+#include "QtAppFramework/SettingsManager.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +22,8 @@
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
+
+using namespace Vantrel::Vorn::Orvid;
 
 bool COrvidViewer::restartViewer()
 {
@@ -79,9 +83,11 @@ QString COrvidViewer::reconnect()
 }
 
 // The same steps as at start, then what the operator had added since: the parts that write
-// to the viewer take the new connection, and the objects they made are made again.
+// to the viewer take the new connection, the objects they made are made again, and the
+// operator's settings and view follow.
 void COrvidViewer::rebuildScene()
 {
+    const CameraStateData oView = m_oCameraState;
     sendLayers();
     if (const std::shared_ptr<CPlanningLib> ptrLib = planningLib())
         ptrLib->setDispatcher(getDispatcher());
@@ -107,25 +113,71 @@ void COrvidViewer::rebuildScene()
         m_bModeLabelLastShow = !bShow;
         setModeLabel(bShow, nKind);
     }
-    if (m_poDataManager) {
-        const QString strActive = m_poDataManager->activeSurveyId();
-        const QString strRealTime = m_poDataManager->realTimeSurveyPath();
-        for (const QString &strSurvey : m_poDataManager->getSurveys()) {
-            m_poDataManager->closeSurvey(strSurvey);
-            m_poDataManager->openSurvey(strSurvey, false, strSurvey == strRealTime, true);
-        }
-        if (!strActive.isEmpty())
-            m_poDataManager->setActiveSurvey(strActive);
-        QStringList lstTiffs;
-        getTiffPaths(lstTiffs);
-        for (const QString &strTiff : lstTiffs) {
-            unloadTiff(strTiff);
-            addTIFF(strTiff, 0);
-        }
-    }
+    reopenSurveysAndOverlays();
     const QString strPlan = CPlanningInterf::plansDir() + QStringLiteral("_current.asciiplan");
     if (m_poPlanning && QFileInfo::exists(strPlan))
         openPlanJob(strPlan);
+    applyViewSettings();
+    restoreView(oView);
+}
+
+void COrvidViewer::reopenSurveysAndOverlays()
+{
+    if (!m_poDataManager)
+        return;
+    const QString strActive = m_poDataManager->activeSurveyId();
+    const QString strRealTime = m_poDataManager->realTimeSurveyPath();
+    for (const QString &strSurvey : m_poDataManager->getSurveys()) {
+        m_poDataManager->closeSurvey(strSurvey);
+        m_poDataManager->openSurvey(strSurvey, false, strSurvey == strRealTime, true);
+    }
+    if (!strActive.isEmpty())
+        m_poDataManager->setActiveSurvey(strActive);
+    QStringList lstTiffs;
+    getTiffPaths(lstTiffs);
+    for (const QString &strTiff : lstTiffs) {
+        unloadTiff(strTiff);
+        addTIFF(strTiff, 0);
+    }
+}
+
+// The settings groups that speak to the viewer write their values again, as the first
+// start's set-up had them all write theirs: background, light, layers, graticule, vessel,
+// tail, plan colours and the grids' settings. Only these groups: another group's values
+// would start over what runs on (logging among them).
+void COrvidViewer::applyViewSettings()
+{
+    CSettingsManager *poSettings = CSettingsManager::instance();
+    for (const int nGroup : {int(CSettingsGroup::MapViewer), int(CSettingsGroup::Survey)})
+        if (CSettingsGroup *poGroup = poSettings ? poSettings->getGroup(nGroup) : nullptr)
+            poGroup->applyAll(true);
+}
+
+// The new viewer starts with the scene set-up's camera; the operator's view comes back: the
+// vessel when the view follows it, else the camera as the old viewer last reported it.
+void COrvidViewer::restoreView(const CameraStateData &oView)
+{
+    if (m_bView3D) {
+        toggle3D(true);
+    } else {
+        // The first camera poll sends the 2D projection and dolly, as at the first start.
+        m_bFirstPollDone = false;
+    }
+    if (m_bFollowVessel) {
+        moveToVessel(true, 0);
+        return;
+    }
+    if (!(oView.ViewportHeight > 0.0))
+        return;
+    SetNavigationPresetMessage oPreset;
+    oPreset.TransitionTime = 0.0;
+    CameraData oCamera;
+    oCamera.CameraPosition = oView.Position;
+    oCamera.Orientation = oView.Orientation;
+    oCamera.FocalDistance = oView.FocalDistance;
+    oCamera.ViewportHeight = oView.ViewportHeight;
+    oPreset.CameraData = oCamera;
+    sendToViewer(oPreset);
 }
 
 void COrvidViewer::tellRestartFailed(const QString &strWhy)

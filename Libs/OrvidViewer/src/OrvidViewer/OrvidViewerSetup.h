@@ -78,6 +78,9 @@ struct SOrvidViewerParts {
     // empty when it started, else why not. The station's entry hands in its launcher; without
     // one there is no program to start.
     std::function<QString()> fnRestartViewerProcess;
+    // Reaps the viewer process once it has ended: how it ended, or empty while it runs (or
+    // when the station started none).
+    std::function<QString()> fnReapViewerProcess;
 };
 
 // What the map side gives the viewer object; installed by the map view.

@@ -52,9 +52,11 @@ void COrvidViewer::onErrorMessageReceived(const ErrorMessage *message)
     if (m_poHostWindow)
         m_poHostWindow->endDelayServerMessages();
     // A viewer that did not read for a while has not seen what was sent meanwhile: a
-    // liveness request among it would be waited for until the restart question.
-    if (message->Message == QtClient::MessageWriter::kWriteResumedText && m_poLivenessTimer
-        && m_poLivenessTimer->isActive())
+    // liveness request among it would be waited for until the restart question, or, with the
+    // question open, its answer that withdraws it would never come.
+    const bool bWatching
+        = m_bLivenessAsking || (m_poLivenessTimer && m_poLivenessTimer->isActive());
+    if (message->Message == QtClient::MessageWriter::kWriteResumedText && bWatching)
         send(QueryInteractionActionsMessage{});
 }
 
