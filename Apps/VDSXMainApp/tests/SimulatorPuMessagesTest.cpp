@@ -37,6 +37,15 @@ public:
         return lst;
     }
 
+    // The simulator's set-up, shown in the sounder box.
+    bool setUpSounders()
+    {
+        oSimulator.sendGuiConf();
+        return vdsxtest::waitFor([&] {
+            return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+        });
+    }
+
     QStringList lstCheckBoxes;
 };
 
@@ -126,10 +135,7 @@ TEST(SimulatorPuMessages, StatusDuringAnOpenBox)
     CPuMessageRun oRun;
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.setUpSounders()) << oRun.relays();
     QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     bool bGreenInBox = false;
@@ -162,10 +168,7 @@ TEST(SimulatorPuMessages, UnitMessageWithAReplyNumberAsIdLeavesTheSetUp)
     CPuMessageRun oRun;
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.setUpSounders()) << oRun.relays();
     QCoreApplication::processEvents();
     QFile oIni(platform::getGuiIniPath());
     const QByteArray baIniBefore = oIni.open(QIODevice::ReadOnly) ? oIni.readAll() : QByteArray();
@@ -197,10 +200,7 @@ TEST(SimulatorPuMessages, DialogsAndParameterFiles)
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({QStringLiteral("-remote")}));
     ASSERT_EQ(oRun.poWindow->mode(), 1);
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.setUpSounders()) << oRun.relays();
     const QByteArray baSounder = oRun.poLink->activeSounder().toLatin1();
     ASSERT_FALSE(baSounder.isEmpty());
     QString strEntry;
@@ -292,10 +292,7 @@ TEST(SimulatorPuMessages, UnaskedRemovalListsOpenNothing)
     CPuMessageRun oRun;
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.setUpSounders()) << oRun.relays();
     QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
     ASSERT_NE(poStatus, nullptr);
     oRun.oFixture.lstAnswers.assign(50, {QDialog::Accepted});
