@@ -167,9 +167,16 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
                                    QStringLiteral("kept.ini.keep-2026-12"),
                                    QStringLiteral("kept.ini.check-1-2"),
                                    QStringLiteral("kept.ini.ABC123"),
-                                   QStringLiteral("notes.backup")};
+                                   QStringLiteral("notes.backup"),
+                                   QStringLiteral("SurveyInfo.ini.lock"),
+                                   QStringLiteral("notes.lock")};
     for (const QString &strName : lstOperators)
         writeBytes(oDisk.path() + QLatin1Char('/') + strName, "the operator's");
+    // A settings save killed between creating its lock and naming itself in it.
+    lstLeft << strPath + QStringLiteral(".lock");
+    writeBytes(lstLeft.last(), "");
+    const QString strOrphanLock = oDisk.path() + QStringLiteral("/orphan.ini.lock");
+    writeBytes(strOrphanLock, "");
     const QDateTime oBefore = QDateTime::currentDateTime().addSecs(-3600);
     for (const QString &strOld : lstLeft + QDir(oDisk.path()).entryList(QDir::Files)) {
         QFile oFile(QDir(oDisk.path()).absoluteFilePath(strOld));
@@ -185,7 +192,8 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
     QStringList lstKept = QDir(oDisk.path()).entryList(QDir::Files);
     lstKept.sort();
     QStringList lstExpected
-        = lstOperators + QStringList{QFileInfo(strPath).fileName(), QFileInfo(strOwn).fileName()};
+        = lstOperators + QStringList{QFileInfo(strPath).fileName(), QFileInfo(strOwn).fileName(),
+                                     QFileInfo(strOrphanLock).fileName()};
     lstExpected.sort();
     EXPECT_EQ(lstKept, lstExpected);
     EXPECT_EQ(readBytes(strPath), oOld);

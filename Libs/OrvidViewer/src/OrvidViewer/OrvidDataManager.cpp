@@ -290,12 +290,17 @@ QStringList COrvidDataManager::takeTiffsToRestore()
     readListedTiffs();
     QStringList lstShown;
     getTiffPaths(lstShown);
+    // An image the operator imported again before the restore is shown already: handing it out
+    // would show it twice. A missing one waits for a later restore (a drive mounted late).
     QStringList lstFound;
-    for (const QString &strPath : qAsConst(m_lstPendingTiffs))
-        if (!lstShown.contains(strPath) && !m_lstRestoredTiffs.contains(strPath)
-            && QFileInfo::exists(strPath))
+    QStringList lstMissing;
+    for (const QString &strPath : qAsConst(m_lstPendingTiffs)) {
+        if (!QFileInfo::exists(strPath))
+            lstMissing << strPath;
+        else if (!lstShown.contains(strPath))
             lstFound << strPath;
-    m_lstRestoredTiffs += lstFound;
+    }
+    m_lstPendingTiffs = lstMissing;
     return lstFound;
 }
 

@@ -142,8 +142,6 @@ private:
     // may not be shown: all of it but what the operator unloads in this run.
     std::optional<QStringList> m_optListedTiffs;
     QStringList m_lstPendingTiffs;
-    // What of it was handed out to be loaded again: once only.
-    QStringList m_lstRestoredTiffs;
     std::function<std::shared_ptr<MessageDispatcher>()> m_fnDispatcher;
     std::function<COrvidViewer *()> m_fnViewer;
 };

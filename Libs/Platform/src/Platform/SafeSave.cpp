@@ -441,10 +441,17 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
         QStringLiteral("^.+\\.%1(new|keep|check)-\\d+-\\d+-[0-9a-f]{8}$")
             .arg(QRegularExpression::escape(QLatin1String(kSideMarker))));
     const QDir oDir(strFolder);
+    // A settings save's lock that a kill cut short before the lock named its holder: the toolkit
+    // takes an empty one for held until it is half a minute old, so the next save would stall.
+    const auto isEmptyLock = [&oDir](const QFileInfo &oInfo) {
+        const QString strName = oInfo.fileName();
+        return strName.endsWith(QLatin1String(".lock")) && oInfo.size() == 0
+               && QFileInfo(oDir.filePath(strName.chopped(5))).isFile();
+    };
     QStringList lstRemoved;
     for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart
-            || !s_oSide.match(oInfo.fileName()).hasMatch())
+            || (!s_oSide.match(oInfo.fileName()).hasMatch() && !isEmptyLock(oInfo)))
             continue;
         if (QFile::remove(oInfo.absoluteFilePath()))
             lstRemoved << oInfo.absoluteFilePath();

@@ -45,7 +45,8 @@ public:
 
     // Removes what saves cut short by a kill left in strFolder: the names the saves above give
     // their temporary, kept and checked files (with a marker of their own, so that no file of
-    // the operator's is taken for one), older than this process. The names removed.
+    // the operator's is taken for one) and the empty lock a settings save left beside its file,
+    // older than this process. The names removed.
     static QStringList removeLeftovers(const QString &strFolder);
 
     // Called (when set) after each step of every save above that leaves the files on disk in
