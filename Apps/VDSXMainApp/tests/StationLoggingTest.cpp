@@ -8,11 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <log4cplus/helpers/loglog.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,4 +105,61 @@ TEST(StationLogging, ABadConfigurationStartsWithTheDemoDefaultsAndSaysWhy)
         // The demo logs at INFO: a debug line from before is dropped there, kept at DEBUG.
         EXPECT_EQ(oLog.contains("early debug line"), !oCase.bBad) << oLog.toStdString();
     }
+}
+
+// The log's file refuses every line (/dev/full) and standard error is a pipe its reader has
+// stopped draining: a line logged then must not hold the logging thread (and every other one
+// behind the appender's lock); once the pipe is drained, the next line reaches it.
+TEST(StationLogging, AFullStandardErrorPipeDoesNotHoldTheLog)
+{
+    const CLoggingScope oScope;
+    // log4cplus's own notes go to standard error too; this case is about the station's lines.
+    log4cplus::helpers::LogLog::getLogLog()->setQuietMode(true);
+    const QString strDir = freshConfigDir("fullstderr");
+    vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"),
+                         configWithRoot("INFO", QStringLiteral("/dev/full")));
+    ASSERT_TRUE(CStationLogging::configure(strDir).isEmpty());
+    const log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+
+    int aPipe[2];
+    ASSERT_EQ(::pipe(aPipe), 0);
+    std::fflush(stderr);
+    const int nSavedStderr = ::dup(STDERR_FILENO);
+    ASSERT_GE(nSavedStderr, 0);
+    // Filled without blocking, then blocking again as a pipe to a stalled reader is.
+    ::fcntl(aPipe[1], F_SETFL, O_NONBLOCK);
+    const std::string strFill(4096, 'x');
+    while (::write(aPipe[1], strFill.data(), strFill.size()) > 0) {}
+    ::fcntl(aPipe[1], F_SETFL, 0);
+    ::dup2(aPipe[1], STDERR_FILENO);
+
+    std::promise<void> oDone;
+    std::future<void> oFuture = oDone.get_future();
+    std::thread oThread([&] {
+        LOG4CPLUS_INFO(oLogger, "line while the pipe is full");
+        oDone.set_value();
+    });
+    const bool bFinished
+        = oFuture.wait_for(std::chrono::milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)))
+          == std::future_status::ready;
+    // Drain the pipe so that a held thread ends, then look for the next line.
+    ::fcntl(aPipe[0], F_SETFL, O_NONBLOCK);
+    char aBuffer[4096];
+    while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        while (::read(aPipe[0], aBuffer, sizeof(aBuffer)) > 0) {}
+    oThread.join();
+    while (::read(aPipe[0], aBuffer, sizeof(aBuffer)) > 0) {}
+    LOG4CPLUS_INFO(oLogger, "line after the pipe is drained");
+    ::dup2(nSavedStderr, STDERR_FILENO);
+    ::close(nSavedStderr);
+    ::close(aPipe[1]);
+    std::string strAfter;
+    ssize_t nRead = 0;
+    while ((nRead = ::read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0)
+        strAfter.append(aBuffer, static_cast<size_t>(nRead));
+    ::close(aPipe[0]);
+    log4cplus::helpers::LogLog::getLogLog()->setQuietMode(false);
+
+    EXPECT_TRUE(bFinished);
+    EXPECT_NE(strAfter.find("line after the pipe is drained"), std::string::npos) << strAfter;
 }

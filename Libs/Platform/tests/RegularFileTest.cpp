@@ -177,3 +177,35 @@ TEST(RegularFile, ReadGivesTheWholeFileAndAMissingOneIsNoRefusal)
     EXPECT_FALSE(CRegularFile::read(strPath, 9, oData, &strWhy));
     EXPECT_TRUE(strWhy.contains(QStringLiteral("more than"))) << strWhy.toStdString();
 }
+
+namespace {
+QStringList s_lstWarnings;
+void keepWarning(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
+{
+    if (eType == QtWarningMsg)
+        s_lstWarnings << strMsg;
+}
+} // namespace
+
+// A settings file read at each use (the helper table, at every helper's start) is refused in
+// the log once, not at every read; once taken again, a new refusal is told again.
+TEST(RegularFile, ASettingsFileRefusedAtEachReadIsToldOnce)
+{
+    const QString strPath = freshFolder() + QStringLiteral("helpers.ini");
+    s_lstWarnings.clear();
+    const QtMessageHandler fnOld = qInstallMessageHandler(keepWarning);
+    writeBytes(strPath, QByteArray("[A]\x01garble", 10));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
+    const int nToldFirst = s_lstWarnings.filter(strPath).size();
+    writeBytes(strPath, "[A]\nB=1\n");
+    const QString strTaken = CRegularFile::settingsPath(strPath);
+    writeBytes(strPath, QByteArray("[A]\x01garble", 10));
+    EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
+    EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
+    qInstallMessageHandler(fnOld);
+    EXPECT_EQ(nToldFirst, 1) << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(strTaken, strPath);
+    EXPECT_EQ(s_lstWarnings.filter(strPath).size(), 2)
+        << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
+}

@@ -6,12 +6,38 @@
 #include <log4cplus/spi/loggingevent.h>
 #include <log4cplus/tstring.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
+
+// Standard error as a pipe nobody reads must not hold the thread that logs, nor every other
+// one waiting on the appender: what does not fit at once is dropped. Pieces of PIPE_BUF are
+// written whole once poll() has said there is room for them.
+void tellOnStderr(const std::string &strText)
+{
+    size_t nDone = 0;
+    while (nDone < strText.size()) {
+        pollfd oPoll{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&oPoll, 1, 0) != 1 || (oPoll.revents & POLLOUT) == 0)
+            return;
+        const size_t nPiece = std::min<size_t>(strText.size() - nDone, PIPE_BUF);
+        const ssize_t nWritten = ::write(STDERR_FILENO, strText.data() + nDone, nPiece);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return;
+        nDone += static_cast<size_t>(nWritten);
+    }
+}
 
 // The appender as configured; what it could not put in its file goes to standard error.
 template <class TFileAppender>
@@ -34,11 +60,10 @@ protected:
         log4cplus::tostringstream oLine;
         this->layout->formatAndAppend(oLine, oEvent);
         if (!m_bOnStderr)
-            std::fprintf(stderr, "Log file %s cannot be written, its lines follow here\n",
-                         LOG4CPLUS_TSTRING_TO_STRING(this->filename).c_str());
+            tellOnStderr("Log file " + LOG4CPLUS_TSTRING_TO_STRING(this->filename)
+                         + " cannot be written, its lines follow here\n");
         m_bOnStderr = true;
-        std::fputs(LOG4CPLUS_TSTRING_TO_STRING(oLine.str()).c_str(), stderr);
-        std::fflush(stderr);
+        tellOnStderr(LOG4CPLUS_TSTRING_TO_STRING(oLine.str()));
     }
 
 private:

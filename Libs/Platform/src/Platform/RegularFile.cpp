@@ -4,16 +4,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether this refusal of the file is news: a file read at each use (the helper table at
+// every helper's start) would otherwise fill the log with the same line. Told again when
+// the reason changes or after the file was taken in between.
+bool firstRefusal(const QString &strPath, const QString &strWhy)
+{
+    static std::mutex s_oMutex;
+    static QHash<QString, QString> s_mapTold;
+    const std::lock_guard<std::mutex> oGuard(s_oMutex);
+    if (strWhy.isEmpty()) {
+        s_mapTold.remove(strPath);
+        return false;
+    }
+    auto it = s_mapTold.find(strPath);
+    if (it != s_mapTold.end() && it.value() == strWhy)
+        return false;
+    s_mapTold.insert(strPath, strWhy);
+    return true;
+}
 
 QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
 
@@ -140,8 +161,10 @@ QString CRegularFile::settingsPath(const QString &strPath)
     if (strWhy.isEmpty() && QFileInfo::exists(strPath)
         && read(strPath, kMaxSettingsBytes, oData, &strWhy))
         strWhy = textRefusal(oData);
+    const bool bNews = firstRefusal(strPath, strWhy);
     if (strWhy.isEmpty())
         return strPath;
-    qWarning().noquote() << "Settings file" << strPath << "refused:" << strWhy;
+    if (bNews)
+        qWarning().noquote() << "Settings file" << strPath << "refused:" << strWhy;
     return QString();
 }
