@@ -197,15 +197,17 @@ if ! viewer_found; then
   fi
 fi
 
-sim_pid=""
-stop_simulator() {
-  if [ -n "$sim_pid" ]; then
-    kill -TERM "$sim_pid" 2>/dev/null
-    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
+# A child of this script that does not end on the request is killed after 3 s.
+stop_child() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
 }
+sim_pid=""
+stop_simulator() { stop_child "$sim_pid"; }
 trap 'stop_simulator; stop_standins' EXIT
 
 [ "$terminating" = 1 ] && exit 0
@@ -242,9 +244,7 @@ start_simulator() {
 # leaves the ports free, for a unit's own servers.
 pages="$VDSX_BUILD_DIR/Tools/WebPageStub/WebPageStub"
 pages_pid=""
-stop_pages() {
-  [ -n "$pages_pid" ] && kill -TERM "$pages_pid" 2>/dev/null && wait "$pages_pid" 2>/dev/null
-}
+stop_pages() { stop_child "$pages_pid"; }
 trap 'stop_simulator; stop_pages; stop_standins' EXIT
 if [ "${VDSX_NO_PAGES:-0}" != "1" ] && [ -x "$pages" ]; then
   "$pages" --ports=8088,43604 > /dev/null &

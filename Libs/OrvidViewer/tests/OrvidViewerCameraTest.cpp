@@ -213,6 +213,24 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
     }
 }
 
+// Two vessels placed and a vessel topic that names neither: the camera goes to neither, in
+// particular not to the vessel whose position came last.
+TEST(OrvidViewerCamera, FollowStepGoesToNoVesselWhenSeveralAndTheTopicNamesNone)
+{
+    SViewRig o(QString(), 0);
+    ASSERT_TRUE(o.bReady);
+    o.ptrViewer->setCurrentVesselSource([] { return QStringLiteral("V1"); });
+    o.oWorld.poShipModel->updatePosition(12300, 45600, 9000, QStringLiteral("#INIT#"));
+    o.oWorld.poShipModel->updatePosition(5000, 7000, 0, QStringLiteral("boat:1"));
+    o.oWorld.poShipModel->updatePosition(90000, 80000, 0, QStringLiteral("ferry:2"));
+    o.mark();
+    o.ptrViewer->moveToVessel(false, 0);
+    ASSERT_TRUE(o.flush());
+    const auto vec = o.fresh<SetNavigationPresetMessage>();
+    EXPECT_TRUE(vec.empty()) << "the camera went to X "
+                             << vec.front().CameraData->TargetPosition->X;
+}
+
 TEST(OrvidViewerCamera, RotateViewNorthUpPlacesTheCameraAndAlignTurnsIt)
 {
     SViewRig o(QString(), 3);

@@ -90,9 +90,10 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
             = m_fnCurrentVessel ? m_fnCurrentVessel() : QStringLiteral("default");
         m_poShipModel->getVesselPosition(strVessel, nX, nY);
         // The vessel a remote operator works on goes by its topic, which need not be the name
-        // its unit gives in the positions: the vessel placed last is then the one to follow.
+        // its unit gives in the positions: the one vessel placed is then the one to follow.
+        // With several, which of them is the operator's is not known; the camera stays.
         if (nX == 0 && nY == 0)
-            m_poShipModel->getPosition(nX, nY);
+            m_poShipModel->getSoleVesselPosition(nX, nY);
     }
     if ((bFollow || m_nFollowStartPending == 1) && poReply) {
         const PositionData &oAt = poReply->CameraState.Position;

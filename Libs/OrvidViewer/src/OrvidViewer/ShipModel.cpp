@@ -529,6 +529,17 @@ void CShipModel::getVesselPosition(const QString &strName, int &nX, int &nY)
     nY = m_mapYByName[strName];
 }
 
+bool CShipModel::getSoleVesselPosition(int &nX, int &nY)
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    // The first source shares slot 0 with the start position: both are the same vessel.
+    if (m_lstVesselIds.size() > 1)
+        return false;
+    nX = m_nLastX;
+    nY = m_nLastY;
+    return true;
+}
+
 void CShipModel::updateCogVector(int nSlot)
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);

@@ -74,6 +74,9 @@ public:
     // The course vector's object id; 0 until it is built.
     uint64_t cogVectorId();
     void getVesselPosition(const QString &strName, int &nX, int &nY);
+    // The last position placed, when a single vessel has placed positions; false with several,
+    // whose last position may be any of theirs.
+    bool getSoleVesselPosition(int &nX, int &nY);
     void updateCogVector(int nSlot);
     virtual void setCogVectorSeconds(int nSeconds);
     void setCogVectorColor(const QColor &oColor);
