@@ -129,6 +129,12 @@ TEST(NmeaUtils, GeodesicDistanceThroughTheProjectionInverse)
     writeGlobalTokens(
         "{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
     double dDistance = 0, dHeading = 0;
+    // An inverse that cannot place the points leaves the plane.
+    setDistanceProjectionInverse([](double, double, double &, double &) { return -1; });
+    calcDistanceAndHeading(0, 0, 0, 1e7, dDistance, dHeading);
+    EXPECT_EQ(dDistance, 1e7);
+    EXPECT_DOUBLE_EQ(dHeading, 90.0);
+
     setDistanceProjectionInverse([](double dN, double dE, double &dLat, double &dLon) {
         dLat = dN / 1e7;
         dLon = dE / 1e7;
