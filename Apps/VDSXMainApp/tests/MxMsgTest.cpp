@@ -5,6 +5,7 @@
 
 #include "Platform/GuiIni.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -259,4 +260,15 @@ TEST(RuntimeMessages, RepeatedPaletteIsAppliedOnce)
     }
     EXPECT_EQ(lstChanged, (QList<int>{1, 0, 0, 1, 0}));
     EXPECT_EQ(poWindow->paletteMode(), 0);
+    // The operator's style reload shows the Day look: the unit's Night is applied again.
+    poWindow->onHandleMxMsg(823, QStringLiteral("Night"));
+    QAction *poReload = nullptr;
+    for (QAction *poAction : poWindow->findChildren<QAction *>())
+        if (poAction->text() == QLatin1String("Reload Custom Style"))
+            poReload = poAction;
+    ASSERT_NE(poReload, nullptr);
+    poReload->trigger();
+    oChanges.nCount = 0;
+    poWindow->onHandleMxMsg(823, QStringLiteral("Night"));
+    EXPECT_GT(oChanges.nCount, 0);
 }

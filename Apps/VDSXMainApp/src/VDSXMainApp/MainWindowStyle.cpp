@@ -35,8 +35,10 @@ void CMainWindow::loadCustomStyle()
         m_strStyleFile = bLow ? QStringLiteral(":/styleLow.css") : QStringLiteral(":/style.css");
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")),
                    "Style sheet " << m_strStyleFile.toStdString());
-    // A reload starts from the Day palette, whatever was chosen since.
+    // A reload starts from the Day palette, whatever was chosen since: the unit's next palette
+    // is applied again even when it is the one it sent last.
     applyStyleFile(0, 1);
+    m_bPaletteApplied = false;
     applyClassStyles(this);
 }
 
