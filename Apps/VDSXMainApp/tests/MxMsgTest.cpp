@@ -1,6 +1,7 @@
 // Relayed runtime messages on a window with fakes: each id's effect, and a short or
 // non-numeric message that changes nothing.
 
+#include "LogRecorder.h"
 #include "MainWindowFixture.h"
 
 #include "Platform/GuiIni.h"
@@ -271,4 +272,17 @@ TEST(RuntimeMessages, RepeatedPaletteIsAppliedOnce)
     oChanges.nCount = 0;
     poWindow->onHandleMxMsg(823, QStringLiteral("Night"));
     EXPECT_GT(oChanges.nCount, 0);
+}
+
+// The edge link's status text comes from the unit: its line breaks do not reach the log.
+TEST(RuntimeMessages, EdgeStatusTextReachesTheLogOnOneLine)
+{
+    const vdsxtest::CLogRecorder oLog;
+    CMainWindowFixture oFixture;
+    oFixture.bWithRuntime = false;
+    CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+    poWindow->onHandleMxMsg(493, QStringLiteral(";up\n2026-12-15 INFO forged;11"));
+    const QStringList lstLines = oLog.lines().filter(QLatin1String("Edge status"));
+    ASSERT_EQ(lstLines.size(), 1) << oLog.text().toStdString();
+    EXPECT_EQ(lstLines.at(0), QStringLiteral("Edge status up\\n2026-12-15 INFO forged stat: 11"));
 }

@@ -294,7 +294,8 @@ void CMainWindow::edgeConnectorStatusSlot(QString strStatus, int nCode)
         return;
     LOG4CPLUS_DEBUG(
         statusLogger(),
-        QStringLiteral("Edge status %1 stat: %2").arg(strStatus).arg(nCode).toStdString());
+        platform::printableText(QStringLiteral("Edge status %1 stat: %2").arg(strStatus).arg(nCode))
+            .toStdString());
     if (nCode == 11)
         m_bMqttConnected = true;
     if (showRemoteLinkFault())
