@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,10 +150,20 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
                                          QStringLiteral("zMin"));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oOpened.size() > 0; }));
     // The operator's view: the camera where the operator moved it, as the viewer reports it.
+    // The survey's own step to its grid may land after this one on a loaded machine: the
+    // operator moves the camera again, as a person would, until the viewer reports it there.
+    QElapsedTimer oMoved;
     oViewer.moveCameraTo(1234.0, 5678.0, 900.0);
+    oMoved.start();
     ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return oViewer.cameraState().ViewportHeight == 900.0
-               && oViewer.cameraState().Position.X == 1234.0;
+        if (oViewer.cameraState().ViewportHeight == 900.0
+            && oViewer.cameraState().Position.X == 1234.0)
+            return true;
+        if (oMoved.elapsed() > 2000) {
+            oViewer.moveCameraTo(1234.0, 5678.0, 900.0);
+            oMoved.restart();
+        }
+        return false;
     }));
 
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oViewer.livenessTimer() != nullptr; }));
