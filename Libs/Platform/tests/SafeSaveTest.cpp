@@ -192,8 +192,9 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
     QStringList lstKept = QDir(oDisk.path()).entryList(QDir::Files);
     lstKept.sort();
     QStringList lstExpected
-        = lstOperators + QStringList{QFileInfo(strPath).fileName(), QFileInfo(strOwn).fileName(),
-                                     QFileInfo(strOrphanLock).fileName()};
+        = lstOperators
+          + QStringList{QFileInfo(strPath).fileName(), QFileInfo(strOwn).fileName(),
+                        QFileInfo(strOrphanLock).fileName()};
     lstExpected.sort();
     EXPECT_EQ(lstKept, lstExpected);
     EXPECT_EQ(readBytes(strPath), oOld);
