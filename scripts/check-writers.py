@@ -40,6 +40,8 @@ ALLOWED = {
         "the output window's log file",
     ("Libs/VTUtils/src/VTUtils/DBoperations.cpp", "open for writing"):
         "the database operations' log file",
+    ("Libs/VTUtils/src/VTUtils/GetToken.cpp", "QFile for writing"):
+        "the log of tokens asked for and not found",
     ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdPipeTracker.cpp", "QFile for writing"):
         "the pipe tracker's trace log",
     ("Libs/OrvidViewer/src/OrvidViewer/OrvidViewerUserObjects.cpp", "QFile for writing"):
@@ -115,17 +117,18 @@ def writers(strPath):
     lstFound = []
     for strKind, oPattern in KINDS:
         lstFound += [(strKind, line_of(strCode, o.start())) for o in oPattern.finditer(strCode)]
-    for strVar in variables(QFILE_VAR, strCode):
+    # A member is declared in the class's header.
+    strHeader = os.path.splitext(strPath)[0] + ".h"
+    strHeaderCode = ""
+    if strHeader != strPath and os.path.exists(strHeader):
+        with open(strHeader, encoding="utf-8", errors="replace") as oFile:
+            strHeaderCode = strip_comments(oFile.read())
+    for strVar in variables(QFILE_VAR, strCode) | variables(QFILE_VAR, strHeaderCode):
         for oOpen in re.finditer(r"\b%s\s*(?:\.|->)\s*open\s*\(([^;]*?)\)\s*[;)|&]" % strVar,
                                  strCode, re.S):
             if WRITE_MODE.search(oOpen.group(1)):
                 lstFound.append(("QFile for writing", line_of(strCode, oOpen.start())))
-    # A member is declared in the class's header.
-    strHeader = os.path.splitext(strPath)[0] + ".h"
-    setSettings = variables(QSETTINGS_VAR, strCode)
-    if strHeader != strPath and os.path.exists(strHeader):
-        with open(strHeader, encoding="utf-8", errors="replace") as oFile:
-            setSettings |= variables(QSETTINGS_VAR, strip_comments(oFile.read()))
+    setSettings = variables(QSETTINGS_VAR, strCode) | variables(QSETTINGS_VAR, strHeaderCode)
     for strVar in setSettings:
         lstFound += [("QSettings synced unchecked", line_of(strCode, o.start()))
                      for o in re.finditer(r"\b%s\s*(?:\.|->)\s*sync\s*\(" % strVar, strCode)]
