@@ -30,6 +30,7 @@ int main(int argc, char *argv[])
     const QDir oIndex(lstRest.at(0) + QStringLiteral("/index"));
     if (!QDir().mkpath(oIndex.path()))
         return 3;
+    // The stand-in's record of its arguments for the tests; not a file of the station's.
     QFile oArgs(oIndex.filePath(QStringLiteral("indexer-args.txt")));
     if (oArgs.open(QIODevice::WriteOnly))
         oArgs.write(lstRest.join(QLatin1Char('\n')).toUtf8() + '\n');

@@ -389,6 +389,8 @@ bool CPointCloudExtraction::getPointsFromGrid(
 
     QDir().mkpath(m_strWorkFolder);
     const QString strProcessFiles = m_strWorkFolder + QStringLiteral("/Processfiles.txt");
+    // The helper's work list, appended per survey and read once by the helper: no file the
+    // station keeps, so it is written directly.
     QFile oProcessFiles(strProcessFiles);
     if (!oProcessFiles.open(QIODevice::WriteOnly | QIODevice::Append)) {
         warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open Processfile: ")

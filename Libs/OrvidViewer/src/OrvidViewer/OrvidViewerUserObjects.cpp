@@ -60,6 +60,8 @@ QFile &savedPositions()
     if (!s_bOpened) {
         s_bOpened = true;
         s_oFile.setFileName(QDir(platform::getProgramDataDir()).filePath("savedpos.txt"));
+        // Appended a line at a time and never rewritten: a full disk costs only the line that
+        // does not fit, and the save below says nothing was saved unless its line is flushed.
         s_oFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     }
     return s_oFile;

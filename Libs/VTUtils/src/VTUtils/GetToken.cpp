@@ -251,6 +251,7 @@ int CGetToken::init()
 {
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
+        // A log of tokens asked for and not found, appended: a full disk costs only its lines.
         if (!m_oMissingLog.isOpen())
             m_oMissingLog.open(QIODevice::Append | QIODevice::Text);
     }
