@@ -671,6 +671,22 @@ void CGclGraph::layoutTransforms()
     }
 }
 
+void CGclGraph::getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const
+{
+    int nPlotW = nMinPlot, nPlotH = nMinPlot;
+    for (int i = 0; i < 2; ++i) {
+        const CGclLegend *poLegend = m_apoLegends[i];
+        if (!poLegend)
+            continue;
+        nPlotW
+            = std::max(nPlotW, int(std::ceil(poLegend->getWidth() + std::fabs(m_afLegendDx[i]))));
+        nPlotH
+            = std::max(nPlotH, int(std::ceil(poLegend->getHeight() + std::fabs(m_afLegendDy[i]))));
+    }
+    nWidth = m_anMargins[kLeft] + m_anMargins[kRight] + nPlotW;
+    nHeight = m_anMargins[kTop] + m_anMargins[kBottom] + nPlotH;
+}
+
 void CGclGraph::layoutLegends(float W, float H)
 {
     const float fTop = float(m_anMargins[kTop]), fBottom = float(m_anMargins[kBottom]);

@@ -94,6 +94,11 @@ public:
 
     void setMargin(int nSide, int nPixels, bool bRelayout);
     int getMargin(int nSide) const;
+    // The smallest view that holds the margins and a plot of at least nMinPlot pixels each
+    // way, into which every legend (each one drawn over the plot, such as a "NOT LOGGING"
+    // banner) also fits whole with its offset: a narrower plot would let it run out over the
+    // axes or off the view.
+    void getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const;
     void setBackgroundColor(std::uint32_t nPacked);
     CGfxShPolygon *getBackground() const { return m_poBackground; }
 

@@ -48,10 +48,8 @@ QSize CGfxWidget::minimumSizeHint() const
     const auto *poGraph = dynamic_cast<const CGclGraph *>(getViewport());
     if (!poGraph)
         return QOpenGLWidget::minimumSizeHint();
-    const int nWidth = poGraph->getMargin(CGclGraph::kLeft) + poGraph->getMargin(CGclGraph::kRight)
-                       + kMinPlotPixels;
-    const int nHeight = poGraph->getMargin(CGclGraph::kTop) + poGraph->getMargin(CGclGraph::kBottom)
-                        + kMinPlotPixels;
+    int nWidth = 0, nHeight = 0;
+    poGraph->getMinimumViewSize(kMinPlotPixels, nWidth, nHeight);
     // The margins count device pixels; Qt lays widgets out in logical ones.
     const qreal fRatio = std::max<qreal>(1.0, devicePixelRatioF());
     return QSize(int(std::ceil(nWidth / fRatio)), int(std::ceil(nHeight / fRatio)));

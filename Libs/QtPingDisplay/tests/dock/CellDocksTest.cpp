@@ -254,8 +254,8 @@ TEST_F(CellDocksTest, StaveDockOpensTallEnoughForItsChart)
     poStave->show();
     const CRtdStaveDisplay *poDisplay = poStave->display();
     ASSERT_NE(nullptr, poDisplay);
-    const int nWanted = poDisplay->getMargin(CGclGraph::kTop)
-                        + poDisplay->getMargin(CGclGraph::kBottom) + CGfxWidget::kMinPlotPixels;
+    int nMinWidth = 0, nWanted = 0;
+    poDisplay->getMinimumViewSize(CGfxWidget::kMinPlotPixels, nMinWidth, nWanted);
     const CGfxWidget *poChart = poStave->getGfxWidget();
     EXPECT_TRUE(waitFor([&] { return poChart->isVisible() && poChart->height() > 0; }));
     QCoreApplication::processEvents();

@@ -14,6 +14,8 @@ namespace {
 constexpr int kTicks = 5;
 // Coin's plus sign of 9 x 9 pixels.
 constexpr int kPlusMarker = SoMarkerSet::PLUS_9_9;
+// The least room between the time and the date written side by side.
+constexpr float kLabelGapPixels = 8.0f;
 
 } // namespace
 
@@ -118,9 +120,23 @@ void CRtdSonarImageTimeMark::placeLabels()
     float tw = 0.0f, th = 0.0f, dw = 0.0f, dh = 0.0f;
     CGfxShTextAligned::getSizeInPixels(m_poTimeLabel, m_poViewport, tw, th, fHalfW, fHalfH);
     CGfxShTextAligned::getSizeInPixels(m_poDateLabel, m_poViewport, dw, dh, fHalfW, fHalfH);
-    m_poTimeLabel->setPosition(std::max(0.0f, w / 10.0f - (tw / 2.0f) / s), th / s, 0.0f);
-    float x = w - w / 10.0f - (dw / 2.0f) / s;
-    if (x + dw / s > w)
-        x = w - dw / s;
-    m_poDateLabel->setPosition(x, dh / s, 0.0f);
+    // In grid cells from here on.
+    tw /= s, th /= s, dw /= s, dh /= s;
+    const float fTimeX = std::max(0.0f, std::min(w / 10.0f - tw / 2.0f, w - tw));
+    float fDateX = w - w / 10.0f - dw / 2.0f;
+    if (fDateX + dw > w)
+        fDateX = w - dw;
+    const float fGap = kLabelGapPixels / s;
+    if (fTimeX + tw + fGap <= fDateX) {
+        m_poTimeLabel->setPosition(fTimeX, th, 0.0f);
+        m_poDateLabel->setPosition(fDateX, dh, 0.0f);
+    } else {
+        // A picture too narrow for both side by side: the date stands a line above the
+        // time, where it cannot write over it.
+        m_poTimeLabel->setPosition(fTimeX, th, 0.0f);
+        m_poDateLabel->setPosition(std::max(0.0f, std::min(fTimeX, w - dw)), th + dh, 0.0f);
+    }
+    // A label wider than the picture would be cut at its edge: it is left out instead.
+    m_poTimeLabel->setVisible(tw <= w);
+    m_poDateLabel->setVisible(dw <= w);
 }
