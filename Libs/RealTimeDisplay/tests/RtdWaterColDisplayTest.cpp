@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -252,6 +253,54 @@ TEST_F(RtdWaterColDisplayTest, AspectWidensOneAxis)
     EXPECT_FLOAT_EQ(-50, f[0]);
     EXPECT_FLOAT_EQ(50, f[1]);
     EXPECT_FLOAT_EQ(100, f[3]);
+}
+
+// The ends come from the ping and the settings; the dock's shape only widens one of them so
+// that a metre across is as long as a metre down. Resized back and forth with no new ping in
+// between (a dock dragged, or one squeezed by a web dock), every size gets the ranges of
+// that ping, and its fan fills the plot's width or its height: it neither shrinks to a
+// sliver under a growing depth axis nor keeps a range an earlier size gave.
+TEST_F(RtdWaterColDisplayTest, EverySizeShowsTheRangesOfThePing)
+{
+    CRtdWaterColDecoder oDecoder("WCD_TEST", nullptr, 0, 1, 0);
+    m_po->setDecoder(&oDecoder);
+    fill(m_o1, -75, 75, 0, 87);
+    m_po->updateView(m_o1, m_o2);
+    // The decoder's buffered pair is not the picture on screen: an old one, a few
+    // centimetres across, gives a resize nothing.
+    fill(*oDecoder.getData(1), -0.1f, 0.1f, 0.0f, 0.05f);
+    struct SSize {
+        const char *szName;
+        unsigned nWidth, nHeight;
+    } const aSizes[] = {{"first", 400, 300},        {"narrow", 160, 300},
+                        {"wide and low", 900, 122}, {"narrow and low", 160, 122},
+                        {"first again", 400, 300},  {"narrow again", 160, 300},
+                        {"tall", 400, 900}};
+    for (const SSize &z : aSizes) {
+        SCOPED_TRACE(z.szName);
+        m_po->setWindowRegion(0u, 0u, z.nWidth, z.nHeight);
+        const float W = m_po->plotWidth(), H = m_po->plotHeight();
+        ASSERT_GT(W, 0.0f);
+        ASSERT_GT(H, 0.0f);
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        axis(Wcd::kAcrossAxis, x0, x1);
+        axis(Wcd::kDepthAxis, y0, y1);
+        EXPECT_FLOAT_EQ(0.0f, y0) << "the depth axis starts at the ping's top";
+        if (W / H > 150.0f / 87.0f) {
+            EXPECT_NEAR(87.0f, y1, 0.01f) << "the ping's depth";
+            EXPECT_NEAR(0.0f, x0 + x1, 0.01f) << "across centred on the ping";
+        } else {
+            EXPECT_NEAR(-75.0f, x0, 0.01f) << "the ping's across";
+            EXPECT_NEAR(75.0f, x1, 0.01f) << "the ping's across";
+        }
+        // The fan's extent in the plot's pixels; metres are square.
+        const float fFanW = 150.0f / (x1 - x0) * W, fFanH = 87.0f / (y1 - y0) * H;
+        EXPECT_NEAR(fFanW / 150.0f, fFanH / 87.0f, 0.01f * fFanW / 150.0f) << "square metres";
+        EXPECT_NEAR(1.0f, std::max(fFanW / W, fFanH / H), 0.01f)
+            << "the fan is " << fFanW << " x " << fFanH << " px in a " << W << " x " << H
+            << " px plot";
+    }
+    m_po->setDecoder(nullptr);
 }
 
 TEST_F(RtdWaterColDisplayTest, Zoom)

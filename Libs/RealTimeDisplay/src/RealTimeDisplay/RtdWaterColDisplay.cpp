@@ -75,6 +75,7 @@ CRtdWaterColDisplay::CRtdWaterColDisplay(gcn::ILogger *poLogger)
     m_fixedRange.m_fMax1 = 50.0f;
     m_fixedRange.m_fMin2 = 0.0f;
     m_fixedRange.m_fMax2 = 50.0f;
+    keepDataRange(-100.0f, 100.0f, 0.0f, 100.0f);
     m_savedRange = m_fixedRange;
     buildColorScale();
     applyMargins(false);
@@ -467,10 +468,11 @@ void CRtdWaterColDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWidt
         m_pColorScale->setLength(float(nWidth) - 2.0f * kBarMargin, true);
     placePausedLegend();
     aspectAdjustAxisRanges();
-    // The same size again changes nothing shown; the live pair's view would hide the curves
-    // of a picture drawn from the record path.
+    // Only the ranges follow the new shape. The decoder's buffered pair is not redrawn here:
+    // it is not the picture the dock draws (that comes from the record path), and an old or
+    // empty pair gave the axes its ranges and hid the curves of the picture on screen.
     if (m_pDecoder && bResized)
-        updateView(m_pDecoder);
+        guarded(RTD_SITE, [&] { updateGraphics(); });
 }
 
 bool CRtdWaterColDisplay::update(bool bForce)
@@ -579,6 +581,7 @@ void CRtdWaterColDisplay::updateView(CRtdWaterColData &oData1, CRtdWaterColData 
         bool bX = false, bY = false;
         computeAcrossRange(oData1, oData2, fXMin, fXMax, bX);
         computeDepthRange(oData1, oData2, fYMin, fYMax, bY);
+        keepDataRange(fXMin, fXMax, fYMin, fYMax);
         if (m_bKeepAspect)
             adjustAspect(fXMin, fXMax, fYMin, fYMax);
         // Automatic-once ends keep the first depths of data, never the axis's old ends.
@@ -633,7 +636,8 @@ void CRtdWaterColDisplay::computeAcrossRange(CRtdWaterColData &oData1, CRtdWater
         fDataMin = o.m_fMinAcross;
         fDataMax = o.m_fMaxAcross;
     }
-    getAxisRange(kAcrossAxis, fMin, fMax);
+    fMin = m_dataRange.m_fMin1;
+    fMax = m_dataRange.m_fMax1;
     bool bGotMin = false, bGotMax = false;
     const auto end = [&](int &nMode, float fData, float &fFixed, float &fEnd, bool &bGot) {
         if (nMode == kAuto || nMode == kAutoOnce) {
@@ -674,7 +678,8 @@ void CRtdWaterColDisplay::computeDepthRange(CRtdWaterColData &oData1, CRtdWaterC
         fDataMin = o.m_fMinDepth;
         fDataMax = o.m_fMaxDepth;
     }
-    getAxisRange(kDepthAxis, fMin, fMax);
+    fMin = m_dataRange.m_fMin2;
+    fMax = m_dataRange.m_fMax2;
     bool bGot = false;
     // The once-capture of depth ends follows the aspect adjustment (updateView).
     const auto end = [&](int nMode, float fData, float fFixed, float &fEnd) {
@@ -691,6 +696,14 @@ void CRtdWaterColDisplay::computeDepthRange(CRtdWaterColData &oData1, CRtdWaterC
     end(m_nYMinMode, fDataMin, m_fixedRange.m_fMin2, fMin);
     end(m_nYMaxMode, fDataMax, m_fixedRange.m_fMax2, fMax);
     bChanged = bGot;
+}
+
+void CRtdWaterColDisplay::keepDataRange(float fXMin, float fXMax, float fYMin, float fYMax)
+{
+    m_dataRange.m_fMin1 = fXMin;
+    m_dataRange.m_fMax1 = fXMax;
+    m_dataRange.m_fMin2 = fYMin;
+    m_dataRange.m_fMax2 = fYMax;
 }
 
 float CRtdWaterColDisplay::plotWidth() const
@@ -753,22 +766,15 @@ void CRtdWaterColDisplay::aspectAdjustAxisRanges()
         return;
     lock();
     guarded(RTD_SITE, [&] {
-        // Automatic-once ends are captured by data updates only: this pass keeps the ratio.
-        const int nXMinMode = m_nXMinMode, nXMaxMode = m_nXMaxMode;
-        const CRtdRegion oFixed = m_fixedRange;
-        float fXMin = 0, fXMax = 0, fYMin = 0, fYMax = 0;
-        bool bX = false, bY = false;
-        computeAcrossRange(*m_pDecoder->getData(1), *m_pDecoder->getData(2), fXMin, fXMax, bX);
-        computeDepthRange(*m_pDecoder->getData(1), *m_pDecoder->getData(2), fYMin, fYMax, bY);
-        m_nXMinMode = nXMinMode;
-        m_nXMaxMode = nXMaxMode;
-        m_fixedRange = oFixed;
+        // A new shape widens the ends of the ping on screen anew. They are not taken again
+        // from the decoder's buffered image, which is not the one the dock draws and may be
+        // stale, nor from the axes, which an earlier shape has widened already.
+        float fXMin = m_dataRange.m_fMin1, fXMax = m_dataRange.m_fMax1;
+        float fYMin = m_dataRange.m_fMin2, fYMax = m_dataRange.m_fMax2;
         if (m_bKeepAspect)
             adjustAspect(fXMin, fXMax, fYMin, fYMax);
-        if (bX || bY) {
-            setAxisRange(kAcrossAxis, fXMin, fXMax, false);
-            setAxisRange(kDepthAxis, fYMin, fYMax, false);
-        }
+        setAxisRange(kAcrossAxis, fXMin, fXMax, false);
+        setAxisRange(kDepthAxis, fYMin, fYMax, false);
     });
     unlock();
 }

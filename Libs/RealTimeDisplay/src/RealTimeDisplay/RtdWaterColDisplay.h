@@ -83,6 +83,7 @@ public:
     void computeDepthRange(CRtdWaterColData &oData1, CRtdWaterColData &oData2, float &fMin,
                            float &fMax, bool &bChanged);
     void adjustAspect(float &fXMin, float &fXMax, float &fYMin, float &fYMax);
+    void keepDataRange(float fXMin, float fXMax, float fYMin, float fYMax);
     void placePausedLegend();
 
     // What the dock and the tests look at.
@@ -116,6 +117,10 @@ public:
     int m_nYMaxMode = kAuto;
     CRtdRegion m_fixedRange; // x min, x max (1), y min, y max (2)
     CRtdRegion m_savedRange;
+    // The ends the last ping and the settings gave, before the aspect widened one of them:
+    // what a resize without a new ping starts from, so that one size's widening never
+    // carries over into the next.
+    CRtdRegion m_dataRange;
     int m_savedModes[4] = {kFixed, kFixed, kFixed, kFixed};
     bool m_bKeepAspect = true;
     bool m_bPaused = false;
