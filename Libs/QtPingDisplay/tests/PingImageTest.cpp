@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 
 using namespace pingtest;
 using namespace rtdtest;
@@ -279,6 +281,40 @@ TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
         EXPECT_LT(nDeepest, o.height() - 1);
         // Scaled to the size asked for (800 x 200): the fan fills nearly all its height.
         EXPECT_GE(nDeepest, 180);
+    }
+}
+
+// Neither outer tip touches the image's side, where the dock's edge would hide it: a fan as
+// wide as its depth allows (a flat seabed sounded to 65 degrees either side) keeps a margin
+// on both sides, and still spans nearly the whole width.
+TEST(WaterColumnFan, TipsStayOffTheSides)
+{
+    struct SCase {
+        const char *szName;
+        SMwc a;
+    };
+    const SCase aCases[]
+        = {{"dense", densePing()}, {"sparse", sparsePing()}, {"flat seabed", flatSeabedPing()}};
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const SFanRun r = drawFan(toQt(buildMwc(c.a)));
+        ASSERT_EQ(r.nImages, 1);
+        const QImage &o = r.oImage;
+        const QRgb nBackground = o.pixel(0, 0);
+        int nLeft = o.width(), nRight = -1;
+        for (int y = 0; y < o.height(); ++y)
+            for (int x = 0; x < o.width(); ++x)
+                if (o.pixel(x, y) != nBackground) {
+                    nLeft = std::min(nLeft, x);
+                    nRight = std::max(nRight, x);
+                }
+        ASSERT_GE(nRight, 0) << "no fan drawn";
+        EXPECT_GE(nLeft, 2) << "port tip at column " << nLeft;
+        EXPECT_LE(nRight, o.width() - 3)
+            << "starboard tip at column " << nRight << " of " << o.width();
+        if (std::string(c.szName) == "flat seabed") {
+            EXPECT_GE(nRight - nLeft, o.width() * 9 / 10) << "the wide fan spans the width";
+        }
     }
 }
 

@@ -23,6 +23,11 @@ constexpr float kImageHeightFactor = 1.2f;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr qint64 kSlowDrawMs = 1000;
 constexpr float kFarOffPixels = 1.0e9f;
+// The room left beside each outer beam's tip, a hundredth of the width (2 pixels at least):
+// a fan fitted to the full width drew its tips on the image's edges, where the dock's
+// frame covered them.
+constexpr int kTipMarginDivisor = 100;
+constexpr int kMinTipMargin = 2;
 const QRgb kWhite = qRgb(255, 255, 255);
 
 struct SDetection {
@@ -114,7 +119,8 @@ bool CWaterColumn::draw()
     // is not the outer one when the beams near the vertical hold as many samples: fitted to
     // the outer beam's depth alone, such a fan ran past the bottom of the image and was cut
     // flat there.
-    const double fScale = std::min(m_oSize.width() / (std::sin(a) * r * 2.0),
+    const int nTipMargin = std::max(kMinTipMargin, m_oSize.width() / kTipMarginDivisor);
+    const double fScale = std::min((m_oSize.width() - 2 * nTipMargin) / (std::sin(a) * r * 2.0),
                                    m_oSize.height() / fanDepth(aBeams, m, std::cos(a) * r));
     // A sample frequency or sound velocity of 0 (or a fan the size cannot hold) leaves no
     // scale to draw with.
