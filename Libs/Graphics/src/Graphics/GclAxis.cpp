@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+// Pixels kept between a label moved in from an end and the view's side.
+constexpr float kViewSideRoom = 2.0f;
+
 // The UTC broken-down time of v seconds; false when v is no representable time.
 bool utcTime(double v, std::tm &oTime)
 {
@@ -270,6 +273,11 @@ void CGclAxis::keepLabelsInside(float fWidth, float fHeight)
 {
     if (!m_bLabelsCreated)
         return;
+    const bool bAlongX = m_nOrientation != 1;
+    // A label's box is its glyphs' advance: the ink of its last glyph can reach a pixel past
+    // it, so the end labels of a horizontal axis, moved in from the view's sides, also keep
+    // a little room from them.
+    const float fRoom = bAlongX ? kViewSideRoom : 0.0f;
     // Labels in the order they stand along the axis, each with its start and end there.
     std::vector<int> aOrder;
     for (int i = 0; i < kMaxLabels; ++i) {
@@ -277,13 +285,12 @@ void CGclAxis::keepLabelsInside(float fWidth, float fHeight)
             continue;
         float x = 0, y = 0, z = 0;
         m_apoLabels[i]->getPosition(x, y, z);
-        const float cx = std::max(0.0f, std::min(x, fWidth - m_afLabelWidths[i]));
+        const float cx = std::max(fRoom, std::min(x, fWidth - m_afLabelWidths[i] - fRoom));
         const float cy = std::max(0.0f, std::min(y, fHeight - m_afLabelHeights[i]));
         if (cx != x || cy != y)
             m_apoLabels[i]->setPosition(cx, cy, z);
         aOrder.push_back(i);
     }
-    const bool bAlongX = m_nOrientation != 1;
     auto start = [&](int i) {
         float x = 0, y = 0, z = 0;
         m_apoLabels[i]->getPosition(x, y, z);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -141,6 +143,37 @@ TEST_F(RtdCrossTrackRender, OneHeadInMetres)
     EXPECT_FALSE(hasColorNear(oImage, oPhaseLine, kAmplitude)) << describe(oImage, oPhaseLine);
     EXPECT_EQ("30", m_po->getDepthString());
     expectGolden(oImage, "ct_one_head_metres");
+    m_po->setDecoder(nullptr);
+}
+
+// The across axis writes its end values centred under the plot's corners: the right one,
+// with as many figures as a wide swath gives it, is written whole inside the view, and a
+// column of background is left beside its last digit.
+TEST_F(RtdCrossTrackRender, TheRightEndOfTheAcrossAxisIsWrittenWhole)
+{
+    CRtdCrossTrackDecoder oDecoder("CTD0_DECODER", nullptr, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->setNumHeads(1);
+    CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    fillProfile(d, 1, 64);
+    for (unsigned i = 0; i < 64; ++i)
+        d.m_aafAcross[0][i] *= 143.9f / 40.0f;
+    ASSERT_TRUE(m_po->update(true));
+    float x0 = 0, x1 = 0;
+    m_po->getAxisRange(CRtdCrossTrackDisplay::kAcrossAxis, x0, x1);
+    ASSERT_GE(x1, 100.0f) << "an end label of at least five characters";
+    const QImage oImage = render();
+    std::uint32_t nFore = 0, nBack = 0, nMargin = 0, nGrid = 0;
+    m_po->getColors(nFore, nBack, nMargin, nGrid);
+    const QColor oText(int(nFore >> 24), int((nFore >> 16) & 0xFF), int((nFore >> 8) & 0xFF));
+    const int nBottom = m_po->getMargin(CGclGraph::kBottom);
+    int nTextRight = -1;
+    for (int y = kHeight - nBottom + 5; y < kHeight; ++y)
+        for (int x = kWidth - 40; x < kWidth; ++x)
+            if (near(QColor(oImage.pixel(x, y)), oText))
+                nTextRight = std::max(nTextRight, x);
+    ASSERT_GE(nTextRight, 0) << "no end label under the plot's right corner";
+    EXPECT_LE(nTextRight, kWidth - 2) << "the last digit reaches the view's edge";
     m_po->setDecoder(nullptr);
 }
 
