@@ -145,7 +145,7 @@ TEST(RtdCrossTrackDepthText, Formats)
         {true, 2, 20.0f, 20.0f, "-99999.9"},
         {true, 0, kNaN, 0, "-99999.9"},
         {true, 1, 5, std::numeric_limits<float>::infinity(), "-99999.9"},
-        {false, 0, 55.0f, 0, "0.0"},
+        {false, 0, 55.0f, 0, ""},
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(std::string(c.szText) + " ref " + std::to_string(c.nRef));
@@ -167,7 +167,7 @@ TEST_F(RtdCrossTrackDisplayTest, ConstructionState)
     for (unsigned h = 0; h < 2; ++h)
         for (int k = 0; k < P::kNumKinds; ++k)
             ASSERT_NE(nullptr, m_po->getShape(k, h));
-    EXPECT_EQ("0.0", m_po->getDepthString()) << "no decoder";
+    EXPECT_EQ("", m_po->getDepthString()) << "no decoder, no depth";
     std::uint32_t f = 0, b = 0, m = 0, g = 0;
     m_po->getColors(f, b, m, g);
     EXPECT_EQ(0xD8D8D800u, f);
@@ -282,6 +282,7 @@ TEST_F(RtdCrossTrackDisplayTest, DepthTextFollowsTheRecordAndHidesInATinyPlot)
     m_po->setDecoder(&oDecoder);
     m_po->setDepthTextVisible(true);
     CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    d.m_nNumHeads = 1;
     d.m_fNadirDepth = 9.96f;
     m_po->updateDepthText();
     EXPECT_EQ("10.0", m_po->getDepthString());
@@ -297,6 +298,33 @@ TEST_F(RtdCrossTrackDisplayTest, DepthTextFollowsTheRecordAndHidesInATinyPlot)
     // Regions under 2 px are ignored.
     m_po->setWindowRegion(0u, 0u, 1u, 300u);
     EXPECT_EQ(400, m_po->getPixelWidth());
+    m_po->setDecoder(nullptr);
+}
+
+// A station that has not had a ping yet (a remote station before the unit pings) has the
+// program-wide record's zeros: no figure may stand there as if 0.0 m had been sounded.
+TEST_F(RtdCrossTrackDisplayTest, NoDepthFiguresBeforeTheFirstPing)
+{
+    CRtdCrossTrackDecoder oDecoder("CTD0_DECODER", nullptr, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->setDepthTextVisible(true);
+    for (int nRef : {0, 1}) {
+        SCOPED_TRACE("reference " + std::to_string(nRef));
+        m_po->setDepthTextRef(nRef, true);
+        m_po->setWindowRegion(0u, 0u, 400u, 300u);
+        EXPECT_EQ("", m_po->getDepthString());
+        EXPECT_FALSE(visible(m_po->getDepthText()));
+    }
+    CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    d.m_nNumHeads = 1;
+    d.m_fNadirDepth = 87.4f;
+    m_po->setDepthTextRef(0, true);
+    m_po->updateDepthText();
+    EXPECT_EQ("87", m_po->getDepthString()) << "the first ping brings the figures";
+    EXPECT_TRUE(visible(m_po->getDepthText()));
+    d.clear();
+    m_po->updateDepthText();
+    EXPECT_FALSE(visible(m_po->getDepthText())) << "a cleared record has no depth either";
     m_po->setDecoder(nullptr);
 }
 

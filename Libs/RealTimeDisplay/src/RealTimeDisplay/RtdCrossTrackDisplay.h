@@ -204,7 +204,7 @@ private:
     CGfxShLineSet *m_poZeroMark = nullptr;
     CGfxShTextAligned *m_poZeroLabel = nullptr;
     CGfxShText2D *m_poDepthText = nullptr;
-    std::string m_strDepthText = "0.0";
+    std::string m_strDepthText;
     CGclColorScale *m_poColorScale = nullptr;
     std::unique_ptr<IRtdDepthAlarmView> m_poAlarmView;
     std::unique_ptr<CRtdDepthAlarm> m_poAlarm;

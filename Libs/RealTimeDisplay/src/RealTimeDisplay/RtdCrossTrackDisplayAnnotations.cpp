@@ -24,9 +24,15 @@ void CRtdCrossTrackDisplay::updateDepthText()
         return;
     const SRecordLock oRecord;
     const CRtdCrossTrackData *poRecord = CRtdCrossTrackDecoder::getRecordData();
-    m_strDepthText = rtdDepthText(m_poDecoder != nullptr, m_nDepthTextRef, poRecord->m_fNadirDepth,
+    // The record is program-wide and holds zeros until the first ping is decoded.
+    const bool bHasPing = m_poDecoder != nullptr && poRecord->m_nNumHeads > 0;
+    m_strDepthText = rtdDepthText(bHasPing, m_nDepthTextRef, poRecord->m_fNadirDepth,
                                   poRecord->m_fNadirDepthBelowTx);
     m_poDepthText->setText(m_strDepthText.c_str());
+    if (m_strDepthText.empty()) {
+        m_poDepthText->setVisible(false);
+        return;
+    }
     m_poDepthText->setScale(1.0f, 1.0f, 1.0f);
     SbBox3f oBox;
     float w = 0.0f, h = 0.0f, d = 0.0f;

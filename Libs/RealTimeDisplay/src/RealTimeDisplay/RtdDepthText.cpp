@@ -15,11 +15,11 @@ std::string rtdFixed(double fValue, int nDecimals)
     return std::string(szText, oResult.ptr);
 }
 
-std::string rtdDepthText(bool bHasDecoder, int nReference, float fBelowWaterLine,
+std::string rtdDepthText(bool bHasPing, int nReference, float fBelowWaterLine,
                          float fBelowTransducer)
 {
-    if (!bHasDecoder)
-        return rtdFixed(0.0, 1);
+    if (!bHasPing)
+        return std::string();
     const float fValue = nReference == 0 ? fBelowWaterLine : fBelowTransducer;
     // The range test also keeps a NaN away from the integer conversion below.
     if ((nReference != 0 && nReference != 1) || !(fValue >= -10.0f && fValue <= 12000.0f))
