@@ -258,7 +258,9 @@ TEST(WaterColumnFan, FileNamesCarryTheTimeInSixteenDigits)
 
 // The whole fan lies in the image: the beams straight down reach as deep as the outer ones
 // reach wide, and the image's last row is left to the background instead of cutting the
-// fan flat.
+// fan flat. Neither outer tip touches the image's side, where the dock's edge would hide
+// it: a fan as wide as its depth allows (a flat seabed sounded to 65 degrees either side)
+// keeps a margin on both sides and still spans nearly the whole width.
 TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
 {
     struct SCase {
@@ -273,42 +275,17 @@ TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
         ASSERT_EQ(r.nImages, 1);
         const QImage &o = r.oImage;
         const QRgb nBackground = o.pixel(0, 0);
-        int nDeepest = -1;
-        for (int y = 0; y < o.height(); ++y)
-            for (int x = 0; x < o.width(); ++x)
-                if (o.pixel(x, y) != nBackground)
-                    nDeepest = y;
-        EXPECT_LT(nDeepest, o.height() - 1);
-        // Scaled to the size asked for (800 x 200): the fan fills nearly all its height.
-        EXPECT_GE(nDeepest, 180);
-    }
-}
-
-// Neither outer tip touches the image's side, where the dock's edge would hide it: a fan as
-// wide as its depth allows (a flat seabed sounded to 65 degrees either side) keeps a margin
-// on both sides, and still spans nearly the whole width.
-TEST(WaterColumnFan, TipsStayOffTheSides)
-{
-    struct SCase {
-        const char *szName;
-        SMwc a;
-    };
-    const SCase aCases[]
-        = {{"dense", densePing()}, {"sparse", sparsePing()}, {"flat seabed", flatSeabedPing()}};
-    for (const SCase &c : aCases) {
-        SCOPED_TRACE(c.szName);
-        const SFanRun r = drawFan(toQt(buildMwc(c.a)));
-        ASSERT_EQ(r.nImages, 1);
-        const QImage &o = r.oImage;
-        const QRgb nBackground = o.pixel(0, 0);
-        int nLeft = o.width(), nRight = -1;
+        int nDeepest = -1, nLeft = o.width(), nRight = -1;
         for (int y = 0; y < o.height(); ++y)
             for (int x = 0; x < o.width(); ++x)
                 if (o.pixel(x, y) != nBackground) {
+                    nDeepest = y;
                     nLeft = std::min(nLeft, x);
                     nRight = std::max(nRight, x);
                 }
-        ASSERT_GE(nRight, 0) << "no fan drawn";
+        EXPECT_LT(nDeepest, o.height() - 1);
+        // Scaled to the size asked for (800 x 200): the fan fills nearly all its height.
+        EXPECT_GE(nDeepest, 180);
         EXPECT_GE(nLeft, 2) << "port tip at column " << nLeft;
         EXPECT_LE(nRight, o.width() - 3)
             << "starboard tip at column " << nRight << " of " << o.width();
