@@ -2,6 +2,7 @@
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxShLine.h"
 #include "Graphics/GfxVwPixelOverlay.h"
+#include "Graphics/GfxWidget.h"
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdCrossTrackSo.h"
 #include "RealTimeDisplay/RtdDisplayFactory.h"
@@ -301,6 +302,35 @@ TEST_F(RtdWaterColDisplayTest, EverySizeShowsTheRangesOfThePing)
             << " px plot";
     }
     m_po->setDecoder(nullptr);
+}
+
+// The smallest view the dock may shrink the display to holds the margins and the banners, at
+// whatever width it has now: a minimum that followed the width (the "Paused" banner centred
+// by an offset of half the plot) held a wide dock at over half its width, so a web dock
+// docked beside it could not narrow it.
+TEST_F(RtdWaterColDisplayTest, MinimumSizeDoesNotFollowTheWidth)
+{
+    int nMinW = 0, nMinH = 0;
+    m_po->setWindowRegion(0u, 0u, 300u, 200u);
+    m_po->getMinimumViewSize(CGfxWidget::kMinPlotPixels, nMinW, nMinH);
+    ASSERT_LE(nMinW, 300);
+    for (const unsigned nWidth : {600u, 1200u, 1600u}) {
+        m_po->setWindowRegion(0u, 0u, nWidth, 200u);
+        int nW = 0, nH = 0;
+        m_po->getMinimumViewSize(CGfxWidget::kMinPlotPixels, nW, nH);
+        // A pixel either way: the banners' widths come out of the font a little apart.
+        EXPECT_NEAR(nMinW, nW, 1) << "at a width of " << nWidth;
+        EXPECT_NEAR(nMinH, nH, 1) << "at a width of " << nWidth;
+        // "Paused" still stands centred over the plot, at the top of the view.
+        const CGclLegend *poPaused = m_po->getLegend(1);
+        ASSERT_NE(nullptr, poPaused);
+        float x = 0, y = 0, z = 0;
+        poPaused->getPosition(x, y, z);
+        EXPECT_NEAR(float(m_po->getMargin(CGclGraph::kLeft)) + m_po->plotWidth() / 2.0f,
+                    x + poPaused->getWidth() / 2.0f, 0.5f)
+            << "at a width of " << nWidth;
+        EXPECT_NEAR(200.0f, y + poPaused->getHeight(), 0.5f) << "at a width of " << nWidth;
+    }
 }
 
 TEST_F(RtdWaterColDisplayTest, Zoom)

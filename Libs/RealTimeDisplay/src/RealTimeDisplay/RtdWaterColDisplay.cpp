@@ -170,10 +170,13 @@ void CRtdWaterColDisplay::buildLegends()
         float afBackground[3];
         float fTransparency;
         bool bShown;
+        int nAnchor;
     };
+    // "Paused" stands centred above the plot: anchored at the top centre, so that its offset
+    // does not grow with the width (the dock's minimum size counts a banner's offset).
     SBanner aoBanners[2]
-        = {{m_pNotLoggingLegend, "NOT LOGGING", 0x00000000u, {1, 1, 0}, 0.5f, true},
-           {m_pPausedLegend, "Paused", 0xFFFFFF00u, {1, 0, 0}, 0.0f, false}};
+        = {{m_pNotLoggingLegend, "NOT LOGGING", 0x00000000u, {1, 1, 0}, 0.5f, true, 0},
+           {m_pPausedLegend, "Paused", 0xFFFFFF00u, {1, 0, 0}, 0.0f, false, 1}};
     for (int i = 0; i < 2; ++i) {
         SBanner &b = aoBanners[i];
         b.poLegend = new CGclLegend(poAnnotation, kLegendFrame, 0x00000000u, true);
@@ -185,7 +188,7 @@ void CRtdWaterColDisplay::buildLegends()
         b.poLegend->setBackgroundColorRGB(b.afBackground[0], b.afBackground[1], b.afBackground[2]);
         b.poLegend->relayout();
         setLegend(b.poLegend, i);
-        setLegendPosition(0, false, i);
+        setLegendPosition(b.nAnchor, false, i);
         CGclGraph::setLegendVisible(b.bShown, i);
     }
     setLegendOffset(2.0f, -2.0f, false, 0);
@@ -783,8 +786,7 @@ void CRtdWaterColDisplay::placePausedLegend()
 {
     if (!m_pPausedLegend)
         return;
-    const float x = plotWidth() / 2.0f - m_pPausedLegend->getWidth() / 2.0f;
-    setLegendOffset(x, float(getMargin(kTop)), true, 1);
+    setLegendOffset(0.0f, float(getMargin(kTop)), true, 1);
 }
 
 // ---- zoom by drag
