@@ -304,6 +304,28 @@ TEST_F(RtdWaterColDisplayTest, EverySizeShowsTheRangesOfThePing)
     m_po->setDecoder(nullptr);
 }
 
+// With the data stretched to fill the view, every size shows exactly the ping's ends.
+TEST_F(RtdWaterColDisplayTest, StretchedDataKeepsThePingsRangesAtEverySize)
+{
+    CRtdWaterColDecoder oDecoder("WCD_TEST", nullptr, 0, 1, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->m_bKeepAspect = false;
+    fill(m_o1, -75, 75, 0, 87);
+    m_po->updateView(m_o1, m_o2);
+    fill(*oDecoder.getData(1), -0.1f, 0.1f, 0.0f, 0.05f);
+    for (const unsigned nWidth : {400u, 160u, 900u, 400u}) {
+        m_po->setWindowRegion(0u, 0u, nWidth, 200u);
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        axis(Wcd::kAcrossAxis, x0, x1);
+        axis(Wcd::kDepthAxis, y0, y1);
+        EXPECT_FLOAT_EQ(-75.0f, x0) << "at a width of " << nWidth;
+        EXPECT_FLOAT_EQ(75.0f, x1) << "at a width of " << nWidth;
+        EXPECT_FLOAT_EQ(0.0f, y0) << "at a width of " << nWidth;
+        EXPECT_FLOAT_EQ(87.0f, y1) << "at a width of " << nWidth;
+    }
+    m_po->setDecoder(nullptr);
+}
+
 // The smallest view the dock may shrink the display to holds the margins and the banners, at
 // whatever width it has now: a minimum that followed the width (the "Paused" banner centred
 // by an offset of half the plot) held a wide dock at over half its width, so a web dock
