@@ -1,12 +1,17 @@
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolBar>
@@ -60,6 +65,29 @@ int inkOf(const QImage &oImage)
     return nInk;
 }
 
+// The entries of a box whose text does not fit the field the box draws it in (where Qt cuts
+// it), each with the widths it needs and gets.
+QStringList cutEntries(QComboBox *poCombo)
+{
+    QStringList lstCut;
+    for (int i = 0; i < poCombo->count(); ++i) {
+        poCombo->setCurrentIndex(i);
+        QStyleOptionComboBox oOption;
+        oOption.initFrom(poCombo);
+        oOption.editable = poCombo->isEditable();
+        oOption.currentText = poCombo->currentText();
+        const QRect oField = poCombo->style()->subControlRect(
+            QStyle::CC_ComboBox, &oOption, QStyle::SC_ComboBoxEditField, poCombo);
+        const int nNeeded = poCombo->fontMetrics().horizontalAdvance(poCombo->currentText());
+        if (nNeeded > oField.width())
+            lstCut << QStringLiteral("%1 (%2 > %3)")
+                          .arg(poCombo->currentText())
+                          .arg(nNeeded)
+                          .arg(oField.width());
+    }
+    return lstCut;
+}
+
 } // namespace
 
 TEST(ToolBarHelpers, ZoomStepsOnlyWithANumberInTheScaleField)
@@ -105,6 +133,59 @@ TEST(ToolBarHelpers, TheScaleFieldShowsItsWholeTextBeforeAnyViewerReportsAScale)
     ASSERT_GT(nWhole, 0) << "no text drawn";
     EXPECT_NEAR(inkOf(oShown), nWhole, nWhole / 20)
         << "the field is " << oShown.width() << " pixels wide";
+}
+
+// The sounder, vessel and survey lists reach the tool bar from the link long after the window
+// is shown; each name must show whole in its box, locally and on a remote operator's station.
+TEST(ToolBarHelpers, EveryNameInTheToolBarsBoxesShowsWhole)
+{
+    const QStringList lstNames{QStringLiteral("A"), QStringLiteral("MX7100_41"),
+                               QStringLiteral("EM2040_MKII_NorthSea_Survey_12")};
+    struct SRow {
+        const char *pszName;
+        bool bRemote;
+        const char *pszBox;
+    } const aRows[] = {{"local sounders", false, "sounders"},
+                       {"local surveys", false, "surveyCombo"},
+                       {"remote sounders", true, "sounders"},
+                       {"remote vessels", true, "vessels"}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        vdsxtest::CScopedEdgeSettings oEdge(R"({"MQTT":{"FlipPublishSubscribe":true}})");
+        // The remote operator's vessels as the start reads them.
+        platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("Vessel_ID"),
+                                 lstNames.join(QLatin1Char(',')));
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow
+            = oFixture.build(oRow.bRemote ? QStringList{QStringLiteral("-remote")} : QStringList());
+        poWindow->resize(1600, 900);
+        poWindow->show();
+        QCoreApplication::processEvents();
+        QComboBox *poBox = nullptr;
+        const QString strBox = QLatin1String(oRow.pszBox);
+        if (strBox == QLatin1String("vessels")) {
+            poBox = poWindow->vesselCombo();
+            ASSERT_NE(poBox, nullptr);
+        } else if (strBox == QLatin1String("sounders")) {
+            for (QComboBox *poCombo :
+                 poWindow->findChildren<QComboBox *>(QStringLiteral("soundersComboCS")))
+                if (poCombo != poWindow->vesselCombo())
+                    poBox = poCombo;
+            ASSERT_NE(poBox, nullptr);
+            poWindow->onHandleMxMsg(450, lstNames.join(QLatin1Char(':')) + QLatin1Char(';'));
+        } else {
+            poBox = poWindow->findChild<QComboBox *>(strBox);
+            ASSERT_NE(poBox, nullptr);
+            poBox->addItems(lstNames);
+        }
+        ASSERT_EQ(poBox->count(), lstNames.size());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(poBox->isVisible());
+        EXPECT_EQ(cutEntries(poBox).join(QLatin1Char('\n')).toStdString(), "")
+            << "box " << poBox->width() << " wide";
+        QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+            .remove(QStringLiteral("REMOTESETTINGS"));
+    }
 }
 
 TEST(ToolBarHelpers, PaletteNamesMapToModes)
