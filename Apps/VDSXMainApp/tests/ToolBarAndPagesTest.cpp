@@ -70,6 +70,9 @@ int inkOf(const QImage &oImage)
 QStringList cutEntries(QComboBox *poCombo)
 {
     QStringList lstCut;
+    // Looking at each entry must not choose it: the station acts on a choice in the box.
+    const QSignalBlocker oBlock(poCombo);
+    const int nChosen = poCombo->currentIndex();
     for (int i = 0; i < poCombo->count(); ++i) {
         poCombo->setCurrentIndex(i);
         QStyleOptionComboBox oOption;
@@ -85,6 +88,7 @@ QStringList cutEntries(QComboBox *poCombo)
                           .arg(nNeeded)
                           .arg(oField.width());
     }
+    poCombo->setCurrentIndex(nChosen);
     return lstCut;
 }
 
@@ -166,23 +170,50 @@ TEST(ToolBarHelpers, EveryNameInTheToolBarsBoxesShowsWhole)
         if (strBox == QLatin1String("vessels")) {
             poBox = poWindow->vesselCombo();
             ASSERT_NE(poBox, nullptr);
-        } else if (strBox == QLatin1String("sounders")) {
+        }
+        // The link sends its lists again every few seconds.
+        const auto sendList = [&] {
+            if (strBox == QLatin1String("sounders"))
+                poWindow->onHandleMxMsg(450, lstNames.join(QLatin1Char(':')) + QLatin1Char(';'));
+            else if (strBox == QLatin1String("surveyCombo"))
+                poWindow->onHandleMxMsg(460,
+                                        QStringLiteral("x;") + lstNames.join(QLatin1Char(':')));
+        };
+        if (strBox == QLatin1String("sounders")) {
             for (QComboBox *poCombo :
                  poWindow->findChildren<QComboBox *>(QStringLiteral("soundersComboCS")))
                 if (poCombo != poWindow->vesselCombo())
                     poBox = poCombo;
-            ASSERT_NE(poBox, nullptr);
-            poWindow->onHandleMxMsg(450, lstNames.join(QLatin1Char(':')) + QLatin1Char(';'));
-        } else {
+        } else if (!poBox) {
             poBox = poWindow->findChild<QComboBox *>(strBox);
-            ASSERT_NE(poBox, nullptr);
-            poBox->addItems(lstNames);
         }
+        ASSERT_NE(poBox, nullptr);
+        sendList();
         ASSERT_EQ(poBox->count(), lstNames.size());
         QCoreApplication::processEvents();
         EXPECT_TRUE(poBox->isVisible());
         EXPECT_EQ(cutEntries(poBox).join(QLatin1Char('\n')).toStdString(), "")
             << "box " << poBox->width() << " wide";
+        // The same list again moves nothing on the tool bar.
+        QToolBar *poBar = qobject_cast<QToolBar *>(poBox->parentWidget());
+        ASSERT_NE(poBar, nullptr);
+        const auto placesOnBar = [poBar] {
+            QStringList lstPlaces;
+            for (QWidget *poChild :
+                 poBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (poChild->isVisible())
+                    lstPlaces << QStringLiteral("%1 %2,%3 %4x%5")
+                                     .arg(QString::fromLatin1(poChild->metaObject()->className()))
+                                     .arg(poChild->x())
+                                     .arg(poChild->y())
+                                     .arg(poChild->width())
+                                     .arg(poChild->height());
+            return lstPlaces.join(QLatin1Char('\n')).toStdString();
+        };
+        const std::string strBefore = placesOnBar();
+        sendList();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(placesOnBar(), strBefore);
         QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
             .remove(QStringLiteral("REMOTESETTINGS"));
     }
