@@ -219,6 +219,24 @@ TEST(ToolBarHelpers, EveryNameInTheToolBarsBoxesShowsWhole)
     }
 }
 
+// The link sends its survey list again every few seconds; the survey the operator sees stays
+// chosen, and one that left the list gives way to the list's first.
+TEST(ToolBarHelpers, TheSurveyListSentAgainKeepsTheSurveyShown)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    auto *poBox = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poBox, nullptr);
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2:S3"));
+    poBox->setCurrentIndex(2);
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2:S3"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S3") << "the same list again";
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S0:S3:S4"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S3") << "a list that still holds it";
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S5:S6"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S5") << "a list without it";
+}
+
 TEST(ToolBarHelpers, PaletteNamesMapToModes)
 {
     CMainWindowFixture oFixture;
