@@ -1,12 +1,17 @@
+#include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolBar>
@@ -60,6 +65,33 @@ int inkOf(const QImage &oImage)
     return nInk;
 }
 
+// The entries of a box whose text does not fit the field the box draws it in (where Qt cuts
+// it), each with the widths it needs and gets.
+QStringList cutEntries(QComboBox *poCombo)
+{
+    QStringList lstCut;
+    // Looking at each entry must not choose it: the station acts on a choice in the box.
+    const QSignalBlocker oBlock(poCombo);
+    const int nChosen = poCombo->currentIndex();
+    for (int i = 0; i < poCombo->count(); ++i) {
+        poCombo->setCurrentIndex(i);
+        QStyleOptionComboBox oOption;
+        oOption.initFrom(poCombo);
+        oOption.editable = poCombo->isEditable();
+        oOption.currentText = poCombo->currentText();
+        const QRect oField = poCombo->style()->subControlRect(
+            QStyle::CC_ComboBox, &oOption, QStyle::SC_ComboBoxEditField, poCombo);
+        const int nNeeded = poCombo->fontMetrics().horizontalAdvance(poCombo->currentText());
+        if (nNeeded > oField.width())
+            lstCut << QStringLiteral("%1 (%2 > %3)")
+                          .arg(poCombo->currentText())
+                          .arg(nNeeded)
+                          .arg(oField.width());
+    }
+    poCombo->setCurrentIndex(nChosen);
+    return lstCut;
+}
+
 } // namespace
 
 TEST(ToolBarHelpers, ZoomStepsOnlyWithANumberInTheScaleField)
@@ -105,6 +137,104 @@ TEST(ToolBarHelpers, TheScaleFieldShowsItsWholeTextBeforeAnyViewerReportsAScale)
     ASSERT_GT(nWhole, 0) << "no text drawn";
     EXPECT_NEAR(inkOf(oShown), nWhole, nWhole / 20)
         << "the field is " << oShown.width() << " pixels wide";
+}
+
+// The sounder, vessel and survey lists reach the tool bar from the link long after the window
+// is shown; each name must show whole in its box, locally and on a remote operator's station.
+TEST(ToolBarHelpers, EveryNameInTheToolBarsBoxesShowsWhole)
+{
+    const QStringList lstNames{QStringLiteral("A"), QStringLiteral("MX7100_41"),
+                               QStringLiteral("EM2040_MKII_NorthSea_Survey_12")};
+    struct SRow {
+        const char *pszName;
+        bool bRemote;
+        const char *pszBox;
+    } const aRows[] = {{"local sounders", false, "sounders"},
+                       {"local surveys", false, "surveyCombo"},
+                       {"remote sounders", true, "sounders"},
+                       {"remote vessels", true, "vessels"}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        vdsxtest::CScopedEdgeSettings oEdge(R"({"MQTT":{"FlipPublishSubscribe":true}})");
+        // The remote operator's vessels as the start reads them.
+        platform::setGuiIniValue(QStringLiteral("REMOTESETTINGS"), QStringLiteral("Vessel_ID"),
+                                 lstNames.join(QLatin1Char(',')));
+        CMainWindowFixture oFixture;
+        CMainWindow *poWindow
+            = oFixture.build(oRow.bRemote ? QStringList{QStringLiteral("-remote")} : QStringList());
+        poWindow->resize(1600, 900);
+        poWindow->show();
+        QCoreApplication::processEvents();
+        QComboBox *poBox = nullptr;
+        const QString strBox = QLatin1String(oRow.pszBox);
+        if (strBox == QLatin1String("vessels")) {
+            poBox = poWindow->vesselCombo();
+            ASSERT_NE(poBox, nullptr);
+        }
+        // The link sends its lists again every few seconds.
+        const auto sendList = [&] {
+            if (strBox == QLatin1String("sounders"))
+                poWindow->onHandleMxMsg(450, lstNames.join(QLatin1Char(':')) + QLatin1Char(';'));
+            else if (strBox == QLatin1String("surveyCombo"))
+                poWindow->onHandleMxMsg(460,
+                                        QStringLiteral("x;") + lstNames.join(QLatin1Char(':')));
+        };
+        if (strBox == QLatin1String("sounders")) {
+            for (QComboBox *poCombo :
+                 poWindow->findChildren<QComboBox *>(QStringLiteral("soundersComboCS")))
+                if (poCombo != poWindow->vesselCombo())
+                    poBox = poCombo;
+        } else if (!poBox) {
+            poBox = poWindow->findChild<QComboBox *>(strBox);
+        }
+        ASSERT_NE(poBox, nullptr);
+        sendList();
+        ASSERT_EQ(poBox->count(), lstNames.size());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(poBox->isVisible());
+        EXPECT_EQ(cutEntries(poBox).join(QLatin1Char('\n')).toStdString(), "")
+            << "box " << poBox->width() << " wide";
+        // The same list again moves nothing on the tool bar.
+        QToolBar *poBar = qobject_cast<QToolBar *>(poBox->parentWidget());
+        ASSERT_NE(poBar, nullptr);
+        const auto placesOnBar = [poBar] {
+            QStringList lstPlaces;
+            for (QWidget *poChild :
+                 poBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (poChild->isVisible())
+                    lstPlaces << QStringLiteral("%1 %2,%3 %4x%5")
+                                     .arg(QString::fromLatin1(poChild->metaObject()->className()))
+                                     .arg(poChild->x())
+                                     .arg(poChild->y())
+                                     .arg(poChild->width())
+                                     .arg(poChild->height());
+            return lstPlaces.join(QLatin1Char('\n')).toStdString();
+        };
+        const std::string strBefore = placesOnBar();
+        sendList();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(placesOnBar(), strBefore);
+        QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+            .remove(QStringLiteral("REMOTESETTINGS"));
+    }
+}
+
+// The link sends its survey list again every few seconds; the survey the operator sees stays
+// chosen, and one that left the list gives way to the list's first.
+TEST(ToolBarHelpers, TheSurveyListSentAgainKeepsTheSurveyShown)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    auto *poBox = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poBox, nullptr);
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2:S3"));
+    poBox->setCurrentIndex(2);
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2:S3"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S3") << "the same list again";
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S0:S3:S4"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S3") << "a list that still holds it";
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S5:S6"));
+    EXPECT_EQ(poBox->currentText().toStdString(), "S5") << "a list without it";
 }
 
 TEST(ToolBarHelpers, PaletteNamesMapToModes)

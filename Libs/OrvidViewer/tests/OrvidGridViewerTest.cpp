@@ -170,7 +170,13 @@ TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
         QStandardItemModel *poModel = o.ptrViewer->getDataModel();
         ASSERT_EQ(poModel->rowCount(), 1);
         o.oWorld.ptrRecord->lstCalls.clear();
+        QSignalSpy oStatus(o.ptrViewer.get(), &COrvidViewer::sigSetStatusText);
         o.ptrViewer->openColorMap(poModel->item(0)->child(0)->child(1)->index(), true);
+
+        // The editor vanished under the operator's hands: the status bar says why.
+        ASSERT_EQ(oStatus.size(), 1);
+        EXPECT_EQ(oStatus.at(0).at(0).toString().toStdString(),
+                  "Colour editor closed: the survey was closed, its edits are not kept");
 
         EXPECT_TRUE(poEdited.isNull()) << "the survey's map went with it";
         EXPECT_EQ(poEditor->getGradient(), nullptr);

@@ -651,7 +651,11 @@ void CMainWindow::constrToolBar()
         auto *poCombo = new QComboBox(this);
         poCombo->setObjectName(QString::fromLatin1(pszName));
         poCombo->setToolTip(strTip);
-        poCombo->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+        // The lists arrive from the link after the window is shown: a box sized at its first
+        // showing would cut every name longer than what it held then.
+        poCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // A name of any length a peer sends must not push the rest of the tool bar away.
+        poCombo->setMaximumWidth(poCombo->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 32);
         m_poToolBar->addWidget(poCombo);
         return poCombo;
     };

@@ -170,8 +170,15 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 460:
             if (!lacksFields(nID, stParams, lstFields, 2) && m_poSurveyCombo) {
                 const QSignalBlocker oBlock(m_poSurveyCombo);
+                // The list comes again every few seconds: the survey shown stays chosen
+                // rather than jumping to the first until the current survey is named.
+                const QString strShown = m_poSurveyCombo->currentText();
                 m_poSurveyCombo->clear();
                 m_poSurveyCombo->addItems(lstFields.at(1).split(QLatin1Char(':')));
+                const int nShown = m_poSurveyCombo->findText(
+                    strShown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+                if (nShown >= 0)
+                    m_poSurveyCombo->setCurrentIndex(nShown);
                 m_poSurveyCombo->setMinimumWidth(m_poSurveyCombo->minimumSizeHint().width());
             }
             break;

@@ -663,12 +663,23 @@ void COrvidViewer::openColorMap(const QModelIndex &oIndex, bool bShowEditor)
 
 bool COrvidViewer::editColorMap(ColorMap *poMap)
 {
-    // A survey closed meanwhile takes its map with it: the edit ends as cancelled.
+    // A survey closed meanwhile takes its map with it: the edit ends as cancelled, and the
+    // operator is told why the editor went, since the edits went with it.
+    bool bGone = false;
     const QMetaObject::Connection oGone
-        = connect(poMap, &QObject::destroyed, m_poColorMapDlg, &QDialog::reject);
+        = connect(poMap, &QObject::destroyed, m_poColorMapDlg, [this, &bGone] {
+              bGone = true;
+              m_poColorMapDlg->reject();
+          });
     const int nResult = m_oParts.fnRunDialog(*m_poColorMapDlg);
     disconnect(oGone);
-    return nResult == QDialog::Accepted;
+    if (bGone) {
+        const QString strText
+            = QStringLiteral("Colour editor closed: the survey was closed, its edits are not kept");
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(), strText.toStdString());
+        Q_EMIT sigSetStatusText(strText, 10000);
+    }
+    return nResult == QDialog::Accepted && !bGone;
 }
 
 void COrvidViewer::loadColorMap()

@@ -5,6 +5,7 @@
 #include "PropertyBrowser/PropertyEditors.h"
 #include "PropertyBrowser/PropertyManager.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -13,6 +14,8 @@
 namespace {
 
 const int g_nItemRole = Qt::UserRole + 1;
+// The name column takes at most this share of the view; the values keep the rest.
+constexpr double kMaxNameShare = 0.6;
 
 // Opens the row's editor in the value column and hands what the operator typed back to the
 // row when the editor closes; the tree's own item texts are never edited.
@@ -44,8 +47,20 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &oOption, const QModelIndex &oIndex) const override
     {
-        const QSize oSize = QStyledItemDelegate::sizeHint(oOption, oIndex);
+        QStyleOptionViewItem oWrapped(oOption);
+        // A name wraps at the room its column gives it rather than being cut.
+        if (oIndex.column() == 0)
+            oWrapped.rect = QRect(0, 0, m_poBrowser->nameWidth(oIndex), 1);
+        const QSize oSize = QStyledItemDelegate::sizeHint(oWrapped, oIndex);
         return QSize(oSize.width(), qMax(oSize.height(), oOption.fontMetrics.height() + 10));
+    }
+    // The width a name takes on one line.
+    int oneLineWidth(const QModelIndex &oIndex, QWidget *poView) const
+    {
+        QStyleOptionViewItem oOption;
+        oOption.initFrom(poView);
+        oOption.widget = poView;
+        return QStyledItemDelegate::sizeHint(oOption, oIndex).width();
     }
 
 private:
@@ -69,7 +84,15 @@ CPropertyBrowser::CPropertyBrowser(QWidget *poParent)
     setFocusProxy(m_poTree);
     m_poTree->setColumnCount(2);
     m_poTree->setHeaderLabels({tr("Property"), tr("Value")});
-    m_poTree->header()->setSectionResizeMode(QHeaderView::Stretch);
+    m_poTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_poTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_poTree->setWordWrap(true);
+    m_poTree->viewport()->installEventFilter(this);
+    // Rows keep the height their names need at the column's new width.
+    connect(m_poTree->header(), &QHeaderView::sectionResized, this, [this](int nSection) {
+        if (nSection == 0)
+            m_poTree->doItemsLayout();
+    });
     m_poTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_poTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_poTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
@@ -89,6 +112,61 @@ CPropertyBrowser::CPropertyBrowser(QWidget *poParent)
         if (m_nQuiet == 0 && itemForTreeItem(poTreeItem))
             Q_EMIT collapsed(itemForTreeItem(poTreeItem));
     });
+}
+
+int CPropertyBrowser::nameIndent(const QModelIndex &oIndex) const
+{
+    int nLevel = m_poTree->rootIsDecorated() ? 1 : 0;
+    for (QModelIndex oParent = oIndex.parent(); oParent.isValid(); oParent = oParent.parent())
+        ++nLevel;
+    return nLevel * m_poTree->indentation();
+}
+
+int CPropertyBrowser::nameWidth(const QModelIndex &oIndex) const
+{
+    const int nColumn = m_poTree->isFirstColumnSpanned(oIndex.row(), oIndex.parent())
+                            ? m_poTree->viewport()->width()
+                            : m_poTree->header()->sectionSize(0);
+    return qMax(1, nColumn - nameIndent(oIndex));
+}
+
+int CPropertyBrowser::widestName(const QModelIndex &oParent) const
+{
+    const QAbstractItemModel *poModel = m_poTree->model();
+    const auto *poDelegate = static_cast<const CPropertyDelegate *>(m_poDelegate);
+    int nWidest = 0;
+    for (int nRow = 0; nRow < poModel->rowCount(oParent); ++nRow) {
+        const QModelIndex oIndex = poModel->index(nRow, 0, oParent);
+        // A row without a value spans both columns and needs none of the name column.
+        if (!m_poTree->isFirstColumnSpanned(nRow, oParent))
+            nWidest
+                = qMax(nWidest, nameIndent(oIndex) + poDelegate->oneLineWidth(oIndex, m_poTree));
+        nWidest = qMax(nWidest, widestName(oIndex));
+    }
+    return nWidest;
+}
+
+void CPropertyBrowser::fitNameColumn()
+{
+    m_bNameFitDue = false;
+    const int nShare = int(m_poTree->viewport()->width() * kMaxNameShare);
+    m_poTree->header()->resizeSection(0, qMax(1, qMin(widestName(QModelIndex()), nShare)));
+    m_poTree->doItemsLayout();
+}
+
+void CPropertyBrowser::scheduleNameFit()
+{
+    if (m_bNameFitDue)
+        return;
+    m_bNameFitDue = true;
+    QMetaObject::invokeMethod(this, &CPropertyBrowser::fitNameColumn, Qt::QueuedConnection);
+}
+
+bool CPropertyBrowser::eventFilter(QObject *poWatched, QEvent *poEvent)
+{
+    if (poWatched == m_poTree->viewport() && poEvent->type() == QEvent::Resize)
+        scheduleNameFit();
+    return QWidget::eventFilter(poWatched, poEvent);
 }
 
 CPropertyBrowser::~CPropertyBrowser()
@@ -246,6 +324,8 @@ void CPropertyBrowser::updateItem(CBrowserItem *poItem)
     QTreeWidgetItem *poTreeItem = poItem->m_poTreeItem;
     const QString strToolTip
         = poProperty->toolTip().isEmpty() ? poProperty->propertyName() : poProperty->toolTip();
+    if (poTreeItem->text(0) != poProperty->propertyName())
+        scheduleNameFit();
     poTreeItem->setText(0, poProperty->propertyName());
     poTreeItem->setToolTip(0, strToolTip);
     poTreeItem->setStatusTip(0, poProperty->statusTip());

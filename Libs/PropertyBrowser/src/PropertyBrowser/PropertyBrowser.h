@@ -88,13 +88,24 @@ public:
         return m_mapTreeItems.value(poTreeItem);
     }
     QWidget *createEditor(CProperty *poProperty, QWidget *poParent);
+    // The room the name column gives the name of a row, its indentation taken off.
+    int nameWidth(const QModelIndex &oIndex) const;
 
 Q_SIGNALS:
     void currentItemChanged(CBrowserItem *poItem);
     void expanded(CBrowserItem *poItem);
     void collapsed(CBrowserItem *poItem);
 
+protected:
+    bool eventFilter(QObject *poWatched, QEvent *poEvent) override;
+
 private:
+    // Gives the name column the width of the longest name, within a share of the view; longer
+    // names wrap onto more lines of their row.
+    void fitNameColumn();
+    void scheduleNameFit();
+    int nameIndent(const QModelIndex &oIndex) const;
+    int widestName(const QModelIndex &oParent) const;
     // Hands what the open editor holds to its row and closes it.
     void closeOpenEditor();
     void watch(CPropertyManager *poManager);
@@ -115,6 +126,7 @@ private:
     QAbstractItemDelegate *m_poDelegate = nullptr;
     QPointer<QWidget> m_poOpenEditor;
     bool m_bMarkGroups = false;
+    bool m_bNameFitDue = false;
     int m_nQuiet = 0;
 };
 

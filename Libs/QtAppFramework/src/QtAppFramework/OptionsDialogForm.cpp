@@ -61,6 +61,11 @@ void SDescriptionFrame::setInfo(const QString &strTitle, const QString &strDescr
     // The description is the row's own text, shown as written (line breaks included).
     m_poLabelDescription->setTextFormat(Qt::PlainText);
     m_poLabelDescription->setText(strDescription);
+    // The frame keeps its height fixed, but never below what its wrapped text needs at its
+    // width: a longer description would be cut at the frame's bottom.
+    m_poFrameDescription->setMinimumHeight(0);
+    m_poFrameDescription->setMinimumHeight(
+        m_poFrameDescription->heightForWidth(m_poFrameDescription->width()));
 }
 
 void SOptionsDialogForm::setupUi(QDialog *poDialog)

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,25 +12,29 @@ void Ui_ConfCombSoundersDlg::setupUi(QDialog *poDialog)
 {
     poDialog->setObjectName(QStringLiteral("ConfCombSoundersDlg"));
     poDialog->resize(396, 152);
-    const auto place
-        = [poDialog](QWidget *poWidget, const char *pszName, int x, int y, int w, int h) {
-              poWidget->setObjectName(QLatin1String(pszName));
-              poWidget->setGeometry(x, y, w, h);
-          };
+    // Laid out rather than placed: every text and sounder name shows whole in any font.
+    auto *poGrid = new QGridLayout(poDialog);
+    const auto name = [](QWidget *poWidget, const char *pszName) {
+        poWidget->setObjectName(QLatin1String(pszName));
+        return poWidget;
+    };
     label = new QLabel(poDialog);
-    place(label, "label", 10, 10, 341, 16);
+    poGrid->addWidget(name(label, "label"), 0, 0, 1, 4);
     label_3 = new QLabel(poDialog);
-    place(label_3, "label_3", 10, 40, 61, 21);
+    poGrid->addWidget(name(label_3, "label_3"), 1, 0);
     cmbSounder1 = new QComboBox(poDialog);
-    place(cmbSounder1, "cmbSounder1", 80, 40, 111, 22);
+    poGrid->addWidget(name(cmbSounder1, "cmbSounder1"), 1, 1);
     label_4 = new QLabel(poDialog);
-    place(label_4, "label_4", 200, 40, 61, 21);
+    poGrid->addWidget(name(label_4, "label_4"), 1, 2);
     cmbSounder2 = new QComboBox(poDialog);
-    place(cmbSounder2, "cmbSounder2", 270, 40, 111, 22);
+    poGrid->addWidget(name(cmbSounder2, "cmbSounder2"), 1, 3);
+    for (QComboBox *poCombo : {cmbSounder1, cmbSounder2})
+        poCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label_2 = new QLabel(poDialog);
-    place(label_2, "label_2", 10, 80, 371, 16);
+    label_2->setWordWrap(true);
+    poGrid->addWidget(name(label_2, "label_2"), 2, 0, 1, 4);
     buttonBox = new QDialogButtonBox(poDialog);
-    place(buttonBox, "buttonBox", 40, 110, 341, 32);
+    poGrid->addWidget(name(buttonBox, "buttonBox"), 3, 0, 1, 4);
     buttonBox->setOrientation(Qt::Horizontal);
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     retranslateUi(poDialog);
