@@ -184,3 +184,31 @@ TEST(ControlPortFlood, ControlBytesInSentencesNeverReachTheLogFileRaw)
         EXPECT_TRUE(oLog.contains("forged-esc\\x1b[2J"));
     }
 }
+
+// A unit that sends thousands of different warnings: the first of them are each a line of
+// the log when they come, the rest counted, so the log stays a few lines long.
+TEST(ControlPortFlood, EndlessDifferentUnitWarningsLeaveAFewLines)
+{
+    const vdsxtest::CLogRecorder oLog(nullptr);
+    CFloodRun oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    ASSERT_TRUE(oRun.sync());
+    const int nBefore = oLog.lines(kStationLevel).size();
+    for (int i = 0; i < 2000; ++i) {
+        oRun.send(
+            QStringLiteral("$VTDSX,450,478,%1,Sensor %2 late").arg(1 + i % 2).arg(i).toLatin1());
+        if (i % 100 == 99) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    const QStringList lstLines = oLog.lines(kStationLevel).mid(nBefore);
+    EXPECT_LT(lstLines.size(), 50) << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lstLines.contains(QStringLiteral("Warning: Sensor 0 late")))
+        << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lstLines.contains(QStringLiteral("Error: Sensor 1 late")))
+        << lstLines.join(QLatin1Char('\n')).toStdString();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+}

@@ -62,7 +62,7 @@ TEST(RefusalLog, BurstThenOneLineWithTheCountEachInterval)
     EXPECT_EQ(oOnce.note(QStringLiteral("a"), QStringLiteral("r"), 60001), 2);
 }
 
-// Every text not seen lately is a line of its own, however many came in the same moment;
+// Every text not seen lately is a line of its own, up to a generous share an interval;
 // repeats are counted in lines at the 10th, 100th ... and after an interval; the table keeps
 // the texts seen last only.
 TEST(RepeatLog, NewTextsAreLinesRepeatsAreCountedAndTheTableIsBounded)
@@ -88,10 +88,19 @@ TEST(RepeatLog, NewTextsAreLinesRepeatsAreCountedAndTheTableIsBounded)
               std::vector<QString>{
                   QStringLiteral("Disk\\nslow (5001 times in all, 4001 since its last line)")});
 
+    // A flood of different texts: the first of the interval are lines, the rest counted.
+    int nLines = 0;
     for (int i = 0; i < 10000; ++i)
-        oLog.note(QStringLiteral("Unit %1 says ").arg(i) + QString(2000, QLatin1Char('x')), 62000);
+        nLines += int(
+            oLog.note(QStringLiteral("Unit %1 says ").arg(i) + QString(2000, QLatin1Char('x')),
+                      62000)
+                .size());
+    EXPECT_EQ(nLines, 40);
     EXPECT_EQ(oLog.texts(), 64);
-    // Forgotten, so new again.
-    EXPECT_EQ(oLog.note(QStringLiteral("Sensor 0 late"), 62000),
-              std::vector<QString>{QStringLiteral("Sensor 0 late")});
+    // Forgotten, so new again, after the line that counts those left out.
+    EXPECT_EQ(
+        oLog.note(QStringLiteral("Sensor 0 late"), 122000),
+        (std::vector<QString>{
+            QStringLiteral("9960 more different texts came within 60 s and were only counted"),
+            QStringLiteral("Sensor 0 late")}));
 }
