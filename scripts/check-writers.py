@@ -8,6 +8,8 @@ QSaveFile renames a file whose final flush failed, and a QSettings writes from i
 destructor and from a posted update without anyone checking. This check reads every source
 below Apps/, Libs/ and Tools/ (tests, test support and test helpers excepted) and reports
   - QSaveFile used anywhere,
+  - a QImage, QPixmap or QPicture saved to a file by name (save() or a grab() saved at once)
+    and QImageWriter (encode into a QBuffer and save the bytes through CSafeSave instead),
   - a QFile opened for writing (WriteOnly, ReadWrite, Append),
   - std::ofstream or std::fstream,
   - fopen() with a mode that writes, and open()/openat() with O_WRONLY, O_RDWR or O_CREAT,
@@ -44,10 +46,6 @@ ALLOWED = {
         "the log of tokens asked for and not found",
     ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdPipeTracker.cpp", "QFile for writing"):
         "the pipe tracker's trace log",
-    ("Libs/OrvidViewer/src/OrvidViewer/OrvidViewerUserObjects.cpp", "QFile for writing"):
-        "savedpos.txt, the positions the operator saves, appended one line each",
-    ("Libs/MapView/src/MapView/PointCloudExtraction.cpp", "QFile for writing"):
-        "the list of raw files one extraction hands its helper program, appended per survey",
     # Debug dumps, written only when a developer asks for them.
     ("Libs/QtAppFramework/src/QtAppFramework/UiStyle.cpp", "QFile for writing"):
         "the style sheet dump of UISTYLE_DEBUG_STYLESHEET",
@@ -66,6 +64,10 @@ ALLOWED = {
     ("Tools/ViewerStandIn/main.cpp", "open for writing"): "the FIFO it answers the station on",
     ("Tools/ViewerStandIn/main.cpp", "std stream"): "its byte log, when asked for",
     ("Tools/WebPageStub/main.cpp", "QFile for writing"): "its record of requests",
+    # Demonstration programs for developers, saving the picture they were asked for.
+    ("Tools/ChartDemo/main.cpp", "image saved by name"): "the chart it draws",
+    ("Tools/OptionsDemo/DemoWindow.cpp", "image saved by name"): "its pages' pictures",
+    ("Tools/PingFeedDemo/main.cpp", "image saved by name"): "the fans it draws",
 }
 
 KINDS = [
@@ -74,6 +76,9 @@ KINDS = [
     ("fopen for writing", re.compile(r"\bfopen\s*\([^;]*?,\s*\"[^\"]*[wa+][^\"]*\"")),
     ("open for writing",
      re.compile(r"\b(?:::)?open(?:at)?\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT)\b", re.S)),
+    ("image saved by name", re.compile(r"\bQImageWriter\b(?!>)")),
+    ("image saved by name",
+     re.compile(r"\b(?:grab\w*|toImage|toPixmap)\s*\([^;]*?\)\s*\.\s*save\s*\(\s*(?!&)", re.S)),
 ]
 
 WRITE_MODE = re.compile(r"\b(?:WriteOnly|ReadWrite|Append)\b")
@@ -81,6 +86,9 @@ QFILE_VAR = re.compile(
     r"\bQFile\s*\*?\s*(\w+)\s*[\(\{;=]"
     r"|(\w+)\s*=\s*(?:new\s+QFile\b|std::make_unique<QFile>)"
     r"|std::unique_ptr<QFile>\s+(\w+)")
+IMAGE_VAR = re.compile(
+    r"\b(?:QImage|QPixmap|QPicture)\s*[*&]?\s*(\w+)\s*[\(\{;=,\)]"
+    r"|(\w+)\s*=\s*(?:new\s+(?:QImage|QPixmap)\b|std::make_unique<(?:QImage|QPixmap)>)")
 QSETTINGS_VAR = re.compile(
     r"\bQSettings\s*\*?\s*(\w+)\s*[\(\{;=]"
     r"|(\w+)\s*(?:=|\()\s*(?:new\s+QSettings\b|std::make_unique<QSettings>)"
@@ -128,6 +136,11 @@ def writers(strPath):
                                  strCode, re.S):
             if WRITE_MODE.search(oOpen.group(1)):
                 lstFound.append(("QFile for writing", line_of(strCode, oOpen.start())))
+    # Saved to a device (a buffer in memory) is no file: "save(&oBuffer, ...)".
+    for strVar in variables(IMAGE_VAR, strCode) | variables(IMAGE_VAR, strHeaderCode):
+        lstFound += [("image saved by name", line_of(strCode, o.start()))
+                     for o in re.finditer(r"\b%s\s*(?:\.|->)\s*save\s*\(\s*(?!&)" % strVar,
+                                          strCode)]
     setSettings = variables(QSETTINGS_VAR, strCode) | variables(QSETTINGS_VAR, strHeaderCode)
     for strVar in setSettings:
         lstFound += [("QSettings synced unchecked", line_of(strCode, o.start()))

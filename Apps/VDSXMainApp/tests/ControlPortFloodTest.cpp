@@ -4,10 +4,12 @@
 
 #include "LogRecorder.h"
 #include "SimulatorWindow.h"
+#include "StationLogFiles.h"
 
 #include "VDSXRuntime/PuMsgModel.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,90 @@ TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
                 << "control character " << c.unicode() << " in " << strLine.toStdString();
         }
     }
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+}
+
+// A sender's line breaks, escape sequences and NUL bytes, quoted by the link's trace of what
+// it reads and by the lines about what it refuses, reach the log's file and its console each
+// on one line, with no control byte of the sender's.
+TEST(ControlPortFlood, ControlBytesInSentencesNeverReachTheLogFileRaw)
+{
+    qputenv("MXXECDBG", "1");
+    vdsxtest::CStationLogFiles oLogFiles;
+    ASSERT_TRUE(oLogFiles.bConfigured);
+    {
+        CFloodRun oRun;
+        ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+        ASSERT_TRUE(oRun.open({}));
+        const QByteArray aSentences[] = {
+            "$VTDSX,616,forged-lf\nERROR forged line one",
+            "$VTDSX,999,forged-crlf\r\nFATAL forged line two",
+            "$VTDSX,470,1,2,11,PU,forged-esc\x1b[2J" + QByteArray(1, '\0') + "nul\x7f;7",
+        };
+        for (const QByteArray &baSentence : aSentences)
+            oRun.send(baSentence);
+        ASSERT_TRUE(oRun.sync());
+        oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+        oRun.poWindow->close();
+        oRun.oFixture.settle();
+    }
+    qunsetenv("MXXECDBG");
+
+    const struct {
+        const char *pszName;
+        QString strFile;
+    } kOutputs[] = {{"log file", oLogFiles.file()}, {"console", oLogFiles.console()}};
+    for (const auto &oOutput : kOutputs) {
+        SCOPED_TRACE(oOutput.pszName);
+        const QByteArray oLog = vdsxtest::readBytes(oOutput.strFile);
+        ASSERT_TRUE(oLog.contains("FromMxexec")) << oLog.left(4000).toStdString();
+        // Standard error has other writers too (the toolkit's own notes): the log's lines are
+        // those that begin with a level and a logger.
+        static const QRegularExpression s_oLogLine(
+            QStringLiteral("^(TRACE|DEBUG|INFO |WARN |ERROR|FATAL) \\S+ - "));
+        for (const QByteArray &oLine : oLog.split('\n')) {
+            if (!s_oLogLine.match(QString::fromLatin1(oLine)).hasMatch())
+                continue;
+            for (const char c : oLine)
+                ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                    << "control byte " << int(c) << " in " << oLine.toStdString();
+        }
+        // A forged line would begin with the level the sender wrote.
+        for (const QByteArray &oLine : oLog.split('\n')) {
+            EXPECT_FALSE(oLine.startsWith("ERROR forged") || oLine.startsWith("FATAL forged"))
+                << oLine.toStdString();
+        }
+        EXPECT_TRUE(oLog.contains("forged-lf\\nERROR forged line one"));
+        EXPECT_TRUE(oLog.contains("forged-crlf\\r\\nFATAL forged line two"));
+        EXPECT_TRUE(oLog.contains("forged-esc\\x1b[2J"));
+    }
+}
+
+// A unit that sends thousands of different warnings: the first of them are each a line of
+// the log when they come, the rest counted, so the log stays a few lines long.
+TEST(ControlPortFlood, EndlessDifferentUnitWarningsLeaveAFewLines)
+{
+    const vdsxtest::CLogRecorder oLog(nullptr);
+    CFloodRun oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    ASSERT_TRUE(oRun.sync());
+    const int nBefore = oLog.lines(kStationLevel).size();
+    for (int i = 0; i < 2000; ++i) {
+        oRun.send(
+            QStringLiteral("$VTDSX,450,478,%1,Sensor %2 late").arg(1 + i % 2).arg(i).toLatin1());
+        if (i % 100 == 99) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    const QStringList lstLines = oLog.lines(kStationLevel).mid(nBefore);
+    EXPECT_LT(lstLines.size(), 50) << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lstLines.contains(QStringLiteral("Warning: Sensor 0 late")))
+        << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lstLines.contains(QStringLiteral("Error: Sensor 1 late")))
+        << lstLines.join(QLatin1Char('\n')).toStdString();
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
     oRun.oFixture.settle();

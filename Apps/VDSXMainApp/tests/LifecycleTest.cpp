@@ -1,4 +1,6 @@
+#include "LogRecorder.h"
 #include "MainWindowFixture.h"
+#include "TestFiles.h"
 
 #include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/SettingsApplication.h"
@@ -29,8 +31,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <iterator>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,34 @@ TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
         [&] { return poPane->toPlainText().contains(QLatin1String("info reaches")); }));
     EXPECT_TRUE(poPane->toPlainText().contains(QStringLiteral("<b>bold</b> & <script>x</script>")))
         << qPrintable(poPane->toPlainText());
+}
+
+// Before the window exists, a plain start's debug lines go to the log only; its warnings and
+// errors go to standard error as well, each on one line.
+TEST(MessageHandler, BeforeTheWindowOnlyWarningsAndErrorsReachStandardError)
+{
+    const vdsxtest::CLogRecorder oLog;
+    g_poMainWindow = nullptr;
+    const QString strStderr = vdsxtest::sandboxDir() + QStringLiteral("/start-stderr.txt");
+    std::fflush(stderr);
+    const int nSaved = ::dup(STDERR_FILENO);
+    const int nFile = ::open(QFile::encodeName(strStderr).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(nFile, 0);
+    ::dup2(nFile, STDERR_FILENO);
+    ::close(nFile);
+    qInstallMessageHandler(qDebugMsgHandler);
+    qDebug("constrGui");
+    qInfo("start info line");
+    qWarning("start warning\nsecond line");
+    qCritical("start error line");
+    qInstallMessageHandler(nullptr);
+    std::fflush(stderr);
+    ::dup2(nSaved, STDERR_FILENO);
+    ::close(nSaved);
+
+    EXPECT_EQ(vdsxtest::readBytes(strStderr), "start warning\\nsecond line\nstart error line\n");
+    EXPECT_TRUE(oLog.lines().contains(QStringLiteral("constrGui")));
 }
 
 // A station that logs without end keeps a pane of bounded size: the newest lines, each cut

@@ -8,6 +8,7 @@
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/WebView.h"
+#include "OrvidViewer/OrvidViewer.h"
 
 #include "Platform/GuiIni.h"
 
@@ -289,6 +290,9 @@ public:
         g_nLiteLevel = 0;
         g_bCrossNew = false;
         g_bWcolNew = false;
+        // The window's close ends the process-wide viewer for good, as the station's does;
+        // the next window of this process starts from none again.
+        COrvidViewer::setInstance(nullptr);
     }
 
     SMainWindowServices &services() { return m_oServices; }

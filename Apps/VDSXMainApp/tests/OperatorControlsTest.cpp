@@ -7,6 +7,7 @@
 #include "LogRecorder.h"
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
+#include "StationLogFiles.h"
 
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
@@ -335,6 +336,37 @@ TEST(OperatorPuMessages, WarningsDuringAnOpenBoxAreLoggedAndAllShownInTurn)
         EXPECT_TRUE(strWarningsInside.contains(QLatin1String(pszLine)))
             << pszLine << "\n"
             << strWarningsInside.toStdString();
+}
+
+// However many different warnings come in a minute, each is in the log file at WARN when it
+// comes; one warning that comes thousands of times is a few lines, each with its count.
+TEST(OperatorPuMessages, EachDifferentWarningIsLoggedOnArrivalAndRepeatsAreCounted)
+{
+    const vdsxtest::CStationLogFiles oLogFiles;
+    ASSERT_TRUE(oLogFiles.bConfigured);
+    COperatorWindow oRun;
+    for (int i = 0; i < 30; ++i)
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("1;Sensor %1 late").arg(i));
+    for (int i = 0; i < 5000; ++i)
+        oRun.poWindow->onHandleMxMsg(478, QStringLiteral("2;Receiver B down"));
+    const QList<QByteArray> lstLines = vdsxtest::readBytes(oLogFiles.file()).split('\n');
+
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray oLine
+            = "WARN  Dsx5Main - Warning: Sensor " + QByteArray::number(i) + " late";
+        EXPECT_TRUE(lstLines.contains(oLine)) << oLine.toStdString();
+    }
+    QList<QByteArray> lstRepeats;
+    for (const QByteArray &oLine : lstLines)
+        if (oLine.contains("Receiver B down"))
+            lstRepeats << oLine;
+    ASSERT_FALSE(lstRepeats.isEmpty());
+    EXPECT_EQ(lstRepeats.first(), "WARN  Dsx5Main - Error: Receiver B down");
+    EXPECT_LE(lstRepeats.size(), 6) << lstRepeats.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lstRepeats.cbegin(), lstRepeats.cend(), [](const QByteArray &o) {
+        return o.endsWith("Receiver B down (1000 times in all, 900 since its last line)");
+    })) << lstRepeats.join('\n').toStdString();
+    oRun.oFixture.lstAnswers.clear();
 }
 
 TEST(OperatorPuMessages, TriangleDialogsAndLists)

@@ -258,6 +258,35 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     EXPECT_TRUE(oRun.readFile(strOdbc).contains(QLatin1String("[VDSXDB]")));
 }
 
+// A plain start at the shipped INFO level puts none of its debug lines on standard error:
+// they are the log's business. Warnings still go to both.
+TEST(StationBinary, APlainStartIsQuietOnStandardError)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("quiet"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+        kStationStartMs, "\"Const done\""));
+    ASSERT_TRUE(stationWait(
+        oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
+        "first line of the viewer stand-in"));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    const QStringList lstLines = QString::fromLocal8Bit(oStation.readAllStandardError())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The start's own debug lines, as they came before.
+    for (const char *pszDebug :
+         {"constrGui", "File lock secured", "Get token", "Read json file", "configure sentence"}) {
+        EXPECT_TRUE(lstLines.filter(QLatin1String(pszDebug)).isEmpty())
+            << pszDebug << "\n"
+            << qPrintable(lstLines.join(QLatin1Char('\n')));
+    }
+}
+
 // The configuration folder, and the log in it, on a full disk: the close cannot save its files
 // and the log cannot take a line. Standard error then carries the log, each "Not saved" line
 // with its file, the list of files not saved and the exit status 3.

@@ -4,6 +4,8 @@
 
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "Projection/Projection.h"
@@ -106,7 +108,8 @@ protected:
         oHelpers.sync();
     }
 
-    std::unique_ptr<CPointCloudExtraction> make(SExtractionTimings oTimings = shortTimings())
+    std::unique_ptr<CPointCloudExtraction> make(SExtractionTimings oTimings = shortTimings(),
+                                                const QString &strWorkFolder = QString())
     {
         SExtractionParts oParts;
         oParts.fnSurveyName = [this] { return m_strSurvey; };
@@ -126,7 +129,8 @@ protected:
         oParts.fnShowPoints = [this](const std::vector<double> &vec, bool bFirst) {
             lstShown.push_back({vec, bFirst});
         };
-        oParts.strWorkFolder = m_oDir.filePath(QStringLiteral("VTPoint"));
+        oParts.strWorkFolder
+            = strWorkFolder.isEmpty() ? m_oDir.filePath(QStringLiteral("VTPoint")) : strWorkFolder;
         auto ptr = std::make_unique<CPointCloudExtraction>(oParts, oTimings);
         QObject::connect(ptr.get(), &CPointCloudExtraction::sigSetStatusText,
                          [this](const QString &str, int nDly) {
@@ -331,6 +335,38 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
         }
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(ptr->isRunning());
+}
+
+// The work list and the crop polygon on a disk that cannot hold them: the run ends there and
+// says why, rather than start the generator on a list cut short or without its polygon.
+TEST_F(PointCloudExtractionTest, AWorkFolderThatCannotHoldItsFilesEndsTheRunBeforeTheGenerator)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strWork = oDisk.path() + QStringLiteral("/VTPoint");
+    const struct {
+        const char *pszName;
+        int nFreePages;
+        const char *pszUnsaved;
+    } kRows[] = {{"no page free: the work list", 0, "/Processfiles.txt"},
+                 {"one page free: the crop polygon", 1, "/cropPolygon.json"}};
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        lstFinished.clear();
+        oDisk.releaseFill();
+        QDir().mkpath(strWork);
+        ASSERT_TRUE(oDisk.leaveFreePages(oRow.nFreePages));
+        auto ptr = make(shortTimings(), strWork);
+        EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+        ASSERT_TRUE(waitFinished(1));
+        EXPECT_EQ(lstFinished, QList<bool>{false});
+        EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strWork + QLatin1String(oRow.pszUnsaved)))
+            << CSafeSave::unsavedFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFile::exists(strWork + QStringLiteral("/generator-args.txt")));
+        EXPECT_FALSE(ptr->isRunning());
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
 }
 
 TEST_F(PointCloudExtractionTest, ASecondRunWhileOneWaitsIsRefused)

@@ -1,11 +1,13 @@
 // User objects, dynamic objects, saved positions and selected points as the viewer object
 // hands them on.
 #include "OverlayRig.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include "OrvidViewer/ColorMap.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,57 @@ TEST(SavedPositions, TwoSavesAppendTwoLinesToOneFile)
     o.ptrViewer->savePosition();
     EXPECT_EQ(vdsxtest::readBytes(strFile), baTwo);
     EXPECT_TRUE(o.calls().filter(QRegularExpression("^(status|point)")).isEmpty());
+}
+
+// The saved positions on a full disk: the new line is added with the lines before whole, or
+// the file stays as it was, the failure is told and "saved" is not said.
+TEST(SavedPositions, AFullDiskKeepsTheLinesBeforeAndTellsTheFailure)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QByteArray oProgramData = qgetenv("ProgramData");
+    qputenv("ProgramData", QFile::encodeName(oDisk.path()));
+    const QString strFile = dataFile("savedpos.txt");
+    SOverlayRig o;
+    o.ptrViewer->setHostWidget(&o.oHost, o.poLayout);
+    o.ptrViewer->initViewer(0);
+    o.ptrViewer->initUserObjects();
+    ASSERT_NE(o.ptrViewer->getShipModel(), nullptr);
+    // Many lines before, so that the file is some pages long.
+    QByteArray oBefore;
+    for (int i = 0; i < 200; ++i)
+        oBefore += "20250101-000000-UTC Lat/Lon: 59.5/10.5\n";
+    bool bToldEachFailure = true;
+    vdsxtest::expectWholeOrOldOnFullDisk(
+        oDisk, {{"savedpos.txt", strFile,
+                 [&](bool bNew) {
+                     if (!bNew) {
+                         vdsxtest::writeBytes(strFile, oBefore);
+                         return true;
+                     }
+                     o.calls().clear();
+                     o.oNow = o.oNow.addSecs(1);
+                     o.ptrViewer->savePosition();
+                     const bool bSaid = o.calls().contains(
+                         QStringLiteral("status Current position saved to file"));
+                     const bool bUnsaved = CSafeSave::unsavedFiles().contains(strFile);
+                     bToldEachFailure &= bSaid != bUnsaved;
+                     return bSaid;
+                 },
+                 [&](const QByteArray &oBytes) {
+                     const QByteArray oNewLine
+                         = o.oNow.toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1()
+                           + "-UTC Lat/Lon: ";
+                     return oBytes.startsWith(oBefore) && oBytes.count('\n') == 201
+                            && oBytes.mid(oBefore.size()).startsWith(oNewLine);
+                 }}});
+    EXPECT_TRUE(bToldEachFailure);
+    o.ptrViewer.reset();
+    if (oProgramData.isNull())
+        qunsetenv("ProgramData");
+    else
+        qputenv("ProgramData", oProgramData);
 }
 
 TEST(SavedPositions, WithoutShipModelNothingIsWritten)

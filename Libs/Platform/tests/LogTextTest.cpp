@@ -2,6 +2,7 @@
 // a few lines that say how many were left out.
 #include "Platform/PrintableText.h"
 #include "Platform/RefusalLog.h"
+#include "Platform/RepeatLog.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +60,47 @@ TEST(RefusalLog, BurstThenOneLineWithTheCountEachInterval)
     EXPECT_EQ(oOnce.note(QStringLiteral("a"), QStringLiteral("r"), 0), 1);
     EXPECT_EQ(oOnce.note(QStringLiteral("a"), QStringLiteral("r"), 1), 0);
     EXPECT_EQ(oOnce.note(QStringLiteral("a"), QStringLiteral("r"), 60001), 2);
+}
+
+// Every text not seen lately is a line of its own, up to a generous share an interval;
+// repeats are counted in lines at the 10th, 100th ... and after an interval; the table keeps
+// the texts seen last only.
+TEST(RepeatLog, NewTextsAreLinesRepeatsAreCountedAndTheTableIsBounded)
+{
+    CRepeatLog oLog(64, 60000);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(oLog.note(QStringLiteral("Sensor %1 late").arg(i), 0),
+                  std::vector<QString>{QStringLiteral("Sensor %1 late").arg(i)});
+
+    std::vector<QString> vecRepeats;
+    for (int i = 0; i < 5000; ++i)
+        for (const QString &strLine : oLog.note(QStringLiteral("Disk\nslow"), 1000))
+            vecRepeats.push_back(strLine);
+    EXPECT_EQ(vecRepeats,
+              (std::vector<QString>{
+                  QStringLiteral("Disk\\nslow"),
+                  QStringLiteral("Disk\\nslow (10 times in all, 9 since its last line)"),
+                  QStringLiteral("Disk\\nslow (100 times in all, 90 since its last line)"),
+                  QStringLiteral("Disk\\nslow (1000 times in all, 900 since its last line)"),
+              }));
+    // The count so far, once an interval has passed.
+    EXPECT_EQ(oLog.note(QStringLiteral("Disk\nslow"), 61000),
+              std::vector<QString>{
+                  QStringLiteral("Disk\\nslow (5001 times in all, 4001 since its last line)")});
+
+    // A flood of different texts: the first of the interval are lines, the rest counted.
+    int nLines = 0;
+    for (int i = 0; i < 10000; ++i)
+        nLines += int(
+            oLog.note(QStringLiteral("Unit %1 says ").arg(i) + QString(2000, QLatin1Char('x')),
+                      62000)
+                .size());
+    EXPECT_EQ(nLines, 40);
+    EXPECT_EQ(oLog.texts(), 64);
+    // Forgotten, so new again, after the line that counts those left out.
+    EXPECT_EQ(
+        oLog.note(QStringLiteral("Sensor 0 late"), 122000),
+        (std::vector<QString>{
+            QStringLiteral("9960 more different texts came within 60 s and were only counted"),
+            QStringLiteral("Sensor 0 late")}));
 }

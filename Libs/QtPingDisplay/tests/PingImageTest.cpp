@@ -9,6 +9,9 @@
 #include "QtPingDisplay/Seabed.h"
 #include "QtPingDisplay/WaterColumn.h"
 
+#include "Platform/SafeSave.h"
+#include "SmallDisk.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -292,6 +295,56 @@ TEST(WaterColumnFan, FanIsNotCutAtTheBottom)
         if (std::string(c.szName) == "flat seabed") {
             EXPECT_GE(nRight - nLeft, o.width() * 9 / 10) << "the wide fan spans the width";
         }
+    }
+}
+
+// A ping image written on a full disk, as PNG and as JPG: the image of the ping before stays
+// whole where the new one did not fit, and the failure is told as every save's is.
+TEST(WaterColumnFan, ImagesOnAFullDiskKeepTheOldFileAndTellTheFailure)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QByteArray oDgm = toQt(buildMwc(densePing()));
+    const QSize oOldSize(160, 80);
+    // The size the fan's image gets when asked for a larger one.
+    CWaterColumn oSized(oDgm);
+    oSized.setImageSize(QSize(400, 160));
+    oSized.setLimits(-50.0f, 0.0f);
+    oSized.process();
+    const QSize oNewSize = oSized.image().size();
+    ASSERT_FALSE(oSized.image().isNull());
+    const struct {
+        const char *pszName;
+        FILE_WRITE eWrite;
+        const char *pszSuffix;
+    } kFormats[] = {{"water column PNG", FILE_WRITE_PNG, "png"},
+                    {"water column JPG", FILE_WRITE_JPG, "jpg"}};
+    for (const auto &oFormat : kFormats) {
+        const QString strFolder = oDisk.path() + QLatin1Char('/') + oFormat.pszSuffix;
+        QDir().mkpath(strFolder);
+        QString strPath;
+        const auto fnWrite = [&](bool bNew) {
+            CWaterColumn oFan(oDgm);
+            oFan.setImageSize(bNew ? QSize(400, 160) : oOldSize);
+            oFan.setLimits(-50.0f, 0.0f);
+            oFan.setTargetFolder(strFolder + QLatin1Char('/'));
+            oFan.setFileBaseName(QStringLiteral("wc"));
+            oFan.setFileWrite(oFormat.eWrite);
+            oFan.process();
+            const QStringList lstFiles = QDir(strFolder).entryList(
+                {QStringLiteral("wc_*.") + QLatin1String(oFormat.pszSuffix)}, QDir::Files);
+            if (lstFiles.size() != 1)
+                return false;
+            strPath = QDir(strFolder).filePath(lstFiles.first());
+            return !CSafeSave::unsavedFiles().contains(strPath);
+        };
+        // The name the image gets, for the sweep to look at.
+        ASSERT_TRUE(fnWrite(false));
+        vdsxtest::expectWholeOrOldOnFullDisk(
+            oDisk, {{oFormat.pszName, strPath, fnWrite, [&](const QByteArray &oBytes) {
+                         return QImage::fromData(oBytes, oFormat.pszSuffix).size() == oNewSize;
+                     }}});
     }
 }
 

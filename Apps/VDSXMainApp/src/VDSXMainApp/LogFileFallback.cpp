@@ -1,5 +1,8 @@
 #include "VDSXMainApp/LogFileFallback.h"
 
+#include "Platform/PrintableText.h"
+
+#include <log4cplus/consoleappender.h>
 #include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/spi/factory.h>
@@ -39,7 +42,49 @@ void tellOnStderr(const std::string &strText)
     }
 }
 
-// The appender as configured; what it could not put in its file goes to standard error.
+// Bytes that would end a log line, move the cursor of a terminal or hide what follows: a
+// sender's text in any message must not forge the next line. UTF-8 lead bytes 0xc2 (C1
+// controls) and 0xe2 (line and paragraph separators) only make the text worth a closer look.
+bool mayHoldControls(const std::string &strText)
+{
+    return std::any_of(strText.cbegin(), strText.cend(), [](char c) {
+        const auto n = static_cast<unsigned char>(c);
+        return n < 0x20 || n == 0x7f || n == 0xc2 || n == 0xe2;
+    });
+}
+
+// The event with its message as one printable line; time, thread and level as they were.
+class CPrintableEvent : public log4cplus::spi::InternalLoggingEvent
+{
+public:
+    explicit CPrintableEvent(const log4cplus::spi::InternalLoggingEvent &oEvent)
+        : log4cplus::spi::InternalLoggingEvent(oEvent)
+    {
+        const std::string strRaw = LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage());
+        if (mayHoldControls(strRaw))
+            message = LOG4CPLUS_STRING_TO_TSTRING(
+                platform::printableText(QString::fromStdString(strRaw), INT_MAX).toStdString());
+    }
+};
+
+// Every line an appender writes is printable, whoever logged it and whatever it quotes.
+template <class TAppender>
+class CPrintableAppender : public TAppender
+{
+public:
+    explicit CPrintableAppender(const log4cplus::helpers::Properties &oProperties)
+        : TAppender(oProperties)
+    {}
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
+    {
+        TAppender::append(CPrintableEvent(oEvent));
+    }
+};
+
+// The file appender as configured, its lines printable; what it could not put in its file
+// goes to standard error.
 template <class TFileAppender>
 class CFallbackAppender : public TFileAppender
 {
@@ -49,8 +94,9 @@ public:
     {}
 
 protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
+    void append(const log4cplus::spi::InternalLoggingEvent &oRawEvent) override
     {
+        const CPrintableEvent oEvent(oRawEvent);
         TFileAppender::append(oEvent);
         // A refused write leaves the stream failed until the appender reopens the file.
         if (this->out.good()) {
@@ -70,42 +116,44 @@ private:
     bool m_bOnStderr = false;
 };
 
-const char *const kFallbackClassPrefix = "vdsx::StderrFallback";
+const char *const kStationClassPrefix = "vdsx::Printable";
 
-struct SFileAppenderKind {
+struct SAppenderKind {
     const char *pszName;
     std::unique_ptr<log4cplus::spi::AppenderFactory> (*fnFactory)(const log4cplus::tstring &);
 };
 
-template <class TFileAppender>
-std::unique_ptr<log4cplus::spi::AppenderFactory>
-fallbackFactoryOf(const log4cplus::tstring &strName)
+template <class TStationAppender>
+std::unique_ptr<log4cplus::spi::AppenderFactory> factoryOf(const log4cplus::tstring &strName)
 {
-    return std::make_unique<log4cplus::spi::FactoryTempl<CFallbackAppender<TFileAppender>,
-                                                         log4cplus::spi::AppenderFactory>>(
+    return std::make_unique<
+        log4cplus::spi::FactoryTempl<TStationAppender, log4cplus::spi::AppenderFactory>>(
         strName.c_str());
 }
 
-const SFileAppenderKind kFileAppenderKinds[] = {
-    {"log4cplus::FileAppender", fallbackFactoryOf<log4cplus::FileAppender>},
-    {"log4cplus::RollingFileAppender", fallbackFactoryOf<log4cplus::RollingFileAppender>},
-    {"log4cplus::DailyRollingFileAppender", fallbackFactoryOf<log4cplus::DailyRollingFileAppender>},
+const SAppenderKind kAppenderKinds[] = {
+    {"log4cplus::FileAppender", factoryOf<CFallbackAppender<log4cplus::FileAppender>>},
+    {"log4cplus::RollingFileAppender",
+     factoryOf<CFallbackAppender<log4cplus::RollingFileAppender>>},
+    {"log4cplus::DailyRollingFileAppender",
+     factoryOf<CFallbackAppender<log4cplus::DailyRollingFileAppender>>},
     {"log4cplus::TimeBasedRollingFileAppender",
-     fallbackFactoryOf<log4cplus::TimeBasedRollingFileAppender>},
+     factoryOf<CFallbackAppender<log4cplus::TimeBasedRollingFileAppender>>},
+    {"log4cplus::ConsoleAppender", factoryOf<CPrintableAppender<log4cplus::ConsoleAppender>>},
 };
 
-log4cplus::tstring fallbackClassName(const char *pszKind)
+log4cplus::tstring stationClassName(const char *pszKind)
 {
-    return LOG4CPLUS_STRING_TO_TSTRING(std::string(kFallbackClassPrefix) + "::" + pszKind);
+    return LOG4CPLUS_STRING_TO_TSTRING(std::string(kStationClassPrefix) + "::" + pszKind);
 }
 
-void registerFallbackFactories()
+void registerStationFactories()
 {
     static std::once_flag s_oOnce;
     std::call_once(s_oOnce, [] {
-        for (const SFileAppenderKind &oKind : kFileAppenderKinds)
+        for (const SAppenderKind &oKind : kAppenderKinds)
             log4cplus::spi::getAppenderFactoryRegistry().put(
-                oKind.fnFactory(fallbackClassName(oKind.pszName)));
+                oKind.fnFactory(stationClassName(oKind.pszName)));
     });
 }
 
@@ -114,7 +162,7 @@ void registerFallbackFactories()
 log4cplus::helpers::Properties
 CLogFileFallback::withFallback(const log4cplus::helpers::Properties &oProperties)
 {
-    registerFallbackFactories();
+    registerStationFactories();
     log4cplus::helpers::Properties oResult = oProperties;
     const log4cplus::tstring strAppender = LOG4CPLUS_TEXT("log4cplus.appender.");
     for (const log4cplus::tstring &strKey : oProperties.propertyNames()) {
@@ -123,9 +171,9 @@ CLogFileFallback::withFallback(const log4cplus::helpers::Properties &oProperties
             || strKey.find(LOG4CPLUS_TEXT('.'), strAppender.size()) != log4cplus::tstring::npos)
             continue;
         const log4cplus::tstring strClass = oProperties.getProperty(strKey);
-        for (const SFileAppenderKind &oKind : kFileAppenderKinds)
+        for (const SAppenderKind &oKind : kAppenderKinds)
             if (strClass == LOG4CPLUS_STRING_TO_TSTRING(oKind.pszName))
-                oResult.setProperty(strKey, fallbackClassName(oKind.pszName));
+                oResult.setProperty(strKey, stationClassName(oKind.pszName));
     }
     return oResult;
 }

@@ -7,11 +7,15 @@ class Properties;
 // A log on a full or lost disk still speaks: each line its file refuses goes to standard
 // error, so that what the station could not save is told somewhere. The appender opens its
 // file again now and then, and the file takes the lines again once it can.
+// Every line, in the file, on the console or on standard error, is one printable line: a
+// peer's text quoted in a message cannot end it or forge the next (control characters are
+// written as escapes, text that has none is written as it is).
 class CLogFileFallback
 {
 public:
-    // oProperties with each file appender of log4cplus replaced by the same appender with
-    // that fallback; every other setting as given.
+    // oProperties with each file and console appender of log4cplus replaced by the same
+    // appender with printable lines (and, for files, that fallback); every other setting as
+    // given.
     static log4cplus::helpers::Properties
     withFallback(const log4cplus::helpers::Properties &oProperties);
 };

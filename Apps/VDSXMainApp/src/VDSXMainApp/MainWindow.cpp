@@ -23,6 +23,7 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/RepeatLog.h"
 #include "Platform/SafeSave.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
@@ -81,7 +82,7 @@ bool hasOption(int nArgc, char **ppArgv, const char *pszOption)
 
 CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices)
     : QMainWindow(nullptr), m_oServices(std::move(oServices)),
-      m_poRunTimeThread(std::make_unique<QThread>())
+      m_poRunTimeThread(std::make_unique<QThread>()), m_ptrBoxLog(std::make_unique<CRepeatLog>())
 {
     for (int i = 0; i < nArgc; ++i)
         m_lstArgs << QString::fromLocal8Bit(ppArgv[i]);

@@ -28,6 +28,7 @@ class DecodeInterface;
 class CColorMappingPane;
 class CDSXProxy;
 class CGeneralStore;
+class CRepeatLog;
 class CGfxDockWidget;
 class CGfxSbHSVColorMap;
 class CMsgWidget;
@@ -468,10 +469,9 @@ private:
     void showNextWaitingBox();
     struct SWaitingBox;
     void showBoxNow(const SWaitingBox &oBox);
-    // A warning or notice for a box, logged as it arrives whether or not its box can show now
-    // (once while its box waits).
-    void logBoxText(const QString &strKey, bool bWarning, const QString &strTitle,
-                    const QString &strText);
+    // A warning, error or notice for a box, logged at WARN as it arrives whether or not its box
+    // can show now; one that came lately is counted.
+    void logBoxText(const QString &strTitle, const QString &strText);
     bool boxIsOpen() const;
     void infoBox(const QString &strTitle, const QString &strText);
     void warningBox(const QString &strTitle, const QString &strText);
@@ -558,6 +558,8 @@ private:
     int m_nBoxesLeftOut = 0;
     // The window's lines whose text a peer sent.
     CNetworkLog m_oNetworkLog{"Dsx5Main", 10};
+    // The texts of its boxes, each logged as it comes, repeats counted.
+    std::unique_ptr<CRepeatLog> m_ptrBoxLog;
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
     bool m_bPassiveSeen = false;

@@ -5,8 +5,11 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
+#include "Platform/RepeatLog.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDebug>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -82,30 +85,25 @@ void CMainWindow::onPuMessage(int nID, QString stParams)
     const QString strKey
         = bNotice ? QString::number(nID) + QLatin1Char(';') + stParams : QString::number(nID);
     if (nID == 477)
-        logBoxText(strKey, false, QStringLiteral("Parameters loaded"), lstFields.at(0));
+        logBoxText(QStringLiteral("Parameters loaded"), lstFields.at(0));
     else if (nID == 478)
-        logBoxText(strKey, true, nLevel == 1 ? QStringLiteral("Warning") : QStringLiteral("Error"),
+        logBoxText(nLevel == 1 ? QStringLiteral("Warning") : QStringLiteral("Error"),
                    lstFields.value(1));
     showWhenNoBox(
         strKey, [this, nID, stParams](int nTimes) { showPuReply(nID, stParams, nTimes); }, bNotice);
 }
 
-void CMainWindow::logBoxText(const QString &strKey, bool bWarning, const QString &strTitle,
-                             const QString &strText)
+void CMainWindow::logBoxText(const QString &strTitle, const QString &strText)
 {
-    // One that joins the same waiting box is counted there.
-    if (std::any_of(m_lstWaitingBoxes.cbegin(), m_lstWaitingBoxes.cend(),
-                    [&](const SWaitingBox &o) { return o.strKey == strKey; }))
-        return;
-    m_oNetworkLog.write(bWarning ? CNetworkLog::Warn : CNetworkLog::Info,
-                        QStringLiteral("message boxes"), QStringLiteral("box"),
-                        strTitle + QStringLiteral(": ") + strText);
+    for (const QString &strLine : m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText,
+                                                    QDateTime::currentMSecsSinceEpoch()))
+        LOG4CPLUS_WARN(puLogger(), strLine.toStdString());
 }
 
 void CMainWindow::warnBox(const QString &strText)
 {
     const QString strKey = QStringLiteral("Warning;") + strText;
-    logBoxText(strKey, true, QStringLiteral("Warning"), strText);
+    logBoxText(QStringLiteral("Warning"), strText);
     showWhenNoBox(
         strKey,
         [this, strText](int nTimes) {

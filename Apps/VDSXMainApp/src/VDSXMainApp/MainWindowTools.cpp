@@ -12,6 +12,7 @@
 #include "Platform/RegularFile.h"
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/AppDockWidget.h"
+#include "QtAppFramework/ImageSave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,8 +167,8 @@ void CMainWindow::saveScreenshot()
         = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("screendumps"));
     QDir().mkpath(strFolder);
     const QString strPath = screenshotPath(strFolder, QDateTime::currentDateTime());
-    if (!oShot.save(strPath))
-        LOG4CPLUS_DEBUG(toolsLogger(), "Screenshot not written: " << strPath.toStdString());
+    // A failure is told as every other file's is.
+    CImageSave::save(oShot.toImage(), strPath, "PNG");
 }
 
 void CMainWindow::setScaleSlot()

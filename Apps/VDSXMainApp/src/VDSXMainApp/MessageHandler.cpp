@@ -2,6 +2,8 @@
 
 #include "VDSXMainApp/StationGlobals.h"
 
+#include "Platform/PrintableText.h"
+
 #include <QMetaObject>
 #include <QPlainTextEdit>
 
@@ -9,6 +11,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 
@@ -65,10 +68,12 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
 {
     logByType(eType, strMsg.toStdString());
     // A fatal message ends the process next: no pane would ever show it, and whoever started
-    // the station sees only that it died.
+    // the station sees only that it died. Before the window, warnings and errors go to
+    // standard error as well as to the log; the start's debug lines are the log's alone.
     if (!g_poMainWindow.load() || eType == QtFatalMsg) {
-        std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
-                     strMsg.toLocal8Bit().constData());
+        if (eType != QtDebugMsg && eType != QtInfoMsg)
+            std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
+                         platform::printableText(strMsg, INT_MAX).toLocal8Bit().constData());
         return;
     }
     // Posting is safe from any thread while the pane lives; the lock keeps the pane from

@@ -3,6 +3,7 @@
 #include "VDSXMainApp/LogFileFallback.h"
 #include "VDSXMainApp/MessageHandler.h"
 
+#include "Platform/PrintableText.h"
 #include "Platform/RegularFile.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -48,7 +50,8 @@ std::vector<std::pair<QtMsgType, QString>> takeHeld()
 void printHeld()
 {
     for (const auto &oMessage : takeHeld())
-        std::fprintf(stderr, "%s\n", oMessage.second.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n",
+                     platform::printableText(oMessage.second, INT_MAX).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

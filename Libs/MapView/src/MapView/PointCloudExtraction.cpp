@@ -8,6 +8,7 @@
 #include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "VTUtils/SurveyData.h"
 
@@ -389,17 +390,15 @@ bool CPointCloudExtraction::getPointsFromGrid(
 
     QDir().mkpath(m_strWorkFolder);
     const QString strProcessFiles = m_strWorkFolder + QStringLiteral("/Processfiles.txt");
-    // The helper's work list, appended per survey and read once by the helper: no file the
-    // station keeps, so it is written directly.
-    QFile oProcessFiles(strProcessFiles);
-    if (!oProcessFiles.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open Processfile: ")
-                 + strProcessFiles);
+    // The helper's work list: a list cut short by a full disk would have it process part of
+    // the selection and report success.
+    QString strWhy;
+    if (!CSafeSave::writeFile(strProcessFiles, lstRawFiles.join(QString()).toUtf8(), &strWhy)) {
+        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write Processfile: ")
+                 + strProcessFiles + QStringLiteral(" (") + strWhy + QLatin1Char(')'));
         end(false);
         return false;
     }
-    oProcessFiles.write(lstRawFiles.join(QString()).toUtf8());
-    oProcessFiles.close();
 
     CDSXGeoJSON oCrop;
     oCrop.m_nType = CDSXGeoJSON::Polygon;
@@ -413,7 +412,14 @@ bool CPointCloudExtraction::getPointsFromGrid(
         }
     CUserObjs oCropList;
     oCropList.addObject(oCrop);
-    oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json"));
+    // Without it the generator would take every point of the files listed.
+    if (!oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json"))) {
+        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write the crop polygon "
+                                "in ")
+                 + m_strWorkFolder);
+        end(false);
+        return false;
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_bCursorSet = true;

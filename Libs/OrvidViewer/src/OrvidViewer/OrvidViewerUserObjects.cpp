@@ -12,12 +12,15 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QVariant>
@@ -52,19 +55,10 @@ void logWarn(const QString &strText)
         LOG4CPLUS_WARN(orvidviewer::viewerLogger(), strText.toLocal8Bit().toStdString());
 }
 
-// The saved-positions file: opened on the first save of the run and kept open.
-QFile &savedPositions()
+// The positions the operator saved, one line each; kept as every file of the station's is.
+QString savedPositionsPath()
 {
-    static QFile s_oFile;
-    static bool s_bOpened = false;
-    if (!s_bOpened) {
-        s_bOpened = true;
-        s_oFile.setFileName(QDir(platform::getProgramDataDir()).filePath("savedpos.txt"));
-        // Appended a line at a time and never rewritten: a full disk costs only the line that
-        // does not fit, and the save below says nothing was saved unless its line is flushed.
-        s_oFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-    }
-    return s_oFile;
+    return QDir(platform::getProgramDataDir()).filePath(QStringLiteral("savedpos.txt"));
 }
 
 // The selected-points buffer of the process; 0 until the first one is made.
@@ -190,7 +184,6 @@ void COrvidViewer::askSaveObjects()
 void COrvidViewer::savePosition()
 {
     logObjectsInfo(QStringLiteral("Save position"));
-    QFile &oFile = savedPositions();
     if (!m_poShipModel)
         return;
     int nX = 0;
@@ -209,8 +202,19 @@ void COrvidViewer::savePosition()
            + QStringLiteral("-UTC Lat/Lon: ") + QString::number(dLat, 'g', 9) + QLatin1Char('/')
            + QString::number(dLon, 'g', 9) + QLatin1Char('\n'))
               .toLocal8Bit();
-    if (oFile.isOpen() && oFile.write(baLine) == baLine.size() && oFile.flush())
+    // The lines saved before stay whatever happens to this one: the file is written whole
+    // with it added, or not at all (and then the failure is told as every save's is).
+    const QString strPath = savedPositionsPath();
+    QByteArray baFile;
+    QString strWhy;
+    if (QFileInfo::exists(strPath)
+        && !CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baFile, &strWhy)) {
+        logWarn(
+            QStringLiteral("Save position: %1 not read, nothing saved (%2)").arg(strPath, strWhy));
+        Q_EMIT sigSetStatusText(QStringLiteral("Not saved: %1 (%2)").arg(strPath, strWhy), 5000);
+    } else if (CSafeSave::writeFile(strPath, baFile + baLine)) {
         Q_EMIT sigSetStatusText(QStringLiteral("Current position saved to file"), 2000);
+    }
     if (m_ptrUserObjects)
         m_ptrUserObjects->newVornPoint({float(dLon), float(dLat)}, true, 0, true, QString(), 0.0);
 }

@@ -2,6 +2,8 @@
 
 #include "QtPingDisplay/PingImageLog.h"
 
+#include "QtAppFramework/ImageSave.h"
+
 #include <QElapsedTimer>
 
 #include <log4cplus/logger.h>
@@ -22,8 +24,7 @@ void CFileWriter::process()
         if (oImage.isNull()) {
             LOG4CPLUS_DEBUG(pingImageLogger(),
                             "::process - failed to make image " << strName.toStdString());
-        } else {
-            oImage.save(strName, "JPG", m_nQuality);
+        } else if (CImageSave::save(oImage, strName, "JPG", m_nQuality)) {
             LOG4CPLUS_DEBUG(pingImageLogger(), "::process - wrote " << strName.toStdString()
                                                                     << " in " << oTimer.elapsed()
                                                                     << " ms");

@@ -4,6 +4,7 @@
 #include "QtPingDisplay/PingAngles.h"
 #include "QtPingDisplay/PingDispCommon.h"
 #include "QtPingDisplay/PingImageLog.h"
+#include "QtAppFramework/ImageSave.h"
 #include "VTUtils/NmeaUtils.h"
 
 #include <QElapsedTimer>
@@ -230,7 +231,7 @@ void CWaterColumn::fillHoles()
 void CWaterColumn::writeFile(qint64 nTimeMs)
 {
     if (m_eFileWrite == FILE_WRITE_PNG) {
-        m_oImage.save(fileName(m_strFolder, m_strBaseName, nTimeMs, "png"), "PNG");
+        CImageSave::save(m_oImage, fileName(m_strFolder, m_strBaseName, nTimeMs, "png"), "PNG");
     } else if (m_eFileWrite == FILE_WRITE_JPG) {
         CFileWriter oWriter;
         oWriter.setImageQuality(m_nQuality);

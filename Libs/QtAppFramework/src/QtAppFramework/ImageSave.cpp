@@ -1,0 +1,22 @@
+#include "QtAppFramework/ImageSave.h"
+
+#include "Platform/SafeSave.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+bool CImageSave::save(const QImage &oImage, const QString &strPath, const char *pszFormat,
+                      int nQuality, QString *pstrError)
+{
+    QByteArray oData;
+    QBuffer oBuffer(&oData);
+    if (oImage.isNull() || !oBuffer.open(QIODevice::WriteOnly)
+        || !oImage.save(&oBuffer, pszFormat, nQuality)) {
+        if (pstrError)
+            *pstrError = QStringLiteral("the image could not be encoded as %1")
+                             .arg(QLatin1String(pszFormat));
+        return false;
+    }
+    return CSafeSave::writeFile(strPath, oData, pstrError);
+}
