@@ -273,3 +273,43 @@ TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
         },
         5000));
 }
+
+// A station that says since when it has had no data is the page's one source of that time:
+// the page shows the station's time (the one its docks show), not the arrival of its own last
+// ping, also once its own wait for pings has passed, and goes live when the station says so.
+TEST_F(NumdispPage, ShowsTheStationsTimeOfItsLastData)
+{
+    CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oFeed.isListening());
+    startStation(oFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
+    SShown oShown;
+    ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oShown.text();
+    m_poIf->setNoDataSince(QString());
+    m_poSim->stop();
+    // A time the page's own clock cannot give.
+    const QString strSince
+        = QTime::currentTime().addSecs(-3 * 3600).toString(QStringLiteral("hh:mm:ss"));
+    m_poIf->setNoDataSince(strSince);
+    const QString strStatus = QStringLiteral("document.getElementById('status').textContent");
+    const QString strExpected = QStringLiteral("no data since ") + strSince;
+    QString strNow;
+    ASSERT_TRUE(waitFor([&] { return (strNow = evaluate(strStatus)) == strExpected; }, 5000))
+        << strNow.toStdString();
+    // Past the page's own wait for pings: still the station's time.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return evaluate(QStringLiteral("String(Date.now() - lastPingAt > staleMs + 500)"))
+                   == QLatin1String("true");
+        },
+        10000));
+    EXPECT_EQ(evaluate(strStatus), strExpected);
+    m_poSim->start();
+    m_poIf->setNoDataSince(QString());
+    EXPECT_TRUE(
+        waitFor([&] { return (strNow = evaluate(strStatus)) == QLatin1String("live"); }, 5000))
+        << strNow.toStdString();
+}
