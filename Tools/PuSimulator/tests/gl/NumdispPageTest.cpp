@@ -161,6 +161,19 @@ protected:
         return shown();
     }
 
+    // The station fed by pings, the page served and opened on its feed with a short wait for
+    // pings, once it shows numbers.
+    void openLivePage(CQtWebSocketServer &oFeed, CPageServer &oPages)
+    {
+        ASSERT_TRUE(oFeed.isListening());
+        startStation(oFeed);
+        ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+        ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
+        SShown oShown;
+        ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
+            << "the page shows " << oShown.text();
+    }
+
     // A text the page's script gives back; empty when the page did not answer.
     QString evaluate(const QString &strScript)
     {
@@ -235,14 +248,8 @@ TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
 TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
 {
     CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
-    ASSERT_TRUE(oFeed.isListening());
-    startStation(oFeed);
     CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
-    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
-    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
-    SShown oShown;
-    ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
-        << "the page shows " << oShown.text();
+    ASSERT_NO_FATAL_FAILURE(openLivePage(oFeed, oPages));
     // The shown time and the feed's time of the same ping, read at once.
     const QJsonArray aTimes
         = QJsonDocument::fromJson(
@@ -280,14 +287,8 @@ TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
 TEST_F(NumdispPage, ShowsTheStationsTimeOfItsLastData)
 {
     CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
-    ASSERT_TRUE(oFeed.isListening());
-    startStation(oFeed);
     CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
-    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
-    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
-    SShown oShown;
-    ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
-        << "the page shows " << oShown.text();
+    ASSERT_NO_FATAL_FAILURE(openLivePage(oFeed, oPages));
     m_poIf->setNoDataSince(QString());
     m_poSim->stop();
     // A time the page's own clock cannot give.
