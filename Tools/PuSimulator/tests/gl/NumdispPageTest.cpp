@@ -162,11 +162,13 @@ protected:
     }
 
     // The station fed by pings, the page served and opened on its feed with a short wait for
-    // pings, once it shows numbers.
+    // pings, once it shows numbers. The feed says data comes, as the station's does from its
+    // start while its unit reports.
     void openLivePage(CQtWebSocketServer &oFeed, CPageServer &oPages)
     {
         ASSERT_TRUE(oFeed.isListening());
         startStation(oFeed);
+        m_poIf->setNoDataSince(QString());
         ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
         ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
         SShown oShown;
@@ -243,8 +245,9 @@ TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
         << "before " << oBefore.text() << ", now " << oAfter.text();
 }
 
-// The ping time is the operator's local time of the feed's UTC time; when the pings stop the
-// page says since when it has had none, and goes live again with the next one.
+// The ping time is the operator's local time of the feed's UTC time; when the pings stop while
+// the station still says data comes (its unit reports, but pings no more) the page says since
+// when it has had none, and goes live again with the next one.
 TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
 {
     CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
