@@ -314,6 +314,18 @@ TEST(Help, TheDesktopsOpenerGetsTheFileAndNoneOfTheStationsSockets)
         if (setOurs.contains(strHeld))
             lstInherited << strHeld;
     EXPECT_TRUE(lstInherited.isEmpty()) << qPrintable(lstInherited.join(QLatin1Char(' ')));
+
+    // A desktop with no opener: the operator is told, the Help does not just do nothing.
+    const QString strNone = oDir.filePath(QStringLiteral("none"));
+    ASSERT_TRUE(QDir().mkpath(strNone));
+    qputenv("PATH", QFile::encodeName(strNone));
+    oFixture.lstBoxes.clear();
+    poHelp->trigger();
+    ASSERT_EQ(oFixture.lstBoxes.size(), 1);
+    EXPECT_TRUE(oFixture.lstBoxes[0].startsWith(QStringLiteral("Failed to start application|")
+                                                + QDir::toNativeSeparators(strHelp)))
+        << qPrintable(oFixture.lstBoxes[0]);
+    EXPECT_TRUE(oFixture.lstBoxes[0].contains(QLatin1String("xdg-open")));
 }
 
 TEST(About, NamesVersionsAndTheOpenGlStrings)

@@ -411,8 +411,7 @@ void CMainWindow::customWebMenu(const QPoint &oPos)
     if (!poView)
         return;
     auto *poOpen = new QAction(tr("Open in browser"), poView);
-    connect(poOpen, &QAction::triggered, poView,
-            [this, poView] { m_oServices.openUrl(poView->url()); });
+    connect(poOpen, &QAction::triggered, poView, [this, poView] { openInDesktop(poView->url()); });
     QMenu *poMenu = poView->createStandardContextMenu();
     poMenu->addAction(poOpen);
     poMenu->exec(poView->mapToGlobal(oPos));

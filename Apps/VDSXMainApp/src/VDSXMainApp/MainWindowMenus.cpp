@@ -581,7 +581,7 @@ void CMainWindow::buildHelpMenu()
             strFile = m_oServices.askFileName(this, tr("Locate show_documents"), QString(),
                                               tr("HTML (*.html)"), false);
         if (!strFile.isEmpty())
-            m_oServices.openUrl(QUrl::fromLocalFile(QFileInfo(strFile).absoluteFilePath()));
+            openInDesktop(QUrl::fromLocalFile(QFileInfo(strFile).absoluteFilePath()));
     });
     m_poHelpMenu->addAction(tr("&About DSX"), this, &CMainWindow::onActionAbout)
         ->setStatusTip(tr("Show the application's About box"));
