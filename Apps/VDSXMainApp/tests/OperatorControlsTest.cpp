@@ -15,6 +15,8 @@
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/GuiIni.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QImage>
 #include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -610,6 +614,51 @@ TEST(OperatorStatus, DisplayDocksSayWhenDataStopped)
             << pszName << ": the content has its whole place again";
     }
     EXPECT_EQ(noDataSeenIn(poLater), QString());
+}
+
+// The numbers page reads the station's feed: with the unit silent the feed says since when
+// with the very time the docks show, and says so to a page that opens the feed later; with the
+// next status it says data comes again.
+TEST(OperatorStatus, TheNumbersPageFeedSaysTheDocksTimeWhenDataStopped)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) {
+        oServices.nPuStatusTimeoutMs = int(vdsxtest::scaledMs(300));
+    });
+    oRun.poWindow->resize(1400, 1000);
+    oRun.poWindow->show();
+    CQtPingDisplayInterface *poFeed = CQtPingDisplayManager::instance()->getInterface();
+    ASSERT_NE(poFeed, nullptr);
+    QStringList lstSince; // "nodatasince" of each status message of the feed, in turn
+    QObject::connect(poFeed, &CQtPingDisplayInterface::sendToPingDispWebSockets, oRun.poWindow,
+                     [&lstSince](const QByteArray &oMessage) {
+                         const QJsonObject o = QJsonDocument::fromJson(oMessage).object();
+                         if (o.contains(QLatin1String("status")))
+                             lstSince << o.value(QLatin1String("status"))
+                                             .toObject()
+                                             .value(QLatin1String("nodatasince"))
+                                             .toString(QStringLiteral("(none)"));
+                     });
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    QDockWidget *poDock = oRun.poWindow->findChild<QDockWidget *>(QStringLiteral("beamDockWidget"));
+    ASSERT_NE(poDock, nullptr);
+    const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !noDataSeenIn(poDock).isEmpty(); }));
+    const QString strDock = noDataSeenIn(poDock);
+    auto lastSince
+        = [&] { return lstSince.isEmpty() ? QStringLiteral("(nothing)") : lstSince.last(); };
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !lastSince().isEmpty(); }))
+        << "the feed said " << qPrintable(lstSince.join(QLatin1Char('|')));
+    EXPECT_EQ(QStringLiteral("No data since ") + lastSince(), strDock);
+    // A page that opens the feed now hears it with the next display update.
+    const int nBefore = lstSince.size();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lstSince.size() > nBefore; }));
+    EXPECT_EQ(QStringLiteral("No data since ") + lastSince(), strDock);
+
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    EXPECT_EQ(noDataSeenIn(poDock), QString());
+    EXPECT_EQ(lastSince(), QString()) << "data comes again";
 }
 
 // Status sentences (616) of the active sounder: the button's colour is the worst item's, its

@@ -1,6 +1,8 @@
 // The page actions, help and About: which URL each page action loads where, the refusals
 // while pinging, and the help files the desktop is asked to open.
 #include "MainWindowFixture.h"
+#include "ProcessSockets.h"
+#include "TestEnvironment.h"
 
 #include "VDSXMainApp/WebPages.h"
 
@@ -9,10 +11,16 @@
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +247,85 @@ TEST(Help, HelpFilesOpenOrAreAskedFor)
     poWindow->showTavrixHelp();
     EXPECT_EQ(oFixture.lstAsked.filter(QStringLiteral("Open Tavrix Help")).size(), 1);
     EXPECT_TRUE(oFixture.lstOpenedUrls.isEmpty());
+}
+
+// The desktop's opener, started by the Help menu's "Help" with what the station starts it
+// with, gets the help file as its one argument and holds none of the station's sockets, also
+// one opened without close-on-exec: a browser it starts could outlive the station on its ports.
+TEST(Help, TheDesktopsOpenerGetsTheFileAndNoneOfTheStationsSockets)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const QString strHelp = oDir.filePath(QStringLiteral("help dir/de fault;$x.htm"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strHelp).path()));
+    QFile(strHelp).open(QIODevice::WriteOnly);
+    // The stand-in opener: its arguments and the descriptors it holds, each file renamed into
+    // place whole.
+    const QString strBin = oDir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(strBin));
+    {
+        QFile oOpener(strBin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(oOpener.open(QIODevice::WriteOnly));
+        oOpener.write("#!/bin/sh\n"
+                      "d=$(dirname \"$0\")\n"
+                      "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$d/fds.tmp\"\n"
+                      "printf '%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\"\n"
+                      "mv \"$d/fds.tmp\" \"$d/fds.txt\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n");
+        oOpener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                               | QFileDevice::ExeOwner);
+    }
+    const QByteArray oPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(strBin) + ':' + oPath);
+    struct SRestore {
+        QByteArray oPath;
+        int nSocket;
+        ~SRestore()
+        {
+            qputenv("PATH", oPath);
+            ::close(nSocket);
+        }
+    } oRestore{oPath, ::socket(AF_INET, SOCK_DGRAM, 0)};
+    ASSERT_GE(oRestore.nSocket, 0);
+    const QSet<QString> setOurs = vdsxtest::socketsOf(::getpid());
+    ASSERT_FALSE(setOurs.isEmpty());
+
+    CMainWindowFixture oFixture;
+    oFixture.services().openUrl = SMainWindowServices::standard().openUrl;
+    CMainWindow *poWindow = oFixture.build();
+    CSettingsManager::instance()->setValue(2, 50, strHelp, false);
+    QAction *poHelp = nullptr;
+    for (QAction *poAction : poWindow->menuBar()->findChildren<QAction *>())
+        if (poAction->text() == QLatin1String("Help") && poAction->shortcut() == Qt::Key_F1)
+            poHelp = poAction;
+    ASSERT_NE(poHelp, nullptr);
+    poHelp->trigger();
+
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return QFile::exists(strBin + QStringLiteral("/args.txt"));
+    })) << "the opener was not started";
+    QFile oArgs(strBin + QStringLiteral("/args.txt"));
+    ASSERT_TRUE(oArgs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(oArgs.readAll()), QStringLiteral("1\n") + strHelp + '\n');
+    QFile oFds(strBin + QStringLiteral("/fds.txt"));
+    ASSERT_TRUE(oFds.open(QIODevice::ReadOnly));
+    const QStringList lstHeld = QString::fromUtf8(oFds.readAll()).split('\n', Qt::SkipEmptyParts);
+    QStringList lstInherited;
+    for (const QString &strHeld : lstHeld)
+        if (setOurs.contains(strHeld))
+            lstInherited << strHeld;
+    EXPECT_TRUE(lstInherited.isEmpty()) << qPrintable(lstInherited.join(QLatin1Char(' ')));
+
+    // A desktop with no opener: the operator is told, the Help does not just do nothing.
+    const QString strNone = oDir.filePath(QStringLiteral("none"));
+    ASSERT_TRUE(QDir().mkpath(strNone));
+    qputenv("PATH", QFile::encodeName(strNone));
+    oFixture.lstBoxes.clear();
+    poHelp->trigger();
+    ASSERT_EQ(oFixture.lstBoxes.size(), 1);
+    EXPECT_TRUE(oFixture.lstBoxes[0].startsWith(QStringLiteral("Failed to start application|")
+                                                + QDir::toNativeSeparators(strHelp)))
+        << qPrintable(oFixture.lstBoxes[0]);
+    EXPECT_TRUE(oFixture.lstBoxes[0].contains(QLatin1String("xdg-open")));
 }
 
 TEST(About, NamesVersionsAndTheOpenGlStrings)

@@ -418,6 +418,42 @@ TEST(ViewerPicks, CalibrationLineMakesTheCorridor)
     QFile::remove(platform::getGuiIniPath());
 }
 
+// The operator draws another calibration line while the first one's question is open: the
+// newer line, with its own question, answer and corridor, replaces the first; the first one's
+// late answer starts nothing and builds no second corridor.
+TEST(ViewerPicks, ALineDrawnWhileAskedReplacesTheAskedOne)
+{
+    QFile::remove(platform::getGuiIniPath());
+    SPickRig o;
+    const auto vecIds = o.addTrackLines({{"0003_a", 87, 1250}});
+    o.ptrViewer->toggleCalibMode(true);
+    o.pick(vecIds[0], at(1, 1));
+    o.mark();
+    // The newer line is asked about and answered No; the first one's answer, Yes, comes last.
+    o.oWorld.ptrRecord->lstAnswers = {QMessageBox::No, QMessageBox::Yes};
+    o.oWorld.ptrRecord->fnWhileBoxOpen = [&o] {
+        o.measurement(903, {at(0, 50), at(10, 50)}, false);
+    };
+    o.measurement(901, {at(0, 0), at(5, 0), at(10, 0)}, false);
+    EXPECT_EQ(o.boxes().size(), 2);
+    EXPECT_TRUE(o.calls().filter("startCalib").isEmpty())
+        << qPrintable(o.calls().filter("startCalib").join(QLatin1Char(' ')));
+    const QStringList lstPolygon = o.calls().filter(QRegularExpression("^polygon [-0-9]"));
+    ASSERT_EQ(lstPolygon.size(), 1) << qPrintable(lstPolygon.join(QLatin1Char('\n')));
+    const QStringList lstFigures = lstPolygon[0].split(' ');
+    ASSERT_EQ(lstFigures.size(), 1 + 8 + 1);
+    // The corridor lies along the newer line, 1 m either side of it.
+    double dLat = 0.0;
+    double dLon = 0.0;
+    ASSERT_EQ(o.oWorld.parts().fnProjection()->inverse(5100.0, 0.0, dLat, dLon), 0);
+    EXPECT_NEAR(lstFigures[1].toDouble(), dLon, 1e-4);
+    EXPECT_NEAR(lstFigures[2].toDouble(), dLat, 1e-4 * std::fabs(dLat));
+    EXPECT_EQ(o.modes().nMeasureObjectId, 903u);
+    EXPECT_EQ(o.modes().nCorridorObjectId, 77u);
+    o.ptrViewer->toggleCalibMode(false);
+    QFile::remove(platform::getGuiIniPath());
+}
+
 TEST(ViewerPicks, PolygonSelectionAndDrawnObjects)
 {
     SPickRig o;

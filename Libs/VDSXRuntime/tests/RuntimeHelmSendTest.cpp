@@ -4,12 +4,17 @@
 #include "VDSXRuntime/DSXData.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -439,3 +444,108 @@ TEST_F(HelmSendTest, LargePassesAreSplitAndNothingIsLostOrRepeated)
 }
 
 } // namespace
+
+namespace {
+
+// Holds the helm server's thread inside its report of a new station (the connection list is
+// locked meanwhile, so the link's teardown waits there) and, once the link has taken its
+// server away, has another thread count the stations as the window does, while the teardown
+// is held half-way.
+class CTeardownHold
+{
+public:
+    explicit CTeardownHold(CMXRuntime *pRuntime) : m_pRuntime(pRuntime)
+    {
+        s_pCurrent = this;
+        m_fnPrevious = qInstallMessageHandler(&CTeardownHold::handle);
+    }
+    ~CTeardownHold()
+    {
+        qInstallMessageHandler(m_fnPrevious);
+        s_pCurrent = nullptr;
+    }
+    bool held() const { return m_bHeld; }
+    // The link had published no server by the time the count began.
+    bool sawServerGone() const { return m_bServerGone; }
+    // Every count ended while the teardown was held.
+    bool readerDone() const { return m_bReaderDone; }
+    int calls() const { return m_nCalls; }
+    int largestCount() const { return m_nLargest; }
+
+    static constexpr int kCalls = 2000;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &strText)
+    {
+        CTeardownHold *p = s_pCurrent;
+        if (p && strText.startsWith(QLatin1String("New subscribers for Helm data"))
+            && !p->m_bHeld.exchange(true))
+            p->holdAndCount();
+    }
+
+    void holdAndCount()
+    {
+        const qint64 nBoundMs = vdsxtest::scaledMs(vdsxtest::kEventuallyMs);
+        QElapsedTimer oClock;
+        oClock.start();
+        // The teardown starts once the hold is seen, and its first step takes the server away.
+        while (m_pRuntime->helmServerPort() != 0 && oClock.elapsed() < nBoundMs)
+            QThread::msleep(1);
+        m_bServerGone = m_pRuntime->helmServerPort() == 0;
+        m_oReader = std::async(std::launch::async, [this] {
+            for (int i = 0; i < kCalls; ++i) {
+                m_nLargest = std::max(m_nLargest.load(), m_pRuntime->helmPeerCount());
+                ++m_nCalls;
+            }
+        });
+        m_bReaderDone
+            = m_oReader.wait_for(std::chrono::milliseconds(nBoundMs)) == std::future_status::ready;
+    }
+
+    static CTeardownHold *s_pCurrent;
+    CMXRuntime *m_pRuntime;
+    QtMessageHandler m_fnPrevious = nullptr;
+    std::atomic<bool> m_bHeld{false};
+    std::atomic<bool> m_bServerGone{false};
+    std::atomic<bool> m_bReaderDone{false};
+    std::atomic<int> m_nCalls{0};
+    std::atomic<int> m_nLargest{0};
+    std::future<void> m_oReader;
+};
+CTeardownHold *CTeardownHold::s_pCurrent = nullptr;
+
+} // namespace
+
+// The window counts the helm stations from its own thread while the link's thread takes the
+// helm server down with the link, again and again: the count sees the server or none, never
+// one being destroyed (a crash, or a report of the address or thread checker, before).
+TEST_F(HelmSendTest, TheWindowCountsStationsWhileTheLinkTakesItsServerDown)
+{
+    for (int nRound = 0; nRound < 5; ++nRound) {
+        SCOPED_TRACE(nRound);
+        QThread oThread;
+        auto *pRuntime = new CMXRuntime(CMXRuntime::ModeVessel, m_oConfig, m_oFakes.services());
+        std::atomic<bool> bGone{false};
+        // No context: called in the thread that destroys it.
+        QObject::connect(pRuntime, &QObject::destroyed, [&bGone] { bGone = true; });
+        pRuntime->moveToThread(&oThread);
+        oThread.start();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pRuntime->helmServerPort() != 0; }));
+        {
+            CTeardownHold oHold(pRuntime);
+            CHelmPeer oPeer(pRuntime->helmServerPort());
+            ASSERT_TRUE(oPeer.connected());
+            ASSERT_TRUE(vdsxtest::waitFor([&] { return oHold.held(); }));
+            // The link ends in its own thread, as the station's does.
+            QMetaObject::invokeMethod(pRuntime, "deleteLater", Qt::QueuedConnection);
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return bGone.load(); }));
+            EXPECT_TRUE(oHold.sawServerGone());
+            EXPECT_TRUE(oHold.readerDone());
+            EXPECT_EQ(oHold.calls(), CTeardownHold::kCalls);
+            EXPECT_EQ(oHold.largestCount(), 0) << "a station counted on a server taken down";
+            EXPECT_TRUE(oPeer.waitForClosedByStation());
+        }
+        oThread.quit();
+        EXPECT_TRUE(oThread.wait(QDeadlineTimer(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
+    }
+}

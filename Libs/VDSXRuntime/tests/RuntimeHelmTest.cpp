@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QRandomGenerator>
 
+#include <memory>
+
 namespace {
 
 // Helm-display sockets on loopback ports the test picks.
@@ -21,10 +23,14 @@ protected:
         RuntimeFixture::SetUp();
         m_nBase = freeBlock();
         ASSERT_NE(m_nBase, 0);
+        useBase();
+        m_oConfig.nHelmReconnectMs = 10;
+    }
+    void useBase()
+    {
         m_oConfig.nHelmPosPort = m_nBase;
         m_oConfig.nHelmTailPort = m_nBase + 5;
         m_oConfig.nHelmCtrlPort = m_nBase + 10;
-        m_oConfig.nHelmReconnectMs = 10;
     }
     // A base port with the next 40 ports free.
     static int freeBlock()
@@ -82,16 +88,36 @@ TEST_F(HelmTest, SettingsChooseGroupAndPorts)
     };
     for (const SCase &oCase : lstCases) {
         SCOPED_TRACE(oCase.szName);
-        for (const char *szKey :
-             {"HelmPortAdd", "HelmModel", "HelmPosPort", "HelmMcastGrp", "HelmNoMCAST"})
-            setRuntime(szKey, QVariant());
-        for (auto it = oCase.mapSettings.cbegin(); it != oCase.mapSettings.cend(); ++it) {
-            QVariant value = it.value();
-            if (it.key() == QLatin1String("HelmPosPort"))
-                value = m_nBase;
-            setRuntime(it.key().toLatin1().constData(), value);
+        // The block was free when chosen; a test running beside this one may have bound one
+        // of its ports since. A socket that could not be bound names no port (0): the case
+        // runs again on another block.
+        std::unique_ptr<CRuntimeHarness> pHarness;
+        for (int nTry = 0; nTry < 20 && !pHarness; ++nTry) {
+            if (nTry > 0) {
+                m_nBase = freeBlock();
+                ASSERT_NE(m_nBase, 0);
+                useBase();
+            }
+            for (const char *szKey :
+                 {"HelmPortAdd", "HelmModel", "HelmPosPort", "HelmMcastGrp", "HelmNoMCAST"})
+                setRuntime(szKey, QVariant());
+            for (auto it = oCase.mapSettings.cbegin(); it != oCase.mapSettings.cend(); ++it) {
+                QVariant value = it.value();
+                if (it.key() == QLatin1String("HelmPosPort"))
+                    value = m_nBase;
+                setRuntime(it.key().toLatin1().constData(), value);
+            }
+            pHarness = std::make_unique<CRuntimeHarness>(CMXRuntime::ModeHelmDisplay, m_oConfig,
+                                                         m_oFakes.services());
+            const CMXRuntime *pRuntime = pHarness->runtime();
+            if (pRuntime->shipPort() == 0 || pRuntime->ctrlPort() == 0
+                || pRuntime->depthPort() == 0) {
+                EXPECT_TRUE(pHarness->stop());
+                pHarness.reset();
+            }
         }
-        CRuntimeHarness oHarness(CMXRuntime::ModeHelmDisplay, m_oConfig, m_oFakes.services());
+        ASSERT_TRUE(pHarness) << "no block of free ports";
+        CRuntimeHarness &oHarness = *pHarness;
         EXPECT_EQ(oHarness.runtime()->helmGroup(), oCase.strGroup);
         EXPECT_EQ(oHarness.runtime()->shipPort(), m_nBase + oCase.nPos);
         EXPECT_EQ(oHarness.runtime()->ctrlPort(), m_nBase + oCase.nCtrl);

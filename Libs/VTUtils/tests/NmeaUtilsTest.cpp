@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <QtEndian>
 
@@ -162,9 +163,9 @@ TEST(NmeaUtils, DistanceOnAMercatorSurveyIsTheGeodesicOne)
 {
     writeGlobalTokens(
         "{\"Descr\":\"\",\"Name\":\"RERUDAZ_COMPASS_USE_GEODESY_LIB\",\"Type\":2,\"Value\":\"1\"}");
-    const QString strSurvey = QDir::tempPath() + QStringLiteral("/mercator-survey");
-    ASSERT_TRUE(QDir().mkpath(strSurvey));
-    const QString strProj = strSurvey + QStringLiteral("/dsx_projv6.txt");
+    const QTemporaryDir oSurvey;
+    ASSERT_TRUE(oSurvey.isValid());
+    const QString strProj = oSurvey.filePath(QStringLiteral("dsx_projv6.txt"));
     {
         QFile oFile(strProj);
         ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -314,9 +314,12 @@ void CMainWindow::constrWebParts()
 {
     m_poWebSocketServer = new CQtWebSocketServer(6699, this);
     CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
-    if (CQtPingDisplayInterface *poInterface = poPing ? poPing->getInterface() : nullptr)
+    if (CQtPingDisplayInterface *poInterface = poPing ? poPing->getInterface() : nullptr) {
         connect(poInterface, &CQtPingDisplayInterface::sendToPingDispWebSockets,
                 m_poWebSocketServer, &CQtWebSocketServer::dataToWebSockets);
+        // The pages take the station's word on its data from now on (showNoDataInDocks).
+        poInterface->setNoDataSince(QString());
+    }
 }
 
 void CMainWindow::startWatchDog(int nArgc, char **ppArgv)

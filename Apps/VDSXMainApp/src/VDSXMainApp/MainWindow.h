@@ -443,6 +443,8 @@ private:
     QString calibrationRawPath();
     // Opens a help file, or asks for one with the dialog title; true when one was opened.
     bool openHelpFile(const QString &strPath, const QString &strTitle, bool bStore);
+    // Hands a file or page to the desktop; when nothing could open it the operator is told.
+    bool openInDesktop(const QUrl &oUrl);
     // Remote start: vessel and mode against the edge connector's settings file.
     void settleRemoteVessel();
     void waitForEdgeSettingsFile();

@@ -39,7 +39,6 @@
 #include "QtPingDisplay/QtStaveDisplay.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QWebSocket>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -412,8 +411,7 @@ void CMainWindow::customWebMenu(const QPoint &oPos)
     if (!poView)
         return;
     auto *poOpen = new QAction(tr("Open in browser"), poView);
-    connect(poOpen, &QAction::triggered, poView,
-            [poView] { QDesktopServices::openUrl(poView->url()); });
+    connect(poOpen, &QAction::triggered, poView, [this, poView] { openInDesktop(poView->url()); });
     QMenu *poMenu = poView->createStandardContextMenu();
     poMenu->addAction(poOpen);
     poMenu->exec(poView->mapToGlobal(oPos));

@@ -29,7 +29,6 @@
 #include "QtAppFramework/AppDockWidget.h"
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -582,7 +581,7 @@ void CMainWindow::buildHelpMenu()
             strFile = m_oServices.askFileName(this, tr("Locate show_documents"), QString(),
                                               tr("HTML (*.html)"), false);
         if (!strFile.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(strFile).absoluteFilePath()));
+            openInDesktop(QUrl::fromLocalFile(QFileInfo(strFile).absoluteFilePath()));
     });
     m_poHelpMenu->addAction(tr("&About DSX"), this, &CMainWindow::onActionAbout)
         ->setStatusTip(tr("Show the application's About box"));

@@ -13,7 +13,6 @@
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/SettingsDbSource.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QPushButton>
 #include <QFileDialog>
@@ -126,7 +125,7 @@ SMainWindowServices SMainWindowServices::standard()
             poScreen = QGuiApplication::primaryScreen();
         return poScreen ? poScreen->geometry().size() : QSize();
     };
-    oServices.openUrl = [](const QUrl &oUrl) { return QDesktopServices::openUrl(oUrl); };
+    oServices.openUrl = [](const QUrl &oUrl) { return platform::openUrlInDesktop(oUrl) > 0; };
     oServices.askFolder = [](QWidget *poParent, const QString &strTitle, const QString &strDir) {
         return QFileDialog::getExistingDirectory(poParent, strTitle, strDir,
                                                  QFileDialog::ShowDirsOnly

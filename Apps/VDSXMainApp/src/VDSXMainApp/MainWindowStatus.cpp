@@ -13,6 +13,8 @@
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/PrintableText.h"
+#include "QtPingDisplay/QtPingDisplayInterface.h"
+#include "QtPingDisplay/QtPingDisplayManager.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include <QCursor>
@@ -141,6 +143,10 @@ void CMainWindow::onPuStatusLost()
 
 void CMainWindow::showNoDataInDocks(const QString &strSince)
 {
+    // The pages fed by the station show the same time as its docks.
+    CQtPingDisplayManager *poPing = CQtPingDisplayManager::instance();
+    if (CQtPingDisplayInterface *poInterface = poPing ? poPing->getInterface() : nullptr)
+        poInterface->setNoDataSince(strSince);
     for (CGfxDockWidget *poDock : qAsConst(m_lstAllDisplayDocks)) {
         auto *poNotice = poDock->findChild<CNoDataNotice *>(QString(), Qt::FindDirectChildrenOnly);
         if (!poNotice && strSince.isEmpty())

@@ -136,10 +136,7 @@ void CMainWindow::writeBlockOutlines(const QString &strGrid)
                                                                 << ": no block outlines");
     blockoutlines::FnInverse fnInverse = m_oServices.inverseProjection;
     if (!fnInverse)
-        fnInverse = [](double dNorth, double dEast, double &dLat, double &dLon) {
-            CProjection *poProjection = CProjection::instance();
-            return poProjection ? poProjection->inverse(dNorth, dEast, dLat, dLon) : -1;
-        };
+        fnInverse = &CProjection::stationInverse;
     QStringList lstSkipped;
     const QList<blockoutlines::Ring> lstRings
         = blockoutlines::buildOutlines(lstNames, optSide.value_or(0), fnInverse, &lstSkipped);

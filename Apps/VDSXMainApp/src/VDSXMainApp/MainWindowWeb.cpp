@@ -139,7 +139,7 @@ bool CMainWindow::openHelpFile(const QString &strPath, const QString &strTitle, 
 {
     const QFileInfo oFile(strPath);
     if (!strPath.isEmpty() && oFile.isFile())
-        return m_oServices.openUrl(QUrl::fromLocalFile(oFile.absoluteFilePath()));
+        return openInDesktop(QUrl::fromLocalFile(oFile.absoluteFilePath()));
     const QString strChosen = m_oServices.askFileName(
         this, strTitle, strPath, tr("HTML Files (*.htm);;All files (*.*)"), false);
     const QFileInfo oChosen(strChosen);
@@ -150,7 +150,7 @@ bool CMainWindow::openHelpFile(const QString &strPath, const QString &strTitle, 
     if (bStore)
         CSettingsManager::instance()->setValue(kApplicationGroup, kHelpPathSetting,
                                                oChosen.absoluteFilePath());
-    return m_oServices.openUrl(QUrl::fromLocalFile(oChosen.absoluteFilePath()));
+    return openInDesktop(QUrl::fromLocalFile(oChosen.absoluteFilePath()));
 }
 
 void CMainWindow::showHelp()
@@ -166,7 +166,18 @@ void CMainWindow::showTavrixHelp()
                  false);
 }
 
-void CMainWindow::openVTSite() { m_oServices.openUrl(QUrl(QLatin1String(kMakerSite))); }
+void CMainWindow::openVTSite() { openInDesktop(QUrl(QLatin1String(kMakerSite))); }
+
+bool CMainWindow::openInDesktop(const QUrl &oUrl)
+{
+    if (m_oServices.openUrl(oUrl))
+        return true;
+    warningBox(tr("Failed to start application"),
+               tr("%1 could not be opened: the desktop's opener (xdg-open) was not found or did "
+                  "not start.")
+                   .arg(oUrl.toDisplayString(QUrl::PreferLocalFile)));
+    return false;
+}
 
 void CMainWindow::onActionAbout()
 {

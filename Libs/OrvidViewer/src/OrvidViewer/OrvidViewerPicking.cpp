@@ -197,25 +197,31 @@ void COrvidViewer::calibrationLineDrawn(const MeasurementMessage &oMessage)
 {
     destroyViewerObject(m_nCorridorObjectId);
     destroyViewerObject(m_nMeasureObjectId);
-    m_vecMeasuredPoints = planePoints(oMessage.Positions);
+    // This message's line, kept apart: the question below runs an event loop, in which the
+    // operator may draw a newer line.
+    const std::vector<std::pair<double, double>> vecDrawn = planePoints(oMessage.Positions);
+    m_vecMeasuredPoints = vecDrawn;
     m_vecCalibPoints = oMessage.Positions;
     m_nMeasureObjectId = oMessage.ObjectId;
     QVariant vAutoStart;
     if (CSettingsManager *poSettings = CSettingsManager::instance())
         poSettings->getValue(orvidviewer::kApplicationGroup, kCalibAutoStartSetting, vAutoStart);
-    if (vAutoStart.toBool()) {
-        calibTriggered(true);
-    } else {
+    bool bStart = vAutoStart.toBool();
+    if (!bStart) {
         QMessageBox oBox(QMessageBox::Question, QStringLiteral("Calibration"),
                          QStringLiteral("Start calibration now?"),
                          QMessageBox::Yes | QMessageBox::No);
-        if (runBox(oBox) == QMessageBox::Yes)
-            calibTriggered(true);
+        bStart = runBox(oBox) == QMessageBox::Yes;
     }
+    // A line drawn while the operator was asked replaced this one, with its own question and
+    // corridor.
+    if (m_nMeasureObjectId != oMessage.ObjectId || vecDrawn.empty())
+        return;
+    if (bStart)
+        calibTriggered(true);
     const float fWidth
         = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CORR_WIDTH"), 2.0)
               .toFloat();
-    const std::vector<std::pair<double, double>> vecDrawn = m_vecMeasuredPoints;
     const int anLine[4]
         = {centimetres(vecDrawn.front().first), centimetres(vecDrawn.front().second),
            centimetres(vecDrawn.back().first), centimetres(vecDrawn.back().second)};

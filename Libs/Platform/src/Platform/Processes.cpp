@@ -316,6 +316,18 @@ qint64 platform::startDetachedProcess(const QString &strProgram, const QStringLi
     return nPid;
 }
 
+qint64 platform::openUrlInDesktop(const QUrl &oUrl)
+{
+    if (oUrl.isEmpty() || !oUrl.isValid())
+        return -1;
+    // An absolute path or a URL with its scheme: never taken for an option of the opener.
+    const QString strTarget = oUrl.isLocalFile() ? QFileInfo(oUrl.toLocalFile()).absoluteFilePath()
+                                                 : oUrl.toString(QUrl::FullyEncoded);
+    if (strTarget.startsWith(QLatin1Char('-')))
+        return -1;
+    return startDetachedProcess(QStringLiteral("xdg-open"), {strTarget});
+}
+
 void platform::closeDescriptorsOnExec()
 {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtGlobal>
 
 // Finding, starting and ending processes of the user who runs the station.
@@ -35,6 +36,12 @@ QList<qint64> findProcessesByCommandLine(const QString &strPart);
 // Returns its process id, or -1 when it could not be started.
 qint64 startDetachedProcess(const QString &strProgram, const QStringList &lstArguments,
                             const QString &strWorkingDir = QString());
+
+// Opens the URL (a local file, a web page) in the desktop's handler for it: "xdg-open" with the
+// URL as its one argument (a local file as its absolute path), started as above, so the
+// handler and the browser it may start hold none of the caller's sockets. Returns the opener's
+// process id, or -1 when the URL is empty or no opener could be started.
+qint64 openUrlInDesktop(const QUrl &oUrl);
 
 // For a child between fork and exec (async-signal-safe): every descriptor above standard
 // error closes on exec, so the program it becomes holds none of the caller's sockets, FIFOs

@@ -30,6 +30,11 @@ CProjection *CProjection::instance()
     return s_poInstance;
 }
 
+int CProjection::stationInverse(double dNorthing, double dEasting, double &dLat, double &dLon)
+{
+    return instance()->inverse(dNorthing, dEasting, dLat, dLon);
+}
+
 CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
 {
     std::lock_guard<std::mutex> oLock(g_oProjMutex);

@@ -23,6 +23,9 @@ public:
     CProjection(const CProjection &) = delete;
     CProjection &operator=(const CProjection &) = delete;
 
+    // The inverse of the station's object, for callers that take a plain function.
+    static int stationInverse(double dNorthing, double dEasting, double &dLat, double &dLon);
+
     // Writes the default file when it is missing, reads it and builds the transform;
     // 0, or -1 when the transform cannot be built.
     int init();

@@ -148,6 +148,12 @@ QByteArray buildCrossTrackJson(CRtdDepthRecord *poRecord)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray buildStationStatusJson(const QString &strNoDataSince)
+{
+    const QJsonObject o{{"status", QJsonObject{{"nodatasince", strNoDataSince}}}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 QJsonObject buildBoatJson()
 {
     struct SDistance {

@@ -476,6 +476,21 @@ void CQtPingDisplayInterface::timeoutUpdateDisplay()
     updateWaterColumn();
     updateCrosstrack();
     updateInstallationGui();
+    updateStationStatus();
+}
+
+void CQtPingDisplayInterface::setNoDataSince(const QString &strSince)
+{
+    const bool bChanged = m_oNoDataSince != strSince;
+    m_oNoDataSince = strSince;
+    if (bChanged)
+        updateStationStatus();
+}
+
+void CQtPingDisplayInterface::updateStationStatus()
+{
+    if (m_oNoDataSince)
+        Q_EMIT sendToPingDispWebSockets(buildStationStatusJson(*m_oNoDataSince));
 }
 
 void CQtPingDisplayInterface::updateWaterColumn()

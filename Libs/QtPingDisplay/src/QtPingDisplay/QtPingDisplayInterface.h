@@ -6,9 +6,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class CGfxSbHSVColorMap;
 class CPingDispGenerator;
@@ -84,6 +86,10 @@ public:
     // Jobs pending with the generator: the joined ping's length, and the depth job.
     int wcPending() const { return m_nWcPending; }
     bool depthPending() const { return m_nDepthPending != 0; }
+    // The station's time of its last data while none comes, empty while data comes: sent to
+    // the pages at once and with each display update from then on, so that a page shows the
+    // docks' time and a page opened later learns it. Before the first call no status is sent.
+    void setNoDataSince(const QString &strSince);
     // The process-wide "WcolNew" setting as read by the last construction.
     static bool wcolNew();
 
@@ -95,6 +101,7 @@ public slots:
     void updateWaterColumn();
     void updateCrosstrack();
     void updateInstallationGui();
+    void updateStationStatus();
     void updateTimeSeries(QByteArray);
     void readyRead();
     void setDepthInterval(int);
@@ -121,6 +128,7 @@ private:
     gcn::ILogger *m_poLogger = nullptr;
     bool m_bOwnLogger = false;
     bool m_bSkmBound = false;
+    std::optional<QString> m_oNoDataSince;
     IRtdDisplayFactory *m_poFactory = nullptr;
 
     CRtdAttitudeBuffer *m_poAttitude = nullptr;

@@ -166,6 +166,10 @@ CMXRuntime::~CMXRuntime()
         m_pHelmIo->stop();
     if (m_pAliveTimer)
         m_pAliveTimer->stop();
+    // A count from the window's thread may still hold the server for a moment; the server's
+    // sockets go before the context they were made on, so the last holder must be this one.
+    while (pServer.use_count() > 1)
+        QThread::yieldCurrentThread();
     pServer.reset();
     m_pHelmIo.reset();
     if (m_pMsgModel)

@@ -74,13 +74,6 @@ void writeDistanceDebug(const double adIn[4], const double adGeo[4], int nDistan
     std::fclose(pFile);
 }
 
-// The station's projection service: the survey's projection once a survey is open.
-int stationInverse(double dNorthing, double dEasting, double &dLat, double &dLon)
-{
-    CProjection *poProjection = CProjection::instance();
-    return poProjection ? poProjection->inverse(dNorthing, dEasting, dLat, dLon) : -1;
-}
-
 // Geodesic measurement through the projection's inverse; false when the inverse fails, so
 // that the caller can fall back to the plane.
 bool geodesicDistanceAndHeading(const double adIn[4], double &dDistance, double &dHeading)
@@ -90,8 +83,9 @@ bool geodesicDistanceAndHeading(const double adIn[4], double &dDistance, double 
         QMutexLocker oLock(&inverseMutex());
         fnInverse = installedInverse();
     }
+    // The station's projection service: the survey's projection once a survey is open.
     if (!fnInverse)
-        fnInverse = stationInverse;
+        fnInverse = &CProjection::stationInverse;
     double adGeo[4] = {0, 0, 0, 0};
     if (!fnInverse || fnInverse(adIn[0], adIn[1], adGeo[0], adGeo[1]) != 0
         || fnInverse(adIn[2], adIn[3], adGeo[2], adGeo[3]) != 0)

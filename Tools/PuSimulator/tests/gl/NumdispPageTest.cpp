@@ -161,6 +161,21 @@ protected:
         return shown();
     }
 
+    // The station fed by pings, the page served and opened on its feed with a short wait for
+    // pings, once it shows numbers. The feed says data comes, as the station's does from its
+    // start while its unit reports.
+    void openLivePage(CQtWebSocketServer &oFeed, CPageServer &oPages)
+    {
+        ASSERT_TRUE(oFeed.isListening());
+        startStation(oFeed);
+        m_poIf->setNoDataSince(QString());
+        ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+        ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
+        SShown oShown;
+        ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
+            << "the page shows " << oShown.text();
+    }
+
     // A text the page's script gives back; empty when the page did not answer.
     QString evaluate(const QString &strScript)
     {
@@ -230,19 +245,14 @@ TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
         << "before " << oBefore.text() << ", now " << oAfter.text();
 }
 
-// The ping time is the operator's local time of the feed's UTC time; when the pings stop the
-// page says since when it has had none, and goes live again with the next one.
+// The ping time is the operator's local time of the feed's UTC time; when the pings stop while
+// the station still says data comes (its unit reports, but pings no more) the page says since
+// when it has had none, and goes live again with the next one.
 TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
 {
     CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
-    ASSERT_TRUE(oFeed.isListening());
-    startStation(oFeed);
     CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
-    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
-    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QStringLiteral("&stalems=1500")));
-    SShown oShown;
-    ASSERT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
-        << "the page shows " << oShown.text();
+    ASSERT_NO_FATAL_FAILURE(openLivePage(oFeed, oPages));
     // The shown time and the feed's time of the same ping, read at once.
     const QJsonArray aTimes
         = QJsonDocument::fromJson(
@@ -272,4 +282,38 @@ TEST_F(NumdispPage, ShowsLocalTimeAndSinceWhenNoDataCame)
             return evaluate(strStatus) == QLatin1String("live");
         },
         5000));
+}
+
+// A station that says since when it has had no data is the page's one source of that time:
+// the page shows the station's time (the one its docks show), not the arrival of its own last
+// ping, also once its own wait for pings has passed, and goes live when the station says so.
+TEST_F(NumdispPage, ShowsTheStationsTimeOfItsLastData)
+{
+    CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_NO_FATAL_FAILURE(openLivePage(oFeed, oPages));
+    m_poIf->setNoDataSince(QString());
+    m_poSim->stop();
+    // A time the page's own clock cannot give.
+    const QString strSince
+        = QTime::currentTime().addSecs(-3 * 3600).toString(QStringLiteral("hh:mm:ss"));
+    m_poIf->setNoDataSince(strSince);
+    const QString strStatus = QStringLiteral("document.getElementById('status').textContent");
+    const QString strExpected = QStringLiteral("no data since ") + strSince;
+    QString strNow;
+    ASSERT_TRUE(waitFor([&] { return (strNow = evaluate(strStatus)) == strExpected; }, 5000))
+        << strNow.toStdString();
+    // Past the page's own wait for pings: still the station's time.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return evaluate(QStringLiteral("String(Date.now() - lastPingAt > staleMs + 500)"))
+                   == QLatin1String("true");
+        },
+        10000));
+    EXPECT_EQ(evaluate(strStatus), strExpected);
+    m_poSim->start();
+    m_poIf->setNoDataSince(QString());
+    EXPECT_TRUE(
+        waitFor([&] { return (strNow = evaluate(strStatus)) == QLatin1String("live"); }, 5000))
+        << strNow.toStdString();
 }
