@@ -312,12 +312,12 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
     // the same folder reads, merges and writes the file in turn with this one.
     QLockFile oLock(strPath + QStringLiteral(".lock"));
     errno = 0;
-    if (!oLock.tryLock(kLockWaitMs))
-        return fail(oLock.error() == QLockFile::LockFailedError
-                        ? QStringLiteral("another program holds its lock")
-                        : QStringLiteral("its lock file could not be made (%1)")
-                              .arg(errno ? errnoText(errno) : QStringLiteral("unknown error")),
-                    false);
+    const bool bLocked = oLock.tryLock(kLockWaitMs);
+    if (!bLocked && oLock.error() == QLockFile::LockFailedError)
+        return fail(QStringLiteral("another program holds its lock"), false);
+    // A lock that cannot be made (a full or read-only disk) is needed only to write.
+    const QString strNoLock = QStringLiteral("its lock file could not be made (%1)")
+                                  .arg(errno ? errnoText(errno) : QStringLiteral("unknown error"));
     QByteArray oNow;
     bool bNow = false;
     strWhy = CRegularFile::takeSettings(strPath, oNow, bNow);
@@ -342,6 +342,8 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
                     false);
     if (bCopy == oSettings.takenExists() && oCopy == oSettings.taken())
         return noteResult(strPath, true, QString());
+    if (!bLocked)
+        return fail(strNoLock, false);
     if (!writeFile(strPath, oCopy))
         return fail(QString(), false);
     oSettings.taken() = oCopy;
