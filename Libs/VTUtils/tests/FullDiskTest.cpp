@@ -202,6 +202,6 @@ TEST(FullDisk, LoadingTheSurveySetUpLeavesAChangeWaitingElsewhereUnwritten)
         const QByteArray oOnDisk = readBytes(strIni);
         oDisk.releaseFill();
         EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
-        EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strIni));
+        EXPECT_FALSE(readBytes(strIni).contains("Waiting="));
     }
 }
