@@ -19,7 +19,9 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,73 @@ TEST(SafeSave, EveryValueTypeReadsBackAsWritten)
                            oCase.vValue);
         EXPECT_TRUE(CSafeSave::syncSettings(oSettings));
     }
+}
+
+// Settings objects that live long (the station's store, the survey data) read what another
+// object in the station saved since, on their next read, and keep a change of their own that
+// is still waiting.
+TEST(SafeSave, ASaveIsSeenByEveryLiveObjectOnTheFile)
+{
+    const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/shared.ini");
+    writeBytes(strPath, "[G]\nA=old\nB=old\n");
+    CSettingsFile oLongLived(strPath);
+    const CSettingsFile oReader(strPath);
+    ASSERT_EQ(oLongLived.value(QStringLiteral("G/A")).toString(), QStringLiteral("old"));
+    oLongLived.setValue(QStringLiteral("G/B"), QStringLiteral("waiting"));
+    {
+        CSettingsFile oDialog(strPath);
+        oDialog.setValue(QStringLiteral("G/A"), QStringLiteral("saved"));
+        ASSERT_TRUE(CSafeSave::syncSettings(oDialog));
+    }
+    EXPECT_EQ(oReader.value(QStringLiteral("G/A")).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(oReader.value(QStringLiteral("G/B")).toString(), QStringLiteral("old"));
+    EXPECT_EQ(oLongLived.value(QStringLiteral("G/A")).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(oLongLived.value(QStringLiteral("G/B")).toString(), QStringLiteral("waiting"));
+    ASSERT_TRUE(CSafeSave::syncSettings(oLongLived));
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nA=saved\nB=waiting\n"));
+    EXPECT_EQ(oReader.value(QStringLiteral("G/B")).toString(), QStringLiteral("waiting"));
+}
+
+// A station killed while settings objects lived left their private folders; the next start
+// removes those and no folder a live object holds, nor anything else in the folder.
+TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
+{
+    const QString strBase = vdsxtest::sandboxDir() + QStringLiteral("/runtime");
+    QDir(strBase).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(strBase));
+    const QByteArray oOldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBase));
+    const auto makeOld = [](const QString &strFolder) {
+        const struct timespec aTimes[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(strFolder).constData(), aTimes, 0) == 0;
+    };
+    // What a kill leaves: the folder and its copy, held by nobody.
+    const QString strKilled = strBase + QStringLiteral("/vdsx-settings-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(strKilled));
+    writeBytes(strKilled + QStringLiteral("/1-gui.ini"), "[G]\nKey=1\n");
+    const QString strOperators = strBase + QStringLiteral("/vdsx-notes");
+    ASSERT_TRUE(QDir().mkpath(strOperators));
+    const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/held.ini");
+    writeBytes(strPath, "[G]\nKey=old\n");
+    {
+        CSettingsFile oLive(strPath);
+        const QString strLive = QFileInfo(oLive.fileName()).absolutePath();
+        ASSERT_TRUE(strLive.startsWith(strBase));
+        for (const QString &strFolder : {strKilled, strOperators, strLive})
+            ASSERT_TRUE(makeOld(strFolder)) << strFolder.toStdString();
+        EXPECT_EQ(CSettingsFile::removeLeftovers(), QStringList{strKilled});
+        EXPECT_FALSE(QFileInfo::exists(strKilled));
+        EXPECT_TRUE(QFileInfo::exists(strOperators));
+        oLive.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+        EXPECT_TRUE(CSafeSave::syncSettings(oLive));
+    }
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+    EXPECT_EQ(QDir(strBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("vdsx-notes")});
+    if (oOldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oOldRuntime);
 }
 
 TEST(SafeSave, ReadOnlyDiskIsReportedAndKeepsTheFile)

@@ -262,12 +262,13 @@ bool copyHoldsSettings(CSettingsFile &oSettings)
     {
         QSettings oCopy(strCheck, oSettings.format());
         oCopy.beginGroup(oSettings.group());
-        const QStringList lstExpected = oSettings.allKeys();
+        // The object as it is, taking no other object's save in the middle of this one.
+        const QSettings &rHeld = oSettings;
+        const QStringList lstExpected = rHeld.allKeys();
         bHeld = oCopy.status() == QSettings::NoError;
         for (int i = 0; bHeld && i < lstExpected.size(); ++i)
-            bHeld
-                = oCopy.contains(lstExpected.at(i))
-                  && sameValue(oCopy.value(lstExpected.at(i)), oSettings.value(lstExpected.at(i)));
+            bHeld = oCopy.contains(lstExpected.at(i))
+                    && sameValue(oCopy.value(lstExpected.at(i)), rHeld.value(lstExpected.at(i)));
     }
     QFile::remove(strCheck);
     return bHeld;
@@ -320,6 +321,8 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
                                   .arg(errno ? errnoText(errno) : QStringLiteral("unknown error"));
     QByteArray oNow;
     bool bNow = false;
+    // The file read now holds every save made before in this process.
+    oSettings.catchUp();
     strWhy = CRegularFile::takeSettings(strPath, oNow, bNow);
     if (!strWhy.isEmpty())
         return fail(strWhy, true);
@@ -336,7 +339,8 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
     step(strPath, "synced");
     QByteArray oCopy;
     const bool bCopy = oSettings.readCopy(oCopy);
-    if (!bCopied || !(bCopy ? copyHoldsSettings(oSettings) : oSettings.allKeys().isEmpty()))
+    if (!bCopied
+        || !(bCopy ? copyHoldsSettings(oSettings) : oSettings.QSettings::allKeys().isEmpty()))
         return fail(QStringLiteral("the toolkit could not write its private copy (in %1)")
                         .arg(QFileInfo(oSettings.fileName()).absolutePath()),
                     false);
@@ -348,6 +352,7 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
         return fail(QString(), false);
     oSettings.taken() = oCopy;
     oSettings.takenExists() = true;
+    oSettings.published();
     return true;
 }
 

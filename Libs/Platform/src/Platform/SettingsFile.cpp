@@ -7,27 +7,64 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
+
+const char kFolderMarker[] = "vdsx-settings-";
+
 // The private copies live in memory where the system has a per-user runtime folder, so that a
 // full data disk does not take them with it.
-QString privateFolder()
+QString privateBase()
 {
     const QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString strBase = !strRuntime.isEmpty() && QFileInfo(strRuntime).isWritable()
-                                ? strRuntime
-                                : QDir::tempPath();
-    QByteArray oTemplate = QFile::encodeName(strBase + QStringLiteral("/vdsx-settings-XXXXXX"));
+    return !strRuntime.isEmpty() && QFileInfo(strRuntime).isWritable() ? strRuntime
+                                                                       : QDir::tempPath();
+}
+
+// A private folder held open, with a shared lock on it for as long as its object lives: the
+// start-up clean-up takes a folder nobody holds for one a kill left, whatever process (and
+// process-id namespace) made it.
+int holdFolder(const QString &strFolder, int nLock)
+{
+    const int nFd = ::open(QFile::encodeName(strFolder).constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (nFd >= 0 && ::flock(nFd, nLock | LOCK_NB) != 0) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
+QString privateFolder(int &rHeld)
+{
+    QByteArray oTemplate = QFile::encodeName(
+        privateBase() + QLatin1Char('/') + QLatin1String(kFolderMarker) + QStringLiteral("XXXXXX"));
     // Made 0700, so that nobody else can put a name in it.
-    return ::mkdtemp(oTemplate.data()) ? QFile::decodeName(oTemplate) : QString();
+    if (!::mkdtemp(oTemplate.data()))
+        return QString();
+    const QString strFolder = QFile::decodeName(oTemplate);
+    rHeld = holdFolder(strFolder, LOCK_SH);
+    if (rHeld >= 0)
+        return strFolder;
+    const int nErrno = errno;
+    QDir(strFolder).removeRecursively();
+    errno = nErrno;
+    return QString();
 }
 
 // A name no earlier copy had: the toolkit keeps parsed files by name after their objects end.
@@ -40,6 +77,29 @@ QString copyName(const QString &strFolder, const QString &strPath)
         .arg(QFileInfo(strPath).fileName());
 }
 
+// The last save of each file through any object of this process, so that the other objects
+// on it take it: the toolkit shared one cache per file among its objects, the private copies
+// share nothing.
+struct SSaves {
+    struct SSave {
+        quint64 nGeneration = 0;
+        QByteArray oData;
+        bool bExists = false;
+    };
+    std::mutex oMutex;
+    QHash<QString, SSave> mapSaves;
+    // Any save at all since an object last looked: most reads then cost no lock.
+    std::atomic<quint64> nLast{0};
+};
+
+SSaves &saves()
+{
+    static SSaves s_oSaves;
+    return s_oSaves;
+}
+
+QString saveKey(const QString &strPath) { return QFileInfo(strPath).absoluteFilePath(); }
+
 qint64 mtimeMs(const struct stat &oStat)
 {
     return qint64(oStat.st_mtim.tv_sec) * 1000 + oStat.st_mtim.tv_nsec / 1000000;
@@ -48,7 +108,11 @@ qint64 mtimeMs(const struct stat &oStat)
 } // namespace
 
 struct CSettingsFile::SCopy {
+    // The last save of the file by any object that this object holds (or that was before it
+    // read the file).
+    quint64 nSeen = 0;
     QString strFolder;
+    int nHeld = -1;
     QString strFile;
     QByteArray oTaken;
     bool bTakenExists = false;
@@ -56,10 +120,11 @@ struct CSettingsFile::SCopy {
 
     explicit SCopy(const QString &strPath)
     {
+        nSeen = saves().nLast.load();
         strRefusal = CRegularFile::takeSettings(strPath, oTaken, bTakenExists);
         if (!strRefusal.isEmpty())
             return;
-        strFolder = privateFolder();
+        strFolder = privateFolder(nHeld);
         if (strFolder.isEmpty()) {
             strRefusal = QStringLiteral("no private folder for its copy (%1)")
                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -74,6 +139,8 @@ struct CSettingsFile::SCopy {
     {
         if (!strFolder.isEmpty())
             QDir(strFolder).removeRecursively();
+        if (nHeld >= 0)
+            ::close(nHeld);
     }
     SCopy(const SCopy &) = delete;
     SCopy &operator=(const SCopy &) = delete;
@@ -167,4 +234,90 @@ bool CSettingsFile::readCopy(QByteArray &rData) const
         return false;
     rData = oCopy.readAll();
     return oCopy.error() == QFileDevice::NoError;
+}
+
+void CSettingsFile::catchUp() { m_poCopy->nSeen = saves().nLast.load(); }
+
+void CSettingsFile::published()
+{
+    SSaves &rSaves = saves();
+    std::lock_guard<std::mutex> oGuard(rSaves.oMutex);
+    SSaves::SSave &rSave = rSaves.mapSaves[saveKey(m_strPath)];
+    rSave.nGeneration = m_poCopy->nSeen = ++rSaves.nLast;
+    rSave.oData = taken();
+    rSave.bExists = takenExists();
+}
+
+void CSettingsFile::takeOthersSaves() const
+{
+    SSaves &rSaves = saves();
+    if (!m_strRefusal.isEmpty() || rSaves.nLast.load() == m_poCopy->nSeen)
+        return;
+    SSaves::SSave oSave;
+    {
+        std::lock_guard<std::mutex> oGuard(rSaves.oMutex);
+        const quint64 nSeen = m_poCopy->nSeen;
+        m_poCopy->nSeen = rSaves.nLast.load();
+        const auto it = rSaves.mapSaves.constFind(saveKey(m_strPath));
+        if (it == rSaves.mapSaves.cend() || it->nGeneration <= nSeen)
+            return;
+        oSave = *it;
+    }
+    // The toolkit's object itself changes, not what this object stands for.
+    auto *poThis = const_cast<CSettingsFile *>(this);
+    poThis->taken() = oSave.oData;
+    poThis->takenExists() = oSave.bExists;
+    poThis->reloadCopy(oSave.oData, oSave.bExists);
+}
+
+QVariant CSettingsFile::value(const QString &strKey, const QVariant &vDefault) const
+{
+    takeOthersSaves();
+    return QSettings::value(strKey, vDefault);
+}
+
+bool CSettingsFile::contains(const QString &strKey) const
+{
+    takeOthersSaves();
+    return QSettings::contains(strKey);
+}
+
+QStringList CSettingsFile::allKeys() const
+{
+    takeOthersSaves();
+    return QSettings::allKeys();
+}
+
+QStringList CSettingsFile::childGroups() const
+{
+    takeOthersSaves();
+    return QSettings::childGroups();
+}
+
+QStringList CSettingsFile::childKeys() const
+{
+    takeOthersSaves();
+    return QSettings::childKeys();
+}
+
+QStringList CSettingsFile::removeLeftovers()
+{
+    QStringList lstRemoved;
+    const QDir oBase(privateBase());
+    const QStringList lstNames = oBase.entryList({QLatin1String(kFolderMarker) + QLatin1Char('*')},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &strName : lstNames) {
+        const QString strFolder = oBase.filePath(strName);
+        const QFileInfo oInfo(strFolder);
+        if (oInfo.isSymLink() || oInfo.ownerId() != ::geteuid()
+            || oInfo.lastModified().toUTC() >= g_oProcessStart)
+            continue;
+        const int nFd = holdFolder(strFolder, LOCK_EX);
+        if (nFd < 0)
+            continue;
+        if (QDir(strFolder).removeRecursively())
+            lstRemoved << strFolder;
+        ::close(nFd);
+    }
+    return lstRemoved;
 }

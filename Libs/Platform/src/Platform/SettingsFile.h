@@ -28,6 +28,20 @@ public:
     // every save is refused); empty when it was taken.
     const QString &refusal() const { return m_strRefusal; }
 
+    // As the toolkit's own, but first taking what another object in this process saved to the
+    // same file since (this object's own waiting changes stay on top): objects that live long
+    // (the station's store, the survey data) see a save a dialog made.
+    QVariant value(const QString &strKey, const QVariant &vDefault = QVariant()) const;
+    bool contains(const QString &strKey) const;
+    QStringList allKeys() const;
+    QStringList childGroups() const;
+    QStringList childKeys() const;
+
+    // Removes the private folders that objects of station processes killed before they ended
+    // left (a folder of a live object, of this process or another, is held and stays), older
+    // than this process. The folders removed.
+    static QStringList removeLeftovers();
+
 protected:
     // Nothing is written at the next turn of the event loop: only a checked save writes.
     bool event(QEvent *poEvent) override;
@@ -48,6 +62,13 @@ private:
     void dropChanges();
     // Whether the copy was written by the toolkit; its bytes in rData.
     bool readCopy(QByteArray &rData) const;
+    // What another object saved is taken from now on only when saved after this call: called
+    // before the kept file is read.
+    void catchUp();
+    // Tells the other objects on the file that it now holds what this object took last.
+    void published();
+    // Takes what another object on the file saved since this object last read or saved it.
+    void takeOthersSaves() const;
 
     QString m_strPath;
     QString m_strRefusal;
