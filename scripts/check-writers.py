@@ -13,9 +13,11 @@ below Apps/, Libs/ and Tools/ (tests, test support and test helpers excepted) an
   - a QFile opened for writing (WriteOnly, ReadWrite, Append),
   - std::ofstream or std::fstream,
   - fopen() with a mode that writes, and open()/openat() with O_WRONLY, O_RDWR or O_CREAT,
-  - a QSettings object given values (setValue, remove) in a file that never passes it to
-    CSafeSave::syncSettings, a temporary QSettings given a value, and a plain sync() of a
-    QSettings (it writes whatever change waits, unchecked),
+  - a QSettings object given values (setValue, remove): only a CSettingsFile is saved checked,
+    a temporary QSettings given a value, a CSettingsFile given values in a file that never
+    passes it to CSafeSave::syncSettings (its changes would never reach the disk), and a plain
+    sync() of either (a QSettings writes whatever change waits, unchecked; a CSettingsFile
+    writes only its private copy),
 unless the file and the kind are on the allow-list below, each with the reason. It fails
 (exit 1) on any unlisted writer, and on an allow-list entry that no longer matches, so that
 the list stays short.
@@ -36,6 +38,12 @@ SKIPPED_FOLDERS = {"tests", "testsupport", "testhelper"}
 ALLOWED = {
     ("Libs/Platform/src/Platform/SafeSave.cpp", "open for writing"):
         "the checked save itself: its temporary file, flushed and checked before the rename",
+    # Not a kept file: what the toolkit reads and writes in place of a settings file, in the
+    # settings object's own 0700 folder.
+    ("Libs/Platform/src/Platform/SettingsFile.cpp", "open for writing"):
+        "a settings object's private copy",
+    ("Libs/Platform/src/Platform/SettingsFile.cpp", "QFile for writing"):
+        "a settings object's private copy",
     # Logs and traces: appended line by line, never rewritten, so a full disk costs only the
     # lines that do not fit.
     ("Libs/QtAppFramework/src/QtAppFramework/Logger.cpp", "open for writing"):
@@ -93,6 +101,10 @@ QSETTINGS_VAR = re.compile(
     r"\bQSettings\s*\*?\s*(\w+)\s*[\(\{;=]"
     r"|(\w+)\s*(?:=|\()\s*(?:new\s+QSettings\b|std::make_unique<QSettings>)"
     r"|std::unique_ptr<QSettings>\s+(\w+)")
+CSETTINGSFILE_VAR = re.compile(
+    r"\bCSettingsFile\s*[*&]?\s*(\w+)\s*[\(\{;=]"
+    r"|(\w+)\s*(?:=|\()\s*(?:new\s+CSettingsFile\b|std::make_unique<(?:const\s+)?CSettingsFile>)"
+    r"|std::unique_ptr<(?:const\s+)?CSettingsFile>\s+(\w+)")
 QSETTINGS_TEMPORARY = re.compile(r"\bQSettings\s*\([^;]*?\)\s*\.\s*(?:setValue|remove)\s*\(",
                                  re.S)
 
@@ -141,12 +153,15 @@ def writers(strPath):
         lstFound += [("image saved by name", line_of(strCode, o.start()))
                      for o in re.finditer(r"\b%s\s*(?:\.|->)\s*save\s*\(\s*(?!&)" % strVar,
                                           strCode)]
-    setSettings = variables(QSETTINGS_VAR, strCode) | variables(QSETTINGS_VAR, strHeaderCode)
-    for strVar in setSettings:
+    setPlain = variables(QSETTINGS_VAR, strCode) | variables(QSETTINGS_VAR, strHeaderCode)
+    setChecked = (variables(CSETTINGSFILE_VAR, strCode)
+                  | variables(CSETTINGSFILE_VAR, strHeaderCode))
+    for strVar in setPlain | setChecked:
         lstFound += [("QSettings synced unchecked", line_of(strCode, o.start()))
                      for o in re.finditer(r"\b%s\s*(?:\.|->)\s*sync\s*\(" % strVar, strCode)]
         oChange = re.search(r"\b%s\s*(?:\.|->)\s*(?:setValue|remove)\s*\(" % strVar, strCode)
-        if oChange and not re.search(r"syncSettings\s*\(\s*\*?\s*%s\s*\)" % strVar, strCode):
+        if oChange and (strVar in setPlain or not re.search(
+                r"syncSettings\s*\(\s*\*?\s*%s\s*\)" % strVar, strCode)):
             lstFound.append(("QSettings without a checked sync", line_of(strCode, oChange.start())))
     lstFound += [("QSettings without a checked sync", line_of(strCode, o.start()))
                  for o in QSETTINGS_TEMPORARY.finditer(strCode)]

@@ -12,16 +12,20 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSettings>
+#include "Platform/SettingsFile.h"
+
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// Read as the station reads it: the toolkit's own object answers from a cache it refreshes
+// only when the file's size or time changed, and two saves can share both.
 QVariant planParam(const QString &strKey)
 {
-    return QSettings(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")),
-                     QSettings::IniFormat)
+    return CSettingsFile(
+               QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")))
         .value(strKey);
 }
 

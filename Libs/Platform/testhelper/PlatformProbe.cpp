@@ -17,6 +17,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ void sleepSeconds(int nSeconds)
 bool saveSettings(const QString &strPath, QSettings::Format eFormat, const QString &strGroup,
                   const QStringList &lstKeys, const QString &strValue)
 {
-    QSettings oSettings(strPath, eFormat);
+    CSettingsFile oSettings(strPath, eFormat);
     oSettings.beginGroup(strGroup);
     for (const QString &strKey : lstKeys)
         oSettings.setValue(strKey, strValue + QLatin1Char('-') + strKey);

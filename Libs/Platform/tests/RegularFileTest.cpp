@@ -2,6 +2,7 @@
 // each is refused with a reason, at once, and nothing outside the folder is touched.
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 
 #include "TestEnvironment.h"
@@ -131,8 +132,8 @@ TEST(RegularFile, ReadersAndWritersRefuseWhatIsNotARegularFileInItsFolder)
          }},
         {"settings read",
          [](const QString &s) {
-             QSettings o(CRegularFile::settingsPath(s), QSettings::IniFormat);
-             return !o.fileName().isEmpty();
+             const CSettingsFile o(s);
+             return o.refusal().isEmpty();
          }},
         {"gui.ini save",
          [](const QString &) {
@@ -196,16 +197,16 @@ TEST(RegularFile, ASettingsFileRefusedAtEachReadIsToldOnce)
     const QtMessageHandler fnOld = qInstallMessageHandler(keepWarning);
     writeBytes(strPath, QByteArray("[A]\x01garble", 10));
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
+        EXPECT_FALSE(CSettingsFile(strPath).refusal().isEmpty());
     const int nToldFirst = s_lstWarnings.filter(strPath).size();
     writeBytes(strPath, "[A]\nB=1\n");
-    const QString strTaken = CRegularFile::settingsPath(strPath);
+    const QString strTaken = CSettingsFile(strPath).refusal();
     writeBytes(strPath, QByteArray("[A]\x01garble", 10));
-    EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
-    EXPECT_TRUE(CRegularFile::settingsPath(strPath).isEmpty());
+    EXPECT_FALSE(CSettingsFile(strPath).refusal().isEmpty());
+    EXPECT_FALSE(CSettingsFile(strPath).refusal().isEmpty());
     qInstallMessageHandler(fnOld);
     EXPECT_EQ(nToldFirst, 1) << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(strTaken, strPath);
+    EXPECT_EQ(strTaken, QString());
     EXPECT_EQ(s_lstWarnings.filter(strPath).size(), 2)
         << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
 }

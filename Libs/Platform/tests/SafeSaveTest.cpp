@@ -1,6 +1,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/MachineSettings.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
@@ -18,7 +19,9 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,13 +59,80 @@ TEST(SafeSave, EveryValueTypeReadsBackAsWritten)
         {"date and time", QDateTime(QDate(2026, 12, 12), QTime(9, 30), Qt::UTC)},
         {"no value", QVariant()},
     };
-    QSettings oSettings(strPath, QSettings::IniFormat);
+    CSettingsFile oSettings(strPath);
     for (const auto &oCase : kCases) {
         SCOPED_TRACE(oCase.pszName);
         oSettings.setValue(QStringLiteral("Group/%1").arg(QLatin1String(oCase.pszName)),
                            oCase.vValue);
         EXPECT_TRUE(CSafeSave::syncSettings(oSettings));
     }
+}
+
+// Settings objects that live long (the station's store, the survey data) read what another
+// object in the station saved since, on their next read, and keep a change of their own that
+// is still waiting.
+TEST(SafeSave, ASaveIsSeenByEveryLiveObjectOnTheFile)
+{
+    const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/shared.ini");
+    writeBytes(strPath, "[G]\nA=old\nB=old\n");
+    CSettingsFile oLongLived(strPath);
+    const CSettingsFile oReader(strPath);
+    ASSERT_EQ(oLongLived.value(QStringLiteral("G/A")).toString(), QStringLiteral("old"));
+    oLongLived.setValue(QStringLiteral("G/B"), QStringLiteral("waiting"));
+    {
+        CSettingsFile oDialog(strPath);
+        oDialog.setValue(QStringLiteral("G/A"), QStringLiteral("saved"));
+        ASSERT_TRUE(CSafeSave::syncSettings(oDialog));
+    }
+    EXPECT_EQ(oReader.value(QStringLiteral("G/A")).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(oReader.value(QStringLiteral("G/B")).toString(), QStringLiteral("old"));
+    EXPECT_EQ(oLongLived.value(QStringLiteral("G/A")).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(oLongLived.value(QStringLiteral("G/B")).toString(), QStringLiteral("waiting"));
+    ASSERT_TRUE(CSafeSave::syncSettings(oLongLived));
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nA=saved\nB=waiting\n"));
+    EXPECT_EQ(oReader.value(QStringLiteral("G/B")).toString(), QStringLiteral("waiting"));
+}
+
+// A station killed while settings objects lived left their private folders; the next start
+// removes those and no folder a live object holds, nor anything else in the folder.
+TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
+{
+    const QString strBase = vdsxtest::sandboxDir() + QStringLiteral("/runtime");
+    QDir(strBase).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(strBase));
+    const QByteArray oOldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBase));
+    const auto makeOld = [](const QString &strFolder) {
+        const struct timespec aTimes[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(strFolder).constData(), aTimes, 0) == 0;
+    };
+    // What a kill leaves: the folder and its copy, held by nobody.
+    const QString strKilled = strBase + QStringLiteral("/vdsx-settings-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(strKilled));
+    writeBytes(strKilled + QStringLiteral("/1-gui.ini"), "[G]\nKey=1\n");
+    const QString strOperators = strBase + QStringLiteral("/vdsx-notes");
+    ASSERT_TRUE(QDir().mkpath(strOperators));
+    const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/held.ini");
+    writeBytes(strPath, "[G]\nKey=old\n");
+    {
+        CSettingsFile oLive(strPath);
+        const QString strLive = QFileInfo(oLive.fileName()).absolutePath();
+        ASSERT_TRUE(strLive.startsWith(strBase));
+        for (const QString &strFolder : {strKilled, strOperators, strLive})
+            ASSERT_TRUE(makeOld(strFolder)) << strFolder.toStdString();
+        EXPECT_EQ(CSettingsFile::removeLeftovers(), QStringList{strKilled});
+        EXPECT_FALSE(QFileInfo::exists(strKilled));
+        EXPECT_TRUE(QFileInfo::exists(strOperators));
+        oLive.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+        EXPECT_TRUE(CSafeSave::syncSettings(oLive));
+    }
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+    EXPECT_EQ(QDir(strBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("vdsx-notes")});
+    if (oOldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oOldRuntime);
 }
 
 TEST(SafeSave, ReadOnlyDiskIsReportedAndKeepsTheFile)
@@ -73,7 +143,7 @@ TEST(SafeSave, ReadOnlyDiskIsReportedAndKeepsTheFile)
     const QString strPath = oDisk.path() + QStringLiteral("/kept.ini");
     writeBytes(strPath, "[G]\nKey=old\n");
     ASSERT_TRUE(oDisk.setReadOnly(true));
-    QSettings oSettings(strPath, QSettings::IniFormat);
+    CSettingsFile oSettings(strPath);
     oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
     EXPECT_FALSE(CSafeSave::syncSettings(oSettings));
     EXPECT_FALSE(CSafeSave::writeFile(strPath, "new"));
@@ -131,7 +201,7 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
     const QString strPath = oDisk.path() + QStringLiteral("/kept.ini");
     const QString strOld(6000, QLatin1Char('o'));
     {
-        QSettings oSettings(strPath, QSettings::IniFormat);
+        CSettingsFile oSettings(strPath);
         oSettings.setValue(QStringLiteral("G/Key"), strOld);
         ASSERT_TRUE(CSafeSave::syncSettings(oSettings));
     }
@@ -151,7 +221,7 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
         }
     ASSERT_TRUE(oDisk.leaveFreePages(1));
     {
-        QSettings oSettings(strPath, QSettings::IniFormat);
+        CSettingsFile oSettings(strPath);
         oSettings.setValue(QStringLiteral("G/Key"), QString(9000, QLatin1Char('n')));
         EXPECT_FALSE(CSafeSave::syncSettings(oSettings));
     }
@@ -245,24 +315,24 @@ TEST(SafeSave, ARefusedChangeNeverReachesTheFileWithALaterSave)
         SCOPED_TRACE(oCase.pszName);
         const QString strPath = oDisk.path() + QStringLiteral("/cached%1.ini").arg(++nFile);
         {
-            QSettings oSettings(strPath, QSettings::IniFormat);
+            CSettingsFile oSettings(strPath);
             oSettings.setValue(QStringLiteral("G/Key"), strOld);
             ASSERT_TRUE(CSafeSave::syncSettings(oSettings));
         }
         ASSERT_TRUE(oDisk.leaveFreePages(oCase.nFreePages));
         {
-            QSettings oSettings(strPath, QSettings::IniFormat);
+            CSettingsFile oSettings(strPath);
             oSettings.setValue(oCase.strKey, strRefused);
             EXPECT_FALSE(CSafeSave::syncSettings(oSettings));
             EXPECT_TRUE(oSettings.value(oCase.strKey).toString() != strRefused);
         }
         oDisk.releaseFill();
         {
-            const QSettings oReader(strPath, QSettings::IniFormat);
+            const CSettingsFile oReader(strPath);
             EXPECT_TRUE(oReader.value(QStringLiteral("G/Key")).toString() == strOld);
         }
         {
-            QSettings oLater(strPath, QSettings::IniFormat);
+            CSettingsFile oLater(strPath);
             oLater.setValue(QStringLiteral("Other/Unrelated"), 7);
             EXPECT_TRUE(CSafeSave::syncSettings(oLater));
         }
@@ -291,7 +361,7 @@ TEST(SafeSave, ALinkInItsFolderIsSavedAndPutBackThroughItsTarget)
     } kCases[] = {
         {"settings",
          [&](const QString &strValue) {
-             QSettings oSettings(strLink, QSettings::IniFormat);
+             CSettingsFile oSettings(strLink);
              oSettings.setValue(QStringLiteral("G/Key"), strValue);
              return CSafeSave::syncSettings(oSettings);
          }},
@@ -339,7 +409,7 @@ TEST(SafeSave, ASaveKeepsTheOwnerAndModeOfTheOldFile)
     } kCases[] = {
         {"settings",
          [](const QString &strPath) {
-             QSettings oSettings(strPath, QSettings::IniFormat);
+             CSettingsFile oSettings(strPath);
              oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
              return CSafeSave::syncSettings(oSettings);
          }},
@@ -384,4 +454,58 @@ TEST(SafeSave, ALinkSwappedInDuringASaveIsReplacedNotFollowed)
     EXPECT_TRUE(bSaved);
     EXPECT_FALSE(QFileInfo(strPath).isSymLink());
     EXPECT_EQ(readBytes(strPath), QByteArray("new"));
+}
+
+// The toolkit writes a settings file by its name, through whatever the name has become since
+// it was checked: a link put in the place of gui.ini at any moment of a save is never written
+// through. The file it points at, outside the folder, stays as it was; the save says it failed,
+// or the new value is in a regular file of the folder.
+TEST(SafeSave, ALinkSwappedInAtAnyStepOfASettingsSaveIsNeverFollowed)
+{
+    const QString strRoot = vdsxtest::sandboxDir() + QStringLiteral("/swapsettings");
+    const vdsxtest::CScopedEnv oData("ProgramData", strRoot);
+    const QString strGui = platform::getGuiIniPath();
+    const QString strMoved = strGui + QStringLiteral(".moved");
+    const QString strOutside = vdsxtest::sandboxDir() + QStringLiteral("/outside.ini");
+    const QByteArray oOld("[Display]\nBig=old\n");
+    const QByteArray oOutside("[Display]\nBig=outside\n");
+    QDir().mkpath(QFileInfo(strGui).absolutePath());
+    // The moments of one save.
+    QStringList lstSteps;
+    const auto save = [&](const QString &strSwapAt) {
+        bool bSwapped = false;
+        CSafeSave::setStepHook([&](const QString &strFile, const char *pszStep) {
+            if (strFile != strGui)
+                return;
+            if (strSwapAt.isEmpty())
+                lstSteps << QLatin1String(pszStep);
+            if (bSwapped || QLatin1String(pszStep) != strSwapAt)
+                return;
+            QFile::rename(strGui, strMoved);
+            bSwapped = QFile::link(strOutside, strGui);
+        });
+        const bool bSaved = platform::setGuiIniValue(QStringLiteral("Display"),
+                                                     QStringLiteral("Big"), QStringLiteral("new"));
+        CSafeSave::setStepHook(nullptr);
+        EXPECT_EQ(bSwapped, !strSwapAt.isEmpty());
+        return bSaved;
+    };
+    writeBytes(strGui, oOld);
+    ASSERT_TRUE(save(QString()));
+    lstSteps.removeDuplicates();
+    ASSERT_FALSE(lstSteps.isEmpty());
+    for (const QString &strStep : qAsConst(lstSteps)) {
+        SCOPED_TRACE(strStep.toStdString());
+        QFile::remove(strGui);
+        QFile::remove(strMoved);
+        writeBytes(strGui, oOld);
+        writeBytes(strOutside, oOutside);
+        const bool bSaved = save(strStep);
+        EXPECT_EQ(readBytes(strOutside), oOutside);
+        if (bSaved)
+            EXPECT_TRUE((!QFileInfo(strGui).isSymLink() && readBytes(strGui).contains("Big=new"))
+                        || readBytes(strMoved).contains("Big=new"));
+        else
+            EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strGui));
+    }
 }

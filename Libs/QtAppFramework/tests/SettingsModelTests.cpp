@@ -306,6 +306,8 @@ TEST_F(SettingsModel, NativeStoreLivesUnderTheUserConfiguration)
         oStore.beginGroup(QStringLiteral("Layout"));
         oStore.setValue(QStringLiteral("Key"), 12);
         oStore.endGroup();
+        // Only the checked save writes the store; the end of the store does not.
+        EXPECT_TRUE(oStore.sync());
     }
     CGeneralStore oStore(-1, -1, QStringLiteral("Vantrel Zevozezi AS"), QString());
     QVariant vValue;

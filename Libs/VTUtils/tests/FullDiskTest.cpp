@@ -2,6 +2,7 @@
 // so, or leaves the old file exactly as it was and reports the failure.
 #include "Platform/ConfigFolder.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 #include "SmallDisk.h"
 #include "TokenStoreFixture.h"
 #include "VTUtils/SettingsDbSource.h"
@@ -170,10 +171,11 @@ TEST(FullDisk, ARefusedSurveyChangeIsNotSavedWhenTheSetUpIsLetGo)
     }
 }
 
-// Loading the survey set-up reads what another program changed; a change still waiting in the
-// settings class's cache for the file is written then, checked: on a full disk the file stays
-// as it was and the failure is told (a plain sync emptied it, with no error).
-TEST(FullDisk, LoadingTheSurveySetUpWritesAWaitingChangeOnlyChecked)
+// Loading the survey set-up reads what another program changed, and writes nothing: a change
+// waiting in another settings object of the file (once in a cache the two shared, and written
+// by the load with a plain sync, which emptied the file on a full disk) is that object's to
+// save, checked; neither the load nor that object's end writes it.
+TEST(FullDisk, LoadingTheSurveySetUpLeavesAChangeWaitingElsewhereUnwritten)
 {
     SSurveyDisk o;
     if (!o.oDisk.isMounted())
@@ -193,13 +195,13 @@ TEST(FullDisk, LoadingTheSurveySetUpWritesAWaitingChangeOnlyChecked)
         {
             // The change waits from after the set-up was opened: opening it would write it.
             CSurveyData oSurvey;
-            QSettings oOther(strIni, QSettings::IniFormat);
+            CSettingsFile oOther(strIni);
             oOther.setValue(QStringLiteral("Common/Waiting"), QString(3000, QLatin1Char('w')));
             oSurvey.load(std::string());
         }
         const QByteArray oOnDisk = readBytes(strIni);
         oDisk.releaseFill();
         EXPECT_TRUE(oOnDisk == oOld) << oOnDisk.size() << " bytes";
-        EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strIni));
+        EXPECT_FALSE(readBytes(strIni).contains("Waiting="));
     }
 }

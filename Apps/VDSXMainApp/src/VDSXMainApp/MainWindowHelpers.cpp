@@ -13,6 +13,7 @@
 #include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/SafeSave.h"
+#include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QComboBox>
@@ -220,12 +221,11 @@ void CMainWindow::setEdgeConnectorMode(int nKind)
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->setValue(CSettingsGroup::Application, kVesselRemoteSetting, bVesselRemote,
                             false);
-    // Where the next start reads it, kept at once and checked. The other files that would
-    // answer for these names are not this file's keys.
-    QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-    oStore.setFallbacksEnabled(false);
+    // Where the next start reads it, kept at once and checked.
+    CGeneralStore oStore(-1, -1, QStringLiteral("Vantrel Zevozezi AS"),
+                         QStringLiteral("V-DSX MainApp"));
     oStore.setValue(QStringLiteral("Application/VesselRemote"), bVesselRemote);
-    CSafeSave::syncSettings(oStore);
+    oStore.sync();
 }
 
 void CMainWindow::onRestartHalcom()

@@ -13,6 +13,7 @@
 #include "VDSXMainApp/WebView.h"
 
 #include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/LoggingManager.h"
@@ -278,7 +279,7 @@ CGfxDockWidget *CMainWindow::displayDock(const char *pszName) const
 
 bool CMainWindow::writeGuiIniRuntime(const QList<QPair<QString, QVariant>> &lstValues)
 {
-    QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
+    CSettingsFile oIni(m_strGuiIniPath);
     oIni.beginGroup(QStringLiteral("RUNTIME"));
     for (const auto &oValue : lstValues)
         oIni.setValue(oValue.first, oValue.second);
@@ -328,7 +329,7 @@ void CMainWindow::pingDisplaySetup(bool bReset, bool)
         if (m_bRemotePortRead)
             return;
         m_bRemotePortRead = true;
-        QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
+        CSettingsFile oIni(m_strGuiIniPath);
         const int nRemotePort
             = oIni.value(QStringLiteral("REMOTESETTINGS/PingDispPort"), 0).toInt();
         if (nRemotePort != 0)

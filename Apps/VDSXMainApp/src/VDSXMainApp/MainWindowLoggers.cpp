@@ -7,7 +7,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/GetToken.h"
 
@@ -62,7 +62,7 @@ bool readLoggerRow(ELogger eLogger, SLoggerSetting *poSetting)
 SLoggerSetting readIniLogger(const QString &strIniPath, ELogger eLogger)
 {
     const bool bVtb = eLogger == ELogger::Vtb;
-    QSettings oIni(CRegularFile::settingsPath(strIniPath), QSettings::IniFormat);
+    CSettingsFile oIni(strIniPath);
     oIni.beginGroup(bVtb ? QStringLiteral("VTBLOGGER") : QStringLiteral("SPOLOGGER"));
     SLoggerSetting oSetting;
     oSetting.strInterval = oIni.value(QStringLiteral("Interval"), QStringLiteral("30")).toString();

@@ -6,7 +6,7 @@
 #include "VDSXMainApp/BlockOutlines.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "VDSXMainApp/DecodeInterface.h"
 #include "VDSXMainApp/MainWindow.h"
 #include "VDSXMainApp/PropertiesSurvey.h"
@@ -71,7 +71,7 @@ QString lastFolderName(QString strFolder)
 
 QString CMainWindow::chooseGridFolder()
 {
-    QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
+    CSettingsFile oIni(m_strGuiIniPath);
     const QString strLast = oIni.value(QStringLiteral("GENERAL_DEFS/Gridpath")).toString();
     QString strStart;
     if (!strLast.isEmpty() && QFileInfo(strLast).isDir())

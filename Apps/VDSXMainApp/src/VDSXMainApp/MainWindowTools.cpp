@@ -9,7 +9,7 @@
 #include "VDSXRuntime/RuntimeLink.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "QtAppFramework/ImageSave.h"
@@ -101,7 +101,7 @@ void CMainWindow::initToolsMenu(const QString &strDataFolderFile, bool)
     };
 
     const QString strLocal = QStringLiteral("tools.ini");
-    QSettings oLocal(CRegularFile::settingsPath(strLocal), QSettings::IniFormat);
+    CSettingsFile oLocal(strLocal);
     int nLocalCount = 0;
     for (const SToolItem &oItem : readToolItems(oLocal, nLocalCount)) {
         if (oItem.lstFields.size() < 3)
@@ -112,7 +112,7 @@ void CMainWindow::initToolsMenu(const QString &strDataFolderFile, bool)
     }
 
     if (QFileInfo::exists(strDataFolderFile)) {
-        QSettings oShared(CRegularFile::settingsPath(strDataFolderFile), QSettings::IniFormat);
+        CSettingsFile oShared(strDataFolderFile);
         int nSharedCount = 0;
         const QList<SToolItem> lstItems = readToolItems(oShared, nSharedCount);
         if (nSharedCount != 0)
@@ -224,7 +224,7 @@ void CMainWindow::onActionExtSens()
 void CMainWindow::writeCombinedSounders(const QStringList *plstPair)
 {
     {
-        QSettings oIni(CRegularFile::settingsPath(m_strGuiIniPath), QSettings::IniFormat);
+        CSettingsFile oIni(m_strGuiIniPath);
         if (plstPair)
             oIni.setValue(QStringLiteral("RUNTIME/CombineSounders"), *plstPair);
         else

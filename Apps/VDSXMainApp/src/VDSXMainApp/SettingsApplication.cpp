@@ -1,7 +1,7 @@
 #include "VDSXMainApp/SettingsApplication.h"
 
 #include "QtAppFramework/SettingsManager.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
@@ -169,10 +169,8 @@ void CSettingsApplication::writeValue(int nId, QVariant &rValue)
 void CSettingsApplication::writePlanParam(int nId, const QVariant &vValue)
 {
     const SPlanKey &oKey = s_aPlanKeys[nId - AutoActivateLine];
-    QSettings oIni(
-        CRegularFile::settingsPath(
-            QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini"))),
-        QSettings::IniFormat);
+    CSettingsFile oIni(
+        QDir(platform::getProgramDataDir()).filePath(QStringLiteral("planparams.ini")));
     const QString strKey = QString::fromLatin1(oKey.pszKey);
     switch (oKey.eType) {
     case EPlanType::Bool:

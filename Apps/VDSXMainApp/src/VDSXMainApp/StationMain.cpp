@@ -17,6 +17,7 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +74,9 @@ void removeSaveLeftovers()
             LOG4CPLUS_INFO(mainLogger(), "Removed " << strRemoved.toStdString()
                                                     << ", left by an interrupted save");
     }
+    for (const QString &strRemoved : CSettingsFile::removeLeftovers())
+        LOG4CPLUS_INFO(mainLogger(), "Removed " << strRemoved.toStdString()
+                                                << ", left by a station that was killed");
 }
 
 void writeStartBanner()

@@ -3,7 +3,7 @@
 #include "VDSXRuntime/DialogServices.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDialogButtonBox>
@@ -98,9 +98,8 @@ CStorLocDlg::CStorLocDlg(QWidget *poParent, Qt::WindowFlags eFlags) : QDialog(po
     ui.setupUi(this);
     for (QToolButton *poButton : {ui.btnSVP, ui.btnBist, ui.btnParams})
         connect(poButton, &QToolButton::clicked, this, &CStorLocDlg::onBrowse);
-    const QSettings oAbs(CRegularFile::settingsPath(absCoeffPath()), QSettings::IniFormat);
-    const QSettings oController(CRegularFile::settingsPath(controllerSettingsPath()),
-                                QSettings::IniFormat);
+    const CSettingsFile oAbs(absCoeffPath());
+    const CSettingsFile oController(controllerSettingsPath());
     ui.edtSVP->setText(
         existingOr(oAbs.value(QStringLiteral("absLoc/InitialDir"), defaultSvpFolder()).toString(),
                    defaultSvpFolder()));
@@ -129,12 +128,11 @@ void CStorLocDlg::accept()
 {
     {
         // Each save is checked, and a failure told, as every save of the station's files.
-        QSettings oAbs(CRegularFile::settingsPath(absCoeffPath()), QSettings::IniFormat);
+        CSettingsFile oAbs(absCoeffPath());
         for (const char *pszKey : {"InitialDir", "szSalDir", "szCTDDir", "szbrowse_dir"})
             oAbs.setValue(QStringLiteral("absLoc/") + QLatin1String(pszKey), ui.edtSVP->text());
         CSafeSave::syncSettings(oAbs);
-        QSettings oController(CRegularFile::settingsPath(controllerSettingsPath()),
-                              QSettings::IniFormat);
+        CSettingsFile oController(controllerSettingsPath());
         oController.setValue(QStringLiteral("TAVRIX/BIST_FOLDER"), ui.edtBIST->text());
         oController.setValue(QStringLiteral("TAVRIX/PARAMS_FOLDER"), ui.edtParams->text());
         CSafeSave::syncSettings(oController);

@@ -51,6 +51,30 @@ static int inFolder(const char *pszPath)
     return 0;
 }
 
+/* A name given relative to a folder descriptor (or the working folder), made whole, so that
+ * saves that name their files relative to their opened folder count as well. */
+static const char *wholePath(int nDir, const char *pszPath, char *pszBuf, size_t nSize)
+{
+    if (!pszPath || pszPath[0] == '/')
+        return pszPath;
+    /* The caller looks at errno of the call it made. */
+    const int nErrno = errno;
+    ssize_t nLen = -1;
+    if (nDir == AT_FDCWD) {
+        if (getcwd(pszBuf, nSize))
+            nLen = (ssize_t)strlen(pszBuf);
+    } else {
+        char szLink[64];
+        snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", nDir);
+        nLen = readlink(szLink, pszBuf, nSize - 1);
+    }
+    errno = nErrno;
+    if (nLen < 0)
+        return pszPath;
+    snprintf(pszBuf + nLen, nSize - (size_t)nLen, "/%s", pszPath);
+    return pszBuf;
+}
+
 static int armed(void)
 {
     static atomic_bool s_bArmed;
@@ -116,7 +140,9 @@ static int openWith(const char *pszName, int nDir, const char *pszPath, int nFla
         nFd = NEXT(pszName, int (*)(const char *, int, ...))(pszPath, nFlags, nMode);
     else
         nFd = NEXT(pszName, int (*)(int, const char *, int, ...))(nDir, pszPath, nFlags, nMode);
-    watch(nFd, nFlags, pszPath);
+    char szWhole[PATH_MAX];
+    watch(nFd, nFlags,
+          wholePath(nDir == -1000 ? AT_FDCWD : nDir, pszPath, szWhole, sizeof szWhole));
     return nFd;
 }
 
@@ -176,6 +202,10 @@ int renameat(int nFromDir, const char *pszFrom, int nToDir, const char *pszTo)
 {
     const int n = NEXT("renameat", int (*)(int, const char *, int, const char *))(nFromDir, pszFrom,
                                                                                   nToDir, pszTo);
+    char szFrom[PATH_MAX];
+    char szTo[PATH_MAX];
+    pszFrom = wholePath(nFromDir, pszFrom, szFrom, sizeof szFrom);
+    pszTo = wholePath(nToDir, pszTo, szTo, sizeof szTo);
     if (inFolder(pszFrom) || inFolder(pszTo))
         stepDone("renameat", pszTo);
     return n;
@@ -185,6 +215,10 @@ int renameat2(int nFromDir, const char *pszFrom, int nToDir, const char *pszTo, 
 {
     const int n = NEXT("renameat2", int (*)(int, const char *, int, const char *, unsigned))(
         nFromDir, pszFrom, nToDir, pszTo, nFlags);
+    char szFrom[PATH_MAX];
+    char szTo[PATH_MAX];
+    pszFrom = wholePath(nFromDir, pszFrom, szFrom, sizeof szFrom);
+    pszTo = wholePath(nToDir, pszTo, szTo, sizeof szTo);
     if (inFolder(pszFrom) || inFolder(pszTo))
         stepDone("renameat2", pszTo);
     return n;
@@ -202,6 +236,8 @@ int linkat(int nFromDir, const char *pszFrom, int nToDir, const char *pszTo, int
 {
     const int n = NEXT("linkat", int (*)(int, const char *, int, const char *, int))(
         nFromDir, pszFrom, nToDir, pszTo, nFlags);
+    char szTo[PATH_MAX];
+    pszTo = wholePath(nToDir, pszTo, szTo, sizeof szTo);
     if (inFolder(pszTo))
         stepDone("linkat", pszTo);
     return n;
@@ -218,6 +254,8 @@ int unlink(const char *pszPath)
 int unlinkat(int nDir, const char *pszPath, int nFlags)
 {
     const int n = NEXT("unlinkat", int (*)(int, const char *, int))(nDir, pszPath, nFlags);
+    char szWhole[PATH_MAX];
+    pszPath = wholePath(nDir, pszPath, szWhole, sizeof szWhole);
     if (inFolder(pszPath))
         stepDone("unlinkat", pszPath);
     return n;

@@ -3,7 +3,7 @@
 #include "Graphics/GfxWidget.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 #include "PropertyBrowser/Property.h"
 
@@ -79,7 +79,7 @@ QAction *CGfxDockWidget::getRateAction(int nIndex) const
 
 bool CGfxDockWidget::saveSettings(const QString &strGroup, bool bWrite)
 {
-    QSettings oFile(CRegularFile::settingsPath(getDisplaySettingsPath()), QSettings::IniFormat);
+    CSettingsFile oFile(getDisplaySettingsPath());
     oFile.beginGroup(strGroup);
     for (auto it = m_mapSettings.begin(); it != m_mapSettings.end(); ++it) {
         SDisplaySetting &rEntry = it.value();
@@ -109,7 +109,7 @@ void CGfxDockWidget::applySavedSettings()
 
 void CGfxDockWidget::revertEditors(const QString &strGroup)
 {
-    QSettings oFile(CRegularFile::settingsPath(getDisplaySettingsPath()), QSettings::IniFormat);
+    CSettingsFile oFile(getDisplaySettingsPath());
     oFile.beginGroup(strGroup);
     for (auto it = m_mapSettings.begin(); it != m_mapSettings.end(); ++it) {
         const SDisplaySetting &rEntry = it.value();

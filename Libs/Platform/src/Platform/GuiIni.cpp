@@ -1,7 +1,7 @@
 #include "Platform/GuiIni.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDir>
@@ -19,14 +19,13 @@ QVariant getGuiIniValue(const QString &strGroup, const QString &strKey, const QV
 
 std::unique_ptr<const QSettings> openGuiIni()
 {
-    return std::make_unique<const QSettings>(CRegularFile::settingsPath(getGuiIniPath()),
-                                             QSettings::IniFormat);
+    return std::make_unique<const CSettingsFile>(getGuiIniPath());
 }
 
 bool setGuiIniValue(const QString &strGroup, const QString &strKey, const QVariant &value)
 {
     QDir().mkpath(getProgramDataDir());
-    QSettings ini(CRegularFile::settingsPath(getGuiIniPath()), QSettings::IniFormat);
+    CSettingsFile ini(getGuiIniPath());
     ini.beginGroup(strGroup);
     ini.setValue(strKey, value);
     ini.endGroup();

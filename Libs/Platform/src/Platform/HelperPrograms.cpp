@@ -1,7 +1,7 @@
 #include "Platform/HelperPrograms.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +52,7 @@ QString findGroup(QSettings &ini, const QString &strHelperName, Qt::CaseSensitiv
 SHelperProgram resolveHelper(const QString &strHelperName, Qt::CaseSensitivity cs)
 {
     SHelperProgram helper;
-    QSettings ini(CRegularFile::settingsPath(getHelpersIniPath()), QSettings::IniFormat);
+    CSettingsFile ini(getHelpersIniPath());
     const QString strGroup
         = strHelperName.isEmpty() ? QString() : findGroup(ini, strHelperName, cs);
     if (!strGroup.isEmpty()) {

@@ -1,12 +1,11 @@
 #include "Platform/MachineSettings.h"
 
 #include "Platform/ConfigFolder.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace platform {
 
@@ -18,10 +17,9 @@ QString getMachineSettingsPath()
     return getProgramDataDir() + QStringLiteral("machine.ini");
 }
 
-std::unique_ptr<QSettings> openMachineSettings()
+std::unique_ptr<CSettingsFile> openMachineSettings()
 {
-    return std::make_unique<QSettings>(CRegularFile::settingsPath(getMachineSettingsPath()),
-                                       QSettings::IniFormat);
+    return std::make_unique<CSettingsFile>(getMachineSettingsPath());
 }
 
 QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue)

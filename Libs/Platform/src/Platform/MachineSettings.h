@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/SettingsFile.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-
-class QSettings;
 
 // The machine-wide settings of the installation (the operating mode "V-DSX_Mode" and the
 // like), one INI file shared by every user of the computer. Its keys are the value names
@@ -20,7 +20,7 @@ QString getMachineSettingsPath();
 
 // The settings object over that file, for callers that read several values; over no file
 // (no values, every save refused) when the file is no regular one in its folder.
-std::unique_ptr<QSettings> openMachineSettings();
+std::unique_ptr<CSettingsFile> openMachineSettings();
 
 // One value, or defaultValue when absent.
 QVariant getMachineValue(const QString &strKey, const QVariant &defaultValue = QVariant());

@@ -152,19 +152,18 @@ QString CRegularFile::textRefusal(const QByteArray &oData)
     return QString();
 }
 
-QString CRegularFile::settingsPath(const QString &strPath)
+QString CRegularFile::takeSettings(const QString &strPath, QByteArray &rData, bool &rbExists)
 {
     QString strWhy = refusal(strPath, kMaxSettingsBytes);
-    QByteArray oData;
+    rData.clear();
     // Read without waiting: a FIFO put in its place since is refused, not waited on. A file
     // not there (any more) is one a settings object may create.
-    if (strWhy.isEmpty() && QFileInfo::exists(strPath)
-        && read(strPath, kMaxSettingsBytes, oData, &strWhy))
-        strWhy = textRefusal(oData);
-    const bool bNews = firstRefusal(strPath, strWhy);
-    if (strWhy.isEmpty())
-        return strPath;
-    if (bNews)
+    rbExists = strWhy.isEmpty() && QFileInfo::exists(strPath);
+    if (rbExists && read(strPath, kMaxSettingsBytes, rData, &strWhy))
+        strWhy = textRefusal(rData);
+    if (firstRefusal(strPath, strWhy))
         qWarning().noquote() << "Settings file" << strPath << "refused:" << strWhy;
-    return QString();
+    if (!strWhy.isEmpty())
+        rData.clear();
+    return strWhy;
 }

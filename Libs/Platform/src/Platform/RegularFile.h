@@ -31,9 +31,10 @@ public:
     // and random or binary data holds at once. Empty when it is text.
     static QString textRefusal(const QByteArray &oData);
 
-    // strPath when a settings object may read and save it; otherwise, with a warning, an
-    // empty name: a settings object on it reads no values and refuses every save. A file that
-    // is no text (see textRefusal) is refused too, so that its garble is neither read as
-    // values nor saved back with them.
-    static QString settingsPath(const QString &strPath);
+    // Why a settings object may not take strPath (empty when it may): see refusal and read.
+    // A file that is no text (see textRefusal) is refused too, so that its garble is neither
+    // read as values nor saved back with them. When taken, its bytes are in rData and rbExists
+    // tells whether there was a file (a settings object may create one). Each refusal is
+    // warned of once, until the file is taken again. CSettingsFile opens settings files so.
+    static QString takeSettings(const QString &strPath, QByteArray &rData, bool &rbExists);
 };

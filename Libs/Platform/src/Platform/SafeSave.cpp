@@ -1,6 +1,7 @@
 #include "Platform/SafeSave.h"
 
 #include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
+#include <QSysInfo>
 #include <QVariant>
 
 #include <atomic>
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +37,9 @@ const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
 // Every name a save makes beside a file carries this marker, which no operator types: the
 // start-up clean-up removes these names and no other.
 const char kSideMarker[] = "~vdsxsave-";
+
+// As long as the toolkit takes a settings lock for held before it counts as left by a kill.
+const int kLockWaitMs = 30000;
 
 // A name beside strPath that no other save uses: process ids repeat across PID namespaces
 // and restarts, so a random part follows the process id and the counter.
@@ -50,6 +58,9 @@ struct SFailures {
     CSafeSave::FailureHandler fnHandler;
     CSafeSave::StepHook fnStepHook;
     QStringList lstFiles;
+    // The files refused for what they are (a FIFO, a link out of the folder ...), with why:
+    // told once, until the file is saved again, as the readers tell them.
+    QHash<QString, QString> mapRefused;
 };
 
 SFailures &failures()
@@ -58,8 +69,10 @@ SFailures &failures()
     return s_oFailures;
 }
 
-// Every save ends here: a failure is told, a success clears the file's earlier failure.
-bool noteResult(const QString &strPath, bool bSaved, const QString &strReason)
+// Every save ends here: a failure is told, a success clears the file's earlier failure. A
+// refusal already told for the file is not told again.
+bool noteResult(const QString &strPath, bool bSaved, const QString &strReason,
+                bool bRefusal = false)
 {
     SFailures &rFailures = failures();
     CSafeSave::FailureHandler fnHandler;
@@ -67,8 +80,17 @@ bool noteResult(const QString &strPath, bool bSaved, const QString &strReason)
         std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
         if (bSaved) {
             rFailures.lstFiles.removeAll(strPath);
+            rFailures.mapRefused.remove(strPath);
             return true;
         }
+        const bool bTold = bRefusal && rFailures.lstFiles.contains(strPath)
+                           && rFailures.mapRefused.value(strPath) == strReason;
+        if (bRefusal)
+            rFailures.mapRefused.insert(strPath, strReason);
+        else
+            rFailures.mapRefused.remove(strPath);
+        if (bTold)
+            return false;
         if (!rFailures.lstFiles.contains(strPath))
             rFailures.lstFiles.append(strPath);
         fnHandler = rFailures.fnHandler;
@@ -95,14 +117,19 @@ QString errnoText(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErr
 
 // The file a save of strPath replaces: a link's target (a link out of its folder is refused
 // before), so that the link stays a link; otherwise the name itself.
+// Empty when the link no longer leads to a file in its folder (it was changed since it was
+// checked).
 QString savedFile(const QString &strPath)
 {
     if (!QFileInfo(strPath).isSymLink())
         return strPath;
-    char szResolved[PATH_MAX];
-    return ::realpath(QFile::encodeName(strPath).constData(), szResolved)
-               ? QFile::decodeName(szResolved)
-               : strPath;
+    char szFile[PATH_MAX];
+    char szFolder[PATH_MAX];
+    if (!::realpath(QFile::encodeName(strPath).constData(), szFile)
+        || !::realpath(QFile::encodeName(QFileInfo(strPath).absolutePath()).constData(), szFolder))
+        return QString();
+    const QString strFile = QFile::decodeName(szFile);
+    return QFileInfo(strFile).absolutePath() == QFile::decodeName(szFolder) ? strFile : QString();
 }
 
 // The folder of a file, held open: names are replaced relative to it, and its entries are
@@ -132,19 +159,6 @@ public:
 private:
     int m_nFd;
 };
-
-// A file saved by the station run as root stays the operator's: the new file takes the old
-// one's owner. Never through a link.
-void keepOwner(const QString &strFile, const struct stat &oOld)
-{
-    if (::geteuid() != 0)
-        return;
-    struct stat oNow {};
-    const QByteArray oName = QFile::encodeName(strFile);
-    if (::lstat(oName.constData(), &oNow) == 0 && S_ISREG(oNow.st_mode)
-        && (oNow.st_uid != oOld.st_uid || oNow.st_gid != oOld.st_gid))
-        static_cast<void>(::lchown(oName.constData(), oOld.st_uid, oOld.st_gid));
-}
 
 bool writeAll(int nFd, const QByteArray &oData)
 {
@@ -223,59 +237,6 @@ bool hardLink(const QString &strFrom, const QString &strTo)
            == 0;
 }
 
-// The old file, kept without copying its bytes (a full disk has no room for a copy): a
-// second name for it, or its contents when the file system has no hard links.
-class CKeptFile
-{
-public:
-    explicit CKeptFile(const QString &strPath) : m_strPath(strPath)
-    {
-        if (!QFile::exists(strPath))
-            return;
-        m_bExisted = true;
-        m_strLink = sideName(strPath, "keep");
-        if (hardLink(strPath, m_strLink)) {
-            step(strPath, "kept");
-            return;
-        }
-        m_strLink.clear();
-        QFile oFile(strPath);
-        if (oFile.open(QIODevice::ReadOnly))
-            m_oBytes = oFile.readAll();
-    }
-    ~CKeptFile()
-    {
-        if (!m_strLink.isEmpty())
-            QFile::remove(m_strLink);
-    }
-    CKeptFile(const CKeptFile &) = delete;
-    CKeptFile &operator=(const CKeptFile &) = delete;
-
-    void restore()
-    {
-        if (!m_bExisted) {
-            QFile::remove(m_strPath);
-        } else if (!m_strLink.isEmpty()) {
-            // A rename needs no free space.
-            if (::rename(QFile::encodeName(m_strLink).constData(),
-                         QFile::encodeName(m_strPath).constData())
-                == 0) {
-                m_strLink.clear();
-                static_cast<void>(CFolder(m_strPath).flush());
-            }
-        } else {
-            CSafeSave::writeFile(m_strPath, m_oBytes);
-        }
-        step(m_strPath, "restored");
-    }
-
-private:
-    QString m_strPath;
-    QString m_strLink;
-    QByteArray m_oBytes;
-    bool m_bExisted = false;
-};
-
 // An INI file gives a list of one entry back as a plain text and an empty list as no value.
 bool sameValue(const QVariant &vOnDisk, const QVariant &vHeld)
 {
@@ -287,98 +248,30 @@ bool sameValue(const QVariant &vOnDisk, const QVariant &vHeld)
     return (isList(vOnDisk) || isList(vHeld)) && vOnDisk.toStringList() == vHeld.toStringList();
 }
 
-ino_t inodeOf(const QString &strPath)
+// Whether the private copy the toolkit wrote holds every key and value the object holds
+// below its group: the toolkit does not check the last write of a file (a full disk under the
+// copy leaves it cut short, and no error).
+bool copyHoldsSettings(CSettingsFile &oSettings)
 {
-    struct stat oStat {};
-    return ::stat(QFile::encodeName(strPath).constData(), &oStat) == 0 ? oStat.st_ino : 0;
-}
-
-// Whether the file on disk holds every key and value the object holds below its group (keys
-// another program added meanwhile do not count against it). strFile: the file the object
-// writes (a link's target); nInode: the file checked.
-bool fileHoldsSettings(QSettings &oSettings, const QString &strFile, ino_t &nInode)
-{
-    const QString strPath = oSettings.fileName();
     // Read through a name of its own: the settings class caches parsed files by name and
     // would answer from what it believes it wrote.
-    const QString strCheck = sideName(strFile, "check");
-    if (!hardLink(strFile, strCheck))
-        return QFile::exists(strFile) || oSettings.allKeys().isEmpty();
-    nInode = inodeOf(strCheck);
-    step(strPath, "checking");
+    const QString strCheck = sideName(oSettings.fileName(), "check");
+    if (!hardLink(oSettings.fileName(), strCheck))
+        return false;
     bool bHeld = true;
     {
-        QSettings oOnDisk(strCheck, oSettings.format());
-        oOnDisk.beginGroup(oSettings.group());
-        const QStringList lstExpected = oSettings.allKeys();
-        bHeld = oOnDisk.status() == QSettings::NoError;
+        QSettings oCopy(strCheck, oSettings.format());
+        oCopy.beginGroup(oSettings.group());
+        // The object as it is, taking no other object's save in the middle of this one.
+        const QSettings &rHeld = oSettings;
+        const QStringList lstExpected = rHeld.allKeys();
+        bHeld = oCopy.status() == QSettings::NoError;
         for (int i = 0; bHeld && i < lstExpected.size(); ++i)
-            bHeld = oOnDisk.contains(lstExpected.at(i))
-                    && sameValue(oOnDisk.value(lstExpected.at(i)),
-                                 oSettings.value(lstExpected.at(i)));
+            bHeld = oCopy.contains(lstExpected.at(i))
+                    && sameValue(oCopy.value(lstExpected.at(i)), rHeld.value(lstExpected.at(i)));
     }
     QFile::remove(strCheck);
-    step(strPath, "checked");
     return bHeld;
-}
-
-// Syncs the object and reads the file back, putting the old file back when the file does not
-// hold what the object holds. Empty when saved, else why not. bStatus: whether an error the
-// object reported (which stays reported for the object's life) counts.
-QString checkedSync(QSettings &oSettings, bool bStatus)
-{
-    // The settings class writes a link's target; that is the file kept and checked.
-    const QString strFile = savedFile(oSettings.fileName());
-    struct stat oOld {};
-    const bool bOld = ::lstat(QFile::encodeName(strFile).constData(), &oOld) == 0;
-    CKeptFile oKept(strFile);
-    oSettings.sync();
-    step(oSettings.fileName(), "synced");
-    if (bStatus && oSettings.status() != QSettings::NoError)
-        return QStringLiteral("the file could not be written");
-    ino_t nWritten = 0;
-    if (fileHoldsSettings(oSettings, strFile, nWritten)) {
-        if (bOld)
-            keepOwner(strFile, oOld);
-        const CFolder oFolder(strFile);
-        if (!oFolder.flush())
-            return QStringLiteral("the folder could not be flushed to the disk (%1)")
-                .arg(errnoText(errno));
-        return QString();
-    }
-    // The old file goes back only over the file this save wrote, never over a newer one.
-    if (nWritten != 0 && inodeOf(strFile) == nWritten)
-        oKept.restore();
-    return QStringLiteral("the disk took only part of the file");
-}
-
-// Gives every key below the object's group the value the file holds (or none) again. The
-// toolkit keeps a change the file refused in the cache all settings objects on the file share,
-// and every later one, even one only opened to read, would write it, unchecked.
-void dropRefusedChanges(QSettings &oSettings)
-{
-    const QString strPath = oSettings.fileName();
-    const QString strFile = savedFile(strPath);
-    const QString strCheck = sideName(strFile, "check");
-    const bool bOnDisk = hardLink(strFile, strCheck);
-    {
-        QSettings oOnDisk(bOnDisk ? strCheck : sideName(strFile, "none"), oSettings.format());
-        oOnDisk.beginGroup(oSettings.group());
-        QStringList lstKeys = oSettings.allKeys();
-        if (bOnDisk)
-            lstKeys += oOnDisk.allKeys();
-        lstKeys.removeDuplicates();
-        for (const QString &strKey : qAsConst(lstKeys)) {
-            if (!bOnDisk || !oOnDisk.contains(strKey))
-                oSettings.remove(strKey);
-            else if (!oSettings.contains(strKey)
-                     || !sameValue(oOnDisk.value(strKey), oSettings.value(strKey)))
-                oSettings.setValue(strKey, oOnDisk.value(strKey));
-        }
-    }
-    if (bOnDisk)
-        QFile::remove(strCheck);
-    step(strPath, "dropped");
 }
 
 } // namespace
@@ -386,31 +279,81 @@ void dropRefusedChanges(QSettings &oSettings)
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError)
 {
     QString strWhy = CRegularFile::refusal(strPath, -1);
+    const QString strFile = strWhy.isEmpty() ? savedFile(strPath) : QString();
+    if (strWhy.isEmpty() && strFile.isEmpty())
+        strWhy = QStringLiteral("a symbolic link that no longer leads to a file in its folder");
     if (strWhy.isEmpty())
-        strWhy = replaceFile(strPath, savedFile(strPath), oData);
+        strWhy = replaceFile(strPath, strFile, oData);
     if (!strWhy.isEmpty() && pstrError)
         *pstrError = strWhy;
     return noteResult(strPath, strWhy.isEmpty(), strWhy);
 }
 
-bool CSafeSave::syncSettings(QSettings &oSettings)
+bool CSafeSave::syncSettings(CSettingsFile &oSettings)
 {
-    const QString strPath = oSettings.fileName();
-    // A settings object on no file: CRegularFile::settingsPath refused it, and said which.
-    if (strPath.isEmpty())
-        return noteResult(QStringLiteral("(a settings file refused when opened)"), false,
-                          QStringLiteral("not a regular file in its folder"));
-    const QString strWhy = CRegularFile::refusal(strPath, -1);
+    const QString &strPath = oSettings.path();
+    if (!oSettings.refusal().isEmpty())
+        return noteResult(strPath, false, oSettings.refusal(), true);
+    // The object holds what the file holds again after a failure: a change the file refused
+    // would otherwise go with the object's next save as if it had been saved.
+    const auto fail = [&](const QString &strWhy, bool bRefusal) {
+        oSettings.dropChanges();
+        step(strPath, "dropped");
+        // writeFile told its own failure.
+        if (!strWhy.isEmpty())
+            noteResult(strPath, false, strWhy, bRefusal);
+        return false;
+    };
+    QString strWhy = CRegularFile::refusal(strPath, CRegularFile::kMaxSettingsBytes);
     if (!strWhy.isEmpty())
-        return noteResult(strPath, false, strWhy);
-    const QString strFailure = checkedSync(oSettings, true);
-    if (strFailure.isEmpty())
+        return fail(strWhy, true);
+    // As the toolkit does, a file not there yet is made with its folder.
+    QDir().mkpath(QFileInfo(strPath).absolutePath());
+    // The lock every save of the file takes, the toolkit's own included: a second station on
+    // the same folder reads, merges and writes the file in turn with this one.
+    QLockFile oLock(strPath + QStringLiteral(".lock"));
+    errno = 0;
+    const bool bLocked = oLock.tryLock(kLockWaitMs);
+    if (!bLocked && oLock.error() == QLockFile::LockFailedError)
+        return fail(QStringLiteral("another program holds its lock"), false);
+    // A lock that cannot be made (a full or read-only disk) is needed only to write.
+    const QString strNoLock = QStringLiteral("its lock file could not be made (%1)")
+                                  .arg(errno ? errnoText(errno) : QStringLiteral("unknown error"));
+    QByteArray oNow;
+    bool bNow = false;
+    // The file read now holds every save made before in this process.
+    oSettings.catchUp();
+    strWhy = CRegularFile::takeSettings(strPath, oNow, bNow);
+    if (!strWhy.isEmpty())
+        return fail(strWhy, true);
+    bool bCopied = true;
+    // Saved by another program or settings object since: the object's changes go on top of
+    // that file, as the toolkit merges them; else they go on top of what the copy holds.
+    if (bNow != oSettings.takenExists() || oNow != oSettings.taken()) {
+        bCopied = oSettings.reloadCopy(oNow, bNow);
+        oSettings.taken() = oNow;
+        oSettings.takenExists() = bNow;
+    } else {
+        oSettings.QSettings::sync();
+    }
+    step(strPath, "synced");
+    QByteArray oCopy;
+    const bool bCopy = oSettings.readCopy(oCopy);
+    if (!bCopied
+        || !(bCopy ? copyHoldsSettings(oSettings) : oSettings.QSettings::allKeys().isEmpty()))
+        return fail(QStringLiteral("the toolkit could not write its private copy (in %1)")
+                        .arg(QFileInfo(oSettings.fileName()).absolutePath()),
+                    false);
+    if (bCopy == oSettings.takenExists() && oCopy == oSettings.taken())
         return noteResult(strPath, true, QString());
-    dropRefusedChanges(oSettings);
-    // Written now, checked, while the object is at hand: left waiting, the values put back
-    // would be written by whichever settings object comes next, unchecked.
-    checkedSync(oSettings, false);
-    return noteResult(strPath, false, strFailure);
+    if (!bLocked)
+        return fail(strNoLock, false);
+    if (!writeFile(strPath, oCopy))
+        return fail(QString(), false);
+    oSettings.taken() = oCopy;
+    oSettings.takenExists() = true;
+    oSettings.published();
+    return true;
 }
 
 void CSafeSave::setFailureHandler(FailureHandler fnHandler)
@@ -441,17 +384,26 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
         QStringLiteral("^.+\\.%1(new|keep|check)-\\d+-\\d+-[0-9a-f]{8}$")
             .arg(QRegularExpression::escape(QLatin1String(kSideMarker))));
     const QDir oDir(strFolder);
-    // A settings save's lock that a kill cut short before the lock named its holder: the toolkit
-    // takes an empty one for held until it is half a minute old, so the next save would stall.
-    const auto isEmptyLock = [&oDir](const QFileInfo &oInfo) {
+    // A settings save's lock that a kill left: one cut short before the lock named its holder
+    // (the toolkit takes an empty one for held until it is half a minute old, so the next save
+    // would stall), or one whose holder on this computer is gone.
+    const auto isLeftLock = [&oDir](const QFileInfo &oInfo) {
         const QString strName = oInfo.fileName();
-        return strName.endsWith(QLatin1String(".lock")) && oInfo.size() == 0
-               && QFileInfo(oDir.filePath(strName.chopped(5))).isFile();
+        if (!strName.endsWith(QLatin1String(".lock"))
+            || !QFileInfo(oDir.filePath(strName.chopped(5))).isFile())
+            return false;
+        qint64 nPid = 0;
+        QString strHost;
+        QString strApp;
+        return oInfo.size() == 0
+               || (QLockFile(oInfo.absoluteFilePath()).getLockInfo(&nPid, &strHost, &strApp)
+                   && nPid > 0 && (strHost.isEmpty() || strHost == QSysInfo::machineHostName())
+                   && ::kill(pid_t(nPid), 0) != 0 && errno == ESRCH);
     };
     QStringList lstRemoved;
     for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart
-            || (!s_oSide.match(oInfo.fileName()).hasMatch() && !isEmptyLock(oInfo)))
+            || (!s_oSide.match(oInfo.fileName()).hasMatch() && !isLeftLock(oInfo)))
             continue;
         if (QFile::remove(oInfo.absoluteFilePath()))
             lstRemoved << oInfo.absoluteFilePath();

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QSettings;
+class CSettingsFile;
 
 // Saving files so that a full or read-only disk never costs the old contents and never
 // passes for success. A full disk does not always show when bytes are handed over: the
@@ -25,15 +25,15 @@ public:
     static bool writeFile(const QString &strPath, const QByteArray &oData,
                           QString *pstrError = nullptr);
 
-    // Syncs the settings object and reads the file back: when the file does not hold every
-    // key and value the object holds (the disk filled up), the file that was there before
-    // is put back. A link in the folder is kept and put back through its target, and the
-    // file keeps its owner as writeFile keeps it. False when the sync reported an error or
-    // the file had to be put back. Checks the keys below the object's current group, so call
-    // it outside any group. A change the file refused is dropped again: the toolkit keeps it
-    // in the cache that every settings object on the file shares, and the next one would
-    // write it, unchecked.
-    static bool syncSettings(QSettings &oSettings);
+    // Saves a settings file: the object's changes are merged into the file as it is now on
+    // disk (as the toolkit merges them, under the same lock, so that two stations on one
+    // folder do not undo each other's keys), the toolkit writes that into the object's private
+    // copy, and the copy's bytes, once checked to hold every key and value the object holds,
+    // are written as writeFile writes. On failure the file stays as it was and the object
+    // holds its values again, so that a refused change is not saved later as if it had been.
+    // Call it outside any group. A refused file (see CSettingsFile::refusal) is told once, not
+    // at each save, until it is saved again.
+    static bool syncSettings(CSettingsFile &oSettings);
 
     // Every save above refuses a file that is not a regular one in its folder (see
     // CRegularFile) and reports each failure: a warning, then the handler (when set; called
@@ -45,13 +45,15 @@ public:
 
     // Removes what saves cut short by a kill left in strFolder: the names the saves above give
     // their temporary, kept and checked files (with a marker of their own, so that no file of
-    // the operator's is taken for one) and the empty lock a settings save left beside its file,
+    // the operator's is taken for one) and the lock a settings save left beside its file (empty, or
+    // held by a process of this computer that is gone),
     // older than this process. The names removed.
     static QStringList removeLeftovers(const QString &strFolder);
 
     // Called (when set) after each step of every save above that leaves the files on disk in
     // another state, with the file and the step's name: "opened", "written", "flushed",
-    // "committed"; "kept", "synced", "checking", "checked", "restored", "dropped". Lets a test
+    // "committed"; "synced" (the object's private copy written, the kept file not yet),
+    // "dropped" (the object holds the file's values again after a failure). Lets a test
     // process cut a save short at each step in turn.
     using StepHook = std::function<void(const QString &strPath, const char *pszStep)>;
     static void setStepHook(StepHook fnHook);

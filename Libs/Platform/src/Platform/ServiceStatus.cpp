@@ -1,7 +1,7 @@
 #include "Platform/ServiceStatus.h"
 
 #include "Platform/HelperPrograms.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 
 #include "Platform/HelperProcess.h"
 #include <QSettings>
@@ -15,7 +15,7 @@ constexpr int kQueryTimeoutMs = 5000;
 
 QString serviceUnitName(const QString &strServiceName)
 {
-    QSettings ini(CRegularFile::settingsPath(getHelpersIniPath()), QSettings::IniFormat);
+    CSettingsFile ini(getHelpersIniPath());
     const QString strUnit
         = ini.value(QStringLiteral("Services/") + strServiceName).toString().trimmed();
     return strUnit.isEmpty() ? strServiceName : strUnit;

@@ -1,34 +1,14 @@
 #include "QtAppFramework/GeneralStore.h"
 
-#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace {
-
-// The toolkit writes a changed settings object at the next turn of the event loop, and
-// nothing checks that write: on a full disk it leaves an empty file and no error. This store
-// is written only by its checked sync.
-class CSyncedSettings : public QSettings
-{
-public:
-    CSyncedSettings(const QString &strFile, QSettings::Format eFormat)
-        : QSettings(CRegularFile::settingsPath(strFile), eFormat)
-    {}
-
-protected:
-    bool event(QEvent *poEvent) override
-    {
-        if (poEvent->type() == QEvent::UpdateRequest)
-            return true;
-        return QSettings::event(poEvent);
-    }
-};
 
 // The file the toolkit keeps for these names (as it names it on this system), worked out
 // here: a settings object made to ask for it reads the file at once, unchecked.
@@ -64,12 +44,12 @@ CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisa
     // Opened by its file name so that it is checked first: no FIFO, device or link out of its
     // folder is read, and none is written.
     m_poSettings
-        = std::make_unique<CSyncedSettings>(fileForNames(eFormat, eScope, strOrg, strApp), eFormat);
+        = std::make_unique<CSettingsFile>(fileForNames(eFormat, eScope, strOrg, strApp), eFormat);
 }
 
 CGeneralStore::CGeneralStore(const QString &strIniFile) : CPersistentStore(1)
 {
-    m_poSettings = std::make_unique<CSyncedSettings>(strIniFile, QSettings::IniFormat);
+    m_poSettings = std::make_unique<CSettingsFile>(strIniFile);
 }
 
 CGeneralStore::~CGeneralStore() = default;
@@ -100,7 +80,4 @@ void CGeneralStore::endGroup()
 
 bool CGeneralStore::sync() { return m_poSettings && CSafeSave::syncSettings(*m_poSettings); }
 
-QString CGeneralStore::fileName() const
-{
-    return m_poSettings ? m_poSettings->fileName() : QString();
-}
+QString CGeneralStore::fileName() const { return m_poSettings ? m_poSettings->path() : QString(); }

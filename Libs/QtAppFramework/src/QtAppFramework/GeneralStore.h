@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QSettings;
+class CSettingsFile;
 
 // The settings store over the toolkit's settings class, read through the regular-file check. Format
 // 1 is INI, anything else the native format; scope 1 is system-wide, anything else the user's;
@@ -30,5 +30,5 @@ public:
     QString fileName() const;
 
 private:
-    std::unique_ptr<QSettings> m_poSettings;
+    std::unique_ptr<CSettingsFile> m_poSettings;
 };

@@ -4,7 +4,7 @@
 
 #include "Graphics/GfxDockWidget.h"
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 #include "PropertyBrowser/Property.h"
 
@@ -124,7 +124,7 @@ QVariant CPingDispSettings::readKey(QSettings &oFile, const SPingDispSettingDef 
 
 void CPingDispSettings::loadSettings()
 {
-    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
+    CSettingsFile oFile(pingDispFilePath());
     oFile.beginGroup(m_strGroup);
     for (const SPingDispSettingDef &oDef : m_vecTable) {
         if (oDef.nKind == kSubgroupKind)
@@ -137,7 +137,7 @@ void CPingDispSettings::loadSettings()
 void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
 {
     m_poEditors->clear();
-    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
+    CSettingsFile oFile(pingDispFilePath());
     oFile.beginGroup(m_strGroup);
     CProperty *poFirstGroup = nullptr;
     CProperty *poGroup = nullptr;
@@ -197,7 +197,7 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
 
 bool CPingDispSettings::saveSettings(bool bWrite)
 {
-    QSettings oFile(CRegularFile::settingsPath(pingDispFilePath()), QSettings::IniFormat);
+    CSettingsFile oFile(pingDispFilePath());
     oFile.beginGroup(m_strGroup);
     for (auto it = m_poEditors->begin(); it != m_poEditors->end(); ++it) {
         SDisplaySetting &rSetting = it.value();

@@ -1,7 +1,7 @@
 #include "VDSXRuntime/DialogServices.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 
 #include <QDir>
@@ -116,9 +116,7 @@ bool isRemovableDevice(const QString &strDevice, const QString &strSysRoot)
 
 QStringList comPortNames(const QStringList &lstDevices)
 {
-    QSettings oIni(
-        CRegularFile::settingsPath(platform::getProgramDataDir() + QStringLiteral("comports.ini")),
-        QSettings::IniFormat);
+    CSettingsFile oIni(platform::getProgramDataDir() + QStringLiteral("comports.ini"));
     oIni.beginGroup(QStringLiteral("Ports"));
     std::set<int> setUsed;
     for (const QString &strKey : oIni.childKeys())

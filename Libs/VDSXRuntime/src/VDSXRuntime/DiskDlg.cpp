@@ -3,7 +3,7 @@
 #include "VDSXRuntime/DialogServices.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
@@ -155,23 +155,19 @@ void CDiskDlg::writeControllerFiles(bool bMulti)
     const QString strVendor = platform::getVendorDataDir();
     const QString strSvp = strVendor + QStringLiteral("dsxdata/svp_abscoeff");
     {
-        QSettings oSettings(
-            CRegularFile::settingsPath(strVendor + QStringLiteral("tavrix/settings.ini")),
-            QSettings::IniFormat);
+        CSettingsFile oSettings(strVendor + QStringLiteral("tavrix/settings.ini"));
         oSettings.setValue(QStringLiteral("TAVRIX/InitialDir"), strSvp);
         CSafeSave::syncSettings(oSettings);
     }
     {
-        QSettings oAbs(
-            CRegularFile::settingsPath(strVendor + QStringLiteral("tavrix/AbsCoeff.ini")),
-            QSettings::IniFormat);
+        CSettingsFile oAbs(strVendor + QStringLiteral("tavrix/AbsCoeff.ini"));
         for (const char *pszKey : {"szSalDir", "szCTDDir", "szbrowse_dir"})
             oAbs.setValue(QStringLiteral("absLoc/") + QLatin1String(pszKey), strSvp);
         CSafeSave::syncSettings(oAbs);
         if (!QDir(strSvp).exists())
             QDir().mkpath(strSvp);
     }
-    QSettings oGui(CRegularFile::settingsPath(platform::getGuiIniPath()), QSettings::IniFormat);
+    CSettingsFile oGui(platform::getGuiIniPath());
     oGui.setValue(QStringLiteral("RUNTIME/MultiDiskSupport"), bMulti);
     CSafeSave::syncSettings(oGui);
 }

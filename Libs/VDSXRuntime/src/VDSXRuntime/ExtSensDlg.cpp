@@ -5,7 +5,7 @@
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "VTUtils/DBoperations.h"
@@ -314,7 +314,7 @@ void CExtSensDlg::loadProbe()
 void CExtSensDlg::loadPlanParams()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oPlan(CRegularFile::settingsPath(planParamsPath()), QSettings::IniFormat);
+    CSettingsFile oPlan(planParamsPath());
     const auto loadSerial
         = [&oPlan](const char *pszOn, const char *pszCom, QComboBox *poCombo, QCheckBox *poBox) {
               showComLine(poCombo, poBox, oPlan.value(QLatin1String(pszOn), 0).toInt() != 0,
@@ -406,7 +406,7 @@ void CExtSensDlg::apply()
         m_bRefused = true;
         return;
     }
-    QSettings oGui(CRegularFile::settingsPath(platform::getGuiIniPath()), QSettings::IniFormat);
+    CSettingsFile oGui(platform::getGuiIniPath());
     oGui.setValue(QStringLiteral("RUNTIME/SendIP"), m_poUi->cmbNetwork->currentText());
     CSafeSave::syncSettings(oGui);
     Q_EMIT applyClicked();
@@ -533,7 +533,7 @@ void CExtSensDlg::applyProbe()
 void CExtSensDlg::applyPlanParams()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    QSettings oPlan(CRegularFile::settingsPath(planParamsPath()), QSettings::IniFormat);
+    CSettingsFile oPlan(planParamsPath());
     const auto storeSerial = [this, &oPlan](const QString &strGroup, QCheckBox *poBox,
                                             QComboBox *poCombo, const QStringList &lstKeys) {
         oPlan.beginGroup(strGroup);

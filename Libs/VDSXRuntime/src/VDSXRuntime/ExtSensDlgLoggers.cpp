@@ -9,7 +9,7 @@
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include "Platform/SafeSave.h"
-#include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/GetToken.h"
@@ -74,7 +74,7 @@ QByteArray storeIniLogger(const QString &strGroup, ELogger eLogger, bool bStarte
                           const QString &strFolder, const QByteArray &baPattern,
                           const QString &strInterval, const QString &strPort)
 {
-    QSettings oGui(CRegularFile::settingsPath(guiIniPath()), QSettings::IniFormat);
+    CSettingsFile oGui(guiIniPath());
     oGui.beginGroup(strGroup);
     oGui.setValue(QStringLiteral("Interval"), strInterval);
     oGui.setValue(QStringLiteral("Started"), bStarted);
@@ -156,7 +156,7 @@ void CExtSensDlg::loadLoggerSettings()
     showPort(ui.lineEditAppPort, "RUNT_PARAM_ATH_LOG_SOURCE_PORT", 5602);
     showPort(ui.lineEditGyrRtcmPort, "RTCM_DATAPORT", 31102);
     showPort(ui.lineEditGyrGrhPort, "RUNT_PARAM_GRH_LOG_SOURCE_PORT", 31102);
-    const QSettings oGui(CRegularFile::settingsPath(guiIniPath()), QSettings::IniFormat);
+    const CSettingsFile oGui(guiIniPath());
     const QString strCommon = platform::getDataRootDir() + QStringLiteral("common/");
     ui.lineEditVTBInterval->setText(
         oGui.value(QStringLiteral("VTBLOGGER/Interval"), 30).toString());

@@ -2,6 +2,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDebug>
@@ -63,8 +64,7 @@ QString programDataFile(const char *szName)
 } // namespace
 
 CSurveyData::CSurveyData()
-    : m_poSettings(std::make_unique<QSettings>(
-        CRegularFile::settingsPath(programDataFile("SurveyInfo.ini")), QSettings::IniFormat))
+    : m_poSettings(std::make_unique<CSettingsFile>(programDataFile("SurveyInfo.ini")))
 {}
 
 // Every change is saved (and checked) where it is made: a sync here would only try again,
@@ -75,7 +75,7 @@ bool CSurveyData::load(const std::string &strSounderName)
 {
     // Reads what another program changed since. A change still waiting in the toolkit's
     // cache (each is saved where it is made, so none should) is written checked.
-    if (!m_poSettings->fileName().isEmpty())
+    if (m_poSettings->refusal().isEmpty())
         CSafeSave::syncSettings(*m_poSettings);
     m_strSounderName = strSounderName;
     m_poSettings->beginGroup(QStringLiteral("Common"));

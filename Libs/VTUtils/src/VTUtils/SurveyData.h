@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class QSettings;
+class CSettingsFile;
 
 // The grid dimensions kept in a grid folder's "GridIndex.properties".
 struct SGridIndexInfo {
@@ -64,7 +64,7 @@ private:
     void readSounderGroup();
     int modelCellSize();
 
-    std::unique_ptr<QSettings> m_poSettings;
+    std::unique_ptr<CSettingsFile> m_poSettings;
     std::string m_strSounderName;
     QString m_strRawDataRoot;
     QString m_strCurrentSurvey;
