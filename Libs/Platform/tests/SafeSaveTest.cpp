@@ -120,7 +120,9 @@ TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
         ASSERT_TRUE(strLive.startsWith(strBase));
         for (const QString &strFolder : {strKilled, strOperators, strLive})
             ASSERT_TRUE(makeOld(strFolder)) << strFolder.toStdString();
-        EXPECT_EQ(CSettingsFile::removeLeftovers(), QStringList{strKilled});
+        // Other places of the machine may hold leftovers of stations killed before.
+        const QStringList lstRemoved = CSettingsFile::removeLeftovers();
+        EXPECT_EQ(lstRemoved.filter(strBase), QStringList{strKilled});
         EXPECT_FALSE(QFileInfo::exists(strKilled));
         EXPECT_TRUE(QFileInfo::exists(strOperators));
         oLive.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
@@ -133,6 +135,68 @@ TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", oOldRuntime);
+}
+
+// A full runtime folder (the disk the station's session lives on filled up) must not leave the
+// station running on defaults: the private copy goes to the next place, and the file is read
+// and saved as ever.
+TEST(SafeSave, AFullRuntimeFolderStillLetsTheSettingsBeReadAndSaved)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    const QByteArray oOldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(oDisk.path()));
+    const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/fullruntime.ini");
+    writeBytes(strPath, "[G]\nKey=kept\n");
+    {
+        CSettingsFile oSettings(strPath);
+        EXPECT_EQ(oSettings.refusal().toStdString(), "");
+        EXPECT_EQ(oSettings.value(QStringLiteral("G/Key")).toString().toStdString(), "kept");
+        oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+        EXPECT_TRUE(CSafeSave::syncSettings(oSettings));
+    }
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+    if (oOldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oOldRuntime);
+}
+
+// Pictures of a stream on a full disk: the folder's first failure is told by its name, the
+// rest only counted, so the log and the list shown at the close do not grow with every
+// picture; a picture saved again clears it. A file kept by name is told at every failure.
+TEST(SafeSave, AStreamOfNewFilesOnAFullDiskIsToldOncePerFolder)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    QStringList lstTold;
+    CSafeSave::setFailureHandler(
+        [&lstTold](const QString &strPath, const QString &) { lstTold << strPath; });
+    const QByteArray oPicture(20000, 'p');
+    const auto picture = [&](int n) { return oDisk.path() + QStringLiteral("/ping%1.jpg").arg(n); };
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    for (int n = 0; n < 50; ++n)
+        EXPECT_FALSE(
+            CSafeSave::writeFile(picture(n), oPicture, nullptr, CSafeSave::EReport::FirstInFolder));
+    EXPECT_EQ(lstTold, QStringList{picture(0)});
+    EXPECT_EQ(CSafeSave::unsavedFiles().filter(oDisk.path()), QStringList{picture(0)});
+    oDisk.releaseFill();
+    EXPECT_TRUE(
+        CSafeSave::writeFile(picture(50), oPicture, nullptr, CSafeSave::EReport::FirstInFolder));
+    EXPECT_EQ(CSafeSave::unsavedFiles().filter(oDisk.path()), QStringList());
+
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    lstTold.clear();
+    const QString strKept = oDisk.path() + QStringLiteral("/kept.ini");
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FALSE(CSafeSave::writeFile(strKept, oPicture));
+    EXPECT_EQ(lstTold, QStringList({strKept, strKept, strKept}));
+    oDisk.releaseFill();
+    EXPECT_TRUE(CSafeSave::writeFile(strKept, oPicture));
+    CSafeSave::setFailureHandler(nullptr);
 }
 
 TEST(SafeSave, ReadOnlyDiskIsReportedAndKeepsTheFile)

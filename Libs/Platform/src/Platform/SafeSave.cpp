@@ -61,6 +61,13 @@ struct SFailures {
     // The files refused for what they are (a FIFO, a link out of the folder ...), with why:
     // told once, until the file is saved again, as the readers tell them.
     QHash<QString, QString> mapRefused;
+    // Folders of a stream of new files (ping pictures) whose saves fail: the first file
+    // failed, told by its name, and how many failed after it, only counted.
+    struct SFolder {
+        QString strFirst;
+        int nCounted = 0;
+    };
+    QHash<QString, SFolder> mapFolders;
 };
 
 SFailures &failures()
@@ -99,6 +106,35 @@ bool noteResult(const QString &strPath, bool bSaved, const QString &strReason,
     if (fnHandler)
         fnHandler(strPath, strReason);
     return false;
+}
+
+// A file of a stream: its folder's first failure is told as any other, the later ones only
+// counted until a file of the folder saves again, so that a full disk under a stream of
+// pictures neither floods the log nor lists every picture at the close.
+bool noteStreamResult(const QString &strPath, bool bSaved, const QString &strReason)
+{
+    SFailures &rFailures = failures();
+    const QString strFolder = QFileInfo(strPath).absolutePath();
+    SFailures::SFolder oEnded;
+    {
+        std::lock_guard<std::mutex> oGuard(rFailures.oMutex);
+        const auto it = rFailures.mapFolders.find(strFolder);
+        if (!bSaved && it != rFailures.mapFolders.end()) {
+            ++it->nCounted;
+            return false;
+        }
+        if (bSaved && it != rFailures.mapFolders.end()) {
+            oEnded = it.value();
+            rFailures.mapFolders.erase(it);
+            rFailures.lstFiles.removeAll(oEnded.strFirst);
+        } else if (!bSaved) {
+            rFailures.mapFolders.insert(strFolder, {strPath, 0});
+        }
+    }
+    if (!oEnded.strFirst.isEmpty())
+        qInfo().noquote() << "Saved again in" << strFolder << "after" << oEnded.nCounted + 1
+                          << "file(s) not saved";
+    return noteResult(strPath, bSaved, strReason);
 }
 
 void step(const QString &strPath, const char *pszStep)
@@ -276,7 +312,8 @@ bool copyHoldsSettings(CSettingsFile &oSettings)
 
 } // namespace
 
-bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError)
+bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError,
+                          EReport eReport)
 {
     QString strWhy = CRegularFile::refusal(strPath, -1);
     const QString strFile = strWhy.isEmpty() ? savedFile(strPath) : QString();
@@ -286,6 +323,8 @@ bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QStri
         strWhy = replaceFile(strPath, strFile, oData);
     if (!strWhy.isEmpty() && pstrError)
         *pstrError = strWhy;
+    if (eReport == EReport::FirstInFolder)
+        return noteStreamResult(strPath, strWhy.isEmpty(), strWhy);
     return noteResult(strPath, strWhy.isEmpty(), strWhy);
 }
 

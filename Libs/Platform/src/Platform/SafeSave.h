@@ -22,8 +22,12 @@ public:
     // station runs as root, its owner. A link in the folder is saved through: its target is
     // replaced. On failure the old file (or none) stays, strError (when given) says why, and
     // false is returned.
+    // How failures are told: each file by its name, or, for a stream of new files in one
+    // folder (ping pictures), the folder's first failure by its name and the later ones only
+    // counted, until a file of the folder saves again.
+    enum class EReport { EachFile, FirstInFolder };
     static bool writeFile(const QString &strPath, const QByteArray &oData,
-                          QString *pstrError = nullptr);
+                          QString *pstrError = nullptr, EReport eReport = EReport::EachFile);
 
     // Saves a settings file: the object's changes are merged into the file as it is now on
     // disk (as the toolkit merges them, under the same lock, so that two stations on one

@@ -27,13 +27,20 @@ const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
 
 const char kFolderMarker[] = "vdsx-settings-";
 
-// The private copies live in memory where the system has a per-user runtime folder, so that a
-// full data disk does not take them with it.
-QString privateBase()
+// Where private copies may go, best first: the per-user runtime folder and the shared memory
+// folder live in memory, so that a full data disk takes neither the copies nor, with them,
+// the settings the station reads; the temporary folder is the last resort.
+QStringList privateBases()
 {
-    const QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !strRuntime.isEmpty() && QFileInfo(strRuntime).isWritable() ? strRuntime
-                                                                       : QDir::tempPath();
+    QStringList lstBases;
+    for (const QString &strBase :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm"), QDir::tempPath()}) {
+        const QFileInfo oInfo(strBase);
+        if (!strBase.isEmpty() && oInfo.isDir() && oInfo.isWritable()
+            && !lstBases.contains(oInfo.absoluteFilePath()))
+            lstBases << oInfo.absoluteFilePath();
+    }
+    return lstBases;
 }
 
 // A private folder held open, with a shared lock on it for as long as its object lives: the
@@ -50,10 +57,10 @@ int holdFolder(const QString &strFolder, int nLock)
     return nFd;
 }
 
-QString privateFolder(int &rHeld)
+QString privateFolder(const QString &strBase, int &rHeld)
 {
     QByteArray oTemplate = QFile::encodeName(
-        privateBase() + QLatin1Char('/') + QLatin1String(kFolderMarker) + QStringLiteral("XXXXXX"));
+        strBase + QLatin1Char('/') + QLatin1String(kFolderMarker) + QStringLiteral("XXXXXX"));
     // Made 0700, so that nobody else can put a name in it.
     if (!::mkdtemp(oTemplate.data()))
         return QString();
@@ -124,23 +131,36 @@ struct CSettingsFile::SCopy {
         strRefusal = CRegularFile::takeSettings(strPath, oTaken, bTakenExists);
         if (!strRefusal.isEmpty())
             return;
-        strFolder = privateFolder(nHeld);
-        if (strFolder.isEmpty()) {
-            strRefusal = QStringLiteral("no private folder for its copy (%1)")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        strFile = copyName(strFolder, strPath);
-        if (bTakenExists && !write(oTaken))
+        // A base that is full or refuses gives way to the next.
+        for (const QString &strBase : privateBases()) {
+            strFolder = privateFolder(strBase, nHeld);
+            if (strFolder.isEmpty()) {
+                strRefusal = QStringLiteral("no private folder for its copy (%1)")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
+            strFile = copyName(strFolder, strPath);
+            if (!bTakenExists || write(oTaken)) {
+                strRefusal.clear();
+                return;
+            }
             strRefusal = QStringLiteral("its private copy could not be written (%1)")
                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            release();
+        }
+        if (strRefusal.isEmpty())
+            strRefusal = QStringLiteral("no private folder for its copy");
     }
-    ~SCopy()
+    ~SCopy() { release(); }
+    void release()
     {
         if (!strFolder.isEmpty())
             QDir(strFolder).removeRecursively();
         if (nHeld >= 0)
             ::close(nHeld);
+        strFolder.clear();
+        strFile.clear();
+        nHeld = -1;
     }
     SCopy(const SCopy &) = delete;
     SCopy &operator=(const SCopy &) = delete;
@@ -300,10 +320,9 @@ QStringList CSettingsFile::childKeys() const
     return QSettings::childKeys();
 }
 
-QStringList CSettingsFile::removeLeftovers()
+static QStringList removeLeftoversIn(const QDir &oBase)
 {
     QStringList lstRemoved;
-    const QDir oBase(privateBase());
     const QStringList lstNames = oBase.entryList({QLatin1String(kFolderMarker) + QLatin1Char('*')},
                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &strName : lstNames) {
@@ -319,5 +338,13 @@ QStringList CSettingsFile::removeLeftovers()
             lstRemoved << strFolder;
         ::close(nFd);
     }
+    return lstRemoved;
+}
+
+QStringList CSettingsFile::removeLeftovers()
+{
+    QStringList lstRemoved;
+    for (const QString &strBase : privateBases())
+        lstRemoved << removeLeftoversIn(QDir(strBase));
     return lstRemoved;
 }

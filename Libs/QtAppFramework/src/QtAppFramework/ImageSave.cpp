@@ -7,7 +7,7 @@
 #include <QImage>
 
 bool CImageSave::save(const QImage &oImage, const QString &strPath, const char *pszFormat,
-                      int nQuality, QString *pstrError)
+                      int nQuality, QString *pstrError, CSafeSave::EReport eReport)
 {
     QByteArray oData;
     QBuffer oBuffer(&oData);
@@ -18,5 +18,5 @@ bool CImageSave::save(const QImage &oImage, const QString &strPath, const char *
                              .arg(QLatin1String(pszFormat));
         return false;
     }
-    return CSafeSave::writeFile(strPath, oData, pstrError);
+    return CSafeSave::writeFile(strPath, oData, pstrError, eReport);
 }

@@ -24,7 +24,8 @@ void CFileWriter::process()
         if (oImage.isNull()) {
             LOG4CPLUS_DEBUG(pingImageLogger(),
                             "::process - failed to make image " << strName.toStdString());
-        } else if (CImageSave::save(oImage, strName, "JPG", m_nQuality)) {
+        } else if (CImageSave::save(oImage, strName, "JPG", m_nQuality, nullptr,
+                                    CSafeSave::EReport::FirstInFolder)) {
             LOG4CPLUS_DEBUG(pingImageLogger(), "::process - wrote " << strName.toStdString()
                                                                     << " in " << oTimer.elapsed()
                                                                     << " ms");

@@ -231,7 +231,8 @@ void CWaterColumn::fillHoles()
 void CWaterColumn::writeFile(qint64 nTimeMs)
 {
     if (m_eFileWrite == FILE_WRITE_PNG) {
-        CImageSave::save(m_oImage, fileName(m_strFolder, m_strBaseName, nTimeMs, "png"), "PNG");
+        CImageSave::save(m_oImage, fileName(m_strFolder, m_strBaseName, nTimeMs, "png"), "PNG", -1,
+                         nullptr, CSafeSave::EReport::FirstInFolder);
     } else if (m_eFileWrite == FILE_WRITE_JPG) {
         CFileWriter oWriter;
         oWriter.setImageQuality(m_nQuality);
