@@ -27,8 +27,6 @@ void CLetGoWindows::letGo(quint32 nWindow)
         poApp->installNativeEventFilter(this);
 }
 
-void CLetGoWindows::wrapped(quint32 nWindow) { forget(nWindow); }
-
 bool CLetGoWindows::isLetGo(quint32 nWindow) const
 {
     return std::find(m_deqWindows.begin(), m_deqWindows.end(), nWindow) != m_deqWindows.end();

@@ -17,8 +17,10 @@ namespace QtClient {
 //
 // The server tells of such a refusal within one exchange of the wrapper's end, long before
 // the operator could have agreed to another restart: only the last few windows let go can
-// still be named, and older ones are forgotten. The server may give a later window the id of
-// one let go; once that id is wrapped again, its refusals are errors again.
+// still be named, and older ones are forgotten. The server may give the next viewer's window
+// the id of the one let go (the next client gets the freed ids): the id stays among them, as
+// the wrapper's requests about the old window may still be on their way when the new one is
+// wrapped.
 class CLetGoWindows : public QAbstractNativeEventFilter
 {
 public:
@@ -27,7 +29,6 @@ public:
     static CLetGoWindows &instance();
 
     void letGo(quint32 nWindow);
-    void wrapped(quint32 nWindow);
     bool isLetGo(quint32 nWindow) const;
     int count() const { return int(m_deqWindows.size()); }
 

@@ -164,7 +164,6 @@ void OrvidHostWindow::embedViewerWindow()
     QWindow *poForeign = QWindow::fromWinId(static_cast<WId>(lstWindows.first()));
     if (!poForeign)
         return;
-    CLetGoWindows::instance().wrapped(lstWindows.first());
     m_poViewerWindow = poForeign;
     m_poContainer = QWidget::createWindowContainer(poForeign);
     m_poLayout = new QVBoxLayout;

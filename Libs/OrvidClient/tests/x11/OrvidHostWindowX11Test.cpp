@@ -257,8 +257,8 @@ bool refusalReported(uint32_t nWindow)
 
 } // namespace
 
-// The filter keeps the windows let go last, a bounded few: an older one's refusals, and those
-// about an id the server gave to a window wrapped since, are errors Qt reports again.
+// The filter keeps the windows let go last, a bounded few: an older one's refusals are errors
+// Qt reports again.
 TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
 {
     SKIP_WITHOUT_X11();
@@ -266,12 +266,6 @@ TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
     const int nCount = CLetGoWindows::kMaxWindows + 3;
     CGoneWindows oGone(nCount + 1);
     const std::vector<uint32_t> &vecIds = oGone.vecIds;
-    // The server hands the ids of a client that went to the next one: a viewer let go by an
-    // earlier test may have had these. Made by the test's connection since, they are windows
-    // wrapped anew.
-    for (const uint32_t nWindow : vecIds)
-        oFilter.wrapped(nWindow);
-    ASSERT_TRUE(refusalReported(vecIds.front())) << "an unknown window's refusal is an error";
     for (int n = 0; n < nCount; ++n)
         oFilter.letGo(vecIds[size_t(n)]);
     EXPECT_EQ(oFilter.count(), CLetGoWindows::kMaxWindows);
@@ -282,10 +276,6 @@ TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
         EXPECT_EQ(oFilter.isLetGo(vecIds[size_t(n)]), bKept);
         EXPECT_EQ(refusalReported(vecIds[size_t(n)]), !bKept);
     }
-    // The newest let go is wrapped again under the same id: its refusals count again.
-    oFilter.wrapped(vecIds[size_t(nCount - 1)]);
-    EXPECT_TRUE(refusalReported(vecIds[size_t(nCount - 1)]));
-    EXPECT_EQ(oFilter.count(), CLetGoWindows::kMaxWindows - 1);
     // The same window let go twice is kept once.
     oFilter.letGo(vecIds[size_t(nCount)]);
     oFilter.letGo(vecIds[size_t(nCount)]);
