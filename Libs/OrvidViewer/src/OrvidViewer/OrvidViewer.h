@@ -28,6 +28,7 @@ class CCalLinesDlg;
 class ColorMap;
 class ColorMapDialog;
 class COrvidDataManager;
+struct STiffOverlay;
 class COrvidGrid;
 class COrvidObjs;
 class CPlanningInterf;
@@ -105,8 +106,8 @@ public:
     virtual void initViewer(int nMode);
     // A viewer that stopped answering: ends its process, starts a new one, connects and
     // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
-    // graticule, survey grids, GeoTIFF overlays, labels, plan). False, after telling the
-    // operator, when it could not.
+    // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). False,
+    // after telling the operator, when it could not.
     bool restartViewer();
     void createPlanningLink(bool bHelm);
     void makeColorMapEditor();
@@ -435,7 +436,11 @@ private:
     void dropConnection();
     QString reconnect();
     void rebuildScene();
-    void reopenSurveysAndOverlays();
+    void reopenSurveys();
+    // The raster and terrain of one GeoTIFF overlay; the ids made, for the data manager.
+    ::STiffOverlay sendTiffOverlay(const QString &strPath, double dHeight, bool bAskToMove);
+    void resendTiffOverlays();
+    void sendMapTerrain();
     void applyViewSettings();
     void restoreView(const Vantrel::Vorn::Orvid::CameraStateData &oView);
     void tellRestartFailed(const QString &strWhy);

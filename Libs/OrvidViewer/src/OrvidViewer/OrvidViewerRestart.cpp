@@ -5,7 +5,6 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidObjs.h"
-#include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/ShipModel.h"
 #include "OrvidViewer/ViewerShared.h"
@@ -14,7 +13,6 @@
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -84,7 +82,8 @@ QString COrvidViewer::reconnect()
 
 // The same steps as at start, then what the operator had added since: the parts that write
 // to the viewer take the new connection, the objects they made are made again, and the
-// operator's settings and view follow.
+// operator's settings and view follow. The plan is the one in memory, edits not saved yet and
+// the running line included: a saved job read again would put an older plan in their place.
 void COrvidViewer::rebuildScene()
 {
     const CameraStateData oView = m_oCameraState;
@@ -113,15 +112,14 @@ void COrvidViewer::rebuildScene()
         m_bModeLabelLastShow = !bShow;
         setModeLabel(bShow, nKind);
     }
-    reopenSurveysAndOverlays();
-    const QString strPlan = CPlanningInterf::plansDir() + QStringLiteral("_current.asciiplan");
-    if (m_poPlanning && QFileInfo::exists(strPlan))
-        openPlanJob(strPlan);
+    reopenSurveys();
+    resendTiffOverlays();
+    sendMapTerrain();
     applyViewSettings();
     restoreView(oView);
 }
 
-void COrvidViewer::reopenSurveysAndOverlays()
+void COrvidViewer::reopenSurveys()
 {
     if (!m_poDataManager)
         return;
@@ -133,12 +131,6 @@ void COrvidViewer::reopenSurveysAndOverlays()
     }
     if (!strActive.isEmpty())
         m_poDataManager->setActiveSurvey(strActive);
-    QStringList lstTiffs;
-    getTiffPaths(lstTiffs);
-    for (const QString &strTiff : lstTiffs) {
-        unloadTiff(strTiff);
-        addTIFF(strTiff, 0);
-    }
 }
 
 // The settings groups that speak to the viewer write their values again, as the first
