@@ -223,6 +223,9 @@ public:
     void onHostResized();
     void onHostResized(const QSize &oSize);
     void moveToVessel(bool bFollow, int nMode);
+    // The operator's "Zoom to Vessel": the vessel in the middle of the view, whether the view
+    // follows it or not; a view that follows goes on following it there.
+    void centreOnVessel(bool bFollow);
     void
     followVesselUpdate(bool bFollow,
                        const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *poReply);
@@ -463,6 +466,9 @@ private:
     void setObjectVisible(uint64_t nId, bool bVisible);
     void sendGraticuleSettings();
     int lineHeading() const;
+    // Whether a point that far (metres east, north) from the camera's centre is in its picture.
+    bool isInPicture(const Vantrel::Vorn::Orvid::CameraStateData &oCamera, double dEast,
+                     double dNorth) const;
     void updateScaleFromReply();
     void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
                           const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);
