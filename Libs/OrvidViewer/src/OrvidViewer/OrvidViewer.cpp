@@ -14,6 +14,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/Fifo.h"
 #include "Platform/SafeSave.h"
 #include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
@@ -26,6 +27,7 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,6 +46,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 // Outside every namespace, as the resource registration needs.
 static void initViewerResources() { Q_INIT_RESOURCE(OrvidViewer); }
@@ -265,8 +269,40 @@ COrvidViewer::~COrvidViewer()
     m_poColorMapDlg = nullptr;
 }
 
+// The viewer process makes its pipes when it gets to it, which on a loaded machine takes
+// seconds; opening them then gives it the pipe's own attempts to open its ends.
+void COrvidViewer::waitForViewerPipes()
+{
+    const auto fnIsFifo = [](const std::string &strPath) {
+        struct stat oStat {};
+        return ::stat(strPath.c_str(), &oStat) == 0 && S_ISFIFO(oStat.st_mode);
+    };
+    const std::string strIn = platform::fifoPath(m_strPipeName);
+    const std::string strOut = platform::fifoPath(m_strPipeName + "Out");
+    QElapsedTimer oWaited;
+    oWaited.start();
+    while (!fnIsFifo(strIn) || !fnIsFifo(strOut)) {
+        if (oWaited.elapsed() >= m_oTimings.nPipesAppearMs) {
+            LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "The viewer made no pipes within "
+                                                            << m_oTimings.nPipesAppearMs << " ms");
+            return;
+        }
+        // A viewer that has ended makes none.
+        if (const QString strEnded = m_oParts.fnReapViewerProcess(); !strEnded.isEmpty()) {
+            LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                           "The viewer " << strEnded.toStdString() << " before making its pipes");
+            return;
+        }
+        QThread::msleep(20);
+    }
+    if (oWaited.elapsed() > 0)
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
+                       "The viewer's pipes came after " << oWaited.elapsed() << " ms");
+}
+
 void COrvidViewer::connectClient()
 {
+    waitForViewerPipes();
     m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
                                                             m_oTimings.oShutdown);
     if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {

@@ -433,6 +433,7 @@ private:
     void setConfig(const char *pszKey, const char *pszValue);
     void connectHostWindow();
     void connectClient();
+    void waitForViewerPipes();
     void sendLayers();
     // Restart steps: the old connection and window go, the new ones come, the scene follows.
     QString restartSteps();
