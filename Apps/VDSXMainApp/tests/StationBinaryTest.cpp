@@ -372,3 +372,31 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
         }
     }
 }
+
+// Closing the station ends the viewer object last, and nothing asks for it after: the log
+// holds no access after its end, and the viewer got its goodbye.
+TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("closeviewer"));
+    QFile::remove(oRun.logFile());
+    QFile::remove(oRun.standInLog());
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] {
+            return oRun.readFile(oRun.standInLog())
+                .contains(QLatin1String("SetInteractionActionsMessage"));
+        },
+        kStationStartMs, "the first view on the viewer"));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    EXPECT_EQ(oStation.exitCode(), 0);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped"))) << qPrintable(oRun.progress());
+    EXPECT_FALSE(strLog.contains(QLatin1String("after destruction"))) << qPrintable(strLog);
+    EXPECT_TRUE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("DestroyViewerMessage")));
+}
