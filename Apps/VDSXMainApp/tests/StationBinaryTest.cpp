@@ -321,6 +321,22 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
     }
 }
 
+namespace {
+
+// The station's first view set up on the viewer stand-in (its interaction bindings came).
+::testing::AssertionResult waitForFirstView(CStationRun &oRun)
+{
+    return stationWait(
+        oRun,
+        [&] {
+            return oRun.readFile(oRun.standInLog())
+                .contains(QLatin1String("SetInteractionActionsMessage"));
+        },
+        kStationStartMs, "the first view on the viewer");
+}
+
+} // namespace
+
 // A viewer that makes its pipes late, as one does on a loaded machine, is waited for and the
 // station comes up with it; one that makes none within the bound ends the station with the
 // viewer's box, as one that never answers always did.
@@ -351,13 +367,7 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
         ASSERT_TRUE(oStation.waitForStarted());
         const QLatin1String strNoWindow("Orvid Window is NULL, terminating");
         if (oRow.bComesUp) {
-            ASSERT_TRUE(stationWait(
-                oRun,
-                [&] {
-                    return oRun.readFile(oRun.standInLog())
-                        .contains(QLatin1String("SetInteractionActionsMessage"));
-                },
-                kStationStartMs, "the first view on the viewer"));
+            ASSERT_TRUE(waitForFirstView(oRun));
             EXPECT_EQ(oStation.state(), QProcess::Running);
             oStation.terminate();
             ASSERT_TRUE(stationExit(oRun, oStation));
@@ -385,13 +395,7 @@ TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(stationWait(
-        oRun,
-        [&] {
-            return oRun.readFile(oRun.standInLog())
-                .contains(QLatin1String("SetInteractionActionsMessage"));
-        },
-        kStationStartMs, "the first view on the viewer"));
+    ASSERT_TRUE(waitForFirstView(oRun));
     oStation.terminate();
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 0);
