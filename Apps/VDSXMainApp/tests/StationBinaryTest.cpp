@@ -404,3 +404,31 @@ TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
     EXPECT_FALSE(strLog.contains(QLatin1String("after destruction"))) << qPrintable(strLog);
     EXPECT_TRUE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("DestroyViewerMessage")));
 }
+
+// A request to end while the station still waits for a slow viewer's pipes closes it within
+// the exit bound, however long the wait's own bound is.
+TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("termwhilepipes"));
+    QFile::remove(oRun.logFile());
+    QFile::remove(oRun.standInLog());
+    oRun.mapViewerToStandIn({QStringLiteral("--PipesAfterMs=600000")});
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QStringLiteral("600000"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] {
+            return oRun.readFile(oRun.logFile()).contains(QLatin1String("Create COrvidViewer"));
+        },
+        kStationStartMs, "the wait for the viewer's pipes"));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    EXPECT_TRUE(oRun.readFile(oRun.logFile())
+                    .contains(QLatin1String("Termination requested while waiting")))
+        << qPrintable(oRun.progress());
+}

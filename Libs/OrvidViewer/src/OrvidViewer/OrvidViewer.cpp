@@ -16,6 +16,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/Fifo.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SignalPipe.h"
 #include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
 #include "VDSXRuntime/MXRuntime.h"
@@ -285,6 +286,13 @@ void COrvidViewer::waitForViewerPipes()
         if (oWaited.elapsed() >= m_oTimings.nPipesAppearMs) {
             LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "The viewer made no pipes within "
                                                             << m_oTimings.nPipesAppearMs << " ms");
+            return;
+        }
+        // The operator's or the system's request to end is served once the window is there:
+        // the start then ends in order instead of waiting out the bound.
+        if (CSignalPipe::isRequested()) {
+            LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
+                           "Termination requested while waiting for the viewer's pipes");
             return;
         }
         // A viewer that has ended makes none.
