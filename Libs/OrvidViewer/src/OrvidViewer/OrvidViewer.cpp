@@ -270,19 +270,36 @@ COrvidViewer::~COrvidViewer()
     m_poColorMapDlg = nullptr;
 }
 
-// The viewer process makes its pipes when it gets to it, which on a loaded machine takes
-// seconds; opening them then gives it the pipe's own attempts to open its ends.
-void COrvidViewer::waitForViewerPipes()
+// A FIFO's identity on disk, empty when there is none. Not its times: writes change them.
+static std::string fifoStamp(const std::string &strPath)
 {
-    const auto fnIsFifo = [](const std::string &strPath) {
-        struct stat oStat {};
-        return ::stat(strPath.c_str(), &oStat) == 0 && S_ISFIFO(oStat.st_mode);
+    struct stat oStat {};
+    if (::stat(strPath.c_str(), &oStat) != 0 || !S_ISFIFO(oStat.st_mode))
+        return std::string();
+    return std::to_string(oStat.st_dev) + ":" + std::to_string(oStat.st_ino);
+}
+
+std::array<std::string, 2> COrvidViewer::viewerPipeStamps() const
+{
+    return {fifoStamp(platform::fifoPath(m_strPipeName)),
+            fifoStamp(platform::fifoPath(m_strPipeName + "Out"))};
+}
+
+// The viewer process makes its pipes when it gets to it, which on a loaded machine takes
+// seconds; opening them then gives it the pipe's own attempts to open its ends. A viewer that
+// was killed leaves its pipes behind: those are not the new viewer's, and opening them would
+// spend the open attempts on pipes nobody will read.
+void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
+{
+    const auto fnMade = [&aStale](const std::array<std::string, 2> &aNow) {
+        for (size_t n = 0; n < aNow.size(); ++n)
+            if (aNow[n].empty() || aNow[n] == aStale[n])
+                return false;
+        return true;
     };
-    const std::string strIn = platform::fifoPath(m_strPipeName);
-    const std::string strOut = platform::fifoPath(m_strPipeName + "Out");
     QElapsedTimer oWaited;
     oWaited.start();
-    while (!fnIsFifo(strIn) || !fnIsFifo(strOut)) {
+    while (!fnMade(viewerPipeStamps())) {
         if (oWaited.elapsed() >= m_oTimings.nPipesAppearMs) {
             LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "The viewer made no pipes within "
                                                             << m_oTimings.nPipesAppearMs << " ms");
@@ -308,9 +325,9 @@ void COrvidViewer::waitForViewerPipes()
                        "The viewer's pipes came after " << oWaited.elapsed() << " ms");
 }
 
-void COrvidViewer::connectClient()
+void COrvidViewer::connectClient(const std::array<std::string, 2> &aStale)
 {
-    waitForViewerPipes();
+    waitForViewerPipes(aStale);
     m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
                                                             m_oTimings.oShutdown);
     if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {

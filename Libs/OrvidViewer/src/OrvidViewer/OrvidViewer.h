@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -432,13 +433,16 @@ private:
     void sendCamera(double dX, double dY, double dHeight);
     void setConfig(const char *pszKey, const char *pszValue);
     void connectHostWindow();
-    void connectClient();
-    void waitForViewerPipes();
+    // The viewer's two pipes as found on disk; a pipe with the stamp it had before the viewer
+    // was started again is the ended viewer's.
+    std::array<std::string, 2> viewerPipeStamps() const;
+    void connectClient(const std::array<std::string, 2> &aStale = {});
+    void waitForViewerPipes(const std::array<std::string, 2> &aStale);
     void sendLayers();
     // Restart steps: the old connection and window go, the new ones come, the scene follows.
     QString restartSteps();
     void dropConnection();
-    QString reconnect();
+    QString reconnect(const std::array<std::string, 2> &aStale);
     void rebuildScene();
     void reopenSurveys();
     // The raster and terrain of one GeoTIFF overlay; the ids made, for the data manager.

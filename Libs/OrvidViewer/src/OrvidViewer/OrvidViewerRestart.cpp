@@ -46,13 +46,15 @@ bool COrvidViewer::restartViewer()
 QString COrvidViewer::restartSteps()
 {
     // The old process goes first: writes to a pipe nobody reads then fail at once, and the
-    // old connection ends without waiting out its write bounds.
+    // old connection ends without waiting out its write bounds. A killed viewer's pipes stay
+    // behind; the new viewer's are the ones that replace them.
+    const std::array<std::string, 2> aStale = viewerPipeStamps();
     QString strWhy = m_oParts.fnRestartViewerProcess();
     // Without a new process there is nothing to connect to: what there was stays.
     if (!strWhy.isEmpty())
         return strWhy;
     dropConnection();
-    strWhy = reconnect();
+    strWhy = reconnect(aStale);
     if (strWhy.isEmpty())
         rebuildScene();
     return strWhy;
@@ -69,9 +71,9 @@ void COrvidViewer::dropConnection()
     m_ptrClient.reset();
 }
 
-QString COrvidViewer::reconnect()
+QString COrvidViewer::reconnect(const std::array<std::string, 2> &aStale)
 {
-    connectClient();
+    connectClient(aStale);
     if (!m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
         return tr("the new viewer's pipes could not be opened");
     createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
