@@ -191,10 +191,12 @@ void COrvidViewer::destroyInstance()
     // An object a test installed is the test's; only the one made here is ended here.
     if (s_bDestroyed || (s_poViewer && !s_bOwned))
         return;
-    delete s_poViewer;
+    // Gone before it is taken apart: what its parts' ends ask for finds no object.
+    COrvidViewer *poViewer = s_poViewer;
     s_poViewer = nullptr;
     s_bOwned = false;
     s_bDestroyed = true;
+    delete poViewer;
 }
 
 void COrvidViewer::setInstance(COrvidViewer *poViewer)
