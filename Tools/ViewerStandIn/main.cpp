@@ -47,7 +47,7 @@ namespace {
 
 const char *const kUsage = R"(Usage: ViewerStandIn --PipeName=<name> [--PreferNvidia]
        [--ClientConnectTimeoutMs=<ms>] [--Log=<file>] [--LogBytes] [--Script=<file>|-]
-       [--x11-children=<n>]
+       [--x11-children=<n>] [--PipesAfterMs=<ms>]
 
 Makes the FIFOs <name> and <name>Out in the FIFO folder, reads the station's messages from
 <name> and writes replies to <name>Out once the station reads it. Each message received is
@@ -63,6 +63,8 @@ QueryNavigationState -> QueryNavigationStateResponse with the stand-in's camera.
 The camera starts at viewport height 1000; SetCameraData and SetNavigationPreset move it
 (position, target, orientation, focal distance, viewport height, field of view). Options may also come from $VDSX_VIEWER_STANDIN_OPTIONS (separated by blanks,
 after those of the command line), for a stand-in started by a program that passes its own. Ends on end of input or SIGTERM, removing the FIFOs.
+With --PipesAfterMs=ms the FIFOs are made only that long after the start, as a viewer on a
+loaded machine makes them late.
 
 With --x11-children=n each CreateViewer first makes n windows of one colour (#3366cc) on
 the X server of $DISPLAY below the request's WindowHandle, each the size of that window,
@@ -428,6 +430,7 @@ public:
     bool loadScript(std::istream &is);
     int run(const std::vector<std::string> &vecArgs);
     void setX11Children(int nCount) { m_nX11Children = nCount; }
+    void setPipesAfterMs(int nMs) { m_nPipesAfterMs = nMs; }
 
 private:
     void log(const std::string &strLine)
@@ -482,6 +485,7 @@ private:
     bool m_bOutClosed = false;
     bool m_bExit = false;
     int m_nX11Children = 0;
+    int m_nPipesAfterMs = 0;
     xcb_connection_t *m_poX11 = nullptr;
     std::map<int32_t, std::vector<xcb_window_t>> m_mapChildWindows;
     // What each child window shows: the scene from above, drawn again once it changed, at
@@ -970,6 +974,11 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
         strArgs += (strArgs.empty() ? "\"" : ",\"") + jsonEscape(str) + "\"";
     log("\"argv\":[" + strArgs + "],\"pid\":" + std::to_string(::getpid()));
     platform::ignoreSigpipe();
+    if (m_nPipesAfterMs > 0) {
+        pollfd oSignal{g_anSignalPipe[0], POLLIN, 0};
+        if (::poll(&oSignal, 1, m_nPipesAfterMs) > 0)
+            return 0;
+    }
     std::string strError;
     const std::string strIn = platform::fifoPath(m_strName);
     const std::string strOut = platform::fifoPath(m_strName + "Out");
@@ -1039,6 +1048,7 @@ int main(int argc, char **argv)
     std::string strLog;
     std::string strScript;
     int nX11Children = 0;
+    int nPipesAfterMs = 0;
     bool bLogBytes = false;
     std::vector<std::string> vecArgs(argv, argv + argc);
     if (const char *pszOptions = std::getenv("VDSX_VIEWER_STANDIN_OPTIONS")) {
@@ -1073,6 +1083,14 @@ int main(int argc, char **argv)
                 return 2;
             }
             nX11Children = static_cast<int>(nCount);
+        } else if (const char *pszAfter = value("--PipesAfterMs=")) {
+            char *pszEnd = nullptr;
+            const long nMs = std::strtol(pszAfter, &pszEnd, 10);
+            if (pszEnd == pszAfter || *pszEnd || nMs < 0 || nMs > 600000) {
+                std::cerr << "ViewerStandIn: --PipesAfterMs takes 0 to 600000\n" << kUsage;
+                return 2;
+            }
+            nPipesAfterMs = static_cast<int>(nMs);
         } else if (strArg != "--PreferNvidia" && !value("--ClientConnectTimeoutMs=")) {
             std::cerr << "ViewerStandIn: unknown argument " << strArg << "\n" << kUsage;
             return 2;
@@ -1094,6 +1112,7 @@ int main(int argc, char **argv)
         ptrApplication = std::make_unique<QGuiApplication>(nQtArgc, apszQtArgv);
     StandIn oStandIn(strName, strLog, bLogBytes);
     oStandIn.setX11Children(nX11Children);
+    oStandIn.setPipesAfterMs(nPipesAfterMs);
     if (strScript == "-") {
         if (!oStandIn.loadScript(std::cin))
             return 2;

@@ -264,7 +264,6 @@ public:
         m_oServices.nPageRetryMs = 20;
         m_oServices.nCalibrationLinesDelayMs = 20;
         m_oServices.nLoggerPort = 1; // nothing listens there
-        m_oServices.nViewerWaitMs = 0;
         m_oServices.nFirstViewDelayMs = 0;
         m_oServices.nEventFilterRetryMs = 0;
         m_oServices.nWatchdogJoinDelayMs = 0;

@@ -349,3 +349,115 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
         }
     }
 }
+
+namespace {
+
+// The station's first view set up on the viewer stand-in (its interaction bindings came).
+::testing::AssertionResult waitForFirstView(CStationRun &oRun)
+{
+    return stationWait(
+        oRun,
+        [&] {
+            return oRun.readFile(oRun.standInLog())
+                .contains(QLatin1String("SetInteractionActionsMessage"));
+        },
+        kStationStartMs, "the first view on the viewer");
+}
+
+} // namespace
+
+// A viewer that makes its pipes late, as one does on a loaded machine, is waited for and the
+// station comes up with it; one that makes none within the bound ends the station with the
+// viewer's box, as one that never answers always did.
+TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
+{
+    const struct {
+        const char *pszName;
+        int nPipesAfterMs;
+        const char *pszBoundMs; // null: the station's own
+        bool bComesUp;
+    } aRows[] = {{"pipes after 5 s", 5000, nullptr, true},
+                 {"no pipes within a bound of 1 s", 60000, "1000", false}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CViewerPipeTurn oTurn;
+        CStationRun oRun(QStringLiteral("latepipes-%1").arg(oRow.nPipesAfterMs));
+        QFile::remove(oRun.logFile());
+        QFile::remove(oRun.standInLog());
+        oRun.mapViewerToStandIn({QStringLiteral("--PipesAfterMs=%1").arg(oRow.nPipesAfterMs)});
+        QProcessEnvironment oEnv = oRun.environment();
+        if (oRow.pszBoundMs)
+            oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QLatin1String(oRow.pszBoundMs));
+        else
+            oEnv.remove(QStringLiteral("VDSX_VIEWER_WAIT_MS"));
+        QProcess oStation;
+        oStation.setProcessEnvironment(oEnv);
+        oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+        ASSERT_TRUE(oStation.waitForStarted());
+        const QLatin1String strNoWindow("Orvid Window is NULL, terminating");
+        if (oRow.bComesUp) {
+            ASSERT_TRUE(waitForFirstView(oRun));
+            EXPECT_EQ(oStation.state(), QProcess::Running);
+            oStation.terminate();
+            ASSERT_TRUE(stationExit(oRun, oStation));
+            EXPECT_EQ(oStation.exitCode(), 0);
+        } else {
+            ASSERT_TRUE(stationExit(oRun, oStation));
+            EXPECT_NE(oStation.exitCode(), 0);
+            EXPECT_TRUE(
+                oRun.readFile(oRun.logFile()).contains(strNoWindow)
+                || QString::fromLocal8Bit(oStation.readAllStandardError()).contains(strNoWindow))
+                << qPrintable(oRun.progress());
+        }
+    }
+}
+
+// Closing the station ends the viewer object last, and nothing asks for it after: the log
+// holds no access after its end, and the viewer got its goodbye.
+TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("closeviewer"));
+    QFile::remove(oRun.logFile());
+    QFile::remove(oRun.standInLog());
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(waitForFirstView(oRun));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    EXPECT_EQ(oStation.exitCode(), 0);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped"))) << qPrintable(oRun.progress());
+    EXPECT_FALSE(strLog.contains(QLatin1String("after destruction"))) << qPrintable(strLog);
+    EXPECT_TRUE(oRun.readFile(oRun.standInLog()).contains(QLatin1String("DestroyViewerMessage")));
+}
+
+// A request to end while the station still waits for a slow viewer's pipes closes it within
+// the exit bound, however long the wait's own bound is.
+TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("termwhilepipes"));
+    QFile::remove(oRun.logFile());
+    QFile::remove(oRun.standInLog());
+    oRun.mapViewerToStandIn({QStringLiteral("--PipesAfterMs=600000")});
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QStringLiteral("600000"));
+    QProcess oStation;
+    oStation.setProcessEnvironment(oEnv);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] {
+            return oRun.readFile(oRun.logFile()).contains(QLatin1String("Create COrvidViewer"));
+        },
+        kStationStartMs, "the wait for the viewer's pipes"));
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation));
+    EXPECT_TRUE(oRun.readFile(oRun.logFile())
+                    .contains(QLatin1String("Termination requested while waiting")))
+        << qPrintable(oRun.progress());
+}

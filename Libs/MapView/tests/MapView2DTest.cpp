@@ -380,7 +380,7 @@ TEST_F(CMapViewTest, EveryHandlerAndDisplaySetterForwardsToTheViewer)
          {}},
         {"move to vessel, not following",
          trigger("Move to Vessel"),
-         {QStringLiteral("moveToVessel(false, 0)")}},
+         {QStringLiteral("centreOnVessel(false)")}},
         {"follow on",
          [](CMapView2D &o) { followAction(o)->trigger(); },
          {QStringLiteral("moveToVessel(true, 1)")}},
@@ -401,7 +401,7 @@ TEST_F(CMapViewTest, EveryHandlerAndDisplaySetterForwardsToTheViewer)
              o.toggleFollowShip(true);
              toolAction(o, "Move to Vessel")->trigger();
          },
-         {QStringLiteral("moveToVessel(true, 1)"), QStringLiteral("moveToVessel(true, 0)")}},
+         {QStringLiteral("moveToVessel(true, 1)"), QStringLiteral("centreOnVessel(true)")}},
         {"3D", trigger("Enable 3D mode"), {QStringLiteral("toggle3D(true)")}},
         {"tail hidden",
          trigger("Show/Hide depth tail"),

@@ -31,6 +31,11 @@ void CRecordingViewer::moveToVessel(bool bFollow, int nMode)
            + QStringLiteral(")"));
 }
 
+void CRecordingViewer::centreOnVessel(bool bFollow)
+{
+    record(QStringLiteral("centreOnVessel(") + text(bFollow) + QStringLiteral(")"));
+}
+
 void CRecordingViewer::alignViewToHeading()
 {
     record(QStringLiteral("alignViewToHeading(") + QString() + QStringLiteral(")"));

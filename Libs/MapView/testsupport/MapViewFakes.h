@@ -30,6 +30,7 @@ public:
     COrvidViewer *viewer() override { return m_ptrRecord->poViewer; }
 
     void moveToVessel(bool bFollow, int nMode) override;
+    void centreOnVessel(bool bFollow) override;
     void alignViewToHeading() override;
     void setRotateView(int nMode, int nAngle) override;
     void resetView() override;

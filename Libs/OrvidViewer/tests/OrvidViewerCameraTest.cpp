@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 using namespace Vantrel::Vorn::Orvid;
 namespace QtClient = Vorn::Orvid::QtClient;
@@ -153,6 +154,78 @@ TEST(OrvidViewerCamera, FollowingStartsAtTheNextReplyAtTheCamerasOffset)
     o.ptrViewer->alignViewToHeading();
     ASSERT_TRUE(o.flush());
     EXPECT_TRUE(o.fresh<SetCameraDataMessage>().empty());
+}
+
+// Follow pressed keeps the vessel where the operator sees it, but a vessel out of the picture
+// is brought into its middle; "Zoom to Vessel" centres on the vessel whether the view follows
+// or not, and following goes on from there. What the stand-in's camera was told shows it.
+TEST(OrvidViewerCamera, FollowTakesInAVesselOutOfThePictureAndZoomToVesselCentres)
+{
+    const RotationData oTurned = makeRotationFromAxisAngle(0, 0, 1, float(M_PI / 2));
+    // The host is 640 pixels wide and 800 high: a viewport 400 m high is 320 m wide.
+    const struct {
+        const char *pszName;
+        double dCameraX, dCameraY;
+        std::optional<RotationData> optTurn;
+        double dExpectX, dExpectY;
+    } aRows[] = {
+        {"far off the picture", 150.0, 250.0, std::nullopt, 1000.0, 2000.0},
+        {"in the picture", 1100.0, 2050.0, std::nullopt, 1100.0, 2050.0},
+        {"in the picture, near its top", 1000.0, 1820.0, std::nullopt, 1000.0, 1820.0},
+        {"off the side of the picture turned a quarter", 1000.0, 1820.0, oTurned, 1000.0, 2000.0},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        SViewRig o;
+        ASSERT_TRUE(o.bReady);
+        o.oWorld.poShipModel->updatePosition(100000, 200000, 0, QStringLiteral("default:1"));
+        SetCameraDataMessage oPlace; // the operator's camera
+        oPlace.CameraData.CameraPosition
+            = QtClient::makePosition(oRow.dCameraX, oRow.dCameraY, 900.0);
+        oPlace.CameraData.ViewportHeight = 400.0;
+        oPlace.CameraData.Orientation = oRow.optTurn;
+        o.ptrViewer->getDispatcher()->send(oPlace);
+        o.mark();
+        o.ptrViewer->moveToVessel(true, 1); // Follow pressed
+        tick(o.ptrViewer->cameraTimer());
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return o.ptrViewer->followStartPending() == 0; }));
+        ASSERT_TRUE(o.flush());
+        auto vec = o.fresh<SetNavigationPresetMessage>();
+        ASSERT_EQ(vec.size(), 1u);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->X, oRow.dExpectX);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->Y, oRow.dExpectY);
+        // The vessel sails on: the view follows it at the same place in the picture.
+        o.mark();
+        o.oWorld.poShipModel->updatePosition(110000, 230000, 0, QStringLiteral("default:1"));
+        o.ptrViewer->moveToVessel(true, 0);
+        ASSERT_TRUE(o.flush());
+        vec = o.fresh<SetNavigationPresetMessage>();
+        ASSERT_EQ(vec.size(), 1u);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->X, oRow.dExpectX + 100.0);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->Y, oRow.dExpectY + 300.0);
+        // Zoom to Vessel: the vessel in the middle, and following goes on from there.
+        o.mark();
+        o.ptrViewer->centreOnVessel(true);
+        o.oWorld.poShipModel->updatePosition(120000, 240000, 0, QStringLiteral("default:1"));
+        o.ptrViewer->moveToVessel(true, 0);
+        ASSERT_TRUE(o.flush());
+        vec = o.fresh<SetNavigationPresetMessage>();
+        ASSERT_EQ(vec.size(), 2u);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->X, 1100.0);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->Y, 2300.0);
+        EXPECT_EQ(vec[1].CameraData->CameraPosition->X, 1200.0);
+        EXPECT_EQ(vec[1].CameraData->CameraPosition->Y, 2400.0);
+        // Not following: Zoom to Vessel centres all the same, and nothing follows after.
+        o.mark();
+        o.ptrViewer->moveToVessel(false, 2);
+        o.ptrViewer->centreOnVessel(false);
+        ASSERT_TRUE(o.flush());
+        vec = o.fresh<SetNavigationPresetMessage>();
+        ASSERT_EQ(vec.size(), 1u);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->X, 1200.0);
+        EXPECT_EQ(vec[0].CameraData->CameraPosition->Y, 2400.0);
+        EXPECT_FALSE(o.ptrViewer->followsVessel());
+    }
 }
 
 TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)

@@ -61,15 +61,22 @@ const char *const kQuestion
 
 TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
 {
+    // A killed viewer leaves its pipes behind; a new one slower to make its own than the
+    // pipes' open attempts last must still be the one connected to.
     struct SRow {
         const char *pszName;
         int nSignal;
-    } const aRows[] = {{"killed", SIGKILL}, {"stopped", SIGSTOP}};
+        int nPipesAfterMs;
+    } const aRows[]
+        = {{"killed", SIGKILL, 0}, {"stopped", SIGSTOP, 0}, {"killed, slow pipes", SIGKILL, 3000}};
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         QTemporaryDir oDir;
         const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
         qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        if (oRow.nPipesAfterMs > 0)
+            qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+                    QStringLiteral("--PipesAfterMs=%1").arg(oRow.nPipesAfterMs).toLocal8Bit());
         const std::string strPipe
             = "restart-" + std::to_string(::getpid()) + "-" + std::string(oRow.pszName);
         COrvidServerLauncher::SOptions oOptions;
@@ -88,6 +95,8 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         };
         SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
         oTimings.nUnansweredTicks = 3;
+        // The pipes' own open attempts (2 s here) end before the slow viewer's pipes come.
+        oTimings.nPipesAppearMs = 4 * oRow.nPipesAfterMs + 200;
         oWorld.ptrRecord->lstAnswers = {QMessageBox::Yes};
         const pid_t nFirst = oLauncher.processId();
         // The operator takes a while to answer: a hung viewer may go on meanwhile.
@@ -137,6 +146,7 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         EXPECT_EQ(oViewer.unansweredLiveness(), 0);
         EXPECT_EQ(oWorld.ptrRecord->lstExits, QList<int>());
         qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+        qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
     }
 }
 

@@ -415,7 +415,13 @@ TEST(OrvidViewerInstance, MadeOnceOnTheGuiThreadAndNeverAgainAfterDestruction)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oStandIn.loggedTypes().size() >= 2; }));
     EXPECT_EQ(oStandIn.loggedLines(typeName(OrvidVersionMessage::s_oMetadata)).size(), 1);
 
+    // What its parts' ends call while it goes gets no object half taken apart.
+    COrvidViewer *poWhileEnding = poViewer;
+    QObject oWatcher;
+    QObject::connect(poViewer, &QObject::destroyed, &oWatcher,
+                     [&] { poWhileEnding = COrvidViewer::instance(QStringLiteral("vorn")); });
     COrvidViewer::destroyInstance();
+    EXPECT_EQ(poWhileEnding, nullptr);
     EXPECT_EQ(COrvidViewer::instance(QStringLiteral("vorn")), nullptr);
     COrvidViewer::destroyInstance(); // nothing left to do
     EXPECT_EQ(COrvidViewer::instance(QStringLiteral("dsx5")), nullptr);

@@ -203,6 +203,7 @@ SOrvidViewerTimings shortTimings()
     oTimings.nGridColourMs = 20;
     oTimings.nPlanSaveSettleMs = 0;
     oTimings.nLineActivateMs = 0;
+    oTimings.nPipesAppearMs = 200;
     oTimings.oPipes = {100, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
     oTimings.oShutdown = {std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
     oTimings.oHost.createTimeout = std::chrono::milliseconds(3000);

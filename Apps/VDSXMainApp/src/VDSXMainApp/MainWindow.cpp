@@ -116,10 +116,9 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     if (hasOption(nArgc, ppArgv, "-logging"))
         qDebug("constrLogging");
 
+    // The viewer object waits for the viewer's pipes as it is made: no longer than they take
+    // to come, and no longer than its bound on a loaded machine.
     logInfo(QStringLiteral("sleep some on first to wait for Orvid init"));
-    if (m_oServices.nViewerWaitMs > 0)
-        QThread::msleep(ulong(m_oServices.nViewerWaitMs));
-
     if (g_nLiteLevel == 0) {
         logInfo(QStringLiteral("Create COrvidViewer"));
         // The viewer object restarts its viewer itself when the operator agrees.

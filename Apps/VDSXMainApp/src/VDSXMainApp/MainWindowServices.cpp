@@ -70,11 +70,6 @@ int runDialogStandard(QDialog &oDialog)
 SMainWindowServices SMainWindowServices::standard()
 {
     SMainWindowServices oServices;
-    // Scripted runs on a machine without the viewer need not wait for it.
-    bool bOk = false;
-    const int nViewerWait = qEnvironmentVariableIntValue("VDSX_VIEWER_WAIT_MS", &bOk);
-    if (bOk && nViewerWait >= 0)
-        oServices.nViewerWaitMs = nViewerWait;
     oServices.runDialog = runDialogStandard;
     oServices.connectSettingsDatabase = [] {
         const SSettingsDbSource oDb = CSettingsDbSource::fromConfiguration();

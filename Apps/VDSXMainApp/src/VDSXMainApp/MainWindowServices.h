@@ -57,7 +57,6 @@ struct SMainWindowServices {
     // 0, or -1 on failure. Empty: the station's projection.
     std::function<int(double dNorth, double dEast, double &dLat, double &dLon)> inverseProjection;
 
-    int nViewerWaitMs = 2000;       // the viewer process's time to create its pipes
     int nRuntimeStopWaitMs = 10000; // bound on the runtime thread's end
     int nFirstViewDelayMs = 3000;   // first-view initialisation after construction
     int nEventFilterRetryMs = 500;  // second try at the active window

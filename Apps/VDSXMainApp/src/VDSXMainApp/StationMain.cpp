@@ -276,6 +276,11 @@ int stationMain(int nArgc, char **ppArgv)
     const SViewerLaunch oViewer = bNoViewer ? SViewerLaunch() : viewerLaunch();
     SOrvidViewerDefaults oViewerDefaults;
     oViewerDefaults.nLiteLevel = g_nLiteLevel;
+    // Scripted runs on a machine whose viewer is quick, or absent, need not wait as long.
+    bool bWaitGiven = false;
+    const int nViewerWait = qEnvironmentVariableIntValue("VDSX_VIEWER_WAIT_MS", &bWaitGiven);
+    if (bWaitGiven && nViewerWait >= 0)
+        oViewerDefaults.oTimings.nPipesAppearMs = nViewerWait;
     oViewerDefaults.oParts.fnRunBox = [fnRun = SMainWindowServices::standard().runDialog](
                                           QMessageBox &oBox) { return fnRun(oBox); };
     // The viewer object lives inside the event loop, the launcher around it.

@@ -429,7 +429,7 @@ void CMapView2D::onActionZoomToVessel(bool)
     if (!qobject_cast<QAction *>(sender()))
         return;
     if (IMapViewViewer *poViewer = live())
-        poViewer->moveToVessel(m_bFollowVessel, 0);
+        poViewer->centreOnVessel(m_bFollowVessel);
 }
 
 void CMapView2D::onActionFollowShip(bool isChecked)

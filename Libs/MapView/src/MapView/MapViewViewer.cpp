@@ -12,6 +12,12 @@ void CStationMapViewViewer::moveToVessel(bool bFollow, int nMode)
         poViewer->moveToVessel(bFollow, nMode);
 }
 
+void CStationMapViewViewer::centreOnVessel(bool bFollow)
+{
+    if (COrvidViewer *poViewer = viewer())
+        poViewer->centreOnVessel(bFollow);
+}
+
 void CStationMapViewViewer::alignViewToHeading()
 {
     if (COrvidViewer *poViewer = viewer())

@@ -19,6 +19,7 @@ public:
     virtual COrvidViewer *viewer() = 0;
 
     virtual void moveToVessel(bool bFollow, int nMode) = 0;
+    virtual void centreOnVessel(bool bFollow) = 0;
     virtual void alignViewToHeading() = 0;
     virtual void setRotateView(int nMode, int nAngle) = 0;
     virtual void resetView() = 0;
@@ -65,6 +66,7 @@ public:
     COrvidViewer *viewer() override;
 
     void moveToVessel(bool bFollow, int nMode) override;
+    void centreOnVessel(bool bFollow) override;
     void alignViewToHeading() override;
     void setRotateView(int nMode, int nAngle) override;
     void resetView() override;

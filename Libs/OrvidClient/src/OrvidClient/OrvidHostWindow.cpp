@@ -1,20 +1,17 @@
 #include "OrvidClient/OrvidHostWindow.h"
 
+#include "OrvidClient/LetGoWindows.h"
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/MessageWaitFor.h"
 #include "Platform/ThreadHandOver.h"
 #include "Platform/X11Windows.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
-#include <QSet>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <map>
 #include <stdexcept>
@@ -35,37 +32,6 @@ std::map<std::string, Emitter> &messageSignals()
     static std::map<std::string, Emitter> s_map;
     return s_map;
 }
-
-// A viewer window goes with its process, and a viewer that died or was ended for a restart
-// has taken it before its wrapper goes; Qt still unmaps it as the wrapper goes, which the
-// server refuses. Refusals that name a window whose wrapper was let go are expected; every
-// other error is Qt's to report.
-class CLetGoViewerWindows : public QAbstractNativeEventFilter
-{
-public:
-    static void letGo(quint32 nWindow)
-    {
-        static CLetGoViewerWindows s_oFilter;
-        s_oFilter.m_setWindows.insert(nWindow);
-        // Again for each: an application made anew has a dispatcher without it.
-        if (QCoreApplication *poApp = QCoreApplication::instance())
-            poApp->installNativeEventFilter(&s_oFilter);
-    }
-
-    bool nativeEventFilter(const QByteArray &baType, void *pMessage, long *) override
-    {
-        if (baType != "xcb_generic_event_t" || !pMessage)
-            return false;
-        const auto *poEvent = static_cast<const xcb_generic_event_t *>(pMessage);
-        if (poEvent->response_type != 0)
-            return false;
-        const auto *poError = static_cast<const xcb_generic_error_t *>(pMessage);
-        return poError->error_code == XCB_WINDOW && m_setWindows.contains(poError->resource_id);
-    }
-
-private:
-    QSet<quint32> m_setWindows;
-};
 
 void registerMessageTypes()
 {
@@ -149,7 +115,7 @@ OrvidHostWindow::~OrvidHostWindow()
     // wrapper has nothing left to do to it when the container goes: unmapping a window that
     // has gone is an error the X server reports.
     if (m_poViewerWindow) {
-        CLetGoViewerWindows::letGo(static_cast<quint32>(m_poViewerWindow->winId()));
+        CLetGoWindows::instance().letGo(static_cast<quint32>(m_poViewerWindow->winId()));
         m_poViewerWindow->hide();
     }
     // Run the exchange now, while the window is whole, not from the base's destructor.

@@ -1,6 +1,7 @@
 // The host window on a real X server: the viewer stand-in makes its window(s) below the
 // host's native window, and the host wraps the only one in a container. Runs on the xcb
 // platform when DISPLAY names a server (scripts/test.sh starts one), and is skipped without.
+#include "OrvidClient/LetGoWindows.h"
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/OrvidSchema.h"
@@ -20,14 +21,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Vorn::Orvid::QtClient;
 using namespace Vantrel::Vorn::Orvid;
@@ -202,4 +207,78 @@ TEST(OrvidHostWindowX11, TwoViewerWindowsAreLeftUnwrapped)
     CX11Query oX11;
     for (const uint32_t nWindow : vecChildren)
         EXPECT_EQ(oX11.parentOf(nWindow), static_cast<uint32_t>(oShown.poHost->winId()));
+}
+
+namespace {
+
+// Windows that were there and have gone, made and destroyed through a connection of the
+// test's own; it stays open, so the server gives their ids to nobody else meanwhile.
+class CGoneWindows
+{
+public:
+    explicit CGoneWindows(int nCount) : m_poConnection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *poScreen = xcb_setup_roots_iterator(xcb_get_setup(m_poConnection)).data;
+        for (int n = 0; n < nCount; ++n) {
+            const uint32_t nWindow = xcb_generate_id(m_poConnection);
+            xcb_create_window(m_poConnection, XCB_COPY_FROM_PARENT, nWindow, poScreen->root, 0, 0,
+                              1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, poScreen->root_visual, 0,
+                              nullptr);
+            xcb_destroy_window(m_poConnection, nWindow);
+            vecIds.push_back(nWindow);
+        }
+        std::free(xcb_get_input_focus_reply(m_poConnection, xcb_get_input_focus(m_poConnection),
+                                            nullptr));
+    }
+    ~CGoneWindows() { xcb_disconnect(m_poConnection); }
+    CGoneWindows(const CGoneWindows &) = delete;
+    CGoneWindows &operator=(const CGoneWindows &) = delete;
+
+    std::vector<uint32_t> vecIds;
+
+private:
+    xcb_connection_t *m_poConnection;
+};
+
+// Whether Qt reports the server's refusal of its requests about that window: it wraps the
+// window, shows it and lets it go, as the host window does with a viewer's.
+bool refusalReported(uint32_t nWindow)
+{
+    const orvidtest::CXErrors oXErrors;
+    std::unique_ptr<QWindow> ptrWindow(QWindow::fromWinId(static_cast<WId>(nWindow)));
+    ptrWindow->show();
+    ptrWindow.reset();
+    const QString strId = QStringLiteral("resource id: %1,").arg(nWindow);
+    const QStringList lstSeen = oXErrors.seen();
+    return std::any_of(lstSeen.begin(), lstSeen.end(), [&](const QString &strError) {
+        return strError.contains(QLatin1String("BadWindow")) && strError.contains(strId);
+    });
+}
+
+} // namespace
+
+// The filter keeps the windows let go last, a bounded few: an older one's refusals are errors
+// Qt reports again.
+TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
+{
+    SKIP_WITHOUT_X11();
+    CLetGoWindows &oFilter = CLetGoWindows::instance();
+    const int nCount = CLetGoWindows::kMaxWindows + 3;
+    CGoneWindows oGone(nCount + 1);
+    const std::vector<uint32_t> &vecIds = oGone.vecIds;
+    for (int n = 0; n < nCount; ++n)
+        oFilter.letGo(vecIds[size_t(n)]);
+    EXPECT_EQ(oFilter.count(), CLetGoWindows::kMaxWindows);
+    for (int n = 0; n < nCount; ++n) {
+        const bool bKept = n >= nCount - CLetGoWindows::kMaxWindows;
+        SCOPED_TRACE("window let go as number " + std::to_string(n + 1) + " of "
+                     + std::to_string(nCount));
+        EXPECT_EQ(oFilter.isLetGo(vecIds[size_t(n)]), bKept);
+        EXPECT_EQ(refusalReported(vecIds[size_t(n)]), !bKept);
+    }
+    // The same window let go twice is kept once.
+    oFilter.letGo(vecIds[size_t(nCount)]);
+    oFilter.letGo(vecIds[size_t(nCount)]);
+    EXPECT_EQ(oFilter.count(), CLetGoWindows::kMaxWindows);
+    EXPECT_FALSE(refusalReported(vecIds[size_t(nCount)]));
 }

@@ -25,6 +25,7 @@ struct STiffOverlay {
     QString strPath;
     uint64_t nOutlineId = 0;
     uint64_t nLabelId = 0;
+    double dHeight = -12100.0; // the layer's height the operator chose
 };
 
 namespace Vorn {
@@ -72,6 +73,12 @@ public:
     // strExtra, each once. False (and told as a file not saved) when it could not be saved.
     bool writeLastTiffs(const QString &strExtra = QString());
     const QList<STiffOverlay> &tiffOverlays() const { return m_lstOverlays; }
+    // The same images, in the same order, as a new viewer shows them (new object ids); the
+    // list kept on disk does not change.
+    void replaceTiffOverlays(const QList<STiffOverlay> &lstOverlays)
+    {
+        m_lstOverlays = lstOverlays;
+    }
     void setSurveyPropertyRange(uint64_t nObjectId, float fMin, float fMax,
                                 const QString &strProperty);
     void setSurveyCentre(uint64_t nObjectId, double dX, double dY);

@@ -14,7 +14,9 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/WireTypeName.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/Fifo.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SignalPipe.h"
 #include "Platform/ThreadHandOver.h"
 #include "Projection/Projection.h"
 #include "VDSXRuntime/MXRuntime.h"
@@ -26,6 +28,7 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,6 +47,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 // Outside every namespace, as the resource registration needs.
 static void initViewerResources() { Q_INIT_RESOURCE(OrvidViewer); }
@@ -186,10 +191,12 @@ void COrvidViewer::destroyInstance()
     // An object a test installed is the test's; only the one made here is ended here.
     if (s_bDestroyed || (s_poViewer && !s_bOwned))
         return;
-    delete s_poViewer;
+    // Gone before it is taken apart: what its parts' ends ask for finds no object.
+    COrvidViewer *poViewer = s_poViewer;
     s_poViewer = nullptr;
     s_bOwned = false;
     s_bDestroyed = true;
+    delete poViewer;
 }
 
 void COrvidViewer::setInstance(COrvidViewer *poViewer)
@@ -265,8 +272,64 @@ COrvidViewer::~COrvidViewer()
     m_poColorMapDlg = nullptr;
 }
 
-void COrvidViewer::connectClient()
+// A FIFO's identity on disk, empty when there is none. Not its times: writes change them.
+static std::string fifoStamp(const std::string &strPath)
 {
+    struct stat oStat {};
+    if (::stat(strPath.c_str(), &oStat) != 0 || !S_ISFIFO(oStat.st_mode))
+        return std::string();
+    return std::to_string(oStat.st_dev) + ":" + std::to_string(oStat.st_ino);
+}
+
+std::array<std::string, 2> COrvidViewer::viewerPipeStamps() const
+{
+    return {fifoStamp(platform::fifoPath(m_strPipeName)),
+            fifoStamp(platform::fifoPath(m_strPipeName + "Out"))};
+}
+
+// The viewer process makes its pipes when it gets to it, which on a loaded machine takes
+// seconds; opening them then gives it the pipe's own attempts to open its ends. A viewer that
+// was killed leaves its pipes behind: those are not the new viewer's, and opening them would
+// spend the open attempts on pipes nobody will read.
+void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
+{
+    const auto fnMade = [&aStale](const std::array<std::string, 2> &aNow) {
+        for (size_t n = 0; n < aNow.size(); ++n)
+            if (aNow[n].empty() || aNow[n] == aStale[n])
+                return false;
+        return true;
+    };
+    QElapsedTimer oWaited;
+    oWaited.start();
+    while (!fnMade(viewerPipeStamps())) {
+        if (oWaited.elapsed() >= m_oTimings.nPipesAppearMs) {
+            LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "The viewer made no pipes within "
+                                                            << m_oTimings.nPipesAppearMs << " ms");
+            return;
+        }
+        // The operator's or the system's request to end is served once the window is there:
+        // the start then ends in order instead of waiting out the bound.
+        if (CSignalPipe::isRequested()) {
+            LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
+                           "Termination requested while waiting for the viewer's pipes");
+            return;
+        }
+        // A viewer that has ended makes none.
+        if (const QString strEnded = m_oParts.fnReapViewerProcess(); !strEnded.isEmpty()) {
+            LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
+                           "The viewer " << strEnded.toStdString() << " before making its pipes");
+            return;
+        }
+        QThread::msleep(20);
+    }
+    if (oWaited.elapsed() > 0)
+        LOG4CPLUS_INFO(orvidviewer::viewerLogger(),
+                       "The viewer's pipes came after " << oWaited.elapsed() << " ms");
+}
+
+void COrvidViewer::connectClient(const std::array<std::string, 2> &aStale)
+{
+    waitForViewerPipes(aStale);
     m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
                                                             m_oTimings.oShutdown);
     if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@ class CCalLinesDlg;
 class ColorMap;
 class ColorMapDialog;
 class COrvidDataManager;
+struct STiffOverlay;
 class COrvidGrid;
 class COrvidObjs;
 class CPlanningInterf;
@@ -105,8 +107,8 @@ public:
     virtual void initViewer(int nMode);
     // A viewer that stopped answering: ends its process, starts a new one, connects and
     // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
-    // graticule, survey grids, GeoTIFF overlays, labels, plan). False, after telling the
-    // operator, when it could not.
+    // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). False,
+    // after telling the operator, when it could not.
     bool restartViewer();
     void createPlanningLink(bool bHelm);
     void makeColorMapEditor();
@@ -222,6 +224,9 @@ public:
     void onHostResized();
     void onHostResized(const QSize &oSize);
     void moveToVessel(bool bFollow, int nMode);
+    // The operator's "Zoom to Vessel": the vessel in the middle of the view, whether the view
+    // follows it or not; a view that follows goes on following it there.
+    void centreOnVessel(bool bFollow);
     void
     followVesselUpdate(bool bFollow,
                        const Vantrel::Vorn::Orvid::QueryNavigationStateResponseMessage *poReply);
@@ -428,14 +433,22 @@ private:
     void sendCamera(double dX, double dY, double dHeight);
     void setConfig(const char *pszKey, const char *pszValue);
     void connectHostWindow();
-    void connectClient();
+    // The viewer's two pipes as found on disk; a pipe with the stamp it had before the viewer
+    // was started again is the ended viewer's.
+    std::array<std::string, 2> viewerPipeStamps() const;
+    void connectClient(const std::array<std::string, 2> &aStale = {});
+    void waitForViewerPipes(const std::array<std::string, 2> &aStale);
     void sendLayers();
     // Restart steps: the old connection and window go, the new ones come, the scene follows.
     QString restartSteps();
     void dropConnection();
-    QString reconnect();
+    QString reconnect(const std::array<std::string, 2> &aStale);
     void rebuildScene();
-    void reopenSurveysAndOverlays();
+    void reopenSurveys();
+    // The raster and terrain of one GeoTIFF overlay; the ids made, for the data manager.
+    ::STiffOverlay sendTiffOverlay(const QString &strPath, double dHeight, bool bAskToMove);
+    void resendTiffOverlays();
+    void sendMapTerrain();
     void applyViewSettings();
     void restoreView(const Vantrel::Vorn::Orvid::CameraStateData &oView);
     void tellRestartFailed(const QString &strWhy);
@@ -458,6 +471,9 @@ private:
     void setObjectVisible(uint64_t nId, bool bVisible);
     void sendGraticuleSettings();
     int lineHeading() const;
+    // Whether a point that far (metres east, north) from the camera's centre is in its picture.
+    bool isInPicture(const Vantrel::Vorn::Orvid::CameraStateData &oCamera, double dEast,
+                     double dNorth) const;
     void updateScaleFromReply();
     void sendOverlayLabel(uint64_t nId, bool bCreate, const std::string &strText,
                           const Vantrel::Vorn::Orvid::LabelStyle &oStyle, double dX, double dY);

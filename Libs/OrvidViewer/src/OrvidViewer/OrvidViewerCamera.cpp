@@ -76,6 +76,31 @@ void COrvidViewer::moveToVessel(bool bFollow, int nMode)
     }
 }
 
+void COrvidViewer::centreOnVessel(bool bFollow)
+{
+    m_adCameraOffset[0] = 0.0;
+    m_adCameraOffset[1] = 0.0;
+    // Also a start of following still waiting for the camera: the vessel is its centre now.
+    m_nFollowStartPending = 0;
+    moveToVessel(bFollow, 0);
+}
+
+bool COrvidViewer::isInPicture(const CameraStateData &oCamera, double dEast, double dNorth) const
+{
+    const double dHeight = oCamera.ViewportHeight;
+    if (!usableHeight(dHeight))
+        return false;
+    const int nWidthPx = hostWidth();
+    const int nHeightPx = hostHeight();
+    const double dWidth = nWidthPx > 0 && nHeightPx > 0 ? dHeight * nWidthPx / nHeightPx : dHeight;
+    // Into the picture's own axes: back by the view's turn about the vertical.
+    const RotationData &q = oCamera.Orientation;
+    const double dTurn = -2.0 * std::atan2(double(q.Z), double(q.W));
+    const double dAcross = std::cos(dTurn) * dEast - std::sin(dTurn) * dNorth;
+    const double dUp = std::sin(dTurn) * dEast + std::cos(dTurn) * dNorth;
+    return std::abs(dAcross) <= dWidth / 2.0 && std::abs(dUp) <= dHeight / 2.0;
+}
+
 void COrvidViewer::followVesselUpdate(bool bFollow,
                                       const QueryNavigationStateResponseMessage *poReply)
 {
@@ -100,6 +125,13 @@ void COrvidViewer::followVesselUpdate(bool bFollow,
         m_dCameraStartX = oAt.X;
         m_adCameraOffset[0] = nX / 100.0 - oAt.X;
         m_adCameraOffset[1] = nY / 100.0 - oAt.Y;
+        // Following keeps the vessel where the operator sees it; a vessel out of the picture
+        // would stay out of it for good, so the view takes it in the middle instead.
+        if ((nX != 0 || nY != 0)
+            && !isInPicture(poReply->CameraState, m_adCameraOffset[0], m_adCameraOffset[1])) {
+            m_adCameraOffset[0] = 0.0;
+            m_adCameraOffset[1] = 0.0;
+        }
         LOG4CPLUS_DEBUG(orvidviewer::viewerLogger(),
                         "Offset is " << m_adCameraOffset[0] << "/" << m_adCameraOffset[1]);
         m_nFollowStartPending = 0;

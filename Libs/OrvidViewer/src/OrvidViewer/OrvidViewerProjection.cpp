@@ -40,8 +40,10 @@ namespace QtClient = Vorn::Orvid::QtClient;
 
 namespace {
 
-// The map terrain of layer "MAPS": one for the process, 0 when none is shown.
+// The map terrain of layer "MAPS": one for the process, 0 when none is shown, and the
+// definition it was made from.
 uint64_t s_nMapTerrainId = 0;
+std::string s_strMapTerrain;
 
 const QString kProjectionFile = QStringLiteral("dsx_projv6.txt");
 
@@ -324,6 +326,16 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
         dHeight = oDialog.layerHeight();
     }
 
+    if (m_poDataManager)
+        m_poDataManager->addTiff(sendTiffOverlay(strPath, dHeight, m_bAskToMoveTiff));
+    else
+        sendTiffOverlay(strPath, dHeight, m_bAskToMoveTiff);
+    m_strLastTiffPath = strPath.toStdString();
+}
+
+::STiffOverlay COrvidViewer::sendTiffOverlay(const QString &strPath, double dHeight,
+                                             bool bAskToMove)
+{
     const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
     const float fImageryFactor = positiveSetting(*poIni, "RUNTIME/imageryFactor", 10.0f);
     const int nTileSize = positiveSetting(*poIni, "RUNTIME/tileSize", 127);
@@ -343,12 +355,26 @@ void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
     oTerrain.TerrainProperties.imageryFactor = fImageryFactor;
     send(oTerrain);
 
-    if (m_poDataManager)
-        m_poDataManager->addTiff(::STiffOverlay{oTerrain.Id, oRaster.Id, strPath, 0, 0});
     // The reply names the raster: its outline and label are found by that id, whatever ids
     // came between.
-    registerTiffOverlay(oRaster.Id, strPath.toStdString(), m_bAskToMoveTiff);
-    m_strLastTiffPath = strPath.toStdString();
+    registerTiffOverlay(oRaster.Id, strPath.toStdString(), bAskToMove);
+    ::STiffOverlay oOverlay{oTerrain.Id, oRaster.Id, strPath, 0, 0};
+    oOverlay.dHeight = dHeight;
+    return oOverlay;
+}
+
+// A new viewer shows the overlays the old one had, in their order and at the heights the
+// operator chose: the files and their projection were taken when they were first loaded, so
+// nothing is asked and nothing is installed again.
+void COrvidViewer::resendTiffOverlays()
+{
+    m_mapTiffOverlays.clear();
+    if (!m_poDataManager)
+        return;
+    QList<::STiffOverlay> lstOverlays;
+    for (const ::STiffOverlay &oOld : m_poDataManager->tiffOverlays())
+        lstOverlays << sendTiffOverlay(oOld.strPath, oOld.dHeight, false);
+    m_poDataManager->replaceTiffOverlays(lstOverlays);
 }
 
 void COrvidViewer::unloadTiff(const QString &strPath)
@@ -368,13 +394,25 @@ void COrvidViewer::addTerrainFromJson(const QString &strText)
         objectIdAllocator().release(s_nMapTerrainId);
         s_nMapTerrainId = 0;
     }
+    s_strMapTerrain.clear();
     if (strText == QLatin1String("REMOVE"))
         return;
+    s_strMapTerrain = strText.toStdString();
+    sendMapTerrain();
+}
+
+void COrvidViewer::sendMapTerrain()
+{
+    if (s_strMapTerrain.empty())
+        return;
+    // A restart finds the old viewer's id here: the new viewer never knew it.
+    if (s_nMapTerrainId != 0)
+        objectIdAllocator().release(s_nMapTerrainId);
     CreateTerrainFromJsonMessage oTerrain;
     oTerrain.Id = objectIdAllocator().allocate();
     oTerrain.Layer = std::string("MAPS");
     oTerrain.PositionData = QtClient::makePosition(0.0, 0.0, -1000.0);
-    oTerrain.TerrainDefinition = strText.toStdString();
+    oTerrain.TerrainDefinition = s_strMapTerrain;
     send(oTerrain);
     s_nMapTerrainId = oTerrain.Id;
 }

@@ -5,7 +5,6 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/OrvidDataManager.h"
 #include "OrvidViewer/OrvidObjs.h"
-#include "OrvidViewer/PlanningInterf.h"
 #include "OrvidViewer/PlanningLib.h"
 #include "OrvidViewer/ShipModel.h"
 #include "OrvidViewer/ViewerShared.h"
@@ -14,7 +13,6 @@
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -48,13 +46,15 @@ bool COrvidViewer::restartViewer()
 QString COrvidViewer::restartSteps()
 {
     // The old process goes first: writes to a pipe nobody reads then fail at once, and the
-    // old connection ends without waiting out its write bounds.
+    // old connection ends without waiting out its write bounds. A killed viewer's pipes stay
+    // behind; the new viewer's are the ones that replace them.
+    const std::array<std::string, 2> aStale = viewerPipeStamps();
     QString strWhy = m_oParts.fnRestartViewerProcess();
     // Without a new process there is nothing to connect to: what there was stays.
     if (!strWhy.isEmpty())
         return strWhy;
     dropConnection();
-    strWhy = reconnect();
+    strWhy = reconnect(aStale);
     if (strWhy.isEmpty())
         rebuildScene();
     return strWhy;
@@ -71,9 +71,9 @@ void COrvidViewer::dropConnection()
     m_ptrClient.reset();
 }
 
-QString COrvidViewer::reconnect()
+QString COrvidViewer::reconnect(const std::array<std::string, 2> &aStale)
 {
-    connectClient();
+    connectClient(aStale);
     if (!m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
         return tr("the new viewer's pipes could not be opened");
     createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
@@ -84,7 +84,8 @@ QString COrvidViewer::reconnect()
 
 // The same steps as at start, then what the operator had added since: the parts that write
 // to the viewer take the new connection, the objects they made are made again, and the
-// operator's settings and view follow.
+// operator's settings and view follow. The plan is the one in memory, edits not saved yet and
+// the running line included: a saved job read again would put an older plan in their place.
 void COrvidViewer::rebuildScene()
 {
     const CameraStateData oView = m_oCameraState;
@@ -113,15 +114,14 @@ void COrvidViewer::rebuildScene()
         m_bModeLabelLastShow = !bShow;
         setModeLabel(bShow, nKind);
     }
-    reopenSurveysAndOverlays();
-    const QString strPlan = CPlanningInterf::plansDir() + QStringLiteral("_current.asciiplan");
-    if (m_poPlanning && QFileInfo::exists(strPlan))
-        openPlanJob(strPlan);
+    reopenSurveys();
+    resendTiffOverlays();
+    sendMapTerrain();
     applyViewSettings();
     restoreView(oView);
 }
 
-void COrvidViewer::reopenSurveysAndOverlays()
+void COrvidViewer::reopenSurveys()
 {
     if (!m_poDataManager)
         return;
@@ -133,12 +133,6 @@ void COrvidViewer::reopenSurveysAndOverlays()
     }
     if (!strActive.isEmpty())
         m_poDataManager->setActiveSurvey(strActive);
-    QStringList lstTiffs;
-    getTiffPaths(lstTiffs);
-    for (const QString &strTiff : lstTiffs) {
-        unloadTiff(strTiff);
-        addTIFF(strTiff, 0);
-    }
 }
 
 // The settings groups that speak to the viewer write their values again, as the first

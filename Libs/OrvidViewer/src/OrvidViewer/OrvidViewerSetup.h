@@ -35,6 +35,9 @@ struct SOrvidViewerTimings {
     int n2DMoveToVesselMs = 2000; // ... and to the camera over the vessel
     int nPlanSaveSettleMs = 1000; // planning actions that save a plan, before it is used
     int nLineActivateMs = 100;    // a new plan line, before it is activated
+    // The viewer process's time to make its pipes: seconds on a loaded machine. The wait ends
+    // as soon as they are there, or the process has ended; 0 waits not at all.
+    int nPipesAppearMs = 30000;
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;
