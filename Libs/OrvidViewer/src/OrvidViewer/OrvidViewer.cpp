@@ -477,7 +477,9 @@ void COrvidViewer::initScenario()
         QMessageBox oBox(QMessageBox::Critical, QStringLiteral("Orvid Error"),
                          QStringLiteral("Orvid Window is NULL, terminating"), QMessageBox::Ok);
         runBox(oBox);
-        qDebug("Orvid Window is NULL, terminating");
+        // The station ends here: said as an error, so that the log and whoever started it
+        // (with no one at the box) learn why.
+        qCritical("Orvid Window is NULL, terminating");
         m_oParts.fnExitProcess(-2);
         return;
     }
