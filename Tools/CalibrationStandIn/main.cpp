@@ -161,8 +161,8 @@ private:
     {
         if (m_oOptions.strRecord.isEmpty())
             return;
-        // The stand-in's record for the tests, appended; not a file of the station's.
         QFile oFile(m_oOptions.strRecord);
+        // The stand-in's record for the tests, appended; not a file of the station's: may be lost.
         if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
             oFile.write(strLine.toUtf8() + '\n');
     }

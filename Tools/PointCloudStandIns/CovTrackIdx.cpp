@@ -30,8 +30,9 @@ int main(int argc, char *argv[])
     const QDir oIndex(lstRest.at(0) + QStringLiteral("/index"));
     if (!QDir().mkpath(oIndex.path()))
         return 3;
-    // The stand-in's record of its arguments for the tests; not a file of the station's.
     QFile oArgs(oIndex.filePath(QStringLiteral("indexer-args.txt")));
+    // The stand-in's record of its arguments for the tests; not a file of the station's: may
+    // be lost.
     if (oArgs.open(QIODevice::WriteOnly))
         oArgs.write(lstRest.join(QLatin1Char('\n')).toUtf8() + '\n');
     if (!strFixtures.isEmpty()) {

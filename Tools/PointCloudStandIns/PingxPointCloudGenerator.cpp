@@ -88,6 +88,8 @@ int main(int argc, char *argv[])
     const QDir oWork(strWork);
     {
         QFile oArgs(oWork.filePath(QStringLiteral("generator-args.txt")));
+        // The stand-in's record of its arguments for the tests; not a file of the station's:
+        // may be lost.
         if (oArgs.open(QIODevice::WriteOnly))
             oArgs.write(lstOwn.join(QLatin1Char('\n')).toUtf8() + '\n');
     }

@@ -11,6 +11,7 @@ bool CImageSave::save(const QImage &oImage, const QString &strPath, const char *
 {
     QByteArray oData;
     QBuffer oBuffer(&oData);
+    // A buffer in memory, no file: its bytes reach the disk through the checked save below.
     if (oImage.isNull() || !oBuffer.open(QIODevice::WriteOnly)
         || !oImage.save(&oBuffer, pszFormat, nQuality)) {
         if (pstrError)

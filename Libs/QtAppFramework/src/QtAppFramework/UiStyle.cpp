@@ -237,8 +237,8 @@ void loadStyleSheet(QIODevice *poUserStyle, int nMode, int nScale)
     }
     strSheet = buildStyleSheet(strSheet, paletteModeName(nMode), nScale);
     if (!qEnvironmentVariable("UISTYLE_DEBUG_STYLESHEET").isEmpty()) {
-        // A developer's dump of the sheet in force, asked for by the variable: may be lost.
         QFile oDebug(QStringLiteral("stylesheet_debug.css"));
+        // A developer's dump of the sheet in force, asked for by the variable: may be lost.
         if (oDebug.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
             oDebug.write(strSheet.toLocal8Bit());
     }

@@ -125,8 +125,9 @@ bool CRtdPipeTracker::sendTo(const QString &strText, const QHostAddress &oAddres
 void CRtdPipeTracker::writeLog(const QString &strLine)
 {
     if (!m_poLog || !m_poLog->isOpen()) {
-        // A trace of the picks sent, begun anew each run: a log, not a file the station keeps.
         m_poLog = std::make_unique<QFile>(m_strLogPath);
+        // A trace of the picks sent, begun anew each run: a log, not a file the station keeps,
+        // so a full disk costs only its lines.
         if (!m_poLog->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             m_poLog.reset();
             return;

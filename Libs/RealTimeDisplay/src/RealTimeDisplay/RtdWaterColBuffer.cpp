@@ -114,8 +114,8 @@ void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
     const uint16_t nPing = oDgm.u16(SRtdMwcLayout::kPingCounterAt);
     if (nPing < kFirstCsvPing || nPing > kLastCsvPing)
         return;
-    // A debug dump of a few chosen pings in the temporary folder: may be lost.
     QFile oFile(QDir::tempPath() + QStringLiteral("/CRtdWaterColBuffer_%1.csv").arg(nPing));
+    // A debug dump of a few chosen pings in the temporary folder: may be lost.
     oFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     QTextStream oOut(&oFile);
     oOut << "Pingnum"

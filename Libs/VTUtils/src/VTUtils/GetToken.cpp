@@ -251,9 +251,11 @@ int CGetToken::init()
 {
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
-        // A log of tokens asked for and not found, appended: a full disk costs only its lines.
-        if (!m_oMissingLog.isOpen())
+        if (!m_oMissingLog.isOpen()) {
+            // A log of tokens asked for and not found, appended: a full disk costs only its
+            // lines, never a file the station keeps.
             m_oMissingLog.open(QIODevice::Append | QIODevice::Text);
+        }
     }
     if (!QFileInfo::exists(m_strJsonPath)) {
         // One connection for the check and the load.
