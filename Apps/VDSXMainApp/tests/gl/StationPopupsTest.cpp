@@ -90,6 +90,19 @@ protected:
         return xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
     }
 
+    // Gives the window the keyboard as a window manager's activation does, with the focus
+    // events that tell the program so. Without a window manager the server sends none when
+    // the focus is already there: after a box closes on a slow machine the program may have
+    // let go of its window as the active one while the server still gives it the keys, and
+    // a menu's key then does nothing until the window is focused from elsewhere.
+    void focusAnew(const QString &strWindow)
+    {
+        ASSERT_TRUE(runXdotool(m_strXdotool,
+                               {QStringLiteral("windowfocus"), QString::number(rootWindow())}));
+        ASSERT_TRUE(runXdotool(
+            m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strWindow}));
+    }
+
     // The pop-up of the station that the keys open in the station's window (a new visible
     // window of the station's whose name matches; without keys, one that is open already),
     // read back from the server once it shows more than its ground; closed with a key.
@@ -100,8 +113,9 @@ protected:
         QStringList lstBefore;
         if (!lstKeys.isEmpty()) {
             lstBefore = visibleWindows(m_strXdotool, m_nStation, strName);
-            ASSERT_TRUE(runXdotool(m_strXdotool, {QStringLiteral("windowfocus"),
-                                                  QStringLiteral("--sync"), m_strWindow}));
+            focusAnew(m_strWindow);
+            if (HasFatalFailure())
+                return;
         }
         for (const QString &strKey : lstKeys)
             ASSERT_TRUE(runXdotool(
