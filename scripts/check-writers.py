@@ -48,19 +48,10 @@ ALLOWED = {
     # lines that do not fit.
     ("Libs/QtAppFramework/src/QtAppFramework/Logger.cpp", "open for writing"):
         "the output window's log file",
-    ("Libs/VTUtils/src/VTUtils/DBoperations.cpp", "open for writing"):
-        "the database operations' log file",
-    ("Libs/VTUtils/src/VTUtils/GetToken.cpp", "QFile for writing"):
-        "the log of tokens asked for and not found",
-    ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdPipeTracker.cpp", "QFile for writing"):
-        "the pipe tracker's trace log",
-    # Debug dumps, written only when a developer asks for them.
-    ("Libs/QtAppFramework/src/QtAppFramework/UiStyle.cpp", "QFile for writing"):
-        "the style sheet dump of UISTYLE_DEBUG_STYLESHEET",
-    ("Libs/RealTimeDisplay/src/RealTimeDisplay/RtdWaterColBuffer.cpp", "QFile for writing"):
-        "the water column CSV dump of a few chosen pings, in the temporary folder",
-    ("Libs/VTUtils/src/VTUtils/NmeaUtils.cpp", "fopen for writing"):
-        "the distance and heading debug trace, in the temporary folder",
+    # The one way in for the other traces, debug dumps and logs of a run (the tokens not found,
+    # the pick trace, the database operations' log, the style sheet and water column dumps).
+    ("Libs/Platform/src/Platform/TraceFile.cpp", "open for writing"):
+        "traces, dumps and logs of a run, opened without following a link",
     # No contents: a lock is held on the file, nothing is kept in it.
     ("Libs/VTUtils/src/VTUtils/TokenFileLock.cpp", "open for writing"): "the token lock file",
     # Stand-ins for the station's peers, writing their own records for the tests to read.

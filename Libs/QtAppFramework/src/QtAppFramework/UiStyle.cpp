@@ -1,6 +1,7 @@
 #include "QtAppFramework/UiStyle.h"
 
 #include "QtAppFramework/SvgIconEngine.h"
+#include "Platform/TraceFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -239,7 +240,7 @@ void loadStyleSheet(QIODevice *poUserStyle, int nMode, int nScale)
     if (!qEnvironmentVariable("UISTYLE_DEBUG_STYLESHEET").isEmpty()) {
         QFile oDebug(QStringLiteral("stylesheet_debug.css"));
         // A developer's dump of the sheet in force, asked for by the variable: may be lost.
-        if (oDebug.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        if (platform::openTraceFile(oDebug, false))
             oDebug.write(strSheet.toLocal8Bit());
     }
     qApp->setStyleSheet(strSheet);

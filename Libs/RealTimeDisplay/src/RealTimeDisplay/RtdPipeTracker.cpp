@@ -2,6 +2,7 @@
 
 #include "VTUtils/GetToken.h"
 #include "VTUtils/NmeaWaypointOutput.h"
+#include "Platform/TraceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,7 @@ void CRtdPipeTracker::writeLog(const QString &strLine)
         m_poLog = std::make_unique<QFile>(m_strLogPath);
         // A trace of the picks sent, begun anew each run: a log, not a file the station keeps,
         // so a full disk costs only its lines.
-        if (!m_poLog->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!platform::openTraceFile(*m_poLog, false)) {
             m_poLog.reset();
             return;
         }

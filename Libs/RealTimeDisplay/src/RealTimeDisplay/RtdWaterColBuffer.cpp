@@ -3,6 +3,7 @@
 #include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
+#include "Platform/TraceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,8 @@ void CRtdWaterColBuffer::dumpCsv(const CRtdWaterColRecordNDF &r)
         return;
     QFile oFile(QDir::tempPath() + QStringLiteral("/CRtdWaterColBuffer_%1.csv").arg(nPing));
     // A debug dump of a few chosen pings in the temporary folder: may be lost.
-    oFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    if (!platform::openTraceFile(oFile, false))
+        return;
     QTextStream oOut(&oFile);
     oOut << "Pingnum"
          << ";Sample"

@@ -6,6 +6,7 @@
 #include "RealTimeDisplay/RtdDgmHeader.h"
 #include "RealTimeDisplay/RtdInstallParamBuffer.h"
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
+#include "Platform/TraceFile.h"
 
 #include <QDir>
 #include <QString>
@@ -321,7 +322,7 @@ std::FILE *CRtdWaterColDecoder::openCsv(const SHead &oHead, bool bRecordPath)
         = QDir(QDir::tempPath())
               .filePath(QStringLiteral("CRtdWaterColDecoder_%1.csv").arg(oHead.nPingCounter));
     const bool bNew = m_nLastCsvPing != oHead.nPingCounter;
-    std::FILE *pFile = std::fopen(strPath.toLocal8Bit().constData(), bNew ? "w" : "a");
+    std::FILE *pFile = platform::openTraceStream(strPath, !bNew);
     if (!pFile)
         return nullptr;
     if (bNew)

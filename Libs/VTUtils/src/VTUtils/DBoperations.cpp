@@ -3,6 +3,7 @@
 #include "VTUtils/DBconnection.h"
 #include "VTUtils/DbStatement.h"
 #include "VTUtils/TranslateChar.h"
+#include "Platform/TraceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,17 +31,9 @@ bool fileExists(const std::string &strPath)
     return ::lstat(strPath.c_str(), &oStat) == 0;
 }
 
-// Created (truncating) without following a link planted at the name.
 std::FILE *createLogFile(const std::string &strPath)
 {
-    const int nFd
-        = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (nFd < 0)
-        return nullptr;
-    std::FILE *pFile = ::fdopen(nFd, "w");
-    if (!pFile)
-        ::close(nFd);
-    return pFile;
+    return platform::openTraceStream(QString::fromStdString(strPath), false);
 }
 void removeFile(const std::string &strPath) { QFile::remove(QString::fromStdString(strPath)); }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "VTUtils/TokenFileLock.h"
+#include "Platform/TraceFile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -254,7 +255,7 @@ int CGetToken::init()
         if (!m_oMissingLog.isOpen()) {
             // A log of tokens asked for and not found, appended: a full disk costs only its
             // lines, never a file the station keeps.
-            m_oMissingLog.open(QIODevice::Append | QIODevice::Text);
+            platform::openTraceFile(m_oMissingLog, true);
         }
     }
     if (!QFileInfo::exists(m_strJsonPath)) {

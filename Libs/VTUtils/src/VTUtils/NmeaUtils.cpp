@@ -3,6 +3,7 @@
 #include "VTUtils/Earth.h"
 #include "VTUtils/GetToken.h"
 #include "Platform/CLocale.h"
+#include "Platform/TraceFile.h"
 #include "Projection/Projection.h"
 
 #include <QDir>
@@ -61,8 +62,8 @@ void planeDistanceAndHeading(double dN1, double dE1, double dN2, double dE2, dou
 
 void writeDistanceDebug(const double adIn[4], const double adGeo[4], int nDistance, double dHeading)
 {
-    const QByteArray oPath = (QDir::tempPath() + QStringLiteral("/distheading.txt")).toLocal8Bit();
-    FILE *pFile = std::fopen(oPath.constData(), "a+");
+    FILE *pFile
+        = platform::openTraceStream(QDir::tempPath() + QStringLiteral("/distheading.txt"), true);
     if (!pFile)
         return;
     const platform::CCLocaleScope oCLocale;
