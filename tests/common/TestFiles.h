@@ -22,21 +22,28 @@ inline void writeBytes(const QString &strPath, const QByteArray &oData)
     ASSERT_EQ(oFile.write(oData), oData.size());
 }
 
-// Sets an environment variable for the life of the object.
+// Sets an environment variable for the life of the object; one that was not set is unset again.
 class CScopedEnv
 {
 public:
     CScopedEnv(const char *szName, const QString &strValue)
-        : m_szName(szName), m_oOld(qgetenv(szName))
+        : m_szName(szName), m_bWasSet(qEnvironmentVariableIsSet(szName)), m_oOld(qgetenv(szName))
     {
         qputenv(szName, QFile::encodeName(strValue));
     }
-    ~CScopedEnv() { qputenv(m_szName, m_oOld); }
+    ~CScopedEnv()
+    {
+        if (m_bWasSet)
+            qputenv(m_szName, m_oOld);
+        else
+            qunsetenv(m_szName);
+    }
     CScopedEnv(const CScopedEnv &) = delete;
     CScopedEnv &operator=(const CScopedEnv &) = delete;
 
 private:
     const char *m_szName;
+    bool m_bWasSet;
     QByteArray m_oOld;
 };
 

@@ -5,6 +5,7 @@
 
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,8 +101,7 @@ TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
     const QString strBase = vdsxtest::sandboxDir() + QStringLiteral("/runtime");
     QDir(strBase).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(strBase));
-    const QByteArray oOldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBase));
+    const vdsxtest::CScopedEnv oRuntime("XDG_RUNTIME_DIR", strBase);
     const auto makeOld = [](const QString &strFolder) {
         const struct timespec aTimes[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
         return ::utimensat(AT_FDCWD, QFile::encodeName(strFolder).constData(), aTimes, 0) == 0;
@@ -131,10 +131,6 @@ TEST(SafeSave, StartRemovesOnlyPrivateFoldersOfKilledStations)
     EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
     EXPECT_EQ(QDir(strBase).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("vdsx-notes")});
-    if (oOldRuntime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", oOldRuntime);
 }
 
 // A full runtime folder (the disk the station's session lives on filled up) must not leave the
@@ -146,8 +142,7 @@ TEST(SafeSave, AFullRuntimeFolderStillLetsTheSettingsBeReadAndSaved)
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     ASSERT_TRUE(oDisk.leaveFreePages(0));
-    const QByteArray oOldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(oDisk.path()));
+    const vdsxtest::CScopedEnv oRuntime("XDG_RUNTIME_DIR", oDisk.path());
     const QString strPath = vdsxtest::sandboxDir() + QStringLiteral("/fullruntime.ini");
     writeBytes(strPath, "[G]\nKey=kept\n");
     {
@@ -158,10 +153,6 @@ TEST(SafeSave, AFullRuntimeFolderStillLetsTheSettingsBeReadAndSaved)
         EXPECT_TRUE(CSafeSave::syncSettings(oSettings));
     }
     EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
-    if (oOldRuntime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", oOldRuntime);
 }
 
 // Pictures of a stream on a full disk: the folder's first failure is told by its name, the
