@@ -4,6 +4,8 @@
 
 #include "SimulatorWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
@@ -37,12 +39,17 @@ public:
         return lst;
     }
 
-    // The simulator's set-up, shown in the sounder box.
+    // The simulator's set-up, shown in the sounder box and taken whole: the link writes the
+    // active sounder and the helm group to gui.ini after it fills the box, and the surveys'
+    // relay (460) is the set-up's last.
     bool setUpSounders()
     {
         oSimulator.sendGuiConf();
         return vdsxtest::waitFor([&] {
-            return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+            return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41")
+                   && std::any_of(lstRelays.cbegin(), lstRelays.cend(), [](const QString &str) {
+                          return str.startsWith(QLatin1String("460:"));
+                      });
         });
     }
 
@@ -186,7 +193,7 @@ TEST(SimulatorPuMessages, UnitMessageWithAReplyNumberAsIdLeavesTheSetUp)
         << oRun.oFixture.lstBoxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(comboText(oRun.poWindow, kSounders), QStringLiteral("#MX7100C_40,*#MX7100_41"));
     const QByteArray baIniAfter = oIni.open(QIODevice::ReadOnly) ? oIni.readAll() : QByteArray();
-    EXPECT_EQ(baIniAfter, baIniBefore);
+    EXPECT_EQ(baIniAfter.toStdString(), baIniBefore.toStdString());
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
     oRun.oFixture.settle();
