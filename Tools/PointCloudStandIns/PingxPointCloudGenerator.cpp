@@ -112,6 +112,8 @@ int main(int argc, char *argv[])
     long long nDone = 0;
     for (int nFile = 0; nFile < nFiles; ++nFile) {
         QFile oCsv(QDir(strOutput).filePath(QStringLiteral("cloud%1.csv").arg(nFile + 1)));
+        // Made-up clouds in place of the helper's output, streamed as the helper writes them; not
+        // a file the station keeps: a cut one reads as a failed extraction, as the helper's would.
         if (!oCsv.open(QIODevice::WriteOnly))
             return 3;
         QTextStream oOut(&oCsv);

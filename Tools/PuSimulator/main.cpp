@@ -354,6 +354,8 @@ int main(int argc, char *argv[])
         oTrack.start();
     }
     QFile oRecord(oParser.value(QStringLiteral("record")));
+    // The simulator's record of what it was sent, appended for the tests; not a file of the
+    // station's: may be lost.
     if (oParser.isSet(QStringLiteral("record")) && !oRecord.open(QIODevice::Append)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(oRecord.fileName()));
         return 1;

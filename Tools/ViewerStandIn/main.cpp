@@ -466,6 +466,8 @@ private:
     // The bytes cost a line hundreds of times longer than its type: at the station's ping rate
     // they are written only when asked for.
     bool m_bLogBytes = false;
+    // The stand-in's log of the messages it took, for the tests and the README's run; not a
+    // file of the station's: may be lost.
     std::ofstream m_osLog;
     Clock::time_point m_start = Clock::now();
     void moveCamera(const CameraData &oData);

@@ -38,6 +38,8 @@ void record(const QString &strFile, const QString &strLine)
     if (strFile.isEmpty())
         return;
     QFile oFile(strFile);
+    // The stub's record of the requests it served, appended for the tests; not a file of the
+    // station's: may be lost.
     if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
         oFile.write(strLine.toUtf8() + '\n');
 }

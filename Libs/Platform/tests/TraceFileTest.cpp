@@ -1,5 +1,7 @@
 #include "Platform/TraceFile.h"
 
+#include "TestFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -8,12 +10,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray contents(const QString &strPath)
-{
-    QFile oFile(strPath);
-    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<unreadable>");
-}
 
 // Writes "new\n" to strPath through one of the two ways in; false when it would not open.
 using FWrite = std::function<bool(const QString &, bool)>;
@@ -59,13 +55,11 @@ TEST(TraceFile, ALinkPlantedAtTheNameIsNeverFollowed)
         ASSERT_TRUE(oDir.isValid());
         const QString strVictim = oDir.filePath(QStringLiteral("victim"));
         const QString strTrace = oDir.filePath(QStringLiteral("trace.log"));
-        QFile oVictim(strVictim);
-        ASSERT_TRUE(oVictim.open(QIODevice::WriteOnly) && oVictim.write("precious\n") == 9);
-        oVictim.close();
+        ASSERT_NO_FATAL_FAILURE(vdsxtest::writeBytes(strVictim, "precious\n"));
         ASSERT_TRUE(QFile::link(strVictim, strTrace));
 
         EXPECT_FALSE(oRow.fnWrite(strTrace, oRow.bAppend));
-        EXPECT_EQ(contents(strVictim), QByteArray("precious\n"));
+        EXPECT_EQ(vdsxtest::readBytes(strVictim), QByteArray("precious\n"));
     }
 }
 
@@ -77,11 +71,9 @@ TEST(TraceFile, APlainNameIsBegunAnewOrAppendedTo)
         QTemporaryDir oDir;
         ASSERT_TRUE(oDir.isValid());
         const QString strTrace = oDir.filePath(QStringLiteral("trace.log"));
-        QFile oOld(strTrace);
-        ASSERT_TRUE(oOld.open(QIODevice::WriteOnly) && oOld.write("old\n") == 4);
-        oOld.close();
+        ASSERT_NO_FATAL_FAILURE(vdsxtest::writeBytes(strTrace, "old\n"));
 
         EXPECT_TRUE(oRow.fnWrite(strTrace, oRow.bAppend));
-        EXPECT_EQ(contents(strTrace), oRow.baAfter);
+        EXPECT_EQ(vdsxtest::readBytes(strTrace), oRow.baAfter);
     }
 }
