@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -152,9 +153,19 @@ TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
         CRuntimeHarness oLink(CMXRuntime::ModeNone, oConfig, oServices);
 
         QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
+        QSignalSpy oStatus(o.ptrViewer.get(), &COrvidViewer::sigSetStatusText);
         const QString strSurvey = o.oDir.filePath(QStringLiteral("S1"));
         poData->openSurvey(strSurvey, false, false, true, QStringLiteral("zMin"));
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oDone.size() > 0; }));
+        // The opening completes before the viewer's extent comes, whose status line would
+        // otherwise land while the editor is open.
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return oDone.size() > 0
+                   && std::any_of(oStatus.cbegin(), oStatus.cend(),
+                                  [](const QList<QVariant> &lstArgs) {
+                                      return lstArgs.value(0).toString()
+                                             == QLatin1String("Grid loaded successfully!");
+                                  });
+        }));
         ColorMapDialog *const poEditor = o.ptrViewer->colorMapEditor();
         QPointer<ColorMap> poEdited;
         o.fnRunDialog = [&](QDialog &) {
@@ -170,11 +181,14 @@ TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
         QStandardItemModel *poModel = o.ptrViewer->getDataModel();
         ASSERT_EQ(poModel->rowCount(), 1);
         o.oWorld.ptrRecord->lstCalls.clear();
-        QSignalSpy oStatus(o.ptrViewer.get(), &COrvidViewer::sigSetStatusText);
+        oStatus.clear();
         o.ptrViewer->openColorMap(poModel->item(0)->child(0)->child(1)->index(), true);
 
         // The editor vanished under the operator's hands: the status bar says why.
-        ASSERT_EQ(oStatus.size(), 1);
+        QStringList lstStatus;
+        for (const QList<QVariant> &lstArgs : oStatus)
+            lstStatus << lstArgs.value(0).toString();
+        ASSERT_EQ(oStatus.size(), 1) << lstStatus.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(oStatus.at(0).at(0).toString().toStdString(),
                   "Colour editor closed: the survey was closed, its edits are not kept");
 
