@@ -137,13 +137,21 @@ install_helper_standins() {
 run_mark="VDSX_START_SCRIPT_RUN=$$"
 export "$run_mark"
 viewer_link="$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"
+# It runs over every process of the machine, which are many while a test suite runs and on a
+# sandboxed kernel a process each costs milliseconds: so the shell's own reads only, the name
+# first (few pass it), and silent on the processes that end or hide their environment meanwhile.
 standin_pids() {
-  local proc argv0
+  local proc argv0 entry
+  local -a environ
   for proc in /proc/[0-9]*; do
     [ -O "$proc" ] || continue
-    tr '\0' '\n' < "$proc/environ" 2>/dev/null | grep -qxF "$run_mark" || continue
-    argv0=$(tr '\0' '\n' < "$proc/cmdline" 2>/dev/null | head -n 1) || continue
-    case "$argv0" in "$standins"/* | "$viewer_link") echo "${proc#/proc/}" ;; esac
+    argv0=""
+    { IFS= read -r -d '' argv0 < "$proc/cmdline"; } 2>/dev/null
+    case "$argv0" in "$standins"/* | "$viewer_link") ;; *) continue ;; esac
+    { mapfile -t -d '' environ < "$proc/environ"; } 2>/dev/null || continue
+    for entry in "${environ[@]}"; do
+      [ "$entry" = "$run_mark" ] && { echo "${proc#/proc/}"; break; }
+    done
   done
 }
 stop_standins() {

@@ -408,6 +408,10 @@ TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
         "the script's end within 10 s of its station's"))
         << qPrintable(QString::fromLocal8Bit(oScript.readAllStandardError()));
     EXPECT_EQ(oScript.exitCode(), 0);
+    // Its look for them passes over every process of the machine, other users' and those that
+    // end meanwhile among them, and says nothing of those.
+    const QString strErr = QString::fromLocal8Bit(oScript.readAllStandardError());
+    EXPECT_FALSE(strErr.contains(QLatin1String("/proc/"))) << qPrintable(strErr);
     // Ended by the script, reaped by whoever adopted them.
     EXPECT_TRUE(vdsxtest::waitFor(
         [&] {
