@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QStandardItemModel>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -154,17 +153,19 @@ TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
 
         QSignalSpy oDone(poData, &COrvidDataManager::openSurveyCompletedSig);
         QSignalSpy oStatus(o.ptrViewer.get(), &COrvidViewer::sigSetStatusText);
+        const auto statusLines = [&oStatus] {
+            QStringList lst;
+            for (const QList<QVariant> &lstArgs : oStatus)
+                lst << lstArgs.value(0).toString();
+            return lst;
+        };
         const QString strSurvey = o.oDir.filePath(QStringLiteral("S1"));
         poData->openSurvey(strSurvey, false, false, true, QStringLiteral("zMin"));
         // The opening completes before the viewer's extent comes, whose status line would
         // otherwise land while the editor is open.
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return oDone.size() > 0
-                   && std::any_of(oStatus.cbegin(), oStatus.cend(),
-                                  [](const QList<QVariant> &lstArgs) {
-                                      return lstArgs.value(0).toString()
-                                             == QLatin1String("Grid loaded successfully!");
-                                  });
+                   && statusLines().contains(QLatin1String("Grid loaded successfully!"));
         }));
         ColorMapDialog *const poEditor = o.ptrViewer->colorMapEditor();
         QPointer<ColorMap> poEdited;
@@ -185,11 +186,9 @@ TEST(OrvidGridOnTheViewer, ASurveyTheLinkClosesUnderTheColourEditorIsLetGo)
         o.ptrViewer->openColorMap(poModel->item(0)->child(0)->child(1)->index(), true);
 
         // The editor vanished under the operator's hands: the status bar says why.
-        QStringList lstStatus;
-        for (const QList<QVariant> &lstArgs : oStatus)
-            lstStatus << lstArgs.value(0).toString();
-        ASSERT_EQ(oStatus.size(), 1) << lstStatus.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(oStatus.at(0).at(0).toString().toStdString(),
+        const QStringList lstStatus = statusLines();
+        ASSERT_EQ(lstStatus.size(), 1) << lstStatus.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lstStatus.at(0).toStdString(),
                   "Colour editor closed: the survey was closed, its edits are not kept");
 
         EXPECT_TRUE(poEdited.isNull()) << "the survey's map went with it";
