@@ -153,6 +153,12 @@ struct SCountedSignal : CAppSignal {
     std::atomic<int> &m_rDeleted;
 };
 
+// A signal as a peer's datagram makes it.
+struct SPeerSignal : SCountedSignal {
+    using SCountedSignal::SCountedSignal;
+    bool fromPeer() const override { return true; }
+};
+
 } // namespace
 
 TEST(AppFsm, SignalsPostedBeforeStartAreDroppedAndWakeUpsNeverRun)
@@ -187,6 +193,33 @@ TEST(AppFsm, FrontPostsOvertakeTheQueue)
     EXPECT_TRUE(oFsm.stop());
     EXPECT_EQ(oFsm.ran(), std::vector<int>({SigBlock, SigStart, SigStep, SigStep}));
     EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Idle);
+}
+
+// While a job holds the machine, signals from peers beyond the bound are dropped unprocessed;
+// the station's own signals are queued whatever the number waiting, in their order.
+TEST(AppFsm, PeerSignalsBeyondTheBoundAreDroppedAndTheStationsOwnAreAlwaysQueued)
+{
+    std::atomic<int> nDeleted{0};
+    CSampleFsm oFsm;
+    SFsmPeerBound oBound;
+    oBound.nMaxSignals = 3;
+    oFsm.setPeerBound(oBound);
+    ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
+    oFsm.post(new CAppSignal(SigBlock), true);
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    for (int i = 0; i < 5; ++i)
+        oFsm.post(new SPeerSignal(SigStep, nDeleted), true);
+    oFsm.post(new SCountedSignal(SigStart, nDeleted), true);
+    oFsm.post(new SPeerSignal(SigStep, nDeleted), true);
+    oFsm.post(new SCountedSignal(SigStart, nDeleted), false);
+    EXPECT_EQ(nDeleted.load(), 3) << "the peers' signals past the third are dropped at once";
+    EXPECT_EQ(oFsm.droppedPeerSignals(), 3u);
+    oFsm.m_oRelease.release();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nDeleted.load() == 8; }));
+    EXPECT_TRUE(oFsm.stop());
+    EXPECT_EQ(oFsm.ran(),
+              std::vector<int>({SigBlock, SigStart, SigStep, SigStep, SigStep, SigStart}));
+    EXPECT_EQ(oFsm.peerQueuePeak(), 3);
 }
 
 TEST(AppFsm, DeferredSignalsRunAfterTheNextChangeOfState)

@@ -302,6 +302,65 @@ TEST_F(PingFsm, InterpolatedTailWaitsForPositions)
     EXPECT_EQ(m_oFsm.tail().depthEntries(), 0u) << "a ping with a position makes no record here";
 }
 
+// A peer that floods the machine while a display's reader holds a buffer: the machine holds at
+// most its bound of datagrams and drops the rest, and tells of the drops at their first and
+// then once a minute, with their count.
+TEST_F(PingFsm, AFloodWhileAReaderHoldsABufferIsBoundedAndToldOnceAMinute)
+{
+    const uint16_t nRelay = pingtest::freePort();
+    pingtest::CUdpReceiver oReceiver(nRelay);
+    m_oFsm.setPorts(SPingInputPorts(), CQtPingDisplayFsm::kSendPort, nRelay);
+    std::atomic<qint64> nNowMs{0};
+    SFsmPeerBound oBound;
+    oBound.nMaxSignals = 16;
+    oBound.fnNowMs = [&] { return nNowMs.load(); };
+    m_oFsm.setPeerBound(oBound);
+    pingtest::CLogCapture oLog("QtAppFamework");
+    const auto dropLines = [&] {
+        std::vector<std::string> aLines;
+        for (const std::string &strLine : oLog.lines())
+            if (strLine.find("input queue full") != std::string::npos)
+                aLines.push_back(strLine);
+        return aLines;
+    };
+    const auto line = [](int nSince, int nAll) {
+        return "*F: PD0_FSM: input queue full (16 datagrams waiting): " + std::to_string(nSince)
+               + " dropped since the last line, " + std::to_string(nAll) + " in all";
+    };
+    ASSERT_TRUE(m_oFsm.start(QThread::NormalPriority));
+    SPingDispSetup s = setupFor(2040, 0, true);
+    m_oFsm.open(&s);
+    m_oFsm.activate();
+    ASSERT_TRUE(barrier());
+    SSkm oSkm;
+    oSkm.aSamples.resize(2);
+    const Bytes skm = buildSkm(oSkm);
+
+    m_oAttitude.lock();
+    post(m_oFsm, skm);
+    // Relayed before it is stored: the machine's job now waits for the buffer.
+    ASSERT_EQ(oReceiver.receive(), str(skm));
+    for (int i = 0; i < 26; ++i)
+        post(m_oFsm, skm);
+    EXPECT_EQ(m_oFsm.droppedPeerSignals(), 10u);
+    EXPECT_EQ(dropLines(), std::vector<std::string>({line(1, 1)}));
+    nNowMs = 59999;
+    post(m_oFsm, skm);
+    EXPECT_EQ(dropLines().size(), 1u) << "no second line within the minute";
+    nNowMs = 60000;
+    post(m_oFsm, skm);
+    EXPECT_EQ(dropLines(), std::vector<std::string>({line(1, 1), line(11, 12)}));
+    m_oAttitude.unlock();
+
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oFsm.storedCount(PingDgmSKM) == 17u; }));
+    ASSERT_TRUE(barrier());
+    EXPECT_EQ(m_oFsm.storedCount(PingDgmSKM), 17u);
+    EXPECT_EQ(m_oAttitude.getCount(), 17u);
+    EXPECT_EQ(m_oFsm.peerQueuePeak(), 16);
+    EXPECT_EQ(m_oFsm.droppedPeerSignals(), 12u);
+    EXPECT_TRUE(m_oFsm.stop());
+}
+
 TEST_F(PingFsm, DatagramsOverRealSockets)
 {
     ASSERT_TRUE(m_oFsm.start(QThread::NormalPriority));

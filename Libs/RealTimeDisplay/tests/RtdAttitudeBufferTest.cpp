@@ -1,12 +1,19 @@
 #include "Platform/GuiIni.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
+#include "FileEventCounter.h"
 #include "RtdCapturingLogger.h"
 #include "RtdDgmBuilder.h"
 #include "RtdTestUtil.h"
+#include "TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 using namespace rtdtest;
 
@@ -21,6 +28,22 @@ void setConvention(const char *szValue)
         oIni.remove(QStringLiteral("PARAMSETUP/PresentCoord"));
     oIni.sync();
 }
+
+// Opens of gui.ini, as the kernel saw them.
+class CGuiIniOpens
+{
+public:
+    CGuiIniOpens() : m_oEvents(QFileInfo(platform::getGuiIniPath()).absolutePath(), IN_OPEN) {}
+    bool valid() const { return m_oEvents.valid(); }
+    int take()
+    {
+        return m_oEvents.take(
+            [](const char *szName) { return std::strcmp(szName, "gui.ini") == 0; });
+    }
+
+private:
+    vdsxtest::CFileEventCounter m_oEvents;
+};
 
 SSkm skm(uint32_t nSeconds, std::vector<SSkmSample> aSamples, uint8_t nStatus = 0x01)
 {
@@ -132,13 +155,95 @@ TEST(AttitudeBuffer, ConventionIsReadAgainAfterSixtySeconds)
 {
     setConvention("NED");
     CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0, 1);
+    qint64 nNowMs = 0;
+    b.setConventionClock([&] { return nNowMs; });
     SSkmSample s;
     s.fPitch = 1.0f;
+    nNowMs += 1000;
     storeCopy(b, buildSkm(skm(1000, {s})));
     setConvention("NWU");
+    nNowMs += 1000;
     storeCopy(b, buildSkm(skm(1059, {s})));
     EXPECT_FLOAT_EQ(b.getNewest()->m_afPitch[0], 1.0f);
+    nNowMs += 1000;
     storeCopy(b, buildSkm(skm(1060, {s})));
+    EXPECT_FLOAT_EQ(b.getNewest()->m_afPitch[0], -1.0f);
+    setConvention("NED");
+}
+
+// A peer whose datagrams' times jump back makes a check due with each of them; gui.ini is
+// still read only when it changed, and at most once a second of the clock, however many
+// datagrams come in that second. Each read is seen as the kernel's open of the file.
+TEST(AttitudeBuffer, JumbledTimesReadTheConventionOnlyWhenChangedAndOnceASecond)
+{
+    setConvention("NED");
+    CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0, 1);
+    std::atomic<qint64> nNowMs{5000};
+    b.setConventionClock([&] { return nNowMs.load(); });
+    CGuiIniOpens oOpens;
+    ASSERT_TRUE(oOpens.valid());
+    SSkmSample s;
+    s.fPitch = 1.0f;
+    // Each datagram 100 s before the one before: every one of them makes a check due. The
+    // datagrams during whose store gui.ini was opened are counted.
+    uint32_t nSeconds = 1710504000;
+    const auto feed = [&](int nDatagrams) {
+        int nOpened = 0;
+        for (int i = 0; i < nDatagrams; ++i, nSeconds -= 100) {
+            storeCopy(b, buildSkm(skm(nSeconds, {s})));
+            nOpened += oOpens.take() > 0;
+        }
+        return nOpened;
+    };
+    const struct {
+        const char *szStep;
+        const char *szWrite; // written to gui.ini before the step, when not null
+        qint64 nAdvanceMs;
+        int nOpened; // datagrams during whose store gui.ini was opened
+        float fPitch;
+    } aSteps[] = {
+        {"within the first second", nullptr, 0, 0, 1.0f},
+        {"a second on, the file as it was", nullptr, 1000, 0, 1.0f},
+        {"changed, in the same second", "NWU", 10, 0, 1.0f},
+        {"changed, 999 ms after the last look", nullptr, 989, 0, 1.0f},
+        {"changed, a second after the last look", nullptr, 1, 1, -1.0f},
+        {"read, the file as it was since", nullptr, 5000, 0, -1.0f},
+    };
+    for (const auto &oStep : aSteps) {
+        SCOPED_TRACE(oStep.szStep);
+        if (oStep.szWrite)
+            setConvention(oStep.szWrite);
+        nNowMs += oStep.nAdvanceMs;
+        oOpens.take();
+        EXPECT_EQ(feed(200), oStep.nOpened);
+        EXPECT_FLOAT_EQ(b.getNewest()->m_afPitch[0], oStep.fPitch);
+    }
+    setConvention("NED");
+}
+
+// Readers of the records (the displays' decoders) hold the buffer's lock for a whole decode;
+// the convention's read is no reason for them to wait, nor they for it.
+TEST(AttitudeBuffer, ConventionIsReadWithoutTheBuffersLock)
+{
+    setConvention("NED");
+    CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", nullptr, 0, 1);
+    std::atomic<qint64> nNowMs{0};
+    b.setConventionClock([&] { return nNowMs.load(); });
+    setConvention("NWU");
+    nNowMs = 1000;
+    CGuiIniOpens oOpens;
+    ASSERT_TRUE(oOpens.valid());
+    SSkmSample s;
+    s.fPitch = 1.0f;
+    b.lock();
+    std::thread oStore([&] { storeCopy(b, buildSkm(skm(1710504000, {s}))); });
+    int nOpens = 0;
+    const bool bRead = vdsxtest::waitFor([&] { return (nOpens += oOpens.take()) > 0; });
+    EXPECT_EQ(b.getCount(), 0u);
+    b.unlock();
+    oStore.join();
+    EXPECT_TRUE(bRead) << "gui.ini was not read while a reader held the buffer";
+    ASSERT_EQ(b.getCount(), 1u);
     EXPECT_FLOAT_EQ(b.getNewest()->m_afPitch[0], -1.0f);
     setConvention("NED");
 }

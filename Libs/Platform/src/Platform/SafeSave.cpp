@@ -32,7 +32,7 @@
 namespace {
 
 // Files of saves begun before this time are no save of this process.
-const QDateTime g_oProcessStart = QDateTime::currentDateTimeUtc();
+const QDateTime g_oSavesBeforeStart = QDateTime::currentDateTimeUtc();
 
 // Every name a save makes beside a file carries this marker, which no operator types: the
 // start-up clean-up removes these names and no other.
@@ -441,7 +441,7 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
     };
     QStringList lstRemoved;
     for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oProcessStart
+        if (oInfo.isSymLink() || oInfo.lastModified().toUTC() >= g_oSavesBeforeStart
             || (!s_oSide.match(oInfo.fileName()).hasMatch() && !isLeftLock(oInfo)))
             continue;
         if (QFile::remove(oInfo.absoluteFilePath()))

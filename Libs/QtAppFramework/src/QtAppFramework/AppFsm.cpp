@@ -36,7 +36,12 @@ bool CAppFsm::start(int nPriority)
     }
     deleteThreads();
     setStopping(false);
-    auto poInput = std::make_unique<CFsmInput>(this);
+    SFsmPeerBound oBound;
+    {
+        std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
+        oBound = m_oPeerBound;
+    }
+    auto poInput = std::make_unique<CFsmInput>(this, std::move(oBound));
     auto poTimer = std::make_unique<CFsmTimer>(poInput.get());
     CFsmInput *poInputThread = poInput.get();
     CFsmTimer *poTimerThread = poTimer.get();
@@ -122,6 +127,24 @@ void CAppFsm::startTimer(int nTimerId, int nDelayMs, const void *pData, int nLen
         m_poTimer->addTimer(poTimer);
     else
         delete poTimer;
+}
+
+void CAppFsm::setPeerBound(SFsmPeerBound oBound)
+{
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
+    m_oPeerBound = std::move(oBound);
+}
+
+quint64 CAppFsm::droppedPeerSignals()
+{
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
+    return m_poInput ? m_poInput->droppedPeerSignals() : 0;
+}
+
+int CAppFsm::peerQueuePeak()
+{
+    std::lock_guard<std::mutex> oLock(m_oThreadsMutex);
+    return m_poInput ? m_poInput->peerSignalsPeak() : 0;
 }
 
 void CAppFsm::deferSignal(CFsmSignal *poSignal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtAppFramework/Fsm.h"
+#include "QtAppFramework/FsmPeerBound.h"
 
 #include <condition_variable>
 #include <memory>
@@ -36,6 +37,12 @@ public:
     void postSignal(CFsmSignal *poSignal, CFsmBase *poTarget);
     void startTimer(int nTimerId, int nDelayMs, const void *pData, int nLength);
 
+    // The input queue's bound on signals from peers, taken by the next start.
+    void setPeerBound(SFsmPeerBound oBound);
+    // Of the input thread of the last start (0 before the first).
+    quint64 droppedPeerSignals();
+    int peerQueuePeak();
+
     // For jobs that wait: true once stop was called; returns at once when it is.
     bool waitForStopRequest(int nTimeoutMs);
     bool stopRequested();
@@ -51,6 +58,7 @@ private:
     std::mutex m_oThreadsMutex;
     std::unique_ptr<CFsmInput> m_poInput;
     std::unique_ptr<CFsmTimer> m_poTimer;
+    SFsmPeerBound m_oPeerBound;
     std::mutex m_oStopMutex;
     std::condition_variable m_oStopCondition;
     bool m_bStopping = false;

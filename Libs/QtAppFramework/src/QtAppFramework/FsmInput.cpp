@@ -1,8 +1,20 @@
 #include "QtAppFramework/FsmInput.h"
 
 #include "QtAppFramework/Fsm.h"
+#include "QtAppFramework/FrameworkLogger.h"
+#include "Platform/PrintableText.h"
 
-CFsmInput::CFsmInput(CFsm *poFsm) : m_poFsm(poFsm) {}
+#include <QDateTime>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+CFsmInput::CFsmInput(CFsm *poFsm, SFsmPeerBound oBound)
+    : m_poFsm(poFsm), m_oBound(std::move(oBound)), m_oDropLog(m_oBound.nLogIntervalMs)
+{
+    if (!m_oBound.fnNowMs)
+        m_oBound.fnNowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
 
 CFsmInput::~CFsmInput()
 {
@@ -29,17 +41,53 @@ void CFsmInput::postExternal(CFsmSignal *poSignal, bool bAppend)
     if (!poSignal)
         return;
     bool bWake = false;
+    bool bDropped = false;
     {
         std::lock_guard<std::mutex> oLock(m_oExternalMutex);
-        if (bAppend)
-            m_oExternal.append(poSignal);
-        else
-            m_oExternal.prepend(poSignal);
-        bWake = m_bSleeping;
-        m_bSleeping = false;
+        if (poSignal->fromPeer() && !admitPeerLocked()) {
+            bDropped = true;
+        } else {
+            if (bAppend)
+                m_oExternal.append(poSignal);
+            else
+                m_oExternal.prepend(poSignal);
+            bWake = m_bSleeping;
+            m_bSleeping = false;
+        }
     }
-    if (bWake)
+    if (bDropped) {
+        // Outside the lock: the log's appenders may take their time.
+        delete poSignal;
+        noteDrop();
+    } else if (bWake) {
         m_oExternalCondition.notify_one();
+    }
+}
+
+bool CFsmInput::admitPeerLocked()
+{
+    if (m_nPeerQueued >= m_oBound.nMaxSignals)
+        return false;
+    ++m_nPeerQueued;
+    if (m_nPeerQueued > m_nPeerPeak.load())
+        m_nPeerPeak.store(m_nPeerQueued);
+    return true;
+}
+
+void CFsmInput::noteDrop()
+{
+    const quint64 nAll = ++m_nPeerDropped;
+    const QString strMachine = QString::fromUtf8(m_poFsm->getName());
+    const int nCount = m_oDropLog.note(strMachine, QString(), m_oBound.fnNowMs());
+    if (nCount == 0)
+        return;
+    const QString strLine = QStringLiteral("*F: %1: input queue full (%2 datagrams waiting): "
+                                           "%3 dropped since the last line, %4 in all")
+                                .arg(platform::printableText(strMachine))
+                                .arg(m_oBound.nMaxSignals)
+                                .arg(nCount)
+                                .arg(nAll);
+    LOG4CPLUS_WARN(qtappframework::frameworkLogger(), strLine.toStdString());
 }
 
 void CFsmInput::postInternal(CFsmSignal *poSignal, bool bAppend)
@@ -94,7 +142,12 @@ CFsmSignal *CFsmInput::takeExternal()
     }
     m_bSleeping = false;
     m_bWoken = false;
-    return m_oExternal.isEmpty() ? nullptr : m_oExternal.takeFirst();
+    if (m_oExternal.isEmpty())
+        return nullptr;
+    CFsmSignal *poSignal = m_oExternal.takeFirst();
+    if (poSignal->fromPeer())
+        --m_nPeerQueued;
+    return poSignal;
 }
 
 void CFsmInput::drainInternal()

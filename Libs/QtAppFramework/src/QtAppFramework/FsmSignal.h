@@ -38,6 +38,9 @@ public:
     virtual ~CFsmSignal();
     // Same class, id, context and value; the payload is shared.
     virtual CFsmSignal *clone() const;
+    // True for a signal that a peer's input made (a datagram): an input queue holds only so
+    // many of them, where the station's own signals are always queued.
+    virtual bool fromPeer() const { return false; }
 
     int getId() const { return m_nId; }
     void *getContext() const { return m_pContext; }

@@ -26,6 +26,7 @@ class CPingDgmSignal : public CAppSignal
 public:
     CPingDgmSignal(int nId, void *pContext, PingDgmBytes pBytes, std::size_t nLen);
     CFsmSignal *clone() const override;
+    bool fromPeer() const override { return true; }
 
     const uint8_t *bytes() const { return m_pBytes.get(); }
     std::size_t length() const { return m_nLen; }

@@ -1,5 +1,6 @@
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 
+#include "Platform/FileChangeWatch.h"
 #include "Platform/GuiIni.h"
 #include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdByteReader.h"
@@ -18,23 +19,60 @@ constexpr unsigned kNdfMinSize = 40;
 
 CRtdAttitudeBuffer::CRtdAttitudeBuffer(unsigned nCapacity, const char *szName,
                                        gcn::ILogger *poLogger, int nDebugFlags, int bNdf)
-    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0)
+    : CRtdRecordBuffer(nCapacity, szName, poLogger, nDebugFlags), m_bNdf(bNdf ? 1 : 0),
+      m_poConventionWatch(std::make_unique<CFileChangeWatch>())
 {
-    readConvention(true);
+    m_strConvention = readConvention(true);
+    // The file as this read (and its write of the default) left it: no read again for that.
+    m_poConventionWatch->changed(platform::getGuiIniPath());
 }
 
-void CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
+CRtdAttitudeBuffer::~CRtdAttitudeBuffer() = default;
+
+QString CRtdAttitudeBuffer::readConvention(bool bWriteDefault)
 {
+    ++m_nConventionReads;
     const QVariant v
         = platform::getGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"));
-    if (v.isValid()) {
-        m_strConvention = v.toString();
-        return;
-    }
-    m_strConvention = QStringLiteral("NED");
+    if (v.isValid())
+        return v.toString();
+    const QString strDefault = QStringLiteral("NED");
     if (bWriteDefault)
         platform::setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("PresentCoord"),
-                                 m_strConvention);
+                                 strDefault);
+    return strDefault;
+}
+
+QString CRtdAttitudeBuffer::getAxisConvention()
+{
+    CRtdBufferLock oLock(*this);
+    return m_strConvention;
+}
+
+void CRtdAttitudeBuffer::setConventionClock(std::function<qint64()> fnNowMs)
+{
+    std::lock_guard<std::mutex> oLock(m_oConventionMutex);
+    m_poConventionWatch->setClock(std::move(fnNowMs));
+}
+
+// A check is due by the datagrams' own times (60 s on, or back); a peer that sends them
+// jumbled makes it due with every datagram, so the file is looked at only once a second of
+// the clock and read only when it changed.
+void CRtdAttitudeBuffer::checkConvention(const CRtdByteReader &oDgm)
+{
+    if (oDgm.size() < kNdfMinSize)
+        return;
+    const uint32_t nSeconds = SRtdNdfDgmHeader::read(oDgm).nSeconds;
+    std::lock_guard<std::mutex> oLock(m_oConventionMutex);
+    const int64_t nSince = int64_t(nSeconds) - int64_t(m_nConventionCheck);
+    if ((nSince < 60 && nSince >= 0) || !m_poConventionWatch->lookDue())
+        return;
+    m_nConventionCheck = nSeconds;
+    if (!m_poConventionWatch->changed(platform::getGuiIniPath()))
+        return;
+    const QString strConvention = readConvention(false);
+    CRtdBufferLock oBufferLock(*this);
+    m_strConvention = strConvention;
 }
 
 void CRtdAttitudeBuffer::clearLocked()
@@ -82,6 +120,8 @@ bool CRtdAttitudeBuffer::store(void *pData, long nLen)
         return true;
     }
     const CRtdByteReader oDgm(pData, nSize);
+    if (m_bNdf)
+        guardedVoid(RTD_SITE, [&] { checkConvention(oDgm); });
     guardedLockedVoid(RTD_SITE, [&] {
         if (m_bNdf)
             storeNdf(oDgm);
@@ -141,11 +181,6 @@ void CRtdAttitudeBuffer::storeNdf(const CRtdByteReader &oDgm)
         return;
     }
     const SRtdNdfDgmHeader h = SRtdNdfDgmHeader::read(oDgm);
-    const int64_t nSince = int64_t(h.nSeconds) - int64_t(m_nConventionCheck);
-    if (nSince >= 60 || nSince < 0) {
-        m_nConventionCheck = h.nSeconds;
-        readConvention(false);
-    }
     const bool bFlip = m_strConvention == QLatin1String("NWU");
     using S = SRtdSkmLayout::SSample;
     CRtdAttitudeRecord *r = nextRecord(CRtdAttitudeRecord::kDefaultSamples);

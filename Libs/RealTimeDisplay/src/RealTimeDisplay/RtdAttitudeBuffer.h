@@ -5,8 +5,13 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+class CFileChangeWatch;
 class CRtdByteReader;
 
 // The newest motion-sensor datagrams (legacy 'A' or tagged "#SKM").
@@ -18,6 +23,7 @@ public:
 
     CRtdAttitudeBuffer(unsigned nCapacity, const char *szName, gcn::ILogger *poLogger,
                        int nDebugFlags, int bNdf);
+    ~CRtdAttitudeBuffer() override;
 
     void dump() override;
     // True while some record lacks one of nBits.
@@ -42,7 +48,12 @@ public:
     void dumpTime();
     void dumpRecord(unsigned nIndex) override;
 
-    QString getAxisConvention() const { return m_strConvention; }
+    QString getAxisConvention();
+    // The clock that paces the convention's re-reads: monotonic milliseconds, the steady
+    // clock by default.
+    void setConventionClock(std::function<qint64()> fnNowMs);
+    // How often gui.ini was read for the convention, the construction's read included.
+    quint64 conventionReads() const { return m_nConventionReads.load(); }
     // Every step-th sample of a datagram is kept. Taken under the buffer's lock, as the
     // input thread reads it while storing; 0 would never advance the store loop, so it is
     // taken as 1.
@@ -56,7 +67,8 @@ private:
     void storeLegacy(const CRtdByteReader &oDgm);
     void storeNdf(const CRtdByteReader &oDgm);
     void countDescriptor(uint8_t nDescriptor);
-    void readConvention(bool bWriteDefault);
+    QString readConvention(bool bWriteDefault);
+    void checkConvention(const CRtdByteReader &oDgm);
     template <typename F>
     void rangeOverRecords(float &fMin, float &fMax, F &&fRecordRange);
     void dumpQuantity(const char *szWhat, const char *szMin, const char *szMax,
@@ -66,5 +78,10 @@ private:
     uint32_t m_anStatus[4][2] = {};
     uint32_t m_nSampleStep = 1;
     QString m_strConvention = QStringLiteral("NED");
+    // The check time and the watch. Taken before the buffer's lock and never under it: the
+    // read of gui.ini keeps no reader of the records waiting.
+    std::mutex m_oConventionMutex;
     uint32_t m_nConventionCheck = 0;
+    std::unique_ptr<CFileChangeWatch> m_poConventionWatch;
+    std::atomic<quint64> m_nConventionReads{0};
 };
