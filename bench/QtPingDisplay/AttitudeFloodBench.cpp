@@ -6,7 +6,8 @@
 //
 // For each feed: datagrams fed, stored and dropped; the convention's reads of gui.ini per
 // second (the buffer's count, and the private settings folders the kernel saw made, one for
-// each read of gui.ini by anyone, the rewrites included); the input queue's peak;
+// each read or rewrite of gui.ini by anyone, beside the rewrites a second); the input
+// queue's peak;
 // how long the backlog took to drain once the feed stopped; the growth of the resident set;
 // and the input thread's CPU time per datagram stored, with its ratio to the baseline (flat
 // means the cost of a datagram does not grow with the rate or the times it carries).
@@ -87,6 +88,7 @@ struct SResult {
     quint64 nDropped = 0;
     double dReadsPerSecond = 0;
     double dFoldersPerSecond = 0;
+    double dWritesPerSecond = 0;
     int nPeak = 0;
     qint64 nDrainMs = 0;
     long nRssGrowthKb = 0;
@@ -138,8 +140,9 @@ public:
         const long nRssBefore = residentKb();
 
         std::atomic<bool> bWriting{true};
+        std::atomic<int> nWrites{0};
         std::thread oWriter([&] {
-            for (int i = 0; bWriting; ++i) {
+            for (int i = 0; bWriting; i = ++nWrites) {
                 platform::setGuiIniValue(QStringLiteral("PARAMSETUP"), QStringLiteral("Rewrite"),
                                          i);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -181,6 +184,7 @@ public:
         r.nDropped = m_oFsm.droppedPeerSignals() - nDroppedBefore;
         r.dReadsPerSecond = double(m_oAttitude.conventionReads() - nReadsBefore) / dElapsed;
         r.dFoldersPerSecond = double(oFolders.take(privateFolder)) / dElapsed;
+        r.dWritesPerSecond = double(nWrites.load()) / dElapsed;
         r.nPeak = m_oFsm.peerQueuePeak();
         r.nDrainMs = std::chrono::duration_cast<std::chrono::milliseconds>(tDrained - tFed).count();
         r.nRssGrowthKb = residentKb() - nRssBefore;
@@ -212,8 +216,9 @@ int main(int argc, char **argv)
     const char *szSeconds = std::getenv("VDSX_FLOOD_SECONDS");
     const double dSeconds = szSeconds ? std::max(0.5, std::atof(szSeconds)) : 3.0;
 
-    std::printf("%-22s %9s %9s %8s %8s %8s %6s %8s %8s %9s %6s\n", "feed", "fed", "stored",
-                "dropped", "reads/s", "dirs/s", "peak", "drain_ms", "rss_kb", "cpu_ns/dg", "ratio");
+    std::printf("%-22s %9s %9s %8s %8s %8s %8s %6s %8s %8s %9s %6s\n", "feed", "fed", "stored",
+                "dropped", "reads/s", "writes/s", "dirs/s", "peak", "drain_ms", "rss_kb",
+                "cpu_ns/dg", "ratio");
     double dBaseline = 0;
     const struct {
         const char *szName;
@@ -228,11 +233,11 @@ int main(int argc, char **argv)
         const SResult r = oFlood.run(kExpectedPerSecond * oFeed.nScale, oFeed.bJumbled, dSeconds);
         if (dBaseline == 0)
             dBaseline = r.dCpuNsPerDatagram;
-        std::printf("%-22s %9lld %9lld %8llu %8.2f %8.2f %6d %8lld %8ld %9.0f %6.2f\n",
+        std::printf("%-22s %9lld %9lld %8llu %8.2f %8.2f %8.2f %6d %8lld %8ld %9.0f %6.2f\n",
                     oFeed.szName, static_cast<long long>(r.nFed), static_cast<long long>(r.nStored),
                     static_cast<unsigned long long>(r.nDropped), r.dReadsPerSecond,
-                    r.dFoldersPerSecond, r.nPeak, static_cast<long long>(r.nDrainMs),
-                    r.nRssGrowthKb, r.dCpuNsPerDatagram,
+                    r.dWritesPerSecond, r.dFoldersPerSecond, r.nPeak,
+                    static_cast<long long>(r.nDrainMs), r.nRssGrowthKb, r.dCpuNsPerDatagram,
                     dBaseline > 0 ? r.dCpuNsPerDatagram / dBaseline : 0.0);
         std::fflush(stdout);
     }

@@ -153,10 +153,14 @@ struct SCountedSignal : CAppSignal {
     std::atomic<int> &m_rDeleted;
 };
 
-// A signal as a peer's datagram makes it.
+// A signal as a peer's datagram makes it, of nBytes.
 struct SPeerSignal : SCountedSignal {
-    using SCountedSignal::SCountedSignal;
+    SPeerSignal(int nId, std::atomic<int> &rDeleted, std::size_t nBytes = 0)
+        : SCountedSignal(nId, rDeleted), m_nBytes(nBytes)
+    {}
     bool fromPeer() const override { return true; }
+    std::size_t byteCount() const override { return m_nBytes; }
+    std::size_t m_nBytes;
 };
 
 } // namespace
@@ -220,6 +224,35 @@ TEST(AppFsm, PeerSignalsBeyondTheBoundAreDroppedAndTheStationsOwnAreAlwaysQueued
     EXPECT_EQ(oFsm.ran(),
               std::vector<int>({SigBlock, SigStart, SigStep, SigStep, SigStep, SigStart}));
     EXPECT_EQ(oFsm.peerQueuePeak(), 3);
+}
+
+// Datagrams of a stream are larger than a UDP datagram: what they hold together is bounded too.
+TEST(AppFsm, PeerSignalsBeyondTheByteBoundAreDropped)
+{
+    std::atomic<int> nDeleted{0};
+    CSampleFsm oFsm;
+    SFsmPeerBound oBound;
+    oBound.nMaxBytes = 10;
+    oFsm.setPeerBound(oBound);
+    ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
+    oFsm.post(new CAppSignal(SigBlock), true);
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    for (int i = 0; i < 3; ++i)
+        oFsm.post(new SPeerSignal(SigStep, nDeleted, 4), true);
+    EXPECT_EQ(oFsm.droppedPeerSignals(), 1u) << "a third of 4 bytes would make 12";
+    oFsm.m_oRelease.release();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nDeleted.load() == 3; }));
+    // Taken off the queue, their bytes no longer count.
+    oFsm.post(new CAppSignal(SigBlock), true);
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    for (int i = 0; i < 3; ++i)
+        oFsm.post(new SPeerSignal(SigStep, nDeleted, 4), true);
+    EXPECT_EQ(oFsm.droppedPeerSignals(), 2u);
+    oFsm.m_oRelease.release();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nDeleted.load() == 6; }));
+    EXPECT_TRUE(oFsm.stop());
+    EXPECT_EQ(oFsm.ran(),
+              std::vector<int>({SigBlock, SigStep, SigStep, SigBlock, SigStep, SigStep}));
 }
 
 TEST(AppFsm, DeferredSignalsRunAfterTheNextChangeOfState)

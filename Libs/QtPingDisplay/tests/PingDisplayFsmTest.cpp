@@ -324,8 +324,9 @@ TEST_F(PingFsm, AFloodWhileAReaderHoldsABufferIsBoundedAndToldOnceAMinute)
         return aLines;
     };
     const auto line = [](int nSince, int nAll) {
-        return "*F: PD0_FSM: input queue full (16 datagrams waiting): " + std::to_string(nSince)
-               + " dropped since the last line, " + std::to_string(nAll) + " in all";
+        return "*F: PD0_FSM: input queue full (16 datagrams or 256.0 MB waiting): "
+               + std::to_string(nSince) + " dropped since the last line, " + std::to_string(nAll)
+               + " in all";
     };
     ASSERT_TRUE(m_oFsm.start(QThread::NormalPriority));
     SPingDispSetup s = setupFor(2040, 0, true);

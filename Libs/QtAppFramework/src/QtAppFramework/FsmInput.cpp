@@ -44,7 +44,7 @@ void CFsmInput::postExternal(CFsmSignal *poSignal, bool bAppend)
     bool bDropped = false;
     {
         std::lock_guard<std::mutex> oLock(m_oExternalMutex);
-        if (poSignal->fromPeer() && !admitPeerLocked()) {
+        if (poSignal->fromPeer() && !admitPeerLocked(*poSignal)) {
             bDropped = true;
         } else {
             if (bAppend)
@@ -64,11 +64,13 @@ void CFsmInput::postExternal(CFsmSignal *poSignal, bool bAppend)
     }
 }
 
-bool CFsmInput::admitPeerLocked()
+bool CFsmInput::admitPeerLocked(const CFsmSignal &oSignal)
 {
-    if (m_nPeerQueued >= m_oBound.nMaxSignals)
+    const qint64 nBytes = qint64(oSignal.byteCount());
+    if (m_nPeerQueued >= m_oBound.nMaxSignals || m_nPeerBytes + nBytes > m_oBound.nMaxBytes)
         return false;
     ++m_nPeerQueued;
+    m_nPeerBytes += nBytes;
     if (m_nPeerQueued > m_nPeerPeak.load())
         m_nPeerPeak.store(m_nPeerQueued);
     return true;
@@ -81,12 +83,14 @@ void CFsmInput::noteDrop()
     const int nCount = m_oDropLog.note(strMachine, QString(), m_oBound.fnNowMs());
     if (nCount == 0)
         return;
-    const QString strLine = QStringLiteral("*F: %1: input queue full (%2 datagrams waiting): "
-                                           "%3 dropped since the last line, %4 in all")
-                                .arg(platform::printableText(strMachine))
-                                .arg(m_oBound.nMaxSignals)
-                                .arg(nCount)
-                                .arg(nAll);
+    const QString strLine
+        = QStringLiteral("*F: %1: input queue full (%2 datagrams or %3 MB waiting): "
+                         "%4 dropped since the last line, %5 in all")
+              .arg(platform::printableText(strMachine))
+              .arg(m_oBound.nMaxSignals)
+              .arg(double(m_oBound.nMaxBytes) / (1024.0 * 1024.0), 0, 'f', 1)
+              .arg(nCount)
+              .arg(nAll);
     LOG4CPLUS_WARN(qtappframework::frameworkLogger(), strLine.toStdString());
 }
 
@@ -145,8 +149,10 @@ CFsmSignal *CFsmInput::takeExternal()
     if (m_oExternal.isEmpty())
         return nullptr;
     CFsmSignal *poSignal = m_oExternal.takeFirst();
-    if (poSignal->fromPeer())
+    if (poSignal->fromPeer()) {
         --m_nPeerQueued;
+        m_nPeerBytes -= qint64(poSignal->byteCount());
+    }
     return poSignal;
 }
 

@@ -47,7 +47,7 @@ private:
 
     CFsmSignal *takeExternal();
     // Whether the external queue takes a signal from a peer now; under the external mutex.
-    bool admitPeerLocked();
+    bool admitPeerLocked(const CFsmSignal &oSignal);
     void noteDrop();
 
     std::mutex m_oExternalMutex;
@@ -58,7 +58,8 @@ private:
     CFsm *m_poFsm;
     QList<CFsmSignal *> m_oExternal;
     SFsmPeerBound m_oBound;
-    int m_nPeerQueued = 0; // under the external mutex
+    int m_nPeerQueued = 0;   // under the external mutex
+    qint64 m_nPeerBytes = 0; // under the external mutex
     std::atomic<int> m_nPeerPeak{0};
     std::atomic<quint64> m_nPeerDropped{0};
     CRefusalLog m_oDropLog;

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,8 @@ public:
     // True for a signal that a peer's input made (a datagram): an input queue holds only so
     // many of them, where the station's own signals are always queued.
     virtual bool fromPeer() const { return false; }
+    // The bytes the signal holds, payload or datagram.
+    virtual std::size_t byteCount() const { return getDataLength(); }
 
     int getId() const { return m_nId; }
     void *getContext() const { return m_pContext; }

@@ -27,6 +27,7 @@ public:
     CPingDgmSignal(int nId, void *pContext, PingDgmBytes pBytes, std::size_t nLen);
     CFsmSignal *clone() const override;
     bool fromPeer() const override { return true; }
+    std::size_t byteCount() const override { return m_nLen; }
 
     const uint8_t *bytes() const { return m_pBytes.get(); }
     std::size_t length() const { return m_nLen; }
