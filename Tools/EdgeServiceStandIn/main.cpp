@@ -27,12 +27,15 @@ int main(int argc, char *argv[])
                                    QStringLiteral("port"), QStringLiteral("1337"));
     const QCommandLineOption oScript(
         QStringLiteral("script"),
-        QStringLiteral("File of steps, one a line: \"status <code> [k]\" answers the next k "
-                       "requests with the code, \"close [k]\" closes without an answer, "
-                       "\"silence <ms> [k]\" answers 200 after ms, \"hang [k]\" reads and "
-                       "never answers, \"huge <bytes> [k]\" answers 200 with a body that long, "
-                       "\"slow <bytes/s> [k]\" reads the request at that rate, \"chunked [k]\" "
-                       "answers 200 with a chunked body without end."),
+        QStringLiteral(
+            "File of steps, one a line: \"status <code> [k]\" answers the next k "
+            "requests with the code, \"close [k]\" closes without an answer, "
+            "\"silence <ms> [k]\" answers 200 after ms, \"hang [k]\" reads and "
+            "never answers, \"huge <bytes> [k]\" answers 200 with a body that long, "
+            "\"slow <bytes/s> [k]\" reads the request at that rate, \"chunked [k]\" "
+            "answers 200 with a chunked body without end, \"early [k]\" answers 200 "
+            "once the request reached the system and never reads the body, \"earlyclose [k]\" does "
+            "so and closes. The connection is closed after every answer."),
         QStringLiteral("file"));
     const QCommandLineOption oStep(QStringLiteral("step"),
                                    QStringLiteral("One script step (as in --script); repeatable."),

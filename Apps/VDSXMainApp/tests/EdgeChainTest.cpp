@@ -97,8 +97,8 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     EXPECT_EQ(oRequest.oRecord.value("VesselID").toString(), "V1");
     EXPECT_EQ(oRequest.payload(), baPoints);
     EXPECT_TRUE(stationWait(
-        oRun, [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1_sent.7z")); },
-        kStationStepMs, "line1_sent.7z"));
+        oRun, [&] { return QFileInfo::exists(strXyz + QStringLiteral("/line1.xyz_sent.7z")); },
+        kStationStepMs, "line1.xyz_sent.7z"));
     EXPECT_FALSE(QFileInfo::exists(strXyz + QStringLiteral("/line1.xyz.7z")));
     EXPECT_TRUE(stationWait(
         oRun,

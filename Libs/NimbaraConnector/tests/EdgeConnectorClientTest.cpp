@@ -449,7 +449,9 @@ struct CRawAnswerService {
                 if (pbaIn->size() - nHead - 4 < nLength)
                     return;
                 pbaIn->clear();
+                // Then closes, as the request asks: the close ends the exchange.
                 poSocket->write(baAnswer);
+                poSocket->disconnectFromHost();
             });
         });
     }
@@ -735,4 +737,59 @@ TEST(EdgeClient, BytesInFlightStayWithinTheirBoundAndAreNotHeld)
     EXPECT_FALSE(oFix.pClient->canSend(1)) << "nothing beside it";
     ASSERT_TRUE(oFix.wait([&] { return setUnderWay.size() == 3; }));
     EXPECT_LT(residentBytes() - nBefore, qint64(16) * 1024 * 1024) << "bytes held";
+}
+
+// A service that answers 200 before it read the body has not taken the file, whether it then
+// keeps the connection open or closes it over the unread bytes: the answer is no confirmation.
+// Once it reads what it is sent, the same file is confirmed and arrives whole.
+TEST(EdgeClient, AnswerBeforeTheBodyIsReadIsNoConfirmation)
+{
+    struct SCase {
+        const char *pszStep;
+        int nPayloadBytes;
+    };
+    // A small archive whose request fits the system's buffers, and one that does not.
+    const SCase aCases[] = {{"early", 30 * 1024},
+                            {"earlyclose", 30 * 1024},
+                            {"early", 600 * 1024},
+                            {"earlyclose", 600 * 1024}};
+    CEdgeClientFixture oFix;
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(std::string(oCase.pszStep) + " " + std::to_string(oCase.nPayloadBytes));
+        QByteArray baPayload(oCase.nPayloadBytes, '\0');
+        for (int i = 0; i < baPayload.size(); ++i)
+            baPayload[i] = char((i * 2654435761u) >> 24);
+        oFix.pClient->resetHasError();
+        oFix.oStandIn.clearRequests();
+        oFix.oStandIn.addScript(QString::fromLatin1(oCase.pszStep));
+        // The wait for the close of a service that keeps the connection open ends here.
+        oFix.pClient->setTransferTimeout(300);
+        std::optional<bool> obConfirmed;
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(
+            QStringLiteral("line.xyz.7z"), 0, "V1", baPayload, 0,
+            [&obConfirmed](bool bConfirmed) { obConfirmed = bConfirmed; }));
+        ASSERT_TRUE(oFix.wait([&] { return obConfirmed.has_value(); }));
+        ASSERT_EQ(oFix.oStandIn.requests().size(), 1);
+        const SEdgeRequest &oRequest = oFix.oStandIn.requests().first();
+        EXPECT_LT(oRequest.baBody.size(),
+                  oRequest.mapHeaders.value(QStringLiteral("content-length")).toLongLong())
+            << "the service read the whole body";
+        EXPECT_FALSE(*obConfirmed);
+        EXPECT_TRUE(oFix.pClient->hasError());
+
+        // Read whole, it is confirmed, and what arrived is what was sent.
+        oFix.pClient->setTransferTimeout(CEdgeClientFixture::kWaitMs);
+        oFix.pClient->resetHasError();
+        oFix.oStandIn.clearRequests();
+        obConfirmed.reset();
+        ASSERT_TRUE(oFix.pClient->sendDataToNimbara(
+            QStringLiteral("line.xyz.7z"), 0, "V1", baPayload, 0,
+            [&obConfirmed](bool bConfirmed) { obConfirmed = bConfirmed; }));
+        ASSERT_TRUE(oFix.wait([&] { return obConfirmed.has_value(); }));
+        EXPECT_TRUE(*obConfirmed);
+        ASSERT_EQ(oFix.oStandIn.requests().size(), 1);
+        EXPECT_EQ(QCryptographicHash::hash(oFix.oStandIn.requests().first().payload(),
+                                           QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(baPayload, QCryptographicHash::Sha256));
+    }
 }

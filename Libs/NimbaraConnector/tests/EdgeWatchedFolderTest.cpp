@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <iterator>
+
+#include <stdio.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,11 @@ namespace {
 QByteArray shaOf(const QByteArray &baData)
 {
     return QCryptographicHash::hash(baData, QCryptographicHash::Sha256).toHex();
+}
+
+QString sentPathOf(const QString &strPath)
+{
+    return strPath.chopped(3) + QStringLiteral("_sent.7z");
 }
 
 // The station's proxy, watching one folder and posting to a stand-in on a free port.
@@ -87,7 +95,7 @@ TEST(EdgeWatchedFolder, PausedWriterArchiveArrivesWholeOnceAndIsRenamedAfterItsC
     CWatchFixture oFix(300);
     oFix.start();
     const QString strPath = oFix.strFolder + QStringLiteral("/line1.xyz.7z");
-    const QString strSent = oFix.strFolder + QStringLiteral("/line1_sent.7z");
+    const QString strSent = oFix.strFolder + QStringLiteral("/line1.xyz_sent.7z");
     QByteArray baWhole;
     QFile oWriter(strPath);
     ASSERT_TRUE(oWriter.open(QIODevice::WriteOnly));
@@ -143,8 +151,9 @@ TEST(EdgeWatchedFolder, FilesLeftAtACloseGoAtTheNextStart)
     std::sort(lstPayloads.begin(), lstPayloads.end());
     EXPECT_EQ(lstPayloads, lstContent);
     for (int i = 0; i < lstLeft.size(); ++i)
-        EXPECT_EQ(vdsxtest::readBytes(oFix.strFolder + QStringLiteral("/left%1_sent.7z").arg(i)),
-                  lstContent.at(i));
+        EXPECT_EQ(
+            vdsxtest::readBytes(oFix.strFolder + QStringLiteral("/left%1.xyz_sent.7z").arg(i)),
+            lstContent.at(i));
 }
 
 // The status line says why files wait, refused, unreachable or hung alike, with how many wait,
@@ -178,7 +187,126 @@ TEST(EdgeWatchedFolder, StatusLineSaysWhyFilesWait)
     QObject::connect(oFix.poProxy, &CDSXProxy::edgeDeliveryStatus, &oListener,
                      [&strLast](const QString &strText) { strLast = strText; });
     ASSERT_TRUE(CEdgeClientFixture::wait(
-        [&] { return QFileInfo::exists(oFix.strFolder + QStringLiteral("/a_sent.7z")); }));
+        [&] { return QFileInfo::exists(oFix.strFolder + QStringLiteral("/a.xyz_sent.7z")); }));
     EXPECT_EQ(oFix.poProxy->deliveryProblem(), QString());
     EXPECT_EQ(strLast, QString()) << "the status line is told";
+}
+
+// Archives whose names carry further dots keep them: each goes once and under its own sent
+// name, where cutting the name at its first dot gave two archives one name, left the second
+// unrenamed and sent it again at every start. Names sent under the old rule stay as they are.
+TEST(EdgeWatchedFolder, DottedNamesGoOnceUnderTheirOwnSentNames)
+{
+    struct SCase {
+        const char *pszName;
+        const char *pszSent;
+        QByteArray baContent;
+    };
+    const SCase aCases[] = {{"v1.3.7z", "v1.3_sent.7z", "version 1.3"},
+                            {"v1.2.7z", "v1.2_sent.7z", "version 1.2"},
+                            {"line 1.xyz.7z", "line 1.xyz_sent.7z", "line one"},
+                            {"plain.7z", "plain_sent.7z", "plain"}};
+    CWatchFixture oFix(300);
+    vdsxtest::writeBytes(oFix.strFolder + QStringLiteral("/v1_sent.7z"), "sent before");
+    for (const SCase &oCase : aCases)
+        vdsxtest::writeBytes(oFix.strFolder + QLatin1Char('/') + oCase.pszName, oCase.baContent);
+    oFix.start();
+    ASSERT_TRUE(CEdgeClientFixture::wait([&] {
+        return std::all_of(std::begin(aCases), std::end(aCases),
+                           [&](const SCase &oCase) {
+                               return QFileInfo::exists(oFix.strFolder + QLatin1Char('/')
+                                                        + oCase.pszSent);
+                           })
+               && oFix.poProxy->edgeConnector()->requestsInFlight() == 0;
+    }));
+    // A further start offers nothing again.
+    oFix.start();
+    EXPECT_EQ(oFix.poProxy->edgeConnector()->requestsInFlight(), 0);
+    QMap<QString, QByteArray> mapArrived;
+    for (const SEdgeRequest &oRequest : oFix.oStandIn.requests())
+        mapArrived.insert(oRequest.oRecord.value("MessageType").toString(), oRequest.payload());
+    EXPECT_EQ(oFix.oStandIn.requests().size(), int(std::size(aCases)));
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strPath = oFix.strFolder + QLatin1Char('/') + oCase.pszName;
+        EXPECT_EQ(shaOf(mapArrived.value(strPath)), shaOf(oCase.baContent));
+        EXPECT_FALSE(QFileInfo::exists(strPath));
+        EXPECT_EQ(vdsxtest::readBytes(oFix.strFolder + QLatin1Char('/') + oCase.pszSent),
+                  oCase.baContent);
+    }
+    EXPECT_EQ(vdsxtest::readBytes(oFix.strFolder + QStringLiteral("/v1_sent.7z")), "sent before");
+}
+
+// A profile keeps its name once sent; another file put in its place with the same size and
+// modification time is a different file all the same, and goes at the next start.
+TEST(EdgeWatchedFolder, FileReplacedWithSameSizeAndTimeGoesAgain)
+{
+    CWatchFixture oFix(300);
+    const QString strSvp = QFileInfo(oFix.strFolder).absolutePath() + QStringLiteral("/svp");
+    ASSERT_TRUE(QDir().mkpath(strSvp));
+    oFix.oConfig.lstWatchFolders = QStringList{strSvp};
+    const QString strPath = strSvp + QStringLiteral("/cast1.asvp");
+    const QDateTime oTime = QDateTime::fromSecsSinceEpoch(1700000000);
+    const auto fnWrite = [&oTime](const QString &strFile, const QByteArray &baData) {
+        vdsxtest::writeBytes(strFile, baData);
+        QFile oFile(strFile);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(oFile.setFileTime(oTime, QFileDevice::FileModificationTime));
+    };
+    fnWrite(strPath, "first cast");
+    oFix.start();
+    ASSERT_TRUE(oFix.waitAnswered(1));
+    // While the station is not watching, another cast of the same size and time takes its
+    // place.
+    oFix.poProxy->configure(SDSXProxyConfig());
+    const QString strOther = strSvp + QStringLiteral("/cast1.tmp");
+    fnWrite(strOther, "other cast");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(strOther).constData(), QFile::encodeName(strPath).constData()),
+        0);
+    oFix.start();
+    ASSERT_TRUE(oFix.waitAnswered(2));
+    ASSERT_EQ(oFix.payloads().size(), 2);
+    EXPECT_EQ(oFix.payloads().last(), "other cast");
+    // Unchanged since, it does not go a third time.
+    oFix.start();
+    EXPECT_EQ(oFix.poProxy->edgeConnector()->requestsInFlight(), 0);
+}
+
+// Thousands of archives moved in at once all go, each once and whole, and are renamed; the
+// folder's events and the service's answers cost the same however many wait.
+TEST(EdgeWatchedFolder, ThousandsMovedInAtOnceAllGoOnce)
+{
+    constexpr int kFiles = 2000;
+    CWatchFixture oFix(300);
+    oFix.start();
+    const QString strStaging = QFileInfo(oFix.strFolder).absolutePath() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(strStaging));
+    QMap<QString, QByteArray> mapContent;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString strName = QStringLiteral("f%1.7z").arg(i, 5, 10, QLatin1Char('0'));
+        mapContent.insert(oFix.strFolder + QLatin1Char('/') + strName,
+                          "points of " + strName.toLatin1());
+        vdsxtest::writeBytes(strStaging + QLatin1Char('/') + strName,
+                             mapContent.value(oFix.strFolder + QLatin1Char('/') + strName));
+    }
+    for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
+        ASSERT_TRUE(QFile::rename(strStaging + QLatin1Char('/') + QFileInfo(it.key()).fileName(),
+                                  it.key()));
+    ASSERT_TRUE(CEdgeClientFixture::wait([&] {
+        return oFix.oStandIn.requests().size() >= kFiles
+               && oFix.poProxy->edgeConnector()->requestsInFlight() == 0
+               && oFix.poProxy->getNimbaraConnectorInstance()->waitingCount() == 0;
+    })) << oFix.oStandIn.requests().size()
+        << " of " << kFiles << " arrived";
+    QMap<QString, int> mapTimes;
+    for (const SEdgeRequest &oRequest : oFix.oStandIn.requests()) {
+        const QString strName = oRequest.oRecord.value("MessageType").toString();
+        ++mapTimes[strName];
+        EXPECT_EQ(oRequest.payload(), mapContent.value(strName)) << qPrintable(strName);
+    }
+    EXPECT_EQ(mapTimes.size(), kFiles);
+    EXPECT_EQ(oFix.oStandIn.requests().size(), kFiles) << "some went twice";
+    for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
+        EXPECT_EQ(vdsxtest::readBytes(sentPathOf(it.key())), it.value()) << qPrintable(it.key());
 }

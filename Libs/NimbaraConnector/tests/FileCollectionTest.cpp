@@ -230,14 +230,15 @@ TEST(FileCollection, WatchedFolderSendsNewFilesAndRenamesSent7z)
     EXPECT_EQ(fnChanged(), QStringList{strA});
     EXPECT_EQ(oFix.oStandIn.requests().last().strTopic, "/DSXBinary/XYZ7z");
     EXPECT_FALSE(QFileInfo::exists(strA));
-    EXPECT_TRUE(QFileInfo::exists(strXyz + "/a_sent.7z"));
+    EXPECT_TRUE(QFileInfo::exists(strXyz + "/a.xyz_sent.7z"));
 
     // The renamed file and unchanged ones are not sent again; a name already taken is not
     // overwritten: the file is sent and stays as it is.
-    const QString strB = makeFile(oFix.strRoot, "XYZ/a.other.7z", "b");
+    makeFile(oFix.strRoot, "XYZ/b_sent.7z", "sent before");
+    const QString strB = makeFile(oFix.strRoot, "XYZ/b.7z", "b");
     EXPECT_EQ(fnChanged(), QStringList{strB});
     EXPECT_TRUE(QFileInfo::exists(strB));
-    EXPECT_EQ(vdsxtest::readBytes(strXyz + "/a_sent.7z"), "a");
+    EXPECT_EQ(vdsxtest::readBytes(strXyz + "/b_sent.7z"), "sent before");
 
     // A file the service answers 500 for keeps its name, and so does one refused while the
     // error lasts; both go again without a further change of the folder, the failed one once
@@ -258,7 +259,7 @@ TEST(FileCollection, WatchedFolderSendsNewFilesAndRenamesSent7z)
     }));
     EXPECT_FALSE(QFileInfo::exists(strC));
     EXPECT_FALSE(QFileInfo::exists(strD));
-    EXPECT_EQ(arrivedNames(oFix.oStandIn), (QStringList{strB, strA, strC, strC, strD}));
+    EXPECT_EQ(arrivedNames(oFix.oStandIn), (QStringList{strA, strB, strC, strC, strD}));
     EXPECT_EQ(vdsxtest::readBytes(strXyz + "/c_sent.7z"), "c");
 }
 
@@ -325,12 +326,7 @@ TEST(FileCollection, BatchBlockRefusedNowGoesAtTheNextTick)
 }
 
 namespace {
-QString sentName(const QString &strPath)
-{
-    const QFileInfo oInfo(strPath);
-    return oInfo.absolutePath() + QLatin1Char('/')
-           + oInfo.fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral("_sent.7z");
-}
+QString sentName(const QString &strPath) { return strPath.chopped(3) + QStringLiteral("_sent.7z"); }
 
 QByteArray sha256(const QByteArray &baData)
 {
@@ -469,9 +465,9 @@ TEST(FileCollection, ArchiveWrittenInPiecesGoesWhole)
     // Once its size and time held across two looks the settling wait apart, it goes whole.
     ASSERT_TRUE(oFix.wait([&] {
         oFix.nClockMs += 50;
-        return QFileInfo::exists(strXyz + "/line1_sent.7z");
+        return QFileInfo::exists(strXyz + "/line1.xyz_sent.7z");
     }));
     ASSERT_EQ(oFix.oStandIn.requests().size(), 1);
     EXPECT_EQ(sha256(oFix.oStandIn.requests().first().payload()), sha256(baWhole));
-    EXPECT_EQ(sha256(vdsxtest::readBytes(strXyz + "/line1_sent.7z")), sha256(baWhole));
+    EXPECT_EQ(sha256(vdsxtest::readBytes(strXyz + "/line1.xyz_sent.7z")), sha256(baWhole));
 }

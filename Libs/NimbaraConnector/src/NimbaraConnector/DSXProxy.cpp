@@ -87,6 +87,10 @@ CDSXProxy::CDSXProxy(QObject *poParent)
         if (m_pConnector)
             m_pConnector->fileClosed(strPath);
     });
+    connect(m_poWatcher, &CFolderWriteWatcher::fileGone, this, [this](const QString &strPath) {
+        if (m_pConnector)
+            m_pConnector->fileGone(strPath);
+    });
     connect(
         m_poEdge, &CEdgeConnector::serviceAnswersAgain, this,
         [this] {

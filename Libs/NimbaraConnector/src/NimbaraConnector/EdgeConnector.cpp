@@ -307,9 +307,12 @@ void CEdgeConnector::watchRequest(CEdgeHttpPost *poPost, qint64 nBytes, FnDone f
     poTimeout->setSingleShot(true);
     poTimeout->setInterval(m_nTransferTimeoutMs);
     connect(poTimeout, &QTimer::timeout, this, [this, poPost] {
-        failRequest(
-            poPost,
-            tr("No answer from the edge service within %1 s").arg(m_nTransferTimeoutMs / 1000.0));
+        const double dSeconds = m_nTransferTimeoutMs / 1000.0;
+        failRequest(poPost, poPost->awaitsClose()
+                                ? tr("The edge service answered but kept the connection open "
+                                     "%1 s: not taken as a confirmation")
+                                      .arg(dSeconds)
+                                : tr("No answer from the edge service within %1 s").arg(dSeconds));
     });
     const auto fnProgress = [poTimeout] { poTimeout->start(); };
     connect(poPost, &CEdgeHttpPost::uploadProgress, poTimeout, fnProgress);

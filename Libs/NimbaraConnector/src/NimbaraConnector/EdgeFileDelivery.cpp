@@ -1,10 +1,14 @@
 #include "NimbaraConnector/EdgeFileDelivery.h"
 
-#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 CEdgeFileDelivery::CEdgeFileDelivery(SEdgeDeliveryTiming oTiming) : m_oTiming(std::move(oTiming)) {}
 
@@ -17,34 +21,48 @@ qint64 CEdgeFileDelivery::nowMs() const
         .count();
 }
 
-CEdgeFileDelivery::SVersion CEdgeFileDelivery::versionOf(const QFileInfo &oInfo)
+CEdgeFileDelivery::SVersion CEdgeFileDelivery::versionOf(const QString &strPath)
 {
-    QFileInfo oFresh(oInfo);
-    oFresh.refresh();
-    if (!oFresh.exists())
+#ifdef Q_OS_UNIX
+    struct stat oStat {};
+    if (::stat(QFile::encodeName(strPath).constData(), &oStat) != 0 || !S_ISREG(oStat.st_mode))
         return SVersion{};
-    return SVersion{oFresh.size(), oFresh.lastModified().toMSecsSinceEpoch()};
+    const auto fnNs = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return SVersion{qint64(oStat.st_size), fnNs(oStat.st_mtim), fnNs(oStat.st_ctim),
+                    quint64(oStat.st_ino)};
+#else
+    const QFileInfo oInfo(strPath);
+    if (!oInfo.isFile())
+        return SVersion{};
+    return SVersion{oInfo.size(),
+                    oInfo.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000000,
+                    oInfo.metadataChangeTime().toMSecsSinceEpoch() * 1000000, 0};
+#endif
 }
 
-CEdgeFileDelivery::EState CEdgeFileDelivery::look(const QString &strPath, const QFileInfo &oInfo,
-                                                  qint64 *pnWaitMs)
+CEdgeFileDelivery::EState CEdgeFileDelivery::look(const QString &strPath, qint64 *pnWaitMs,
+                                                  qint64 *pnSize)
 {
     SFile &oFile = m_hashFiles[strPath];
     if (oFile.bSending)
         return EState::Sending;
-    const SVersion oNow = versionOf(oInfo);
-    if (oNow.nSize >= 0 && oNow == oFile.oConfirmed)
+    const SVersion oNow = versionOf(strPath);
+    if (oNow.nSize < 0)
+        return EState::Gone;
+    if (pnSize)
+        *pnSize = oNow.nSize;
+    if (oNow == oFile.oConfirmed)
         return oFile.bWriting ? EState::Held : EState::Sent;
     const qint64 nNow = nowMs();
-    if (nNow < oFile.nRetryAtMs) {
+    if (nNow < oFile.nRetryAtMs && oFile.nBackOffEpoch == m_nBackOffEpoch) {
         *pnWaitMs = oFile.nRetryAtMs - nNow;
         return EState::Waiting;
     }
-    if (!oFile.bWriting && oNow.nSize >= 0 && oNow == oFile.oClosed)
+    if (!oFile.bWriting && oNow == oFile.oClosed)
         return EState::Ready;
     if (m_oTiming.nSettleMs <= 0)
         return EState::Ready;
-    if (!(oFile.oSeen == oNow)) {
+    if (oFile.oSeen != oNow) {
         oFile.oSeen = oNow;
         oFile.nLookedAtMs = nNow;
     }
@@ -63,18 +81,24 @@ void CEdgeFileDelivery::written(const QString &strPath)
     oFile.oSeen = SVersion{};
 }
 
-void CEdgeFileDelivery::closed(const QString &strPath, const QFileInfo &oInfo)
+void CEdgeFileDelivery::closed(const QString &strPath)
 {
     SFile &oFile = m_hashFiles[strPath];
     oFile.bWriting = false;
-    oFile.oClosed = versionOf(oInfo);
+    oFile.oClosed = versionOf(strPath);
 }
 
-void CEdgeFileDelivery::sending(const QString &strPath, const QFileInfo &oInfo)
+void CEdgeFileDelivery::sending(const QString &strPath)
 {
     SFile &oFile = m_hashFiles[strPath];
     oFile.bSending = true;
-    oFile.oSent = versionOf(oInfo);
+    oFile.oSent = versionOf(strPath);
+}
+
+bool CEdgeFileDelivery::isSending(const QString &strPath) const
+{
+    const auto it = m_hashFiles.constFind(strPath);
+    return it != m_hashFiles.cend() && it->bSending;
 }
 
 void CEdgeFileDelivery::refused(const QString &strPath) { m_hashFiles[strPath].bSending = false; }
@@ -85,12 +109,12 @@ CEdgeFileDelivery::EOutcome CEdgeFileDelivery::confirmed(const QString &strPath)
     oFile.bSending = false;
     oFile.nFailures = 0;
     oFile.nRetryAtMs = 0;
-    const SVersion oNow = versionOf(QFileInfo(strPath));
+    const SVersion oNow = versionOf(strPath);
     if (oNow.nSize < 0) {
         m_hashFiles.remove(strPath);
         return EOutcome::Done;
     }
-    if (!(oNow == oFile.oSent))
+    if (oNow != oFile.oSent)
         return EOutcome::Changed;
     oFile.oConfirmed = oNow;
     if (oFile.bWriting)
@@ -99,7 +123,7 @@ CEdgeFileDelivery::EOutcome CEdgeFileDelivery::confirmed(const QString &strPath)
     return EOutcome::Done;
 }
 
-void CEdgeFileDelivery::failed(const QString &strPath)
+qint64 CEdgeFileDelivery::failed(const QString &strPath)
 {
     SFile &oFile = m_hashFiles[strPath];
     oFile.bSending = false;
@@ -108,12 +132,8 @@ void CEdgeFileDelivery::failed(const QString &strPath)
     const qint64 nWait = std::min(nMax, nFirst << std::min(oFile.nFailures, 20));
     ++oFile.nFailures;
     oFile.nRetryAtMs = nowMs() + nWait;
-}
-
-void CEdgeFileDelivery::endBackOffs()
-{
-    for (SFile &oFile : m_hashFiles)
-        oFile.nRetryAtMs = 0;
+    oFile.nBackOffEpoch = m_nBackOffEpoch;
+    return oFile.nRetryAtMs;
 }
 
 void CEdgeFileDelivery::pruneMissing()

@@ -7,6 +7,16 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr qint64 kWriteChunk = 16 * 1024;
 constexpr qint64 kMaxAnswerBytes = CEdgeConnector::kMaxReplyBytes;
@@ -39,7 +49,13 @@ CEdgeHttpPost::CEdgeHttpPost(std::unique_ptr<QIODevice> pBody, const QString &st
     connect(m_poSocket, &QTcpSocket::errorOccurred, this, &CEdgeHttpPost::onSocketError);
 }
 
-CEdgeHttpPost::~CEdgeHttpPost() = default;
+CEdgeHttpPost::~CEdgeHttpPost()
+{
+#ifdef Q_OS_LINUX
+    if (m_nWatchFd >= 0)
+        ::close(m_nWatchFd);
+#endif
+}
 
 void CEdgeHttpPost::post(const QHostAddress &oHost, quint16 nPort, const QString &strPath,
                          const QByteArray &baContentType)
@@ -58,6 +74,9 @@ void CEdgeHttpPost::onConnected()
 {
     // A small send buffer: the bytes written out are the bytes the service made room for.
     m_poSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+#ifdef Q_OS_LINUX
+    m_nWatchFd = ::fcntl(int(m_poSocket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+#endif
     m_poSocket->write(m_baRequestHead);
     writeBody();
 }
@@ -115,7 +134,66 @@ void CEdgeHttpPost::onReadyRead()
         return;
     }
     if (readBody())
+        onAnswerWhole();
+}
+
+// Anything but a 2xx after the whole body fails at once; a 2xx waits for the service's close.
+void CEdgeHttpPost::onAnswerWhole()
+{
+    if (m_bAwaitClose)
+        return;
+    const bool bBodyOut = m_nBodySent >= m_nBodySize && m_poSocket->bytesToWrite() == 0;
+    if (m_nStatus < 200 || m_nStatus >= 300 || !bBodyOut) {
         finish(QString());
+        return;
+    }
+    m_bAwaitClose = true;
+}
+
+namespace {
+// The connection's TCP state and the bytes of it the service has not acknowledged; false when
+// they cannot be read.
+bool connectionState(int nFd, int *pnState, int *pnUnacked)
+{
+#ifdef Q_OS_LINUX
+    struct tcp_info oInfo {};
+    socklen_t nSize = sizeof(oInfo);
+    if (nFd < 0 || ::getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &oInfo, &nSize) != 0
+        || ::ioctl(nFd, SIOCOUTQ, pnUnacked) != 0)
+        return false;
+    *pnState = oInfo.tcpi_state;
+    return true;
+#else
+    Q_UNUSED(nFd)
+    Q_UNUSED(pnState)
+    Q_UNUSED(pnUnacked)
+    return false;
+#endif
+}
+} // namespace
+
+// The socket reports a reset as an ordinary close; the connection's state tells them apart:
+// after the service's orderly close it waits for ours, after a reset it is closed already.
+void CEdgeHttpPost::onServiceClosed()
+{
+    int nState = 0;
+    int nUnacked = 0;
+    if (!connectionState(m_nWatchFd, &nState, &nUnacked)) {
+#ifdef Q_OS_LINUX
+        finish(tr("The edge service's close could not be told from a reset"));
+#else
+        finish(QString());
+#endif
+        return;
+    }
+#ifdef Q_OS_LINUX
+    if (nState == TCP_CLOSE_WAIT && nUnacked == 0) {
+        finish(QString());
+        return;
+    }
+#endif
+    finish(nUnacked > 0 ? tr("The edge service closed the connection before it took the whole file")
+                        : tr("The edge service reset the connection after its answer"));
 }
 
 // False while the head is incomplete or when the request ended over it.
@@ -220,10 +298,16 @@ void CEdgeHttpPost::onSocketError()
 {
     if (m_bFinished)
         return;
+    if (m_poSocket->error() == QAbstractSocket::RemoteHostClosedError && m_bAwaitClose) {
+        onServiceClosed();
+        return;
+    }
     // A service that answers and closes, with the length unsaid, ends its answer so.
     if (m_poSocket->error() == QAbstractSocket::RemoteHostClosedError && m_bHeadDone && !m_bChunked
         && m_nContentLeft < 0) {
-        finish(QString());
+        onAnswerWhole();
+        if (m_bAwaitClose)
+            onServiceClosed();
         return;
     }
     if (m_poSocket->error() == QAbstractSocket::RemoteHostClosedError)
@@ -241,6 +325,11 @@ void CEdgeHttpPost::finish(const QString &strError)
     m_strError = strError;
     m_poSocket->disconnect(this);
     m_poSocket->abort();
+#ifdef Q_OS_LINUX
+    if (m_nWatchFd >= 0)
+        ::close(m_nWatchFd);
+    m_nWatchFd = -1;
+#endif
     m_pBody.reset();
     if (!strError.isEmpty())
         Q_EMIT failed(strError);

@@ -15,6 +15,14 @@ class QTcpSocket;
 // small, so every byte written out is one the service made room for, and a slow service shows
 // as progress rather than as bytes sitting in buffers. The answer is read and dropped; one
 // longer than the limit, however it is framed, ends the request as failed.
+//
+// The kernel cannot tell that the service read the body: bytes queued in the service's receive
+// buffer are acknowledged all the same, so a small body counts as sent whole the moment it is
+// written. The request asks the service to close the connection after its answer, and that
+// close is what confirms: a service closes in order only once it read all it was sent, while
+// one that leaves bytes unread resets the connection. So a 2xx answer confirms only when it came
+// after the whole body was written, and the service then closed in order with no byte of the
+// body left unacknowledged; an answer before that, a reset, or no close is no confirmation.
 class CEdgeHttpPost : public QObject
 {
     Q_OBJECT
@@ -32,6 +40,8 @@ public:
     // The answer's status (0: none came) and reason phrase; why it failed, empty when it got
     // a whole answer.
     int status() const { return m_nStatus; }
+    // A whole 2xx answer came after the whole body; the service's close is awaited.
+    bool awaitsClose() const { return m_bAwaitClose; }
     QString reasonPhrase() const { return m_strReason; }
     QString errorText() const { return m_strError; }
     qint64 bodySize() const { return m_nBodySize; }
@@ -56,6 +66,8 @@ private:
     void onSocketError();
     bool readHead();
     bool readBody();
+    void onAnswerWhole();
+    void onServiceClosed();
     void finish(const QString &strError);
 
     std::unique_ptr<QIODevice> m_pBody;
@@ -77,4 +89,8 @@ private:
     QString m_strReason;
     QString m_strError;
     bool m_bFinished = false;
+    bool m_bAwaitClose = false;
+    // A second descriptor of the connection: it keeps the connection's state readable after
+    // the socket closed its own on the service's close (-1: none).
+    int m_nWatchFd = -1;
 };

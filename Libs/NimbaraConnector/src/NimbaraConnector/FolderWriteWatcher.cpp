@@ -78,38 +78,36 @@ void CFolderWriteWatcher::clear()
     m_hashFolders.clear();
 }
 
+// One read's worth of events at a time: a folder that thousands of files arrive in at once
+// is taken in slices, and the event loop runs between them (the notifier fires again while
+// events are left). Each event names its file, so only that file is looked at; the folder is
+// listed again only when the system lost events.
 void CFolderWriteWatcher::readEvents()
 {
 #ifdef Q_OS_LINUX
     alignas(struct inotify_event) char aBuffer[16 * 1024];
-    QStringList lstChanged;
-    while (true) {
-        const ssize_t nRead = ::read(m_nInotify, aBuffer, sizeof(aBuffer));
-        if (nRead <= 0)
-            break;
-        for (ssize_t nAt = 0; nAt + ssize_t(sizeof(struct inotify_event)) <= nRead;) {
-            const auto *pEvent = reinterpret_cast<const struct inotify_event *>(aBuffer + nAt);
-            nAt += ssize_t(sizeof(struct inotify_event)) + pEvent->len;
-            if (pEvent->mask & IN_Q_OVERFLOW) {
-                // Events were lost: every folder is listed again.
-                lstChanged << folders();
-                continue;
-            }
-            const QString strFolder = m_hashFolders.value(pEvent->wd);
-            if (strFolder.isEmpty() || pEvent->len == 0 || (pEvent->mask & IN_ISDIR))
-                continue;
-            const QString strPath = strFolder + QLatin1Char('/') + QFile::decodeName(pEvent->name);
-            if (pEvent->mask & (IN_MODIFY | IN_CREATE))
-                Q_EMIT fileWritten(strPath);
-            if (pEvent->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-                Q_EMIT fileClosed(strPath);
-            if (pEvent->mask
-                & (IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE))
-                lstChanged << strFolder;
+    const ssize_t nRead = ::read(m_nInotify, aBuffer, sizeof(aBuffer));
+    QStringList lstLost;
+    for (ssize_t nAt = 0; nAt + ssize_t(sizeof(struct inotify_event)) <= nRead;) {
+        const auto *pEvent = reinterpret_cast<const struct inotify_event *>(aBuffer + nAt);
+        nAt += ssize_t(sizeof(struct inotify_event)) + pEvent->len;
+        if (pEvent->mask & IN_Q_OVERFLOW) {
+            lstLost << folders();
+            continue;
         }
+        const QString strFolder = m_hashFolders.value(pEvent->wd);
+        if (strFolder.isEmpty() || pEvent->len == 0 || (pEvent->mask & IN_ISDIR))
+            continue;
+        const QString strPath = strFolder + QLatin1Char('/') + QFile::decodeName(pEvent->name);
+        if (pEvent->mask & (IN_MODIFY | IN_CREATE))
+            Q_EMIT fileWritten(strPath);
+        if (pEvent->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
+            Q_EMIT fileClosed(strPath);
+        if (pEvent->mask & (IN_MOVED_FROM | IN_DELETE))
+            Q_EMIT fileGone(strPath);
     }
-    lstChanged.removeDuplicates();
-    for (const QString &strFolder : lstChanged)
+    lstLost.removeDuplicates();
+    for (const QString &strFolder : lstLost)
         Q_EMIT folderChanged(strFolder);
 #endif
 }

@@ -26,12 +26,15 @@ public:
     bool seesCloses() const { return m_nInotify >= 0; }
 
 Q_SIGNALS:
-    // A file came, went or was renamed in the folder.
+    // Files came or went in the folder that no event named (the system lost events, or it
+    // names none): the folder is to be listed again.
     void folderChanged(const QString &strFolder);
     // A writer changed the file and may still hold it open.
     void fileWritten(const QString &strPath);
     // A writer closed the file after writing it, or it was moved in whole.
     void fileClosed(const QString &strPath);
+    // The file was deleted or renamed away.
+    void fileGone(const QString &strPath);
 
 private:
     void readEvents();

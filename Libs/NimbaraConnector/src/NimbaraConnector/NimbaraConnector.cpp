@@ -11,12 +11,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMultiHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,7 +106,9 @@ QString settingsPathOr(const QString &strFilePath)
 CNimbaraConnector::CNimbaraConnector(QObject *poParent) : QObject(poParent)
 {
     m_oRecheck.setSingleShot(true);
-    connect(&m_oRecheck, &QTimer::timeout, this, &CNimbaraConnector::recheck);
+    connect(&m_oRecheck, &QTimer::timeout, this, &CNimbaraConnector::offerWaiting);
+    m_oCollectAgain.setSingleShot(true);
+    connect(&m_oCollectAgain, &QTimer::timeout, this, &CNimbaraConnector::transferFileDataInternal);
 }
 
 CNimbaraConnector::~CNimbaraConnector() = default;
@@ -272,7 +276,7 @@ CNimbaraConnector::collectFiles(const QString &strFolder, const QString &strFilt
             continue;
         const qint64 nLast = m_hashLastCollected.value(strPath);
         if ((!bQuarantine || nModified - nLast > nQuarantine)
-            && (!pnWaitMs || isReady(strPath, oIt.fileInfo(), pnWaitMs))) {
+            && (!pnWaitMs || isReady(strPath, pnWaitMs))) {
             QByteArray baData;
             QString strError;
             if (readBounded(strPath, baData, &strError)) {
@@ -307,8 +311,7 @@ void CNimbaraConnector::addParentFiles(QMap<QString, SCollected> &mapFiles, qint
     for (const char *pszName : {"GridIndex.properties", "dsx_projv6.txt"}) {
         const QString strPath = strParent + QLatin1Char('/') + QLatin1String(pszName);
         QByteArray baData;
-        if (m_strFileFolder.isEmpty()
-            || (pnWaitMs && !isReady(strPath, QFileInfo(strPath), pnWaitMs))
+        if (m_strFileFolder.isEmpty() || (pnWaitMs && !isReady(strPath, pnWaitMs))
             || !readBounded(strPath, baData))
             continue;
         mapFiles.insert(strPath, {baData, 0, false});
@@ -317,14 +320,13 @@ void CNimbaraConnector::addParentFiles(QMap<QString, SCollected> &mapFiles, qint
 }
 
 // Ready to be sent: settled, past any back-off and not already on its way.
-bool CNimbaraConnector::isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs)
+bool CNimbaraConnector::isReady(const QString &strPath, qint64 *pnWaitMs)
 {
-    if (!oInfo.isFile())
-        return false;
     qint64 nWait = 0;
-    switch (m_oDelivery.look(strPath, oInfo, &nWait)) {
+    switch (m_oDelivery.look(strPath, &nWait)) {
     case CEdgeFileDelivery::EState::Ready:
         return true;
+    case CEdgeFileDelivery::EState::Gone:
     case CEdgeFileDelivery::EState::Sending:
     case CEdgeFileDelivery::EState::Held:
     case CEdgeFileDelivery::EState::Sent:
@@ -360,7 +362,7 @@ void CNimbaraConnector::transferFileDataInternal()
     const int nRetryMs = m_oDelivery.timing().nRetryFirstMs;
     if (!m_poEdge->canSend()) {
         m_bCollectAgain = true;
-        recheckAfter(nRetryMs);
+        collectAfter(nRetryMs);
         return;
     }
     qint64 nWaitMs = 0;
@@ -378,10 +380,9 @@ void CNimbaraConnector::transferFileDataInternal()
         const QString strPath = it.key();
         const qint64 nModified = it->nModified;
         const bool bMark = it->bMark;
-        if (!sendTracked(strPath, QFileInfo(strPath), &it->baData,
-                         [this, strPath, nModified, bMark](bool bConfirmed) {
-                             onCollectedDone(strPath, nModified, bMark, bConfirmed);
-                         })) {
+        if (!sendTracked(strPath, &it->baData, [this, strPath, nModified, bMark](bool bConfirmed) {
+                onCollectedDone(strPath, nModified, bMark, bConfirmed);
+            })) {
             nWaitMs = nWaitMs > 0 ? std::min<qint64>(nWaitMs, nRetryMs) : nRetryMs;
             break;
         }
@@ -389,7 +390,7 @@ void CNimbaraConnector::transferFileDataInternal()
     m_oDelivery.pruneMissing();
     if (nWaitMs > 0) {
         m_bCollectAgain = true;
-        recheckAfter(nWaitMs);
+        collectAfter(nWaitMs);
     }
 }
 
@@ -421,13 +422,14 @@ QList<FileEntry> CNimbaraConnector::listDirectoryFiles(const QString &strFolder,
 QList<FileEntry> CNimbaraConnector::newOrChangedFiles(const QList<FileEntry> &lstPrevious,
                                                       const QList<FileEntry> &lstCurrent)
 {
+    // By path: a folder of thousands is compared in one pass, not each against each.
+    QMultiHash<QString, qint64> hashPrevious;
+    hashPrevious.reserve(lstPrevious.size());
+    for (const FileEntry &oOld : lstPrevious)
+        hashPrevious.insert(oOld.path, oOld.size);
     QList<FileEntry> lstNew;
     for (const FileEntry &oEntry : lstCurrent) {
-        const bool bSeen = std::any_of(
-            lstPrevious.cbegin(), lstPrevious.cend(), [&oEntry](const FileEntry &oOld) {
-                return oOld.path == oEntry.path && oOld.size == oEntry.size;
-            });
-        if (!bSeen)
+        if (!hashPrevious.contains(oEntry.path, oEntry.size))
             lstNew.append(oEntry);
     }
     return lstNew;
@@ -445,6 +447,13 @@ QString watchFilter(const QString &strFolder)
     return QStringLiteral("*.asvp");
 }
 
+// The filters are all "*.suffix", matched as the folder listing matches them (any case),
+// without building a pattern for every event.
+bool matchesFilter(const QString &strFileName, const QString &strFilter)
+{
+    return strFileName.endsWith(QStringView(strFilter).mid(1), Qt::CaseInsensitive);
+}
+
 bool isSentName(const QString &strPath) { return strPath.contains(QLatin1String("_sent.7z")); }
 } // namespace
 
@@ -454,11 +463,12 @@ void CNimbaraConnector::pathChanged(QString strPath)
     const QList<FileEntry> lstCurrent = listDirectoryFiles(strPath, watchFilter(strPath));
     const QList<FileEntry> lstNew = newOrChangedFiles(folderListings().value(strPath), lstCurrent);
     folderListings().insert(strPath, lstCurrent);
+    const qint64 nNow = m_oDelivery.nowMs();
     for (const FileEntry &oEntry : lstNew) {
         if (isSentName(oEntry.path))
             continue;
         LOG4CPLUS_DEBUG(logger(), ("New file: " + oEntry.path).toStdString());
-        m_mapWaiting[strPath].insert(oEntry.path);
+        m_oWaiting.schedule(oEntry.path, strPath, nNow);
     }
     offerWaiting();
 }
@@ -471,21 +481,22 @@ void CNimbaraConnector::setWatchedFolders(const QStringList &lstFolders)
     offerAllWatched();
 }
 
-// Files left unsent when the station last closed, or while the service was away, go without
-// waiting for the folder to change again.
+// Files left unsent when the station last closed go without waiting for the folder to change
+// again.
 void CNimbaraConnector::offerAllWatched()
 {
+    const qint64 nNow = m_oDelivery.nowMs();
     for (const QString &strFolder : qAsConst(m_setWatched)) {
         const QList<FileEntry> lstCurrent = listDirectoryFiles(strFolder, watchFilter(strFolder));
         folderListings().insert(strFolder, lstCurrent);
         for (const FileEntry &oEntry : lstCurrent) {
-            const QFileInfo oInfo(oEntry.path);
             // A file that keeps its name once sent (all but archives) is not sent again
             // unchanged.
-            if (!isSentName(oEntry.path) && oInfo.isFile()
-                && m_hashWatchedSent.value(oEntry.path)
-                       != qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()))
-                m_mapWaiting[strFolder].insert(oEntry.path);
+            const auto it = m_hashWatchedSent.constFind(oEntry.path);
+            if (!isSentName(oEntry.path)
+                && (it == m_hashWatchedSent.cend()
+                    || *it != CEdgeFileDelivery::versionOf(oEntry.path)))
+                m_oWaiting.schedule(oEntry.path, strFolder, nNow);
         }
     }
     offerWaiting();
@@ -493,10 +504,10 @@ void CNimbaraConnector::offerAllWatched()
 
 QString CNimbaraConnector::watchedFolderOf(const QString &strPath) const
 {
-    const QFileInfo oInfo(strPath);
-    const QString strFolder = oInfo.absolutePath();
-    if (!m_setWatched.contains(strFolder) || isSentName(strPath)
-        || !QDir::match(watchFilter(strFolder), oInfo.fileName()))
+    const int nSlash = strPath.lastIndexOf(QLatin1Char('/'));
+    const QString strFolder = strPath.left(nSlash);
+    if (nSlash < 0 || !m_setWatched.contains(strFolder) || isSentName(strPath)
+        || !matchesFilter(strPath.mid(nSlash + 1), watchFilter(strFolder)))
         return QString();
     return strFolder;
 }
@@ -508,8 +519,9 @@ void CNimbaraConnector::fileWritten(const QString &strPath)
     if (strFolder.isEmpty())
         return;
     m_oDelivery.written(strPath);
-    m_mapWaiting[strFolder].insert(strPath);
-    recheckAfter(std::max(0, m_oDelivery.timing().nSettleMs));
+    m_oWaiting.schedule(strPath, strFolder,
+                        m_oDelivery.nowMs() + std::max(0, m_oDelivery.timing().nSettleMs));
+    offerWaiting();
 }
 
 void CNimbaraConnector::fileClosed(const QString &strPath)
@@ -517,94 +529,103 @@ void CNimbaraConnector::fileClosed(const QString &strPath)
     const QString strFolder = watchedFolderOf(strPath);
     if (strFolder.isEmpty())
         return;
-    m_oDelivery.closed(strPath, QFileInfo(strPath));
-    m_mapWaiting[strFolder].insert(strPath);
+    m_oDelivery.closed(strPath);
+    m_oWaiting.schedule(strPath, strFolder, m_oDelivery.nowMs());
+    offerWaiting();
+}
+
+// Only a file that waits needs a look: it may be gone or back under its name.
+void CNimbaraConnector::fileGone(const QString &strPath)
+{
+    if (!m_oWaiting.contains(strPath))
+        return;
+    m_oWaiting.schedule(strPath, m_oWaiting.folderOf(strPath), m_oDelivery.nowMs());
     offerWaiting();
 }
 
 void CNimbaraConnector::serviceAnswersAgain()
 {
     m_oDelivery.endBackOffs();
-    offerAllWatched();
+    m_oWaiting.endBackOffs();
+    offerWaiting();
     if (m_bCollectAgain)
-        recheckAfter(0);
+        collectAfter(0);
 }
 
-int CNimbaraConnector::waitingCount() const
-{
-    int nCount = 0;
-    for (const QSet<QString> &setFiles : m_mapWaiting)
-        nCount += setFiles.size();
-    return nCount;
-}
+int CNimbaraConnector::waitingCount() const { return m_oWaiting.size(); }
 
-// A file of a watched folder stays waiting until the service confirmed it; the re-check
-// timer brings it back after its back-off, whether or not the folder changes again.
+// Takes the files due, first due first, until the client can take no more or the slice is
+// used up; the rest waits for the re-check timer, the next answer or the next event, so the
+// event loop is never held for long whatever number waits.
 void CNimbaraConnector::offerWaiting()
 {
     if (!m_poEdge)
         return;
-    qint64 nWaitMs = 0;
-    for (auto it = m_mapWaiting.begin(); it != m_mapWaiting.end();) {
-        QStringList lstFiles = it->values();
-        lstFiles.sort();
-        for (const QString &strFile : lstFiles)
-            offerWaitingFile(it.key(), strFile, &nWaitMs);
-        if (it->isEmpty())
-            it = m_mapWaiting.erase(it);
-        else
-            ++it;
+    QElapsedTimer oSlice;
+    oSlice.start();
+    while (true) {
+        qint64 nWaitMs = -1;
+        const QString strPath = m_oWaiting.nextDue(m_oDelivery.nowMs(), &nWaitMs);
+        if (strPath.isEmpty()) {
+            if (nWaitMs >= 0)
+                recheckAfter(nWaitMs);
+            return;
+        }
+        // A request's answer brings the files back sooner than the re-check.
+        if (!m_poEdge->canSend() || !offerWaitingFile(strPath)) {
+            recheckAfter(m_oDelivery.timing().nRetryFirstMs);
+            return;
+        }
+        if (oSlice.elapsed() >= kOfferSliceMs) {
+            recheckAfter(0);
+            return;
+        }
     }
-    if (nWaitMs > 0)
-        recheckAfter(nWaitMs);
 }
 
-void CNimbaraConnector::offerWaitingFile(const QString &strFolder, const QString &strPath,
-                                         qint64 *pnWaitMs)
+bool CNimbaraConnector::offerWaitingFile(const QString &strPath)
 {
-    QSet<QString> &setFiles = m_mapWaiting[strFolder];
-    const QFileInfo oInfo(strPath);
-    if (!oInfo.isFile()) {
-        // Gone (or a folder): nothing left to send.
-        setFiles.remove(strPath);
-        m_oDelivery.pruneMissing();
-        return;
-    }
+    const QString strFolder = m_oWaiting.folderOf(strPath);
     qint64 nWait = 0;
-    switch (m_oDelivery.look(strPath, oInfo, &nWait)) {
+    qint64 nSize = 0;
+    switch (m_oDelivery.look(strPath, &nWait, &nSize)) {
     case CEdgeFileDelivery::EState::Ready:
         break;
+    case CEdgeFileDelivery::EState::Gone:
+        // Gone (or a folder): nothing left to send.
+        m_oWaiting.remove(strPath);
+        m_oDelivery.forget(strPath);
+        return true;
     case CEdgeFileDelivery::EState::Sent:
         m_oDelivery.forget(strPath);
-        finishWatched(strFolder, strPath);
-        return;
+        finishWatched(strPath);
+        return true;
     case CEdgeFileDelivery::EState::Waiting:
-        *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nWait) : nWait;
-        return;
+        m_oWaiting.schedule(strPath, strFolder, m_oDelivery.nowMs() + nWait);
+        return true;
     case CEdgeFileDelivery::EState::Sending:
     case CEdgeFileDelivery::EState::Held: // its writer's close brings it back
-        return;
+        m_oWaiting.park(strPath, strFolder);
+        return true;
     }
-    const qint64 nRetryMs = m_oDelivery.timing().nRetryFirstMs;
-    const auto fnLater = [pnWaitMs, nRetryMs] {
-        *pnWaitMs = *pnWaitMs > 0 ? std::min(*pnWaitMs, nRetryMs) : nRetryMs;
-    };
-    if (oInfo.size() > kMaxFileBytes) {
+    if (nSize > kMaxFileBytes) {
         LOG4CPLUS_WARN(logger(),
                        ("Not sending " + strPath + ": larger than 128 MiB").toStdString());
-        setFiles.remove(strPath);
+        m_oWaiting.remove(strPath);
         m_oDelivery.forget(strPath);
-        return;
+        return true;
     }
-    if (!m_poEdge->canSend(oInfo.size())) {
-        fnLater();
-        return;
-    }
+    if (!m_poEdge->canSend(nSize))
+        return false;
     // Read as the service takes it: an archive is never held whole.
-    if (!sendTracked(strPath, oInfo, nullptr, [this, strFolder, strPath](bool bConfirmed) {
+    if (sendTracked(strPath, nullptr, [this, strFolder, strPath](bool bConfirmed) {
             onWatchedDone(strFolder, strPath, bConfirmed);
         }))
-        fnLater();
+        m_oWaiting.park(strPath, strFolder);
+    else
+        m_oWaiting.schedule(strPath, strFolder,
+                            m_oDelivery.nowMs() + m_oDelivery.timing().nRetryFirstMs);
+    return true;
 }
 
 void CNimbaraConnector::onWatchedDone(const QString &strFolder, const QString &strPath,
@@ -613,33 +634,41 @@ void CNimbaraConnector::onWatchedDone(const QString &strFolder, const QString &s
     // Never sends from here: the client may be telling this from its destructor.
     recheckAfter(0);
     if (!bConfirmed) {
-        m_oDelivery.failed(strPath);
+        m_oWaiting.scheduleBackOff(strPath, strFolder, m_oDelivery.failed(strPath));
         LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
         return;
     }
-    // Changed while it was on its way: the new content goes whole once its writer is done.
-    // Still open for writing: it is renamed only after its writer closed it unchanged.
-    if (m_oDelivery.confirmed(strPath) == CEdgeFileDelivery::EOutcome::Done)
-        finishWatched(strFolder, strPath);
+    switch (m_oDelivery.confirmed(strPath)) {
+    case CEdgeFileDelivery::EOutcome::Done:
+        finishWatched(strPath);
+        break;
+    case CEdgeFileDelivery::EOutcome::Held:
+        // Still open for writing: renamed only after its writer closed it unchanged.
+        m_oWaiting.park(strPath, strFolder);
+        break;
+    case CEdgeFileDelivery::EOutcome::Changed:
+        // Changed while it was on its way: the new content goes whole once its writer is done.
+        m_oWaiting.schedule(strPath, strFolder, m_oDelivery.nowMs());
+        break;
+    }
 }
 
-void CNimbaraConnector::finishWatched(const QString &strFolder, const QString &strPath)
+void CNimbaraConnector::finishWatched(const QString &strPath)
 {
-    const auto it = m_mapWaiting.find(strFolder);
-    if (it != m_mapWaiting.end())
-        it->remove(strPath);
-    const QFileInfo oInfo(strPath);
-    if (oInfo.suffix() == QLatin1String("7z") && oInfo.exists())
+    m_oWaiting.remove(strPath);
+    const CEdgeFileDelivery::SVersion oVersion = CEdgeFileDelivery::versionOf(strPath);
+    if (oVersion.nSize < 0)
+        return;
+    if (strPath.endsWith(QLatin1String(".7z")))
         renameSent7z(strPath);
-    else if (oInfo.exists())
-        m_hashWatchedSent.insert(strPath,
-                                 qMakePair(oInfo.size(), oInfo.lastModified().toMSecsSinceEpoch()));
+    else
+        m_hashWatchedSent.insert(strPath, oVersion);
 }
 
-bool CNimbaraConnector::sendTracked(const QString &strPath, const QFileInfo &oInfo,
-                                    const QByteArray *pbaData, std::function<void(bool)> fnDone)
+bool CNimbaraConnector::sendTracked(const QString &strPath, const QByteArray *pbaData,
+                                    std::function<void(bool)> fnDone)
 {
-    m_oDelivery.sending(strPath, oInfo);
+    m_oDelivery.sending(strPath);
     const QPointer<CNimbaraConnector> poGuard(this);
     const auto fnGuarded = [poGuard, fnDone](bool bConfirmed) {
         if (poGuard)
@@ -653,27 +682,31 @@ bool CNimbaraConnector::sendTracked(const QString &strPath, const QFileInfo &oIn
     return bTaken;
 }
 
-void CNimbaraConnector::recheckAfter(qint64 nWaitMs)
+namespace {
+int timerMs(qint64 nWaitMs)
 {
-    const int nMs = int(std::clamp<qint64>(nWaitMs, 0, std::numeric_limits<int>::max()));
-    if (!m_oRecheck.isActive() || m_oRecheck.remainingTime() > nMs)
-        m_oRecheck.start(nMs);
+    return int(std::clamp<qint64>(nWaitMs, 0, std::numeric_limits<int>::max()));
 }
 
-void CNimbaraConnector::recheck()
+void startSooner(QTimer &oTimer, int nMs)
 {
-    offerWaiting();
-    if (m_bCollectAgain)
-        transferFileDataInternal();
+    if (!oTimer.isActive() || oTimer.remainingTime() > nMs)
+        oTimer.start(nMs);
+}
+} // namespace
+
+void CNimbaraConnector::recheckAfter(qint64 nWaitMs) { startSooner(m_oRecheck, timerMs(nWaitMs)); }
+
+void CNimbaraConnector::collectAfter(qint64 nWaitMs)
+{
+    startSooner(m_oCollectAgain, timerMs(nWaitMs));
 }
 
-// data.xyz.7z becomes data_sent.7z beside it; a name already taken is never overwritten.
+// v1.3.7z becomes v1.3_sent.7z beside it, so that two archives never share a sent name; a name
+// already taken is never overwritten.
 void CNimbaraConnector::renameSent7z(const QString &strPath) const
 {
-    const QFileInfo oInfo(strPath);
-    const QString strTarget = oInfo.absolutePath() + QLatin1Char('/')
-                              + oInfo.fileName().section(QLatin1Char('.'), 0, 0)
-                              + QStringLiteral("_sent.7z");
+    const QString strTarget = strPath.chopped(3) + QStringLiteral("_sent.7z");
     if (QFileInfo::exists(strTarget) || !QFile::rename(strPath, strTarget))
         LOG4CPLUS_WARN(logger(),
                        ("Sent file " + strPath + " not renamed to " + strTarget).toStdString());

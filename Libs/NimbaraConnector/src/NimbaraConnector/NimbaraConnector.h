@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbaraConnector/EdgeFileDelivery.h"
+#include "NimbaraConnector/EdgeWaitingFiles.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -90,14 +91,15 @@ public:
     static QVariant jsonSettingFromBytes(const QByteArray &baContent, const QString &strSection,
                                          const QString &strKey);
 
-    // Files of watched folders not yet confirmed by the service, by folder.
-    QMap<QString, QSet<QString>> waitingFiles() const { return m_mapWaiting; }
+    // Files of watched folders not yet confirmed by the service.
     int waitingCount() const;
     // The folders whose files go; each is listed now and every file not yet sent is offered.
     void setWatchedFolders(const QStringList &lstFolders);
     // A writer changed a file, or closed it after writing (CFolderWriteWatcher).
     void fileWritten(const QString &strPath);
     void fileClosed(const QString &strPath);
+    // A file went from a watched folder, deleted or renamed.
+    void fileGone(const QString &strPath);
     // The service confirmed a request after failures: whatever waits goes now.
     void serviceAnswersAgain();
 
@@ -138,22 +140,27 @@ private:
                                            bool bQuarantine, bool bMedianOnly, int nMinutes,
                                            qint64 *pnWaitMs = nullptr);
     void addParentFiles(QMap<QString, SCollected> &mapFiles, qint64 *pnWaitMs);
-    bool isReady(const QString &strPath, const QFileInfo &oInfo, qint64 *pnWaitMs);
+    bool isReady(const QString &strPath, qint64 *pnWaitMs);
     bool sendWhole(const QString &strPath, const QByteArray &baData);
     // Sends the bytes given, or (null) the file as the service takes it.
-    bool sendTracked(const QString &strPath, const QFileInfo &oInfo, const QByteArray *pbaData,
+    bool sendTracked(const QString &strPath, const QByteArray *pbaData,
                      std::function<void(bool)> fnDone);
     void offerWaiting();
-    void offerWaitingFile(const QString &strFolder, const QString &strPath, qint64 *pnWaitMs);
+    // One look at a file that is due; false when it may go but the client cannot take it now
+    // (it stays first in line).
+    bool offerWaitingFile(const QString &strPath);
     void onWatchedDone(const QString &strFolder, const QString &strPath, bool bConfirmed);
-    void finishWatched(const QString &strFolder, const QString &strPath);
+    void finishWatched(const QString &strPath);
     void offerAllWatched();
     // The watched folder the file is one of the sent files of; empty when none.
     QString watchedFolderOf(const QString &strPath) const;
     void onCollectedDone(const QString &strPath, qint64 nModified, bool bMark, bool bConfirmed);
     void recheckAfter(qint64 nWaitMs);
-    void recheck();
+    void collectAfter(qint64 nWaitMs);
     void renameSent7z(const QString &strPath) const;
+
+    // The longest the files due are offered in one go before the event loop gets its turn.
+    static constexpr int kOfferSliceMs = 20;
 
     QSet<int> m_setTransferKinds;
     QPointer<CEdgeConnector> m_poEdge;
@@ -165,12 +172,12 @@ private:
     QPointer<QTimer> m_poBatchTimer;
     QMap<QString, QByteArray> m_mapBatch;
     CEdgeFileDelivery m_oDelivery;
-    QMap<QString, QSet<QString>> m_mapWaiting;
+    CEdgeWaitingFiles m_oWaiting;
     QSet<QString> m_setWatched;
-    // Watched files the service has that keep their names: size and modification time (ms)
-    // as confirmed.
-    QHash<QString, QPair<qint64, qint64>> m_hashWatchedSent;
-    QTimer m_oRecheck; // looks again at files that were not settled or wait out a back-off
+    // Watched files the service has that keep their names, as confirmed.
+    QHash<QString, CEdgeFileDelivery::SVersion> m_hashWatchedSent;
+    QTimer m_oRecheck;      // offers the files due next
+    QTimer m_oCollectAgain; // collects again what was not settled or waits out a back-off
     bool m_bCollectAgain = false;
 };
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+
 QByteArray SEdgeRequest::payload() const
 {
     return QByteArray::fromBase64(oRecord.value(QStringLiteral("Data")).toString().toLatin1());
@@ -64,6 +66,10 @@ QString SEdgeScriptStep::answerText() const
         return QStringLiteral("200 read at %1 bytes/s").arg(nValue);
     case EAction::Chunked:
         return QStringLiteral("200 chunked without end");
+    case EAction::Early:
+        return QStringLiteral("200 at the head, body unread");
+    case EAction::EarlyClose:
+        return QStringLiteral("200 at the head, body unread, closed");
     }
     return QString();
 }
@@ -134,6 +140,11 @@ bool CEdgeServiceStandIn::addScript(const QString &strScript)
         } else if (strVerb == QLatin1String("chunked")) {
             oStep.eAction = SEdgeScriptStep::EAction::Chunked;
             nCountAt = 1;
+        } else if (strVerb == QLatin1String("early") || strVerb == QLatin1String("earlyclose")) {
+            oStep.eAction = strVerb == QLatin1String("early")
+                                ? SEdgeScriptStep::EAction::Early
+                                : SEdgeScriptStep::EAction::EarlyClose;
+            nCountAt = 1;
         } else if (strVerb == QLatin1String("close") || strVerb == QLatin1String("hang")) {
             oStep.eAction = strVerb == QLatin1String("close") ? SEdgeScriptStep::EAction::Close
                                                               : SEdgeScriptStep::EAction::Hang;
@@ -164,6 +175,7 @@ void CEdgeServiceStandIn::onNewConnection()
 {
     while (QTcpSocket *poSocket = m_poServer->nextPendingConnection()) {
         m_mapConnections.insert(poSocket, SConnection{});
+        poSocket->setReadBufferSize(kHeadReadBytes);
         connect(poSocket, &QTcpSocket::readyRead, this,
                 [this, poSocket] { onReadyRead(poSocket); });
         connect(poSocket, &QTcpSocket::bytesWritten, this,
@@ -207,7 +219,7 @@ bool CEdgeServiceStandIn::readHeader(SConnection &oConn)
 void CEdgeServiceStandIn::onReadyRead(QTcpSocket *poSocket)
 {
     auto it = m_mapConnections.find(poSocket);
-    if (it == m_mapConnections.end() || it->poSlow)
+    if (it == m_mapConnections.end() || it->poSlow || it->bDeaf)
         return;
     it->baBuffer.append(poSocket->readAll());
     takeRequests(poSocket);
@@ -232,6 +244,12 @@ bool CEdgeServiceStandIn::takeRequests(QTcpSocket *poSocket)
                 startSlow(poSocket, *it);
                 return false;
             }
+            if (it->oStep.eAction == SEdgeScriptStep::EAction::Early
+                || it->oStep.eAction == SEdgeScriptStep::EAction::EarlyClose) {
+                answerEarly(poSocket, *it);
+                return false;
+            }
+            poSocket->setReadBufferSize(0);
         }
         if (it->baBuffer.size() < it->nBodyLength)
             return true;
@@ -274,8 +292,41 @@ void CEdgeServiceStandIn::readSlow(QTcpSocket *poSocket)
     it->poSlow->stop();
     it->poSlow->deleteLater();
     it->poSlow = nullptr;
-    poSocket->setReadBufferSize(0);
     finishRequest(poSocket, *it);
+}
+
+// The answer goes once the system holds the whole request, or holds no more of it than a tick
+// before; what came of the body is recorded, the rest stays where the system put it.
+void CEdgeServiceStandIn::answerEarly(QTcpSocket *poSocket, SConnection &oConn)
+{
+    oConn.bDeaf = true;
+    auto *poTick = new QTimer(poSocket);
+    poTick->setInterval(kEarlyTickMs);
+    connect(poTick, &QTimer::timeout, this, [this, poSocket, poTick] {
+        auto it = m_mapConnections.find(poSocket);
+        if (it == m_mapConnections.end())
+            return;
+        int nQueued = 0;
+        ::ioctl(int(poSocket->socketDescriptor()), FIONREAD, &nQueued);
+        const qint64 nHeld = it->baBuffer.size() + poSocket->bytesAvailable() + nQueued;
+        if (nHeld < it->nBodyLength && nHeld > it->nEarlyHeld) {
+            it->nEarlyHeld = nHeld;
+            return;
+        }
+        poTick->stop();
+        SEdgeRequest oRequest = it->oRequest;
+        oRequest.baBody = it->baBuffer;
+        oRequest.strAnswer = it->oStep.answerText();
+        const bool bClose = it->oStep.eAction == SEdgeScriptStep::EAction::EarlyClose;
+        poSocket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+        poSocket->flush();
+        if (bClose)
+            poSocket->disconnectFromHost();
+        if (m_bKeepRequests)
+            m_lstRequests.append(oRequest);
+        Q_EMIT requestReceived(oRequest);
+    });
+    poTick->start();
 }
 
 void CEdgeServiceStandIn::finishRequest(QTcpSocket *poSocket, SConnection &oConn)
@@ -316,8 +367,10 @@ void CEdgeServiceStandIn::answer(QTcpSocket *poSocket, SConnection &oConn,
     if (oStep.eAction == EAction::Silence) {
         QPointer<QTcpSocket> poGuard(poSocket);
         QTimer::singleShot(int(oStep.nValue), this, [poGuard, baAnswer] {
-            if (poGuard)
+            if (poGuard) {
                 poGuard->write(baAnswer);
+                poGuard->disconnectFromHost();
+            }
         });
         return;
     }
@@ -346,4 +399,10 @@ void CEdgeServiceStandIn::writeHuge(QTcpSocket *poSocket)
         poSocket->write(kZeros.constData(), n);
         it->nHugeLeft -= n;
     }
+    // The whole answer is out (the rest of it goes before the close): the exchange is over.
+    if (it->nHugeLeft == 0 && it->nBodyLength < 0 && !it->bDeaf && !it->poSlow
+        && it->oStep.eAction != SEdgeScriptStep::EAction::Hang
+        && it->oStep.eAction != SEdgeScriptStep::EAction::Silence
+        && poSocket->state() == QAbstractSocket::ConnectedState)
+        poSocket->disconnectFromHost();
 }

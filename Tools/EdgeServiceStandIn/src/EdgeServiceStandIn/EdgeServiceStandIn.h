@@ -35,8 +35,11 @@ struct SEdgeRequest {
 struct SEdgeScriptStep {
     // Hang: the request is read and never answered. Huge: 200 with a body of nValue bytes,
     // written as the client takes it. Slow: the request is read at nValue bytes a second,
-    // then answered 200. Chunked: 200 with a chunked body that never ends.
-    enum class EAction { Status, Close, Silence, Hang, Huge, Slow, Chunked };
+    // then answered 200. Chunked: 200 with a chunked body that never ends. Early: the body is
+    // never read past the head; 200 once the system holds the whole request (or takes no
+    // more of it). EarlyClose then closes the connection too, which the system turns into a
+    // reset while bytes of it lie unread.
+    enum class EAction { Status, Close, Silence, Hang, Huge, Slow, Chunked, Early, EarlyClose };
     EAction eAction = EAction::Status;
     qint64 nValue = 200; // the status, the silence in ms, the huge body's length or the rate
     int nCount = 1;      // how many requests it applies to
@@ -47,7 +50,8 @@ struct SEdgeScriptStep {
 // The local edge-connector service as the station's tests and demos need it: HTTP/1.1 on
 // the loopback address, every request recorded and answered 200 unless the script says
 // otherwise ("status 500 3", "close 2", "silence 300 1", "hang 2", "huge 40000000000 1",
-// "slow 16000 1", "chunked 1", one step a line). A step is taken as a request's head arrives.
+// "slow 16000 1", "chunked 1", "early 2", "earlyclose 1", one step a line). A step is taken as a
+// request's head arrives. As the request asks, the connection is closed after each answer.
 class CEdgeServiceStandIn : public QObject
 {
     Q_OBJECT
@@ -72,6 +76,9 @@ public:
     int openConnections() const { return m_mapConnections.size(); }
 
     static constexpr int kMaxHeaderBytes = 64 * 1024;
+    // Read at a time until a request's head is whole: a step that leaves the body unread has
+    // taken no more of it than this.
+    static constexpr int kHeadReadBytes = 4096;
     static constexpr qint64 kMaxBodyBytes = qint64(512) * 1024 * 1024;
 
 Q_SIGNALS:
@@ -85,7 +92,10 @@ private:
         SEdgeScriptStep oStep;
         qint64 nHugeLeft = 0;     // bytes of a huge body still to write; -1: chunks without end
         QTimer *poSlow = nullptr; // reads a slow request's body a tick at a time
+        bool bDeaf = false;       // answers early: nothing more is read
+        qint64 nEarlyHeld = 0;    // of the request, held by the system at the last tick
     };
+    static constexpr int kEarlyTickMs = 20;
     void onNewConnection();
     void onReadyRead(QTcpSocket *poSocket);
     bool readHeader(SConnection &oConn);
@@ -93,6 +103,7 @@ private:
     void answer(QTcpSocket *poSocket, SConnection &oConn, const SEdgeScriptStep &oStep);
     void writeHuge(QTcpSocket *poSocket);
     void startSlow(QTcpSocket *poSocket, SConnection &oConn);
+    void answerEarly(QTcpSocket *poSocket, SConnection &oConn);
     void readSlow(QTcpSocket *poSocket);
     bool takeRequests(QTcpSocket *poSocket);
     SEdgeScriptStep takeStep();
