@@ -3,11 +3,12 @@
 //   WebSocketStallBench [--clients 20] [--seconds 120] [--report 60] [--bytes 11300]
 //
 // The clients connect, do the WebSocket handshake and never read again (each with a small
-// receive buffer). The server gets what the station gives it: the cross-track and the
-// installation message once a second, together --bytes long. The resident set size of this
-// process is printed at the start and every --report seconds, with its growth per second,
-// and beside it what the kernel holds queued on the server's connections (the send buffers
-// take the first few MiB of each before anything stays in the process).
+// receive buffer); those past the server's page cap are refused at the handshake. The server gets
+// what the station gives it: the cross-track and the installation message once a second, together
+// --bytes long. The resident set size of this process is printed at the start and every --report
+// seconds, with its growth per second, and beside it what the kernel holds queued on the server's
+// connections (the send buffers take the first few MiB of each before anything stays in the
+// process).
 #include "StalledWebSocketClient.h"
 
 #include "QtPingDisplay/QtWebSocketServer.h"
@@ -87,6 +88,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "WebSocketStallBench: the server does not listen\n");
         return 1;
     }
+    const long nBefore = residentKiB();
     std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aClients;
     for (int i = 0; i < nClients; ++i) {
         aClients.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
@@ -94,14 +96,23 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "WebSocketStallBench: client %d cannot connect\n", i);
             return 1;
         }
+        // The server takes them as they come: a full queue of connections not yet taken
+        // would hold the next connect.
+        if (i % 20 == 19)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QElapsedTimer t;
     t.start();
+    // Each page is either taken or refused (and closed).
     auto allDone = [&] {
-        for (const auto &p : aClients)
-            if (!p->handshakeDone())
+        int nTaken = 0;
+        for (const auto &p : aClients) {
+            if (p->handshakeDone())
+                ++nTaken;
+            else if (!p->readToEnd())
                 return false;
-        return oServer.clientCount() == nClients;
+        }
+        return oServer.clientCount() == nTaken;
     };
     while (!allDone()) {
         if (t.elapsed() > 10000) {
@@ -114,7 +125,9 @@ int main(int argc, char *argv[])
     const QByteArray baCross = message("crosstrack", nBytes * 4 / 5);
     const QByteArray baInstall = message("items", nBytes - baCross.size());
     const long nStart = residentKiB();
-    std::printf("%d stalled clients, %d bytes a second each\n", nClients, nBytes);
+    std::printf("%d stalled clients, %d of them taken, %d bytes a second each; RSS %ld KiB "
+                "before they came\n",
+                nClients, oServer.clientCount(), nBytes, nBefore);
     std::printf("t=%3d s  RSS %7ld KiB  kernel queue %7ld KiB\n", 0, nStart,
                 kernelQueuedKiB(oServer.port()));
     std::fflush(stdout);

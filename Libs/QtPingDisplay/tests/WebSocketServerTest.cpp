@@ -304,3 +304,213 @@ TEST(WebSocketServer, ConnectedPagesSeeTheCloseWhenTheServerGoes)
     EXPECT_EQ(oA.oSocket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
     EXPECT_EQ(oB.oSocket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
 }
+
+namespace {
+
+// Lines of the log that hold the text.
+long linesWith(pingtest::CLogCapture &oLog, const char *pszText)
+{
+    const std::vector<std::string> a = oLog.lines();
+    return long(std::count_if(a.begin(), a.end(), [pszText](const std::string &s) {
+        return s.find(pszText) != std::string::npos;
+    }));
+}
+
+// Opens pages that do their handshake and never read, until the server holds nPages.
+bool openStalledPages(CQtWebSocketServer &oServer,
+                      std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> &aPages,
+                      int nPages)
+{
+    for (int i = 0; i < nPages; ++i) {
+        aPages.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
+        if (!aPages.back()->open(oServer.port()))
+            return false;
+    }
+    return waitFor([&] {
+        for (const auto &p : aPages)
+            if (!p->handshakeDone())
+                return false;
+        return true;
+    });
+}
+
+} // namespace
+
+// Any host may connect: past the cap, pages still in their handshake counted, one more is
+// answered 503 and closed, and told in one line however many come. The pages taken keep
+// getting every message, and a page that goes leaves its place to a new one.
+TEST(WebSocketServer, PagesOverTheCapAreRefusedAndThoseTakenGoOn)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setMaxPages(4);
+    // The page that never sends its handshake stays for the whole test.
+    oServer.setPeerTimeoutMs(3600 * 1000);
+    SClient oReader(oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == 1; }));
+    std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aTaken;
+    ASSERT_TRUE(openStalledPages(oServer, aTaken, 2));
+    // A connection that never sends its handshake holds a place too.
+    pingtest::CStalledWebSocketClient oSilent;
+    ASSERT_TRUE(oSilent.open(oServer.port(), false));
+    ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == 4; }));
+
+    int nSent = 0;
+    for (int nBatch = 0; nBatch < 10; ++nBatch) {
+        std::vector<pingtest::CStalledWebSocketClient> aRefused(20);
+        for (auto &oPage : aRefused)
+            ASSERT_TRUE(oPage.open(oServer.port()));
+        for (size_t i = 0; i < aRefused.size(); ++i) {
+            SCOPED_TRACE("batch " + std::to_string(nBatch) + ", page " + std::to_string(i));
+            ASSERT_TRUE(waitFor([&] {
+                aRefused[i].handshakeDone();
+                return aRefused[i].readToEnd();
+            })) << "the connection stayed open";
+            EXPECT_EQ(aRefused[i].reply().rfind("HTTP/1.1 503 ", 0), 0u) << aRefused[i].reply();
+        }
+        oServer.dataToWebSockets(QByteArray::number(++nSent));
+        ASSERT_TRUE(waitFor([&] { return oReader.aReceived.size() == nSent; }));
+        EXPECT_EQ(oServer.pageCount(), 4);
+        EXPECT_EQ(oServer.clientCount(), 3);
+    }
+    EXPECT_EQ(oReader.aReceived.last(), QString::number(nSent));
+    const long nRefusedLines = linesWith(oLog, "refused: 4 pages are connected already");
+    EXPECT_GE(nRefusedLines, 1);
+    EXPECT_LE(nRefusedLines, 3) << "200 refusals, each within a minute of the first";
+
+    // A place freed is taken by the next page.
+    aTaken.pop_back();
+    ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == 3; }));
+    pingtest::CStalledWebSocketClient oNext;
+    ASSERT_TRUE(oNext.open(oServer.port()));
+    EXPECT_TRUE(waitFor([&] { return oNext.handshakeDone(); })) << oNext.reply();
+}
+
+// Pages that stop reading are dropped once all of them together hold more than the bound,
+// the one that holds most first, long before any reaches its own cap; the reading page gets
+// every message.
+TEST(WebSocketServer, AllPagesTogetherHoldNoMoreThanTheBound)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    constexpr qint64 nBound = 2 * 1024 * 1024;
+    oServer.setMaxBacklogBytes(256 * 1024 * 1024);
+    oServer.setMaxHeldBytes(nBound);
+    SClient oReader(oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == 1; }));
+    std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aStalled;
+    constexpr int nStalled = 6;
+    ASSERT_TRUE(openStalledPages(oServer, aStalled, nStalled));
+    ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == 1 + nStalled; }));
+
+    const QString strFill(32 * 1024, QLatin1Char('x'));
+    const qint64 nFrameBytes = strFill.size() + 64;
+    qint64 nMostHeld = 0;
+    int nSent = 0;
+    // The kernel's buffers take the first few MiB of each page; then the server's queues fill.
+    while (oServer.clientCount() > 1 && nSent < 8192 && nMostHeld <= 4 * nBound) {
+        oServer.dataToWebSockets(
+            QStringLiteral("{\"n\":%1,\"f\":\"%2\"}").arg(nSent).arg(strFill).toUtf8());
+        ++nSent;
+        ASSERT_TRUE(waitFor([&] { return oReader.aReceived.size() == nSent; }))
+            << "the reading page fell behind at message " << nSent;
+        qint64 nHeld = 0;
+        for (qint64 n : oServer.clientBacklogs())
+            nHeld += n;
+        nMostHeld = std::max(nMostHeld, nHeld);
+    }
+    EXPECT_LE(nMostHeld, nBound + nFrameBytes) << "after " << nSent << " messages";
+    EXPECT_EQ(oServer.clientCount(), 1) << "after " << nSent << " messages";
+    for (int i = 0; i < 50; ++i) {
+        oServer.dataToWebSockets(QByteArray::number(nSent++));
+        ASSERT_TRUE(waitFor([&] { return oReader.aReceived.size() == nSent; }));
+    }
+    const long nLines = linesWith(oLog, "over their bound");
+    EXPECT_GE(nLines, 1);
+    EXPECT_LT(nLines, nStalled) << "each drop told on its own line";
+}
+
+// A page that begins a frame, or a message in fragments, and does not finish it within the
+// bound is dropped with what it left; a page that finishes its frames stays.
+TEST(WebSocketServer, AFrameLeftUnfinishedIsDroppedWithItsPage)
+{
+    const std::string strMask(4, '\0');
+    const struct {
+        const char *pszName;
+        std::string strBytes;
+    } aRows[] = {
+        {"a header alone", "\x82\xfe"},
+        {"65,535 bytes announced, 100 sent", "\x82\xfe\xff\xff" + strMask + std::string(100, 'x')},
+        {"the first fragment of a message", "\x01\x85" + strMask + "hello"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+        CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+        oServer.setPeerTimeoutMs(200);
+        pingtest::CStalledWebSocketClient oGood, oBad;
+        ASSERT_TRUE(oGood.open(oServer.port()));
+        ASSERT_TRUE(oBad.open(oServer.port()));
+        ASSERT_TRUE(waitFor([&] {
+            return oGood.handshakeDone() && oBad.handshakeDone() && oServer.clientCount() == 2;
+        }));
+        ASSERT_TRUE(oGood.sendRaw("\x81\x85" + strMask + "hello"));
+        ASSERT_TRUE(waitFor([&] { return oLog.contains("::processTextMessage - DEBUGhello"); }));
+        ASSERT_TRUE(oBad.sendRaw(oRow.strBytes));
+        EXPECT_TRUE(waitFor([&] { return oBad.readToEnd(); })) << "the page stayed";
+        EXPECT_TRUE(waitFor([&] { return oServer.pageCount() == 1; }));
+        EXPECT_EQ(oServer.clientCount(), 1);
+        EXPECT_FALSE(oGood.readToEnd()) << "the page that finished its frame was dropped";
+        EXPECT_TRUE(oLog.contains("did not finish its frame in time; dropped"));
+    }
+}
+
+// Hostile connections of every kind, from one host or many, make a few lines, not one each:
+// the page over the cap, the one that sends nothing, the bad request, the unmasked frame, the
+// unfinished frame, the page that opens and closes.
+TEST(WebSocketServer, FiveThousandHostileConnectionsMakeFewLines)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setPeerTimeoutMs(100);
+    oServer.setMaxPages(24);
+    const std::string strMask(4, '\0');
+    // What each kind sends once its handshake is answered.
+    const std::string aAfterHandshake[]
+        = {"", "", "\x81\x05hello", "\x82\xfe\xff\xff" + strMask + std::string(100, 'x'),
+           "\x88\x82" + strMask + "\x03\xe8"};
+    constexpr int nKinds = 5;
+    constexpr size_t nBatch = 25; // more than the cap: one of each batch is refused
+    int nConnections = 0;
+    while (nConnections < 5000) {
+        std::vector<pingtest::CStalledWebSocketClient> aBatch(nBatch);
+        std::vector<bool> aSent(nBatch);
+        for (size_t i = 0; i < nBatch; ++i) {
+            const int nKind = int(i) % nKinds;
+            ASSERT_TRUE(aBatch[i].open(oServer.port(), nKind > 1));
+            if (nKind == 1) {
+                ASSERT_TRUE(aBatch[i].sendRaw("GET / HTTP/1.0\r\n\r\n"));
+            }
+        }
+        ASSERT_TRUE(waitFor([&] {
+            bool bAllEnded = true;
+            for (size_t i = 0; i < nBatch; ++i) {
+                pingtest::CStalledWebSocketClient &oPage = aBatch[i];
+                if (!aSent[i] && oPage.handshakeDone()) {
+                    aSent[i] = true;
+                    oPage.sendRaw(aAfterHandshake[i % nKinds]);
+                }
+                bAllEnded = oPage.readToEnd() && bAllEnded;
+            }
+            return bAllEnded;
+        })) << "a connection of batch "
+            << nConnections / int(nBatch) << " stayed open";
+        nConnections += int(nBatch);
+        aBatch.clear();
+        ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == 0; }));
+    }
+    const std::vector<std::string> aLines = oLog.lines();
+    EXPECT_LT(aLines.size(), 50u) << aLines.size() << " lines for " << nConnections
+                                  << " connections; the first: "
+                                  << (aLines.empty() ? std::string() : aLines.front());
+}

@@ -30,8 +30,8 @@ public:
             ::close(m_nSocket);
     }
 
-    // Connects to the loopback port and sends the upgrade request.
-    bool open(uint16_t nPort)
+    // Connects to the loopback port and sends the upgrade request, unless told not to.
+    bool open(uint16_t nPort, bool bRequest = true)
     {
         m_nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
         if (m_nSocket < 0)
@@ -45,6 +45,8 @@ public:
         if (::connect(m_nSocket, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
             return false;
         ::fcntl(m_nSocket, F_SETFL, ::fcntl(m_nSocket, F_GETFL) | O_NONBLOCK);
+        if (!bRequest)
+            return true;
         const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(nPort)
                                        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
@@ -70,6 +72,9 @@ public:
         }
         return false;
     }
+
+    // The handshake reply as far as it has been read (handshakeDone).
+    const std::string &reply() const { return m_strReply; }
 
     // Queues nCount pings (a client's frames are masked; a zero mask leaves the payload as it
     // is) and sends what the socket takes now; false once the connection is gone.

@@ -1,6 +1,7 @@
 #include "QtPingDisplay/QtWebSocketServer.h"
 
 #include "QtPingDisplay/WebSocketPeer.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,7 +24,8 @@ log4cplus::Logger &serverLogger()
 CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
                                        const QHostAddress &oAddress)
     : QObject(poParent), m_poServer(new QTcpServer(this)),
-      m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs)
+      m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs),
+      m_ptrLog(std::make_unique<CNetworkLog>("CQtPingDisplayInterface", 1))
 {
     if (m_poServer->listen(oAddress, nPort)) {
         LOG4CPLUS_DEBUG(serverLogger(),
@@ -44,9 +46,10 @@ CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
 // Each page is told the station goes, as far as its connection takes the close now.
 CQtWebSocketServer::~CQtWebSocketServer()
 {
-    const QList<CWebSocketPeer *> aClients = m_aClients;
+    const QList<CWebSocketPeer *> aPeers = m_aPeers;
     m_aClients.clear();
-    for (CWebSocketPeer *poSocket : aClients) {
+    m_aPeers.clear();
+    for (CWebSocketPeer *poSocket : aPeers) {
         poSocket->disconnect(this);
         poSocket->close(CWebSocketPeer::kCloseGoingAway);
         delete poSocket;
@@ -69,6 +72,7 @@ void CQtWebSocketServer::dataToWebSockets(QByteArray oData)
     for (CWebSocketPeer *poSocket : aClients)
         if (keepsUp(poSocket))
             poSocket->sendTextMessage(strText);
+    keepWithinBudget();
 }
 
 void CQtWebSocketServer::watchBacklogs()
@@ -76,6 +80,38 @@ void CQtWebSocketServer::watchBacklogs()
     const QList<CWebSocketPeer *> aClients = m_aClients;
     for (CWebSocketPeer *poSocket : aClients)
         keepsUp(poSocket);
+    keepWithinBudget();
+}
+
+qint64 CQtWebSocketServer::heldBytes() const
+{
+    qint64 nHeld = 0;
+    for (const CWebSocketPeer *poSocket : m_aPeers)
+        nHeld += poSocket->heldBytes();
+    return nHeld;
+}
+
+void CQtWebSocketServer::keepWithinBudget()
+{
+    for (qint64 nHeld = heldBytes(); nHeld > m_nMaxHeld; nHeld = heldBytes()) {
+        CWebSocketPeer *poMost = nullptr;
+        qint64 nMost = -1;
+        for (CWebSocketPeer *poSocket : qAsConst(m_aPeers))
+            if (const qint64 n = poSocket->heldBytes(); n > nMost) {
+                poMost = poSocket;
+                nMost = n;
+            }
+        if (!poMost)
+            return;
+        log(CNetworkLog::Warn, "over the budget",
+            QStringLiteral("::dataToWebSockets - WARNING - websocket from %1 holds %2 of the %3 "
+                           "bytes all pages hold, over their bound of %4; disconnected")
+                .arg(poMost->peerName())
+                .arg(nMost)
+                .arg(nHeld)
+                .arg(m_nMaxHeld));
+        dropPage(poMost);
+    }
 }
 
 QList<qint64> CQtWebSocketServer::clientBacklogs() const
@@ -91,27 +127,45 @@ bool CQtWebSocketServer::keepsUp(CWebSocketPeer *poSocket)
     const qint64 nBacklog = poSocket->bytesToWrite();
     if (nBacklog < m_nMaxBacklog)
         return true;
-    LOG4CPLUS_WARN(serverLogger(), "::dataToWebSockets - WARNING - websocket from "
-                                       << poSocket->peerAddress().toString().toStdString() << ":"
-                                       << poSocket->peerPort() << " does not read; " << nBacklog
-                                       << " bytes wait for it; disconnected");
+    log(CNetworkLog::Warn, "does not read",
+        QStringLiteral("::dataToWebSockets - WARNING - websocket from %1 does not read; %2 bytes "
+                       "wait for it; disconnected")
+            .arg(poSocket->peerName())
+            .arg(nBacklog));
+    dropPage(poSocket);
+    return false;
+}
+
+void CQtWebSocketServer::dropPage(CWebSocketPeer *poSocket)
+{
     m_aClients.removeAll(poSocket);
+    m_aPeers.removeAll(poSocket);
     poSocket->disconnect(this);
     poSocket->abort();
     poSocket->deleteLater();
-    return false;
+}
+
+void CQtWebSocketServer::log(int eLevel, const char *pszKind, const QString &strLine)
+{
+    m_ptrLog->write(CNetworkLog::ELevel(eLevel), QLatin1String(CWebSocketPeer::kLogSource),
+                    QLatin1String(pszKind), strLine);
 }
 
 void CQtWebSocketServer::onNewConnection()
 {
     while (QTcpSocket *poTcp = m_poServer->nextPendingConnection()) {
+        if (m_aPeers.size() >= m_nMaxPages) {
+            refuse(poTcp);
+            continue;
+        }
         // A page is not trusted to keep its messages small.
-        auto *poSocket = new CWebSocketPeer(poTcp, kMaxLoggedBytes, m_nPeerTimeoutMs, this);
-        // A page counts once its handshake is answered; one that goes before is forgotten.
+        auto *poSocket
+            = new CWebSocketPeer(poTcp, kMaxLoggedBytes, m_nPeerTimeoutMs, *m_ptrLog, this);
+        m_aPeers.append(poSocket);
+        // A page is sent messages once its handshake is answered.
         connect(poSocket, &CWebSocketPeer::opened, this, [this, poSocket] {
-            LOG4CPLUS_DEBUG(serverLogger(),
-                            "::onNewConnection - INFO - new websocket from"
-                                << poSocket->peerAddress().toString().toStdString());
+            log(CNetworkLog::Debug, "opened",
+                "::onNewConnection - INFO - new websocket from" + poSocket->peerName());
             connect(poSocket, &CWebSocketPeer::textMessageReceived, this,
                     &CQtWebSocketServer::processTextMessage);
             connect(poSocket, &CWebSocketPeer::binaryMessageReceived, this,
@@ -123,16 +177,39 @@ void CQtWebSocketServer::onNewConnection()
     }
 }
 
+void CQtWebSocketServer::refuse(QTcpSocket *poTcp)
+{
+    log(CNetworkLog::Warn, "over the page cap",
+        QStringLiteral("websocket from %1:%2 refused: %3 pages are connected already (503)")
+            .arg(poTcp->peerAddress().toString())
+            .arg(poTcp->peerPort())
+            .arg(m_aPeers.size()));
+    // What the page sent is read first: closing with bytes unread resets the connection, and
+    // the reset could overtake the answer. The socket goes once the answer is out, or at the
+    // page's bound.
+    poTcp->readAll();
+    connect(poTcp, &QTcpSocket::readyRead, poTcp, [poTcp] { poTcp->readAll(); });
+    connect(poTcp, &QTcpSocket::disconnected, poTcp, &QObject::deleteLater);
+    QTimer::singleShot(m_nPeerTimeoutMs, poTcp, [poTcp] {
+        poTcp->abort();
+        poTcp->deleteLater();
+    });
+    poTcp->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: "
+                 "close\r\n\r\n");
+    poTcp->disconnectFromHost();
+}
+
 void CQtWebSocketServer::processTextMessage(QString strMessage)
 {
-    LOG4CPLUS_DEBUG(serverLogger(), "::processTextMessage - DEBUG"
-                                        << strMessage.left(kMaxLoggedBytes).toStdString());
+    log(CNetworkLog::Debug, "text",
+        "::processTextMessage - DEBUG" + strMessage.left(kMaxLoggedBytes));
 }
 
 void CQtWebSocketServer::processBinaryMessage(QByteArray oMessage)
 {
-    LOG4CPLUS_DEBUG(serverLogger(), "::processBinaryMessage - DEBUG"
-                                        << oMessage.left(kMaxLoggedBytes).toHex().toStdString());
+    log(CNetworkLog::Debug, "binary",
+        "::processBinaryMessage - DEBUG"
+            + QString::fromLatin1(oMessage.left(kMaxLoggedBytes).toHex()));
 }
 
 void CQtWebSocketServer::socketDisconnected()
@@ -140,8 +217,9 @@ void CQtWebSocketServer::socketDisconnected()
     auto *poSocket = qobject_cast<CWebSocketPeer *>(sender());
     if (!poSocket)
         return;
-    LOG4CPLUS_DEBUG(serverLogger(), "::socketDisconnected - INFO - dropping websocket from"
-                                        << poSocket->peerAddress().toString().toStdString());
+    log(CNetworkLog::Debug, "closed",
+        "::socketDisconnected - INFO - dropping websocket from" + poSocket->peerName());
     m_aClients.removeAll(poSocket);
+    m_aPeers.removeAll(poSocket);
     poSocket->deleteLater();
 }

@@ -6,16 +6,26 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class CNetworkLog;
 class CWebSocketPeer;
 class QTcpServer;
+class QTcpSocket;
 class QTimer;
 
 // Pushes the web pages' JSON messages to every connected page. Pages send nothing the
-// station acts on: what they send is only logged, cut to kMaxLoggedBytes. A page that stops
-// reading would make its queue grow without end, with messages or with the answers to its
-// own pings: once the bytes waiting unsent for it reach the cap it is disconnected with a
-// warning, and the others go on as before. A page that breaks the WebSocket protocol (an
-// unmasked frame, say) is closed with the protocol's error code (CWebSocketPeer).
+// station acts on: what they send is only logged, cut to kMaxLoggedBytes. The server listens
+// on every interface, so whatever any host can make it hold is bounded: at most kMaxPages
+// pages at a time, those still in their handshake included (one more is answered 503 and
+// closed at once), and at most kMaxHeldBytes over all of them, the bytes queued for them and
+// those of theirs not taken yet. A page that stops reading would make its queue grow without
+// end, with messages or with the answers to its own pings: once the bytes waiting unsent for
+// it reach kMaxBacklogBytes it is disconnected, and when all pages together hold more than
+// their share the page that holds most goes; the others go on as before. A page that breaks
+// the WebSocket protocol (an unmasked frame, say) is closed with the protocol's error code,
+// and one that leaves its handshake or a frame unfinished is dropped (CWebSocketPeer). All
+// the lines pages cause go through one network log: a flood is a few lines a minute.
 class CQtWebSocketServer : public QObject
 {
     Q_OBJECT
@@ -23,6 +33,8 @@ public:
     static constexpr quint16 kDefaultPort = 6699;
     static constexpr int kMaxLoggedBytes = 64 * 1024;
     static constexpr qint64 kMaxBacklogBytes = 1024 * 1024;
+    static constexpr int kMaxPages = 32;
+    static constexpr qint64 kMaxHeldBytes = 16 * 1024 * 1024;
 
     explicit CQtWebSocketServer(quint16 nPort = kDefaultPort, QObject *poParent = nullptr,
                                 const QHostAddress &oAddress = QHostAddress::Any);
@@ -31,13 +43,22 @@ public:
     bool isListening() const;
     // The port listened on (the one chosen when 0 was asked for).
     quint16 port() const;
+    // Pages whose handshake was answered.
     int clientCount() const { return m_aClients.size(); }
+    // Connections taken as pages, those still in their handshake or closing included.
+    int pageCount() const { return m_aPeers.size(); }
+    // What all pages hold together (CWebSocketPeer::heldBytes).
+    qint64 heldBytes() const;
     // Bytes queued and not yet sent, per client in connection order.
     QList<qint64> clientBacklogs() const;
     // The backlog at which a client is dropped (kMaxBacklogBytes unless set).
     void setMaxBacklogBytes(qint64 nBytes) { m_nMaxBacklog = nBytes; }
-    // How long a page may take over its handshake, or over taking the close it was sent
-    // (CWebSocketPeer::kTimeoutMs unless set); for pages that connect from then on.
+    // The pages taken at a time (kMaxPages unless set).
+    void setMaxPages(int nPages) { m_nMaxPages = nPages; }
+    // What all pages may hold together (kMaxHeldBytes unless set).
+    void setMaxHeldBytes(qint64 nBytes) { m_nMaxHeld = nBytes; }
+    // How long a page may take over its handshake, over a frame, or over taking the close it
+    // was sent (CWebSocketPeer::kTimeoutMs unless set); for pages that connect from then on.
     void setPeerTimeoutMs(int nMs) { m_nPeerTimeoutMs = nMs; }
     // How often the backlogs are looked at between messages.
     static constexpr int kWatchMs = 250;
@@ -55,11 +76,22 @@ public slots:
 private:
     // False, and the client dropped, when its backlog is at the cap.
     bool keepsUp(CWebSocketPeer *poSocket);
+    // Drops the pages that hold most until all of them together hold no more than the bound.
+    void keepWithinBudget();
     void watchBacklogs();
+    // Answers a connection over the page cap and closes it.
+    void refuse(QTcpSocket *poTcp);
+    void dropPage(CWebSocketPeer *poSocket);
+    void log(int eLevel, const char *pszKind, const QString &strLine);
 
     QTcpServer *m_poServer = nullptr;
     QTimer *m_poWatch = nullptr;
+    // Every page taken, in its handshake, open or closing; the open ones in connection order.
+    QList<CWebSocketPeer *> m_aPeers;
     QList<CWebSocketPeer *> m_aClients;
     qint64 m_nMaxBacklog = kMaxBacklogBytes;
+    int m_nMaxPages = kMaxPages;
+    qint64 m_nMaxHeld = kMaxHeldBytes;
     int m_nPeerTimeoutMs;
+    std::unique_ptr<CNetworkLog> m_ptrLog;
 };

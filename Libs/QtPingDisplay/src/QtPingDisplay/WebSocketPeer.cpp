@@ -7,17 +7,9 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
+#include "VDSXRuntime/NetworkLog.h"
 
 namespace {
-
-log4cplus::Logger &peerLogger()
-{
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQtPingDisplayInterface"));
-    return oLogger;
-}
 
 // The frame header: two bytes, then the extended length, then the mask key of a masked frame.
 namespace frame {
@@ -84,22 +76,15 @@ bool isUtf8(const QByteArray &baText)
 } // namespace
 
 CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs,
-                               QObject *poParent)
-    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)),
+                               CNetworkLog &oLog, QObject *poParent)
+    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)), m_oLog(oLog),
       m_nMaxMessageBytes(nMaxMessageBytes), m_nTimeoutMs(nTimeoutMs)
 {
     m_poSocket->setParent(this);
     connect(m_poSocket, &QTcpSocket::readyRead, this, &CWebSocketPeer::onReadyRead);
     connect(m_poSocket, &QTcpSocket::disconnected, this, &CWebSocketPeer::onSocketDisconnected);
     m_poDeadline->setSingleShot(true);
-    connect(m_poDeadline, &QTimer::timeout, this, [this] {
-        LOG4CPLUS_WARN(peerLogger(), "websocket from "
-                                         << peerAddress().toString().toStdString()
-                                         << (m_eState == EState::Handshake
-                                                 ? " sent no handshake in time; dropped"
-                                                 : " did not take its close in time; dropped"));
-        abort();
-    });
+    connect(m_poDeadline, &QTimer::timeout, this, &CWebSocketPeer::onDeadline);
     m_poDeadline->start(m_nTimeoutMs);
     // Bytes may have come with the connection.
     if (m_poSocket->bytesAvailable() > 0)
@@ -113,6 +98,40 @@ QHostAddress CWebSocketPeer::peerAddress() const { return m_poSocket->peerAddres
 quint16 CWebSocketPeer::peerPort() const { return m_poSocket->peerPort(); }
 
 qint64 CWebSocketPeer::bytesToWrite() const { return m_poSocket->bytesToWrite(); }
+
+qint64 CWebSocketPeer::heldBytes() const
+{
+    return m_poSocket->bytesToWrite() + m_poSocket->bytesAvailable() + m_baInput.size()
+           + m_baMessage.size();
+}
+
+QString CWebSocketPeer::peerName() const
+{
+    return peerAddress().toString() + QLatin1Char(':') + QString::number(peerPort());
+}
+
+void CWebSocketPeer::warn(const char *pszKind, const QString &strLine)
+{
+    m_oLog.write(CNetworkLog::Warn, QLatin1String(kLogSource), QLatin1String(pszKind),
+                 QStringLiteral("websocket from ") + peerName() + strLine);
+}
+
+void CWebSocketPeer::onDeadline()
+{
+    switch (m_eState) {
+    case EState::Handshake:
+        warn("late handshake", QStringLiteral(" sent no handshake in time; dropped"));
+        break;
+    case EState::Open:
+        warn("unfinished frame", QStringLiteral(" did not finish its frame in time; dropped"));
+        break;
+    case EState::Closing:
+    case EState::Closed:
+        warn("close not taken", QStringLiteral(" did not take its close in time; dropped"));
+        break;
+    }
+    abort();
+}
 
 void CWebSocketPeer::sendTextMessage(const QString &strText)
 {
@@ -176,6 +195,16 @@ void CWebSocketPeer::onReadyRead()
     readFrames();
 }
 
+void CWebSocketPeer::watchUnfinished(bool bTookFrame)
+{
+    if (m_eState != EState::Open)
+        return;
+    if (m_baInput.isEmpty() && m_baMessage.isEmpty())
+        m_poDeadline->stop();
+    else if (bTookFrame || !m_poDeadline->isActive())
+        m_poDeadline->start(m_nTimeoutMs);
+}
+
 bool CWebSocketPeer::readHandshake()
 {
     const int nEnd = m_baInput.indexOf("\r\n\r\n");
@@ -231,9 +260,8 @@ bool CWebSocketPeer::readHandshake()
 
 void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader)
 {
-    LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString()
-                                                   << ": handshake refused, "
-                                                   << baStatus.toStdString());
+    warn("handshake refused",
+         QStringLiteral(": handshake refused, ") + QString::fromLatin1(baStatus));
     m_poSocket->write("HTTP/1.1 " + baStatus + "\r\n" + baExtraHeader
                       + "Content-Length: 0\r\nConnection: close\r\n\r\n");
     closeConnection();
@@ -246,6 +274,7 @@ bool CWebSocketPeer::readFrames()
     int nAt = 0;
     const bool bOpen = readFramesFrom(nAt);
     m_baInput.remove(0, nAt);
+    watchUnfinished(nAt > 0);
     return bOpen;
 }
 
@@ -391,9 +420,9 @@ void CWebSocketPeer::sendFrame(int nOpcode, const QByteArray &baPayload)
 
 void CWebSocketPeer::fail(ECloseCode eCode, const char *pszReason)
 {
-    LOG4CPLUS_WARN(peerLogger(), "websocket from " << peerAddress().toString().toStdString() << ":"
-                                                   << peerPort() << " broke the protocol ("
-                                                   << pszReason << "); closed with " << eCode);
+    warn("protocol", QStringLiteral(" broke the protocol (%1); closed with %2")
+                         .arg(QLatin1String(pszReason))
+                         .arg(int(eCode)));
     m_baInput.clear();
     close(eCode);
 }

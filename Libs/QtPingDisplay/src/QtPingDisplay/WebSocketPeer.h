@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class CNetworkLog;
 class QTcpSocket;
 class QTimer;
 
@@ -14,6 +15,8 @@ class QTimer;
 // page cannot make a cache or proxy on the way take its bytes for something else. A frame that
 // breaks the protocol fails the connection with a close of code 1002 (1009 for a message
 // over the size cap, 1007 for a text that is not UTF-8), and the connection is dropped.
+// Whatever a page makes it say goes through the network log it is given, which keeps a flood
+// of misbehaving pages to a few lines.
 class CWebSocketPeer : public QObject
 {
     Q_OBJECT
@@ -27,13 +30,18 @@ public:
         kCloseTooBig = 1009,
     };
     // A page that has not finished its handshake by then is dropped, and so is one that has
-    // not taken the close it was sent by then (a page that stopped reading keeps it queued).
+    // not taken the close it was sent by then (a page that stopped reading keeps it queued),
+    // and one that has begun a frame or a fragmented message and not finished it by then.
     static constexpr int kTimeoutMs = 10000;
     // The longest handshake request taken.
     static constexpr int kMaxRequestBytes = 16 * 1024;
+    // The source of every page's lines in the network log: a flood from many addresses is no
+    // more lines than one from a single page.
+    static constexpr const char *kLogSource = "websocket pages";
 
-    // Takes the socket over (it becomes a child); the handshake is read as it comes.
-    CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs = kTimeoutMs,
+    // Takes the socket over (it becomes a child); the handshake is read as it comes. The log
+    // must outlive the peer.
+    CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs, CNetworkLog &oLog,
                    QObject *poParent = nullptr);
     ~CWebSocketPeer() override;
 
@@ -42,6 +50,11 @@ public:
     quint16 peerPort() const;
     // Bytes queued and not yet sent.
     qint64 bytesToWrite() const;
+    // Bytes held for the page: those queued for it, and those of its own not taken yet (a
+    // handshake, a frame or a fragmented message still coming).
+    qint64 heldBytes() const;
+    // "address:port", for the log.
+    QString peerName() const;
 
     void sendTextMessage(const QString &strText);
     // Sends a close with the code and closes the connection once it has gone out.
@@ -71,11 +84,17 @@ private:
     void sendFrame(int nOpcode, const QByteArray &baPayload);
     void refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader = {});
     void fail(ECloseCode eCode, const char *pszReason);
+    // Runs the deadline while a frame or a message of the page is unfinished; a frame taken
+    // starts it again for the next.
+    void watchUnfinished(bool bTookFrame);
+    void onDeadline();
+    void warn(const char *pszKind, const QString &strLine);
     // Closes the TCP connection once what is queued has gone out, within the timeout.
     void closeConnection();
 
     QTcpSocket *m_poSocket;
     QTimer *m_poDeadline;
+    CNetworkLog &m_oLog;
     qint64 m_nMaxMessageBytes;
     int m_nTimeoutMs;
     EState m_eState = EState::Handshake;
