@@ -11,7 +11,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>
-#include <climits>
 #include <cstdio>
 #include <mutex>
 
@@ -73,7 +72,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
     if (!g_poMainWindow.load() || eType == QtFatalMsg) {
         if (eType != QtDebugMsg && eType != QtInfoMsg)
             std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
-                         platform::printableText(strMsg, INT_MAX).toLocal8Bit().constData());
+                         platform::printableLines(strMsg).toLocal8Bit().constData());
         return;
     }
     // Posting is safe from any thread while the pane lives; the lock keeps the pane from

@@ -16,7 +16,6 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -51,7 +50,7 @@ void printHeld()
 {
     for (const auto &oMessage : takeHeld())
         std::fprintf(stderr, "%s\n",
-                     platform::printableText(oMessage.second, INT_MAX).toLocal8Bit().constData());
+                     platform::printableLines(oMessage.second).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
