@@ -163,8 +163,11 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     EXPECT_EQ(fnInode(), nFirst);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 1);
 
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         feed("$PQDSX,HLM_PROJECTION,FAIL");
+        // No text at all is not even tried.
+        feed(QByteArray("$PQDSX,HLM_PROJECTION,PROJ\0\x1b", 28) + QByteArray::number(i));
+    }
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     // Tried once, and the good one read again once.
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 3);

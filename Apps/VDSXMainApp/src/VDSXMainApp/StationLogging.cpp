@@ -49,8 +49,7 @@ std::vector<std::pair<QtMsgType, QString>> takeHeld()
 void printHeld()
 {
     for (const auto &oMessage : takeHeld())
-        std::fprintf(stderr, "%s\n",
-                     platform::printableLines(oMessage.second).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", stderrText(oMessage.first, oMessage.second).constData());
     std::fflush(stderr);
 }
 

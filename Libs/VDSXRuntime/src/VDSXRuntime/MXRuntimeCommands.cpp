@@ -227,7 +227,10 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
         = QStringLiteral("HLM_PROJECTION from %1 refused, the projection in "
                          "force kept: %2")
               .arg(strSender, platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars));
-    if (!baContent.isEmpty() && baContent == m_baRefusedProjection) {
+    // What is no text is no projection: refused before it is written, or read and refused
+    // again by every reader of the copy.
+    if (!CRegularFile::textRefusal(baContent).isEmpty()
+        || (!baContent.isEmpty() && baContent == m_baRefusedProjection)) {
         logRefused(strSender, QStringLiteral("HLM_PROJECTION refused"), strRefused);
         return;
     }
