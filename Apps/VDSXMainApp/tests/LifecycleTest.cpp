@@ -93,27 +93,6 @@ TEST(MessageHandler, BeforeTheWindowOnlyWarningsAndErrorsReachStandardError)
     EXPECT_TRUE(oLog.lines().contains(QStringLiteral("constrGui")));
 }
 
-// A library that warns of the same thing for every datagram leaves a few lines: the first,
-// the count at its 10th, and the rest counted at close.
-TEST(MessageHandler, RepeatedWarningsAreCounted)
-{
-    const vdsxtest::CLogRecorder oLog;
-    qInstallMessageHandler(qDebugMsgHandler);
-    for (int i = 0; i < 25; ++i)
-        qWarning("Projection file tmpProj.txt not read:\nno text file");
-    qInstallMessageHandler(nullptr);
-    logMessageCounts();
-    EXPECT_EQ(oLog.lines(log4cplus::WARN_LOG_LEVEL)
-                  .filter(QStringLiteral("Projection file tmpProj.txt not read")),
-              (QStringList{
-                  QStringLiteral("Projection file tmpProj.txt not read:\\nno text file"),
-                  QStringLiteral("Projection file tmpProj.txt not read:\\nno text file (10 times "
-                                 "in all, 9 since its last line)"),
-                  QStringLiteral("Projection file tmpProj.txt not read:\\nno text file (25 times "
-                                 "in all, 15 since its last line)"),
-              }));
-}
-
 // A station that logs without end keeps a pane of bounded size: the newest lines, each cut
 // to a readable length.
 TEST(MessageHandler, PaneKeepsTheNewestLinesOnly)

@@ -137,7 +137,6 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     if (m_poBoxLogQuiet)
         m_poBoxLogQuiet->stop();
     logBoxCounts(m_ptrBoxLog->closingLines(QDateTime::currentMSecsSinceEpoch()));
-    logMessageCounts();
     if (m_poRemoteCheckTimer)
         m_poRemoteCheckTimer->stop();
     if (m_poEdgeRestartTimer)

@@ -3,9 +3,7 @@
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/PrintableText.h"
-#include "Platform/RepeatLog.h"
 
-#include <QDateTime>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 
@@ -16,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 namespace {
 std::mutex s_oPaneMutex;
@@ -48,41 +45,6 @@ void logByType(QtMsgType eType, const std::string &strText)
         break;
     }
 }
-// Warnings come from the toolkit and the libraries about whatever reached them, a peer's
-// garbage too: the first of each text is a line, its repeats and a flood of new texts are
-// counted.
-struct SRepeats {
-    std::mutex oMutex;
-    CRepeatLog oLog{64, 60000, 10};
-};
-
-SRepeats &repeats()
-{
-    static SRepeats s_oRepeats;
-    return s_oRepeats;
-}
-
-void logCounted(log4cplus::LogLevel nLevel, const std::vector<QString> &vecLines)
-{
-    for (const QString &strLine : vecLines)
-        handlerLogger().forcedLog(nLevel, LOG4CPLUS_STRING_TO_TSTRING(strLine.toStdString()));
-}
-
-void logRepeated(QtMsgType eType, const QString &strMsg)
-{
-    const log4cplus::LogLevel nLevel
-        = eType == QtWarningMsg ? log4cplus::WARN_LOG_LEVEL : log4cplus::ERROR_LOG_LEVEL;
-    if (!handlerLogger().isEnabledFor(nLevel))
-        return;
-    std::vector<QString> vecLines;
-    {
-        SRepeats &rRepeats = repeats();
-        std::lock_guard<std::mutex> oLock(rRepeats.oMutex);
-        vecLines = rRepeats.oLog.note(strMsg, QDateTime::currentMSecsSinceEpoch());
-    }
-    logCounted(nLevel, vecLines);
-}
-
 QString paneLine(const QString &strMsg)
 {
     const QString strLine = strMsg.trimmed();
@@ -104,10 +66,7 @@ void setDebugPaneTarget(QPlainTextEdit *poPane)
 
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
 {
-    if (eType == QtWarningMsg || eType == QtCriticalMsg)
-        logRepeated(eType, strMsg);
-    else
-        logByType(eType, strMsg.toStdString());
+    logByType(eType, strMsg.toStdString());
     // A fatal message ends the process next: no pane would ever show it, and whoever started
     // the station sees only that it died. Before the window, warnings and errors go to
     // standard error as well as to the log; the start's debug lines are the log's alone.
@@ -124,18 +83,6 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
     if (QPlainTextEdit *poPane = s_poPane.load())
         QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
                                   Q_ARG(QString, paneLine(strMsg)));
-}
-
-void logMessageCounts()
-{
-    std::vector<QString> vecLines;
-    {
-        SRepeats &rRepeats = repeats();
-        std::lock_guard<std::mutex> oLock(rRepeats.oMutex);
-        vecLines = rRepeats.oLog.closingLines(QDateTime::currentMSecsSinceEpoch());
-    }
-    if (handlerLogger().isEnabledFor(log4cplus::WARN_LOG_LEVEL))
-        logCounted(log4cplus::WARN_LOG_LEVEL, vecLines);
 }
 
 QByteArray stderrText(QtMsgType eType, const QString &strMsg)

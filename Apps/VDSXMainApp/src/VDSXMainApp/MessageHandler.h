@@ -10,16 +10,11 @@ class QPlainTextEdit;
 // to the "Dsx5Main" log, and every message (info too) to the main window's debug pane once it
 // exists, or to standard error before the window exists. Fatal messages still end the
 // process after they are written.
-// Warnings and critical messages are logged as the box texts are: a text the first time,
-// its repeats and a flood of new texts counted.
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
 
 // A message as standard error shows it: the reason the toolkit gives for ending spans lines of
 // its own, which stay lines; every other message is one line whatever it quotes.
 QByteArray stderrText(QtMsgType eType, const QString &strMsg);
-
-// The counts of warnings not yet in a line, for the log's last lines at close.
-void logMessageCounts();
 
 // Lines the debug pane keeps (the oldest go first), and the characters of one message it
 // shows: a station that runs for weeks, or a peer that makes it log without end, must not
