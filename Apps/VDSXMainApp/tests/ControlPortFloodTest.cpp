@@ -1,15 +1,20 @@
 // Floods on the control port, sent over loopback to the real runtime link of a window: random
-// sentences and a long run of well-formed processing-unit messages leave a few log lines,
-// and none of them carries a line break or control byte that a sender put in.
+// status sentences and commands of every kind, and a long run of well-formed processing-unit
+// messages leave a few log lines, and none of them carries a line break or control byte that a
+// sender put in.
 
 #include "LogRecorder.h"
 #include "SimulatorWindow.h"
 #include "StationLogFiles.h"
+#include "TestFiles.h"
+
+#include "VDSXMainApp/StationRuntimeServices.h"
 
 #include "VDSXRuntime/PuMsgModel.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -39,12 +44,73 @@ QByteArray randomSentence(QRandomGenerator &oRandom)
     return baSentence;
 }
 
+// A command sentence of the map tools and the helm exchange: every command the link runs and
+// a few it does not, with fields that are paths, numbers, projections, positions, or
+// garbage with line breaks, backslashes, direction overrides and control bytes.
+QByteArray randomCommand(QRandomGenerator &oRandom)
+{
+    static const char *const s_aCommands[]
+        = {"HLM_OPEN_GRID",  "HLM_CLOSE_GRID", "HLM_SHOW_PLAN", "HLM_HIDE_PLAN",  "HLM_ACT_LINE",
+           "HLM_DEACT_LINE", "HLM_LOGSTATE",   "DYN_OBJ",       "CORR_WIDTH",     "HLM_PROJECTION",
+           "VALTY_TGM",      "MAP_ROTATION",   "SHOW_GRID",     "NO_SUCH_COMMAND"};
+    static const QByteArray s_aPieces[] = {
+        "C:\\dsxdata\\grids\\g1",
+        "/tmp/none",
+        "../../etc/passwd",
+        "-1",
+        "7",
+        "x",
+        "1e309",
+        "nan",
+        "59.9",
+        "D",
+        "P",
+        "R",
+        "+proj=utm +zone=32 +datum=WGS84",
+        "+proj=nonsense",
+        "GET_NEW_LINE",
+        "GET_SELECTIONS",
+        "\xe2\x80\xae",
+        "\\n",
+        "\n",
+        "\r\n",
+        "\x1b[2J",
+        QByteArray("\0", 1),
+        QByteArray(1200, 'A'),
+        "*00",
+    };
+    constexpr int kCommands = int(sizeof(s_aCommands) / sizeof(s_aCommands[0]));
+    constexpr int kPieces = int(sizeof(s_aPieces) / sizeof(s_aPieces[0]));
+    QByteArray baSentence = QByteArray("$PQDSX,") + s_aCommands[oRandom.bounded(kCommands)];
+    const int nFields = int(oRandom.bounded(7));
+    for (int i = 0; i < nFields; ++i) {
+        baSentence += ',';
+        const int nPieces = 1 + int(oRandom.bounded(3));
+        for (int j = 0; j < nPieces; ++j)
+            baSentence += oRandom.bounded(4) == 0 ? QByteArray(1, char(oRandom.bounded(256)))
+                                                  : s_aPieces[oRandom.bounded(kPieces)];
+    }
+    return baSentence;
+}
+
 // The level the station's log is configured at.
 constexpr int kStationLevel = log4cplus::INFO_LOG_LEVEL;
 
 class CFloodRun : public CSimulatorWindow
 {
 public:
+    CFloodRun() = default;
+    // The link on the station's own services (its viewer object, survey manager, map view and
+    // a projection over strFolder): the commands reach what they ask for.
+    explicit CFloodRun(const QString &strFolder)
+    {
+        oFixture.services().makeRuntimeLink = [this, strFolder](int nMode) -> CRuntimeLink * {
+            poLink = new CMXRuntime(nMode, oConfig, stationRuntimeServices(strFolder));
+            oSimulator.setStation(QHostAddress(QHostAddress::LocalHost), poLink->ctrlPort());
+            return poLink.data();
+        };
+    }
+
     // Every sentence sent so far has been read: a marker sent last has come through (sent
     // again while it does not, since a datagram may be dropped on the way).
     bool sync()
@@ -75,7 +141,12 @@ private:
 TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
 {
     const vdsxtest::CLogRecorder oLog(nullptr);
-    CFloodRun oRun;
+    QTemporaryDir oProjection;
+    ASSERT_TRUE(oProjection.isValid());
+    vdsxtest::writeBytes(oProjection.filePath(QStringLiteral("dsx_projv6.txt")),
+                         "<DSX_Projection>\r\nEPSG:4326\r\n"
+                         "+proj=utm +zone=32 +north +datum=WGS84 +units=cm\r\n");
+    CFloodRun oRun(oProjection.path() + QLatin1Char('/'));
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
     ASSERT_TRUE(oRun.sync());
@@ -84,7 +155,7 @@ TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
 
     QRandomGenerator oRandom(78);
     for (int i = 0; i < 20000; ++i) {
-        oRun.send(randomSentence(oRandom));
+        oRun.send(i % 2 == 0 ? randomSentence(oRandom) : randomCommand(oRandom));
         if (i % 100 == 99) {
             ASSERT_TRUE(oRun.sync()) << i;
         }
@@ -120,8 +191,10 @@ TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
 
     for (const QString &strLine : oLog.lines().mid(nBefore)) {
         for (const QChar c : strLine) {
-            ASSERT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7f)
-                << "control character " << c.unicode() << " in " << strLine.toStdString();
+            const ushort u = c.unicode();
+            ASSERT_FALSE(u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029
+                         || (u >= 0x202a && u <= 0x202e))
+                << "control character " << u << " in " << strLine.toStdString();
         }
     }
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
@@ -211,4 +284,18 @@ TEST(ControlPortFlood, EndlessDifferentUnitWarningsLeaveAFewLines)
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
     oRun.oFixture.settle();
+    // The flood ended with the close, no later text to bring its count: the close tells it.
+    // Each of the warnings is a line of its own or counted in one.
+    static const QRegularExpression s_oCount(
+        QStringLiteral("^(\\d+) more different texts came within 60 s and were only counted$"));
+    const QStringList lstAll = oLog.lines(kStationLevel).mid(nBefore);
+    int nTold = 0;
+    for (const QString &strLine : lstAll) {
+        const QRegularExpressionMatch oCount = s_oCount.match(strLine);
+        if (oCount.hasMatch())
+            nTold += oCount.captured(1).toInt();
+        else if (strLine.contains(QLatin1String(" late")))
+            ++nTold;
+    }
+    EXPECT_EQ(nTold, 2000) << lstAll.join(QLatin1Char('\n')).toStdString();
 }

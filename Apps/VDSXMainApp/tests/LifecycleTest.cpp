@@ -166,7 +166,8 @@ TEST(Lifecycle, ACallQueuedForTheWindowNeverRunsOnItsRemains)
 }
 
 // The fatal message reaches the standard error also while the window's pane takes the
-// others: the process ends before any pane could show it.
+// others: the process ends before any pane could show it. Its own lines read as lines,
+// indented under its first.
 TEST(MessageHandler, FatalStillAbortsAndSaysWhy)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -178,9 +179,9 @@ TEST(MessageHandler, FatalStillAbortsAndSaysWhy)
         EXPECT_DEATH(
             {
                 qInstallMessageHandler(qDebugMsgHandler);
-                qFatal("fatal ends the process");
+                qFatal("fatal ends the process\n\nwhy: it was told so");
             },
-            "Fatal: fatal ends the process");
+            "Fatal: fatal ends the process\n\n    why: it was told so");
     }
 }
 

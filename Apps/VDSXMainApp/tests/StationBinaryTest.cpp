@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 TEST(StationBinary, SecondInstanceReturnsMinusOne)
@@ -201,6 +203,13 @@ TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
         << strError.toStdString();
     EXPECT_TRUE(strError.contains(QLatin1String("no Qt platform plugin could be initialized")))
         << strError.toStdString();
+    // Qt's reason spans lines of its own: they read as lines, each of them indented under the
+    // first, and none as an escaped line break.
+    EXPECT_FALSE(strError.contains(QLatin1String("\\n"))) << strError.toStdString();
+    const QStringList lstLines = strError.split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lstLines.begin(), lstLines.end(), [](const QString &strLine) {
+        return strLine.startsWith(QLatin1String("    Available platform plugins are:"));
+    })) << strError.toStdString();
 }
 
 // A termination request that arrives while the station is still starting is kept and served

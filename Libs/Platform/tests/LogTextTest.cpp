@@ -21,7 +21,23 @@ TEST(PrintableText, ControlCharactersAreWrittenAsEscapes)
         {"tab and DEL", QString::fromLatin1("a\tb\x7f"), QStringLiteral("a\\tb\\x7f")},
         {"C1 and line separator", QString(QChar(0x85)) + QChar(0x2028) + QStringLiteral("é"),
          QStringLiteral("\\x85\\u2028é")},
-        {"backslash and path", QStringLiteral("C:\\dsxdata\\n"), QStringLiteral("C:\\dsxdata\\n")},
+        // A sender's own backslash is doubled: its "\\n" never reads as an escaped break.
+        {"backslash and path", QStringLiteral("C:\\dsxdata\\n"),
+         QStringLiteral("C:\\\\dsxdata\\\\n")},
+        {"escape written out", QStringLiteral("\\x1b and \\u202e"),
+         QStringLiteral("\\\\x1b and \\\\u202e")},
+        {"right-to-left override", QStringLiteral("ok") + QChar(0x202e) + QStringLiteral("txt.exe"),
+         QStringLiteral("ok\\u202etxt.exe")},
+        {"embeddings, marks and isolates",
+         QString(QChar(0x202a)) + QChar(0x202b) + QChar(0x202c) + QChar(0x202d) + QChar(0x200e)
+             + QChar(0x200f) + QChar(0x061c) + QChar(0x2066) + QChar(0x2067) + QChar(0x2068)
+             + QChar(0x2069),
+         QStringLiteral("\\u202a\\u202b\\u202c\\u202d\\u200e\\u200f\\u061c\\u2066\\u2067\\u2068"
+                        "\\u2069")},
+        {"paragraph separator", QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b"),
+         QStringLiteral("a\\u2029b")},
+        {"letters of other scripts", QStringLiteral("Ålesund مرحبا 東京"),
+         QStringLiteral("Ålesund مرحبا 東京")},
     };
     for (const auto &oRow : kRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -33,6 +49,49 @@ TEST(PrintableText, LongTextIsCutWithTheCountLeftOut)
 {
     EXPECT_EQ(platform::printableText(QString(1500, QLatin1Char('a')), 1000),
               QString(1000, QLatin1Char('a')) + QStringLiteral(" [... 500 characters more]"));
+    // A character of two code units is kept whole or left out whole.
+    const QString strEmoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+    EXPECT_EQ(platform::printableText(QStringLiteral("ab") + strEmoji + strEmoji, 3),
+              QStringLiteral("ab [... 4 characters more]"));
+}
+
+// Reading the escapes back gives the text that came, character for character: a reader of
+// the log can tell a sender's "\\n" from a line break the sender put in.
+TEST(PrintableText, EscapesReadBackToTheTextThatCame)
+{
+    auto fnUnescape = [](const QString &strLine) {
+        QString strOut;
+        for (int i = 0; i < strLine.size(); ++i) {
+            if (strLine.at(i) != QLatin1Char('\\')) {
+                strOut += strLine.at(i);
+                continue;
+            }
+            const QChar c = strLine.at(++i);
+            if (c == QLatin1Char('n'))
+                strOut += QLatin1Char('\n');
+            else if (c == QLatin1Char('r'))
+                strOut += QLatin1Char('\r');
+            else if (c == QLatin1Char('t'))
+                strOut += QLatin1Char('\t');
+            else if (c == QLatin1Char('\\'))
+                strOut += QLatin1Char('\\');
+            else {
+                const int nDigits = c == QLatin1Char('x') ? 2 : 4;
+                strOut += QChar(strLine.mid(i + 1, nDigits).toUShort(nullptr, 16));
+                i += nDigits;
+            }
+        }
+        return strOut;
+    };
+    const QString aTexts[] = {
+        QStringLiteral("a\\nb\nc"),
+        QStringLiteral("\\\\\n\\x41") + QChar(0x202e) + QChar(0x2028) + QChar(0x85),
+        QString::fromLatin1("\x00\x1b\\\x7f\\u2028", 10),
+    };
+    for (const QString &strText : aTexts) {
+        const QString strLine = platform::printableText(strText);
+        EXPECT_EQ(fnUnescape(strLine), strText) << strLine.toStdString();
+    }
 }
 
 // The first few of a kind, then while they go on one line each interval standing for all
@@ -103,4 +162,57 @@ TEST(RepeatLog, NewTextsAreLinesRepeatsAreCountedAndTheTableIsBounded)
         (std::vector<QString>{
             QStringLiteral("9960 more different texts came within 60 s and were only counted"),
             QStringLiteral("Sensor 0 late")}));
+}
+
+// The counts a flood leaves are told without a later text to bring them: once a quiet
+// interval has passed, and at close; told once, and none while the flood goes on.
+TEST(RepeatLog, CountsAreToldAfterAQuietIntervalAndAtClose)
+{
+    CRepeatLog oLog(64, 60000, 2);
+    std::vector<QString> vecLines;
+    for (int i = 0; i < 15; ++i)
+        for (const QString &strLine : oLog.note(QStringLiteral("Disk slow"), 1000 + i))
+            vecLines.push_back(strLine);
+    for (int i = 0; i < 5; ++i)
+        for (const QString &strLine : oLog.note(QStringLiteral("Unit %1").arg(i), 2000))
+            vecLines.push_back(strLine);
+    EXPECT_EQ(vecLines, (std::vector<QString>{
+                            QStringLiteral("Disk slow"),
+                            QStringLiteral("Disk slow (10 times in all, 9 since its last line)"),
+                            QStringLiteral("Unit 0"),
+                        }));
+    EXPECT_TRUE(oLog.quietLines(2000).empty());
+    EXPECT_TRUE(oLog.quietLines(61999).empty());
+    const std::vector<QString> vecQuiet{
+        QStringLiteral("4 more different texts came within 60 s and were only counted"),
+        QStringLiteral("Disk slow (15 times in all, 5 since its last line)"),
+    };
+    EXPECT_EQ(oLog.quietLines(62000), vecQuiet);
+    EXPECT_TRUE(oLog.quietLines(63000).empty());
+    EXPECT_TRUE(oLog.closingLines(63000).empty());
+
+    // The last flood before a close, with no quiet interval after it.
+    for (int i = 0; i < 3; ++i)
+        oLog.note(QStringLiteral("Unit 0"), 70000);
+    for (int i = 0; i < 4; ++i)
+        oLog.note(QStringLiteral("Late %1").arg(i), 130000);
+    EXPECT_EQ(oLog.closingLines(130001),
+              (std::vector<QString>{
+                  QStringLiteral("2 more different texts came within 60 s and were only counted"),
+                  QStringLiteral("Unit 0 (4 times in all, 2 since its last line)"),
+              }));
+    EXPECT_TRUE(oLog.closingLines(130002).empty());
+}
+
+// A message of the program's own keeps its lines, each printable, the later ones indented
+// under the first; a text made printable once is not taken for one that holds controls.
+TEST(PrintableText, OwnMessageKeepsItsLines)
+{
+    EXPECT_EQ(platform::printableLines(QStringLiteral("Failed to start.\r\n\nAvailable: a, b\x1b")),
+              QStringLiteral("Failed to start.\n\n    Available: a, b\\x1b"));
+    EXPECT_EQ(platform::printableLines(QStringLiteral("one line")), QStringLiteral("one line"));
+    const QString strRaw = QStringLiteral("C:\\dsx\nFATAL") + QChar(0x202e);
+    EXPECT_TRUE(platform::holdsControls(strRaw));
+    EXPECT_FALSE(platform::holdsControls(platform::printableText(strRaw)));
+    EXPECT_FALSE(platform::holdsControls(QStringLiteral("C:\\dsx 59°N Ålesund")));
 }

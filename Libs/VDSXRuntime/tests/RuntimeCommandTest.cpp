@@ -1,3 +1,4 @@
+#include "RuntimeLogCapture.h"
 #include "RuntimeTestFixture.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
@@ -6,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <log4cplus/logger.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +139,80 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
 
     feed("$PQDSX,MAP_ROTATION,HLM_PROJECTION");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+}
+
+// A helm repeats its projection as often as it likes: the one in force, or the one refused
+// last, sent again writes no file, reloads nothing and adds no line to the log.
+TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
+{
+    auto *poLog = new runtimetest::CRuntimeLog;
+    const log4cplus::SharedAppenderPtr oAppender(poLog);
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    oLogger.addAppender(oAppender);
+    auto fnInode = [] {
+        struct stat oStat {};
+        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
+                                                                               : ino_t(0);
+    };
+    makeWithToken(QString());
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    const ino_t nFirst = fnInode();
+    ASSERT_NE(nFirst, ino_t(0));
+    for (int i = 0; i < 50; ++i)
+        feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    EXPECT_EQ(fnInode(), nFirst);
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 1);
+
+    for (int i = 0; i < 50; ++i) {
+        feed("$PQDSX,HLM_PROJECTION,FAIL");
+        // No text at all is not even tried.
+        feed(QByteArray("$PQDSX,HLM_PROJECTION,PROJ\0\x1b", 28) + QByteArray::number(i));
+    }
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    // Tried once, and the good one read again once.
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 3);
+    const QStringList lstRefused = poLog->lines().filter(QStringLiteral(" refused"));
+    EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
+
+    // Another projection is in force once it came, the first one too when it comes back.
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    EXPECT_EQ(argsOf("updateProj", 3).size(), 3);
+    oLogger.removeAppender(oAppender);
+}
+
+// A number field that holds no number refuses its command with a warning that quotes it, cut
+// and made printable; a flood of them is one line, never an exception.
+TEST_F(CommandTest, CommandWithoutItsNumberIsRefusedInOneLine)
+{
+    auto *poLog = new runtimetest::CRuntimeLog;
+    const log4cplus::SharedAppenderPtr oAppender(poLog);
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    oLogger.addAppender(oAppender);
+    makeWithToken(QString());
+    for (int i = 0; i < 100; ++i) {
+        feed("$PQDSX,HLM_ACT_LINE,x\\n" + QByteArray(300, 'y'));
+        feed("$PQDSX,HLM_LOGSTATE,on");
+        feed("$PQDSX,CORR_WIDTH,wide");
+    }
+    EXPECT_TRUE(argsOf("selectPlanObject", 0).isEmpty());
+    EXPECT_TRUE(argsOf("setLoggingState", 0).isEmpty());
+    EXPECT_TRUE(argsOf("setCorridorWidth", 0).isEmpty());
+    const QStringList lstLines = poLog->lines().filter(QStringLiteral(" refused"));
+    EXPECT_EQ(lstLines,
+              (QStringList{
+                  QStringLiteral("HLM_ACT_LINE from 127.0.0.1 refused: field 2 \"x\\\\n")
+                      + QString(77, QLatin1Char('y'))
+                      + QStringLiteral(" [... 223 characters more]\" is not a number"),
+                  QStringLiteral("HLM_LOGSTATE from 127.0.0.1 refused: field 2 \"on\" is not a "
+                                 "number"),
+                  QStringLiteral("CORR_WIDTH from 127.0.0.1 refused: field 2 \"wide\" is not a "
+                                 "number"),
+              }))
+        << lstLines.join(QLatin1Char('\n')).toStdString();
+    oLogger.removeAppender(oAppender);
 }
 
 // On a full disk the new projection cannot be stored: the copy the station has keeps its

@@ -61,9 +61,14 @@ public:
         : log4cplus::spi::InternalLoggingEvent(oEvent)
     {
         const std::string strRaw = LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage());
-        if (mayHoldControls(strRaw))
+        if (!mayHoldControls(strRaw))
+            return;
+        // A message made printable before (a sender's text quoted by the network log) holds
+        // no control, only escapes: escaped again its backslashes would be doubled.
+        const QString strText = QString::fromStdString(strRaw);
+        if (platform::holdsControls(strText))
             message = LOG4CPLUS_STRING_TO_TSTRING(
-                platform::printableText(QString::fromStdString(strRaw), INT_MAX).toStdString());
+                platform::printableText(strText, INT_MAX).toStdString());
     }
 };
 

@@ -82,7 +82,8 @@ bool hasOption(int nArgc, char **ppArgv, const char *pszOption)
 
 CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices)
     : QMainWindow(nullptr), m_oServices(std::move(oServices)),
-      m_poRunTimeThread(std::make_unique<QThread>()), m_ptrBoxLog(std::make_unique<CRepeatLog>())
+      m_poRunTimeThread(std::make_unique<QThread>()),
+      m_ptrBoxLog(std::make_unique<CRepeatLog>(64, m_oServices.nLogQuietMs))
 {
     for (int i = 0; i < nArgc; ++i)
         m_lstArgs << QString::fromLocal8Bit(ppArgv[i]);

@@ -474,6 +474,7 @@ private:
     // A warning, error or notice for a box, logged at WARN as it arrives whether or not its box
     // can show now; one that came lately is counted.
     void logBoxText(const QString &strTitle, const QString &strText);
+    void logBoxCounts(const std::vector<QString> &vecLines);
     bool boxIsOpen() const;
     void infoBox(const QString &strTitle, const QString &strText);
     void warningBox(const QString &strTitle, const QString &strText);
@@ -562,6 +563,7 @@ private:
     CNetworkLog m_oNetworkLog{"Dsx5Main", 10};
     // The texts of its boxes, each logged as it comes, repeats counted.
     std::unique_ptr<CRepeatLog> m_ptrBoxLog;
+    QTimer *m_poBoxLogQuiet = nullptr;
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
     bool m_bPassiveSeen = false;

@@ -26,6 +26,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/RegularFile.h"
+#include "Platform/RepeatLog.h"
 #include "Platform/SafeSave.h"
 #include "Platform/ThreadHandOver.h"
 #include "Graphics/GfxDockWidget.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +134,9 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     qInstallMessageHandler(nullptr);
 
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");
+    if (m_poBoxLogQuiet)
+        m_poBoxLogQuiet->stop();
+    logBoxCounts(m_ptrBoxLog->closingLines(QDateTime::currentMSecsSinceEpoch()));
     if (m_poRemoteCheckTimer)
         m_poRemoteCheckTimer->stop();
     if (m_poEdgeRestartTimer)

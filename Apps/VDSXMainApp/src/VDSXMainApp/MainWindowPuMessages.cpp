@@ -95,8 +95,22 @@ void CMainWindow::onPuMessage(int nID, QString stParams)
 
 void CMainWindow::logBoxText(const QString &strTitle, const QString &strText)
 {
-    for (const QString &strLine : m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText,
-                                                    QDateTime::currentMSecsSinceEpoch()))
+    logBoxCounts(m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText,
+                                   QDateTime::currentMSecsSinceEpoch()));
+    // The counts of a burst are told once it is over: no later text may come to bring them.
+    if (!m_poBoxLogQuiet) {
+        m_poBoxLogQuiet = new QTimer(this);
+        m_poBoxLogQuiet->setSingleShot(true);
+        connect(m_poBoxLogQuiet, &QTimer::timeout, this, [this] {
+            logBoxCounts(m_ptrBoxLog->quietLines(QDateTime::currentMSecsSinceEpoch()));
+        });
+    }
+    m_poBoxLogQuiet->start(m_oServices.nLogQuietMs);
+}
+
+void CMainWindow::logBoxCounts(const std::vector<QString> &vecLines)
+{
+    for (const QString &strLine : vecLines)
         LOG4CPLUS_WARN(puLogger(), strLine.toStdString());
 }
 

@@ -86,6 +86,9 @@ struct SMainWindowServices {
     int nDiskDialogPauseMs = 1000;     // after the first run's storage dialog
     // Without a status from the processing unit for this long, its data counts as stopped.
     int nPuStatusTimeoutMs = 30000;
+    // The box texts' log counts repeats within this interval, and tells its counts once
+    // this long passed with none.
+    int nLogQuietMs = 60000;
 
     static SMainWindowServices standard();
 };

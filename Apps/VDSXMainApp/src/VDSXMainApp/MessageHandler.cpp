@@ -73,7 +73,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
     if (!g_poMainWindow.load() || eType == QtFatalMsg) {
         if (eType != QtDebugMsg && eType != QtInfoMsg)
             std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
-                         platform::printableText(strMsg, INT_MAX).toLocal8Bit().constData());
+                         stderrText(eType, strMsg).constData());
         return;
     }
     // Posting is safe from any thread while the pane lives; the lock keeps the pane from
@@ -83,4 +83,11 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString
     if (QPlainTextEdit *poPane = s_poPane.load())
         QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
                                   Q_ARG(QString, paneLine(strMsg)));
+}
+
+QByteArray stderrText(QtMsgType eType, const QString &strMsg)
+{
+    return (eType == QtFatalMsg ? platform::printableLines(strMsg)
+                                : platform::printableText(strMsg, INT_MAX))
+        .toLocal8Bit();
 }

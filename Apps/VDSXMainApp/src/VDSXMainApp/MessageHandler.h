@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,6 +11,10 @@ class QPlainTextEdit;
 // exists, or to standard error before the window exists. Fatal messages still end the
 // process after they are written.
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
+
+// A message as standard error shows it: the reason the toolkit gives for ending spans lines of
+// its own, which stay lines; every other message is one line whatever it quotes.
+QByteArray stderrText(QtMsgType eType, const QString &strMsg);
 
 // Lines the debug pane keeps (the oldest go first), and the characters of one message it
 // shows: a station that runs for weeks, or a peer that makes it log without end, must not

@@ -16,7 +16,6 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -50,8 +49,7 @@ std::vector<std::pair<QtMsgType, QString>> takeHeld()
 void printHeld()
 {
     for (const auto &oMessage : takeHeld())
-        std::fprintf(stderr, "%s\n",
-                     platform::printableText(oMessage.second, INT_MAX).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", stderrText(oMessage.first, oMessage.second).constData());
     std::fflush(stderr);
 }
 

@@ -9,6 +9,7 @@
 #include "QtAppFramework/LoggingManager.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -20,18 +21,22 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
-
 #include <mutex>
 
 namespace {
 
-log4cplus::Logger surveyLogger()
+// Its steps are asked for by the helm's commands too, as often as a sender likes: the first
+// of each kind is a line, the others counted.
+CNetworkLog &surveyLog()
 {
-    static const log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CQaSurveyManager"));
-    return s_oLogger;
+    static CNetworkLog s_oLog("CQaSurveyManager", 1);
+    return s_oLog;
+}
+
+const QString &surveySource()
+{
+    static const QString s_strSource = QStringLiteral("the survey manager");
+    return s_strSource;
 }
 
 std::atomic<CQaSurveyManager *> s_poInstance{nullptr};
@@ -110,10 +115,11 @@ CProjection *CQaSurveyManager::projection() const
     return m_oParts.fnProjection ? m_oParts.fnProjection() : CProjection::instance();
 }
 
-void CQaSurveyManager::logText(const QString &strText)
+void CQaSurveyManager::logText(const QString &strText, const QString &strValue)
 {
-    LOG4CPLUS_INFO(surveyLogger(), strText.toStdString());
-    Q_EMIT msgToFile(strText);
+    const QString strLine = strValue.isNull() ? strText : strText.arg(strValue);
+    surveyLog().write(CNetworkLog::Info, surveySource(), strText, strLine);
+    Q_EMIT msgToFile(strLine);
 }
 
 void CQaSurveyManager::log(const QString &strText, int nType)
@@ -207,7 +213,7 @@ void CQaSurveyManager::setCurrentSurvey(const QString &strPath)
 QString CQaSurveyManager::getSurveyName()
 {
     const QString strName = QFileInfo(QDir::cleanPath(m_strCurrentSurvey)).fileName();
-    logText(QStringLiteral("CQaSurveyManager::getSurveyName - Returning %1").arg(strName));
+    logText(QStringLiteral("CQaSurveyManager::getSurveyName - Returning %1"), strName);
     return strName;
 }
 
@@ -266,7 +272,8 @@ bool CQaSurveyManager::surveyLoadGrid(const QString &strGridPath, bool bRealTime
             Qt::QueuedConnection);
         return true;
     }
-    qDebug().noquote() << "Try to open grid at " << strGridPath;
+    surveyLog().write(CNetworkLog::Debug, surveySource(), QStringLiteral("open grid"),
+                      QStringLiteral("Try to open grid at ") + strGridPath);
     COrvidDataManager *poManager = dataManager();
     if (!poManager)
         return false;
@@ -275,7 +282,8 @@ bool CQaSurveyManager::surveyLoadGrid(const QString &strGridPath, bool bRealTime
     if (initProjection(strGridPath + QLatin1Char('/') + kProjFile, kProjName, strGridPath)) {
         logText(
             QStringLiteral("CQaSurveyManager::surveyLoadGrid - WARNING : initProjection failed"));
-        qDebug("CQaSurveyManager::surveyLoadGrid - Error in projection");
+        surveyLog().write(CNetworkLog::Debug, surveySource(), QStringLiteral("grid refused"),
+                          QStringLiteral("CQaSurveyManager::surveyLoadGrid - Error in projection"));
         return false;
     }
     const QString strProperty = terrainProperty();
@@ -347,7 +355,9 @@ void CQaSurveyManager::openSurveyCompleted(bool bSuccess, bool bRealTime)
                        m_strProjectionSurvey)) {
         logText(QStringLiteral(
             "CQaSurveyManager::onSurveyOpenCompleted - WARNING : initProjection failed"));
-        qDebug("CQaSurveyManager::openSurveyCompleted - Error in projection");
+        surveyLog().write(
+            CNetworkLog::Debug, surveySource(), QStringLiteral("survey refused"),
+            QStringLiteral("CQaSurveyManager::openSurveyCompleted - Error in projection"));
         return;
     }
     logText(QStringLiteral(
@@ -420,8 +430,8 @@ void CQaSurveyManager::setProcessingMode(Qa::EProcMode eMode, bool bNotify)
                 "CQaSurveyManager::setProcessingMode - FATAL : Current state is erroneous"));
         else
             logText(QStringLiteral("CQaSurveyManager::setProcessingMode - OK : State found, "
-                                   "sending to Corvu : %1")
-                        .arg(leaveSentence(nCurrent)));
+                                   "sending to Corvu : %1"),
+                    leaveSentence(nCurrent));
         const int nNew = int(eMode);
         if (nNew == 0)
             logText(QStringLiteral(
@@ -431,8 +441,8 @@ void CQaSurveyManager::setProcessingMode(Qa::EProcMode eMode, bool bNotify)
                 "CQaSurveyManager::setProcessingMode - FATAL : New state is erroneous"));
         else
             logText(QStringLiteral("CQaSurveyManager::setProcessingMode - OK : New state found, "
-                                   "sending to Corvu : %1")
-                        .arg(enterSentence(nNew)));
+                                   "sending to Corvu : %1"),
+                    enterSentence(nNew));
     }
     m_eProcessingMode = eMode;
 }
@@ -526,8 +536,7 @@ int CQaSurveyManager::writePositionLineSet() { return writePositionLineSet(m_str
 
 int CQaSurveyManager::writePositionLineSet(QString &rstrKey)
 {
-    logText(
-        QStringLiteral("CQaSurveyManager::writePositionLineSet - Init with key %1").arg(rstrKey));
+    logText(QStringLiteral("CQaSurveyManager::writePositionLineSet - Init with key %1"), rstrKey);
     return 0;
 }
 
@@ -546,8 +555,8 @@ int CQaSurveyManager::writeSelectedDepths(QString &)
 
 void CQaSurveyManager::onSharedMemoryInfo(QString strDatagram)
 {
-    logText(QStringLiteral("CQaSurveyManager::onSharedMemoryInfo - Received datagram %1")
-                .arg(strDatagram));
+    logText(QStringLiteral("CQaSurveyManager::onSharedMemoryInfo - Received datagram %1"),
+            strDatagram);
     if (strDatagram.contains(QLatin1String("SHIPSTRACK"))) {
         m_strTrackKey = strDatagram;
     } else if (strDatagram.contains(QLatin1String("POSITIONS"))) {
@@ -570,8 +579,7 @@ QString CQaSurveyManager::getSharedMemoryKey(ESharedMemory eSharedMemory)
         const QString strKey = QFileInfo(QDir::cleanPath(m_strCurrentSurvey)).fileName()
                                + QStringLiteral("_SELECTED_DEPTHS") + QLatin1Char('_')
                                + QString::number(m_nSelectedDepthsIndex);
-        logText(
-            QStringLiteral("CQaSurveyManager::getSharedMemoryKey - OK : key was %1").arg(strKey));
+        logText(QStringLiteral("CQaSurveyManager::getSharedMemoryKey - OK : key was %1"), strKey);
         return strKey;
     }
     }

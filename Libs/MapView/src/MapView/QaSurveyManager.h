@@ -180,7 +180,8 @@ private:
     QString terrainProperty() const;
     void connectCompletion(COrvidDataManager *poManager);
     void applySurveySettings();
-    void logText(const QString &strText);
+    // strText, with strValue in its place holder when one is given; a kind of line per text.
+    void logText(const QString &strText, const QString &strValue = QString());
     static QString leaveSentence(int nMode);
     static QString enterSentence(int nMode);
 

@@ -5,6 +5,7 @@
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/SafeSave.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,14 @@ log4cplus::Logger libLogger()
     static const log4cplus::Logger s_oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CPlanningLib"));
     return s_oLogger;
+}
+
+// A plan the helm names may be asked for as often as it likes: the first of each refusal is
+// a line, the others counted.
+void refusedJob(const QString &strWhy, const QString &strPath)
+{
+    static CNetworkLog s_oLog("CPlanningLib", 1);
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the plan jobs"), strWhy, strWhy + strPath);
 }
 
 // "x_row1=..&y_row1=..&" pairs of an edit request, in row order: north in x, east in y.
@@ -450,13 +459,13 @@ bool CPlanningLib::openJob(const QString &strPath)
 {
     QFile oFile(strPath);
     if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        LOG4CPLUS_WARN(libLogger(), "Job not opened: " << strPath.toStdString());
+        refusedJob(QStringLiteral("Job not opened: "), strPath);
         return false;
     }
     QTextStream oStream(&oFile);
     oStream.setCodec("UTF-8");
     if (oStream.readLine() != QLatin1String(kJobMagic)) {
-        LOG4CPLUS_WARN(libLogger(), "Not a job file: " << strPath.toStdString());
+        refusedJob(QStringLiteral("Not a job file: "), strPath);
         return false;
     }
     std::map<int, SPlanObject> mapRead;

@@ -21,12 +21,10 @@ CRepeatLog::CRepeatLog(int nMaxTexts, qint64 nIntervalMs, int nNewPerInterval)
 std::vector<QString> CRepeatLog::note(const QString &strText, qint64 nNowMs)
 {
     std::vector<QString> vecLines;
+    m_nLastNoteMs = nNowMs;
     if (nNowMs - m_nNewSinceMs >= m_nIntervalMs) {
         if (m_nNewLeftOut > 0)
-            vecLines.push_back(
-                QStringLiteral("%1 more different texts came within %2 s and were only counted")
-                    .arg(m_nNewLeftOut)
-                    .arg(m_nIntervalMs / 1000));
+            vecLines.push_back(leftOutLine());
         m_nNewSinceMs = nNowMs;
         m_nNewLogged = 0;
         m_nNewLeftOut = 0;
@@ -52,12 +50,43 @@ std::vector<QString> CRepeatLog::note(const QString &strText, qint64 nNowMs)
     ++rText.nTimes;
     if (!isPowerOfTen(rText.nTimes) && nNowMs - rText.nLineMs < m_nIntervalMs)
         return vecLines;
+    vecLines.push_back(countLine(rText, nNowMs));
+    return vecLines;
+}
+
+std::vector<QString> CRepeatLog::quietLines(qint64 nNowMs)
+{
+    if (nNowMs - m_nLastNoteMs < m_nIntervalMs)
+        return {};
+    return closingLines(nNowMs);
+}
+
+std::vector<QString> CRepeatLog::closingLines(qint64 nNowMs)
+{
+    std::vector<QString> vecLines;
+    if (m_nNewLeftOut > 0)
+        vecLines.push_back(leftOutLine());
+    m_nNewLeftOut = 0;
+    for (SText &rText : m_vecTexts)
+        if (rText.nTimes > rText.nTimesAtLine)
+            vecLines.push_back(countLine(rText, nNowMs));
+    return vecLines;
+}
+
+QString CRepeatLog::countLine(SText &rText, qint64 nNowMs)
+{
     const qint64 nSince = rText.nTimes - rText.nTimesAtLine;
     rText.nLineMs = nNowMs;
     rText.nTimesAtLine = rText.nTimes;
-    vecLines.push_back(QStringLiteral("%1 (%2 times in all, %3 since its last line)")
-                           .arg(strLine)
-                           .arg(rText.nTimes)
-                           .arg(nSince));
-    return vecLines;
+    return QStringLiteral("%1 (%2 times in all, %3 since its last line)")
+        .arg(rText.strText)
+        .arg(rText.nTimes)
+        .arg(nSince);
+}
+
+QString CRepeatLog::leftOutLine() const
+{
+    return QStringLiteral("%1 more different texts came within %2 s and were only counted")
+        .arg(m_nNewLeftOut)
+        .arg(m_nIntervalMs / 1000);
 }

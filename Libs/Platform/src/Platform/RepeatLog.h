@@ -11,7 +11,8 @@
 // after an interval since its last line. It remembers only the nMaxTexts texts seen last, so
 // its memory stays bounded: a text forgotten and seen again is new. A sender of endless
 // different texts cannot flood the log either: past nNewPerInterval new texts in an interval,
-// the others are counted, in one line at the first text after the interval. Not thread-safe.
+// the others are counted, in one line at the first text after the interval. What is counted
+// and not yet told is told once an interval passes with none, and at close. Not thread-safe.
 class CRepeatLog
 {
 public:
@@ -23,6 +24,14 @@ public:
     // line is due, or none.
     std::vector<QString> note(const QString &strText, qint64 nNowMs);
 
+    // The counts not yet in a line (the new texts left out, each text repeated since its
+    // line), once nothing came for an interval: the burst is over and no later text would
+    // bring them. None while texts still come.
+    std::vector<QString> quietLines(qint64 nNowMs);
+
+    // Every count not yet in a line, for the log's last lines when the station closes.
+    std::vector<QString> closingLines(qint64 nNowMs);
+
     int texts() const { return int(m_vecTexts.size()); }
 
 private:
@@ -32,6 +41,8 @@ private:
         qint64 nTimes = 1;
         qint64 nTimesAtLine = 1;
     };
+    static QString countLine(SText &rText, qint64 nNowMs);
+    QString leftOutLine() const;
 
     // The most recently seen first.
     std::vector<SText> m_vecTexts;
@@ -42,4 +53,5 @@ private:
     qint64 m_nNewSinceMs = 0;
     int m_nNewLogged = 0;
     qint64 m_nNewLeftOut = 0;
+    qint64 m_nLastNoteMs = 0;
 };

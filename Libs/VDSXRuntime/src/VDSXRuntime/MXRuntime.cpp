@@ -133,8 +133,13 @@ void CMXRuntime::startHelmServer()
         const auto pServer = std::make_shared<qv::hlmsocktcp::server>(m_pHelmIo->context());
         pServer->setClientListCallback(
             [this](const std::vector<std::string> &lstClients) { onHelmClients(lstClients); });
-        pServer->setLogCallback([](std::string strText) {
-            qDebug().noquote() << "Helm connection message:" << QString::fromStdString(strText);
+        // Every helm peer that comes and goes has its messages: the first of a minute is a
+        // line, the others counted.
+        pServer->setLogCallback([this](std::string strText) {
+            logRefused(QStringLiteral("the helm server"), QStringLiteral("connection message"),
+                       QStringLiteral("Helm connection message: ")
+                           + QString::fromStdString(strText),
+                       LogDebug);
         });
         {
             const std::lock_guard<std::mutex> oLock(m_oHelmServerMutex);

@@ -148,7 +148,7 @@ public:
     void processShipPosition(QByteArray &baDatagram, const QString &strSender);
     void processGGAPosition(QByteArray &baDatagram);
     void processRTDepths(QByteArray &baDatagram);
-    void processPQDSX(QByteArray &baDatagram);
+    void processPQDSX(QByteArray &baDatagram, const QString &strSender);
     void processPlanFile(QByteArray &baDatagram);
     // One frame of the helm data client; runs on the helm I/O thread.
     void handlePUDataTCP(const QByteArray &baPayload);
@@ -266,13 +266,13 @@ private:
     void followVessel();
     void checkHelmSender(const QString &strSender);
     void startHelmDataClient(const QString &strAddress);
-    QString helmPath(const QString &strPath) const;
+    QString helmPath(const QString &strPath);
     void writePlanFile(const QString &strName, const QByteArray &baData);
     void reportWriteFailure(const QString &strPath, const QString &strError);
     bool startConverter(const QString &strVessel, const QString &strSurvey,
                         const QString &strFolder);
-    void runCommand(const QByteArray &baDatagram);
-    void checkHelmProjection(const QByteArray &baDatagram);
+    void runCommand(const QByteArray &baDatagram, const QString &strSender);
+    void checkHelmProjection(const QByteArray &baDatagram, const QString &strSender);
     void onHelmClients(const std::vector<std::string> &lstClients);
     // sendSurveyInfoToHelm() in the calling thread: the helm server's own threads call it
     // while the server is alive.
@@ -325,6 +325,10 @@ private:
     int m_nHelmTailPort = 0;
     int m_nHelmCtrlPort = 0;
     std::shared_ptr<IRuntimeProjection> m_pProjection;
+    // The text of the helm projection in force (empty when another file is), and of the one
+    // refused last: the same sentence again changes nothing, so it writes nothing.
+    QByteArray m_baHelmProjection;
+    QByteArray m_baRefusedProjection;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm
     // stations): every use takes its own reference under the lock.

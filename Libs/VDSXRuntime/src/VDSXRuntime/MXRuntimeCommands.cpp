@@ -22,10 +22,13 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include <stdexcept>
+#include <optional>
+#include <type_traits>
 
 namespace {
 const char g_szProjectionPrefix[] = "$PQDSX,HLM_PROJECTION,";
+// A sender's field quoted in a line of the log: enough to know it again.
+constexpr int kQuotedFieldChars = 80;
 
 enum ECommand {
     CmdValty = 30,
@@ -48,22 +51,28 @@ QString fieldOf(const CQaDatagram &oParser, int nField)
     return QString::fromStdString(strField);
 }
 
-int intField(const CQaDatagram &oParser, int nField)
+// The number in a field, or nothing when the field does not read as one: the command is
+// then refused, and the refusal told as every refused input is.
+template <typename T>
+std::optional<T> numberField(const CQaDatagram &oParser, int nField)
 {
     bool bOk = false;
-    const int nValue = fieldOf(oParser, nField).trimmed().toInt(&bOk);
+    const QString strField = fieldOf(oParser, nField).trimmed();
+    T value{};
+    if constexpr (std::is_same_v<T, int>)
+        value = strField.toInt(&bOk);
+    else
+        value = strField.toFloat(&bOk);
     if (!bOk)
-        throw std::invalid_argument("not a number");
-    return nValue;
+        return std::nullopt;
+    return value;
 }
 
-float floatField(const CQaDatagram &oParser, int nField)
+QString commandName(const CQaDatagram &oParser)
 {
-    bool bOk = false;
-    const float fValue = fieldOf(oParser, nField).trimmed().toFloat(&bOk);
-    if (!bOk)
-        throw std::invalid_argument("not a number");
-    return fValue;
+    std::string strName;
+    oParser.getField(1, strName);
+    return QString::fromStdString(strName);
 }
 
 // A full disk fails only the last flush of a short text: the file there stays as it was.
@@ -81,39 +90,52 @@ bool writeWhole(const QString &strPath, const QByteArray &baContent)
 
 // A grid or plan path of the master: its drive from the token, then moved below this
 // station's data root. Empty when the path would leave it.
-QString CMXRuntime::helmPath(const QString &strPath) const
+QString CMXRuntime::helmPath(const QString &strPath)
 {
     const QString strToken
         = m_oServices.fnTokenText
               ? m_oServices.fnTokenText(QStringLiteral("HELM_GRID_PATH"))
               : QString::fromStdString(
                   CGlobalTokenStore::instance().getTokValueStr("HELM_GRID_PATH"));
-    qDebug().noquote() << "Replace drive with " << strToken;
+    logRefused(QStringLiteral("the helm commands"), QStringLiteral("drive"),
+               QStringLiteral("Replace drive with ") + strToken, LogDebug);
     QString strDrive = strPath;
     if (strToken.size() == 1 && !strDrive.isEmpty())
         strDrive[0] = strToken.at(0);
     return platform::rerootToDataRoot(strDrive);
 }
 
-void CMXRuntime::processPQDSX(QByteArray &baDatagram)
+void CMXRuntime::processPQDSX(QByteArray &baDatagram, const QString &strSender)
 {
-    if (m_nMode == ModeHelmDisplay)
-        LOG4CPLUS_DEBUG(runtimeLogger(),
-                        platform::printableText(QString::fromUtf8(baDatagram)).toStdString());
+    // A helm display traces the commands it follows: the first of each kind in a minute.
+    if (m_nMode == ModeHelmDisplay) {
+        const CQaDatagram oParser(baDatagram.constData());
+        const QString strKind
+            = QStringLiteral("command %1").arg(oParser.isValid() ? oParser.getCommand() : -1);
+        logRefused(strSender, strKind, QString::fromUtf8(baDatagram), LogDebug);
+    }
     try {
-        runCommand(baDatagram);
+        runCommand(baDatagram, strSender);
     } catch (...) {
-        checkHelmProjection(baDatagram);
+        checkHelmProjection(baDatagram, strSender);
         throw;
     }
-    checkHelmProjection(baDatagram);
+    checkHelmProjection(baDatagram, strSender);
 }
 
-void CMXRuntime::runCommand(const QByteArray &baDatagram)
+void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSender)
 {
     const CQaDatagram oParser(baDatagram.constData());
     if (!oParser.isValid())
         return;
+    auto fnNotANumber = [&](int nField) {
+        const QString strCommand = commandName(oParser);
+        logRefused(strSender, strCommand + QStringLiteral(" without a number"),
+                   QStringLiteral("%1 from %2 refused: field %3 \"%4\" is not a number")
+                       .arg(strCommand, strSender)
+                       .arg(nField)
+                       .arg(platform::cutText(fieldOf(oParser, nField), kQuotedFieldChars)));
+    };
     const auto pViewer = m_oConfig.nLiteLevel > 0 ? nullptr : m_oServices.pViewer;
     const auto pMapView = m_oServices.pMapView;
     const auto pSurvey = m_oServices.pSurveyManager;
@@ -153,9 +175,11 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
             pViewer->openPlanJob(QString());
         break;
     case CmdActLine: {
-        const int nLine = intField(oParser, 2);
-        if (pViewer && nLine != -1)
-            pViewer->selectPlanObject(nLine);
+        const std::optional<int> nLine = numberField<int>(oParser, 2);
+        if (!nLine)
+            fnNotANumber(2);
+        else if (pViewer && *nLine != -1)
+            pViewer->selectPlanObject(*nLine);
         break;
     }
     case CmdDeactLine:
@@ -163,9 +187,11 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
             pViewer->selectPlanObject(-1);
         break;
     case CmdLogState: {
-        const int nState = intField(oParser, 2);
-        if (pViewer)
-            pViewer->setLoggingState(nState != 0);
+        const std::optional<int> nState = numberField<int>(oParser, 2);
+        if (!nState)
+            fnNotANumber(2);
+        else if (pViewer)
+            pViewer->setLoggingState(*nState != 0);
         break;
     }
     case CmdDynObj:
@@ -176,9 +202,11 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
                                         fieldOf(oParser, 5), fieldOf(oParser, 6)));
         break;
     case CmdCorrWidth: {
-        const float fWidth = floatField(oParser, 2);
-        if (pViewer)
-            pViewer->setCorridorWidth(fWidth);
+        const std::optional<float> fWidth = numberField<float>(oParser, 2);
+        if (!fWidth)
+            fnNotANumber(2);
+        else if (pViewer)
+            pViewer->setCorridorWidth(*fWidth);
         break;
     }
     default:
@@ -188,15 +216,29 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram)
 
 // Only the projection sentence writes the station's projection copy: any other command
 // would have replaced it with its own text. A projection that gives no transform is
-// undone, so the vessel keeps being placed by the one that worked.
-void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram)
+// undone, so the vessel keeps being placed by the one that worked. The projection in force,
+// or the one refused last, sent again changes nothing: the copy is not written again.
+void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString &strSender)
 {
     if (!baDatagram.startsWith(g_szProjectionPrefix))
         return;
     const QByteArray baContent = baDatagram.mid(static_cast<int>(qstrlen(g_szProjectionPrefix)));
+    const QString strRefused
+        = QStringLiteral("HLM_PROJECTION from %1 refused, the projection in "
+                         "force kept: %2")
+              .arg(strSender, platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars));
+    // What is no text is no projection: refused before it is written, or read and refused
+    // again by every reader of the copy.
+    if (!CRegularFile::textRefusal(baContent).isEmpty()
+        || (!baContent.isEmpty() && baContent == m_baRefusedProjection)) {
+        logRefused(strSender, QStringLiteral("HLM_PROJECTION refused"), strRefused);
+        return;
+    }
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     QByteArray baOld;
     const bool bHadOld = CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baOld);
+    if (bHadOld && baOld == baContent && baContent == m_baHelmProjection)
+        return;
     if (!writeWhole(strPath, baContent))
         return;
     if (!m_pProjection)
@@ -204,11 +246,14 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram)
     const std::string strFile = strPath.toStdString();
     m_pProjection->setFile(strFile);
     if (m_pProjection->initTransform() >= 0) {
+        m_baHelmProjection = baContent;
+        m_baRefusedProjection.clear();
         if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
             m_oServices.pViewer->updateProj(strPath);
         return;
     }
-    LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::processPQDSX - projection refused, old kept");
+    m_baRefusedProjection = baContent;
+    logRefused(strSender, QStringLiteral("HLM_PROJECTION refused"), strRefused);
     if (bHadOld) {
         writeWhole(strPath, baOld);
         m_pProjection->setFile(strFile);

@@ -136,7 +136,7 @@ void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &str
             } else if (startsWith(baDatagram, "$PVXNSSB")) {
                 processSSBPosition(baDatagram);
             } else if (startsWith(baDatagram, "$PQDSX")) {
-                processPQDSX(baDatagram);
+                processPQDSX(baDatagram, strSender);
             } else if (startsWith(baDatagram, "$DSXPLANFILE")) {
                 processPlanFile(baDatagram);
             }

@@ -336,6 +336,7 @@ void CMXRuntime::setProjFile(std::string strPath)
 {
     if (!m_pProjection)
         return;
+    m_baHelmProjection.clear();
     if (m_pProjection->setFile(strPath))
         m_pProjection->initTransform();
 }
