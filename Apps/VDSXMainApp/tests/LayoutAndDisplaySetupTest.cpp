@@ -17,7 +17,9 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
+#include "QtAppFramework/AppDockWidget.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
@@ -385,4 +387,75 @@ TEST(LayoutDisplay, RemoteOperatorSetsUpOnce)
                              8888);
     poWindow->pingDisplaySetup();
     EXPECT_EQ(oSetup.nRecvPort, 7777);
+}
+
+// On a laptop screen every dock the window shows keeps room for its content and its title,
+// on the first start (the built layout) and on the second (the layout the first one saved):
+// no display is squeezed to a sliver, no title is cut, and the window still fits the screen.
+namespace {
+
+constexpr int kMinContentPx = 40;
+
+// "name: width x height" of every docked dock shown whose content is under the minimum, and
+// "name: title cut at width" of every one too narrow for its title.
+QStringList squeezedDocks(CMainWindow *poWindow)
+{
+    QStringList lst;
+    for (CAppDockWidget *poDock : poWindow->findChildren<CAppDockWidget *>()) {
+        if (!poDock->isVisible() || poDock->isFloating() || !poDock->widget())
+            continue;
+        const QSize oContent = poDock->widget()->size();
+        if (oContent.width() < kMinContentPx || oContent.height() < kMinContentPx)
+            lst << QStringLiteral("%1: %2 x %3")
+                       .arg(poDock->windowTitle())
+                       .arg(oContent.width())
+                       .arg(oContent.height());
+        if (poDock->width() < poDock->titleWidth())
+            lst << QStringLiteral("%1: title cut at %2 of %3")
+                       .arg(poDock->windowTitle())
+                       .arg(poDock->width())
+                       .arg(poDock->titleWidth());
+    }
+    return lst;
+}
+
+void showAt(CMainWindow *poWindow, const QSize &oScreen)
+{
+    poWindow->resize(oScreen);
+    poWindow->show();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(DockRoom, EveryDockKeepsItsContentOnLaptopScreensOnTheFirstAndSecondStart)
+{
+    for (const QSize &oScreen : {QSize(1280, 800), QSize(1366, 768)}) {
+        const std::string strScreen
+            = QStringLiteral("%1x%2").arg(oScreen.width()).arg(oScreen.height()).toStdString();
+        SCOPED_TRACE(strScreen);
+        const QString strLayout
+            = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("laptop.dsx5"));
+        QFile::remove(strLayout);
+        {
+            CMainWindowFixture oFixture;
+            oFixture.oScreenSize = oScreen;
+            CMainWindow *poWindow = oFixture.build();
+            showAt(poWindow, oScreen);
+            EXPECT_EQ(squeezedDocks(poWindow).join(QLatin1Char('\n')).toStdString(), "")
+                << "first start";
+            EXPECT_EQ(poWindow->size(), oScreen) << "the docks' minimums fit the screen";
+            ASSERT_EQ(poWindow->layoutSave(strLayout), QString());
+        }
+        CMainWindowFixture oFixture;
+        oFixture.oScreenSize = oScreen;
+        CMainWindow *poWindow = oFixture.build();
+        showAt(poWindow, oScreen);
+        ASSERT_EQ(poWindow->layoutLoad(strLayout), QString());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(squeezedDocks(poWindow).join(QLatin1Char('\n')).toStdString(), "")
+            << "second start";
+        EXPECT_EQ(poWindow->size(), oScreen);
+        QFile::remove(strLayout);
+    }
 }

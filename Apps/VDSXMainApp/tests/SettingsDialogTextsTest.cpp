@@ -11,9 +11,12 @@
 #include "VDSXRuntime/DiskDlg.h"
 #include "VDSXRuntime/ExtSensDlg.h"
 
+#include "Platform/ConfigFolder.h"
 #include "QtAppFramework/OptionsDialog.h"
 
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -99,4 +102,34 @@ TEST(SettingsDialogTexts, NoNameIsCutAtTheSizeEachDialogOpensWith)
         ptrDialog->show();
         EXPECT_EQ(cutOnEveryPage(ptrDialog.get()).join(QLatin1Char('\n')).toStdString(), "");
     }
+}
+
+// A layout saved while the preferences pane was hidden, loaded again (Load Preferences), and
+// the pane opened: it opens as wide as its names need, not at the width the layout kept for
+// a dock never shown.
+TEST(SettingsDialogTexts, PreferencesPaneOpenedAfterALayoutLoadShowsEveryName)
+{
+    CMainWindowFixture oFixture;
+    oFixture.oScreenSize = QSize(1280, 800);
+    CMainWindow *poWindow = oFixture.build();
+    poWindow->resize(oFixture.oScreenSize);
+    poWindow->show();
+    QCoreApplication::processEvents();
+    auto *poPreferences = poWindow->findChild<QDockWidget *>(QStringLiteral("controlDockWidget"));
+    ASSERT_NE(poPreferences, nullptr);
+    ASSERT_FALSE(poPreferences->isVisible());
+    const QString strName = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("names"));
+    oFixture.strFileAnswer = strName;
+    poWindow->onActionLayoutSave();
+    oFixture.strFileAnswer = strName + QStringLiteral(".dsx5");
+    poWindow->onActionLayoutLoad();
+    ASSERT_TRUE(oFixture.lstBoxes.isEmpty())
+        << oFixture.lstBoxes.join(QLatin1Char(',')).toStdString();
+
+    poWindow->onActionPrefToggle();
+    ASSERT_TRUE(poPreferences->isVisible());
+    EXPECT_EQ(cutOnEveryPage(poPreferences).join(QLatin1Char('\n')).toStdString(), "")
+        << "Preferences, " << poPreferences->width() << " px wide";
+    QFile::remove(strName + QStringLiteral(".dsx5"));
+    QFile::remove(QDir(platform::getProgramDataDir()).filePath(QStringLiteral("names_ping.ini")));
 }

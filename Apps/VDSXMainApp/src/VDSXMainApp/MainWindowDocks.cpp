@@ -52,6 +52,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -200,9 +201,10 @@ CAppDockWidget *CMainWindow::addWebDock(const QString &strTitle, const char *psz
     poDock->setMinimumHeight(nMinH);
     if (nMaxH > 0)
         poDock->setMaximumHeight(nMaxH);
-    poDock->setMinimumWidth(nMinW);
+    // Never so narrow that its title bar cuts the name of what it shows.
+    poDock->setMinimumWidth(std::max(nMinW, poDock->titleWidth()));
     if (nMaxW > 0)
-        poDock->setMaximumWidth(nMaxW);
+        poDock->setMaximumWidth(std::max(nMaxW, poDock->minimumWidth()));
     addDockWidget(eArea, poDock);
     return poDock;
 }

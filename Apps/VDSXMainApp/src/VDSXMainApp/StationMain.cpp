@@ -18,6 +18,7 @@
 #include "Platform/Processes.h"
 #include "Platform/SafeSave.h"
 #include "Platform/SettingsFile.h"
+#include "QtAppFramework/ScreenFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,6 +231,8 @@ int stationMain(int nArgc, char **ppArgv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto poApp = std::make_unique<QApplication>(nArgc, ppArgv);
     initMainAppResources();
+    // A laptop screen is lower than some dialogs: each comes up inside it, and scrolls.
+    poApp->installEventFilter(new CScreenFit(poApp.get()));
 
     // Termination requests are served from here on, also inside the event loops of boxes
     // (those of the start among them): a request closes them, and the start ends in order.

@@ -98,7 +98,7 @@ public:
     // way, into which every legend (each one drawn over the plot, such as a "NOT LOGGING"
     // banner) also fits whole with its offset: a narrower plot would let it run out over the
     // axes or off the view.
-    void getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const;
+    void getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const override;
     void setBackgroundColor(std::uint32_t nPacked);
     CGfxShPolygon *getBackground() const { return m_poBackground; }
 

@@ -35,6 +35,13 @@ public:
     }
     // The viewport's OpenGL context is going away (it must be current).
     virtual void releaseGLContext() {}
+    // The smallest window, in device pixels, in which the picture still reads: a square of
+    // nMinPlot pixels, to which a chart adds its margins and legends.
+    virtual void getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const
+    {
+        nWidth = nMinPlot;
+        nHeight = nMinPlot;
+    }
     // Expires when the viewport is destroyed: a widget showing it may outlive it.
     std::weak_ptr<const void> lifetime() const { return m_pLifetime; }
 

@@ -1,6 +1,5 @@
 #include "Graphics/GfxWidget.h"
 
-#include "Graphics/GclGraph.h"
 #include "Graphics/GfxVpViewport.h"
 
 #include <QDebug>
@@ -45,11 +44,11 @@ void CGfxWidget::setViewport(CGfxVpViewport *poViewport)
 
 QSize CGfxWidget::minimumSizeHint() const
 {
-    const auto *poGraph = dynamic_cast<const CGclGraph *>(getViewport());
-    if (!poGraph)
+    const CGfxVpViewport *poViewport = getViewport();
+    if (!poViewport)
         return QOpenGLWidget::minimumSizeHint();
     int nWidth = 0, nHeight = 0;
-    poGraph->getMinimumViewSize(kMinPlotPixels, nWidth, nHeight);
+    poViewport->getMinimumViewSize(kMinPlotPixels, nWidth, nHeight);
     // The margins count device pixels; Qt lays widgets out in logical ones.
     const qreal fRatio = std::max<qreal>(1.0, devicePixelRatioF());
     return QSize(int(std::ceil(nWidth / fRatio)), int(std::ceil(nHeight / fRatio)));

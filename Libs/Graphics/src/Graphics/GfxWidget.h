@@ -34,8 +34,9 @@ public:
     // A display docked beside the map view before any layout was saved still shows a
     // readable plot rather than a sliver.
     QSize sizeHint() const override { return QSize(320, 240); }
-    // A chart is never squeezed below its margins and a strip of plot: its axes, colour
-    // scale and labels would otherwise lie over each other.
+    // A picture is never squeezed below what its viewport needs to read (a chart's margins
+    // and a strip of plot, a 3-D view's picture and colour bar): its axes, colour scale and
+    // labels would otherwise lie over each other, or the picture shrink to a black sliver.
     QSize minimumSizeHint() const override;
     // The height and width of plot area a chart keeps at its smallest, in device pixels.
     static constexpr int kMinPlotPixels = 48;

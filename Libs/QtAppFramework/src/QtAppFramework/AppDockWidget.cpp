@@ -1,10 +1,30 @@
 #include "QtAppFramework/AppDockWidget.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStyle>
 
 #include <utility>
+
+int CAppDockWidget::titleWidth() const
+{
+    // As the dock's own layout counts its title bar: frame, margins, a title bar's height of
+    // slack and the buttons, to which the title's text adds its own width.
+    const QStyle *poStyle = style();
+    const int nFrame = poStyle->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+    const int nMargin = poStyle->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, this);
+    int nWidth = 2 * nFrame + 3 * nMargin + fontMetrics().height()
+                 + fontMetrics().horizontalAdvance(windowTitle());
+    for (const char *pszButton : {"qt_dockwidget_closebutton", "qt_dockwidget_floatbutton"}) {
+        const auto *poButton
+            = findChild<QAbstractButton *>(QLatin1String(pszButton), Qt::FindDirectChildrenOnly);
+        if (poButton && !poButton->isHidden())
+            nWidth += poButton->sizeHint().width();
+    }
+    return nWidth;
+}
 
 CAppDockWidget::CAppDockWidget(const QString &strTitle, QWidget *poParent, Qt::WindowFlags eFlags,
                                Qt::DockWidgetAreas eAreas)

@@ -15,6 +15,9 @@ public:
                             Qt::WindowFlags eFlags = {},
                             Qt::DockWidgetAreas eAreas = Qt::AllDockWidgetAreas);
 
+    // The width at which the title bar shows the dock's title whole beside its buttons.
+    int titleWidth() const;
+
     void addAllowedAreasMenu(QMenu *poMenu);
     void addFeaturesMenu(QMenu *poMenu);
 

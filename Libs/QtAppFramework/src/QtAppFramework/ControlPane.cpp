@@ -23,6 +23,11 @@ CControlPane::~CControlPane()
     m_mapPages.clear();
 }
 
+QSize CControlPane::minimumSizeHint() const
+{
+    return QSize(sizeHint().width(), QFrame::minimumSizeHint().height());
+}
+
 template <class F>
 void CControlPane::forEachNode(F fnCall)
 {

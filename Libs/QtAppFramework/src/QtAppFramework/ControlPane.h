@@ -20,6 +20,9 @@ public:
     // Adds a page in front of the earlier ones; composites are not shown here.
     void addNode(CSettingsNodeComponent *poNode);
     const SControlPaneForm &form() const { return m_oForm; }
+    // As wide as its pages need to show their names and tabs whole: a dock restored from a
+    // layout at a narrower width, or dragged narrower, keeps the pane readable.
+    QSize minimumSizeHint() const override;
 
 public Q_SLOTS:
     virtual void init();

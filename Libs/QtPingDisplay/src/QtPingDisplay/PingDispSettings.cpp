@@ -176,12 +176,20 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
             if (oDef.nKind == SDisplaySetting::kText)
                 vRange = saved(oDef.nId).toString();
         } else {
-            const QVariant vDefault
-                = oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault;
-            QVariant vValue = readKey(oFile, oDef, vDefault);
+            // The page shows the value in force, so that taking the page's values (Apply, a
+            // save) never changes what the display shows; the file and the page default
+            // only serve a page built before the settings were loaded.
+            QVariant vValue = saved(oDef.nId);
+            if (!vValue.isValid())
+                vValue
+                    = readKey(oFile, oDef,
+                              oDef.vPageDefault.isValid() ? oDef.vPageDefault : oDef.vLoadDefault);
             if (isColour(oSetting))
                 vValue = QColor(QRgb(vValue.toUInt())).rgba();
             oSetting.vValue = vValue;
+            // A text row's editor shows the text it is given with its range.
+            if (oDef.nKind == SDisplaySetting::kText)
+                vRange = vValue.toString();
         }
         CProperty *poRow
             = oPage.addSetting(oDef.strSubgroup.isEmpty() ? poGroup : poSubgroup, oDef.strLabel,
@@ -197,8 +205,6 @@ void CPingDispSettings::fillPage(CPingOpt2Dlg &oPage)
 
 bool CPingDispSettings::saveSettings(bool bWrite)
 {
-    CSettingsFile oFile(pingDispFilePath());
-    oFile.beginGroup(m_strGroup);
     for (auto it = m_poEditors->begin(); it != m_poEditors->end(); ++it) {
         SDisplaySetting &rSetting = it.value();
         if (!rSetting.poProperty)
@@ -211,12 +217,24 @@ bool CPingDispSettings::saveSettings(bool bWrite)
             vValue = static_cast<uint>(oColour.rgba());
         }
         rSetting.vValue = vValue;
-        if (bWrite)
-            oFile.setValue(rSetting.strKey, vValue);
         m_poSaved->insert(it.key(), vValue);
     }
+    return !bWrite || writeSettings();
+}
+
+bool CPingDispSettings::writeSettings() const
+{
+    CSettingsFile oFile(pingDispFilePath());
+    oFile.beginGroup(m_strGroup);
+    // Every setting with a page row, whether or not its page was ever built; a setting
+    // without a row is the file's alone.
+    for (const SPingDispSettingDef &oDef : m_vecTable) {
+        const QVariant vValue = saved(oDef.nId);
+        if (oDef.nKind != kSubgroupKind && !oDef.strLabel.isEmpty() && vValue.isValid())
+            oFile.setValue(oDef.strKey, vValue);
+    }
     oFile.endGroup();
-    return !bWrite || CSafeSave::syncSettings(oFile);
+    return CSafeSave::syncSettings(oFile);
 }
 
 void CPingDispSettings::revertSettings()

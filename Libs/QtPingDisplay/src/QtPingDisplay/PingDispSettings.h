@@ -93,9 +93,12 @@ public:
     void setPageFromSaved(bool bFromSaved) { m_bPageFromSaved = bFromSaved; }
     // Forgets the editors of a page about to be deleted.
     void forgetPage() { m_poEditors->clear(); }
-    // Takes the page's values into the map and, with bWrite, saves them; false when the
+    // Takes the page's values into the map and, with bWrite, saves the map; false when the
     // save failed (the file is then as it was).
     bool saveSettings(bool bWrite);
+    // Writes the values in force, every setting with a page row, into the dock's group;
+    // false when the file could not be written whole (it is then as it was).
+    bool writeSettings() const;
     void revertSettings();
     void applyColors();
 

@@ -51,6 +51,13 @@ void CPingDisplayDock::createSettingsPage()
     m_oSettings.fillPage(*m_poPage);
 }
 
+bool CPingDisplayDock::saveSettings(const QString &strGroup, bool bWrite)
+{
+    if (bWrite)
+        return m_oSettings.writeSettings();
+    return CGfxDockWidget::saveSettings(strGroup, false);
+}
+
 void CPingDisplayDock::applyPalette(int nPaletteMode)
 {
     const SPaletteScheme oScheme = paletteScheme(nPaletteMode);

@@ -40,6 +40,10 @@ public:
     void reloadSettings();
     void createSettingsPage() override;
     void applyPalette(int nPaletteMode) override;
+    // Without bWrite, Apply's step: the editors' values become the settings. With bWrite,
+    // the file takes the values in force of every setting with a page row, and never
+    // editors left unapplied: what is saved is what the display shows.
+    bool saveSettings(const QString &strGroup, bool bWrite) override;
 
 public Q_SLOTS:
     void onShowHide();

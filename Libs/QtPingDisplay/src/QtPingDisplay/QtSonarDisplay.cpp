@@ -216,6 +216,7 @@ void CQtSonarDisplay::createSettingsPage()
 
 void CQtSonarDisplay::onApply()
 {
+    saveSettings(group(), false);
     saveSettings(group(), true);
     applySettings();
     requestRepaint();

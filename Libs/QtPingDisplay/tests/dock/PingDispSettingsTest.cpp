@@ -122,13 +122,15 @@ protected:
     std::unique_ptr<CPingOpt2Dlg> m_poPage;
 };
 
-TEST_F(PingDispSettingsTest, MissingFileGivesLoadDefaultsInTheMapPageDefaultsOnThePageAndNoFile)
+// Where the page default of a row differs from its load default, the page shows what the
+// display uses, so that neither Apply nor a save changes the display behind the surveyor.
+TEST_F(PingDispSettingsTest, MissingFileGivesLoadDefaultsInTheMapAndOnThePageAndNoFile)
 {
     build();
     EXPECT_EQ(m_poSettings->saved(kAxes).toBool(), true);
     EXPECT_EQ(m_poSettings->saved(kMaxKeel).toInt(), 1000);
     EXPECT_EQ(m_poSettings->saved(kBg).toUInt(), 0u);
-    EXPECT_EQ(editor(kMaxKeel)->value().toInt(), 0);
+    EXPECT_EQ(editor(kMaxKeel)->value().toInt(), 1000);
     EXPECT_EQ(editor(kBg)->value().value<QColor>().rgba(), 0xFF000000u);
     EXPECT_EQ(editor(kFg)->value().value<QColor>().rgba(), 0xFFD8D8D8u);
     EXPECT_FALSE(QFile::exists(pingDispFilePath()));
@@ -209,7 +211,7 @@ TEST_F(PingDispSettingsTest, SaveWritesOnlyThePagesSettingsInTheirEncodings)
                                     "MaxDepthKeel", "PointSize", "ScaleMaxDepth"}));
     EXPECT_EQ(oFile.value("Axes").toString(), QStringLiteral("true"));
     EXPECT_EQ(oFile.value("ForegroundAC").toString(), QString::number(0xFF123456u));
-    EXPECT_EQ(oFile.value("MaxDepthKeel").toString(), QStringLiteral("0"));
+    EXPECT_EQ(oFile.value("MaxDepthKeel").toString(), QStringLiteral("1000"));
 }
 
 TEST_F(PingDispSettingsTest, ApplyColorsPutsTheMapOnTheEditorsAsOpaqueColours)

@@ -86,7 +86,7 @@ protected:
     void TearDown() override { QFile::remove(CGfxDockWidget::getDisplaySettingsPath()); }
 };
 
-TEST_F(PingDisplayDockTest, ConstructionAppliesLoadDefaultsAndThePageShowsPageDefaults)
+TEST_F(PingDisplayDockTest, ConstructionAppliesLoadDefaultsAndThePageShowsThem)
 {
     CTestDock oDock;
     EXPECT_EQ(oDock.lstApplied, QList<int>{3});
@@ -94,7 +94,7 @@ TEST_F(PingDisplayDockTest, ConstructionAppliesLoadDefaultsAndThePageShowsPageDe
     EXPECT_EQ(oDock.settingsPage()->windowTitle(), QStringLiteral("Cross Track Settings"));
     EXPECT_TRUE(oDock.settingsPage()->isFloating());
     EXPECT_FALSE(oDock.settingsPage()->isVisible());
-    EXPECT_EQ(oDock.editor(kDockPointSize)->value().toInt(), 4);
+    EXPECT_EQ(oDock.editor(kDockPointSize)->value().toInt(), 3);
     EXPECT_EQ(oDock.getDisplayId(), 2);
     EXPECT_FALSE(QFile::exists(CGfxDockWidget::getDisplaySettingsPath()));
 }

@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<CPingOpt2Dlg> m_poPage;
 };
 
-TEST_F(CrossTrackSettingsTest, MissingGroupGivesTheStartStateAndThePageItsOwnDefaults)
+TEST_F(CrossTrackSettingsTest, MissingGroupGivesTheStartStateOnTheDisplayAndThePage)
 {
     build();
     struct SCase {
@@ -60,8 +60,10 @@ TEST_F(CrossTrackSettingsTest, MissingGroupGivesTheStartStateAndThePageItsOwnDef
         SCOPED_TRACE(oCase.nId);
         EXPECT_EQ(m_poSettings->saved(oCase.nId), oCase.vLoaded);
     }
-    EXPECT_FALSE(shown(eDepthTxt).toBool());
-    EXPECT_EQ(shown(eMaxDepthKeel).toInt(), 0);
+    // The large nadir depth and the keel limit as the display has them, not the page's
+    // own defaults, which a save would otherwise write over them.
+    EXPECT_TRUE(shown(eDepthTxt).toBool());
+    EXPECT_EQ(shown(eMaxDepthKeel).toInt(), 1000);
     EXPECT_EQ(shown(eMinDepthSwath).toInt(), 0);
     EXPECT_EQ(m_poSettings->settingEditors().size(), 32);
 }

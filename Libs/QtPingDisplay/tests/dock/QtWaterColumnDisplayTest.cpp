@@ -88,9 +88,9 @@ TEST_F(QtWaterColumnDisplayTest, StartsFromTheFileAndApplyTakesThePage)
     EXPECT_FLOAT_EQ(0.0f, d.m_fixedRange.m_fMax2);
     ASSERT_NE(nullptr, d.getDecoder());
     EXPECT_EQ(&d.getDecoder()->m_oColorMap, d.getColorMap());
-    // The page shows "Cut" for the missing key: Apply takes it.
+    // The page shows the blend the display uses, not its own default "Cut": Apply keeps it.
     m_poDock->onApply();
-    EXPECT_EQ(0, d.m_settings.m_nOverlapMode);
+    EXPECT_EQ(2, d.m_settings.m_nOverlapMode);
 }
 
 TEST(WaterColumnRangeText, ParsesTheLeadingNumberInTheCLocale)

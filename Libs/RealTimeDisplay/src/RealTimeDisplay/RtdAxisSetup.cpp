@@ -74,7 +74,9 @@ void CRtdAxisSetup::build(CGclGraph &oGraph) const
         s.m_nLabelSide = m_nSide;
     if (m_fGap >= 0.0f)
         s.m_fLabelGap = m_fGap;
-    if (!m_bLabels)
+    // Labels of an axis given no range would read the axis's default range, numbers that
+    // belong to nothing on the chart.
+    if (!m_bLabels || !(m_fMin < m_fMax))
         s.m_bLabelsVisible = false;
     oGraph.setAxisStyle(m_nAxis, s, false);
     oGraph.setAxisRange(m_nAxis, m_fMin, m_fMax, false);

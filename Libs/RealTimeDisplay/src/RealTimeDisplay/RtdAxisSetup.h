@@ -5,7 +5,7 @@ class CGclGraph;
 // One axis of a chart set up in one go, as every display builds its axes: created first
 // where the graph does not make it on first use (top and right), shown, then its direction,
 // ticks, labels, range and dotted light grid lines. What is not asked for keeps the axis
-// style's own value; minor ticks are always off.
+// style's own value; minor ticks are always off, and an axis given no range writes no labels.
 class CRtdAxisSetup
 {
 public:

@@ -41,6 +41,12 @@ constexpr SViewPoint kViewPoints[4] = {
     {{{0, -87.5f}, {-1, 0.0f}}, false, 0, 0},
 };
 
+// The colour bar in the annotation layer: its distance from the sides and, below it, the
+// room of its labels, and its thickness, in pixels.
+constexpr int kBarMargin = 10;
+constexpr int kBarBottom = 15;
+constexpr int kBarThickness = 6;
+
 void initMap(CGfxSbHSVColorMap &oMap)
 {
     oMap.setHueRange(0.0f, 240.0f);
@@ -67,9 +73,9 @@ CRtdWaterfallDisplay::CRtdWaterfallDisplay(gcn::ILogger *poLogger) : CRtdDisplay
         m_poColorScale->setVisible(m_bColorScaleVisible);
         m_poColorScale->setForegroundColor(0xFFFFFF00u);
         m_poColorScale->setFixedColor(kSurfaceGrey, false);
-        m_poColorScale->setThickness(6.0f, false);
+        m_poColorScale->setThickness(float(kBarThickness), false);
         m_poColorScale->setLength(100.0f, false);
-        m_poColorScale->setPosition(10.0f, 15.0f, 0.0f);
+        m_poColorScale->setPosition(float(kBarMargin), float(kBarBottom), 0.0f);
         m_poColorScale->setFrameVisible(true);
         m_poColorScale->setColorMap(&m_oBarMap, false);
         m_poColorScale->setValueRange(0.0f, 12000.0f, false);
@@ -276,9 +282,17 @@ void CRtdWaterfallDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWid
         applyAspect();
     }
     if (m_poColorScale) {
-        m_poColorScale->setLength(float(nWidth) - 20.0f, false);
+        m_poColorScale->setLength(float(nWidth) - 2.0f * kBarMargin, false);
         m_poColorScale->updateNow();
     }
+}
+
+void CRtdWaterfallDisplay::getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const
+{
+    // The surface keeps a plot's room above the colour bar and its labels, which the
+    // operator may show at any time, and the bar keeps that room between its side margins.
+    nWidth = nMinPlot + 2 * kBarMargin;
+    nHeight = nMinPlot + kBarBottom + kBarThickness;
 }
 
 void CRtdWaterfallDisplay::applyAspect()

@@ -32,6 +32,7 @@ public:
     void render() override;
     void setWindowRegion(unsigned x, unsigned y, unsigned nWidth, unsigned nHeight) override;
     void setWindowRegion(int x, int y, int w, int h) override;
+    void getMinimumViewSize(int nMinPlot, int &nWidth, int &nHeight) const override;
     bool update(bool bForce) override;
     void setForeground(std::uint32_t nColor) override;
     void setBackground(std::uint32_t nColor) override;

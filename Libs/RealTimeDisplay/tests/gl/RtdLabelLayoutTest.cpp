@@ -218,3 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SLayoutCase> &oInfo) {
         return std::string(oInfo.param.szName);
     });
+
+// The beam-intensity display's top axis frames the plot without a range of its own: it
+// writes no labels, where the axis's default range would put a "0" inside the plot and a
+// "100" across the frame. Its other axes write theirs: one "0" on the intensity side and one
+// on the quality side.
+TEST_F(RtdLabelLayout, AnAxisWithoutARangeWritesNoLabels)
+{
+    SShownDisplay oShown = makeDisplay<CRtdBeamIntensityDisplay>();
+    CGclGraph &oGraph = *oShown.poGraph;
+    CGfxGLRenderFixture oFixture;
+    QString sError;
+    ASSERT_TRUE(oFixture.start(kFirstWidth, kFirstHeight, sError)) << sError.toStdString();
+    oShown.poDisplay->setWindowRegion(0u, 0u, unsigned(kFirstWidth), unsigned(kFirstHeight));
+    oShown.poDisplay->setActive();
+    oGraph.updateGraphics();
+    ASSERT_FALSE(oFixture.render(oGraph).isNull());
+    std::vector<std::string> aTexts;
+    for (const SRtdTextBox &o : rtdTextBoxes(*oGraph.getAnnotationViewport()))
+        aTexts.push_back(o.sText);
+    std::string sAll;
+    for (const std::string &s : aTexts)
+        sAll += '"' + s + "\" ";
+    EXPECT_EQ(std::count(aTexts.begin(), aTexts.end(), "100"), 0) << sAll;
+    EXPECT_EQ(std::count(aTexts.begin(), aTexts.end(), "0"), 2) << sAll;
+    oFixture.release(oGraph);
+}
