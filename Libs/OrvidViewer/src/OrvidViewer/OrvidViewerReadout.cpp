@@ -175,7 +175,7 @@ void COrvidViewer::updateScaleFromReply()
     const bool bFar
         = float(m_nScreenHeight / m_fScreenHeightCm) * 0.5f > float(nHost / dViewport) * 8.5f;
     m_poShipModel->rebuild(0, bFar, 0, 0);
-    m_poShipModel->onNavigationState(nScale, bFar);
+    m_poShipModel->onNavigationState(nScale, bFar, dViewport / nHost);
 }
 
 void COrvidViewer::onQueryObjectDistanceResponseMessageReceived(
