@@ -159,6 +159,17 @@ TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
         EXPECT_EQ(o.calls().filter(QRegularExpression("^(rebuild|navigation)")).join('|'),
                   QString::fromLatin1(oRow.pszShip));
     }
+    // The scale field set the scale before the viewer showed it: the reply that shows it
+    // announces nothing new, and the vessel's symbols are made for it all the same.
+    o.nHostHeight = 800;
+    o.ptrViewer->setScale(8192);
+    o.reply(5.0, 6.0, 7.0, 1024.0); // the camera's move, skipped
+    oScale.clear();
+    o.calls().clear();
+    o.reply(5.0, 6.0, 7.0, 2048.0);
+    EXPECT_EQ(oScale.count(), 0);
+    EXPECT_EQ(o.calls().filter(QRegularExpression("^(rebuild|navigation)")).join('|'),
+              QStringLiteral("rebuild 0 1 0 0|navigation 8192 1 2.56"));
     // A screen of unknown size gives no scale either.
     o.nHostHeight = 800;
     o.ptrViewer->setScreenSize(0, 0.0f);

@@ -305,13 +305,14 @@ TEST_F(StationViewerChainTarget, VesselTrackBeginsAtItsFirstFix)
     ASSERT_FALSE(vecMade.empty());
     for (const PositionUpdateMessage &oMove : logged<PositionUpdateMessage>(oStation.standInLog()))
         for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
-            if (oMove.ObjectIds[i] == 40000 || oMove.ObjectIds[i] == 40001)
-                for (const QPointF &oMade : vecMade)
-                    EXPECT_GT(
-                        QLineF(oMade, QPointF(oMove.Positions[i].X, oMove.Positions[i].Y)).length(),
-                        1000.0)
+            if (oMove.ObjectIds[i] == 40000 || oMove.ObjectIds[i] == 40001) {
+                const QPointF oTo(oMove.Positions[i].X, oMove.Positions[i].Y);
+                for (const QPointF &oMade : vecMade) {
+                    EXPECT_GT(QLineF(oMade, oTo).length(), 1000.0)
                         << "object " << oMove.ObjectIds[i] << " moved to the start-up place "
                         << oMade.x() << ", " << oMade.y();
+                }
+            }
     // The first point of the trail is the first position the vessel was moved to.
     const auto vecMoves = logged<PositionUpdateMessage>(oStation.standInLog());
     const auto itFirst = std::find_if(vecMoves.cbegin(), vecMoves.cend(), [](const auto &o) {
