@@ -246,18 +246,23 @@ start_simulator() {
   sim_pid=$!
   echo "start-station: processing-unit simulator started (pid $sim_pid)" >&2
 }
-# The unit's parameter pages (port 8088) and web panels (43604) have no server on this
-# machine: the build's page stand-in answers them, each with a page that says which of the
-# unit's pages is not served (the simulator serves the local pages, 8188). VDSX_NO_PAGES=1
-# leaves the ports free, for a unit's own servers.
+# The unit's parameter pages (port 8088) and web panels (43604), and the remote connector's
+# settings page (5000), have no server on this machine: the build's page stand-in answers them,
+# each with a page that says which page is not served and whose it is. The simulator serves the
+# unit's own pages (8188); without it, the stand-in answers those too. VDSX_NO_PAGES=1 leaves the
+# ports free, for a unit's own servers.
 pages="$VDSX_BUILD_DIR/Tools/WebPageStub/WebPageStub"
+page_ports=8088,43604,5000
+if [ "${VDSX_NO_SIMULATOR:-0}" = "1" ] || [ ! -x "$simulator" ]; then
+  page_ports=$page_ports,8188
+fi
 pages_pid=""
 stop_pages() { stop_child "$pages_pid"; }
 trap 'stop_simulator; stop_pages; stop_standins' EXIT
 if [ "${VDSX_NO_PAGES:-0}" != "1" ] && [ -x "$pages" ]; then
-  "$pages" --ports=8088,43604 > /dev/null &
+  "$pages" --ports=$page_ports > /dev/null &
   pages_pid=$!
-  echo "start-station: the page stand-in answers the unit's pages on ports 8088 and 43604 (pid $pages_pid)" >&2
+  echo "start-station: the page stand-in answers the pages on ports $page_ports (pid $pages_pid)" >&2
 fi
 if [ "${VDSX_NO_SIMULATOR:-0}" != "1" ] && [ -x "$simulator" ]; then
   start_simulator

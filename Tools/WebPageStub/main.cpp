@@ -1,7 +1,9 @@
-// Stands in for the servers of the station's web pages: the parameter pages (8088), the local
-// pages (8188) and the web panels (43604). Every GET is answered with a small HTML page that
-// says plainly which of the unit's pages is not served here, and recorded. Options:
-//   --ports=<p,p,...>        ports on 127.0.0.1 (default 8088,8188,43604)
+// Stands in for the servers of the station's web pages: the processing unit's parameter pages
+// (8088), local pages (8188) and web panels (43604), and the remote connector's settings page
+// (5000). Every GET is answered with a small HTML page that says plainly which page is not
+// served here, and whose it is, and recorded. Options:
+//   --ports=<p,p,...>        ports on 127.0.0.1 (default 8088,8188,43604,5000); "<p>:<q>"
+//                            listens on p for the pages of the station's port q
 //   --listen-after-ms=<n>    start listening that late (default 0)
 //   --record=<file>          append "<port> <path>[?<query>]" per request
 #include <QCoreApplication>
@@ -44,7 +46,24 @@ void record(const QString &strFile, const QString &strLine)
         oFile.write(strLine.toUtf8() + '\n');
 }
 
-void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strRecord)
+// Whose pages a port of the station's serves.
+QString ownerOf(quint16 nPort)
+{
+    switch (nPort) {
+    case 8088:
+        return QStringLiteral("the processing unit's parameter pages");
+    case 8188:
+        return QStringLiteral("the processing unit's own pages");
+    case 43604:
+        return QStringLiteral("the processing unit's web panels");
+    case 5000:
+        return QStringLiteral("the remote connector's settings");
+    default:
+        return QStringLiteral("a server of the station's pages (port %1)").arg(nPort);
+    }
+}
+
+void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strOwner, const QString &strRecord)
 {
     QObject::connect(poSocket, &QTcpSocket::readyRead, poSocket, [=] {
         if (poSocket->property("answered").toBool())
@@ -64,11 +83,10 @@ void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strRecord)
         const QByteArray baBody
             = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Not served: %2</title>"
                              "</head><body style=\"font-family:sans-serif\"><p>The page %2 "
-                             "(port %1) comes from the processing unit, and no unit serves it "
-                             "here: this is the page stand-in of a demonstration or test "
-                             "run.</p></body></html>")
+                             "(port %1) is one of %3, and nothing serves it here: this is the "
+                             "page stand-in of a demonstration or test run.</p></body></html>")
                   .arg(nPort)
-                  .arg(strTarget.toHtmlEscaped())
+                  .arg(strTarget.toHtmlEscaped(), strOwner.toHtmlEscaped())
                   .toUtf8();
         poSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                         "Connection: close\r\nContent-Length: "
@@ -83,14 +101,19 @@ void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strRecord)
 int main(int argc, char **argv)
 {
     QCoreApplication oApp(argc, argv);
-    QList<quint16> lstPorts{8088, 8188, 43604};
+    QList<quint16> lstPorts{8088, 8188, 43604, 5000};
+    QList<quint16> lstOwners = lstPorts;
     int nListenAfterMs = 0;
     QString strRecord;
     for (const QString &strArg : oApp.arguments().mid(1)) {
         if (strArg.startsWith(QLatin1String("--ports="))) {
+            // "<port>" or "<port>:<port it stands in for>", for a test's free ports.
             lstPorts.clear();
-            for (const QString &strPort : strArg.mid(8).split(QLatin1Char(',')))
-                lstPorts << quint16(strPort.toUInt());
+            lstOwners.clear();
+            for (const QString &strPort : strArg.mid(8).split(QLatin1Char(','))) {
+                lstPorts << quint16(strPort.section(QLatin1Char(':'), 0, 0).toUInt());
+                lstOwners << quint16(strPort.section(QLatin1Char(':'), -1).toUInt());
+            }
         } else if (strArg.startsWith(QLatin1String("--listen-after-ms="))) {
             nListenAfterMs = strArg.mid(18).toInt();
         } else if (strArg.startsWith(QLatin1String("--record="))) {
@@ -112,7 +135,9 @@ int main(int argc, char **argv)
     });
     std::vector<std::unique_ptr<QTcpServer>> vecServers;
     QTimer::singleShot(nListenAfterMs, &oApp, [&] {
-        for (quint16 nPort : lstPorts) {
+        for (int i = 0; i < lstPorts.size(); ++i) {
+            const quint16 nPort = lstPorts[i];
+            const QString strOwner = ownerOf(lstOwners[i]);
             auto pServer = std::make_unique<QTcpServer>();
             if (!pServer->listen(QHostAddress(QHostAddress::LocalHost), nPort)) {
                 std::fprintf(stderr, "WebPageStub: cannot listen on %u: %s\n", unsigned(nPort),
@@ -123,7 +148,7 @@ int main(int argc, char **argv)
             QTcpServer *poServer = pServer.get();
             QObject::connect(poServer, &QTcpServer::newConnection, poServer, [=] {
                 while (QTcpSocket *poSocket = poServer->nextPendingConnection())
-                    serve(poSocket, nPort, strRecord);
+                    serve(poSocket, nPort, strOwner, strRecord);
             });
             vecServers.push_back(std::move(pServer));
         }

@@ -191,8 +191,8 @@ TEST(SurveyGrids, BlocksThatCannotBePlacedAreLeftOut)
         QStringList lstBlocks;
         QString strRings;
     };
-    // What the file holds for a side of 2^32: the corner as the 32-bit float it is kept in.
-    const QString strFar = QString::number(double(float(4294967296.0 / 1000.0)), 'g', 17);
+    // What the file holds for a side of 2^32: the corner in double precision, as placed.
+    const QString strFar = QString::number(4294967296.0 / 1000.0, 'g', 17);
     const SRow aRows[] = {
         {"no index", QByteArray(), {"1000_2000.pgdp"}, "none"},
         {"zero side", "DX=10\nNoX=0\n", {"1000_2000.pgdp"}, "none"},

@@ -242,6 +242,7 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
         double dX, dY;           // expected camera centre
         bool bOriented;
         const char *pszCurrent = "boat"; // the runtime's current vessel
+        const char *pszLast = "boat:1";  // the source of the last fix, at 123, 456
     } aRows[] = {
         {"north up, own ship", 3, 0, -1, nullptr, 123.0, 456.0, false},
         {"vessel heading", 3, 1, -1, nullptr, 123.0, 456.0, true},
@@ -249,7 +250,7 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
         {"no active line", 3, 2, -1, nullptr, 123.0, 456.0, false},
         {"fixed heading", 3, 3, -1, nullptr, 123.0, 456.0, true},
         {"no smooth move, even empty", 3, 0, -1, "", 123.0, 456.0, false},
-        {"the runtime's current vessel", 0, 0, -1, nullptr, 50.0, 70.0, false},
+        {"the runtime's current vessel", 0, 0, -1, nullptr, 50.0, 70.0, false, "boat", "other:1"},
         // A remote operator's vessel topic that no position names: the vessel placed last.
         {"a current vessel no position names", 0, 0, -1, nullptr, 123.0, 456.0, false, "V1"},
     };
@@ -262,7 +263,7 @@ TEST(OrvidViewerCamera, FollowStepHeadsByTheRotateModeAndPicksTheVessel)
         o.oWorld.ptrRecord->nLineHeading = oRow.nLineHeading;
         o.oWorld.poShipModel->updatePosition(12300, 45600, 9000, QStringLiteral("#INIT#"));
         o.oWorld.poShipModel->updatePosition(5000, 7000, 0, QStringLiteral("boat:1"));
-        o.oWorld.poShipModel->updatePosition(12300, 45600, 9000, QStringLiteral("#INIT#"));
+        o.oWorld.poShipModel->updatePosition(12300, 45600, 9000, QString::fromLatin1(oRow.pszLast));
         o.ptrViewer->setRotateView(oRow.nRotateMode, 90);
         if (oRow.pszNoSmooth)
             qputenv("NOSMOOTHCAM", oRow.pszNoSmooth);
@@ -374,7 +375,8 @@ TEST(OrvidViewerCamera, ToggleThreeDAndBackKeepsTheGroundPoint)
 {
     SViewRig o(QString(), 3);
     ASSERT_TRUE(o.bReady);
-    o.oWorld.poShipModel->updatePosition(12300, 45600, 0, QStringLiteral("#INIT#"));
+    o.oWorld.poShipModel->updatePosition(0, 0, 0, QStringLiteral("#INIT#"));
+    o.oWorld.poShipModel->updatePosition(12300, 45600, 0, QStringLiteral("GPS:1"));
     o.reply(100.0, 200.0, 300.0, 400.0, 500.0, 1.0471976);
     o.ptrViewer->setGraticuleId(555);
     o.ptrViewer->setMeasureObjectId(556);
@@ -492,7 +494,8 @@ TEST(OrvidViewerCamera, DestroyedBeforeTheDelayedStepsRunsThemNot)
 {
     auto ptrRig = std::make_unique<SViewRig>(QString(), 3);
     ASSERT_TRUE(ptrRig->bReady);
-    ptrRig->oWorld.poShipModel->updatePosition(12300, 45600, 0, QStringLiteral("#INIT#"));
+    ptrRig->oWorld.poShipModel->updatePosition(0, 0, 0, QStringLiteral("#INIT#"));
+    ptrRig->oWorld.poShipModel->updatePosition(12300, 45600, 0, QStringLiteral("GPS:1"));
     ptrRig->reply(100.0, 200.0, 300.0, 400.0, 500.0, 1.0471976);
     ptrRig->ptrViewer->toggle3D(false);
     ptrRig->ptrViewer.reset();

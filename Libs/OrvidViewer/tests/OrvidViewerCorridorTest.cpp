@@ -29,8 +29,7 @@ QString polygonCall(CProjection &oProjection, const Points &vecPoints, bool bFla
         double dLat = 0.0, dLon = 0.0;
         if (oProjection.inverse(oPoint.second * 100.0, oPoint.first * 100.0, dLat, dLon) != 0)
             return QStringLiteral("unconvertible");
-        lst << QString::number(double(float(dLon)), 'g', 7)
-            << QString::number(double(float(dLat)), 'g', 7);
+        lst << QString::number(dLon, 'g', 7) << QString::number(dLat, 'g', 7);
     }
     return QStringLiteral("polygon %1 %2").arg(lst.join(' ')).arg(bFlag);
 }

@@ -128,12 +128,13 @@ TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
         int nAnnounced; // 0: nothing
         const char *pszShip;
     } aRows[] = {
-        // A view of 0.25 m; 32 pixels a centimetre: far when 16 > 800 / viewport * 8.5.
-        {"far", 512.0, 800, false, 2048, "rebuild 0 1 0 0|navigation 2048 1"},
+        // A view of 0.25 m; 32 pixels a centimetre: far when 16 > 800 / viewport * 8.5. The
+        // vessel's markers are told how many metres a pixel of the map is across.
+        {"far", 512.0, 800, false, 2048, "rebuild 0 1 0 0|navigation 2048 1 0.64"},
         {"same scale", 512.0, 800, false, 0, ""},
-        {"near", 256.0, 800, false, 1024, "rebuild 0 0 0 0|navigation 1024 0"},
+        {"near", 256.0, 800, false, 1024, "rebuild 0 0 0 0|navigation 1024 0 0.32"},
         {"skipped after a zoom", 1024.0, 800, true, 0, ""},
-        {"next after the skip", 1024.0, 800, false, 4096, "rebuild 0 1 0 0|navigation 4096 1"},
+        {"next after the skip", 1024.0, 800, false, 4096, "rebuild 0 1 0 0|navigation 4096 1 1.28"},
         {"no viewport", 0.0, 800, false, 0, ""},
         {"no host", 2048.0, 0, false, 0, ""},
     };
@@ -158,6 +159,17 @@ TEST(OrvidViewerReadout, CameraRepliesAnnounceChangedScalesAndRebuildTheVessel)
         EXPECT_EQ(o.calls().filter(QRegularExpression("^(rebuild|navigation)")).join('|'),
                   QString::fromLatin1(oRow.pszShip));
     }
+    // The scale field set the scale before the viewer showed it: the reply that shows it
+    // announces nothing new, and the vessel's symbols are made for it all the same.
+    o.nHostHeight = 800;
+    o.ptrViewer->setScale(8192);
+    o.reply(5.0, 6.0, 7.0, 1024.0); // the camera's move, skipped
+    oScale.clear();
+    o.calls().clear();
+    o.reply(5.0, 6.0, 7.0, 2048.0);
+    EXPECT_EQ(oScale.count(), 0);
+    EXPECT_EQ(o.calls().filter(QRegularExpression("^(rebuild|navigation)")).join('|'),
+              QStringLiteral("rebuild 0 1 0 0|navigation 8192 1 2.56"));
     // A screen of unknown size gives no scale either.
     o.nHostHeight = 800;
     o.ptrViewer->setScreenSize(0, 0.0f);

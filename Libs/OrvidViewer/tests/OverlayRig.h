@@ -109,17 +109,17 @@ public:
         m_ptrRecord->lstCalls
             << QStringLiteral("objects projection %1").arg(poProjection != nullptr);
     }
-    uint64_t newVornLine(const std::vector<float> &vec, int, bool bFlag, const QString &,
+    uint64_t newVornLine(const std::vector<double> &vec, int, bool bFlag, const QString &,
                          int) override
     {
         return record("line", vec, bFlag);
     }
-    uint64_t newVornPolygon(const std::vector<float> &vec, int, bool bFlag, const QString &,
+    uint64_t newVornPolygon(const std::vector<double> &vec, int, bool bFlag, const QString &,
                             int) override
     {
         return record("polygon", vec, bFlag);
     }
-    uint64_t newVornPoint(const std::vector<float> &vec, bool, int, bool bFlag, const QString &,
+    uint64_t newVornPoint(const std::vector<double> &vec, bool, int, bool bFlag, const QString &,
                           double) override
     {
         return record("point", vec, bFlag);
@@ -173,11 +173,11 @@ public:
     bool bDirty = false;
 
 private:
-    uint64_t record(const char *pszKind, const std::vector<float> &vec, bool bFlag)
+    uint64_t record(const char *pszKind, const std::vector<double> &vec, bool bFlag)
     {
         QStringList lst;
-        for (float f : vec)
-            lst << QString::number(double(f), 'g', 7);
+        for (double d : vec)
+            lst << QString::number(d, 'g', 7);
         m_ptrRecord->lstCalls
             << QStringLiteral("%1 %2 %3").arg(QLatin1String(pszKind), lst.join(' ')).arg(bFlag);
         return 77;

@@ -55,17 +55,17 @@ public:
     explicit CPickObjects(std::shared_ptr<orvidviewertest::SRecord> ptrRecord)
         : CRecordingUserObjects(ptrRecord), m_ptrRecord(std::move(ptrRecord))
     {}
-    void addMarker(const std::vector<float> &vec) override
+    void addMarker(const std::vector<double> &vec) override
     {
         m_ptrRecord->lstCalls << QStringLiteral("marker %1").arg(vec.size());
     }
     // The corridor's figures with the precision that tells a metre of width.
-    uint64_t newVornPolygon(const std::vector<float> &vec, int, bool bFlag, const QString &,
+    uint64_t newVornPolygon(const std::vector<double> &vec, int, bool bFlag, const QString &,
                             int) override
     {
         QStringList lst;
-        for (float f : vec)
-            lst << QString::number(double(f), 'g', 12);
+        for (double d : vec)
+            lst << QString::number(d, 'g', 12);
         m_ptrRecord->lstCalls << QStringLiteral("polygon %1 %2").arg(lst.join(' ')).arg(bFlag);
         return 77;
     }

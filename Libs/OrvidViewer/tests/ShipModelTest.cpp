@@ -23,8 +23,14 @@ using orvidviewertest::CMessageCapture;
 using Types = std::vector<std::string>;
 
 const Types kMove = {"PositionUpdateMessage", "PositionUpdateMessage", "RotationUpdateMessage"};
-const Types kNewSlot = {"CreateCubeMessage", "CreateMeshMessage", "CreateLineMessage",
-                        "UpdatePositionHistoryMessage", "UpdatePropertiesMessage"};
+// A slot is made hidden: its cube and its symbol show with its first fix.
+const Types kNewSlot
+    = {"CreateCubeMessage",       "UpdateVisibilityMessage", "CreateMeshMessage",
+       "UpdateVisibilityMessage", "CreateLineMessage",       "UpdatePositionHistoryMessage",
+       "UpdatePropertiesMessage"};
+const Types kFirstFix
+    = {"PositionUpdateMessage",   "PositionUpdateMessage",   "UpdatePositionHistoryMessage",
+       "UpdateVisibilityMessage", "UpdateVisibilityMessage", "RotationUpdateMessage"};
 
 CShipModel::SBoatView boatView()
 {
@@ -64,14 +70,57 @@ QByteArray fix(uint32_t nTimeMs, double dNorth)
     return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
 }
 
+// The trail a viewer draws behind an object, as the viewer stand-in keeps it: the positions
+// of the object's last history message, then every position it was moved to after that.
+std::vector<std::pair<double, double>> trailOf(const CMessageCapture &oCapture, uint64_t nId)
+{
+    const auto vecMoves = oCapture.all<PositionUpdateMessage>();
+    const auto vecHistories = oCapture.all<UpdatePositionHistoryMessage>();
+    size_t nMove = 0, nHistory = 0;
+    std::vector<std::pair<double, double>> vecTrail;
+    for (const std::string &strType : oCapture.types()) {
+        if (strType == "PositionUpdateMessage") {
+            const PositionUpdateMessage &oMove = vecMoves.at(nMove++);
+            for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
+                if (oMove.ObjectIds[i] == nId)
+                    vecTrail.emplace_back(oMove.Positions[i].X, oMove.Positions[i].Y);
+        } else if (strType == "UpdatePositionHistoryMessage") {
+            const UpdatePositionHistoryMessage &oHistory = vecHistories.at(nHistory++);
+            if (oHistory.Id != nId)
+                continue;
+            vecTrail.clear();
+            for (const PositionData &oAt : oHistory.Positions)
+                vecTrail.emplace_back(oAt.X, oAt.Y);
+        }
+    }
+    return vecTrail;
+}
+
+// Whether the object was last made visible (true) or hidden.
+bool shown(const CMessageCapture &oCapture, uint64_t nId)
+{
+    bool bShown = true;
+    for (const auto &oShow : oCapture.all<UpdateVisibilityMessage>())
+        if (oShow.Id == nId)
+            bShown = oShow.Visible;
+    return bShown;
+}
+
 } // namespace
 
-TEST(ShipModel, FirstOwnShipPositionCreatesTheVesselAndSetsTheCameraOnce)
+// The start-up placement at the map's origin is no fix: the own vessel is made there hidden,
+// nothing moves it, and no camera goes there. Its first fix moves it, begins its trail, shows
+// it and sets the camera; the trail holds only fixes.
+TEST(ShipModel, OwnVesselIsMadeHiddenAndItsFirstFixBeginsTheTrail)
 {
     SModel o;
     o.oModel.updatePosition(100000, 200000, 9000, QStringLiteral("#INIT#"));
-    EXPECT_EQ(o.oCapture.types(), (kNewSlot + kMove + Types{"SetCameraDataMessage"}));
+    EXPECT_EQ(o.oCapture.types(), kNewSlot);
     EXPECT_TRUE(o.oModel.m_bInitialised);
+    EXPECT_FALSE(shown(o.oCapture, 40000));
+    EXPECT_FALSE(shown(o.oCapture, 40001));
+    EXPECT_TRUE(trailOf(o.oCapture, 40001).empty());
+    EXPECT_TRUE(o.oCapture.all<SetCameraDataMessage>().empty());
 
     const auto vecCubes = o.oCapture.all<CreateCubeMessage>();
     ASSERT_EQ(vecCubes.size(), 1u);
@@ -102,6 +151,22 @@ TEST(ShipModel, FirstOwnShipPositionCreatesTheVesselAndSetsTheCameraOnce)
     EXPECT_EQ(vecProperties[0].Properties.at("PositionHistoryLimit"), "1000");
     EXPECT_EQ(vecProperties[0].Properties.size(), 7u);
 
+    // Rebuilt before any fix (the map zoomed), the symbol stays hidden.
+    o.oModel.rebuild(0, false, 0, 0);
+    o.oModel.rebuild(0, true, 0, 0);
+    EXPECT_FALSE(shown(o.oCapture, 40000));
+
+    // The first real source takes over slot 0 and places it.
+    const size_t nMessagesBefore = o.oCapture.types().size();
+    o.oModel.updatePosition(100500, 200500, 9000, QStringLiteral("GPS:1"));
+    const Types vecTypes = o.oCapture.types();
+    EXPECT_EQ(Types(vecTypes.begin() + long(nMessagesBefore), vecTypes.end()),
+              kFirstFix + Types{"SetCameraDataMessage"});
+    EXPECT_TRUE(shown(o.oCapture, 40000));
+    EXPECT_TRUE(shown(o.oCapture, 40001));
+    using Trail = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(trailOf(o.oCapture, 40001), (Trail{{1005.0, 2005.0}}));
+
     const auto vecTurns = o.oCapture.all<RotationUpdateMessage>();
     ASSERT_EQ(vecTurns.size(), 1u);
     EXPECT_EQ(vecTurns[0].ObjectIds, std::vector<uint64_t>{40000});
@@ -111,19 +176,30 @@ TEST(ShipModel, FirstOwnShipPositionCreatesTheVesselAndSetsTheCameraOnce)
     const auto vecCamera = o.oCapture.all<SetCameraDataMessage>();
     ASSERT_EQ(vecCamera.size(), 1u);
     EXPECT_DOUBLE_EQ(vecCamera[0].CameraData.CameraPosition->Z, 100.0);
-    EXPECT_DOUBLE_EQ(vecCamera[0].CameraData.TargetPosition->X, 1000.0);
+    EXPECT_DOUBLE_EQ(vecCamera[0].CameraData.TargetPosition->X, 1005.0);
+    EXPECT_DOUBLE_EQ(vecCamera[0].CameraData.TargetPosition->Y, 2005.0);
     EXPECT_FALSE(vecCamera[0].CameraData.Orientation.has_value());
 
-    // The first real source takes over slot 0: it only moves the vessel.
+    // Later fixes only move it, and the trail grows by each.
+    o.oModel.updatePosition(100600, 200700, 0, QStringLiteral("GPS:1"));
+    EXPECT_EQ(trailOf(o.oCapture, 40001), (Trail{{1005.0, 2005.0}, {1006.0, 2007.0}}));
     o.oCapture.clear();
-    o.oModel.updatePosition(100500, 200500, 0, QStringLiteral("GPS:1"));
+    o.oModel.updatePosition(100700, 200800, 0, QStringLiteral("GPS:1"));
     EXPECT_EQ(o.oCapture.types(), kMove);
-    for (const auto &oMove : o.oCapture.all<PositionUpdateMessage>())
-        EXPECT_DOUBLE_EQ(oMove.Positions.at(0).X, 1005.0);
     int nX = 0, nY = 0;
     o.oModel.getPosition(nX, nY);
-    EXPECT_EQ(nX, 100500);
-    EXPECT_EQ(nY, 200500);
+    EXPECT_EQ(nX, 100700);
+    EXPECT_EQ(nY, 200800);
+
+    // A new viewer gets the vessel made again, hidden until the next fix begins a new trail.
+    auto ptrOther = std::make_unique<CMessageCapture>();
+    o.oModel.reconnect(ptrOther->dispatcher());
+    o.oModel.updatePosition(100000, 200000, 0, QStringLiteral("#INIT#"));
+    EXPECT_FALSE(shown(*ptrOther, 40000));
+    o.oModel.updatePosition(100900, 200900, 0, QStringLiteral("GPS:1"));
+    EXPECT_TRUE(shown(*ptrOther, 40000));
+    EXPECT_EQ(trailOf(*ptrOther, 40001), (Trail{{1009.0, 2009.0}}));
+    o.oModel.reconnect(o.oCapture.dispatcher());
 }
 
 TEST(ShipModel, FurtherSourcesTakeSlotsUpToFiveAndTheSixthIsIgnored)
@@ -177,6 +253,7 @@ TEST(ShipModel, RebuildAndNavigationState)
 {
     SModel o;
     o.oModel.updatePosition(0, 0, 0, QStringLiteral("#INIT#"));
+    o.oModel.updatePosition(100, 100, 0, QStringLiteral("GPS:1"));
     struct {
         const char *pszName;
         bool bMarker;
@@ -222,7 +299,7 @@ TEST(ShipModel, RebuildAndNavigationState)
                    {"not in marker mode", 250, false, 0, 0.0f}};
     for (const auto &c : kScales) {
         o.oCapture.clear();
-        o.oModel.onNavigationState(c.nScale, c.bMarker);
+        o.oModel.onNavigationState(c.nScale, c.bMarker, 0.0);
         ASSERT_EQ(o.oCapture.types().size(), c.nMessages) << c.pszName;
         if (c.nMessages == 0)
             continue;
@@ -232,10 +309,12 @@ TEST(ShipModel, RebuildAndNavigationState)
 }
 
 // The far-view marker of the demo installation's tokens (marker 10, heading line 20; hull 5 m
-// ahead of the reference point and 3.5 m behind it) stays of the vessel's size on the map at
-// every scale: within twice the hull's length and no less than half of it, its heading line
-// as long as the token says.
-TEST(ShipModel, MarkerIsOfTheVesselsSizeAtEveryScale)
+// ahead of the reference point and 3.5 m behind it) is of the vessel's size on the map where
+// that size is a few pixels or more, its heading line as long as the token says. Where the map
+// is so small that the vessel is under a pixel (1:60 000 on a laptop screen, about 16 m a
+// pixel), it keeps a few pixels, with a heading line well beyond its tip, also when the
+// marker is made anew at that scale.
+TEST(ShipModel, MarkerIsOfTheVesselsSizeOrAFewPixelsWithItsHeading)
 {
     SModel o;
     o.oModel.setBoatViewSource([] {
@@ -260,18 +339,45 @@ TEST(ShipModel, MarkerIsOfTheVesselsSizeAtEveryScale)
     ASSERT_EQ(vecCreated.size(), 1u);
     EXPECT_LE(extent(vecCreated[0].MeshData.Positions), 2.0f * fHull);
     EXPECT_GE(extent(vecCreated[0].MeshData.Positions), 0.5f * fHull);
-    for (int nScale : {5000, 50000}) {
-        SCOPED_TRACE(nScale);
+    const struct {
+        const char *pszName;
+        int nScale;
+        double dMetresPerPixel;
+        bool bRealSize;
+    } aRows[] = {
+        {"harbour chart, 1:5 000", 5000, 0.05, true},
+        {"coastal chart, 1:50 000", 50000, 0.5, true},
+        {"1:60 000 on a laptop screen", 60000, 15.9, false},
+        {"1:93 000", 93000, 24.6, false},
+        {"1:5 000 000", 5000000, 1300.0, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
         o.oCapture.clear();
-        o.oModel.onNavigationState(nScale, true);
+        o.oModel.onNavigationState(oRow.nScale, true, oRow.dMetresPerPixel);
         const auto vecMesh = o.oCapture.all<UpdateMeshMessage>();
         const auto vecSpear = o.oCapture.all<UpdateLineMessage>();
         ASSERT_EQ(vecMesh.size(), 1u);
         ASSERT_EQ(vecSpear.size(), 1u);
         const float fMarker = extent(vecMesh[0].MeshData->Positions);
-        EXPECT_LE(fMarker, 2.0f * fHull);
-        EXPECT_GE(fMarker, 0.5f * fHull);
-        EXPECT_FLOAT_EQ(extent(vecSpear[0].LineData.Positions), 20.0f);
+        const float fSpear = extent(vecSpear[0].LineData.Positions);
+        if (oRow.bRealSize) {
+            EXPECT_LE(fMarker, 2.0f * fHull);
+            EXPECT_GE(fMarker, 0.5f * fHull);
+            EXPECT_FLOAT_EQ(fSpear, 20.0f);
+        } else {
+            // In pixels: a few, never a blot over the map; the heading line past the tip.
+            EXPECT_GE(fMarker / oRow.dMetresPerPixel, 8.0);
+            EXPECT_LE(fMarker / oRow.dMetresPerPixel, 40.0);
+            EXPECT_GE(fSpear, 2.0f * -vecMesh[0].MeshData->Positions.at(4));
+        }
+        // Made anew at this scale (near view and back), the marker is of the same size.
+        o.oCapture.clear();
+        o.oModel.rebuild(0, false, 0, 0);
+        o.oModel.rebuild(0, true, 0, 0);
+        const auto vecMade = o.oCapture.all<CreateMeshMessage>();
+        ASSERT_EQ(vecMade.size(), 1u);
+        EXPECT_FLOAT_EQ(extent(vecMade[0].MeshData.Positions), fMarker);
     }
 }
 
@@ -290,8 +396,9 @@ TEST(ShipModel, CourseVectorFollowsTheMotionEstimate)
         o.oModel.onShipPosition(QByteArray(n, '\x03'));
     o.oModel.onShipPosition(fix(43200000, 0));
     o.oModel.onShipPosition(fix(43201000, 10));
+    o.oModel.updatePosition(50, 50, 0, QStringLiteral("GPS:1"));
     o.oCapture.clear();
-    o.oModel.updatePosition(100, 100, 0, QStringLiteral("#INIT#"));
+    o.oModel.updatePosition(100, 100, 0, QStringLiteral("GPS:1"));
     EXPECT_EQ(o.oCapture.types(), (kMove + Types{"UpdateLineMessage", "RotationUpdateMessage"}));
     const auto vecLine = o.oCapture.all<UpdateLineMessage>();
     ASSERT_EQ(vecLine.size(), 1u);

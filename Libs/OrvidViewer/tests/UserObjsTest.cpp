@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 CDSXGeoJSON object(int nType, std::vector<float> vecCoordinates, const QString &strColor = {},
@@ -27,7 +29,7 @@ CDSXGeoJSON object(int nType, std::vector<float> vecCoordinates, const QString &
 {
     CDSXGeoJSON o;
     o.m_nType = nType;
-    o.m_vecCoordinates = std::move(vecCoordinates);
+    o.m_vecCoordinates.assign(vecCoordinates.begin(), vecCoordinates.end());
     o.m_strColor = strColor;
     o.m_strTimestamp = strTimestamp;
     o.m_nId = nId;
@@ -203,6 +205,78 @@ TEST(UserObjsTest, ComponentKeepsObjectsInTheDatabaseAndInGeoJson)
     ASSERT_TRUE(oAfter.addFromDatabase());
     EXPECT_EQ(oAfter.objects().size(), 2u);
     QSqlDatabase::database(QStringLiteral("valty"), false).close();
+}
+
+// The operator's objects go round their file as they were: the degrees of every position in
+// double precision (a float moves a latitude by a decimetre), to a file of the ".json" name the
+// open dialog lists, whatever name was chosen. A file saved before without that name still
+// loads.
+TEST(UserObjsTest, ObjectsGoRoundTheirFileInDoublePrecisionUnderTheJsonName)
+{
+    QTemporaryDir oDir;
+    const QString strOld = oDir.filePath(QStringLiteral("survey-objects"));
+    const QByteArray baOld = R"({"type":"FeatureCollection","features":[
+        {"type":"Feature","properties":{"VORN_ID":"5","marker-color":"#ff0000"},
+         "geometry":{"type":"Point","coordinates":[5.123456789012345,60.39876543210987]}},
+        {"type":"Feature","properties":{"VORN_ID":"6","stroke":"#00ff00"},
+         "geometry":{"type":"LineString",
+                     "coordinates":[[5.320000000000001,60.39],[5.3212345678901,60.3912345678901]]}},
+        {"type":"Feature","properties":{"VORN_ID":"7","stroke":"#0000ff"},
+         "geometry":{"type":"Polygon","coordinates":[[[5.1,60.1],[5.100001,60.1],
+                                                      [5.100001,60.100001],[5.1,60.1]]]}}]})";
+    {
+        QFile oFile(strOld);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        oFile.write(baOld);
+    }
+    const auto positionsOf = [](const QByteArray &baFile) {
+        std::vector<double> vec;
+        std::function<void(const QJsonValue &)> walk = [&](const QJsonValue &o) {
+            if (o.isDouble())
+                vec.push_back(o.toDouble());
+            for (const QJsonValue &oItem : o.toArray())
+                walk(oItem);
+        };
+        for (const QJsonValue &oFeature :
+             QJsonDocument::fromJson(baFile).object().value("features").toArray())
+            walk(oFeature.toObject().value("geometry").toObject().value("coordinates"));
+        return vec;
+    };
+    const std::vector<double> vecOld = positionsOf(baOld);
+    ASSERT_EQ(vecOld.size(), 14u);
+
+    COrvidObjs oObjects;
+    ASSERT_TRUE(oObjects.readGeoJsonFile(strOld));
+    ASSERT_EQ(oObjects.objects().size(), 3u);
+    const struct {
+        const char *pszChosen;
+        const char *pszWritten;
+    } aRows[] = {
+        {"saved", "saved.json"},
+        {"saved.json", "saved.json"},
+        {"saved.GeoJSON", "saved.GeoJSON"},
+        {"saved.txt", "saved.txt.json"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszChosen);
+        const QString strChosen = oDir.filePath(QString::fromLatin1(oRow.pszChosen));
+        const QString strWritten = oDir.filePath(QString::fromLatin1(oRow.pszWritten));
+        QFile::remove(strWritten);
+        ASSERT_TRUE(oObjects.saveGeoJsonFile(strChosen));
+        QFile oSaved(strWritten);
+        ASSERT_TRUE(oSaved.open(QIODevice::ReadOnly)) << "no file " << oRow.pszWritten;
+        EXPECT_EQ(positionsOf(oSaved.readAll()), vecOld);
+        if (strChosen != strWritten) {
+            EXPECT_FALSE(QFile::exists(strChosen));
+        }
+        COrvidObjs oRead;
+        ASSERT_TRUE(oRead.readGeoJsonFile(strWritten));
+        ASSERT_EQ(oRead.objects().size(), 3u);
+        for (const auto &oEntry : oObjects.objects())
+            EXPECT_EQ(oRead.objects().at(oEntry.first).m_vecCoordinates,
+                      oEntry.second.m_vecCoordinates)
+                << "object " << oEntry.first;
+    }
 }
 
 TEST(UserObjsTest, CorridorAroundALine)

@@ -50,10 +50,11 @@ void CFakeShipModel::rebuild(int nSlot, bool bMarkerMode, int nX, int nY)
         << QStringLiteral("rebuild %1 %2 %3 %4").arg(nSlot).arg(bMarkerMode).arg(nX).arg(nY);
 }
 
-void CFakeShipModel::onNavigationState(int nScale, bool bMarkerMode)
+void CFakeShipModel::onNavigationState(int nScale, bool bMarkerMode, double dMetresPerPixel)
 {
-    CShipModel::onNavigationState(nScale, bMarkerMode);
-    m_ptrRecord->lstCalls << QStringLiteral("navigation %1 %2").arg(nScale).arg(bMarkerMode);
+    CShipModel::onNavigationState(nScale, bMarkerMode, dMetresPerPixel);
+    m_ptrRecord->lstCalls
+        << QStringLiteral("navigation %1 %2 %3").arg(nScale).arg(bMarkerMode).arg(dMetresPerPixel);
 }
 
 CFakeGrid::CFakeGrid(std::shared_ptr<SRecord> ptrRecord, const QString &strPath, bool bRealTime)

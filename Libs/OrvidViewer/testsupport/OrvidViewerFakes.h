@@ -43,7 +43,7 @@ public:
     void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName) override;
     void setCogVectorSeconds(int nSeconds) override;
     void rebuild(int nSlot, bool bMarkerMode, int nX, int nY) override;
-    void onNavigationState(int nScale, bool bMarkerMode) override;
+    void onNavigationState(int nScale, bool bMarkerMode, double dMetresPerPixel) override;
 
 private:
     std::shared_ptr<SRecord> m_ptrRecord;

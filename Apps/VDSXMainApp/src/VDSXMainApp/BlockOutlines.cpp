@@ -58,8 +58,7 @@ QList<Ring> buildOutlines(const QStringList &lstBaseNames, qint64 nSide, const F
             continue;
         }
         qDebug() << strName << "X/Y: " << optCorner->nEast << "/" << optCorner->nNorth;
-        lstOutlines << Ring{float(dLon1), float(dLat1), float(dLon1), float(dLat2), float(dLon2),
-                            float(dLat2), float(dLon2), float(dLat1), float(dLon1), float(dLat1)};
+        lstOutlines << Ring{dLon1, dLat1, dLon1, dLat2, dLon2, dLat2, dLon2, dLat1, dLon1, dLat1};
     }
     return lstOutlines;
 }

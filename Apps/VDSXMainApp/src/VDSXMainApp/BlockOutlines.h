@@ -31,7 +31,7 @@ std::optional<SCorner> parseBlockName(const QString &strBaseName);
 // One closed ring per usable block, in the order given: five longitude, latitude pairs from
 // the south-west corner round by the north-west one. The base names of the blocks left out
 // go to plstSkipped.
-using Ring = std::vector<float>;
+using Ring = std::vector<double>;
 QList<Ring> buildOutlines(const QStringList &lstBaseNames, qint64 nSide, const FnInverse &fnInverse,
                           QStringList *plstSkipped);
 

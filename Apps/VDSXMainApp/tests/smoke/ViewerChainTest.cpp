@@ -268,6 +268,61 @@ TEST_F(StationViewerChainTarget, SimulatorTargetPositionShowsAsADynamicObject)
         << "expected a point at " << dEasting / 100.0 << ", " << dNorthing / 100.0;
 }
 
+// The vessel's track in the viewer, as the stand-in draws it, begins at the first fix the
+// simulator sent: the place the station gives the vessel before any fix (the map's origin)
+// never reaches the viewer as a position, and the trail's first point is the first fix.
+TEST_F(StationViewerChainTarget, VesselTrackBeginsAtItsFirstFix)
+{
+    CScriptedStation &oStation = station();
+    const auto trail = [&] {
+        // The stand-in's trail of the carrier cube, replayed from its log in arrival order.
+        std::vector<QPointF> vecTrail;
+        QStringList lstLines = oStation.standInLog().split(QLatin1Char('\n'));
+        lstLines.removeLast();
+        for (const QString &strLine : qAsConst(lstLines)) {
+            const QString strOne = strLine + QLatin1Char('\n');
+            for (const auto &oHistory : logged<UpdatePositionHistoryMessage>(strOne))
+                if (oHistory.Id == 40001) {
+                    vecTrail.clear();
+                    for (const PositionData &oAt : oHistory.Positions)
+                        vecTrail.emplace_back(oAt.X, oAt.Y);
+                }
+            for (const auto &oMove : logged<PositionUpdateMessage>(strOne))
+                for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
+                    if (oMove.ObjectIds[i] == 40001)
+                        vecTrail.emplace_back(oMove.Positions[i].X, oMove.Positions[i].Y);
+        }
+        return vecTrail;
+    };
+    ASSERT_TRUE(oStation.wait([&] { return trail().size() >= 3; }, kStationStartMs,
+                              "three points of the vessel's trail"));
+    const std::vector<QPointF> vecTrail = trail();
+    // Where the station made the vessel before it had a fix.
+    std::vector<QPointF> vecMade;
+    for (const CreateCubeMessage &oCube : logged<CreateCubeMessage>(oStation.standInLog()))
+        if (oCube.Id == 40001)
+            vecMade.emplace_back(oCube.PositionData.X, oCube.PositionData.Y);
+    ASSERT_FALSE(vecMade.empty());
+    for (const PositionUpdateMessage &oMove : logged<PositionUpdateMessage>(oStation.standInLog()))
+        for (size_t i = 0; i < oMove.ObjectIds.size() && i < oMove.Positions.size(); ++i)
+            if (oMove.ObjectIds[i] == 40000 || oMove.ObjectIds[i] == 40001) {
+                const QPointF oTo(oMove.Positions[i].X, oMove.Positions[i].Y);
+                for (const QPointF &oMade : vecMade) {
+                    EXPECT_GT(QLineF(oMade, oTo).length(), 1000.0)
+                        << "object " << oMove.ObjectIds[i] << " moved to the start-up place "
+                        << oMade.x() << ", " << oMade.y();
+                }
+            }
+    // The first point of the trail is the first position the vessel was moved to.
+    const auto vecMoves = logged<PositionUpdateMessage>(oStation.standInLog());
+    const auto itFirst = std::find_if(vecMoves.cbegin(), vecMoves.cend(), [](const auto &o) {
+        return !o.ObjectIds.empty() && o.ObjectIds[0] == 40001 && !o.Positions.empty();
+    });
+    ASSERT_NE(itFirst, vecMoves.cend());
+    EXPECT_EQ(vecTrail[0], QPointF(itFirst->Positions[0].X, itFirst->Positions[0].Y))
+        << "the trail begins at " << vecTrail[0].x() << ", " << vecTrail[0].y();
+}
+
 // The surveyor presses the Log button's key (F2) in the running station, on the X server as
 // any client does it (xdotool through XTEST): the request goes to the simulator, whose answer
 // (454, logging) turns the viewer's logging label green, "Logging On"; the next press and answer

@@ -407,8 +407,7 @@ bool CPointCloudExtraction::getPointsFromGrid(
             double dLat = 0.0;
             double dLon = 0.0;
             if (poProjection->inverse(adCorner[1] * 100.0, adCorner[0] * 100.0, dLat, dLon) == 0)
-                oCrop.m_vecCoordinates.insert(oCrop.m_vecCoordinates.end(),
-                                              {float(dLon), float(dLat)});
+                oCrop.m_vecCoordinates.insert(oCrop.m_vecCoordinates.end(), {dLon, dLat});
         }
     CUserObjs oCropList;
     oCropList.addObject(oCrop);

@@ -20,7 +20,9 @@ public:
     CDSXGeoJSON &operator=(const CDSXGeoJSON &) = default;
 
     int32_t m_nType = None;
-    std::vector<float> m_vecCoordinates; // x, y pairs, x first
+    // x, y pairs, x first; degrees of longitude and latitude want double precision, a float
+    // moves a latitude by a decimetre.
+    std::vector<double> m_vecCoordinates;
     QString m_strTimestamp;
     QString m_strColor;
     uint64_t m_nId = 0;

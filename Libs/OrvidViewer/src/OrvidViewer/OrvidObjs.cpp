@@ -38,23 +38,23 @@ const char *const kCreateTable
     = "CREATE TABLE IF NOT EXISTS user_objects (id INTEGER PRIMARY KEY, type INTEGER NOT NULL, "
       "coordinates TEXT NOT NULL, color TEXT, timestamp TEXT, properties TEXT)";
 
-QString coordinatesText(const std::vector<float> &vec)
+QString coordinatesText(const std::vector<double> &vec)
 {
     QStringList lst;
-    for (float f : vec)
-        lst << QString::number(double(f), 'g', 9);
+    for (double d : vec)
+        lst << QString::number(d, 'g', 17);
     return lst.join(QLatin1Char(' '));
 }
 
-std::vector<float> coordinatesOf(const QString &strText)
+std::vector<double> coordinatesOf(const QString &strText)
 {
-    std::vector<float> vec;
+    std::vector<double> vec;
     for (const QString &str : strText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool bOk = false;
-        const float f = str.toFloat(&bOk);
-        if (!bOk)
+        const double d = str.toDouble(&bOk);
+        if (!bOk || !std::isfinite(d))
             return {};
-        vec.push_back(f);
+        vec.push_back(d);
     }
     if (vec.size() % 2)
         vec.pop_back();
@@ -70,14 +70,14 @@ QByteArray propertiesText(const CDSXGeoJSON &oObject)
 }
 
 // Appends whole [x, y] positions of a JSON array; false when one is not two numbers.
-bool appendPositions(const QJsonArray &aPositions, std::vector<float> &vec)
+bool appendPositions(const QJsonArray &aPositions, std::vector<double> &vec)
 {
     for (const QJsonValue &oValue : aPositions) {
         const QJsonArray a = oValue.toArray();
         if (a.size() < 2 || !a.at(0).isDouble() || !a.at(1).isDouble())
             return false;
-        vec.push_back(float(a.at(0).toDouble()));
-        vec.push_back(float(a.at(1).toDouble()));
+        vec.push_back(a.at(0).toDouble());
+        vec.push_back(a.at(1).toDouble());
     }
     return true;
 }
@@ -135,7 +135,7 @@ uint64_t COrvidObjs::add(CDSXGeoJSON oObject)
     return oObject.m_nId;
 }
 
-uint64_t COrvidObjs::newVornLine(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+uint64_t COrvidObjs::newVornLine(const std::vector<double> &vecPoints, int nValue, bool bFlag,
                                  const QString &strText, int nKind)
 {
     CDSXGeoJSON o;
@@ -149,7 +149,7 @@ uint64_t COrvidObjs::newVornLine(const std::vector<float> &vecPoints, int nValue
     return add(o);
 }
 
-uint64_t COrvidObjs::newVornPolygon(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+uint64_t COrvidObjs::newVornPolygon(const std::vector<double> &vecPoints, int nValue, bool bFlag,
                                     const QString &strText, int nKind)
 {
     CDSXGeoJSON o;
@@ -163,7 +163,7 @@ uint64_t COrvidObjs::newVornPolygon(const std::vector<float> &vecPoints, int nVa
     return add(o);
 }
 
-uint64_t COrvidObjs::newVornPoint(const std::vector<float> &vecPoints, bool bMarker, int nValue,
+uint64_t COrvidObjs::newVornPoint(const std::vector<double> &vecPoints, bool bMarker, int nValue,
                                   bool bFlag, const QString &strText, double)
 {
     CDSXGeoJSON o;
@@ -177,7 +177,7 @@ uint64_t COrvidObjs::newVornPoint(const std::vector<float> &vecPoints, bool bMar
     return add(o);
 }
 
-void COrvidObjs::addMarker(const std::vector<float> &vecPoints)
+void COrvidObjs::addMarker(const std::vector<double> &vecPoints)
 {
     newVornPoint(vecPoints, true, 0, false, QString(), 0.0);
 }
@@ -186,7 +186,7 @@ bool COrvidObjs::updateDynObj(const std::string &strName, const SDynObj &oObject
 {
     CDSXGeoJSON o;
     o.m_nType = CDSXGeoJSON::Point;
-    o.m_vecCoordinates = {float(oObject.dLongitude), float(oObject.dLatitude)};
+    o.m_vecCoordinates = {oObject.dLongitude, oObject.dLatitude};
     o.m_strColor = QString::fromStdString(oObject.strColor);
     o.m_vecProperties.emplace_back("name", QByteArray::fromStdString(strName));
     const auto it = m_mapDynamic.find(strName);
@@ -299,10 +299,19 @@ bool COrvidObjs::saveGeoJsonFile(const QString &strPath)
         if (std::none_of(m_mapDynamic.begin(), m_mapDynamic.end(),
                          [&](const auto &o) { return o.second == oEntry.first; }))
             oList.addObject(oEntry.second);
-    const bool bSaved = oList.saveGeoJson(strPath);
+    const bool bSaved = oList.saveGeoJson(geoJsonFileName(strPath));
     if (bSaved)
         m_bDirty = false;
     return bSaved;
+}
+
+QString COrvidObjs::geoJsonFileName(const QString &strChosen)
+{
+    const QString strSuffix = QFileInfo(strChosen).suffix();
+    if (strSuffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0
+        || strSuffix.compare(QLatin1String("geojson"), Qt::CaseInsensitive) == 0)
+        return strChosen;
+    return strChosen + QStringLiteral(".json");
 }
 
 bool COrvidObjs::addFromDatabase()
@@ -414,12 +423,12 @@ void COrvidObjs::draw(const CDSXGeoJSON &oObject)
     CreateLineMessage oLine;
     oLine.Id = oObject.m_nId;
     oLine.Layer = "MAPS";
-    const std::vector<float> &vec = oObject.m_vecCoordinates;
+    const std::vector<double> &vec = oObject.m_vecCoordinates;
     int32_t nIndex = 0;
     for (size_t n = 0; n + 1 < vec.size(); n += 2) {
         double dNorthing = 0.0;
         double dEasting = 0.0;
-        if (m_poProjection->forward(double(vec[n + 1]), double(vec[n]), dNorthing, dEasting) != 0)
+        if (m_poProjection->forward(vec[n + 1], vec[n], dNorthing, dEasting) != 0)
             continue;
         oLine.LineData.Positions.insert(oLine.LineData.Positions.end(),
                                         {float(dEasting / 100.0), float(dNorthing / 100.0), 0.0f});

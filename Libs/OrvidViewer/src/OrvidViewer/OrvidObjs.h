@@ -52,13 +52,13 @@ public:
     virtual void setProjection(CProjection *poProjection);
 
     // Points as longitude, latitude pairs in degrees. Return the new object's id.
-    virtual uint64_t newVornLine(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+    virtual uint64_t newVornLine(const std::vector<double> &vecPoints, int nValue, bool bFlag,
                                  const QString &strText, int nKind);
-    virtual uint64_t newVornPolygon(const std::vector<float> &vecPoints, int nValue, bool bFlag,
+    virtual uint64_t newVornPolygon(const std::vector<double> &vecPoints, int nValue, bool bFlag,
                                     const QString &strText, int nKind);
-    virtual uint64_t newVornPoint(const std::vector<float> &vecPoints, bool bMarker, int nValue,
+    virtual uint64_t newVornPoint(const std::vector<double> &vecPoints, bool bMarker, int nValue,
                                   bool bFlag, const QString &strText, double dValue);
-    virtual void addMarker(const std::vector<float> &vecPoints);
+    virtual void addMarker(const std::vector<double> &vecPoints);
     virtual bool updateDynObj(const std::string &strName, const SDynObj &oObject);
 
     virtual bool isPlanObject(uint64_t nId) const;
@@ -68,7 +68,10 @@ public:
     virtual bool deleteObj(uint64_t nId, bool bFromViewer, bool bFromDatabase);
 
     virtual bool readGeoJsonFile(const QString &strPath);
+    // A name that is not a ".json" or ".geojson" one gets ".json", so that the file is among
+    // those the open dialog lists.
     virtual bool saveGeoJsonFile(const QString &strPath);
+    static QString geoJsonFileName(const QString &strChosen);
     virtual bool addFromDatabase();
     virtual bool addObjectsToDB();
     virtual void addFromGeoid(const QString &strPath);

@@ -620,6 +620,9 @@ private:
     bool m_bView3D = false;
     double m_dViewportHeight = 1000.0;
     int m_nCurrentScale = 0;
+    // The scale the vessel's symbols were last made for: a scale the operator set is current
+    // before the viewer's reply shows it, and the symbols follow only that reply.
+    int m_nShipScale = 0;
     Vantrel::Vorn::Orvid::CameraStateData m_oCameraState;
     double m_dViewHeightMetres = 0.0;
     bool m_bSkipNextNavigationReply = false;

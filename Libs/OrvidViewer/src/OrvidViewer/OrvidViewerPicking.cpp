@@ -505,7 +505,7 @@ void COrvidViewer::placeUserPointOrMarker(const PositionData &oAt)
     if (!m_bUserObjectMode || m_nPlanObjectType != 20)
         return;
     m_vecMeasuredPoints.emplace_back(oAt.X, oAt.Y);
-    std::vector<float> vecLonLat;
+    std::vector<double> vecLonLat;
     bool bConverted = true;
     CProjection *poProjection = m_oParts.fnProjection();
     for (const auto &oPoint : m_vecMeasuredPoints) {
@@ -518,8 +518,8 @@ void COrvidViewer::placeUserPointOrMarker(const PositionData &oAt)
             bConverted = false;
             break;
         }
-        vecLonLat.push_back(float(dLon));
-        vecLonLat.push_back(float(dLat));
+        vecLonLat.push_back(dLon);
+        vecLonLat.push_back(dLat);
     }
     if (bConverted && m_ptrUserObjects)
         m_ptrUserObjects->addMarker(vecLonLat);

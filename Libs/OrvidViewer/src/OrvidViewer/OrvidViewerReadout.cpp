@@ -166,16 +166,17 @@ void COrvidViewer::updateScaleFromReply()
     if (!(dScale < double(std::numeric_limits<int>::max())))
         return;
     const int nScale = int(dScale);
-    if (nScale == m_nCurrentScale)
+    if (nScale != m_nCurrentScale) {
+        Q_EMIT scaleUpdated(nScale);
+        m_nCurrentScale = nScale;
+    }
+    if (!m_poShipModel || nScale == m_nShipScale)
         return;
-    Q_EMIT scaleUpdated(nScale);
-    m_nCurrentScale = nScale;
-    if (!m_poShipModel)
-        return;
+    m_nShipScale = nScale;
     const bool bFar
         = float(m_nScreenHeight / m_fScreenHeightCm) * 0.5f > float(nHost / dViewport) * 8.5f;
     m_poShipModel->rebuild(0, bFar, 0, 0);
-    m_poShipModel->onNavigationState(nScale, bFar);
+    m_poShipModel->onNavigationState(nScale, bFar, dViewport / nHost);
 }
 
 void COrvidViewer::onQueryObjectDistanceResponseMessageReceived(

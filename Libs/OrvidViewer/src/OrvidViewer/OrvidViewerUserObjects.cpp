@@ -225,7 +225,7 @@ void COrvidViewer::savePosition()
         Q_EMIT sigSetStatusText(QStringLiteral("Current position saved to file"), 2000);
     }
     if (m_ptrUserObjects)
-        m_ptrUserObjects->newVornPoint({float(dLon), float(dLat)}, true, 0, true, QString(), 0.0);
+        m_ptrUserObjects->newVornPoint({dLon, dLat}, true, 0, true, QString(), 0.0);
 }
 
 void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
@@ -283,7 +283,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
 
 uint64_t COrvidViewer::createUserObjectFromPoints(bool bFlag)
 {
-    std::vector<float> vecPoints;
+    std::vector<double> vecPoints;
     CProjection *poProjection = m_oParts.fnProjection();
     for (const auto &oPoint : m_vecMeasuredPoints) {
         double dLat = 0.0;
@@ -292,8 +292,8 @@ uint64_t COrvidViewer::createUserObjectFromPoints(bool bFlag)
         if (!poProjection
             || poProjection->inverse(oPoint.second * 100.0, oPoint.first * 100.0, dLat, dLon) != 0)
             continue;
-        vecPoints.push_back(float(dLon));
-        vecPoints.push_back(float(dLat));
+        vecPoints.push_back(dLon);
+        vecPoints.push_back(dLat);
     }
     uint64_t nId = 0;
     if (m_ptrUserObjects && !vecPoints.empty()) {

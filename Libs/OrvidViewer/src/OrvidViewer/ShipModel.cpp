@@ -17,6 +17,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -178,6 +179,7 @@ void CShipModel::reconnect(std::shared_ptr<QtClient::MessageDispatcher> ptrDispa
         m_abCreated[nSlot] = false;
         m_abBuilt[nSlot] = false;
         m_abBuiltAsMarker[nSlot] = false;
+        m_abPlaced[nSlot] = false;
     }
     m_nCogId = 0;
     m_bCameraSet = false;
@@ -251,8 +253,11 @@ void CShipModel::updatePosition(int nX, int nY, int nHeading, const QString &str
     std::lock_guard<std::mutex> oLock(m_oMutex);
     int nSlot = 0;
     if (strShipId == QLatin1String("#INIT#")) {
+        // The start-up placement, where latitude and longitude 0 fall on the map, is no fix:
+        // the own vessel is made there, hidden and without a trail, until its first fix.
         initVesselLocked(0, nX, nY);
         m_bOwnShipInitialised = true;
+        return;
     } else {
         const bool bNew = !m_lstVesselIds.contains(strShipId);
         nSlot = slotOfLocked(strShipId);
@@ -271,6 +276,8 @@ void CShipModel::updatePosition(int nX, int nY, int nHeading, const QString &str
     send(oMove);
     oMove.ObjectIds = {slotId(nSlot, kCube)};
     send(oMove);
+    if (!m_abPlaced[nSlot])
+        showPlacedLocked(nSlot, oAt);
 
     if (!m_bShowTrack && !strShipId.contains(QLatin1String("#INIT#")) && !m_bCubeHidden) {
         UpdateVisibilityMessage oHide;
@@ -312,6 +319,35 @@ void CShipModel::updatePosition(int nX, int nY, int nHeading, const QString &str
     }
 }
 
+// A slot's first fix: its trail begins there, whatever place the viewer had for the cube
+// before, and the vessel shows.
+void CShipModel::showPlacedLocked(int nSlot, const PositionData &oAt)
+{
+    m_abPlaced[nSlot] = true;
+    UpdatePositionHistoryMessage oTrail;
+    oTrail.Id = slotId(nSlot, kCube);
+    oTrail.Positions = {oAt};
+    send(oTrail);
+    UpdateVisibilityMessage oShow;
+    oShow.Id = slotId(nSlot, kSymbol);
+    oShow.Visible = true;
+    send(oShow);
+    if (m_bShowTrack) {
+        oShow.Id = slotId(nSlot, kCube);
+        send(oShow);
+    }
+}
+
+void CShipModel::hideUnplacedLocked(int nSlot, uint64_t nPart)
+{
+    if (m_abPlaced[nSlot])
+        return;
+    UpdateVisibilityMessage oHide;
+    oHide.Id = slotId(nSlot, nPart);
+    oHide.Visible = false;
+    send(oHide);
+}
+
 void CShipModel::sendCourseLocked(int nSlot)
 {
     float fCourse = 0, fSpeed = 0, fLength = 0;
@@ -344,6 +380,7 @@ void CShipModel::initVesselLocked(int nSlot, int nX, int nY)
     oCube.Size = 0.1f;
     oCube.Layer = "Vessel";
     send(oCube);
+    hideUnplacedLocked(nSlot, kCube);
     LOG4CPLUS_DEBUG(shipLogger(), "Created ship mesh id " << oCube.Id);
 
     rebuildLocked(nSlot, true, nX, nY);
@@ -407,6 +444,7 @@ void CShipModel::createMarkerLocked(int nSlot)
     oMarker.MaterialData = material(opaqueFromBytes(m_oVesselColour), std::nullopt);
     oMarker.MeshData = markerMesh();
     send(oMarker);
+    hideUnplacedLocked(nSlot, kSymbol);
     LOG4CPLUS_DEBUG(shipLogger(), "Create posmarker id " << oMarker.Id);
 
     CreateLineMessage oSpear;
@@ -434,6 +472,7 @@ void CShipModel::createBoatLocked(int nSlot, int nX, int nY)
         oModel.ModelData.UnitRotation = hamilton(makeRotationFromAxisAngle(0, 0, 1, -1.570795f),
                                                  makeRotationFromAxisAngle(1, 0, 0, 1.570795f));
         send(oModel);
+        hideUnplacedLocked(nSlot, kSymbol);
         if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
             poViewer->addObject(oModel.Id, COrvidViewer::SObjectEntry{0, QString(), false});
         return;
@@ -445,6 +484,7 @@ void CShipModel::createBoatLocked(int nSlot, int nX, int nY)
     oBoat.MaterialData = material(opaqueFromBytes(m_oVesselColour), 3.0f);
     oBoat.LineData = line(hullOutline(m_oBoat));
     send(oBoat);
+    hideUnplacedLocked(nSlot, kSymbol);
 
     const float fBowX = oBoat.LineData.Positions[0];
     const float fBowY = oBoat.LineData.Positions[1];
@@ -455,22 +495,28 @@ void CShipModel::createBoatLocked(int nSlot, int nX, int nY)
 }
 
 // The marker tokens give the marker's length and its heading line's in metres, as the outline
-// tokens give the hull's: grown with the map scale, a marker of ten would cover kilometres.
+// tokens give the hull's: grown with the map scale, a marker of ten would cover kilometres. On
+// a small-scale map that length is under a pixel, so the marker keeps a few pixels' size and
+// its heading line stays longer than it: the vessel and its heading show at every scale.
 MeshData CShipModel::markerMesh() const
 {
-    return triangle(0.75f * m_oBoat.fMarkerBody, m_oBoat.fMarkerBody);
+    const float fBody = std::max(m_oBoat.fMarkerBody, float(kMarkerMinPixels * m_dMetresPerPixel));
+    return triangle(0.75f * fBody, fBody);
 }
 
 LineData CShipModel::markerSpear() const
 {
-    return line({0.0f, 0.0f, 0.0f, 0.0f, m_oBoat.fMarkerSpear, 0.0f});
+    const float fSpear = std::max(m_oBoat.fMarkerSpear, float(kSpearMinPixels * m_dMetresPerPixel));
+    return line({0.0f, 0.0f, 0.0f, 0.0f, fSpear, 0.0f});
 }
 
-void CShipModel::onNavigationState(int, bool bMarkerMode)
+void CShipModel::onNavigationState(int, bool bMarkerMode, double dMetresPerPixel)
 {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    if (std::isfinite(dMetresPerPixel) && dMetresPerPixel > 0.0)
+        m_dMetresPerPixel = dMetresPerPixel;
     if (!bMarkerMode)
         return;
-    std::lock_guard<std::mutex> oLock(m_oMutex);
     for (int i = 0; i < kSlots; ++i) {
         if (m_anCubeIds[i] == 0)
             continue;

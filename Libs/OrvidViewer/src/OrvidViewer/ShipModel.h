@@ -41,6 +41,9 @@ public:
     // A position datagram shorter than this holds no time field.
     static constexpr int kMinDatagram = 12;
     static constexpr int kTailLockWaitMs = 100;
+    // The far-view marker's least length and its heading line's, in pixels of the map.
+    static constexpr double kMarkerMinPixels = 10.0;
+    static constexpr double kSpearMinPixels = 24.0;
 
     // The boat-view figures of the settings tokens.
     struct SBoatView {
@@ -83,7 +86,8 @@ public:
     void setShipColor(int nSlot, const QColor &oColor);
     void setTrackColor(const QColor &oColor);
     virtual void rebuild(int nSlot, bool bMarkerMode, int nX, int nY);
-    virtual void onNavigationState(int nScale, bool bMarkerMode);
+    // The map's scale and how many metres one of its pixels is across.
+    virtual void onNavigationState(int nScale, bool bMarkerMode, double dMetresPerPixel);
 
     // Consecutive (easting, northing, -depth) triples in metres for the named sounder's tail.
     virtual void pushDepthTail(const std::vector<double> &vecPoints, const QString &strName);
@@ -122,6 +126,8 @@ private:
     Vantrel::Vorn::Orvid::LineData markerSpear() const;
     void createBoatLocked(int nSlot, int nX, int nY);
     void sendCourseLocked(int nSlot);
+    void showPlacedLocked(int nSlot, const Vantrel::Vorn::Orvid::PositionData &oAt);
+    void hideUnplacedLocked(int nSlot, uint64_t nPart);
     int slotOfLocked(const QString &strShipId);
     void updateTailLocked(uint64_t nId);
     uint64_t activeSurveyId() const;
@@ -139,12 +145,15 @@ private:
     std::unique_ptr<CHeadingEstimator> m_ptrEstimator;
     QColor m_oVesselColour;
     bool m_bMarkerMode = false;
+    double m_dMetresPerPixel = 0.0; // 0 until the map's scale is known
     QStringList m_lstVesselIds;
     QSet<QString> m_setRefusedIds; // sources past the fifth, warned about once each
     uint64_t m_anCubeIds[kSlots] = {0, 0, 0, 0, 0};
     bool m_abCreated[kSlots] = {false, false, false, false, false};
     bool m_abBuilt[kSlots] = {false, false, false, false, false};
     bool m_abBuiltAsMarker[kSlots] = {false, false, false, false, false};
+    // A slot is placed by its first fix; until then the viewer shows neither it nor its trail.
+    bool m_abPlaced[kSlots] = {false, false, false, false, false};
     bool m_bCameraSet = false;
     bool m_bOwnShipInitialised = false;
     bool m_bPositionSeen = false;

@@ -19,11 +19,11 @@ log4cplus::Logger objsLogger()
 }
 
 // Whole pairs only: a trailing odd number has no partner.
-QJsonArray positions(const std::vector<float> &vec)
+QJsonArray positions(const std::vector<double> &vec)
 {
     QJsonArray aPositions;
     for (size_t n = 0; n + 1 < vec.size(); n += 2)
-        aPositions.append(QJsonArray{double(vec[n]), double(vec[n + 1])});
+        aPositions.append(QJsonArray{vec[n], vec[n + 1]});
     return aPositions;
 }
 
@@ -56,8 +56,7 @@ QJsonDocument CUserObjs::toDocument() const
                 continue; // no position, no feature
             oGeometry.insert(QStringLiteral("type"), QStringLiteral("Point"));
             oGeometry.insert(QStringLiteral("coordinates"),
-                             QJsonArray{double(oObject.m_vecCoordinates[0]),
-                                        double(oObject.m_vecCoordinates[1])});
+                             QJsonArray{oObject.m_vecCoordinates[0], oObject.m_vecCoordinates[1]});
             oProperties.insert(QStringLiteral("marker-color"), oObject.m_strColor);
             if (!oObject.m_strTimestamp.isEmpty())
                 oProperties.insert(QStringLiteral("timestamp"), oObject.m_strTimestamp);
