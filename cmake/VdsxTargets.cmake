@@ -196,14 +196,18 @@ function(vdsx_fuzz name)
   endif()
   # vdsx_fuzz_slow_entries() may give the entry fewer runs, after this call.
   set(_own_runs "$<TARGET_PROPERTY:vdsx-fuzz-replay,VDSX_FUZZ_RUNS_${name}>")
-  add_test(NAME fuzz.${name} COMMAND vdsx-fuzz-replay ${name}
-           "--runs=$<IF:$<BOOL:${_own_runs}>,${_own_runs},${_runs}>"
-           --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
+  # With stand-ins of the user's folders and ODBC files: a replay that reaches past its
+  # sandbox to them fails.
+  add_test(NAME fuzz.${name}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/fuzz/common/run-confined.sh
+                   ${CMAKE_BINARY_DIR}/fuzz-confined/${name} - $<TARGET_FILE:vdsx-fuzz-replay>
+                   ${name} "--runs=$<IF:$<BOOL:${_own_runs}>,${_own_runs},${_runs}>"
+                   --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
   # Entries that write their input to a file sync it every time: on a memory file system
   # that costs nothing, on a busy disk it took most of the run.
   if(IS_DIRECTORY /dev/shm)
-    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "TMPDIR=/dev/shm")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "VDSX_FUZZ_SANDBOX_ROOT=/dev/shm")
   endif()
 endfunction()
 

@@ -32,7 +32,17 @@ asan_rc=${PIPESTATUS[0]}
 
 # Numbers of the ping executables' tests, then of the rest, as ctest -I takes them (the
 # whole list's numbering; the extra arguments narrow the run as they did above).
-ctest --test-dir build-tsan --show-only=json-v1 >"$logs/tests.json"
+# The listing runs every test program once: under the options of the runs below (both lists
+# of suppressions, as it runs the programs of both), or a false report of Qt's (exit 66)
+# leaves a program's tests out of both lists. A listing that failed or found nothing fails
+# the check.
+cat "$root/Libs/QtAppFramework/tests/tsan-qt.supp" "$root/Libs/QtPingDisplay/tests/tsan-ping.supp" \
+  >"$logs/tsan-listing.supp"
+TSAN_OPTIONS="suppressions=$logs/tsan-listing.supp ignore_noninstrumented_modules=1" \
+  ctest --test-dir build-tsan --show-only=json-v1 >"$logs/tests.json" || {
+  echo "check-sanitizers: ctest could not list the ThreadSanitizer build's tests" >&2
+  exit 1
+}
 read -r ping_ids other_ids < <(python3 - "$logs/tests.json" <<'EOF'
 import json, sys
 tests = json.load(open(sys.argv[1]))["tests"]
@@ -40,9 +50,16 @@ ping, other = [], []
 for n, t in enumerate(tests, 1):
     cmd = " ".join(t.get("command", []))
     (ping if "/Libs/QtPingDisplay/" in cmd else other).append(str(n))
-print("0,0,0," + (",".join(ping) or "0"), "0,0,0," + (",".join(other) or "0"))
+if not ping or not other:
+    sys.exit("check-sanitizers: the listing of the ThreadSanitizer build names no %s tests"
+             % ("ping" if not ping else "other"))
+print("0,0,0," + ",".join(ping), "0,0,0," + ",".join(other))
 EOF
 )
+if [ -z "${ping_ids:-}" ] || [ -z "${other_ids:-}" ]; then
+  echo "check-sanitizers: no list of the ThreadSanitizer build's tests" >&2
+  exit 1
+fi
 tsan_rc=0
 for part in other ping; do
   supp="$root/Libs/QtAppFramework/tests/tsan-qt.supp"

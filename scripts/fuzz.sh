@@ -14,12 +14,14 @@
 # fuzzer finds never go into fuzz/corpus. VDSX_FUZZ_NO_BUILD=1 runs what is built.
 #
 # Each entry makes its own sandbox (fuzz/common/FuzzSandbox.cpp) and points the home, XDG,
-# configuration and temporary folders into it. To see that nothing escapes it, the entry is
-# started with a stand-in home and temporary folder of its own (fuzz-runs/<entry>/outside/)
-# and no XDG or configuration folders set: a file in there after the run is a write past the
-# sandbox, and fails the entry.
+# configuration, temporary and ODBC folders into it. To see that nothing escapes it, the entry
+# is started with a stand-in home and temporary folder of its own (fuzz-runs/<entry>/outside/),
+# ODBC files there whose data sources name databases in there, and no XDG or configuration
+# folders set: a file in there after the run is a write past the sandbox, and fails the entry;
+# so does a file of the account's home folder that changed meanwhile.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+export VDSX_ROOT
 
 FUZZ_BUILD_DIR="${VDSX_FUZZ_BUILD_DIR:-$VDSX_ROOT/build-fuzz}"
 
@@ -72,29 +74,11 @@ fuzz_command() {
   printf '%s\0' "${cmd[@]}"
 }
 
-# Runs the command with the stand-in folders; fails when anything landed in them.
+# Runs the command with the stand-in folders and files (fuzz/common/run-confined.sh); fails
+# when anything landed in them or in the account's home folder.
 run_confined() {
-  local out=$1 log=$2
-  shift 2
-  rm -rf "$out/outside" "$out/sandbox"
-  mkdir -p "$out/outside/home" "$out/outside/tmp" "$out/sandbox" "$out/corpus"
-  local rc=0
-  local confined=(env -u ProgramData -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME
-                  -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u VDSX_DATA_ROOT HOME="$out/outside/home"
-                  TMPDIR="$out/outside/tmp" VDSX_FUZZ_SANDBOX_ROOT="$out/sandbox")
-  if [ "${VDSX_FUZZ_ECHO:-0}" = 1 ]; then
-    "${confined[@]}" "$@" 2>&1 | tee "$log" || rc=$?
-  else
-    "${confined[@]}" "$@" >"$log" 2>&1 || rc=$?
-  fi
-  local escaped
-  escaped=$(cd "$out/outside" && find . -mindepth 2 | head -n 20)
-  if [ -n "$escaped" ]; then
-    echo "wrote outside its sandbox:" >>"$log"
-    echo "$escaped" >>"$log"
-    [ $rc = 0 ] && rc=3
-  fi
-  return $rc
+  mkdir -p "$1/corpus"
+  VDSX_CONFINED_ACCOUNT_HOME=1 bash "$VDSX_ROOT/fuzz/common/run-confined.sh" "$@"
 }
 
 # One line of figures from libFuzzer's final statistics and last status line.

@@ -1,7 +1,8 @@
 // Every fuzz entry runs in a folder of its own, made once per process before anything else
-// runs: the configuration folder, the home folder, the XDG folders and the temporary folder
-// all point into it, so that no input can read, change or delete the user's files (the token
-// store, for one, deletes a cache it cannot read), and two entries never share a lock file.
+// runs: the configuration folder, the home folder, the XDG folders, the temporary folder and
+// the ODBC driver manager's files all point into it, so that no input can read, change or
+// delete the user's files (the token store, for one, deletes a cache it cannot read) or open
+// a database of the user's or the machine's, and two entries never share a lock file.
 // The folder goes at a normal exit; after a crash it stays beside the finding.
 //
 // It lies below $VDSX_FUZZ_SANDBOX_ROOT when that is set (scripts/fuzz.sh points it into
@@ -90,6 +91,28 @@ void point(const char *szVariable, const std::string &strPath)
     ::setenv(szVariable, strPath.c_str(), 1);
 }
 
+void writeText(const std::string &strPath, const char *szText)
+{
+    std::FILE *poFile = std::fopen(strPath.c_str(), "w");
+    if (!poFile || std::fputs(szText, poFile) < 0 || std::fclose(poFile) != 0)
+        fail("cannot write", strPath);
+}
+
+// The driver manager reads the user's data sources from ".odbc.ini" in the home folder of the
+// account (not $HOME) and the machine's from its system folder: either may name the station's
+// own settings database. The sandbox has both files of its own, its drivers the one the
+// settings database uses; a data source the entry adds goes into the sandbox's file.
+void pointOdbc(const std::string &strBox)
+{
+    const std::string strDir = makeFolder(strBox, "odbc", 0700);
+    writeText(strDir + "/odbcinst.ini",
+              "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\n"
+              "Setup=libsqlite3odbc.so\n");
+    writeText(strDir + "/odbc.ini", "");
+    point("ODBCSYSINI", strDir);
+    point("ODBCINI", strBox + "/home/.odbc.ini");
+}
+
 // Before the entry's own static objects, so that none of them sees the real folders.
 __attribute__((constructor(101))) void enterSandbox()
 {
@@ -120,6 +143,8 @@ __attribute__((constructor(101))) void enterSandbox()
     // Qt refuses a runtime folder that others may read.
     point("XDG_RUNTIME_DIR", makeFolder(strBox, "runtime", 0700));
     point("VDSX_DATA_ROOT", makeFolder(strBox, "dsxdata", 0700));
+    point("VDSX_MACHINE_SETTINGS", strBox + "/machine.ini");
+    pointOdbc(strBox);
     qInstallMessageHandler(quietMessages);
 }
 

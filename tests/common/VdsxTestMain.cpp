@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,17 +42,95 @@ void makeSandbox()
     ::setenv("VDSX_DATA_ROOT", sub("dsxdata").c_str(), 1);
     ::setenv("VDSX_MACHINE_SETTINGS", (g_sandbox + "/machine.ini").c_str(), 1);
     // The settings database adds its data source to the user's ODBC file: a test must never
-    // leave one in the real file pointing into a sandbox that is gone.
+    // leave one in the real file pointing into a sandbox that is gone. Nor may it open a data
+    // source of the machine's (its system file may name the station's own database): the
+    // system folder is the sandbox's too, with the one driver the settings database uses.
+    const std::string strOdbc = sub("odbc");
+    QFile oDrivers(QString::fromStdString(strOdbc + "/odbcinst.ini"));
+    QFile oSources(QString::fromStdString(strOdbc + "/odbc.ini"));
+    if (!oDrivers.open(QIODevice::WriteOnly)
+        || oDrivers.write("[SQLite3]\nDescription=SQLite3 ODBC Driver\n"
+                          "Driver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n")
+               <= 0
+        || !oDrivers.flush() || !oSources.open(QIODevice::WriteOnly))
+        std::abort();
+    ::setenv("ODBCSYSINI", strOdbc.c_str(), 1);
     ::setenv("ODBCINI", (g_sandbox + "/odbc.ini").c_str(), 1);
     ::chmod((g_sandbox + "/runtime").c_str(), 0700);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
+#if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
+// Programs the tests start (stand-ins, helpers, the station) take the environment they are
+// given: under a sanitizer they skip the same foreign leaks as the tests (the list as a file
+// of the sandbox), and write what they report into the sandbox's report folder. A leak, a
+// memory error or a race in a helper fails the test that started it, whatever the helper's
+// exit status meant to that test (most end their helpers and never look at it).
+constexpr char kHelperReports[] = "/helper-reports";
+
+void appendOption(const char *szVariable, const std::string &strOption)
+{
+    const char *szOld = std::getenv(szVariable);
+    const std::string strValue = szOld && *szOld ? std::string(szOld) + " " + strOption : strOption;
+    ::setenv(szVariable, strValue.c_str(), 1);
+}
+
+void passSanitizerOptions()
+{
+    const std::string strList = g_sandbox + "/lsan.supp";
+    QFile oList(QString::fromStdString(strList));
+    if (!oList.open(QIODevice::WriteOnly) || oList.write(kLsanSuppressionList) < 0
+        || !oList.flush())
+        std::abort();
+    QDir().mkpath(QString::fromStdString(g_sandbox + kHelperReports));
+    // The options of this process were read at its start; only its children see these.
+    appendOption("LSAN_OPTIONS", "suppressions=" + strList);
+#ifdef VDSX_TSAN
+    appendOption("TSAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
+#else
+    appendOption("ASAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
+    appendOption("UBSAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
+#endif
+}
+
+// The reports that came since the last look, each once.
+QStringList newHelperReports()
+{
+    static QStringList s_lstSeen;
+    QStringList lstNew;
+    const QDir oDir(QString::fromStdString(g_sandbox + kHelperReports));
+    for (const QString &strName : oDir.entryList(QDir::Files, QDir::Name)) {
+        if (s_lstSeen.contains(strName))
+            continue;
+        s_lstSeen << strName;
+        QFile oFile(oDir.filePath(strName));
+        if (oFile.open(QIODevice::ReadOnly))
+            lstNew << QString::fromLocal8Bit(oFile.readAll());
+    }
+    return lstNew;
+}
+
+class CHelperReports : public ::testing::EmptyTestEventListener
+{
+    // Called while the test is still the current one, before its result is printed.
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (const QString &strReport : newHelperReports())
+            ADD_FAILURE() << "a program this test started reported:\n" << qPrintable(strReport);
+    }
+};
+#endif
 } // namespace
 
 QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
 
 int main(int argc, char **argv)
 {
+    // Each line as it is printed: a program killed half-way still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A write to a pipe whose reader went (a helper's, or the sanitizer's symbolizer, which it
+    // then starts again) fails with an error the caller sees, as in the station's pipes,
+    // instead of ending the whole run without a word.
+    ::signal(SIGPIPE, SIG_IGN);
     makeSandbox();
     vdsxtest::applyTestLocale();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -58,7 +138,18 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Vantrel Zevozezi AS"));
     QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
     ::testing::InitGoogleMock(&argc, argv);
+#if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
+    passSanitizerOptions();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CHelperReports);
+#endif
     int rc = RUN_ALL_TESTS();
+#if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
+    // A helper that outlived the test that started it.
+    for (const QString &strReport : newHelperReports()) {
+        std::fprintf(stderr, "A program the tests started reported:\n%s\n", qPrintable(strReport));
+        rc = 1;
+    }
+#endif
     // ctest runs a suite per process and reports it skipped on this line only: a case skipped
     // beside a failed or passed one leaves the suite's result to those.
     const ::testing::UnitTest &oRun = *::testing::UnitTest::GetInstance();

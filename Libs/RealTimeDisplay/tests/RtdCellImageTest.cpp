@@ -175,6 +175,11 @@ struct SonarDisplay : CellImageTest {
 
     SonarDisplay()
     {
+        // The image and its marks are the process's: an earlier suite's decoder leaves its
+        // next mark anywhere in the ring. Each case starts where a fresh station does.
+        CRtdSonarImageData &oData = *CRtdSonarImageDecoder::getData();
+        oData.m_nMarkCapacity = CRtdSonarImageData::kNumMarks;
+        oData.m_nLastMark = CRtdSonarImageData::kNumMarks - 1;
         oDec.m_poSonarBuffer = &oBuf;
         poDisplay->setDecoder(&oDec);
         oDec.setColorCode(1);
@@ -412,6 +417,13 @@ TEST_F(CCDDisplay, BackgroundRecoloursEmptyCellsAtOnce)
 namespace {
 
 struct StaveDisplay : CellImageTest {
+    // The decoders' images of both heads are the process's: each case starts with them
+    // empty, as a fresh station's, whatever an earlier suite drew into them.
+    StaveDisplay()
+    {
+        for (unsigned nHead = 0; nHead < 2; ++nHead)
+            CRtdStaveDecoder::getData(nHead)->clear(true, 0);
+    }
     std::unique_ptr<IRtdDisplay> poBridge{rtdDisplayFactory().createDisplay(4, nullptr)};
     CRtdStaveDisplay &d() const
     {

@@ -2,9 +2,10 @@
 // output) for the builder's table of typical and damaged datagrams, stored into every buffer
 // with every debug output on. A change of any log text or refusal shows here; set
 // VDSX_RTD_TRANSCRIPT to a file name to write the transcript and compare two builds.
-// The scope records' sequential count is process-wide and never reset, so the pinned
-// transcript is the one of a process that stored no scope datagram before (ctest runs each
-// test in a process of its own; a shuffled run of the whole binary sees other counts).
+// The scope and sound-velocity records' sequential counts are process-wide and never reset,
+// so the pinned transcript is the one of a process that stored no such datagram before: the
+// case runs in a process of its own however the program is run.
+#include "FreshProcess.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdDatagramPool.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
@@ -161,52 +162,58 @@ uint64_t fnv1a(const std::string &s)
 
 TEST(RtdLogTranscript, EveryLineOfTheTableIsAsPinned)
 {
-    // The dumps print floats; the transcript is the one of the C locale.
-    vdsxtest::CScopedNumericLocale oLocale("C");
-    g_strTranscript.clear();
-    log4cplus::Logger oRoot = log4cplus::Logger::getRoot();
-    const log4cplus::LogLevel nRootLevel = oRoot.getLogLevel();
-    oRoot.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
-    log4cplus::SharedAppenderPtr pAppender(new CTranscriptAppender);
-    oRoot.addAppender(pAppender);
-    const QtMessageHandler pfnPrevious = qInstallMessageHandler(onQtMessage);
+    // The buffers' sequence counts are the process's, counted from its first record.
+    vdsxtest::runInFreshProcess([] {
+        // The dumps print floats; the transcript is the one of the C locale.
+        vdsxtest::CScopedNumericLocale oLocale("C");
+        g_strTranscript.clear();
+        log4cplus::Logger oRoot = log4cplus::Logger::getRoot();
+        const log4cplus::LogLevel nRootLevel = oRoot.getLogLevel();
+        oRoot.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+        log4cplus::SharedAppenderPtr pAppender(new CTranscriptAppender);
+        oRoot.addAppender(pAppender);
+        const QtMessageHandler pfnPrevious = qInstallMessageHandler(onQtMessage);
 
-    CRtdCapturingLogger oLog;
-    const std::vector<SNamedDgm> aDgms = typicalAndDamagedDgms();
-    for (SSubject &s : subjects(&oLog)) {
-        for (bool bCheck : {false, true}) {
-            if (bCheck && !s.fSetCheck)
-                continue;
-            if (s.fSetCheck)
-                s.fSetCheck(bCheck);
-            for (size_t i = 0; i < aDgms.size(); ++i) {
-                const SNamedDgm &d = aDgms[i];
-                g_strTranscript += "### " + s.strName + (bCheck ? " checked " : " ") + d.strName
-                                   + " (" + std::to_string(d.aBytes.size()) + " bytes)\n";
-                void *p = poolCopy(d.aBytes);
-                const bool bCallerOwns = s.fStore(p, long(d.aBytes.size()));
-                if (bCallerOwns)
-                    CRtdDatagramPool::release(p);
-                g_strTranscript += std::string("store: ") + (bCallerOwns ? "true" : "false") + "\n";
-                flushLogger(oLog);
-                if (i + 1 == aDgms.size() || kindOf(aDgms[i + 1].strName) != kindOf(d.strName)) {
-                    g_strTranscript += "### dump\n";
-                    s.fDump();
+        CRtdCapturingLogger oLog;
+        const std::vector<SNamedDgm> aDgms = typicalAndDamagedDgms();
+        for (SSubject &s : subjects(&oLog)) {
+            for (bool bCheck : {false, true}) {
+                if (bCheck && !s.fSetCheck)
+                    continue;
+                if (s.fSetCheck)
+                    s.fSetCheck(bCheck);
+                for (size_t i = 0; i < aDgms.size(); ++i) {
+                    const SNamedDgm &d = aDgms[i];
+                    g_strTranscript += "### " + s.strName + (bCheck ? " checked " : " ") + d.strName
+                                       + " (" + std::to_string(d.aBytes.size()) + " bytes)\n";
+                    void *p = poolCopy(d.aBytes);
+                    const bool bCallerOwns = s.fStore(p, long(d.aBytes.size()));
+                    if (bCallerOwns)
+                        CRtdDatagramPool::release(p);
+                    g_strTranscript
+                        += std::string("store: ") + (bCallerOwns ? "true" : "false") + "\n";
                     flushLogger(oLog);
+                    if (i + 1 == aDgms.size()
+                        || kindOf(aDgms[i + 1].strName) != kindOf(d.strName)) {
+                        g_strTranscript += "### dump\n";
+                        s.fDump();
+                        flushLogger(oLog);
+                    }
                 }
             }
         }
-    }
 
-    qInstallMessageHandler(pfnPrevious);
-    oRoot.removeAppender(pAppender);
-    oRoot.setLogLevel(nRootLevel);
+        qInstallMessageHandler(pfnPrevious);
+        oRoot.removeAppender(pAppender);
+        oRoot.setLogLevel(nRootLevel);
 
-    if (const char *szFile = std::getenv("VDSX_RTD_TRANSCRIPT"))
-        std::ofstream(szFile, std::ios::binary) << g_strTranscript;
-    const uint64_t nExpected = 1700218354621730241ull;
-    EXPECT_EQ(fnv1a(g_strTranscript), nExpected)
-        << "the buffers' log lines changed; write both transcripts with VDSX_RTD_TRANSCRIPT and "
-           "compare them ("
-        << g_strTranscript.size() << " bytes)";
+        if (const char *szFile = std::getenv("VDSX_RTD_TRANSCRIPT"))
+            std::ofstream(szFile, std::ios::binary) << g_strTranscript;
+        const uint64_t nExpected = 1700218354621730241ull;
+        EXPECT_EQ(fnv1a(g_strTranscript), nExpected)
+            << "the buffers' log lines changed; write both transcripts with VDSX_RTD_TRANSCRIPT "
+               "and "
+               "compare them ("
+            << g_strTranscript.size() << " bytes)";
+    });
 }

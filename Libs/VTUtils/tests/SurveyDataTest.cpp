@@ -1,4 +1,5 @@
 #include "BadInputs.h"
+#include "FreshProcess.h"
 #include "TestEnvironment.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/RegularFile.h"
@@ -46,28 +47,32 @@ void writeFile(const QString &strPath, const QByteArray &oData)
 }
 } // namespace
 
-// Must stay the first load of the process: only that one saves the defaults it read.
+// Only the first load of a process saves the defaults it read: this one runs in a process of
+// its own (the test program started again for it), whatever loaded in this one before.
 TEST_F(SurveyDataTest, FirstLoadOfAnEmptyFileTakesTheFallbackSurveyAndWritesIt)
 {
-    {
-        CSurveyData oData;
-        ASSERT_TRUE(oData.load("Ostrea_40"));
-        EXPECT_EQ(oData.currentSurvey(), QStringLiteral("Fallback_Ostrea_40"));
-        EXPECT_EQ(oData.projection(), QStringLiteral("Mercator"));
-        EXPECT_EQ(oData.gridSize(), 100);
-        EXPECT_EQ(oData.gridCells(), 512);
-        // The save of the first load lists the current survey among the previous ones.
-        EXPECT_EQ(oData.previousSurveys(), QStringList{"Fallback_Ostrea_40"});
-    }
-    EXPECT_EQ(stored("Ostrea_40/CurrentSurvey").toString(), QStringLiteral("Fallback_Ostrea_40"));
-    EXPECT_EQ(stored("Ostrea_40/Projection").toString(), QStringLiteral("Mercator"));
-    EXPECT_EQ(stored("Ostrea_40/GridSize").toInt(), 100);
-    EXPECT_EQ(stored("Ostrea_40/PreviousSurveys").toStringList(),
-              QStringList{"Fallback_Ostrea_40"});
-    EXPECT_EQ(stored("Common/RawDataRoot").toString(),
-              platform::getDataRootDir() + QStringLiteral("raw/"));
-    EXPECT_EQ(stored("Common/RawFileNameStructure").toString(),
-              QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));
+    vdsxtest::runInFreshProcess([&] {
+        {
+            CSurveyData oData;
+            ASSERT_TRUE(oData.load("Ostrea_40"));
+            EXPECT_EQ(oData.currentSurvey(), QStringLiteral("Fallback_Ostrea_40"));
+            EXPECT_EQ(oData.projection(), QStringLiteral("Mercator"));
+            EXPECT_EQ(oData.gridSize(), 100);
+            EXPECT_EQ(oData.gridCells(), 512);
+            // The save of the first load lists the current survey among the previous ones.
+            EXPECT_EQ(oData.previousSurveys(), QStringList{"Fallback_Ostrea_40"});
+        }
+        EXPECT_EQ(stored("Ostrea_40/CurrentSurvey").toString(),
+                  QStringLiteral("Fallback_Ostrea_40"));
+        EXPECT_EQ(stored("Ostrea_40/Projection").toString(), QStringLiteral("Mercator"));
+        EXPECT_EQ(stored("Ostrea_40/GridSize").toInt(), 100);
+        EXPECT_EQ(stored("Ostrea_40/PreviousSurveys").toStringList(),
+                  QStringList{"Fallback_Ostrea_40"});
+        EXPECT_EQ(stored("Common/RawDataRoot").toString(),
+                  platform::getDataRootDir() + QStringLiteral("raw/"));
+        EXPECT_EQ(stored("Common/RawFileNameStructure").toString(),
+                  QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));
+    });
 }
 
 TEST_F(SurveyDataTest, GridSizeComesFromTheSounderOrItsModelsCellSize)

@@ -155,6 +155,14 @@ void CMainWindow::initView(bool bFirstRun)
     if (bFirstRun && (m_nMode == 0 || m_nMode == 2)) {
         CDiskDlg oDialog(nullptr);
         m_oServices.runDialog(oDialog);
+        // The box had the keyboard, and it belongs to no window: when it goes, no window
+        // manager may be there to hand the keyboard back (the server gives it to the screen),
+        // and Qt then holds no active window, so no menu key works until the operator clicks
+        // the window. The window takes it back itself, at the server before the pause: keys
+        // pressed meanwhile wait for the window instead of being lost.
+        raiseWindowBelowBoxes(this);
+        activateWindow();
+        QGuiApplication::sync();
         if (m_oServices.nDiskDialogPauseMs > 0)
             QThread::msleep(ulong(m_oServices.nDiskDialogPauseMs));
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -90,17 +91,35 @@ protected:
         return xcb_setup_roots_iterator(xcb_get_setup(m_poConn.get())).data->root;
     }
 
-    // Gives the window the keyboard as a window manager's activation does, with the focus
-    // events that tell the program so. Without a window manager the server sends none when
-    // the focus is already there: after a box closes on a slow machine the program may have
-    // let go of its window as the active one while the server still gives it the keys, and
-    // a menu's key then does nothing until the window is focused from elsewhere.
-    void focusAnew(const QString &strWindow)
+    // The server's focus events of the station's window, from here on: its activation as
+    // every client of the server sees it.
+    void watchFocus()
     {
-        ASSERT_TRUE(runXdotool(m_strXdotool,
-                               {QStringLiteral("windowfocus"), QString::number(rootWindow())}));
-        ASSERT_TRUE(runXdotool(
-            m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strWindow}));
+        const uint32_t nMask = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(m_poConn.get(), m_strWindow.toUInt(), XCB_CW_EVENT_MASK,
+                                     &nMask);
+        xcb_flush(m_poConn.get());
+    }
+
+    // Whether the keyboard is the window's, after the focus events that came: a focus that
+    // went to one of its own windows (an embedded viewer's) stays its; a menu's or a box's
+    // grab of the keyboard is no change of the focus.
+    bool windowHasKeyboard()
+    {
+        const xcb_window_t nWindow = m_strWindow.toUInt();
+        while (xcb_generic_event_t *poEvent = xcb_poll_for_event(m_poConn.get())) {
+            const uint8_t nType = poEvent->response_type & 0x7f;
+            const auto *poFocus = reinterpret_cast<const xcb_focus_in_event_t *>(poEvent);
+            if ((nType == XCB_FOCUS_IN || nType == XCB_FOCUS_OUT) && poFocus->event == nWindow
+                && poFocus->mode != XCB_NOTIFY_MODE_GRAB && poFocus->mode != XCB_NOTIFY_MODE_UNGRAB
+                && poFocus->detail != XCB_NOTIFY_DETAIL_POINTER
+                && poFocus->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT
+                && poFocus->detail != XCB_NOTIFY_DETAIL_NONE
+                && !(nType == XCB_FOCUS_OUT && poFocus->detail == XCB_NOTIFY_DETAIL_INFERIOR))
+                m_bKeyboard = nType == XCB_FOCUS_IN;
+            std::free(poEvent);
+        }
+        return m_bKeyboard;
     }
 
     // The pop-up of the station that the keys open in the station's window (a new visible
@@ -113,9 +132,13 @@ protected:
         QStringList lstBefore;
         if (!lstKeys.isEmpty()) {
             lstBefore = visibleWindows(m_strXdotool, m_nStation, strName);
-            focusAnew(m_strWindow);
-            if (HasFatalFailure())
-                return;
+            // The keys go where the keyboard is: they are pressed once the window has it, as a
+            // surveyor presses them once the window shows it has. Nothing here hands it over:
+            // after a box the station's window takes the keyboard back itself.
+            ASSERT_TRUE(stationWait(
+                *m_poRun, [&] { return windowHasKeyboard(); }, kStationStepMs,
+                "the station's window to take the keyboard"))
+                << qPrintable(m_poRun->progress());
         }
         for (const QString &strKey : lstKeys)
             ASSERT_TRUE(runXdotool(
@@ -154,7 +177,9 @@ protected:
                            << " pixels stand out from it; on the screenshot: ground " << std::hex
                            << oCaptured.nGround << std::dec << ", " << oCaptured.nMarks << " of "
                            << oCaptured.nPixels;
-        if (!strShown.isEmpty()) {
+        // A box is answered where it has the keyboard; a menu holds the keyboard while it is
+        // open, and the focus stays with the window it belongs to.
+        if (!strShown.isEmpty() && lstKeys.isEmpty()) {
             ASSERT_TRUE(runXdotool(
                 m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strShown}));
         }
@@ -214,6 +239,10 @@ protected:
                 },
                 kStationStartMs, "a box or the station's window"))
                 << qPrintable(m_poRun->readFile(m_poRun->logFile()).right(2000));
+            if (!m_strWindow.isEmpty() && !m_bWatched) {
+                watchFocus();
+                m_bWatched = true;
+            }
             if (lstBoxes.size() == nAnswered)
                 break;
             const QString strBox = lstBoxes.at(nAnswered);
@@ -254,6 +283,8 @@ protected:
     std::unique_ptr<CScriptGuard> m_poGuard;
     qint64 m_nStation = 0;
     QString m_strWindow;
+    bool m_bWatched = false;
+    bool m_bKeyboard = false;
 };
 
 } // namespace

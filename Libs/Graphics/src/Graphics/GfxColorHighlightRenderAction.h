@@ -39,9 +39,6 @@ private:
     bool m_bHighlighting = true;
     std::unique_ptr<SoSearchAction> m_poSearch;
     SbColor m_oColor{1.0f, 0.0f, 0.0f};
-    // Carried for owners that style the highlight; the flat-colour drawing does not use them.
-    int m_nLinePattern = -1;
-    float m_fLineWidth = 3.0f;
     SoTempPath *m_poPath = nullptr;
     std::unique_ptr<SoColorPacker> m_poPacker;
 };

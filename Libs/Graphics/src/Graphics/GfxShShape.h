@@ -44,6 +44,9 @@ public:
     virtual bool setLinePattern(std::uint16_t nPattern);
     virtual bool getLineWidth(int &nWidth) const;
     virtual bool setLineWidth(int nWidth);
+    // Coin's own name of the node stays reachable beside the shape's.
+    using SoShapeKit::getName;
+    using SoShapeKit::setName;
     virtual bool getName(const char *&szName) const;
     virtual bool setName(const char *szName);
     virtual bool getPointSize(int &nSize) const;

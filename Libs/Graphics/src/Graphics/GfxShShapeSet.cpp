@@ -164,7 +164,10 @@ bool CGfxShShapeSet::setPickMode(int nMode)
     static const bool kOverride[] = {true, true, false, false};
     if (nMode < 0 || nMode > 3)
         return true;
-    const bool bFail = setPickable(kPickable[nMode]) | setPickStyleOverride(kOverride[nMode]);
+    // Both settings are made whichever of them fails.
+    const bool bPickableFailed = setPickable(kPickable[nMode]);
+    const bool bOverrideFailed = setPickStyleOverride(kOverride[nMode]);
+    const bool bFail = bPickableFailed || bOverrideFailed;
     m_nPickMode = nMode;
     return bFail;
 }

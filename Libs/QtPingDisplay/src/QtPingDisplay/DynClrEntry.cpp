@@ -1,11 +1,10 @@
 #include "QtPingDisplay/DynClrEntry.h"
 
-CDynClrEntry::CDynClrEntry(const QString &strName, int nKind, float fScale, int nCode,
-                           float fStartHue, float fStopHue, int nDirection, int nOutOfRangeMode,
-                           int nRangeSource, float fRuntimeMin, float fRuntimeMax, int nSteps)
-    : m_strName(strName), m_nKind(nKind), m_nCode(nCode), m_fScale(fScale),
-      m_fRuntimeMin(fRuntimeMin), m_fRuntimeMax(fRuntimeMax), m_nRangeSource(nRangeSource),
-      m_nSteps(nSteps)
+CDynClrEntry::CDynClrEntry(const QString &strName, int nKind, float fStartHue, float fStopHue,
+                           int nDirection, int nOutOfRangeMode, int nRangeSource, float fRuntimeMin,
+                           float fRuntimeMax, int nSteps)
+    : m_strName(strName), m_nKind(nKind), m_fRuntimeMin(fRuntimeMin), m_fRuntimeMax(fRuntimeMax),
+      m_nRangeSource(nRangeSource), m_nSteps(nSteps)
 {
     setHueRange(fStartHue, fStopHue);
     setDirection(nDirection);

@@ -11,9 +11,9 @@ class CDynClrEntry : public CGfxSbHSVColorMap
 {
 public:
     CDynClrEntry() = default;
-    CDynClrEntry(const QString &strName, int nKind, float fScale, int nCode, float fStartHue,
-                 float fStopHue, int nDirection, int nOutOfRangeMode, int nRangeSource,
-                 float fRuntimeMin, float fRuntimeMax, int nSteps);
+    CDynClrEntry(const QString &strName, int nKind, float fStartHue, float fStopHue, int nDirection,
+                 int nOutOfRangeMode, int nRangeSource, float fRuntimeMin, float fRuntimeMax,
+                 int nSteps);
     CDynClrEntry(const CDynClrEntry &) = default;
     CDynClrEntry &operator=(const CDynClrEntry &) = default;
     ~CDynClrEntry() override = default;
@@ -40,8 +40,6 @@ private:
     QString m_strName;
     int m_nKind = 0;
     bool m_bChanged = false;
-    int m_nCode = 0;
-    float m_fScale = 1.0f;
     int m_nOutOfRangeMode = 0;
     float m_fFixedMin = 0.0f;
     float m_fFixedMax = 120000.0f;

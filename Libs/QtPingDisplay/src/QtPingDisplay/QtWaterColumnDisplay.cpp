@@ -103,10 +103,10 @@ void CQtWaterColumnDisplay::buildColorMaps()
     const std::unique_ptr<const QSettings> poIni = platform::openGuiIni();
     const float fMin = guiIniFloat(*poIni, "RUNTIME/WcolMin", -50.0f);
     const float fMax = guiIniFloat(*poIni, "RUNTIME/WcolMax", 0.0f);
-    m_oColorMap = CDynClrEntry(QStringLiteral("WC Color"), 0, 1.0f, 0, 270.0f, 310.0f, 0, 0, 0,
-                               -1200000.0f, 0.0f, 0);
-    m_oGreyMap = CDynClrEntry(QStringLiteral("WC GreyS"), 1, 1.0f, 0, 0.0f, 180.0f, 1, 0, 0,
-                              -1200000.0f, 0.0f, 0);
+    m_oColorMap = CDynClrEntry(QStringLiteral("WC Color"), 0, 270.0f, 310.0f, 0, 0, 0, -1200000.0f,
+                               0.0f, 0);
+    m_oGreyMap
+        = CDynClrEntry(QStringLiteral("WC GreyS"), 1, 0.0f, 180.0f, 1, 0, 0, -1200000.0f, 0.0f, 0);
     const float afRuntime[2][2] = {{fMin, fMax}, {-50.0f, 0.0f}};
     CDynClrEntry *apMaps[2] = {&m_oColorMap, &m_oGreyMap};
     for (int i = 0; i < 2; ++i) {

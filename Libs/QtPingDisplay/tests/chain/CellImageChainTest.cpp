@@ -188,7 +188,14 @@ TEST_F(CellImageChain, SeabedRowsAndStaveHeadsReachTheDocks)
     startSounder();
     CRtdSonarImageDisplay &oSeabed = *m_poSonar->display();
     CRtdSonarImageData &oImage = *CRtdSonarImageDecoder::getData();
-    ASSERT_TRUE(waitUntil([&] { return oImage.m_aoMarks[0].m_bValid != 0; }, 5000))
+    // The ring of marks is the process's: the first mark of this chain takes whichever slot
+    // comes next (the decoder's start made every slot invalid).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::any_of(oImage.m_aoMarks.cbegin(), oImage.m_aoMarks.cend(),
+                               [](const CSIDTimeMark &o) { return o.m_bValid != 0; });
+        },
+        5000))
         << "no time mark within 5 s";
     ASSERT_TRUE(waitUntil([&] { return CRtdStaveDecoder::getData(1)->m_bCleared == 0; }, 5000))
         << "no second stave head; #MST sent " << m_poSim->sentCounts()["#MST"] << ", peers "
