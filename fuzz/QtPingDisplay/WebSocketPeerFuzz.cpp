@@ -6,6 +6,7 @@
 // a known opcode, the length they say, nothing after a close, a close code of the protocol's;
 // no message handed on is over the size cap.
 #include "QtPingDisplay/WebSocketPeer.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include "LoopbackServer.h"
 
@@ -114,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         std::abort();
     bool bGone = false;
     qint64 nLargest = 0;
-    auto poPeer
-        = std::make_unique<CWebSocketPeer>(oServer.nextPendingConnection(), kMaxMessageBytes);
+    // The station's own bound on what a page can make it log; one log for the whole run, as
+    // the server keeps one for all its pages.
+    static CNetworkLog s_oLog("WebSocketPeerFuzz", 1);
+    auto poPeer = std::make_unique<CWebSocketPeer>(
+        oServer.nextPendingConnection(), kMaxMessageBytes, CWebSocketPeer::kTimeoutMs, s_oLog);
     QObject::connect(poPeer.get(), &CWebSocketPeer::disconnected, [&bGone] { bGone = true; });
     QObject::connect(poPeer.get(), &CWebSocketPeer::textMessageReceived,
                      [&nLargest](const QString &str) {
