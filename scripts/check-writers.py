@@ -18,6 +18,14 @@ below Apps/, Libs/ and Tools/ (tests, test support and test helpers excepted) an
     passes it to CSafeSave::syncSettings (its changes would never reach the disk), and a plain
     sync() of either (a QSettings writes whatever change waits, unchecked; a CSettingsFile
     writes only its private copy),
+and the readers that would take what stands in a kept file's place, a FIFO (which holds the
+reader), a device (read for ever) or a link out of its folder, without the regular-file check
+(CRegularFile, Libs/Platform/src/Platform/RegularFile.h; CSettingsFile for settings):
+  - a QSettings object made (only a CSettingsFile reads its file through the check),
+  - a QFile opened for reading by name (one of the program's resources, ":/...", excepted),
+  - QFile::copy (CSafeSave::copyFile reads through the check and saves checked),
+  - std::ifstream, fopen() with a mode that only reads, and open() with O_RDONLY that may
+    wait (neither O_NONBLOCK nor O_DIRECTORY),
 unless the file and the kind are on the allow-list below, each with the reason. It fails
 (exit 1) on any unlisted writer, and on an allow-list entry that no longer matches, so that
 the list stays short.
@@ -69,6 +77,37 @@ ALLOWED = {
     ("Tools/PingFeedDemo/main.cpp", "image saved by name"): "the fans it draws",
 }
 
+# (file, kind) -> why it may read as it does. A file the station keeps or is handed is read
+# through CRegularFile instead.
+ALLOWED_READERS = {
+    # The kernel's own files: no account can put a FIFO in their place.
+    ("Libs/OrvidViewer/src/OrvidViewer/OrvidServerLauncher.cpp", "QFile for reading"):
+        "a process's command line in /proc",
+    ("Libs/Platform/src/Platform/Processes.cpp", "QFile for reading"):
+        "the processes' names and command lines in /proc",
+    ("Libs/VDSXRuntime/src/VDSXRuntime/DialogServices.cpp", "QFile for reading"):
+        "a disk's removable flag in /sys",
+    # A settings object's private copy, in its own 0700 folder that nobody else can write.
+    ("Libs/Platform/src/Platform/SettingsFile.cpp", "QSettings made"):
+        "the toolkit's object on the private copy",
+    ("Libs/Platform/src/Platform/SettingsFile.cpp", "QFile for reading"):
+        "the private copy, read back to be saved",
+    ("Libs/Platform/src/Platform/SafeSave.cpp", "QSettings made"):
+        "a link of the save's own to the private copy, read to check it",
+    # Stand-ins and demonstration programs: the files a test or a developer names for them.
+    ("Tools/CalibrationStandIn/main.cpp", "QFile for reading"): "its record, read back",
+    ("Tools/ChartDemo/DemoDock.cpp", "QSettings made"): "the display settings it shows",
+    ("Tools/EdgeServiceStandIn/main.cpp", "QFile for reading"): "the script a test gives it",
+    ("Tools/LandEmulatorHost/main.cpp", "QFile for reading"): "the files a test gives it",
+    ("Tools/PointCloudStandIns/CovTrackIdx.cpp", "QFile::copy"): "its fixtures, into the index",
+    ("Tools/PointCloudStandIns/PingxPointCloudGenerator.cpp", "QFile for reading"):
+        "the ring a test gives it",
+    ("Tools/PuSimulator/main.cpp", "QFile for reading"): "the script a test gives it",
+    ("Tools/PuSimulator/src/PuSimulator/PageServer.cpp", "QFile for reading"):
+        "the pages of its folder it serves",
+    ("Tools/ViewerStandIn/main.cpp", "std stream for reading"): "the script a test gives it",
+}
+
 KINDS = [
     ("QSaveFile", re.compile(r"\bQSaveFile\b(?!>)")),
     ("std stream", re.compile(r"\b(?:std::)?o?fstream\b")),
@@ -79,6 +118,21 @@ KINDS = [
     ("image saved by name",
      re.compile(r"\b(?:grab\w*|toImage|toPixmap)\s*\([^;]*?\)\s*\.\s*save\s*\(\s*(?!&)", re.S)),
 ]
+
+READ_KINDS = [
+    ("QFile::copy", re.compile(r"\bQFile::copy\s*\(")),
+    ("std stream for reading", re.compile(r"\b(?:std::)?ifstream\b")),
+    ("fopen for reading", re.compile(r"\bfopen\s*\([^;]*?,\s*\"[^\"wa+]*\"")),
+    ("open for reading",
+     re.compile(r"\b(?:::)?open(?:at)?\s*\((?:(?!\bO_(?:NONBLOCK|DIRECTORY|WRONLY|RDWR|CREAT)\b)"
+                r"[^;])*?\bO_RDONLY\b(?:(?!\bO_(?:NONBLOCK|DIRECTORY)\b)[^;])*?\)\s*[;,)]",
+                re.S)),
+    ("QSettings made",
+     re.compile(r"\bQSettings\s+\w+\s*[\(\{]|(?<!::)\bQSettings\s*\(|\bnew\s+QSettings\b"
+                r"|make_unique<QSettings>")),
+]
+READER_KINDS = {strKind for strKind, _ in READ_KINDS} | {"QFile for reading"}
+RESOURCE_QFILE = r"\bQFile\s+%s\s*[\(\{]\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*)?\":/"
 
 WRITE_MODE = re.compile(r"\b(?:WriteOnly|ReadWrite|Append)\b")
 QFILE_VAR = re.compile(
@@ -139,6 +193,12 @@ def writers(strPath):
                                  strCode, re.S):
             if WRITE_MODE.search(oOpen.group(1)):
                 lstFound.append(("QFile for writing", line_of(strCode, oOpen.start())))
+            # Opened on a descriptor the caller opened (and checked) itself, or a resource.
+            elif (re.match(r"\s*(?:QIODevice|QFile)::", oOpen.group(1))
+                  and not re.search(RESOURCE_QFILE % strVar, strCode)):
+                lstFound.append(("QFile for reading", line_of(strCode, oOpen.start())))
+    for strKind, oPattern in READ_KINDS:
+        lstFound += [(strKind, line_of(strCode, o.start())) for o in oPattern.finditer(strCode)]
     # Saved to a device (a buffer in memory) is no file: "save(&oBuffer, ...)".
     for strVar in variables(IMAGE_VAR, strCode) | variables(IMAGE_VAR, strHeaderCode):
         lstFound += [("image saved by name", line_of(strCode, o.start()))
@@ -174,24 +234,29 @@ def main():
     setUsed = set()
     for strFile in sources():
         for strKind, nLine in sorted(set(writers(os.path.join(ROOT, strFile)))):
-            strReason = ALLOWED.get((strFile, strKind))
+            strReason = ALLOWED.get((strFile, strKind)) or ALLOWED_READERS.get((strFile, strKind))
             if strReason:
                 setUsed.add((strFile, strKind))
                 if not bQuiet:
                     print("allowed  %s:%d: %s (%s)" % (strFile, nLine, strKind, strReason))
                 continue
             nUnlisted += 1
-            print("WRITER   %s:%d: %s outside CSafeSave" % (strFile, nLine, strKind))
-    lstStale = sorted(set(ALLOWED) - setUsed)
+            if strKind in READER_KINDS:
+                print("READER   %s:%d: %s outside the regular-file check" % (strFile, nLine,
+                                                                           strKind))
+            else:
+                print("WRITER   %s:%d: %s outside CSafeSave" % (strFile, nLine, strKind))
+    lstStale = sorted((set(ALLOWED) | set(ALLOWED_READERS)) - setUsed)
     for strFile, strKind in lstStale:
         print("STALE    allow-list entry %s: %s matches nothing" % (strFile, strKind))
     if nUnlisted or lstStale:
-        print("check-writers: %d writer(s) outside the checked save, %d stale allow-list "
-              "entr(y/ies); save through CSafeSave (Platform/SafeSave.h)" % (nUnlisted,
-                                                                           len(lstStale)))
+        print("check-writers: %d writer(s) or reader(s) outside the checked save and read, %d "
+              "stale allow-list entr(y/ies); save through CSafeSave (Platform/SafeSave.h), read "
+              "through CRegularFile (Platform/RegularFile.h)" % (nUnlisted, len(lstStale)))
         return 1
     if not bQuiet:
-        print("check-writers: every file is written through CSafeSave")
+        print("check-writers: every file is written through CSafeSave and read through the "
+              "regular-file check")
     return 0
 
 

@@ -118,11 +118,14 @@ inline bool finishesWithoutBlocking(const QString &strPath, const std::function<
     });
     const bool bFinished = oFuture.wait_for(std::chrono::milliseconds(scaledMs(kEventuallyMs)))
                            == std::future_status::ready;
-    // A writer that comes and goes gives a reader waiting on the FIFO its end of file.
+    // A writer that comes and goes gives a reader waiting on the FIFO its end of file; a
+    // reader that comes and goes lets a writer waiting on it open (its write then fails).
     while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        const int nFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK);
-        if (nFd >= 0)
-            ::close(nFd);
+        for (const int nMode : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+            const int nFd = ::open(QFile::encodeName(strPath).constData(), nMode);
+            if (nFd >= 0)
+                ::close(nFd);
+        }
     }
     oThread.join();
     return bFinished;

@@ -1,6 +1,7 @@
 // The five external loggers: their sentences, and what the window sends them from a real
 // settings database and gui.ini.
 #include "LogRecorder.h"
+#include "TestFiles.h"
 #include "MainWindowFixture.h"
 
 #include "VDSXRuntime/LoggerSentences.h"
@@ -134,13 +135,6 @@ private:
     QList<QByteArray> m_lstSentences;
 };
 
-void writeFile(const QString &strPath, const QString &strText)
-{
-    QFile oFile(strPath);
-    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    oFile.write(strText.toUtf8());
-}
-
 // The demo installation's settings database through the real driver manager and SQLite
 // driver, connected as the window's accessor.
 void connectDemoDatabase()
@@ -153,10 +147,10 @@ void connectDemoDatabase()
         __lsan_disable();
     const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/odbc");
     QDir().mkpath(strDir);
-    writeFile(strDir + QStringLiteral("/odbcinst.ini"),
-              QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\n"
-                             "Driver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n"));
-    writeFile(strDir + QStringLiteral("/odbc.ini"), QString());
+    vdsxtest::writeBytes(strDir + QStringLiteral("/odbcinst.ini"),
+                         "[SQLite3]\nDescription=SQLite3 ODBC Driver\n"
+                         "Driver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n");
+    vdsxtest::writeBytes(strDir + QStringLiteral("/odbc.ini"), QByteArray());
     ::setenv("ODBCSYSINI", strDir.toUtf8().constData(), 1);
     ::setenv("ODBCINI", (strDir + QStringLiteral("/odbc.ini")).toUtf8().constData(), 1);
     const QString strDb = CSettingsDbSource::databaseFile();

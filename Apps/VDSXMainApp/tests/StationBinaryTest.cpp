@@ -296,6 +296,36 @@ TEST(StationBinary, APlainStartIsQuietOnStandardError)
     }
 }
 
+namespace {
+
+// Starts the station in oEnv, waits for its window ("Const done" in its log, or on standard
+// error where the log cannot take it), asks it to end and waits for its exit; what it wrote to
+// standard error in rstrError.
+::testing::AssertionResult startThenTerminate(CStationRun &oRun, const QProcessEnvironment &oEnv,
+                                              QProcess &oStation, QString &rstrError)
+{
+    oStation.setProcessEnvironment(oEnv);
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    if (!oStation.waitForStarted())
+        return ::testing::AssertionFailure() << "the station did not start";
+    ::testing::AssertionResult oUp = stationWait(
+        oRun,
+        [&] {
+            rstrError += QString::fromLocal8Bit(oStation.readAllStandardError());
+            return rstrError.contains(QLatin1String("Const done"))
+                   || oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done"));
+        },
+        kStationStartMs, "\"Const done\"");
+    if (!oUp)
+        return oUp;
+    oStation.terminate();
+    ::testing::AssertionResult oEnded = stationExit(oRun, oStation);
+    rstrError += QString::fromLocal8Bit(oStation.readAllStandardError());
+    return oEnded;
+}
+
+} // namespace
+
 // The configuration folder, and the log in it, on a full disk: the close cannot save its files
 // and the log cannot take a line. Standard error then carries the log, each "Not saved" line
 // with its file, the list of files not saved and the exit status 3.
@@ -328,20 +358,8 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
     QProcessEnvironment oEnv = oRun.environment();
     oEnv.insert(QStringLiteral("ProgramData"), strProgramData);
     QProcess oStation;
-    oStation.setProcessEnvironment(oEnv);
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    ASSERT_TRUE(oStation.waitForStarted());
     QString strError;
-    ASSERT_TRUE(stationWait(
-        oRun,
-        [&] {
-            strError += QString::fromLocal8Bit(oStation.readAllStandardError());
-            return strError.contains(QLatin1String("Const done"));
-        },
-        kStationStartMs, "\"Const done\" on standard error"));
-    oStation.terminate();
-    ASSERT_TRUE(stationExit(oRun, oStation));
-    strError += QString::fromLocal8Bit(oStation.readAllStandardError());
+    ASSERT_TRUE(startThenTerminate(oRun, oEnv, oStation, strError));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 3) << qPrintable(strError);
     EXPECT_TRUE(strError.contains(QLatin1String("CMainWindow::closeEvent done")))
@@ -356,6 +374,49 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
         if (strLine.contains(QLatin1String("Not saved: "))) {
             EXPECT_TRUE(strLine.contains(strConfig + QLatin1Char('/'))) << qPrintable(strLine);
         }
+    }
+}
+
+// FIFOs nobody writes at the names the start reads: the settings store and the sounder
+// controller's settings (a broken installation), and the token trace in the temporary folder
+// (another account of the machine). The start read the store through the toolkit and hung
+// before any window, deaf to a termination request. Now each is refused, the window comes, a
+// termination request ends the station, and the store, not saved, is named with exit status 3.
+TEST(StationBinary, FifosAtTheStoreTheControllerSettingsAndTheTokenTraceHoldNoStart)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("fifos"));
+    const QString strTemp = oRun.root() + QStringLiteral("/tmp");
+    const QString strStoreFolder = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS");
+    ASSERT_TRUE(QDir().mkpath(strTemp));
+    ASSERT_TRUE(QDir().mkpath(strStoreFolder));
+    const QString strStore = strStoreFolder + QStringLiteral("/V-DSX MainApp.conf");
+    const QStringList lstFifos{strStore, strStoreFolder + QStringLiteral("/Tavrix.conf"),
+                               strTemp + QStringLiteral("/missingtokens.txt")};
+    for (const QString &strFifo : lstFifos) {
+        QFile::remove(strFifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    }
+    QProcessEnvironment oEnv = oRun.environment();
+    oEnv.insert(QStringLiteral("TMPDIR"), strTemp);
+    QProcess oStation;
+    QString strError;
+    ASSERT_TRUE(startThenTerminate(oRun, oEnv, oStation, strError));
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 3) << qPrintable(strError);
+    EXPECT_TRUE(
+        oRun.readFile(oRun.logFile()).contains(QLatin1String("CMainWindow::closeEvent done")))
+        << qPrintable(oRun.progress());
+    const QStringList lstNotSaved
+        = strError.split(QLatin1Char('\n')).filter(QStringLiteral("Files not saved at close: "));
+    ASSERT_EQ(lstNotSaved.size(), 1) << qPrintable(strError);
+    EXPECT_TRUE(lstNotSaved.first().contains(strStore)) << qPrintable(lstNotSaved.first());
+    for (const QString &strFifo : lstFifos) {
+        struct stat oStat {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(strFifo).constData(), &oStat) == 0
+                    && S_ISFIFO(oStat.st_mode))
+            << qPrintable(strFifo);
+        EXPECT_TRUE(strError.contains(strFifo)) << qPrintable(strFifo);
     }
 }
 

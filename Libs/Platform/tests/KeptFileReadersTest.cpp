@@ -1,10 +1,13 @@
-// The readers of the helper table and the machine settings against what may stand in their
-// files' place: each gets through at once and reads what it reads without the file.
+// The readers of the files the station keeps or is handed (the helper table, the machine
+// settings, the settings store, any kept file, the source of a copy) against what may stand in
+// their files' place: each gets through at once and reads what it reads without the file.
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/MachineSettings.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SafeSave.h"
 #include "Platform/ServiceStatus.h"
+#include "Platform/SettingsFile.h"
 
 #include "BadInputs.h"
 #include "TestEnvironment.h"
@@ -21,6 +24,16 @@
 #include <vector>
 
 namespace {
+
+const QString kOrganisation = QStringLiteral("Vantrel Zevozezi AS");
+
+QString storePath()
+{
+    return CSettingsFile::fileForNames(QSettings::NativeFormat, QSettings::UserScope, kOrganisation,
+                                       QStringLiteral("V-DSX MainApp"));
+}
+
+QString keptPath() { return platform::getProgramDataDir() + QStringLiteral("kept.json"); }
 
 struct SReader {
     const char *pszName;
@@ -48,6 +61,27 @@ std::vector<SReader> readers()
              return platform::openMachineSettings()
                  ->value(QStringLiteral("V-DSX_Mode"), 0)
                  .toString();
+         }},
+        {"settings store", storePath(), "[Application]\nVesselRemote=true\n",
+         [] {
+             return CSettingsFile::openNative(kOrganisation, QStringLiteral("V-DSX MainApp"))
+                 ->value(QStringLiteral("Application/VesselRemote"), false)
+                 .toString();
+         }},
+        {"kept file", keptPath(), "{\"MQTT\": {}}\n",
+         [] {
+             QByteArray oData;
+             return CRegularFile::readKept(keptPath(), CRegularFile::kMaxSettingsBytes, oData)
+                        ? QString::fromUtf8(oData)
+                        : QStringLiteral("(not read)");
+         }},
+        {"source of a copy", keptPath(), "+proj=utm +zone=31\n",
+         [] {
+             const QString strCopy = keptPath() + QStringLiteral(".copy");
+             QFile::remove(strCopy);
+             return CSafeSave::copyFile(keptPath(), strCopy, CRegularFile::kMaxSettingsBytes)
+                        ? QString::fromUtf8(vdsxtest::readBytes(strCopy))
+                        : QStringLiteral("(not copied)");
          }},
     };
 }

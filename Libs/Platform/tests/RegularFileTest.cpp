@@ -4,7 +4,9 @@
 #include "Platform/RegularFile.h"
 #include "Platform/SettingsFile.h"
 #include "Platform/SafeSave.h"
+#include "Platform/TraceFile.h"
 
+#include "BadInputs.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
@@ -209,4 +211,42 @@ TEST(RegularFile, ASettingsFileRefusedAtEachReadIsToldOnce)
     EXPECT_EQ(strTaken, QString());
     EXPECT_EQ(s_lstWarnings.filter(strPath).size(), 2)
         << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A file read at each use (the style sheet at each palette, the edge settings at each check)
+// is refused in the log once, by its name, not at every read; a trace is refused so too.
+TEST(RegularFile, ARefusalOfAKeptFileASettingsFileOrATraceIsToldOnceByName)
+{
+    const QString strFolder = vdsxtest::sandboxDir() + QStringLiteral("/told-once/");
+    QDir().mkpath(strFolder);
+    const struct {
+        const char *pszName;
+        std::function<void(const QString &)> fnRead;
+    } kRows[] = {
+        {"kept file",
+         [](const QString &strPath) {
+             QByteArray oData;
+             CRegularFile::readKept(strPath, CRegularFile::kMaxSettingsBytes, oData);
+         }},
+        {"settings file", [](const QString &strPath) { CSettingsFile oFile(strPath); }},
+        {"trace",
+         [](const QString &strPath) {
+             QFile oTrace(strPath);
+             platform::openTraceFile(oTrace, true);
+         }},
+    };
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const QString strPath = strFolder + QString::fromLatin1(oRow.pszName);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+        s_lstWarnings.clear();
+        const QtMessageHandler fnOld = qInstallMessageHandler(keepWarning);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(strPath, [&] { oRow.fnRead(strPath); }));
+        qInstallMessageHandler(fnOld);
+        EXPECT_EQ(s_lstWarnings.filter(strPath).size(), 1)
+            << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(s_lstWarnings.filter(QStringLiteral("FIFO")).size(), 1)
+            << s_lstWarnings.join(QLatin1Char('\n')).toStdString();
+    }
 }

@@ -17,12 +17,14 @@
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
+#include <QSysInfo>
 #include <QVariant>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <functional>
 #include <ctime>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,13 @@ namespace {
 
 using vdsxtest::readBytes;
 using vdsxtest::writeBytes;
+
+QStringList s_lstCopyWarnings;
+void keepCopyWarning(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
+{
+    if (eType == QtWarningMsg && strMsg.startsWith(QLatin1String("Not copied")))
+        s_lstCopyWarnings << strMsg;
+}
 
 } // namespace
 
@@ -342,6 +351,108 @@ TEST(SafeSave, FailuresAreToldAndListedUntilTheFileIsSaved)
     EXPECT_TRUE(CSafeSave::writeFile(strPath, "new"));
     EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strPath));
     CSafeSave::setFailureHandler(nullptr);
+}
+
+// A save the full disk refused drops the object's change, so a later save of the same object
+// finds nothing to write: that must not pass for the file being saved (it took the operator's
+// tick in the exit box with it, and the close said nothing). The file stays listed until a
+// save really writes it.
+TEST(SafeSave, AFailedSaveStaysListedUntilASaveReallyWritesTheFile)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strPath = oDisk.path() + QStringLiteral("/store.conf");
+    CSettingsFile oStore(strPath);
+    oStore.setValue(QStringLiteral("Application/ExitConfirm"), true);
+    ASSERT_TRUE(CSafeSave::syncSettings(oStore));
+    ASSERT_TRUE(oDisk.leaveFreePages(0));
+    oStore.setValue(QStringLiteral("Application/ExitConfirm"), false);
+    EXPECT_FALSE(CSafeSave::syncSettings(oStore));
+    EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strPath));
+    // The close's second save of the store: nothing left to write.
+    CSafeSave::syncSettings(oStore);
+    EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strPath));
+    oDisk.releaseFill();
+    EXPECT_TRUE(readBytes(strPath).contains("ExitConfirm=true"));
+    oStore.setValue(QStringLiteral("Application/ExitConfirm"), false);
+    EXPECT_TRUE(CSafeSave::syncSettings(oStore));
+    EXPECT_FALSE(CSafeSave::unsavedFiles().contains(strPath));
+    EXPECT_TRUE(readBytes(strPath).contains("ExitConfirm=false"));
+}
+
+// A copy whose source is no file to read (here a FIFO, which held the old copy) makes no copy
+// and is told, with both names, once however often it is tried.
+TEST(SafeSave, ACopyWhoseSourceCannotBeReadIsToldOnce)
+{
+    const QString strFolder = vdsxtest::sandboxDir() + QStringLiteral("/copies");
+    QDir().mkpath(strFolder);
+    const QString strSource = strFolder + QStringLiteral("/source.projsetup");
+    const QString strCopy = strFolder + QStringLiteral("/dsx_projv6.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strSource).constData(), 0600), 0);
+    s_lstCopyWarnings.clear();
+    const QtMessageHandler fnOld = qInstallMessageHandler(keepCopyWarning);
+    QString strError;
+    EXPECT_FALSE(CSafeSave::copyFile(strSource, strCopy, 4096, &strError));
+    EXPECT_FALSE(CSafeSave::copyFile(strSource, strCopy, 4096));
+    qInstallMessageHandler(fnOld);
+    EXPECT_FALSE(QFileInfo::exists(strCopy));
+    EXPECT_TRUE(strError.contains(strSource)) << strError.toStdString();
+    ASSERT_EQ(s_lstCopyWarnings.size(), 1) << s_lstCopyWarnings.join('\n').toStdString();
+    EXPECT_TRUE(s_lstCopyWarnings.first().contains(strSource)
+                && s_lstCopyWarnings.first().contains(strCopy))
+        << s_lstCopyWarnings.first().toStdString();
+    QFile::remove(strSource);
+    writeBytes(strSource, "+proj=utm\n");
+    EXPECT_TRUE(CSafeSave::copyFile(strSource, strCopy, 4096));
+    EXPECT_EQ(readBytes(strCopy), QByteArray("+proj=utm\n"));
+}
+
+// A settings save's lock left by a kill is removed at the next start, one whose holder lives
+// is kept. The holder's process id says nothing: in another process-id namespace (a container,
+// a sandbox) a live holder's number may be free here, and a gone holder's number taken by any
+// process of this one. The toolkit's lock on the file itself tells.
+TEST(SafeSave, TheStartRemovesALeftLockByItsHoldNotByItsProcessId)
+{
+    const QString strFolder = vdsxtest::sandboxDir() + QStringLiteral("/locks");
+    QDir().mkpath(strFolder);
+    const struct {
+        const char *pszName;
+        qint64 nPid;
+        bool bHeld;
+    } kRows[] = {
+        {"live holder whose number is free here", 2147483, true},
+        {"gone holder whose number is taken here", qint64(::getpid()), false},
+        {"live holder cut short before naming itself", -1, true},
+        {"gone holder cut short before naming itself", -1, false},
+    };
+    int nRow = 0;
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const QString strFile = strFolder + QStringLiteral("/kept%1.ini").arg(++nRow);
+        const QString strLock = strFile + QStringLiteral(".lock");
+        writeBytes(strFile, "[A]\nB=1\n");
+        writeBytes(strLock, oRow.nPid < 0 ? QByteArray()
+                                          : QByteArray::number(oRow.nPid) + "\nVDSXMainApp\n"
+                                                + QSysInfo::machineHostName().toUtf8() + "\n");
+        const QDateTime oBefore = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString &strOld : {strFile, strLock}) {
+            QFile oFile(strOld);
+            ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(oFile.setFileTime(oBefore, QFileDevice::FileModificationTime));
+        }
+        const int nFd = ::open(QFile::encodeName(strLock).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(nFd, 0);
+        if (oRow.bHeld) {
+            ASSERT_EQ(::flock(nFd, LOCK_EX | LOCK_NB), 0);
+        }
+        const QStringList lstRemoved = CSafeSave::removeLeftovers(strFolder);
+        ::close(nFd);
+        EXPECT_EQ(lstRemoved.contains(strLock), !oRow.bHeld);
+        EXPECT_EQ(QFileInfo::exists(strLock), oRow.bHeld);
+        EXPECT_TRUE(QFileInfo::exists(strFile));
+        QFile::remove(strLock);
+    }
 }
 
 // A change the full disk refused was told as not saved, so it stays unsaved: the settings

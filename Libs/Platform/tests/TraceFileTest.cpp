@@ -1,13 +1,22 @@
 #include "Platform/TraceFile.h"
 
+#include "BadInputs.h"
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,5 +84,85 @@ TEST(TraceFile, APlainNameIsBegunAnewOrAppendedTo)
 
         EXPECT_TRUE(oRow.fnWrite(strTrace, oRow.bAppend));
         EXPECT_EQ(vdsxtest::readBytes(strTrace), oRow.baAfter);
+    }
+}
+
+namespace {
+
+// What another account of the machine may plant at a trace's fixed name in the shared
+// temporary folder, each as the planted thing's path and a check that it is as it was.
+struct SPlanted {
+    const char *pszName;
+    // Plants the thing at the path; false when this machine cannot (the row is skipped).
+    std::function<bool(const QString &)> fnPlant;
+    std::function<bool(const QString &)> fnUnchanged;
+};
+
+bool isFifo(const QString &strPath)
+{
+    struct stat oStat {};
+    return ::lstat(QFile::encodeName(strPath).constData(), &oStat) == 0 && S_ISFIFO(oStat.st_mode);
+}
+
+const QByteArray kOthers = "another account's\n";
+
+std::vector<SPlanted> plantedThings()
+{
+    return {
+        {"FIFO nobody reads",
+         [](const QString &s) { return ::mkfifo(QFile::encodeName(s).constData(), 0666) == 0; },
+         isFifo},
+        {"device",
+         [](const QString &s) {
+             return ::mknod(QFile::encodeName(s).constData(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+         },
+         [](const QString &s) {
+             struct stat oStat {};
+             return ::lstat(QFile::encodeName(s).constData(), &oStat) == 0
+                    && S_ISCHR(oStat.st_mode);
+         }},
+        {"another account's file, writable by all",
+         [](const QString &s) {
+             vdsxtest::writeBytes(s, kOthers);
+             const QByteArray oName = QFile::encodeName(s);
+             // Only root can give a file away; elsewhere the row cannot be made.
+             return ::chown(oName.constData(), 65534, 65534) == 0
+                    && ::chmod(oName.constData(), 0666) == 0;
+         },
+         [](const QString &s) { return vdsxtest::readBytes(s) == kOthers; }},
+    };
+}
+
+} // namespace
+
+// A FIFO planted at a trace's name held the station's start (the token trace, opened while the
+// tokens load) until somebody read it; a device took the trace, and another account's file
+// was cut or fed. Each is refused at once and stays as it was; a name with nothing at it is
+// made anew, this account's own.
+TEST(TraceFile, WhatAnotherAccountPlantsAtTheNameIsRefusedWithoutWaiting)
+{
+    // A writer released from a FIFO by a reader that came and went writes into a broken pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const SRow &oRow : kRows) {
+        for (const SPlanted &oPlanted : plantedThings()) {
+            SCOPED_TRACE(std::string(oRow.pszName) + ", " + oPlanted.pszName);
+            QTemporaryDir oDir;
+            ASSERT_TRUE(oDir.isValid());
+            const QString strTrace = oDir.filePath(QStringLiteral("missingtokens.txt"));
+            if (!oPlanted.fnPlant(strTrace)) {
+                std::printf("[  SKIPPED ] row %s: cannot be made here\n", oPlanted.pszName);
+                continue;
+            }
+            bool bWritten = true;
+            EXPECT_TRUE(vdsxtest::finishesWithoutBlocking(
+                strTrace, [&] { bWritten = oRow.fnWrite(strTrace, oRow.bAppend); }));
+            EXPECT_FALSE(bWritten);
+            EXPECT_TRUE(oPlanted.fnUnchanged(strTrace));
+        }
+        QTemporaryDir oDir;
+        const QString strTrace = oDir.filePath(QStringLiteral("missingtokens.txt"));
+        EXPECT_TRUE(oRow.fnWrite(strTrace, oRow.bAppend));
+        EXPECT_EQ(vdsxtest::readBytes(strTrace), QByteArray("new\n"));
+        EXPECT_EQ(QFileInfo(strTrace).ownerId(), ::geteuid());
     }
 }

@@ -25,6 +25,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/RepeatLog.h"
 #include "Platform/SafeSave.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/ThreadHandOver.h"
@@ -52,7 +53,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -210,7 +210,9 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
 
 void CMainWindow::decideMode(int nArgc, char **ppArgv)
 {
-    QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+    const std::unique_ptr<const CSettingsFile> poStore = CSettingsFile::openNative(
+        QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
+    const CSettingsFile &oStore = *poStore;
     m_strRemoteIp
         = oStore.value(QStringLiteral("remote_ip"), QStringLiteral("127.0.0.1")).toString();
     if (m_strRemoteIp.size() < 2)

@@ -499,7 +499,6 @@ private:
 
     SMainWindowServices m_oServices;
     QStringList m_lstArgs;
-    QStringList m_lstSaveFailures;
     // Held by pointer: a runtime thread that does not end in time is left to the process end
     // instead of being destroyed while it runs.
     std::unique_ptr<QThread> m_poRunTimeThread;

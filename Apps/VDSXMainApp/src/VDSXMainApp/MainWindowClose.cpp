@@ -153,10 +153,9 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
 
     if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool())
         saveLayoutOnClose();
+    // Saved once, checked: the manager's save syncs the store.
     if (CSettingsManager *poManager = CSettingsManager::instance())
         poManager->save(m_poSettingsStore);
-    if (m_poSettingsStore)
-        m_poSettingsStore->sync();
     reportUnsavedFiles();
     if (m_poCalibSocket)
         m_poCalibSocket->sendTextMessage(QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB"));
@@ -226,8 +225,6 @@ void CMainWindow::watchSaveFailures()
 
 void CMainWindow::tellSaveFailure(const QString &strPath, const QString &strReason)
 {
-    if (!m_lstSaveFailures.contains(strPath))
-        m_lstSaveFailures << strPath;
     LOG4CPLUS_WARN(mainLogger(), "Not saved: " << strPath.toStdString() << " ("
                                                << strReason.toStdString() << ")");
     statusBar()->showMessage(
@@ -237,12 +234,12 @@ void CMainWindow::tellSaveFailure(const QString &strPath, const QString &strReas
 
 void CMainWindow::reportUnsavedFiles()
 {
-    // Those whose last save failed: a later save that went through clears a failure.
-    const QStringList lstStill = CSafeSave::unsavedFiles();
+    // Every file whose last real save failed, in this process: also those that failed before
+    // the window listened (gui.ini at the start). A later save that wrote the file clears its
+    // failure; one that found nothing to write does not.
     QStringList lstUnsaved;
-    for (const QString &strPath : qAsConst(m_lstSaveFailures))
-        if (lstStill.contains(strPath))
-            lstUnsaved << QDir::toNativeSeparators(strPath);
+    for (const QString &strPath : CSafeSave::unsavedFiles())
+        lstUnsaved << QDir::toNativeSeparators(strPath);
     if (lstUnsaved.isEmpty())
         return;
     LOG4CPLUS_ERROR(mainLogger(), "Files not saved at close: "

@@ -12,19 +12,18 @@
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "QtAppFramework/GeneralStore.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QTimer>
 
 #include <log4cplus/logger.h>
@@ -179,11 +178,12 @@ void CMainWindow::onEdgeConnectorFinished()
 void CMainWindow::setEdgeConnectorMode(int nKind)
 {
     const QString strFile = CNimbaraConnector::settingsFilePath();
-    QFile oIn(strFile);
-    if (!oIn.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Read as its readers read it: a FIFO, a device, a link out of its folder or a huge file
+    // in its place is told and leaves the mode as it is.
+    QByteArray oBytes;
+    if (!CRegularFile::readKept(strFile, CNimbaraConnector::nMaxSettingsBytes, oBytes))
         return;
-    QJsonDocument oDoc = QJsonDocument::fromJson(oIn.readAll());
-    oIn.close();
+    QJsonDocument oDoc = QJsonDocument::fromJson(oBytes);
     // Without an "MQTT" object the file says nothing about the mode: switching the setting
     // over an unchanged file would leave the two disagreeing.
     if (!oDoc.isObject() || !oDoc.object().value(QStringLiteral("MQTT")).isObject()) {

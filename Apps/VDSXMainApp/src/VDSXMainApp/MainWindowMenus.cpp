@@ -21,6 +21,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SettingsFile.h"
 #include "QtAppFramework/UiStyle.h"
 
 #include <QAction>
@@ -40,7 +41,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QSignalMapper>
 #include <QStatusBar>
@@ -129,9 +129,12 @@ QAction *CMainWindow::makeAction(const QString &strText, const QString &strTip, 
 
 void CMainWindow::readControllerVersion()
 {
-    QSettings oController(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("Tavrix"));
+    // The controller's own settings, read as any file the station is handed: a FIFO or a
+    // device in its place reads as an old controller's, without holding the start.
+    const std::unique_ptr<const CSettingsFile> poController = CSettingsFile::openNative(
+        QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("Tavrix"));
     const QString strVersion
-        = oController.value(QStringLiteral("Version"), QStringLiteral("2,7,5")).toString();
+        = poController->value(QStringLiteral("Version"), QStringLiteral("2,7,5")).toString();
     // The major version is the whole number before the first comma ("10,1,0" is 10); a text
     // that does not start with one counts as an old controller.
     bool bOk = false;

@@ -10,6 +10,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SafeSave.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "Graphics/GfxSbHSVColorMap.h"
 #include "MapView/MapView2D.h"
@@ -162,10 +163,10 @@ bool CMainWindow::initRunTime()
         m_poRuntime->setCurrentVessel(m_strVessel);
     const QString strTemplates
         = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("usertemplates.json"));
-    if (!QFileInfo::exists(strTemplates)
-        && QFile::copy(QStringLiteral(":/usertemplates.json"), strTemplates))
-        QFile::setPermissions(strTemplates,
-                              QFile::permissions(strTemplates) | QFileDevice::WriteUser);
+    // Made writable by its owner, as every save makes a new file; a copy that fails is told
+    // once.
+    if (!QFileInfo::exists(strTemplates))
+        CSafeSave::copyFile(QStringLiteral(":/usertemplates.json"), strTemplates, -1);
     logStep("initRunTimeDONE");
     return bFirstRun;
 }

@@ -4,8 +4,10 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "QtAppFramework/UiStyle.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,12 @@ void CMainWindow::loadCustomStyle()
 
 void CMainWindow::applyStyleFile(int nMode, int nScale)
 {
-    QFile oFile(m_strStyleFile);
-    loadStyleSheet(oFile.open(QIODevice::ReadOnly | QIODevice::Text) ? &oFile : nullptr, nMode,
-                   nScale);
+    // The operator's style sheet, read as any kept file.
+    QByteArray oBytes;
+    QBuffer oBuffer(&oBytes);
+    loadStyleSheet(CRegularFile::readKept(m_strStyleFile, CRegularFile::kMaxSettingsBytes, oBytes)
+                           && oBuffer.open(QIODevice::ReadOnly | QIODevice::Text)
+                       ? &oBuffer
+                       : nullptr,
+                   nMode, nScale);
 }

@@ -70,7 +70,10 @@ void removeSaveLeftovers()
 {
     for (const QString &strFolder :
          {platform::getProgramDataDir(), platform::getVendorDataDir() + QStringLiteral("tavrix/"),
-          QFileInfo(QSettings().fileName()).absolutePath()}) {
+          QFileInfo(CSettingsFile::fileForNames(QSettings::NativeFormat, QSettings::UserScope,
+                                                QCoreApplication::organizationName(),
+                                                QCoreApplication::applicationName()))
+              .absolutePath()}) {
         for (const QString &strRemoved : CSafeSave::removeLeftovers(strFolder))
             LOG4CPLUS_INFO(mainLogger(), "Removed " << strRemoved.toStdString()
                                                     << ", left by an interrupted save");

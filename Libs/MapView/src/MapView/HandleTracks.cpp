@@ -1,5 +1,7 @@
 #include "MapView/HandleTracks.h"
 
+#include "Platform/RegularFile.h"
+
 #include "MapView/QaSurveyManager.h"
 
 #include "OrvidViewer/OrvidDataManager.h"
@@ -112,7 +114,7 @@ std::optional<QStringList> CHandleTracks::listNewTrackFiles() const
 bool CHandleTracks::readTrackFile(const QString &strPath, QRgb nColor, STrackLine &oLine)
 {
     QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
+    if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes))
         return false;
     const QByteArray baContent = oFile.readAll();
     const float afColor[3] = {float(qRed(nColor)) / 255.0f, float(qGreen(nColor)) / 255.0f,

@@ -8,6 +8,7 @@
 #include "Platform/HelperProcess.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "VTUtils/SurveyData.h"
@@ -363,7 +364,8 @@ bool CPointCloudExtraction::getPointsFromGrid(
     lstCoverage.sort();
     for (const QString &strPath : qAsConst(lstCoverage)) {
         QFile oFile(strPath);
-        if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes, nullptr,
+                                QIODevice::ReadOnly | QIODevice::Text)) {
             warnLine(
                 QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open coveragefile: ")
                 + strPath);
@@ -481,7 +483,7 @@ void CPointCloudExtraction::gePointData()
     for (const QString &strName : lstFiles) {
         vecPoints.clear();
         QFile oFile(oOutput.filePath(strName));
-        if (oFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (CRegularFile::open(oFile, -1, nullptr, QIODevice::ReadOnly | QIODevice::Text))
             readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints);
         m_oParts.fnShowPoints(vecPoints, bFirst);
         bFirst = false;

@@ -1,5 +1,7 @@
 #include "NimbaraConnector/EdgeConnector.h"
 
+#include "Platform/RegularFile.h"
+
 #include "NimbaraConnector/EdgeBodyDevice.h"
 #include "NimbaraConnector/EdgeFileNames.h"
 #include "NimbaraConnector/EdgeHttpPost.h"
@@ -369,7 +371,7 @@ bool CEdgeConnector::sendFile(const QString &strFilePath, const QString &strVess
     auto pFile = std::make_unique<QFile>(strFilePath);
     if (nSeek >= pFile->size())
         return false;
-    if (!pFile->open(QIODevice::ReadOnly) || !pFile->isReadable()) {
+    if (!CRegularFile::open(*pFile, -1) || !pFile->isReadable()) {
         qDebug() << "CEdgeConnector::sendFileToNimbara - WARNING - unable to open file"
                  << pFile->errorString();
         return false;

@@ -45,9 +45,10 @@ QHash<QString, QList<FileEntry>> &folderListings()
 bool readBounded(const QString &strPath, QByteArray &baData, QString *pstrError = nullptr)
 {
     QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly) || !oFile.isReadable()) {
+    QString strWhy;
+    if (!CRegularFile::open(oFile, -1, &strWhy) || !oFile.isReadable()) {
         if (pstrError)
-            *pstrError = oFile.errorString();
+            *pstrError = strWhy.isEmpty() ? oFile.errorString() : strWhy;
         return false;
     }
     if (oFile.size() > CNimbaraConnector::kMaxFileBytes) {
@@ -75,7 +76,7 @@ int guiIniInt(const QString &strGroup, const QString &strKey, int nDefault)
 bool readSettingsObject(const QString &strPath, QJsonObject &oObject)
 {
     QByteArray baContent;
-    if (!CRegularFile::read(strPath, CNimbaraConnector::nMaxSettingsBytes, baContent))
+    if (!CRegularFile::readKept(strPath, CNimbaraConnector::nMaxSettingsBytes, baContent))
         return false;
     const int nNul = baContent.indexOf('\0');
     if (nNul >= 0)
@@ -142,7 +143,7 @@ QVariant CNimbaraConnector::getJsonSetting(const QString &strSection, const QStr
         return QVariant();
     // A FIFO, a device or a link out of its folder in the file's place is never opened.
     QByteArray baContent;
-    if (!CRegularFile::read(settingsPathOr(strFilePath), nMaxSettingsBytes, baContent))
+    if (!CRegularFile::readKept(settingsPathOr(strFilePath), nMaxSettingsBytes, baContent))
         return QVariant(QString());
     return jsonSettingFromBytes(baContent, strSection, strKey);
 }

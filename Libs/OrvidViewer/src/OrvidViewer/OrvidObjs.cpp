@@ -1,5 +1,7 @@
 #include "OrvidViewer/OrvidObjs.h"
 
+#include "Platform/RegularFile.h"
+
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/UserObjDB.h"
 #include "OrvidViewer/UserObjs.h"
@@ -245,7 +247,7 @@ bool COrvidObjs::deleteObj(uint64_t nId, bool bFromViewer, bool bFromDatabase)
 bool COrvidObjs::readGeoJsonFile(const QString &strPath)
 {
     QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
+    if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes))
         return false;
     const QJsonDocument oDoc = QJsonDocument::fromJson(oFile.readAll());
     if (!oDoc.isObject())

@@ -618,8 +618,10 @@ void COrvidViewer::createPlanningLink(bool bHelm)
     // hand.
     initViewerResources();
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("planparams.ini");
-    if (!QFileInfo::exists(strPath) && QFile::copy(QStringLiteral(":/planparams.ini"), strPath))
-        QFile::setPermissions(strPath, QFile::permissions(strPath) | QFileDevice::WriteOwner);
+    // Made writable by its owner, as every save makes a new file; a copy that fails is told
+    // once.
+    if (!QFileInfo::exists(strPath))
+        CSafeSave::copyFile(QStringLiteral(":/planparams.ini"), strPath, -1);
     m_poPlanning = m_oParts.fnMakePlanning(bHelm);
     connect(m_poPlanning, &CPlanningInterf::sigPlanToVessel, this, &COrvidViewer::sigPlanToVessel);
     connect(m_poPlanning, &CPlanningInterf::sigPlanToMain, this, &COrvidViewer::slotPlanToMain);

@@ -16,6 +16,7 @@
 
 #include "OrvidClient/ColorBuilders.h"
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDialog>
@@ -692,7 +693,7 @@ void COrvidViewer::loadColorMap()
     if (strPath.isEmpty())
         return;
     QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly))
+    if (!CRegularFile::open(oFile, CRegularFile::kMaxSettingsBytes))
         return;
     ColorMap *poMap = m_poColorMapDlg->getGradient();
     if (!poMap)

@@ -142,7 +142,7 @@ void COrvidViewer::updateProj(const QString &strPath)
     const char *pszHelmProj = std::getenv("HELMPROJ");
     if (m_nProcessingMode == 0 && (!pszHelmProj || !*pszHelmProj) && m_poPlanning) {
         QFile oFile(strPath);
-        if (oFile.open(QIODevice::ReadOnly)) {
+        if (CRegularFile::open(oFile, CRegularFile::kMaxSettingsBytes)) {
             // The helm takes the text up to the first zero byte, as a C string.
             const QByteArray baAll = oFile.readAll();
             const QString strText = QString::fromLatin1(

@@ -5,6 +5,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "VDSXRuntime/MXRuntime.h"
@@ -383,7 +384,7 @@ void CPlanningInterf::finishHelmPlanUpdate()
     const QString strDefault = plansDir() + QStringLiteral("_default.asciiplan");
     bool bCopied = false;
     QFile oDefault(strDefault);
-    if (oDefault.open(QIODevice::ReadOnly)) {
+    if (CRegularFile::open(oDefault, CRegularFile::kMaxLayoutBytes)) {
         const QString strHelmCopy
             = QDir(m_strHelmFolder).filePath(QStringLiteral("helm.asciiplan"));
         // The helm may read its copy at any time: the old one stays until the new one is whole.

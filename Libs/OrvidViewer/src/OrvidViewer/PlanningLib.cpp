@@ -4,6 +4,7 @@
 
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/OrvidSchema.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 #include "VDSXRuntime/NetworkLog.h"
 
@@ -458,7 +459,8 @@ bool CPlanningLib::saveJob(const QString &strPath) const
 bool CPlanningLib::openJob(const QString &strPath)
 {
     QFile oFile(strPath);
-    if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes, nullptr,
+                            QIODevice::ReadOnly | QIODevice::Text)) {
         refusedJob(QStringLiteral("Job not opened: "), strPath);
         return false;
     }

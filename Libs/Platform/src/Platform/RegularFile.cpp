@@ -17,25 +17,6 @@
 
 namespace {
 
-// Whether this refusal of the file is news: a file read at each use (the helper table at
-// every helper's start) would otherwise fill the log with the same line. Told again when
-// the reason changes or after the file was taken in between.
-bool firstRefusal(const QString &strPath, const QString &strWhy)
-{
-    static std::mutex s_oMutex;
-    static QHash<QString, QString> s_mapTold;
-    const std::lock_guard<std::mutex> oGuard(s_oMutex);
-    if (strWhy.isEmpty()) {
-        s_mapTold.remove(strPath);
-        return false;
-    }
-    auto it = s_mapTold.find(strPath);
-    if (it != s_mapTold.end() && it.value() == strWhy)
-        return false;
-    s_mapTold.insert(strPath, strWhy);
-    return true;
-}
-
 QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
 
 QString kindOf(mode_t nMode)
@@ -83,6 +64,22 @@ QString statRefusal(const struct stat &oStat, qint64 nMaxBytes)
 
 } // namespace
 
+bool CRegularFile::firstRefusal(const QString &strPath, const QString &strWhy)
+{
+    static std::mutex s_oMutex;
+    static QHash<QString, QString> s_mapTold;
+    const std::lock_guard<std::mutex> oGuard(s_oMutex);
+    if (strWhy.isEmpty()) {
+        s_mapTold.remove(strPath);
+        return false;
+    }
+    auto it = s_mapTold.find(strPath);
+    if (it != s_mapTold.end() && it.value() == strWhy)
+        return false;
+    s_mapTold.insert(strPath, strWhy);
+    return true;
+}
+
 QString CRegularFile::refusal(const QString &strPath, qint64 nMaxBytes)
 {
     const QByteArray oName = QFile::encodeName(strPath);
@@ -99,14 +96,19 @@ QString CRegularFile::refusal(const QString &strPath, qint64 nMaxBytes)
     return statRefusal(oStat, nMaxBytes);
 }
 
-bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
-                        QString *pstrError)
+bool CRegularFile::open(QFile &oFile, qint64 nMaxBytes, QString *pstrError,
+                        QIODevice::OpenMode eMode)
 {
+    const QString strPath = oFile.fileName();
     const auto fail = [pstrError](const QString &strWhy) {
         if (pstrError)
             *pstrError = strWhy;
         return false;
     };
+    oFile.close();
+    // The program's own resources are in its memory: nothing can stand in their place.
+    if (strPath.startsWith(QLatin1String(":/")))
+        return oFile.open(eMode) || fail(oFile.errorString());
     QString strWhy = refusal(strPath, nMaxBytes);
     if (!strWhy.isEmpty())
         return fail(strWhy);
@@ -117,27 +119,55 @@ bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rD
         return fail(systemError(errno));
     struct stat oStat {};
     strWhy = ::fstat(nFd, &oStat) == 0 ? statRefusal(oStat, nMaxBytes) : systemError(errno);
-    QByteArray oData;
-    if (strWhy.isEmpty()) {
-        QFile oFile;
-        if (oFile.open(nFd, QIODevice::ReadOnly)) {
-            // One byte past the limit tells a file that grew since.
-            const qint64 nSize = qint64(oStat.st_size);
-            oData = oFile.read((nMaxBytes >= 0 ? qMin(nMaxBytes, nSize) : nSize) + 1);
-            if (oFile.error() != QFileDevice::NoError)
-                strWhy = oFile.errorString();
-            else if (nMaxBytes >= 0 && oData.size() > nMaxBytes)
-                strWhy = QStringLiteral("more than the %1 MB such a file may have")
-                             .arg(nMaxBytes / (1024 * 1024));
-        } else {
-            strWhy = oFile.errorString();
-        }
-    }
+    if (strWhy.isEmpty() && !oFile.open(nFd, eMode, QFileDevice::AutoCloseHandle))
+        strWhy = oFile.errorString();
+    else if (strWhy.isEmpty())
+        return true;
     ::close(nFd);
-    if (!strWhy.isEmpty())
-        return fail(strWhy);
+    return fail(strWhy);
+}
+
+bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
+                        QString *pstrError)
+{
+    QFile oFile(strPath);
+    QString strWhy;
+    if (!open(oFile, nMaxBytes, &strWhy)) {
+        if (pstrError)
+            *pstrError = strWhy;
+        return false;
+    }
+    // One byte past the limit tells a file that grew since.
+    const qint64 nSize = oFile.size();
+    const QByteArray oData = oFile.read((nMaxBytes >= 0 ? qMin(nMaxBytes, nSize) : nSize) + 1);
+    if (oFile.error() != QFileDevice::NoError)
+        strWhy = oFile.errorString();
+    else if (nMaxBytes >= 0 && oData.size() > nMaxBytes)
+        strWhy = QStringLiteral("more than the %1 MB such a file may have")
+                     .arg(nMaxBytes / (1024 * 1024));
+    if (!strWhy.isEmpty()) {
+        if (pstrError)
+            *pstrError = strWhy;
+        return false;
+    }
     rData = oData;
     return true;
+}
+
+bool CRegularFile::readKept(const QString &strPath, qint64 nMaxBytes, QByteArray &rData)
+{
+    QString strWhy;
+    if (read(strPath, nMaxBytes, rData, &strWhy)) {
+        firstRefusal(strPath, QString());
+        return true;
+    }
+    rData.clear();
+    // Not there is no refusal: the reader goes on with what it has without the file.
+    if (strWhy == systemError(ENOENT) || (strWhy.isEmpty() && !QFileInfo::exists(strPath)))
+        strWhy.clear();
+    if (firstRefusal(strPath, strWhy))
+        qWarning().noquote() << "File" << strPath << "not read:" << strWhy;
+    return false;
 }
 
 QString CRegularFile::textRefusal(const QByteArray &oData)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
+
+class QFile;
 
 // The station's own files are plain files in their folders. A name that has become a FIFO
 // would block the thread that opens it, a device would be read for ever or overwritten by a
@@ -21,10 +24,29 @@ public:
     // that leaves its folder.
     static QString refusal(const QString &strPath, qint64 nMaxBytes);
 
-    // The whole file, read without ever waiting on a writer. False when the file is missing,
-    // refused or unreadable; strError (when given) then says why.
+    // The whole file, read without ever waiting on a writer (see open). False when the file is
+    // missing, refused or unreadable; strError (when given) then says why.
     static bool read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,
                      QString *pstrError = nullptr);
+
+    // Opens oFile (its file name) for reading as read() reads: never waiting on a writer, and
+    // only a regular file of at most nMaxBytes (no limit when negative) reached through no
+    // link out of its folder; for readers that stream a file (lines, records). One of the
+    // program's resources (":/...") opens as it is. eMode: ReadOnly, with Text where lines
+    // are read. False, with oFile closed and strError (when given) saying why, otherwise.
+    static bool open(QFile &oFile, qint64 nMaxBytes, QString *pstrError = nullptr,
+                     QIODevice::OpenMode eMode = QIODevice::ReadOnly);
+
+    // read for a file the station keeps or is handed (a settings or JSON file, a template, a
+    // projection description): a file that is not there gives false silently; one refused or
+    // unreadable gives false and is warned of once with its name and why, until it is read
+    // again.
+    static bool readKept(const QString &strPath, qint64 nMaxBytes, QByteArray &rData);
+
+    // Whether this refusal of strPath is news, to be told: a file read at each use would
+    // otherwise fill the log with the same line. True again when the reason changes or after
+    // an empty reason (the file was taken) in between.
+    static bool firstRefusal(const QString &strPath, const QString &strWhy);
 
     // Why oData is no text file (a settings, properties or projection file): a control byte
     // other than tab, line feed or carriage return, which no writer of such a file puts there

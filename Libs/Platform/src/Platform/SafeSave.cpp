@@ -25,7 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +310,23 @@ bool copyHoldsSettings(CSettingsFile &oSettings)
     return bHeld;
 }
 
+// Whether a live process holds the settings lock at strPath: the toolkit holds a lock on
+// the file itself for as long as its holder lives. Its process id says nothing here, as the
+// holder may run in another process-id namespace (a container, a sandbox), where the same
+// number is another process or none.
+bool lockHeld(const QString &strPath)
+{
+    const int nFd = ::open(QFile::encodeName(strPath).constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (nFd < 0)
+        return true;
+    struct stat oStat {};
+    const bool bHeld = ::fstat(nFd, &oStat) != 0 || !S_ISREG(oStat.st_mode)
+                       || ::flock(nFd, LOCK_EX | LOCK_NB) != 0;
+    ::close(nFd);
+    return bHeld;
+}
+
 } // namespace
 
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError,
@@ -326,6 +343,24 @@ bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QStri
     if (eReport == EReport::FirstInFolder)
         return noteStreamResult(strPath, strWhy.isEmpty(), strWhy);
     return noteResult(strPath, strWhy.isEmpty(), strWhy);
+}
+
+bool CSafeSave::copyFile(const QString &strFrom, const QString &strTo, qint64 nMaxBytes,
+                         QString *pstrError)
+{
+    QByteArray oData;
+    QString strWhy;
+    const bool bRead = CRegularFile::read(strFrom, nMaxBytes, oData, &strWhy);
+    // Told once a source, until it is read again: a copy made at each start would otherwise
+    // tell the same at each start.
+    const QString strKey = QStringLiteral("copy of ") + strFrom;
+    if (CRegularFile::firstRefusal(strKey, bRead ? QString() : strWhy))
+        qWarning().noquote() << "Not copied:" << strFrom << "to" << strTo << "-" << strWhy;
+    if (bRead)
+        return writeFile(strTo, oData, pstrError);
+    if (pstrError)
+        *pstrError = QStringLiteral("its source %1 could not be read (%2)").arg(strFrom, strWhy);
+    return false;
 }
 
 bool CSafeSave::syncSettings(CSettingsFile &oSettings)
@@ -383,8 +418,11 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
         return fail(QStringLiteral("the toolkit could not write its private copy (in %1)")
                         .arg(QFileInfo(oSettings.fileName()).absolutePath()),
                     false);
+    // Nothing to write: the file holds the object's values already. An earlier failure of
+    // the file stays told, though: a failed save dropped its changes, so that they look saved
+    // now while they never reached the disk.
     if (bCopy == oSettings.takenExists() && oCopy == oSettings.taken())
-        return noteResult(strPath, true, QString());
+        return true;
     if (!bLocked)
         return fail(strNoLock, false);
     if (!writeFile(strPath, oCopy))
@@ -434,10 +472,13 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
         qint64 nPid = 0;
         QString strHost;
         QString strApp;
-        return oInfo.size() == 0
-               || (QLockFile(oInfo.absoluteFilePath()).getLockInfo(&nPid, &strHost, &strApp)
-                   && nPid > 0 && (strHost.isEmpty() || strHost == QSysInfo::machineHostName())
-                   && ::kill(pid_t(nPid), 0) != 0 && errno == ESRCH);
+        // A lock named by another computer (a folder shared over the network) is not ours to
+        // judge: its holder's locks do not reach here.
+        if (oInfo.size() != 0
+            && (!QLockFile(oInfo.absoluteFilePath()).getLockInfo(&nPid, &strHost, &strApp)
+                || (!strHost.isEmpty() && strHost != QSysInfo::machineHostName())))
+            return false;
+        return !lockHeld(oInfo.absoluteFilePath());
     };
     QStringList lstRemoved;
     for (const QFileInfo &oInfo : oDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -29,6 +29,15 @@ public:
     static bool writeFile(const QString &strPath, const QByteArray &oData,
                           QString *pstrError = nullptr, EReport eReport = EReport::EachFile);
 
+    // Copies strFrom to strTo as writeFile writes (a failed write is told and listed as any
+    // save's): the source is read through the regular-file check (at most nMaxBytes; one of
+    // the program's resources, ":/...", as it is), so that no FIFO or device is read and no
+    // link out of its folder followed. A source that cannot be read leaves strTo as it was
+    // and is warned of, with both names, once until it is read again; strTo is no file that
+    // failed to save then, as nothing of it was lost.
+    static bool copyFile(const QString &strFrom, const QString &strTo, qint64 nMaxBytes,
+                         QString *pstrError = nullptr);
+
     // Saves a settings file: the object's changes are merged into the file as it is now on
     // disk (as the toolkit merges them, under the same lock, so that two stations on one
     // folder do not undo each other's keys), the toolkit writes that into the object's private

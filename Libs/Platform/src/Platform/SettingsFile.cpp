@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <atomic>
@@ -225,6 +227,28 @@ bool CSettingsFile::event(QEvent *poEvent)
     if (poEvent->type() == QEvent::UpdateRequest)
         return true;
     return QSettings::event(poEvent);
+}
+
+QString CSettingsFile::fileForNames(Format eFormat, Scope eScope, const QString &strOrganisation,
+                                    const QString &strApplication)
+{
+    const QString strFolder
+        = eScope == SystemScope
+              ? QLibraryInfo::location(QLibraryInfo::SettingsPath)
+              : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString strOrg
+        = strOrganisation.isEmpty() ? QStringLiteral("Unknown Organization") : strOrganisation;
+    const QString strExt = eFormat == IniFormat ? QStringLiteral(".ini") : QStringLiteral(".conf");
+    return strApplication.isEmpty()
+               ? strFolder + QLatin1Char('/') + strOrg + strExt
+               : strFolder + QLatin1Char('/') + strOrg + QLatin1Char('/') + strApplication + strExt;
+}
+
+std::unique_ptr<const CSettingsFile> CSettingsFile::openNative(const QString &strOrganisation,
+                                                               const QString &strApplication)
+{
+    return std::make_unique<const CSettingsFile>(
+        fileForNames(NativeFormat, UserScope, strOrganisation, strApplication), NativeFormat);
 }
 
 QByteArray &CSettingsFile::taken() { return m_poCopy->oTaken; }

@@ -22,6 +22,15 @@ public:
     CSettingsFile(const CSettingsFile &) = delete;
     CSettingsFile &operator=(const CSettingsFile &) = delete;
 
+    // The file the toolkit keeps for these names (as it names it on this system), worked out
+    // without a settings object: one made to ask for it reads the file at once, unchecked.
+    static QString fileForNames(Format eFormat, Scope eScope, const QString &strOrganisation,
+                                const QString &strApplication);
+    // The user's file of the organisation's program strApplication in the native format (the
+    // station's store, the controller's settings), opened as any kept file.
+    static std::unique_ptr<const CSettingsFile> openNative(const QString &strOrganisation,
+                                                           const QString &strApplication);
+
     // The kept file (fileName() is the private copy's).
     const QString &path() const { return m_strPath; }
     // Why the kept file was refused when opened (the object then holds no values of it and

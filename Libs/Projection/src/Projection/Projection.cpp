@@ -1,6 +1,7 @@
 #include "Projection/Projection.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,7 @@ bool CProjection::convertSurveyProjFile(const QString &strPath)
     QFile oDescription(strPath);
     // A description that cannot be read would give a target PROJ refuses, and a survey
     // that could not be opened again once it replaced a working file.
-    if (!oDescription.open(QIODevice::ReadOnly))
+    if (!CRegularFile::open(oDescription, CRegularFile::kMaxSettingsBytes))
         return false;
     std::string strTarget = "+proj=";
     bool bSouth = false;

@@ -4,31 +4,7 @@
 #include "Platform/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QSettings>
-#include <QStandardPaths>
-
-namespace {
-
-// The file the toolkit keeps for these names (as it names it on this system), worked out
-// here: a settings object made to ask for it reads the file at once, unchecked.
-QString fileForNames(QSettings::Format eFormat, QSettings::Scope eScope,
-                     const QString &strOrganisation, const QString &strApplication)
-{
-    const QString strFolder
-        = eScope == QSettings::SystemScope
-              ? QLibraryInfo::location(QLibraryInfo::SettingsPath)
-              : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString strOrg
-        = strOrganisation.isEmpty() ? QStringLiteral("Unknown Organization") : strOrganisation;
-    const QString strExt
-        = eFormat == QSettings::IniFormat ? QStringLiteral(".ini") : QStringLiteral(".conf");
-    return strApplication.isEmpty()
-               ? strFolder + QLatin1Char('/') + strOrg + strExt
-               : strFolder + QLatin1Char('/') + strOrg + QLatin1Char('/') + strApplication + strExt;
-}
-
-} // namespace
 
 CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisation,
                              const QString &strApplication)
@@ -43,8 +19,8 @@ CGeneralStore::CGeneralStore(int nFormat, int nScope, const QString &strOrganisa
         = m_strApplication.isEmpty() ? QCoreApplication::applicationName() : m_strApplication;
     // Opened by its file name so that it is checked first: no FIFO, device or link out of its
     // folder is read, and none is written.
-    m_poSettings
-        = std::make_unique<CSettingsFile>(fileForNames(eFormat, eScope, strOrg, strApp), eFormat);
+    m_poSettings = std::make_unique<CSettingsFile>(
+        CSettingsFile::fileForNames(eFormat, eScope, strOrg, strApp), eFormat);
 }
 
 CGeneralStore::CGeneralStore(const QString &strIniFile) : CPersistentStore(1)

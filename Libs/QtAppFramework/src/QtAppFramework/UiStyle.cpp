@@ -1,6 +1,7 @@
 #include "QtAppFramework/UiStyle.h"
 
 #include "QtAppFramework/SvgIconEngine.h"
+#include "Platform/RegularFile.h"
 #include "Platform/TraceFile.h"
 
 #include <QAbstractButton>
@@ -219,7 +220,8 @@ void loadStyleSheet(QIODevice *poUserStyle, int nMode, int nScale)
 {
     setIconColors(nMode);
     QFile oTemplate(templatePath());
-    if (!oTemplate.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!CRegularFile::open(oTemplate, g_nMaxSheetBytes + 1, nullptr,
+                            QIODevice::ReadOnly | QIODevice::Text))
         return;
     QString strSheet;
     const bool bTemplateRead = readLatin1(oTemplate, strSheet);

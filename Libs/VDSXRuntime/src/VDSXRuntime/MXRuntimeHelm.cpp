@@ -7,6 +7,7 @@
 #include "VTUtils/HlmTcpServer.h"
 
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -172,7 +173,7 @@ void CMXRuntime::sendFileToHelm(const QString &strPath)
     if (queueIfForeign([this, strPath] { sendFileToHelm(strPath); }))
         return;
     QFile oFile(strPath);
-    if (!helmServer() || !oFile.open(QIODevice::ReadOnly))
+    if (!helmServer() || !CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes))
         return;
     const QByteArray baMessage = CDSXData::packFile(strPath, oFile.readAll());
     if (baMessage.size() > HelmFileMax)

@@ -2,6 +2,7 @@
 // tiles go to every connected helm station, one file a frame.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
@@ -43,7 +44,8 @@ void readWholeInto(QFile &oFile, QByteArray &baBuffer)
 QByteArray readWhole(const QString &strPath)
 {
     QFile oFile(strPath);
-    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray();
+    return CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes) ? oFile.readAll()
+                                                                    : QByteArray();
 }
 } // namespace
 
@@ -258,7 +260,7 @@ int CMXRuntime::readGridFiles(
             break;
         }
         QFile oFile(strPath);
-        if (!oFile.open(QIODevice::ReadOnly)) {
+        if (!CRegularFile::open(oFile, -1)) {
             LOG4CPLUS_DEBUG(runtimeLogger(),
                             QStringLiteral("CNimbaraConnector::getAllFileData(): Could not open "
                                            "file: %1 (%2)")

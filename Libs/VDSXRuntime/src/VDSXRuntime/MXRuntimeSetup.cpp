@@ -1,6 +1,7 @@
 // The vessel set-up sentence, sounder selection, coverage and the projection check.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "Platform/RegularFile.h"
 #include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
@@ -28,10 +29,7 @@ const char *const g_szProjFile = "dsx_projv6.txt";
 // disk included) leaves the previous projection in place.
 bool replaceFileAtomically(const QString &strSource, const QString &strTarget)
 {
-    QFile oSource(strSource);
-    if (!oSource.open(QIODevice::ReadOnly))
-        return false;
-    return CSafeSave::writeFile(strTarget, oSource.readAll());
+    return CSafeSave::copyFile(strSource, strTarget, CRegularFile::kMaxSettingsBytes);
 }
 
 // The part of the sounder name that carries the model ("MX7100P_40" gives 7101 and 40).

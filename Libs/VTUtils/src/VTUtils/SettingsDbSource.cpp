@@ -2,6 +2,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
 
 #include <QDir>
@@ -158,11 +159,7 @@ bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
     const QString strIni = userOdbcIni();
     const QByteArray oName = QByteArray::fromStdString(oSource.strDataSource);
     QByteArray oText;
-    {
-        QFile file(strIni);
-        if (file.open(QIODevice::ReadOnly))
-            oText = file.readAll();
-    }
+    CRegularFile::readKept(strIni, CRegularFile::kMaxSettingsBytes, oText);
     // A section cut short (a full disk in the middle of an earlier append) still lists the
     // data source but cannot open it: it is replaced, not taken as known.
     const bool bTorn = hasSection(oText, oName) && !sectionComplete(oText, oName);

@@ -227,7 +227,9 @@ std::string CSurveyData::copyProjectionSetup()
     if (!QFileInfo::exists(strFolder))
         QDir().mkpath(strFolder);
     const QString strDest = strFolder + QStringLiteral("/dsx_projv6.txt");
-    QFile::copy(strSource, strDest);
+    // Never over a file there already; a copy that fails is told.
+    if (!QFileInfo::exists(strDest))
+        CSafeSave::copyFile(strSource, strDest, CRegularFile::kMaxSettingsBytes);
     return strDest.toStdString();
 }
 

@@ -1,13 +1,20 @@
 #include "VTUtils/TranslateChar.h"
 
-#include <cstdio>
+#include "Platform/RegularFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstring>
 
 CTranslateChar::CTranslateChar(const std::string &strFileName)
 {
-    std::FILE *pFile = std::fopen(strFileName.c_str(), "rb");
-    if (!pFile)
+    // A small table file: a FIFO or a device in its place is refused, not waited on.
+    QByteArray oData;
+    if (!CRegularFile::read(QString::fromStdString(strFileName), CRegularFile::kMaxSettingsBytes,
+                            oData)
+        || oData.size() < nFileBytes)
         return;
-    const std::size_t nRead = std::fread(m_acTable, 1, nFileBytes, pFile);
-    std::fclose(pFile);
-    m_bLoaded = nRead == static_cast<std::size_t>(nFileBytes);
+    std::memcpy(m_acTable, oData.constData(), nFileBytes);
+    m_bLoaded = true;
 }
