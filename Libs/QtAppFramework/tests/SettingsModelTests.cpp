@@ -347,10 +347,13 @@ TEST_F(SettingsModel, SavingToAFullDiskKeepsTheOldStoreAndTellsIt)
     for (const int nFree : {0, 1}) {
         SCOPED_TRACE("free pages " + std::to_string(nFree));
         oDisk.releaseFill();
-        save('o');
+        // A value the file does not hold yet: only a save that writes the file clears its
+        // earlier failure.
+        const char cOld = char('o' + nFree);
+        save(cOld);
         ASSERT_FALSE(CSafeSave::unsavedFiles().contains(strStore));
         const QByteArray oOld = vdsxtest::readBytes(strStore);
-        ASSERT_TRUE(oOld.contains(QByteArray(6000, 'o')));
+        ASSERT_TRUE(oOld.contains(QByteArray(6000, cOld)));
         ASSERT_TRUE(oDisk.leaveFreePages(nFree));
         save('n');
         const QByteArray oOnDisk = vdsxtest::readBytes(strStore);
