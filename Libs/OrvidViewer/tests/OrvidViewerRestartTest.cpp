@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -19,9 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -307,73 +304,11 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
                          oParts, orvidviewertest::shortTimings());
     oViewer.setHostWidget(&oHost, poLayout);
     ASSERT_NE(oViewer.hostWindow(), nullptr);
-    oViewer.restartViewer();
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oWorld.ptrRecord->lstBoxes.isEmpty(); }));
+    EXPECT_FALSE(oViewer.restartViewer());
     EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
               QStringList{"DSX Message|Geographical view could not be restarted: no program.\n"
                           "Restart DSX to get it back."});
-    EXPECT_FALSE(oViewer.isRestarting());
     EXPECT_NE(oViewer.hostWindow(), nullptr);
-}
-
-// A new viewer slow to make its pipes: the window's thread goes on meanwhile. Here the new
-// viewer is started only once the window's thread has answered after the restart began, so
-// a restart that waited on that thread would wait out its bound and fail. The longest the
-// window's thread went without answering is printed.
-TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
-{
-    QTemporaryDir oDir;
-    const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
-    qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
-    const std::string strPipe = "late-pipes-" + std::to_string(::getpid());
-    COrvidServerLauncher::SOptions oOptions;
-    oOptions.nTermGraceMs = 200;
-    auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
-                                                          strPipe, 0, true, oOptions);
-    ASSERT_GT(poFirst->processId(), 0);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == poFirst->processId(); }));
-
-    orvidviewertest::CViewerWorld oWorld(true);
-    SOrvidViewerParts oParts = oWorld.parts();
-    // The old viewer ends; the new one comes when the test starts it.
-    oParts.fnRestartViewerProcess = [&poFirst] {
-        poFirst.reset();
-        return QString();
-    };
-    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
-    oTimings.nPipesAppearMs = int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs));
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
-    oViewer.setHostWidget(&oHost, poLayout);
-    oViewer.initViewer(0);
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-    }));
-
-    std::unique_ptr<COrvidServerLauncher> poSecond;
-    QElapsedTimer oSince;
-    qint64 nLongestMs = 0;
-    QTimer oTick;
-    QObject::connect(&oTick, &QTimer::timeout, [&] {
-        nLongestMs = std::max(nLongestMs, oSince.restart());
-        if (!poSecond)
-            poSecond = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
-                                                              strPipe, 0, true, oOptions);
-    });
-    EXPECT_TRUE(oViewer.restartViewer());
-    oSince.start();
-    oTick.start(10);
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return poSecond && !oViewer.isRestarting(); }));
-    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
-    ASSERT_GT(poSecond->processId(), 0);
-    EXPECT_TRUE(vdsxtest::waitFor([&] {
-        return readLog(strLog).nPid == poSecond->processId()
-               && readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-    })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
-    std::printf("The window's thread answered within %lld ms throughout the restart\n",
-                static_cast<long long>(nLongestMs));
-    qunsetenv("VDSX_VIEWER_STANDIN_LOG");
 }
 
 // A viewer that stopped reading for longer than a write may wait, and goes on: what was sent

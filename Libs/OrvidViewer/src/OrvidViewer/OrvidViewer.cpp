@@ -246,7 +246,6 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
 
 COrvidViewer::~COrvidViewer()
 {
-    stopRestart();
     if (m_ptrClient && m_ptrClient->reader()) {
         m_ptrClient->reader()->removeMessageReceiver(this);
         m_ptrClient->reader()->removeErrorReceiver(this);
@@ -315,9 +314,6 @@ void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
                            "Termination requested while waiting for the viewer's pipes");
             return;
         }
-        // The restart's thread is asked to end with the window.
-        if (m_bStopRestart)
-            return;
         // A viewer that has ended makes none.
         if (const QString strEnded = m_oParts.fnReapViewerProcess(); !strEnded.isEmpty()) {
             LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
@@ -334,21 +330,9 @@ void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
 void COrvidViewer::connectClient(const std::array<std::string, 2> &aStale)
 {
     waitForViewerPipes(aStale);
-    adoptClient(openClient());
-}
-
-// Opening the pipes blocks for their open attempts, so it may run off the window's thread.
-std::shared_ptr<QtClient::MessageClient> COrvidViewer::openClient() const
-{
-    return std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
-                                                     m_oTimings.oShutdown);
-}
-
-void COrvidViewer::adoptClient(std::shared_ptr<QtClient::MessageClient> ptrClient)
-{
-    m_ptrClient = std::move(ptrClient);
-    if (m_ptrClient && m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher()
-        && m_ptrClient->reader()) {
+    m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
+                                                            m_oTimings.oShutdown);
+    if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
         m_ptrClient->dispatcher()->startWriterThread();
         QtClient::registerQuarnFactories(*m_ptrClient);
         qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
@@ -633,8 +617,7 @@ void COrvidViewer::createPlanningLink(bool bHelm)
 
 void COrvidViewer::requestLiveness()
 {
-    // A viewer being replaced is not asked: the new one is watched once its scene is up.
-    if (!getDispatcher() || isRestarting())
+    if (!getDispatcher())
         return;
     send(QueryInteractionActionsMessage{});
     if (!m_poLivenessTimer) {
@@ -649,7 +632,7 @@ void COrvidViewer::requestLiveness()
 // so an unattended station never stacks boxes.
 void COrvidViewer::checkLiveness()
 {
-    if (m_bLivenessAsking || isRestarting())
+    if (m_bLivenessAsking)
         return;
     if (m_nUnansweredLiveness < m_oTimings.nUnansweredTicks) {
         ++m_nUnansweredLiveness;

@@ -28,70 +28,36 @@ bool COrvidViewer::restartViewer()
     LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer");
     if (m_bDetached)
         return false;
-    if (isRestarting())
-        return true;
     for (QTimer *poTimer : {m_poCameraTimer, m_poGridColourTimer, m_poLivenessTimer})
         if (poTimer)
             poTimer->stop();
-    // Ending one process and starting another takes seconds: the cursor tells it, while the
-    // window and its displays go on.
+    // Ending one process and starting another takes seconds, and the window waits meanwhile.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString strWhy = restartSteps();
+    QGuiApplication::restoreOverrideCursor();
+    if (!strWhy.isEmpty()) {
+        tellRestartFailed(strWhy);
+        return false;
+    }
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
+    return true;
+}
+
+QString COrvidViewer::restartSteps()
+{
     // The old process goes first: writes to a pipe nobody reads then fail at once, and the
     // old connection ends without waiting out its write bounds. A killed viewer's pipes stay
     // behind; the new viewer's are the ones that replace them.
     const std::array<std::string, 2> aStale = viewerPipeStamps();
-    m_bStopRestart = false;
-    m_strRestartWhy.clear();
-    m_ptrRestartClient.reset();
-    m_oRestartThread = std::thread([this, aStale] { restartProcess(aStale); });
-    return true;
-}
-
-void COrvidViewer::restartProcess(const std::array<std::string, 2> &aStale)
-{
-    m_strRestartWhy = m_oParts.fnRestartViewerProcess();
-    // Without a new process there is nothing to connect to: what there was stays. Past the
-    // wait's bound the pipes' own open attempts still get their chance, as at the start.
-    if (m_strRestartWhy.isEmpty()) {
-        waitForViewerPipes(aStale);
-        if (!m_bStopRestart)
-            m_ptrRestartClient = openClient();
-    }
-    if (!m_bStopRestart)
-        QMetaObject::invokeMethod(this, &COrvidViewer::finishRestart, Qt::QueuedConnection);
-}
-
-void COrvidViewer::stopRestart()
-{
-    if (!isRestarting())
-        return;
-    m_bStopRestart = true;
-    m_oRestartThread.join();
-    m_ptrRestartClient.reset();
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void COrvidViewer::finishRestart()
-{
-    if (!isRestarting())
-        return;
-    m_oRestartThread.join();
-    QGuiApplication::restoreOverrideCursor();
-    QString strWhy = m_strRestartWhy;
-    if (strWhy.isEmpty()) {
-        dropConnection();
-        adoptClient(std::move(m_ptrRestartClient));
-        strWhy = reconnect();
-    }
-    if (!strWhy.isEmpty()) {
-        tellRestartFailed(strWhy);
-        // Kept (or not replaced), the viewer is watched on: if it stays silent, or falls
-        // silent later, the operator is asked again.
-        requestLiveness();
-        return;
-    }
-    rebuildScene();
-    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
+    QString strWhy = m_oParts.fnRestartViewerProcess();
+    // Without a new process there is nothing to connect to: what there was stays.
+    if (!strWhy.isEmpty())
+        return strWhy;
+    dropConnection();
+    strWhy = reconnect(aStale);
+    if (strWhy.isEmpty())
+        rebuildScene();
+    return strWhy;
 }
 
 void COrvidViewer::dropConnection()
@@ -105,9 +71,10 @@ void COrvidViewer::dropConnection()
     m_ptrClient.reset();
 }
 
-QString COrvidViewer::reconnect()
+QString COrvidViewer::reconnect(const std::array<std::string, 2> &aStale)
 {
-    if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
+    connectClient(aStale);
+    if (!m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
         return tr("the new viewer's pipes could not be opened");
     createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
     if (!m_poHostWindow)
