@@ -266,6 +266,8 @@ std::string schemalessDecode(const Bytes &vecBody)
         dumpStruct(oReader, os, 0);
     } catch (const std::exception &o) {
         os << " !" << o.what();
+    } catch (...) {
+        os << " !not decodable";
     }
     return os.str();
 }
@@ -456,6 +458,7 @@ private:
     void handleMessage(const std::string &strType, const Bytes &vecAll, const Bytes &vecBody);
     void reportSurvey(const Bytes &vecBody, long nDelayMs);
     void parseMessages();
+    size_t logUnwalkable(size_t nPos, const std::string &strReason);
     void writeDue();
     void followScene(const std::string &strShort, const Bytes &vecBody);
     void readX11Events();
@@ -481,6 +484,8 @@ private:
     std::vector<SScheduled> m_vecScheduled;
     Bytes m_vecIn;
     size_t m_nMessages = 0;
+    // The last message could not be walked and may not have ended where the bytes so far did.
+    bool m_bLostFrame = false;
     int m_nInFd = -1;
     int m_nOutFd = -1;
     bool m_bReading = true;
@@ -921,6 +926,36 @@ void StandIn::reportSurvey(const Bytes &vecBody, long nDelayMs)
     schedule(messageBytes(oProperty), nDelayMs);
 }
 
+namespace {
+
+// The type a message header at nPos names, empty where no whole header with a dotted type
+// name of printable characters starts there; bPartial where the bytes so far may yet become
+// one.
+std::string typeAt(const Bytes &vecIn, size_t nPos, bool &bPartial)
+{
+    bPartial = false;
+    static const QtClient::MessageGatherer::SLimits kHeaderLimits{
+        QtClient::MessageGatherer::kMaxTypeNameBytes + 16,
+        QtClient::MessageGatherer::kMaxTypeNameBytes, QtClient::MessageGatherer::kMaxTypeNameBytes};
+    try {
+        BufferReader oSource(vecIn, nPos);
+        Bytes vecHeader;
+        QtClient::MessageGatherer(oSource, vecHeader, kHeaderLimits).gather();
+        Codec::CCompactReader oReader(vecHeader.data(), vecHeader.size());
+        const std::string strType = Codec::read<MessageHeader>(oReader).Type;
+        const bool bPrintable = std::all_of(strType.begin(), strType.end(),
+                                            [](char c) { return c > ' ' && c < 0x7F; });
+        return bPrintable && strType.find('.') != std::string::npos ? strType : std::string();
+    } catch (const NeedMore &) {
+        bPartial = true;
+        return std::string();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+} // namespace
+
 void StandIn::parseMessages()
 {
     static const QtClient::MessageGatherer::SLimits kLimits{
@@ -928,6 +963,16 @@ void StandIn::parseMessages()
         QtClient::MessageGatherer::kMaxMessageBytes};
     size_t nPos = 0;
     while (!m_bExit && nPos < m_vecIn.size()) {
+        if (m_bLostFrame) {
+            bool bPartial = false;
+            if (typeAt(m_vecIn, nPos, bPartial).empty()) {
+                if (bPartial)
+                    break;
+                nPos = logUnwalkable(nPos, "rest of a message that cannot be walked");
+                continue;
+            }
+            m_bLostFrame = false;
+        }
         BufferReader oSource(m_vecIn, nPos);
         Bytes vecHeader;
         Bytes vecBody;
@@ -936,6 +981,9 @@ void StandIn::parseMessages()
             QtClient::MessageGatherer(oSource, vecBody, kLimits).gather();
         } catch (const NeedMore &) {
             break;
+        } catch (const std::exception &o) {
+            nPos = logUnwalkable(nPos, o.what());
+            continue;
         }
         std::string strType;
         try {
@@ -950,6 +998,24 @@ void StandIn::parseMessages()
         handleMessage(strType, vecAll, vecBody);
     }
     m_vecIn.erase(m_vecIn.begin(), m_vecIn.begin() + static_cast<long>(nPos));
+}
+
+// A message whose bytes cannot be walked has no known end: it is taken to run up to the next
+// place a message header starts (or may start, once more comes), so that it is logged with
+// its bytes and the reason and the messages after it are still read. Bytes that come after
+// it and start no header are its rest, logged the same way.
+size_t StandIn::logUnwalkable(size_t nPos, const std::string &strReason)
+{
+    bool bPartial = false;
+    size_t nEnd = nPos + 1;
+    while (nEnd < m_vecIn.size() && typeAt(m_vecIn, nEnd, bPartial).empty() && !bPartial)
+        ++nEnd;
+    m_bLostFrame = nEnd == m_vecIn.size() || bPartial;
+    const std::string strType = typeAt(m_vecIn, nPos, bPartial);
+    log("\"type\":\"" + jsonEscape(strType) + "\",\"hex\":\""
+        + hexOf(m_vecIn.data() + nPos, nEnd - nPos)
+        + "\",\"flag\":\"cannot walk the message: " + jsonEscape(strReason) + "\"");
+    return nEnd;
 }
 
 void StandIn::writeDue()

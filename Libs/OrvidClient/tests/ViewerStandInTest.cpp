@@ -245,6 +245,35 @@ TEST(ViewerStandIn, LogsTypesOnlyUnlessTheBytesAreAskedFor)
     }
 }
 
+// A message whose body cannot be walked (a field of a type the encoding does not have) is
+// logged with its bytes and the reason, and the messages after it are still logged.
+TEST(ViewerStandIn, LogsAMessageItCannotWalkAndEveryMessageAfterIt)
+{
+    StandIn o;
+    ASSERT_TRUE(o.connect());
+    const auto message = [](const std::string &strType, std::vector<uint8_t> vecBody) {
+        std::vector<uint8_t> vec{0x09, static_cast<uint8_t>(strType.size())};
+        vec.insert(vec.end(), strType.begin(), strType.end());
+        vec.push_back(0x00);
+        vec.insert(vec.end(), vecBody.begin(), vecBody.end());
+        return vec;
+    };
+    std::vector<uint8_t> vecAll = message("Vantrel.Vorn.Orvid.OrvidVersionMessage", {0x01, 0x00});
+    for (const auto &vec :
+         {message("Test.Unwalkable", {0x13, 0x00}), message("Test.After", {0x00})})
+        vecAll.insert(vecAll.end(), vec.begin(), vec.end());
+    ASSERT_TRUE(o.ptrWriter->write(vecAll.data(), static_cast<int32_t>(vecAll.size())));
+    ASSERT_TRUE(o.waitForLogged(3)) << o.log().toStdString();
+    EXPECT_EQ(o.loggedTypes(), QStringList({"Vantrel.Vorn.Orvid.OrvidVersionMessage",
+                                            "Test.Unwalkable", "Test.After"}));
+    EXPECT_TRUE(o.log().contains("\"hex\":\""
+                                 + QByteArray("\x09\x0f"
+                                              "Test.Unwalkable")
+                                       .toHex()
+                                 + "001300\",\"flag\":\"cannot walk the message: "))
+        << o.log().toStdString();
+}
+
 TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)
 {
     struct Row {
