@@ -3,8 +3,8 @@
 // the frame reader), else the rest is the handshake itself. Whatever comes, the connection
 // ends once the page has sent everything and shut its side; what the station sent back is an
 // answer to the handshake followed by frames of its own: unmasked, final, no reserved bits,
-// a known opcode, the length they say, nothing after a close, a close code of the protocol's;
-// no message handed on is over the size cap.
+// a known opcode, the length they say, nothing after a close, a close empty or with a code of
+// the protocol's; no message handed on is over the size cap.
 #include "QtPingDisplay/WebSocketPeer.h"
 #include "VDSXRuntime/NetworkLog.h"
 
@@ -84,7 +84,10 @@ void checkAnswer(const QByteArray &baAnswer, bool bValidHandshake)
         if (nLength < 0 || nLength > baAnswer.size() - nAt - nHeader)
             std::abort();
         if (nOpcode == 0x8) {
-            if (nLength != 2 || !isCloseCode(qFromBigEndian<quint16>(p + nAt + nHeader)))
+            // A close may carry no body (the answer to a page's empty close); one that does
+            // starts with a code of the protocol's.
+            if (nLength == 1 || nLength > 125
+                || (nLength >= 2 && !isCloseCode(qFromBigEndian<quint16>(p + nAt + nHeader))))
                 std::abort();
             bClosed = true;
         }
