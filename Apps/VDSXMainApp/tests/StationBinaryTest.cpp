@@ -531,3 +531,28 @@ TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
                     .contains(QLatin1String("Termination requested while waiting")))
         << qPrintable(oRun.progress());
 }
+
+// A remote operator's station started before the edge connector ever wrote its settings waits
+// about a minute for them; a request to end meanwhile closes it within the exit bound.
+TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("termwhileedge"));
+    QFile::remove(oRun.logFile());
+    QProcess oStation;
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
+    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(stationWait(
+        oRun,
+        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },
+        kStationStartMs, "the wait for the edge connector's settings"));
+    QElapsedTimer oExit;
+    oExit.start();
+    oStation.terminate();
+    ASSERT_TRUE(stationExit(oRun, oStation)) << oExit.elapsed() << " ms after SIGTERM";
+    EXPECT_EQ(oStation.exitCode(), 0);
+    const QString strLog = oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")))
+        << qPrintable(oRun.progress());
+}

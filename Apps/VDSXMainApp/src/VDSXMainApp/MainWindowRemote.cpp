@@ -6,6 +6,7 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/GuiIni.h"
+#include "Platform/SignalPipe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -107,6 +108,12 @@ void CMainWindow::waitForEdgeSettingsFile()
         QTimer::singleShot(std::max(0, m_oServices.nEdgeSettingsPauseMs), &oLoop,
                            &QEventLoop::quit);
         oLoop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The system's request to end is served once the window is there, not after the bound.
+        if (CSignalPipe::isRequested()) {
+            LOG4CPLUS_INFO(remoteLogger(),
+                           "Termination requested while waiting for " << strFile.toStdString());
+            return;
+        }
         if (++s_nEdgeSettingsPauses >= kMaxEdgeSettingsPauses || QFileInfo::exists(strFile))
             return;
     }
