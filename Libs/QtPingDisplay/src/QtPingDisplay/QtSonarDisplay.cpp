@@ -195,7 +195,16 @@ void CQtSonarDisplay::setTimerIntervals(int nResizeMs, int nAutoScaleMs)
         m_poResizeTimer->setInterval(nResizeMs);
     m_nAutoScaleMs = nAutoScaleMs;
     if (m_oAutoTimer.isActive())
-        m_oAutoTimer.start(m_nAutoScaleMs);
+        startAutoTimer();
+}
+
+// Every row keeps the window it was drawn in: until the first automatic window is found, the
+// rows of the first pings would be drawn in the saved one, a band of other brightness at the
+// bottom of the picture after every start. So the step is tried often until it finds one.
+void CQtSonarDisplay::startAutoTimer()
+{
+    m_oAutoTimer.start(m_bAutoWindowFound ? m_nAutoScaleMs
+                                          : std::min(kFirstAutoScaleMs, m_nAutoScaleMs));
 }
 
 bool CQtSonarDisplay::ready() const
@@ -251,8 +260,9 @@ void CQtSonarDisplay::applySettings()
         d.setCellSize(std::uint32_t(nCell + 1));
     if (CQtSnrImgDispIntrfac *poInterface = sonarInterface())
         poInterface->sendConfigure(0);
+    m_bAutoWindowFound = false;
     if (oSet.saved(eAutoAmpScale).toBool())
-        m_oAutoTimer.start(m_nAutoScaleMs);
+        startAutoTimer();
     else
         m_oAutoTimer.stop();
 }
@@ -348,8 +358,14 @@ void CQtSonarDisplay::onDRAuto()
     int nMin = 0;
     int nMax = 0;
     // A record without valid beams gives no range: the window stays.
-    if (autoWindow(fLow, fHigh, nMin, nMax))
-        setWindow(nMin, nMax);
+    if (!autoWindow(fLow, fHigh, nMin, nMax))
+        return;
+    setWindow(nMin, nMax);
+    if (!m_bAutoWindowFound) {
+        m_bAutoWindowFound = true;
+        if (m_oAutoTimer.isActive())
+            startAutoTimer();
+    }
 }
 
 void CQtSonarDisplay::onDRWiden()

@@ -18,6 +18,8 @@ public:
     static constexpr int kDisplayId = 9;
     static constexpr int kResizeMs = 50;
     static constexpr int kAutoScaleMs = 10000;
+    // How often the automatic scaling is tried until it found its first window.
+    static constexpr int kFirstAutoScaleMs = 250;
     enum ESettingId : int {
         ePaused = 0,
         eTimeMarkers = 1,
@@ -70,9 +72,11 @@ private:
     bool ready() const;
     int savedDb(int nId);
     void setWindow(int nMin, int nMax);
+    void startAutoTimer();
 
     CRtdSonarImageDisplay *m_poDisplay = nullptr;
     QTimer *m_poResizeTimer = nullptr;
     QTimer m_oAutoTimer;
     int m_nAutoScaleMs = kAutoScaleMs;
+    bool m_bAutoWindowFound = false;
 };

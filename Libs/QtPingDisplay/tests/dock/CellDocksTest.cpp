@@ -30,6 +30,7 @@
 #include <cstring>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -164,6 +165,38 @@ TEST_F(CellDocksTest, AutomaticStepOnTheSameWindowKeepsThePageEdits)
     EXPECT_EQ(nBefore + 1, sonarFsm()->sendRequests());
     EXPECT_EQ(-30, d.settings().saved(CQtSonarDisplay::eAmplMin).toInt());
     EXPECT_EQ(-10, d.settings().saved(CQtSonarDisplay::eAmplMax).toInt());
+    CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(nullptr);
+}
+
+// Every row keeps the window it was drawn in: the automatic window is taken as soon as the
+// first pings give a range, not a period later, so the picture does not begin with rows in
+// the saved window; the processing unit hears of it in a configure sentence.
+TEST_F(CellDocksTest, AutomaticWindowIsTakenAtTheFirstPingsNotAPeriodLater)
+{
+    writeFile("[Sonar]\nAmplMin=-50\nAmplMax=-40\nAutoAmpScale=true\n");
+    m_poSonar = std::make_unique<CQtSonarDisplay>(QStringLiteral("Seabed"));
+    m_poSonar->setTimerIntervals(50, 1000000);
+    CQtSonarDisplay &d = *m_poSonar;
+    ASSERT_TRUE(d.isAutoScaling());
+    const std::uint64_t nBefore = sonarFsm()->sendRequests();
+    // Every beam at -20 dB: the automatic window is -30 .. -10.
+    CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", nullptr, 0x10, 1};
+    const rtdtest::Bytes oPing = rtdtest::buildMpd(rtdtest::makeMpdPing(40, 1));
+    void *p = CRtdDatagramPool::copy(oPing.data(), oPing.size());
+    if (oDepth.store(p, long(oPing.size())))
+        CRtdDatagramPool::release(p);
+    CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(&oDepth);
+    const auto window = [&] {
+        int nMin = 0, nMax = 0;
+        d.display()->getAmplMin(nMin);
+        d.display()->getAmplMax(nMax);
+        return std::make_pair(nMin, nMax);
+    };
+    EXPECT_TRUE(waitFor([&] { return window() == std::make_pair(-30, -10); }))
+        << "the window is still " << window().first << " .. " << window().second;
+    EXPECT_TRUE(waitFor([&] { return sonarFsm()->sendRequests() > nBefore; }))
+        << "no configure sentence with the new window";
+    EXPECT_TRUE(d.isAutoScaling()) << "the automatic scaling goes on";
     CQtSnrImgDisplayManager::instance()->getInterface()->setDepthBuffer(nullptr);
 }
 

@@ -125,10 +125,19 @@ void CRtdSonarImageDecoder::drawRecord(CRtdSonarImageRecord &r, uint32_t nConsum
     if (k == w) {
         for (uint32_t j = 0; j < w; ++j)
             m_afIntensity[j] = intensityOf(r.getCell(static_cast<uint16_t>(j)));
+    } else if (k > w) {
+        // A line made for a wider picture (sent before the unit heard of this picture's width)
+        // still spans the unit's swath: it is fitted into the columns, each taking the cell
+        // under its middle, so nadir stays in the middle. Its first columns alone drew the
+        // port side across the whole picture, a smeared band with nadir's bright edge off
+        // centre until the lines of the new width came.
+        for (uint32_t j = 0; j < w; ++j)
+            m_afIntensity[j] = intensityOf(
+                r.getCell(static_cast<uint16_t>((2 * uint64_t(j) + 1) * k / (2 * uint64_t(w)))));
     } else {
         std::fill(m_afIntensity.begin(), m_afIntensity.begin() + w, 1.0f);
-        const uint32_t nFirst = k < w ? (w - k) / 2 : 0;
-        for (uint32_t j = 0; j < std::min(k, w); ++j)
+        const uint32_t nFirst = (w - k) / 2;
+        for (uint32_t j = 0; j < k; ++j)
             m_afIntensity[nFirst + j] = intensityOf(r.getCell(static_cast<uint16_t>(j)));
     }
     r.m_nConsumerBits |= nConsumerBit;

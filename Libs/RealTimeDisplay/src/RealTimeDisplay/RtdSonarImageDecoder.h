@@ -13,7 +13,8 @@ class CRtdSonarImageBuffer;
 // (m_nRecordsAhead), so it can never hold back the lines after it; when the line after it is
 // near it instead, the stream jumped and both are drawn. A line more than kMaxLeadMs older
 // than the newest drawn starts a new time base (a replay from the start) instead of being
-// dropped as late.
+// dropped as late. A line of more cells than the image has columns is fitted into them; a
+// narrower one is centred between columns of no data.
 class CRtdSonarImageDecoder : public CRtdDecoder
 {
 public:

@@ -188,6 +188,74 @@ TEST_F(RtdCellImageRender, SeabedInBothColourCodesWithTimeMarks)
     }
 }
 
+// Lines the unit made for a wider picture, as it sends them before it hears of the picture's
+// width, then lines of the picture's own width: every row of the picture shows the whole
+// swath, both bright outer edges and the dark band under the keel in the middle.
+TEST_F(RtdCellImageRender, SeabedLinesOfAnotherWidthShowTheWholeSwathWithNadirInTheMiddle)
+{
+    m_poSonar = std::make_unique<CRtdSonarImageDisplay>(nullptr);
+    CRtdSonarImageDisplay &d = *m_poSonar;
+    CRtdSonarImageBuffer oBuffer(300, "SID0_BUF", nullptr, 0x10);
+    CRtdSonarImageDecoder oDecoder("SID0_DEC", nullptr, 0x10);
+    oDecoder.m_poSonarBuffer = &oBuffer;
+    d.setDecoder(&oDecoder);
+    d.setCellSize(2);
+    d.setWindowRegion(0u, 0u, unsigned(kCellImageWidth), unsigned(kCellImageHeight));
+    d.setActive();
+    d.setTimeMarksVisible(false);
+    m_poViewport = &d;
+    oDecoder.reset();
+    std::uint32_t nRows = 0, nColumns = 0;
+    ASSERT_FALSE(d.getImageSize(nRows, nColumns));
+    ASSERT_EQ(160u, nColumns);
+    // The swath across k cells: the outer tenths strong, the middle tenth silent.
+    auto line = [](int n, int k) {
+        rtdtest::SSonarImageLine a;
+        a.h.nCounter = uint16_t(n + 1);
+        a.h.nDate = 20240201;
+        a.h.nTime = uint32_t(((8 * 60) * 60) * 1000 + n * 100);
+        a.aCells.resize(size_t(k));
+        for (int i = 0; i < k; ++i) {
+            const double f = (i + 0.5) / k;
+            a.aCells[size_t(i)] = int8_t(f < 0.1 || f > 0.9          ? -5
+                                         : std::fabs(f - 0.5) < 0.05 ? -75
+                                                                     : -40);
+        }
+        return rtdtest::buildSonarImage(a);
+    };
+    for (int n = 0; n < int(nRows); ++n) {
+        const rtdtest::Bytes b = line(n, n < int(nRows) / 2 ? 400 : int(nColumns));
+        void *p = CRtdDatagramPool::copy(b.data(), b.size());
+        if (oBuffer.store(p, long(b.size())))
+            CRtdDatagramPool::release(p);
+    }
+    d.setColorCode(1);
+    ASSERT_TRUE(d.update(false));
+    const QImage oImage = m_oFixture.render(d);
+    ASSERT_FALSE(oImage.isNull());
+    const QColor oBright(255, 255, 255), oMid(127, 127, 127), oDark(0, 0, 0);
+    struct SSpot {
+        const char *szWhere;
+        int x;
+        QColor oColour;
+    };
+    const SSpot aSpots[] = {{"port edge", 8, oBright},
+                            {"port side", 80, oMid},
+                            {"under the keel", 160, oDark},
+                            {"starboard side", 240, oMid},
+                            {"starboard edge", 310, oBright}};
+    int nWrong = 0;
+    for (int y = 2; y < oImage.height() - 2; y += 4)
+        for (const SSpot &o : aSpots) {
+            const QColor c = oImage.pixelColor(o.x, y);
+            if (!near(c, o.oColour) && ++nWrong <= 10)
+                ADD_FAILURE() << o.szWhere << " at row y " << y << " shows "
+                              << c.name().toStdString() << ", not "
+                              << o.oColour.name().toStdString();
+        }
+    EXPECT_EQ(0, nWrong) << "spots showing another part of the swath";
+}
+
 TEST_F(RtdCellImageRender, StaveHeadsBesideWithTvgBarAndBanner)
 {
     m_poStave = std::make_unique<CRtdStaveDisplay>(nullptr);
