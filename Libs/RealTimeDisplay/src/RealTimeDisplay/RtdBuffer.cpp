@@ -197,8 +197,7 @@ void CRtdBuffer::setName(const char *szName)
 
 void CRtdBuffer::refuse(const char *szReason, const char *szWhat)
 {
-    if (m_nDebugFlags & RTD_DBG_REFUSALS)
-        m_oRefusals.refuse(m_poLogger, getName(), szWhat, szReason);
+    m_oRefusals.refuse(m_poLogger, m_nDebugFlags, getName(), szWhat, szReason);
 }
 
 void CRtdBuffer::writeLine(const char *szFormat, ...) const

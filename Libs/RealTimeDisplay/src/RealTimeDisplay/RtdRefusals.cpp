@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdRefusals.h"
 
 #include "Logging/ILogger.h"
+#include "RealTimeDisplay/RtdBuffer.h"
 
 #include "Platform/RefusalLog.h"
 
@@ -32,15 +33,18 @@ CRtdRefusals::~CRtdRefusals()
               oHeld.nCount);
 }
 
-void CRtdRefusals::refuse(gcn::ILogger *poLogger, const char *szName, const char *szWhat,
-                          const char *szReason)
+void CRtdRefusals::refuse(gcn::ILogger *poLogger, uint32_t nDebugFlags, const char *szName,
+                          const char *szWhat, const char *szReason)
 {
-    if (!poLogger)
+    if (!poLogger || !(nDebugFlags & RTD_DBG_REFUSALS))
         return;
     m_poLogger = poLogger;
     std::snprintf(m_szName, sizeof m_szName, "%s", szName ? szName : "");
-    const int nCount = m_ptrLog->note(QString::fromLatin1(szWhat), QString::fromLatin1(szReason),
-                                      QDateTime::currentMSecsSinceEpoch());
+    const int nCount
+        = (nDebugFlags & RTD_DBG_LOGDATA)
+              ? 1
+              : m_ptrLog->note(QString::fromLatin1(szWhat), QString::fromLatin1(szReason),
+                               QDateTime::currentMSecsSinceEpoch());
     if (nCount > 0)
         write(szWhat, szReason, nCount);
 }

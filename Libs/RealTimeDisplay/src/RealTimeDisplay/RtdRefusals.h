@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace gcn {
@@ -19,9 +20,11 @@ public:
     CRtdRefusals &operator=(const CRtdRefusals &) = delete;
 
     // "\n", "\n*RTD: <name>: <szWhat>", "\n" and szReason (a text that lives as long as the
-    // program), with " (N times)" when the line stands for more than one.
-    void refuse(gcn::ILogger *poLogger, const char *szName, const char *szWhat,
-                const char *szReason);
+    // program), with " (N times)" when the line stands for more than one. With the debug
+    // flags of a full trace (logData on), where each datagram has its line anyway, every
+    // refusal is written.
+    void refuse(gcn::ILogger *poLogger, uint32_t nDebugFlags, const char *szName,
+                const char *szWhat, const char *szReason);
 
 private:
     void write(const char *szWhat, const char *szReason, int nCount) const;

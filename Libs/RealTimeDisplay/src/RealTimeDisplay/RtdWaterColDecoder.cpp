@@ -245,9 +245,8 @@ bool CRtdWaterColDecoder::collectRecord(unsigned h, CRtdWaterColRecordNDF &r, bo
             break;
         }
         if (!bHeader || !oLayout.readBeam(nAt, oEntry.oBeam)) {
-            if (m_nDebugFlags & RTD_DBG_REFUSALS)
-                m_oRefusals.refuse(m_poLogger, getName(), "Decoder",
-                                   "\n INVALID POINTER: Decode Aborted.");
+            m_oRefusals.refuse(m_poLogger, m_nDebugFlags, getName(), "Decoder",
+                               "\n INVALID POINTER: Decode Aborted.");
             break;
         }
         if (oHead.aoBeams.size() < kMaxBeams) {
