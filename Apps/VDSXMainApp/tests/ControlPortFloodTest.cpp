@@ -300,10 +300,10 @@ TEST(ControlPortFlood, EndlessDifferentUnitWarningsLeaveAFewLines)
     EXPECT_EQ(nTold, 2000) << lstAll.join(QLatin1Char('\n')).toStdString();
 }
 
-// Floods of refused commands, one kind through the link's refusals and one through the
-// viewer's network log, ending with the close: no later command comes to bring their
+// Floods of refused sentences, one kind through the link's refusals and one through the
+// window's network log, ending with the close: no later command comes to bring their
 // counts, so the close tells them. Each command is a line of its own or counted in one.
-TEST(ControlPortFlood, RefusedCommandsAreAllToldByTheClose)
+TEST(ControlPortFlood, RefusedSentencesAreAllToldByTheClose)
 {
     const vdsxtest::CLogRecorder oLog(nullptr);
     QTemporaryDir oFolder;
@@ -316,7 +316,7 @@ TEST(ControlPortFlood, RefusedCommandsAreAllToldByTheClose)
     constexpr int kEach = 300;
     for (int i = 0; i < kEach; ++i) {
         oRun.send("$PQDSX,HLM_ACT_LINE,line" + QByteArray::number(i));
-        oRun.send("$PQDSX,DYN_OBJ,buoy,east" + QByteArray::number(i) + ",2,3");
+        oRun.send("$ACTVESS,vessel" + QByteArray::number(i));
         if (i % 50 == 49) {
             ASSERT_TRUE(oRun.sync()) << i;
         }
@@ -337,7 +337,9 @@ TEST(ControlPortFlood, RefusedCommandsAreAllToldByTheClose)
         int nExtra; // what the count leaves out: the line's own command
     } kKinds[] = {
         {"refused by the link", QStringLiteral("HLM_ACT_LINE from "), s_oTimes, 0},
-        {"refused by the viewer", QStringLiteral("Dynamic object buoy: "), s_oMore, 1},
+        {"refused by the window",
+         QStringLiteral("Runtime message 499 ignored (too few parts): $ACTVESS,vessel"), s_oMore,
+         1},
     };
     const QStringList lstAll = oLog.lines(kStationLevel).mid(nBefore);
     for (const auto &oKind : kKinds) {

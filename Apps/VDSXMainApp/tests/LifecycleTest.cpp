@@ -137,6 +137,10 @@ TEST(MessageHandler, AWarningForEveryDatagramIsAFewLinesAndEveryStartNoteStays)
     flood(0);
     qWarning("another form of warning");
     EXPECT_EQ(linesWith("another form of warning").size(), 1);
+    // Digits within a word make another form: these notes stay two.
+    qWarning("Not Implemented: 99=ProbeGroup 14=ProbeFile2D");
+    qWarning("Not Implemented: 99=ProbeGroup 15=ProbeFile3D");
+    EXPECT_EQ(linesWith("=ProbeFile").size(), 2);
     EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of "),
               QStringList{QStringLiteral(
                   "QNativeSocketEngine: datagram of 0 bytes from 10.0.0.0 dropped")});

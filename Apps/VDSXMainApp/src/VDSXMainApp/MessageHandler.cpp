@@ -48,24 +48,33 @@ void logByType(QtMsgType eType, const std::string &strText)
         break;
     }
 }
+
+std::string countedLine(const QString &strMsg, int nCount)
+{
+    return (nCount > 1 ? strMsg + QStringLiteral(" (%1 times)").arg(nCount) : strMsg).toStdString();
+}
+
 // The toolkit and the libraries warn once for each event, and a peer can make events without
 // end (every datagram that a socket or a decoder objects to): a warning or error is a line
 // the first time its category and form come, and then once a minute with its count, told
 // also when the flood ends and at close. The form is the text with its numbers left out, so
-// that a count or address that changes makes no new form. Debug and information notes are
-// not counted, nor anything before the window is up: the start's notes (a settings group's
-// "Not Implemented" for each id, say, which differ in their numbers only) all get their line.
+// that a count or address that changes makes no new form; digits within a word ("3D") stay.
+// Debug and information notes are not counted, nor anything before the window is up: every
+// note of the start (a settings group's "Not Implemented" for each id, say) gets its line.
 QString formOf(const QString &strMsg)
 {
     QString strForm;
     strForm.reserve(qMin(strMsg.size(), 200));
+    bool bInWord = false;
     for (const QChar c : strMsg) {
         if (strForm.size() >= 200)
             break;
-        if (!c.isDigit())
+        if (!c.isDigit() || bInWord)
             strForm += c;
         else if (!strForm.endsWith(QLatin1Char('#')))
             strForm += QLatin1Char('#');
+        if (!c.isDigit())
+            bInWord = c.isLetter();
     }
     return strForm;
 }
@@ -78,9 +87,7 @@ int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QStri
     static CRefusalLog s_oRepeats(60000, 256, 1);
     static const bool s_bTold = [] {
         s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
-            logByType(
-                QtMsgType(oHeld.nTag),
-                (oHeld.strLast + QStringLiteral(" (%1 times)").arg(oHeld.nCount)).toStdString());
+            logByType(QtMsgType(oHeld.nTag), countedLine(oHeld.strLast, oHeld.nCount));
         });
         return true;
     }();
@@ -114,8 +121,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     const int nCount = warningsDue(eType, oContext, strMsg);
     if (nCount == 0)
         return;
-    logByType(eType, nCount > 1 ? (strMsg + QStringLiteral(" (%1 times)").arg(nCount)).toStdString()
-                                : strMsg.toStdString());
+    logByType(eType, countedLine(strMsg, nCount));
     // A fatal message ends the process next: no pane would ever show it, and whoever started
     // the station sees only that it died. Before the window, warnings and errors go to
     // standard error as well as to the log; the start's debug lines are the log's alone.
