@@ -84,10 +84,10 @@ int skmSocket()
     return s_nSocket;
 }
 
-// A datagram that makes a job throw may come again and again: a line a minute.
+// A datagram that makes a job throw may come again and again: a few lines a minute.
 void warnException()
 {
-    static CNetworkLog s_oLog("PingDispFSM", 1);
+    static CNetworkLog s_oLog("PingDispFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
                  QStringLiteral("***EXCEPTION***"));
 }

@@ -8,10 +8,10 @@
 
 namespace {
 
-// A datagram that makes a job throw may come again and again: a line a minute.
+// A datagram that makes a job throw may come again and again: a few lines a minute.
 void warnException()
 {
-    static CNetworkLog s_oLog("SonarFSM", 1);
+    static CNetworkLog s_oLog("SonarFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
                  QStringLiteral("***EXCEPTION***"));
 }

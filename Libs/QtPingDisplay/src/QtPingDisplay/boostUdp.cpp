@@ -60,10 +60,10 @@ log4cplus::Logger &tcpLogger()
 }
 
 // What the water-column server does, and the bytes it sends, it may do again and again: the
-// first line of each kind a minute, the rest counted.
+// first three lines of each kind a minute, the rest counted.
 void tcpPeerLog(CNetworkLog::ELevel eLevel, const char *szKind, const QString &strLine)
 {
-    static CNetworkLog s_oLog("asioTCP", 1);
+    static CNetworkLog s_oLog("asioTCP");
     s_oLog.write(eLevel, QStringLiteral("the water-column server"), QLatin1String(szKind), strLine);
 }
 
@@ -449,7 +449,7 @@ void tcp_client_core::handleRead(const boost::system::error_code &ec, std::size_
         return;
     if (ec) {
         const char *szWhat = m_oFramer.inBody() ? "Read body error" : "Read header error";
-        tcpPeerLog(CNetworkLog::Warn, "read", QLatin1String(szWhat));
+        tcpPeerLog(CNetworkLog::Warn, szWhat, QLatin1String(szWhat));
         closeSocket();
         return;
     }
