@@ -48,6 +48,46 @@ QPlainTextEdit *debugPane(CMainWindow *poWindow)
     return poDock ? poDock->findChild<QPlainTextEdit *>() : nullptr;
 }
 
+// Standard error goes to a file of the sandbox while the object lives.
+class CStderrToFile
+{
+public:
+    explicit CStderrToFile(const QString &strName)
+        : m_strFile(vdsxtest::sandboxDir() + QLatin1Char('/') + strName)
+    {
+        std::fflush(stderr);
+        m_nSaved = ::dup(STDERR_FILENO);
+        const int nFile = ::open(QFile::encodeName(m_strFile).constData(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_bOpen = nFile >= 0;
+        if (m_bOpen) {
+            ::dup2(nFile, STDERR_FILENO);
+            ::close(nFile);
+        }
+    }
+    ~CStderrToFile() { restore(); }
+    CStderrToFile(const CStderrToFile &) = delete;
+    CStderrToFile &operator=(const CStderrToFile &) = delete;
+
+    bool isOpen() const { return m_bOpen; }
+    // Standard error back where it was; what went to the file.
+    QByteArray restore()
+    {
+        if (m_nSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_nSaved, STDERR_FILENO);
+            ::close(m_nSaved);
+            m_nSaved = -1;
+        }
+        return vdsxtest::readBytes(m_strFile);
+    }
+
+private:
+    QString m_strFile;
+    int m_nSaved = -1;
+    bool m_bOpen = false;
+};
+
 } // namespace
 
 TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
@@ -73,25 +113,16 @@ TEST(MessageHandler, BeforeTheWindowOnlyWarningsAndErrorsReachStandardError)
 {
     const vdsxtest::CLogRecorder oLog;
     g_poMainWindow = nullptr;
-    const QString strStderr = vdsxtest::sandboxDir() + QStringLiteral("/start-stderr.txt");
-    std::fflush(stderr);
-    const int nSaved = ::dup(STDERR_FILENO);
-    const int nFile = ::open(QFile::encodeName(strStderr).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(nFile, 0);
-    ::dup2(nFile, STDERR_FILENO);
-    ::close(nFile);
+    CStderrToFile oStderr(QStringLiteral("start-stderr.txt"));
+    ASSERT_TRUE(oStderr.isOpen());
     qInstallMessageHandler(qDebugMsgHandler);
     qDebug("constrGui");
     qInfo("start info line");
     qWarning("start warning\nsecond line");
     qCritical("start error line");
     qInstallMessageHandler(nullptr);
-    std::fflush(stderr);
-    ::dup2(nSaved, STDERR_FILENO);
-    ::close(nSaved);
 
-    EXPECT_EQ(vdsxtest::readBytes(strStderr), "start warning\\nsecond line\nstart error line\n");
+    EXPECT_EQ(oStderr.restore(), "start warning\\nsecond line\nstart error line\n");
     EXPECT_TRUE(oLog.lines().contains(QStringLiteral("constrGui")));
 }
 
@@ -115,20 +146,13 @@ TEST(MessageHandler, AWarningForEveryDatagramIsAFewLinesAndEveryStartNoteStays)
                      i / 250 % 250, i % 250);
     };
     g_poMainWindow = nullptr;
-    const QString strStderr = vdsxtest::sandboxDir() + QStringLiteral("/notes-stderr.txt");
-    std::fflush(stderr);
-    const int nSaved = ::dup(STDERR_FILENO);
-    const int nFile = ::open(QFile::encodeName(strStderr).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(nFile, 0);
-    ::dup2(nFile, STDERR_FILENO);
-    ::close(nFile);
-    qInstallMessageHandler(qDebugMsgHandler);
-    for (int i = 0; i < 60; ++i)
-        qWarning("Not Implemented: 2=Application %d=", i);
-    std::fflush(stderr);
-    ::dup2(nSaved, STDERR_FILENO);
-    ::close(nSaved);
+    {
+        CStderrToFile oStderr(QStringLiteral("notes-stderr.txt"));
+        ASSERT_TRUE(oStderr.isOpen());
+        qInstallMessageHandler(qDebugMsgHandler);
+        for (int i = 0; i < 60; ++i)
+            qWarning("Not Implemented: 2=Application %d=", i);
+    }
     EXPECT_EQ(linesWith("Not Implemented: 2=Application ").size(), 60);
 
     CMainWindowFixture oFixture;
