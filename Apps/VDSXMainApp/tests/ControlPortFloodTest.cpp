@@ -299,3 +299,58 @@ TEST(ControlPortFlood, EndlessDifferentUnitWarningsLeaveAFewLines)
     }
     EXPECT_EQ(nTold, 2000) << lstAll.join(QLatin1Char('\n')).toStdString();
 }
+
+// Floods of refused sentences, one kind through the link's refusals and one through the
+// window's network log, ending with the close: no later command comes to bring their
+// counts, so the close tells them. Each command is a line of its own or counted in one.
+TEST(ControlPortFlood, RefusedSentencesAreAllToldByTheClose)
+{
+    const vdsxtest::CLogRecorder oLog(nullptr);
+    QTemporaryDir oFolder;
+    ASSERT_TRUE(oFolder.isValid());
+    CFloodRun oRun(oFolder.path() + QLatin1Char('/'));
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    ASSERT_TRUE(oRun.sync());
+    const int nBefore = oLog.lines(kStationLevel).size();
+    constexpr int kEach = 300;
+    for (int i = 0; i < kEach; ++i) {
+        oRun.send("$PQDSX,HLM_ACT_LINE,line" + QByteArray::number(i));
+        oRun.send("$ACTVESS,vessel" + QByteArray::number(i));
+        if (i % 50 == 49) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    const int nFlood = oLog.lines(kStationLevel).size() - nBefore;
+    EXPECT_LT(nFlood, 10) << oLog.lines(kStationLevel).mid(nBefore).join('\n').toStdString();
+    oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
+    oRun.poWindow->close();
+    oRun.oFixture.settle();
+
+    static const QRegularExpression s_oTimes(QStringLiteral(" \\((\\d+) times\\)$"));
+    static const QRegularExpression s_oMore(
+        QStringLiteral(" \\((\\d+) more of this kind not logged since the last line\\)$"));
+    const struct {
+        const char *pszKind;
+        QString strLine;
+        const QRegularExpression &oCount;
+        int nExtra; // what the count leaves out: the line's own command
+    } kKinds[] = {
+        {"refused by the link", QStringLiteral("HLM_ACT_LINE from "), s_oTimes, 0},
+        {"refused by the window",
+         QStringLiteral("Runtime message 499 ignored (too few parts): $ACTVESS,vessel"), s_oMore,
+         1},
+    };
+    const QStringList lstAll = oLog.lines(kStationLevel).mid(nBefore);
+    for (const auto &oKind : kKinds) {
+        SCOPED_TRACE(oKind.pszKind);
+        int nTold = 0;
+        for (const QString &strLine : lstAll) {
+            if (!strLine.startsWith(oKind.strLine))
+                continue;
+            const QRegularExpressionMatch oCount = oKind.oCount.match(strLine);
+            nTold += oCount.hasMatch() ? oCount.captured(1).toInt() + oKind.nExtra : 1;
+        }
+        EXPECT_EQ(nTold, kEach) << lstAll.join(QLatin1Char('\n')).toStdString();
+    }
+}

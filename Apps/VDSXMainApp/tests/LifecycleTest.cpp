@@ -9,12 +9,14 @@
 #include "OrvidViewer/OrvidServerLauncher.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/HeldCounts.h"
 #include "Platform/Processes.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -46,6 +48,46 @@ QPlainTextEdit *debugPane(CMainWindow *poWindow)
     return poDock ? poDock->findChild<QPlainTextEdit *>() : nullptr;
 }
 
+// Standard error goes to a file of the sandbox while the object lives.
+class CStderrToFile
+{
+public:
+    explicit CStderrToFile(const QString &strName)
+        : m_strFile(vdsxtest::sandboxDir() + QLatin1Char('/') + strName)
+    {
+        std::fflush(stderr);
+        m_nSaved = ::dup(STDERR_FILENO);
+        const int nFile = ::open(QFile::encodeName(m_strFile).constData(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_bOpen = nFile >= 0;
+        if (m_bOpen) {
+            ::dup2(nFile, STDERR_FILENO);
+            ::close(nFile);
+        }
+    }
+    ~CStderrToFile() { restore(); }
+    CStderrToFile(const CStderrToFile &) = delete;
+    CStderrToFile &operator=(const CStderrToFile &) = delete;
+
+    bool isOpen() const { return m_bOpen; }
+    // Standard error back where it was; what went to the file.
+    QByteArray restore()
+    {
+        if (m_nSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_nSaved, STDERR_FILENO);
+            ::close(m_nSaved);
+            m_nSaved = -1;
+        }
+        return vdsxtest::readBytes(m_strFile);
+    }
+
+private:
+    QString m_strFile;
+    int m_nSaved = -1;
+    bool m_bOpen = false;
+};
+
 } // namespace
 
 TEST(MessageHandler, DebugPaneShowsMessageTextNeverMarkup)
@@ -71,26 +113,78 @@ TEST(MessageHandler, BeforeTheWindowOnlyWarningsAndErrorsReachStandardError)
 {
     const vdsxtest::CLogRecorder oLog;
     g_poMainWindow = nullptr;
-    const QString strStderr = vdsxtest::sandboxDir() + QStringLiteral("/start-stderr.txt");
-    std::fflush(stderr);
-    const int nSaved = ::dup(STDERR_FILENO);
-    const int nFile = ::open(QFile::encodeName(strStderr).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(nFile, 0);
-    ::dup2(nFile, STDERR_FILENO);
-    ::close(nFile);
+    CStderrToFile oStderr(QStringLiteral("start-stderr.txt"));
+    ASSERT_TRUE(oStderr.isOpen());
     qInstallMessageHandler(qDebugMsgHandler);
     qDebug("constrGui");
     qInfo("start info line");
     qWarning("start warning\nsecond line");
     qCritical("start error line");
     qInstallMessageHandler(nullptr);
-    std::fflush(stderr);
-    ::dup2(nSaved, STDERR_FILENO);
-    ::close(nSaved);
 
-    EXPECT_EQ(vdsxtest::readBytes(strStderr), "start warning\\nsecond line\nstart error line\n");
+    EXPECT_EQ(oStderr.restore(), "start warning\\nsecond line\nstart error line\n");
     EXPECT_TRUE(oLog.lines().contains(QStringLiteral("constrGui")));
+}
+
+// The toolkit warns once for each event a peer brings about: with the window up, a warning
+// repeated for every datagram (its numbers changing) is a line and a count, the count told
+// when the flood ends or at close. The start's notes, which differ in their numbers only, each
+// keep their line, and so does every warning of another form.
+TEST(MessageHandler, AWarningForEveryDatagramIsAFewLinesAndEveryStartNoteStays)
+{
+    const vdsxtest::CLogRecorder oLog;
+    const auto linesWith = [&](const char *pszText) {
+        QStringList lst;
+        for (const QString &strLine : oLog.lines())
+            if (strLine.contains(QLatin1String(pszText)))
+                lst << strLine;
+        return lst;
+    };
+    const auto flood = [](int nFirst) {
+        for (int i = nFirst; i < nFirst + 5000; ++i)
+            qWarning("QNativeSocketEngine: datagram of %d bytes from 10.0.%d.%d dropped", i,
+                     i / 250 % 250, i % 250);
+    };
+    g_poMainWindow = nullptr;
+    {
+        CStderrToFile oStderr(QStringLiteral("notes-stderr.txt"));
+        ASSERT_TRUE(oStderr.isOpen());
+        qInstallMessageHandler(qDebugMsgHandler);
+        for (int i = 0; i < 60; ++i)
+            qWarning("Not Implemented: 2=Application %d=", i);
+    }
+    EXPECT_EQ(linesWith("Not Implemented: 2=Application ").size(), 60);
+
+    CMainWindowFixture oFixture;
+    g_poMainWindow = oFixture.build();
+    // A flood that ends: its count once the interval passed with none.
+    flood(0);
+    qWarning("another form of warning");
+    EXPECT_EQ(linesWith("another form of warning").size(), 1);
+    // Digits within a word make another form: these notes stay two.
+    qWarning("Not Implemented: 99=ProbeGroup 14=ProbeFile2D");
+    qWarning("Not Implemented: 99=ProbeGroup 15=ProbeFile3D");
+    EXPECT_EQ(linesWith("=ProbeFile").size(), 2);
+    EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of "),
+              QStringList{QStringLiteral(
+                  "QNativeSocketEngine: datagram of 0 bytes from 10.0.0.0 dropped")});
+    CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch() + 60000);
+    const QString strFirstCount = QStringLiteral(
+        "QNativeSocketEngine: datagram of 4999 bytes from 10.0.19.249 dropped (4999 times)");
+    EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of ").value(1), strFirstCount);
+    // Another flood of the form, ended by the close: a line again, and its count at close.
+    flood(5000);
+    CHeldCounts::tellClosing(QDateTime::currentMSecsSinceEpoch());
+    qInstallMessageHandler(nullptr);
+    g_poMainWindow = nullptr;
+    EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of "),
+              (QStringList{
+                  QStringLiteral("QNativeSocketEngine: datagram of 0 bytes from 10.0.0.0 dropped"),
+                  strFirstCount,
+                  QStringLiteral("QNativeSocketEngine: datagram of 5000 bytes from "
+                                 "10.0.20.0 dropped"),
+                  QStringLiteral("QNativeSocketEngine: datagram of 9999 bytes from "
+                                 "10.0.39.249 dropped (4999 times)")}));
 }
 
 // A station that logs without end keeps a pane of bounded size: the newest lines, each cut

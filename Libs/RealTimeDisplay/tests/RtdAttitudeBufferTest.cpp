@@ -1,4 +1,5 @@
 #include "Platform/GuiIni.h"
+#include "Platform/HeldCounts.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "FileEventCounter.h"
 #include "RtdCapturingLogger.h"
@@ -6,6 +7,7 @@
 #include "RtdTestUtil.h"
 #include "TestEnvironment.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -106,6 +108,36 @@ TEST(AttitudeBuffer, LegacyLengthThresholds)
     storeCopy(b, d);
     EXPECT_EQ(b.getCount(), 1u);
     EXPECT_EQ(oLog.text(), refusalText("PD0_ATT_BUF", kBadFormat));
+}
+
+// A peer that sends broken datagrams without end: each reason is refused in ten blocks, the
+// rest counted, the count told once the flood is over, or when the buffer goes with its
+// interface.
+TEST(AttitudeBuffer, AFloodOfBrokenDatagramsIsALineAndACount)
+{
+    const Bytes oShort = [] {
+        Bytes d = buildSkm(skm(1710504000, {}));
+        d.resize(39);
+        return d;
+    }();
+    std::string tenBlocks;
+    for (int i = 0; i < 10; ++i)
+        tenBlocks += refusalText("PD0_ATT_BUF", kBadFormat);
+    for (const bool bQuiet : {true, false}) {
+        SCOPED_TRACE(bQuiet ? "flood then quiet" : "flood then the buffer goes");
+        CRtdCapturingLogger oLog;
+        {
+            CRtdAttitudeBuffer b(4, "PD0_ATT_BUF", &oLog, 0x10, 1);
+            for (int i = 0; i < 5000; ++i)
+                storeCopy(b, oShort);
+            EXPECT_EQ(b.getCount(), 0u);
+            EXPECT_EQ(oLog.text(), tenBlocks);
+            if (bQuiet)
+                CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch() + 60000);
+        }
+        EXPECT_EQ(oLog.text(),
+                  tenBlocks + refusalText("PD0_ATT_BUF", kBadFormat) + " (4990 times)");
+    }
 }
 
 TEST(AttitudeBuffer, ShortTaggedDatagramIsBadFormat)

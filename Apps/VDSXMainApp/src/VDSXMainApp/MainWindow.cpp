@@ -89,6 +89,7 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
         m_lstArgs << QString::fromLocal8Bit(ppArgv[i]);
     // The notification-area clean-up of the processing computers has no counterpart here:
     // this desktop drops the icons of ended processes by itself.
+    watchHeldLogCounts();
     m_poSplash = new QSplashScreen(QPixmap(QStringLiteral(":/images/VantrelOstrea.png")));
     m_poSplash->show();
     m_poSplash->raise();

@@ -475,6 +475,7 @@ private:
     // can show now; one that came lately is counted.
     void logBoxText(const QString &strTitle, const QString &strText);
     void logBoxCounts(const std::vector<QString> &vecLines);
+    void watchHeldLogCounts();
     bool boxIsOpen() const;
     void infoBox(const QString &strTitle, const QString &strText);
     void warningBox(const QString &strTitle, const QString &strText);
@@ -562,7 +563,6 @@ private:
     CNetworkLog m_oNetworkLog{"Dsx5Main", 10};
     // The texts of its boxes, each logged as it comes, repeats counted.
     std::unique_ptr<CRepeatLog> m_ptrBoxLog;
-    QTimer *m_poBoxLogQuiet = nullptr;
     QMap<QString, QString> m_mapPuStatus;
     bool m_bMqttConnected = true;
     bool m_bPassiveSeen = false;

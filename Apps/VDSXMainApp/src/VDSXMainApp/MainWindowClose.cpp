@@ -21,6 +21,7 @@
 #include "VDSXMainApp/WaitingBoxes.h"
 #include "VDSXMainApp/WebView.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperProcess.h"
 #include "Platform/GuiIni.h"
@@ -131,12 +132,12 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
                    &CMainWindow::edgeConnectorStatusSlot);
         disconnect(poProxy, &CDSXProxy::edgeDeliveryStatus, this, &CMainWindow::showEdgeDelivery);
     }
+    // What the log limiters counted and have not told yet, before the toolkit's messages
+    // stop going to the log.
+    CHeldCounts::tellClosing(QDateTime::currentMSecsSinceEpoch());
     qInstallMessageHandler(nullptr);
 
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");
-    if (m_poBoxLogQuiet)
-        m_poBoxLogQuiet->stop();
-    logBoxCounts(m_ptrBoxLog->closingLines(QDateTime::currentMSecsSinceEpoch()));
     if (m_poRemoteCheckTimer)
         m_poRemoteCheckTimer->stop();
     if (m_poEdgeRestartTimer)

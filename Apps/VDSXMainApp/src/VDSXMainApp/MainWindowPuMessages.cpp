@@ -5,6 +5,7 @@
 
 #include "VDSXMainApp/MainWindow.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/RepeatLog.h"
 
 #include <QApplication>
@@ -97,15 +98,18 @@ void CMainWindow::logBoxText(const QString &strTitle, const QString &strText)
 {
     logBoxCounts(m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText,
                                    QDateTime::currentMSecsSinceEpoch()));
-    // The counts of a burst are told once it is over: no later text may come to bring them.
-    if (!m_poBoxLogQuiet) {
-        m_poBoxLogQuiet = new QTimer(this);
-        m_poBoxLogQuiet->setSingleShot(true);
-        connect(m_poBoxLogQuiet, &QTimer::timeout, this, [this] {
-            logBoxCounts(m_ptrBoxLog->quietLines(QDateTime::currentMSecsSinceEpoch()));
-        });
-    }
-    m_poBoxLogQuiet->start(m_oServices.nLogQuietMs);
+}
+
+void CMainWindow::watchHeldLogCounts()
+{
+    // The counts of a burst are told once it is over: no later line may come to bring them.
+    // A look each quarter of the interval tells them within a quarter more.
+    m_ptrBoxLog->tellHeldTo(
+        [this](const std::vector<QString> &vecLines) { logBoxCounts(vecLines); });
+    auto *poWatch = new QTimer(this);
+    connect(poWatch, &QTimer::timeout, this,
+            [] { CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch()); });
+    poWatch->start(qMax(10, m_oServices.nLogQuietMs / 4));
 }
 
 void CMainWindow::logBoxCounts(const std::vector<QString> &vecLines)

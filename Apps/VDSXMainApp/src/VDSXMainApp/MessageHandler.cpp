@@ -3,6 +3,9 @@
 #include "VDSXMainApp/StationGlobals.h"
 
 #include "Platform/PrintableText.h"
+#include "Platform/RefusalLog.h"
+
+#include <QDateTime>
 
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -45,6 +48,55 @@ void logByType(QtMsgType eType, const std::string &strText)
         break;
     }
 }
+
+std::string countedLine(const QString &strMsg, int nCount)
+{
+    return (nCount > 1 ? strMsg + QStringLiteral(" (%1 times)").arg(nCount) : strMsg).toStdString();
+}
+
+// The toolkit and the libraries warn once for each event, and a peer can make events without
+// end (every datagram that a socket or a decoder objects to): a warning or error is a line
+// the first time its category and form come, and then once a minute with its count, told
+// also when the flood ends and at close. The form is the text with its numbers left out, so
+// that a count or address that changes makes no new form; digits within a word ("3D") stay.
+// Debug and information notes are not counted, nor anything before the window is up: every
+// note of the start (a settings group's "Not Implemented" for each id, say) gets its line.
+QString formOf(const QString &strMsg)
+{
+    QString strForm;
+    strForm.reserve(qMin(strMsg.size(), 200));
+    bool bInWord = false;
+    for (const QChar c : strMsg) {
+        if (strForm.size() >= 200)
+            break;
+        if (!c.isDigit() || bInWord)
+            strForm += c;
+        else if (!strForm.endsWith(QLatin1Char('#')))
+            strForm += QLatin1Char('#');
+        if (!c.isDigit())
+            bInWord = c.isLetter();
+    }
+    return strForm;
+}
+
+// How many of this message the line stands for, 0 when it is only counted now.
+int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg)
+{
+    if ((eType != QtWarningMsg && eType != QtCriticalMsg) || !g_poMainWindow.load())
+        return 1;
+    static CRefusalLog s_oRepeats(60000, 256, 1);
+    static const bool s_bTold = [] {
+        s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
+            logByType(QtMsgType(oHeld.nTag), countedLine(oHeld.strLast, oHeld.nCount));
+        });
+        return true;
+    }();
+    Q_UNUSED(s_bTold)
+    return s_oRepeats.note(QLatin1String(oContext.category ? oContext.category : ""),
+                           formOf(strMsg), QDateTime::currentMSecsSinceEpoch(),
+                           platform::printableText(strMsg), eType);
+}
+
 QString paneLine(const QString &strMsg)
 {
     const QString strLine = strMsg.trimmed();
@@ -64,9 +116,12 @@ void setDebugPaneTarget(QPlainTextEdit *poPane)
     s_poPane = poPane;
 }
 
-void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &, const QString &strMsg)
+void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg)
 {
-    logByType(eType, strMsg.toStdString());
+    const int nCount = warningsDue(eType, oContext, strMsg);
+    if (nCount == 0)
+        return;
+    logByType(eType, countedLine(strMsg, nCount));
     // A fatal message ends the process next: no pane would ever show it, and whoever started
     // the station sees only that it died. Before the window, warnings and errors go to
     // standard error as well as to the log; the start's debug lines are the log's alone.

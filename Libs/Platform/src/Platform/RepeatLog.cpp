@@ -73,6 +73,14 @@ std::vector<QString> CRepeatLog::closingLines(qint64 nNowMs)
     return vecLines;
 }
 
+void CRepeatLog::tellHeldTo(std::function<void(const std::vector<QString> &)> fnTell)
+{
+    m_fnTell = std::move(fnTell);
+    m_ptrTelling = std::make_unique<CHeldCounts>([this](qint64 nNowMs, bool bClosing) {
+        m_fnTell(bClosing ? closingLines(nNowMs) : quietLines(nNowMs));
+    });
+}
+
 QString CRepeatLog::countLine(SText &rText, qint64 nNowMs)
 {
     const qint64 nSince = rText.nTimes - rText.nTimesAtLine;

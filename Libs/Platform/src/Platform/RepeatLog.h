@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Platform/HeldCounts.h"
+
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 // Keeps the log of texts shown to the operator readable whatever arrives: each text not seen
@@ -12,7 +16,9 @@
 // its memory stays bounded: a text forgotten and seen again is new. A sender of endless
 // different texts cannot flood the log either: past nNewPerInterval new texts in an interval,
 // the others are counted, in one line at the first text after the interval. What is counted
-// and not yet told is told once an interval passes with none, and at close. Not thread-safe.
+// and not yet told is told once an interval passes with none, and at close, by the teller its
+// owner gives (CHeldCounts). Not thread-safe: the thread that notes must be the one that
+// drives the telling.
 class CRepeatLog
 {
 public:
@@ -31,6 +37,10 @@ public:
 
     // Every count not yet in a line, for the log's last lines when the station closes.
     std::vector<QString> closingLines(qint64 nNowMs);
+
+    // From now on quietLines() and closingLines() go to fnTell when the process's log tells
+    // what its limiters hold.
+    void tellHeldTo(std::function<void(const std::vector<QString> &)> fnTell);
 
     int texts() const { return int(m_vecTexts.size()); }
 
@@ -54,4 +64,7 @@ private:
     int m_nNewLogged = 0;
     qint64 m_nNewLeftOut = 0;
     qint64 m_nLastNoteMs = 0;
+    std::function<void(const std::vector<QString> &)> m_fnTell;
+    // Last: it leaves the process's list before the rest of the log goes.
+    std::unique_ptr<CHeldCounts> m_ptrTelling;
 };

@@ -157,20 +157,31 @@ Q_LOGGING_CATEGORY(projLog, "vdsx.projection", QtWarningMsg)
 // PROJ writes to standard error unless told otherwise, a line for every position it cannot
 // convert. Its messages go to the station's log instead, and one that repeats at most once a
 // minute, with its count.
-void logFromProj(void *, int nLevel, const char *pszText)
+void writeFromProj(int nLevel, const QString &strText, int nCount)
 {
-    static CRefusalLog s_oRepeats;
-    const QString strText = QString::fromUtf8(pszText).trimmed();
-    const int nCount
-        = s_oRepeats.note(QStringLiteral("PROJ"), strText, QDateTime::currentMSecsSinceEpoch());
-    if (nCount == 0)
-        return;
     const QString strLine = QStringLiteral("PROJ: ") + strText
                             + (nCount > 1 ? QStringLiteral(" (%1 times)").arg(nCount) : QString());
     if (nLevel <= PJ_LOG_ERROR)
         qCWarning(projLog).noquote() << strLine;
     else
         qCDebug(projLog).noquote() << strLine;
+}
+
+void logFromProj(void *, int nLevel, const char *pszText)
+{
+    static CRefusalLog s_oRepeats;
+    static const bool s_bTold = [] {
+        s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
+            writeFromProj(oHeld.nTag, oHeld.strReason, oHeld.nCount);
+        });
+        return true;
+    }();
+    Q_UNUSED(s_bTold)
+    const QString strText = QString::fromUtf8(pszText).trimmed();
+    const int nCount = s_oRepeats.note(QStringLiteral("PROJ"), strText,
+                                       QDateTime::currentMSecsSinceEpoch(), QString(), nLevel);
+    if (nCount > 0)
+        writeFromProj(nLevel, strText, nCount);
 }
 
 // The station's level for PROJ's messages: its errors as warnings, its traces only when

@@ -14,6 +14,9 @@ CFsmInput::CFsmInput(CFsm *poFsm, SFsmPeerBound oBound)
 {
     if (!m_oBound.fnNowMs)
         m_oBound.fnNowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    m_oDropLog.tellHeldTo(
+        [this](const CRefusalLog::SHeld &oHeld) { writeDrops(oHeld.strSource, oHeld.nCount); },
+        m_oBound.fnNowMs);
 }
 
 CFsmInput::~CFsmInput()
@@ -78,11 +81,15 @@ bool CFsmInput::admitPeerLocked(const CFsmSignal &oSignal)
 
 void CFsmInput::noteDrop()
 {
-    const quint64 nAll = ++m_nPeerDropped;
+    ++m_nPeerDropped;
     const QString strMachine = QString::fromUtf8(m_poFsm->getName());
     const int nCount = m_oDropLog.note(strMachine, QString(), m_oBound.fnNowMs());
-    if (nCount == 0)
-        return;
+    if (nCount > 0)
+        writeDrops(strMachine, nCount);
+}
+
+void CFsmInput::writeDrops(const QString &strMachine, int nCount) const
+{
     const QString strLine
         = QStringLiteral("*F: %1: input queue full (%2 datagrams or %3 MB waiting): "
                          "%4 dropped since the last line, %5 in all")
@@ -90,7 +97,7 @@ void CFsmInput::noteDrop()
               .arg(m_oBound.nMaxSignals)
               .arg(double(m_oBound.nMaxBytes) / (1024.0 * 1024.0), 0, 'f', 1)
               .arg(nCount)
-              .arg(nAll);
+              .arg(m_nPeerDropped.load());
     LOG4CPLUS_WARN(qtappframework::frameworkLogger(), strLine.toStdString());
 }
 

@@ -49,6 +49,7 @@ private:
     // Whether the external queue takes a signal from a peer now; under the external mutex.
     bool admitPeerLocked(const CFsmSignal &oSignal);
     void noteDrop();
+    void writeDrops(const QString &strMachine, int nCount) const;
 
     std::mutex m_oExternalMutex;
     std::condition_variable m_oExternalCondition;

@@ -1,6 +1,7 @@
 #include "QtPingDisplay/PingDepthTail.h"
 
 #include "Platform/GuiIni.h"
+#include "VDSXRuntime/NetworkLog.h"
 #include "QtPingDisplay/PingDgmLayout.h"
 #include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/PingTailSink.h"
@@ -29,7 +30,13 @@ std::atomic<bool> g_bHiResTail{false};
 std::atomic<uint16_t> g_nTailCounter{0};
 std::atomic<unsigned> g_nVisited{0};
 
-void noValidBeams() { LOG4CPLUS_INFO(pingFsmLogger(), "makeTail: No valid beams"); }
+// Every ping a unit sends may have none: a line a minute.
+void noValidBeams()
+{
+    static CNetworkLog s_oLog("PingDispFSM", 1);
+    s_oLog.write(CNetworkLog::Info, QStringLiteral("the pings"), QStringLiteral("no valid beams"),
+                 QStringLiteral("makeTail: No valid beams"));
+}
 
 uint32_t beamSum(const uint8_t *p)
 {

@@ -1,5 +1,7 @@
 #include "QtPingDisplay/PingDgmQueue.h"
 
+#include "VDSXRuntime/NetworkLog.h"
+
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -224,11 +226,14 @@ void CPingDgmQueue::noteDrop(std::size_t nSize)
         return;
     if (!m_nLastDropLogMs.compare_exchange_strong(nLast, nNow))
         return; // another pusher logs this second
-    const std::uint64_t nSince = nDropped - m_nDropsLogged.exchange(nDropped);
-    static log4cplus::Logger oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("PingDispSock"));
-    LOG4CPLUS_WARN_FMT(oLogger,
-                       "Datagram queue full (%zu bytes queued): %llu datagrams dropped, "
-                       "last of %zu bytes",
-                       m_nBytes.load(), static_cast<unsigned long long>(nSince), nSize);
+    // Past the second's gate, a flood that goes on is still a line a minute; each line
+    // carries the count in all, so the last told is the whole of it.
+    static CNetworkLog s_oLog("PingDispSock", 1);
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagram queues"),
+                 QStringLiteral("queue full"),
+                 QStringLiteral("Datagram queue full (%1 bytes queued): %2 datagrams dropped in "
+                                "all, last of %3 bytes")
+                     .arg(m_nBytes.load())
+                     .arg(nDropped)
+                     .arg(nSize));
 }

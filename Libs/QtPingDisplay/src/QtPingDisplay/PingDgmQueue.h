@@ -80,5 +80,4 @@ private:
     std::atomic<std::uint64_t> m_nPushed{0};
     std::atomic<std::uint64_t> m_nDropped{0};
     std::atomic<std::int64_t> m_nLastDropLogMs{0};
-    std::atomic<std::uint64_t> m_nDropsLogged{0};
 };

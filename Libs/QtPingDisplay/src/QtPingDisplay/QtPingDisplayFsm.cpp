@@ -1,6 +1,7 @@
 #include "QtPingDisplay/QtPingDisplayFsm.h"
 
 #include "Platform/ConfigFolder.h"
+#include "VDSXRuntime/NetworkLog.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
 #include "QtPingDisplay/PingDgmKeepers.h"
 #include "QtPingDisplay/PingDgmLayout.h"
@@ -83,7 +84,13 @@ int skmSocket()
     return s_nSocket;
 }
 
-void warnException() { LOG4CPLUS_WARN(pingFsmLogger(), "***EXCEPTION***"); }
+// A datagram that makes a job throw may come again and again: a few lines a minute.
+void warnException()
+{
+    static CNetworkLog s_oLog("PingDispFSM");
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
+                 QStringLiteral("***EXCEPTION***"));
+}
 
 } // namespace
 

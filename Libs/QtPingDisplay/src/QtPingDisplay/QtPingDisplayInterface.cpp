@@ -1,6 +1,7 @@
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 
 #include "Graphics/GfxLibrary.h"
+#include "VDSXRuntime/NetworkLog.h"
 #include "QtAppFramework/QtLogger.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/PingDgmClassifier.h"
@@ -70,15 +71,25 @@ constexpr int kDepthRecordBytes = 440;
 
 std::atomic<bool> g_bWcolNew{false};
 
+// The data a job works on came from a unit, which may send the same fault again and again:
+// a line a minute of each function's exceptions.
+void logException(const char *szFunction, const QString &strLine)
+{
+    static CNetworkLog s_oLog("CQtPingDisplayInterface", 1);
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the jobs"), QLatin1String(szFunction), strLine);
+}
+
 template <typename F>
 void logged(const char *szFunction, F &&f)
 {
     try {
         f();
     } catch (const std::exception &e) {
-        LOG4CPLUS_WARN(pingInterfaceLogger(), "***EXCEPTION*** " << szFunction << ": " << e.what());
+        logException(szFunction,
+                     QStringLiteral("***EXCEPTION*** %1: %2")
+                         .arg(QLatin1String(szFunction), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        LOG4CPLUS_WARN(pingInterfaceLogger(), "***EXCEPTION*** " << szFunction);
+        logException(szFunction, QStringLiteral("***EXCEPTION*** ") + QLatin1String(szFunction));
     }
 }
 

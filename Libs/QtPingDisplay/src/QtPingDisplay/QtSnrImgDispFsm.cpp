@@ -1,22 +1,20 @@
 #include "QtPingDisplay/QtSnrImgDispFsm.h"
 
 #include "QtPingDisplay/PingDgmQueue.h"
-
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <cstdio>
 #include <mutex>
 
 namespace {
 
-log4cplus::Logger &fsmLogger()
+// A datagram that makes a job throw may come again and again: a few lines a minute.
+void warnException()
 {
-    static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("SonarFSM"));
-    return oLogger;
+    static CNetworkLog s_oLog("SonarFSM");
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
+                 QStringLiteral("***EXCEPTION***"));
 }
-
-void warnException() { LOG4CPLUS_WARN(fsmLogger(), "***EXCEPTION***"); }
 
 constexpr int kOpenWaitMs = 2000;
 

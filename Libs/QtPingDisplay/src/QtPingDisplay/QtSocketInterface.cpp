@@ -8,6 +8,11 @@
 #include "QtPingDisplay/boostUdp.h"
 #include "VTUtils/HlmTcpClient.h"
 
+#include "Platform/RefusalLog.h"
+#include "VDSXRuntime/NetworkLog.h"
+
+#include <QDateTime>
+
 #include <QtDebug>
 
 #include <log4cplus/logger.h>
@@ -92,10 +97,22 @@ CSocketInterf::CSocketInterf(CFsmBase *poOwner, const QString &strStationHost,
                              uint16_t nReceivePort, const QString &strHost2, uint16_t nSendPort,
                              int nQueue, uint8_t nFlag, gcn::ILogger *poJumpLog)
     : m_nQueue(nQueue), m_poOwner(poOwner), m_poJumpLog(poJumpLog),
-      m_strStationHost(strStationHost), m_nReceivePort(nReceivePort), m_strHost2(strHost2),
-      m_nSendPort(nSendPort), m_nFlag(nFlag)
+      m_ptrJumps(std::make_unique<CRefusalLog>()), m_strStationHost(strStationHost),
+      m_nReceivePort(nReceivePort), m_strHost2(strHost2), m_nSendPort(nSendPort), m_nFlag(nFlag)
 {
     pingIoContext();
+    m_ptrJumps->tellHeldTo(
+        [this](const CRefusalLog::SHeld &oHeld) { writeJump(oHeld.strLast, oHeld.nCount); });
+}
+
+void CSocketInterf::writeJump(const QString &strJump, int nCount) const
+{
+    if (!m_poJumpLog)
+        return;
+    const QString strLine
+        = nCount > 1 ? strJump + QStringLiteral(" (%1 jumps since the last line)").arg(nCount)
+                     : strJump;
+    m_poJumpLog->log((strLine + QLatin1Char('\n')).toLatin1().constData());
 }
 
 CSocketInterf::~CSocketInterf()
@@ -199,9 +216,13 @@ void CSocketInterf::recvCallbackFunc(PingDgmBytes pBytes, std::size_t nLen)
         const int nPrevious = g_nLastCounter.load();
         if (m_poJumpLog && int(c.nCounter) != nPrevious + 1) {
             char acLine[64];
-            std::snprintf(acLine, sizeof acLine, "RECV: JUMP: %5d to %5d\n", nPrevious,
+            std::snprintf(acLine, sizeof acLine, "RECV: JUMP: %5d to %5d", nPrevious,
                           int(c.nCounter));
-            m_poJumpLog->log(acLine);
+            const QString strJump = QString::fromLatin1(acLine);
+            const int nCount = m_ptrJumps->note(QString(), QString(),
+                                                QDateTime::currentMSecsSinceEpoch(), strJump);
+            if (nCount > 0)
+                writeJump(strJump, nCount);
         }
         g_nLastCounter.store(c.nCounter);
     }
@@ -319,7 +340,14 @@ void CSocketInterf::openMstClient()
     qInfo("Starting TCP Client for MST datagrams");
     auto pClient = std::make_unique<qv::hlmsocktcp::client>(pingIoContext(),
                                                             qv::hlmsocktcp::framing::inclusive);
-    pClient->setLogCallback([](std::string strText) { qInfo("%s", strText.c_str()); });
+    // The server may come and go, or refuse, as often as it likes: a line a minute of each
+    // kind of its messages.
+    pClient->setLogCallback([](std::string strText) {
+        static CNetworkLog s_oLog("PingDispSock", 1);
+        const QString strLine = QString::fromStdString(strText);
+        s_oLog.write(CNetworkLog::Info, QStringLiteral("the MST server"),
+                     strLine.section(QLatin1Char(' '), 0, 2), strLine);
+    });
     pClient->setDataCallback(
         [this](std::string oFrame) { recvCallbackFunc(oFrame.data(), oFrame.size()); });
     const uint16_t nPort = uint16_t(m_nReceivePort + m_oPorts.nMstPortOffset);

@@ -44,6 +44,8 @@ struct SPingInputPorts {
 // The receivers and consumers live from run() to the end of the thread's event loop: stop()
 // and the destructor end the loop, and the thread then closes its receivers and ends exactly
 // its own consumers, one end marker each, leaving the other chain's consumers running.
+class CRefusalLog;
+
 class CSocketInterf : public QThread, public CFsmBase
 {
     Q_OBJECT
@@ -103,6 +105,7 @@ protected:
     void run() override;
 
 private:
+    void writeJump(const QString &strJump, int nCount) const;
     class CConsumer;
 
     void openReceivers();
@@ -121,6 +124,8 @@ private:
     std::unique_ptr<CConsumer> m_pWcConsumer; // queue 1
     CFsmBase *m_poOwner;
     gcn::ILogger *m_poJumpLog;
+    // A sender's counters may jump on every datagram: a line a minute with their count.
+    std::unique_ptr<CRefusalLog> m_ptrJumps;
     QString m_strStationHost;
     uint16_t m_nReceivePort;
     QString m_strHost2;

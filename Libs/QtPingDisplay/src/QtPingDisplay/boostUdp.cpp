@@ -1,6 +1,7 @@
 #include "QtPingDisplay/boostUdp.h"
 
 #include "QtPingDisplay/PingDgmQueue.h"
+#include "VDSXRuntime/NetworkLog.h"
 #include "QtPingDisplay/PingDgmSignal.h"
 #include "QtPingDisplay/PingxMsg.h"
 #include "VTUtils/HlmIoThread.h"
@@ -56,6 +57,14 @@ log4cplus::Logger &tcpLogger()
 {
     static log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("asioTCP"));
     return oLogger;
+}
+
+// What the water-column server does, and the bytes it sends, it may do again and again: the
+// first three lines of each kind a minute, the rest counted.
+void tcpPeerLog(CNetworkLog::ELevel eLevel, const char *szKind, const QString &strLine)
+{
+    static CNetworkLog s_oLog("asioTCP");
+    s_oLog.write(eLevel, QStringLiteral("the water-column server"), QLatin1String(szKind), strLine);
 }
 
 // Runs f on the I/O thread and returns once it ran there (at once when already on it, or when
@@ -397,7 +406,7 @@ void tcp_client_core::connect()
     tcp::resolver oResolver(m_oIo);
     const auto oResults = oResolver.resolve(m_strHost, std::to_string(m_nPort), ec);
     if (ec || oResults.empty()) {
-        LOG4CPLUS_WARN(tcpLogger(), "Connection error. Failed to connet to host");
+        tcpPeerLog(CNetworkLog::Warn, "connect", "Connection error. Failed to connet to host");
         return;
     }
     m_nState.store(tcp_client::Connecting);
@@ -414,13 +423,15 @@ void tcp_client_core::handleConnect(const boost::system::error_code &ec)
         return;
     if (ec) {
         closeSocket();
-        LOG4CPLUS_WARN(tcpLogger(), "Connection error. Failed to connet to host");
+        tcpPeerLog(CNetworkLog::Warn, "connect", "Connection error. Failed to connet to host");
         return;
     }
     m_nState.store(tcp_client::Connected);
     boost::system::error_code e;
     const std::string strRemote = m_oSocket.remote_endpoint(e).address().to_string(e);
-    LOG4CPLUS_INFO_FMT(tcpLogger(), "Connected to server on IP %s", strRemote.c_str());
+    tcpPeerLog(
+        CNetworkLog::Info, "connected",
+        QStringLiteral("Connected to server on IP %1").arg(QString::fromStdString(strRemote)));
     read();
 }
 
@@ -438,7 +449,7 @@ void tcp_client_core::handleRead(const boost::system::error_code &ec, std::size_
         return;
     if (ec) {
         const char *szWhat = m_oFramer.inBody() ? "Read body error" : "Read header error";
-        LOG4CPLUS_WARN(tcpLogger(), szWhat);
+        tcpPeerLog(CNetworkLog::Warn, szWhat, QLatin1String(szWhat));
         closeSocket();
         return;
     }
@@ -446,8 +457,8 @@ void tcp_client_core::handleRead(const boost::system::error_code &ec, std::size_
         = m_oFramer.feed(m_acChunk.data(), nBytes,
                          [this](std::string &&oDgm) { m_aoPaced.push_back(std::move(oDgm)); });
     if (eResult == pingxMsg::EResult::IllegalHeader) {
-        LOG4CPLUS_WARN_FMT(tcpLogger(), "Illegal header length: %d",
-                           int(m_oFramer.illegalLength()));
+        tcpPeerLog(CNetworkLog::Warn, "header",
+                   QStringLiteral("Illegal header length: %1").arg(int(m_oFramer.illegalLength())));
         // What came whole before the broken length is still good; no more reads follow.
         while (!m_aoPaced.empty()) {
             deliver(std::move(m_aoPaced.front()));
@@ -491,7 +502,7 @@ void tcp_client_core::deliver(std::string &&oDgm)
     if (nCount % 100 == 0)
         LOG4CPLUS_DEBUG_FMT(tcpLogger(), "Received %d datagrams on TCP", nCount);
     if (oDgm.size() <= 4 || oDgm[4] != '#') {
-        LOG4CPLUS_WARN(tcpLogger(), "Invalid datagram: # not found");
+        tcpPeerLog(CNetworkLog::Warn, "datagram", QStringLiteral("Invalid datagram: # not found"));
         return;
     }
     m_nReceived.fetch_add(1, std::memory_order_relaxed);

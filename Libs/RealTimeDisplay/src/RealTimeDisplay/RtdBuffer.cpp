@@ -4,6 +4,11 @@
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 
+#include "Platform/RefusalLog.h"
+
+#include <QDateTime>
+#include <QString>
+
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -32,19 +37,42 @@ char *copyName(const char *szName)
 
 } // namespace
 
+namespace {
+void writeException(ERtdGuardLog eLog, const QString &strText, int nCount, const SRtdSite &oSite)
+{
+    static log4cplus::Logger oDoubleBufferLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
+    log4cplus::Logger &oLogger
+        = eLog == ERtdGuardLog::eDoubleBuffers ? oDoubleBufferLogger : bufferLogger();
+    const QString strLine
+        = nCount > 1 ? strText + QStringLiteral(" (%1 times)").arg(nCount) : strText;
+    oLogger.log(log4cplus::WARN_LOG_LEVEL, LOG4CPLUS_STRING_TO_TSTRING(strLine.toStdString()),
+                oSite.szFile, oSite.nLine, oSite.szFunc);
+}
+} // namespace
+
+// A datagram that makes a buffer throw may come again and again: one line a minute for each
+// place and text, with its count.
 void rtdLogException(ERtdGuardLog eLog, const SRtdSite &oSite, const char *szWhat) noexcept
 {
     try {
-        static log4cplus::Logger oDoubleBufferLogger
-            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDDOUBLEBUF"));
-        log4cplus::tstring strText = LOG4CPLUS_TEXT("***EXCEPTION***");
-        if (szWhat) {
-            strText += LOG4CPLUS_TEXT(" ");
-            strText += LOG4CPLUS_C_STR_TO_TSTRING(szWhat);
-        }
-        log4cplus::Logger &oLogger
-            = eLog == ERtdGuardLog::eDoubleBuffers ? oDoubleBufferLogger : bufferLogger();
-        oLogger.log(log4cplus::WARN_LOG_LEVEL, strText, oSite.szFile, oSite.nLine, oSite.szFunc);
+        static CRefusalLog s_oRepeats;
+        static const bool s_bTold = [] {
+            s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
+                writeException(ERtdGuardLog(oHeld.nTag), oHeld.strReason, oHeld.nCount,
+                               SRtdSite{"", 0, ""});
+            });
+            return true;
+        }();
+        Q_UNUSED(s_bTold)
+        QString strText = QStringLiteral("***EXCEPTION***");
+        if (szWhat)
+            strText += QLatin1Char(' ') + QString::fromLocal8Bit(szWhat);
+        const int nCount = s_oRepeats.note(
+            QString::fromLatin1(oSite.szFile) + QLatin1Char(':') + QString::number(oSite.nLine),
+            strText, QDateTime::currentMSecsSinceEpoch(), QString(), int(eLog));
+        if (nCount > 0)
+            writeException(eLog, strText, nCount, oSite);
     } catch (...) {
         // Logging the failure must not raise a second one at the component's edge.
     }
@@ -167,14 +195,9 @@ void CRtdBuffer::setName(const char *szName)
     m_pszName = pszNew;
 }
 
-void CRtdBuffer::refuse(const char *szReason)
+void CRtdBuffer::refuse(const char *szReason, const char *szWhat)
 {
-    if (!m_poLogger || !(m_nDebugFlags & RTD_DBG_REFUSALS))
-        return;
-    m_poLogger->log("\n");
-    writeLine("\n*RTD: %-13.13s: Buffer", getName());
-    m_poLogger->log("\n");
-    m_poLogger->log(szReason);
+    m_oRefusals.refuse(m_poLogger, m_nDebugFlags, getName(), szWhat, szReason);
 }
 
 void CRtdBuffer::writeLine(const char *szFormat, ...) const

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "RealTimeDisplay/RtdGuard.h"
+#include "RealTimeDisplay/RtdRefusals.h"
 
 namespace gcn {
 class ILogger;
@@ -79,7 +80,8 @@ protected:
     static const char *const kBadSize;
 
     // The refusal lines, with flag 0x10 and a logger only.
-    void refuse(const char *szReason);
+    // A datagram refused, in a few lines however many a peer sends (CRtdRefusals).
+    void refuse(const char *szReason, const char *szWhat = "Buffer");
     // One printf-style line to the logger, when there is one.
     void writeLine(const char *szFormat, ...) const;
     void dumpTitle(const char *szFormat, unsigned nIndex, bool bIndexed) const;
@@ -138,6 +140,7 @@ protected:
     // Recursive: a reader holds it around calls that lock it again. A standard mutex, so
     // that the thread checker sees every hand-over.
     std::unique_ptr<std::recursive_mutex> m_poMutex;
+    CRtdRefusals m_oRefusals;
     uint8_t m_bCheckDgm = 0;
 };
 

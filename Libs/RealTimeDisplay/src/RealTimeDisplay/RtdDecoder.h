@@ -100,6 +100,7 @@ protected:
 
     gcn::ILogger *m_poLogger;
     char *m_pszName = nullptr;
+    CRtdRefusals m_oRefusals;
     uint32_t m_nDebugFlags;
     uint8_t m_bForce = 0;
 };

@@ -99,12 +99,8 @@ void CRtdWaterColBuffer::parseBeams(const CRtdWaterColRecordNDF &r, uint16_t &nM
         nLargest = std::max(nLargest, oBeam.nNumSamples);
         nAt = oBeam.nNextOffset;
     }
-    if (bError && m_poLogger && (m_nDebugFlags & RTD_DBG_REFUSALS)) {
-        m_poLogger->log("\n");
-        writeLine("\n*RTD: %-13.13s: Decoder", getName());
-        m_poLogger->log("\n");
-        m_poLogger->log("\n INVALID POINTER: Decode Aborted.");
-    }
+    if (bError)
+        refuse("\n INVALID POINTER: Decode Aborted.", "Decoder");
     nBeams = uint16_t(m_aoBeamTable.size());
     nMaxSamples = nLargest;
 }

@@ -245,12 +245,8 @@ bool CRtdWaterColDecoder::collectRecord(unsigned h, CRtdWaterColRecordNDF &r, bo
             break;
         }
         if (!bHeader || !oLayout.readBeam(nAt, oEntry.oBeam)) {
-            if ((m_nDebugFlags & RTD_DBG_REFUSALS) && m_poLogger) {
-                writeText("\n");
-                writeLine("\n*RTD: %-13.13s: Decoder", getName());
-                writeText("\n");
-                writeText("\n INVALID POINTER: Decode Aborted.");
-            }
+            m_oRefusals.refuse(m_poLogger, m_nDebugFlags, getName(), "Decoder",
+                               "\n INVALID POINTER: Decode Aborted.");
             break;
         }
         if (oHead.aoBeams.size() < kMaxBeams) {

@@ -48,6 +48,11 @@ CMXRuntime::CMXRuntime(int nMode, const SRuntimeConfig &oConfig, const SRuntimeS
                        QObject *poParent)
     : CRuntimeLink(poParent), m_oConfig(oConfig), m_oServices(oServices), m_oLocalSocket(this)
 {
+    m_oRefusals.tellHeldTo(
+        [](const CRefusalLog::SHeld &oHeld) {
+            writeRefused(oHeld.strLast, oHeld.nCount, ELogAs(oHeld.nTag));
+        },
+        [this] { return nowMs(); });
     // The timing-unit states cross to the GUI thread by value.
     qRegisterMetaType<QVector<int>>("QVector<int>");
     init(nMode);

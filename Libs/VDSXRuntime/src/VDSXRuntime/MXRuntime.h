@@ -222,12 +222,13 @@ private:
     bool takeAwaitedReply(int nType);
     // Logs a refused datagram at most once a minute per source and reason: the line as
     // given the first time, then with the number refused since.
-    enum ELogAs { LogWarn, LogInfo, LogDebug };
+    enum ELogAs { LogWarn, LogInfo, LogDebug, LogFatal };
     // Whether an exception of a handler with a datagram from this sender is due in the log,
     // and for how many.
     int exceptionsDue(const QString &strSender, const char *szHandler);
     void logRefused(const QString &strSource, const QString &strReason, const QString &strLine,
                     ELogAs eLevel = LogWarn);
+    static void writeRefused(const QString &strLine, int nCount, ELogAs eLevel);
     // Reply handlers; false ends the sentence's processing without a relay.
     bool replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     bool reply450(const CVtdsxDatagram &oParser, QString &strRelay);

@@ -258,8 +258,9 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
 
 int CMXRuntime::exceptionsDue(const QString &strSender, const char *szHandler)
 {
-    return m_oRefusals.note(strSender, QStringLiteral("exception in ") + QLatin1String(szHandler),
-                            nowMs());
+    return m_oRefusals.note(
+        strSender, QStringLiteral("exception in ") + QLatin1String(szHandler), nowMs(),
+        QStringLiteral("Exeption in CMXRuntime::") + QLatin1String(szHandler), LogFatal);
 }
 
 bool CMXRuntime::replyAccepted(int nMsg, int nType, const QString &strAddress)
@@ -325,9 +326,13 @@ bool CMXRuntime::takeAwaitedReply(int nType)
 void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
                             const QString &strLine, ELogAs eLevel)
 {
-    const int nCount = m_oRefusals.note(strSource, strReason, nowMs());
-    if (nCount == 0)
-        return;
+    const int nCount = m_oRefusals.note(strSource, strReason, nowMs(), strLine, eLevel);
+    if (nCount > 0)
+        writeRefused(strLine, nCount, eLevel);
+}
+
+void CMXRuntime::writeRefused(const QString &strLine, int nCount, ELogAs eLevel)
+{
     const std::string strText
         = platform::printableText(nCount == 1 ? strLine
                                               : strLine + QStringLiteral(" (%1 times)").arg(nCount))
@@ -336,6 +341,8 @@ void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
         LOG4CPLUS_WARN(runtimeLogger(), strText);
     else if (eLevel == LogInfo)
         LOG4CPLUS_INFO(runtimeLogger(), strText);
+    else if (eLevel == LogFatal)
+        LOG4CPLUS_FATAL(runtimeLogger(), strText);
     else
         LOG4CPLUS_DEBUG(runtimeLogger(), strText);
 }

@@ -22,11 +22,18 @@ log4cplus::LogLevel levelOf(CNetworkLog::ELevel eLevel)
     }
     return log4cplus::ERROR_LOG_LEVEL;
 }
+
+// A held line is written later, if at all: a sender's megabyte is not kept for it.
+constexpr int kHeldChars = 1000;
 } // namespace
 
 CNetworkLog::CNetworkLog(const char *szLogger, int nBurst, qint64 nIntervalMs)
     : m_strLogger(szLogger), m_oLimit(nIntervalMs, 256, nBurst)
-{}
+{
+    m_oLimit.tellHeldTo([this](const CRefusalLog::SHeld &oHeld) {
+        writeLine(ELevel(oHeld.nTag), oHeld.strLast, oHeld.nCount);
+    });
+}
 
 void CNetworkLog::write(ELevel eLevel, const QString &strSource, const QString &strKind,
                         const QString &strLine)
@@ -36,8 +43,19 @@ void CNetworkLog::write(ELevel eLevel, const QString &strSource, const QString &
     const log4cplus::LogLevel nLevel = levelOf(eLevel);
     if (!oLogger.isEnabledFor(nLevel))
         return;
-    const int nCount = m_oLimit.note(strSource, strKind, QDateTime::currentMSecsSinceEpoch());
-    if (nCount == 0)
+    const int nCount = m_oLimit.note(
+        strSource, strKind, QDateTime::currentMSecsSinceEpoch(),
+        strLine.size() > kHeldChars ? platform::cutText(strLine, kHeldChars) : strLine, eLevel);
+    if (nCount > 0)
+        writeLine(eLevel, strLine, nCount);
+}
+
+void CNetworkLog::writeLine(ELevel eLevel, const QString &strLine, int nCount) const
+{
+    const log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_STRING_TO_TSTRING(m_strLogger));
+    const log4cplus::LogLevel nLevel = levelOf(eLevel);
+    if (!oLogger.isEnabledFor(nLevel))
         return;
     QString strText = platform::printableText(strLine);
     if (nCount > 1)

@@ -8,8 +8,9 @@
 
 // The log lines whose text a peer sends: each made printable (no line break or control byte
 // of the sender's reaches the log), and a flood kept to a few lines: the first nBurst of a
-// kind from a source in each interval, then one line that says how many were left out.
-// Safe from any thread.
+// kind from a source in each interval, then one line that says how many were left out, at
+// the next line of the kind or, when none comes, once the burst is over (an interval with
+// none) or the station closes (CHeldCounts). Safe from any thread.
 class CNetworkLog
 {
 public:
@@ -21,6 +22,8 @@ public:
                const QString &strLine);
 
 private:
+    void writeLine(ELevel eLevel, const QString &strLine, int nCount) const;
+
     std::string m_strLogger;
     CRefusalLog m_oLimit;
 };
