@@ -83,9 +83,12 @@ void passSanitizerOptions()
         std::abort();
     QDir().mkpath(QString::fromStdString(g_sandbox + kHelperReports));
     // The options of this process were read at its start; only its children see these.
-    appendOption("LSAN_OPTIONS", "suppressions=" + strList);
+    // A helper that matched a suppression and has nothing to report would still write the
+    // list of suppressions it used at exit, into a report file of its own.
+    appendOption("LSAN_OPTIONS", "suppressions=" + strList + " print_suppressions=0");
 #ifdef VDSX_TSAN
-    appendOption("TSAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
+    appendOption("TSAN_OPTIONS",
+                 "log_path=" + g_sandbox + kHelperReports + "/report print_suppressions=0");
 #else
     appendOption("ASAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
     appendOption("UBSAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");

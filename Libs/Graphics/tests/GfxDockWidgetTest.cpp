@@ -4,6 +4,7 @@
 
 #include "PropertyBrowser/Property.h"
 #include "PropertyBrowser/PropertyManager.h"
+#include "TestEnvironment.h"
 
 #include <QAction>
 #include <QColor>
@@ -108,7 +109,8 @@ TEST(GfxWidget, TimerDrivesTheRefresh)
     oWidget.startRefreshTimer(true);
     ASSERT_NE(nullptr, oWidget.getClearTimer());
     EXPECT_EQ(60000, oWidget.getClearTimer()->interval());
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return oViewport.m_nRefreshes >= 3; }, 4000));
+    // Each refresh paints; a slow run (sanitizers, a busy machine) paints slowly.
+    EXPECT_TRUE(vdsxtest::waitFor([&]() { return oViewport.m_nRefreshes >= 3; }, 4000));
     oWidget.stopRefreshTimer();
     EXPECT_EQ(oViewport.m_nRefreshes, oWidget.m_nPaintRequests);
     EXPECT_TRUE(oWidget.getClearTimer()->isActive());

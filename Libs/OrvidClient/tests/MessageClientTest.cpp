@@ -4,6 +4,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/Fifo.h"
 #include "StandInProcess.h"
+#include "TestEnvironment.h"
 #include "TransportFakes.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const SPipeTimings kClientFastOpen{100, milliseconds(20), milliseconds(1000)};
+SPipeTimings clientFastOpen()
+{
+    return orvidtest::standInOpen(vdsxtest::scaledMs(2000), milliseconds(1000));
+}
 const SShutdownWaits kClientShortWaits{milliseconds(200), milliseconds(200)};
 
 bool waitUntil(const std::function<bool()> &fnDone)
@@ -55,7 +59,7 @@ TEST(MessageClient, ConnectsSendsTheVersionFirstAndShutsDownInOrder)
 {
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN);
     {
-        MessageClient oClient(oStandIn.pipeName(), kClientFastOpen, kClientShortWaits);
+        MessageClient oClient(oStandIn.pipeName(), clientFastOpen(), kClientShortWaits);
         ASSERT_TRUE(oClient.writer()->isOpen());
         ASSERT_TRUE(oClient.dispatcher());
         ASSERT_TRUE(oClient.reader());
@@ -95,7 +99,7 @@ TEST(MessageClient, ASurveyReportRightAfterTheExtensionRequestReachesTheReceiver
     // factories must be in place before the request leaves.
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
                                         "LoadExtension send SurveyExtentUpdated\n");
-    MessageClient oClient(oStandIn.pipeName(), kClientFastOpen, kClientShortWaits);
+    MessageClient oClient(oStandIn.pipeName(), clientFastOpen(), kClientShortWaits);
     ASSERT_TRUE(oClient.reader());
     orvidtest::CRecordingReceiver oMessages;
     orvidtest::CRecordingReceiver oErrors;

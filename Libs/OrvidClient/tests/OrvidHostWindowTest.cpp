@@ -5,6 +5,7 @@
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "StandInProcess.h"
+#include "TestEnvironment.h"
 #include "TransportFakes.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-const SPipeTimings kHostFastOpen{100, milliseconds(20), milliseconds(1000)};
 const SShutdownWaits kHostShortWaits{milliseconds(200), milliseconds(200)};
 const SDestroyWaits kShortDestroy{10, milliseconds(20), 1};
 const SHostWindowWaits kShortHostWaits{milliseconds(300), kShortDestroy};
@@ -45,7 +45,9 @@ std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
 
 std::shared_ptr<MessageClient> connectTo(const orvidtest::CStandInProcess &oStandIn)
 {
-    return std::make_shared<MessageClient>(oStandIn.pipeName(), kHostFastOpen, kHostShortWaits);
+    return std::make_shared<MessageClient>(
+        oStandIn.pipeName(), orvidtest::standInOpen(vdsxtest::scaledMs(2000), milliseconds(1000)),
+        kHostShortWaits);
 }
 
 // Waits (bounded) until the stand-in logged a message of type T.

@@ -5,6 +5,8 @@
 #include "OrvidClient/MessageWaitFor.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/Fifo.h"
+#include "StandInProcess.h"
+#include "TestEnvironment.h"
 #include "TransportFakes.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr milliseconds kStandInBound{4000};
-const SPipeTimings kStandInFastOpen{100, milliseconds(20), milliseconds(300)};
+SPipeTimings standInFastOpen()
+{
+    return orvidtest::standInOpen(vdsxtest::scaledMs(2000), milliseconds(300));
+}
 
 std::string uniquePipeName()
 {
@@ -94,7 +99,7 @@ struct StandIn {
     }
     QString logPath() const { return strLog; }
 
-    bool connect(const SPipeTimings &oTimings = kStandInFastOpen)
+    bool connect(const SPipeTimings &oTimings = standInFastOpen())
     {
         ptrWriter = std::make_shared<PipeWriter>(platform::fifoPath(strName), oTimings);
         if (!ptrWriter->isOpen())

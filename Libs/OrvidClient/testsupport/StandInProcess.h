@@ -1,15 +1,30 @@
 #pragma once
 
+#include "OrvidClient/Pipes.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvidtest {
+
+// A test's end of a stand-in's FIFOs tries to open them every 20 ms for nBoundMs. The
+// stand-in makes them only once its libraries are loaded, which under the sanitizers on a
+// busy machine takes seconds, so callers pass a bound stretched for the run; the attempts stop
+// as soon as a FIFO opens, so a long bound costs a quick start nothing.
+inline Vorn::Orvid::QtClient::SPipeTimings standInOpen(long long nBoundMs,
+                                                       std::chrono::milliseconds writeTimeout)
+{
+    constexpr std::chrono::milliseconds kRetry{20};
+    return {int(std::max<long long>(1, nBoundMs / kRetry.count())), kRetry, writeTimeout};
+}
 
 // The viewer stand-in as a child process under a pipe name of its own, with an optional
 // script, logging every message it receives with its bytes; terminated and reaped on

@@ -6,6 +6,7 @@
 #include "OrvidClient/MessageClient.h"
 #include "OrvidClient/OrvidHostWindow.h"
 #include "StandInProcess.h"
+#include "TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QSize>
@@ -29,8 +30,10 @@ inline const bool g_bXcbChosen = [] {
     return true;
 }();
 
-inline const Vorn::Orvid::QtClient::SPipeTimings kFastOpen{100, std::chrono::milliseconds(20),
-                                                           std::chrono::milliseconds(1000)};
+inline Vorn::Orvid::QtClient::SPipeTimings fastOpen()
+{
+    return standInOpen(vdsxtest::scaledMs(2000), std::chrono::milliseconds(1000));
+}
 inline const Vorn::Orvid::QtClient::SShutdownWaits kShortWaits{std::chrono::milliseconds(200),
                                                                std::chrono::milliseconds(200)};
 inline const Vorn::Orvid::QtClient::SHostWindowWaits kHostWaits{
@@ -63,8 +66,8 @@ struct SEmbeddedStandIn {
 
     SEmbeddedStandIn(const QString &strProgram, int nChildren, const QSize &oSize)
         : oStandIn(strProgram, QString(), {QStringLiteral("--x11-children=%1").arg(nChildren)}),
-          ptrClient(std::make_shared<Vorn::Orvid::QtClient::MessageClient>(oStandIn.pipeName(),
-                                                                           kFastOpen, kShortWaits)),
+          ptrClient(std::make_shared<Vorn::Orvid::QtClient::MessageClient>(
+              oStandIn.pipeName(), fastOpen(), kShortWaits)),
           oShown(oSize)
     {}
 

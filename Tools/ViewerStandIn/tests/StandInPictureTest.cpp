@@ -31,7 +31,6 @@ using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Extensions::Quarn;
 using std::chrono::milliseconds;
 
-using orvidtest::kFastOpen;
 using orvidtest::kHostWaits;
 using orvidtest::kShortWaits;
 using orvidtest::SShownHost;

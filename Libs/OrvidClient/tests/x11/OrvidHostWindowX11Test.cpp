@@ -38,7 +38,7 @@ using namespace Vorn::Orvid::QtClient;
 using namespace Vantrel::Vorn::Orvid;
 using std::chrono::milliseconds;
 
-using orvidtest::kFastOpen;
+using orvidtest::fastOpen;
 using orvidtest::kHostWaits;
 using orvidtest::kShortWaits;
 using orvidtest::SShownHost;
@@ -140,7 +140,7 @@ TEST(OrvidHostWindowX11, EmbedsTheViewersOnlyWindowFollowsResizesAndDestroysOnDe
     const orvidtest::CXErrors oXErrors;
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 300\n",
                                         {"--x11-children=1"});
-    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), kFastOpen, kShortWaits);
+    auto ptrClient = std::make_shared<MessageClient>(oStandIn.pipeName(), fastOpen(), kShortWaits);
     ASSERT_TRUE(ptrClient->dispatcher());
     SShownHost oShown(QSize(400, 300));
     OrvidHostWindow *poHost = oShown.poHost;
