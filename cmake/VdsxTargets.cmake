@@ -56,7 +56,7 @@ endfunction()
 
 # One ctest test per GoogleTest suite, found in the binary just before the run
 # (cmake/VdsxSuiteDiscovery.cmake); <name>_TESTS lists them for the include files that follow.
-function(_vdsx_case_tests name labels timeout serial processors)
+function(_vdsx_case_tests name labels timeout serial)
   set(is_serial FALSE)
   if(serial)
     set(is_serial TRUE)
@@ -77,18 +77,17 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/VdsxSuiteDiscovery.cmake]==])
   # the discovered tests.
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${labels_script}" "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\" PROCESSORS ${processors})\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()
 
 # One ctest test per suite, and one that fails on a suite missing from the list.
-function(_vdsx_suite_tests name labels timeout serial processors)
+function(_vdsx_suite_tests name labels timeout serial)
   set(listed)
   foreach(suite IN LISTS ARGN)
     add_test(NAME ${suite} COMMAND ${name} --gtest_brief=1 "--gtest_filter=${suite}.*")
-    set_tests_properties(${suite} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${serial}
-                         PROCESSORS ${processors})
+    set_tests_properties(${suite} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${serial})
     string(APPEND listed ":${suite}.*")
   endforeach()
   string(SUBSTRING "${listed}" 1 -1 listed)
@@ -137,17 +136,10 @@ function(vdsx_gtest name)
     set(serial RUN_SERIAL TRUE)
   endif()
   set(labels ${A_LABELS} unit)
-  # scripts/test.sh runs twice as many tests as cores, as most wait on a process or a peer;
-  # renderings (label gl) compute all along on Mesa's software rasteriser and take two slots.
-  # A station's gl tests wait on the station like the others.
-  set(processors 1)
-  if("gl" IN_LIST A_LABELS AND NOT "station" IN_LIST A_LABELS)
-    set(processors 2)
-  endif()
   if(A_SUITES)
-    _vdsx_suite_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}" ${processors} ${A_SUITES})
+    _vdsx_suite_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}" ${A_SUITES})
   else()
-    _vdsx_case_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}" ${processors})
+    _vdsx_case_tests(${name} "${labels}" ${A_TIMEOUT} "${serial}")
   endif()
   if(NOT A_COMMA_LOCALE)
     return()
@@ -162,7 +154,7 @@ function(vdsx_gtest name)
     math(EXPR locale_timeout "${locale_timeout} * 5")
   endif()
   set_tests_properties(${name}.CommaLocale PROPERTIES
-    LABELS "${A_LABELS};unit;locale" TIMEOUT ${locale_timeout} PROCESSORS ${processors}
+    LABELS "${A_LABELS};unit;locale" TIMEOUT ${locale_timeout}
     ENVIRONMENT "VDSX_TEST_LOCALE=de_DE.UTF-8"
     SKIP_REGULAR_EXPRESSION "unavailable, every test skipped" ${serial})
 endfunction()
@@ -211,8 +203,7 @@ function(vdsx_fuzz name)
                    ${CMAKE_BINARY_DIR}/fuzz-confined/${name} - $<TARGET_FILE:vdsx-fuzz-replay>
                    ${name} "--runs=$<IF:$<BOOL:${_own_runs}>,${_own_runs},${_runs}>"
                    --max-seconds=${VDSX_FUZZ_REPLAY_SECONDS} ${A_CORPUS})
-  # A replay computes from start to end: two of scripts/test.sh's slots, one per core.
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300 PROCESSORS 2)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
   # Entries that write their input to a file sync it every time: on a memory file system
   # that costs nothing, on a busy disk it took most of the run.
   if(IS_DIRECTORY /dev/shm)

@@ -26,14 +26,9 @@ fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
-# Most tests spend more than half their time waiting on a station, a helper or a peer (a
-# start, an answer, an exit), so twice as many tests as cores keep the cores busy; the ones
-# that compute all along (the fuzz replays, the renderings) take two slots each.
-VDSX_TEST_JOBS="${VDSX_TEST_JOBS:-$((2 * VDSX_JOBS))}"
-
 cd "$VDSX_BUILD_DIR"
 rc=0
-ctest --output-on-failure --no-label-summary -j "$VDSX_TEST_JOBS" --timeout 600 "$@" || rc=$?
+ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
 # A log read from its end shows only the summary: each failed test's first assertions
 # follow it, so the reason survives a cut log.
 if [ "$rc" -ne 0 ]; then
