@@ -15,19 +15,23 @@ import sys
 
 
 def newest_entries(log_path):
-    """Output -> duration in seconds, for the newest run of each output."""
-    entries = {}
+    """Step -> duration in seconds, for the newest run of each output. A step with several
+    outputs (moc's, rcc's) has a line for each, with one start, end and command: it counts
+    once, under the first of its outputs."""
+    runs = {}
     with open(log_path, encoding="utf-8", errors="replace") as log:
         header = log.readline()
         if not header.startswith("# ninja log"):
             sys.exit(f"{log_path}: not a Ninja log")
         for line in log:
             fields = line.rstrip("\n").split("\t")
-            if len(fields) < 4:
+            if len(fields) < 5:
                 continue
-            start, end, output = int(fields[0]), int(fields[1]), fields[3]
-            entries[output] = (end - start) / 1000.0
-    return entries
+            runs[fields[3]] = (int(fields[0]), int(fields[1]), fields[4])
+    steps = {}
+    for output, run in sorted(runs.items()):
+        steps.setdefault(run, output)
+    return {output: (end - start) / 1000.0 for (start, end, _), output in steps.items()}
 
 
 def kind_of(output):

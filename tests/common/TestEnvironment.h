@@ -26,10 +26,11 @@ constexpr int kEventuallyMs = 30000;
 constexpr double kMaxLoadSlowdown = 4.0;
 
 // How many times slower than on an idle machine this run may be: the build's kSlowdown
-// times the machine's runnable work per online core (the 1-minute load of /proc/loadavg),
-// held between 1 and kMaxLoadSlowdown. VDSX_TEST_SLOWDOWN, a number, stands in for the
-// machine's part (held in the same range) where the load figure misses what slows a run,
-// e.g. a virtual machine whose host is busy. Read afresh at each call.
+// times the machine's runnable work per core this process may run on (the 1-minute load of
+// /proc/loadavg over the cores of its affinity mask), held between 1 and kMaxLoadSlowdown.
+// VDSX_TEST_SLOWDOWN, a number, stands in for the machine's part (held in the same range)
+// where the load figure misses what slows a run, e.g. a virtual machine whose host is busy.
+// Read afresh at each call.
 double slowdown();
 
 // A bound given for an idle machine, stretched by slowdown().
@@ -51,6 +52,7 @@ bool waitFor(Pred pred, int timeoutMs = kEventuallyMs);
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sched.h>
 #include <unistd.h>
 
 namespace vdsxtest::detail {
@@ -66,6 +68,17 @@ inline std::optional<double> cNumber(const QByteArray &baText)
     return bOk && !std::isnan(d) ? std::optional<double>(d) : std::nullopt;
 }
 
+// A run pinned to a few cores (taskset, a CI runner's share) shares those with the tests
+// beside it, however idle the other cores are: the load is spread over the cores it may use.
+inline long usableCores()
+{
+    cpu_set_t oSet;
+    CPU_ZERO(&oSet);
+    if (::sched_getaffinity(0, sizeof(oSet), &oSet) == 0 && CPU_COUNT(&oSet) > 0)
+        return CPU_COUNT(&oSet);
+    return ::sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 // The machine's part of slowdown().
 inline double machineSlowdown()
 {
@@ -74,8 +87,7 @@ inline double machineSlowdown()
     QFile oLoad(QStringLiteral("/proc/loadavg"));
     const QByteArray baLoad = oLoad.open(QIODevice::ReadOnly) ? oLoad.readLine() : QByteArray();
     const double dLoad = cNumber(baLoad.split(' ').value(0)).value_or(0.0);
-    const long nCores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return clampSlowdown(dLoad / double(std::max(1L, nCores)));
+    return clampSlowdown(dLoad / double(std::max(1L, usableCores())));
 }
 
 } // namespace vdsxtest::detail
