@@ -85,7 +85,7 @@ int skmSocket()
 }
 
 // A datagram that makes a job throw may come again and again: a few lines a minute.
-void warnException()
+void warnPingException()
 {
     static CNetworkLog s_oLog("PingDispFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
@@ -94,7 +94,7 @@ void warnException()
 
 } // namespace
 
-CQtPingDisplayFsm::CQtPingDisplayFsm() : CPingDgmFsm(warnException)
+CQtPingDisplayFsm::CQtPingDisplayFsm() : CPingDgmFsm(warnPingException)
 {
     m_bDirectTail = g_oGetToken.getTokValueInt("MRZ_INTERPOLATE") == 1;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // A datagram that makes a job throw may come again and again: a few lines a minute.
-void warnException()
+void warnSonarException()
 {
     static CNetworkLog s_oLog("SonarFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
@@ -20,7 +20,7 @@ constexpr int kOpenWaitMs = 2000;
 
 } // namespace
 
-CQtSnrImgDispFsm::CQtSnrImgDispFsm() : CPingDgmFsm(warnException)
+CQtSnrImgDispFsm::CQtSnrImgDispFsm() : CPingDgmFsm(warnSonarException)
 {
     m_fStartTimer
         = [this](int nTimerId, int nDelayMs) { startTimer(nTimerId, nDelayMs, nullptr, 0); };
