@@ -122,6 +122,30 @@ protected:
         return m_bKeyboard;
     }
 
+    // Where the keyboard is and which of the station's windows show, for a failed wait: a
+    // box still open, or the keyboard on the screen or another window, tell different faults.
+    QString keyboardNow()
+    {
+        const xcb_get_input_focus_cookie_t oCookie = xcb_get_input_focus(m_poConn.get());
+        xcb_get_input_focus_reply_t *poFocus
+            = xcb_get_input_focus_reply(m_poConn.get(), oCookie, nullptr);
+        const xcb_window_t nFocus = poFocus ? poFocus->focus : XCB_NONE;
+        std::free(poFocus);
+        QStringList lstShown;
+        for (const QString &strId :
+             visibleWindows(m_strXdotool, m_nStation, QStringLiteral(".*"))) {
+            QString strName;
+            runXdotool(m_strXdotool, {QStringLiteral("getwindowname"), strId}, &strName);
+            lstShown << strId + QStringLiteral(" \"") + strName + QLatin1Char('"');
+        }
+        return QStringLiteral("the keyboard is on %1 (the station's window is %2, the screen %3); "
+                              "the station shows %4\n")
+            .arg(nFocus)
+            .arg(m_strWindow)
+            .arg(rootWindow())
+            .arg(lstShown.join(QLatin1String(", ")));
+    }
+
     // The pop-up of the station that the keys open in the station's window (a new visible
     // window of the station's whose name matches; without keys, one that is open already),
     // read back from the server once it shows more than its ground; closed with a key.
@@ -138,7 +162,7 @@ protected:
             ASSERT_TRUE(stationWait(
                 *m_poRun, [&] { return windowHasKeyboard(); }, kStationStepMs,
                 "the station's window to take the keyboard"))
-                << qPrintable(m_poRun->progress());
+                << qPrintable(keyboardNow()) << qPrintable(m_poRun->progress());
         }
         for (const QString &strKey : lstKeys)
             ASSERT_TRUE(runXdotool(

@@ -22,6 +22,10 @@ public:
 
     CGclAxis(int nOrientation, CGfxVwViewer *poAnnotation);
 
+    // The shape's own style stays reachable beside the axis style.
+    using CGfxShShapeSet::getStyle;
+    using CGfxShShapeSet::setStyle;
+
     virtual void rebuild();
 
     void setLength(float fLength, bool bRebuild);
