@@ -3,7 +3,8 @@
 // the service shuts its side. The first byte's low bit makes the service answer as soon as
 // the connection is made, before the request has come; else it reads the whole request first.
 // Whatever comes, the post finishes; one that finished without an error holds the status of
-// its final answer (never an interim one).
+// its final answer: three digits from 200 to 599, never an interim one nor a code outside the
+// range a status line can carry.
 #include "NimbaraConnector/EdgeHttpPost.h"
 
 #include "LoopbackServer.h"
@@ -89,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     }
     if (!oPost.isFinished())
         std::abort();
-    if (oPost.errorText().isEmpty()
-        && (oPost.status() > 999 || (oPost.status() >= 100 && oPost.status() < 200)))
+    if (oPost.errorText().isEmpty() && (oPost.status() < 200 || oPost.status() > 599))
         std::abort();
     return 0;
 }

@@ -33,6 +33,7 @@
 #include <QRect>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -906,6 +907,58 @@ TEST(OperatorStatus, EdgeConnectorStates)
         EXPECT_EQ(oRun.poWindow->isMqttConnected(), oRow.bMqtt);
     }
     EXPECT_EQ(poRemote->toolTip(), QStringLiteral("MQTT-DISCONNECTED"));
+}
+
+namespace {
+// The paint events a widget gets while it lives.
+class CPaintCount : public QObject
+{
+public:
+    explicit CPaintCount(QWidget *poWidget) { poWidget->installEventFilter(this); }
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *poEvent) override
+    {
+        n += poEvent->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+} // namespace
+
+// Every file the edge service takes tells the window the same status again: each one set the
+// button's icon anew and repainted it, and with thousands of files the window stood still. A
+// status that comes again paints nothing; a change still shows. The processing unit's button,
+// whose state does not change meanwhile, shows what else paints the tool bar.
+TEST(OperatorStatus, AnEdgeStatusThatComesAgainPaintsNothing)
+{
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    COperatorWindow oRun({QStringLiteral("-remote")});
+    ASSERT_EQ(oRun.poWindow->mode(), 1);
+    oRun.poWindow->setRemoteServiceRunning(true);
+    const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(oRun.poWindow);
+    ASSERT_EQ(lstStatus.size(), 2);
+    QToolButton *poRemote = lstStatus.at(1);
+    // Wide enough that the tool bar shows the status buttons rather than its overflow menu.
+    oRun.poWindow->resize(2400, 900);
+    oRun.poWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(oRun.poWindow));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poRemote->isVisible(); }, 2000));
+    const QString strConnected = QStringLiteral("Connected and sending data to Cloudvane.");
+    oRun.poWindow->edgeConnectorStatusSlot(strConnected, 1);
+    EXPECT_EQ(iconOf(poRemote), QLatin1String(kGood));
+    QCoreApplication::processEvents();
+    const CPaintCount oRemotePaints(poRemote);
+    const CPaintCount oOtherPaints(lstStatus.at(0));
+    for (int i = 0; i < 100; ++i) {
+        oRun.poWindow->edgeConnectorStatusSlot(strConnected, 1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(oRemotePaints.n, oOtherPaints.n);
+    const int nBefore = oRemotePaints.n;
+    oRun.poWindow->edgeConnectorStatusSlot(QStringLiteral("errors"), 2);
+    EXPECT_EQ(iconOf(poRemote), QLatin1String(kAttention));
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oRemotePaints.n > nBefore; }, 2000));
 }
 
 // The timing unit's indicators are made by the first report; later ones only set states, and

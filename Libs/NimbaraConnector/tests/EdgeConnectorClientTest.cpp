@@ -341,7 +341,9 @@ TEST(EdgeClient, OnlyAWholeUploadCounts)
 TEST(EdgeClient, HungServiceTimesOutAndRequestsInFlightAreCapped)
 {
     CEdgeClientFixture oFix;
-    oFix.pClient->setTransferTimeout(200);
+    // Every request reaches the service before any may time out: with the short timeout from
+    // the start, a loaded machine gave them all up before the service had read one whole.
+    oFix.pClient->setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
     oFix.oStandIn.addScript(QStringLiteral("hang 100"));
     int nConfirmed = 0;
     int nFailed = 0;
@@ -355,11 +357,14 @@ TEST(EdgeClient, HungServiceTimesOutAndRequestsInFlightAreCapped)
     EXPECT_FALSE(fnSend()) << "one past the cap";
     EXPECT_EQ(oFix.lstTransfered.size(), CEdgeConnector::kMaxInFlight);
     EXPECT_FALSE(oFix.pClient->canSend());
+    ASSERT_TRUE(
+        oFix.wait([&] { return oFix.oStandIn.requests().size() == CEdgeConnector::kMaxInFlight; }));
+    EXPECT_EQ(nFailed + nConfirmed, 0) << "the service has not answered";
     // Each is given up after the timeout, reported as failed and shown in the status.
+    oFix.pClient->setTransferTimeout(200);
     ASSERT_TRUE(oFix.wait([&] { return nFailed == CEdgeConnector::kMaxInFlight; }));
     EXPECT_EQ(nConfirmed, 0);
     EXPECT_EQ(oFix.pClient->requestsInFlight(), 0);
-    EXPECT_TRUE(oFix.wait([&] { return oFix.oStandIn.requests().size() >= 1; }));
     ASSERT_FALSE(oFix.lstStatus.isEmpty());
     EXPECT_GE(oFix.lstStatus.last().second, 2);
     EXPECT_TRUE(
@@ -479,6 +484,10 @@ TEST(EdgeClient, MalformedAnswersAreErrorsNeverConfirmations)
         {"signed status", "HTTP/1.1 +200 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
         {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n", false,
          "not HTTP"},
+        {"status below 100", "HTTP/1.1 042 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
+        {"status below 100 after an interim answer",
+         baInterim + "HTTP/1.1 099 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
+        {"status above 599", "HTTP/1.1 600 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
         {"no status line", "200 OK\r\nContent-Length: 0\r\n\r\n", false, "not HTTP"},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false, "not HTTP"},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,

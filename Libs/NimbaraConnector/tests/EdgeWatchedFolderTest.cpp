@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 
 #include <stdio.h>
 
@@ -61,6 +62,7 @@ struct CWatchFixture {
     ~CWatchFixture()
     {
         QObject::disconnect(oFinished);
+        poProxy->setStatusInterval(CDSXProxy::kStatusIntervalMs);
         poProxy->edgeConnector()->setTransferTimeout(CEdgeConnector::kTransferTimeoutMs);
         poProxy->configure(SDSXProxyConfig());
     }
@@ -82,8 +84,62 @@ struct CWatchFixture {
         });
     }
 
+    // Archives of a few bytes each written beside the folder and moved in at once, as a
+    // producer of many does; their content by path in the folder.
+    QMap<QString, QByteArray> moveArchivesIn(int nFiles) const
+    {
+        const QString strStaging = QFileInfo(strFolder).absolutePath() + QStringLiteral("/out");
+        EXPECT_TRUE(QDir().mkpath(strStaging));
+        QMap<QString, QByteArray> mapContent;
+        for (int i = 0; i < nFiles; ++i) {
+            const QString strName = QStringLiteral("f%1.7z").arg(i, 5, 10, QLatin1Char('0'));
+            const QByteArray baContent = "points of " + strName.toLatin1();
+            mapContent.insert(strFolder + QLatin1Char('/') + strName, baContent);
+            vdsxtest::writeBytes(strStaging + QLatin1Char('/') + strName, baContent);
+        }
+        for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
+            EXPECT_TRUE(QFile::rename(
+                strStaging + QLatin1Char('/') + QFileInfo(it.key()).fileName(), it.key()));
+        return mapContent;
+    }
+    // Until n requests arrived and nothing waits or is on its way.
+    bool waitAllSent(int n) const
+    {
+        return CEdgeClientFixture::wait([&] {
+            return oStandIn.requests().size() >= n
+                   && poProxy->edgeConnector()->requestsInFlight() == 0
+                   && poProxy->getNimbaraConnectorInstance()->waitingCount() == 0;
+        });
+    }
+
     SDSXProxyConfig oConfig;
 };
+
+// The Qt messages of the process while it lives: each of them is a line of the station's
+// debug pane.
+class CQtMessages
+{
+public:
+    CQtMessages() { m_pfnOld = qInstallMessageHandler(&CQtMessages::keep); }
+    ~CQtMessages() { qInstallMessageHandler(m_pfnOld); }
+    QStringList lines() const
+    {
+        const std::lock_guard<std::mutex> oLock(s_oMutex);
+        return s_lstLines;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext &, const QString &strText)
+    {
+        const std::lock_guard<std::mutex> oLock(s_oMutex);
+        s_lstLines << strText;
+    }
+    QtMessageHandler m_pfnOld = nullptr;
+    static std::mutex s_oMutex;
+    static QStringList s_lstLines;
+};
+std::mutex CQtMessages::s_oMutex;
+QStringList CQtMessages::s_lstLines;
 
 } // namespace
 
@@ -280,25 +336,9 @@ TEST(EdgeWatchedFolder, ThousandsMovedInAtOnceAllGoOnce)
     constexpr int kFiles = 2000;
     CWatchFixture oFix(300);
     oFix.start();
-    const QString strStaging = QFileInfo(oFix.strFolder).absolutePath() + QStringLiteral("/out");
-    ASSERT_TRUE(QDir().mkpath(strStaging));
-    QMap<QString, QByteArray> mapContent;
-    for (int i = 0; i < kFiles; ++i) {
-        const QString strName = QStringLiteral("f%1.7z").arg(i, 5, 10, QLatin1Char('0'));
-        mapContent.insert(oFix.strFolder + QLatin1Char('/') + strName,
-                          "points of " + strName.toLatin1());
-        vdsxtest::writeBytes(strStaging + QLatin1Char('/') + strName,
-                             mapContent.value(oFix.strFolder + QLatin1Char('/') + strName));
-    }
-    for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
-        ASSERT_TRUE(QFile::rename(strStaging + QLatin1Char('/') + QFileInfo(it.key()).fileName(),
-                                  it.key()));
-    ASSERT_TRUE(CEdgeClientFixture::wait([&] {
-        return oFix.oStandIn.requests().size() >= kFiles
-               && oFix.poProxy->edgeConnector()->requestsInFlight() == 0
-               && oFix.poProxy->getNimbaraConnectorInstance()->waitingCount() == 0;
-    })) << oFix.oStandIn.requests().size()
-        << " of " << kFiles << " arrived";
+    const QMap<QString, QByteArray> mapContent = oFix.moveArchivesIn(kFiles);
+    ASSERT_TRUE(oFix.waitAllSent(kFiles))
+        << oFix.oStandIn.requests().size() << " of " << kFiles << " arrived";
     QMap<QString, int> mapTimes;
     for (const SEdgeRequest &oRequest : oFix.oStandIn.requests()) {
         const QString strName = oRequest.oRecord.value("MessageType").toString();
@@ -309,4 +349,54 @@ TEST(EdgeWatchedFolder, ThousandsMovedInAtOnceAllGoOnce)
     EXPECT_EQ(oFix.oStandIn.requests().size(), kFiles) << "some went twice";
     for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
         EXPECT_EQ(vdsxtest::readBytes(sentPathOf(it.key())), it.value()) << qPrintable(it.key());
+}
+
+// Every answered file used to tell the window the same status again, each repainting it, and to
+// put two or three lines in its debug pane: with hundreds of archives the window stood still.
+// The window hears an unchanged status once, a change still reaches it, and the files leave no
+// line each in the pane.
+TEST(EdgeWatchedFolder, AFloodOfArchivesTellsTheWindowLittle)
+{
+    constexpr int kFiles = 300;
+    CWatchFixture oFix(300);
+    // Longer than any run: a second status of the flood would show it.
+    oFix.poProxy->setStatusInterval(24 * 3600 * 1000);
+    QList<QPair<QString, int>> lstShown;
+    const QObject oListener; // the proxy outlives the test
+    QObject::connect(oFix.poProxy, &CDSXProxy::edgeConnectorStatus, &oListener,
+                     [&lstShown](const QString &strText, int nCode) {
+                         lstShown.append({strText, nCode});
+                     });
+    oFix.start();
+    QStringList lstPane;
+    {
+        const CQtMessages oMessages;
+        const QMap<QString, QByteArray> mapContent = oFix.moveArchivesIn(kFiles);
+        ASSERT_TRUE(oFix.waitAllSent(kFiles))
+            << oFix.oStandIn.requests().size() << " of " << kFiles << " arrived";
+        for (auto it = mapContent.cbegin(); it != mapContent.cend(); ++it)
+            ASSERT_EQ(vdsxtest::readBytes(sentPathOf(it.key())), it.value())
+                << qPrintable(it.key());
+        lstPane = oMessages.lines();
+    }
+    EXPECT_LT(lstPane.size(), kFiles / 10) << qPrintable(lstPane.mid(0, 5).join('\n'));
+    ASSERT_EQ(lstShown.size(), 1) << qPrintable(lstShown.value(1).first);
+    EXPECT_EQ(lstShown.first().second, 1);
+
+    // A change is shown, at the latest when the interval ends, and so is the change back once
+    // the file went after all.
+    oFix.poProxy->setStatusInterval(200);
+    oFix.oStandIn.addScript(QStringLiteral("status 500 1"));
+    const QString strRefused = oFix.strFolder + QStringLiteral("/refused.7z");
+    vdsxtest::writeBytes(strRefused, "refused");
+    const auto fnShown = [&lstShown](int nCode) {
+        return std::any_of(
+            lstShown.cbegin(), lstShown.cend(),
+            [nCode](const QPair<QString, int> &oShown) { return oShown.second == nCode; });
+    };
+    EXPECT_TRUE(CEdgeClientFixture::wait([&] { return fnShown(2); }));
+    EXPECT_TRUE(CEdgeClientFixture::wait([&] {
+        return QFileInfo::exists(sentPathOf(strRefused)) && lstShown.last().second == 1;
+    })) << lstShown.size()
+        << " statuses, the last " << lstShown.last().second;
 }

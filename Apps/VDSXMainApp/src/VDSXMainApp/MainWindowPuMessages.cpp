@@ -214,9 +214,8 @@ void CMainWindow::setPuTriangle(const QStringList &lstFields)
                             : nLevel == 3 ? QStringLiteral(":images/ic_report_problem_red_24dp.png")
                                           : QString();
     // A flood of messages of one level changes nothing on screen after the first.
-    if (strIcon.isEmpty() || m_poPuMsgButton->property("iconSource").toString() == strIcon)
-        return;
-    setButtonIcon(m_poPuMsgButton, strIcon);
+    if (!strIcon.isEmpty())
+        setButtonIcon(m_poPuMsgButton, strIcon);
 }
 
 void CMainWindow::onResetTriangle()

@@ -73,8 +73,12 @@ int overallState(const QString &strOverall)
 
 } // namespace
 
+// A new icon lays the tool bar out and repaints the window: a status that came again, as it
+// does for every file sent or datagram received, changes nothing on screen.
 void CMainWindow::setButtonIcon(QToolButton *poButton, const QString &strIcon)
 {
+    if (poButton->property("iconSource").toString() == strIcon)
+        return;
     poButton->setIcon(QIcon(strIcon));
     poButton->setProperty("iconSource", strIcon);
 }
@@ -239,7 +243,7 @@ void CMainWindow::sendTransmitAngle(const QString &strValue)
 void CMainWindow::setRemoteStatus(int nState, const QString &strToolTip)
 {
     setButtonIcon(m_poStatusButton2, statusIcon(nState));
-    if (!strToolTip.isNull())
+    if (!strToolTip.isNull() && m_poStatusButton2->toolTip() != strToolTip)
         m_poStatusButton2->setToolTip(strToolTip);
 }
 

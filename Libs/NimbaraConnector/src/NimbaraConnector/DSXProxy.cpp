@@ -14,6 +14,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <utility>
+
 namespace {
 // Owned by the application object, so that it goes with it; the guard then reads null.
 QPointer<CDSXProxy> s_poProxy;
@@ -70,11 +72,13 @@ CDSXProxy::CDSXProxy(QObject *poParent)
     : QObject(poParent), m_poEdge(new CEdgeConnector(this)),
       m_pOwnConnector(std::make_shared<CNimbaraConnector>()), m_pConnector(m_pOwnConnector),
       m_poWatcher(new CFolderWriteWatcher(this)), m_poCollectTimer(new QTimer(this)),
-      m_poBatchTimer(new QTimer(this))
+      m_poBatchTimer(new QTimer(this)), m_poStatusTimer(new QTimer(this))
 {
     m_pOwnConnector->setEdge(m_poEdge);
     m_pOwnConnector->setBatchTimer(m_poBatchTimer);
-    connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this, &CDSXProxy::edgeConnectorStatus);
+    connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this, &CDSXProxy::relayStatus);
+    m_poStatusTimer->setSingleShot(true);
+    connect(m_poStatusTimer, &QTimer::timeout, this, &CDSXProxy::relayHeldStatus);
     connect(m_poEdge, &CEdgeConnector::edgeConnectorStatus, this,
             [this](const QString &, int nCode) { onEdgeStatus(nCode); });
     connect(m_poEdge, &CEdgeConnector::serviceAnswersAgain, this, [this] { onEdgeStatus(1); });
@@ -172,6 +176,49 @@ void CDSXProxy::onCollect()
 }
 
 void CDSXProxy::onBatchTick() { m_pOwnConnector->sendBatch(m_nBatchTotal); }
+
+void CDSXProxy::setStatusInterval(int nMs)
+{
+    m_nStatusIntervalMs = nMs;
+    if (m_poStatusTimer->isActive()) {
+        m_poStatusTimer->stop();
+        relayHeldStatus();
+    }
+    m_oStatusClock.invalidate();
+}
+
+// Each status the window shows costs it a repaint: one per answered file froze it while
+// thousands of archives went.
+void CDSXProxy::relayStatus(const QString &strStatus, int nCode)
+{
+    m_strStatusHeld = strStatus;
+    m_nCodeHeld = nCode;
+    // Goes at the interval's end: the latest status then is the one that counts.
+    if (m_poStatusTimer->isActive())
+        return;
+    const qint64 nSinceMs = m_oStatusClock.isValid() ? m_oStatusClock.elapsed() : -1;
+    if (nSinceMs < 0 || nSinceMs >= m_nStatusIntervalMs) {
+        relayHeldStatus();
+        return;
+    }
+    if (strStatus == m_strStatusRelayed && nCode == m_nCodeRelayed) {
+        m_nCodeHeld = -1; // the window shows it already
+        return;
+    }
+    m_poStatusTimer->start(int(m_nStatusIntervalMs - nSinceMs));
+}
+
+void CDSXProxy::relayHeldStatus()
+{
+    if (m_nCodeHeld < 0)
+        return;
+    const QString strStatus = std::exchange(m_strStatusHeld, QString());
+    const int nCode = std::exchange(m_nCodeHeld, -1);
+    m_strStatusRelayed = strStatus;
+    m_nCodeRelayed = nCode;
+    m_oStatusClock.start();
+    Q_EMIT edgeConnectorStatus(strStatus, nCode);
+}
 
 // A service that refuses, hangs or cannot be reached says so where the surveyor looks, with
 // what waits for it; an absent service and a failing one read differently.

@@ -2,6 +2,7 @@
 
 #include "NimbaraConnector/EdgeFileDelivery.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -74,7 +75,15 @@ public:
     // request failed and how many files of the watched folders wait; empty while it answers.
     QString deliveryProblem() const { return m_strProblem; }
 
+    // The client tells its status after every answer, thousands a minute when files flow; the
+    // window hears it at most once per interval: a change at once when the interval since the
+    // last one passed, else at its end (the latest of them), and an unchanged status only as a
+    // reminder once an interval passed. A new interval starts afresh: what is held goes now.
+    void setStatusInterval(int nMs);
+    static constexpr int kStatusIntervalMs = 1000;
+
 Q_SIGNALS:
+    // The client's status, as the window should show it (see setStatusInterval).
     void edgeConnectorStatus(QString strStatus, int nCode);
     // deliveryProblem() changed.
     void edgeDeliveryStatus(QString strText);
@@ -85,6 +94,8 @@ private:
     void onCollect();
     void onBatchTick();
     void onEdgeStatus(int nCode);
+    void relayStatus(const QString &strStatus, int nCode);
+    void relayHeldStatus();
 
     CEdgeConnector *m_poEdge = nullptr;
     std::shared_ptr<CNimbaraConnector> m_pOwnConnector;
@@ -96,4 +107,11 @@ private:
     SDSXProxyConfig m_oConfig;
     QMap<QString, QString> m_mapVesselPaths;
     QString m_strProblem;
+    int m_nStatusIntervalMs = kStatusIntervalMs;
+    QElapsedTimer m_oStatusClock; // since the last status relayed
+    QTimer *m_poStatusTimer = nullptr;
+    QString m_strStatusRelayed;
+    int m_nCodeRelayed = -1;
+    QString m_strStatusHeld;
+    int m_nCodeHeld = -1;
 };

@@ -7,6 +7,7 @@
 #include "NimbaraConnector/EdgeHttpPost.h"
 
 #include "VDSXRuntime/DSXData.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -27,6 +28,15 @@ namespace {
 log4cplus::Logger edgeLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CEdgeConnector"));
+}
+
+// The lines every request would make (its topic, progress, failure): a few of each kind a
+// minute and their count, never one per file, which would bury the window's debug pane and the
+// log under thousands of archives.
+CNetworkLog &requestLog()
+{
+    static CNetworkLog s_oLog("CEdgeConnector");
+    return s_oLog;
 }
 
 // Shared by every client: the numbers a tiff and a batch block get run on across clients.
@@ -188,7 +198,6 @@ QString CEdgeConnector::topicForFile(const QString &strName, const QString &strV
     const QString strLeaf = leafOfKind(nKind);
     if (strLeaf.isEmpty())
         return QString();
-    qDebug() << "/DSXBinary/" + strLeaf;
     return QStringLiteral("/DSXBinary/") + strLeaf;
 }
 
@@ -267,6 +276,9 @@ bool CEdgeConnector::post(const QString &strFileName, int nNumFiles, const QStri
 
     const QByteArray baEmptyRecord = makeDsxData(strRecordName, strVesselId, QByteArray());
     QString strTopic = topicForFile(strName, strVesselId);
+    if (!strTopic.isEmpty())
+        requestLog().write(CNetworkLog::Debug, QStringLiteral("requests"), QStringLiteral("topic"),
+                           strTopic);
     if (bTiff) {
         strTopic += QStringLiteral("/p%1").arg(s_nTiffSequence);
         s_nTiffSequence = (s_nTiffSequence + 1) % kTiffSequences;
@@ -331,7 +343,8 @@ void CEdgeConnector::failRequest(CEdgeHttpPost *poPost, const QString &strReason
     if (it == m_hashInFlight.end() || poPost->isFinished() || !it->strFailure.isEmpty())
         return;
     it->strFailure = strReason;
-    LOG4CPLUS_WARN(edgeLogger(), (poPost->objectName() + ": " + strReason).toStdString());
+    requestLog().write(CNetworkLog::Warn, QStringLiteral("requests"), QStringLiteral("failed"),
+                       poPost->objectName() + ": " + strReason);
     poPost->abort(strReason);
 }
 
@@ -412,7 +425,8 @@ void CEdgeConnector::networkError(const QString &strErrorText)
     if (!poPost)
         return;
     m_bHasError = true;
-    qDebug() << "::networkError" << poPost->objectName() << strErrorText;
+    requestLog().write(CNetworkLog::Debug, QStringLiteral("requests"), QStringLiteral("error"),
+                       "::networkError " + poPost->objectName() + ' ' + strErrorText);
     updateEdgeStatus(false, strErrorText);
 }
 
@@ -427,8 +441,11 @@ void CEdgeConnector::uploadProgress(qlonglong nBytesSent, qlonglong nBytesTotal)
     if (nPercent == poPost->property(kPercentProperty).toLongLong())
         return;
     poPost->setProperty(kPercentProperty, nPercent);
-    qDebug() << "CEdgeConnector::uploadProgress - INFO - file:" << poPost->objectName()
-             << "sent:" << nBytesSent << "of total:" << nBytesTotal << "P:" << nPercent << "%";
+    requestLog().write(CNetworkLog::Debug, QStringLiteral("requests"), QStringLiteral("progress"),
+                       QStringLiteral("CEdgeConnector::uploadProgress - INFO - file: %1 sent: %2 "
+                                      "of total: %3 P: %4 %")
+                           .arg(poPost->objectName(), QString::number(nBytesSent),
+                                QString::number(nBytesTotal), QString::number(nPercent)));
 }
 
 // A body the service took whole and then refused (500, a dropped connection) is a failure,

@@ -21,7 +21,8 @@ namespace {
 constexpr qint64 kWriteChunk = 16 * 1024;
 constexpr qint64 kMaxAnswerBytes = CEdgeConnector::kMaxReplyBytes;
 
-// The code of a status line, "HTTP/1.1 200 OK": three digits, or -1 when the line is none.
+// The code of a status line, "HTTP/1.1 200 OK": three digits from 100 to 599, or -1 when the
+// line is none. "042" or "700" is no status a service can mean, so no answer at all.
 int statusOf(const QByteArray &baLine, QString *pstrReason)
 {
     const int nSpace = baLine.indexOf(' ');
@@ -30,8 +31,11 @@ int statusOf(const QByteArray &baLine, QString *pstrReason)
         || !std::all_of(baCode.cbegin(), baCode.cend(), [](char c) { return c >= '0' && c <= '9'; })
         || (baLine.size() > nSpace + 4 && baLine.at(nSpace + 4) != ' '))
         return -1;
+    const int nStatus = baCode.toInt();
+    if (nStatus < 100 || nStatus > 599)
+        return -1;
     *pstrReason = QString::fromLatin1(baLine.mid(nSpace + 5));
-    return baCode.toInt();
+    return nStatus;
 }
 } // namespace
 
@@ -213,8 +217,6 @@ bool CEdgeHttpPost::readHead()
             finish(tr("The edge service's answer is not HTTP"));
             return false;
         }
-        if (nStatus < 100)
-            break;
     }
     m_nStatus = nStatus;
     bool bOk = false;

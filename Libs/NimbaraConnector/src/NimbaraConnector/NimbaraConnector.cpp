@@ -6,6 +6,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -31,6 +32,14 @@ namespace {
 log4cplus::Logger logger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CNimbaraConnector"));
+}
+
+// What happens to each of thousands of waiting files while the service fails: a few lines of
+// each kind a minute and their count.
+CNetworkLog &deliveryLog()
+{
+    static CNetworkLog s_oLog("CNimbaraConnector");
+    return s_oLog;
 }
 
 // The previous listing of every watched folder, shared by all connectors.
@@ -400,7 +409,9 @@ void CNimbaraConnector::onCollectedDone(const QString &strPath, qint64 nModified
 {
     if (!bConfirmed) {
         m_oDelivery.failed(strPath);
-        LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
+        deliveryLog().write(CNetworkLog::Info, QStringLiteral("delivery"),
+                            QStringLiteral("not confirmed"),
+                            "Not confirmed, offered again: " + strPath);
         return;
     }
     if (m_oDelivery.confirmed(strPath) != CEdgeFileDelivery::EOutcome::Changed && bMark)
@@ -636,7 +647,9 @@ void CNimbaraConnector::onWatchedDone(const QString &strFolder, const QString &s
     recheckAfter(0);
     if (!bConfirmed) {
         m_oWaiting.scheduleBackOff(strPath, strFolder, m_oDelivery.failed(strPath));
-        LOG4CPLUS_INFO(logger(), ("Not confirmed, offered again: " + strPath).toStdString());
+        deliveryLog().write(CNetworkLog::Info, QStringLiteral("delivery"),
+                            QStringLiteral("not confirmed"),
+                            "Not confirmed, offered again: " + strPath);
         return;
     }
     switch (m_oDelivery.confirmed(strPath)) {
@@ -709,8 +722,9 @@ void CNimbaraConnector::renameSent7z(const QString &strPath) const
 {
     const QString strTarget = strPath.chopped(3) + QStringLiteral("_sent.7z");
     if (QFileInfo::exists(strTarget) || !QFile::rename(strPath, strTarget))
-        LOG4CPLUS_WARN(logger(),
-                       ("Sent file " + strPath + " not renamed to " + strTarget).toStdString());
+        deliveryLog().write(CNetworkLog::Warn, QStringLiteral("delivery"),
+                            QStringLiteral("not renamed"),
+                            "Sent file " + strPath + " not renamed to " + strTarget);
 }
 
 void CNimbaraConnector::sendBatch(int nNum)
