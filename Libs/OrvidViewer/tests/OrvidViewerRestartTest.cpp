@@ -354,12 +354,13 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
         EXPECT_NE(oViewer.hostWindow(), nullptr);
         ASSERT_NE(oViewer.livenessTimer(), nullptr) << "the viewer is watched on";
         EXPECT_TRUE(oViewer.livenessTimer()->isActive());
-        if (!oRow.bEndsTheOldOne)
+        if (!oRow.bEndsTheOldOne) {
             EXPECT_TRUE(vdsxtest::waitFor([&] {
                 return readLog(strLog).lstTypes.count(
                            QStringLiteral("QueryInteractionActionsMessage"))
                        > nAsked;
             })) << "the viewer there was is asked whether it answers";
+        }
         qunsetenv("VDSX_VIEWER_STANDIN_LOG");
     }
 }
@@ -419,9 +420,9 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
             nTicksWithoutPipes += strNow.empty() || strNow == strOldPipe ? 1 : 0;
         }
     });
-    EXPECT_TRUE(oViewer.restartViewer());
     oSince.start();
     oTick.start(10);
+    EXPECT_TRUE(oViewer.restartViewer());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poSecond && !oViewer.isRestarting(); }));
     oTick.stop();
     EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
