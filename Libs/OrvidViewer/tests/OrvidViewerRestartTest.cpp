@@ -345,16 +345,18 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
             = readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"));
         EXPECT_TRUE(oViewer.restartViewer());
         ASSERT_TRUE(vdsxtest::waitFor([&] { return !oWorld.ptrRecord->lstBoxes.isEmpty(); }));
-        EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
-                  QStringList{
-                      QStringLiteral("DSX Message|Geographical view could not be "
-                                     "restarted: %1.\nRestart DSX to get it back.")
-                          .arg(QLatin1String(oRow.bEndsTheOldOne ? "not started" : "no program"))});
+        // The first box; the watch may have asked about a silent viewer since.
+        EXPECT_EQ(oWorld.ptrRecord->lstBoxes.value(0),
+                  QStringLiteral("DSX Message|Geographical view could not be restarted: %1.\n"
+                                 "Restart DSX to get it back.")
+                      .arg(QLatin1String(oRow.bEndsTheOldOne ? "not started" : "no program")));
         EXPECT_FALSE(oViewer.isRestarting());
         EXPECT_NE(oViewer.hostWindow(), nullptr);
-        ASSERT_NE(oViewer.livenessTimer(), nullptr) << "the viewer is watched on";
-        EXPECT_TRUE(oViewer.livenessTimer()->isActive());
-        if (!oRow.bEndsTheOldOne) {
+        if (oRow.bEndsTheOldOne) {
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return oWorld.ptrRecord->lstBoxes.value(1) == QLatin1String(kQuestion);
+            })) << "the silent viewer is asked about again";
+        } else {
             EXPECT_TRUE(vdsxtest::waitFor([&] {
                 return readLog(strLog).lstTypes.count(
                            QStringLiteral("QueryInteractionActionsMessage"))
