@@ -39,6 +39,7 @@ public:
     CStandInProcess &operator=(const CStandInProcess &) = delete;
 
     const std::string &pipeName() const { return m_strName; }
+    qint64 processId() const { return m_oProcess.processId(); }
     // Asks the stand-in to end (it removes its FIFOs) and waits for it.
     void stop();
     // The wire type names the stand-in logged, in arrival order.

@@ -6,10 +6,12 @@
 #include "OrvidClient/MessageWriter.h"
 #include "OrvidClient/OrvidHostWindow.h"
 #include "OrvidViewerFakes.h"
+#include "Platform/Fifo.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -18,10 +20,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -51,6 +57,15 @@ SStandInLog readLog(const QString &strPath)
             oLog.lstTypes << oType.captured(1);
     }
     return oLog;
+}
+
+// The identity of the pipe of that name on disk, empty when there is none.
+std::string fifoStamp(const std::string &strName)
+{
+    struct stat oStat {};
+    if (::stat(platform::fifoPath(strName).c_str(), &oStat) != 0)
+        return std::string();
+    return std::to_string(oStat.st_dev) + ":" + std::to_string(oStat.st_ino);
 }
 
 const char *const kQuestion
@@ -118,6 +133,8 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         ASSERT_EQ(::kill(nFirst, oRow.nSignal), 0);
         ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid != nFirst; }, 20000))
             << qPrintable(oWorld.ptrRecord->lstBoxes.join(QLatin1Char('\n')));
+        // The launcher is the restart's until it is done.
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !oViewer.isRestarting(); }));
         EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList{QLatin1String(kQuestion)});
         EXPECT_NE(oLauncher.processId(), nFirst);
         EXPECT_EQ(readLog(strLog).nPid, oLauncher.processId());
@@ -288,27 +305,177 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
     qunsetenv("VDSX_VIEWER_STANDIN_LOG");
 }
 
-// Without a program to start, the operator is told, and nothing else happens.
+// A restart that starts no new viewer is told. What there was stays: the window and the
+// connection, and the watch on them, so that the operator is asked again while the viewer
+// stays silent; a viewer not ended by the restart goes on being asked.
 TEST(OrvidViewerRestart, AFailedRestartIsTold)
 {
+    struct SRow {
+        const char *pszName;
+        bool bEndsTheOldOne;
+    } const aRows[] = {{"no program", false}, {"ended, none started", true}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QTemporaryDir oDir;
+        const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+        qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        const std::string strPipe = "restart-fail-" + std::to_string(::getpid());
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.nTermGraceMs = 200;
+        auto poLauncher = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                                 strPipe, 0, true, oOptions);
+        const pid_t nViewer = poLauncher->processId();
+        ASSERT_GT(nViewer, 0);
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == nViewer; }));
+        orvidviewertest::CViewerWorld oWorld(true);
+        SOrvidViewerParts oParts = oWorld.parts();
+        oParts.fnRestartViewerProcess = [&poLauncher, &oRow] {
+            if (!oRow.bEndsTheOldOne)
+                return QStringLiteral("no program");
+            poLauncher.reset();
+            return QStringLiteral("not started");
+        };
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts,
+                             orvidviewertest::shortTimings());
+        oViewer.setHostWidget(&oHost, poLayout);
+        ASSERT_NE(oViewer.hostWindow(), nullptr);
+        const int nAsked
+            = readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"));
+        EXPECT_TRUE(oViewer.restartViewer());
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !oWorld.ptrRecord->lstBoxes.isEmpty(); }));
+        // The first box; the watch may have asked about a silent viewer since.
+        EXPECT_EQ(oWorld.ptrRecord->lstBoxes.value(0),
+                  QStringLiteral("DSX Message|Geographical view could not be restarted: %1.\n"
+                                 "Restart DSX to get it back.")
+                      .arg(QLatin1String(oRow.bEndsTheOldOne ? "not started" : "no program")));
+        EXPECT_FALSE(oViewer.isRestarting());
+        EXPECT_NE(oViewer.hostWindow(), nullptr);
+        if (oRow.bEndsTheOldOne) {
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return oWorld.ptrRecord->lstBoxes.value(1) == QLatin1String(kQuestion);
+            })) << "the silent viewer is asked about again";
+        } else {
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return readLog(strLog).lstTypes.count(
+                           QStringLiteral("QueryInteractionActionsMessage"))
+                       > nAsked;
+            })) << "the viewer there was is asked whether it answers";
+        }
+        qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+    }
+}
+
+// A new viewer slow to make its pipes: the window's thread goes on meanwhile. Here the new
+// viewer is started only once the window's thread has answered after the restart began, and
+// makes its pipes only a while after its start, so a restart that waited on that thread would
+// wait out its bound and fail. The window's thread must also answer while the new viewer's
+// pipes are missing. The longest it went without answering is printed.
+TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
+{
+    QTemporaryDir oDir;
+    const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+    qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+    const std::string strPipe = "late-pipes-" + std::to_string(::getpid());
+    COrvidServerLauncher::SOptions oOptions;
+    oOptions.nTermGraceMs = 200;
+    auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                          strPipe, 0, true, oOptions);
+    ASSERT_GT(poFirst->processId(), 0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return readLog(strLog).nPid == poFirst->processId(); }));
+
     orvidviewertest::CViewerWorld oWorld(true);
     SOrvidViewerParts oParts = oWorld.parts();
-    oParts.fnRestartViewerProcess = [] { return QStringLiteral("no program"); };
-    COrvidServerLauncher oLauncher(VDSX_VIEWER_STAND_IN, false, false,
-                                   "restart-fail-" + std::to_string(::getpid()), 0, true);
-    ASSERT_GT(oLauncher.processId(), 0);
+    // The old viewer ends; the new one comes when the test starts it.
+    oParts.fnRestartViewerProcess = [&poFirst] {
+        poFirst.reset();
+        return QString();
+    };
+    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+    oTimings.nPipesAppearMs = int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs));
     QWidget oHost;
     auto *poLayout = new QVBoxLayout(&oHost);
-    COrvidViewer oViewer(nullptr,
-                         QString::fromStdString("restart-fail-" + std::to_string(::getpid())),
-                         oParts, orvidviewertest::shortTimings());
+    COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
     oViewer.setHostWidget(&oHost, poLayout);
-    ASSERT_NE(oViewer.hostWindow(), nullptr);
-    EXPECT_FALSE(oViewer.restartViewer());
-    EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
-              QStringList{"DSX Message|Geographical view could not be restarted: no program.\n"
-                          "Restart DSX to get it back."});
-    EXPECT_NE(oViewer.hostWindow(), nullptr);
+    oViewer.initViewer(0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+    }));
+
+    // The old viewer's pipe, left when it was killed.
+    const std::string strOldPipe = fifoStamp(strPipe);
+    std::unique_ptr<COrvidServerLauncher> poSecond;
+    QElapsedTimer oSince;
+    qint64 nLongestMs = 0;
+    int nTicksWithoutPipes = 0;
+    QTimer oTick;
+    QObject::connect(&oTick, &QTimer::timeout, [&] {
+        nLongestMs = std::max(nLongestMs, oSince.restart());
+        if (!poSecond) {
+            qputenv("VDSX_VIEWER_STANDIN_OPTIONS", "--PipesAfterMs=1500");
+            poSecond = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+            qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
+        } else if (oViewer.isRestarting() && readLog(strLog).nPid == poSecond->processId()) {
+            const std::string strNow = fifoStamp(strPipe);
+            nTicksWithoutPipes += strNow.empty() || strNow == strOldPipe ? 1 : 0;
+        }
+    });
+    oSince.start();
+    oTick.start(10);
+    EXPECT_TRUE(oViewer.restartViewer());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poSecond && !oViewer.isRestarting(); }));
+    oTick.stop();
+    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+    EXPECT_GT(nTicksWithoutPipes, 0) << "the window's thread answered while the pipes were late";
+    ASSERT_GT(poSecond->processId(), 0);
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return readLog(strLog).nPid == poSecond->processId()
+               && readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+    })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
+    std::printf("The window's thread answered within %lld ms throughout the restart\n",
+                static_cast<long long>(nLongestMs));
+    qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+}
+
+// The window closes while a restart waits for a new viewer that makes no pipes: the viewer
+// object's end stops the restart's thread instead of waiting out the pipes' bound, and the
+// operator is told nothing.
+TEST(OrvidViewerRestart, ACloseDuringARestartEndsIt)
+{
+    const std::string strPipe = "close-restart-" + std::to_string(::getpid());
+    COrvidServerLauncher::SOptions oOptions;
+    oOptions.nTermGraceMs = 200;
+    auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                          strPipe, 0, true, oOptions);
+    ASSERT_GT(poFirst->processId(), 0);
+    orvidviewertest::CViewerWorld oWorld(true);
+    SOrvidViewerParts oParts = oWorld.parts();
+    std::atomic<bool> bEnded{false};
+    oParts.fnRestartViewerProcess = [&] {
+        poFirst.reset();
+        bEnded = true;
+        return QString();
+    };
+    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+    oTimings.nPipesAppearMs = 600000;
+    QWidget oHost;
+    auto *poLayout = new QVBoxLayout(&oHost);
+    auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe), oParts,
+                                                   oTimings);
+    poViewer->setHostWidget(&oHost, poLayout);
+    ASSERT_NE(poViewer->hostWindow(), nullptr);
+    EXPECT_TRUE(poViewer->restartViewer());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bEnded.load(); }));
+    QElapsedTimer oClose;
+    oClose.start();
+    poViewer.reset();
+    EXPECT_LT(oClose.elapsed(), oTimings.nPipesAppearMs) << "the pipes' bound was not waited out";
+    std::printf("The viewer object ended %lld ms into the restart's wait\n",
+                static_cast<long long>(oClose.elapsed()));
+    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+    EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor went with it";
 }
 
 // A viewer that stopped reading for longer than a write may wait, and goes on: what was sent

@@ -279,6 +279,8 @@ TEST(OrvidViewerLiveness, SilentViewerIsAskedAboutOnTheEleventhTickAndAgainAfter
     // The rig has no viewer program to start again: the operator is told.
     const QString strFailed = "DSX Message|Geographical view could not be restarted: this station "
                               "was started without a viewer program.\nRestart DSX to get it back.";
+    // The restart runs beside the window, which tells its end once it is known.
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return o.boxes().size() == 2; }));
     EXPECT_EQ(o.boxes(), (QStringList{strQuestion, strFailed}));
     EXPECT_EQ(nRestarts, 1);
 

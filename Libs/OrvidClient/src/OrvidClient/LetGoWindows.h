@@ -2,9 +2,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <deque>
+#include <functional>
+#include <map>
 
 namespace Vorn {
 namespace Orvid {
@@ -21,6 +25,12 @@ namespace QtClient {
 // the id of the one let go (the next client gets the freed ids): the id stays among them, as
 // the wrapper's requests about the old window may still be on their way when the new one is
 // wrapped.
+//
+// A window still wrapped may go at any moment too: its process dies, or is ended for a
+// restart, and the station learns of it later, by the process's pipe or its exit status. The
+// server's stream of events is the one that tells it in order: the first refusal naming a
+// watched window is the news that it has gone. That refusal is quiet, the window is let go,
+// and its owner is told after the event, so that its wrapper asks nothing more of it.
 class CLetGoWindows : public QAbstractNativeEventFilter
 {
 public:
@@ -31,14 +41,25 @@ public:
     void letGo(quint32 nWindow);
     bool isLetGo(quint32 nWindow) const;
     int count() const { return int(m_deqWindows.size()); }
+    // fnGone runs once, queued on poOwner's thread, unless poOwner has gone by then; letting
+    // the window go ends the watch.
+    void watch(quint32 nWindow, QObject *poOwner, std::function<void()> fnGone);
 
     bool nativeEventFilter(const QByteArray &baType, void *pMessage, long *pnResult) override;
 
 private:
+    struct SWatch {
+        QPointer<QObject> poOwner;
+        std::function<void()> fnGone;
+    };
+
     CLetGoWindows() = default;
+    void remember(quint32 nWindow);
     void forget(quint32 nWindow);
+    void install();
 
     std::deque<quint32> m_deqWindows; // oldest first
+    std::map<quint32, SWatch> m_mapWatched;
 };
 
 } // namespace QtClient

@@ -165,11 +165,26 @@ void OrvidHostWindow::embedViewerWindow()
     if (!poForeign)
         return;
     m_poViewerWindow = poForeign;
+    CLetGoWindows::instance().watch(lstWindows.first(), this, [this] { letGoViewerWindow(); });
     m_poContainer = QWidget::createWindowContainer(poForeign);
     m_poLayout = new QVBoxLayout;
     m_poLayout->setContentsMargins(0, 0, 0, 0);
     setLayout(m_poLayout);
     m_poLayout->addWidget(m_poContainer);
+}
+
+void OrvidHostWindow::letGoViewerWindow()
+{
+    if (!m_poContainer)
+        return;
+    // Hidden first, while Qt still counts it shown: the wrapper's end then asks nothing of the
+    // window. A window that has gone already refuses this one request, which is expected.
+    if (m_poViewerWindow) {
+        CLetGoWindows::instance().letGo(static_cast<quint32>(m_poViewerWindow->winId()));
+        m_poViewerWindow->hide();
+    }
+    delete m_poContainer;
+    m_poContainer = nullptr;
 }
 
 void OrvidHostWindow::attachReader(bool bAttach)

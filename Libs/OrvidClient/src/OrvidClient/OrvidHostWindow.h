@@ -55,8 +55,13 @@ public:
 
     bool eventFilter(QObject *poWatched, QEvent *poEvent) override;
 
-    // The container of the viewer's native window; null unless exactly one was found.
+    // The container of the viewer's native window; null unless exactly one was found, and
+    // once it was let go.
     QWidget *container() const { return m_poContainer; }
+    // The viewer's window has gone with its process (it died, or was ended for a restart): the
+    // wrapper goes, so Qt asks nothing more of that window. Said by the owner once it knows,
+    // and by the X error filter when the server refuses a request about the window.
+    void letGoViewerWindow();
     // Replaces the desktop's device pixel ratio used for the viewer's size.
     void setPixelRatioSource(std::function<double()> fnRatio)
     {

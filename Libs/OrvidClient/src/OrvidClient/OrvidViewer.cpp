@@ -93,10 +93,11 @@ void AbstractOrvidViewer::destroyViewer()
     oDestroy.Confirmation = 1;
     ptrDispatcher->send(oDestroy);
     for (int i = 0; i < m_oWaits.nWaits; ++i) {
-        if (oWait.wait(static_cast<uint32_t>(m_oWaits.waitEach.count())))
-            return;
-        // A viewer whose pipe has ended (its process died or was ended) answers nothing.
+        // A viewer whose pipe has ended (its process died or was ended) answers nothing, so
+        // its window's end waits for nothing.
         if (ptrReader->hasStopped())
+            return;
+        if (oWait.wait(static_cast<uint32_t>(m_oWaits.waitEach.count())))
             return;
         if (m_fnEventPump)
             m_fnEventPump(m_oWaits.nPumpMs);

@@ -7,6 +7,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "Platform/X11Windows.h"
 #include "StandInProcess.h"
+#include "StderrCapture.h"
 #include "X11HostRig.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +79,14 @@ public:
                 m_poConnection, xcb_get_window_attributes(m_poConnection, nWindow), nullptr),
             &std::free);
         return ptr && ptr->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    bool exists(uint32_t nWindow) const
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> ptr(
+            xcb_get_window_attributes_reply(
+                m_poConnection, xcb_get_window_attributes(m_poConnection, nWindow), nullptr),
+            &std::free);
+        return ptr != nullptr;
     }
     QSize size(uint32_t nWindow) const
     {
@@ -281,4 +291,42 @@ TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
     oFilter.letGo(vecIds[size_t(nCount)]);
     EXPECT_EQ(oFilter.count(), CLetGoWindows::kMaxWindows);
     EXPECT_FALSE(refusalReported(vecIds[size_t(nCount)]));
+}
+
+// The viewer dies and its window goes with it, while the station still wraps it; then the
+// station closes: its window hides and the host window goes. Nothing of that reaches standard
+// error as an X error, and the wrapper is let go, whether the server's refusal of a request
+// about the window told it first or the owner did (it learnt of the death another way).
+TEST(OrvidHostWindowX11, AWindowWhoseViewerDiedIsLetGoAndTheCloseIsQuiet)
+{
+    SKIP_WITHOUT_X11();
+    for (const bool bOwnerTells : {false, true}) {
+        SCOPED_TRACE(bOwnerTells ? "the owner tells" : "the server tells");
+        vdsxtest::CStderrCapture oStderr;
+        orvidtest::SEmbeddedStandIn oRig(VDSX_VIEWER_STAND_IN, 1, QSize(300, 200));
+        ASSERT_TRUE(oRig.embed());
+        OrvidHostWindow *poHost = oRig.oShown.poHost;
+        ASSERT_NE(poHost->container(), nullptr);
+        ASSERT_EQ(oRig.vecChildren.size(), 1u);
+        const uint32_t nWindow = oRig.vecChildren.front();
+        ASSERT_EQ(::kill(static_cast<pid_t>(oRig.oStandIn.processId()), SIGKILL), 0);
+        CX11Query oX11;
+        ASSERT_TRUE(processEventsUntil([&] { return !oX11.exists(nWindow); }));
+        if (bOwnerTells)
+            poHost->letGoViewerWindow();
+        EXPECT_EQ(poHost->container() == nullptr, bOwnerTells);
+
+        oRig.oShown.oTop.hide();
+        EXPECT_TRUE(processEventsUntil([&] { return poHost->container() == nullptr; }))
+            << "the wrapper of the window that went is let go";
+        delete poHost;
+        // Everything the server said about the close has come in once a window shown now is
+        // exposed.
+        QWidget oProbe;
+        oProbe.resize(20, 20);
+        oProbe.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&oProbe));
+        const std::string strError = oStderr.text();
+        EXPECT_EQ(strError.find("XCB error"), std::string::npos) << strError;
+    }
 }

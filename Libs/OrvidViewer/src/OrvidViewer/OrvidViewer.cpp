@@ -246,6 +246,7 @@ COrvidViewer::COrvidViewer(QWidget *poParent, const QString &strName, SOrvidView
 
 COrvidViewer::~COrvidViewer()
 {
+    stopRestart();
     if (m_ptrClient && m_ptrClient->reader()) {
         m_ptrClient->reader()->removeMessageReceiver(this);
         m_ptrClient->reader()->removeErrorReceiver(this);
@@ -314,6 +315,9 @@ void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
                            "Termination requested while waiting for the viewer's pipes");
             return;
         }
+        // The restart's thread is asked to end with the window.
+        if (m_bStopRestart)
+            return;
         // A viewer that has ended makes none.
         if (const QString strEnded = m_oParts.fnReapViewerProcess(); !strEnded.isEmpty()) {
             LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
@@ -330,9 +334,21 @@ void COrvidViewer::waitForViewerPipes(const std::array<std::string, 2> &aStale)
 void COrvidViewer::connectClient(const std::array<std::string, 2> &aStale)
 {
     waitForViewerPipes(aStale);
-    m_ptrClient = std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
-                                                            m_oTimings.oShutdown);
-    if (m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher() && m_ptrClient->reader()) {
+    adoptClient(openClient());
+}
+
+// Opening the pipes blocks for their open attempts, so it may run off the window's thread.
+std::shared_ptr<QtClient::MessageClient> COrvidViewer::openClient() const
+{
+    return std::make_shared<QtClient::MessageClient>(m_strPipeName, m_oTimings.oPipes,
+                                                     m_oTimings.oShutdown);
+}
+
+void COrvidViewer::adoptClient(std::shared_ptr<QtClient::MessageClient> ptrClient)
+{
+    m_ptrClient = std::move(ptrClient);
+    if (m_ptrClient && m_ptrClient->writer()->isOpen() && m_ptrClient->dispatcher()
+        && m_ptrClient->reader()) {
         m_ptrClient->dispatcher()->startWriterThread();
         QtClient::registerQuarnFactories(*m_ptrClient);
         qRegisterMetaType<std::shared_ptr<const QtClient::IMessage>>(
@@ -617,7 +633,8 @@ void COrvidViewer::createPlanningLink(bool bHelm)
 
 void COrvidViewer::requestLiveness()
 {
-    if (!getDispatcher())
+    // A viewer being replaced is not asked: the new one is watched once its scene is up.
+    if (!getDispatcher() || isRestarting())
         return;
     send(QueryInteractionActionsMessage{});
     if (!m_poLivenessTimer) {
@@ -632,7 +649,7 @@ void COrvidViewer::requestLiveness()
 // so an unattended station never stacks boxes.
 void COrvidViewer::checkLiveness()
 {
-    if (m_bLivenessAsking)
+    if (m_bLivenessAsking || isRestarting())
         return;
     if (m_nUnansweredLiveness < m_oTimings.nUnansweredTicks) {
         ++m_nUnansweredLiveness;
@@ -648,9 +665,12 @@ void COrvidViewer::askToRestartViewer()
 {
     // A viewer that died is reaped here, whatever the operator answers.
     const QString strEnded = m_oParts.fnReapViewerProcess();
-    if (!strEnded.isEmpty())
+    if (!strEnded.isEmpty()) {
         LOG4CPLUS_WARN(orvidviewer::viewerLogger(),
                        "The 3D viewer process " << strEnded.toStdString());
+        // Its window went with it.
+        letGoViewerWindow();
+    }
     QMessageBox oBox(QMessageBox::Warning, tr("DSX Message"),
                      tr("Geographical view is not responding. DSX needs to restart to correct "
                         "this problem. Ping and log state wil NOT be disturbed\nDo you want to "

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CCalLinesDlg;
@@ -107,9 +108,12 @@ public:
     virtual void initViewer(int nMode);
     // A viewer that stopped answering: ends its process, starts a new one, connects and
     // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
-    // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). False,
-    // after telling the operator, when it could not.
+    // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). The
+    // process and the wait for its pipes take seconds and run off the window's thread; the
+    // rest follows on it. True when the restart began (or is under way); when it cannot be
+    // done the operator is told, and the viewer watched on.
     bool restartViewer();
+    bool isRestarting() const { return m_oRestartThread.joinable(); }
     void createPlanningLink(bool bHelm);
     void makeColorMapEditor();
 
@@ -438,11 +442,19 @@ private:
     std::array<std::string, 2> viewerPipeStamps() const;
     void connectClient(const std::array<std::string, 2> &aStale = {});
     void waitForViewerPipes(const std::array<std::string, 2> &aStale);
+    std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> openClient() const;
+    void adoptClient(std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> ptrClient);
     void sendLayers();
-    // Restart steps: the old connection and window go, the new ones come, the scene follows.
-    QString restartSteps();
+    // Restart steps. Off the window's thread: the old process goes, the new one comes and
+    // makes its pipes, and they are opened. Back on it: the old connection and window go, the
+    // new ones come, the scene follows.
+    void restartProcess(const std::array<std::string, 2> &aStale);
+    void finishRestart();
+    void stopRestart();
+    void showRestartDone();
+    void letGoViewerWindow();
     void dropConnection();
-    QString reconnect(const std::array<std::string, 2> &aStale);
+    QString reconnect();
     void rebuildScene();
     void reopenSurveys();
     // The raster and terrain of one GeoTIFF overlay; the ids made, for the data manager.
@@ -522,6 +534,14 @@ private:
     std::vector<SLayer> m_vecLayers;
     QTimer *m_poCameraTimer = nullptr;
     QTimer *m_poLivenessTimer = nullptr;
+    // The restart's slow part, and what it left for the window's thread: why it failed, or the
+    // new connection. Written by the thread before it hands over, read after it was joined.
+    std::thread m_oRestartThread;
+    std::atomic<bool> m_bStopRestart{false};
+    QString m_strRestartWhy;
+    std::shared_ptr<Vorn::Orvid::QtClient::MessageClient> m_ptrRestartClient;
+    // Where the restart's cursor is shown, while it runs.
+    QPointer<QWidget> m_poBusyWidget;
 
     // Projection files, GeoTIFF overlays, user objects.
     int runDialog(QDialog &oDialog);

@@ -13,7 +13,6 @@
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,36 +27,89 @@ bool COrvidViewer::restartViewer()
     LOG4CPLUS_WARN(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer");
     if (m_bDetached)
         return false;
+    if (isRestarting())
+        return true;
     for (QTimer *poTimer : {m_poCameraTimer, m_poGridColourTimer, m_poLivenessTimer})
         if (poTimer)
             poTimer->stop();
-    // Ending one process and starting another takes seconds, and the window waits meanwhile.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString strWhy = restartSteps();
-    QGuiApplication::restoreOverrideCursor();
-    if (!strWhy.isEmpty()) {
-        tellRestartFailed(strWhy);
-        return false;
-    }
-    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
-    return true;
-}
-
-QString COrvidViewer::restartSteps()
-{
+    // Ending one process and starting another takes seconds: the 3D view's cursor tells it,
+    // while the rest of the window and its displays go on. Not the application's cursor: that
+    // one is set on every window there is, the old viewer's too, which may have gone already.
+    m_poBusyWidget = m_poHostWidget;
+    if (m_poBusyWidget)
+        m_poBusyWidget->setCursor(Qt::BusyCursor);
     // The old process goes first: writes to a pipe nobody reads then fail at once, and the
     // old connection ends without waiting out its write bounds. A killed viewer's pipes stay
     // behind; the new viewer's are the ones that replace them.
     const std::array<std::string, 2> aStale = viewerPipeStamps();
-    QString strWhy = m_oParts.fnRestartViewerProcess();
-    // Without a new process there is nothing to connect to: what there was stays.
-    if (!strWhy.isEmpty())
-        return strWhy;
-    dropConnection();
-    strWhy = reconnect(aStale);
-    if (strWhy.isEmpty())
-        rebuildScene();
-    return strWhy;
+    m_bStopRestart = false;
+    m_strRestartWhy.clear();
+    m_ptrRestartClient.reset();
+    m_oRestartThread = std::thread([this, aStale] { restartProcess(aStale); });
+    return true;
+}
+
+void COrvidViewer::restartProcess(const std::array<std::string, 2> &aStale)
+{
+    m_strRestartWhy = m_oParts.fnRestartViewerProcess();
+    // Without a new process there is nothing to connect to: what there was stays. Past the
+    // wait's bound the pipes' own open attempts still get their chance, as at the start.
+    if (m_strRestartWhy.isEmpty()) {
+        // The old process has ended, and its window with it: the window lets it go now, not
+        // once the new viewer is there.
+        QMetaObject::invokeMethod(this, &COrvidViewer::letGoViewerWindow, Qt::QueuedConnection);
+        waitForViewerPipes(aStale);
+        if (!m_bStopRestart)
+            m_ptrRestartClient = openClient();
+    }
+    if (!m_bStopRestart)
+        QMetaObject::invokeMethod(this, &COrvidViewer::finishRestart, Qt::QueuedConnection);
+}
+
+void COrvidViewer::stopRestart()
+{
+    if (!isRestarting())
+        return;
+    m_bStopRestart = true;
+    m_oRestartThread.join();
+    m_ptrRestartClient.reset();
+    showRestartDone();
+}
+
+void COrvidViewer::showRestartDone()
+{
+    if (m_poBusyWidget)
+        m_poBusyWidget->unsetCursor();
+    m_poBusyWidget = nullptr;
+}
+
+void COrvidViewer::letGoViewerWindow()
+{
+    if (m_poHostWindow)
+        m_poHostWindow->letGoViewerWindow();
+}
+
+void COrvidViewer::finishRestart()
+{
+    if (!isRestarting())
+        return;
+    m_oRestartThread.join();
+    showRestartDone();
+    QString strWhy = m_strRestartWhy;
+    if (strWhy.isEmpty()) {
+        dropConnection();
+        adoptClient(std::move(m_ptrRestartClient));
+        strWhy = reconnect();
+    }
+    if (!strWhy.isEmpty()) {
+        tellRestartFailed(strWhy);
+        // Kept (or not replaced), the viewer is watched on: if it stays silent, or falls
+        // silent later, the operator is asked again.
+        requestLiveness();
+        return;
+    }
+    rebuildScene();
+    LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
 }
 
 void COrvidViewer::dropConnection()
@@ -71,10 +123,9 @@ void COrvidViewer::dropConnection()
     m_ptrClient.reset();
 }
 
-QString COrvidViewer::reconnect(const std::array<std::string, 2> &aStale)
+QString COrvidViewer::reconnect()
 {
-    connectClient(aStale);
-    if (!m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
+    if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
         return tr("the new viewer's pipes could not be opened");
     createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
     if (!m_poHostWindow)

@@ -254,6 +254,8 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
     // The silence that asks the question, answered Yes.
     for (int i = 0; i <= oTimings.nUnansweredTicks; ++i)
         QMetaObject::invokeMethod(oViewer.livenessTimer(), "timeout");
+    // The window goes on while the new viewer comes; the launcher is the restart's meanwhile.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oViewer.isRestarting(); }));
     EXPECT_EQ(oWorld.ptrRecord->lstBoxes.size(), 1)
         << "the question alone: " << qPrintable(oWorld.ptrRecord->lstBoxes.join(QLatin1Char('\n')));
     const pid_t nSecond = oLauncher.processId();
