@@ -544,8 +544,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
-        oRun,
-        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },
+        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },
         kStationStartMs, "the wait for the edge connector's settings"));
     QElapsedTimer oExit;
     oExit.start();
