@@ -38,8 +38,11 @@ void CRtdRefusals::refuse(gcn::ILogger *poLogger, uint32_t nDebugFlags, const ch
 {
     if (!poLogger || !(nDebugFlags & RTD_DBG_REFUSALS))
         return;
-    m_poLogger = poLogger;
-    std::snprintf(m_szName, sizeof m_szName, "%s", szName ? szName : "");
+    {
+        const std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_poLogger = poLogger;
+        std::snprintf(m_szName, sizeof m_szName, "%s", szName ? szName : "");
+    }
     const int nCount
         = (nDebugFlags & RTD_DBG_LOGDATA)
               ? 1
@@ -51,6 +54,7 @@ void CRtdRefusals::refuse(gcn::ILogger *poLogger, uint32_t nDebugFlags, const ch
 
 void CRtdRefusals::write(const char *szWhat, const char *szReason, int nCount) const
 {
+    const std::lock_guard<std::mutex> oLock(m_oMutex);
     if (!m_poLogger)
         return;
     char szLine[256];

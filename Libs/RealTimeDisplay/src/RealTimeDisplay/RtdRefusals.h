@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace gcn {
 class ILogger;
@@ -29,6 +30,9 @@ public:
 private:
     void write(const char *szWhat, const char *szReason, int nCount) const;
 
+    // The receiving thread sets them; the counts held are told from the thread that drives
+    // the log, so they, and each block written, are taken under the lock.
+    mutable std::mutex m_oMutex;
     gcn::ILogger *m_poLogger = nullptr;
     char m_szName[16] = {};
     std::unique_ptr<CRefusalLog> m_ptrLog;
