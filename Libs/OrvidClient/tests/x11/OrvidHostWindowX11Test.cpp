@@ -312,9 +312,12 @@ TEST(OrvidHostWindowX11, AWindowWhoseViewerDiedIsLetGoAndTheCloseIsQuiet)
         ASSERT_EQ(::kill(static_cast<pid_t>(oRig.oStandIn.processId()), SIGKILL), 0);
         CX11Query oX11;
         ASSERT_TRUE(processEventsUntil([&] { return !oX11.exists(nWindow); }));
-        if (bOwnerTells)
+        // Qt may already have asked something of the window that went and had the server's
+        // refusal, which lets the wrapper go by itself; the owner's word must do it at once.
+        if (bOwnerTells) {
             poHost->letGoViewerWindow();
-        EXPECT_EQ(poHost->container() == nullptr, bOwnerTells);
+            EXPECT_EQ(poHost->container(), nullptr);
+        }
 
         oRig.oShown.oTop.hide();
         EXPECT_TRUE(processEventsUntil([&] { return poHost->container() == nullptr; }))
