@@ -1,14 +1,38 @@
 #include "OrvidClient/LetGoWindows.h"
 
+#include "Platform/XcbHandles.h"
+
 #include <QCoreApplication>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Vorn {
 namespace Orvid {
 namespace QtClient {
+
+namespace {
+
+// Asked on a connection of our own, as Qt's is not ours to wait on; a server that cannot be
+// asked leaves the window taken as there.
+bool windowExists(quint32 nWindow)
+{
+    int nScreen = 0;
+    const platform::xcb::ConnectionPtr ptrConnection(xcb_connect(nullptr, &nScreen));
+    if (!ptrConnection || xcb_connection_has_error(ptrConnection.get()))
+        return true;
+    xcb_generic_error_t *poError = nullptr;
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, platform::xcb::SFree> ptrReply(
+        xcb_get_window_attributes_reply(ptrConnection.get(),
+                                        xcb_get_window_attributes(ptrConnection.get(), nWindow),
+                                        &poError));
+    const std::unique_ptr<xcb_generic_error_t, platform::xcb::SFree> ptrError(poError);
+    return ptrReply != nullptr || !ptrError || ptrError->error_code != XCB_WINDOW;
+}
+
+} // namespace
 
 CLetGoWindows &CLetGoWindows::instance()
 {
@@ -65,11 +89,13 @@ bool CLetGoWindows::nativeEventFilter(const QByteArray &baType, void *pMessage, 
     const auto *poError = static_cast<const xcb_generic_error_t *>(pMessage);
     if (poError->error_code != XCB_WINDOW)
         return false;
-    // An id both let go and wrapped again names the old window here: the new one is there, so
-    // only a request that reached the server before it can be refused.
-    if (isLetGo(poError->resource_id))
-        return true;
     const auto it = m_mapWatched.find(poError->resource_id);
+    // An id both let go and wrapped again names the old window while the new one is there: a
+    // request sent before it was wrapped is being refused. Once the new one has gone too, the
+    // refusal is its news.
+    if (isLetGo(poError->resource_id)
+        && (it == m_mapWatched.end() || windowExists(poError->resource_id)))
+        return true;
     if (it == m_mapWatched.end())
         return false;
     const SWatch oWatch = it->second;

@@ -24,7 +24,8 @@ namespace QtClient {
 // still be named, and older ones are forgotten. The server may give the next viewer's window
 // the id of the one let go (the next client gets the freed ids): the id stays among them, as
 // the wrapper's requests about the old window may still be on their way when the new one is
-// wrapped.
+// wrapped; a refusal naming it is the new window's news only once the server no longer has
+// it.
 //
 // A window still wrapped may go at any moment too: its process dies, or is ended for a
 // restart, and the station learns of it later, by the process's pipe or its exit status. The

@@ -296,11 +296,13 @@ TEST(OrvidHostWindowX11, RefusalsAreQuietOnlyForTheLastWindowsLetGo)
 // The viewer dies and its window goes with it, while the station still wraps it; then the
 // station closes: its window hides and the host window goes. Nothing of that reaches standard
 // error as an X error, and the wrapper is let go, whether the server's refusal of a request
-// about the window told it first or the owner did (it learnt of the death another way).
+// about the window told it first or the owner did (it learnt of the death another way). The
+// owner's row goes first: the second viewer's window commonly gets the id of the first, let go
+// by then, as a restarted viewer's does.
 TEST(OrvidHostWindowX11, AWindowWhoseViewerDiedIsLetGoAndTheCloseIsQuiet)
 {
     SKIP_WITHOUT_X11();
-    for (const bool bOwnerTells : {false, true}) {
+    for (const bool bOwnerTells : {true, false}) {
         SCOPED_TRACE(bOwnerTells ? "the owner tells" : "the server tells");
         vdsxtest::CStderrCapture oStderr;
         orvidtest::SEmbeddedStandIn oRig(VDSX_VIEWER_STAND_IN, 1, QSize(300, 200));
