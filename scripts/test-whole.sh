@@ -11,6 +11,7 @@
 # side; logs go to <build>/Testing/whole/, and each failed case is printed with its run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+self="$(realpath "$0")"
 
 seeds="${VDSX_WHOLE_SEEDS:-3 17}"
 repeat="${VDSX_WHOLE_REPEAT:-1}"
@@ -24,7 +25,7 @@ if [ "${1:-}" = "--one" ]; then
   prog="$1" run="$2"
   shift 2
   if [ "${VDSX_WHOLE_INSIDE:-}" != 1 ] && unshare --net --pid --fork --mount-proc true 2>/dev/null; then
-    exec unshare --net --pid --fork --mount-proc env VDSX_WHOLE_INSIDE=1 "$0" --one "$prog" "$run" "$@"
+    exec unshare --net --pid --fork --mount-proc env VDSX_WHOLE_INSIDE=1 "$self" --one "$prog" "$run" "$@"
   fi
   [ "${VDSX_WHOLE_INSIDE:-}" = 1 ] && ip link set lo up
   display_file="$(mktemp)"
@@ -65,5 +66,5 @@ for prog in "${progs[@]}"; do
 done
 failed=0
 # xargs -L takes a line that ends in a blank on into the next one.
-printf '%s\n' "${runs[@]}" | sed 's/ *$//' | xargs -P "$VDSX_JOBS" -L1 "$0" --one || failed=1
+printf '%s\n' "${runs[@]}" | sed 's/ *$//' | xargs -P "$VDSX_JOBS" -L1 "$self" --one || failed=1
 exit "$failed"
