@@ -19,7 +19,8 @@ namespace vdsxtest {
 // the same process (a full disk, a folder that is not there) leaves them listed, and only a
 // save that really writes a file takes it off the list. A file that is gone, or whose folder
 // went with its disk, is written into its folder made again and removed once it is off the
-// list; a link or anything else that is no regular file is removed first.
+// list, with the folders made for it; a link or anything else that is no regular file is
+// removed first.
 inline void saveUnsavedFilesAgain()
 {
     for (const QString &strPath : CSafeSave::unsavedFiles()) {
@@ -31,11 +32,18 @@ inline void saveUnsavedFilesAgain()
         const bool bKeep = oInfo.isFile() && !oInfo.isSymLink();
         if (!bKeep)
             QFile::remove(strPath);
+        // The folders made here go again: a test that wants a folder missing finds it missing.
+        QString strMade;
+        for (QString strDir = oInfo.absolutePath(); !QFileInfo::exists(strDir);
+             strDir = QFileInfo(strDir).absolutePath())
+            strMade = strDir;
         QDir().mkpath(oInfo.absolutePath());
         EXPECT_TRUE(CSafeSave::writeFile(strPath, bKeep ? readBytes(strPath) : QByteArray()))
             << qPrintable(strPath);
         if (!bKeep)
             QFile::remove(strPath);
+        if (!strMade.isEmpty())
+            QDir(strMade).removeRecursively();
     }
     EXPECT_EQ(CSafeSave::unsavedFiles(), QStringList());
 }
