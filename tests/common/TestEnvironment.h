@@ -9,6 +9,11 @@ namespace vdsxtest {
 // writes the files of the user who runs it.
 QString sandboxDir();
 
+// A new empty folder below sandboxDir(), named after strTag and a number no earlier call of
+// this process gave. A test run again in the same process (a whole-program run, --gtest_repeat)
+// meets neither the files it left nor the names the process-wide told-once lists remember.
+QString newFolder(const QString &strTag);
+
 // Instrumented builds run several times slower than the plain one; a wait for a condition
 // stretches with them, so that a slow but correct run is not taken for a hang.
 #if defined(VDSX_TSAN) || defined(VDSX_SANITIZE)

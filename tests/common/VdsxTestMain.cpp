@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -125,6 +126,18 @@ class CHelperReports : public ::testing::EmptyTestEventListener
 } // namespace
 
 QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
+
+QString vdsxtest::newFolder(const QString &strTag)
+{
+    static int s_nCount = 0;
+    QString strPath;
+    do
+        strPath = sandboxDir() + QStringLiteral("/%1-%2").arg(strTag).arg(++s_nCount);
+    while (QFileInfo::exists(strPath));
+    if (!QDir().mkpath(strPath))
+        ADD_FAILURE() << "cannot make the folder " << qPrintable(strPath);
+    return strPath;
+}
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "ThreadState.h"
+#include "UnsavedFiles.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
 
@@ -54,6 +55,22 @@ struct SCloseRow {
 
 } // namespace
 
+// Each case starts as in a process of its own: a window reads gui.ini, the layout it names and
+// the settings at its start, and its close lists every file of the process not saved; an
+// earlier case or suite of the same process leaves all of them behind.
+class CloseSequence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        vdsxtest::saveUnsavedFilesAgain();
+    }
+
+    const vdsxtest::CScopedEnv m_oProgramData{"ProgramData",
+                                              vdsxtest::newFolder(QStringLiteral("closesequence"))};
+};
+
 // ExitConfirm x answer x check box: what stays open, what is stored, what leaves the window.
 // Run in slices so that no test takes long.
 void runConfirmationTable(int nFirstRow, int nLastRow)
@@ -102,9 +119,9 @@ void runConfirmationTable(int nFirstRow, int nLastRow)
     }
 }
 
-TEST(CloseSequence, ConfirmationTableYes) { runConfirmationTable(0, 2); }
+TEST_F(CloseSequence, ConfirmationTableYes) { runConfirmationTable(0, 2); }
 
-TEST(CloseSequence, ConfirmationTableNo) { runConfirmationTable(3, 4); }
+TEST_F(CloseSequence, ConfirmationTableNo) { runConfirmationTable(3, 4); }
 
 struct SModeRow {
     const char *pszName;
@@ -166,13 +183,13 @@ void runModeRows(int nFirstRow, int nLastRow)
     }
 }
 
-TEST(CloseSequence, RuntimeRequestsAndHelpersVesselAndRemoteOperator) { runModeRows(0, 1); }
+TEST_F(CloseSequence, RuntimeRequestsAndHelpersVesselAndRemoteOperator) { runModeRows(0, 1); }
 
-TEST(CloseSequence, RuntimeRequestsAndHelpersVesselRemote) { runModeRows(2, 3); }
+TEST_F(CloseSequence, RuntimeRequestsAndHelpersVesselRemote) { runModeRows(2, 3); }
 
 // With SaveOnClose: the layout goes to its file, its base name to the settings receiver, the
 // file names to gui.ini; and the calibration service hears that the station ends.
-TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
+TEST_F(CloseSequence, SaveOnCloseAndCalibrationTermination)
 {
     QUdpSocket oSink;
     ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
@@ -218,7 +235,7 @@ TEST(CloseSequence, SaveOnCloseAndCalibrationTermination)
     oFixture.settle();
 }
 
-TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
+TEST_F(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
 {
     QUdpSocket oSink;
     ASSERT_TRUE(oSink.bind(QHostAddress(QHostAddress::LocalHost), 0));
@@ -245,7 +262,7 @@ TEST(CloseSequence, WithoutSaveOnCloseNothingIsWrittenButTheStore)
 
 // After "Save Preferences" the save on close writes the layout gui.ini names, so that the next
 // start opens the window as it was closed, and nothing lands in the working folder.
-TEST(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
+TEST_F(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
 {
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
@@ -282,7 +299,7 @@ TEST(CloseSequence, SaveOnCloseAfterSavePreferencesWritesTheLayoutGuiIniNames)
 // names, and leaves the layout the window started with as it was: the next start opens the
 // window as it was closed. A layout loaded from another folder is saved under its name in the
 // configuration folder, where the next start looks for it.
-TEST(CloseSequence, SaveOnCloseAfterLoadPreferencesWritesTheLayoutGuiIniNames)
+TEST_F(CloseSequence, SaveOnCloseAfterLoadPreferencesWritesTheLayoutGuiIniNames)
 {
     const struct {
         const char *pszName;
@@ -342,7 +359,7 @@ TEST(CloseSequence, SaveOnCloseAfterLoadPreferencesWritesTheLayoutGuiIniNames)
     }
 }
 
-TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
+TEST_F(CloseSequence, TerminationRequestClosesWithoutAsking)
 {
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();
@@ -357,7 +374,7 @@ TEST(CloseSequence, TerminationRequestClosesWithoutAsking)
 
 // The window may go before the runtime thread has served the close sequence's requests; they
 // are still delivered, and only then does the thread end.
-TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
+TEST_F(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
 {
     CMainWindowFixture oFixture;
     oFixture.services().nRuntimeStopWaitMs = 10000;
@@ -388,7 +405,7 @@ TEST(CloseSequence, QueuedRequestsReachTheLinkBeforeItsThreadEnds)
 
 // A termination request while the exit confirmation waits for the operator closes the box
 // and the window goes on closing in order, as if the answer had been Yes.
-TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
+TEST_F(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
 {
     CMainWindowFixture oFixture;
     // The box really waits, in an event loop of its own.
@@ -426,7 +443,7 @@ TEST(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
 
 // A layout that cannot be written costs nothing of the display settings: they are saved under
 // the layout's name and gui.ini names them, while it keeps naming the layout it had.
-TEST(CloseSequence, FailedLayoutSaveStillSavesTheDisplaySettings)
+TEST_F(CloseSequence, FailedLayoutSaveStillSavesTheDisplaySettings)
 {
     CMainWindowFixture oFixture;
     CMainWindow *poWindow = oFixture.build();

@@ -109,8 +109,9 @@ TEST(GfxWidget, TimerDrivesTheRefresh)
     oWidget.startRefreshTimer(true);
     ASSERT_NE(nullptr, oWidget.getClearTimer());
     EXPECT_EQ(60000, oWidget.getClearTimer()->interval());
-    // Each refresh paints; a slow run (sanitizers, a busy machine) paints slowly.
-    EXPECT_TRUE(vdsxtest::waitFor([&]() { return oViewport.m_nRefreshes >= 3; }, 4000));
+    // Each refresh paints; a slow run (sanitizers, a busy machine) paints slowly, and the
+    // suite's bound waits for it.
+    EXPECT_TRUE(vdsxtest::waitFor([&]() { return oViewport.m_nRefreshes >= 3; }));
     oWidget.stopRefreshTimer();
     EXPECT_EQ(oViewport.m_nRefreshes, oWidget.m_nPaintRequests);
     EXPECT_TRUE(oWidget.getClearTimer()->isActive());

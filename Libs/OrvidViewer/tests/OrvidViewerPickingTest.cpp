@@ -697,7 +697,17 @@ TEST(ViewerCalibration, DialogListsTheTrackLinesAndHighlightsTheSelected)
     o.ptrViewer->m_vecMeasuredPoints = {{0.0, 0.0}, {1.0, 1.0}};
     o.mark();
     o.ptrViewer->calibTriggered(true);
-    EXPECT_EQ(o.calls(), QStringList{"startCalib 0003_a,0004_b 0,0 100,100"});
+    // The lines come in the order of their object ids, and the process reuses the ids that
+    // earlier viewers released: after another test of the same process "0004_b" may have the
+    // lower one.
+    QStringList lstCalls = o.calls();
+    ASSERT_EQ(lstCalls.size(), 1) << lstCalls.join('\n').toStdString();
+    QStringList lstWords = lstCalls[0].split(' ');
+    ASSERT_EQ(lstWords.size(), 4) << lstCalls[0].toStdString();
+    QStringList lstLines = lstWords[1].split(',');
+    lstLines.sort();
+    lstWords[1] = lstLines.join(',');
+    EXPECT_EQ(lstWords.join(' '), "startCalib 0003_a,0004_b 0,0 100,100");
 }
 
 TEST(ViewerCalibration, TriggeredWithLinesAndPoints)

@@ -99,7 +99,7 @@ TEST_F(HelperTableTest, ServiceStatusAsksTheServiceManager)
     // Without a service manager nothing runs.
     EXPECT_FALSE(isServiceActive(QStringLiteral("anything.service")));
 
-    const QString strLog = vdsxtest::sandboxDir() + QStringLiteral("/systemctl.log");
+    const QString strLog = m_strBin + QStringLiteral("/systemctl.log");
     addProgram(QStringLiteral("systemctl"),
                QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n[ \"$3\" = up.service ]\n")
                    .arg(strLog)

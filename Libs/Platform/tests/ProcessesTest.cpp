@@ -79,6 +79,7 @@ TEST_F(ProcessesTest, FindsByNameItWasStartedUnder)
     const QString strTarget = copyProbeAs(uniqueName(QStringLiteral("Target")));
     const QString strLinkName = uniqueName(QStringLiteral("Link"));
     const QString strLink = vdsxtest::sandboxDir() + QLatin1Char('/') + strLinkName;
+    QFile::remove(strLink); // left by an earlier run of this process
     ASSERT_TRUE(QFile::link(strTarget, strLink));
     const qint64 nPid = start(strLink, {QStringLiteral("sleep"), QStringLiteral("30")});
     ASSERT_GT(nPid, 0);

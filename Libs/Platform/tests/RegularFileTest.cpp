@@ -217,8 +217,7 @@ TEST(RegularFile, ASettingsFileRefusedAtEachReadIsToldOnce)
 // is refused in the log once, by its name, not at every read; a trace is refused so too.
 TEST(RegularFile, ARefusalOfAKeptFileASettingsFileOrATraceIsToldOnceByName)
 {
-    const QString strFolder = vdsxtest::sandboxDir() + QStringLiteral("/told-once/");
-    QDir().mkpath(strFolder);
+    const QString strFolder = vdsxtest::newFolder(QStringLiteral("told-once")) + QLatin1Char('/');
     const struct {
         const char *pszName;
         std::function<void(const QString &)> fnRead;

@@ -337,8 +337,7 @@ TEST(SafeSave, LeftoversOfKilledSavesAreNeverTakenForOwnAndARestartRemovesThem)
 // Each failed save is told once to whoever listens and stays listed until the file is saved.
 TEST(SafeSave, FailuresAreToldAndListedUntilTheFileIsSaved)
 {
-    const QString strDir = vdsxtest::sandboxDir() + QStringLiteral("/told");
-    QDir().mkpath(strDir);
+    const QString strDir = vdsxtest::newFolder(QStringLiteral("told"));
     const QString strPath = strDir + QStringLiteral("/told.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
     QStringList lstTold;
@@ -385,8 +384,7 @@ TEST(SafeSave, AFailedSaveStaysListedUntilASaveReallyWritesTheFile)
 // and is told, with both names, once however often it is tried.
 TEST(SafeSave, ACopyWhoseSourceCannotBeReadIsToldOnce)
 {
-    const QString strFolder = vdsxtest::sandboxDir() + QStringLiteral("/copies");
-    QDir().mkpath(strFolder);
+    const QString strFolder = vdsxtest::newFolder(QStringLiteral("copies"));
     const QString strSource = strFolder + QStringLiteral("/source.projsetup");
     const QString strCopy = strFolder + QStringLiteral("/dsx_projv6.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(strSource).constData(), 0600), 0);
@@ -628,11 +626,11 @@ TEST(SafeSave, ALinkSwappedInDuringASaveIsReplacedNotFollowed)
 // or the new value is in a regular file of the folder.
 TEST(SafeSave, ALinkSwappedInAtAnyStepOfASettingsSaveIsNeverFollowed)
 {
-    const QString strRoot = vdsxtest::sandboxDir() + QStringLiteral("/swapsettings");
-    const vdsxtest::CScopedEnv oData("ProgramData", strRoot);
+    const QString strRoot = vdsxtest::newFolder(QStringLiteral("swapsettings"));
+    const vdsxtest::CScopedEnv oData("ProgramData", strRoot + QStringLiteral("/programdata"));
     const QString strGui = platform::getGuiIniPath();
     const QString strMoved = strGui + QStringLiteral(".moved");
-    const QString strOutside = vdsxtest::sandboxDir() + QStringLiteral("/outside.ini");
+    const QString strOutside = strRoot + QStringLiteral("/outside.ini");
     const QByteArray oOld("[Display]\nBig=old\n");
     const QByteArray oOutside("[Display]\nBig=outside\n");
     QDir().mkpath(QFileInfo(strGui).absolutePath());

@@ -4,6 +4,8 @@
 // the child's own fork (a detached start) must find our lock free as well.
 #include "Projection/RuntimeProjection.h"
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,7 +70,9 @@ TEST(ProjectionFork, ChildrenRunWhileAnotherThreadMakesTransforms)
             ::_exit(nGrandChild > 0 && ::waitpid(nGrandChild, nullptr, 0) == nGrandChild ? 0 : 1);
         }
         ASSERT_GT(nChild, 0);
-        if (!childEnds(nChild, std::chrono::seconds(10)))
+        // A child that ends does so at once; only a hung one waits out the bound, which a busy
+        // machine stretches.
+        if (!childEnds(nChild, std::chrono::milliseconds(vdsxtest::scaledMs(10000))))
             ++nHung;
     }
     bStop = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RealTimeDisplay/RtdCCDDecoder.h"
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RtdCapturingLogger.h"
 #include "RtdDgmBuilder.h"
@@ -21,6 +22,13 @@ inline SMpdPing headPingOf(uint16_t nPing, uint8_t nRx, uint8_t nHeads, unsigned
 
 // A depth buffer fed with builder datagrams, as the ping-display chain stores them.
 struct RtdDepthFixture : ::testing::Test {
+    // The CCD decoders of a process draw into one picture: each test starts from the empty one
+    // a process starts with, not from the rows an earlier test of the process drew there.
+    RtdDepthFixture()
+    {
+        CRtdCCDDecoder::getData()->resize(CRtdCCDDecoder::kRows, CRtdCCDDecoder::kCols, 0);
+    }
+
     CRtdCapturingLogger oLog;
     CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
 
