@@ -166,13 +166,16 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
 #if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
     // A death test's child is this program started again with the options its helpers get.
-    // Its reports belong on its standard error, where the death test reads what it expects
-    // and fails a child that ended otherwise; in the folder they would fail the test a second
-    // time, expected ones included.
-    if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+    // Its own reports belong on its standard error, where the death test reads what it
+    // expects and fails a child that ended otherwise; in the folder they would fail the test a
+    // second time, expected ones included. The programs it starts keep those options, so that
+    // their reports reach the test that runs in the parent.
+    if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        passSanitizerOptions();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CHelperReports);
+    } else {
         __sanitizer_set_report_path("stderr");
-    passSanitizerOptions();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new CHelperReports);
+    }
 #endif
     int rc = RUN_ALL_TESTS();
 #if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
