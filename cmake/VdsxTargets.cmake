@@ -97,6 +97,14 @@ function(_vdsx_suite_tests name labels timeout serial)
     FAIL_REGULAR_EXPRESSION "[A-Za-z0-9_]+\\.\n  [A-Za-z0-9_]")
 endfunction()
 
+# vdsx_failing_test(<Name> <program target> <arguments>...): a test that the program must end with a
+# failure of its own (a bad argument, a missing folder), and without a checker's report, which
+# would end it with a failure status as well (cmake/VdsxFailingRun.cmake).
+function(vdsx_failing_test name program)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/VdsxFailingRun.cmake
+           -- $<TARGET_FILE:${program}> ${ARGN})
+endfunction()
+
 # vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...]
 #            [COMMA_LOCALE <gtest filter>] [SUITES <suites>...])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the

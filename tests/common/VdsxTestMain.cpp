@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <gmock/gmock.h>
 
+#if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +95,25 @@ void passSanitizerOptions()
     appendOption("TSAN_OPTIONS",
                  "log_path=" + g_sandbox + kHelperReports + "/report print_suppressions=0");
 #else
-    appendOption("ASAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
-    appendOption("UBSAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports + "/report");
+    // g++ links UBSan as a runtime of its own, whose report goes to standard error whatever
+    // its log_path says: an error it finds aborts instead, and AddressSanitizer reports that
+    // abort, with the stack down to the faulty line, into the folder. It then ends the program
+    // by the same SIGABRT, so that a program that aborts on purpose (Qt's fatal message) still
+    // ends as a crash for the test that expects one.
+    appendOption("ASAN_OPTIONS", "log_path=" + g_sandbox + kHelperReports
+                                     + "/report handle_abort=1 abort_on_error=1");
+    appendOption("UBSAN_OPTIONS",
+                 "log_path=" + g_sandbox + kHelperReports + "/report abort_on_error=1");
 #endif
+}
+
+// An abort the program chose (a fatal message, a failed assertion) is no finding of the
+// checker's: it still ends the program as a crash, which the test that started it sees. One
+// that UBSan's handler made is.
+bool isFinding(const QString &strReport)
+{
+    return !strReport.contains(QLatin1String("SUMMARY: AddressSanitizer: ABRT"))
+           || strReport.contains(QLatin1String("__ubsan_handle_"));
 }
 
 // The reports that came since the last look, each once.
@@ -107,8 +127,11 @@ QStringList newHelperReports()
             continue;
         s_lstSeen << strName;
         QFile oFile(oDir.filePath(strName));
-        if (oFile.open(QIODevice::ReadOnly))
-            lstNew << QString::fromLocal8Bit(oFile.readAll());
+        if (!oFile.open(QIODevice::ReadOnly))
+            continue;
+        const QString strReport = QString::fromLocal8Bit(oFile.readAll());
+        if (isFinding(strReport))
+            lstNew << strReport;
     }
     return lstNew;
 }
@@ -155,8 +178,17 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
     ::testing::InitGoogleMock(&argc, argv);
 #if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
-    passSanitizerOptions();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new CHelperReports);
+    // A death test's child is this program started again with the options its helpers get.
+    // Its own reports belong on its standard error, where the death test reads what it
+    // expects and fails a child that ended otherwise; in the folder they would fail the test a
+    // second time, expected ones included. The programs it starts keep those options, so that
+    // their reports reach the test that runs in the parent.
+    if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        passSanitizerOptions();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CHelperReports);
+    } else {
+        __sanitizer_set_report_path("stderr");
+    }
 #endif
     int rc = RUN_ALL_TESTS();
 #if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
