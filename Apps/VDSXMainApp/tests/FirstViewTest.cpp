@@ -15,12 +15,18 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -264,4 +270,45 @@ TEST(FirstView, ViewerLoggingToggleSendsTheSounderOfTheLastSetUp)
         EXPECT_FALSE(poLog->isEnabled());
     }
     COrvidViewer::setInstance(nullptr);
+}
+
+// The window watched for cursor changes takes the keyboard on each one, but not from a box or a
+// menu that is up: the operator's Return must reach the box, where the window, blocked by it,
+// would drop the key.
+TEST(FirstView, ACursorChangeLeavesTheKeyboardWithAnOpenBox)
+{
+    setFirstRun(false);
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    // As the station does with the window that is active half a second after its start.
+    poWindow->installEventFilter(poWindow);
+    poWindow->QMainWindow::show();
+    poWindow->activateWindow();
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return QGuiApplication::focusWindow() == poWindow->windowHandle(); }));
+
+    QDialog oBox;
+    oBox.setWindowTitle(QStringLiteral("Storage Location"));
+    auto *poButtons = new QDialogButtonBox(QDialogButtonBox::Ok, &oBox);
+    (new QVBoxLayout(&oBox))->addWidget(poButtons);
+    QObject::connect(poButtons, &QDialogButtonBox::accepted, &oBox, &QDialog::accept);
+    oBox.setWindowModality(Qt::ApplicationModal);
+    oBox.show();
+    oBox.activateWindow();
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return QGuiApplication::focusWindow() == oBox.windowHandle(); }));
+
+    // A busy cursor while the box waits, and the operator's Return where the keyboard is.
+    poWindow->setCursor(Qt::BusyCursor);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return !oBox.isVisible(); }))
+        << "the box still waits; the keyboard is on "
+        << qPrintable(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title()
+                                                     : QStringLiteral("no window"));
+    EXPECT_EQ(oBox.result(), int(QDialog::Accepted));
+    // Once the box has gone, a cursor change gives the window the keyboard again.
+    poWindow->unsetCursor();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return QGuiApplication::focusWindow() == poWindow->windowHandle(); }));
 }

@@ -141,28 +141,21 @@ void CMainWindow::initView(bool bFirstRun)
     if (m_nMode == 1 && m_poVesselCombo && m_poVesselCombo->count() == 1)
         if (CMapView2D *poView = CRaRevAzidManager::instance()->getMapView())
             poView->toggleFollowShip(true);
-    activateWindow();
     raiseWindowBelowBoxes(this);
-    setWindowState(windowState() | Qt::WindowActive);
+    activateUnlessBoxWaits(this);
     startLoggers();
     if (m_nMode == 1 && m_poProxy)
         m_poProxy->sendActiveVessels();
     logInfo("CMainWindow::initView done");
     delete m_poSplash;
     m_poSplash = nullptr;
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    activateWindow();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    activateUnlessBoxWaits(this);
     if (bFirstRun && (m_nMode == 0 || m_nMode == 2)) {
         CDiskDlg oDialog(nullptr);
-        m_oServices.runDialog(oDialog);
-        // The box had the keyboard, and it belongs to no window: when it goes, no window
-        // manager may be there to hand the keyboard back (the server gives it to the screen),
-        // and Qt then holds no active window, so no menu key works until the operator clicks
-        // the window. The window takes it back itself, at the server before the pause: keys
+        // The box hands the keyboard back to the window as it goes, before the pause: keys
         // pressed meanwhile wait for the window instead of being lost.
-        raiseWindowBelowBoxes(this);
-        activateWindow();
-        QGuiApplication::sync();
+        m_oServices.runDialog(oDialog);
         if (m_oServices.nDiskDialogPauseMs > 0)
             QThread::msleep(ulong(m_oServices.nDiskDialogPauseMs));
     }
@@ -211,7 +204,7 @@ void CMainWindow::show()
 bool CMainWindow::eventFilter(QObject *poWatched, QEvent *poEvent)
 {
     if (poEvent->type() == QEvent::CursorChange) {
-        activateWindow();
+        activateUnlessBoxWaits(this);
         return false;
     }
     return QMainWindow::eventFilter(poWatched, poEvent);

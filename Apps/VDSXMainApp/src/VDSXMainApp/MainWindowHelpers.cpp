@@ -106,9 +106,8 @@ void CMainWindow::initSubSystems(bool bRestart)
         startHelperOrWarn(QStringLiteral("DSXWeb.exe"), QStringLiteral("../DSXWeb"),
                           "The DSXWeb process failed to start");
     }
-    activateWindow();
     raiseWindowBelowBoxes(this);
-    setWindowState(windowState() | Qt::WindowActive);
+    activateUnlessBoxWaits(this);
     logInfo(QStringLiteral("initSubSystems - done"));
 }
 

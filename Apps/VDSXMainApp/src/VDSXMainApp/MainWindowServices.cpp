@@ -2,6 +2,7 @@
 
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
+#include "VDSXMainApp/WaitingBoxes.h"
 #include "VDSXMainApp/WebEngineView.h"
 
 #include "Platform/HelperPrograms.h"
@@ -13,7 +14,9 @@
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/SettingsDbSource.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -50,7 +53,11 @@ int runDialogStandard(QDialog &oDialog)
             oDialog.raise();
             oDialog.activateWindow();
         });
-        return oDialog.exec();
+        const QPointer<QWidget> poBefore = QApplication::activeWindow();
+        const int nResult = oDialog.exec();
+        if (!isTerminating())
+            handKeyboardBack(poBefore != &oDialog ? poBefore.data() : nullptr);
+        return nResult;
     }
     const char *pszWhy = isUnattended() ? "Unattended" : "Terminating";
     if (auto *poBox = qobject_cast<QMessageBox *>(&oDialog)) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,4 +28,40 @@ void raiseWindowBelowBoxes(QWidget *poWindow)
     for (QWidget *poWidget : QApplication::topLevelWidgets())
         if (qobject_cast<QDialog *>(poWidget) && poWidget->isVisible() && poWidget != poWindow)
             poWidget->raise();
+}
+
+namespace {
+
+QWidget *shownMainWindow()
+{
+    for (QWidget *poWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(poWidget) && poWidget->isVisible())
+            return poWidget;
+    return nullptr;
+}
+
+} // namespace
+
+void handKeyboardBack(QWidget *poBefore)
+{
+    QWidget *poBack = QApplication::activeModalWidget();
+    if (!poBack && poBefore && poBefore->isVisible())
+        poBack = poBefore->window();
+    if (!poBack)
+        poBack = shownMainWindow();
+    if (!poBack)
+        return;
+    raiseWindowBelowBoxes(poBack);
+    poBack->activateWindow();
+    // At the server before anything else runs: keys pressed meanwhile wait for the window
+    // instead of going to the screen.
+    QGuiApplication::sync();
+}
+
+void activateUnlessBoxWaits(QWidget *poWindow)
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    poWindow->setWindowState(poWindow->windowState() | Qt::WindowActive);
+    poWindow->activateWindow();
 }

@@ -11,3 +11,14 @@ class QWidget;
 // window manager nothing else keeps a box over the window it belongs to, and a box hidden
 // below the window holds the operator's answer back.
 void raiseWindowBelowBoxes(QWidget *poWindow);
+
+// Gives the keyboard back once a box has gone: to a box that still waits, else to the window
+// that had it before (poBefore), else to the station's main window. Without a window manager the
+// server hands a closed box's keyboard to the screen, where Qt holds no active window and no
+// menu key works until the operator clicks a window.
+void handKeyboardBack(QWidget *poBefore);
+
+// Gives the window the keyboard (active state included), unless a box or a menu is up: those
+// hold the keyboard while they wait, and the operator's answer must reach them, not a window
+// that cannot take keys until they have gone.
+void activateUnlessBoxWaits(QWidget *poWindow);

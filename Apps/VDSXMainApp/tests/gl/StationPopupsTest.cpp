@@ -208,6 +208,16 @@ protected:
                 m_strXdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strShown}));
         }
         ASSERT_TRUE(runXdotool(m_strXdotool, {QStringLiteral("key"), strCloseKey}));
+        // The answered box goes: one that stays lost its key to another window.
+        if (!strShown.isEmpty() && lstKeys.isEmpty()) {
+            ASSERT_TRUE(stationWait(
+                *m_poRun,
+                [&] {
+                    return !visibleWindows(m_strXdotool, m_nStation, strName).contains(strShown);
+                },
+                kStationStepMs, "the answered box to close"))
+                << qPrintable(keyboardNow()) << qPrintable(m_poRun->progress());
+        }
     }
 
     // Starts the station program on the X server with boxes that wait for the operator, and
@@ -392,5 +402,8 @@ TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
     if (!strBox.isEmpty())
         expectTextIn(QStringLiteral("the unit's box"), {}, QStringLiteral("^DSX Message$"),
                      QStringLiteral("Return"));
+    // The answered box gives the keyboard back to the window: a menu key works at once.
+    expectTextIn(QStringLiteral("View menu after the unit's box"), {QStringLiteral("alt+v")},
+                 QStringLiteral(".*"));
     endStation();
 }
