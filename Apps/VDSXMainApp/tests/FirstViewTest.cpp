@@ -11,6 +11,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
+#include "Platform/Processes.h"
 #include "VTUtils/GetToken.h"
 #include "TestFiles.h"
 
@@ -152,41 +153,146 @@ TEST(FirstView, LockedDatabaseGoesOnUnopenableSkips)
     }
 }
 
+namespace {
+
+// A stand-in "systemctl" on PATH that notes each start (its process id) and then does what the
+// row says; the window asks it through the station's own query.
+class CServiceManagerStandIn
+{
+public:
+    CServiceManagerStandIn()
+        : m_strBin(vdsxtest::sandboxDir() + QStringLiteral("/fakebin")),
+          m_strStarts(vdsxtest::sandboxDir() + QStringLiteral("/systemctl.starts")),
+          m_oPath("PATH", m_strBin + QLatin1Char(':') + qEnvironmentVariable("PATH"))
+    {
+        QDir().mkpath(m_strBin);
+    }
+
+    // sh commands after the start is noted; "exec sleep 600" hangs.
+    void set(const char *pszThen)
+    {
+        QFile::remove(m_strStarts);
+        const QString strScript = QStringLiteral("#!/bin/sh\necho $$ >> '%1'\n%2\n")
+                                      .arg(m_strStarts, QLatin1String(pszThen));
+        const QString strFile = m_strBin + QStringLiteral("/systemctl");
+        vdsxtest::writeBytes(strFile, strScript.toUtf8());
+        QFile::setPermissions(strFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The process ids of the starts so far.
+    QList<qint64> starts() const
+    {
+        QList<qint64> lstPids;
+        QFile oFile(m_strStarts);
+        if (oFile.open(QIODevice::ReadOnly))
+            for (const QByteArray &baLine : oFile.readAll().split('\n'))
+                if (!baLine.trimmed().isEmpty())
+                    lstPids << baLine.trimmed().toLongLong();
+        return lstPids;
+    }
+
+private:
+    QString m_strBin;
+    QString m_strStarts;
+    vdsxtest::CScopedEnv m_oPath;
+};
+
+const QString kServiceBox = QStringLiteral(
+    "Service not running|The VT Remote Connector service is not running.\nPlease check "
+    "services and restart");
+
+// What the window shows once the service manager answered: the box and the status-bar text
+// of the first check, the flag, and the remote status button's fault icon.
+void expectServiceShown(CMainWindowFixture &oFixture, bool bUp)
+{
+    EXPECT_EQ(oFixture.poWindow->isRemoteServiceRunning(), bUp);
+    EXPECT_EQ(oFixture.lstBoxes.count(kServiceBox), bUp ? 0 : 1);
+    // "running" goes away after 3 s, which a slow run may have passed already.
+    EXPECT_EQ(oFixture.strLastStatusMessage,
+              bUp ? QStringLiteral("VT Remote Connector is running")
+                  : QStringLiteral("VT Remote Connector service is not running"));
+    const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(oFixture.poWindow);
+    ASSERT_EQ(lstStatus.size(), 2);
+    EXPECT_EQ(lstStatus.at(1)->property("iconSource").toString()
+                  == QLatin1String(":/images/geerror.ico"),
+              !bUp);
+}
+
+bool answered(CMainWindowFixture &oFixture)
+{
+    return oFixture.poWindow->isRemoteServiceRunning() || oFixture.lstBoxes.contains(kServiceBox);
+}
+
+} // namespace
+
 // The service watch through the service manager's own command: a stand-in "systemctl" on
-// PATH says whether the unit is active.
-TEST(FirstView, RemoteConnectorServiceUpAndDown)
+// PATH says whether the unit is active, or hangs until the query's bound ends it.
+TEST(FirstView, RemoteConnectorServiceUpDownAndHung)
 {
     setFirstRun(false);
-    const QString strBin = vdsxtest::sandboxDir() + QStringLiteral("/fakebin");
-    ASSERT_TRUE(QDir().mkpath(strBin));
-    const QString strSystemctl = strBin + QStringLiteral("/systemctl");
-    const vdsxtest::CScopedEnv oPath("PATH",
-                                     strBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-    for (const bool bUp : {true, false}) {
-        SCOPED_TRACE(bUp ? "up" : "down");
-        vdsxtest::writeBytes(strSystemctl, bUp ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 3\n");
-        QFile::setPermissions(strSystemctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CServiceManagerStandIn oSystemctl;
+    const struct {
+        const char *pszName;
+        const char *pszThen;
+        int nBoundMs;
+        bool bUp;
+    } aRows[] = {
+        {"up", "exit 0", 600000, true},
+        {"down", "exit 3", 600000, false},
+        {"hung, ended at the bound", "exec sleep 600", 200, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oSystemctl.set(oRow.pszThen);
         const vdsxtest::CScopedEdgeSettings oEdge;
         CMainWindowFixture oFixture;
-        oFixture.services().isServiceRunning = SMainWindowServices::standard().isServiceRunning;
-        CMainWindow *poWindow = oFixture.build({QStringLiteral("-remote")});
+        oFixture.services().askServiceRunning = SMainWindowServices::standard().askServiceRunning;
+        oFixture.services().nServiceQueryTimeoutMs = oRow.nBoundMs;
+        oFixture.build({QStringLiteral("-remote")});
         ASSERT_TRUE(ranFirstView(oFixture));
-        EXPECT_EQ(poWindow->isRemoteServiceRunning(), bUp);
-        const QString strBox = QStringLiteral(
-            "Service not running|The VT Remote Connector service is not running.\nPlease check "
-            "services and restart");
-        EXPECT_EQ(oFixture.lstBoxes.count(strBox), bUp ? 0 : 1);
-        // "running" goes away after 3 s, which a slow run may have passed already.
-        EXPECT_EQ(oFixture.strLastStatusMessage,
-                  bUp ? QStringLiteral("VT Remote Connector is running")
-                      : QStringLiteral("VT Remote Connector service is not running"));
-        // The remote status button says what it shows.
-        const QList<QToolButton *> lstStatus = vdsxtest::statusButtons(poWindow);
-        ASSERT_EQ(lstStatus.size(), 2);
-        EXPECT_EQ(lstStatus.at(1)->property("iconSource").toString()
-                      == QLatin1String(":/images/geerror.ico"),
-                  !bUp);
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return answered(oFixture); }));
+        expectServiceShown(oFixture, oRow.bUp);
+        // The service manager was asked once, and is gone, the hung one too (one ended at the
+        // bound before it noted its start leaves nothing to look for).
+        const QList<qint64> lstStarts = oSystemctl.starts();
+        ASSERT_LE(lstStarts.size(), 1);
+        for (const qint64 nPid : lstStarts)
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return !platform::isProcessAlive(nPid); }));
     }
+}
+
+// While the service manager does not answer, the window goes on (its timers tick, its periodic
+// checks ask no second time), and what it answers in the end is shown.
+TEST(FirstView, AHungServiceManagerLeavesTheWindowLive)
+{
+    setFirstRun(false);
+    CServiceManagerStandIn oSystemctl;
+    oSystemctl.set("exec sleep 600");
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    CMainWindowFixture oFixture;
+    oFixture.services().askServiceRunning = SMainWindowServices::standard().askServiceRunning;
+    oFixture.services().nServiceQueryTimeoutMs = 600000;
+    oFixture.services().nRemoteServiceCheckMs = 10;
+    oFixture.build({QStringLiteral("-remote")});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return !oSystemctl.starts().isEmpty(); }));
+    const qint64 nPid = oSystemctl.starts().at(0);
+
+    // A window-thread timer of the test's, and the window's own periodic check, run meanwhile.
+    int nTicks = 0;
+    QTimer oTick;
+    QObject::connect(&oTick, &QTimer::timeout, [&] { ++nTicks; });
+    oTick.start(10);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nTicks >= 20; }));
+    EXPECT_TRUE(platform::isProcessAlive(nPid)) << "the window waited for the service manager";
+    EXPECT_EQ(oSystemctl.starts().size(), 1);
+    EXPECT_FALSE(answered(oFixture));
+
+    // The service manager fails: the service does not run, as the window then shows.
+    ASSERT_TRUE(platform::killProcessById(nPid));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return answered(oFixture); }));
+    expectServiceShown(oFixture, false);
+    // The next periodic check asks again.
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oSystemctl.starts().size() >= 2; }));
 }
 
 TEST(FirstView, RemoteSurveyInfoAppearingLoadsOnce)

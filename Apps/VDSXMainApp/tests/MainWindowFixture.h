@@ -243,9 +243,10 @@ public:
                   lstPrograms << QStringList{strProgram, lstArgs.join(QLatin1Char(' ')), strDir};
                   return nProgramPid;
               };
-        m_oServices.isServiceRunning = [this](const QString &strService) {
+        m_oServices.askServiceRunning = [this](const QString &strService, int, QObject *,
+                                               std::function<void(bool)> fnAnswer) {
             lstServiceAsked << strService;
-            return bServiceRunning;
+            fnAnswer(bServiceRunning);
         };
         m_oServices.screenSize = [this](QWidget *) { return oScreenSize; };
         m_oServices.openUrl = [this](const QUrl &oUrl) {

@@ -771,12 +771,15 @@ TEST(EdgeClient, AnswerBeforeTheBodyIsReadIsNoConfirmation)
         oFix.pClient->resetHasError();
         oFix.oStandIn.clearRequests();
         oFix.oStandIn.addScript(QString::fromLatin1(oCase.pszStep));
-        // The wait for the close of a service that keeps the connection open ends here.
-        oFix.pClient->setTransferTimeout(300);
         std::optional<bool> obConfirmed;
         ASSERT_TRUE(oFix.pClient->sendDataToNimbara(
             QStringLiteral("line.xyz.7z"), 0, "V1", baPayload, 0,
             [&obConfirmed](bool bConfirmed) { obConfirmed = bConfirmed; }));
+        // The wait for the close of a service that keeps the connection open is cut short
+        // once the service answered: cut short from the start, a busy machine would give the
+        // request up before the service had taken any of it.
+        ASSERT_TRUE(oFix.wait([&] { return !oFix.oStandIn.requests().isEmpty(); }));
+        oFix.pClient->setTransferTimeout(300);
         ASSERT_TRUE(oFix.wait([&] { return obConfirmed.has_value(); }));
         ASSERT_EQ(oFix.oStandIn.requests().size(), 1);
         const SEdgeRequest &oRequest = oFix.oStandIn.requests().first();

@@ -1,5 +1,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
+#include "Platform/ServiceQuery.h"
 #include "Platform/ServiceStatus.h"
 
 #include "TestEnvironment.h"
@@ -117,4 +119,47 @@ TEST_F(HelperTableTest, ServiceStatusAsksTheServiceManager)
     EXPECT_EQ(log.readAll(), QByteArray("is-active --quiet up.service\n"
                                         "is-active --quiet down.service\n"
                                         "is-active --quiet up.service\n"));
+}
+
+// The question the window asks: answered from the event loop, one at a time, and a service
+// manager that hangs is ended at the bound with the answer "not running".
+TEST_F(HelperTableTest, ServiceQueryAnswersLaterAndEndsAHungServiceManager)
+{
+    const QString strPid = vdsxtest::sandboxDir() + QStringLiteral("/systemctl.pid");
+    QFile::remove(strPid);
+    addProgram(QStringLiteral("systemctl"),
+               QStringLiteral("#!/bin/sh\necho $$ > '%1'\n[ \"$3\" = hung.service ] && exec "
+                              "/bin/sleep 600\n[ \"$3\" = up.service ]\n")
+                   .arg(strPid)
+                   .toUtf8());
+    const struct {
+        const char *pszService;
+        int nBoundMs;
+        bool bRunning;
+    } aRows[] = {
+        {"up.service", 60000, true},
+        {"down.service", 60000, false},
+        {"--all", 60000, false},
+        {"hung.service", 100, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszService);
+        CServiceQuery oQuery;
+        QList<bool> lstAnswers;
+        QObject::connect(&oQuery, &CServiceQuery::answered,
+                         [&](bool bRunning) { lstAnswers << bRunning; });
+        ASSERT_TRUE(oQuery.ask(QString::fromLatin1(oRow.pszService), oRow.nBoundMs));
+        EXPECT_FALSE(oQuery.ask(QString::fromLatin1(oRow.pszService), oRow.nBoundMs));
+        EXPECT_TRUE(lstAnswers.isEmpty());
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !lstAnswers.isEmpty(); }));
+        EXPECT_EQ(lstAnswers, QList<bool>{oRow.bRunning});
+        EXPECT_FALSE(oQuery.isOpen());
+    }
+    // The hung one noted its start before the bound, or was ended before it could: either
+    // way none is left running.
+    QFile oPid(strPid);
+    if (oPid.open(QIODevice::ReadOnly)) {
+        const qint64 nPid = oPid.readAll().trimmed().toLongLong();
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !isProcessAlive(nPid); }));
+    }
 }

@@ -398,6 +398,7 @@ private:
     bool startHelperOrWarn(const QString &strHelper, const QString &strWorkDir,
                            const char *pszFailure);
     void checkRemoteService(bool bFirst);
+    void showRemoteService(bool bRunning, bool bFirst);
     // Stores the pair of combined sounders (null: none) and tells the processing unit.
     void writeCombinedSounders(const QStringList *plstPair);
     void stopRuntimeThread();
@@ -618,6 +619,7 @@ private:
     QProcess *m_poEdgeProcess = nullptr;
     QTimer *m_poEdgeRestartTimer = nullptr;
     bool m_bRemoteServiceRunning = false;
+    bool m_bServiceQueryOpen = false;
     QString m_strLast451Name; // first field of the last sounder set-up, for the viewer's toggle
     QMap<int, QStringList> m_mapTools;
 

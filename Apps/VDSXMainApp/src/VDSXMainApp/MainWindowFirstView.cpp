@@ -163,7 +163,22 @@ void CMainWindow::initView(bool bFirstRun)
 
 void CMainWindow::checkRemoteService(bool bFirst)
 {
-    const bool bRunning = m_oServices.isServiceRunning(QString::fromLatin1(kRemoteService));
+    // The service manager may take seconds to answer, or hang: the window asks and goes on,
+    // and a check that comes while the last one is open is left out.
+    if (m_bServiceQueryOpen)
+        return;
+    m_bServiceQueryOpen = true;
+    m_oServices.askServiceRunning(QString::fromLatin1(kRemoteService),
+                                  m_oServices.nServiceQueryTimeoutMs, this,
+                                  [this, bFirst](bool bRunning) {
+                                      m_bServiceQueryOpen = false;
+                                      if (!m_bClosing)
+                                          showRemoteService(bRunning, bFirst);
+                                  });
+}
+
+void CMainWindow::showRemoteService(bool bRunning, bool bFirst)
+{
     if (bRunning) {
         if (bFirst)
             statusBar()->showMessage(QStringLiteral("VT Remote Connector is running"), 3000);

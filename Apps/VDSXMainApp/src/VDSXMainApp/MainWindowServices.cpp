@@ -7,7 +7,7 @@
 
 #include "Platform/HelperPrograms.h"
 #include "Platform/Processes.h"
-#include "Platform/ServiceStatus.h"
+#include "Platform/ServiceQuery.h"
 #include "Platform/SignalPipe.h"
 #include "Platform/X11Activate.h"
 #include "VDSXRuntime/MXRuntime.h"
@@ -119,8 +119,17 @@ SMainWindowServices SMainWindowServices::standard()
         = [](const QString &strProgram, const QStringList &lstArgs, const QString &strWorkDir) {
               return platform::startDetachedProcess(strProgram, lstArgs, strWorkDir);
           };
-    oServices.isServiceRunning
-        = [](const QString &strService) { return platform::isServiceActive(strService); };
+    oServices.askServiceRunning = [](const QString &strService, int nTimeoutMs, QObject *poContext,
+                                     std::function<void(bool)> fnAnswer) {
+        // A child of the asker: a window that goes ends the question with it.
+        auto *poQuery = new CServiceQuery(poContext);
+        QObject::connect(poQuery, &CServiceQuery::answered, poContext,
+                         [poQuery, fnAnswer](bool bRunning) {
+                             poQuery->deleteLater();
+                             fnAnswer(bRunning);
+                         });
+        poQuery->ask(strService, nTimeoutMs);
+    };
     oServices.screenSize = [](QWidget *poWidget) {
         const QScreen *poScreen = poWidget ? poWidget->screen() : nullptr;
         if (!poScreen)

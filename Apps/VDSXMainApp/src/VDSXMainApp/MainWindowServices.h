@@ -10,6 +10,7 @@
 class CRuntimeLink;
 class CWebView;
 class QDialog;
+class QObject;
 class QUrl;
 class QWidget;
 
@@ -42,8 +43,12 @@ struct SMainWindowServices {
     std::function<qint64(const QString &strProgram, const QStringList &lstArgs,
                          const QString &strWorkDir)>
         startProgram;
-    // Whether a system service runs (the remote connector's).
-    std::function<bool(const QString &strService)> isServiceRunning;
+    // Asks whether a system service runs (the remote connector's) without holding the caller:
+    // fnAnswer gets the answer later, in poContext's thread and never after poContext went. A
+    // service manager that did not answer within nTimeoutMs is ended: the service does not run.
+    std::function<void(const QString &strService, int nTimeoutMs, QObject *poContext,
+                       std::function<void(bool bRunning)> fnAnswer)>
+        askServiceRunning;
     // Size in pixels of the screen that holds the widget.
     std::function<QSize(QWidget *poWidget)> screenSize;
     // Opens a URL (a help file among them) in the desktop's handler; false when none took it.
@@ -82,6 +87,7 @@ struct SMainWindowServices {
     // The line-count button rests this long after each press.
     int nLineCountPauseMs = 2000;
     int nRemoteServiceCheckMs = 10000; // remote connector service watch in the remote modes
+    int nServiceQueryTimeoutMs = 5000; // bound on one answer of the service manager
     int nRemoteGridLoadDelayMs = 2000; // from a remote survey's file appearing to its load
     int nDiskDialogPauseMs = 1000;     // after the first run's storage dialog
     // Without a status from the processing unit for this long, its data counts as stopped.

@@ -4,14 +4,11 @@
 #include "Platform/SettingsFile.h"
 
 #include "Platform/HelperProcess.h"
+#include "Platform/ServiceQuery.h"
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace platform {
-
-namespace {
-constexpr int kQueryTimeoutMs = 5000;
-}
 
 QString serviceUnitName(const QString &strServiceName)
 {
@@ -21,20 +18,29 @@ QString serviceUnitName(const QString &strServiceName)
     return strUnit.isEmpty() ? strServiceName : strUnit;
 }
 
-bool isServiceActive(const QString &strServiceName)
+bool serviceQueryCommand(const QString &strServiceName, QString &strProgram,
+                         QStringList &lstArguments)
 {
     const QString strUnit = serviceUnitName(strServiceName);
     // A unit name starting with '-' would be read as an option.
     if (strUnit.isEmpty() || strUnit.startsWith(QLatin1Char('-')))
         return false;
-    const QString strSystemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (strSystemctl.isEmpty())
+    strProgram = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    lstArguments = QStringList{QStringLiteral("is-active"), QStringLiteral("--quiet"), strUnit};
+    return !strProgram.isEmpty();
+}
+
+bool isServiceActive(const QString &strServiceName)
+{
+    QString strProgram;
+    QStringList lstArguments;
+    if (!serviceQueryCommand(strServiceName, strProgram, lstArguments))
         return false;
     CHelperProcess query;
     query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     query.setStandardOutputFile(QProcess::nullDevice());
-    query.start(strSystemctl, {QStringLiteral("is-active"), QStringLiteral("--quiet"), strUnit});
-    if (!query.waitForFinished(kQueryTimeoutMs)) {
+    query.start(strProgram, lstArguments);
+    if (!query.waitForFinished(CServiceQuery::kDefaultTimeoutMs)) {
         query.kill();
         query.waitForFinished(1000);
         return false;

@@ -4,8 +4,9 @@
 
 CRtdCCDData *CRtdCCDDecoder::getData()
 {
-    static CRtdCCDData s_oData(kRows, kCols);
-    return &s_oData;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdCCDData *const s_poData = new CRtdCCDData(kRows, kCols);
+    return s_poData;
 }
 
 CRtdCCDDecoder::CRtdCCDDecoder(const char *szName, gcn::ILogger *poLogger, uint32_t nDebugFlags)

@@ -39,14 +39,16 @@ bool hasComputedValues(const SRtdDepthHead &oHead)
 
 CRtdCrossTrackData *CRtdCrossTrackDecoder::getData()
 {
-    static CRtdCrossTrackData s_oData(kMaxHeads, kMaxBeams);
-    return &s_oData;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdCrossTrackData *const s_poData = new CRtdCrossTrackData(kMaxHeads, kMaxBeams);
+    return s_poData;
 }
 
 CRtdCrossTrackData *CRtdCrossTrackDecoder::getRecordData()
 {
-    static CRtdCrossTrackData s_oData(kMaxHeads, kMaxBeams);
-    return &s_oData;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdCrossTrackData *const s_poData = new CRtdCrossTrackData(kMaxHeads, kMaxBeams);
+    return s_poData;
 }
 
 std::recursive_mutex &CRtdCrossTrackDecoder::recordDataMutex()

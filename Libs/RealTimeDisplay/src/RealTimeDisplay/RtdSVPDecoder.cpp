@@ -17,8 +17,9 @@ log4cplus::Logger decoderLogger()
 
 CRtdSVPData *CRtdSVPDecoder::getData()
 {
-    static CRtdSVPData s_oData(kMaxPoints);
-    return &s_oData;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdSVPData *const s_poData = new CRtdSVPData(kMaxPoints);
+    return s_poData;
 }
 
 CRtdSVPDecoder::CRtdSVPDecoder(const char *szName, gcn::ILogger *poLogger, uint32_t nDebugFlags)

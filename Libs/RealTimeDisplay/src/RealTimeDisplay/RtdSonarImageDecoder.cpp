@@ -18,8 +18,9 @@ int64_t timeOf(const CRtdSonarImageRecord &r)
 
 CRtdSonarImageData *CRtdSonarImageDecoder::getData()
 {
-    static CRtdSonarImageData s_oData(kRows, kCols);
-    return &s_oData;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdSonarImageData *const s_poData = new CRtdSonarImageData(kRows, kCols);
+    return s_poData;
 }
 
 int64_t CRtdSonarImageDecoder::getNewestTime() { return g_nNewestTime.load(); }

@@ -9,9 +9,14 @@
 
 CRtdStaveData *CRtdStaveDecoder::getData(unsigned nHead)
 {
-    static CRtdStaveData s_oHead1(kRows, kCols);
-    static CRtdStaveData s_oHead2(kRows, kCols);
-    return nHead == 0 ? &s_oHead1 : &s_oHead2;
+    // The images live as long as the process and go with it: freed at exit they would be
+    // walked row by row, tens of thousands of blocks and a hundred megabytes touched once more
+    // (read back from swap on a busy machine) after the station had closed, which held the
+    // end of a terminated station for seconds. Nor can a decoder thread still at work meet
+    // an image that was taken apart.
+    static CRtdStaveData *const s_poHead1 = new CRtdStaveData(kRows, kCols);
+    static CRtdStaveData *const s_poHead2 = new CRtdStaveData(kRows, kCols);
+    return nHead == 0 ? s_poHead1 : s_poHead2;
 }
 
 CRtdStaveDecoder::CRtdStaveDecoder(const char *szName, gcn::ILogger *poLogger, uint32_t nDebugFlags)

@@ -40,14 +40,15 @@ log4cplus::Logger decoderLogger()
 CRtdWaterColData *image(unsigned nIndex)
 {
     // Pair A heads 1 and 2, pair B heads 1 and 2, then the record path's heads 1 and 2.
-    static CRtdWaterColData s_aoImages[6]
-        = {{CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
-           {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
-           {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
-           {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
-           {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
-           {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols}};
-    return &s_aoImages[nIndex % 6];
+    // They live as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdWaterColData *const s_paoImages
+        = new CRtdWaterColData[6]{{CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
+                                  {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
+                                  {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
+                                  {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
+                                  {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols},
+                                  {CRtdWaterColDecoder::kRows, CRtdWaterColDecoder::kCols}};
+    return &s_paoImages[nIndex % 6];
 }
 
 bool envSet(const char *szName)

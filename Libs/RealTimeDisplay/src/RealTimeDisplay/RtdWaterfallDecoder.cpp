@@ -13,9 +13,10 @@ constexpr uint32_t kJoinLimit = 255;
 
 CRtdWaterfallData *CRtdWaterfallDecoder::getData(bool bRecordPath)
 {
-    static CRtdWaterfallData s_oBuffer(kRows, kMaxBeams);
-    static CRtdWaterfallData s_oRecord(kRows, kMaxBeams);
-    return bRecordPath ? &s_oRecord : &s_oBuffer;
+    // Lives as long as the process, freed with it (see CRtdStaveDecoder::getData).
+    static CRtdWaterfallData *const s_poBuffer = new CRtdWaterfallData(kRows, kMaxBeams);
+    static CRtdWaterfallData *const s_poRecord = new CRtdWaterfallData(kRows, kMaxBeams);
+    return bRecordPath ? s_poRecord : s_poBuffer;
 }
 
 std::recursive_mutex &CRtdWaterfallDecoder::recordDataMutex()
