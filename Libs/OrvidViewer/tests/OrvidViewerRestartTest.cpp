@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -437,6 +438,105 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
     std::printf("The window's thread answered within %lld ms throughout the restart\n",
                 static_cast<long long>(nLongestMs));
     qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+}
+
+// A new viewer that makes its pipes at once but confirms its viewer late, or never: the
+// window's thread goes on while the confirmation is awaited. A late one gets the scene; one
+// that never comes ends the restart at the creation's bound, told as a viewer that made no
+// window. Counted are the window's ticks while the restart is under way and the new viewer has
+// its creation request.
+TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszScript;
+        bool bConfirms;
+    } const aRows[]
+        = {{"late", "CreateViewer delay 2000\n", true}, {"never", "CreateViewer silent\n", false}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        // The stand-in's options are split at blanks: the folder has none.
+        QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/late-confirm-XXXXXX"));
+        const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+        const QString strScript = oDir.filePath(QStringLiteral("late.script"));
+        QFile oScript(strScript);
+        ASSERT_TRUE(oScript.open(QIODevice::WriteOnly));
+        oScript.write(oRow.pszScript);
+        oScript.close();
+        qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        const std::string strPipe
+            = "late-confirm-" + std::to_string(::getpid()) + "-" + std::string(oRow.pszName);
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.nTermGraceMs = 200;
+        std::unique_ptr<COrvidServerLauncher> poSecond;
+        std::atomic<qint64> nSecond{0};
+        auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+        ASSERT_GT(poFirst->processId(), 0);
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return readLog(strLog).nPid == poFirst->processId(); }));
+
+        orvidviewertest::CViewerWorld oWorld(true);
+        SOrvidViewerParts oParts = oWorld.parts();
+        oParts.fnRestartViewerProcess = [&] {
+            poFirst.reset();
+            poSecond = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+            nSecond = poSecond->processId();
+            return nSecond > 0 ? QString() : QStringLiteral("not started");
+        };
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.oHost.createTimeout
+            = oRow.bConfirms
+                  ? std::chrono::milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))
+                  : std::chrono::milliseconds(1500);
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
+        oViewer.setHostWidget(&oHost, poLayout);
+        oViewer.initViewer(0);
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+        }));
+
+        int nTicksAwaiting = 0;
+        QTimer oTick;
+        QObject::connect(&oTick, &QTimer::timeout, [&] {
+            const SStandInLog oLog = readLog(strLog);
+            const bool bAsked = nSecond != 0 && oLog.nPid == nSecond
+                                && oLog.lstTypes.contains(QStringLiteral("CreateViewerMessage"));
+            nTicksAwaiting += bAsked && oViewer.isRestarting() ? 1 : 0;
+        });
+        oTick.start(10);
+        qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+                QStringLiteral("--Script=%1").arg(strScript).toLocal8Bit());
+        EXPECT_TRUE(oViewer.restartViewer());
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !oViewer.isRestarting(); }));
+        oTick.stop();
+        qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
+        EXPECT_GT(nTicksAwaiting, 0)
+            << "the window's thread answered while the confirmation was late";
+        ASSERT_TRUE(poSecond);
+        EXPECT_EQ(readLog(strLog).nPid, poSecond->processId());
+        EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor has gone";
+        if (oRow.bConfirms) {
+            EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+            EXPECT_NE(oViewer.hostWindow(), nullptr);
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+            })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
+        } else {
+            EXPECT_EQ(oWorld.ptrRecord->lstBoxes.value(0),
+                      QStringLiteral("DSX Message|Geographical view could not be restarted: the "
+                                     "new viewer did not make its window.\nRestart DSX to get it "
+                                     "back."));
+            EXPECT_EQ(oViewer.hostWindow(), nullptr);
+            EXPECT_FALSE(readLog(strLog).lstTypes.contains(QStringLiteral("CreateLayersMessage")));
+        }
+        std::printf("%s: %d ticks of the window while the confirmation was awaited\n", oRow.pszName,
+                    nTicksAwaiting);
+        qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+    }
 }
 
 // The window closes while a restart waits for a new viewer that makes no pipes: the viewer
