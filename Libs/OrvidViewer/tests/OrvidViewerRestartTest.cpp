@@ -69,6 +69,17 @@ std::string fifoStamp(const std::string &strName)
     return std::to_string(oStat.st_dev) + ":" + std::to_string(oStat.st_ino);
 }
 
+// The stand-in's script in a file of the folder, named in its options: empty when it could
+// not be written. Options are split at blanks, so the folder has none.
+QString writeScript(const QTemporaryDir &oDir, const char *pszScript)
+{
+    const QString strPath = oDir.filePath(QStringLiteral("standin.script"));
+    QFile oFile(strPath);
+    const QByteArray baScript(pszScript);
+    return oFile.open(QIODevice::WriteOnly) && oFile.write(baScript) == baScript.size() ? strPath
+                                                                                        : QString();
+}
+
 const char *const kQuestion
     = "DSX Message|Geographical view is not responding. DSX needs to restart to correct this "
       "problem. Ping and log state wil NOT be disturbed\nDo you want to restart now?";
@@ -455,14 +466,10 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
         = {{"late", "CreateViewer delay 2000\n", true}, {"never", "CreateViewer silent\n", false}};
     for (const SRow &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
-        // The stand-in's options are split at blanks: the folder has none.
         QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/late-confirm-XXXXXX"));
         const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
-        const QString strScript = oDir.filePath(QStringLiteral("late.script"));
-        QFile oScript(strScript);
-        ASSERT_TRUE(oScript.open(QIODevice::WriteOnly));
-        oScript.write(oRow.pszScript);
-        oScript.close();
+        const QString strScript = writeScript(oDir, oRow.pszScript);
+        ASSERT_FALSE(strScript.isEmpty());
         qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
         const std::string strPipe
             = "late-confirm-" + std::to_string(::getpid()) + "-" + std::string(oRow.pszName);
@@ -539,43 +546,74 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
     }
 }
 
-// The window closes while a restart waits for a new viewer that makes no pipes: the viewer
-// object's end stops the restart's thread instead of waiting out the pipes' bound, and the
-// operator is told nothing.
+// The window closes while a restart waits for a new viewer that makes no pipes, or for one
+// that never confirms its viewer: the viewer object's end stops the restart's thread instead of
+// waiting out the wait's bound, and the operator is told nothing.
 TEST(OrvidViewerRestart, ACloseDuringARestartEndsIt)
 {
-    const std::string strPipe = "close-restart-" + std::to_string(::getpid());
-    COrvidServerLauncher::SOptions oOptions;
-    oOptions.nTermGraceMs = 200;
-    auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
-                                                          strPipe, 0, true, oOptions);
-    ASSERT_GT(poFirst->processId(), 0);
-    orvidviewertest::CViewerWorld oWorld(true);
-    SOrvidViewerParts oParts = oWorld.parts();
-    std::atomic<bool> bEnded{false};
-    oParts.fnRestartViewerProcess = [&] {
-        poFirst.reset();
-        bEnded = true;
-        return QString();
-    };
-    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
-    oTimings.nPipesAppearMs = 600000;
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe), oParts,
-                                                   oTimings);
-    poViewer->setHostWidget(&oHost, poLayout);
-    ASSERT_NE(poViewer->hostWindow(), nullptr);
-    EXPECT_TRUE(poViewer->restartViewer());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return bEnded.load(); }));
-    QElapsedTimer oClose;
-    oClose.start();
-    poViewer.reset();
-    EXPECT_LT(oClose.elapsed(), oTimings.nPipesAppearMs) << "the pipes' bound was not waited out";
-    std::printf("The viewer object ended %lld ms into the restart's wait\n",
-                static_cast<long long>(oClose.elapsed()));
-    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
-    EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor went with it";
+    struct SRow {
+        const char *pszName;
+        const char *pszNewViewer; // the new viewer's script; null: none is started
+    } const aRows[] = {{"the pipes", nullptr}, {"the confirmation", "CreateViewer silent\n"}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/close-restart-XXXXXX"));
+        const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+        const QString strScript = writeScript(oDir, oRow.pszNewViewer ? oRow.pszNewViewer : "");
+        ASSERT_FALSE(strScript.isEmpty());
+        qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        const std::string strPipe
+            = "close-restart-" + std::to_string(::getpid()) + "-" + std::to_string(&oRow - aRows);
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.nTermGraceMs = 200;
+        std::unique_ptr<COrvidServerLauncher> poSecond;
+        auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+        ASSERT_GT(poFirst->processId(), 0);
+        orvidviewertest::CViewerWorld oWorld(true);
+        SOrvidViewerParts oParts = oWorld.parts();
+        std::atomic<qint64> nSecond{0};
+        oParts.fnRestartViewerProcess = [&] {
+            poFirst.reset();
+            if (oRow.pszNewViewer) {
+                poSecond = std::make_unique<COrvidServerLauncher>(
+                    VDSX_VIEWER_STAND_IN, false, false, strPipe, 0, true, oOptions);
+                nSecond = poSecond->processId();
+            } else {
+                nSecond = -1;
+            }
+            return QString();
+        };
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.nPipesAppearMs = 600000;
+        oTimings.oHost.createTimeout = std::chrono::milliseconds(600000);
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe),
+                                                       oParts, oTimings);
+        poViewer->setHostWidget(&oHost, poLayout);
+        ASSERT_NE(poViewer->hostWindow(), nullptr);
+        qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+                QStringLiteral("--Script=%1").arg(strScript).toLocal8Bit());
+        EXPECT_TRUE(poViewer->restartViewer());
+        // Ended, or the new viewer asked for its viewer.
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return nSecond < 0
+                   || (nSecond > 0 && readLog(strLog).nPid == nSecond
+                       && readLog(strLog).lstTypes.contains(QStringLiteral("CreateViewerMessage")));
+        }));
+        qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
+        EXPECT_TRUE(poViewer->isRestarting());
+        QElapsedTimer oClose;
+        oClose.start();
+        poViewer.reset();
+        EXPECT_LT(oClose.elapsed(), 600000) << "the wait's bound was not waited out";
+        std::printf("%s: the viewer object ended %lld ms into the restart's wait\n", oRow.pszName,
+                    static_cast<long long>(oClose.elapsed()));
+        EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+        EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor went with it";
+        qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+    }
 }
 
 // A viewer that stopped reading for longer than a write may wait, and goes on: what was sent

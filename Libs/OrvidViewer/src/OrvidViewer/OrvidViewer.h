@@ -111,8 +111,8 @@ public:
     // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
     // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). The
     // process, the wait for its pipes and the wait for its viewer's confirmation take seconds
-    // and run off the window's thread; the rest follows on it. True when the restart began (or is under way); when it cannot be
-    // done the operator is told, and the viewer watched on.
+    // and run off the window's thread; the rest follows on it. True when the restart began (or
+    // is under way); when it cannot be done the operator is told, and the viewer watched on.
     bool restartViewer();
     bool isRestarting() const { return m_oRestartThread.joinable(); }
     void createPlanningLink(bool bHelm);
