@@ -179,6 +179,30 @@ TEST(ViewerMessageDispatcher, ViewersReplyEndsTheShutdownWaitAndTheReader)
     EXPECT_EQ(ptrWriter->writes().size(), 3u);
 }
 
+// A viewer whose pipe has ended (its process died) answers nothing: its connection ends
+// without waiting for the reply, which would hold whoever drops it, the window's thread among
+// them.
+TEST(ViewerMessageDispatcher, AViewerWhosePipeEndedIsNotWaitedFor)
+{
+    auto ptrWriter = std::make_shared<orvidtest::CRecordingWriter>();
+    orvidtest::CMemoryReader *poSource = nullptr;
+    auto ptrReader = idleReader(&poSource);
+    poSource->close();
+    const auto bound = std::chrono::steady_clock::now() + milliseconds(4000);
+    while (!ptrReader->hasStopped() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(ptrReader->hasStopped());
+    const SShutdownWaits oWaits{milliseconds(20000), milliseconds(20000)};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        MessageDispatcher oDispatcher(ptrWriter, ptrReader, 1, oWaits);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oWaits.first)
+        << "the reply's wait was not waited out";
+    // The viewer is still told, should it read after all.
+    EXPECT_EQ(ptrWriter->writes().size(), 3u);
+}
+
 TEST(ViewerMessageWriter, FirstFailureIsReportedOnceAndEverythingAfterIsDropped)
 {
     auto ptrWriter = std::make_shared<orvidtest::CRecordingWriter>();

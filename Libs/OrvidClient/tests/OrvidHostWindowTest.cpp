@@ -30,6 +30,9 @@ namespace {
 const SShutdownWaits kHostShortWaits{milliseconds(200), milliseconds(200)};
 const SDestroyWaits kShortDestroy{10, milliseconds(20), 1};
 const SHostWindowWaits kShortHostWaits{milliseconds(300), kShortDestroy};
+// Where the viewer confirms: the wait ends at its answer, however late a busy machine makes it.
+const SHostWindowWaits kAnsweredHostWaits{milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)),
+                                          kShortDestroy};
 
 template <class T>
 std::vector<T> logged(const orvidtest::CStandInProcess &oStandIn)
@@ -163,7 +166,7 @@ TEST(OrvidHostWindow, InitSendsTheHandleAndTheSizeInDevicePixelsAndEmbedsNothing
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN);
     auto ptrClient = connectTo(oStandIn);
     ASSERT_TRUE(ptrClient->dispatcher());
-    OrvidHostWindow oWindow(nullptr, kShortHostWaits);
+    OrvidHostWindow oWindow(nullptr, kAnsweredHostWaits);
     oWindow.setPixelRatioSource([] { return 1.5; });
     oWindow.resize(400, 300);
     oWindow.init(ptrClient, {{"k", "v"}});
@@ -262,7 +265,7 @@ TEST(OrvidHostWindow, MessagesFromTheReaderThreadArriveQueuedAndAWriteFailureAsE
                                         "UpdateConfiguration send MouseMoved 0\n");
     auto ptrClient = connectTo(oStandIn);
     ASSERT_TRUE(ptrClient->dispatcher());
-    OrvidHostWindow oWindow(nullptr, kShortHostWaits);
+    OrvidHostWindow oWindow(nullptr, kAnsweredHostWaits);
     SignalLog oLog(oWindow);
     oWindow.init(ptrClient, {});
     oWindow.attachReader(true);
@@ -292,7 +295,7 @@ TEST(OrvidHostWindow, DeletingTheWindowDropsDeliveriesStillQueuedForIt)
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 100\n");
     auto ptrClient = connectTo(oStandIn);
     ASSERT_TRUE(ptrClient->dispatcher());
-    auto *poWindow = new OrvidHostWindow(nullptr, kShortHostWaits);
+    auto *poWindow = new OrvidHostWindow(nullptr, kAnsweredHostWaits);
     poWindow->init(ptrClient, {});
     poWindow->attachReader(true);
     int nDelivered = 0;

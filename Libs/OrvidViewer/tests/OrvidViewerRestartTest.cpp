@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -66,6 +67,17 @@ std::string fifoStamp(const std::string &strName)
     if (::stat(platform::fifoPath(strName).c_str(), &oStat) != 0)
         return std::string();
     return std::to_string(oStat.st_dev) + ":" + std::to_string(oStat.st_ino);
+}
+
+// The stand-in's script in a file of the folder, named in its options: empty when it could
+// not be written. Options are split at blanks, so the folder has none.
+QString writeScript(const QTemporaryDir &oDir, const char *pszScript)
+{
+    const QString strPath = oDir.filePath(QStringLiteral("standin.script"));
+    QFile oFile(strPath);
+    const QByteArray baScript(pszScript);
+    return oFile.open(QIODevice::WriteOnly) && oFile.write(baScript) == baScript.size() ? strPath
+                                                                                        : QString();
 }
 
 const char *const kQuestion
@@ -439,43 +451,169 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
     qunsetenv("VDSX_VIEWER_STANDIN_LOG");
 }
 
-// The window closes while a restart waits for a new viewer that makes no pipes: the viewer
-// object's end stops the restart's thread instead of waiting out the pipes' bound, and the
-// operator is told nothing.
+// A new viewer that makes its pipes at once but confirms its viewer late, or never: the
+// window's thread goes on while the confirmation is awaited. A late one gets the scene; one
+// that never comes ends the restart at the creation's bound, told as a viewer that made no
+// window. Counted are the window's ticks while the restart is under way and the new viewer has
+// its creation request.
+TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszScript;
+        bool bConfirms;
+    } const aRows[]
+        = {{"late", "CreateViewer delay 2000\n", true}, {"never", "CreateViewer silent\n", false}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/late-confirm-XXXXXX"));
+        const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+        const QString strScript = writeScript(oDir, oRow.pszScript);
+        ASSERT_FALSE(strScript.isEmpty());
+        qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        const std::string strPipe
+            = "late-confirm-" + std::to_string(::getpid()) + "-" + std::string(oRow.pszName);
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.nTermGraceMs = 200;
+        std::unique_ptr<COrvidServerLauncher> poSecond;
+        std::atomic<qint64> nSecond{0};
+        auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+        ASSERT_GT(poFirst->processId(), 0);
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return readLog(strLog).nPid == poFirst->processId(); }));
+
+        orvidviewertest::CViewerWorld oWorld(true);
+        SOrvidViewerParts oParts = oWorld.parts();
+        oParts.fnRestartViewerProcess = [&] {
+            poFirst.reset();
+            poSecond = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+            nSecond = poSecond->processId();
+            return nSecond > 0 ? QString() : QStringLiteral("not started");
+        };
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.oHost.createTimeout
+            = oRow.bConfirms
+                  ? std::chrono::milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))
+                  : std::chrono::milliseconds(1500);
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
+        oViewer.setHostWidget(&oHost, poLayout);
+        oViewer.initViewer(0);
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+        }));
+
+        int nTicksAwaiting = 0;
+        QTimer oTick;
+        QObject::connect(&oTick, &QTimer::timeout, [&] {
+            const SStandInLog oLog = readLog(strLog);
+            const bool bAsked = nSecond != 0 && oLog.nPid == nSecond
+                                && oLog.lstTypes.contains(QStringLiteral("CreateViewerMessage"));
+            nTicksAwaiting += bAsked && oViewer.isRestarting() ? 1 : 0;
+        });
+        oTick.start(10);
+        qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+                QStringLiteral("--Script=%1").arg(strScript).toLocal8Bit());
+        EXPECT_TRUE(oViewer.restartViewer());
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return !oViewer.isRestarting(); }));
+        oTick.stop();
+        qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
+        EXPECT_GT(nTicksAwaiting, 0)
+            << "the window's thread answered while the confirmation was late";
+        ASSERT_TRUE(poSecond);
+        EXPECT_EQ(readLog(strLog).nPid, poSecond->processId());
+        EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor has gone";
+        if (oRow.bConfirms) {
+            EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+            EXPECT_NE(oViewer.hostWindow(), nullptr);
+            EXPECT_TRUE(vdsxtest::waitFor([&] {
+                return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+            })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
+        } else {
+            EXPECT_EQ(oWorld.ptrRecord->lstBoxes.value(0),
+                      QStringLiteral("DSX Message|Geographical view could not be restarted: the "
+                                     "new viewer did not make its window.\nRestart DSX to get it "
+                                     "back."));
+            EXPECT_EQ(oViewer.hostWindow(), nullptr);
+            EXPECT_FALSE(readLog(strLog).lstTypes.contains(QStringLiteral("CreateLayersMessage")));
+        }
+        std::printf("%s: %d ticks of the window while the confirmation was awaited\n", oRow.pszName,
+                    nTicksAwaiting);
+        qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+    }
+}
+
+// The window closes while a restart waits for a new viewer that makes no pipes, or for one
+// that never confirms its viewer: the viewer object's end stops the restart's thread instead of
+// waiting out the wait's bound, and the operator is told nothing.
 TEST(OrvidViewerRestart, ACloseDuringARestartEndsIt)
 {
-    const std::string strPipe = "close-restart-" + std::to_string(::getpid());
-    COrvidServerLauncher::SOptions oOptions;
-    oOptions.nTermGraceMs = 200;
-    auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
-                                                          strPipe, 0, true, oOptions);
-    ASSERT_GT(poFirst->processId(), 0);
-    orvidviewertest::CViewerWorld oWorld(true);
-    SOrvidViewerParts oParts = oWorld.parts();
-    std::atomic<bool> bEnded{false};
-    oParts.fnRestartViewerProcess = [&] {
-        poFirst.reset();
-        bEnded = true;
-        return QString();
-    };
-    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
-    oTimings.nPipesAppearMs = 600000;
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe), oParts,
-                                                   oTimings);
-    poViewer->setHostWidget(&oHost, poLayout);
-    ASSERT_NE(poViewer->hostWindow(), nullptr);
-    EXPECT_TRUE(poViewer->restartViewer());
-    ASSERT_TRUE(vdsxtest::waitFor([&] { return bEnded.load(); }));
-    QElapsedTimer oClose;
-    oClose.start();
-    poViewer.reset();
-    EXPECT_LT(oClose.elapsed(), oTimings.nPipesAppearMs) << "the pipes' bound was not waited out";
-    std::printf("The viewer object ended %lld ms into the restart's wait\n",
-                static_cast<long long>(oClose.elapsed()));
-    EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
-    EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor went with it";
+    struct SRow {
+        const char *pszName;
+        const char *pszNewViewer; // the new viewer's script; null: none is started
+    } const aRows[] = {{"the pipes", nullptr}, {"the confirmation", "CreateViewer silent\n"}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/close-restart-XXXXXX"));
+        const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
+        const QString strScript = writeScript(oDir, oRow.pszNewViewer ? oRow.pszNewViewer : "");
+        ASSERT_FALSE(strScript.isEmpty());
+        qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
+        const std::string strPipe
+            = "close-restart-" + std::to_string(::getpid()) + "-" + std::to_string(&oRow - aRows);
+        COrvidServerLauncher::SOptions oOptions;
+        oOptions.nTermGraceMs = 200;
+        std::unique_ptr<COrvidServerLauncher> poSecond;
+        auto poFirst = std::make_unique<COrvidServerLauncher>(VDSX_VIEWER_STAND_IN, false, false,
+                                                              strPipe, 0, true, oOptions);
+        ASSERT_GT(poFirst->processId(), 0);
+        orvidviewertest::CViewerWorld oWorld(true);
+        SOrvidViewerParts oParts = oWorld.parts();
+        std::atomic<qint64> nSecond{0};
+        oParts.fnRestartViewerProcess = [&] {
+            poFirst.reset();
+            if (oRow.pszNewViewer) {
+                poSecond = std::make_unique<COrvidServerLauncher>(
+                    VDSX_VIEWER_STAND_IN, false, false, strPipe, 0, true, oOptions);
+                nSecond = poSecond->processId();
+            } else {
+                nSecond = -1;
+            }
+            return QString();
+        };
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.nPipesAppearMs = 600000;
+        oTimings.oHost.createTimeout = std::chrono::milliseconds(600000);
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe),
+                                                       oParts, oTimings);
+        poViewer->setHostWidget(&oHost, poLayout);
+        ASSERT_NE(poViewer->hostWindow(), nullptr);
+        qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+                QStringLiteral("--Script=%1").arg(strScript).toLocal8Bit());
+        EXPECT_TRUE(poViewer->restartViewer());
+        // Ended, or the new viewer asked for its viewer.
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return nSecond < 0
+                   || (nSecond > 0 && readLog(strLog).nPid == nSecond
+                       && readLog(strLog).lstTypes.contains(QStringLiteral("CreateViewerMessage")));
+        }));
+        qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
+        EXPECT_TRUE(poViewer->isRestarting());
+        QElapsedTimer oClose;
+        oClose.start();
+        poViewer.reset();
+        EXPECT_LT(oClose.elapsed(), 600000) << "the wait's bound was not waited out";
+        std::printf("%s: the viewer object ended %lld ms into the restart's wait\n", oRow.pszName,
+                    static_cast<long long>(oClose.elapsed()));
+        EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
+        EXPECT_EQ(oHost.cursor().shape(), Qt::ArrowCursor) << "the restart's cursor went with it";
+        qunsetenv("VDSX_VIEWER_STANDIN_LOG");
+    }
 }
 
 // A viewer that stopped reading for longer than a write may wait, and goes on: what was sent

@@ -34,8 +34,10 @@ MessageDispatcher::~MessageDispatcher()
     {
         const auto ptrWait = MessageWaitFor::forTypes<TerminatedMessage>(m_ptrReader);
         send(TerminateMessage{});
-        // A viewer whose pipe has ended answers nothing: no wait for it.
-        if (!ptrWait->wait(toWait(m_oWaits.first)) && !(m_ptrReader && m_ptrReader->hasStopped()))
+        // A viewer whose pipe has ended answers nothing: no wait for it. A dead viewer's
+        // connection goes on the window's thread, when a new viewer takes its place.
+        const auto fnEnded = [this] { return m_ptrReader && m_ptrReader->hasStopped(); };
+        if (!fnEnded() && !ptrWait->wait(toWait(m_oWaits.first)) && !fnEnded())
             ptrWait->wait(toWait(m_oWaits.second));
     }
     send(TerminatedMessage{});

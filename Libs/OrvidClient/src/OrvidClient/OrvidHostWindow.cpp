@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -111,6 +112,7 @@ OrvidHostWindow::~OrvidHostWindow()
     // whose event pump would hand them to a window that is going away.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     m_vecHeldMessages.clear();
+    m_ptrCreateWait.reset();
     // The viewer destroys its window in the exchange below. Hidden now, while it is there, the
     // wrapper has nothing left to do to it when the container goes: unmapping a window that
     // has gone is an error the X server reports.
@@ -124,6 +126,14 @@ OrvidHostWindow::~OrvidHostWindow()
 
 void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap mapProperties)
 {
+    requestViewer(std::move(ptrClient), std::move(mapProperties));
+    waitForViewer(m_createTimeout);
+    embedViewer();
+}
+
+void OrvidHostWindow::requestViewer(std::shared_ptr<MessageClient> ptrClient,
+                                    PropertyMap mapProperties)
+{
     AbstractOrvidViewer::init(std::move(ptrClient), std::move(mapProperties));
     registerMessageTypes();
     const auto ptrReader = client()->reader();
@@ -134,7 +144,8 @@ void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap
     ptrDispatcher->addErrorReceiver(this);
 
     const int32_t nId = viewerId();
-    MessageWaitFor oWait(ptrReader, [nId](const IMessage *poMessage) {
+    m_bCreated = false;
+    m_ptrCreateWait = std::make_unique<MessageWaitFor>(ptrReader, [nId](const IMessage *poMessage) {
         const auto *po = dynamic_cast<const Message<ViewerCreatedMessage> *>(poMessage);
         return po && po->ViewerId == nId;
     });
@@ -144,7 +155,21 @@ void OrvidHostWindow::init(std::shared_ptr<MessageClient> ptrClient, PropertyMap
     oCreate.WindowHandle = static_cast<int64_t>(winId());
     oCreate.Configuration = properties();
     ptrDispatcher->send(oCreate);
-    if (!oWait.wait(static_cast<uint32_t>(m_createTimeout.count())))
+}
+
+bool OrvidHostWindow::waitForViewer(std::chrono::milliseconds waitFor)
+{
+    if (!m_bCreated && m_ptrCreateWait
+        && m_ptrCreateWait->wait(static_cast<uint32_t>(std::max<int64_t>(0, waitFor.count()))))
+        m_bCreated = true;
+    return m_bCreated;
+}
+
+void OrvidHostWindow::embedViewer()
+{
+    // The listener goes in any case: a confirmation that comes later finds nobody.
+    m_ptrCreateWait.reset();
+    if (!m_bCreated)
         throw std::logic_error("No response from server marking viewer created");
     embedViewerWindow();
     sendSize();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ namespace Vorn {
 namespace Orvid {
 namespace QtClient {
 
+class MessageWaitFor;
+
 struct SHostWindowWaits {
     // How long init waits for the viewer process to confirm the viewer.
     std::chrono::milliseconds createTimeout{20000};
@@ -29,7 +32,9 @@ struct SHostWindowWaits {
 };
 
 // The widget that shows one viewer of the viewer process: init creates the viewer as a
-// child of this widget's native window and waits for the confirmation; resizes are passed
+// child of this widget's native window, waits for the confirmation and embeds the viewer's
+// window; a caller whose window must go on meanwhile takes those three steps itself, the wait
+// off the window's thread. Resizes are passed
 // on in device pixels; the viewer's messages, received on the reader's thread, come out
 // on the GUI thread as typed signals, optionally held back while a handler must not be
 // re-entered.
@@ -44,6 +49,17 @@ public:
     // Raises std::logic_error when the viewer process does not confirm the viewer in time;
     // the window stays registered then, and its destruction still destroys the viewer.
     void init(std::shared_ptr<MessageClient> ptrClient, PropertyMap mapProperties) override;
+    // init's steps. The request, on the window's thread: the confirmation is listened for from
+    // here on.
+    void requestViewer(std::shared_ptr<MessageClient> ptrClient, PropertyMap mapProperties);
+    // True once the viewer process confirmed the viewer, waiting up to waitFor for it. Any one
+    // thread may wait, between the request and the embedding.
+    bool waitForViewer(std::chrono::milliseconds waitFor);
+    // How long init waits for the confirmation.
+    std::chrono::milliseconds createTimeout() const { return m_createTimeout; }
+    // On the window's thread: embeds the confirmed viewer's window and sends the size. Raises
+    // std::logic_error, as init, when no confirmation came.
+    void embedViewer();
     // The viewer's property, not QObject's.
     using AbstractOrvidViewer::setProperty;
     void attachReader(bool bAttach);
@@ -120,6 +136,9 @@ private:
     QPointer<QWindow> m_poViewerWindow;
     QVBoxLayout *m_poLayout = nullptr;
     std::chrono::milliseconds m_createTimeout;
+    // The creation's confirmation, listened for from the request to the embedding.
+    std::unique_ptr<MessageWaitFor> m_ptrCreateWait;
+    std::atomic<bool> m_bCreated{false};
     std::function<double()> m_fnPixelRatio;
 };
 

@@ -394,29 +394,53 @@ void COrvidViewer::setHostWidget(QWidget *poWidget, QVBoxLayout *poLayout)
 void COrvidViewer::createViewer(QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
                                 QVBoxLayout *poLayout)
 {
+    if (requestViewer(std::move(mapConfiguration), poWidget, poLayout))
+        m_poHostWindow->waitForViewer(m_poHostWindow->createTimeout());
+    embedViewer();
+}
+
+bool COrvidViewer::requestViewer(QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
+                                 QVBoxLayout *poLayout)
+{
     if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::createViewer");
     if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher()) {
         if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::ERROR_LOG_LEVEL))
             LOG4CPLUS_ERROR(orvidviewer::viewerLogger(), "m_pClient is invalid!");
-    } else {
-        m_poHostWindow = new QtClient::OrvidHostWindow(poWidget, m_oTimings.oHost);
-        if (poLayout)
-            poLayout->addWidget(m_poHostWindow);
+        return false;
+    }
+    m_poHostWindow = new QtClient::OrvidHostWindow(poWidget, m_oTimings.oHost);
+    if (poLayout)
+        poLayout->addWidget(m_poHostWindow);
+    try {
+        m_poHostWindow->requestViewer(m_ptrClient, std::move(mapConfiguration));
+    } catch (const std::exception &oError) {
+        dropHostWindow(oError);
+    }
+    return m_poHostWindow;
+}
+
+void COrvidViewer::embedViewer()
+{
+    if (m_poHostWindow) {
         try {
-            m_poHostWindow->init(m_ptrClient, std::move(mapConfiguration));
+            m_poHostWindow->embedViewer();
             m_poHostWindow->attachReader(true);
             connectHostWindow();
         } catch (const std::exception &oError) {
-            // A viewer that never confirmed is no viewer: the set-up ends as without one.
-            LOG4CPLUS_ERROR(orvidviewer::viewerLogger(),
-                            "COrvidViewer::createViewer: " << oError.what());
-            delete m_poHostWindow;
-            m_poHostWindow = nullptr;
+            dropHostWindow(oError);
         }
     }
     if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::createViewer done");
+}
+
+// A viewer that never confirmed is no viewer: the set-up ends as without one.
+void COrvidViewer::dropHostWindow(const std::exception &oError)
+{
+    LOG4CPLUS_ERROR(orvidviewer::viewerLogger(), "COrvidViewer::createViewer: " << oError.what());
+    delete m_poHostWindow;
+    m_poHostWindow = nullptr;
 }
 
 QtClient::OrvidHostWindow *COrvidViewer::hostWindow() const { return m_poHostWindow; }

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,9 +110,9 @@ public:
     // A viewer that stopped answering: ends its process, starts a new one, connects and
     // embeds it and puts the scene back (configuration, layers, camera, vessel and tail,
     // graticule, survey grids, GeoTIFF overlays, sea chart, labels, user objects, plan). The
-    // process and the wait for its pipes take seconds and run off the window's thread; the
-    // rest follows on it. True when the restart began (or is under way); when it cannot be
-    // done the operator is told, and the viewer watched on.
+    // process, the wait for its pipes and the wait for its viewer's confirmation take seconds
+    // and run off the window's thread; the rest follows on it. True when the restart began (or
+    // is under way); when it cannot be done the operator is told, and the viewer watched on.
     bool restartViewer();
     bool isRestarting() const { return m_oRestartThread.joinable(); }
     void createPlanningLink(bool bHelm);
@@ -437,6 +438,13 @@ private:
     void sendCamera(double dX, double dY, double dHeight);
     void setConfig(const char *pszKey, const char *pszValue);
     void connectHostWindow();
+    // createViewer's steps, for a caller that waits for the confirmation off the window's
+    // thread: the host window and the request (false without them), then the embedding, or the
+    // host window's end when the viewer was not confirmed.
+    bool requestViewer(Vorn::Orvid::QtClient::PropertyMap mapConfiguration, QWidget *poWidget,
+                       QVBoxLayout *poLayout);
+    void embedViewer();
+    void dropHostWindow(const std::exception &oError);
     // The viewer's two pipes as found on disk; a pipe with the stamp it had before the viewer
     // was started again is the ended viewer's.
     std::array<std::string, 2> viewerPipeStamps() const;
@@ -447,14 +455,18 @@ private:
     void sendLayers();
     // Restart steps. Off the window's thread: the old process goes, the new one comes and
     // makes its pipes, and they are opened. Back on it: the old connection and window go, the
-    // new ones come, the scene follows.
+    // new ones come and the viewer is asked for.
     void restartProcess(const std::array<std::string, 2> &aStale);
     void finishRestart();
+    // The new viewer's confirmation, awaited off the window's thread; then its embedding and
+    // the scene, back on it.
+    void awaitNewViewer(Vorn::Orvid::QtClient::OrvidHostWindow *poWindow);
+    void finishNewViewer();
+    void failRestart(const QString &strWhy);
     void stopRestart();
     void showRestartDone();
     void letGoViewerWindow();
     void dropConnection();
-    QString reconnect();
     void rebuildScene();
     void reopenSurveys();
     // The raster and terrain of one GeoTIFF overlay; the ids made, for the data manager.

@@ -20,6 +20,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <chrono>
+
 using namespace Vantrel::Vorn::Orvid;
 
 bool COrvidViewer::restartViewer()
@@ -94,22 +96,59 @@ void COrvidViewer::finishRestart()
     if (!isRestarting())
         return;
     m_oRestartThread.join();
-    showRestartDone();
     QString strWhy = m_strRestartWhy;
     if (strWhy.isEmpty()) {
         dropConnection();
         adoptClient(std::move(m_ptrRestartClient));
-        strWhy = reconnect();
+        if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
+            strWhy = tr("the new viewer's pipes could not be opened");
+        else if (!requestViewer(m_mapConfig, m_poHostWidget, m_poHostLayout))
+            strWhy = tr("the new viewer did not make its window");
     }
     if (!strWhy.isEmpty()) {
-        tellRestartFailed(strWhy);
-        // Kept (or not replaced), the viewer is watched on: if it stays silent, or falls
-        // silent later, the operator is asked again.
-        requestLiveness();
+        failRestart(strWhy);
         return;
     }
+    // A viewer may take its time to confirm: the window's thread goes on meanwhile.
+    m_oRestartThread
+        = std::thread([this, poWindow = m_poHostWindow.data()] { awaitNewViewer(poWindow); });
+}
+
+// The host window stays while this runs: only the window's thread ends it, once the wait is
+// over (finishNewViewer, stopRestart).
+void COrvidViewer::awaitNewViewer(QtClient::OrvidHostWindow *poWindow)
+{
+    const auto deadline = std::chrono::steady_clock::now() + poWindow->createTimeout();
+    // In short waits: a close meanwhile ends it within one.
+    bool bCreated = false;
+    while (!bCreated && !m_bStopRestart && std::chrono::steady_clock::now() < deadline)
+        bCreated = poWindow->waitForViewer(std::chrono::milliseconds(20));
+    if (!m_bStopRestart)
+        QMetaObject::invokeMethod(this, &COrvidViewer::finishNewViewer, Qt::QueuedConnection);
+}
+
+void COrvidViewer::finishNewViewer()
+{
+    if (!isRestarting())
+        return;
+    m_oRestartThread.join();
+    embedViewer();
+    if (!m_poHostWindow) {
+        failRestart(tr("the new viewer did not make its window"));
+        return;
+    }
+    showRestartDone();
     rebuildScene();
     LOG4CPLUS_INFO(orvidviewer::viewerLogger(), "COrvidViewer::restartViewer done");
+}
+
+void COrvidViewer::failRestart(const QString &strWhy)
+{
+    showRestartDone();
+    tellRestartFailed(strWhy);
+    // Kept (or not replaced), the viewer is watched on: if it stays silent, or falls silent
+    // later, the operator is asked again.
+    requestLiveness();
 }
 
 void COrvidViewer::dropConnection()
@@ -121,16 +160,6 @@ void COrvidViewer::dropConnection()
     delete m_poHostWindow;
     m_poHostWindow = nullptr;
     m_ptrClient.reset();
-}
-
-QString COrvidViewer::reconnect()
-{
-    if (!m_ptrClient || !m_ptrClient->writer()->isOpen() || !m_ptrClient->dispatcher())
-        return tr("the new viewer's pipes could not be opened");
-    createViewer(m_mapConfig, m_poHostWidget, m_poHostLayout);
-    if (!m_poHostWindow)
-        return tr("the new viewer did not make its window");
-    return QString();
 }
 
 // The same steps as at start, then what the operator had added since: the parts that write

@@ -152,7 +152,8 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
 {
     SKIP_WITHOUT_X11();
     const orvidtest::CXErrors oXErrors;
-    QTemporaryDir oDir;
+    // The stand-in's options are split at blanks: the folder has none.
+    QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/restart-x11-XXXXXX"));
     const QString strLog = oDir.filePath(QStringLiteral("standin.log"));
     qputenv("VDSX_VIEWER_STANDIN_LOG", strLog.toLocal8Bit());
     qputenv("VDSX_VIEWER_STANDIN_OPTIONS", "--x11-children=1 --LogBytes");
@@ -251,6 +252,11 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
     oWorld.ptrRecord->lstAnswers = {QMessageBox::Yes};
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oViewer.livenessTimer() != nullptr; }));
     ASSERT_EQ(::kill(nFirst, SIGKILL), 0);
+    // The new viewer makes its window at once but confirms it late: it is embedded all the same.
+    const QString strScript = oDir.filePath(QStringLiteral("late.script"));
+    ASSERT_TRUE(writeFile(strScript, "CreateViewer delay 1500\n"));
+    qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
+            QStringLiteral("--x11-children=1 --LogBytes --Script=%1").arg(strScript).toLocal8Bit());
     // The silence that asks the question, answered Yes.
     for (int i = 0; i <= oTimings.nUnansweredTicks; ++i)
         QMetaObject::invokeMethod(oViewer.livenessTimer(), "timeout");
