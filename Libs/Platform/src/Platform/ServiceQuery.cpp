@@ -3,6 +3,9 @@
 #include "Platform/HelperProcess.h"
 #include "Platform/ServiceStatus.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 CServiceQuery::CServiceQuery(QObject *poParent) : QObject(poParent)
 {
     m_oBound.setSingleShot(true);
@@ -70,7 +73,15 @@ void CServiceQuery::letGo()
     }
     // Deleting a running QProcess waits for its end; a command stuck in the kernel may take
     // long to go even when killed, so it is reaped when it ended, out of the caller's way.
-    poProcess->setParent(nullptr);
+    // Till then the application (or the thread, in another one) holds it: when that ends
+    // first, its end takes the process along instead of leaving it behind.
+    QCoreApplication *poApp = QCoreApplication::instance();
+    if (poApp && poApp->thread() == poProcess->thread()) {
+        poProcess->setParent(poApp);
+    } else {
+        poProcess->setParent(nullptr);
+        QObject::connect(poProcess->thread(), &QThread::finished, poProcess, &QObject::deleteLater);
+    }
     QObject::connect(poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                      poProcess, &QObject::deleteLater);
     poProcess->kill();
