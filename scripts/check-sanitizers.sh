@@ -15,15 +15,19 @@ started=$(date +%s)
 VDSX_BUILD_DIR=build-asan scripts/build.sh -DVDSX_SANITIZE=ON
 VDSX_BUILD_DIR=build-tsan scripts/build.sh -DVDSX_TSAN=ON
 
-# "<passed> <failed> <total>" from a ctest log (0 0 0 when it ran nothing).
+# "<passed> <skipped> <failed> <total>" from ctest logs (0 0 0 0 when they ran nothing). ctest
+# counts a skipped test as passed; it names each under "did not run" with "(Skipped)".
 counts() {
-  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$1" \
-    | awk '{ failed += $1; total += $2 } END { print total - failed, failed + 0, total + 0 }'
+  awk '/^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$/ { failed += $4; total += $NF }
+       /^[ \t]*[0-9]+ - [^ ]+ \(Skipped\)$/ { skipped++ }
+       END { print total - failed - skipped, skipped + 0, failed + 0, total + 0 }' "$@"
 }
-summary() { # <name> <passed> <failed> <total>
-  local pct=100
-  [ "$4" -gt 0 ] && [ "$3" -gt 0 ] && pct=$(( $2 * 100 / $4 ))
-  echo "$1: ${pct}% tests passed, $3 tests failed out of $4"
+summary() { # <name> <passed> <skipped> <failed> <total>
+  if [ "$5" -eq 0 ]; then
+    echo "$1: no test ran"
+  else
+    echo "$1: $2 passed, $3 skipped, $4 failed out of $5"
+  fi
 }
 
 set +e
@@ -78,5 +82,5 @@ set -e
 echo
 echo "Logs: $logs; took $(( ($(date +%s) - started) / 60 )) min"
 summary "AddressSanitizer+UBSan" $(counts "$logs/asan.log")
-summary "ThreadSanitizer" $(cat "$logs"/tsan-*.log 2>/dev/null | counts /dev/stdin)
+summary "ThreadSanitizer" $(cat "$logs"/tsan-*.log 2>/dev/null | counts)
 [ "$asan_rc" -eq 0 ] && [ "$tsan_rc" -eq 0 ]
