@@ -35,19 +35,21 @@ VDSX_BUILD_DIR=build-asan scripts/test.sh "$@" 2>&1 | tee "$logs/asan.log"
 asan_rc=${PIPESTATUS[0]}
 
 # Numbers of the ping executables' tests, then of the rest, as ctest -I takes them (the
-# whole list's numbering; the extra arguments narrow the run as they did above).
+# whole list's numbering; the extra arguments narrow the run as they did above), into
+# ping_ids and other_ids.
 # The listing runs every test program once: under the options of the runs below (both lists
 # of suppressions, as it runs the programs of both), or a false report of Qt's (exit 66)
 # leaves a program's tests out of both lists. A listing that failed or found nothing fails
-# the check.
-cat "$root/Libs/QtAppFramework/tests/tsan-qt.supp" "$root/Libs/QtPingDisplay/tests/tsan-ping.supp" \
-  >"$logs/tsan-listing.supp"
-TSAN_OPTIONS="suppressions=$logs/tsan-listing.supp ignore_noninstrumented_modules=1" \
-  ctest --test-dir build-tsan --show-only=json-v1 >"$logs/tests.json" || {
-  echo "check-sanitizers: ctest could not list the ThreadSanitizer build's tests" >&2
-  exit 1
-}
-read -r ping_ids other_ids < <(python3 - "$logs/tests.json" <<'EOF'
+# the check, after the summary of what ran.
+list_tsan() {
+  cat "$root/Libs/QtAppFramework/tests/tsan-qt.supp" "$root/Libs/QtPingDisplay/tests/tsan-ping.supp" \
+    >"$logs/tsan-listing.supp"
+  TSAN_OPTIONS="suppressions=$logs/tsan-listing.supp ignore_noninstrumented_modules=1" \
+    ctest --test-dir build-tsan --show-only=json-v1 >"$logs/tests.json" || {
+    echo "check-sanitizers: ctest could not list the ThreadSanitizer build's tests" >&2
+    return 1
+  }
+  read -r ping_ids other_ids < <(python3 - "$logs/tests.json" <<'EOF'
 import json, sys
 tests = json.load(open(sys.argv[1]))["tests"]
 ping, other = [], []
@@ -59,24 +61,27 @@ if not ping or not other:
              % ("ping" if not ping else "other"))
 print("0,0,0," + ",".join(ping), "0,0,0," + ",".join(other))
 EOF
-)
-if [ -z "${ping_ids:-}" ] || [ -z "${other_ids:-}" ]; then
-  echo "check-sanitizers: no list of the ThreadSanitizer build's tests" >&2
-  exit 1
-fi
-tsan_rc=0
-for part in other ping; do
-  supp="$root/Libs/QtAppFramework/tests/tsan-qt.supp"
-  ids="$other_ids"
-  if [ "$part" = ping ]; then
-    supp="$root/Libs/QtPingDisplay/tests/tsan-ping.supp"
-    ids="$ping_ids"
+  )
+  if [ -z "${ping_ids:-}" ] || [ -z "${other_ids:-}" ]; then
+    echo "check-sanitizers: no list of the ThreadSanitizer build's tests" >&2
+    return 1
   fi
-  [ "$ids" = "0,0,0,0" ] && continue
-  TSAN_OPTIONS="suppressions=$supp ignore_noninstrumented_modules=1" \
-    VDSX_BUILD_DIR=build-tsan scripts/test.sh "$@" -I "$ids" 2>&1 | tee "$logs/tsan-$part.log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || tsan_rc=1
-done
+}
+tsan_rc=1
+if list_tsan; then
+  tsan_rc=0
+  for part in other ping; do
+    supp="$root/Libs/QtAppFramework/tests/tsan-qt.supp"
+    ids="$other_ids"
+    if [ "$part" = ping ]; then
+      supp="$root/Libs/QtPingDisplay/tests/tsan-ping.supp"
+      ids="$ping_ids"
+    fi
+    TSAN_OPTIONS="suppressions=$supp ignore_noninstrumented_modules=1" \
+      VDSX_BUILD_DIR=build-tsan scripts/test.sh "$@" -I "$ids" 2>&1 | tee "$logs/tsan-$part.log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || tsan_rc=1
+  done
+fi
 set -e
 
 echo
