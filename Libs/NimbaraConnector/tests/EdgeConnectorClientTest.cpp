@@ -632,15 +632,19 @@ quint16 startStandInProgram(QProcess &oProgram, const QStringList &lstSteps)
 // The time-out counts from the last bytes the service took: a 4 MiB file reaches a service
 // reading 16 KB/s against the 30 s time-out, here scaled to 1 MB/s against 1 s (the body is
 // about seven time-outs of the service's reading either way). What the service printed of the
-// payload is what was sent.
+// payload is what was sent. A slow run stretches the time-out and slows the reading alike, so
+// that the service's work after the last bytes (hashing them) fits in the time-out while the
+// body still lasts as many time-outs.
 TEST(EdgeClient, SlowServiceThatKeepsReadingIsNotCutOff)
 {
+    const double dSlowdown = vdsxtest::slowdown();
     QProcess oProgram;
-    const quint16 nPort = startStandInProgram(oProgram, {QStringLiteral("slow 1000000")});
+    const quint16 nPort = startStandInProgram(
+        oProgram, {QStringLiteral("slow %1").arg(qint64(1000000 / dSlowdown))});
     ASSERT_NE(nPort, 0);
     CEdgeConnector oClient;
     oClient.setHostPort(nPort);
-    oClient.setTransferTimeout(1000);
+    oClient.setTransferTimeout(int(1000 * dSlowdown));
     QTemporaryDir oDir;
     const QString strFile = oDir.filePath(QStringLiteral("line1.xyz.7z"));
     QByteArray baContent(4 * 1024 * 1024, Qt::Uninitialized);
