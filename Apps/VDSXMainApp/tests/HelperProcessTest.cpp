@@ -206,15 +206,18 @@ TEST(HelperProcesses, EdgeConnectorThatRanLongerThanTheCapRestartsSoon)
     {
         CMainWindowFixture oFixture;
         useRealHelpers(oFixture);
-        oFixture.services().nEdgeRunResetMs = 150;
+        // A start that ends at once must count as short however busy the machine: a shell
+        // started from a large process on a loaded machine took seconds from start to end.
+        const int nLongMs = int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs / 10));
+        oFixture.services().nEdgeRunResetMs = nLongMs;
         CMainWindow *poWindow = oFixture.build({QStringLiteral("-norestart")});
         ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
         vdsxtest::writeBytes(strLong, "");
         ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strRunning); }));
-        // It runs past the 150 ms that make a run long before it is told to end.
+        // It runs past the time that makes a run long before it is told to end.
         QElapsedTimer oRun;
         oRun.start();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.elapsed() > 200; }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.elapsed() > nLongMs; }));
         vdsxtest::writeBytes(strStop, "");
         ASSERT_TRUE(vdsxtest::waitFor([&] { return !QFile::exists(strStop); }));
         // The next start runs again, so the wait that brought it stays to be read.
