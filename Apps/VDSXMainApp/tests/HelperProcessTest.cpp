@@ -195,11 +195,13 @@ TEST(HelperProcesses, EdgeConnectorThatRanLongerThanTheCapRestartsSoon)
     const QString strLong = strDir + QStringLiteral("/long"),
                   strStop = strDir + QStringLiteral("/stop");
     const QString strRunning = strDir + QStringLiteral("/running");
-    // Ends at once until told to run; from then on each start runs until told to stop.
+    // Ends at once until told to run; from then on each start runs until told to stop. Its
+    // mark of running goes before the request to stop, so that a mark seen after the request
+    // went is the next start's.
     const CScopedHelperTable oTable(
         QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%1\nArguments=-c, "
                        "\"[ -e %2 ] || exit 1; touch %3; while [ ! -e %4 ]; do sleep 0.01; "
-                       "done; rm -f %4 %3; exit 1\"\n")
+                       "done; rm -f %3; rm -f %4; exit 1\"\n")
             .arg(shellStandin(), strLong, strRunning, strStop));
     const vdsxtest::CScopedVesselRemote oVesselRemote(true);
     const vdsxtest::CScopedEdgeSettings oEdge;
