@@ -44,9 +44,8 @@ void runTool(bool bOperatorCloses)
     QDir().mkpath(QFileInfo(platform::getHelpersIniPath()).absolutePath());
     {
         QSettings oTable(platform::getHelpersIniPath(), QSettings::IniFormat);
-        oTable.setValue(
-            QStringLiteral("Calibrate.exe/Program"),
-            QStringLiteral(VDSX_BUILD_ROOT "/Tools/CalibrationStandIn/CalibrationStandIn"));
+        oTable.setValue(QStringLiteral("Calibrate.exe/Program"),
+                        QStringLiteral(VDSX_CALIBRATION_STAND_IN));
         oTable.setValue(QStringLiteral("Calibrate.exe/Arguments"),
                         QStringList{QStringLiteral("--port=%1").arg(nPort),
                                     QStringLiteral("--listen-after-ms=300"),

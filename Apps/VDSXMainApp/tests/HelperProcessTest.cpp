@@ -195,26 +195,31 @@ TEST(HelperProcesses, EdgeConnectorThatRanLongerThanTheCapRestartsSoon)
     const QString strLong = strDir + QStringLiteral("/long"),
                   strStop = strDir + QStringLiteral("/stop");
     const QString strRunning = strDir + QStringLiteral("/running");
-    // Ends at once until told to run; from then on each start runs until told to stop.
+    // Ends at once until told to run; from then on each start runs until told to stop. Its
+    // mark of running goes before the request to stop, so that a mark seen after the request
+    // went is the next start's.
     const CScopedHelperTable oTable(
         QStringLiteral("[ZA.Dezezo.Vazo.Razezovar.exe]\nProgram=%1\nArguments=-c, "
                        "\"[ -e %2 ] || exit 1; touch %3; while [ ! -e %4 ]; do sleep 0.01; "
-                       "done; rm -f %4 %3; exit 1\"\n")
+                       "done; rm -f %3; rm -f %4; exit 1\"\n")
             .arg(shellStandin(), strLong, strRunning, strStop));
     const vdsxtest::CScopedVesselRemote oVesselRemote(true);
     const vdsxtest::CScopedEdgeSettings oEdge;
     {
         CMainWindowFixture oFixture;
         useRealHelpers(oFixture);
-        oFixture.services().nEdgeRunResetMs = 150;
+        // A start that ends at once must count as short however busy the machine: a shell
+        // started from a large process on a loaded machine took seconds from start to end.
+        const int nLongMs = int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs / 10));
+        oFixture.services().nEdgeRunResetMs = nLongMs;
         CMainWindow *poWindow = oFixture.build({QStringLiteral("-norestart")});
         ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->edgeRestartDelayMs() == 40; }));
         vdsxtest::writeBytes(strLong, "");
         ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strRunning); }));
-        // It runs past the 150 ms that make a run long before it is told to end.
+        // It runs past the time that makes a run long before it is told to end.
         QElapsedTimer oRun;
         oRun.start();
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.elapsed() > 200; }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oRun.elapsed() > nLongMs; }));
         vdsxtest::writeBytes(strStop, "");
         ASSERT_TRUE(vdsxtest::waitFor([&] { return !QFile::exists(strStop); }));
         // The next start runs again, so the wait that brought it stays to be read.

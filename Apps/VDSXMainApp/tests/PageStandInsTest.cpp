@@ -131,7 +131,7 @@ TEST(PageStandIns, AnswerEveryPageTheStationAsksForWithWhatItStandsFor)
     QTemporaryDir oDir;
     const QString strRecord = oDir.filePath(QStringLiteral("pages.txt"));
     QProcess oStub;
-    oStub.start(QStringLiteral(VDSX_BUILD_ROOT "/Tools/WebPageStub/WebPageStub"),
+    oStub.start(QStringLiteral(VDSX_WEB_PAGE_STUB),
                 {QStringLiteral("--ports=") + lstPorts.join(QLatin1Char(',')),
                  QStringLiteral("--record=") + strRecord});
     ASSERT_TRUE(oStub.waitForStarted());

@@ -25,7 +25,7 @@ TEST(WebPagesLive, EachPageReachesALateServer)
     const QString strRecord = oDir.filePath(QStringLiteral("pages.txt"));
     const quint16 nParams = freeTcpPort(), nLocal = freeTcpPort(), nPanels = freeTcpPort();
     QProcess oStub;
-    oStub.start(QStringLiteral(VDSX_BUILD_ROOT "/Tools/WebPageStub/WebPageStub"),
+    oStub.start(QStringLiteral(VDSX_WEB_PAGE_STUB),
                 {QStringLiteral("--ports=%1,%2,%3").arg(nParams).arg(nLocal).arg(nPanels),
                  QStringLiteral("--listen-after-ms=1500"),
                  QStringLiteral("--record=") + strRecord});
