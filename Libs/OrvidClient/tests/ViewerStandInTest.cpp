@@ -33,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr milliseconds kStandInBound{4000};
+// How long something the stand-in must do may take: the suite's bound, stretched for the run.
+milliseconds standInBound() { return milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)); }
 SPipeTimings standInFastOpen()
 {
     return orvidtest::standInOpen(vdsxtest::scaledMs(2000), milliseconds(300));
@@ -134,7 +135,7 @@ struct StandIn {
     // True once the stand-in has logged at least nCount messages.
     bool waitForLogged(int nCount) const
     {
-        const auto deadline = Clock::now() + kStandInBound;
+        const auto deadline = Clock::now() + standInBound();
         while (loggedTypes().size() < nCount && Clock::now() < deadline)
             std::this_thread::sleep_for(milliseconds(5)); // polls a file another process writes
         return loggedTypes().size() >= nCount;
@@ -209,7 +210,7 @@ TEST(ViewerStandIn, VersionFirstThenEveryOutgoingTypeUnderItsNameThenTheShutdown
     // The stand-in's TerminatedMessage reached the reader and ended it.
     // The stand-in answered the extension and the liveness request; its TerminatedMessage
     // reached the reader after them and ended it.
-    EXPECT_TRUE(o.oMessages.waitForCount(3, kStandInBound));
+    EXPECT_TRUE(o.oMessages.waitForCount(3, standInBound()));
     const std::vector<std::string> vecReplies = o.oMessages.typeNames();
     EXPECT_EQ(std::count(vecReplies.begin(), vecReplies.end(),
                          "Vantrel.Vorn.Orvid.QueryInteractionActionsResponseMessage"),
@@ -279,33 +280,48 @@ TEST(ViewerStandIn, LogsAMessageItCannotWalkAndEveryMessageAfterIt)
         << o.log().toStdString();
 }
 
+// The shutdown ends on the viewer's reply, in its first wait or in its second, and goes on
+// without one once both have run out. The stand-in answers no sooner than its delay after it
+// read the request, so a reply delayed past a short first wait can only come in the second;
+// a wait that could still run out is the suite's bound, so no row times the machine.
 TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)
 {
+    const milliseconds kLong = standInBound();
+    const milliseconds kShort(100);
     struct Row {
+        const char *pszName;
         const char *pszScript;
-        milliseconds atLeast;
-        milliseconds below;
+        SShutdownWaits oWaits;
+        milliseconds atLeast; // the stand-in's delay, or both waits
         bool bReply;
     } aRows[] = {
-        // A reply ends the shutdown before both waits (2 s together) have run out; silence
-        // lasts them out. Tighter upper bounds would time the machine, not the shutdown.
-        {"Terminate delay 300\n", milliseconds(300), milliseconds(2000), true},   // first wait
-        {"Terminate delay 1000\n", milliseconds(1000), milliseconds(2000), true}, // second
-        {"Terminate silent\n", milliseconds(2000), milliseconds(4000), false},
+        {"reply in the first wait",
+         "Terminate delay 300\n",
+         {kLong, kLong},
+         milliseconds(300),
+         true},
+        {"reply in the second wait",
+         "Terminate delay 300\n",
+         {kShort, kLong},
+         milliseconds(300),
+         true},
+        {"silence lasts both waits", "Terminate silent\n", {kShort, kShort}, 2 * kShort, false},
     };
     for (const Row &oRow : aRows) {
-        SCOPED_TRACE(oRow.pszScript);
+        SCOPED_TRACE(oRow.pszName);
         StandIn o(oRow.pszScript);
         ASSERT_TRUE(o.connect());
         Clock::time_point start;
         {
-            MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1);
+            MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, oRow.oWaits);
             oDispatcher.startWriterThread();
             start = Clock::now();
         }
         const auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, oRow.atLeast);
-        EXPECT_LT(elapsed, oRow.below);
+        // A reply ends the shutdown before its waits have run out.
+        if (oRow.bReply)
+            EXPECT_LT(elapsed, oRow.oWaits.first + oRow.oWaits.second);
         EXPECT_EQ(o.oMessages.typeNames().size(), oRow.bReply ? 1u : 0u);
         ASSERT_TRUE(o.waitForLogged(3));
         EXPECT_EQ(o.loggedTypes().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
@@ -334,7 +350,7 @@ TEST(ViewerStandIn, FailuresOfTheFarEndGiveOneErrorAndNoMessage)
         StandIn o(oRow.pszScript);
         ASSERT_TRUE(o.connect());
         MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kStandInBound));
+        ASSERT_TRUE(o.oErrors.waitForCount(1, standInBound()));
         EXPECT_EQ(o.errorText(), oRow.strExpected);
         EXPECT_TRUE(o.oMessages.messages().empty());
     }
@@ -373,7 +389,7 @@ TEST(ViewerStandIn, AFarEndThatStopsReadingFailsOneWriteAndNothingMoreIsWritten)
         oPoints.Positions.assign(30000, 1.0); // 240 KB: more than the pipe holds
         for (int i = 0; i < 4; ++i)
             oDispatcher.send(oPoints);
-        ASSERT_TRUE(oWriteErrors.waitForCount(1, kStandInBound));
+        ASSERT_TRUE(oWriteErrors.waitForCount(1, standInBound()));
         nWritesAtFailure = ptrCounting->writes();
         oDispatcher.send(EnableDollyMessage{});
     }
@@ -406,10 +422,10 @@ TEST(ViewerStandIn, AFarEndStoppedPastTheTimeOutGetsLaterMessagesOnceItReadsAgai
         oPoints.Positions.assign(30000, 1.0); // 240 KB: more than the pipe holds
         for (int i = 0; i < 4; ++i)
             oDispatcher.send(oPoints);
-        ASSERT_TRUE(oWriteErrors.waitForCount(1, kStandInBound));
+        ASSERT_TRUE(oWriteErrors.waitForCount(1, standInBound()));
         ASSERT_EQ(::kill(pid_t(o.oProcess.processId()), SIGCONT), 0);
         // Each round sends one more: the first the pipe takes shows the far end reads again.
-        const auto deadline = Clock::now() + kStandInBound;
+        const auto deadline = Clock::now() + standInBound();
         while (!bLaterArrived && Clock::now() < deadline) {
             oDispatcher.send(EnableDoubleClickMessage{});
             std::this_thread::sleep_for(milliseconds(20)); // polls a file another process writes
@@ -469,6 +485,6 @@ TEST(ViewerStandIn, TheExampleScriptOfItsHelpRuns)
     StandIn o(strScript);
     ASSERT_TRUE(o.connect());
     MessageDispatcher oDispatcher(o.ptrWriter, o.ptrReader, 1, kStandInShortWaits);
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kStandInBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, standInBound()));
     EXPECT_EQ(o.oMessages.typeNames()[0], "Vantrel.Vorn.Orvid.HandshakeMessage");
 }

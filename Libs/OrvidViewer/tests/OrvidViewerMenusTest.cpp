@@ -291,10 +291,14 @@ protected:
     }
     bool flush()
     {
+        // A viewer that never reached its stand-in has no dispatcher.
+        const auto ptrDispatcher = ptrViewer->getDispatcher();
+        if (!ptrDispatcher)
+            return false;
         const int nBefore = countSent<SetCursorMessage>(oStandIn);
         SetCursorMessage oMarker;
         oMarker.Cursor = "marker";
-        ptrViewer->getDispatcher()->send(oMarker);
+        ptrDispatcher->send(oMarker);
         return vdsxtest::waitFor([&] { return countSent<SetCursorMessage>(oStandIn) > nBefore; },
                                  10000);
     }

@@ -52,10 +52,14 @@ int countSent(const orvidtest::CStandInProcess &oStandIn)
 
 // Sends a cursor marker and waits until the stand-in logged it: one pipe keeps the order, so
 // everything sent before has been logged too. Markers are counted, not cursors: an earlier
-// message still on its way must not pass for the marker.
+// message still on its way must not pass for the marker. False at once for a viewer that
+// never reached its stand-in (it has no dispatcher).
 template <class TViewer>
 bool flushThroughMarker(TViewer &oViewer, const orvidtest::CStandInProcess &oStandIn)
 {
+    const auto ptrDispatcher = oViewer.getDispatcher();
+    if (!ptrDispatcher)
+        return false;
     const auto countMarkers = [&] {
         int n = 0;
         for (const auto &oCursor : sent<SetCursorMessage>(oStandIn))
@@ -65,7 +69,7 @@ bool flushThroughMarker(TViewer &oViewer, const orvidtest::CStandInProcess &oSta
     const int nBefore = countMarkers();
     SetCursorMessage oMarker;
     oMarker.Cursor = "marker";
-    oViewer.getDispatcher()->send(oMarker);
+    ptrDispatcher->send(oMarker);
     return vdsxtest::waitFor([&] { return countMarkers() > nBefore; });
 }
 

@@ -1,6 +1,8 @@
 #include "OrvidViewerFakes.h"
 
 #include "OrvidViewer/ColorMap.h"
+#include "StandInProcess.h"
+#include "TestEnvironment.h"
 
 #include <QMessageBox>
 
@@ -205,7 +207,11 @@ SOrvidViewerTimings shortTimings()
     oTimings.nPlanSaveSettleMs = 0;
     oTimings.nLineActivateMs = 0;
     oTimings.nPipesAppearMs = 200;
-    oTimings.oPipes = {100, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
+    // The stand-in makes its pipes once it has started, which on a busy machine takes
+    // seconds: the opening tries for a bound stretched for the run, and stops at the first
+    // pipe that opens.
+    oTimings.oPipes
+        = orvidtest::standInOpen(vdsxtest::scaledMs(2000), std::chrono::milliseconds(1000));
     oTimings.oShutdown = {std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
     oTimings.oHost.createTimeout = std::chrono::milliseconds(3000);
     oTimings.oHost.destroy.nWaits = 4;

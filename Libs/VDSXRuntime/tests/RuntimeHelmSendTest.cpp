@@ -1,6 +1,7 @@
 #include "RuntimeHarness.h"
 #include "RuntimeTestFixture.h"
 
+#include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/DSXData.h"
 
 #include <QDateTime>
@@ -403,6 +404,29 @@ TEST_F(HelmSendTest, TilesGoToStationsThatConnectLater)
     // A was sent the survey information twice for the new station.
     EXPECT_EQ(passTo(*pA), g_lstInfo + g_lstInfo + g_lstLevel10);
     EXPECT_EQ(sentBeforeMarker(*pB), g_lstLevel10);
+}
+
+// A station that connects while the link's thread is busy is seen by the next pass, which
+// sends it every tile; no later pass sends them again.
+TEST_F(HelmSendTest, AStationThatArrivesWhileTheLinkIsBusyGetsEachTileOnce)
+{
+    CMXRuntime &oRuntime = start();
+    std::promise<void> oArrived;
+    std::promise<void> oPassed;
+    std::future<void> futArrived = oArrived.get_future();
+    std::future<void> futPassed = oPassed.get_future();
+    platform::postTo(&oRuntime, [&oRuntime, &futArrived, &oPassed] {
+        futArrived.wait();
+        oRuntime.sendGrids();
+        oPassed.set_value();
+    });
+    auto pPeer = connectPeer();
+    // The survey information the arrival sent has left: the held pass is not deferred.
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oRuntime.helmQueuedBytes() == 0; }));
+    oArrived.set_value();
+    futPassed.wait();
+    EXPECT_EQ(sentBeforeMarker(*pPeer), g_lstLevel10);
+    EXPECT_EQ(passTo(*pPeer), QStringList());
 }
 
 // One pass queues a bounded amount for each station; the tiles left out go with the next

@@ -40,10 +40,10 @@ public:
     {
         if (m_oProcess.state() != QProcess::NotRunning) {
             m_oProcess.kill();
-            m_oProcess.waitForFinished(3000);
+            m_oProcess.waitForFinished(suiteBoundMs());
         }
     }
-    bool started() { return m_oProcess.waitForStarted(3000); }
+    bool started() { return m_oProcess.waitForStarted(suiteBoundMs()); }
     QStringList lines()
     {
         m_baOut += m_oProcess.readAllStandardOutput();
@@ -61,11 +61,14 @@ public:
     bool stop()
     {
         m_oProcess.terminate();
-        return m_oProcess.waitForFinished(4000) && m_oProcess.exitStatus() == QProcess::NormalExit
-               && m_oProcess.exitCode() == 0;
+        return m_oProcess.waitForFinished(suiteBoundMs())
+               && m_oProcess.exitStatus() == QProcess::NormalExit && m_oProcess.exitCode() == 0;
     }
 
 private:
+    // The suite's bound for a wait on the process, stretched by the run's slowdown.
+    static int suiteBoundMs() { return int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)); }
+
     QProcess m_oProcess;
     QByteArray m_baOut;
 };
@@ -143,12 +146,10 @@ protected:
     bool sendUntil(int nPort, const QByteArray &baData, CHostProcess &oHelm,
                    const QString &strStart)
     {
-        return vdsxtest::waitFor(
-            [&] {
-                send(nPort, baData);
-                return oHelm.hasLineStarting(strStart);
-            },
-            4000);
+        return vdsxtest::waitFor([&] {
+            send(nPort, baData);
+            return oHelm.hasLineStarting(strStart);
+        });
     }
     QStringList helmGrids() const
     {
@@ -187,22 +188,20 @@ TEST_F(HostStationsTest, PositionsTailsCommandsAndSurveyReachTheHelmProcess)
                                             QString::number(m_nBase + 12), "--print-calls"});
     ASSERT_TRUE(oVessel.started());
     ASSERT_TRUE(oHelm.started());
-    ASSERT_TRUE(vdsxtest::waitFor(
-        [&] {
-            return oVessel.count(QStringLiteral("ready")) == 1
-                   && oHelm.count(QStringLiteral("ready")) == 1;
-        },
-        4000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oVessel.count(QStringLiteral("ready")) == 1
+               && oHelm.count(QStringLiteral("ready")) == 1;
+    }));
 
     ASSERT_TRUE(sendUntil(nVesselCtrl, positionDatagram(SPosition()), oHelm,
                           QStringLiteral("call updatePosition ")));
     EXPECT_TRUE(oHelm.hasLineStarting(
         QStringLiteral("call updatePosition 1025000|5950000|9000|Vessel:7100_12")));
     // Relays and calls reach the output by different routes: their order is not fixed.
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return oHelm.hasLineStarting(QStringLiteral("relay 22 127.0.0.1")); }, 3000))
-        << oHelm.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return m_oPlanning.hasPendingDatagrams(); }, 3000));
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return oHelm.hasLineStarting(QStringLiteral("relay 22 127.0.0.1"));
+    })) << oHelm.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return m_oPlanning.hasPendingDatagrams(); }));
 
     EXPECT_TRUE(sendUntil(nVesselDepth, tailRecord({{1.0, 2.0, 100}, {1.001, 2.001, 150}}), oHelm,
                           QStringLiteral("call pushDepthTail ")));
@@ -212,20 +211,19 @@ TEST_F(HostStationsTest, PositionsTailsCommandsAndSurveyReachTheHelmProcess)
     // The helm's client to the first foreign sender brings the survey and the newest tiles.
     const QStringList lstExpected = {"Survey7/GridIndex.properties", "Survey7/Process/1.tiff",
                                      "Survey7/Process/2.tiff", "Survey7/dsx_projv6.txt"};
-    EXPECT_TRUE(vdsxtest::waitFor([&] { return helmGrids() == lstExpected; }, 4000))
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return helmGrids() == lstExpected; }))
         << helmGrids().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(vdsxtest::waitFor(
-        [&] { return oHelm.count(QStringLiteral("relay 494 default;HELM;Survey7;1")) == 1; },
-        3000));
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] {
-            QFile oArgs(m_strArgs);
-            return oArgs.open(QIODevice::ReadOnly) && oArgs.readAll().count('\n') == 6;
-        },
-        3000));
+        [&] { return oHelm.count(QStringLiteral("relay 494 default;HELM;Survey7;1")) == 1; }));
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        QFile oArgs(m_strArgs);
+        return oArgs.open(QIODevice::ReadOnly) && oArgs.readAll().count('\n') == 6;
+    }));
     EXPECT_TRUE(oHelm.stop());
     EXPECT_TRUE(oVessel.stop());
     EXPECT_EQ(oHelm.count(QStringLiteral("relay 494 default;HELM;Survey7;1")), 1);
+    // Nothing came twice while the stations ran on.
+    EXPECT_EQ(helmGrids(), lstExpected);
 }
 
 } // namespace

@@ -95,12 +95,16 @@ protected:
             CQtSnrImgDisplayManager::instance()->setupDisplay(&o);
         });
     }
-    // The newest seabed row's pixels at the top of a frame, in its cells' colours. The row is
-    // read before and after the frame is drawn and grabbed: a row that came between them (the
-    // last datagrams of a stopped sounder, say) is not compared with a frame drawn before it,
-    // and the frame is taken again over rows that stay.
+    // The time marks go from the picture: a mark's labels stand over the rows above it, and
+    // where the sounder stopped a few rows past a mark they cover the newest row's pixels.
+    void hideTimeMarks() { m_poSonar->display()->setTimeMarksVisible(false); }
+    // The newest seabed row's pixels at the top of a frame, in its cells' colours, the time
+    // marks hidden. The row is read before and after the frame is drawn and grabbed: a row
+    // that came between them (the last datagrams of a stopped sounder, say) is not compared
+    // with a frame drawn before it, and the frame is taken again over rows that stay.
     void expectNewestRowShown()
     {
+        hideTimeMarks();
         struct SRow {
             int64_t nNewest = 0;
             std::vector<std::pair<QPoint, QColor>> aCells;

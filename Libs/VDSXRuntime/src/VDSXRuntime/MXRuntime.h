@@ -392,9 +392,12 @@ private:
     quint32 m_nTileCounter = 0;
     QStringList m_lstConvertersStarted;
 
-    // Helm file sending. The sent times belong to the runtime thread; the peer list to the
-    // server's client-list callback, which the server serialises.
+    // Helm file sending. The sent times and the arrivals they were cleared for belong to the
+    // runtime thread; the peer list and the count of arrivals to the server's client-list
+    // callback, which the server serialises.
     QHash<QString, qint64> m_hashSentFileTimes;
+    unsigned m_nArrivalsServed = 0;
+    std::atomic<unsigned> m_nHelmArrivals{0};
     // The grid pass's frames, made on its first pass, and the tile just read.
     std::unique_ptr<CHelmFramePool> m_pHelmFrames;
     QByteArray m_baTileBuffer;

@@ -3,7 +3,6 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/RegularFile.h"
-#include "Platform/ThreadHandOver.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include "VDSXRuntime/DSXData.h"
@@ -101,8 +100,10 @@ bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
 }
 
 // Runs on the server's threads with its peer set locked. A station that was not there
-// before has none of the tiles: the record of sent tiles is cleared, so the next grid pass
-// sends them all.
+// before has none of the tiles: the next grid pass sends them all. The pass learns of it
+// through the count of arrivals, raised here before the server lists the peer to anyone:
+// a pass that sees the peer sees the count too, so it never sends the tiles first and has
+// them sent once more by a clearing that came after it.
 void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
 {
     if (lstClients.empty()) {
@@ -115,7 +116,7 @@ void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
     });
     m_vecHelmPeers = lstClients;
     if (bNewPeer)
-        platform::postTo(this, [this] { m_hashSentFileTimes.clear(); });
+        ++m_nHelmArrivals;
     QString strSummary;
     for (const std::string &strClient : lstClients) {
         strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");
@@ -168,6 +169,8 @@ void CMXRuntime::sendGrids()
     const auto vecQueued = pServer->queuedBytes();
     if (vecQueued.empty())
         return;
+    // Read after the peers: an arrival among them is counted already.
+    const unsigned nArrivals = m_nHelmArrivals.load();
     for (const auto &oPeer : vecQueued)
         if (oPeer.second > 0) {
             qDebug().noquote() << "Helm grid pass deferred:" << QString::fromStdString(oPeer.first)
@@ -177,6 +180,10 @@ void CMXRuntime::sendGrids()
     const QString strSurvey = currentSurvey();
     if (strSurvey.isEmpty())
         return;
+    if (nArrivals != m_nArrivalsServed) {
+        m_hashSentFileTimes.clear();
+        m_nArrivalsServed = nArrivals;
+    }
     const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
     const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
     // A pass queues at most its budget, and defers while anything is still queued: buffers
