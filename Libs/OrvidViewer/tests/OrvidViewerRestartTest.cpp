@@ -60,6 +60,18 @@ SStandInLog readLog(const QString &strPath)
     return oLog;
 }
 
+// Whether the last stand-in got a message of that type.
+bool logged(const QString &strLog, const char *pszType)
+{
+    return readLog(strLog).lstTypes.contains(QLatin1String(pszType));
+}
+
+// Gives the viewer its place in the host, as the window does before it starts the viewer.
+void hostIn(COrvidViewer &oViewer, QWidget &oHost)
+{
+    oViewer.setHostWidget(&oHost, new QVBoxLayout(&oHost));
+}
+
 // The identity of the pipe of that name on disk, empty when there is none.
 std::string fifoStamp(const std::string &strName)
 {
@@ -129,17 +141,14 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         // The operator takes a while to answer: a hung viewer may go on meanwhile.
         oWorld.ptrRecord->fnWhileBoxOpen = [nFirst] { ::kill(nFirst, SIGCONT); };
         QWidget oHost;
-        auto *poLayout = new QVBoxLayout(&oHost);
         COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
-        oViewer.setHostWidget(&oHost, poLayout);
+        hostIn(oViewer, oHost);
         oViewer.initViewer(0);
         ASSERT_NE(oViewer.getShipModel(), nullptr);
         oViewer.getShipModel()->pushDepthTail({500000.0, 6000000.0, -30.0}, QStringLiteral("EM"));
         ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return readLog(strLog).lstTypes.contains(QStringLiteral("CreatePointBufferMessage"))
-                   && oViewer.unansweredLiveness() == 0
-                   && readLog(strLog).lstTypes.contains(
-                       QStringLiteral("QueryInteractionActionsMessage"));
+            return logged(strLog, "CreatePointBufferMessage") && oViewer.unansweredLiveness() == 0
+                   && logged(strLog, "QueryInteractionActionsMessage");
         }));
 
         ASSERT_EQ(::kill(nFirst, oRow.nSignal), 0);
@@ -153,9 +162,7 @@ TEST(OrvidViewerRestart, ALostViewerComesBackWithTheScene)
         EXPECT_NE(::kill(nFirst, 0), 0); // the old one has gone, also the one that hung
 
         // The scene of the start, then the tail with the next points.
-        ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-        }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return logged(strLog, "CreateGraticuleMessage"); }));
         oViewer.getShipModel()->pushDepthTail({500010.0, 6000010.0, -31.0}, QStringLiteral("EM"));
         const QStringList lstScene
             = {"OrvidVersionMessage",    "CreateViewerMessage",     "CreateLayersMessage",
@@ -250,10 +257,9 @@ TEST(OrvidViewerRestart, TheQuestionFollowsTheViewerThroughHangsRecoveriesAndIts
     oTimings.nLivenessTickMs = 600000;  // ... and gives the ticks
     int nRestarts = 0;
     QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
     COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
     QObject::connect(&oViewer, &COrvidViewer::restartDSXGui, [&] { ++nRestarts; });
-    oViewer.setHostWidget(&oHost, poLayout);
+    hostIn(oViewer, oHost);
     oViewer.initViewer(0);
     oViewer.getShipModel()->pushDepthTail({500000.0, 6000000.0, -30.0}, QStringLiteral("EM"));
     const auto requests = [&] {
@@ -348,10 +354,9 @@ TEST(OrvidViewerRestart, AFailedRestartIsTold)
             return QStringLiteral("not started");
         };
         QWidget oHost;
-        auto *poLayout = new QVBoxLayout(&oHost);
         COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts,
                              orvidviewertest::shortTimings());
-        oViewer.setHostWidget(&oHost, poLayout);
+        hostIn(oViewer, oHost);
         ASSERT_NE(oViewer.hostWindow(), nullptr);
         const int nAsked
             = readLog(strLog).lstTypes.count(QStringLiteral("QueryInteractionActionsMessage"));
@@ -407,13 +412,10 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
     SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
     oTimings.nPipesAppearMs = int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs));
     QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
     COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
-    oViewer.setHostWidget(&oHost, poLayout);
+    hostIn(oViewer, oHost);
     oViewer.initViewer(0);
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-    }));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return logged(strLog, "CreateGraticuleMessage"); }));
 
     // The old viewer's pipe, left when it was killed.
     const std::string strOldPipe = fifoStamp(strPipe);
@@ -444,7 +446,7 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerMakesItsPipes)
     ASSERT_GT(poSecond->processId(), 0);
     EXPECT_TRUE(vdsxtest::waitFor([&] {
         return readLog(strLog).nPid == poSecond->processId()
-               && readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
+               && logged(strLog, "CreateGraticuleMessage");
     })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
     std::printf("The window's thread answered within %lld ms throughout the restart\n",
                 static_cast<long long>(nLongestMs));
@@ -498,13 +500,10 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
                   ? std::chrono::milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))
                   : std::chrono::milliseconds(1500);
         QWidget oHost;
-        auto *poLayout = new QVBoxLayout(&oHost);
         COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
-        oViewer.setHostWidget(&oHost, poLayout);
+        hostIn(oViewer, oHost);
         oViewer.initViewer(0);
-        ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-        }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return logged(strLog, "CreateGraticuleMessage"); }));
 
         int nTicksAwaiting = 0;
         QTimer oTick;
@@ -529,16 +528,15 @@ TEST(OrvidViewerRestart, TheWindowGoesOnWhileTheNewViewerConfirmsLate)
         if (oRow.bConfirms) {
             EXPECT_EQ(oWorld.ptrRecord->lstBoxes, QStringList());
             EXPECT_NE(oViewer.hostWindow(), nullptr);
-            EXPECT_TRUE(vdsxtest::waitFor([&] {
-                return readLog(strLog).lstTypes.contains(QStringLiteral("CreateGraticuleMessage"));
-            })) << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
+            EXPECT_TRUE(vdsxtest::waitFor([&] { return logged(strLog, "CreateGraticuleMessage"); }))
+                << qPrintable(readLog(strLog).lstTypes.join(QLatin1Char(' ')));
         } else {
             EXPECT_EQ(oWorld.ptrRecord->lstBoxes.value(0),
                       QStringLiteral("DSX Message|Geographical view could not be restarted: the "
                                      "new viewer did not make its window.\nRestart DSX to get it "
                                      "back."));
             EXPECT_EQ(oViewer.hostWindow(), nullptr);
-            EXPECT_FALSE(readLog(strLog).lstTypes.contains(QStringLiteral("CreateLayersMessage")));
+            EXPECT_FALSE(logged(strLog, "CreateLayersMessage"));
         }
         std::printf("%s: %d ticks of the window while the confirmation was awaited\n", oRow.pszName,
                     nTicksAwaiting);
@@ -588,10 +586,9 @@ TEST(OrvidViewerRestart, ACloseDuringARestartEndsIt)
         oTimings.nPipesAppearMs = 600000;
         oTimings.oHost.createTimeout = std::chrono::milliseconds(600000);
         QWidget oHost;
-        auto *poLayout = new QVBoxLayout(&oHost);
         auto poViewer = std::make_unique<COrvidViewer>(nullptr, QString::fromStdString(strPipe),
                                                        oParts, oTimings);
-        poViewer->setHostWidget(&oHost, poLayout);
+        hostIn(*poViewer, oHost);
         ASSERT_NE(poViewer->hostWindow(), nullptr);
         qputenv("VDSX_VIEWER_STANDIN_OPTIONS",
                 QStringLiteral("--Script=%1").arg(strScript).toLocal8Bit());
@@ -600,7 +597,7 @@ TEST(OrvidViewerRestart, ACloseDuringARestartEndsIt)
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return nSecond < 0
                    || (nSecond > 0 && readLog(strLog).nPid == nSecond
-                       && readLog(strLog).lstTypes.contains(QStringLiteral("CreateViewerMessage")));
+                       && logged(strLog, "CreateViewerMessage"));
         }));
         qunsetenv("VDSX_VIEWER_STANDIN_OPTIONS");
         EXPECT_TRUE(poViewer->isRestarting());
@@ -638,9 +635,8 @@ TEST(OrvidViewerRestart, AViewerThatPausedIsAskedAgainNotRestarted)
     oTimings.nLivenessTickMs = 1000;    // the question after ten seconds without an answer
     oTimings.nLivenessAgainMs = 600000; // the next request only when the test asks
     QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
     COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
-    oViewer.setHostWidget(&oHost, poLayout);
+    hostIn(oViewer, oHost);
     ASSERT_NE(oViewer.hostWindow(), nullptr);
     QStringList lstErrors;
     QObject::connect(oViewer.hostWindow(),
@@ -654,11 +650,8 @@ TEST(OrvidViewerRestart, AViewerThatPausedIsAskedAgainNotRestarted)
         return oViewer.livenessTimer() && !oViewer.livenessTimer()->isActive()
                && oViewer.unansweredLiveness() == 0;
     };
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return answered()
-               && readLog(strLog).lstTypes.contains(
-                   QStringLiteral("QueryInteractionActionsMessage"));
-    }));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return answered() && logged(strLog, "QueryInteractionActionsMessage"); }));
 
     ASSERT_EQ(::kill(nViewer, SIGSTOP), 0);
     // More than the pipe holds: the write waits out its bound and fails.
