@@ -320,8 +320,9 @@ TEST(ViewerStandIn, ShutdownWaitsForTheReplyWithinItsTwoWaits)
         const auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, oRow.atLeast);
         // A reply ends the shutdown before its waits have run out.
-        if (oRow.bReply)
+        if (oRow.bReply) {
             EXPECT_LT(elapsed, oRow.oWaits.first + oRow.oWaits.second);
+        }
         EXPECT_EQ(o.oMessages.typeNames().size(), oRow.bReply ? 1u : 0u);
         ASSERT_TRUE(o.waitForLogged(3));
         EXPECT_EQ(o.loggedTypes().back(), "Vantrel.Vorn.Orvid.TerminatedMessage");
