@@ -333,4 +333,8 @@ TEST(SurveyChain, SendingTheGridToTheHelmsmanMakesTheHelmStoreTheSurvey)
     o.close();
     EXPECT_TRUE(o.oRun.poLink.isNull()) << "the process-wide link outlived its window";
     EXPECT_TRUE(oHelm.stop());
+    // What the viewer still hands the helm after the window has gone makes no link of its
+    // own: one made then would keep the old ports for the next window of the process.
+    o.ptrViewer.reset();
+    EXPECT_EQ(CMXRuntime::existing(), nullptr) << "a link was made after the window's had gone";
 }

@@ -117,7 +117,7 @@ SOrvidViewerParts completed(SOrvidViewerParts oParts)
         oParts.fnExecMenu = [](QMenu &oMenu) { return oMenu.exec(QCursor::pos()); };
     if (!oParts.fnSendSurveyInfoToHelm)
         oParts.fnSendSurveyInfoToHelm = [](const QString &strClient) {
-            if (CMXRuntime *poRuntime = CMXRuntime::instance(0))
+            if (CMXRuntime *poRuntime = CMXRuntime::existing())
                 poRuntime->sendSurveyInfoToHelm(strClient.toStdString());
         };
     if (!oParts.fnRestartViewerProcess)

@@ -78,7 +78,7 @@ SPlanningParts completed(SPlanningParts oParts)
         oParts.fnProjection = [] { return CProjection::instance(); };
     if (!oParts.fnSendFileToHelm)
         oParts.fnSendFileToHelm = [](const QString &strPath) {
-            if (CMXRuntime *poRuntime = CMXRuntime::instance(0))
+            if (CMXRuntime *poRuntime = CMXRuntime::existing())
                 poRuntime->sendFileToHelm(strPath);
         };
     return oParts;

@@ -71,6 +71,8 @@ CMXRuntime *CMXRuntime::instance(int nMode)
     return g_pInstance.load();
 }
 
+CMXRuntime *CMXRuntime::existing() { return g_pInstance.load(); }
+
 void CMXRuntime::setInstanceDefaults(const SRuntimeConfig &oConfig,
                                      const SRuntimeServices &oServices)
 {

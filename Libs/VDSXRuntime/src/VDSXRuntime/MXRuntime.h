@@ -71,6 +71,9 @@ public:
     // defaults set by setInstanceDefaults(); later calls ignore the mode. Before it exists, a
     // call from any other thread returns null.
     static CMXRuntime *instance(int nMode);
+    // The station's runtime while it lives, else null; never makes one. For those that only
+    // hand it something: a link made for them would start its ports with nobody to run it.
+    static CMXRuntime *existing();
     static void setInstanceDefaults(const SRuntimeConfig &oConfig,
                                     const SRuntimeServices &oServices);
 
