@@ -34,7 +34,7 @@ log4cplus::Logger mxLogger() { return log4cplus::Logger::getInstance(LOG4CPLUS_T
 
 bool rejected(int nID, const QString &stParams, const char *pszWhy)
 {
-    static CNetworkLog s_oLog("Dsx5Main");
+    static CNetworkLog &s_oLog = *new CNetworkLog("Dsx5Main");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the runtime link"), QLatin1String(pszWhy),
                  QStringLiteral("Runtime message %1 ignored (%2): %3")
                      .arg(nID)

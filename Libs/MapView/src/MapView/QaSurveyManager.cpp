@@ -29,7 +29,7 @@ namespace {
 // of each kind is a line, the others counted.
 CNetworkLog &surveyLog()
 {
-    static CNetworkLog s_oLog("CQaSurveyManager", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("CQaSurveyManager", 1);
     return s_oLog;
 }
 

@@ -35,7 +35,7 @@ log4cplus::Logger edgeLogger()
 // log under thousands of archives.
 CNetworkLog &requestLog()
 {
-    static CNetworkLog s_oLog("CEdgeConnector");
+    static CNetworkLog &s_oLog = *new CNetworkLog("CEdgeConnector");
     return s_oLog;
 }
 

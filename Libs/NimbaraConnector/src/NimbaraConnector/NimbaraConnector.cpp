@@ -38,7 +38,7 @@ log4cplus::Logger logger()
 // each kind a minute and their count.
 CNetworkLog &deliveryLog()
 {
-    static CNetworkLog s_oLog("CNimbaraConnector");
+    static CNetworkLog &s_oLog = *new CNetworkLog("CNimbaraConnector");
     return s_oLog;
 }
 

@@ -60,7 +60,7 @@ void logWarn(const QString &strText)
 // like: the first line of each kind is written, the others counted.
 void logDynObj(CNetworkLog::ELevel eLevel, const QString &strKind, const QString &strLine)
 {
-    static CNetworkLog s_oLog("OrvidViewer", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("OrvidViewer", 1);
     s_oLog.write(eLevel, QStringLiteral("the dynamic objects"), strKind, strLine);
 }
 

@@ -39,7 +39,7 @@ log4cplus::Logger libLogger()
 // a line, the others counted.
 void refusedJob(const QString &strWhy, const QString &strPath)
 {
-    static CNetworkLog s_oLog("CPlanningLib", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("CPlanningLib", 1);
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the plan jobs"), strWhy, strWhy + strPath);
 }
 

@@ -33,7 +33,7 @@ std::atomic<unsigned> g_nVisited{0};
 // Every ping a unit sends may have none: a line a minute.
 void noValidBeams()
 {
-    static CNetworkLog s_oLog("PingDispFSM", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("PingDispFSM", 1);
     s_oLog.write(CNetworkLog::Info, QStringLiteral("the pings"), QStringLiteral("no valid beams"),
                  QStringLiteral("makeTail: No valid beams"));
 }

@@ -228,7 +228,7 @@ void CPingDgmQueue::noteDrop(std::size_t nSize)
         return; // another pusher logs this second
     // Past the second's gate, a flood that goes on is still a line a minute; each line
     // carries the count in all, so the last told is the whole of it.
-    static CNetworkLog s_oLog("PingDispSock", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("PingDispSock", 1);
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagram queues"),
                  QStringLiteral("queue full"),
                  QStringLiteral("Datagram queue full (%1 bytes queued): %2 datagrams dropped in "

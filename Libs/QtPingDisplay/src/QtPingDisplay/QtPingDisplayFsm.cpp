@@ -87,7 +87,7 @@ int skmSocket()
 // A datagram that makes a job throw may come again and again: a few lines a minute.
 void warnPingException()
 {
-    static CNetworkLog s_oLog("PingDispFSM");
+    static CNetworkLog &s_oLog = *new CNetworkLog("PingDispFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
                  QStringLiteral("***EXCEPTION***"));
 }

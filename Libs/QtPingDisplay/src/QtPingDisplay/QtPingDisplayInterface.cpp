@@ -75,7 +75,7 @@ std::atomic<bool> g_bWcolNew{false};
 // a line a minute of each function's exceptions.
 void logException(const char *szFunction, const QString &strLine)
 {
-    static CNetworkLog s_oLog("CQtPingDisplayInterface", 1);
+    static CNetworkLog &s_oLog = *new CNetworkLog("CQtPingDisplayInterface", 1);
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the jobs"), QLatin1String(szFunction), strLine);
 }
 

@@ -11,7 +11,7 @@ namespace {
 // A datagram that makes a job throw may come again and again: a few lines a minute.
 void warnSonarException()
 {
-    static CNetworkLog s_oLog("SonarFSM");
+    static CNetworkLog &s_oLog = *new CNetworkLog("SonarFSM");
     s_oLog.write(CNetworkLog::Warn, QStringLiteral("the datagrams"), QStringLiteral("exception"),
                  QStringLiteral("***EXCEPTION***"));
 }

@@ -343,7 +343,7 @@ void CSocketInterf::openMstClient()
     // The server may come and go, or refuse, as often as it likes: a line a minute of each
     // kind of its messages.
     pClient->setLogCallback([](std::string strText) {
-        static CNetworkLog s_oLog("PingDispSock", 1);
+        static CNetworkLog &s_oLog = *new CNetworkLog("PingDispSock", 1);
         const QString strLine = QString::fromStdString(strText);
         s_oLog.write(CNetworkLog::Info, QStringLiteral("the MST server"),
                      strLine.section(QLatin1Char(' '), 0, 2), strLine);

@@ -63,7 +63,7 @@ log4cplus::Logger &tcpLogger()
 // first three lines of each kind a minute, the rest counted.
 void tcpPeerLog(CNetworkLog::ELevel eLevel, const char *szKind, const QString &strLine)
 {
-    static CNetworkLog s_oLog("asioTCP");
+    static CNetworkLog &s_oLog = *new CNetworkLog("asioTCP");
     s_oLog.write(eLevel, QStringLiteral("the water-column server"), QLatin1String(szKind), strLine);
 }
 

@@ -10,7 +10,9 @@
 // of the sender's reaches the log), and a flood kept to a few lines: the first nBurst of a
 // kind from a source in each interval, then one line that says how many were left out, at
 // the next line of the kind or, when none comes, once the burst is over (an interval with
-// none) or the station closes (CHeldCounts). Safe from any thread.
+// none) or the station closes (CHeldCounts). Safe from any thread. A log that network
+// threads write is made to last as long as the process (`*new`): such a thread may still
+// write while the exit handlers run, and a static one would be taken apart under it.
 class CNetworkLog
 {
 public:
