@@ -53,7 +53,7 @@ void Ui_ConfCombSoundersDlg::retranslateUi(QDialog *poDialog)
 }
 
 CCombSounderDlg::CCombSounderDlg(QWidget *poParent, Qt::WindowFlags eFlags)
-    : CCombSounderDlg(CMXRuntime::instance(0), poParent, eFlags)
+    : CCombSounderDlg(CMXRuntime::existing(), poParent, eFlags)
 {}
 
 CCombSounderDlg::CCombSounderDlg(CMXRuntime *poRuntime, QWidget *poParent, Qt::WindowFlags eFlags)

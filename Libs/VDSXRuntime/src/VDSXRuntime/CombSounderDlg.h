@@ -33,7 +33,7 @@ class CCombSounderDlg : public QDialog
 {
     Q_OBJECT
 public:
-    // The names come from the station's runtime link.
+    // The names come from the station's runtime link while it lives; without one, none.
     explicit CCombSounderDlg(QWidget *poParent = nullptr, Qt::WindowFlags eFlags = {});
     // The names come from the given link; none gives no names.
     CCombSounderDlg(CMXRuntime *poRuntime, QWidget *poParent, Qt::WindowFlags eFlags = {});
