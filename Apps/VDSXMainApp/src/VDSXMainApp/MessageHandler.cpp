@@ -84,7 +84,7 @@ int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QStri
 {
     if ((eType != QtWarningMsg && eType != QtCriticalMsg) || !g_poMainWindow.load())
         return 1;
-    static CRefusalLog s_oRepeats(60000, 256, 1);
+    static CRefusalLog &s_oRepeats = *new CRefusalLog(60000, 256, 1);
     static const bool s_bTold = [] {
         s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
             logByType(QtMsgType(oHeld.nTag), countedLine(oHeld.strLast, oHeld.nCount));

@@ -16,7 +16,8 @@
 // and a new burst only after a quiet interval) and how many refusals that line stands for.
 // The refusals counted and not yet in a line are told once their burst is over (an interval
 // with none) and at close, through the teller its owner gives. Memory stays bounded whatever
-// the number of sources. Safe from any thread.
+// the number of sources. Safe from any thread; one that any thread may write is made to last
+// as long as the process (`*new`), as a thread may still write while the exit handlers run.
 class CRefusalLog
 {
 public:

@@ -169,7 +169,7 @@ void writeFromProj(int nLevel, const QString &strText, int nCount)
 
 void logFromProj(void *, int nLevel, const char *pszText)
 {
-    static CRefusalLog s_oRepeats;
+    static CRefusalLog &s_oRepeats = *new CRefusalLog;
     static const bool s_bTold = [] {
         s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
             writeFromProj(oHeld.nTag, oHeld.strReason, oHeld.nCount);

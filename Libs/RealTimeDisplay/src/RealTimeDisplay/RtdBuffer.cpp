@@ -56,7 +56,7 @@ void writeException(ERtdGuardLog eLog, const QString &strText, int nCount, const
 void rtdLogException(ERtdGuardLog eLog, const SRtdSite &oSite, const char *szWhat) noexcept
 {
     try {
-        static CRefusalLog s_oRepeats;
+        static CRefusalLog &s_oRepeats = *new CRefusalLog;
         static const bool s_bTold = [] {
             s_oRepeats.tellHeldTo([](const CRefusalLog::SHeld &oHeld) {
                 writeException(ERtdGuardLog(oHeld.nTag), oHeld.strReason, oHeld.nCount,
