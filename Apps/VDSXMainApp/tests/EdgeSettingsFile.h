@@ -3,6 +3,8 @@
 // The edge connector's settings file as a remote start finds it. Without a usable one the
 // start falls back to vessel mode, so tests of the remote modes put one in place.
 
+#include "ScopedSetting.h"
+
 #include "NimbaraConnector/NimbaraConnector.h"
 
 #include <QByteArray>
@@ -43,25 +45,14 @@ private:
     bool m_bWritten = false;
 };
 
-// The vessel-remote setting the window reads for mode 2; removed again when it goes.
-class CScopedVesselRemote
+// The vessel-remote setting the window reads for mode 2, put back as it was when it goes.
+class CScopedVesselRemote : public CScopedSetting
 {
 public:
     explicit CScopedVesselRemote(bool bOn)
-    {
-        m_oStore.setValue(QStringLiteral("Application/VesselRemote"), bOn);
-        m_oStore.sync();
-    }
-    ~CScopedVesselRemote()
-    {
-        m_oStore.remove(QStringLiteral("Application/VesselRemote"));
-        m_oStore.sync();
-    }
-    CScopedVesselRemote(const CScopedVesselRemote &) = delete;
-    CScopedVesselRemote &operator=(const CScopedVesselRemote &) = delete;
-
-private:
-    QSettings m_oStore{QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp")};
+        : CScopedSetting(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"),
+                         QStringLiteral("Application/VesselRemote"), bOn)
+    {}
 };
 
 } // namespace vdsxtest

@@ -3,6 +3,7 @@
 
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "ScopedSetting.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "Platform/SafeSave.h"
@@ -30,21 +31,15 @@ class CScopedStartSettings
 {
 public:
     CScopedStartSettings(bool bVesselRemote, bool bUseWatchDog, bool bCrossNew)
-        : m_oVesselRemote(bVesselRemote)
-    {
-        QSettings oStore;
-        oStore.setValue(QStringLiteral("Application/UseWatchDog"), bUseWatchDog);
-        oStore.setValue(QStringLiteral("Application/CrossNew"), bCrossNew);
-    }
-    ~CScopedStartSettings()
-    {
-        QSettings oStore;
-        oStore.remove(QStringLiteral("Application/UseWatchDog"));
-        oStore.remove(QStringLiteral("Application/CrossNew"));
-    }
+        : m_oVesselRemote(bVesselRemote),
+          m_oUseWatchDog(QStringLiteral("Application/UseWatchDog"), bUseWatchDog),
+          m_oCrossNew(QStringLiteral("Application/CrossNew"), bCrossNew)
+    {}
 
 private:
     const vdsxtest::CScopedVesselRemote m_oVesselRemote;
+    const vdsxtest::CScopedSetting m_oUseWatchDog;
+    const vdsxtest::CScopedSetting m_oCrossNew;
 };
 
 struct SStartRow {

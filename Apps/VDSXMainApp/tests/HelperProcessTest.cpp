@@ -6,6 +6,7 @@
 
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "ScopedSetting.h"
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
@@ -129,7 +130,7 @@ TEST(HelperProcesses, StaleHelpersEndedInOrderAndTheModesHelpersStarted)
     ASSERT_TRUE(QDir().mkpath(vdsxtest::sandboxDir() + QStringLiteral("/hp/a/DSXWeb")));
     const vdsxtest::CScopedEnv oPuHome("PUDSXHOME", vdsxtest::sandboxDir() + QStringLiteral("/pu"));
     ASSERT_TRUE(QDir().mkpath(vdsxtest::sandboxDir() + QStringLiteral("/pu/bin")));
-    QSettings().setValue(QStringLiteral("Application/CrossNew"), true);
+    const vdsxtest::CScopedSetting oCrossNew(QStringLiteral("Application/CrossNew"), true);
     const QString strSaved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(strWork));
     {
@@ -144,7 +145,6 @@ TEST(HelperProcesses, StaleHelpersEndedInOrderAndTheModesHelpersStarted)
         EXPECT_TRUE(oFixture.lstBoxes.filter(QStringLiteral("Failed to start")).isEmpty());
     }
     QDir::setCurrent(strSaved);
-    QSettings().remove(QStringLiteral("Application/CrossNew"));
     // Watchdog and sounder interface in the station's folder, the controller in its own, the
     // web server beside.
     QStringList lstLines = recordedLines(strRecord);

@@ -3,6 +3,7 @@
 
 #include "QtPingDisplay/PingDisplayDock.h"
 #include "MainWindowFixture.h"
+#include "ScopedSetting.h"
 
 #include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
@@ -25,8 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void setWcolNew(bool bNew) { QSettings().setValue(QStringLiteral("Application/WcolNew"), bNew); }
 
 void writeRuntimeIni(const QMap<QString, QVariant> &mapValues)
 {
@@ -90,7 +89,7 @@ TEST(RuntimeStart, RuntimeValuesOfGuiIni)
 TEST(RuntimeStart, NoDatabaseStartSelectsTheSounderAndAsksForWaterColumnTwice)
 {
     writeRuntimeIni({{"NoDB", true}});
-    setWcolNew(false);
+    const vdsxtest::CScopedSetting oWcolNew(QStringLiteral("Application/WcolNew"), false);
     CMainWindowFixture oFixture;
     oFixture.build();
     EXPECT_EQ(g_nActiveSounderModel, 7100);
@@ -122,7 +121,7 @@ TEST(RuntimeStart, ConnectionRowsWorkAcrossTheRuntimeThread)
 {
     for (bool bWcolNew : {false, true}) {
         SCOPED_TRACE(bWcolNew ? "alternative water column" : "water column");
-        setWcolNew(bWcolNew);
+        const vdsxtest::CScopedSetting oWcolNew(QStringLiteral("Application/WcolNew"), bWcolNew);
         CMainWindowFixture oFixture;
         CMainWindow *poWindow = oFixture.build();
         CRecordingRuntimeLink *poLink = oFixture.poRuntime.data();
@@ -172,5 +171,4 @@ TEST(RuntimeStart, ConnectionRowsWorkAcrossTheRuntimeThread)
             return true;
         })) << qPrintable(oFixture.runtimeNotes().join(QLatin1Char('|')));
     }
-    setWcolNew(false);
 }

@@ -3,6 +3,7 @@
 // written from the window's design tables (entry, condition), not from the code.
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "ScopedSetting.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
 
@@ -469,13 +470,10 @@ class WindowSnapshot : public ::testing::TestWithParam<SVariant>
 TEST_P(WindowSnapshot, MatchesTheTables)
 {
     const SVariant &v = GetParam();
-    {
-        QSettings oStore(QStringLiteral("Vantrel Zevozezi AS"), QStringLiteral("V-DSX MainApp"));
-        oStore.setValue(QStringLiteral("Application/VesselRemote"), v.nMode == 2);
-        QSettings oSettings; // the settings store the window loads
-        oSettings.setValue(QStringLiteral("Application/CrossNew"), v.bCrossNew);
-        oSettings.setValue(QStringLiteral("Application/WcolNew"), v.bWcolNew);
-    }
+    const vdsxtest::CScopedVesselRemote oVesselRemote(v.nMode == 2);
+    // The settings store the window loads.
+    const vdsxtest::CScopedSetting oCrossNew(QStringLiteral("Application/CrossNew"), v.bCrossNew);
+    const vdsxtest::CScopedSetting oWcolNew(QStringLiteral("Application/WcolNew"), v.bWcolNew);
     const vdsxtest::CScopedEdgeSettings oEdgeSettings;
     CMainWindowFixture oFixture;
     // The remote operator's start asks to switch the edge connector's settings: left as
