@@ -105,6 +105,23 @@ function(vdsx_failing_test name program)
            -- $<TARGET_FILE:${program}> ${ARGN})
 endfunction()
 
+# vdsx_tool_sandbox(<test>...): the tools' own tests run with the account's folders (home,
+# temporary folder, the XDG folders, the ODBC files) in a folder of the build tree, as the test
+# programs' shared main gives each of them: nothing a tool writes reaches the account, whose
+# temporary folder on a station machine holds the running station's logs and locks. Call it
+# after the tests' other properties are set.
+function(vdsx_tool_sandbox)
+  set(box ${CMAKE_BINARY_DIR}/Testing/tool-sandbox)
+  file(MAKE_DIRECTORY ${box}/home ${box}/tmp ${box}/config ${box}/data ${box}/cache ${box}/runtime)
+  file(CHMOD ${box}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                 HOME=${box}/home TMPDIR=${box}/tmp XDG_CONFIG_HOME=${box}/config
+                 XDG_DATA_HOME=${box}/data XDG_CACHE_HOME=${box}/cache
+                 XDG_RUNTIME_DIR=${box}/runtime ODBCINI=${box}/odbc.ini ODBCSYSINI=${box})
+  endforeach()
+endfunction()
+
 # vdsx_gtest(<Name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...] [PCH <headers>...]
 #            [COMMA_LOCALE <gtest filter>] [SUITES <suites>...])
 # Without SOURCES every tests/*.cpp of the folder is taken. The shared main creates the

@@ -27,8 +27,24 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 cd "$VDSX_BUILD_DIR"
+# The account's folders, as the tests see them, are a watched folder: every test keeps to a
+# sandbox of its own (the test programs' main, the tools' tests and the fuzz replays each make
+# one), so whatever is found here afterwards was written past it, which on a station machine
+# is into the running station's logs, traces and locks in the temporary folder.
+outside="$PWD/Testing/account"
+rm -rf "$outside"
+mkdir -p "$outside/home" "$outside/tmp"
 rc=0
-ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR \
+  -u ProgramData -u VDSX_DATA_ROOT -u VDSX_MACHINE_SETTINGS \
+  HOME="$outside/home" TMPDIR="$outside/tmp" ODBCINI="$outside/home/.odbc.ini" \
+  ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
+escaped=$(cd "$outside" && find home tmp -mindepth 1 | sort)
+if [ -n "$escaped" ]; then
+  echo "test: the tests wrote past their sandboxes into the account's folders ($outside):"
+  echo "$escaped" | head -n 20 | sed 's/^/  /'
+  rc=1
+fi
 # A log read from its end shows only the summary: each failed test's first assertions
 # follow it, so the reason survives a cut log.
 if [ "$rc" -ne 0 ]; then

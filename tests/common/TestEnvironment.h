@@ -9,6 +9,10 @@ namespace vdsxtest {
 // writes the files of the user who runs it.
 QString sandboxDir();
 
+// Where a test leaves what a person should look at after a failure (the pictures it took):
+// a folder of the build tree, which outlives the sandbox that goes with the process.
+QString failureFolder();
+
 // A new empty folder below sandboxDir(), named after strTag and a number no earlier call of
 // this process gave. A test run again in the same process (a whole-program run, --gtest_repeat)
 // meets neither the files it left nor the names the process-wide told-once lists remember.

@@ -39,6 +39,11 @@ void makeSandbox()
         QDir().mkpath(QString::fromStdString(p));
         return p;
     };
+    // The station keeps its logs, its missing-token trace and its token and viewer-pipe locks
+    // in the temporary folder, and some libraries write below the home: on a station machine
+    // both are the running station's, which a test must neither write nor contend with.
+    ::setenv("HOME", sub("home").c_str(), 1);
+    ::setenv("TMPDIR", sub("tmp").c_str(), 1);
     ::setenv("ProgramData", sub("programdata").c_str(), 1);
     ::setenv("XDG_DATA_HOME", sub("data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", sub("config").c_str(), 1);
@@ -149,6 +154,13 @@ class CHelperReports : public ::testing::EmptyTestEventListener
 } // namespace
 
 QString vdsxtest::sandboxDir() { return QString::fromStdString(g_sandbox); }
+
+QString vdsxtest::failureFolder()
+{
+    const QString strFolder = QStringLiteral(VDSX_TEST_FAILURE_DIR);
+    QDir().mkpath(strFolder);
+    return strFolder;
+}
 
 QString vdsxtest::newFolder(const QString &strTag)
 {

@@ -4,6 +4,7 @@
 // configuration folder, single-instance lock name, helper table and log file.
 
 #include "Platform/Processes.h"
+#include "MachineTurn.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -33,30 +34,10 @@ constexpr int kStationExitMs = 30000;  // from SIGTERM to its exit
 // A station that starts its viewer first ends every viewer of ours left on its fixed pipe
 // name "dsx5", and so would end the viewer of a station that another test run (ctest runs
 // each test program twice, side by side) has just started: such stations take turns.
-class CViewerPipeTurn
+class CViewerPipeTurn : public vdsxtest::CMachineTurn
 {
 public:
-    CViewerPipeTurn()
-        : m_nLock(::open(QDir::temp()
-                             .filePath(QStringLiteral("vdsx-station-viewer-pipe.lock"))
-                             .toLocal8Bit()
-                             .constData(),
-                         O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
-    {
-        // Read-only is all flock needs, so a lock file another user made serves every user.
-        if (m_nLock >= 0)
-            ::flock(m_nLock, LOCK_EX);
-    }
-    ~CViewerPipeTurn()
-    {
-        if (m_nLock >= 0)
-            ::close(m_nLock);
-    }
-    CViewerPipeTurn(const CViewerPipeTurn &) = delete;
-    CViewerPipeTurn &operator=(const CViewerPipeTurn &) = delete;
-
-private:
-    int m_nLock;
+    CViewerPipeTurn() : vdsxtest::CMachineTurn(QStringLiteral("vdsx-station-viewer-pipe.lock")) {}
 };
 
 // Every descendant of a process, from /proc/<pid>/task/*/children.

@@ -1,3 +1,4 @@
+#include "MachineTurn.h"
 #include "TestEnvironment.h"
 #include "VTUtils/ProcessUtils.h"
 
@@ -10,9 +11,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 // A helper under the station's name for it: a copy of sleep called "Tavrix".
@@ -23,10 +22,9 @@ class ProcessUtilsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Read-only is all flock needs, so a lock file another user made serves every user.
-        m_nLock = ::open("/tmp/vdsx-processutils-test.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(m_nLock, 0);
-        ASSERT_EQ(::flock(m_nLock, LOCK_EX), 0);
+        m_poTurn = std::make_unique<vdsxtest::CMachineTurn>(
+            QStringLiteral("vdsx-processutils-test.lock"));
+        ASSERT_TRUE(m_poTurn->held());
         const QString strSleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         ASSERT_FALSE(strSleep.isEmpty());
         m_strProgram = vdsxtest::sandboxDir() + QStringLiteral("/Tavrix");
@@ -41,13 +39,12 @@ protected:
     {
         m_oProcess.kill();
         m_oProcess.waitForFinished(5000);
-        if (m_nLock >= 0)
-            ::close(m_nLock);
+        m_poTurn.reset();
     }
 
     QString m_strProgram;
     QProcess m_oProcess;
-    int m_nLock = -1;
+    std::unique_ptr<vdsxtest::CMachineTurn> m_poTurn;
 };
 } // namespace
 

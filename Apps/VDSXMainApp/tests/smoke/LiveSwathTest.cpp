@@ -2,6 +2,7 @@
 // up: the "Cross Track" dock shows the simulator's swath and the swath moves. The pixels are
 // read from the X server like any other client reads them; nothing is taken from inside the
 // station.
+#include "TestEnvironment.h"
 #include "../XWindowPixels.h"
 #include "ScriptedStation.h"
 #include "GeoTiffWriter.h"
@@ -178,8 +179,10 @@ TEST_F(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
         kStationStepMs, "change of the profile"))
         << profilePixels(oLater).size() << " profile pixels, the same as a second before";
     if (HasFailure()) {
-        oFirst.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-first.png")));
-        oLater.save(QDir::temp().filePath(QStringLiteral("vdsx-liveswath-later.png")));
+        oFirst.save(
+            QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-liveswath-first.png")));
+        oLater.save(
+            QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-liveswath-later.png")));
     }
 }
 

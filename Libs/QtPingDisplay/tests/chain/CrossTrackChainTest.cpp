@@ -4,6 +4,7 @@
 // its timers, and the dock draws the profile the generator's worker decoded. The profile's
 // pixels must carry the colours the display's colour rule gives the simulator's soundings.
 // Built with the thread checker, this run must stay silent too.
+#include "TestEnvironment.h"
 #include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
@@ -234,8 +235,8 @@ protected:
     void saveOnFailure(const QImage &oImage, int nColorCoding)
     {
         if (HasFailure())
-            oImage.save(
-                QDir::temp().filePath(QStringLiteral("vdsx-chain-%1.png").arg(nColorCoding)));
+            oImage.save(QDir(vdsxtest::failureFolder())
+                            .filePath(QStringLiteral("vdsx-chain-%1.png").arg(nColorCoding)));
     }
 
     CGfxSbHSVColorMap m_oMap;

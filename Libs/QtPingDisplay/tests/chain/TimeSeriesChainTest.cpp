@@ -5,6 +5,7 @@
 // where the simulator's sine puts it, through the display's own axes. Meanwhile the operator
 // applies the page with another attitude step, while the input thread stores "#SKM": built
 // with the thread checker, this run must stay silent too.
+#include "TestEnvironment.h"
 #include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
@@ -171,5 +172,6 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
     }
     EXPECT_EQ(19, nChecked);
     if (HasFailure())
-        oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-chain-timeseries.png")));
+        oImage.save(
+            QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-chain-timeseries.png")));
 }

@@ -9,6 +9,7 @@
 // operator's picks and coverage drags reach the processing unit and its coverage answers
 // move the alternative dock's lines.
 // Built with the thread checker, this run must stay silent too.
+#include "TestEnvironment.h"
 #include "PingChainTest.h"
 #include "SimulatorRuntimeLink.h"
 #include "../PingWait.h"
@@ -278,7 +279,8 @@ TEST_F(WaterColumnChain, SeabedEchoAtTheDetectedRangeWhileTheOperatorWorks)
     EXPECT_GT(nChecked, int(kBeams) / 2);
     EXPECT_EQ(nChecked, nEcho);
     if (HasFailure())
-        oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-watercolumn-chain.png")));
+        oImage.save(
+            QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-watercolumn-chain.png")));
 }
 
 TEST_F(WaterColumnRuntimeChain, PicksAndCoverageReachTheProcessingUnitAndItsAnswerMovesTheLines)

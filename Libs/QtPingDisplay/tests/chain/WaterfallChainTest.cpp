@@ -5,6 +5,7 @@
 // view meanwhile. Then the window shows the surface over the background, and the newest
 // row holds the simulator's detections and its holes.
 // Built with the thread checker, this run must stay silent too.
+#include "TestEnvironment.h"
 #include "PingChainTest.h"
 #include "../PingWait.h"
 #include "LoopbackPingSetup.h"
@@ -154,7 +155,8 @@ TEST_F(WaterfallChain, SurfaceOfTheSimulatedPingsWithHolesWhileTheOperatorWorks)
     EXPECT_GT(nSurface, 20);
     EXPECT_GT(nBackground, 200);
     if (HasFailure())
-        oImage.save(QDir::temp().filePath(QStringLiteral("vdsx-waterfall-chain.png")));
+        oImage.save(
+            QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-waterfall-chain.png")));
     EXPECT_GT(nDetected, int(kWaterfallBeams) / 2);
     EXPECT_GT(nHoles, 0) << "the simulator's holes reach the display";
 }

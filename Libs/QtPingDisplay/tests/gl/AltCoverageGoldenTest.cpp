@@ -3,6 +3,7 @@
 // starboard line in green, each on a black edge, from the top centre.
 // VDSX_UPDATE_GOLDEN=1 writes the images instead; a mismatch leaves the picture in the
 // temporary folder.
+#include "TestEnvironment.h"
 #include "QtPingDisplay/PaintWidget.h"
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 
@@ -66,8 +67,8 @@ TEST(AltWaterColumnGolden, CoverageLinesOverTheImage)
         ASSERT_FALSE(oGolden.isNull()) << "no golden " << strGolden.toStdString();
         const int nOff = gfxCountDifferentPixels(oImage, oGolden, 16);
         if (nOff > oImage.width() * oImage.height() / 1000) {
-            const QString strSaved
-                = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(r.szName));
+            const QString strSaved = QDir(vdsxtest::failureFolder())
+                                         .filePath(QStringLiteral("vdsx-gl-%1.png").arg(r.szName));
             oImage.save(strSaved);
             ADD_FAILURE() << nOff << " pixels differ from " << strGolden.toStdString()
                           << "; the picture is in " << strSaved.toStdString();

@@ -3,6 +3,7 @@
 // Rendered displays against the golden images of tests/golden: at most 0.1 % of the pixels
 // may differ by more than 16 in a channel. VDSX_UPDATE_GOLDEN=1 writes the images instead; on
 // a mismatch the image goes to the temporary folder and the message says where.
+#include "TestEnvironment.h"
 #include "GfxGLRenderFixture.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@ inline bool matchesGolden(const QImage &oImage, const QString &sName, QString &s
     }
     const int nMaxOffPixels = oImage.width() * oImage.height() / 1000;
     const QImage oExpected(sGolden);
-    const QString sSaved = QDir::temp().filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
+    const QString sSaved
+        = QDir(vdsxtest::failureFolder()).filePath(QStringLiteral("vdsx-gl-%1.png").arg(sName));
     const int nOff = oExpected.isNull() ? -1 : gfxCountDifferentPixels(oImage, oExpected, 16);
     if (nOff >= 0 && nOff <= nMaxOffPixels)
         return true;
