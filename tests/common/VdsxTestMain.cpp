@@ -43,7 +43,9 @@ void makeSandbox()
     // in the temporary folder, and some libraries write below the home: on a station machine
     // both are the running station's, which a test must neither write nor contend with.
     ::setenv("HOME", sub("home").c_str(), 1);
-    ::setenv("TMPDIR", sub("tmp").c_str(), 1);
+    // Not "tmp": several tests make that one as a temporary folder of their own, which must
+    // start empty.
+    ::setenv("TMPDIR", sub("tmpdir").c_str(), 1);
     ::setenv("ProgramData", sub("programdata").c_str(), 1);
     ::setenv("XDG_DATA_HOME", sub("data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", sub("config").c_str(), 1);

@@ -299,6 +299,7 @@ TEST(StationKill, AKillAtEveryFileStepOfTheStationsStartAndCloseLeavesWholeFiles
         std::cout << pszPhase << ": " << oWhole.lstSteps.size() << " file steps, killed after "
                   << lstPlan.size() << " of them\n";
         int nKills = 0;
+        int nReached = 0;
         for (const int nKillAt : lstPlan) {
             SCOPED_TRACE(std::string(pszPhase) + ", kill after step " + std::to_string(nKillAt));
             oKill.kept().write(mapBefore);
@@ -306,6 +307,7 @@ TEST(StationKill, AKillAtEveryFileStepOfTheStationsStartAndCloseLeavesWholeFiles
             ASSERT_TRUE(oKill.startAndClose(ePhase, nKillAt, oKilled));
             const bool bFinished = !oKilled.bKilled;
             nKills += oKilled.bKilled ? 1 : 0;
+            nReached += oKilled.lstSteps.size() >= nKillAt ? 1 : 0;
             const TFiles mapAfterKill = oKill.kept().read();
             QStringList lstDamaged;
             for (auto it = mapBefore.begin(); it != mapBefore.end(); ++it) {
@@ -342,9 +344,11 @@ TEST(StationKill, AKillAtEveryFileStepOfTheStationsStartAndCloseLeavesWholeFiles
                                             : lstLeft.join(QLatin1Char(' ')).toStdString())
                       << " |\n";
         }
-        // Steps differ a little from run to run (the runtime's thread saves too), so a planned
-        // kill may find its run over; most must not.
-        EXPECT_GE(nKills, lstPlan.size() * 3 / 4) << pszPhase;
+        // A phase's steps differ from run to run: the runtime's thread saves too, and the start's
+        // deferred saves fall before or after the close is armed as the machine's load has it,
+        // so a planned kill may find its run over before its step. Every run that got there
+        // must have been cut short.
+        EXPECT_EQ(nKills, nReached) << pszPhase;
         EXPECT_GT(nKills, 0) << pszPhase << ": no file step was cut short";
     }
 }
