@@ -71,7 +71,9 @@ struct SPlanRecord {
     QList<QThread *> lstThreads;
 };
 
-QString pointsText(const std::vector<float> &vec, size_t nStride)
+// The plan's own values are double, the viewer's line positions float.
+template <typename T>
+QString pointsText(const std::vector<T> &vec, size_t nStride)
 {
     QStringList lst;
     for (size_t n = 0; n + 1 < vec.size(); n += nStride)
@@ -108,13 +110,13 @@ public:
     {
         return optKind ? *optKind : CPlanningLib::isPlanObject(nId);
     }
-    int newVornLine(const std::vector<float> &vec, int nId) override
+    int newVornLine(const std::vector<double> &vec, int nId) override
     {
         if (bRecordNew)
             m_ptrRecord->add(QStringLiteral("newLine %1: %2").arg(nId).arg(pointsText(vec, 3)));
         return CPlanningLib::newVornLine(vec, nId);
     }
-    int newVornPolygon(const std::vector<float> &vec, int nId) override
+    int newVornPolygon(const std::vector<double> &vec, int nId) override
     {
         if (bRecordNew)
             m_ptrRecord->add(QStringLiteral("newPolygon %1: %2").arg(nId).arg(pointsText(vec, 3)));
@@ -275,11 +277,11 @@ protected:
     ~MenusTest() override { ptrViewer.reset(); }
 
     // A plan line (or polygon) of the component with these points, made quietly.
-    int addPlanObject(int nId, const std::vector<float> &vecPairs, bool bPolygon = false)
+    int addPlanObject(int nId, const std::vector<double> &vecPairs, bool bPolygon = false)
     {
-        std::vector<float> vecTriples;
+        std::vector<double> vecTriples;
         for (size_t n = 0; n + 1 < vecPairs.size(); n += 2)
-            vecTriples.insert(vecTriples.end(), {vecPairs[n], vecPairs[n + 1], 0.0f});
+            vecTriples.insert(vecTriples.end(), {vecPairs[n], vecPairs[n + 1], 0.0});
         return bPolygon ? ptrLib->CPlanningLib::newVornPolygon(vecTriples, nId)
                         : ptrLib->CPlanningLib::newVornLine(vecTriples, nId);
     }
@@ -767,7 +769,7 @@ TEST_F(MenusTest, MoveLineDragsTheWholeLineAndFinishesOrIsCancelledByARightClick
 
 TEST_F(MenusTest, MovePointMovesThePickedVertexAndRestoresOnError)
 {
-    const std::vector<float> vecLine = {0, 0, 10, 0, 20, 0, 30, 0, 40, 0, 50, 0};
+    const std::vector<double> vecLine = {0, 0, 10, 0, 20, 0, 30, 0, 40, 0, 50, 0};
     struct SRow {
         const char *pszName;
         uint64_t nVertex;
@@ -820,13 +822,13 @@ TEST_F(MenusTest, MovePointMovesThePickedVertexAndRestoresOnError)
 
 TEST_F(MenusTest, DeletePointRemovesThePickedVertexOrRefusesShortLines)
 {
-    std::vector<float> vecLong;
+    std::vector<double> vecLong;
     for (int n = 0; n < 501; ++n)
-        vecLong.insert(vecLong.end(), {float(n), 0.0f});
+        vecLong.insert(vecLong.end(), {double(n), 0.0});
     const QString kSave = QStringLiteral("|job:___saveas__,JOBNAME=<plans>/_current.asciiplan");
     struct SRow {
         const char *pszName;
-        std::vector<float> vecLine;
+        std::vector<double> vecLine;
         uint64_t nVertex;
         bool bRightClick;
         QString strCalls;

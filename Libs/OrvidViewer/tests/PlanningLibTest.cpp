@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace Vantrel::Vorn::Orvid;
@@ -69,10 +71,10 @@ TEST(PlanningLibTest, LineDrawnSelectedMovedActivatedSavedClearedReopened)
     EXPECT_EQ(positionsOf(vecLines[0]),
               (std::vector<float>{1000, 2000, 0, 1100, 2500, 0, 1000, 3000, 0}));
     oBridge.requestNewObject(QStringLiteral("__moveVertex__,%1,1000,3100").arg(nId + 200000));
-    std::vector<float> vecPoints;
+    std::vector<double> vecPoints;
     QString strName;
     ASSERT_TRUE(ptrLib->getPoints(int(nId), vecPoints, strName));
-    EXPECT_EQ(vecPoints, (std::vector<float>{1000, 2000, 1100, 2500, 1000, 3100}));
+    EXPECT_EQ(vecPoints, (std::vector<double>{1000, 2000, 1100, 2500, 1000, 3100}));
 
     // Activated through the line request: the helm hears it, the heading is north.
     EXPECT_TRUE(oBridge.requestLineAction(6));
@@ -132,6 +134,70 @@ TEST(PlanningLibTest, BrokenJobFilesLeaveThePlan)
     }
     EXPECT_FALSE(oLib.openJob(oDir.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(oLib.isPlanObject(1), 5);
+}
+
+// Northings of high latitudes in metres need more digits than a float keeps (6697123.40 would
+// become 6697123.5, 8450000.40 8450000.0): every way a vertex enters the plan keeps it to the
+// millimetre through the job file the helm reads and back.
+TEST(PlanningLibTest, VerticesOfHighNorthingsSurviveEveryEntryAndTheJobFile)
+{
+    const QString kLines = QStringLiteral("PAGE_DESCRIPTOR=PLANNING_LINES,ACTION=/planning_");
+    struct SRow {
+        const char *pszName;
+        std::function<void(CPlanningLib &)> fnEnter;
+    };
+    const SRow aRows[] = {
+        {"arrived line",
+         [](CPlanningLib &o) {
+             o.newLineArrived(QStringLiteral("$VALTY_NEW_LINE,612345.67,6697123.40,"
+                                             "598765.43,8450000.40"));
+         }},
+        {"typed edit",
+         [&](CPlanningLib &o) {
+             o.newVornLine({1.0, 2.0, 0.0, 3.0, 4.0, 0.0}, 1);
+             o.selectPlanObject(1);
+             o.Planning_request(kLines
+                                + QStringLiteral("__editpoly__,x_row1=6697123.40&y_row1=612345.67&"
+                                                 "x_row2=8450000.40&y_row2=598765.43&"));
+         }},
+        {"moved vertices",
+         [&](CPlanningLib &o) {
+             o.newVornLine({1.0, 2.0, 0.0, 3.0, 4.0, 0.0}, 1);
+             o.Planning_request(kLines
+                                + QStringLiteral("__moveVertex__,100001,612345.67,6697123.40"));
+             o.Planning_request(kLines
+                                + QStringLiteral("__moveVertex__,200001,598765.43,8450000.40"));
+         }},
+        {"given triples",
+         [](CPlanningLib &o) {
+             o.newVornLine({612345.67, 6697123.40, 0, 598765.43, 8450000.40, 0}, 1);
+         }},
+    };
+    const std::vector<double> vecWanted = {612345.67, 6697123.40, 598765.43, 8450000.40};
+    for (const SRow &oRow : aRows) {
+        QTemporaryDir oDir;
+        const QString strJob = oDir.filePath(QStringLiteral("plan.asciiplan"));
+        CPlanningLib oVessel;
+        oRow.fnEnter(oVessel);
+        ASSERT_EQ(oVessel.objects().size(), 1u) << oRow.pszName;
+        ASSERT_TRUE(oVessel.saveJob(strJob)) << oRow.pszName;
+        QFile oFile(strJob);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadOnly)) << oRow.pszName;
+        const QByteArray baJob = oFile.readAll();
+        EXPECT_TRUE(baJob.contains("612345.670 6697123.400\n598765.430 8450000.400\n"))
+            << oRow.pszName << ": " << baJob.constData();
+
+        CPlanningLib oHelm;
+        ASSERT_TRUE(oHelm.openJob(strJob)) << oRow.pszName;
+        ASSERT_EQ(oHelm.objects().size(), 1u) << oRow.pszName;
+        std::vector<double> vecPoints;
+        QString strName;
+        ASSERT_TRUE(oHelm.getPoints(oHelm.objects().begin()->first, vecPoints, strName))
+            << oRow.pszName;
+        ASSERT_EQ(vecPoints.size(), vecWanted.size()) << oRow.pszName;
+        for (size_t n = 0; n < vecWanted.size(); ++n)
+            EXPECT_NEAR(vecPoints[n], vecWanted[n], 0.005) << oRow.pszName << ", value " << n;
+    }
 }
 
 } // namespace

@@ -156,12 +156,11 @@ void CEditObjDlg::fillValues(const Values &vecValues)
     fitTable();
 }
 
-bool CEditObjDlg::toDegrees(const std::pair<float, float> &oPoint, double &dLat, double &dLon) const
+bool CEditObjDlg::toDegrees(const std::pair<double, double> &oPoint, double &dLat,
+                            double &dLon) const
 {
     return m_poProjection
-           && m_poProjection->inverse(double(oPoint.second) * 100.0, double(oPoint.first) * 100.0,
-                                      dLat, dLon)
-                  == 0;
+           && m_poProjection->inverse(oPoint.second * 100.0, oPoint.first * 100.0, dLat, dLon) == 0;
 }
 
 void CEditObjDlg::onRadio(int nRadio)

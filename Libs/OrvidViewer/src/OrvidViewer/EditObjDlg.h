@@ -17,7 +17,7 @@ class CEditObjDlg : public QDialog
 {
     Q_OBJECT
 public:
-    using Points = std::vector<std::pair<float, float>>; // east, north in metres
+    using Points = std::vector<std::pair<double, double>>; // east, north in metres
 
     // A null projection takes the station's.
     explicit CEditObjDlg(int nPoints, CProjection *poProjection = nullptr);
@@ -48,7 +48,7 @@ private:
     void setHeaders(const QString &strFirst, const QString &strSecond);
     void fitTable();
     // Whether (east, north) metres could be shown as degrees.
-    bool toDegrees(const std::pair<float, float> &oPoint, double &dLat, double &dLon) const;
+    bool toDegrees(const std::pair<double, double> &oPoint, double &dLat, double &dLon) const;
 
     CProjection *m_poProjection;
     Points m_vecPoints;

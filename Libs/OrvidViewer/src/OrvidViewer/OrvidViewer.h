@@ -360,7 +360,7 @@ public:
     void showPlanningMenu(uint64_t nPickedId);
     void showCalibMenu();
     // Submits a plan line's changed points (x, y pairs in metres).
-    void updatePlanLine(const std::vector<float> &vecPairs, uint64_t nId);
+    void updatePlanLine(const std::vector<double> &vecPairs, uint64_t nId);
     // The next user object picked is edited or deleted.
     bool editUserObjPending() const { return m_bEditUserObjPending; }
     bool deleteUserObjPending() const { return m_bDeleteUserObjPending; }
@@ -610,13 +610,13 @@ private:
     void editPlanObject();
     void makeParallels(bool bFillPolygon);
     void sendGridAndJobToHelm();
-    void sendPlanLine(uint64_t nId, const std::vector<float> &vecPairs, size_t nPoints);
+    void sendPlanLine(uint64_t nId, const std::vector<double> &vecPairs, size_t nPoints);
     void cancelMovePoint();
     void finishDeletePoint();
     // The working and backup points of one kind of edit, with its drag reference.
     struct SPlanEdit {
-        std::vector<float> vecWork;
-        std::vector<float> vecBackup;
+        std::vector<double> vecWork;
+        std::vector<double> vecBackup;
         int64_t nObjectId = -1;
         size_t nPoints = 0;
         double adReference[2] = {0.0, 0.0};

@@ -50,7 +50,7 @@ bool isVertexOf(int64_t nVertex, int64_t nLine)
            || nVertex - kLineVertex == nLine || (nVertex - kInnerVertex) / 1000 == nLine;
 }
 
-// Where the x value of that vertex of line nLine lies among nValues floats.
+// Where the x value of that vertex of line nLine lies among nValues values.
 int64_t valueIndexOf(int64_t nVertex, int64_t nLine, size_t nValues)
 {
     if (nVertex - kFirstVertex == nLine || nVertex - kLineVertex == nLine)
@@ -232,7 +232,7 @@ void COrvidViewer::planningMenuAction(int nAction)
 void COrvidViewer::editPlanObject()
 {
     const std::shared_ptr<CPlanningLib> ptrLib = planningLib();
-    std::vector<float> vecValues;
+    std::vector<double> vecValues;
     QString strName;
     if (ptrLib)
         ptrLib->getPoints(int(m_nEditPlanObjectId), vecValues, strName);
@@ -294,9 +294,9 @@ void COrvidViewer::sendGridAndJobToHelm()
 
 void COrvidViewer::createPlanObjectFromPoints(bool bActivate)
 {
-    std::vector<float> vecTriples;
+    std::vector<double> vecTriples;
     for (const auto &oPoint : m_vecMeasuredPoints)
-        vecTriples.insert(vecTriples.end(), {float(oPoint.first), float(oPoint.second), 0.0f});
+        vecTriples.insert(vecTriples.end(), {oPoint.first, oPoint.second, 0.0});
     const std::shared_ptr<CPlanningLib> ptrLib = planningLib();
     if (ptrLib && (m_nPlanObjectType == 0 || m_nPlanObjectType == 1)) {
         const int nId = int(objectIdAllocator().allocate());
@@ -316,23 +316,23 @@ void COrvidViewer::createPlanObjectFromPoints(bool bActivate)
     m_vecMeasuredPoints.clear();
 }
 
-void COrvidViewer::updatePlanLine(const std::vector<float> &vecPairs, uint64_t nId)
+void COrvidViewer::updatePlanLine(const std::vector<double> &vecPairs, uint64_t nId)
 {
-    std::vector<float> vecTriples;
+    std::vector<double> vecTriples;
     for (size_t n = 0; n + 1 < vecPairs.size(); n += 2)
-        vecTriples.insert(vecTriples.end(), {vecPairs[n], vecPairs[n + 1], 0.0f});
+        vecTriples.insert(vecTriples.end(), {vecPairs[n], vecPairs[n + 1], 0.0});
     if (const std::shared_ptr<CPlanningLib> ptrLib = planningLib())
         ptrLib->newVornLine(vecTriples, int(nId));
 }
 
-void COrvidViewer::sendPlanLine(uint64_t nId, const std::vector<float> &vecPairs, size_t nPoints)
+void COrvidViewer::sendPlanLine(uint64_t nId, const std::vector<double> &vecPairs, size_t nPoints)
 {
     UpdateLineMessage oLine;
     oLine.Id = nId;
     const size_t nCount = std::min(nPoints, vecPairs.size() / 2);
     for (size_t n = 0; n < nCount; ++n) {
         oLine.LineData.Positions.insert(oLine.LineData.Positions.end(),
-                                        {vecPairs[2 * n], vecPairs[2 * n + 1], 0.0f});
+                                        {float(vecPairs[2 * n]), float(vecPairs[2 * n + 1]), 0.0f});
         oLine.LineData.Indices.push_back(int32_t(n));
     }
     oLine.LineData.Indices.push_back(-1);
@@ -387,13 +387,13 @@ void COrvidViewer::moveLine(double dX, double dY)
         o.vecBackup = o.vecWork;
         o.nPoints = o.vecWork.size() / 2;
     } else if (m_nEditState == 1) {
-        const auto fDx = float(dX - o.adReference[0]);
-        const auto fDy = float(dY - o.adReference[1]);
+        const double dDx = dX - o.adReference[0];
+        const double dDy = dY - o.adReference[1];
         o.adReference[0] = dX;
         o.adReference[1] = dY;
         for (size_t n = 0; n + 1 < o.vecWork.size(); n += 2) {
-            o.vecWork[n] += fDx;
-            o.vecWork[n + 1] += fDy;
+            o.vecWork[n] += dDx;
+            o.vecWork[n + 1] += dDy;
         }
         sendPlanLine(m_nPickedObjectId, o.vecWork, o.nPoints);
     } else if (m_nEditState == 2) {
@@ -454,8 +454,8 @@ void COrvidViewer::movePoint(double dX, double dY)
             o.adReference[1] = dY;
             o.bReferenceTaken = true;
         }
-        o.vecWork[size_t(o.nValueIndex)] += float(dX - o.adReference[0]);
-        o.vecWork[size_t(o.nValueIndex) + 1] += float(dY - o.adReference[1]);
+        o.vecWork[size_t(o.nValueIndex)] += dX - o.adReference[0];
+        o.vecWork[size_t(o.nValueIndex) + 1] += dY - o.adReference[1];
         o.adReference[0] = dX;
         o.adReference[1] = dY;
         sendPlanLine(m_nEditPlanObjectId, o.vecWork, o.nPoints);
@@ -497,7 +497,7 @@ void COrvidViewer::deletePoint(double, double)
     switch (m_nEditState) {
     case -1: {
         o.nObjectId = int64_t(m_nEditPlanObjectId);
-        std::vector<float> vecValues;
+        std::vector<double> vecValues;
         QString strName;
         ptrLib->getPoints(int(o.nObjectId), vecValues, strName);
         if (vecValues.size() / 2 < 3) {

@@ -44,48 +44,48 @@ void refusedJob(const QString &strWhy, const QString &strPath)
 }
 
 // "x_row1=..&y_row1=..&" pairs of an edit request, in row order: north in x, east in y.
-std::vector<float> editedTriples(const QString &strFields)
+std::vector<double> editedTriples(const QString &strFields)
 {
-    std::map<int, std::pair<float, float>> mapRows; // row -> east, north
+    std::map<int, std::pair<double, double>> mapRows; // row -> east, north
     for (const QString &strField : strFields.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const int nEq = strField.indexOf(QLatin1Char('='));
         if (nEq < 0)
             continue;
         const QString strKey = strField.left(nEq);
-        const float fValue = strField.mid(nEq + 1).toFloat();
+        const double dValue = strField.mid(nEq + 1).toDouble();
         bool bOk = false;
         if (strKey.startsWith(QLatin1String("x_row"))) {
             const int nRow = strKey.mid(5).toInt(&bOk);
             if (bOk)
-                mapRows[nRow].second = fValue;
+                mapRows[nRow].second = dValue;
         } else if (strKey.startsWith(QLatin1String("y_row"))) {
             const int nRow = strKey.mid(5).toInt(&bOk);
             if (bOk)
-                mapRows[nRow].first = fValue;
+                mapRows[nRow].first = dValue;
         }
     }
-    std::vector<float> vecTriples;
+    std::vector<double> vecTriples;
     for (const auto &oRow : mapRows) {
         vecTriples.push_back(oRow.second.first);
         vecTriples.push_back(oRow.second.second);
-        vecTriples.push_back(0.0f);
+        vecTriples.push_back(0.0);
     }
     return vecTriples;
 }
 
 // "$VALTY_NEW_LINE,e1,n1,e2,n2,..." in metres.
-std::vector<float> arrivedTriples(const QString &strText)
+std::vector<double> arrivedTriples(const QString &strText)
 {
     const QStringList lst = strText.split(QLatin1Char(','));
-    std::vector<float> vecTriples;
+    std::vector<double> vecTriples;
     for (int n = 1; n + 1 < lst.size(); n += 2) {
         bool bEast = false;
         bool bNorth = false;
-        const float fEast = lst.at(n).toFloat(&bEast);
-        const float fNorth = lst.at(n + 1).toFloat(&bNorth);
+        const double dEast = lst.at(n).toDouble(&bEast);
+        const double dNorth = lst.at(n + 1).toDouble(&bNorth);
         if (!bEast || !bNorth)
             break;
-        vecTriples.insert(vecTriples.end(), {fEast, fNorth, 0.0f});
+        vecTriples.insert(vecTriples.end(), {dEast, dNorth, 0.0});
     }
     return vecTriples;
 }
@@ -144,8 +144,8 @@ void CPlanningLib::handleRequest(const QString &strRequest)
                 auto it = m_mapObjects.find(nId);
                 if (it == m_mapObjects.end())
                     continue;
-                std::vector<float> &vec = it->second.vecPoints;
-                std::vector<float> vecReversed;
+                std::vector<double> &vec = it->second.vecPoints;
+                std::vector<double> vecReversed;
                 for (size_t n = vec.size(); n >= 2; n -= 2)
                     vecReversed.insert(vecReversed.end(), {vec[n - 2], vec[n - 1]});
                 vec = vecReversed;
@@ -155,7 +155,7 @@ void CPlanningLib::handleRequest(const QString &strRequest)
         } else if (strVerb == QLatin1String("__editpoly__") && m_vecSelected.size() == 1) {
             const QString strRest = strAction.section(QLatin1Char(','), 1);
             const int nRt = strRest.indexOf(QLatin1String(",RT:"));
-            const std::vector<float> vecTriples
+            const std::vector<double> vecTriples
                 = editedTriples(nRt < 0 ? strRest : strRest.left(nRt));
             auto it = m_mapObjects.find(m_vecSelected.front());
             if (it != m_mapObjects.end() && it->first != m_nActiveLineId
@@ -172,7 +172,7 @@ void CPlanningLib::handleRequest(const QString &strRequest)
             // "__moveVertex__,<viewer id>,<east>,<north>"
             const QStringList lst = strAction.split(QLatin1Char(','));
             if (lst.size() == 4)
-                moveVertex(lst.at(1).toULongLong(), lst.at(2).toFloat(), lst.at(3).toFloat());
+                moveVertex(lst.at(1).toULongLong(), lst.at(2).toDouble(), lst.at(3).toDouble());
         } else {
             LOG4CPLUS_DEBUG(libLogger(), "Request not handled: " << strAction.toStdString());
         }
@@ -258,7 +258,7 @@ int CPlanningLib::isPlanObject(uint64_t nId) const
     return it->second.bPolygon ? 5 : 0;
 }
 
-bool CPlanningLib::getPoints(int nId, std::vector<float> &vecPoints, QString &strName) const
+bool CPlanningLib::getPoints(int nId, std::vector<double> &vecPoints, QString &strName) const
 {
     const auto it = m_mapObjects.find(planObjectOf(uint64_t(nId)));
     if (it == m_mapObjects.end())
@@ -268,12 +268,12 @@ bool CPlanningLib::getPoints(int nId, std::vector<float> &vecPoints, QString &st
     return true;
 }
 
-int CPlanningLib::newVornLine(const std::vector<float> &vecTriples, int nId)
+int CPlanningLib::newVornLine(const std::vector<double> &vecTriples, int nId)
 {
     return addObject(vecTriples, nId, false);
 }
 
-int CPlanningLib::newVornPolygon(const std::vector<float> &vecTriples, int nId)
+int CPlanningLib::newVornPolygon(const std::vector<double> &vecTriples, int nId)
 {
     return addObject(vecTriples, nId, true);
 }
@@ -286,7 +286,7 @@ int CPlanningLib::nextFreeId() const
     return 0;
 }
 
-int CPlanningLib::addObject(const std::vector<float> &vecTriples, int nId, bool bPolygon)
+int CPlanningLib::addObject(const std::vector<double> &vecTriples, int nId, bool bPolygon)
 {
     if (vecTriples.size() < 6)
         return 0;
@@ -312,13 +312,13 @@ int CPlanningLib::addObject(const std::vector<float> &vecTriples, int nId, bool 
     return nId;
 }
 
-bool CPlanningLib::moveVertex(uint64_t nVertexId, float fEast, float fNorth)
+bool CPlanningLib::moveVertex(uint64_t nVertexId, double dEast, double dNorth)
 {
     const int nObject = planObjectOf(nVertexId);
     auto it = m_mapObjects.find(nObject);
     if (it == m_mapObjects.end() || nObject == m_nActiveLineId)
         return false;
-    std::vector<float> &vec = it->second.vecPoints;
+    std::vector<double> &vec = it->second.vecPoints;
     const size_t nCount = vec.size() / 2;
     size_t nIndex = nCount;
     if (nVertexId == uint64_t(nObject) + 100000)
@@ -329,8 +329,8 @@ bool CPlanningLib::moveVertex(uint64_t nVertexId, float fEast, float fNorth)
         nIndex = size_t(nVertexId - 1000ull * uint64_t(nObject) - 400000);
     if (nIndex >= nCount)
         return false;
-    vec[2 * nIndex] = fEast;
-    vec[2 * nIndex + 1] = fNorth;
+    vec[2 * nIndex] = dEast;
+    vec[2 * nIndex + 1] = dNorth;
     draw(it->second);
     return true;
 }
@@ -366,7 +366,7 @@ void CPlanningLib::draw(const SPlanObject &oObject)
     for (size_t n = 0; n < nCount; ++n) {
         oLine.LineData.Positions.insert(
             oLine.LineData.Positions.end(),
-            {oObject.vecPoints[2 * n], oObject.vecPoints[2 * n + 1], 0.0f});
+            {float(oObject.vecPoints[2 * n]), float(oObject.vecPoints[2 * n + 1]), 0.0f});
         oLine.LineData.Indices.push_back(int32_t(n));
     }
     if (oObject.bPolygon && nCount > 0)
@@ -417,9 +417,9 @@ void CPlanningLib::updateHeading()
     const auto it = m_mapObjects.find(m_nActiveLineId);
     if (it == m_mapObjects.end() || it->second.vecPoints.size() < 4)
         return;
-    const std::vector<float> &vec = it->second.vecPoints;
-    const double dEast = double(vec[vec.size() - 2]) - double(vec[0]);
-    const double dNorth = double(vec[vec.size() - 1]) - double(vec[1]);
+    const std::vector<double> &vec = it->second.vecPoints;
+    const double dEast = vec[vec.size() - 2] - vec[0];
+    const double dNorth = vec[vec.size() - 1] - vec[1];
     double dDegrees = std::atan2(dEast, dNorth) * 180.0 / M_PI;
     if (dDegrees < 0.0)
         dDegrees += 360.0;
@@ -439,8 +439,8 @@ bool CPlanningLib::saveJob(const QString &strPath) const
                        .arg(oObject.strName);
         for (size_t n = 0; n + 1 < oObject.vecPoints.size(); n += 2)
             strText += QStringLiteral("%1 %2\n")
-                           .arg(double(oObject.vecPoints[n]), 0, 'f', 3)
-                           .arg(double(oObject.vecPoints[n + 1]), 0, 'f', 3);
+                           .arg(oObject.vecPoints[n], 0, 'f', 3)
+                           .arg(oObject.vecPoints[n + 1], 0, 'f', 3);
         if (!oObject.strRuntimeParams.isEmpty())
             strText += QStringLiteral("RT ") + oObject.strRuntimeParams.simplified()
                        + QLatin1Char('\n');
@@ -495,10 +495,10 @@ bool CPlanningLib::openJob(const QString &strPath)
         } else {
             bool bEast = false;
             bool bNorth = false;
-            const float fEast = strLine.section(QLatin1Char(' '), 0, 0).toFloat(&bEast);
-            const float fNorth = strLine.section(QLatin1Char(' '), 1, 1).toFloat(&bNorth);
+            const double dEast = strLine.section(QLatin1Char(' '), 0, 0).toDouble(&bEast);
+            const double dNorth = strLine.section(QLatin1Char(' '), 1, 1).toDouble(&bNorth);
             if (bEast && bNorth)
-                oObject.vecPoints.insert(oObject.vecPoints.end(), {fEast, fNorth});
+                oObject.vecPoints.insert(oObject.vecPoints.end(), {dEast, dNorth});
         }
     }
     clearJob();

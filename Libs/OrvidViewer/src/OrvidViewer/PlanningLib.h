@@ -39,7 +39,7 @@ public:
         int nId = 0;
         bool bPolygon = false;
         QString strName;
-        std::vector<float> vecPoints; // east, north pairs in metres
+        std::vector<double> vecPoints; // east, north pairs in metres
         QString strRuntimeParams;
     };
 
@@ -65,12 +65,12 @@ public:
     // The plan object a viewer id (object or vertex) belongs to; 0 when none.
     static int planObjectOf(uint64_t nId);
 
-    virtual bool getPoints(int nId, std::vector<float> &vecPoints, QString &strName) const;
+    virtual bool getPoints(int nId, std::vector<double> &vecPoints, QString &strName) const;
     // Points as east, north, 0 triples in metres; id 0 takes the next free one. Returns it.
-    virtual int newVornLine(const std::vector<float> &vecTriples, int nId);
-    virtual int newVornPolygon(const std::vector<float> &vecTriples, int nId);
+    virtual int newVornLine(const std::vector<double> &vecTriples, int nId);
+    virtual int newVornPolygon(const std::vector<double> &vecTriples, int nId);
     // Moves the vertex that viewer id names to (east, north) metres; false when none.
-    bool moveVertex(uint64_t nVertexId, float fEast, float fNorth);
+    bool moveVertex(uint64_t nVertexId, double dEast, double dNorth);
 
     virtual void setColor(int nIndex, const QColor &oColor);
 
@@ -95,7 +95,7 @@ protected:
     std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> m_ptrDispatcher;
 
 private:
-    int addObject(const std::vector<float> &vecTriples, int nId, bool bPolygon);
+    int addObject(const std::vector<double> &vecTriples, int nId, bool bPolygon);
     int nextFreeId() const;
     void draw(const SPlanObject &oObject);
     void undraw(int nId);
