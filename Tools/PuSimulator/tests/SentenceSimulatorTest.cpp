@@ -27,6 +27,7 @@ protected:
         oSim.nPuPort = oSim.nControllerPort = oSim.nServicePort = oSim.nClosingPort = 0;
         oSim.nLoggerPort = 0;
         oSim.nPingPort = m_nPingPort;
+        oSim.strSurveyRoot = m_strSurveyRoot;
         m_pSim = std::make_unique<CSentenceSimulator>(oSim);
         QString strError;
         ASSERT_TRUE(m_pSim->start(&strError)) << strError.toStdString();
@@ -74,6 +75,7 @@ protected:
     }
 
     quint16 m_nPingPort = 0;
+    QString m_strSurveyRoot = QStringLiteral("/data");
     SFakeServices m_oFakes;
     std::unique_ptr<CSentenceSimulator> m_pSim;
     std::unique_ptr<CRuntimeHarness> m_pHarness;
@@ -140,6 +142,32 @@ TEST_F(SimulatorLoopTest, ListSelectStartPingLogCycle)
     };
     EXPECT_EQ(m_pSim->recordedOn(m_pSim->puPort()), lstExpected);
     EXPECT_TRUE(m_pSim->recordedOn(m_pSim->servicePort()).contains("$SETSOUNDER,MX7100_41"));
+}
+
+// A survey root whose name has letters outside ASCII reaches the station whole, in the set-up
+// a start announces and in the reply to a survey choice: the station reads both as UTF-8.
+class SimulatorNonAsciiRootTest : public SimulatorLoopTest
+{
+protected:
+    SimulatorNonAsciiRootTest() { m_strSurveyRoot = QStringLiteral("/data/Bj\u00f8rn\u00f8ya"); }
+};
+
+TEST_F(SimulatorNonAsciiRootTest, SurveyFolderReachesTheStationWhole)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    const QString strWanted = QStringLiteral("/data/Bj\u00f8rn\u00f8ya/Alpha/S1");
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41,0"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return pRuntime->vesselFolder(QStringLiteral("Alpha")) == strWanted;
+    })) << "after the start: "
+        << pRuntime->vesselFolder(QStringLiteral("Alpha")).toStdString();
+    pRuntime->sendRequestToMxexec(461, QStringLiteral("S2"));
+    const QString strChosen = QStringLiteral("/data/Bj\u00f8rn\u00f8ya/Alpha/S2");
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return pRuntime->vesselFolder(QStringLiteral("Alpha")) == strChosen;
+    })) << "after the choice: "
+        << pRuntime->vesselFolder(QStringLiteral("Alpha")).toStdString();
 }
 
 // The station names the C variant by its model code on the wire; the replies still name the

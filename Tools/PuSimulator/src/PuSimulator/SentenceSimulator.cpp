@@ -28,6 +28,10 @@ QStringList fieldsOf(const QByteArray &baData)
         baText.chop(1);
     return QString::fromLatin1(baText).split(QLatin1Char(','));
 }
+
+// The station writes its requests in Latin-1 but reads every sentence it receives as UTF-8:
+// a survey or vessel name with a letter outside ASCII must go back the way the station reads it.
+QByteArray wireText(const QString &strSentence) { return strSentence.toUtf8(); }
 } // namespace
 
 CSentenceSimulator::CSentenceSimulator(const SSentenceSimConfig &oConfig, QObject *poParent)
@@ -291,8 +295,8 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{pingport}"), QString::number(m_oConfig.nPingPort));
     strText.replace(QLatin1String("{sonarport}"), QString::number(m_oConfig.nSonarImagePort));
     strText.replace(QLatin1String("{configport}"), QString::number(configurePort()));
-    strText.replace(QLatin1String("{guiconf}"), QString::fromLatin1(guiConf()));
-    return strText.toLatin1();
+    strText.replace(QLatin1String("{guiconf}"), QString::fromUtf8(guiConf()));
+    return wireText(strText);
 }
 
 void CSentenceSimulator::onControllerSentence(const QByteArray &baData)
@@ -316,13 +320,12 @@ void CSentenceSimulator::onControllerSentence(const QByteArray &baData)
 
 void CSentenceSimulator::sendCoverage(const QString &strSounder)
 {
-    reply(
+    reply(wireText(
         QStringLiteral("$VTDSX,401,%1,[{\"id\":\"RUNT_PARAM_PU_ANGLE_PORT_RX1\",\"value\":\"%2\"},"
                        "{\"id\":\"RUNT_PARAM_PU_ANGLE_STARB_RX1\",\"value\":\"%3\"}]")
             .arg(strSounder)
             .arg(m_nPortAngle)
-            .arg(m_nStarbAngle)
-            .toLatin1());
+            .arg(m_nStarbAngle)));
 }
 
 void CSentenceSimulator::reply(const QByteArray &baSentence)
@@ -358,18 +361,17 @@ QByteArray CSentenceSimulator::guiConf() const
 {
     const int nSign = isStarted(m_strActive) ? 1 : -1;
     // Fields 5 to 7 are the sounder's set-up as a selection reply gives it.
-    return QStringLiteral("$GUICONF,%1,%2,%3,%4,%11,%10,localhost:%12,%5,%6,%7,%8,30,%9,")
-               .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
-                    m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
-               .arg(nSign * pingState())
-               .arg(nSign * logState())
-               .arg(nSign * wcLogState())
-               .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
-               .arg(m_oConfig.nPingPort)
-               .arg(m_oConfig.nSonarImagePort)
-               .arg(configurePort())
-               .toLatin1()
-           + surveyFolder().toLatin1();
+    return wireText(QStringLiteral("$GUICONF,%1,%2,%3,%4,%11,%10,localhost:%12,%5,%6,%7,%8,30,%9,")
+                        .arg(m_oConfig.strVessel, m_lstNotStarted.join(QLatin1Char(':')),
+                             m_oConfig.lstSounders.join(QLatin1Char(':')), m_strActive)
+                        .arg(nSign * pingState())
+                        .arg(nSign * logState())
+                        .arg(nSign * wcLogState())
+                        .arg(lineText(), m_lstSurveys.join(QLatin1Char(':')))
+                        .arg(m_oConfig.nPingPort)
+                        .arg(m_oConfig.nSonarImagePort)
+                        .arg(configurePort()))
+           + wireText(surveyFolder());
 }
 
 void CSentenceSimulator::sendGuiConf() { sendSentence(guiConf()); }
@@ -377,12 +379,11 @@ void CSentenceSimulator::sendGuiConf() { sendSentence(guiConf()); }
 void CSentenceSimulator::sendPuMessage(const QString &strId, int nCode, const QString &strFirst,
                                        const QString &strSecond)
 {
-    sendSentence(QStringLiteral("$VTDSX,470,%1,%2,%3,%4,%5")
-                     .arg(strId)
-                     .arg(QDateTime::currentMSecsSinceEpoch())
-                     .arg(nCode)
-                     .arg(strFirst, strSecond)
-                     .toLatin1());
+    sendSentence(wireText(QStringLiteral("$VTDSX,470,%1,%2,%3,%4,%5")
+                              .arg(strId)
+                              .arg(QDateTime::currentMSecsSinceEpoch())
+                              .arg(nCode)
+                              .arg(strFirst, strSecond)));
 }
 
 void CSentenceSimulator::sendTiqon(const QStringList &lstNames, const QList<int> &lstStates)
@@ -390,14 +391,14 @@ void CSentenceSimulator::sendTiqon(const QStringList &lstNames, const QList<int>
     QString strSentence = QStringLiteral("$PTVTD,%1").arg(lstNames.size());
     for (int i = 0; i < lstNames.size(); ++i)
         strSentence += QStringLiteral(",%1,%2").arg(lstNames.at(i)).arg(lstStates.value(i));
-    sendSentence(strSentence.toLatin1());
+    sendSentence(wireText(strSentence));
 }
 
 void CSentenceSimulator::sendAnnouncement(int nMessage)
 {
     for (const QString &strSentence : g_lstAnnouncements)
         if (strSentence.section(QLatin1Char(','), 1, 1).toInt() == nMessage)
-            sendSentence(strSentence.toLatin1());
+            sendSentence(wireText(strSentence));
 }
 
 void CSentenceSimulator::setSilent(bool bSilent) { m_bSilent = bSilent; }
@@ -504,7 +505,7 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
         // "\n" in a sentence stands for a line feed: the parameter texts are lines.
         if (bExecute)
             strCommand == QLatin1String("send") ? sendSentence(
-                QString(strRest).replace(QLatin1String("\\n"), QLatin1String("\n")).toLatin1())
+                wireText(QString(strRest).replace(QLatin1String("\\n"), QLatin1String("\n"))))
                                                 : sendGuiConf();
     } else if (strCommand == QLatin1String("position")) {
         SVesselFix oFix;
@@ -584,13 +585,13 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
         if (strSentence.isEmpty())
             return fail(QStringLiteral("burst <count> <text>"));
         if (bExecute)
-            sendBurst(strSentence.toLatin1(), nFirst);
+            sendBurst(wireText(strSentence), nFirst);
     } else if (strCommand == QLatin1String("every")) {
         const QString strSentence = strRest.section(QLatin1Char(' '), 1);
         if (!bNumber || nFirst < kShortestPeriodMs || strSentence.isEmpty())
             return fail(QStringLiteral("every <ms of at least %1> <text>").arg(kShortestPeriodMs));
         if (bExecute)
-            sendEvery(strSentence.toLatin1(), nFirst);
+            sendEvery(wireText(strSentence), nFirst);
     } else if (strCommand != QLatin1String("wait")) {
         return fail(QStringLiteral("unknown command: %1").arg(strCommand));
     }
