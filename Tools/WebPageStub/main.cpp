@@ -63,6 +63,19 @@ QString ownerOf(quint16 nPort)
     }
 }
 
+// A dock showing a page takes the page's title as its own: the stand-in's title reads as the
+// page's name ("/runtime-full?x=1" is "Runtime full"), what the page says is in its body.
+QString pageName(const QString &strTarget)
+{
+    QString strName = strTarget.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
+    strName = strName.section(QLatin1Char('.'), 0, 0);
+    strName.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
+    strName = strName.simplified();
+    if (strName.isEmpty())
+        return QStringLiteral("Start page");
+    return strName.left(1).toUpper() + strName.mid(1);
+}
+
 void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strOwner, const QString &strRecord)
 {
     QObject::connect(poSocket, &QTcpSocket::readyRead, poSocket, [=] {
@@ -81,12 +94,13 @@ void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strOwner, const Q
         const QString strTarget = QString::fromLatin1(lstRequest.value(1));
         record(strRecord, QStringLiteral("%1 %2").arg(nPort).arg(strTarget));
         const QByteArray baBody
-            = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Not served: %2</title>"
-                             "</head><body style=\"font-family:sans-serif\"><p>The page %2 "
-                             "(port %1) is one of %3, and nothing serves it here: this is the "
-                             "page stand-in of a demonstration or test run.</p></body></html>")
+            = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%4</title>"
+                             "</head><body style=\"font-family:sans-serif\"><p>Not served: the "
+                             "page %2 (port %1) is one of %3, and nothing serves it here: this is "
+                             "the page stand-in of a demonstration or test run.</p></body></html>")
                   .arg(nPort)
-                  .arg(strTarget.toHtmlEscaped(), strOwner.toHtmlEscaped())
+                  .arg(strTarget.toHtmlEscaped(), strOwner.toHtmlEscaped(),
+                       pageName(strTarget).toHtmlEscaped())
                   .toUtf8();
         poSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                         "Connection: close\r\nContent-Length: "

@@ -167,6 +167,13 @@ TEST(PageStandIns, AnswerEveryPageTheStationAsksForWithWhatItStandsFor)
                     << oAnswer.baBody.toStdString();
                 EXPECT_FALSE(oAnswer.baBody.contains("a server of the station's pages"))
                     << "a port whose pages the stand-in cannot name";
+                // A page dock takes the title as its own: it reads as the page's name.
+                const QString strFile = oUrl.path().section(QLatin1Char('/'), -1);
+                EXPECT_TRUE(strTitle.startsWith(strFile.left(1).toUpper()))
+                    << strTitle.toStdString();
+                EXPECT_FALSE(strTitle.contains(QLatin1String("Not served"))
+                             || strTitle.contains(QLatin1Char('/')))
+                    << strTitle.toStdString();
             }
         }
     }
