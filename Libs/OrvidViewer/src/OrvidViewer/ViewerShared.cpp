@@ -16,6 +16,12 @@ log4cplus::Logger viewerLogger()
     return s_oLogger;
 }
 
+void logDynamicObjects(CNetworkLog::ELevel eLevel, const QString &strKind, const QString &strLine)
+{
+    static CNetworkLog &s_oLog = *new CNetworkLog("OrvidViewer", 1);
+    s_oLog.write(eLevel, QStringLiteral("the dynamic objects"), strKind, strLine);
+}
+
 bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; }
 
 QString lastPathComponent(const QString &strPath)
