@@ -130,13 +130,15 @@ uint64_t COrvidObjs::add(CDSXGeoJSON oObject)
         oObject.m_vecCoordinates.pop_back();
     if (oObject.m_vecCoordinates.empty())
         return 0;
-    if (oObject.m_nId == 0 || m_mapObjects.count(oObject.m_nId))
+    // An id handed out now is none the viewer has: nothing of it to take away first.
+    const bool bNewId = oObject.m_nId == 0 || m_mapObjects.count(oObject.m_nId);
+    if (bNewId)
         oObject.m_nId = objectIdAllocator().allocate();
     if (oObject.m_strColor.isEmpty())
         oObject.m_strColor = m_mapColors[8].name();
     m_mapObjects[oObject.m_nId] = oObject;
     m_bDirty = true;
-    draw(oObject);
+    draw(oObject, !bNewId);
     return oObject.m_nId;
 }
 
@@ -455,7 +457,7 @@ void COrvidObjs::undraw(uint64_t nId)
     m_ptrDispatcher->send(oDestroy);
 }
 
-void COrvidObjs::draw(const CDSXGeoJSON &oObject)
+void COrvidObjs::draw(const CDSXGeoJSON &oObject, bool bReplace)
 {
     if (!m_ptrDispatcher || !m_poProjection)
         return;
@@ -483,6 +485,7 @@ void COrvidObjs::draw(const CDSXGeoJSON &oObject)
     oLine.MaterialData.Material.DiffuseColor.R = float(oColor.redF());
     oLine.MaterialData.Material.DiffuseColor.G = float(oColor.greenF());
     oLine.MaterialData.Material.DiffuseColor.B = float(oColor.blueF());
-    undraw(oObject.m_nId);
+    if (bReplace)
+        undraw(oObject.m_nId);
     m_ptrDispatcher->send(oLine);
 }

@@ -100,7 +100,8 @@ public:
 
 private:
     uint64_t add(CDSXGeoJSON oObject);
-    void draw(const CDSXGeoJSON &oObject);
+    // bReplace: the viewer may have the object drawn already, and takes it away first.
+    void draw(const CDSXGeoJSON &oObject, bool bReplace = true);
     void undraw(uint64_t nId);
     void removeOldestDynamic(const std::string &strNewName);
 
