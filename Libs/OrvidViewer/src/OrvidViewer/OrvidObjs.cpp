@@ -193,7 +193,7 @@ bool COrvidObjs::updateDynObj(const std::string &strName, const SDynObj &oObject
 {
     if (strName.size() > kMaxDynamicNameBytes) {
         orvidviewer::logDynamicObjects(
-            CNetworkLog::Warn, QStringLiteral("name too long"),
+            true, QStringLiteral("name too long"),
             QStringLiteral("Dynamic object name of %1 bytes refused (at most %2): %3...")
                 .arg(strName.size())
                 .arg(kMaxDynamicNameBytes)
@@ -227,7 +227,7 @@ void COrvidObjs::removeOldestDynamic(const std::string &strNewName)
 {
     const SDynamic &oOldest = m_lstDynamic.front();
     orvidviewer::logDynamicObjects(
-        CNetworkLog::Warn, QStringLiteral("oldest removed"),
+        true, QStringLiteral("oldest removed"),
         QStringLiteral("Dynamic object %1 removed to make room for %2: %3 are kept at most")
             .arg(QString::fromLocal8Bit(oOldest.strName.c_str()),
                  QString::fromLocal8Bit(strNewName.c_str()))

@@ -16,7 +16,6 @@
 #include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "QtAppFramework/SettingsManager.h"
-#include "VDSXRuntime/NetworkLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -229,7 +228,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
     for (int i = 0; i < 3; ++i) {
         if (!finitePart(lstParts[i], adValue[i])) {
             orvidviewer::logDynamicObjects(
-                CNetworkLog::Warn, QStringLiteral("not a position"),
+                true, QStringLiteral("not a position"),
                 QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
                     .arg(strName, strText));
             return;
@@ -244,7 +243,7 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
             if (!poProjection
                 || poProjection->inverse(adValue[1] * 100.0, adValue[0] * 100.0, dLat, dLon) != 0) {
                 orvidviewer::logDynamicObjects(
-                    CNetworkLog::Warn, QStringLiteral("not converted"),
+                    true, QStringLiteral("not converted"),
                     QStringLiteral("Dynamic object %1: \"%2\" cannot be converted, ignored")
                         .arg(strName, strText));
                 return;
@@ -261,13 +260,13 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
     // A conversion can overflow a finite part (radians near the largest double).
     if (!std::isfinite(dLon) || !std::isfinite(dLat)) {
         orvidviewer::logDynamicObjects(
-            CNetworkLog::Warn, QStringLiteral("not a position"),
+            true, QStringLiteral("not a position"),
             QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
                 .arg(strName, strText));
         return;
     }
     orvidviewer::logDynamicObjects(
-        CNetworkLog::Info, QStringLiteral("position"),
+        false, QStringLiteral("position"),
         QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
     initUserObjects();
     SDynObj oObject;

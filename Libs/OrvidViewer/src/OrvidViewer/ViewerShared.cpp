@@ -1,6 +1,7 @@
 #include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <log4cplus/logger.h>
 
@@ -16,10 +17,11 @@ log4cplus::Logger viewerLogger()
     return s_oLogger;
 }
 
-void logDynamicObjects(CNetworkLog::ELevel eLevel, const QString &strKind, const QString &strLine)
+void logDynamicObjects(bool bWarning, const QString &strKind, const QString &strLine)
 {
     static CNetworkLog &s_oLog = *new CNetworkLog("OrvidViewer", 1);
-    s_oLog.write(eLevel, QStringLiteral("the dynamic objects"), strKind, strLine);
+    s_oLog.write(bWarning ? CNetworkLog::Warn : CNetworkLog::Info,
+                 QStringLiteral("the dynamic objects"), strKind, strLine);
 }
 
 bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; }

@@ -5,7 +5,6 @@
 // and the conversion of a Qt colour into the viewer's.
 
 #include "OrvidClient/SchemaCommonTypes.h"
-#include "VDSXRuntime/NetworkLog.h"
 
 #include <QColor>
 #include <QString>
@@ -30,7 +29,8 @@ log4cplus::Logger viewerLogger();
 // The lines about dynamic objects: their positions come from the helm, the processing unit
 // and whoever else sends them, as often as they like, so the first line of each kind is
 // written and the others counted.
-void logDynamicObjects(CNetworkLog::ELevel eLevel, const QString &strKind, const QString &strLine);
+// A warning, or else an information.
+void logDynamicObjects(bool bWarning, const QString &strKind, const QString &strLine);
 
 // True when the whole centimetres of d metres fit an int.
 bool fitsCentimetres(double d);
