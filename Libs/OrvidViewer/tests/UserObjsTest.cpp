@@ -307,7 +307,8 @@ std::string nameOf(const CDSXGeoJSON &oObject)
 // A peer that names a new dynamic object in every datagram, 200,000 of them: the component
 // keeps no more than its bound, the viewer was told to take the oldest away so that no more
 // are alive there either, and those kept are the newest and a buoy placed all along. The
-// operator's own route stays, and the removals are counted in a few lines, not one each.
+// operator's own route stays, and the removals are not a line each (the log tells them once a
+// minute with a count: the first of the process's may have been told before this test).
 TEST(UserObjsTest, EndlessNewDynamicObjectsKeepTheNewestWithinTheBound)
 {
     QTemporaryDir oDir;
@@ -353,7 +354,6 @@ TEST(UserObjsTest, EndlessNewDynamicObjectsKeepTheNewestWithinTheBound)
     EXPECT_EQ(setAlive.size(), kBound + 1);
     EXPECT_TRUE(setAlive == setIds);
     const QStringList lstRemoved = oLog.lines().filter(QStringLiteral("removed to make room"));
-    EXPECT_GE(lstRemoved.size(), 1);
     EXPECT_LE(lstRemoved.size(), 5) << lstRemoved.join(QLatin1Char('\n')).toStdString();
 }
 
