@@ -81,7 +81,13 @@ QByteArray randomCommand(QRandomGenerator &oRandom)
     };
     constexpr int kCommands = int(sizeof(s_aCommands) / sizeof(s_aCommands[0]));
     constexpr int kPieces = int(sizeof(s_aPieces) / sizeof(s_aPieces[0]));
-    QByteArray baSentence = QByteArray("$PQDSX,") + s_aCommands[oRandom.bounded(kCommands)];
+    const char *const pszCommand = s_aCommands[oRandom.bounded(kCommands)];
+    QByteArray baSentence = QByteArray("$PQDSX,") + pszCommand;
+    // Every sender may name a new dynamic object each time: half of them are well formed,
+    // each under a name of its own.
+    if (qstrcmp(pszCommand, "DYN_OBJ") == 0 && oRandom.bounded(2) == 0)
+        return baSentence + ",peer-" + QByteArray::number(oRandom.generate64(), 36) + ",10."
+               + QByteArray::number(oRandom.bounded(1000000)) + ",59.5,-5,D";
     const int nFields = int(oRandom.bounded(7));
     for (int i = 0; i < nFields; ++i) {
         baSentence += ',';
@@ -162,6 +168,18 @@ TEST(ControlPortFlood, RandomAndWellFormedFloodsLeaveAFewPrintableLines)
     }
     const QStringList lstRandom = oLog.lines(kStationLevel).mid(nBeforeLogged);
     EXPECT_LT(lstRandom.size(), 50) << lstRandom.join(QLatin1Char('\n')).toStdString();
+
+    // More new dynamic objects, one a datagram, than the station keeps: the link passes them
+    // on without a line each.
+    const int nBeforeObjects = oLog.lines(kStationLevel).size();
+    for (int i = 0; i < 5000; ++i) {
+        oRun.send(QStringLiteral("$PQDSX,DYN_OBJ,object %1,10.%1,59.5,-5,D").arg(i).toLatin1());
+        if (i % 100 == 99) {
+            ASSERT_TRUE(oRun.sync()) << i;
+        }
+    }
+    const QStringList lstObjects = oLog.lines(kStationLevel).mid(nBeforeObjects);
+    EXPECT_LT(lstObjects.size(), 10) << lstObjects.join(QLatin1Char('\n')).toStdString();
 
     const int nBeforeUnit = oLog.lines(kStationLevel).size();
     const int aCodes[] = {2, 12, 11, 3, 13, 1};

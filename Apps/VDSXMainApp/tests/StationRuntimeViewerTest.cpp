@@ -7,6 +7,7 @@
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StationRuntimeServices.h"
+#include "VDSXMainApp/StationRuntimeViewer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,6 +54,30 @@ TEST(StationRuntimeViewer, TargetsReachTheViewerObjectOnTheWindowsThreadInOrder)
         oRun.poWindow->close();
         oRun.oFixture.settle();
     }
+    COrvidViewer::setInstance(nullptr);
+}
+
+// A sender of new dynamic objects faster than the window's thread takes them: no more than
+// the bound wait between the threads, the rest are dropped, and those that waited reach the
+// viewer object in order once the thread takes them.
+TEST(StationRuntimeViewer, DynamicObjectsWaitingForTheWindowsThreadAreBounded)
+{
+    CDynamicObjectViewer oViewer;
+    COrvidViewer::setInstance(&oViewer);
+    const int nBound = CStationRuntimeViewer::kMaxWaitingDynObjs;
+    CStationRuntimeViewer oLinkViewer;
+    for (int i = 0; i < 200000; ++i)
+        oLinkViewer.addDynObj(QStringLiteral("peer-%1").arg(i), QStringLiteral("1,2,3"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(oViewer.lstCalls.size(), nBound);
+    if (!oViewer.lstCalls.isEmpty()) {
+        EXPECT_EQ(oViewer.lstCalls.front(), QStringLiteral("peer-0 1,2,3 gui"));
+        EXPECT_EQ(oViewer.lstCalls.last(), QStringLiteral("peer-%1 1,2,3 gui").arg(nBound - 1));
+    }
+    // Once they are taken, the next ones wait again.
+    oLinkViewer.addDynObj(QStringLiteral("buoy"), QStringLiteral("1,2,3"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(oViewer.lstCalls.last(), QStringLiteral("buoy 1,2,3 gui"));
     COrvidViewer::setInstance(nullptr);
 }
 

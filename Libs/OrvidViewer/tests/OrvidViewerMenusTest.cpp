@@ -1,6 +1,7 @@
 // The context menus of the 3D view and the planning actions, on a viewer object with a
 // stand-in viewer, the real planning bridge and a planning component that records what it is
 // asked; menus are answered by entry text and dialogs by the test.
+#include "LogCapture.h"
 #include "ViewerRig.h"
 
 #include "OrvidViewer/EditObjDlg.h"
@@ -18,10 +19,6 @@
 #include <QTableWidget>
 #include <QRegularExpression>
 #include <QThread>
-
-#include <log4cplus/appender.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
 #include <gtest/gtest.h>
 
@@ -174,43 +171,6 @@ public:
     void closeAllSurveys() override {}
     void toggleFollowShip() override { ++nFollowToggles; }
     int nFollowToggles = 0;
-};
-
-// Keeps the lines the viewer object logs.
-class CLogLines : public log4cplus::Appender
-{
-public:
-    ~CLogLines() override { destructorImpl(); }
-    void close() override {}
-    QStringList lines()
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        return m_lstLines;
-    }
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &oEvent) override
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        m_lstLines << QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(oEvent.getMessage()));
-    }
-
-private:
-    std::mutex m_oMutex;
-    QStringList m_lstLines;
-};
-
-// Adds the log capture to the viewer object's logger for its life.
-struct SLogCapture {
-    SLogCapture() { logger().addAppender(ptrAppender); }
-    ~SLogCapture() { logger().removeAppender(ptrAppender); }
-    static log4cplus::Logger logger()
-    {
-        return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
-    }
-    QStringList lines() { return poLines->lines(); }
-    CLogLines *poLines = new CLogLines;
-    log4cplus::SharedAppenderPtr ptrAppender{poLines};
 };
 
 SOrvidViewerTimings noWaits()

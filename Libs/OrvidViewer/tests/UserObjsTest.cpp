@@ -4,6 +4,8 @@
 #include "OrvidViewer/UserObjDB.h"
 #include "OrvidViewer/UserObjs.h"
 
+#include "LiveObjects.h"
+#include "LogCapture.h"
 #include "MessageCapture.h"
 #include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -288,6 +293,99 @@ TEST(UserObjsTest, CorridorAroundALine)
                                   QPoint(1000, 0)}));
     const int anPoint[4] = {5, 5, 5, 5};
     EXPECT_FALSE(COrvidObjs::setCorridorWidth(anPoint, 20.0f, oPolygon));
+}
+
+// The name a dynamic object carries, as the component keeps it.
+std::string nameOf(const CDSXGeoJSON &oObject)
+{
+    for (const auto &oProperty : oObject.m_vecProperties)
+        if (oProperty.first == "name")
+            return oProperty.second.toStdString();
+    return {};
+}
+
+// A peer that names a new dynamic object in every datagram, 200,000 of them: the component
+// keeps no more than its bound, the viewer was told to take the oldest away so that no more
+// are alive there either, and those kept are the newest and a buoy placed all along. The
+// operator's own route stays, and the removals are not a line each (the log tells them once a
+// minute with a count: the first of the process's may have been told before this test).
+TEST(UserObjsTest, EndlessNewDynamicObjectsKeepTheNewestWithinTheBound)
+{
+    QTemporaryDir oDir;
+    CProjection oProjection(oDir.path() + QStringLiteral("/"));
+    ASSERT_EQ(oProjection.init(), 0);
+    orvidviewertest::CLiveObjects oViewer;
+    COrvidObjs oObjects;
+    oObjects.setDispatcher(oViewer.dispatcher());
+    oObjects.setProjection(&oProjection);
+    const uint64_t nRoute
+        = oObjects.newVornLine({10, 59, 10.1f, 59.1f}, 0, false, QStringLiteral("route"), 3);
+    SLogCapture oLog("OrvidViewer");
+
+    constexpr int kNames = 200000;
+    constexpr size_t kBound = COrvidObjs::kMaxDynamicObjects;
+    SDynObj oAt;
+    oAt.dLongitude = 10.05;
+    oAt.dLatitude = 59.05;
+    for (int i = 0; i < kNames; ++i) {
+        oAt.dZ = i;
+        oObjects.updateDynObj("peer-" + std::to_string(i), oAt);
+        if (i % 1000 == 0)
+            oObjects.updateDynObj("buoy", oAt);
+    }
+    oObjects.updateDynObj("buoy", oAt);
+
+    std::set<std::string> setExpected{"buoy"};
+    for (int i = kNames - int(kBound) + 1; i < kNames; ++i)
+        setExpected.insert("peer-" + std::to_string(i));
+    std::set<std::string> setKept;
+    std::unordered_set<uint64_t> setIds;
+    for (const auto &oEntry : oObjects.objects()) {
+        setIds.insert(oEntry.first);
+        if (oEntry.first != nRoute)
+            setKept.insert(nameOf(oEntry.second));
+    }
+    EXPECT_EQ(oObjects.objects().count(nRoute), 1u);
+    EXPECT_EQ(oObjects.dynamicObjectCount(), kBound);
+    ASSERT_EQ(setKept.size(), kBound);
+    EXPECT_TRUE(setKept == setExpected)
+        << "kept from " << *setKept.begin() << " to " << *setKept.rbegin();
+    const std::unordered_set<uint64_t> setAlive = oViewer.alive();
+    EXPECT_EQ(setAlive.size(), kBound + 1);
+    EXPECT_TRUE(setAlive == setIds);
+    const QStringList lstRemoved = oLog.lines().filter(QStringLiteral("removed to make room"));
+    EXPECT_LE(lstRemoved.size(), 5) << lstRemoved.join(QLatin1Char('\n')).toStdString();
+}
+
+// A name longer than the component holds is refused before anything is kept or drawn; one
+// at the bound is kept and shown.
+TEST(UserObjsTest, DynamicObjectNamesLongerThanTheBoundAreRefused)
+{
+    QTemporaryDir oDir;
+    CProjection oProjection(oDir.path() + QStringLiteral("/"));
+    ASSERT_EQ(oProjection.init(), 0);
+    const struct {
+        const char *pszName;
+        size_t nBytes;
+        bool bKept;
+    } kRows[] = {
+        {"at the bound", COrvidObjs::kMaxDynamicNameBytes, true},
+        {"one byte over", COrvidObjs::kMaxDynamicNameBytes + 1, false},
+        {"a whole datagram", 65000, false},
+    };
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        orvidviewertest::CLiveObjects oViewer;
+        COrvidObjs oObjects;
+        oObjects.setDispatcher(oViewer.dispatcher());
+        oObjects.setProjection(&oProjection);
+        SDynObj oAt;
+        oAt.dLongitude = 10.05;
+        oAt.dLatitude = 59.05;
+        EXPECT_EQ(oObjects.updateDynObj(std::string(oRow.nBytes, 'n'), oAt), oRow.bKept);
+        EXPECT_EQ(oObjects.objects().size(), oRow.bKept ? 1u : 0u);
+        EXPECT_EQ(oViewer.alive().size(), oRow.bKept ? 1u : 0u);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "OrvidViewer/OrvidViewer.h"
 #include "OrvidViewer/ShipModel.h"
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -25,11 +26,33 @@ void onViewer(Fn fnCall)
     });
 }
 
+void logDroppedDynObj(const QString &strName)
+{
+    static CNetworkLog &s_oLog = *new CNetworkLog("Dsx5Main", 1);
+    s_oLog.write(CNetworkLog::Warn, QStringLiteral("the dynamic objects"),
+                 QStringLiteral("dropped"),
+                 QStringLiteral("Dynamic object %1 dropped: %2 wait for the viewer already")
+                     .arg(strName)
+                     .arg(CStationRuntimeViewer::kMaxWaitingDynObjs));
+}
+
 } // namespace
 
 void CStationRuntimeViewer::addDynObj(const QString &strName, const QString &strText)
 {
-    onViewer([strName, strText](COrvidViewer &oViewer) { oViewer.addDynObj(strName, strText); });
+    QCoreApplication *poApp = QCoreApplication::instance();
+    if (!poApp)
+        return;
+    if (m_ptrWaitingDynObjs->fetch_add(1) >= kMaxWaitingDynObjs) {
+        m_ptrWaitingDynObjs->fetch_sub(1);
+        logDroppedDynObj(strName);
+        return;
+    }
+    platform::postTo(poApp, [ptrWaiting = m_ptrWaitingDynObjs, strName, strText] {
+        ptrWaiting->fetch_sub(1);
+        if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
+            poViewer->addDynObj(strName, strText);
+    });
 }
 
 void CStationRuntimeViewer::updateHelmAddr(const QString &strGroup)

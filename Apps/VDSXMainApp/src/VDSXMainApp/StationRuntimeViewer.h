@@ -2,13 +2,21 @@
 
 #include "VDSXRuntime/RuntimeServices.h"
 
+#include <atomic>
+#include <memory>
+
 // The runtime link's viewer: the station's viewer object. The link calls it on its own
 // threads; every call that reaches the viewer object is posted to the application's thread,
 // in the order of the calls, and finds the object there (none in lite mode or after it was
 // destroyed). Only the ship model's presence and tail mode are read on the calling thread.
+// Dynamic objects come as fast as anyone sends them: at most kMaxWaitingDynObjs wait for the
+// application's thread, and those past it are dropped and counted on the network log (the
+// object's next datagram brings its position again).
 class CStationRuntimeViewer : public IRuntimeViewer
 {
 public:
+    static constexpr int kMaxWaitingDynObjs = 1000;
+
     void addDynObj(const QString &strName, const QString &strText) override;
     void updateHelmAddr(const QString &strGroup) override;
     bool hasShipModel() override;
@@ -21,4 +29,8 @@ public:
     void setLoggingState(bool bLogging) override;
     void setCorridorWidth(float fWidth) override;
     void updateProj(const QString &strPath) override;
+
+private:
+    // Shared with the calls posted: one may run after this object is gone.
+    std::shared_ptr<std::atomic<int>> m_ptrWaitingDynObjs = std::make_shared<std::atomic<int>>(0);
 };

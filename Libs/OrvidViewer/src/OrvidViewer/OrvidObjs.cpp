@@ -5,6 +5,7 @@
 #include "OrvidViewer/ObjectIds.h"
 #include "OrvidViewer/UserObjDB.h"
 #include "OrvidViewer/UserObjs.h"
+#include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/MessageDispatcher.h"
 #include "OrvidClient/OrvidSchema.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_set>
 
 namespace {
 
@@ -127,13 +130,15 @@ uint64_t COrvidObjs::add(CDSXGeoJSON oObject)
         oObject.m_vecCoordinates.pop_back();
     if (oObject.m_vecCoordinates.empty())
         return 0;
-    if (oObject.m_nId == 0 || m_mapObjects.count(oObject.m_nId))
+    // An id handed out now is none the viewer has: nothing of it to take away first.
+    const bool bNewId = oObject.m_nId == 0 || m_mapObjects.count(oObject.m_nId);
+    if (bNewId)
         oObject.m_nId = objectIdAllocator().allocate();
     if (oObject.m_strColor.isEmpty())
         oObject.m_strColor = m_mapColors[8].name();
     m_mapObjects[oObject.m_nId] = oObject;
     m_bDirty = true;
-    draw(oObject);
+    draw(oObject, !bNewId);
     return oObject.m_nId;
 }
 
@@ -186,6 +191,15 @@ void COrvidObjs::addMarker(const std::vector<double> &vecPoints)
 
 bool COrvidObjs::updateDynObj(const std::string &strName, const SDynObj &oObject)
 {
+    if (strName.size() > kMaxDynamicNameBytes) {
+        orvidviewer::logDynamicObjects(
+            true, QStringLiteral("name too long"),
+            QStringLiteral("Dynamic object name of %1 bytes refused (at most %2): %3...")
+                .arg(strName.size())
+                .arg(kMaxDynamicNameBytes)
+                .arg(QString::fromLocal8Bit(strName.data(), 64)));
+        return false;
+    }
     CDSXGeoJSON o;
     o.m_nType = CDSXGeoJSON::Point;
     o.m_vecCoordinates = {oObject.dLongitude, oObject.dLatitude};
@@ -193,15 +207,37 @@ bool COrvidObjs::updateDynObj(const std::string &strName, const SDynObj &oObject
     o.m_vecProperties.emplace_back("name", QByteArray::fromStdString(strName));
     const auto it = m_mapDynamic.find(strName);
     if (it != m_mapDynamic.end()) {
-        o.m_nId = it->second;
+        m_lstDynamic.splice(m_lstDynamic.end(), m_lstDynamic, it->second);
+        o.m_nId = it->second->nId;
         m_mapObjects[o.m_nId] = o;
         draw(o);
         return true;
     }
+    if (m_mapDynamic.size() >= kMaxDynamicObjects)
+        removeOldestDynamic(strName);
     const bool bWasDirty = m_bDirty;
-    m_mapDynamic[strName] = add(o);
+    const uint64_t nId = add(o);
     m_bDirty = bWasDirty; // a dynamic object is not the operator's to save
+    m_lstDynamic.push_back({strName, nId});
+    m_mapDynamic.emplace(m_lstDynamic.back().strName, std::prev(m_lstDynamic.end()));
     return true;
+}
+
+void COrvidObjs::removeOldestDynamic(const std::string &strNewName)
+{
+    const SDynamic &oOldest = m_lstDynamic.front();
+    orvidviewer::logDynamicObjects(
+        true, QStringLiteral("oldest removed"),
+        QStringLiteral("Dynamic object %1 removed to make room for %2: %3 are kept at most")
+            .arg(QString::fromLocal8Bit(oOldest.strName.c_str()),
+                 QString::fromLocal8Bit(strNewName.c_str()))
+            .arg(kMaxDynamicObjects));
+    if (m_mapObjects.erase(oOldest.nId))
+        undraw(oOldest.nId);
+    if (m_nSelected == oOldest.nId)
+        m_nSelected = 0;
+    m_mapDynamic.erase(std::string_view(oOldest.strName));
+    m_lstDynamic.pop_front();
 }
 
 bool COrvidObjs::isPlanObject(uint64_t nId) const { return m_mapObjects.count(nId) > 0; }
@@ -296,10 +332,12 @@ bool COrvidObjs::readGeoJsonFile(const QString &strPath)
 
 bool COrvidObjs::saveGeoJsonFile(const QString &strPath)
 {
+    std::unordered_set<uint64_t> setDynamic;
+    for (const SDynamic &oDynamic : m_lstDynamic)
+        setDynamic.insert(oDynamic.nId);
     CUserObjs oList;
     for (const auto &oEntry : m_mapObjects)
-        if (std::none_of(m_mapDynamic.begin(), m_mapDynamic.end(),
-                         [&](const auto &o) { return o.second == oEntry.first; }))
+        if (!setDynamic.count(oEntry.first))
             oList.addObject(oEntry.second);
     const bool bSaved = oList.saveGeoJson(geoJsonFileName(strPath));
     if (bSaved)
@@ -383,6 +421,7 @@ void COrvidObjs::removeAll()
         undraw(oEntry.first);
     m_mapObjects.clear();
     m_mapDynamic.clear();
+    m_lstDynamic.clear();
     m_nSelected = 0;
     m_bDirty = false;
 }
@@ -418,7 +457,7 @@ void COrvidObjs::undraw(uint64_t nId)
     m_ptrDispatcher->send(oDestroy);
 }
 
-void COrvidObjs::draw(const CDSXGeoJSON &oObject)
+void COrvidObjs::draw(const CDSXGeoJSON &oObject, bool bReplace)
 {
     if (!m_ptrDispatcher || !m_poProjection)
         return;
@@ -446,6 +485,7 @@ void COrvidObjs::draw(const CDSXGeoJSON &oObject)
     oLine.MaterialData.Material.DiffuseColor.R = float(oColor.redF());
     oLine.MaterialData.Material.DiffuseColor.G = float(oColor.greenF());
     oLine.MaterialData.Material.DiffuseColor.B = float(oColor.blueF());
-    undraw(oObject.m_nId);
+    if (bReplace)
+        undraw(oObject.m_nId);
     m_ptrDispatcher->send(oLine);
 }

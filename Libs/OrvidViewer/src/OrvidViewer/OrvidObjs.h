@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CProjection;
@@ -59,7 +62,14 @@ public:
     virtual uint64_t newVornPoint(const std::vector<double> &vecPoints, bool bMarker, int nValue,
                                   bool bFlag, const QString &strText, double dValue);
     virtual void addMarker(const std::vector<double> &vecPoints);
+    // Anyone on the network may name a new dynamic object in every datagram: the component
+    // keeps kMaxDynamicObjects of them, far more than the buoys, towed bodies and transponders
+    // of any survey, and past it takes the least recently placed one out of the view to make
+    // room. A name longer than kMaxDynamicNameBytes is refused (false).
     virtual bool updateDynObj(const std::string &strName, const SDynObj &oObject);
+    static constexpr size_t kMaxDynamicObjects = 4096;
+    static constexpr size_t kMaxDynamicNameBytes = 256;
+    size_t dynamicObjectCount() const { return m_mapDynamic.size(); }
 
     virtual bool isPlanObject(uint64_t nId) const;
     virtual void selectedObject(uint64_t nId, int nXcm, int nYcm);
@@ -90,13 +100,23 @@ public:
 
 private:
     uint64_t add(CDSXGeoJSON oObject);
-    void draw(const CDSXGeoJSON &oObject);
+    // bReplace: the viewer may have the object drawn already, and takes it away first.
+    void draw(const CDSXGeoJSON &oObject, bool bReplace = true);
     void undraw(uint64_t nId);
+    void removeOldestDynamic(const std::string &strNewName);
 
     std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> m_ptrDispatcher;
     CProjection *m_poProjection = nullptr;
     std::map<uint64_t, CDSXGeoJSON> m_mapObjects;
-    std::map<std::string, uint64_t> m_mapDynamic;
+    struct SDynamic {
+        std::string strName;
+        uint64_t nId = 0;
+    };
+    // The dynamic objects, least recently placed first; the map's keys are the names held
+    // here, so that placing, moving to the end and removing the oldest cost the same however
+    // many are kept.
+    std::list<SDynamic> m_lstDynamic;
+    std::unordered_map<std::string_view, std::list<SDynamic>::iterator> m_mapDynamic;
     std::map<int, QColor> m_mapColors;
     uint64_t m_nSelected = 0;
     bool m_bDirty = false;

@@ -16,7 +16,6 @@
 #include "Platform/SafeSave.h"
 #include "Projection/Projection.h"
 #include "QtAppFramework/SettingsManager.h"
-#include "VDSXRuntime/NetworkLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,14 +53,6 @@ void logWarn(const QString &strText)
 {
     if (orvidviewer::viewerLogger().isEnabledFor(log4cplus::WARN_LOG_LEVEL))
         LOG4CPLUS_WARN(orvidviewer::viewerLogger(), strText.toLocal8Bit().toStdString());
-}
-
-// The dynamic objects' positions come from the helm and the processing unit as often as they
-// like: the first line of each kind is written, the others counted.
-void logDynObj(CNetworkLog::ELevel eLevel, const QString &strKind, const QString &strLine)
-{
-    static CNetworkLog &s_oLog = *new CNetworkLog("OrvidViewer", 1);
-    s_oLog.write(eLevel, QStringLiteral("the dynamic objects"), strKind, strLine);
 }
 
 // The positions the operator saved, one line each; kept as every file of the station's is.
@@ -236,9 +227,10 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
     double adValue[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i) {
         if (!finitePart(lstParts[i], adValue[i])) {
-            logDynObj(CNetworkLog::Warn, QStringLiteral("not a position"),
-                      QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
-                          .arg(strName, strText));
+            orvidviewer::logDynamicObjects(
+                true, QStringLiteral("not a position"),
+                QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
+                    .arg(strName, strText));
             return;
         }
     }
@@ -250,9 +242,10 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
             CProjection *poProjection = m_oParts.fnProjection();
             if (!poProjection
                 || poProjection->inverse(adValue[1] * 100.0, adValue[0] * 100.0, dLat, dLon) != 0) {
-                logDynObj(CNetworkLog::Warn, QStringLiteral("not converted"),
-                          QStringLiteral("Dynamic object %1: \"%2\" cannot be converted, ignored")
-                              .arg(strName, strText));
+                orvidviewer::logDynamicObjects(
+                    true, QStringLiteral("not converted"),
+                    QStringLiteral("Dynamic object %1: \"%2\" cannot be converted, ignored")
+                        .arg(strName, strText));
                 return;
             }
         } else if (cKind == QLatin1Char('R')) {
@@ -266,13 +259,15 @@ void COrvidViewer::addDynObj(const QString &strName, const QString &strText)
     const double dZ = adValue[2];
     // A conversion can overflow a finite part (radians near the largest double).
     if (!std::isfinite(dLon) || !std::isfinite(dLat)) {
-        logDynObj(CNetworkLog::Warn, QStringLiteral("not a position"),
-                  QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
-                      .arg(strName, strText));
+        orvidviewer::logDynamicObjects(
+            true, QStringLiteral("not a position"),
+            QStringLiteral("Dynamic object %1: \"%2\" is not a position, ignored")
+                .arg(strName, strText));
         return;
     }
-    logDynObj(CNetworkLog::Info, QStringLiteral("position"),
-              QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
+    orvidviewer::logDynamicObjects(
+        false, QStringLiteral("position"),
+        QStringLiteral("%1,%2,%3,%4").arg(dLon).arg(dLat).arg(dZ).arg(strName));
     initUserObjects();
     SDynObj oObject;
     oObject.dLongitude = dLon;

@@ -1,6 +1,7 @@
 #include "OrvidViewer/ViewerShared.h"
 
 #include "OrvidClient/ColorBuilders.h"
+#include "VDSXRuntime/NetworkLog.h"
 
 #include <log4cplus/logger.h>
 
@@ -14,6 +15,13 @@ log4cplus::Logger viewerLogger()
     static const log4cplus::Logger s_oLogger
         = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("COrvidViewer"));
     return s_oLogger;
+}
+
+void logDynamicObjects(bool bWarning, const QString &strKind, const QString &strLine)
+{
+    static CNetworkLog &s_oLog = *new CNetworkLog("OrvidViewer", 1);
+    s_oLog.write(bWarning ? CNetworkLog::Warn : CNetworkLog::Info,
+                 QStringLiteral("the dynamic objects"), strKind, strLine);
 }
 
 bool fitsCentimetres(double d) { return std::isfinite(d) && std::fabs(d) < kMaxCentimetreMetres; }

@@ -26,6 +26,12 @@ inline constexpr double kPi = 3.14159265358979323846;
 // The logger of the viewer object, whichever of its sources reports.
 log4cplus::Logger viewerLogger();
 
+// The lines about dynamic objects: their positions come from the helm, the processing unit
+// and whoever else sends them, as often as they like, so the first line of each kind is
+// written and the others counted.
+// A warning, or else an information.
+void logDynamicObjects(bool bWarning, const QString &strKind, const QString &strLine);
+
 // True when the whole centimetres of d metres fit an int.
 bool fitsCentimetres(double d);
 
