@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -138,6 +139,15 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     if (QPlainTextEdit *poPane = s_poPane.load())
         QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
                                   Q_ARG(QString, paneLine(strMsg)));
+}
+
+void stderrMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg)
+{
+    const char *pszCategory = oContext.category;
+    const bool bCategory = pszCategory && *pszCategory && std::strcmp(pszCategory, "default") != 0;
+    std::fprintf(stderr, "%s%s%s\n", bCategory ? pszCategory : "", bCategory ? ": " : "",
+                 stderrText(eType, strMsg).constData());
+    std::fflush(stderr);
 }
 
 QByteArray stderrText(QtMsgType eType, const QString &strMsg)
