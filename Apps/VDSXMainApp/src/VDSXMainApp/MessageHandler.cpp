@@ -50,6 +50,15 @@ void logByType(QtMsgType eType, const std::string &strText)
     }
 }
 
+// The characters of a message the log keeps: a library quotes what a peer sent, at any length.
+// A fatal message, the program's own reason for ending, is kept whole.
+constexpr int kLoggedChars = 500;
+
+QString loggedText(QtMsgType eType, const QString &strMsg)
+{
+    return eType == QtFatalMsg ? strMsg : platform::cutText(strMsg, kLoggedChars);
+}
+
 std::string countedLine(const QString &strMsg, int nCount)
 {
     return (nCount > 1 ? strMsg + QStringLiteral(" (%1 times)").arg(nCount) : strMsg).toStdString();
@@ -95,7 +104,7 @@ int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QStri
     Q_UNUSED(s_bTold)
     return s_oRepeats.note(QLatin1String(oContext.category ? oContext.category : ""),
                            formOf(strMsg), QDateTime::currentMSecsSinceEpoch(),
-                           platform::printableText(strMsg), eType);
+                           platform::printableText(strMsg, kLoggedChars), eType);
 }
 
 QString paneLine(const QString &strMsg)
@@ -122,7 +131,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     const int nCount = warningsDue(eType, oContext, strMsg);
     if (nCount == 0)
         return;
-    logByType(eType, countedLine(strMsg, nCount));
+    logByType(eType, countedLine(loggedText(eType, strMsg), nCount));
     // A fatal message ends the process next: no pane would ever show it, and whoever started
     // the station sees only that it died. Before the window, warnings and errors go to
     // standard error as well as to the log; the start's debug lines are the log's alone.
