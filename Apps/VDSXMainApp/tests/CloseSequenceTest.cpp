@@ -1,8 +1,10 @@
 #include "EdgeSettingsFile.h"
 #include "MainWindowFixture.h"
+#include "StderrCapture.h"
 #include "TestFiles.h"
 #include "ThreadState.h"
 #include "UnsavedFiles.h"
+#include "ViewerOnStandIn.h"
 
 #include "VDSXMainApp/SettingsApplication.h"
 
@@ -13,6 +15,7 @@
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -439,6 +442,85 @@ TEST_F(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
               (QStringList{QStringLiteral("request 462 []"), QStringLiteral("shutdown")}));
     oFixture.settle();
     EXPECT_TRUE(oFixture.poWindow.isNull());
+}
+
+// Unit messages that wait for their box when the termination request comes go with the
+// window: none of their boxes opens and nothing is answered for them once the close has begun,
+// also while the window's viewer takes its time to say goodbye (its wait used to run the
+// window's events in the destructor, where the waiting box's retry opened a box and sent its
+// answer through a runtime link already gone).
+TEST_F(CloseSequence, BoxesWaitingAtTerminationNeverOpenWhileTheWindowGoes)
+{
+    SViewerOnStandIn oViewer(nullptr, QStringLiteral("DestroyViewer delay 400\n"));
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    ASSERT_NE(oViewer.ptrViewer->hostWindow(), nullptr) << "the window shows the viewer";
+    oFixture.lstBoxes.clear();
+    {
+        // A dialog that is not the window's own holds the unit's messages back: they wait.
+        QDialog oOther;
+        oOther.setModal(true);
+        oOther.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &oOther);
+        poWindow->onHandleMxMsg(470, QStringLiteral("13;Fault;Pump 1 failed;41"));
+        poWindow->onHandleMxMsg(478, QStringLiteral("1;Transducer A hot"));
+        ASSERT_TRUE(oFixture.lstBoxes.isEmpty());
+        poWindow->requestTermination();
+    }
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] {
+            oFixture.settle();
+            return oFixture.poWindow.isNull();
+        },
+        10000));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return !oViewer.oStandIn.loggedTypes().filter("DestroyViewerMessage").isEmpty();
+    })) << "the viewer was told to go";
+    // Whatever the window's queue was to do it did before the window was gone.
+    EXPECT_TRUE(oFixture.lstBoxes.isEmpty()) << oFixture.lstBoxes.join('|').toStdString();
+    EXPECT_TRUE(oFixture.runtimeCalls().filter(QStringLiteral("request 463")).isEmpty())
+        << oFixture.runtimeCalls().join('|').toStdString();
+}
+
+// Once the window has closed and the log is let go, standard error takes what the toolkit is
+// given, a box's text answered unattended among it: a unit's text with a line break, a line
+// that looks like the log's own, a colour sequence and a direction override stays one line
+// there, each control written as an escape.
+TEST_F(CloseSequence, AfterTheCloseStandardErrorGetsEveryPeersTextAsOneLine)
+{
+    const vdsxtest::CScopedEnv oUnattended("VDSX_UNATTENDED", "1");
+    const QtMessageHandler fnBefore = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(fnBefore);
+    {
+        CMainWindowFixture oFixture;
+        oFixture.build();
+        setAppSetting(CSettingsApplication::ExitConfirm, false);
+        oFixture.poWindow->close();
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            oFixture.settle();
+            return oFixture.poWindow.isNull();
+        }));
+    }
+    const QString strText = QStringLiteral("Pump failed\n2026-12-16 20:00:00,000 ERROR Dsx5Main - "
+                                           "forged \x1b[31mred\x1b[0m ")
+                            + QChar(0x202E) + QStringLiteral("desrever");
+    QMessageBox oBox(QMessageBox::Warning, QStringLiteral("Warning"), strText, QMessageBox::Ok);
+    std::string strErr;
+    {
+        vdsxtest::CStderrCapture oErr;
+        SMainWindowServices::standard().runDialog(oBox);
+        qWarning("%s", qUtf8Printable(strText));
+        strErr = oErr.text();
+    }
+    qInstallMessageHandler(fnBefore);
+    const QStringList lstLines = QString::fromUtf8(strErr.c_str()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lstLines.size(), 2) << strErr;
+    EXPECT_TRUE(lstLines.at(0).startsWith(
+        QStringLiteral("Unattended: \"Warning\" - \"Pump failed\\n2026-12-16 20:00:00,000 ERROR")))
+        << strErr;
+    EXPECT_TRUE(lstLines.at(1).startsWith(QStringLiteral("Pump failed\\n2026"))) << strErr;
+    EXPECT_EQ(strErr.find('\x1b'), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find("\xe2\x80\xae"), std::string::npos) << strErr;
 }
 
 // A layout that cannot be written costs nothing of the display settings: they are saved under

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaType>
+#include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -290,8 +292,8 @@ TEST(OrvidHostWindow, MessagesFromTheReaderThreadArriveQueuedAndAWriteFailureAsE
 
 TEST(OrvidHostWindow, DeletingTheWindowDropsDeliveriesStillQueuedForIt)
 {
-    // The confirmation comes late, so the destruction's event pump runs while deliveries
-    // for the window are still queued: none may reach it.
+    // The confirmation comes late, so the destruction waits while deliveries for the window
+    // are still queued: none may reach it, then or later.
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 100\n");
     auto ptrClient = connectTo(oStandIn);
     ASSERT_TRUE(ptrClient->dispatcher());
@@ -310,6 +312,31 @@ TEST(OrvidHostWindow, DeletingTheWindowDropsDeliveriesStillQueuedForIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(nDelivered, 0);
     ASSERT_TRUE(waitForLogged<DestroyViewerMessage>(oStandIn));
+}
+
+// A window goes as the child of others that are being taken apart (the main window's at
+// close): the wait for a viewer that says goodbye late runs none of the thread's events, a
+// timer due or a call queued for another object, which would reach objects half destroyed.
+// They run once the thread's own loop runs again.
+TEST(OrvidHostWindow, TheWaitForALateGoodbyeRunsNoEvents)
+{
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN, "DestroyViewer delay 100\n");
+    auto ptrClient = connectTo(oStandIn);
+    ASSERT_TRUE(ptrClient->dispatcher());
+    auto *poWindow = new OrvidHostWindow(nullptr, kAnsweredHostWaits);
+    poWindow->init(ptrClient, {});
+    QObject oOther;
+    QStringList lstRan;
+    QTimer::singleShot(0, &oOther, [&lstRan] { lstRan << QStringLiteral("timer"); });
+    QMetaObject::invokeMethod(
+        &oOther, [&lstRan] { lstRan << QStringLiteral("queued call"); }, Qt::QueuedConnection);
+    delete poWindow;
+    EXPECT_TRUE(lstRan.isEmpty()) << lstRan.join(',').toStdString();
+    ASSERT_TRUE(waitForLogged<DestroyViewerMessage>(oStandIn));
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        QCoreApplication::processEvents();
+        return lstRan.size() == 2;
+    }));
 }
 
 TEST(OrvidHostWindow, InitWithAnUnconnectedClientRaisesInsteadOfUsingAMissingReader)

@@ -383,6 +383,11 @@ void CMainWindow::stopRuntimeThread()
 
 CMainWindow::~CMainWindow()
 {
+    // Nothing the window queued for itself runs on it from here on: a box that waits, a call
+    // posted to it.
+    m_bClosing = true;
+    stopBoxQueue();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     // Messages from here on must not reach a pane that is going away.
     CMainWindow *poSelf = this;
     g_poMainWindow.compare_exchange_strong(poSelf, nullptr);

@@ -470,6 +470,14 @@ private:
     void showWhenNoBox(const QString &strKey, const std::function<void(int nTimes)> &fnShow,
                        bool bNotice);
     void showNextWaitingBox();
+    // Looks at the waiting boxes again after nDelayMs, unless a look is due already or the
+    // queue has stopped.
+    void queueNextWaitingBox(int nDelayMs);
+    // Once the window begins to close no box waits any more: the waiting ones are dropped
+    // (their texts were logged as they came) and the queue's timer stops, so that nothing of
+    // the queue runs on a window that is being taken apart.
+    void stopBoxQueue();
+    bool boxQueueStopped() const { return m_bClosing || m_bTerminating; }
     struct SWaitingBox;
     void showBoxNow(const SWaitingBox &oBox);
     // A warning, error or notice for a box, logged at WARN as it arrives whether or not its box
@@ -551,6 +559,7 @@ private:
     bool m_bPuStatusLost = false;
     int m_nOpenBoxes = 0;
     bool m_bWaitingBoxQueued = false;
+    QTimer *m_poWaitingBoxTimer = nullptr;
     struct SWaitingBox {
         QString strKey;
         std::function<void(int)> fnShow;

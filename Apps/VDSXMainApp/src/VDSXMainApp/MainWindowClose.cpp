@@ -82,6 +82,7 @@ void CMainWindow::closeWithoutConfirmation()
 void CMainWindow::requestTermination()
 {
     m_bTerminating = true;
+    stopBoxQueue();
     closeWaitingBoxes();
     // Queued: a close asked for from inside the box of a close under way would be refused;
     // that close goes on by itself, and this one then finds the window closing.
@@ -120,6 +121,7 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
         }
     }
     m_bClosing = true;
+    stopBoxQueue();
     // A splash screen still up would keep the application from seeing its last window close.
     delete m_poSplash;
     m_poSplash = nullptr;
@@ -135,7 +137,7 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     // What the log limiters counted and have not told yet, before the toolkit's messages
     // stop going to the log.
     CHeldCounts::tellClosing(QDateTime::currentMSecsSinceEpoch());
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(stderrMsgHandler);
 
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");
     if (m_poRemoteCheckTimer)

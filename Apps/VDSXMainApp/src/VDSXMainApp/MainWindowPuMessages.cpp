@@ -279,6 +279,8 @@ bool CMainWindow::boxIsOpen() const
 void CMainWindow::showWhenNoBox(const QString &strKey,
                                 const std::function<void(int nTimes)> &fnShow, bool bNotice)
 {
+    if (boxQueueStopped())
+        return;
     // Opened from inside another box's event loop, a flood of them would nest until the stack
     // ends.
     if (boxIsOpen()) {
@@ -295,10 +297,8 @@ void CMainWindow::showWhenNoBox(const QString &strKey,
         } else {
             ++m_nBoxesLeftOut;
         }
-        if (m_nOpenBoxes == 0 && !m_bWaitingBoxQueued) {
-            m_bWaitingBoxQueued = true;
-            QTimer::singleShot(kBoxRetryMs, this, &CMainWindow::showNextWaitingBox);
-        }
+        if (m_nOpenBoxes == 0)
+            queueNextWaitingBox(kBoxRetryMs);
         return;
     }
     showBoxNow({strKey, fnShow, 1, bNotice});
@@ -316,25 +316,46 @@ void CMainWindow::showBoxNow(const SWaitingBox &oBox)
                                                    << " boxes waited and were not shown");
         m_nBoxesLeftOut = 0;
     }
-    if (!m_lstWaitingBoxes.isEmpty() && !m_bWaitingBoxQueued) {
-        m_bWaitingBoxQueued = true;
-        QTimer::singleShot(0, this, &CMainWindow::showNextWaitingBox);
-    }
+    if (!m_lstWaitingBoxes.isEmpty())
+        queueNextWaitingBox(0);
 }
 
 void CMainWindow::showNextWaitingBox()
 {
     m_bWaitingBoxQueued = false;
-    if (m_lstWaitingBoxes.isEmpty())
+    if (m_lstWaitingBoxes.isEmpty() || boxQueueStopped())
         return;
     if (boxIsOpen()) {
-        if (m_nOpenBoxes == 0) {
-            m_bWaitingBoxQueued = true;
-            QTimer::singleShot(kBoxRetryMs, this, &CMainWindow::showNextWaitingBox);
-        }
+        if (m_nOpenBoxes == 0)
+            queueNextWaitingBox(kBoxRetryMs);
         return;
     }
     showBoxNow(m_lstWaitingBoxes.takeFirst());
+}
+
+void CMainWindow::queueNextWaitingBox(int nDelayMs)
+{
+    if (m_bWaitingBoxQueued || boxQueueStopped())
+        return;
+    if (!m_poWaitingBoxTimer) {
+        m_poWaitingBoxTimer = new QTimer(this);
+        m_poWaitingBoxTimer->setSingleShot(true);
+        connect(m_poWaitingBoxTimer, &QTimer::timeout, this, &CMainWindow::showNextWaitingBox);
+    }
+    m_bWaitingBoxQueued = true;
+    m_poWaitingBoxTimer->start(nDelayMs);
+}
+
+void CMainWindow::stopBoxQueue()
+{
+    if (m_poWaitingBoxTimer)
+        m_poWaitingBoxTimer->stop();
+    m_bWaitingBoxQueued = false;
+    const int nDropped = m_lstWaitingBoxes.size() + m_nBoxesLeftOut;
+    m_lstWaitingBoxes.clear();
+    m_nBoxesLeftOut = 0;
+    if (nDropped > 0)
+        LOG4CPLUS_WARN(puLogger(), nDropped << " boxes still waiting at close were not shown");
 }
 
 void CMainWindow::infoBox(const QString &strTitle, const QString &strText)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -47,6 +48,15 @@ void logByType(QtMsgType eType, const std::string &strText)
     case QtInfoMsg:
         break;
     }
+}
+
+// The characters of a message the log keeps: a library quotes what a peer sent, at any length.
+// A fatal message, the program's own reason for ending, is kept whole.
+constexpr int kLoggedChars = 500;
+
+QString loggedText(QtMsgType eType, const QString &strMsg)
+{
+    return eType == QtFatalMsg ? strMsg : platform::cutText(strMsg, kLoggedChars);
 }
 
 std::string countedLine(const QString &strMsg, int nCount)
@@ -94,7 +104,7 @@ int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QStri
     Q_UNUSED(s_bTold)
     return s_oRepeats.note(QLatin1String(oContext.category ? oContext.category : ""),
                            formOf(strMsg), QDateTime::currentMSecsSinceEpoch(),
-                           platform::printableText(strMsg), eType);
+                           platform::printableText(strMsg, kLoggedChars), eType);
 }
 
 QString paneLine(const QString &strMsg)
@@ -121,7 +131,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     const int nCount = warningsDue(eType, oContext, strMsg);
     if (nCount == 0)
         return;
-    logByType(eType, countedLine(strMsg, nCount));
+    logByType(eType, countedLine(loggedText(eType, strMsg), nCount));
     // A fatal message ends the process next: no pane would ever show it, and whoever started
     // the station sees only that it died. Before the window, warnings and errors go to
     // standard error as well as to the log; the start's debug lines are the log's alone.
@@ -138,6 +148,15 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     if (QPlainTextEdit *poPane = s_poPane.load())
         QMetaObject::invokeMethod(poPane, "appendHtml", Qt::QueuedConnection,
                                   Q_ARG(QString, paneLine(strMsg)));
+}
+
+void stderrMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg)
+{
+    const char *pszCategory = oContext.category;
+    const bool bCategory = pszCategory && *pszCategory && std::strcmp(pszCategory, "default") != 0;
+    std::fprintf(stderr, "%s%s%s\n", bCategory ? pszCategory : "", bCategory ? ": " : "",
+                 stderrText(eType, strMsg).constData());
+    std::fflush(stderr);
 }
 
 QByteArray stderrText(QtMsgType eType, const QString &strMsg)

@@ -12,6 +12,12 @@ class QPlainTextEdit;
 // process after they are written.
 void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
 
+// The handler once the log is let go (at close, and where the log was never set up): every
+// message to standard error as the toolkit's own handler writes it, its category first, but
+// made printable by stderrText, so that no text a peer put in a message ends a line there,
+// forges the next one or sends the terminal a control sequence.
+void stderrMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
+
 // A message as standard error shows it: the reason the toolkit gives for ending spans lines of
 // its own, which stay lines; every other message is one line whatever it quotes.
 QByteArray stderrText(QtMsgType eType, const QString &strMsg);

@@ -113,7 +113,7 @@ void CStationLogging::releaseEarlyMessages()
 
 void CStationLogging::printEarlyMessages()
 {
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(stderrMsgHandler);
     printHeld();
 }
 

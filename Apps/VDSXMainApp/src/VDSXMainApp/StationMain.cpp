@@ -2,6 +2,7 @@
 #include "VDSXMainApp/StationMain.h"
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXMainApp/MessageHandler.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXMainApp/StationLogging.h"
 #include "Platform/SignalPipe.h"
@@ -336,7 +337,7 @@ int stationMain(int nArgc, char **ppArgv)
     oFreeHeap.start(kFreeHeapPeriodMs);
     QApplication::exec();
 
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(stderrMsgHandler);
     delete poWindow.data();
     g_poMainWindow = nullptr;
     try {

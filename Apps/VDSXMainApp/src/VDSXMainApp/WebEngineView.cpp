@@ -1,14 +1,63 @@
 #include "VDSXMainApp/WebEngineView.h"
 
+#include "Platform/PrintableText.h"
+#include "VDSXRuntime/NetworkLog.h"
+
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+namespace {
+
+// A page's console message in the log: enough to tell what the page said.
+constexpr int kConsoleChars = 300;
+constexpr int kConsoleSourceChars = 200;
+
+// The pages come from the processing unit's, the helm's and the local servers, and what they
+// write to their console is theirs: like every line a peer causes, one line of each kind from
+// a page in a minute, then its count. Written on the window's thread; made to last as long as
+// the process like the other network logs, whose counts are told at close.
+CNetworkLog &consoleLog()
+{
+    static CNetworkLog &s_oLog = *new CNetworkLog("Dsx5Main", 1);
+    return s_oLog;
+}
+
+class CConsolePage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel eLevel, const QString &strMessage,
+                                  int nLine, const QString &strSource) override
+    {
+        const QUrl oUrl = url();
+        const QString strPage = oUrl.scheme() + QStringLiteral("://") + oUrl.authority();
+        const char *pszLevel = eLevel == ErrorMessageLevel     ? "error"
+                               : eLevel == WarningMessageLevel ? "warning"
+                                                               : "info";
+        const CNetworkLog::ELevel eLogLevel = eLevel == ErrorMessageLevel     ? CNetworkLog::Error
+                                              : eLevel == WarningMessageLevel ? CNetworkLog::Warn
+                                                                              : CNetworkLog::Debug;
+        const QString strKind = QStringLiteral("console ") + QLatin1String(pszLevel);
+        consoleLog().write(eLogLevel, strPage, strKind,
+                           QStringLiteral("Page %1 %2: %3 (%4:%5)")
+                               .arg(platform::cutText(strPage, kConsoleSourceChars), strKind,
+                                    platform::cutText(strMessage, kConsoleChars),
+                                    platform::cutText(strSource, kConsoleSourceChars))
+                               .arg(nLine));
+    }
+};
+
+} // namespace
+
 CWebEngineView::CWebEngineView(QWidget *poParent)
     : CWebView(poParent), m_poView(new QWebEngineView(this))
 {
+    m_poView->setPage(new CConsolePage(m_poView));
     auto *poLayout = new QVBoxLayout(this);
     poLayout->setContentsMargins(0, 0, 0, 0);
     poLayout->addWidget(m_poView);

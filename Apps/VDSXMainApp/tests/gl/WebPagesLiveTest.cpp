@@ -2,7 +2,10 @@
 // listening late: each page's request reaches it once it listens, the failed loads before
 // having been retried every second.
 #include "../LocalPorts.h"
+#include "../LogRecorder.h"
 #include "../MainWindowFixture.h"
+
+#include "VDSXMainApp/MessageHandler.h"
 
 #include <QAction>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,47 @@ TEST(WebPagesLive, EachPageReachesALateServer)
     oStub.terminate();
     oStub.waitForFinished();
     EXPECT_TRUE(bSeen) << recordLines(strRecord).join(QLatin1Char('\n')).toStdString();
+}
+
+// A page that writes 500 different warnings to its console, one of them 200,000 characters
+// long, adds a line or two to the station's log, none longer than a few hundred characters:
+// a page's console is a peer's text like any other. Its error that follows is a kind of its
+// own and gets its line.
+TEST(WebPagesLive, APagesConsoleIsCutAndCountedLikeEveryPeersText)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the X server of scripts/test.sh";
+    QTemporaryDir oDir;
+    QFile oPage(oDir.filePath(QStringLiteral("console.html")));
+    ASSERT_TRUE(oPage.open(QIODevice::WriteOnly));
+    oPage.write("<html><body><script>\n"
+                "for (let i = 0; i < 500; ++i)\n"
+                "  console.warn('reading ' + i + ' ' + 'x'.repeat(i == 7 ? 200000 : i));\n"
+                "console.error('finished');\n"
+                "</script></body></html>\n");
+    oPage.close();
+
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    // As in the station: the window is up and the station's handler takes the toolkit's
+    // messages.
+    g_poMainWindow = poWindow;
+    const QtMessageHandler fnBefore = qInstallMessageHandler(qDebugMsgHandler);
+    const vdsxtest::CLogRecorder oLog;
+    {
+        std::unique_ptr<CWebView> ptrView(SMainWindowServices::standard().makeWebView(nullptr));
+        ptrView->load(QUrl::fromLocalFile(oPage.fileName()));
+        EXPECT_TRUE(vdsxtest::waitFor(
+            [&] { return !oLog.lines().filter(QStringLiteral("finished")).isEmpty(); }, 30000))
+            << oLog.text().left(2000).toStdString();
+    }
+    qInstallMessageHandler(fnBefore);
+    g_poMainWindow = nullptr;
+    const QStringList lstLines = oLog.lines().filter(QStringLiteral("reading "));
+    EXPECT_GE(lstLines.size(), 1);
+    EXPECT_LE(lstLines.size(), 3) << lstLines.join('\n').left(3000).toStdString();
+    for (const QString &strLine : oLog.lines())
+        EXPECT_LE(strLine.size(), 1000) << strLine.left(200).toStdString();
 }
 
 // On the X server the About box names the driver's OpenGL strings.

@@ -85,14 +85,11 @@ OrvidHostWindow::OrvidHostWindow(QWidget *poParent, const SHostWindowWaits &oWai
       m_fnPixelRatio([] { return qApp->devicePixelRatio(); })
 {
     registerMessageTypes();
-    // User input stays queued while the destruction waits: the window is going away.
-    setEventPump([](uint32_t nMilliseconds) {
-        if (nMilliseconds == 0)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        else
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                            static_cast<int>(nMilliseconds));
-    });
+    // No event pump for the wait for the viewer's goodbye in the destructor: a window goes as
+    // the child of others that are being taken apart (the main window's, at close), and an
+    // event loop there would deliver timers and queued calls into them. The viewer's reply
+    // comes on the reader's thread and its window goes on the X server's side: neither needs
+    // this thread's loop.
     registerMessageSignals();
 }
 
