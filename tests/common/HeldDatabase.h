@@ -154,19 +154,21 @@ bool returnsWithinBound(FnWork fnWork, FnRelease fnRelease)
 }
 
 // Opens both ends of a FIFO without waiting for as long as fnWait holds, draining what is
-// written: whoever opened it, to read or to write, gets on.
+// written: whoever opens it, to read or to write, however often, gets on.
 template <typename FnWait>
 void feedFifo(const QString &strFifo, FnWait fnWait)
 {
     const QByteArray baName = QFile::encodeName(strFifo);
     const int nRead = ::open(baName.constData(), O_RDONLY | O_NONBLOCK);
-    const int nWrite = ::open(baName.constData(), O_WRONLY | O_NONBLOCK);
-    if (nWrite >= 0)
-        ::close(nWrite); // a reader waiting for a writer now meets the end of the file
     char acBuffer[4096];
-    while (fnWait())
-        if (nRead >= 0 && ::read(nRead, acBuffer, sizeof acBuffer) <= 0)
+    while (fnWait()) {
+        // A reader waiting for a writer meets the end of the file at once.
+        const int nWrite = ::open(baName.constData(), O_WRONLY | O_NONBLOCK);
+        if (nWrite >= 0)
+            ::close(nWrite);
+        if (nRead < 0 || ::read(nRead, acBuffer, sizeof acBuffer) <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (nRead >= 0)
         ::close(nRead);
 }
