@@ -558,8 +558,9 @@ void CExtSensDlg::applyProbe()
         = m_oDb.updateSsvComParams(nPort, bOn && !bExternal ? m_baProbeParams.toStdString()
                                                             : std::string())
           == 0;
-    const bool bTokens = tokens().setToken("SSV_COM_PORT", nPort) == 0
-                         && tokens().setToken("SSV_PROBE_TYPE", nType) == 0;
+    // Both tokens are written whatever the first gave.
+    const bool bPortToken = tokens().setToken("SSV_COM_PORT", nPort) == 0;
+    const bool bTokens = tokens().setToken("SSV_PROBE_TYPE", nType) == 0 && bPortToken;
     if (!bOn)
         ui.cmbPortSv->setCurrentIndex(0);
     // The receiver hears of no probe the next start would not find stored.
