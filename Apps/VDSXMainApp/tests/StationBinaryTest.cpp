@@ -562,8 +562,8 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
 // nobody writes, which the driver manager opened so that the start hung before any window,
 // deaf to a termination request; and the database held by another program (BEGIN
 // EXCLUSIVE), where each statement waited the driver's 100 s. Now the window comes and a
-// termination request ends the station: past the FIFO the station reaches its own database
-// without a box, and the held database is told once with the "Database Error" box.
+// termination request ends the station: past the FIFO the station reaches its own database,
+// and the held database's login fails after its bound (the start's "Database Error" box).
 TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
 {
     const struct {
@@ -602,15 +602,16 @@ TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
         EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(oStation.exitCode(), 0) << qPrintable(strError);
         const QString strAll = strError + oRun.readFile(oRun.logFile());
-        const int nBoxes = strError.count(QLatin1String("\"Database Error\""));
+        // The login's own line: it connected and opened the database file.
+        const bool bConnected = strError.contains(QLatin1String("DSX5Gui: Opened database"));
         if (oRow.bHeld) {
             EXPECT_FALSE(poHeld->wasWaitedOut()) << "the start waited for the database";
-            EXPECT_EQ(nBoxes, 1) << qPrintable(strError);
+            EXPECT_FALSE(bConnected) << qPrintable(strAll);
         } else {
             struct stat oStat {};
             EXPECT_TRUE(::lstat(QFile::encodeName(strFifo).constData(), &oStat) == 0
                         && S_ISFIFO(oStat.st_mode));
-            EXPECT_EQ(nBoxes, 0) << qPrintable(strError);
+            EXPECT_TRUE(bConnected) << qPrintable(strAll);
             EXPECT_TRUE(strAll.contains(QLatin1String("connects to its own database")))
                 << qPrintable(strError);
         }
