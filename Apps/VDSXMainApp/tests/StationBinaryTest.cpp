@@ -597,8 +597,12 @@ TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
         }
         QProcess oStation;
         QString strError;
+        QElapsedTimer oClock;
+        oClock.start();
         ASSERT_TRUE(startThenTerminate(oRun, oEnv, oStation, strError))
             << qPrintable(oRun.progress());
+        RecordProperty(oRow.bFifo ? "fifo_start_to_exit_ms" : "held_start_to_exit_ms",
+                       int(oClock.elapsed()));
         EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(oStation.exitCode(), 0) << qPrintable(strError);
         const QString strAll = strError + oRun.readFile(oRun.logFile());
