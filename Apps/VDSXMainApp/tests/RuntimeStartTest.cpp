@@ -13,6 +13,7 @@
 #include "QtPingDisplay/QtSnrImgDisplayManager.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
 #include "QtPingDisplay/QtStaveDisplay.h"
+#include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "Platform/ConfigFolder.h"
@@ -21,6 +22,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -171,4 +175,40 @@ TEST(RuntimeStart, ConnectionRowsWorkAcrossTheRuntimeThread)
             return true;
         })) << qPrintable(oFixture.runtimeNotes().join(QLatin1Char('|')));
     }
+}
+
+// The operator's editable template file: the first start copies the program's empty template
+// set into the configuration folder, a file its owner may edit, and a later start leaves the
+// operator's file as it is. The program had no such resource, so no start made the file and
+// each one warned "Not copied".
+TEST(RuntimeStart, FirstStartCopiesTheEmptyTemplateSet)
+{
+    initMainAppResources();
+    const QString strTemplates
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("usertemplates.json"));
+    QFile::remove(strTemplates);
+    {
+        CMainWindowFixture oFixture;
+        oFixture.build();
+    }
+    QFile oFile(strTemplates);
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly)) << "no copy made";
+    QJsonParseError oError;
+    const QJsonDocument oDoc = QJsonDocument::fromJson(oFile.readAll(), &oError);
+    EXPECT_EQ(oError.error, QJsonParseError::NoError) << oError.errorString().toStdString();
+    EXPECT_TRUE(oDoc.object().value(QStringLiteral("templates")).isArray());
+    EXPECT_TRUE(oDoc.object().value(QStringLiteral("templates")).toArray().isEmpty());
+    EXPECT_TRUE(oFile.permissions() & QFileDevice::WriteOwner);
+    oFile.close();
+
+    const QByteArray baOwn = "{\"templates\": [{\"name\": \"mine\"}]}\n";
+    ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    oFile.write(baOwn);
+    oFile.close();
+    {
+        CMainWindowFixture oFixture;
+        oFixture.build();
+    }
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oFile.readAll(), baOwn);
 }

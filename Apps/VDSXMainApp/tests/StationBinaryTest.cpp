@@ -3,6 +3,7 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/Processes.h"
 
+#include "HeldDatabase.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
 
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -554,4 +556,68 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
     const QString strLog = oRun.readFile(oRun.logFile());
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")))
         << qPrintable(oRun.progress());
+}
+
+// The settings database out of reach in the two ways an account offers: $ODBCINI naming a FIFO
+// nobody writes, which the driver manager opened so that the start hung before any window,
+// deaf to a termination request; and the database held by another program (BEGIN
+// EXCLUSIVE), where each statement waited the driver's 100 s. Now the window comes and a
+// termination request ends the station: past the FIFO the station reaches its own database,
+// and the held database's login fails after its bound (the start's "Database Error" box).
+TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
+{
+    const struct {
+        const char *pszName;
+        bool bFifo;
+        bool bHeld;
+    } aRows[] = {{"ODBCINI a FIFO", true, false}, {"database held", false, true}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CViewerPipeTurn oTurn;
+        CStationRun oRun(QString::fromLatin1(oRow.bFifo ? "odbcfifo" : "dbheld"));
+        const QString strDatabase = oRun.configDir() + QStringLiteral("/vdsx.db");
+        QFile::remove(strDatabase);
+        sqlite3 *poDb = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(strDatabase), &poDb), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(poDb, "CREATE TABLE messages(number INTEGER, lang INTEGER);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(poDb);
+        QProcessEnvironment oEnv = oRun.environment();
+        const QString strFifo = oRun.root() + QStringLiteral("/odbc/user-odbc.ini");
+        if (oRow.bFifo) {
+            QFile::remove(strFifo);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+            oEnv.insert(QStringLiteral("ODBCINI"), strFifo);
+        }
+        std::unique_ptr<vdsxtest::CHeldDatabase> poHeld;
+        if (oRow.bHeld) {
+            poHeld = std::make_unique<vdsxtest::CHeldDatabase>(strDatabase);
+            ASSERT_TRUE(poHeld->isHeld());
+        }
+        QProcess oStation;
+        QString strError;
+        QElapsedTimer oClock;
+        oClock.start();
+        ASSERT_TRUE(startThenTerminate(oRun, oEnv, oStation, strError))
+            << qPrintable(oRun.progress());
+        RecordProperty(oRow.bFifo ? "fifo_start_to_exit_ms" : "held_start_to_exit_ms",
+                       int(oClock.elapsed()));
+        EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(oStation.exitCode(), 0) << qPrintable(strError);
+        const QString strAll = strError + oRun.readFile(oRun.logFile());
+        // The login's own line: it connected and opened the database file.
+        const bool bConnected = strError.contains(QLatin1String("DSX5Gui: Opened database"));
+        if (oRow.bHeld) {
+            EXPECT_FALSE(poHeld->wasWaitedOut()) << "the start waited for the database";
+            EXPECT_FALSE(bConnected) << qPrintable(strAll);
+        } else {
+            struct stat oStat {};
+            EXPECT_TRUE(::lstat(QFile::encodeName(strFifo).constData(), &oStat) == 0
+                        && S_ISFIFO(oStat.st_mode));
+            EXPECT_TRUE(bConnected) << qPrintable(strAll);
+            EXPECT_TRUE(strAll.contains(QLatin1String("connects to its own database")))
+                << qPrintable(strError);
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "ExtSensFixture.h"
 #include "ComboItems.h"
+#include "HeldDatabase.h"
+#include "VTUtils/DBoperations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -436,8 +438,76 @@ TEST_F(ExtSensTest, FailedInsertRollsBackAndKeepsTheOldRows)
     EXPECT_EQ(query("SELECT link_name, baud_value FROM sb_serie_line_status ORDER BY link_name"),
               "COM1|3;COM7|3;")
         << "the status rows stay as they were";
-    // The sentence still goes: the logger is told what the operator asked.
-    EXPECT_EQ(texts(m_oLogger.take()), (Texts{"$VTDSX,151\n\r", "$VTDSX,156\n\r"}));
+    // A logger whose row was not stored hears nothing: it goes on as the stored row has it,
+    // which is what the next start tells it. The box names what was not stored.
+    EXPECT_TRUE(texts(m_oLogger.take()).empty());
+    EXPECT_EQ(m_lstBoxes,
+              QStringList{"External Sensors|Not stored: serial line settings, ATH logger settings, "
+                          "PPP logger settings. Nothing was sent for these; the other settings "
+                          "were stored."});
+}
+
+// A settings database that refuses every write (a read-only file): OK closed the dialog as if
+// everything was stored, and the ATH logger was told to start while its row still said
+// stopped, so that the next start stopped it again. Now one box names what was not stored, the
+// dialog stays open, and nothing is sent for what was not stored; the VT Binary logger, kept
+// in gui.ini, is stored and told (to stay stopped).
+TEST_F(ExtSensTest, ReadOnlyDatabaseIsToldAndNothingUnstoredIsSent)
+{
+    const vdsxtest::CReadOnlyFile oReadOnly(CSettingsDbSource::databaseFile());
+    if (!oReadOnly.isReadOnly())
+        GTEST_SKIP() << "this account cannot make a file read-only for itself";
+    {
+        CExtSensDlg oDialog;
+        Ui_DlgExtSens &ui = *oDialog.form();
+        oDialog.show();
+        ui.chkTideAvail->setChecked(true);
+        ui.cmbPortTide->setCurrentText(QStringLiteral("COM7"));
+        ui.checkBoxAppTrue->click();
+        finishEdit(ui.lineEditVTBPort, QStringLiteral("3022"));
+        clickOk(oDialog);
+        EXPECT_TRUE(oDialog.isVisible()) << "nothing says the settings were saved";
+        EXPECT_NE(oDialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(m_lstBoxes,
+              QStringList{"External Sensors|Not stored: serial line settings, sound velocity "
+                          "probe, realtime tide, depth below keel, ATH logger settings, PPP "
+                          "logger settings. Nothing was sent for these; the other settings were "
+                          "stored."});
+    EXPECT_EQ(query("SELECT logging_selected FROM ath_param WHERE logger=10"), "0;");
+    EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
+    EXPECT_TRUE(texts(m_oSensor.take()).empty());
+    EXPECT_EQ(texts(m_oLogger.take()), Texts{"$VTDSX,179\n\r"});
+    EXPECT_EQ(guiValue("VTBLOGGER/Port"), "3022");
+}
+
+// The database held by another program while the dialog is open (a browser with an unsaved
+// edit): each write of the apply waited 100 s, as the dialog's connection named no timeout,
+// and OK then closed as if all was stored. Now each write fails after the busy timeout and
+// the box names what was not stored.
+TEST_F(ExtSensTest, HeldDatabaseIsToldWithinTheBusyTimeout)
+{
+    struct SShortTimeout {
+        SShortTimeout() { dbExtAccessor().setBusyTimeout(300); }
+        ~SShortTimeout() { dbExtAccessor().setBusyTimeout(CDBoperations::nBusyTimeoutMs); }
+    } oShort;
+    {
+        CExtSensDlg oDialog;
+        oDialog.show();
+        const vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+        ASSERT_TRUE(oHeld.isHeld());
+        oDialog.form()->chkTideAvail->setChecked(true);
+        oDialog.form()->cmbPortTide->setCurrentText(QStringLiteral("COM7"));
+        clickOk(oDialog);
+        EXPECT_FALSE(oHeld.wasWaitedOut()) << "a write waited for the database";
+        EXPECT_NE(oDialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(m_lstBoxes,
+              QStringList{"External Sensors|Not stored: serial line settings, sound velocity "
+                          "probe, realtime tide, depth below keel. Nothing was sent for these; "
+                          "the other settings were stored."});
+    EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
+    EXPECT_TRUE(texts(m_oSensor.take()).empty());
 }
 
 // The station reads the logger records in the local 8-bit encoding when it tells the loggers

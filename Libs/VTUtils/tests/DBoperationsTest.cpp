@@ -6,9 +6,12 @@
 #include "VTUtils/SettingsDbSource.h"
 
 #include "Platform/GuiIni.h"
+#include "Platform/RegularFile.h"
 #include "TestEnvironment.h"
+#include "HeldDatabase.h"
 #include "TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 const char *const s_szSchema = R"SQL(
@@ -702,4 +706,153 @@ TEST_F(DBoperationsTest, TransactionsCommitOrRollBackTheirWrites)
     // After the end autocommit is back: a single write stays without a commit.
     ASSERT_EQ(oDb.insertComLine("COM10"), 0);
     EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "COM10;COM9;");
+}
+
+namespace {
+// The settings database as the station and its external-sensors dialog reach it.
+int connectAsTheStation(CDBoperations &oDb) { return CSettingsDbSource::connect(oDb); }
+
+// A wait short enough for a test in place of the station's 10 s.
+void shortBusyTimeout(CDBoperations &oDb) { oDb.setBusyTimeout(300); }
+
+// What a test compares of a file before and after: its kind, a link's target and the bytes.
+QByteArray fileState(const QString &strPath)
+{
+    struct stat oStat {};
+    if (::lstat(QFile::encodeName(strPath).constData(), &oStat) != 0)
+        return "missing";
+    if (S_ISFIFO(oStat.st_mode))
+        return "fifo";
+    if (S_ISCHR(oStat.st_mode))
+        return "device";
+    QByteArray baState = S_ISLNK(oStat.st_mode)
+                             ? "link to " + QFile::encodeName(QFile::symLinkTarget(strPath))
+                             : QByteArray("file");
+    QFile oFile(strPath);
+    if (oFile.open(QIODevice::ReadOnly))
+        baState
+            += " " + QCryptographicHash::hash(oFile.readAll(), QCryptographicHash::Sha1).toHex();
+    return baState;
+}
+} // namespace
+
+// An odbc.ini the station refuses to read ($ODBCINI naming a FIFO or a device, a link out of
+// its folder, a file far too big for one) went to the driver manager all the same, which
+// hung on the FIFO and the device; and the station then put a file holding its section alone
+// in its place. Now the file is left as it is and never handed on: the station reaches its own
+// database without the data source.
+TEST_F(DBoperationsTest, RefusedOdbcIniIsNeitherReadByTheDriverManagerNorWrittenOver)
+{
+    const QString strDir = vdsxtest::newFolder(QStringLiteral("refused-odbc"));
+    const QString strIni = strDir + QStringLiteral("/odbc.ini");
+    const QByteArray baOther = "[Other]\nDescription=the user's own\nDriver=SQLite3\n"
+                               "Database=/srv/other.db\n";
+    const struct {
+        const char *pszName;
+        std::function<QString()> fnMake; // the path ODBCINI names
+    } aRows[] = {
+        {"FIFO",
+         [&] {
+             ::mkfifo(QFile::encodeName(strIni).constData(), 0600);
+             return strIni;
+         }},
+        {"link out of its folder",
+         [&] {
+             const QString strTarget
+                 = vdsxtest::newFolder(QStringLiteral("elsewhere")) + QStringLiteral("/odbc.ini");
+             vdsxtest::writeBytes(strTarget, baOther);
+             QFile::link(strTarget, strIni);
+             return strIni;
+         }},
+        {"oversized",
+         [&] {
+             vdsxtest::writeBytes(strIni,
+                                  baOther + QByteArray(int(CRegularFile::kMaxSettingsBytes), ';'));
+             return strIni;
+         }},
+        {"device", [] { return QStringLiteral("/dev/zero"); }},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strIni);
+        const QString strOdbcIni = oRow.fnMake();
+        const QByteArray baBefore = fileState(strOdbcIni);
+        const vdsxtest::CScopedEnv oEnv("ODBCINI", strOdbcIni);
+        CDBoperations oDb("DSX5Gui");
+        int nRc = -2;
+        EXPECT_TRUE(vdsxtest::returnsWithinBound([&] { nRc = connectAsTheStation(oDb); },
+                                                 [&](const std::function<bool()> &fnWaiting) {
+                                                     vdsxtest::feedFifo(strOdbcIni, fnWaiting);
+                                                 }))
+            << "the connection waited on " << strOdbcIni.toStdString();
+        EXPECT_EQ(nRc, 0);
+        EXPECT_EQ(oDb.insertComLine(oRow.pszName), 0);
+        EXPECT_EQ(fileState(strOdbcIni).toStdString(), baBefore.toStdString());
+    }
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"),
+              "FIFO;device;link out of its folder;oversized;")
+        << "each reached the station's own database";
+}
+
+// One account, two configuration folders: the data source the station added for the first
+// one's database was used by the second as it was, so that its tokens came from its own
+// database and its external sensors from the other. Now the second reaches its own database
+// and leaves the data source to the first.
+TEST_F(DBoperationsTest, OwnDataSourceOfAnotherFoldersDatabaseIsLeftToIt)
+{
+    const QString strOther
+        = vdsxtest::newFolder(QStringLiteral("other-config")) + QStringLiteral("/vdsx.db");
+    ASSERT_TRUE(QFile::copy(CSettingsDbSource::databaseFile(), strOther));
+    const QByteArray baIni = "[Other]\nDriver=SQLite3\nDatabase=/srv/other.db\n\n[VDSXDB]\n"
+                             "Description=V-DSX settings database\nDriver=SQLite3\nDatabase="
+                             + QFile::encodeName(strOther) + "\n";
+    vdsxtest::writeBytes(CSettingsDbSource::userOdbcIni(), baIni);
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "the station" : "the external-sensors dialog");
+        CDBoperations oDb(n == 0 ? "DSX5Gui" : "DSXExt");
+        ASSERT_EQ(connectAsTheStation(oDb), 0);
+        EXPECT_EQ(oDb.insertComLine(n == 0 ? "COM5" : "COM6"), 0);
+    }
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "COM5;COM6;");
+    sqlite3 *poOther = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(strOther).constData(), &poOther), SQLITE_OK);
+    int nRows = -1;
+    sqlite3_exec(
+        poOther, "SELECT COUNT(*) FROM sb_com_lines",
+        [](void *pv, int, char **aszValues, char **) {
+            *static_cast<int *>(pv) = std::atoi(aszValues[0]);
+            return 0;
+        },
+        &nRows, nullptr);
+    sqlite3_close(poOther);
+    EXPECT_EQ(nRows, 0) << "nothing went to the other folder's database";
+    QFile oIni(CSettingsDbSource::userOdbcIni());
+    ASSERT_TRUE(oIni.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oIni.readAll().toStdString(), baIni.toStdString());
+}
+
+// A database held by another program (a browser with an unsaved edit): each statement waited
+// 100 s, the SQLite driver's own wait, as the data source named none. Now each one, the
+// login's own included, fails after the busy timeout; once the database is free again the
+// same connection works.
+TEST_F(DBoperationsTest, HeldDatabaseFailsEachStatementAfterTheBusyTimeout)
+{
+    CDBoperations oDb("DSXExt");
+    shortBusyTimeout(oDb);
+    ASSERT_EQ(connectAsTheStation(oDb), 0);
+    vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+    ASSERT_TRUE(oHeld.isHeld());
+    int nCount = 7;
+    oDb.countComLines(&nCount);
+    const int nWrite = oDb.insertComLine("COM3");
+    CDBoperations oLater("DSX5Gui");
+    shortBusyTimeout(oLater);
+    const int nLogin = connectAsTheStation(oLater);
+    EXPECT_FALSE(oHeld.wasWaitedOut()) << "a statement waited for the database";
+    EXPECT_EQ(nCount, 7);
+    EXPECT_EQ(nWrite, -1);
+    EXPECT_EQ(nLogin, -1);
+    oHeld.release();
+    EXPECT_EQ(oDb.insertComLine("COM3"), 0);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "COM3;");
 }

@@ -78,13 +78,8 @@ SMainWindowServices SMainWindowServices::standard()
 {
     SMainWindowServices oServices;
     oServices.runDialog = runDialogStandard;
-    oServices.connectSettingsDatabase = [] {
-        const SSettingsDbSource oDb = CSettingsDbSource::fromConfiguration();
-        CSettingsDbSource::ensureDataSource(oDb);
-        return dbGuiAccessor().connect(oDb.strDataSource.c_str(), oDb.strUser.c_str(),
-                                       oDb.strPassword.c_str())
-               == 0;
-    };
+    oServices.connectSettingsDatabase
+        = [] { return CSettingsDbSource::connect(dbGuiAccessor()) == 0; };
     oServices.askFileName = [](QWidget *poParent, const QString &strTitle, const QString &strDir,
                                const QString &strFilter, bool bSave) {
         if (isUnattended() || isTerminating())

@@ -10,6 +10,7 @@
 #include "Platform/GuiIni.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/GetToken.h"
+#include "VTUtils/SettingsDbSource.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -119,7 +120,8 @@ void splitDpUdp(const QString &strValue, QString *pstrAddress, QString *pstrPort
 CExtSensDlg::CExtSensDlg(QWidget *poParent, Qt::WindowFlags eFlags)
     : QDialog(poParent, eFlags), m_oDb(dbExtAccessor())
 {
-    if (m_oDb.connect("VDSXDB", "dsxuser", "corvel7") != 0)
+    // The station's own connection: the same database, reached the same way.
+    if (CSettingsDbSource::connect(m_oDb) != 0)
         LOG4CPLUS_WARN(dialogLogger(),
                        "CExtSensDlg::CExtSensDlg - WARNING : no connection to the settings "
                        "database, nothing of it is shown or stored");
@@ -402,14 +404,49 @@ void CExtSensDlg::handleButtonClick(QAbstractButton *poButton)
 
 void CExtSensDlg::apply()
 {
-    if (!applySensorSettings()) {
+    // A refused field stored nothing and was told; a setting not stored leaves the rest stored.
+    if (!applySensorSettings() && m_lstNotStored.isEmpty()) {
         m_bRefused = true;
         return;
     }
     CSettingsFile oGui(platform::getGuiIniPath());
     oGui.setValue(QStringLiteral("RUNTIME/SendIP"), m_poUi->cmbNetwork->currentText());
-    CSafeSave::syncSettings(oGui);
+    noteStored(CSafeSave::syncSettings(oGui), "network interface");
+    if (!tellNotStored()) {
+        m_bRefused = true;
+        return;
+    }
     Q_EMIT applyClicked();
+}
+
+bool CExtSensDlg::noteStored(bool bStored, const char *pszWhat)
+{
+    if (bStored)
+        return true;
+    m_lstNotStored << tr(pszWhat);
+    LOG4CPLUS_WARN(dialogLogger(),
+                   "CExtSensDlg - WARNING : " << pszWhat << " not stored: " << m_oDb.errorText());
+    return false;
+}
+
+// One box for the whole apply, naming everything that was not stored; false when there was
+// something to tell.
+bool CExtSensDlg::tellNotStored()
+{
+    if (m_lstNotStored.isEmpty())
+        return true;
+    QMessageBox oBox(QMessageBox::Warning, tr("External Sensors"),
+                     tr("Not stored: %1. Nothing was sent for these; the other settings were "
+                        "stored.")
+                         .arg(m_lstNotStored.join(QStringLiteral(", "))),
+                     QMessageBox::Ok);
+    m_lstNotStored.clear();
+    const auto &fnRun = SDialogServices::current().fnRunBox;
+    if (fnRun)
+        fnRun(oBox);
+    else
+        oBox.exec();
+    return false;
 }
 
 void CExtSensDlg::cancel() { Q_EMIT cancelClicked(); }
@@ -434,6 +471,7 @@ void CExtSensDlg::closeEvent(QCloseEvent *poEvent)
         const int nAnswer = fnRun ? fnRun(oBox) : oBox.exec();
         if (nAnswer == QMessageBox::Yes) {
             if (!applySensorSettings()) {
+                tellNotStored();
                 poEvent->ignore();
                 return;
             }
@@ -460,6 +498,9 @@ bool CExtSensDlg::applySensorSettings()
         applyVtbLogger();
     if (m_bSpoChanged)
         applySpoLogger();
+    // What was not stored stays changed: the close asks again, and OK stores it again.
+    if (!m_lstNotStored.isEmpty())
+        return false;
     m_bApplanixChanged = m_bGyrolaneChanged = m_bVtbChanged = m_bSpoChanged = false;
     m_bSensorsChanged = false;
     return true;
@@ -487,14 +528,13 @@ void CExtSensDlg::applySerialLines()
         oStatus.nParityValue = oSettings.nParity;
         bOk = m_oDb.insertSerialLineStatus(kUser, extSounder(), oLine.szLinkName, oStatus) == 0;
     }
-    if (!bTransaction)
-        return;
-    if (bOk && m_oDb.commit() == 0)
-        return;
-    m_oDb.rollback();
-    LOG4CPLUS_WARN(dialogLogger(), "CExtSensDlg::applySerialLines - WARNING : serial line "
-                                   "status not stored, the old rows stay: "
-                                       << m_oDb.errorText());
+    if (bTransaction) {
+        if (bOk)
+            bOk = m_oDb.commit() == 0;
+        if (!bOk)
+            m_oDb.rollback();
+    }
+    noteStored(bTransaction && bOk, "serial line settings");
 }
 
 void CExtSensDlg::applyProbe()
@@ -507,22 +547,25 @@ void CExtSensDlg::applyProbe()
     int nPort = 0;
     // A probe without a port is a probe switched off.
     const bool bOn = ui.chkSvAvail->isChecked() && (bExternal || !m_baProbeParams.isEmpty());
-    if (bOn && bExternal) {
-        m_oDb.updateSsvComParams(0, std::string());
-        tokens().setToken("SSV_COM_PORT", 0);
-        tokens().setToken("SSV_PROBE_TYPE", sounderTypeIndex());
-    } else if (bOn) {
+    int nType = sounderTypeIndex();
+    if (bOn && !bExternal)
         nPort = strPort.mid(3).trimmed().toInt();
-        m_oDb.updateSsvComParams(nPort, m_baProbeParams.toStdString());
-        tokens().setToken("SSV_COM_PORT", nPort);
-        tokens().setToken("SSV_PROBE_TYPE", sounderTypeIndex());
-    } else {
+    if (!bOn) {
         m_baProbeParams.clear();
-        m_oDb.updateSsvComParams(0, std::string());
-        tokens().setToken("SSV_COM_PORT", 0);
-        tokens().setToken("SSV_PROBE_TYPE", 0);
-        ui.cmbPortSv->setCurrentIndex(0);
+        nType = 0;
     }
+    const bool bStored
+        = m_oDb.updateSsvComParams(nPort, bOn && !bExternal ? m_baProbeParams.toStdString()
+                                                            : std::string())
+          == 0;
+    // Both tokens are written whatever the first gave.
+    const bool bPortToken = tokens().setToken("SSV_COM_PORT", nPort) == 0;
+    const bool bTokens = tokens().setToken("SSV_PROBE_TYPE", nType) == 0 && bPortToken;
+    if (!bOn)
+        ui.cmbPortSv->setCurrentIndex(0);
+    // The receiver hears of no probe the next start would not find stored.
+    if (!noteStored(bStored && bTokens, "sound velocity probe"))
+        return;
     if (m_baProbeParams != m_baProbeParamsOpen || sounderTypeIndex() != m_nLoadedProbeType)
         sendSensor(QStringLiteral("$VTDSX,47,Com=%1,,Baud=0000,Dbits=0,Sbits=0,Par=0,Type=%2,\n\r")
                        .arg(nPort)
@@ -560,7 +603,7 @@ void CExtSensDlg::applyPlanParams()
                 {QStringLiteral("APBON"), QStringLiteral("APBCOM"), QStringLiteral("APBAUD"),
                  QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"),
                  QStringLiteral("APBSTOP")});
-    CSafeSave::syncSettings(oPlan);
+    noteStored(CSafeSave::syncSettings(oPlan), "auto pilot and dynamic positioning settings");
 }
 
 void CExtSensDlg::applyTide()
@@ -568,7 +611,9 @@ void CExtSensDlg::applyTide()
     m_baTideParams = m_poUi->chkTideAvail->isChecked()
                          ? comParamsOf(m_poUi->cmbPortTide->currentText())
                          : QByteArray();
-    m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString());
+    if (!noteStored(m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString()) == 0,
+                    "realtime tide"))
+        return;
     if (m_baTideParams != m_baTideParamsOpen)
         sendSensor(
             QStringLiteral("$VTDSX,71,%1,\n\r").arg(m_baTideParams.isEmpty() ? 0 : 1).toLatin1());
@@ -579,7 +624,9 @@ void CExtSensDlg::applyKeel()
     m_baKeelParams = m_poUi->chkDptAvail->isChecked()
                          ? comParamsOf(m_poUi->cmbPortDpt->currentText())
                          : QByteArray();
-    m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString());
+    if (!noteStored(m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString()) == 0,
+                    "depth below keel"))
+        return;
     if (m_baKeelParams != m_baKeelParamsOpen)
         sendSensor(
             QStringLiteral("$VTDSX,72,%1,\n\r").arg(m_baKeelParams.isEmpty() ? 0 : 1).toLatin1());

@@ -109,8 +109,12 @@ private:
     void loadPlanParams();
     void loadLoggerSettings();
     void loadDatabaseLoggers();
-    // Stores everything; false (nothing stored or sent) when a field was refused.
+    // Stores everything; false when a field was refused (nothing stored or sent) or when a
+    // setting was not stored (told in a box; its receiver is not told either).
     bool applySensorSettings();
+    // Keeps what was not stored for the box that ends the apply, and logs why.
+    bool noteStored(bool bStored, const char *pszWhat);
+    bool tellNotStored();
     bool validateFields();
     void applySerialLines();
     void applyProbe();
@@ -151,4 +155,5 @@ private:
     bool m_bSpoChanged = false;
     // Set by a refused apply, so that the button box's accept keeps the dialog open.
     bool m_bRefused = false;
+    QStringList m_lstNotStored;
 };

@@ -69,7 +69,7 @@ QByteArray loggerSentence(ELogger eLogger, bool bStarted, const QString &strFold
 }
 
 // A logger kept in "gui.ini" (VT Binary, SPO): its keys under the group, then the sentence
-// that starts or stops it.
+// that starts or stops it; none when the keys were not stored.
 QByteArray storeIniLogger(const QString &strGroup, ELogger eLogger, bool bStarted,
                           const QString &strFolder, const QByteArray &baPattern,
                           const QString &strInterval, const QString &strPort)
@@ -81,7 +81,8 @@ QByteArray storeIniLogger(const QString &strGroup, ELogger eLogger, bool bStarte
     oGui.setValue(QStringLiteral("Port"), strPort);
     oGui.setValue(QStringLiteral("Folder"), strFolder);
     oGui.endGroup();
-    CSafeSave::syncSettings(oGui);
+    if (!CSafeSave::syncSettings(oGui))
+        return QByteArray();
     return loggerSentence(eLogger, bStarted, strFolder, QString::fromLatin1(baPattern), strInterval,
                           strPort);
 }
@@ -127,20 +128,19 @@ QString intervalText(const TParam &oRow)
     return fieldText(oRow.szLineIntervalValue, sizeof oRow.szLineIntervalValue);
 }
 
-// Replaces a logger's row as one step: the old row stays unless the new one is in.
+// Replaces a logger's row as one step: the old row stays unless the new one is in. False
+// when the new row is not in.
 template <typename FnDelete, typename FnInsert>
-void replaceRow(CDBoperations &oDb, const char *pszLogger, FnDelete fnDelete, FnInsert fnInsert)
+bool replaceRow(CDBoperations &oDb, FnDelete fnDelete, FnInsert fnInsert)
 {
-    const bool bTransaction = oDb.beginTransaction() == 0;
-    const bool bOk = fnDelete() == 0 && fnInsert() == 0;
-    if (!bTransaction)
-        return;
-    if (bOk && oDb.commit() == 0)
-        return;
+    // Without a transaction a delete that went through and an insert that did not would
+    // leave no row at all.
+    if (oDb.beginTransaction() != 0)
+        return false;
+    if (fnDelete() == 0 && fnInsert() == 0 && oDb.commit() == 0)
+        return true;
     oDb.rollback();
-    LOG4CPLUS_WARN(loggersLogger(),
-                   "CExtSensDlg::replaceRow - WARNING : "
-                       << pszLogger << " row not stored, the old row stays: " << oDb.errorText());
+    return false;
 }
 
 } // namespace
@@ -285,23 +285,30 @@ void CExtSensDlg::applyApplanixLoggers()
 {
     Ui_DlgExtSens &ui = *m_poUi;
     const QString strInterval = ui.lineEditAppInterval->text();
-    // Both rows are kept under the logger's process name in the same table.
-    const auto store = [&](const char *pszName, const char *pszProcess, ELogger eLogger,
+    // Both rows are kept under the logger's process name in the same table. A logger whose
+    // row was not stored is told nothing: it goes on as the stored row has it, as the next
+    // start tells it.
+    const auto store = [&](const char *pszWhat, const char *pszProcess, ELogger eLogger,
                            QLineEdit *poFolder, QCheckBox *poStarted, const QByteArray &baFile) {
         SLoggerParam oRow;
         fillRow(oRow, poFolder->text(), baFile, strInterval, poStarted->isChecked());
-        replaceRow(
-            m_oDb, pszName, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
+        const bool bStored = replaceRow(
+            m_oDb, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
             [&] { return m_oDb.insertAthParam(kUser, pszProcess, oRow); });
-        return loggerSentence(eLogger, poStarted->isChecked(), poFolder->text(),
-                              QString::fromLocal8Bit(baFile), strInterval);
+        if (!noteStored(bStored, pszWhat))
+            return QList<QByteArray>();
+        return QList<QByteArray>{loggerSentence(eLogger, poStarted->isChecked(), poFolder->text(),
+                                                QString::fromLocal8Bit(baFile), strInterval)};
     };
     QList<QByteArray> lstSentences;
-    lstSentences << store("ATH", "ATH_LOGGER", ELogger::Ath, ui.lineEditAppTrue, ui.checkBoxAppTrue,
-                          m_baAthFile);
-    tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt());
-    lstSentences << store("PPP", "PPP_LOGGER", ELogger::Ppp, ui.lineEditAppRaw, ui.checkBoxAppRaw,
-                          m_baPppFile);
+    lstSentences << store(QT_TR_NOOP("ATH logger settings"), "ATH_LOGGER", ELogger::Ath,
+                          ui.lineEditAppTrue, ui.checkBoxAppTrue, m_baAthFile);
+    noteStored(
+        tokens().setToken("RUNT_PARAM_ATH_LOG_SOURCE_PORT", ui.lineEditAppPort->text().toInt())
+            == 0,
+        QT_TR_NOOP("source port for ATH data"));
+    lstSentences << store(QT_TR_NOOP("PPP logger settings"), "PPP_LOGGER", ELogger::Ppp,
+                          ui.lineEditAppRaw, ui.checkBoxAppRaw, m_baPppFile);
     sendLogger(lstSentences);
 }
 
@@ -312,45 +319,63 @@ void CExtSensDlg::applyGyrolaneLoggers()
     const bool bRtcm = ui.checkBoxGyrRtcm->isChecked();
     STerratecParam oRtcm;
     fillRow(oRtcm, ui.lineEditGyrRtcm->text(), m_baRtcmFile, strInterval, bRtcm);
-    replaceRow(
-        m_oDb, "RTCM", [&] { return m_oDb.deleteTerratecParam(kUser); },
-        [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); });
-    tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt());
+    const bool bRtcmStored
+        = noteStored(replaceRow(
+                         m_oDb, [&] { return m_oDb.deleteTerratecParam(kUser); },
+                         [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); }),
+                     QT_TR_NOOP("RTCM logger settings"));
+    noteStored(tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt()) == 0,
+               QT_TR_NOOP("source port for Gyrolane RTCM data"));
     // The RTCM data goes to two loggers, started and stopped together.
     QList<QByteArray> lstSentences;
-    for (ELogger eLogger : {ELogger::Rtcm, ELogger::RtcmSecond})
-        lstSentences << loggerSentence(eLogger, bRtcm, ui.lineEditGyrRtcm->text(),
-                                       QString::fromLocal8Bit(m_baRtcmFile), strInterval,
-                                       ui.lineEditGyrRtcmPort->text());
-    if (bRtcm)
-        tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0);
+    if (bRtcmStored) {
+        for (ELogger eLogger : {ELogger::Rtcm, ELogger::RtcmSecond})
+            lstSentences << loggerSentence(eLogger, bRtcm, ui.lineEditGyrRtcm->text(),
+                                           QString::fromLocal8Bit(m_baRtcmFile), strInterval,
+                                           ui.lineEditGyrRtcmPort->text());
+        if (bRtcm)
+            noteStored(tokens().setToken("RUNT_PARAM_RTCM_INIT_START_DISABLE", 0) == 0,
+                       QT_TR_NOOP("RTCM start at the next start"));
+    }
     const bool bGrh = ui.checkBoxGyrGrh->isChecked();
     SLoggerParam oGrh;
     fillRow(oGrh, ui.lineEditGyrGrh->text(), m_baGrhFile, strInterval, bGrh);
-    replaceRow(
-        m_oDb, "GRH", [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
-        [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); });
-    tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt());
-    lstSentences << loggerSentence(ELogger::Grh, bGrh, ui.lineEditGyrGrh->text(),
-                                   QString::fromLocal8Bit(m_baGrhFile), strInterval,
-                                   ui.lineEditGyrGrhPort->text());
+    const bool bGrhStored
+        = noteStored(replaceRow(
+                         m_oDb, [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
+                         [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); }),
+                     QT_TR_NOOP("GRH logger settings"));
+    noteStored(
+        tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt())
+            == 0,
+        QT_TR_NOOP("source port for GRH data"));
+    if (bGrhStored)
+        lstSentences << loggerSentence(ELogger::Grh, bGrh, ui.lineEditGyrGrh->text(),
+                                       QString::fromLocal8Bit(m_baGrhFile), strInterval,
+                                       ui.lineEditGyrGrhPort->text());
     sendLogger(lstSentences);
 }
 
 void CExtSensDlg::applyVtbLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    sendLogger({storeIniLogger(QStringLiteral("VTBLOGGER"), ELogger::Vtb,
-                               ui.checkBoxVTB->isChecked(), ui.lineEditVTB->text(), m_baVtbPattern,
-                               ui.lineEditVTBInterval->text(), ui.lineEditVTBPort->text())});
+    const QByteArray baSentence
+        = storeIniLogger(QStringLiteral("VTBLOGGER"), ELogger::Vtb, ui.checkBoxVTB->isChecked(),
+                         ui.lineEditVTB->text(), m_baVtbPattern, ui.lineEditVTBInterval->text(),
+                         ui.lineEditVTBPort->text());
+    if (noteStored(!baSentence.isEmpty(), QT_TR_NOOP("VT Binary logger settings")))
+        sendLogger({baSentence});
 }
 
 void CExtSensDlg::applySpoLogger()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    sendLogger({storeIniLogger(QStringLiteral("SPOLOGGER"), ELogger::Spo,
-                               ui.checkBoxSPO->isChecked(), ui.lineEditSPO->text(), m_baSpoPattern,
-                               ui.lineEditVTBInterval->text(), ui.lineEditSPOPort->text())});
+    const QByteArray baSentence
+        = storeIniLogger(QStringLiteral("SPOLOGGER"), ELogger::Spo, ui.checkBoxSPO->isChecked(),
+                         ui.lineEditSPO->text(), m_baSpoPattern, ui.lineEditVTBInterval->text(),
+                         ui.lineEditSPOPort->text());
+    if (noteStored(!baSentence.isEmpty(), QT_TR_NOOP("SPO logger settings")))
+        sendLogger({baSentence});
 }
 
 void CExtSensDlg::sendSensor(const QByteArray &baSentence)

@@ -12,6 +12,12 @@ int storeText(std::string &strTarget, const char *szText)
 }
 
 SQLCHAR *sqlText(std::string &str) { return reinterpret_cast<SQLCHAR *>(&str[0]); }
+
+// The SQLite driver reads a value up to the next ';' and knows no braces.
+bool fitsConnectionString(const std::string &str)
+{
+    return str.find_first_of(";{}") == std::string::npos;
+}
 } // namespace
 
 CDBconnection::~CDBconnection()
@@ -28,6 +34,30 @@ int CDBconnection::setDataSource(const char *szText) { return storeText(m_strDat
 int CDBconnection::setUser(const char *szText) { return storeText(m_strUser, szText); }
 int CDBconnection::setPassword(const char *szText) { return storeText(m_strPassword, szText); }
 
+int CDBconnection::setDatabaseFile(const char *szDriver, const char *szDatabase)
+{
+    if (!szDriver || !szDatabase)
+        return -1;
+    m_strDriver = szDriver;
+    m_strDatabase = szDatabase;
+    return 0;
+}
+
+std::string CDBconnection::connectionString() const
+{
+    const bool bFile = !m_strDatabase.empty();
+    for (const std::string *pstr :
+         {&m_strDataSource, &m_strUser, &m_strPassword, &m_strDriver, &m_strDatabase})
+        if (!fitsConnectionString(*pstr))
+            return std::string();
+    std::string strOut
+        = bFile ? "DRIVER=" + m_strDriver + ";Database=" + m_strDatabase : "DSN=" + m_strDataSource;
+    // Given here, the timeout holds whatever the data source says (or leaves out).
+    strOut += ";UID=" + m_strUser + ";PWD=" + m_strPassword
+              + ";Timeout=" + std::to_string(m_nTimeoutMs > 0 ? m_nTimeoutMs : 1);
+    return strOut;
+}
+
 void CDBconnection::release()
 {
     if (m_hDbc != SQL_NULL_HDBC)
@@ -42,9 +72,9 @@ void CDBconnection::release()
 int CDBconnection::connect()
 {
     release();
-    constexpr std::size_t nMaxText = 32767; // the lengths travel as SQLSMALLINT
-    if (m_strDataSource.size() > nMaxText || m_strUser.size() > nMaxText
-        || m_strPassword.size() > nMaxText)
+    constexpr std::size_t nMaxText = 32767; // the length travels as SQLSMALLINT
+    std::string strConnection = connectionString();
+    if (strConnection.empty() || strConnection.size() > nMaxText)
         return -1;
     m_nLastResult = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_hEnv);
     if (!succeeded(m_nLastResult)) {
@@ -60,11 +90,15 @@ int CDBconnection::connect()
         release();
         return -1;
     }
-    SQLSetConnectAttr(m_hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-    SQLSetConnectAttr(m_hDbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-    m_nLastResult = SQLConnect(
-        m_hDbc, sqlText(m_strDataSource), SQLSMALLINT(m_strDataSource.size()), sqlText(m_strUser),
-        SQLSMALLINT(m_strUser.size()), sqlText(m_strPassword), SQLSMALLINT(m_strPassword.size()));
+    const SQLULEN nSeconds = SQLULEN(m_nTimeoutMs > 0 ? (m_nTimeoutMs + 999) / 1000 : 1);
+    SQLSetConnectAttr(m_hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(nSeconds), 0);
+    SQLSetConnectAttr(m_hDbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(nSeconds),
+                      0);
+    SQLCHAR acOut[1024];
+    SQLSMALLINT nOut = 0;
+    m_nLastResult = SQLDriverConnect(m_hDbc, nullptr, sqlText(strConnection),
+                                     SQLSMALLINT(strConnection.size()), acOut, sizeof acOut, &nOut,
+                                     SQL_DRIVER_NOPROMPT);
     if (!succeeded(m_nLastResult)) {
         release();
         return -1;

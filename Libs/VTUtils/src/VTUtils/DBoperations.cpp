@@ -71,6 +71,27 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
 {
     if (!szDataSource || !szUser || !szPassword)
         return -1;
+    auto poConnection = std::make_unique<CDBconnection>();
+    poConnection->setDataSource(szDataSource);
+    poConnection->setUser(szUser);
+    poConnection->setPassword(szPassword);
+    return connectWith(std::move(poConnection), szLabel);
+}
+
+int CDBoperations::connectFile(const char *szDriver, const char *szDatabase, const char *szUser,
+                               const char *szPassword)
+{
+    if (!szDriver || !szDatabase || !szUser || !szPassword)
+        return -1;
+    auto poConnection = std::make_unique<CDBconnection>();
+    poConnection->setDatabaseFile(szDriver, szDatabase);
+    poConnection->setUser(szUser);
+    poConnection->setPassword(szPassword);
+    return connectWith(std::move(poConnection), nullptr);
+}
+
+int CDBoperations::connectWith(std::unique_ptr<CDBconnection> poConnection, const char *szLabel)
+{
     // The old connection goes now: none of its handles may outlive it, even when the new
     // connect fails.
     m_hDbc = nullptr;
@@ -78,10 +99,8 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
         sqlite3_close(m_poSqlite);
         m_poSqlite = nullptr;
     }
-    m_poConnection = std::make_unique<CDBconnection>();
-    m_poConnection->setDataSource(szDataSource);
-    m_poConnection->setUser(szUser);
-    m_poConnection->setPassword(szPassword);
+    m_poConnection = std::move(poConnection);
+    m_poConnection->setTimeoutMs(m_nBusyTimeoutSetting);
     const int nRc = m_poConnection->connect();
     m_nLastResult = m_poConnection->lastResult();
     if (nRc != 0)
@@ -93,7 +112,7 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
         setLabel(szLabel);
     if (loadMessages() != 0)
         return -1;
-    m_nBusyTimeout = nBusyTimeoutMs;
+    m_nBusyTimeout = m_nBusyTimeoutSetting;
     openSqlite();
     return 0;
 }

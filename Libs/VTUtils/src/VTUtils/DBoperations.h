@@ -79,7 +79,9 @@ struct SSounderId {
     int nSerial = 0;
 };
 
-// Accessor of the settings database, reached as an ODBC data source. Every operation
+// Accessor of the settings database, reached as an ODBC data source (or straight through the
+// driver when the data source cannot be used). Every statement waits at most the busy timeout
+// for another program's lock on the database, then fails like any other. Every operation
 // returns 0 or -1; each failure is written to a ring of log files in the temporary folder
 // ("db_<label>_<n>.txt", n from 0 to 39). Values always travel as bound parameters, so
 // quotes in them are stored as they are. Once connected, the same database file is also
@@ -98,6 +100,13 @@ public:
 
     int connect(const char *szDataSource, const char *szUser, const char *szPassword,
                 const char *szLabel = nullptr);
+    // connect without a data source: the driver szDriver opens szDatabase itself, and the
+    // user's data-source file is not read.
+    int connectFile(const char *szDriver, const char *szDatabase, const char *szUser,
+                    const char *szPassword);
+    // How long each statement, of the next connection on, waits for a lock (milliseconds).
+    void setBusyTimeout(int nMs) { m_nBusyTimeoutSetting = nMs; }
+    int busyTimeout() const { return m_nBusyTimeoutSetting; }
     int writeLog(const char *szText);
 
     int getUserAndDalcomIds(const std::string &strUser, SSounderId oSounder, int *pnUserId,
@@ -167,6 +176,7 @@ private:
                           const std::string &strProcess);
     int collectSerialLines(CDbStatement &oStmt, std::vector<SSerialLineEntry> *pEntries);
     int endTransaction(int nCompletion);
+    int connectWith(std::unique_ptr<CDBconnection> poConnection, const char *szLabel);
 
     std::unique_ptr<CDBconnection> m_poConnection;
     void *m_hDbc = nullptr;
@@ -176,6 +186,7 @@ private:
     std::map<int, int> m_mapMessageFlags;
     std::map<int, std::string> m_mapMessageTexts;
     int m_nBusyTimeout = 0;
+    int m_nBusyTimeoutSetting = nBusyTimeoutMs;
     std::unique_ptr<CTranslateChar> m_poTranslator;
     std::string m_strLabel;
     std::string m_strLogPath;

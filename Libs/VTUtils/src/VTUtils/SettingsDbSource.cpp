@@ -1,5 +1,7 @@
 #include "VTUtils/SettingsDbSource.h"
 
+#include "VTUtils/DBoperations.h"
+
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDebug>
 #include <QList>
 
 #include <sql.h>
@@ -154,34 +157,96 @@ bool CSettingsDbSource::isDataSourceKnown(const std::string &strName)
     return bFound;
 }
 
-bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
+const char *CSettingsDbSource::driverName() { return "SQLite3"; }
+
+namespace {
+// Told once for each reason, as the dialog connects at each opening.
+void tellOnce(const QString &strKey, const QString &strText)
 {
+    if (CRegularFile::firstRefusal(strKey, strText))
+        qWarning().noquote() << strText;
+}
+
+void useOwnDatabase(SSettingsDbSource &oSource, const QString &strWhy)
+{
+    oSource.strDatabase = QFile::encodeName(CSettingsDbSource::databaseFile()).toStdString();
+    tellOnce(QStringLiteral("settings database connection"),
+             QStringLiteral("Settings database: %1; the station connects to its own database %2 "
+                            "without the data source %3")
+                 .arg(strWhy, CSettingsDbSource::databaseFile(),
+                      QString::fromStdString(oSource.strDataSource)));
+}
+} // namespace
+
+bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
+{
+    oSource.strDatabase.clear();
     const QString strIni = userOdbcIni();
     const QByteArray oName = QByteArray::fromStdString(oSource.strDataSource);
     QByteArray oText;
-    CRegularFile::readKept(strIni, CRegularFile::kMaxSettingsBytes, oText);
+    // Refused, the file goes neither to the driver manager, which would open it as it is, nor
+    // to a save, which would put the station's section alone in place of the user's.
+    const QFileInfo oIniInfo(strIni);
+    if (!CRegularFile::readKept(strIni, CRegularFile::kMaxSettingsBytes, oText)
+        && (oIniInfo.exists() || oIniInfo.isSymLink()
+            || !CRegularFile::refusal(strIni, CRegularFile::kMaxSettingsBytes).isEmpty())) {
+        useOwnDatabase(oSource, QStringLiteral("%1 is not read").arg(strIni));
+        return true;
+    }
     // A section cut short (a full disk in the middle of an earlier append) still lists the
     // data source but cannot open it: it is replaced, not taken as known.
     const bool bTorn = hasSection(oText, oName) && !sectionComplete(oText, oName);
     // A section this station wrote for a database that is gone (a run with another home
     // folder, whose data folder was removed) would connect to nothing: it is written again for
-    // this station's database. A section of the administrator's is left as it is.
+    // this station's database. One for a database that is there belongs to another
+    // configuration folder of the account, whose station uses it: it stays, and this station
+    // reaches its own database without it. A section of the administrator's is used as it is.
     const QByteArray oDatabase = sectionValue(oText, oName, "Database");
-    const bool bDangling = sectionValue(oText, oName, "Description") == kOwnDescription
-                           && !oDatabase.isEmpty() && QFile::decodeName(oDatabase) != databaseFile()
-                           && !QFileInfo::exists(QFile::decodeName(oDatabase));
+    const bool bOwn = sectionValue(oText, oName, "Description") == kOwnDescription
+                      && !oDatabase.isEmpty() && QFile::decodeName(oDatabase) != databaseFile();
+    const bool bDangling = bOwn && !QFileInfo::exists(QFile::decodeName(oDatabase));
+    if (bOwn && !bDangling && !bTorn) {
+        useOwnDatabase(oSource, QStringLiteral("the data source in %1 is that of the database %2 "
+                                               "of another configuration folder")
+                                    .arg(strIni, QFile::decodeName(oDatabase)));
+        return true;
+    }
+    if (!bOwn && !bTorn && !oDatabase.isEmpty() && QFile::decodeName(oDatabase) != databaseFile())
+        tellOnce(QStringLiteral("settings database connection"),
+                 QStringLiteral("Settings database: the data source %1 set up in %2, not by the "
+                                "station, is used as it is: database %3")
+                     .arg(QString::fromStdString(oSource.strDataSource), strIni,
+                          QFile::decodeName(oDatabase)));
     if (!bTorn && !bDangling && isDataSourceKnown(oSource.strDataSource))
         return true;
     QDir().mkpath(QFileInfo(strIni).absolutePath());
     QByteArray oNew = withoutSection(oText, oName);
     if (!oNew.isEmpty() && !oNew.endsWith('\n'))
         oNew += '\n';
-    oNew += QStringLiteral("\n[%1]\nDescription=%2\nDriver=SQLite3\nDatabase=%3\n")
+    oNew += QStringLiteral("\n[%1]\nDescription=%2\nDriver=%3\nDatabase=%4\n")
                 .arg(QString::fromStdString(oSource.strDataSource),
-                     QString::fromLatin1(kOwnDescription), databaseFile())
+                     QString::fromLatin1(kOwnDescription), QString::fromLatin1(driverName()),
+                     databaseFile())
                 .toUtf8();
     // The whole file is replaced at once: either the old one or the new one, never a part.
     if (!CSafeSave::writeFile(strIni, oNew))
         return false;
     return isDataSourceKnown(oSource.strDataSource);
+}
+
+bool CSettingsDbSource::ensureDataSource(const SSettingsDbSource &oSource)
+{
+    SSettingsDbSource oCopy = oSource;
+    return ensureDataSource(oCopy);
+}
+
+int CSettingsDbSource::connect(CDBoperations &oDb)
+{
+    SSettingsDbSource oSource = fromConfiguration();
+    ensureDataSource(oSource);
+    if (!oSource.strDatabase.empty())
+        return oDb.connectFile(driverName(), oSource.strDatabase.c_str(), oSource.strUser.c_str(),
+                               oSource.strPassword.c_str());
+    return oDb.connect(oSource.strDataSource.c_str(), oSource.strUser.c_str(),
+                       oSource.strPassword.c_str());
 }

@@ -12,7 +12,13 @@ struct SSettingsDbSource {
     std::string strDataSource;
     std::string strUser;
     std::string strPassword;
+    // Set by ensureDataSource when the station connects without the data source, straight to
+    // this database file through the SQLite driver: the user's odbc.ini was refused, or its
+    // data source of that name is another configuration folder's.
+    std::string strDatabase;
 };
+
+class CDBoperations;
 
 class CSettingsDbSource
 {
@@ -25,6 +31,17 @@ public:
     // Makes the data source known to the driver manager: when no user or system data source
     // of that name exists, one is added to the user's odbc.ini with the SQLite driver and
     // the database file above. False when it is missing and cannot be added.
+    // An odbc.ini that is no regular file of a sane size (a FIFO, a device, a link out of its
+    // folder, an oversized file) is neither read by the driver manager nor written over; a
+    // data source the station added for another configuration folder's existing database is
+    // left to that folder. In both cases oSource.strDatabase is set to this folder's database,
+    // to be reached without the data source, and the log says so once.
+    static bool ensureDataSource(SSettingsDbSource &oSource);
     static bool ensureDataSource(const SSettingsDbSource &oSource);
     static bool isDataSourceKnown(const std::string &strName);
+    // Connects oDb to the settings database of the configuration (the station's accessor and
+    // the external-sensors dialog's): 0 connected, -1 failed.
+    static int connect(CDBoperations &oDb);
+    // The driver the station's data source names.
+    static const char *driverName();
 };
