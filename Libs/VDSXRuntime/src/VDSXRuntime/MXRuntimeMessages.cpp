@@ -76,8 +76,7 @@ void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
             if (m_lstPendingOrder.size() >= kMaxPendingPuMsgs) {
                 const QString strDropped = m_lstPendingOrder.takeAt(m_bPuMsgShowing ? 1 : 0);
                 m_hashPendingPuMsgs.remove(strDropped);
-                logRefused(QStringLiteral("the processing unit"),
-                           QStringLiteral("too many waiting"),
+                logRefused(QStringLiteral("too many waiting"),
                            QStringLiteral("Processing-unit message %1 not put forward: %2 "
                                           "messages wait already; it is in the message list")
                                .arg(strDropped)
