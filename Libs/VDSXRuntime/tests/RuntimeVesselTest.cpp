@@ -119,6 +119,8 @@ TEST_F(VesselTest, ManySendersShareOneLogBudget)
         feed("$VTDSX,450," + QByteArray::number(450 + i % 44) + ",A:B,x", strSender);
         feed("$PQDSX,CORR_WIDTH,wide", strSender);
         feed("$PQDSX,HLM_PROJECTION,FAIL", strSender);
+        // A start reply is taken from any loopback sender, but its lines are no more.
+        feed("$VTDSX,450,452,V:MX7100_41,1,x", QStringLiteral("127.9.0.%1").arg(i % nSenders));
     }
     const QStringList lstFlood = m_pLog->lines().mid(nBefore);
     EXPECT_LE(lstFlood.size(), 8) << lstFlood.join(QLatin1Char('\n')).toStdString();
@@ -135,6 +137,8 @@ TEST_F(VesselTest, ManySendersShareOneLogBudget)
         {"reply", QStringLiteral("not from a peer of the link from 10.9.")},
         {"number", QStringLiteral("CORR_WIDTH from 10.9.")},
         {"projection", QStringLiteral("HLM_PROJECTION from 10.9.")},
+        {"start", QStringLiteral("CMXRuntime::start message received")},
+        {"start done", QStringLiteral("CMXRuntime::start message done")},
     };
     for (const auto &oKind : aKinds) {
         SCOPED_TRACE(oKind.szName);

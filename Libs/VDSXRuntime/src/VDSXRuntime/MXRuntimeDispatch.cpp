@@ -446,7 +446,9 @@ bool CMXRuntime::reply451(const CVtdsxDatagram &oParser, QString &strRelay)
 
 bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
 {
-    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message received");
+    // A peer decides how often: a line a minute, and the count of the rest.
+    logRefused(QStringLiteral("start message received"),
+               QStringLiteral("CMXRuntime::start message received"), LogInfo);
     QString strVessel;
     QString strSounder;
     splitVesselSounder(field(oParser, 3), strVessel, strSounder);
@@ -463,7 +465,8 @@ bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
         setStartedFlag(m_strCurrentVessel + QLatin1Char(':') + strSounder);
         m_strStartedSounder.clear();
     }
-    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message done");
+    logRefused(QStringLiteral("start message done"),
+               QStringLiteral("CMXRuntime::start message done"), LogInfo);
     return true;
 }
 
