@@ -394,6 +394,53 @@ TEST(RuntimeProjection, ReadsOnlyChangedFiles)
     EXPECT_FALSE(o.readProjFile(strPath));
 }
 
+// A file tried on an object of its own says what unit its positions come in, and trading it
+// for the object in use hands over file and transform together, leaving the other the old.
+TEST(RuntimeProjection, TrialObjectStatesItsUnitAndTradesWhole)
+{
+    QTemporaryDir oDir;
+    const QString strFolder = oDir.path() + QLatin1Char('/');
+    const struct {
+        const char *szName;
+        const char *szTarget;
+        double dToMetre;
+        const char *szUnit;
+    } aRows[] = {
+        {"centimetres", "+proj=utm +zone=32 +north +datum=WGS84 +units=cm", 0.01, "centimetre"},
+        {"metres", "+proj=merc +datum=WGS84", 1.0, "metre"},
+        {"degrees", "+proj=longlat +datum=WGS84", 0.017453292519943295, "degree"},
+        {"with heights", "+proj=merc +datum=WGS84 +units=cm +vunits=m", 0.01, "centimetre"},
+        {"no transform", "+proj=nonsense", 0.0, ""},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.szName);
+        const QString strPath = oDir.filePath(QStringLiteral("trial.txt"));
+        writeBytes(strPath, projFile(oRow.szTarget));
+        const DSXProj::CProjection oTrial(strFolder, strPath);
+        EXPECT_NEAR(oTrial.targetUnit().dToMetre, oRow.dToMetre, 1e-12);
+        EXPECT_EQ(oTrial.targetUnit().strName, oRow.szUnit);
+        EXPECT_EQ(oTrial.isReady(), oRow.dToMetre != 0.0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(strFolder + QLatin1String("dsx_projv6.txt")))
+        << "a trial object writes no default file";
+
+    DSXProj::CProjection oInUse(strFolder);
+    const QString strUtm = oDir.filePath(QStringLiteral("utm.txt"));
+    writeBytes(strUtm, projFile("+proj=utm +zone=32 +north +datum=WGS84 +units=cm"));
+    DSXProj::CProjection oCandidate(strFolder, strUtm);
+    double dN = 0, dE = 0;
+    ASSERT_EQ(oInUse.forward(0, 9, dN, dE), 0);
+    const double dMercatorE = dE;
+    oInUse.swap(oCandidate);
+    ASSERT_EQ(oInUse.forward(0, 9, dN, dE), 0);
+    EXPECT_NEAR(dE, 50000000.0, 0.01);
+    EXPECT_EQ(oInUse.filePath(), strUtm);
+    EXPECT_EQ(oInUse.targetUnit().strName, "centimetre");
+    ASSERT_EQ(oCandidate.forward(0, 9, dN, dE), 0);
+    EXPECT_EQ(dE, dMercatorE);
+    EXPECT_FALSE(oInUse.readProjFile(strUtm)) << "the file traded counts as read";
+}
+
 // A survey's projection file against what may stand in its place: read at once or refused,
 // never read for ever from a device nor waited on as a FIFO, and garble never taken for a
 // projection definition.

@@ -134,8 +134,11 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
     feed("$PQDSX,HLM_PROJECTION,FAIL");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 1).size(), 1);
-    // The projection object reads the good file again.
-    EXPECT_EQ(m_oFakes.pLog->callsOf(QStringLiteral("setFile")).size(), 3);
+    // The refused one was only tried: the projection in force still projects.
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2);
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    EXPECT_EQ(m_oFakes.pProjection->forward(59.5, 10.25, dNorthing, dEasting), 0);
 
     feed("$PQDSX,MAP_ROTATION,HLM_PROJECTION");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
@@ -161,7 +164,7 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     for (int i = 0; i < 50; ++i)
         feed("$PQDSX,HLM_PROJECTION,PROJ A");
     EXPECT_EQ(fnInode(), nFirst);
-    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 1);
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 1);
 
     for (int i = 0; i < 50; ++i) {
         feed("$PQDSX,HLM_PROJECTION,FAIL");
@@ -169,8 +172,8 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
         feed(QByteArray("$PQDSX,HLM_PROJECTION,PROJ\0\x1b", 28) + QByteArray::number(i));
     }
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
-    // Tried once, and the good one read again once.
-    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("setFile")), 3);
+    // Tried once.
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2);
     const QStringList lstRefused = poLog->lines().filter(QStringLiteral(" refused"));
     EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
 

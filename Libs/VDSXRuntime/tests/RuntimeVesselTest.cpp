@@ -2,6 +2,8 @@
 #include "RuntimeLogCapture.h"
 #include "RuntimeTestFixture.h"
 
+#include "Platform/HeldCounts.h"
+
 #include <QtEndian>
 
 #include <log4cplus/logger.h>
@@ -97,6 +99,55 @@ TEST_F(VesselTest, RefusedDatagramsAreLoggedOncePerMinuteWithTheirCount)
     EXPECT_EQ(lstLines.filter(g_strInvalidQ + QStringLiteral(" (10001 times)")).size(), 1);
     position(baGood);
     EXPECT_EQ(calls("updatePosition").size(), 1);
+}
+
+// Source addresses are easy to forge: a flood from many of them buys no more lines than one
+// from a single sender. Each kind has its line, and once the flood is over one line with the
+// number refused from all the senders together.
+TEST_F(VesselTest, ManySendersShareOneLogBudget)
+{
+    make(CMXRuntime::ModeVessel);
+    const int nBefore = m_pLog->lines().size();
+    const QByteArray baNotQ = QByteArray(positionDatagram(SPosition())).replace(1, 1, "R");
+    constexpr int nSenders = 256;
+    constexpr int nRounds = 20000;
+    for (int i = 0; i < nRounds; ++i) {
+        const QString strSender = QStringLiteral("10.9.%1.%2").arg(i % nSenders / 16).arg(i % 16);
+        QByteArray baPosition = baNotQ;
+        m_pRuntime->processShipPosition(baPosition, strSender);
+        // Every reply type as well: no kind of its own for each.
+        feed("$VTDSX,450," + QByteArray::number(450 + i % 44) + ",A:B,x", strSender);
+        feed("$PQDSX,CORR_WIDTH,wide", strSender);
+        feed("$PQDSX,HLM_PROJECTION,FAIL", strSender);
+        // A start reply is taken from any loopback sender, but its lines are no more.
+        feed("$VTDSX,450,452,V:MX7100_41,1,x", QStringLiteral("127.9.0.%1").arg(i % nSenders));
+    }
+    const QStringList lstFlood = m_pLog->lines().mid(nBefore);
+    EXPECT_LE(lstFlood.size(), 8) << lstFlood.join(QLatin1Char('\n')).toStdString();
+
+    m_nNow += 60000;
+    CHeldCounts::tellQuiet(m_nNow);
+    const QStringList lstCounts = m_pLog->lines().mid(nBefore + lstFlood.size());
+    const QString strSum = QStringLiteral(" (%1 times)").arg(nRounds - 1);
+    const struct {
+        const char *szName;
+        QString strLine;
+    } aKinds[] = {
+        {"position", g_strInvalidQ},
+        {"reply", QStringLiteral("not from a peer of the link from 10.9.")},
+        {"number", QStringLiteral("CORR_WIDTH from 10.9.")},
+        {"projection", QStringLiteral("HLM_PROJECTION from 10.9.")},
+        {"start", QStringLiteral("CMXRuntime::start message received")},
+        {"start done", QStringLiteral("CMXRuntime::start message done")},
+    };
+    for (const auto &oKind : aKinds) {
+        SCOPED_TRACE(oKind.szName);
+        EXPECT_EQ(lstFlood.filter(oKind.strLine).size(), 1);
+        const QStringList lstCount = lstCounts.filter(oKind.strLine);
+        ASSERT_EQ(lstCount.size(), 1) << lstCounts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lstCount.front().endsWith(strSum)) << lstCount.front().toStdString();
+    }
+    EXPECT_LE(lstCounts.size(), 8) << lstCounts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(VesselTest, BinaryTailRecordsAreCheckedBeforeUse)

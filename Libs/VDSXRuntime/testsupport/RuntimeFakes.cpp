@@ -149,14 +149,33 @@ bool CFakeProjection::setFile(const std::string &strPath)
     return true;
 }
 
+QString CFakeProjection::adoptFile(const std::string &strPath, const FnRefusal &fnRefusal)
+{
+    m_pLog->add(QStringLiteral("adoptFile"), {QString::fromStdString(strPath)});
+    CFakeProjection oTrial(std::make_shared<CFakeCallLog>());
+    oTrial.setFile(strPath);
+    if (oTrial.initTransform() < 0)
+        return QStringLiteral("it gives no transform");
+    oTrial.bFailForward = oTrial.m_baContent.startsWith("FAR");
+    const QString strWhy = fnRefusal ? fnRefusal(oTrial) : QString();
+    if (!strWhy.isEmpty())
+        return strWhy;
+    m_baContent = oTrial.m_baContent;
+    m_bTransform = true;
+    return QString();
+}
+
 int CFakeProjection::initTransform()
 {
     m_pLog->add(QStringLiteral("initTransform"), {});
-    return m_baContent.startsWith("FAIL") ? -1 : 0;
+    m_bTransform = !m_baContent.startsWith("FAIL");
+    return m_bTransform ? 0 : -1;
 }
 
 int CFakeProjection::forward(double dLat, double dLon, double &dNorthing, double &dEasting)
 {
+    if (!m_bTransform)
+        return -1;
     dNorthing = dLat * 100000.0;
     dEasting = dLon * 100000.0;
     return bFailForward ? -1 : 0;
@@ -164,6 +183,8 @@ int CFakeProjection::forward(double dLat, double dLon, double &dNorthing, double
 
 int CFakeProjection::inverse(double dNorthing, double dEasting, double &dLat, double &dLon)
 {
+    if (!m_bTransform)
+        return -1;
     dLat = dNorthing / 100000.0;
     dLon = dEasting / 100000.0;
     return bFailForward ? -1 : 0;

@@ -93,12 +93,14 @@ private:
 };
 
 // A linear projection: 100 cm per millidegree. A file whose first line is "FAIL" cannot
-// give a transform; bFailForward makes forward() fail.
+// give a transform, and without one nothing is projected, as with the station's; a file
+// tried whose first line is "FAR" places nothing either. bFailForward makes forward() fail.
 class CFakeProjection : public IRuntimeProjection
 {
 public:
     explicit CFakeProjection(std::shared_ptr<CFakeCallLog> pLog) : m_pLog(std::move(pLog)) {}
     bool setFile(const std::string &strPath) override;
+    QString adoptFile(const std::string &strPath, const FnRefusal &fnRefusal) override;
     int initTransform() override;
     int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override;
     int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) override;
@@ -108,6 +110,7 @@ public:
 private:
     std::shared_ptr<CFakeCallLog> m_pLog;
     QByteArray m_baContent;
+    bool m_bTransform = true;
 };
 
 class CFakeNotifier : public IRuntimeNotifier

@@ -243,6 +243,48 @@ bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &o
     return pTransform != nullptr;
 }
 
+namespace {
+// The system whose axes a position comes out on: a compound system's horizontal part, a
+// system bound to WGS 84 for its datum shift the system itself.
+PJ *horizontalCrs(PJ_CONTEXT *pContext, PJ *pCrs)
+{
+    for (int nDepth = 0; pCrs && nDepth < 4; ++nDepth) {
+        PJ *pInner = nullptr;
+        const PJ_TYPE eType = proj_get_type(pCrs);
+        if (eType == PJ_TYPE_COMPOUND_CRS)
+            pInner = proj_crs_get_sub_crs(pContext, pCrs, 0);
+        else if (eType == PJ_TYPE_BOUND_CRS)
+            pInner = proj_get_source_crs(pContext, pCrs);
+        else
+            return pCrs;
+        proj_destroy(pCrs);
+        pCrs = pInner;
+    }
+    return pCrs;
+}
+} // namespace
+
+SUnit targetUnit(PJ_CONTEXT *pContext, PJ *pTransform)
+{
+    SUnit oUnit;
+    if (!pContext || !pTransform)
+        return oUnit;
+    const CDatabaseLock oLock;
+    PJ *pCrs = horizontalCrs(pContext, proj_get_target_crs(pContext, pTransform));
+    PJ *pSystem = pCrs ? proj_crs_get_coordinate_system(pContext, pCrs) : nullptr;
+    double dFactor = 0.0;
+    const char *pszName = nullptr;
+    if (pSystem && proj_cs_get_axis_count(pContext, pSystem) > 0
+        && proj_cs_get_axis_info(pContext, pSystem, 0, nullptr, nullptr, nullptr, &dFactor,
+                                 &pszName, nullptr, nullptr)) {
+        oUnit.dToMetre = dFactor;
+        oUnit.strName = pszName ? pszName : "";
+    }
+    proj_destroy(pSystem);
+    proj_destroy(pCrs);
+    return oUnit;
+}
+
 void release(PJ_CONTEXT *pContext, PJ *pTransform)
 {
     const CDatabaseLock oLock;

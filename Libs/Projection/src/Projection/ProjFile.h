@@ -56,6 +56,15 @@ PJ *createTransform(PJ_CONTEXT *pContext, const SProjTexts &oTexts);
 // the texts. The caller holds its class's PROJ lock.
 bool replaceTransform(PJ_CONTEXT *pContext, PJ *&pTransform, const SProjTexts &oTexts);
 
+// The unit of the target system's first axis, as PROJ states it: its factor to metres and
+// its name ("centimetre"). A factor of 0 and no name when there is no transform or PROJ does
+// not tell. The caller holds its class's PROJ lock.
+struct SUnit {
+    double dToMetre = 0.0;
+    std::string strName;
+};
+SUnit targetUnit(PJ_CONTEXT *pContext, PJ *pTransform);
+
 // Frees what createContext and createTransform made; either may be null. The caller holds
 // its class's PROJ lock.
 void release(PJ_CONTEXT *pContext, PJ *pTransform);

@@ -8,6 +8,7 @@
 #include <proj.h>
 
 #include <mutex>
+#include <utility>
 
 namespace DSXProj {
 
@@ -36,6 +37,17 @@ CProjection::CProjection(const QString &strFolder) : m_strFolder(strFolder)
         initTransform();
 }
 
+CProjection::CProjection(const QString &strFolder, const QString &strFile) : m_strFolder(strFolder)
+{
+    {
+        std::lock_guard<std::mutex> oLock(g_oClassMutex);
+        m_pContext = projfile::createContext(m_strFolder);
+    }
+    m_strFilePath = strFile;
+    readProjFile(strFile);
+    initTransform();
+}
+
 CProjection::~CProjection()
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
@@ -61,6 +73,7 @@ int CProjection::initTransform()
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
     m_bReady = projfile::replaceTransform(m_pContext, m_pTransform, m_oTexts);
+    m_oUnit = projfile::targetUnit(m_pContext, m_pTransform);
     return m_bReady ? 0 : -1;
 }
 
@@ -98,6 +111,19 @@ int CProjection::inverse(double dNorthing, double dEasting, double &dLat, double
 {
     std::lock_guard<std::mutex> oLock(g_oClassMutex);
     return projfile::convert(m_pTransform, PJ_INV, dEasting, dNorthing, dLon, dLat);
+}
+
+void CProjection::swap(CProjection &oOther)
+{
+    Q_ASSERT(m_strFolder == oOther.m_strFolder);
+    std::lock_guard<std::mutex> oLock(g_oClassMutex);
+    std::swap(m_pContext, oOther.m_pContext);
+    std::swap(m_pTransform, oOther.m_pTransform);
+    std::swap(m_strFilePath, oOther.m_strFilePath);
+    std::swap(m_bReady, oOther.m_bReady);
+    std::swap(m_oTexts, oOther.m_oTexts);
+    std::swap(m_nFileHash, oOther.m_nFileHash);
+    std::swap(m_oUnit, oOther.m_oUnit);
 }
 
 int CProjection::fileHash(const QString &strPath) { return projfile::fileHash(strPath); }

@@ -21,6 +21,9 @@ public:
     CProjection();
     // Over strFolder (ending with '/'): its default file and its "proj4" resource folder.
     explicit CProjection(const QString &strFolder);
+    // Over strFolder's resources with strFile read and its transform built; the folder's
+    // default file is neither read nor written. For a file to be tried before it is taken.
+    CProjection(const QString &strFolder, const QString &strFile);
     virtual ~CProjection();
     CProjection(const CProjection &) = delete;
     CProjection &operator=(const CProjection &) = delete;
@@ -41,16 +44,24 @@ public:
                         double *pdNorthing, double *pdEasting, int *pnResults, bool bLock = true);
     int inverse(double dNorthing, double dEasting, double &dLat, double &dLon);
 
+    // Trades file, texts, hash and transform with oOther, made over the same folder, in one
+    // step under the class lock: a forward on another thread sees the one or the other.
+    void swap(CProjection &oOther);
+
     // Low 32 bits of the 64-bit FNV-1a hash of the file read as text; -1 when unreadable.
     static int fileHash(const QString &strPath);
 
     QString filePath() const { return m_strFilePath; }
     void setFilePath(const QString &strPath) { m_strFilePath = strPath; }
     bool isReady() const { return m_bReady; }
+    // The unit the transform puts positions in, as PROJ states it (a factor of 0 and no name
+    // when there is no transform); owners expect centimetres.
+    const projfile::SUnit &targetUnit() const { return m_oUnit; }
     int storedHash() const { return m_nFileHash; }
     const std::string &sourceCrs() const { return m_oTexts.strSource; }
     const std::string &targetCrs() const { return m_oTexts.strTarget; }
     QString defaultFilePath() const;
+    const QString &folder() const { return m_strFolder; }
 
     // What the default file of this class holds on its third line.
     static const char *const kDefaultTarget;
@@ -65,6 +76,7 @@ private:
     bool m_bReady = false;
     projfile::SProjTexts m_oTexts;
     int m_nFileHash = 0;
+    projfile::SUnit m_oUnit;
 };
 
 } // namespace DSXProj

@@ -21,6 +21,7 @@ public:
     ~CLinkProjection() override;
 
     bool setFile(const std::string &strPath) override;
+    QString adoptFile(const std::string &strPath, const FnRefusal &fnRefusal) override;
     int initTransform() override;
     int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override;
     int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) override;
@@ -30,5 +31,7 @@ public:
     DSXProj::CProjection &projection() { return *m_pProjection; }
 
 private:
+    explicit CLinkProjection(std::unique_ptr<DSXProj::CProjection> pProjection);
+
     std::unique_ptr<DSXProj::CProjection> m_pProjection;
 };

@@ -143,7 +143,7 @@ void CMXRuntime::startHelmServer()
         // Every helm peer that comes and goes has its messages: the first of a minute is a
         // line, the others counted.
         pServer->setLogCallback([this](std::string strText) {
-            logRefused(QStringLiteral("the helm server"), QStringLiteral("connection message"),
+            logRefused(QStringLiteral("connection message"),
                        QStringLiteral("Helm connection message: ")
                            + QString::fromStdString(strText),
                        LogDebug);

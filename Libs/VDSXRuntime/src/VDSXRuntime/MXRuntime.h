@@ -223,14 +223,14 @@ private:
     static bool answersRequestOnly(int nType);
     void awaitReply(int nType);
     bool takeAwaitedReply(int nType);
-    // Logs a refused datagram at most once a minute per source and reason: the line as
-    // given the first time, then with the number refused since.
+    // Logs a refused datagram at most once a minute per reason, whichever address sent it
+    // (source addresses are easy to forge, and each would be a budget of its own): the line
+    // as given the first time, then the last one with the number refused since from all
+    // senders together.
     enum ELogAs { LogWarn, LogInfo, LogDebug, LogFatal };
-    // Whether an exception of a handler with a datagram from this sender is due in the log,
-    // and for how many.
-    int exceptionsDue(const QString &strSender, const char *szHandler);
-    void logRefused(const QString &strSource, const QString &strReason, const QString &strLine,
-                    ELogAs eLevel = LogWarn);
+    // Whether an exception of a handler is due in the log, and for how many.
+    int exceptionsDue(const char *szHandler);
+    void logRefused(const QString &strReason, const QString &strLine, ELogAs eLevel = LogWarn);
     static void writeRefused(const QString &strLine, int nCount, ELogAs eLevel);
     // Reply handlers; false ends the sentence's processing without a relay.
     bool replyFor(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
@@ -277,6 +277,10 @@ private:
                         const QString &strFolder);
     void runCommand(const QByteArray &baDatagram, const QString &strSender);
     void checkHelmProjection(const QByteArray &baDatagram, const QString &strSender);
+    // Why a projection tried would not place the vessel where it was last; empty when it
+    // would, or when no position came yet.
+    QString vesselRefusal(IRuntimeProjection &oProjection) const;
+    void noteVesselPosition(double dLat, double dLon);
     void onHelmClients(const std::vector<std::string> &lstClients);
     // sendSurveyInfoToHelm() in the calling thread: the helm server's own threads call it
     // while the server is alive.
@@ -333,6 +337,7 @@ private:
     // refused last: the same sentence again changes nothing, so it writes nothing.
     QByteArray m_baHelmProjection;
     QByteArray m_baRefusedProjection;
+    QString m_strRefusedProjectionWhy;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm
     // stations): every use takes its own reference under the lock.
@@ -381,6 +386,11 @@ private:
     bool m_bPrevPosSeen = false;
     qint32 m_nPrevRawLat = 0;
     qint32 m_nPrevRawLon = 0;
+    // Where the vessel was last reported, in degrees, whether placed or not: a projection
+    // offered later must place it there.
+    bool m_bVesselSeen = false;
+    double m_dVesselLat = 0.0;
+    double m_dVesselLon = 0.0;
     QUdpSocket *m_pHelmRelaySocket = nullptr;
     QUdpSocket *m_pPlanSocket = nullptr;
     bool m_bPosNoMcast = false;

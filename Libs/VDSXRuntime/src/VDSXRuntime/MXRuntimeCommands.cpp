@@ -97,8 +97,7 @@ QString CMXRuntime::helmPath(const QString &strPath)
               ? m_oServices.fnTokenText(QStringLiteral("HELM_GRID_PATH"))
               : QString::fromStdString(
                   CGlobalTokenStore::instance().getTokValueStr("HELM_GRID_PATH"));
-    logRefused(QStringLiteral("the helm commands"), QStringLiteral("drive"),
-               QStringLiteral("Replace drive with ") + strToken, LogDebug);
+    logRefused(QStringLiteral("drive"), QStringLiteral("Replace drive with ") + strToken, LogDebug);
     QString strDrive = strPath;
     if (strToken.size() == 1 && !strDrive.isEmpty())
         strDrive[0] = strToken.at(0);
@@ -112,7 +111,7 @@ void CMXRuntime::processPQDSX(QByteArray &baDatagram, const QString &strSender)
         const CQaDatagram oParser(baDatagram.constData());
         const QString strKind
             = QStringLiteral("command %1").arg(oParser.isValid() ? oParser.getCommand() : -1);
-        logRefused(strSender, strKind, QString::fromUtf8(baDatagram), LogDebug);
+        logRefused(strKind, QString::fromUtf8(baDatagram), LogDebug);
     }
     try {
         runCommand(baDatagram, strSender);
@@ -130,7 +129,7 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSend
         return;
     auto fnNotANumber = [&](int nField) {
         const QString strCommand = commandName(oParser);
-        logRefused(strSender, strCommand + QStringLiteral(" without a number"),
+        logRefused(strCommand + QStringLiteral(" without a number"),
                    QStringLiteral("%1 from %2 refused: field %3 \"%4\" is not a number")
                        .arg(strCommand, strSender)
                        .arg(nField)
@@ -215,23 +214,31 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSend
 }
 
 // Only the projection sentence writes the station's projection copy: any other command
-// would have replaced it with its own text. A projection that gives no transform is
-// undone, so the vessel keeps being placed by the one that worked. The projection in force,
+// would have replaced it with its own text. The link's projection takes a helm projection
+// only once a trial of its own found it sound: a transform in centimetres that places the
+// vessel where it was last. A refused one leaves in force whatever was, the default, an
+// earlier helm projection or a survey's, and the copy as it was. The projection in force,
 // or the one refused last, sent again changes nothing: the copy is not written again.
 void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString &strSender)
 {
     if (!baDatagram.startsWith(g_szProjectionPrefix))
         return;
     const QByteArray baContent = baDatagram.mid(static_cast<int>(qstrlen(g_szProjectionPrefix)));
-    const QString strRefused
-        = QStringLiteral("HLM_PROJECTION from %1 refused, the projection in "
-                         "force kept: %2")
-              .arg(strSender, platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars));
+    const auto fnRefuse = [&](const QString &strWhy) {
+        logRefused(QStringLiteral("HLM_PROJECTION refused"),
+                   QStringLiteral("HLM_PROJECTION from %1 refused, %2; the projection in force "
+                                  "kept: %3")
+                       .arg(strSender, strWhy,
+                            platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars)));
+    };
     // What is no text is no projection: refused before it is written, or read and refused
     // again by every reader of the copy.
-    if (!CRegularFile::textRefusal(baContent).isEmpty()
-        || (!baContent.isEmpty() && baContent == m_baRefusedProjection)) {
-        logRefused(strSender, QStringLiteral("HLM_PROJECTION refused"), strRefused);
+    if (!CRegularFile::textRefusal(baContent).isEmpty()) {
+        fnRefuse(QStringLiteral("it is no text"));
+        return;
+    }
+    if (!baContent.isEmpty() && baContent == m_baRefusedProjection) {
+        fnRefuse(m_strRefusedProjectionWhy);
         return;
     }
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
@@ -243,9 +250,11 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
         return;
     if (!m_pProjection)
         return;
-    const std::string strFile = strPath.toStdString();
-    m_pProjection->setFile(strFile);
-    if (m_pProjection->initTransform() >= 0) {
+    const QString strWhy
+        = m_pProjection->adoptFile(strPath.toStdString(), [this](IRuntimeProjection &oTrial) {
+              return vesselRefusal(oTrial);
+          });
+    if (strWhy.isEmpty()) {
         m_baHelmProjection = baContent;
         m_baRefusedProjection.clear();
         if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
@@ -253,14 +262,13 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
         return;
     }
     m_baRefusedProjection = baContent;
-    logRefused(strSender, QStringLiteral("HLM_PROJECTION refused"), strRefused);
-    if (bHadOld) {
+    m_strRefusedProjectionWhy = strWhy;
+    fnRefuse(strWhy);
+    // The copy goes back to what it held.
+    if (bHadOld)
         writeWhole(strPath, baOld);
-        m_pProjection->setFile(strFile);
-        m_pProjection->initTransform();
-    } else {
+    else
         QFile::remove(strPath);
-    }
 }
 
 void CMXRuntime::processPlanFile(QByteArray &)

@@ -24,6 +24,9 @@
 #include <stdexcept>
 
 namespace {
+// The one source of every line of the link's refusal log: its ports share one budget.
+const QString g_strLinkSource = QStringLiteral("the runtime link");
+
 // Runs a handler; an exception drops the datagram. fnDue, asked only after an exception,
 // says whether a line is due now (a flood of the same broken datagram writes one a minute)
 // and for how many.
@@ -112,7 +115,7 @@ void splitVesselSounder(const QString &strField, QString &strVessel, QString &st
 void CMXRuntime::processCtrlDatagrams(QByteArray &baDatagram, const QString &strSender)
 {
     guarded(
-        "processCtrlDatagrams", [&](const char *sz) { return exceptionsDue(strSender, sz); },
+        "processCtrlDatagrams", [&](const char *sz) { return exceptionsDue(sz); },
         [&] {
             if (baDatagram.size() >= 2 && baDatagram.at(0) == 0x02 && baDatagram.at(1) == 'Q') {
                 processShipPosition(baDatagram, strSender);
@@ -178,7 +181,7 @@ void CMXRuntime::processMXExecDatagrams(QByteArray &baSentence, const QString &s
     if (!startsWith(baSentence, "$VTDSX,"))
         return;
     guarded(
-        "processMXExecDatagrams", [&](const char *sz) { return exceptionsDue(strAddress, sz); },
+        "processMXExecDatagrams", [&](const char *sz) { return exceptionsDue(sz); },
         [&] {
             const CVtdsxDatagram oParser(baSentence.constData());
             int nMsg = 0;
@@ -256,10 +259,10 @@ void CMXRuntime::processRuntimeParams(QByteArray &baSentence)
     }
 }
 
-int CMXRuntime::exceptionsDue(const QString &strSender, const char *szHandler)
+int CMXRuntime::exceptionsDue(const char *szHandler)
 {
     return m_oRefusals.note(
-        strSender, QStringLiteral("exception in ") + QLatin1String(szHandler), nowMs(),
+        g_strLinkSource, QStringLiteral("exception in ") + QLatin1String(szHandler), nowMs(),
         QStringLiteral("Exeption in CMXRuntime::") + QLatin1String(szHandler), LogFatal);
 }
 
@@ -270,14 +273,19 @@ bool CMXRuntime::replyAccepted(int nMsg, int nType, const QString &strAddress)
     // the station's set-up.
     if (nMsg != kReplyMessage)
         return false;
+    // The kind leaves the type out: a sender would have a line for each of the forty.
+    QString strKind;
     QString strReason;
-    if (!isLinkPeer(strAddress))
+    if (!isLinkPeer(strAddress)) {
+        strKind = QStringLiteral("reply not from a peer");
         strReason = QStringLiteral("Reply %1 not from a peer of the link").arg(nType);
-    else if (answersRequestOnly(nType) && !takeAwaitedReply(nType))
+    } else if (answersRequestOnly(nType) && !takeAwaitedReply(nType)) {
+        strKind = QStringLiteral("reply without its request");
         strReason = QStringLiteral("Reply %1 without its request").arg(nType);
+    }
     if (strReason.isEmpty())
         return true;
-    logRefused(strAddress, strReason, strReason + QStringLiteral(" from ") + strAddress);
+    logRefused(strKind, strReason + QStringLiteral(" from ") + strAddress);
     return false;
 }
 
@@ -323,10 +331,9 @@ bool CMXRuntime::takeAwaitedReply(int nType)
     return true;
 }
 
-void CMXRuntime::logRefused(const QString &strSource, const QString &strReason,
-                            const QString &strLine, ELogAs eLevel)
+void CMXRuntime::logRefused(const QString &strReason, const QString &strLine, ELogAs eLevel)
 {
-    const int nCount = m_oRefusals.note(strSource, strReason, nowMs(), strLine, eLevel);
+    const int nCount = m_oRefusals.note(g_strLinkSource, strReason, nowMs(), strLine, eLevel);
     if (nCount > 0)
         writeRefused(strLine, nCount, eLevel);
 }
@@ -439,7 +446,9 @@ bool CMXRuntime::reply451(const CVtdsxDatagram &oParser, QString &strRelay)
 
 bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
 {
-    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message received");
+    // A peer decides how often: a line a minute, and the count of the rest.
+    logRefused(QStringLiteral("start message received"),
+               QStringLiteral("CMXRuntime::start message received"), LogInfo);
     QString strVessel;
     QString strSounder;
     splitVesselSounder(field(oParser, 3), strVessel, strSounder);
@@ -456,7 +465,8 @@ bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
         setStartedFlag(m_strCurrentVessel + QLatin1Char(':') + strSounder);
         m_strStartedSounder.clear();
     }
-    LOG4CPLUS_INFO(runtimeLogger(), "CMXRuntime::start message done");
+    logRefused(QStringLiteral("start message done"),
+               QStringLiteral("CMXRuntime::start message done"), LogInfo);
     return true;
 }
 

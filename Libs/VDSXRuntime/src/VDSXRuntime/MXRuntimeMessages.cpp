@@ -11,13 +11,13 @@
 #include <QTimer>
 
 #include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 struct SPuMsgFields {
+    bool bValid = false;
     QString strId;
     qint64 nTime = 0;
     int nCode = 0;
@@ -37,10 +37,9 @@ SPuMsgFields parsePuMsg(const QByteArray &baSentence)
     const QByteArray baText(baSentence.constData()); // the parser reads up to a NUL
     const CVtdsxDatagram oParser(baText.constData());
     SPuMsgFields o;
-    if (!oParser.isValid()) {
-        LOG4CPLUS_WARN(runtimeLogger(), "CMXRuntime::processVTDSX470 - invalid datagram");
+    if (!oParser.isValid())
         return o;
-    }
+    o.bValid = true;
     o.strId = textField(oParser, 2);
     bool bOk = false;
     o.nTime = textField(oParser, 3).toLongLong(&bOk);
@@ -62,6 +61,9 @@ QString puMsgRelay(const SPuMsgFields &o)
 void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
 {
     const SPuMsgFields o = parsePuMsg(baSentence);
+    if (!o.bValid)
+        logRefused(QStringLiteral("invalid 470"),
+                   QStringLiteral("CMXRuntime::processVTDSX470 - invalid datagram"));
     CPuMsg oMsg;
     oMsg.nTime = o.nTime;
     oMsg.nType = o.nCode;
@@ -76,8 +78,7 @@ void CMXRuntime::processVTDSX470(const QByteArray &baSentence)
             if (m_lstPendingOrder.size() >= kMaxPendingPuMsgs) {
                 const QString strDropped = m_lstPendingOrder.takeAt(m_bPuMsgShowing ? 1 : 0);
                 m_hashPendingPuMsgs.remove(strDropped);
-                logRefused(QStringLiteral("the processing unit"),
-                           QStringLiteral("too many waiting"),
+                logRefused(QStringLiteral("too many waiting"),
                            QStringLiteral("Processing-unit message %1 not put forward: %2 "
                                           "messages wait already; it is in the message list")
                                .arg(strDropped)

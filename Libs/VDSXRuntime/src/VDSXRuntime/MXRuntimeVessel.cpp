@@ -239,7 +239,7 @@ void CMXRuntime::sendTailRelay(const QByteArray &baDatagram, const QHostAddress 
 // short, so only the read part of it needs to be there.
 void CMXRuntime::logInvalidTail(int nCount, ELogAs eLevel)
 {
-    logRefused(QStringLiteral("the depth tail input"), QStringLiteral("invalid tail"),
+    logRefused(QStringLiteral("invalid tail"),
                QStringLiteral("CMXRuntime::processRTDepths - Invalid data. Cnt %1").arg(nCount),
                eLevel);
 }
@@ -254,8 +254,7 @@ void CMXRuntime::collectBinaryTail(const QByteArray &baDatagram, qint64 nNow)
     const int nCount = readLe<quint16>(baDatagram, tail::nCountOffset);
     const quint16 nSeq = readLe<quint16>(baDatagram, tail::nSeqOffset);
     if (nSeq != m_nTailExpectedSeq && m_nMode == ModeVessel)
-        logRefused(QStringLiteral("the depth tail input"), QStringLiteral("out of sync"),
-                   QStringLiteral("Tail out of sync"), LogDebug);
+        logRefused(QStringLiteral("out of sync"), QStringLiteral("Tail out of sync"), LogDebug);
     m_nTailExpectedSeq = static_cast<quint16>(nSeq + 1);
     const qint64 nNeeded = tail::nPointsOffset + static_cast<qint64>(nCount - 1) * tail::nPointSize
                            + tail::nPointReadSize;
@@ -372,21 +371,22 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
         if (baDatagram.size() < pos::nNameOffset || baDatagram.at(1) != 'Q'
             || nNameLength > pos::nMaxName) {
             logRefused(
-                strAddress, QStringLiteral("invalid Q"),
+                QStringLiteral("invalid Q"),
                 QStringLiteral("CMXRuntime::processShipPosition -- WARN: Invalid Q datagram"));
             return;
         }
         if (baDatagram.size() > pos::nMaxDatagram) {
             m_pPosDatagram.clear();
-            logRefused(strAddress, QStringLiteral("too long"),
+            logRefused(QStringLiteral("too long"),
                        QStringLiteral("CMXRuntime::processShipPosition - Error in memcpy"));
         } else {
             m_pPosDatagram = baDatagram;
         }
         const qint32 nRawLat = readLe<qint32>(baDatagram, pos::nLatOffset);
         const qint32 nRawLon = readLe<qint32>(baDatagram, pos::nLonOffset);
+        noteVesselPosition(nRawLat / 20000000.0, nRawLon / 10000000.0);
         if (!m_pProjection) {
-            logRefused(strAddress, QStringLiteral("no projection"),
+            logRefused(QStringLiteral("no projection"),
                        QStringLiteral("CMXRuntime::processShipPosition proj is NULL"), LogInfo);
             return;
         }
@@ -398,14 +398,14 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
         // Infinite or huge results cannot be cast to centimetres; the vessel then stays put.
         bProjected = bProjected && fitsViewerGrid(dNorthing, dEasting);
         if (!bProjected)
-            logRefused(strAddress, QStringLiteral("not projected"),
+            logRefused(QStringLiteral("not projected"),
                        QStringLiteral("CMXRuntime::processShipPosition error in fwdProjection"),
                        LogInfo);
         if (!m_oServices.pViewer || m_oConfig.nLiteLevel > 0)
             return;
         const quint16 nModel = readLe<quint16>(baDatagram, pos::nModelOffset);
         if (nModel == 0) {
-            logRefused(strAddress, QStringLiteral("no sounder type"),
+            logRefused(QStringLiteral("no sounder type"),
                        QStringLiteral("CMXRuntime::processShipPosition -- Sounder type is 0"));
             return;
         }
@@ -428,6 +428,30 @@ void CMXRuntime::processShipPosition(QByteArray &baDatagram, const QString &strS
             relayPosition(baDatagram);
         followVessel();
     });
+}
+
+void CMXRuntime::noteVesselPosition(double dLat, double dLon)
+{
+    // What is on no map places nothing, and must not keep out every projection after it.
+    if (!(std::fabs(dLat) <= 90.0 && std::fabs(dLon) <= 180.0))
+        return;
+    m_bVesselSeen = true;
+    m_dVesselLat = dLat;
+    m_dVesselLon = dLon;
+}
+
+QString CMXRuntime::vesselRefusal(IRuntimeProjection &oProjection) const
+{
+    if (!m_bVesselSeen)
+        return QString();
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    if (oProjection.forward(m_dVesselLat, m_dVesselLon, dNorthing, dEasting) >= 0
+        && fitsViewerGrid(dNorthing, dEasting))
+        return QString();
+    return QStringLiteral("it cannot place the vessel where it was last (%1, %2)")
+        .arg(m_dVesselLat, 0, 'f', 6)
+        .arg(m_dVesselLon, 0, 'f', 6);
 }
 
 void CMXRuntime::checkHelmSender(const QString &strSender)
@@ -557,7 +581,7 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
     double dLat = fieldText(2).toDouble(&bLatOk);
     double dLon = fieldText(4).toDouble(&bLonOk);
     if (!bLatOk || !bLonOk) {
-        logRefused(QStringLiteral("the position input"), QStringLiteral("GGA without position"),
+        logRefused(QStringLiteral("GGA without position"),
                    QStringLiteral("Exeption in CMXRuntime::processGGAPosition"));
         return;
     }
@@ -568,6 +592,7 @@ void CMXRuntime::processGGAPosition(QByteArray &baDatagram)
     double dLatDeg = 0.0;
     double dLonDeg = 0.0;
     nmeaDegMinToDeg(dLat, dLon, dLatDeg, dLonDeg);
+    noteVesselPosition(dLatDeg, dLonDeg);
     if (!m_pProjection)
         return;
     double dNorthing = 0.0;

@@ -76,8 +76,17 @@ class IRuntimeProjection
 {
 public:
     virtual ~IRuntimeProjection() = default;
+    // Why a projection tried is not taken; empty when it is.
+    using FnRefusal = std::function<QString(IRuntimeProjection &)>;
+
     // Stores the path; true when the file was read and is new or changed.
     virtual bool setFile(const std::string &strPath) = 0;
+    // Tries the file at strPath on a projection of its own: when it gives a transform in
+    // centimetres and fnRefusal finds nothing against it, it becomes this projection in one
+    // step (a tail batch on another thread sees the old one or the new one). Otherwise this
+    // projection stays as it was. What was against it, in a few words; empty when it was
+    // taken.
+    virtual QString adoptFile(const std::string &strPath, const FnRefusal &fnRefusal) = 0;
     // 0, or -1 when the transform cannot be built.
     virtual int initTransform() = 0;
     // Degrees to centimetres; -1 when there is no answer.

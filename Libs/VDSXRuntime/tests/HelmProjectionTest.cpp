@@ -1,0 +1,202 @@
+// The helm projection sentence against the station's own projection: whatever a sender offers,
+// the vessel goes on being placed by the projection that was in force until a sound one comes.
+#include "RuntimeDatagrams.h"
+#include "RuntimeLogCapture.h"
+#include "RuntimeTestFixture.h"
+
+#include "VDSXRuntime/LinkProjection.h"
+
+#include "Platform/ConfigFolder.h"
+
+#include <QDir>
+
+#include <log4cplus/logger.h>
+
+namespace {
+
+using namespace runtimetest;
+
+QByteArray projectionText(const char *szTarget)
+{
+    return QByteArray("<DSX_Projection>\r\nEPSG:4326\r\n") + szTarget + "\r\n";
+}
+
+const char g_szMercatorCm[] = "+proj=merc +datum=WGS84 +units=cm";
+const char g_szUtm32Cm[] = "+proj=utm +zone=32 +north +datum=WGS84 +units=cm";
+
+// A vessel station with the station's own projection over a folder of the test, its log,
+// and a projection apart that says where a position belongs.
+class HelmProjectionTest : public RuntimeFixture
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        m_strFolder = vdsxtest::newFolder(QStringLiteral("helmproj")) + QLatin1Char('/');
+        QFile::remove(projectionCopy());
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmNoMCAST"), true);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("SendIP"),
+                                 QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(m_oRelays.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPosPort"),
+                                 m_oRelays.localPort());
+        m_pLog = new CRuntimeLog;
+        m_oAppender = log4cplus::SharedAppenderPtr(m_pLog);
+        m_oLogger.addAppender(m_oAppender);
+        m_oLogger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    }
+    void TearDown() override
+    {
+        m_pRuntime.reset();
+        m_oLogger.removeAppender(m_oAppender);
+        QFile::remove(projectionCopy());
+    }
+    void makeVessel()
+    {
+        m_oFakes.pProjection.reset();
+        SRuntimeServices oServices = m_oFakes.services();
+        oServices.pProjection = std::make_shared<CLinkProjection>(m_strFolder);
+        m_pRuntime = std::make_unique<CMXRuntime>(CMXRuntime::ModeVessel, m_oConfig, oServices);
+    }
+    static QString projectionCopy()
+    {
+        return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
+    }
+    QString writeFile(const QString &strName, const QByteArray &baText) const
+    {
+        const QString strPath = m_strFolder + strName;
+        QFile oFile(strPath);
+        oFile.open(QIODevice::WriteOnly);
+        oFile.write(baText);
+        return strPath;
+    }
+    // Where a position belongs in whole centimetres of the target given, as the viewer gets it.
+    QStringList expected(const char *szTarget, double dLat, double dLon) const
+    {
+        CLinkProjection oReference(m_strFolder);
+        oReference.setFile(
+            writeFile(QStringLiteral("reference.txt"), projectionText(szTarget)).toStdString());
+        oReference.initTransform();
+        double dNorthing = 0.0;
+        double dEasting = 0.0;
+        if (oReference.forward(dLat, dLon, dNorthing, dEasting) < 0)
+            return {QStringLiteral("<not projected>")};
+        return {QString::number(static_cast<int>(dEasting)),
+                QString::number(static_cast<int>(dNorthing))};
+    }
+    // The position a datagram at dLat, dLon puts in the viewer, if any.
+    QStringList placed(double dLat, double dLon)
+    {
+        const int nBefore = m_oFakes.pLog->count(QStringLiteral("updatePosition"));
+        SPosition oPosition;
+        oPosition.dLat = dLat;
+        oPosition.dLon = dLon;
+        feed(positionDatagram(oPosition));
+        const QList<SFakeCall> lstCalls = m_oFakes.pLog->callsOf(QStringLiteral("updatePosition"));
+        if (lstCalls.size() == nBefore)
+            return {QStringLiteral("<not placed>")};
+        return lstCalls.last().lstArgs.mid(0, 2);
+    }
+    QStringList refusals() const
+    {
+        return m_pLog->lines().filter(QStringLiteral("HLM_PROJECTION from"));
+    }
+
+    QString m_strFolder;
+    QUdpSocket m_oRelays;
+    log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    log4cplus::SharedAppenderPtr m_oAppender;
+    CRuntimeLog *m_pLog = nullptr;
+};
+
+// What the master may send: one that gives no transform, one whose other side of the earth
+// the vessel is on, and ones in units the viewer does not take, each refused with its reason
+// and the vessel placed on as before; a sound one taken.
+TEST_F(HelmProjectionTest, AProjectionThatCannotPlaceTheVesselIsRefusedAndTheOldOneKept)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baSent;
+        const char *szReason; // nullptr: taken
+    };
+    const SCase aCases[] = {
+        {"nonsense", "+proj=nonsense", "it gives no transform"},
+        {"far side", projectionText("+proj=ortho +lat_0=-59.5 +lon_0=-169.75 +units=cm"),
+         "it cannot place the vessel where it was last (59.500000, 10.250000)"},
+        {"metres", projectionText("+proj=merc +datum=WGS84"),
+         "its unit is the metre, not the centimetre"},
+        {"degrees", projectionText("+proj=longlat +datum=WGS84"),
+         "its unit is the degree, not the centimetre"},
+        {"UTM in centimetres", projectionText(g_szUtm32Cm), nullptr},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        makeVessel();
+        ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
+        const int nRefusedBefore = refusals().size();
+
+        feed("$PQDSX,HLM_PROJECTION," + oCase.baSent);
+        const char *szInForce = oCase.szReason ? g_szMercatorCm : g_szUtm32Cm;
+        // Placed on, wherever the vessel goes next.
+        EXPECT_EQ(placed(59.6, 10.4), expected(szInForce, 59.6, 10.4));
+        EXPECT_EQ(placed(59.7, 10.5), expected(szInForce, 59.7, 10.5));
+        const QStringList lstRefusals = refusals().mid(nRefusedBefore);
+        if (!oCase.szReason) {
+            EXPECT_TRUE(lstRefusals.isEmpty()) << lstRefusals.join('\n').toStdString();
+            EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
+            continue;
+        }
+        EXPECT_EQ(lstRefusals.size(), 1) << lstRefusals.join('\n').toStdString();
+        const QString strSaid
+            = QStringLiteral("HLM_PROJECTION from 127.0.0.1 refused, %1; the projection in force "
+                             "kept: ")
+                  .arg(QLatin1String(oCase.szReason));
+        EXPECT_EQ(lstRefusals.value(0).left(strSaid.size()), strSaid);
+        EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 0);
+        // No copy was there before, and none is left for a reader to take.
+        EXPECT_FALSE(QFile::exists(projectionCopy()));
+    }
+}
+
+// A survey's projection put in force after a helm projection stays in force when the next
+// helm projection is refused: the earlier helm projection does not come back with it.
+TEST_F(HelmProjectionTest, ARefusalAfterASurveyChangeKeepsTheSurveysProjection)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baRefused;
+    };
+    const SCase aCases[] = {
+        {"no transform", "+proj=nonsense"},
+        {"metres", projectionText("+proj=utm +zone=33 +datum=WGS84")},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        makeVessel();
+        const QByteArray baHelm = projectionText(g_szMercatorCm);
+        feed("$PQDSX,HLM_PROJECTION," + baHelm);
+        ASSERT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
+        m_pRuntime->setProjFile(
+            writeFile(QStringLiteral("survey.txt"), projectionText(g_szUtm32Cm)).toStdString());
+        ASSERT_EQ(placed(59.5, 10.25), expected(g_szUtm32Cm, 59.5, 10.25));
+
+        const int nRefusedBefore = refusals().size();
+        feed("$PQDSX,HLM_PROJECTION," + oCase.baRefused);
+        EXPECT_EQ(placed(59.6, 10.4), expected(g_szUtm32Cm, 59.6, 10.4));
+        EXPECT_EQ(refusals()
+                      .mid(nRefusedBefore)
+                      .filter(QStringLiteral("the projection in force kept"))
+                      .size(),
+                  1);
+        // The station's copy holds the helm projection it had.
+        QFile oCopy(projectionCopy());
+        ASSERT_TRUE(oCopy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(oCopy.readAll(), baHelm + "\n\r");
+    }
+}
+
+} // namespace
