@@ -554,7 +554,7 @@ TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
     constexpr int nKept = CQtWebSocketServer::kPagesKeptForStation;
     constexpr int nPlaces = CQtWebSocketServer::kMaxPages;
     std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aHeld;
-    ASSERT_EQ(openPagesFrom(oServer, "127.0.0.2", 40, aHeld), nShare)
+    EXPECT_EQ(openPagesFrom(oServer, "127.0.0.2", 40, aHeld), nShare)
         << "of 40 pages from one host";
     EXPECT_EQ(oServer.pageCount(), nShare);
     EXPECT_TRUE(oLog.contains("refused: its host holds 8 pages already (503)"));
