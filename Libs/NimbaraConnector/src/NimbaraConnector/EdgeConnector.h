@@ -80,7 +80,10 @@ public:
     // The whole time of a request: a service that sends or takes a byte now and then holds no
     // request longer than this, plus the time its body takes at the lowest rate.
     static constexpr int kRequestBoundMs = 120000;
-    static constexpr qint64 kMinBytesPerSecond = 128 * 1024;
+    // Low enough for a ship's satellite uplink of 128 kbit/s, or a faster one shared by every
+    // request open at once: a bound tighter than the link would fail a large archive each time
+    // it is offered, and send it again without end.
+    static constexpr qint64 kMinBytesPerSecond = 16 * 1024;
     // Beyond this many unanswered requests, or this many bytes of their files, a send is
     // refused; the caller keeps its file.
     static constexpr int kMaxInFlight = 8;
