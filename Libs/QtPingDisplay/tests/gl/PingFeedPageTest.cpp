@@ -18,6 +18,33 @@
 
 using namespace pingtest;
 
+namespace {
+
+// Loads the feed page, pointed at the server's port.
+void loadFeedPage(QWebEnginePage &oPage, quint16 nPort)
+{
+    QUrl oUrl = QUrl::fromLocalFile(QStringLiteral(VDSX_PING_DATA_DIR "/feedpage.html"));
+    QUrlQuery oQuery;
+    oQuery.addQueryItem(QStringLiteral("port"), QString::number(nPort));
+    oUrl.setQuery(oQuery);
+    oPage.load(oUrl);
+}
+
+// A cross-track message of three beams, the first at the depth given.
+QByteArray crossTrackMessage(float fFirstDepth)
+{
+    CRtdDepthRecord r(8, 8);
+    SRtdDepthHead &h = r.head(0);
+    h.bEmpty = 0;
+    h.nNumBeams = 3;
+    h.nNumValidBeams = 3;
+    for (unsigned j = 0; j < 3; ++j)
+        r.setBeam(0, j, {0.5f, -20.0f, fFirstDepth + float(j), float(j) - 1.0f, 100, 0.0f, 1, 1});
+    return buildCrossTrackJson(&r);
+}
+
+} // namespace
+
 TEST(PingFeedPage, PageShowsTheLiveMinDepth)
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -27,21 +54,10 @@ TEST(PingFeedPage, PageShowsTheLiveMinDepth)
     QElapsedTimer t;
     t.start();
     QWebEnginePage oPage;
-    QUrl oUrl = QUrl::fromLocalFile(QStringLiteral(VDSX_PING_DATA_DIR "/feedpage.html"));
-    QUrlQuery oQuery;
-    oQuery.addQueryItem(QStringLiteral("port"), QString::number(oServer.port()));
-    oUrl.setQuery(oQuery);
-    oPage.load(oUrl);
+    loadFeedPage(oPage, oServer.port());
     ASSERT_TRUE(waitUntil([&] { return oServer.clientCount() == 1; }, 4000));
 
-    CRtdDepthRecord r(8, 8);
-    SRtdDepthHead &h = r.head(0);
-    h.bEmpty = 0;
-    h.nNumBeams = 3;
-    h.nNumValidBeams = 3;
-    for (unsigned j = 0; j < 3; ++j)
-        r.setBeam(0, j, {0.5f, -20.0f, 30.0f + float(j), float(j) - 1.0f, 100, 0.0f, 1, 1});
-    const QByteArray oMessage = buildCrossTrackJson(&r);
+    const QByteArray oMessage = crossTrackMessage(30.0f);
     const QString strMin = QJsonDocument::fromJson(oMessage).object()["minDepth"].toString();
     // The page may still be wiring its handler when the socket opens: send until it shows.
     const bool bShown = waitUntil([&] {
@@ -62,11 +78,7 @@ TEST(PingFeedPage, APageThatOnlyReadsStaysPastTheIdleTime)
     CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
     oServer.setIdleTimeoutMs(900);
     QWebEnginePage oPage;
-    QUrl oUrl = QUrl::fromLocalFile(QStringLiteral(VDSX_PING_DATA_DIR "/feedpage.html"));
-    QUrlQuery oQuery;
-    oQuery.addQueryItem(QStringLiteral("port"), QString::number(oServer.port()));
-    oUrl.setQuery(oQuery);
-    oPage.load(oUrl);
+    loadFeedPage(oPage, oServer.port());
     ASSERT_TRUE(waitUntil([&] { return oServer.clientCount() == 1; }));
     // Opened after the browser page and closed at its idle time: the browser page has been
     // quiet longer than that once it is gone.
@@ -77,14 +89,7 @@ TEST(PingFeedPage, APageThatOnlyReadsStaysPastTheIdleTime)
     ASSERT_TRUE(waitUntil([&] { return oServer.pageCount() == 1; }));
     EXPECT_EQ(oServer.clientCount(), 1) << "the browser page was closed";
 
-    CRtdDepthRecord r(8, 8);
-    SRtdDepthHead &h = r.head(0);
-    h.bEmpty = 0;
-    h.nNumBeams = 3;
-    h.nNumValidBeams = 3;
-    for (unsigned j = 0; j < 3; ++j)
-        r.setBeam(0, j, {0.5f, -20.0f, 42.0f + float(j), float(j) - 1.0f, 100, 0.0f, 1, 1});
-    const QByteArray oMessage = buildCrossTrackJson(&r);
+    const QByteArray oMessage = crossTrackMessage(42.0f);
     const QString strMin = QJsonDocument::fromJson(oMessage).object()["minDepth"].toString();
     oServer.dataToWebSockets(oMessage);
     EXPECT_TRUE(waitUntil([&] { return oPage.title() == "minDepth " + strMin; }))
