@@ -626,10 +626,16 @@ TEST(WebSocketServer, APageThatNeitherReadsNorSendsIsClosedAfterItsIdleTime)
         ASSERT_TRUE(waitFor([&] { return oQuiet.handshakeDone() && oServer.clientCount() == 2; }));
         ASSERT_TRUE(oQuiet.sendRaw(oRow.strSent));
         ASSERT_TRUE(waitFor([&] { return oQuiet.readToEnd(); })) << "the quiet page stayed";
-        // Pinged while quiet, then told the station is done with it.
+        // Pinged twice while quiet, then told the station is done with it. A ping may have
+        // gone out before the server took what the page sent: only pings come before those.
         const std::string strPing("\x89\x00", 2);
-        const std::string strClose("\x88\x02\x03\xe9", 4);
-        EXPECT_EQ(oQuiet.received(), strPing + strPing + strClose);
+        const std::string strTail = strPing + strPing + std::string("\x88\x02\x03\xe9", 4);
+        const std::string strReceived = oQuiet.received();
+        ASSERT_GE(strReceived.size(), strTail.size()) << "received " << strReceived.size();
+        const std::size_t nBefore = strReceived.size() - strTail.size();
+        EXPECT_EQ(strReceived.substr(nBefore), strTail);
+        for (std::size_t i = 0; i < nBefore; i += strPing.size())
+            EXPECT_EQ(strReceived.substr(i, strPing.size()), strPing) << "at byte " << i;
         EXPECT_TRUE(waitFor([&] { return oServer.pageCount() == 1; }));
     }
     EXPECT_TRUE(oLog.contains("sent nothing, not even the answer to a ping, for 0.9 s; closed"));
