@@ -198,7 +198,7 @@ QString CQtWebSocketServer::refusal(const QHostAddress &oHost, bool bOwnHost,
         ++nOfOthers;
         nOfHost += poSocket->host() == oHost ? 1 : 0;
     }
-    if (nOfHost >= m_nMaxPagesPerHost) {
+    if (nOfHost >= kMaxPagesPerHost) {
         *ppszKind = "over the host's share";
         return QStringLiteral("its host holds %1 pages already").arg(nOfHost);
     }

@@ -62,8 +62,6 @@ public:
     void setMaxBacklogBytes(qint64 nBytes) { m_nMaxBacklog = nBytes; }
     // The pages taken at a time (kMaxPages unless set).
     void setMaxPages(int nPages) { m_nMaxPages = nPages; }
-    // The pages one host other than the station's own may hold (kMaxPagesPerHost unless set).
-    void setMaxPagesPerHost(int nPages) { m_nMaxPagesPerHost = nPages; }
     // How long an open page may send no frame, the answers to pings included
     // (CWebSocketPeer::kIdleTimeoutMs unless set); for pages that connect from then on.
     void setIdleTimeoutMs(int nMs) { m_nIdleMs = nMs; }
@@ -105,7 +103,6 @@ private:
     QList<CWebSocketPeer *> m_aClients;
     qint64 m_nMaxBacklog = kMaxBacklogBytes;
     int m_nMaxPages = kMaxPages;
-    int m_nMaxPagesPerHost = kMaxPagesPerHost;
     int m_nIdleMs;
     qint64 m_nMaxHeld = kMaxHeldBytes;
     int m_nPeerTimeoutMs;
