@@ -12,6 +12,7 @@
 #include "StalledWebSocketClient.h"
 
 #include "QtPingDisplay/QtWebSocketServer.h"
+#include "QtPingDisplay/WebSocketPeer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -88,6 +90,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "WebSocketStallBench: the server does not listen\n");
         return 1;
     }
+    // The pages stay for the whole run, whatever their idle time: what they make the server
+    // hold is measured, not how soon they go.
+    oServer.setIdleTimeoutMs(std::max(CWebSocketPeer::kIdleTimeoutMs, (nSeconds + 60) * 1000));
     const long nBefore = residentKiB();
     std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aClients;
     for (int i = 0; i < nClients; ++i) {

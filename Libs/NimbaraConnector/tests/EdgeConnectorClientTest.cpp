@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -432,16 +433,23 @@ TEST(EdgeClient, AnswerOutside2xxIsNoConfirmation)
 }
 
 namespace {
-// A service that reads each request whole and then writes the answer given, byte for byte.
+// A service that reads each request whole and then writes the answer given, byte for byte:
+// at once, closing after it, or, with a trickle interval, one byte each interval and no close.
 struct CRawAnswerService {
     QTcpServer oServer;
     QByteArray baAnswer;
+    int nTrickleMs = 0;
+    qint64 nTrickled = 0; // bytes of the answer written one at a time
+    int nConnections = 0; // open on the service's side
 
     CRawAnswerService()
     {
         EXPECT_TRUE(oServer.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&oServer, &QTcpServer::newConnection, [this] {
             QTcpSocket *poSocket = oServer.nextPendingConnection();
+            ++nConnections;
+            QObject::connect(poSocket, &QTcpSocket::disconnected, poSocket,
+                             [this] { --nConnections; });
             auto pbaIn = std::make_shared<QByteArray>();
             QObject::connect(poSocket, &QTcpSocket::readyRead, poSocket, [this, poSocket, pbaIn] {
                 pbaIn->append(poSocket->readAll());
@@ -454,11 +462,28 @@ struct CRawAnswerService {
                 if (pbaIn->size() - nHead - 4 < nLength)
                     return;
                 pbaIn->clear();
+                if (nTrickleMs > 0) {
+                    trickle(poSocket);
+                    return;
+                }
                 // Then closes, as the request asks: the close ends the exchange.
                 poSocket->write(baAnswer);
                 poSocket->disconnectFromHost();
             });
         });
+    }
+
+    void trickle(QTcpSocket *poSocket)
+    {
+        auto *poTimer = new QTimer(poSocket);
+        auto pnAt = std::make_shared<int>(0);
+        QObject::connect(poTimer, &QTimer::timeout, poSocket, [this, poSocket, pnAt] {
+            if (*pnAt >= baAnswer.size() || poSocket->state() != QAbstractSocket::ConnectedState)
+                return;
+            poSocket->write(baAnswer.mid((*pnAt)++, 1));
+            ++nTrickled;
+        });
+        poTimer->start(nTrickleMs);
     }
 };
 } // namespace
@@ -510,6 +535,46 @@ TEST(EdgeClient, MalformedAnswersAreErrorsNeverConfirmations)
         ASSERT_TRUE(CEdgeClientFixture::wait([&] { return oConfirmed.has_value(); }));
         EXPECT_EQ(*oConfirmed, oCase.bConfirmed);
         EXPECT_TRUE(strStatus.contains(QLatin1String(oCase.pszError))) << qPrintable(strStatus);
+    }
+}
+
+// A service that sends its answer a byte at a time shows progress often enough never to
+// reach the time-out between bytes; the request's whole bound ends it, reported as failed,
+// and its connection closed.
+TEST(EdgeClient, ATrickledAnswerIsCutByTheRequestsWholeBound)
+{
+    const QByteArray baFill(60000, 'x');
+    const struct {
+        const char *pszName;
+        QByteArray baAnswer;
+    } aRows[] = {
+        {"its head", "HTTP/1.1 200 OK\r\nX-Fill: " + baFill},
+        {"its body", "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n" + baFill},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CRawAnswerService oService;
+        oService.baAnswer = oRow.baAnswer;
+        oService.nTrickleMs = 20;
+        CEdgeConnector oClient;
+        oClient.setHostPort(oService.oServer.serverPort());
+        oClient.setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
+        oClient.setRequestBound(400, qint64(1) << 40);
+        QString strStatus;
+        QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
+                         [&](const QString &strText, int) { strStatus = strText; });
+        std::optional<bool> oConfirmed;
+        ASSERT_TRUE(oClient.sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", "x", 0,
+                                              [&](bool b) { oConfirmed = b; }));
+        ASSERT_TRUE(CEdgeClientFixture::wait([&] { return oConfirmed.has_value(); }))
+            << oService.nTrickled << " bytes trickled";
+        EXPECT_FALSE(*oConfirmed);
+        EXPECT_TRUE(strStatus.contains("did not finish the request within 0.4 s"))
+            << qPrintable(strStatus);
+        EXPECT_GT(oService.nTrickled, 0);
+        EXPECT_LT(oService.nTrickled, baFill.size());
+        EXPECT_TRUE(CEdgeClientFixture::wait([&] { return oService.nConnections == 0; }))
+            << "the client kept the connection";
     }
 }
 

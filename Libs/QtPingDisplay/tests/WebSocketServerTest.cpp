@@ -514,3 +514,133 @@ TEST(WebSocketServer, FiveThousandHostileConnectionsMakeFewLines)
                                   << " connections; the first: "
                                   << (aLines.empty() ? std::string() : aLines.front());
 }
+
+namespace {
+
+// Opens pages from the host given that do their handshake and then neither read nor send,
+// and waits for each answer; the number answered 101.
+int openPagesFrom(CQtWebSocketServer &oServer, const char *pszHost, int nPages,
+                  std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> &aPages)
+{
+    std::vector<pingtest::CStalledWebSocketClient *> aNew;
+    for (int i = 0; i < nPages; ++i) {
+        aPages.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
+        if (!aPages.back()->open(oServer.port(), true, pszHost))
+            return -1;
+        aNew.push_back(aPages.back().get());
+    }
+    const auto fnAnswered = [](pingtest::CStalledWebSocketClient *p) {
+        return p->handshakeDone() || p->reply().find("\r\n\r\n") != std::string::npos;
+    };
+    if (!waitFor([&] { return std::all_of(aNew.begin(), aNew.end(), fnAnswered); }))
+        return -1;
+    return int(std::count_if(aNew.begin(), aNew.end(), [](pingtest::CStalledWebSocketClient *p) {
+        return p->handshakeDone();
+    }));
+}
+
+} // namespace
+
+// Any host may open pages, but none holds more than its share of the places, and the last
+// places are kept for the station's own host (its Numerical Display dock, its web views):
+// whoever holds every place another host may take, the station's own pages get theirs and
+// their messages. Other loopback addresses than 127.0.0.1 are other hosts to the server.
+TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oServer.isListening());
+    constexpr int nShare = CQtWebSocketServer::kMaxPagesPerHost;
+    constexpr int nKept = CQtWebSocketServer::kPagesKeptForStation;
+    constexpr int nPlaces = CQtWebSocketServer::kMaxPages;
+    std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aHeld;
+    EXPECT_EQ(openPagesFrom(oServer, "127.0.0.2", 40, aHeld), nShare)
+        << "of 40 pages from one host";
+    EXPECT_EQ(oServer.pageCount(), nShare);
+    EXPECT_TRUE(oLog.contains("refused: its host holds 8 pages already (503)"));
+
+    SClient oDock(oServer.port());
+    ASSERT_TRUE(waitFor([&] { return oDock.oSocket.state() == QAbstractSocket::ConnectedState; }))
+        << "the station's own page was refused with one host holding 40 pages";
+
+    // Other hosts take every place but the station's; the station's own pages still get
+    // the kept ones, and only those.
+    const struct {
+        const char *pszHost;
+        int nPages;
+        int nTaken;
+    } aRows[] = {
+        {"127.0.0.3", nShare + 2, nShare},
+        {"127.0.0.4", nShare, nShare},
+        {"127.0.0.5", nShare, nPlaces - nKept - 3 * nShare},
+        {"127.0.0.6", 2, 0},
+        {"127.0.0.1", nKept + 2, nKept - 1},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszHost);
+        EXPECT_EQ(openPagesFrom(oServer, oRow.pszHost, oRow.nPages, aHeld), oRow.nTaken)
+            << "of " << oRow.nPages << " pages";
+    }
+    EXPECT_EQ(oServer.pageCount(), nPlaces);
+    oServer.dataToWebSockets("{\"n\":1}");
+    ASSERT_TRUE(waitFor([&] { return oDock.aReceived.size() == 1; }));
+    EXPECT_TRUE(oLog.contains("places left are kept for the station's own pages"));
+
+    // A place another host leaves is another host's to take.
+    const auto itTaken = std::find_if(aHeld.begin(), aHeld.end(),
+                                      [](const auto &p) { return p->handshakeDone(); });
+    ASSERT_NE(itTaken, aHeld.end());
+    itTaken->reset();
+    ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == nPlaces - 1; }));
+    EXPECT_EQ(openPagesFrom(oServer, "127.0.0.6", 1, aHeld), 1);
+}
+
+// A page must show within the idle time that it is there: any frame counts, the answers to
+// the pings it is sent while quiet included. A page that reads answers them by itself and
+// stays however long it sends nothing; one that neither reads nor sends is closed, whatever
+// it did before, and its place is free.
+TEST(WebSocketServer, APageThatNeitherReadsNorSendsIsClosedAfterItsIdleTime)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setIdleTimeoutMs(900);
+    SClient oReader(oServer.port());
+    ASSERT_TRUE(waitFor([&] {
+        return oServer.clientCount() == 1
+               && oReader.oSocket.state() == QAbstractSocket::ConnectedState;
+    }));
+    const std::string strMask(4, '\0');
+    const struct {
+        const char *pszName;
+        std::string strSent; // before it goes quiet
+    } aRows[] = {
+        {"a page that never sends", ""},
+        {"a page that sent a text once", "\x81\x85" + strMask + "hello"},
+        {"a page that answered a ping once", "\x8a\x80" + strMask},
+    };
+    // One after the other: the reader lives through each idle time.
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        pingtest::CStalledWebSocketClient oQuiet;
+        ASSERT_TRUE(oQuiet.open(oServer.port()));
+        ASSERT_TRUE(waitFor([&] { return oQuiet.handshakeDone() && oServer.clientCount() == 2; }));
+        ASSERT_TRUE(oQuiet.sendRaw(oRow.strSent));
+        ASSERT_TRUE(waitFor([&] { return oQuiet.readToEnd(); })) << "the quiet page stayed";
+        // Pinged twice while quiet, then told the station is done with it. A ping may have
+        // gone out before the server took what the page sent: only pings come before those.
+        const std::string strPing("\x89\x00", 2);
+        const std::string strTail = strPing + strPing + std::string("\x88\x02\x03\xe9", 4);
+        const std::string strReceived = oQuiet.received();
+        ASSERT_GE(strReceived.size(), strTail.size()) << "received " << strReceived.size();
+        const std::size_t nBefore = strReceived.size() - strTail.size();
+        EXPECT_EQ(strReceived.substr(nBefore), strTail);
+        for (std::size_t i = 0; i < nBefore; i += strPing.size())
+            EXPECT_EQ(strReceived.substr(i, strPing.size()), strPing) << "at byte " << i;
+        EXPECT_TRUE(waitFor([&] { return oServer.pageCount() == 1; }));
+    }
+    EXPECT_TRUE(oLog.contains("sent nothing, not even the answer to a ping, for 0.9 s; closed"));
+    EXPECT_EQ(oReader.oSocket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(oServer.clientCount(), 1);
+    oServer.dataToWebSockets("{\"n\":1}");
+    ASSERT_TRUE(waitFor([&] { return oReader.aReceived.size() == 1; }));
+}

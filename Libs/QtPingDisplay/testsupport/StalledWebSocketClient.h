@@ -30,14 +30,23 @@ public:
             ::close(m_nSocket);
     }
 
-    // Connects to the loopback port and sends the upgrade request, unless told not to.
-    bool open(uint16_t nPort, bool bRequest = true)
+    // Connects to the loopback port and sends the upgrade request, unless told not to. The
+    // connection comes from the address given (another loopback address, "127.0.0.2", is
+    // another host to the server), from 127.0.0.1 without one.
+    bool open(uint16_t nPort, bool bRequest = true, const char *pszFrom = nullptr)
     {
         m_nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
         if (m_nSocket < 0)
             return false;
         int nSize = kReceiveBufferBytes;
         ::setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &nSize, sizeof nSize);
+        if (pszFrom) {
+            sockaddr_in oFrom{};
+            oFrom.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, pszFrom, &oFrom.sin_addr) != 1
+                || ::bind(m_nSocket, reinterpret_cast<sockaddr *>(&oFrom), sizeof oFrom) != 0)
+                return false;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(nPort);

@@ -22,6 +22,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -150,6 +151,12 @@ void CEdgeConnector::setTransferTimeout(int nMs)
     m_nTransferTimeoutMs = nMs;
     for (const SInFlight &oOpen : qAsConst(m_hashInFlight))
         oOpen.poTimeout->start(nMs);
+}
+
+void CEdgeConnector::setRequestBound(int nMs, qint64 nMinBytesPerSecond)
+{
+    m_nRequestBoundMs = nMs;
+    m_nMinBytesPerSecond = std::max<qint64>(1, nMinBytesPerSecond);
 }
 
 QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
@@ -314,9 +321,23 @@ bool CEdgeConnector::canSend(qint64 nBytes) const
 
 // A service that takes the request and never answers, or answers without end, must neither
 // hold the request open nor fill the memory: no progress within the timeout (the service
-// neither made room for more of the body nor sent anything) aborts it as failed.
+// neither made room for more of the body nor sent anything) aborts it as failed, and so does
+// the request's whole bound, which a service that trickles its answer or takes the body a
+// few bytes at a time reaches however often it shows progress.
 void CEdgeConnector::watchRequest(CEdgeHttpPost *poPost, qint64 nBytes, FnDone fnDone)
 {
+    const qint64 nBoundMs = m_nRequestBoundMs + poPost->bodySize() * 1000 / m_nMinBytesPerSecond;
+    auto *poBound = new QTimer(poPost);
+    poBound->setSingleShot(true);
+    connect(poBound, &QTimer::timeout, this, [this, poPost, nBoundMs] {
+        failRequest(poPost, tr("The edge service did not finish the request within %1 s, the "
+                               "bound for its %2 bytes")
+                                .arg(nBoundMs / 1000.0)
+                                .arg(poPost->bodySize()));
+    });
+    connect(poPost, &CEdgeHttpPost::finished, poBound, &QTimer::stop);
+    poBound->start(int(std::min<qint64>(nBoundMs, std::numeric_limits<int>::max())));
+
     auto *poTimeout = new QTimer(poPost);
     poTimeout->setSingleShot(true);
     poTimeout->setInterval(m_nTransferTimeoutMs);

@@ -54,6 +54,9 @@ public:
     // How long a request may go without progress before it is aborted as failed; requests
     // already open count it afresh from now.
     void setTransferTimeout(int nMs);
+    // How long a request may take in all, however the service paces its bytes: the time given
+    // plus its body's bytes at the lowest rate given; for requests from now on.
+    void setRequestBound(int nMs, qint64 nMinBytesPerSecond);
     int requestsInFlight() const { return m_hashInFlight.size(); }
     // The bytes of the files and blocks of the requests open.
     qint64 bytesInFlight() const { return m_nBytesInFlight; }
@@ -74,6 +77,13 @@ public:
     // A file read whole for one request is never larger than this.
     static constexpr qint64 kMaxBlockBytes = qint64(128) * 1024 * 1024;
     static constexpr int kTransferTimeoutMs = 30000;
+    // The whole time of a request: a service that sends or takes a byte now and then holds no
+    // request longer than this, plus the time its body takes at the lowest rate.
+    static constexpr int kRequestBoundMs = 120000;
+    // Low enough for a ship's satellite uplink of 128 kbit/s, or a faster one shared by every
+    // request open at once: a bound tighter than the link would fail a large archive each time
+    // it is offered, and send it again without end.
+    static constexpr qint64 kMinBytesPerSecond = 16 * 1024;
     // Beyond this many unanswered requests, or this many bytes of their files, a send is
     // refused; the caller keeps its file.
     static constexpr int kMaxInFlight = 8;
@@ -149,6 +159,8 @@ private:
     bool m_bHasError = false;
     QTimer *m_poErrorResetTimer = nullptr;
     int m_nTransferTimeoutMs = kTransferTimeoutMs;
+    int m_nRequestBoundMs = kRequestBoundMs;
+    qint64 m_nMinBytesPerSecond = kMinBytesPerSecond;
     QHash<CEdgeHttpPost *, SInFlight> m_hashInFlight;
     qint64 m_nBytesInFlight = 0;
     bool m_bFailedSinceAnswer = false;

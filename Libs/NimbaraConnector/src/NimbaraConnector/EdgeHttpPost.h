@@ -18,11 +18,13 @@ class QTcpSocket;
 //
 // The kernel cannot tell that the service read the body: bytes queued in the service's receive
 // buffer are acknowledged all the same, so a small body counts as sent whole the moment it is
-// written. The request asks the service to close the connection after its answer, and that
-// close is what confirms: a service closes in order only once it read all it was sent, while
-// one that leaves bytes unread resets the connection. So a 2xx answer confirms only when it came
-// after the whole body was written, and the service then closed in order with no byte of the
-// body left unacknowledged; an answer before that, a reset, or no close is no confirmation.
+// written. The request asks the service to close the connection after its answer: a service
+// that closes its socket over bytes it left unread resets the connection. So a 2xx answer
+// confirms only when it came after the whole body was written, and the service then closed in
+// order with no byte of the body left unacknowledged; an answer before that, a reset, or no
+// close is no confirmation. Even so the confirmation is the service's word, not proof that it
+// read the body: one that only shuts down its sending side leaves unread bytes without a
+// reset, and TCP shows that exactly as it shows a body read whole.
 class CEdgeHttpPost : public QObject
 {
     Q_OBJECT

@@ -24,7 +24,7 @@ log4cplus::Logger &serverLogger()
 CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
                                        const QHostAddress &oAddress)
     : QObject(poParent), m_poServer(new QTcpServer(this)),
-      m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs),
+      m_nIdleMs(CWebSocketPeer::kIdleTimeoutMs), m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs),
       m_ptrLog(std::make_unique<CNetworkLog>("CQtPingDisplayInterface", 1))
 {
     if (m_poServer->listen(oAddress, nPort)) {
@@ -154,13 +154,17 @@ void CQtWebSocketServer::log(int eLevel, const char *pszKind, const QString &str
 void CQtWebSocketServer::onNewConnection()
 {
     while (QTcpSocket *poTcp = m_poServer->nextPendingConnection()) {
-        if (m_aPeers.size() >= m_nMaxPages) {
-            refuse(poTcp);
+        const char *pszKind = nullptr;
+        const QString strWhy = refusal(CWebSocketPeer::hostOf(*poTcp),
+                                       CWebSocketPeer::isFromOwnHost(*poTcp), &pszKind);
+        if (!strWhy.isEmpty()) {
+            refuse(poTcp, pszKind, strWhy);
             continue;
         }
         // A page is not trusted to keep its messages small.
         auto *poSocket
             = new CWebSocketPeer(poTcp, kMaxLoggedBytes, m_nPeerTimeoutMs, *m_ptrLog, this);
+        poSocket->setIdleTimeoutMs(m_nIdleMs);
         m_aPeers.append(poSocket);
         // A page is sent messages once its handshake is answered.
         connect(poSocket, &CWebSocketPeer::opened, this, [this, poSocket] {
@@ -177,13 +181,42 @@ void CQtWebSocketServer::onNewConnection()
     }
 }
 
-void CQtWebSocketServer::refuse(QTcpSocket *poTcp)
+QString CQtWebSocketServer::refusal(const QHostAddress &oHost, bool bOwnHost,
+                                    const char **ppszKind) const
 {
-    log(CNetworkLog::Warn, "over the page cap",
-        QStringLiteral("websocket from %1:%2 refused: %3 pages are connected already (503)")
+    if (m_aPeers.size() >= m_nMaxPages) {
+        *ppszKind = "over the page cap";
+        return QStringLiteral("%1 pages are connected already").arg(m_aPeers.size());
+    }
+    if (bOwnHost)
+        return QString();
+    int nOfHost = 0;
+    int nOfOthers = 0;
+    for (const CWebSocketPeer *poSocket : m_aPeers) {
+        if (poSocket->isFromOwnHost())
+            continue;
+        ++nOfOthers;
+        nOfHost += poSocket->host() == oHost ? 1 : 0;
+    }
+    if (nOfHost >= kMaxPagesPerHost) {
+        *ppszKind = "over the host's share";
+        return QStringLiteral("its host holds %1 pages already").arg(nOfHost);
+    }
+    if (nOfOthers >= m_nMaxPages - kPagesKeptForStation) {
+        *ppszKind = "over the places of other hosts";
+        return QStringLiteral("the %1 places left are kept for the station's own pages")
+            .arg(m_nMaxPages - m_aPeers.size());
+    }
+    return QString();
+}
+
+void CQtWebSocketServer::refuse(QTcpSocket *poTcp, const char *pszKind, const QString &strWhy)
+{
+    log(CNetworkLog::Warn, pszKind,
+        QStringLiteral("websocket from %1:%2 refused: %3 (503)")
             .arg(poTcp->peerAddress().toString())
             .arg(poTcp->peerPort())
-            .arg(m_aPeers.size()));
+            .arg(strWhy));
     // What the page sent is read first: closing with bytes unread resets the connection, and
     // the reset could overtake the answer. The socket goes once the answer is out, or at the
     // page's bound.

@@ -19,13 +19,18 @@ class QTimer;
 // on every interface, so whatever any host can make it hold is bounded: at most kMaxPages
 // pages at a time, those still in their handshake included (one more is answered 503 and
 // closed at once), and at most kMaxHeldBytes over all of them, the bytes queued for them and
-// those of theirs not taken yet. A page that stops reading would make its queue grow without
-// end, with messages or with the answers to its own pings: once the bytes waiting unsent for
-// it reach kMaxBacklogBytes it is disconnected, and when all pages together hold more than
-// their share the page that holds most goes; the others go on as before. A page that breaks
-// the WebSocket protocol (an unmasked frame, say) is closed with the protocol's error code,
-// and one that leaves its handshake or a frame unfinished is dropped (CWebSocketPeer). All
-// the lines pages cause go through one network log: a flood is a few lines a minute.
+// those of theirs not taken yet. No host takes the places of the others: one host holds at
+// most kMaxPagesPerHost, and the last kPagesKeptForStation places are kept for the station's
+// own host, so that its Numerical Display dock and web views get a place whoever holds the
+// rest. The station's own pages are counted against the whole cap alone. A page that neither
+// reads nor sends is closed after its idle time (CWebSocketPeer::kIdleTimeoutMs). A page that stops
+// reading would make its queue grow without end, with messages or with the answers to its own
+// pings: once the bytes waiting unsent for it reach kMaxBacklogBytes it is disconnected, and when
+// all pages together hold more than their share the page that holds most goes; the others go on as
+// before. A page that breaks the WebSocket protocol (an unmasked frame, say) is closed with the
+// protocol's error code, and one that leaves its handshake or a frame unfinished is dropped
+// (CWebSocketPeer). All the lines pages cause go through one network log: a flood is a few lines a
+// minute.
 class CQtWebSocketServer : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,8 @@ public:
     static constexpr qint64 kMaxBacklogBytes = 1024 * 1024;
     static constexpr int kMaxPages = 32;
     static constexpr qint64 kMaxHeldBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxPagesPerHost = 8;
+    static constexpr int kPagesKeptForStation = 4;
 
     explicit CQtWebSocketServer(quint16 nPort = kDefaultPort, QObject *poParent = nullptr,
                                 const QHostAddress &oAddress = QHostAddress::Any);
@@ -55,6 +62,9 @@ public:
     void setMaxBacklogBytes(qint64 nBytes) { m_nMaxBacklog = nBytes; }
     // The pages taken at a time (kMaxPages unless set).
     void setMaxPages(int nPages) { m_nMaxPages = nPages; }
+    // How long an open page may send no frame, the answers to pings included
+    // (CWebSocketPeer::kIdleTimeoutMs unless set); for pages that connect from then on.
+    void setIdleTimeoutMs(int nMs) { m_nIdleMs = nMs; }
     // What all pages may hold together (kMaxHeldBytes unless set).
     void setMaxHeldBytes(qint64 nBytes) { m_nMaxHeld = nBytes; }
     // How long a page may take over its handshake, over a frame, or over taking the close it
@@ -79,8 +89,10 @@ private:
     // Drops the pages that hold most until all of them together hold no more than the bound.
     void keepWithinBudget();
     void watchBacklogs();
-    // Answers a connection over the page cap and closes it.
-    void refuse(QTcpSocket *poTcp);
+    // Why a new connection from that host is refused; empty when it is taken.
+    QString refusal(const QHostAddress &oHost, bool bOwnHost, const char **ppszKind) const;
+    // Answers a connection over a page cap and closes it.
+    void refuse(QTcpSocket *poTcp, const char *pszKind, const QString &strWhy);
     void dropPage(CWebSocketPeer *poSocket);
     void log(int eLevel, const char *pszKind, const QString &strLine);
 
@@ -91,6 +103,7 @@ private:
     QList<CWebSocketPeer *> m_aClients;
     qint64 m_nMaxBacklog = kMaxBacklogBytes;
     int m_nMaxPages = kMaxPages;
+    int m_nIdleMs;
     qint64 m_nMaxHeld = kMaxHeldBytes;
     int m_nPeerTimeoutMs;
     std::unique_ptr<CNetworkLog> m_ptrLog;

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include "VDSXRuntime/NetworkLog.h"
 
 namespace {
@@ -73,12 +75,34 @@ bool isUtf8(const QByteArray &baText)
     return oState.invalidChars == 0 && oState.remainingChars == 0;
 }
 
+// The same host whether it came over IPv4 or as an IPv4 address mapped into IPv6.
+QHostAddress asHost(const QHostAddress &oAddress)
+{
+    bool bIpv4 = false;
+    const quint32 nIpv4 = oAddress.toIPv4Address(&bIpv4);
+    return bIpv4 ? QHostAddress(nIpv4) : oAddress;
+}
+
 } // namespace
+
+QHostAddress CWebSocketPeer::hostOf(const QAbstractSocket &oSocket)
+{
+    return asHost(oSocket.peerAddress());
+}
+
+// Another host cannot take the station's address: its connection would need the answers
+// the station sends to itself.
+bool CWebSocketPeer::isFromOwnHost(const QAbstractSocket &oSocket)
+{
+    return hostOf(oSocket) == asHost(oSocket.localAddress());
+}
 
 CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, int nTimeoutMs,
                                CNetworkLog &oLog, QObject *poParent)
-    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)), m_oLog(oLog),
-      m_nMaxMessageBytes(nMaxMessageBytes), m_nTimeoutMs(nTimeoutMs)
+    : QObject(poParent), m_poSocket(poSocket), m_poDeadline(new QTimer(this)),
+      m_poIdle(new QTimer(this)), m_oLog(oLog), m_oHost(hostOf(*poSocket)),
+      m_bOwnHost(isFromOwnHost(*poSocket)), m_nMaxMessageBytes(nMaxMessageBytes),
+      m_nTimeoutMs(nTimeoutMs)
 {
     m_poSocket->setParent(this);
     connect(m_poSocket, &QTcpSocket::readyRead, this, &CWebSocketPeer::onReadyRead);
@@ -86,6 +110,8 @@ CWebSocketPeer::CWebSocketPeer(QTcpSocket *poSocket, qint64 nMaxMessageBytes, in
     m_poDeadline->setSingleShot(true);
     connect(m_poDeadline, &QTimer::timeout, this, &CWebSocketPeer::onDeadline);
     m_poDeadline->start(m_nTimeoutMs);
+    m_poIdle->setSingleShot(true);
+    connect(m_poIdle, &QTimer::timeout, this, &CWebSocketPeer::onIdle);
     // Bytes may have come with the connection.
     if (m_poSocket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &CWebSocketPeer::onReadyRead);
@@ -133,6 +159,33 @@ void CWebSocketPeer::onDeadline()
     abort();
 }
 
+void CWebSocketPeer::heard()
+{
+    if (m_eState != EState::Open) {
+        m_poIdle->stop();
+        return;
+    }
+    m_nQuietPings = 0;
+    m_poIdle->start(std::max(1, m_nIdleMs / (kIdlePings + 1)));
+}
+
+// A quiet page is pinged; one that answers none of the pings has not read them either.
+void CWebSocketPeer::onIdle()
+{
+    if (m_eState != EState::Open)
+        return;
+    if (m_nQuietPings >= kIdlePings) {
+        warn("idle", QStringLiteral(" sent nothing, not even the answer to a ping, for %1 s; "
+                                    "closed")
+                         .arg(m_nIdleMs / 1000.0));
+        close(kCloseGoingAway);
+        return;
+    }
+    ++m_nQuietPings;
+    sendFrame(frame::kPing, QByteArray());
+    m_poIdle->start();
+}
+
 void CWebSocketPeer::sendTextMessage(const QString &strText)
 {
     if (m_eState == EState::Open)
@@ -174,6 +227,7 @@ void CWebSocketPeer::onSocketDisconnected()
 {
     m_eState = EState::Closed;
     m_poDeadline->stop();
+    m_poIdle->stop();
     if (m_bGone)
         return;
     m_bGone = true;
@@ -254,6 +308,7 @@ bool CWebSocketPeer::readHandshake()
                       + baAccept + "\r\n\r\n");
     m_poDeadline->stop();
     m_eState = EState::Open;
+    heard();
     Q_EMIT opened();
     return m_eState == EState::Open;
 }
@@ -274,6 +329,8 @@ bool CWebSocketPeer::readFrames()
     int nAt = 0;
     const bool bOpen = readFramesFrom(nAt);
     m_baInput.remove(0, nAt);
+    if (nAt > 0)
+        heard();
     watchUnfinished(nAt > 0);
     return bOpen;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class CNetworkLog;
+class QAbstractSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -35,6 +36,11 @@ public:
     static constexpr int kTimeoutMs = 10000;
     // The longest handshake request taken.
     static constexpr int kMaxRequestBytes = 16 * 1024;
+    // A page from which no frame has come for this long is closed: a page that reads answers
+    // the pings it is sent while it is quiet, so only one that neither reads nor sends goes.
+    static constexpr int kIdleTimeoutMs = 90000;
+    // Pings sent over the idle time, evenly spaced, before the page is closed.
+    static constexpr int kIdlePings = 2;
     // The source of every page's lines in the network log: a flood from many addresses is no
     // more lines than one from a single page.
     static constexpr const char *kLogSource = "websocket pages";
@@ -46,6 +52,15 @@ public:
     ~CWebSocketPeer() override;
 
     bool isOpen() const { return m_eState == EState::Open; }
+    // The idle time (kIdleTimeoutMs unless set); from the next frame, or the opening, on.
+    void setIdleTimeoutMs(int nMs) { m_nIdleMs = nMs; }
+    // The page's host as taken at the connection, and whether it is the station's own.
+    const QHostAddress &host() const { return m_oHost; }
+    bool isFromOwnHost() const { return m_bOwnHost; }
+    // The host a connection comes from: an IPv4 address mapped into IPv6 is the IPv4 one.
+    static QHostAddress hostOf(const QAbstractSocket &oSocket);
+    // The connection comes from the station's own host: from the address it connected to.
+    static bool isFromOwnHost(const QAbstractSocket &oSocket);
     QHostAddress peerAddress() const;
     quint16 peerPort() const;
     // Bytes queued and not yet sent.
@@ -88,13 +103,21 @@ private:
     // starts it again for the next.
     void watchUnfinished(bool bTookFrame);
     void onDeadline();
+    // A frame came from the page: its idle time starts again.
+    void heard();
+    void onIdle();
     void warn(const char *pszKind, const QString &strLine);
     // Closes the TCP connection once what is queued has gone out, within the timeout.
     void closeConnection();
 
     QTcpSocket *m_poSocket;
     QTimer *m_poDeadline;
+    QTimer *m_poIdle;
     CNetworkLog &m_oLog;
+    QHostAddress m_oHost;
+    bool m_bOwnHost;
+    int m_nIdleMs = kIdleTimeoutMs;
+    int m_nQuietPings = 0;
     qint64 m_nMaxMessageBytes;
     int m_nTimeoutMs;
     EState m_eState = EState::Handshake;
