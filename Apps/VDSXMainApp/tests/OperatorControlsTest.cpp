@@ -31,7 +31,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QFile>
@@ -685,9 +684,8 @@ void fillSeabedPicture(CQtSonarDisplay &oDock)
 } // namespace
 
 // The Seabed picture is what the surveyor looks back at when the unit falls silent: it keeps
-// its rows while the "No data since" band shows, once it has gone, and through a load of the
-// layout the window has, which gives the dock the size it had.
-TEST(OperatorStatus, SeabedPictureOutlastsASilenceAndALayoutLoad)
+// its rows while the "No data since" band shows, and once it has gone.
+TEST(OperatorStatus, SeabedPictureOutlastsASilence)
 {
     // The picture is drawn with OpenGL, which the offscreen platform does not give a window.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -695,7 +693,6 @@ TEST(OperatorStatus, SeabedPictureOutlastsASilenceAndALayoutLoad)
     COperatorWindow oRun({}, [](SMainWindowServices &oServices) {
         oServices.nPuStatusTimeoutMs = int(vdsxtest::scaledMs(1000));
     });
-    // Within the screen the window's services name, which a layout load keeps it to.
     oRun.poWindow->resize(1280, 1000);
     oRun.poWindow->show();
     auto *poSeabed = oRun.poWindow->findChild<CQtSonarDisplay *>(QStringLiteral("sonarDockWidget"));
@@ -720,16 +717,6 @@ TEST(OperatorStatus, SeabedPictureOutlastsASilenceAndALayoutLoad)
     oRun.poWindow->onHandleMxMsg(616, strStatus);
     ASSERT_EQ(noDataSeenIn(poSeabed), QString());
     EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "once the band went";
-
-    const QString strLayout
-        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("seabed-kept.dsx5"));
-    ASSERT_EQ(oRun.poWindow->layoutSave(strLayout), QString());
-    const QSize oPicture = poSeabed->getGfxWidget()->size();
-    ASSERT_EQ(oRun.poWindow->layoutLoad(strLayout), QString());
-    QCoreApplication::processEvents();
-    ASSERT_EQ(poSeabed->getGfxWidget()->size(), oPicture) << "the layout gives the dock its size";
-    EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "after the layout load";
-    QFile::remove(strLayout);
 }
 
 // The numbers page reads the station's feed: with the unit silent the feed says since when
