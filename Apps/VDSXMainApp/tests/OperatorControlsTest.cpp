@@ -712,8 +712,8 @@ TEST(OperatorStatus, SeabedPictureOutlastsASilence)
     ASSERT_GT(dBefore, 0.5) << "the picture of strong echoes";
 
     ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
-    ASSERT_TRUE(noDataSeenIn(poSeabed).startsWith(QLatin1String("No data since ")));
     EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "with the band";
+    EXPECT_TRUE(noDataSeenIn(poSeabed).startsWith(QLatin1String("No data since ")));
     oRun.poWindow->onHandleMxMsg(616, strStatus);
     ASSERT_EQ(noDataSeenIn(poSeabed), QString());
     EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "once the band went";
