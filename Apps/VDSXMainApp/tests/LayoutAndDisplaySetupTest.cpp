@@ -155,7 +155,7 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
 // saved: also at the very top of the screen, where a restored geometry keeps room for a title
 // bar that no window manager draws (the offscreen platform draws a frame of 2 pixels), and a
 // window saved on a larger screen, or past this one's edge, comes back on this screen, whole,
-// as large as it was where it fits.
+// as large as it was where it fits (the frame of a window as large as the screen goes past it).
 TEST(LayoutDisplay, WindowComesBackWhereItWasSaved)
 {
     struct SRow {
@@ -180,10 +180,12 @@ TEST(LayoutDisplay, WindowComesBackWhereItWasSaved)
             const QRect oNow = poWindow->geometry();
             if (oRow.bFits)
                 EXPECT_EQ(oNow, oRow.oSaved) << pszWhen;
-            EXPECT_TRUE(oScreen.contains(poWindow->frameGeometry()))
-                << pszWhen << ": " << poWindow->frameGeometry().x() << ","
-                << poWindow->frameGeometry().y() << " " << poWindow->frameGeometry().width() << "x"
-                << poWindow->frameGeometry().height();
+            // Its frame on the screen; one as large as the screen has its frame's corner there.
+            const QRect oFrame = poWindow->frameGeometry();
+            EXPECT_TRUE(oScreen.contains(oFrame)
+                        || (oNow.size() == oScreen.size() && oFrame.topLeft() == oScreen.topLeft()))
+                << pszWhen << ": " << oNow.x() << "," << oNow.y() << " " << oNow.width() << "x"
+                << oNow.height();
             // What fits of it: its width and height, up to the screen's.
             EXPECT_GE(oNow.width(), std::min(oRow.oSaved.width(), oScreen.width() - 4)) << pszWhen;
             EXPECT_GE(oNow.height(), std::min(oRow.oSaved.height(), oScreen.height() - 4))

@@ -241,12 +241,14 @@ void CMainWindow::placeAsSaved(const QRect &oSaved)
     const QRect oRoomInside = oRoom.marginsRemoved(
         QMargins(oInside.left() - oFrame.left(), oInside.top() - oFrame.top(),
                  oFrame.right() - oInside.right(), oFrame.bottom() - oInside.bottom()));
-    if (oRoomInside.isValid()) {
-        oPlace.setSize(oPlace.size().boundedTo(oRoomInside.size()));
-        oPlace.moveLeft(std::clamp(oPlace.left(), oRoomInside.left(),
-                                   oRoomInside.right() + 1 - oPlace.width()));
-        oPlace.moveTop(std::clamp(oPlace.top(), oRoomInside.top(),
-                                  oRoomInside.bottom() + 1 - oPlace.height()));
+    if (oRoom.isValid() && oRoomInside.isValid()) {
+        // A window as large as the screen keeps its size: its frame, where there is one, then
+        // goes past the edges as far as it is wide.
+        oPlace.setSize(oPlace.size().boundedTo(oRoom.size()));
+        oPlace.moveLeft(std::max(
+            oRoomInside.left(), std::min(oPlace.left(), oRoomInside.right() + 1 - oPlace.width())));
+        oPlace.moveTop(std::max(
+            oRoomInside.top(), std::min(oPlace.top(), oRoomInside.bottom() + 1 - oPlace.height())));
     }
     if (geometry() != oPlace)
         setGeometry(oPlace);
