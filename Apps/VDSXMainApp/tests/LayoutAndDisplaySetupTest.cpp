@@ -26,11 +26,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
+#include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -146,6 +149,80 @@ TEST(LayoutDisplay, SaveAndLoadRoundTrip)
     EXPECT_EQ(oSink.received(nBefore + 2).mid(nBefore),
               (QStringList{QStringLiteral("$SAVE_SETTINGS,mine"),
                            QStringLiteral("$LOAD_SETTINGS,mine")}));
+}
+
+// Load Preferences of a file just saved, and the next start, put the window where it was
+// saved: also at the very top of the screen, where a restored geometry keeps room for a title
+// bar that no window manager draws (the offscreen platform draws a frame of 2 pixels), and a
+// window saved on a larger screen, or past this one's edge, comes back on this screen, whole,
+// as large as it was where it fits (the frame of a window as large as the screen goes past it).
+TEST(LayoutDisplay, WindowComesBackWhereItWasSaved)
+{
+    struct SRow {
+        const char *pszName;
+        QSize oSavedOn;
+        QRect oSaved; // the window's inside
+        QSize oLoadedOn;
+        bool bFits;
+    };
+    const SRow aRows[] = {
+        {"the whole screen from its top", {1280, 800}, {2, 2, 1276, 796}, {1280, 800}, true},
+        {"inside the screen", {1280, 800}, {100, 60, 1000, 640}, {1280, 800}, true},
+        {"from a larger screen", {1600, 1200}, {100, 100, 1500, 1000}, {1280, 800}, false},
+        {"past the right edge of this one", {1600, 1200}, {1000, 50, 900, 700}, {1280, 800}, false},
+    };
+    const QString strName = QStringLiteral("placed.dsx5");
+    const QString strPath = QDir(platform::getProgramDataDir()).filePath(strName);
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        const QRect oScreen(QPoint(0, 0), oRow.oLoadedOn);
+        auto expectPlaced = [&](CMainWindow *poWindow, const char *pszWhen) {
+            const QRect oNow = poWindow->geometry();
+            if (oRow.bFits)
+                EXPECT_EQ(oNow, oRow.oSaved) << pszWhen;
+            // Its frame on the screen; one as large as the screen has its frame's corner there.
+            const QRect oFrame = poWindow->frameGeometry();
+            EXPECT_TRUE(oScreen.contains(oFrame)
+                        || (oNow.size() == oScreen.size() && oFrame.topLeft() == oScreen.topLeft()))
+                << pszWhen << ": " << oNow.x() << "," << oNow.y() << " " << oNow.width() << "x"
+                << oNow.height();
+            // What fits of it: its width and height, up to the screen's.
+            EXPECT_GE(oNow.width(), std::min(oRow.oSaved.width(), oScreen.width() - 4)) << pszWhen;
+            EXPECT_GE(oNow.height(), std::min(oRow.oSaved.height(), oScreen.height() - 4))
+                << pszWhen;
+        };
+        {
+            CMainWindowFixture oFixture;
+            oFixture.oScreenSize = oRow.oSavedOn;
+            CMainWindow *poWindow = oFixture.build();
+            poWindow->setGeometry(oRow.oSaved);
+            poWindow->show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(poWindow->geometry(), oRow.oSaved);
+            ASSERT_EQ(poWindow->layoutSave(strPath), QString());
+            // Moved meanwhile, and loaded on this screen.
+            poWindow->setGeometry(30, 40, 700, 500);
+            oFixture.oScreenSize = oRow.oLoadedOn;
+            ASSERT_EQ(poWindow->layoutLoad(strPath), QString());
+            QCoreApplication::processEvents();
+            expectPlaced(poWindow, "Load Preferences");
+        }
+        // The next start reads the layout gui.ini names; before the window shows, its frame is
+        // not known, so only a place that fits is looked at.
+        if (oRow.bFits) {
+            platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("LayoutFile"),
+                                     strName);
+            CMainWindowFixture oFixture;
+            oFixture.oScreenSize = oRow.oLoadedOn;
+            CMainWindow *poWindow = oFixture.build();
+            poWindow->show();
+            QCoreApplication::processEvents();
+            expectPlaced(poWindow, "the next start");
+        }
+        QSettings(platform::getGuiIniPath(), QSettings::IniFormat)
+            .remove(QStringLiteral("RUNTIME/LayoutFile"));
+        QFile::remove(strPath);
+    }
 }
 
 // A layout that cannot be read restores nothing, says so once, announces nothing and leaves

@@ -249,6 +249,7 @@ public:
             fnAnswer(bServiceRunning);
         };
         m_oServices.screenSize = [this](QWidget *) { return oScreenSize; };
+        m_oServices.screenArea = [this](const QRect &) { return QRect(QPoint(0, 0), oScreenSize); };
         m_oServices.openUrl = [this](const QUrl &oUrl) {
             lstOpenedUrls << oUrl.toString();
             return true;

@@ -17,10 +17,22 @@
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
+#include "QtPingDisplay/QtSnrImgDispIntrfac.h"
+#include "QtPingDisplay/QtSnrImgDisplayManager.h"
+#include "QtPingDisplay/QtSonarDisplay.h"
+#include "Graphics/GfxWidget.h"
+#include "RealTimeDisplay/RtdDatagramPool.h"
+#include "RealTimeDisplay/RtdSonarImageBuffer.h"
+#include "RealTimeDisplay/RtdSonarImageDecoder.h"
+#include "RealTimeDisplay/RtdSonarImageDisplay.h"
+#include "RtdDgmBuilder.h"
+#include "VTUtils/NmeaUtils.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QInputDialog>
@@ -28,8 +40,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLWidget>
 #include <QMap>
-#include <QMargins>
 #include <QRect>
 #include <QSettings>
 #include <QSignalSpy>
@@ -525,9 +537,8 @@ TEST(OperatorStatus, ASilentProcessingUnitIsShownLost)
 namespace {
 
 // What the operator sees of a display dock's "No data since" band: its text when the band is
-// shown across the top of the dock, right above its content (which holds the display's axis
-// titles: the band covers none of them), and the dock's own pixels there are the band's red,
-// else nothing.
+// shown across the top of the dock's content, over it, and the dock's own pixels there are the
+// band's red, else nothing.
 QString noDataSeenIn(QDockWidget *poDock)
 {
     const QWidget *poContent = poDock->widget();
@@ -540,9 +551,11 @@ QString noDataSeenIn(QDockWidget *poDock)
             continue;
         const QRect oBand = poLabel->geometry();
         const QRect oContent = poContent->geometry();
-        const bool bAboveContent
-            = !oContent.intersects(oBand) && oBand.bottom() + 1 == oContent.top()
-              && oBand.left() == oContent.left() && oBand.width() == oContent.width();
+        const bool bOverContent
+            = oContent.contains(oBand) && oBand.topLeft() == oContent.topLeft()
+              && oBand.width() == oContent.width()
+              && poDock->children().indexOf(poLabel)
+                     > poDock->children().indexOf(const_cast<QWidget *>(poContent));
         const QImage oShot = poDock->grab(oBand).toImage();
         int nRed = 0;
         for (int nY = 0; nY < oShot.height(); ++nY)
@@ -550,7 +563,7 @@ QString noDataSeenIn(QDockWidget *poDock)
                 const QColor oPixel = oShot.pixelColor(nX, nY);
                 nRed += oPixel.red() > 100 && oPixel.green() < 60 && oPixel.blue() < 60;
             }
-        if (bAboveContent && nRed > oShot.width() * oShot.height() / 2)
+        if (bOverContent && nRed > oShot.width() * oShot.height() / 2)
             return poLabel->text();
     }
     return QString();
@@ -581,40 +594,129 @@ TEST(OperatorStatus, DisplayDocksSayWhenDataStopped)
     ASSERT_NE(poLater, nullptr);
     const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
     oRun.poWindow->onHandleMxMsg(616, strStatus);
+    // Where each content lies in its dock: the band takes none of it.
     QMap<QString, QRect> mapContent;
-    QMap<QString, QMargins> mapMargins;
-    // How far the content stands from each edge of its dock.
-    auto contentMargins = [](const QDockWidget *poDock) {
-        const QRect oContent = poDock->widget()->geometry();
-        return QMargins(oContent.left(), oContent.top(), poDock->width() - 1 - oContent.right(),
-                        poDock->height() - 1 - oContent.bottom());
-    };
     for (const char *pszName : apszShown) {
         EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
         mapContent[QLatin1String(pszName)] = dock(pszName)->widget()->geometry();
-        mapMargins[QLatin1String(pszName)] = contentMargins(dock(pszName));
     }
     ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
     const QString strExpected = poStatus->toolTip().section(QLatin1Char('\n'), 0, 0);
     ASSERT_TRUE(strExpected.startsWith(QLatin1String("No data since "))) << qPrintable(strExpected);
     for (const char *pszName : apszShown) {
         EXPECT_EQ(noDataSeenIn(dock(pszName)), strExpected) << pszName;
-        // The content keeps its width and its foot: it gave only the band's strip.
-        const QRect oBefore = mapContent.value(QLatin1String(pszName));
-        const QRect oNow = dock(pszName)->widget()->geometry();
-        EXPECT_EQ(oNow.bottomRight(), oBefore.bottomRight()) << pszName;
-        EXPECT_EQ(oNow.left(), oBefore.left()) << pszName;
+        EXPECT_EQ(dock(pszName)->widget()->geometry(), mapContent.value(QLatin1String(pszName)))
+            << pszName << ": the band moved or resized the content";
     }
     poLater->show();
     EXPECT_EQ(noDataSeenIn(poLater), strExpected);
     oRun.poWindow->onHandleMxMsg(616, strStatus);
-    for (const char *pszName : apszShown) {
+    for (const char *pszName : apszShown)
         EXPECT_EQ(noDataSeenIn(dock(pszName)), QString()) << pszName;
-        // The dock may have changed its size meanwhile (the later dock took room).
-        EXPECT_EQ(contentMargins(dock(pszName)), mapMargins.value(QLatin1String(pszName)))
-            << pszName << ": the content has its whole place again";
-    }
     EXPECT_EQ(noDataSeenIn(poLater), QString());
+}
+
+namespace {
+
+// The Seabed dock's picture as the surveyor sees it: a frame drawn after this call (one that
+// was under way when it came may show an older state).
+QImage seabedFrame(CQtSonarDisplay &oDock)
+{
+    int nFrames = 0;
+    const QMetaObject::Connection c
+        = QObject::connect(oDock.getGfxWidget(), &QOpenGLWidget::frameSwapped, [&] { ++nFrames; });
+    for (int nWanted : {1, 2}) {
+        oDock.requestRepaint();
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return nFrames >= nWanted; }));
+    }
+    QObject::disconnect(c);
+    return oDock.getGfxWidget()->grabFramebuffer();
+}
+
+// The share of the lower half's pixels that are bright: strong echoes are light, the picture
+// a display starts again is all dark.
+double brightLowerHalf(const QImage &oFrame)
+{
+    int nBright = 0;
+    int nAll = 0;
+    for (int nY = oFrame.height() / 2; nY < oFrame.height(); ++nY)
+        for (int nX = 0; nX < oFrame.width(); ++nX, ++nAll)
+            nBright += qGray(oFrame.pixel(nX, nY)) > 128;
+    return nAll ? double(nBright) / nAll : 0.0;
+}
+
+// Seabed lines of strong echoes across the whole picture, as the unit sends them to the
+// seabed chain, until the picture is full of them; each batch drawn before the next, so that
+// the chain's ring holds them all.
+void fillSeabedPicture(CQtSonarDisplay &oDock)
+{
+    std::uint32_t nRows = 0;
+    std::uint32_t nColumns = 0;
+    ASSERT_FALSE(oDock.display()->getImageSize(nRows, nColumns));
+    ASSERT_GT(nRows, 50u);
+    CRtdSonarImageBuffer *poBuffer = CQtSnrImgDisplayManager::instance()->getInterface()->buffer();
+    ASSERT_NE(poBuffer, nullptr);
+    constexpr std::uint32_t kDate = 20240131;
+    constexpr std::uint32_t kFirstMs = 12 * 3600 * 1000;
+    constexpr int kBatch = 100;
+    const int nLines = int(nRows) + 20;
+    for (int n = 0; n < nLines; ++n) {
+        rtdtest::SSonarImageLine a;
+        a.h.nCounter = std::uint16_t(n + 1);
+        a.h.nDate = kDate;
+        a.h.nTime = kFirstMs + std::uint32_t(n) * 100;
+        a.aCells.assign(nColumns, std::int8_t(-2));
+        const rtdtest::Bytes b = rtdtest::buildSonarImage(a);
+        void *p = CRtdDatagramPool::copy(b.data(), b.size());
+        if (poBuffer->store(p, long(b.size())))
+            CRtdDatagramPool::release(p);
+        if ((n + 1) % kBatch != 0 && n + 1 != nLines)
+            continue;
+        const auto nDrawn = std::int64_t(dateTimeToEpochMs(kDate, a.h.nTime));
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            oDock.requestRepaint();
+            return CRtdSonarImageDecoder::getNewestTime() == nDrawn;
+        })) << "line "
+            << n << " never drawn";
+    }
+}
+
+} // namespace
+
+// The Seabed picture is what the surveyor looks back at when the unit falls silent: it keeps
+// its rows while the "No data since" band shows, and once it has gone.
+TEST(OperatorStatus, SeabedPictureOutlastsASilence)
+{
+    // The picture is drawn with OpenGL, which the offscreen platform does not give a window.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the xcb platform: run with QT_QPA_PLATFORM=xcb under Xvfb";
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) {
+        oServices.nPuStatusTimeoutMs = int(vdsxtest::scaledMs(1000));
+    });
+    oRun.poWindow->resize(1280, 1000);
+    oRun.poWindow->show();
+    auto *poSeabed = oRun.poWindow->findChild<CQtSonarDisplay *>(QStringLiteral("sonarDockWidget"));
+    ASSERT_NE(poSeabed, nullptr);
+    ASSERT_NE(poSeabed->display(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed));
+    // Strong echoes light, as the dock's settings have it by default.
+    poSeabed->display()->setColorCode(1);
+    QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
+    ASSERT_NE(poStatus, nullptr);
+    const QString strStatus = QStringLiteral("$VTDSX,616,7100_12,Disk=12%;G");
+    fillSeabedPicture(*poSeabed);
+    if (HasFatalFailure())
+        return;
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    const double dBefore = brightLowerHalf(seabedFrame(*poSeabed));
+    ASSERT_GT(dBefore, 0.5) << "the picture of strong echoes";
+
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return iconOf(poStatus) == QLatin1String(kFault); }));
+    EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "with the band";
+    EXPECT_TRUE(noDataSeenIn(poSeabed).startsWith(QLatin1String("No data since ")));
+    oRun.poWindow->onHandleMxMsg(616, strStatus);
+    ASSERT_EQ(noDataSeenIn(poSeabed), QString());
+    EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "once the band went";
 }
 
 // The numbers page reads the station's feed: with the unit silent the feed says since when

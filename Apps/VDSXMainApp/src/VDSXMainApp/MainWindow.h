@@ -355,6 +355,9 @@ private:
     void constrGui();
     // Gives the window oWanted, or what the available geometry of its screen allows.
     void fitToScreen(const QSize &oWanted, const QSize &oMinimum);
+    // Puts the window's inside at oSaved, within the room of the screen it lies on, its frame
+    // included.
+    void placeAsSaved(const QRect &oSaved);
     void constrMapViewer();
     void constrActions();
     void constrMenus();

@@ -34,7 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMargins>
 #include <QMessageBox>
+#include <QRect>
 #include <QSettings>
 #include <QUdpSocket>
 
@@ -75,6 +77,38 @@ struct SLayoutParts {
     QByteArray baState;
     bool bMarked = false;
 };
+
+// Where a geometry that QWidget::saveGeometry wrote put the window's inside (its geometry, not
+// its frame's); false for one it cannot read, and for a maximised or full-screen window, which
+// its state places.
+bool savedNormalPlace(const QByteArray &baGeometry, QRect &oPlace)
+{
+    constexpr quint32 kGeometryMagic = 0x1D9D0CB;
+    QDataStream oStream(baGeometry);
+    oStream.setVersion(QDataStream::Qt_4_0);
+    quint32 nMagic = 0;
+    quint16 nMajor = 0;
+    quint16 nMinor = 0;
+    QRect oFrame;
+    QRect oNormal;
+    qint32 nScreen = 0;
+    quint8 nMaximised = 0;
+    quint8 nFullScreen = 0;
+    oStream >> nMagic >> nMajor >> nMinor >> oFrame >> oNormal >> nScreen >> nMaximised
+        >> nFullScreen;
+    qint32 nScreenWidth = 0;
+    if (nMajor > 1)
+        oStream >> nScreenWidth;
+    // The first forms have the normal geometry alone, which is the inside too.
+    QRect oInside = oNormal;
+    if (nMajor > 2)
+        oStream >> oInside;
+    if (nMagic != kGeometryMagic || nMajor < 1 || nMajor > 3 || oStream.status() != QDataStream::Ok
+        || nMaximised != 0 || nFullScreen != 0 || !oInside.isValid())
+        return false;
+    oPlace = oInside;
+    return true;
+}
 
 // Reads either form; false when the file is empty, cut short or claims more than it holds.
 bool readLayout(const QByteArray &baAll, SLayoutParts &oParts)
@@ -178,7 +212,11 @@ QString CMainWindow::layoutLoad(const QString &strPath)
             if (m_poNumView)
                 m_poNumView->reload();
         }
-        if (!bWhole || !restoreGeometry(oParts.baGeometry) || !restoreState(oParts.baState, 0)) {
+        const bool bGeometry = bWhole && restoreGeometry(oParts.baGeometry);
+        QRect oSaved;
+        if (bGeometry && savedNormalPlace(oParts.baGeometry, oSaved))
+            placeAsSaved(oSaved);
+        if (!bGeometry || !restoreState(oParts.baState, 0)) {
             strError = tr("Error reading %1").arg(strFile);
             QMessageBox oBox(QMessageBox::Warning, tr("Error"), strError, QMessageBox::Ok, this);
             m_oServices.runDialog(oBox);
@@ -188,6 +226,32 @@ QString CMainWindow::layoutLoad(const QString &strPath)
     }
     LOG4CPLUS_INFO(layoutLogger(), "CMainWindow::layoutLoad done");
     return strError;
+}
+
+// QWidget::restoreGeometry keeps the window's top a title bar's height below the screen's, also
+// where no window manager draws one: a window saved at the top came back 20 pixels lower at
+// every load and start, its foot off the screen. Here it goes where it was saved, and a place
+// saved on a larger screen is brought within this one.
+void CMainWindow::placeAsSaved(const QRect &oSaved)
+{
+    QRect oPlace = oSaved;
+    const QRect oRoom = m_oServices.screenArea ? m_oServices.screenArea(oSaved) : QRect();
+    const QRect oFrame = frameGeometry();
+    const QRect oInside = geometry();
+    const QRect oRoomInside = oRoom.marginsRemoved(
+        QMargins(oInside.left() - oFrame.left(), oInside.top() - oFrame.top(),
+                 oFrame.right() - oInside.right(), oFrame.bottom() - oInside.bottom()));
+    if (oRoom.isValid() && oRoomInside.isValid()) {
+        // A window as large as the screen keeps its size: its frame, where there is one, then
+        // goes past the edges as far as it is wide.
+        oPlace.setSize(oPlace.size().boundedTo(oRoom.size()));
+        oPlace.moveLeft(std::max(
+            oRoomInside.left(), std::min(oPlace.left(), oRoomInside.right() + 1 - oPlace.width())));
+        oPlace.moveTop(std::max(
+            oRoomInside.top(), std::min(oPlace.top(), oRoomInside.bottom() + 1 - oPlace.height())));
+    }
+    if (geometry() != oPlace)
+        setGeometry(oPlace);
 }
 
 QString CMainWindow::layoutSave(const QString &strPath)

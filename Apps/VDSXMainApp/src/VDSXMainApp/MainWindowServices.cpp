@@ -131,6 +131,12 @@ SMainWindowServices SMainWindowServices::standard()
             poScreen = QGuiApplication::primaryScreen();
         return poScreen ? poScreen->geometry().size() : QSize();
     };
+    oServices.screenArea = [](const QRect &oWindow) {
+        const QScreen *poScreen = QGuiApplication::screenAt(oWindow.center());
+        if (!poScreen)
+            poScreen = QGuiApplication::primaryScreen();
+        return poScreen ? poScreen->availableGeometry() : QRect();
+    };
     oServices.openUrl = [](const QUrl &oUrl) { return platform::openUrlInDesktop(oUrl) > 0; };
     oServices.askFolder = [](QWidget *poParent, const QString &strTitle, const QString &strDir) {
         return QFileDialog::getExistingDirectory(poParent, strTitle, strDir,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QRect>
 #include <QSize>
 #include <QtGlobal>
 
@@ -51,6 +52,9 @@ struct SMainWindowServices {
         askServiceRunning;
     // Size in pixels of the screen that holds the widget.
     std::function<QSize(QWidget *poWidget)> screenSize;
+    // The room windows may take (panels left out) on the screen that holds the middle of
+    // oWindow, else on the primary screen; empty without a screen.
+    std::function<QRect(const QRect &oWindow)> screenArea;
     // Opens a URL (a help file among them) in the desktop's handler; false when none took it.
     std::function<bool(const QUrl &oUrl)> openUrl;
     // Asks for a folder, showing folders only and not resolving links; empty when cancelled.

@@ -28,14 +28,10 @@ void CNoDataNotice::clear()
 {
     hide();
     setText(QString());
-    QWidget *poContent = m_poDock->widget();
-    if (poContent && poContent->geometry() == m_oShifted)
-        poContent->setGeometry(m_oNatural);
-    m_oShifted = m_oNatural = QRect();
 }
 
 // The dock's layout has placed the content when its events reach this filter: the band then
-// takes its strip from it.
+// follows it.
 bool CNoDataNotice::eventFilter(QObject *poWatched, QEvent *poEvent)
 {
     if (isHidden())
@@ -54,9 +50,10 @@ bool CNoDataNotice::eventFilter(QObject *poWatched, QEvent *poEvent)
     return QLabel::eventFilter(poWatched, poEvent);
 }
 
-// Across the top of the dock's content, below the title bar, as high as the text needs; the
-// content moves down by as much, so that the band hides none of it (the axis titles at the top
-// of a display, for one).
+// Across the top of the dock's content, below the title bar, as high as the text needs, over
+// the content: the content keeps its size, since a display that is resized starts its picture
+// again (the seabed image, the waterfall), and the picture of before the silence is what the
+// surveyor looks back at while the unit is silent and once it sends again.
 void CNoDataNotice::place()
 {
     QWidget *poContent = m_poDock->widget();
@@ -68,12 +65,8 @@ void CNoDataNotice::place()
         m_poContent = poContent;
         poContent->installEventFilter(this);
     }
-    // The place the dock's layout gave the content, unless this band has moved it since.
-    if (poContent->geometry() != m_oShifted || m_oShifted.isNull())
-        m_oNatural = poContent->geometry();
-    const int nHint = heightForWidth(m_oNatural.width());
-    const int nHeight = qMin(m_oNatural.height() / 2, nHint > 0 ? nHint : sizeHint().height());
-    setGeometry(m_oNatural.left(), m_oNatural.top(), m_oNatural.width(), nHeight);
-    m_oShifted = m_oNatural.adjusted(0, nHeight, 0, 0);
-    poContent->setGeometry(m_oShifted);
+    const QRect oArea = poContent->geometry();
+    const int nHint = heightForWidth(oArea.width());
+    const int nHeight = qMin(oArea.height() / 2, nHint > 0 ? nHint : sizeHint().height());
+    setGeometry(oArea.left(), oArea.top(), oArea.width(), nHeight);
 }

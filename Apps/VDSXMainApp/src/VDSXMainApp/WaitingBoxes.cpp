@@ -1,7 +1,10 @@
 #include "VDSXMainApp/WaitingBoxes.h"
 
+#include "Platform/X11Windows.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,12 +25,43 @@ void closeWaitingBoxes()
             poDialog->reject();
 }
 
+namespace {
+
+// The shown windows of one kind, lowest first as they are stacked now, so that raising them in
+// turn keeps each where it was among them.
+template <class TWindow>
+QList<QWidget *> shownInStackingOrder(const QWidget *poBut)
+{
+    QList<QWidget *> lstShown;
+    for (QWidget *poWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<TWindow *>(poWidget) && poWidget->isVisible() && poWidget != poBut)
+            lstShown << poWidget;
+    if (lstShown.size() < 2 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return lstShown;
+    // The server's stacking holds what this program asked of it so far.
+    QGuiApplication::sync();
+    QList<quint64> lstIds;
+    for (QWidget *poWidget : qAsConst(lstShown))
+        lstIds << quint64(poWidget->winId());
+    QList<QWidget *> lstOrdered;
+    for (quint64 nId : platform::stackingOrder(lstIds))
+        for (QWidget *poWidget : qAsConst(lstShown))
+            if (quint64(poWidget->winId()) == nId && !lstOrdered.contains(poWidget))
+                lstOrdered << poWidget;
+    return lstOrdered;
+}
+
+} // namespace
+
 void raiseWindowBelowBoxes(QWidget *poWindow)
 {
     poWindow->raise();
-    for (QWidget *poWidget : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(poWidget) && poWidget->isVisible() && poWidget != poWindow)
-            poWidget->raise();
+    // A floating dock (a page dock among them) belongs above the window as much as a box: it
+    // is ticked in the View menu, and under the window the operator could not find it.
+    for (QWidget *poDock : shownInStackingOrder<QDockWidget>(poWindow))
+        poDock->raise();
+    for (QWidget *poBox : shownInStackingOrder<QDialog>(poWindow))
+        poBox->raise();
 }
 
 namespace {

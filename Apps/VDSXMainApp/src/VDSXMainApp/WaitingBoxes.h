@@ -7,9 +7,10 @@ void closeWaitingBoxes();
 
 class QWidget;
 
-// Raises the window, and every box that waits for the operator above it again: without a
-// window manager nothing else keeps a box over the window it belongs to, and a box hidden
-// below the window holds the operator's answer back.
+// Raises the window, then every floating dock and every box that waits for the operator above
+// it again, boxes on top, each kind in the order it was stacked: without a window manager
+// nothing else keeps a box or a dock over the window it belongs to, and a box hidden below the
+// window holds the operator's answer back.
 void raiseWindowBelowBoxes(QWidget *poWindow);
 
 // Gives the keyboard back once a box has gone: to a box that still waits, else to the window

@@ -407,3 +407,67 @@ TEST_F(CStationPopups, UnitBoxOpensOnTopOfTheWindow)
                  QStringLiteral(".*"));
     endStation();
 }
+
+// Without a window manager nothing but the station keeps a floating dock over its window: a
+// page dock the unit floats (its sound-velocity editor) stays above the window after a box of
+// the unit was answered, where the operator finds it as the View menu says it is shown.
+TEST_F(CStationPopups, FloatingPageDockStaysAboveTheWindowAfterABox)
+{
+    startStation(false);
+    if (HasFatalFailure())
+        return;
+    waitForFirstView();
+    if (HasFatalFailure())
+        return;
+    constexpr quint16 kStationControlPort = 25035;
+    QUdpSocket oUnit;
+    auto send = [&](const QByteArray &baSentence) {
+        ASSERT_EQ(oUnit.writeDatagram(baSentence, QHostAddress(QHostAddress::LocalHost),
+                                      kStationControlPort),
+                  baSentence.size());
+    };
+    // Stacked lowest first: the station's windows are the screen's own children here.
+    const xcb_window_t nWindow = m_strWindow.toUInt();
+    auto levelOf = [&](xcb_window_t nOf) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> poTree(
+            xcb_query_tree_reply(m_poConn.get(), xcb_query_tree(m_poConn.get(), rootWindow()),
+                                 nullptr),
+            &std::free);
+        if (!poTree)
+            return -1;
+        const xcb_window_t *pnChildren = xcb_query_tree_children(poTree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(poTree.get()); ++i)
+            if (pnChildren[i] == nOf)
+                return i;
+        return -1;
+    };
+    QString strDock;
+    auto dockAbove = [&] {
+        strDock = visibleWindows(m_strXdotool, m_nStation, QStringLiteral("^SVP Editor$")).value(0);
+        return !strDock.isEmpty() && levelOf(strDock.toUInt()) > levelOf(nWindow)
+               && levelOf(nWindow) >= 0;
+    };
+    // The unit's reply that opens its editor: the page dock floats over the window.
+    send("$VTDSX,450,486");
+    ASSERT_TRUE(
+        stationWait(*m_poRun, dockAbove, kStationStepMs, "the editor's dock over the window"))
+        << qPrintable(keyboardNow()) << qPrintable(m_poRun->progress());
+
+    send("$VTDSX,470,301,0,11,DSX Message,Transducer temperature is high. Check the cooling "
+         "water.");
+    expectTextIn(QStringLiteral("the unit's box"), {}, QStringLiteral("^DSX Message$"),
+                 QStringLiteral("Return"));
+    if (HasFatalFailure())
+        return;
+    // The window takes the keyboard back once it has been raised, after the box went.
+    ASSERT_TRUE(stationWait(
+        *m_poRun, [&] { return windowHasKeyboard(); }, kStationStepMs,
+        "the station's window to take the keyboard"))
+        << qPrintable(keyboardNow());
+    EXPECT_TRUE(stationWait(*m_poRun, dockAbove, kStationStepMs,
+                            "the editor's dock over the window after the box"))
+        << "dock " << qPrintable(strDock) << " at level " << levelOf(strDock.toUInt())
+        << ", the window " << qPrintable(m_strWindow) << " at " << levelOf(nWindow) << "\n"
+        << qPrintable(keyboardNow());
+    endStation();
+}

@@ -15,4 +15,9 @@ QList<quint32> findDescendantWindows(quint64 nWindow);
 
 constexpr int kMaxDescendantWindows = 4096;
 
+// The top-level windows given, lowest first, as the server stacks them: each by the child of
+// the root that holds it (a window manager's frame, or the window itself without one). Windows
+// the server does not know come last; without an X server the order is the one given.
+QList<quint64> stackingOrder(const QList<quint64> &lstWindows);
+
 } // namespace platform
