@@ -26,6 +26,12 @@ reader), a device (read for ever) or a link out of its folder, without the regul
   - QFile::copy (CSafeSave::copyFile reads through the check and saves checked),
   - std::ifstream, fopen() with a mode that only reads, and open() with O_RDONLY that may
     wait (neither O_NONBLOCK nor O_DIRECTORY),
+and the places that hand a path to code that opens it itself with a blocking open, where a
+FIFO holds the thread as well (the toolkit's lock file, the image library, PROJ's search
+folders, the ODBC driver manager's data sources and SQLite's database name):
+  - a QLockFile made, TIFFOpen and its kin, PROJ's search paths, database path, file finder
+    or file API, SQLDataSources/SQLConnect/SQLDriverConnect/SQLBrowseConnect, sqlite3_open,
+each listed below with how its path is checked before (or why it need not be),
 unless the file and the kind are on the allow-list below, each with the reason. It fails
 (exit 1) on any unlisted writer, and on an allow-list entry that no longer matches, so that
 the list stays short.
@@ -60,6 +66,10 @@ ALLOWED = {
     # the pick trace, the database operations' log, the style sheet and water column dumps).
     ("Libs/Platform/src/Platform/TraceFile.cpp", "open for writing"):
         "traces, dumps and logs of a run, opened without following a link",
+    # Not a kept file: a copy of a checked file of PROJ's, made new in the process's own folder
+    # that goes with the process.
+    ("Libs/Projection/src/Projection/ProjFile.cpp", "open for writing"):
+        "a copy of one of PROJ's files in the process's own folder",
     # No contents: a lock is held on the file, nothing is kept in it.
     ("Libs/VTUtils/src/VTUtils/TokenFileLock.cpp", "open for writing"): "the token lock file",
     # Stand-ins for the station's peers, writing their own records for the tests to read.
@@ -107,6 +117,38 @@ ALLOWED_READERS = {
         "the pages of its folder it serves",
     ("Tools/ViewerStandIn/main.cpp", "std stream for reading"): "the script a test gives it",
 }
+
+# (file, kind) -> how the path it hands to a library is checked first. The library opens it
+# with a blocking open of its own, so it must be a regular file before it gets there.
+ALLOWED_OPENERS = {
+    ("Libs/Platform/src/Platform/SafeSave.cpp", "QLockFile"):
+        "the settings save's lock and the leftover locks, taken or read only when "
+        "CRegularFile::lockRefusal finds nothing there or a small regular file, never a link",
+    ("Libs/OrvidViewer/src/OrvidViewer/OrvidViewerProjection.cpp", "TIFF open"):
+        "XTIFFFdOpen on a descriptor that CRegularFile::open opened without waiting and "
+        "checked, on a thread the GUI thread waits for a bounded time",
+    ("Libs/Projection/src/Projection/ProjFile.cpp", "PROJ search path"):
+        "a folder of the process's own holding only files of proj4 that passed the "
+        "regular-file check (second names or copies, checked again there), then the system's",
+    # The settings database's connection is being mended apart: until then these are listed
+    # as they are, not as checked.
+    ("Libs/VTUtils/src/VTUtils/DBconnection.cpp", "ODBC target"):
+        "NOT CHECKED YET: the data source named in the ODBC configuration",
+    ("Libs/VTUtils/src/VTUtils/SettingsDbSource.cpp", "ODBC target"):
+        "NOT CHECKED YET: the ODBC configuration the driver manager opens for the data sources",
+    ("Libs/VTUtils/src/VTUtils/DBoperations.cpp", "SQLite open"):
+        "NOT CHECKED YET: the database file the ODBC driver reports for the connection",
+}
+
+OPENER_KINDS = [
+    ("QLockFile", re.compile(r"\bQLockFile\s*(?:\w+\s*)?[\(\{]")),
+    ("TIFF open", re.compile(r"\bX?TIFF(?:Fd|Client)?Open(?:W|Ext)?\s*\(")),
+    ("PROJ search path",
+     re.compile(r"\bproj_context_set_(?:search_paths|database_path|file_finder|fileapi)\s*\(")),
+    ("ODBC target", re.compile(r"\bSQL(?:DataSources|Connect|DriverConnect|BrowseConnect)\s*\(")),
+    ("SQLite open", re.compile(r"\bsqlite3_open(?:_v2|16)?\s*\(")),
+]
+OPENER_KIND_NAMES = {strKind for strKind, _ in OPENER_KINDS}
 
 KINDS = [
     ("QSaveFile", re.compile(r"\bQSaveFile\b(?!>)")),
@@ -197,7 +239,7 @@ def writers(strPath):
             elif (re.match(r"\s*(?:QIODevice|QFile)::", oOpen.group(1))
                   and not re.search(RESOURCE_QFILE % strVar, strCode)):
                 lstFound.append(("QFile for reading", line_of(strCode, oOpen.start())))
-    for strKind, oPattern in READ_KINDS:
+    for strKind, oPattern in READ_KINDS + OPENER_KINDS:
         lstFound += [(strKind, line_of(strCode, o.start())) for o in oPattern.finditer(strCode)]
     # Saved to a device (a buffer in memory) is no file: "save(&oBuffer, ...)".
     for strVar in variables(IMAGE_VAR, strCode) | variables(IMAGE_VAR, strHeaderCode):
@@ -234,19 +276,23 @@ def main():
     setUsed = set()
     for strFile in sources():
         for strKind, nLine in sorted(set(writers(os.path.join(ROOT, strFile)))):
-            strReason = ALLOWED.get((strFile, strKind)) or ALLOWED_READERS.get((strFile, strKind))
+            strReason = (ALLOWED.get((strFile, strKind)) or ALLOWED_READERS.get((strFile, strKind))
+                         or ALLOWED_OPENERS.get((strFile, strKind)))
             if strReason:
                 setUsed.add((strFile, strKind))
                 if not bQuiet:
                     print("allowed  %s:%d: %s (%s)" % (strFile, nLine, strKind, strReason))
                 continue
             nUnlisted += 1
-            if strKind in READER_KINDS:
+            if strKind in OPENER_KIND_NAMES:
+                print("OPENER   %s:%d: %s hands a path to a library that opens it; check the path "
+                      "first and list how" % (strFile, nLine, strKind))
+            elif strKind in READER_KINDS:
                 print("READER   %s:%d: %s outside the regular-file check" % (strFile, nLine,
                                                                            strKind))
             else:
                 print("WRITER   %s:%d: %s outside CSafeSave" % (strFile, nLine, strKind))
-    lstStale = sorted((set(ALLOWED) | set(ALLOWED_READERS)) - setUsed)
+    lstStale = sorted((set(ALLOWED) | set(ALLOWED_READERS) | set(ALLOWED_OPENERS)) - setUsed)
     for strFile, strKind in lstStale:
         print("STALE    allow-list entry %s: %s matches nothing" % (strFile, strKind))
     if nUnlisted or lstStale:

@@ -25,8 +25,17 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <proj.h>
 
@@ -766,4 +775,103 @@ TEST(GeoTiffOverlay, TheViewersReplyBringsOutlineAndLabel)
     EXPECT_EQ(vecLabels[0].PositionData.Y, 45.0);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return countSent<CreateLineMessage>(o.oStandIn) == 1; }));
     QFile::remove(QDir(platform::getProgramDataDir()).filePath("dsx_projv6.txt"));
+}
+
+namespace {
+
+// Opens the other end of the FIFO at strPath once nBoundMs have passed without done(): a
+// reader held in its open then reads an empty file, so that a case of the old code ends.
+class CFifoRelease
+{
+public:
+    CFifoRelease(const QString &strPath, qint64 nBoundMs)
+        : m_oThread([this, strPath, nBoundMs] {
+              std::unique_lock<std::mutex> oLock(m_oMutex);
+              if (m_oCondition.wait_for(oLock, std::chrono::milliseconds(nBoundMs),
+                                        [this] { return m_bDone; }))
+                  return;
+              const int nFd = ::open(QFile::encodeName(strPath).constData(),
+                                     O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              m_bReleased = nFd >= 0;
+              if (nFd >= 0)
+                  ::close(nFd);
+          })
+    {}
+    ~CFifoRelease() { done(); }
+    // Whether a reader had to be released.
+    bool done()
+    {
+        {
+            const std::lock_guard<std::mutex> oGuard(m_oMutex);
+            m_bDone = true;
+        }
+        m_oCondition.notify_all();
+        if (m_oThread.joinable())
+            m_oThread.join();
+        return m_bReleased;
+    }
+
+private:
+    std::mutex m_oMutex;
+    std::condition_variable m_oCondition;
+    bool m_bDone = false;
+    bool m_bReleased = false;
+    std::thread m_oThread;
+};
+
+} // namespace
+
+// A GeoTIFF of the last run's list (or picked in the file dialog) was opened by the image
+// library with a blocking open on the GUI thread: a FIFO in its place froze the window for
+// good, and a device or a file a link leads out to was handed on to the viewer process to
+// read. None is opened or handed on; the operator who picked one is told why.
+TEST(GeoTiffOverlay, WhatIsNoRegularFileIsNeitherOpenedNorHandedToTheViewer)
+{
+    const struct {
+        const char *pszName;
+        std::function<bool(const QString &strPath, const QString &strElsewhere)> fnMake;
+        const char *pszWhy;
+    } kCases[] = {
+        {"FIFO",
+         [](const QString &s, const QString &) {
+             return ::mkfifo(QFile::encodeName(s).constData(), 0600) == 0;
+         },
+         "a FIFO"},
+        {"link to a device",
+         [](const QString &s, const QString &) {
+             return QFile::link(QStringLiteral("/dev/zero"), s);
+         },
+         "a symbolic link out of its folder (to /dev/zero)"},
+        {"link out of its folder",
+         [](const QString &s, const QString &strElsewhere) {
+             vdsxtest::writeBytes(strElsewhere, "not an image\n");
+             return QFile::link(strElsewhere, s);
+         },
+         "a symbolic link out of its folder"},
+    };
+    SOverlayRig o;
+    for (const auto &oCase : kCases)
+        for (const int nInteractive : {0, 1}) {
+            SCOPED_TRACE(std::string(oCase.pszName) + (nInteractive ? " picked" : " listed"));
+            const QString strDir = vdsxtest::newFolder(QStringLiteral("tiffs"));
+            const QString strTiff = strDir + QStringLiteral("/chart.tif");
+            ASSERT_TRUE(oCase.fnMake(strTiff, vdsxtest::newFolder(QStringLiteral("tiffelsewhere"))
+                                                  + QStringLiteral("/chart.tif")));
+            o.boxes().clear();
+            const int nRasters = countSent<CreateRasterSource>(o.oStandIn);
+            CFifoRelease oRelease(strTiff, vdsxtest::scaledMs(5000));
+            o.ptrViewer->addTIFF(strTiff, nInteractive);
+            EXPECT_FALSE(oRelease.done()) << "the GUI thread waited on the file";
+            ASSERT_TRUE(o.flush());
+            EXPECT_EQ(countSent<CreateRasterSource>(o.oStandIn), nRasters);
+            if (nInteractive) {
+                ASSERT_EQ(o.boxes().size(), 1);
+                EXPECT_TRUE(o.boxes().first().startsWith(
+                    QStringLiteral("Warning|The GeoTIFF image %1 was not loaded: %2")
+                        .arg(strTiff, QLatin1String(oCase.pszWhy))))
+                    << o.boxes().first().toStdString();
+            } else {
+                EXPECT_EQ(o.boxes(), QStringList());
+            }
+        }
 }

@@ -3,6 +3,7 @@
 #include "Platform/SafeSave.h"
 #include "Platform/SettingsFile.h"
 
+#include "BoundedChild.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -671,5 +672,99 @@ TEST(SafeSave, ALinkSwappedInAtAnyStepOfASettingsSaveIsNeverFollowed)
                         || readBytes(strMoved).contains("Big=new"));
         else
             EXPECT_TRUE(CSafeSave::unsavedFiles().contains(strGui));
+    }
+}
+
+namespace {
+
+struct SNodeState {
+    bool bThere = false;
+    mode_t nMode = 0;
+    ino_t nIno = 0;
+    off_t nSize = 0;
+    QString strTarget;
+    bool operator==(const SNodeState &o) const
+    {
+        return bThere == o.bThere && nMode == o.nMode && nIno == o.nIno && nSize == o.nSize
+               && strTarget == o.strTarget;
+    }
+};
+
+SNodeState nodeState(const QString &strPath)
+{
+    SNodeState oState;
+    struct stat o {};
+    if (::lstat(QFile::encodeName(strPath).constData(), &o) != 0)
+        return oState;
+    oState = {true, o.st_mode, o.st_ino, o.st_size, QFileInfo(strPath).symLinkTarget()};
+    return oState;
+}
+
+} // namespace
+
+// The toolkit's lock reads a line of any length from the lock file with a blocking read and
+// removes it when it takes it for stale. In a lock's place, a FIFO held the save (and the
+// station's start or close) for good, a device spun a core, and a big or foreign file was
+// read for half a minute and then deleted. Each is refused at once and the save reported as
+// failed, with the lock left as it was.
+TEST(SafeSave, ALockThatIsNoSmallRegularFileIsRefusedNeverReadOrRemoved)
+{
+    const QByteArray oForeignLock
+        = "99999999\nother\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n";
+    const struct {
+        const char *pszName;
+        std::function<bool(const QString &strLock, const QString &strElsewhere)> fnMake;
+    } kCases[] = {
+        {"FIFO",
+         [](const QString &s, const QString &) {
+             return ::mkfifo(QFile::encodeName(s).constData(), 0600) == 0;
+         }},
+        {"link to a device",
+         [](const QString &s, const QString &) {
+             return QFile::link(QStringLiteral("/dev/zero"), s);
+         }},
+        {"link out of its folder to a stale lock",
+         [&](const QString &s, const QString &strElsewhere) {
+             writeBytes(strElsewhere, oForeignLock);
+             return QFile::link(strElsewhere, s);
+         }},
+        {"oversized and old",
+         [](const QString &s, const QString &) {
+             QFile o(s);
+             return o.open(QIODevice::WriteOnly) && o.resize(qint64(200) * 1024 * 1024)
+                    && o.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime);
+         }},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strDir = vdsxtest::newFolder(QStringLiteral("lock"));
+        const QString strPath = strDir + QStringLiteral("/gui.ini");
+        const QString strLock = strPath + QStringLiteral(".lock");
+        const QString strElsewhere = vdsxtest::newFolder(QStringLiteral("lockelsewhere"))
+                                     + QStringLiteral("/foreign.lock");
+        writeBytes(strPath, "[G]\nKey=old\n");
+        ASSERT_TRUE(oCase.fnMake(strLock, strElsewhere));
+        const SNodeState oBefore = nodeState(strLock);
+        const QByteArray oElsewhere = readBytes(strElsewhere);
+        // 0: saved; 1: refused and told with its lock named; 2: refused untold.
+        const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+            [&] {
+                bool bTold = false;
+                CSafeSave::setFailureHandler([&](const QString &, const QString &strWhy) {
+                    bTold = strWhy.contains(strLock);
+                });
+                CSettingsFile oSettings(strPath);
+                oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+                if (CSafeSave::syncSettings(oSettings))
+                    return 0;
+                return bTold ? 1 : 2;
+            },
+            10000);
+        EXPECT_TRUE(oEnd.bEnded) << "the save waited on its lock";
+        EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold";
+        EXPECT_TRUE(nodeState(strLock) == oBefore) << "the lock was removed or replaced";
+        EXPECT_EQ(readBytes(strElsewhere), oElsewhere);
+        EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=old\n"));
     }
 }

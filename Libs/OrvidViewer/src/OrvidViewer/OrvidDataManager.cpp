@@ -4,6 +4,7 @@
 #include "OrvidViewer/OrvidViewer.h"
 
 #include "OrvidClient/MessageDispatcher.h"
+#include "Platform/BoundedCall.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -285,17 +287,32 @@ void COrvidDataManager::readListedTiffs()
     m_lstPendingTiffs = *m_optListedTiffs;
 }
 
-QStringList COrvidDataManager::takeTiffsToRestore()
+QStringList COrvidDataManager::takeTiffsToRestore(int nWaitMs)
 {
     readListedTiffs();
     QStringList lstShown;
     getTiffPaths(lstShown);
+    // Even whether a file exists waits for its share: the GUI thread does not wait for that.
+    const QStringList lstPending = m_lstPendingTiffs;
+    const std::optional<QStringList> optThere = CBoundedCall::run<QStringList>(
+        [lstPending] {
+            QStringList lstThere;
+            for (const QString &strPath : lstPending)
+                if (QFileInfo::exists(strPath))
+                    lstThere << strPath;
+            return lstThere;
+        },
+        nWaitMs);
+    if (!optThere && !lstPending.isEmpty())
+        qWarning().noquote() << "GeoTIFF images of the last run not loaded yet: their disks did "
+                                "not answer within"
+                             << nWaitMs / 1000.0 << "s";
     // An image the operator imported again before the restore is shown already: handing it out
     // would show it twice. A missing one waits for a later restore (a drive mounted late).
     QStringList lstFound;
     QStringList lstMissing;
-    for (const QString &strPath : qAsConst(m_lstPendingTiffs)) {
-        if (!QFileInfo::exists(strPath))
+    for (const QString &strPath : lstPending) {
+        if (!optThere || !optThere->contains(strPath))
             lstMissing << strPath;
         else if (!lstShown.contains(strPath))
             lstFound << strPath;

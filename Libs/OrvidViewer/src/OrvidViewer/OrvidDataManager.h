@@ -67,8 +67,9 @@ public:
     void setTiffObjectIds(uint64_t nRasterId, uint64_t nOutlineId, uint64_t nLabelId);
     // The images of the last run's list to load again now, each once: those whose files exist
     // and that are not shown already (the operator may have loaded one before the restore).
-    // The others stay listed until a later start finds them (a drive not mounted yet).
-    QStringList takeTiffsToRestore();
+    // The others stay listed until a later start finds them (a drive not mounted yet), as do
+    // all when their disks do not answer within nWaitMs (a share whose server is gone).
+    QStringList takeTiffsToRestore(int nWaitMs = 10000);
     // Rewrites "lastTiffs.txt": the last run's images not unloaded, the images shown and
     // strExtra, each once. False (and told as a file not saved) when it could not be saved.
     bool writeLastTiffs(const QString &strExtra = QString());

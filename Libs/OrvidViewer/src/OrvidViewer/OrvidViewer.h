@@ -317,8 +317,9 @@ public:
     int graticuleLabelFormat() const { return m_nGraticuleLabelFormat; }
     void createGraticule();
     // The station's projection name for a GeoTIFF's keys ("UTM33N_WGS84", "MERCATOR_WGS84");
-    // empty when none fits or the file cannot be read.
-    QString detectTiffProjection(const QString &strPath);
+    // empty when none fits or the file cannot be read. A file that is there but is no regular
+    // file (see CRegularFile) is never opened: pstrRefusal (when given) then says why.
+    static QString detectTiffProjection(const QString &strPath, QString *pstrRefusal = nullptr);
     // Writes the temporary projection file for a projection name; false with strError set.
     bool writeProjectionFile(const QString &strName, QString &strError);
     // The id of the user object made from the measured points (0: none).

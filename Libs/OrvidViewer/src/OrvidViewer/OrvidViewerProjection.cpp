@@ -13,6 +13,7 @@
 #include "OrvidClient/ColorBuilders.h"
 #include "OrvidClient/RasterSourceDefinition.h"
 #include "OrvidClient/WireTypeName.h"
+#include "Platform/BoundedCall.h"
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
@@ -32,7 +33,13 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace Vantrel::Vorn::Orvid;
 namespace Quarn = Vantrel::Vorn::Orvid::Extensions::Quarn;
@@ -165,10 +172,26 @@ void COrvidViewer::sendProj()
                 .arg(QString::fromStdString(*m_optProjectionPath)));
 }
 
-QString COrvidViewer::detectTiffProjection(const QString &strPath)
+QString COrvidViewer::detectTiffProjection(const QString &strPath, QString *pstrRefusal)
 {
-    TIFF *poTiff = XTIFFOpen(QFile::encodeName(strPath).constData(), "r");
+    // The library opens a name with a blocking open: it gets a descriptor the check opened
+    // instead, so that nothing put in the file's place since reaches it.
+    QFile oFile(strPath);
+    QString strWhy;
+    int nFd = -1;
+    if (CRegularFile::open(oFile, -1, &strWhy) && (nFd = ::dup(oFile.handle())) < 0)
+        strWhy = QString::fromLocal8Bit(std::strerror(errno));
+    oFile.close();
+    if (!strWhy.isEmpty() && QFileInfo::exists(strPath)) {
+        if (pstrRefusal)
+            *pstrRefusal = strWhy;
+        return QString();
+    }
+    TIFF *poTiff
+        = nFd < 0 ? nullptr : XTIFFFdOpen(nFd, QFile::encodeName(strPath).constData(), "r");
     if (!poTiff) {
+        if (nFd >= 0)
+            ::close(nFd);
         qDebug() << "Unable to Open TIFF";
         return QString();
     }
@@ -258,7 +281,33 @@ bool COrvidViewer::installProjectionFile(const QString &strTemp, const QString &
 
 void COrvidViewer::addTIFF(const QString &strPath, int nInteractive)
 {
-    QString strName = detectTiffProjection(strPath);
+    // An image on a share whose server is gone would hold the GUI thread in the check or the
+    // open for as long as the share: it is looked at on a thread of its own, waited for a
+    // while.
+    const std::optional<std::pair<QString, QString>> optRead
+        = CBoundedCall::run<std::pair<QString, QString>>(
+            [strPath] {
+                QString strWhy;
+                const QString strFound = detectTiffProjection(strPath, &strWhy);
+                return std::make_pair(strFound, strWhy);
+            },
+            m_oTimings.nFileWaitMs);
+    const QString strRefusal = !optRead ? QStringLiteral("its disk did not answer within %1 s")
+                                              .arg(m_oTimings.nFileWaitMs / 1000.0)
+                                        : optRead->second;
+    // Not handed to the viewer either: it would open it the same way.
+    if (!strRefusal.isEmpty()) {
+        qWarning().noquote() << "GeoTIFF image" << strPath << "not loaded:" << strRefusal;
+        if (nInteractive) {
+            QMessageBox oBox(
+                QMessageBox::Warning, QStringLiteral("Warning"),
+                QStringLiteral("The GeoTIFF image %1 was not loaded: %2.").arg(strPath, strRefusal),
+                QMessageBox::Ok);
+            runBox(oBox);
+        }
+        return;
+    }
+    QString strName = optRead->first;
     if (!strName.isEmpty()) {
         QString strError;
         const QString strTemp = tempProjectionPath();

@@ -38,6 +38,8 @@ struct SOrvidViewerTimings {
     // The viewer process's time to make its pipes: seconds on a loaded machine. The wait ends
     // as soon as they are there, or the process has ended; 0 waits not at all.
     int nPipesAppearMs = 30000;
+    // A look at a GeoTIFF image (on a share that may not answer), before it is given up.
+    int nFileWaitMs = 10000;
     Vorn::Orvid::QtClient::SPipeTimings oPipes;
     Vorn::Orvid::QtClient::SShutdownWaits oShutdown;
     Vorn::Orvid::QtClient::SHostWindowWaits oHost;

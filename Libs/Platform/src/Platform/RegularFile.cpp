@@ -55,6 +55,10 @@ QString statRefusal(const struct stat &oStat, qint64 nMaxBytes)
 {
     if (!S_ISREG(oStat.st_mode))
         return kindOf(oStat.st_mode);
+    if (nMaxBytes >= 0 && oStat.st_size > nMaxBytes && nMaxBytes < 1024 * 1024)
+        return QStringLiteral("%1 bytes, more than the %2 bytes such a file may have")
+            .arg(qint64(oStat.st_size))
+            .arg(nMaxBytes);
     if (nMaxBytes >= 0 && oStat.st_size > nMaxBytes)
         return QStringLiteral("%1 bytes, more than the %2 MB such a file may have")
             .arg(qint64(oStat.st_size))
@@ -94,6 +98,16 @@ QString CRegularFile::refusal(const QString &strPath, qint64 nMaxBytes)
             return systemError(errno);
     }
     return statRefusal(oStat, nMaxBytes);
+}
+
+QString CRegularFile::lockRefusal(const QString &strPath)
+{
+    struct stat oStat {};
+    if (::lstat(QFile::encodeName(strPath).constData(), &oStat) != 0)
+        return errno == ENOENT ? QString() : systemError(errno);
+    if (S_ISLNK(oStat.st_mode))
+        return QStringLiteral("a symbolic link");
+    return statRefusal(oStat, kMaxLockBytes);
 }
 
 bool CRegularFile::open(QFile &oFile, qint64 nMaxBytes, QString *pstrError,

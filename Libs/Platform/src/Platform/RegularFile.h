@@ -24,6 +24,16 @@ public:
     // that leaves its folder.
     static QString refusal(const QString &strPath, qint64 nMaxBytes);
 
+    // A lock file holds a process id, a program and a computer name: a few dozen bytes.
+    static constexpr qint64 kMaxLockBytes = 4096;
+
+    // Why the lock file at strPath may not be taken: the toolkit's lock reads a line of any
+    // length from it with a blocking read, and removes it when it takes it for stale, so
+    // anything but a small regular file (a link included, even one within the folder) would
+    // hold the thread or have the lock delete what is not its own. Empty when nothing is
+    // there or it is such a file.
+    static QString lockRefusal(const QString &strPath);
+
     // The whole file, read without ever waiting on a writer (see open). False when the file is
     // missing, refused or unreadable; strError (when given) then says why.
     static bool read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,

@@ -385,7 +385,11 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
     QDir().mkpath(QFileInfo(strPath).absolutePath());
     // The lock every save of the file takes, the toolkit's own included: a second station on
     // the same folder reads, merges and writes the file in turn with this one.
-    QLockFile oLock(strPath + QStringLiteral(".lock"));
+    const QString strLock = strPath + QStringLiteral(".lock");
+    strWhy = CRegularFile::lockRefusal(strLock);
+    if (!strWhy.isEmpty())
+        return fail(QStringLiteral("its lock file %1 is %2").arg(strLock, strWhy), true);
+    QLockFile oLock(strLock);
     errno = 0;
     const bool bLocked = oLock.tryLock(kLockWaitMs);
     if (!bLocked && oLock.error() == QLockFile::LockFailedError)
@@ -474,6 +478,8 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
         QString strApp;
         // A lock named by another computer (a folder shared over the network) is not ours to
         // judge: its holder's locks do not reach here.
+        if (!CRegularFile::lockRefusal(oInfo.absoluteFilePath()).isEmpty())
+            return false;
         if (oInfo.size() != 0
             && (!QLockFile(oInfo.absoluteFilePath()).getLockInfo(&nPid, &strHost, &strApp)
                 || (!strHost.isEmpty() && strHost != QSysInfo::machineHostName())))

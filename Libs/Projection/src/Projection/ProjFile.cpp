@@ -11,15 +11,22 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <proj.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -184,6 +191,111 @@ void logFromProj(void *, int nLevel, const char *pszText)
         writeFromProj(nLevel, strText, nCount);
 }
 
+// PROJ's files in the configuration folder: grids and its database are far bigger than any
+// settings file, but a file bigger than this is none of them.
+constexpr qint64 kMaxProjFileBytes = qint64(256) * 1024 * 1024;
+// A folder of PROJ's files holds tens of them; the rest of a bigger one is left out.
+constexpr int kMaxProjFiles = 1000;
+
+QString projFileRefusal(const QString &strPath)
+{
+    return CRegularFile::refusal(strPath, QFileInfo(strPath).fileName() == QLatin1String("proj.ini")
+                                              ? CRegularFile::kMaxSettingsBytes
+                                              : kMaxProjFileBytes);
+}
+
+// A copy, for a file on another disk than the private folder: read without waiting, written
+// to a name only this process makes.
+QString copyProjFile(const QString &strFrom, const QString &strTo)
+{
+    QFile oFrom(strFrom);
+    QString strWhy;
+    if (!CRegularFile::open(oFrom, kMaxProjFileBytes, &strWhy))
+        return strWhy;
+    const int nFd = ::open(QFile::encodeName(strTo).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (nFd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    std::vector<char> vecBuffer(1024 * 1024);
+    qint64 nRead = 0;
+    while (strWhy.isEmpty() && (nRead = oFrom.read(vecBuffer.data(), qint64(vecBuffer.size()))) > 0)
+        for (qint64 nDone = 0; strWhy.isEmpty() && nDone < nRead;) {
+            const ssize_t nWritten = ::write(nFd, vecBuffer.data() + nDone, size_t(nRead - nDone));
+            if (nWritten < 0 && errno != EINTR)
+                strWhy = QString::fromLocal8Bit(std::strerror(errno));
+            nDone += qMax<ssize_t>(nWritten, 0);
+        }
+    if (strWhy.isEmpty() && nRead < 0)
+        strWhy = oFrom.errorString();
+    if (::close(nFd) != 0 && strWhy.isEmpty())
+        strWhy = QString::fromLocal8Bit(std::strerror(errno));
+    return strWhy;
+}
+
+// Puts strFrom into the private folder as strTo: the same file under a second name where
+// both lie on one disk (what later takes strFrom's name never reaches it), else a copy. What
+// arrived is checked again, so that a FIFO or device swapped in after the check is dropped.
+QString takeProjFile(const QString &strFrom, const QString &strTo)
+{
+    QString strWhy = projFileRefusal(strFrom);
+    if (!strWhy.isEmpty())
+        return strWhy;
+    if (::linkat(AT_FDCWD, QFile::encodeName(strFrom).constData(), AT_FDCWD,
+                 QFile::encodeName(strTo).constData(), AT_SYMLINK_FOLLOW)
+        != 0)
+        strWhy = copyProjFile(strFrom, strTo);
+    if (strWhy.isEmpty())
+        strWhy = projFileRefusal(strTo);
+    if (!strWhy.isEmpty())
+        QFile::remove(strTo);
+    return strWhy;
+}
+
+// PROJ opens what it looks for in its folders with blocking opens, and looks for names that
+// projection texts choose (grids, init files) besides its own (proj.ini, proj.db): a FIFO
+// among them holds the thread, a device is read for ever. Checking the names it may ask for
+// in place would leave out those it is told to find and leave the time between the check and
+// its open. So PROJ never sees the configuration folder's "proj4" itself but a folder of this
+// process's own, which nobody else writes, holding each of its files that passes the
+// regular-file check as a second name of the same file (or a copy): a name there stays a
+// regular file whatever takes the original name later. Made once a folder and process; the
+// folder is gone with the process.
+QString checkedProjFolder(const QString &strFolder)
+{
+    static std::mutex s_oMutex;
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> s_mapFolders;
+    const QString strSource = QDir(strFolder).filePath(QStringLiteral("proj4"));
+    const std::lock_guard<std::mutex> oGuard(s_oMutex);
+    auto it = s_mapFolders.find(strSource);
+    if (it != s_mapFolders.end())
+        return it->second ? it->second->path() : QString();
+    std::unique_ptr<QTemporaryDir> ptrDir;
+    const QFileInfoList lstFiles = QDir(strSource).entryInfoList(
+        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (!lstFiles.isEmpty()) {
+        ptrDir = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("vdsx-proj-XXXXXX")));
+        if (!ptrDir->isValid()) {
+            qCWarning(projLog).noquote()
+                << "PROJ's files in" << strSource << "not used: no folder for them ("
+                << ptrDir->errorString() << ")";
+            ptrDir.reset();
+        }
+    }
+    for (int i = 0; ptrDir && i < lstFiles.size(); ++i) {
+        const QString strFrom = lstFiles.at(i).absoluteFilePath();
+        const QString strWhy
+            = i < kMaxProjFiles
+                  ? takeProjFile(strFrom, QDir(ptrDir->path()).filePath(lstFiles.at(i).fileName()))
+                  : QStringLiteral("more than %1 files in its folder").arg(kMaxProjFiles);
+        if (!strWhy.isEmpty())
+            qCWarning(projLog).noquote() << "PROJ file" << strFrom << "not used:" << strWhy;
+    }
+    const QString strPath = ptrDir ? ptrDir->path() : QString();
+    s_mapFolders[strSource] = std::move(ptrDir);
+    return strPath;
+}
+
 // The station's level for PROJ's messages: its errors as warnings, its traces only when
 // debugging output is asked for.
 PJ_LOG_LEVEL projLogLevel()
@@ -203,7 +315,10 @@ PJ_CONTEXT *createContext(const QString &strFolder)
     proj_log_func(pContext, nullptr, logFromProj);
     proj_log_level(pContext, projLogLevel());
     // The system's folders as PROJ found them for the default context, behind our own.
-    QStringList lstFolders{QDir(strFolder).filePath(QStringLiteral("proj4"))};
+    QStringList lstFolders;
+    const QString strOwn = checkedProjFolder(strFolder);
+    if (!strOwn.isEmpty())
+        lstFolders << strOwn;
     const char *pszSystem = proj_info().searchpath;
     if (pszSystem)
         lstFolders << QString::fromLocal8Bit(pszSystem).split(QLatin1Char(':'), Qt::SkipEmptyParts);

@@ -1,0 +1,104 @@
+// PROJ looks in the configuration folder's "proj4" first, and opens what it finds there with
+// blocking opens: a FIFO named like one of its files held the thread that made a projection
+// (the GUI thread at start) for good, and a device or a foreign file in its place stood in
+// for the system's own database. Each case runs in a child the test can kill.
+#include "Projection/RuntimeProjection.h"
+
+#include "BoundedChild.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+using vdsxtest::writeBytes;
+
+// 0 when a projection over the system's database (an EPSG code) was made and converts.
+int makesProjection(const QString &strFolder, const char *pszTarget)
+{
+    // This process's own folder of PROJ's files goes with the case's folder.
+    qputenv("TMPDIR", QFile::encodeName(strFolder + QStringLiteral("/tmp")));
+    QDir().mkpath(strFolder + QStringLiteral("/tmp"));
+    const QString strPath = strFolder + QStringLiteral("/proj.txt");
+    writeBytes(strPath, QByteArray("<DSX_Projection>\r\nEPSG:4326\r\n") + pszTarget + "\r\n");
+    DSXProj::CProjection oProjection(strFolder);
+    if (!oProjection.readProjFile(strPath) || oProjection.initTransform() != 0)
+        return 1;
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    if (oProjection.forward(60.0, 10.0, dNorthing, dEasting) != 0)
+        return 2;
+    return dNorthing > 0.0 ? 0 : 3;
+}
+
+} // namespace
+
+TEST(ProjectionFiles, WhatIsNoRegularFileOfTheFolderNeverReachesProj)
+{
+    const auto fifo
+        = [](const QString &s) { return ::mkfifo(QFile::encodeName(s).constData(), 0600) == 0; };
+    const struct {
+        const char *pszName;
+        const char *pszFile;
+        std::function<bool(const QString &strFile, const QString &strElsewhere)> fnMake;
+        const char *pszTarget;
+        // What makesProjection gives.
+        int nExpected = 0;
+    } kCases[] = {
+        {"proj.ini a FIFO", "proj.ini", [&](const QString &s, const QString &) { return fifo(s); },
+         "EPSG:32632"},
+        {"proj.db a FIFO", "proj.db", [&](const QString &s, const QString &) { return fifo(s); },
+         "EPSG:32632"},
+        {"proj.db a link to a device", "proj.db",
+         [](const QString &s, const QString &) {
+             return QFile::link(QStringLiteral("/dev/zero"), s);
+         },
+         "EPSG:32632"},
+        {"proj.db a link out of its folder", "proj.db",
+         [](const QString &s, const QString &strElsewhere) {
+             writeBytes(strElsewhere, "not a database\n");
+             return QFile::link(strElsewhere, s);
+         },
+         "EPSG:32632"},
+        {"proj.db oversized", "proj.db",
+         [](const QString &s, const QString &) {
+             QFile o(s);
+             return o.open(QIODevice::WriteOnly) && o.resize(qint64(300) * 1024 * 1024);
+         },
+         "EPSG:32632"},
+        // The folder is still PROJ's first: its own init files are found there.
+        {"an init file of its own", "vdsxtest",
+         [](const QString &s, const QString &) {
+             writeBytes(s, "<utm32> +proj=utm +zone=32 +datum=WGS84 +units=cm <>\n");
+             return true;
+         },
+         "+init=vdsxtest:utm32 +type=crs"},
+        // One the projection names is refused like PROJ's own: no projection, but no wait.
+        {"an init file a FIFO", "vdsxtest",
+         [&](const QString &s, const QString &) { return fifo(s); },
+         "+init=vdsxtest:utm32 +type=crs", 1},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strFolder = vdsxtest::newFolder(QStringLiteral("projfiles"));
+        QDir().mkpath(strFolder + QStringLiteral("/proj4"));
+        const QString strElsewhere
+            = vdsxtest::newFolder(QStringLiteral("projelsewhere")) + QStringLiteral("/proj.db");
+        ASSERT_TRUE(
+            oCase.fnMake(strFolder + QStringLiteral("/proj4/") + oCase.pszFile, strElsewhere));
+        const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+            [&] { return makesProjection(strFolder, oCase.pszTarget); }, 20000);
+        EXPECT_TRUE(oEnd.bEnded) << "PROJ waited on a file";
+        EXPECT_EQ(oEnd.nResult, oCase.nExpected)
+            << "1: no transform, 2: no conversion, 3: a wrong one";
+        QDir(strFolder).removeRecursively();
+    }
+}
