@@ -520,6 +520,10 @@ void COrvidViewer::initScenario()
         // The station ends here: said as an error, so that the log and whoever started it
         // (with no one at the box) learn why.
         qCritical("Orvid Window is NULL, terminating");
+        // A viewer that went takes its connection along: the reader's thread has ended and
+        // is joined here, not left to the exit.
+        if (m_ptrClient && m_ptrClient->reader() && m_ptrClient->reader()->hasStopped())
+            dropConnection();
         m_oParts.fnExitProcess(-2);
         return;
     }
