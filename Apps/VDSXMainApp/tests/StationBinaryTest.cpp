@@ -25,6 +25,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
@@ -49,6 +50,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
@@ -101,6 +103,7 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
@@ -125,6 +128,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
@@ -172,6 +176,7 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
@@ -195,6 +200,7 @@ TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::CrashExit);
@@ -221,6 +227,7 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun,
@@ -255,6 +262,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setProcessChannelMode(QProcess::MergedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
@@ -276,6 +284,7 @@ TEST(StationBinary, APlainStartIsQuietOnStandardError)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
@@ -306,6 +315,7 @@ namespace {
 {
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     if (!oStation.waitForStarted())
         return ::testing::AssertionFailure() << "the station did not start";
     ::testing::AssertionResult oUp = stationWait(
@@ -444,7 +454,7 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
     const struct {
         const char *pszName;
         int nPipesAfterMs;
-        const char *pszBoundMs; // null: the station's own
+        const char *pszBoundMs; // null: the station's own, stretched like the test's waits
         bool bComesUp;
     } aRows[] = {{"pipes after 5 s", 5000, nullptr, true},
                  {"no pipes within a bound of 1 s", 60000, "1000", false}};
@@ -459,10 +469,12 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
         if (oRow.pszBoundMs)
             oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QLatin1String(oRow.pszBoundMs));
         else
-            oEnv.remove(QStringLiteral("VDSX_VIEWER_WAIT_MS"));
+            oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"),
+                        QString::number(vdsxtest::scaledMs(kViewerPipesMs)));
         QProcess oStation;
         oStation.setProcessEnvironment(oEnv);
         oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+        oRun.watch(oStation);
         ASSERT_TRUE(oStation.waitForStarted());
         const QLatin1String strNoWindow("Orvid Window is NULL, terminating");
         if (oRow.bComesUp) {
@@ -493,6 +505,7 @@ TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(waitForFirstView(oRun));
     oStation.terminate();
@@ -518,6 +531,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun,
@@ -542,6 +556,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },
