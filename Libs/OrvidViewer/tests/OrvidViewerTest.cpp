@@ -245,14 +245,15 @@ TEST(OrvidViewerSetUp, AViewerThatNeverConfirmsEndsTheSetUpLikeNoViewer)
 
 // A viewer that went before it confirmed answers nothing: the set-up ends as soon as its pipe
 // does, not at the end of the creation wait, and the connection's threads are joined by the
-// time the process ends (at the exit they would be left running or unjoined).
+// time the process ends (at the exit they would be left running or unjoined): by then it has
+// no more threads than before the connection.
 TEST(OrvidViewerSetUp, AViewerThatEndsBeforeConfirmingEndsTheSetUpAtOnceItsThreadsJoined)
 {
     SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
     // Longer than any run takes to see a pipe end: only the viewer's end ends the wait first.
     oTimings.oHost.createTimeout = std::chrono::milliseconds(vdsxtest::scaledMs(120000));
     orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
-                                        QStringLiteral("CreateViewer exit\n"));
+                                        QStringLiteral("CreateViewer silent\nCreateViewer kill\n"));
     CViewerWorld oWorld;
     SOrvidViewerParts oParts = oWorld.parts();
     const auto fnRecordExit = oParts.fnExitProcess;
