@@ -11,8 +11,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 self="$(realpath "${BASH_SOURCE[0]}")"
 
-# The account's home, from the password file: the suite's own HOME is a sandbox.
-account_home="$(getent passwd "$(id -un)" | cut -d: -f6)"
+# The account's home, from the password file (the suite's own HOME is a sandbox); looked up
+# outside, where the user is still the account's and not the root of a user namespace.
+account_home="${VDSX_TEST_ACCOUNT_HOME:-$(getent passwd "$(id -un)" | cut -d: -f6)}"
+export VDSX_TEST_ACCOUNT_HOME="$account_home"
 
 # True when folder $1 holds the sources or the build: such a folder cannot be hidden.
 holds_ours() {
@@ -67,7 +69,7 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
   "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" || rc=$?
   gone=()
   for i in "${!standin_pids[@]}"; do
-    name="$(tr '\0' '\n' <"/proc/${standin_pids[$i]}/cmdline" 2>/dev/null | head -n1 || true)"
+    name="$(tr '\0' '\n' 2>/dev/null <"/proc/${standin_pids[$i]}/cmdline" | head -n1 || true)"
     [ "$name" = "${standin_names[$i]}" ] || gone+=("${standin_names[$i]} (${standin_pids[$i]})")
   done
   if [ ${#gone[@]} -ne 0 ]; then
