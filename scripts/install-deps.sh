@@ -22,6 +22,8 @@ PACKAGES=(
   sqlite3
   # tests and benchmarks; the overlay tests write their GeoTIFFs with a common writer
   libgtest-dev libgmock-dev libbenchmark-dev gdal-bin
+  # the test command's namespaces (their loopback)
+  iproute2 util-linux
   # headless display for OpenGL and window tests; keys pressed in a running station (XTEST)
   xvfb xauth libgl1-mesa-dri xdotool
   # the viewer's window is found below ours with xcb

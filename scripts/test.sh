@@ -1,27 +1,120 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite under a private X
 # server (OpenGL and window tests need one). Extra arguments go to ctest.
+#
+# The suite runs in process, network and mount namespaces of its own where the machine
+# allows them (as root, or as a user where user namespaces are allowed): the stations,
+# helpers and viewers the tests start see only the suite's processes, and its loopback and
+# its /tmp, /dev/shm and home folder are its own. Outside it, stand-ins named like a running
+# station's viewer and helpers live through the suite, which fails when one is gone.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+self="$(realpath "${BASH_SOURCE[0]}")"
 
-"$VDSX_ROOT/scripts/install-deps.sh"
-"$VDSX_ROOT/scripts/build.sh"
+# The account's home, from the password file (the suite's own HOME is a sandbox); looked up
+# outside, where the user is still the account's and not the root of a user namespace.
+account_home="${VDSX_TEST_ACCOUNT_HOME:-$(getent passwd "$(id -un)" | cut -d: -f6)}"
+export VDSX_TEST_ACCOUNT_HOME="$account_home"
+
+# True when folder $1 holds the sources or the build: such a folder cannot be hidden.
+holds_ours() {
+  local dir
+  dir="$(realpath -m "$1")"
+  case "$(realpath -m "$VDSX_ROOT")/" in "$dir"/*) return 0 ;; esac
+  case "$(realpath -m "$VDSX_BUILD_DIR")/" in "$dir"/*) return 0 ;; esac
+  return 1
+}
+
+if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
+  "$VDSX_ROOT/scripts/install-deps.sh"
+  "$VDSX_ROOT/scripts/build.sh"
+  namespaces=()
+  for candidate in "unshare --pid --net --fork --mount-proc" \
+                   "unshare --user --map-root-user --pid --net --fork --mount-proc"; do
+    # shellcheck disable=SC2086
+    if $candidate true 2>/dev/null; then
+      read -r -a namespaces <<<"$candidate"
+      break
+    fi
+  done
+  if [ ${#namespaces[@]} -eq 0 ]; then
+    echo "test: no namespaces of its own here (unshare was refused): the stations the tests" \
+         "start see the account's processes and would end a running station's viewer and" \
+         "helpers; the suite runs without them, and without the stand-ins that check this"
+    exec env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=0 "$self" "$@"
+  fi
+  # Named as a running station's viewer (with the station's pipe switch) and helpers are
+  # named, and found by that name: the viewer by its program name and argument, a helper by
+  # its program name. Each waits on a FIFO nobody writes, so it stays until it is ended.
+  standins="$(mktemp -d "${TMPDIR:-/tmp}/vdsx-standins-XXXXXX")"
+  mkfifo "$standins/hold"
+  standin_pids=()
+  standin_names=()
+  start_standin() { # <name> [argument...]
+    (exec -a "$1" bash -c 'read -r _ <>"$1"' standin "$standins/hold" "${@:2}") &
+    standin_pids+=("$!")
+    standin_names+=("$1")
+  }
+  start_standin Vantrel.Vorn.Orvid.exe --PipeName=dsx5
+  start_standin Watchdog
+  start_standin MxInterface
+  start_standin Tavrix
+  end_standins() {
+    for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$standins"
+  }
+  trap end_standins EXIT
+  rc=0
+  "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" || rc=$?
+  gone=()
+  for i in "${!standin_pids[@]}"; do
+    name="$(tr '\0' '\n' 2>/dev/null <"/proc/${standin_pids[$i]}/cmdline" | head -n1 || true)"
+    [ "$name" = "${standin_names[$i]}" ] || gone+=("${standin_names[$i]} (${standin_pids[$i]})")
+  done
+  if [ ${#gone[@]} -ne 0 ]; then
+    echo "test: a test ended processes it did not start: the stand-ins of a running" \
+         "station's viewer and helpers must outlive the suite, and these did not: ${gone[*]}"
+    rc=1
+  fi
+  exit "$rc"
+fi
+
+# In the namespaces: the loopback is down in a new network namespace; /tmp, /dev/shm and the
+# account's home become empty folders of this run, checked afterwards, unless one holds the
+# sources or the build.
+private=()
+if [ "${VDSX_TEST_NAMESPACES:-}" = 1 ]; then
+  ip link set lo up
+  for dir in /tmp /dev/shm "$account_home"; do
+    if [ -z "$dir" ] || [ ! -d "$dir" ] || holds_ours "$dir"; then
+      echo "test: $dir holds the sources or the build: the suite shares it, and it is not watched"
+      continue
+    fi
+    mode=1777
+    [ "$dir" = "$account_home" ] && mode=0700
+    mount -t tmpfs -o "mode=$mode" vdsx-test "$dir"
+    private+=("$dir")
+  done
+fi
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
 trap cleanup EXIT
+# In a network namespace of its own an X server outside can be reached only through its
+# socket in /tmp, which is now the run's own: the run always has an X server of its own.
+[ "${VDSX_TEST_NAMESPACES:-}" = 1 ] && unset DISPLAY
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    # Its log tells why a client was refused or dropped (a test that died of SIGPIPE at
-    # start-up, say, had its connection closed by the server).
-    mkdir -p "$VDSX_BUILD_DIR/Testing"
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$VDSX_BUILD_DIR/Testing/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  done
+  # Its log tells why a client was refused or dropped (a test that died of SIGPIPE at
+  # start-up, say, had its connection closed by the server).
+  mkdir -p "$VDSX_BUILD_DIR/Testing"
+  display_file="$VDSX_BUILD_DIR/Testing/xvfb.display"
+  : >"$display_file"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$display_file" \
+    >"$VDSX_BUILD_DIR/Testing/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$display_file")"
 fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -39,9 +132,23 @@ env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u X
   -u ProgramData -u VDSX_DATA_ROOT -u VDSX_MACHINE_SETTINGS \
   HOME="$outside/home" TMPDIR="$outside/tmp" ODBCINI="$outside/home/.odbc.ini" \
   ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
+# Its lock file goes with it.
+if [ -n "$xvfb_pid" ]; then
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+fi
 escaped=$(cd "$outside" && find home tmp -mindepth 1 | sort)
+# In the private folders only the X server's socket folder and the lock files by which the
+# tests of side-by-side programs take turns belong there.
+for dir in "${private[@]}"; do
+  escaped+=$'\n'$(find "$dir" -mindepth 1 -maxdepth 1 ! -name .X11-unix ! -name '.X*-lock' \
+                   ! -name 'vdsx-*.lock' | sort)
+done
+escaped=$(sed '/^$/d' <<<"$escaped")
 if [ -n "$escaped" ]; then
-  echo "test: the tests wrote past their sandboxes into the account's folders ($outside):"
+  echo "test: the tests wrote past their sandboxes into the account's folders ($outside" \
+       "${private[*]}):"
   echo "$escaped" | head -n 20 | sed 's/^/  /'
   rc=1
 fi

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,16 +25,38 @@
 namespace {
 std::string g_sandbox;
 
-void makeSandbox()
+constexpr char kSandboxVariable[] = "VDSX_TEST_SANDBOX";
+
+bool isDeathTestChild(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            return true;
+    return false;
+}
+
+// A death test's child is this program started again, and often ends by the death it is
+// there for, before any clean-up: its sandbox is made inside its parent's, which the parent
+// removes at its end.
+std::string sandboxTemplate(bool bDeathTestChild)
+{
+    const char *szParent = std::getenv(kSandboxVariable);
+    if (bDeathTestChild && szParent && *szParent)
+        return std::string(szParent) + "/death-test-XXXXXX";
     // On a memory file system where there is one: the tests write and sync many small
     // files, and on a busy disk the syncs alone took seconds.
-    std::string templ
-        = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/vdsx-test-XXXXXX" : "/tmp/vdsx-test-XXXXXX";
+    return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/vdsx-test-XXXXXX" : "/tmp/vdsx-test-XXXXXX";
+}
+
+void makeSandbox(bool bDeathTestChild)
+{
+    std::string templ = sandboxTemplate(bDeathTestChild);
     const char *dir = ::mkdtemp(templ.data());
     if (!dir)
         std::abort();
     g_sandbox = dir;
+    if (!bDeathTestChild)
+        ::setenv(kSandboxVariable, dir, 1);
     const auto sub = [](const char *name) {
         std::string p = g_sandbox + "/" + name;
         QDir().mkpath(QString::fromStdString(p));
@@ -184,7 +207,7 @@ int main(int argc, char **argv)
     // then starts again) fails with an error the caller sees, as in the station's pipes,
     // instead of ending the whole run without a word.
     ::signal(SIGPIPE, SIG_IGN);
-    makeSandbox();
+    makeSandbox(isDeathTestChild(argc, argv));
     vdsxtest::applyTestLocale();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -386,6 +386,7 @@ TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
     QProcess oScript;
     oScript.setProcessEnvironment(oEnv);
     oScript.start(scriptPath(), QStringList());
+    oRun.watch(oScript);
     ASSERT_TRUE(oScript.waitForStarted());
     const CScriptGuard oGuard(oScript);
     QList<qint64> lstStandIns;

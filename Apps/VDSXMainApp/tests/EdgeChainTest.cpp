@@ -53,6 +53,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     CScriptGuard oGuard(oStation);
 

@@ -27,6 +27,7 @@ TEST(StationBinary, SecondInstanceReturnsMinusOne)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
@@ -51,6 +52,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
@@ -103,6 +105,7 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
@@ -127,6 +130,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
@@ -174,6 +178,7 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
@@ -197,6 +202,7 @@ TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::CrashExit);
@@ -223,6 +229,7 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun,
@@ -257,6 +264,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setProcessChannelMode(QProcess::MergedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
@@ -278,6 +286,7 @@ TEST(StationBinary, APlainStartIsQuietOnStandardError)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
@@ -308,6 +317,7 @@ namespace {
 {
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     if (!oStation.waitForStarted())
         return ::testing::AssertionFailure() << "the station did not start";
     ::testing::AssertionResult oUp = stationWait(
@@ -446,7 +456,7 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
     const struct {
         const char *pszName;
         int nPipesAfterMs;
-        const char *pszBoundMs; // null: the station's own
+        const char *pszBoundMs; // null: the station's own, stretched like the test's waits
         bool bComesUp;
     } aRows[] = {{"pipes after 5 s", 5000, nullptr, true},
                  {"no pipes within a bound of 1 s", 60000, "1000", false}};
@@ -461,10 +471,12 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
         if (oRow.pszBoundMs)
             oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QLatin1String(oRow.pszBoundMs));
         else
-            oEnv.remove(QStringLiteral("VDSX_VIEWER_WAIT_MS"));
+            oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"),
+                        QString::number(vdsxtest::scaledMs(kViewerPipesMs)));
         QProcess oStation;
         oStation.setProcessEnvironment(oEnv);
         oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+        oRun.watch(oStation);
         ASSERT_TRUE(oStation.waitForStarted());
         const QLatin1String strNoWindow("Orvid Window is NULL, terminating");
         if (oRow.bComesUp) {
@@ -495,6 +507,7 @@ TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(waitForFirstView(oRun));
     oStation.terminate();
@@ -520,6 +533,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
     QProcess oStation;
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun,
@@ -544,6 +558,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
     QProcess oStation;
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },

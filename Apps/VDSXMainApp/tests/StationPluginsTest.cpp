@@ -40,6 +40,7 @@ TEST(StationPlugins, APluginInTheWorkingFolderAndTheOperatorsStyleAreUsedAtStart
     oStation.setProcessEnvironment(oRun.environment());
     oStation.setWorkingDirectory(strWork);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+    oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
     const ::testing::AssertionResult bLoaded = stationWait(
         oRun,

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPointer>
 #include <QSettings>
 #include <QTextStream>
 #include <QUuid>
@@ -30,6 +31,10 @@
 constexpr int kStationStartMs = 60000; // to a line of its start-up, a first window or ping
 constexpr int kStationStepMs = 30000;  // a running station's next reaction
 constexpr int kStationExitMs = 30000;  // from SIGTERM to its exit
+// The station's own bounds for its viewer, which its tests stretch in the same way: to the
+// viewer's pipes, and from the request to the viewer's confirmation.
+constexpr int kViewerPipesMs = 30000;
+constexpr int kViewerCreateMs = 20000;
 
 // A station that starts its viewer first ends every viewer of ours left on its fixed pipe
 // name "dsx5", and so would end the viewer of a station that another test run (ctest runs
@@ -133,6 +138,10 @@ public:
         return m_strRoot + QStringLiteral("/record-") + strHelper + QStringLiteral(".txt");
     }
     const QString &lockName() const { return m_strLockName; }
+    // The station's process, or the script's that runs it: a wait begun while it runs ends
+    // when it has ended, as nothing of the station's can come after.
+    void watch(QProcess &oStation) { m_poStation = &oStation; }
+    const QProcess *station() const { return m_poStation.data(); }
 
     // Maps a helper to the dummy, recording its starts; bExit makes it end at once.
     void mapHelperToDummy(const QString &strHelper, bool bExit)
@@ -191,6 +200,9 @@ public:
         oEnv.insert(QStringLiteral("VDSX_INSTANCE_LOCK"), m_strLockName);
         oEnv.insert(QStringLiteral("VDSX_UNATTENDED"), QStringLiteral("1"));
         oEnv.insert(QStringLiteral("VDSX_VIEWER_WAIT_MS"), QStringLiteral("0"));
+        // The station's own wait for its viewer's confirmation, stretched like the tests'.
+        oEnv.insert(QStringLiteral("VDSX_VIEWER_CREATE_MS"),
+                    QString::number(vdsxtest::scaledMs(kViewerCreateMs)));
         oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("0"));
         oEnv.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         oEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -233,6 +245,7 @@ public:
 private:
     QString m_strRoot;
     QString m_strLockName;
+    QPointer<QProcess> m_poStation; // none once the process object is gone
 };
 
 // Waits for an event of the station's (a log line, a window, a ping, a stand-in message)
@@ -244,12 +257,22 @@ template <typename Pred>
 {
     QElapsedTimer oClock;
     oClock.start();
-    if (vdsxtest::waitFor(pred, nBoundMs))
+    const QProcess *poStation = oRun.station();
+    const bool bWatched = poStation && poStation->state() != QProcess::NotRunning;
+    const auto fnEnded = [&] { return bWatched && poStation->state() == QProcess::NotRunning; };
+    // What the station did just before its end still counts.
+    if (vdsxtest::waitFor([&] { return pred() || fnEnded(); }, nBoundMs) && pred())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "no " << pszWhat << " within " << oClock.elapsed() << " ms (bound " << nBoundMs
-           << " ms on an idle machine, slowdown now " << vdsxtest::slowdown() << ")\n"
-           << qPrintable(oRun.progress());
+    ::testing::AssertionResult oFailure = ::testing::AssertionFailure();
+    if (fnEnded())
+        oFailure << "no " << pszWhat << " before the station ended after " << oClock.elapsed()
+                 << " ms ("
+                 << (poStation->exitStatus() == QProcess::NormalExit ? "exit code " : "signal ")
+                 << poStation->exitCode() << ")\n";
+    else
+        oFailure << "no " << pszWhat << " within " << oClock.elapsed() << " ms (bound " << nBoundMs
+                 << " ms on an idle machine, slowdown now " << vdsxtest::slowdown() << ")\n";
+    return oFailure << qPrintable(oRun.progress());
 }
 
 // The script or station process has ended, within the exit bound.

@@ -5,10 +5,12 @@
 #include "OrvidClient/MessageWaitFor.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidTestSupport.h"
+#include "TestEnvironment.h"
 #include "TransportFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -231,6 +233,33 @@ TEST(ViewerMessageWriter, FirstFailureIsReportedOnceAndEverythingAfterIsDropped)
     EXPECT_EQ(poError->Message.size(), 51u);
     EXPECT_EQ(poError->Code, 999);
     EXPECT_TRUE(oLateErrors.messages().empty());
+}
+
+// A viewer that has gone answers nothing: a wait in progress ends when the reader does, while
+// what came before the end is still handed out.
+TEST(ViewerMessageWaitFor, EndsWhenTheReaderEndsAndStillHandsOutWhatCameBefore)
+{
+    orvidtest::CMemoryReader *poSource = nullptr;
+    auto ptrReader = idleReader(&poSource);
+    const auto ptrCreated = MessageWaitFor::forTypes<ViewerCreatedMessage>(ptrReader);
+    const auto ptrNever = MessageWaitFor::forTypes<ViewerDestroyedMessage>(ptrReader);
+    poSource->feed(orvidtest::frame("Vantrel.Vorn.Orvid.ViewerCreatedMessage",
+                                    Bytes{0x01, 0x10, 0x02, 0x01, 0x00}));
+    // Far longer than the test's own wait: only the reader's end ends it before.
+    const auto nBoundMs = static_cast<uint32_t>(vdsxtest::scaledMs(60000));
+    std::atomic<bool> bEnded{false};
+    std::shared_ptr<const IMessage> ptrNone;
+    std::thread oWaiter([&] {
+        ptrNone = ptrNever->wait(nBoundMs);
+        bEnded = true;
+    });
+    poSource->close();
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return bEnded.load(); }));
+    oWaiter.join();
+    EXPECT_EQ(ptrNone, nullptr);
+    EXPECT_TRUE(ptrReader->hasStopped());
+    EXPECT_EQ(ptrNever->wait(nBoundMs), nullptr);
+    ASSERT_NE(ptrCreated->wait(0), nullptr);
 }
 
 TEST(ViewerMessageWaitFor, MatchesByTypeOrPredicateAndHandsOutOldestFirst)

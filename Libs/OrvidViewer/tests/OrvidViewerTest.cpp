@@ -1,10 +1,12 @@
 // The viewer object against the viewer stand-in on its own pipe (offscreen: the viewer's
 // window is not embedded, everything else is real), with recording neighbours.
 #include "OrvidViewer/ObjectIds.h"
+#include "ThreadState.h"
 #include "ViewerRig.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -239,6 +241,41 @@ TEST(OrvidViewerSetUp, AViewerThatNeverConfirmsEndsTheSetUpLikeNoViewer)
     EXPECT_EQ(o.oWorld.ptrRecord->lstExits, QList<int>{-2});
     ASSERT_TRUE(o.flush());
     EXPECT_EQ(countSent<CreateLayersMessage>(o.oStandIn), 0);
+}
+
+// A viewer that went before it confirmed answers nothing: the set-up ends as soon as its pipe
+// does, not at the end of the creation wait, and the connection's threads are joined by the
+// time the process ends (at the exit they would be left running or unjoined): by then it has
+// no more threads than before the connection.
+TEST(OrvidViewerSetUp, AViewerThatEndsBeforeConfirmingEndsTheSetUpAtOnceItsThreadsJoined)
+{
+    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+    // Longer than any run takes to see a pipe end: only the viewer's end ends the wait first.
+    oTimings.oHost.createTimeout = std::chrono::milliseconds(vdsxtest::scaledMs(120000));
+    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
+                                        QStringLiteral("CreateViewer silent\nCreateViewer kill\n"));
+    CViewerWorld oWorld;
+    SOrvidViewerParts oParts = oWorld.parts();
+    const auto fnRecordExit = oParts.fnExitProcess;
+    int nThreadsAtExit = -1;
+    oParts.fnExitProcess = [&](int nCode) {
+        nThreadsAtExit = vdsxtest::threadCount();
+        fnRecordExit(nCode);
+    };
+    QWidget oHost;
+    auto *poLayout = new QVBoxLayout(&oHost);
+    const int nThreadsBefore = vdsxtest::threadCount();
+    COrvidViewer oViewer(nullptr, QString::fromStdString(oStandIn.pipeName()), oParts, oTimings);
+    ASSERT_NE(oViewer.getDispatcher(), nullptr);
+    QElapsedTimer oClock;
+    oClock.start();
+    oViewer.setHostWidget(&oHost, poLayout);
+    EXPECT_LT(oClock.elapsed(), oTimings.oHost.createTimeout.count());
+    EXPECT_EQ(oViewer.hostWindow(), nullptr);
+    EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
+              QStringList{"Orvid Error|Orvid Window is NULL, terminating"});
+    EXPECT_EQ(oWorld.ptrRecord->lstExits, QList<int>{-2});
+    EXPECT_EQ(nThreadsAtExit, nThreadsBefore);
 }
 
 TEST(OrvidViewerLiveness, PromptAnswersKeepTheCountAtZero)

@@ -385,9 +385,11 @@ TEST_F(HlmTcp, SlowPeerKeepsABacklogBeyondTheSocketBuffers)
 
 TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)
 {
+    // The callback runs on the io thread until the server is gone, the clients' departures
+    // included: what it reads must outlive the server.
+    const std::string oGreeting = makeFrame("survey files", framing::exclusive);
     auto pServer = std::make_unique<server>(m_oIo.context());
     server *pRaw = pServer.get();
-    const std::string oGreeting = makeFrame("survey files", framing::exclusive);
     pServer->setClientListCallback([&](const std::vector<std::string> &oList) {
         m_oLists.add(oList);
         for (std::size_t i = 0; i < oList.size(); ++i)

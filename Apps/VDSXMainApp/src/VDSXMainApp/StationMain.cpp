@@ -288,6 +288,11 @@ int stationMain(int nArgc, char **ppArgv)
     const int nViewerWait = qEnvironmentVariableIntValue("VDSX_VIEWER_WAIT_MS", &bWaitGiven);
     if (bWaitGiven && nViewerWait >= 0)
         oViewerDefaults.oTimings.nPipesAppearMs = nViewerWait;
+    // ... or, on a slow one (a checking build), longer for its confirmation.
+    bool bCreateGiven = false;
+    const int nCreateWait = qEnvironmentVariableIntValue("VDSX_VIEWER_CREATE_MS", &bCreateGiven);
+    if (bCreateGiven && nCreateWait > 0)
+        oViewerDefaults.oTimings.oHost.createTimeout = std::chrono::milliseconds(nCreateWait);
     oViewerDefaults.oParts.fnRunBox = [fnRun = SMainWindowServices::standard().runDialog](
                                           QMessageBox &oBox) { return fnRun(oBox); };
     // The viewer object lives inside the event loop, the launcher around it.

@@ -174,6 +174,7 @@ void MessageReader::run()
         }
     }
     m_bStopped = true;
+    m_oStopReceivers.post(nullptr);
 }
 
 void MessageReader::readOne()

@@ -81,6 +81,10 @@ public:
     {
         m_oMessageReceivers.remove(poReceiver);
     }
+    // Told once, on the reader's thread and with no message, when the loop has ended;
+    // hasStopped() is true by then, so a receiver added later looks at that instead.
+    void addStopReceiver(IMessageReceiver *poReceiver) { m_oStopReceivers.add(poReceiver); }
+    void removeStopReceiver(IMessageReceiver *poReceiver) { m_oStopReceivers.remove(poReceiver); }
 
     uint16_t protocolVersion() const { return m_nProtocolVersion; }
 
@@ -110,6 +114,7 @@ private:
     std::atomic<bool> m_bStopped{false};
     MessageReceiverList m_oErrorReceivers;
     MessageReceiverList m_oMessageReceivers;
+    MessageReceiverList m_oStopReceivers;
     std::mutex m_mutexFactories;
     std::map<std::string, std::shared_ptr<IFactory>> m_mapFactories;
     std::vector<uint8_t> m_vecMessage;

@@ -40,10 +40,22 @@ public:
     void messageReceived(const std::shared_ptr<const IMessage> &ptrMessage) override;
 
     // The oldest matching message, waiting up to nMilliseconds for one (0: only look);
-    // null when none came in time.
+    // null when none came in time, or none came before the reader ended (the viewer that
+    // would have answered is gone).
     std::shared_ptr<const IMessage> wait(uint32_t nMilliseconds);
 
 private:
+    // Wakes the wait when the reader ends.
+    class StopWatch : public IMessageReceiver
+    {
+    public:
+        explicit StopWatch(MessageWaitFor &oOwner) : m_oOwner(oOwner) {}
+        void messageReceived(const std::shared_ptr<const IMessage> &) override;
+
+    private:
+        MessageWaitFor &m_oOwner;
+    };
+
     MessageWaitFor(std::shared_ptr<MessageReader> ptrReader, Predicate fnPredicate,
                    std::vector<std::string> vecTypes);
 
@@ -53,6 +65,7 @@ private:
     std::mutex m_mutex;
     std::deque<std::shared_ptr<const IMessage>> m_deqReceived;
     std::condition_variable m_cond;
+    StopWatch m_oStopWatch{*this};
 };
 
 } // namespace QtClient
