@@ -265,14 +265,23 @@ TEST(Lifecycle, ACallQueuedForTheWindowNeverRunsOnItsRemains)
 TEST(MessageHandler, FatalStillAbortsAndSaysWhy)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const bool bWindow : {false, true}) {
-        SCOPED_TRACE(bWindow ? "while the window lives" : "before the window");
+    const struct {
+        const char *pszName;
+        bool bWindow;
+        QtMessageHandler fnHandler;
+    } aRows[] = {
+        {"before the window", false, qDebugMsgHandler},
+        {"while the window lives", true, qDebugMsgHandler},
+        {"after the close", false, stderrMsgHandler},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
         CMainWindowFixture oFixture;
-        if (bWindow)
+        if (oRow.bWindow)
             g_poMainWindow = oFixture.build();
         EXPECT_DEATH(
             {
-                qInstallMessageHandler(qDebugMsgHandler);
+                qInstallMessageHandler(oRow.fnHandler);
                 qFatal("fatal ends the process\n\nwhy: it was told so");
             },
             "Fatal: fatal ends the process\n\n    why: it was told so");

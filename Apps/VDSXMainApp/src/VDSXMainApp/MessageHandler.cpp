@@ -137,8 +137,7 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
     // standard error as well as to the log; the start's debug lines are the log's alone.
     if (!g_poMainWindow.load() || eType == QtFatalMsg) {
         if (eType != QtDebugMsg && eType != QtInfoMsg)
-            std::fprintf(stderr, "%s%s\n", eType == QtFatalMsg ? "Fatal: " : "",
-                         stderrText(eType, strMsg).constData());
+            std::fprintf(stderr, "%s\n", stderrText(eType, strMsg).constData());
         return;
     }
     // Posting is safe from any thread while the pane lives; the lock keeps the pane from
@@ -161,7 +160,7 @@ void stderrMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
 
 QByteArray stderrText(QtMsgType eType, const QString &strMsg)
 {
-    return (eType == QtFatalMsg ? platform::printableLines(strMsg)
-                                : platform::printableText(strMsg, INT_MAX))
-        .toLocal8Bit();
+    return eType == QtFatalMsg
+               ? (QStringLiteral("Fatal: ") + platform::printableLines(strMsg)).toLocal8Bit()
+               : platform::printableText(strMsg, INT_MAX).toLocal8Bit();
 }

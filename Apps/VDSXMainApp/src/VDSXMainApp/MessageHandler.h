@@ -19,7 +19,8 @@ void qDebugMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const
 void stderrMsgHandler(QtMsgType eType, const QMessageLogContext &oContext, const QString &strMsg);
 
 // A message as standard error shows it: the reason the toolkit gives for ending spans lines of
-// its own, which stay lines; every other message is one line whatever it quotes.
+// its own, which stay lines, the first marked "Fatal: " by whichever handler writes it; every
+// other message is one line whatever it quotes.
 QByteArray stderrText(QtMsgType eType, const QString &strMsg);
 
 // Lines the debug pane keeps (the oldest go first), and the characters of one message it
