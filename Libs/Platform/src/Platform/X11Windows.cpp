@@ -35,7 +35,7 @@ bool appendChildren(xcb_connection_t *poConnection, xcb_window_t nWindow, QList<
 }
 
 // Window managers put a client a frame or two below the root; a deeper window is no top-level.
-constexpr int kFrameDepth = 4;
+constexpr int kTopLevelSearchDepth = 4;
 
 struct STreeLevel {
     xcb_window_t nRoot = XCB_WINDOW_NONE;
@@ -63,7 +63,7 @@ bool queryTree(xcb_connection_t *poConnection, xcb_window_t nWindow, STreeLevel 
 std::pair<xcb_window_t, xcb_window_t> topOf(xcb_connection_t *poConnection, xcb_window_t nWindow)
 {
     xcb_window_t nAt = nWindow;
-    for (int i = 0; i < kFrameDepth; ++i) {
+    for (int i = 0; i < kTopLevelSearchDepth; ++i) {
         STreeLevel oLevel;
         if (!queryTree(poConnection, nAt, oLevel) || oLevel.nParent == XCB_WINDOW_NONE)
             break;
