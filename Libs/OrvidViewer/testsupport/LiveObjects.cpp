@@ -1,11 +1,9 @@
 #include "LiveObjects.h"
 
-#include "OrvidClient/MessageReader.h"
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidClient/Pipes.h"
-#include "TransportFakes.h"
+#include "MessageCapture.h"
 
-#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -39,17 +37,9 @@ public:
     size_t m_nMessages = 0;
 };
 
-CLiveObjects::CLiveObjects() : m_ptrWriter(std::make_shared<CWriter>())
-{
-    // Nobody answers: the dispatcher's closing wait for the viewer is kept short.
-    const Vorn::Orvid::QtClient::SShutdownWaits oWaits{std::chrono::milliseconds(1),
-                                                       std::chrono::milliseconds(1)};
-    auto ptrSource = std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false);
-    auto ptrReader
-        = std::make_shared<Vorn::Orvid::QtClient::MessageReader>(std::move(ptrSource), 1);
-    m_ptrDispatcher = std::make_shared<Vorn::Orvid::QtClient::MessageDispatcher>(
-        m_ptrWriter, std::move(ptrReader), 1, oWaits);
-}
+CLiveObjects::CLiveObjects()
+    : m_ptrWriter(std::make_shared<CWriter>()), m_ptrDispatcher(silentViewerDispatcher(m_ptrWriter))
+{}
 
 CLiveObjects::~CLiveObjects() = default;
 

@@ -22,7 +22,8 @@ std::string headerType(const std::vector<uint8_t> &vecBytes, size_t &nBody)
 
 } // namespace
 
-CMessageCapture::CMessageCapture() : m_ptrWriter(std::make_shared<orvidtest::CRecordingWriter>())
+std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher>
+silentViewerDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::IWriter> ptrWriter)
 {
     // Nobody answers: the dispatcher's closing wait for the viewer is kept short.
     const Vorn::Orvid::QtClient::SShutdownWaits oWaits{std::chrono::milliseconds(1),
@@ -30,9 +31,14 @@ CMessageCapture::CMessageCapture() : m_ptrWriter(std::make_shared<orvidtest::CRe
     auto ptrSource = std::make_unique<orvidtest::CMemoryReader>(std::vector<uint8_t>{}, false);
     auto ptrReader
         = std::make_shared<Vorn::Orvid::QtClient::MessageReader>(std::move(ptrSource), 1);
-    m_ptrDispatcher = std::make_shared<Vorn::Orvid::QtClient::MessageDispatcher>(
-        m_ptrWriter, std::move(ptrReader), 1, oWaits);
+    return std::make_shared<Vorn::Orvid::QtClient::MessageDispatcher>(
+        std::move(ptrWriter), std::move(ptrReader), 1, oWaits);
 }
+
+CMessageCapture::CMessageCapture()
+    : m_ptrWriter(std::make_shared<orvidtest::CRecordingWriter>()),
+      m_ptrDispatcher(silentViewerDispatcher(m_ptrWriter))
+{}
 
 CMessageCapture::~CMessageCapture() = default;
 

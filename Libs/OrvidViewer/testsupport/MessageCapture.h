@@ -12,6 +12,11 @@
 
 namespace orvidviewertest {
 
+// A real dispatcher writing to ptrWriter, whose viewer never answers: it sends at once, on
+// the caller's thread, and closes without waiting.
+std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher>
+silentViewerDispatcher(std::shared_ptr<Vorn::Orvid::QtClient::IWriter> ptrWriter);
+
 class CMessageCapture
 {
 public:
