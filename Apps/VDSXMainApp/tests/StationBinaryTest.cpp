@@ -636,3 +636,28 @@ TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
         }
     }
 }
+
+// The settings database's own name a FIFO nobody writes: the view's token connection opened it
+// on the GUI thread and the start hung there, deaf to a termination request. Now every
+// connection leaves it unopened and says so; the window comes and the station ends on request.
+TEST(StationBinary, SettingsDatabaseThatIsAFifoHoldsNoStart)
+{
+    CViewerPipeTurn oTurn;
+    CStationRun oRun(QStringLiteral("dbfifo"));
+    const QString strDatabase = oRun.configDir() + QStringLiteral("/vdsx.db");
+    QFile::remove(strDatabase);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strDatabase).constData(), 0600), 0);
+    QProcess oStation;
+    QString strError;
+    ASSERT_TRUE(startThenTerminate(oRun, oRun.environment(), oStation, strError))
+        << qPrintable(oRun.progress());
+    EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(oStation.exitCode(), 0) << qPrintable(strError);
+    struct stat oStat {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(strDatabase).constData(), &oStat) == 0
+                && S_ISFIFO(oStat.st_mode));
+    const QString strAll = strError + oRun.readFile(oRun.logFile());
+    EXPECT_TRUE(
+        strAll.contains(QStringLiteral("Settings database: %1 is not opened").arg(strDatabase)))
+        << qPrintable(strAll);
+}

@@ -169,7 +169,7 @@ protected:
         exec(oSql.readAll().toStdString());
         // No probe until a test sets one.
         exec("UPDATE ssv_parameters SET rs232_port=0, ComParams='';");
-        SSettingsDbSource oSource{"VDSXDB", "dsxuser", "corvel7", {}};
+        SSettingsDbSource oSource{"VDSXDB", "dsxuser", "corvel7", {}, {}};
         ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
         writeTokens({{"SSV_RAWDATA", "0"},
                      {"SSV_PROBE_TYPE", "0"},

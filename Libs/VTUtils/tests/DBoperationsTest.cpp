@@ -9,6 +9,7 @@
 #include "Platform/RegularFile.h"
 #include "TestEnvironment.h"
 #include "HeldDatabase.h"
+#include "StderrCapture.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -855,4 +856,76 @@ TEST_F(DBoperationsTest, HeldDatabaseFailsEachStatementAfterTheBusyTimeout)
     oHeld.release();
     EXPECT_EQ(oDb.insertComLine("COM3"), 0);
     EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "COM3;");
+}
+
+// The settings database file itself went to the SQLite driver, to the SQLite library and to
+// the token store whatever stood at its name: a FIFO held the connecting thread (the GUI
+// thread at start) until a writer came, a link to a device was read as a database, and a link
+// out of the configuration folder or a file far too big for a database was used as one. Now
+// each of them is refused without being opened, the log says why, and the station goes on as
+// it does without a database.
+TEST_F(DBoperationsTest, DatabaseFileThatIsNoRegularFileIsNeverOpened)
+{
+    const QString strDb = CSettingsDbSource::databaseFile();
+    // A token, so that a store that reads the database writes its JSON cache.
+    exec("CREATE TABLE token_value(value_id INTEGER, token TEXT);"
+         "CREATE TABLE integer_values(id INTEGER, value INTEGER);"
+         "INSERT INTO token_value VALUES(1, 'PORT'); INSERT INTO integer_values VALUES(1, 7);");
+    const QString strElsewhere
+        = vdsxtest::newFolder(QStringLiteral("database-elsewhere")) + QStringLiteral("/vdsx.db");
+    QFile::remove(strElsewhere);
+    ASSERT_TRUE(QFile::copy(strDb, strElsewhere));
+    const QByteArray baElsewhere = fileState(strElsewhere);
+    const struct {
+        const char *pszName;
+        std::function<void()> fnMake; // puts it at the database's name
+        bool bReadable;               // whether the test may read it to compare
+    } aRows[] = {
+        {"FIFO", [&] { ::mkfifo(QFile::encodeName(strDb).constData(), 0600); }, false},
+        {"link to /dev/zero", [&] { QFile::link(QStringLiteral("/dev/zero"), strDb); }, false},
+        {"oversized",
+         [&] {
+             QFile::copy(strElsewhere, strDb);
+             QFile oFile(strDb);
+             oFile.resize(qint64(300) * 1024 * 1024); // sparse: no disk is spent
+         },
+         true},
+        {"link out of its folder", [&] { QFile::link(strElsewhere, strDb); }, true},
+    };
+    const QString strJson = m_strTmp + QStringLiteral("/tokens.json");
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strDb);
+        oRow.fnMake();
+        const QByteArray baBefore = oRow.bReadable ? fileState(strDb) : QByteArray();
+        int nStation = -2, nFile = -2;
+        bool bTokens = true;
+        vdsxtest::CStderrCapture oCapture;
+        EXPECT_TRUE(vdsxtest::returnsWithinBound(
+            [&] {
+                CDBoperations oStation("DSX5Gui"), oDirect("ExtSens");
+                nStation = connectAsTheStation(oStation);
+                nFile = oDirect.connectFile(CSettingsDbSource::driverName(),
+                                            QFile::encodeName(strDb).constData(), "dsxuser", "");
+                QFile::remove(strJson);
+                CGetToken oTokens(strJson, strDb, m_strTmp + QStringLiteral("/token.lck"),
+                                  m_strTmp + QStringLiteral("/missingtokens.txt"));
+                bTokens = QFileInfo::exists(strJson);
+            },
+            [&](const std::function<bool()> &fnWaiting) { vdsxtest::feedFifo(strDb, fnWaiting); }))
+            << "a connection waited on the database file";
+        const std::string strLog = oCapture.text();
+        EXPECT_NE(nStation, 0) << "the station's connection";
+        EXPECT_NE(nFile, 0) << "the connection straight to the file";
+        EXPECT_FALSE(bTokens) << "the token store loaded from it";
+        EXPECT_NE(strLog.find("Settings database: " + strDb.toStdString() + " is not opened"),
+                  std::string::npos)
+            << strLog;
+        if (oRow.bReadable) {
+            EXPECT_EQ(fileState(strDb).toStdString(), baBefore.toStdString());
+        }
+    }
+    QFile::remove(strDb);
+    EXPECT_EQ(fileState(strElsewhere).toStdString(), baElsewhere.toStdString())
+        << "the database out of the folder is as it was";
 }

@@ -23,6 +23,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "VDSXRuntime/RuntimeLink.h"
+#include "VTUtils/SettingsDbSource.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,10 +59,14 @@ bool isPlainName(const QString &strName)
 }
 
 // The settings-token database: opened on the default connection, which stays open. False when
-// it cannot be opened.
+// it cannot be opened. A file at its name that is no database of the folder's (a FIFO, a
+// device, a link out of the folder) is left closed, as the station's other connections leave
+// it, and the view goes on as without a database.
 bool openTokenDatabase()
 {
-    const QString strFile = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("vdsx.db"));
+    const QString strFile = CSettingsDbSource::databaseFile();
+    if (CSettingsDbSource::isDatabaseFileRefused(strFile))
+        return true;
     QSqlDatabase oDb
         = QSqlDatabase::contains()
               ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)

@@ -2,6 +2,7 @@
 
 #include "VTUtils/DBconnection.h"
 #include "VTUtils/DbStatement.h"
+#include "VTUtils/SettingsDbSource.h"
 #include "VTUtils/TranslateChar.h"
 #include "Platform/TraceFile.h"
 
@@ -81,7 +82,8 @@ int CDBoperations::connect(const char *szDataSource, const char *szUser, const c
 int CDBoperations::connectFile(const char *szDriver, const char *szDatabase, const char *szUser,
                                const char *szPassword)
 {
-    if (!szDriver || !szDatabase || !szUser || !szPassword)
+    if (!szDriver || !szDatabase || !szUser || !szPassword
+        || CSettingsDbSource::isDatabaseFileRefused(QFile::decodeName(szDatabase)))
         return -1;
     auto poConnection = std::make_unique<CDBconnection>();
     poConnection->setDatabaseFile(szDriver, szDatabase);
@@ -141,6 +143,8 @@ void CDBoperations::openSqlite()
     if (nRc != SQL_SUCCESS || acName[0] == '\0')
         return;
     const char *szName = acName.data();
+    if (CSettingsDbSource::isDatabaseFileRefused(QFile::decodeName(szName)))
+        return;
     const int nOpen = sqlite3_open_v2(szName, &m_poSqlite,
                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (nOpen != SQLITE_OK) {

@@ -2,6 +2,7 @@
 
 #include "Platform/ConfigFolder.h"
 #include "Platform/RegularFile.h"
+#include "VTUtils/SettingsDbSource.h"
 #include "Platform/SafeSave.h"
 #include "VTUtils/TokenFileLock.h"
 #include "Platform/TraceFile.h"
@@ -42,7 +43,8 @@ public:
         if (nBusyTimeoutMs >= 0)
             strOptions += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(nBusyTimeoutMs);
         oDb.setConnectOptions(strOptions);
-        m_bOpen = QFileInfo::exists(strPath) && oDb.open();
+        m_bOpen = QFileInfo::exists(strPath) && !CSettingsDbSource::isDatabaseFileRefused(strPath)
+                  && oDb.open();
     }
     ~CScopedConnection()
     {

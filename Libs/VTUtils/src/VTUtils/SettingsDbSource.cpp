@@ -24,6 +24,8 @@ namespace {
 // How a data source this station added is told from one an administrator set up.
 constexpr char kOwnDescription[] = "V-DSX settings database";
 const char *const s_szGroup = "SettingsDatabase";
+// Settings, messages and tokens take a few megabytes; a file this big is none of the station's.
+constexpr qint64 kMaxDatabaseBytes = qint64(256) * 1024 * 1024;
 
 std::string iniText(const char *szKey, const char *szDefault)
 {
@@ -178,9 +180,20 @@ void useOwnDatabase(SSettingsDbSource &oSource, const QString &strWhy)
 }
 } // namespace
 
+bool CSettingsDbSource::isDatabaseFileRefused(const QString &strPath)
+{
+    const QString strWhy = CRegularFile::refusal(strPath, kMaxDatabaseBytes);
+    if (strWhy.isEmpty())
+        return false;
+    tellOnce(QStringLiteral("settings database ") + strPath,
+             QStringLiteral("Settings database: %1 is not opened: %2").arg(strPath, strWhy));
+    return true;
+}
+
 bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
 {
     oSource.strDatabase.clear();
+    oSource.strDataSourceDatabase.clear();
     const QString strIni = userOdbcIni();
     const QByteArray oName = QByteArray::fromStdString(oSource.strDataSource);
     QByteArray oText;
@@ -202,6 +215,7 @@ bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
     // configuration folder of the account, whose station uses it: it stays, and this station
     // reaches its own database without it. A section of the administrator's is used as it is.
     const QByteArray oDatabase = sectionValue(oText, oName, "Database");
+    oSource.strDataSourceDatabase = oDatabase.toStdString();
     const bool bOwn = sectionValue(oText, oName, "Description") == kOwnDescription
                       && !oDatabase.isEmpty() && QFile::decodeName(oDatabase) != databaseFile();
     const bool bDangling = bOwn && !QFileInfo::exists(QFile::decodeName(oDatabase));
@@ -231,6 +245,7 @@ bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
     // The whole file is replaced at once: either the old one or the new one, never a part.
     if (!CSafeSave::writeFile(strIni, oNew))
         return false;
+    oSource.strDataSourceDatabase = QFile::encodeName(databaseFile()).toStdString();
     return isDataSourceKnown(oSource.strDataSource);
 }
 
@@ -244,6 +259,10 @@ int CSettingsDbSource::connect(CDBoperations &oDb)
 {
     SSettingsDbSource oSource = fromConfiguration();
     ensureDataSource(oSource);
+    const std::string &strFile
+        = oSource.strDatabase.empty() ? oSource.strDataSourceDatabase : oSource.strDatabase;
+    if (!strFile.empty() && isDatabaseFileRefused(QFile::decodeName(strFile.c_str())))
+        return -1;
     if (!oSource.strDatabase.empty())
         return oDb.connectFile(driverName(), oSource.strDatabase.c_str(), oSource.strUser.c_str(),
                                oSource.strPassword.c_str());

@@ -16,6 +16,9 @@ struct SSettingsDbSource {
     // this database file through the SQLite driver: the user's odbc.ini was refused, or its
     // data source of that name is another configuration folder's.
     std::string strDatabase;
+    // Set by ensureDataSource: the database file the data source names in the user's odbc.ini
+    // (empty when it names none there, as a system data source).
+    std::string strDataSourceDatabase;
 };
 
 class CDBoperations;
@@ -42,6 +45,10 @@ public:
     // Connects oDb to the settings database of the configuration (the station's accessor and
     // the external-sensors dialog's): 0 connected, -1 failed.
     static int connect(CDBoperations &oDb);
+    // Whether strPath may be handed to the SQLite driver or library: a regular file of sane
+    // size reached through no link out of its folder, or nothing yet. A FIFO would hold the
+    // thread that opens it, a device would be read for ever. A refusal is logged once.
+    static bool isDatabaseFileRefused(const QString &strPath);
     // The driver the station's data source names.
     static const char *driverName();
 };
