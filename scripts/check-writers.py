@@ -130,14 +130,16 @@ ALLOWED_OPENERS = {
     ("Libs/Projection/src/Projection/ProjFile.cpp", "PROJ search path"):
         "a folder of the process's own holding only files of proj4 that passed the "
         "regular-file check (second names or copies, checked again there), then the system's",
-    # The settings database's connection is being mended apart: until then these are listed
-    # as they are, not as checked.
     ("Libs/VTUtils/src/VTUtils/DBconnection.cpp", "ODBC target"):
-        "NOT CHECKED YET: the data source named in the ODBC configuration",
+        "SQLDriverConnect names the data source only after CRegularFile::readKept accepted the "
+        "user's odbc.ini (or found none) and its database file passed isDatabaseFileRefused; "
+        "otherwise the driver gets the configuration folder's checked vdsx.db directly",
     ("Libs/VTUtils/src/VTUtils/SettingsDbSource.cpp", "ODBC target"):
-        "NOT CHECKED YET: the ODBC configuration the driver manager opens for the data sources",
+        "SQLDataSources runs only after CRegularFile::readKept accepted the user's odbc.ini "
+        "or found none; a refused one never reaches the driver manager",
     ("Libs/VTUtils/src/VTUtils/DBoperations.cpp", "SQLite open"):
-        "NOT CHECKED YET: the database file the ODBC driver reports for the connection",
+        "sqlite3_open_v2 gets the file only after CSettingsDbSource::isDatabaseFileRefused "
+        "found a regular file of sane size inside the configuration folder",
 }
 
 OPENER_KINDS = [
