@@ -166,8 +166,12 @@ TEST(ProjectionFiles, AStartRemovesTheFoldersOfEndedProcessesOnly)
     oEnd = start(true);
     ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
     lstNow = projFolders(strTemp);
-    EXPECT_EQ(lstNow, (QStringList{QFileInfo(strHeld).fileName(), QStringLiteral("vdsx-proj-link"),
-                                   QStringLiteral("vdsx-proj-making")}));
+    QStringList lstKept{QFileInfo(strHeld).fileName(), QStringLiteral("vdsx-proj-link"),
+                        QStringLiteral("vdsx-proj-making")};
+    lstKept.sort();
+    lstNow.sort();
+    EXPECT_EQ(lstNow.join(QLatin1Char(' ')).toStdString(),
+              lstKept.join(QLatin1Char(' ')).toStdString());
     EXPECT_TRUE(QFileInfo::exists(strHeld + QStringLiteral("/vdsxtest")));
     EXPECT_TRUE(QFileInfo::exists(strElsewhere + QStringLiteral("/.vdsx-owner")));
     ::close(nHeld);
