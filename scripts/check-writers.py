@@ -97,6 +97,9 @@ ALLOWED_READERS = {
         "the processes' names and command lines in /proc",
     ("Libs/VDSXRuntime/src/VDSXRuntime/DialogServices.cpp", "QFile for reading"):
         "a disk's removable flag in /sys",
+    # Never read: a lock is tried on it, opened without waiting and without following a link.
+    ("Libs/Projection/src/Projection/ProjFile.cpp", "open for reading"):
+        "the owner file of a left-over folder of PROJ's files, only locked",
     # A settings object's private copy, in its own 0700 folder that nobody else can write.
     ("Libs/Platform/src/Platform/SettingsFile.cpp", "QSettings made"):
         "the toolkit's object on the private copy",

@@ -714,6 +714,8 @@ TEST(SafeSave, ALockThatIsNoSmallRegularFileIsRefusedNeverReadOrRemoved)
     const struct {
         const char *pszName;
         std::function<bool(const QString &strLock, const QString &strElsewhere)> fnMake;
+        // A crashed station's lock, still taken over: the save goes ahead.
+        bool bTakenOver = false;
     } kCases[] = {
         {"FIFO",
          [](const QString &s, const QString &) {
@@ -735,6 +737,15 @@ TEST(SafeSave, ALockThatIsNoSmallRegularFileIsRefusedNeverReadOrRemoved)
                     && o.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                      QFileDevice::FileModificationTime);
          }},
+        {"a crashed station's small lock",
+         [&](const QString &s, const QString &) {
+             writeBytes(s, oForeignLock);
+             QFile o(s);
+             return o.open(QIODevice::ReadWrite)
+                    && o.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime);
+         },
+         true},
     };
     for (const auto &oCase : kCases) {
         SCOPED_TRACE(oCase.pszName);
@@ -762,9 +773,15 @@ TEST(SafeSave, ALockThatIsNoSmallRegularFileIsRefusedNeverReadOrRemoved)
             },
             10000);
         EXPECT_TRUE(oEnd.bEnded) << "the save waited on its lock";
+        EXPECT_EQ(readBytes(strElsewhere), oElsewhere);
+        if (oCase.bTakenOver) {
+            EXPECT_EQ(oEnd.nResult, 0) << "1: refused, 2: failed untold";
+            EXPECT_FALSE(nodeState(strLock).bThere) << "the stale lock was kept";
+            EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+            continue;
+        }
         EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold";
         EXPECT_TRUE(nodeState(strLock) == oBefore) << "the lock was removed or replaced";
-        EXPECT_EQ(readBytes(strElsewhere), oElsewhere);
         EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=old\n"));
     }
 }

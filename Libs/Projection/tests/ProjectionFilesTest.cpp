@@ -13,9 +13,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,4 +105,80 @@ TEST(ProjectionFiles, WhatIsNoRegularFileOfTheFolderNeverReachesProj)
             << "1: no transform, 2: no conversion, 3: a wrong one";
         QDir(strFolder).removeRecursively();
     }
+}
+
+namespace {
+
+QStringList projFolders(const QString &strTemp)
+{
+    return QDir(strTemp).entryList(QStringList{QStringLiteral("vdsx-proj-*")},
+                                   QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// The private folder holds copies of PROJ's files of up to hundreds of MB: a station killed at
+// every start filled the temporary folder with them. A start removes the folders of processes
+// that ended, and nothing of a process that runs (held by another namespace's station too),
+// of another's, or behind a link.
+TEST(ProjectionFiles, AStartRemovesTheFoldersOfEndedProcessesOnly)
+{
+    const QString strFolder = vdsxtest::newFolder(QStringLiteral("projleft"));
+    const QString strTemp = strFolder + QStringLiteral("/tmp");
+    QDir().mkpath(strFolder + QStringLiteral("/proj4"));
+    writeBytes(strFolder + QStringLiteral("/proj4/vdsxtest"),
+               "<utm32> +proj=utm +zone=32 +datum=WGS84 +units=cm <>\n");
+    const auto start = [&](bool bNormalEnd) {
+        return vdsxtest::runBoundedChild(
+            [&] {
+                const int nResult = makesProjection(strFolder, "+init=vdsxtest:utm32 +type=crs");
+                if (bNormalEnd)
+                    std::exit(nResult);
+                return nResult; // As if killed: no clean-up runs.
+            },
+            20000);
+    };
+
+    // A killed station's folder, and one held by a station that runs.
+    vdsxtest::SChildEnd oEnd = start(false);
+    ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
+    const QStringList lstKilled = projFolders(strTemp);
+    ASSERT_EQ(lstKilled.size(), 1);
+    oEnd = start(false);
+    ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
+    QStringList lstNow = projFolders(strTemp);
+    EXPECT_FALSE(lstNow.contains(lstKilled.first())) << "a killed station's folder was kept";
+    ASSERT_EQ(lstNow.size(), 1);
+    const QString strHeld = strTemp + QLatin1Char('/') + lstNow.first();
+    const int nHeld
+        = ::open(QFile::encodeName(strHeld + QStringLiteral("/.vdsx-owner")).constData(),
+                 O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nHeld, 0);
+    ASSERT_EQ(::flock(nHeld, LOCK_SH), 0);
+    // One being made (no owner yet), and a link to a folder elsewhere.
+    const QString strMaking = strTemp + QStringLiteral("/vdsx-proj-making");
+    ASSERT_TRUE(QDir().mkpath(strMaking));
+    const QString strElsewhere = vdsxtest::newFolder(QStringLiteral("projleftelsewhere"));
+    writeBytes(strElsewhere + QStringLiteral("/.vdsx-owner"), "");
+    ASSERT_TRUE(QFile::link(strElsewhere, strTemp + QStringLiteral("/vdsx-proj-link")));
+
+    // A start that ends normally removes its own.
+    oEnd = start(true);
+    ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
+    lstNow = projFolders(strTemp);
+    QStringList lstKept{QFileInfo(strHeld).fileName(), QStringLiteral("vdsx-proj-link"),
+                        QStringLiteral("vdsx-proj-making")};
+    lstKept.sort();
+    lstNow.sort();
+    EXPECT_EQ(lstNow.join(QLatin1Char(' ')).toStdString(),
+              lstKept.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(QFileInfo::exists(strHeld + QStringLiteral("/vdsxtest")));
+    EXPECT_TRUE(QFileInfo::exists(strElsewhere + QStringLiteral("/.vdsx-owner")));
+    ::close(nHeld);
+
+    // Once its holder is gone, the next start removes it.
+    oEnd = start(true);
+    ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
+    EXPECT_FALSE(QFileInfo::exists(strHeld));
+    QDir(strFolder).removeRecursively();
 }

@@ -17,6 +17,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -196,6 +198,14 @@ void logFromProj(void *, int nLevel, const char *pszText)
 constexpr qint64 kMaxProjFileBytes = qint64(256) * 1024 * 1024;
 // A folder of PROJ's files holds tens of them; the rest of a bigger one is left out.
 constexpr int kMaxProjFiles = 1000;
+// Copies (for files on another disk than the private folder) fill the temporary folder at
+// every start: beyond this many bytes in all, the rest are left out.
+constexpr qint64 kMaxProjCopyBytes = qint64(1024) * 1024 * 1024;
+// Held locked by the process that made the private folder for as long as it runs: a folder
+// whose owner file nobody holds was left by a process that ended without removing it.
+const QString kOwnerFile = QStringLiteral(".vdsx-owner");
+// A folder without its owner file is being made, unless it is older than this.
+constexpr qint64 kOwnerlessStaleSecs = 600;
 
 QString projFileRefusal(const QString &strPath)
 {
@@ -206,12 +216,17 @@ QString projFileRefusal(const QString &strPath)
 
 // A copy, for a file on another disk than the private folder: read without waiting, written
 // to a name only this process makes.
-QString copyProjFile(const QString &strFrom, const QString &strTo)
+QString copyProjFile(const QString &strFrom, const QString &strTo, qint64 &rnCopyBytesLeft)
 {
     QFile oFrom(strFrom);
     QString strWhy;
     if (!CRegularFile::open(oFrom, kMaxProjFileBytes, &strWhy))
         return strWhy;
+    if (oFrom.size() > rnCopyBytesLeft)
+        return QStringLiteral(
+                   "on another disk, and its copy would pass the %1 MB all copies may have")
+            .arg(kMaxProjCopyBytes / (1024 * 1024));
+    rnCopyBytesLeft -= oFrom.size();
     const int nFd = ::open(QFile::encodeName(strTo).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (nFd < 0)
@@ -235,7 +250,7 @@ QString copyProjFile(const QString &strFrom, const QString &strTo)
 // Puts strFrom into the private folder as strTo: the same file under a second name where
 // both lie on one disk (what later takes strFrom's name never reaches it), else a copy. What
 // arrived is checked again, so that a FIFO or device swapped in after the check is dropped.
-QString takeProjFile(const QString &strFrom, const QString &strTo)
+QString takeProjFile(const QString &strFrom, const QString &strTo, qint64 &rnCopyBytesLeft)
 {
     QString strWhy = projFileRefusal(strFrom);
     if (!strWhy.isEmpty())
@@ -243,12 +258,60 @@ QString takeProjFile(const QString &strFrom, const QString &strTo)
     if (::linkat(AT_FDCWD, QFile::encodeName(strFrom).constData(), AT_FDCWD,
                  QFile::encodeName(strTo).constData(), AT_SYMLINK_FOLLOW)
         != 0)
-        strWhy = copyProjFile(strFrom, strTo);
+        strWhy = copyProjFile(strFrom, strTo, rnCopyBytesLeft);
     if (strWhy.isEmpty())
         strWhy = projFileRefusal(strTo);
     if (!strWhy.isEmpty())
         QFile::remove(strTo);
     return strWhy;
+}
+
+// Whether the private folder strDir was left by a process that ended without removing it (killed):
+// nobody holds its owner file, or it never got one and is old.
+bool isStaleProjFolder(const QString &strDir)
+{
+    const int nFd = ::open(QFile::encodeName(QDir(strDir).filePath(kOwnerFile)).constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0)
+        return errno == ENOENT
+               && QFileInfo(strDir).lastModified().secsTo(QDateTime::currentDateTime())
+                      > kOwnerlessStaleSecs;
+    const bool bStale = ::flock(nFd, LOCK_EX | LOCK_NB) == 0;
+    ::close(nFd);
+    return bStale;
+}
+
+// A station killed at every start would otherwise fill the temporary folder with copies of
+// PROJ's files: the folders of ended processes go before this one makes its own. Only this
+// user's own folders (not links) are looked at.
+void removeStaleProjFolders()
+{
+    const QDir oTemp(QDir::tempPath());
+    const QStringList lstNames = oTemp.entryList(QStringList{QStringLiteral("vdsx-proj-*")},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &strName : lstNames) {
+        const QString strDir = oTemp.filePath(strName);
+        struct stat oStat {};
+        if (::lstat(QFile::encodeName(strDir).constData(), &oStat) != 0 || !S_ISDIR(oStat.st_mode)
+            || oStat.st_uid != ::geteuid() || !isStaleProjFolder(strDir))
+            continue;
+        if (!QDir(strDir).removeRecursively())
+            qCWarning(projLog).noquote() << "Left-over folder" << strDir << "not removed";
+    }
+}
+
+// Takes the owner file of the new private folder strDir, held until the process ends.
+// Locked before it takes its name, so that another start never sees it unheld.
+void holdProjFolder(const QString &strDir)
+{
+    const QByteArray oOwner = QFile::encodeName(QDir(strDir).filePath(kOwnerFile));
+    const QByteArray oNew = oOwner + ".new";
+    const int nFd
+        = ::open(oNew.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (nFd < 0 || ::flock(nFd, LOCK_SH) != 0
+        || ::rename(oNew.constData(), oOwner.constData()) != 0)
+        qCWarning(projLog).noquote() << "Folder" << strDir << "not marked as in use";
+    // The descriptor stays open for the process's life: its lock marks the folder as in use.
 }
 
 // PROJ opens what it looks for in its folders with blocking opens, and looks for names that
@@ -259,7 +322,7 @@ QString takeProjFile(const QString &strFrom, const QString &strTo)
 // process's own, which nobody else writes, holding each of its files that passes the
 // regular-file check as a second name of the same file (or a copy): a name there stays a
 // regular file whatever takes the original name later. Made once a folder and process; the
-// folder is gone with the process.
+// folder is removed at the process's normal end, and by the next start after a kill.
 QString checkedProjFolder(const QString &strFolder)
 {
     static std::mutex s_oMutex;
@@ -273,20 +336,25 @@ QString checkedProjFolder(const QString &strFolder)
     const QFileInfoList lstFiles = QDir(strSource).entryInfoList(
         QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     if (!lstFiles.isEmpty()) {
+        removeStaleProjFolders();
         ptrDir = std::make_unique<QTemporaryDir>(
             QDir(QDir::tempPath()).filePath(QStringLiteral("vdsx-proj-XXXXXX")));
-        if (!ptrDir->isValid()) {
+        if (ptrDir->isValid()) {
+            holdProjFolder(ptrDir->path());
+        } else {
             qCWarning(projLog).noquote()
                 << "PROJ's files in" << strSource << "not used: no folder for them ("
                 << ptrDir->errorString() << ")";
             ptrDir.reset();
         }
     }
+    qint64 nCopyBytesLeft = kMaxProjCopyBytes;
     for (int i = 0; ptrDir && i < lstFiles.size(); ++i) {
         const QString strFrom = lstFiles.at(i).absoluteFilePath();
         const QString strWhy
             = i < kMaxProjFiles
-                  ? takeProjFile(strFrom, QDir(ptrDir->path()).filePath(lstFiles.at(i).fileName()))
+                  ? takeProjFile(strFrom, QDir(ptrDir->path()).filePath(lstFiles.at(i).fileName()),
+                                 nCopyBytesLeft)
                   : QStringLiteral("more than %1 files in its folder").arg(kMaxProjFiles);
         if (!strWhy.isEmpty())
             qCWarning(projLog).noquote() << "PROJ file" << strFrom << "not used:" << strWhy;
