@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace {
 
 // Command sentences with a helm-grid drive token the test sets.
@@ -31,6 +33,7 @@ protected:
         oServices.fnTokenText = [strDrive](const QString &strName) {
             return strName == QLatin1String("HELM_GRID_PATH") ? strDrive : QString();
         };
+        m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
         m_pRuntime = std::make_unique<CMXRuntime>(nMode, m_oConfig, oServices);
         return *m_pRuntime;
     }
@@ -38,6 +41,8 @@ protected:
     {
         return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     }
+    // Helm projections are tried a second apart at most.
+    std::atomic<qint64> m_nNow{1000000};
     static QString remotePlan()
     {
         return platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
@@ -131,6 +136,7 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 1), QList<QStringList>({{projectionCopy()}}));
 
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,FAIL");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 1).size(), 1);
@@ -166,6 +172,7 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     EXPECT_EQ(fnInode(), nFirst);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 1);
 
+    m_nNow += 1000;
     for (int i = 0; i < 50; ++i) {
         feed("$PQDSX,HLM_PROJECTION,FAIL");
         // No text at all is not even tried.
@@ -178,11 +185,54 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
 
     // Another projection is in force once it came, the first one too when it comes back.
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,PROJ B");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 3).size(), 3);
+    oLogger.removeAppender(oAppender);
+}
+
+// Each projection tried writes the copy and builds a transform: a flood of distinct ones
+// from any sender gets one trial a second, the rest refused with one line, the copy left
+// alone. One refused for that alone is tried when it comes again a second later.
+TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
+{
+    auto *poLog = new runtimetest::CRuntimeLog;
+    const log4cplus::SharedAppenderPtr oAppender(poLog);
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    oLogger.addAppender(oAppender);
+    auto fnInode = [] {
+        struct stat oStat {};
+        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
+                                                                               : ino_t(0);
+    };
+    makeWithToken(QString());
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    const ino_t nFirst = fnInode();
+    ASSERT_NE(nFirst, ino_t(0));
+
+    m_nNow += 1000;
+    for (int i = 0; i < 2000; ++i)
+        feed("$PQDSX,HLM_PROJECTION,FAIL " + QByteArray::number(i),
+             QStringLiteral("10.9.%1.%2").arg(i / 256).arg(i % 256));
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2);
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    // The one trial put the copy back, once: no write for the others.
+    const ino_t nAfterFlood = fnInode();
+    m_nNow += 999;
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    EXPECT_EQ(fnInode(), nAfterFlood);
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    const QStringList lstRefused = poLog->lines().filter(QStringLiteral(" refused"));
+    EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
+
+    m_nNow += 1;
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    EXPECT_EQ(argsOf("updateProj", 2).size(), 2);
     oLogger.removeAppender(oAppender);
 }
 

@@ -338,6 +338,10 @@ private:
     QByteArray m_baHelmProjection;
     QByteArray m_baRefusedProjection;
     QString m_strRefusedProjectionWhy;
+    // When a helm projection was last tried: each trial writes the copy and builds a PROJ
+    // context, so all senders together get one a second.
+    bool m_bProjectionTried = false;
+    qint64 m_nProjectionTriedMs = 0;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm
     // stations): every use takes its own reference under the lock.

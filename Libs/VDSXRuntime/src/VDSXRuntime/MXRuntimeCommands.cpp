@@ -29,6 +29,8 @@ namespace {
 const char g_szProjectionPrefix[] = "$PQDSX,HLM_PROJECTION,";
 // A sender's field quoted in a line of the log: enough to know it again.
 constexpr int kQuotedFieldChars = 80;
+// Between two trials of helm projections: a flood of distinct texts writes a copy a second.
+constexpr qint64 kProjectionTrialGapMs = 1000;
 
 enum ECommand {
     CmdValty = 30,
@@ -218,7 +220,8 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSend
 // only once a trial of its own found it sound: a transform in centimetres that places the
 // vessel where it was last. A refused one leaves in force whatever was, the default, an
 // earlier helm projection or a survey's, and the copy as it was. The projection in force,
-// or the one refused last, sent again changes nothing: the copy is not written again.
+// or the one refused last, sent again changes nothing: the copy is not written again (one
+// refused for the vessel's place alone is tried again, since the vessel moves).
 void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString &strSender)
 {
     if (!baDatagram.startsWith(g_szProjectionPrefix))
@@ -246,14 +249,27 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
     const bool bHadOld = CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baOld);
     if (bHadOld && baOld == baContent && baContent == m_baHelmProjection)
         return;
+    // Not remembered as refused: sent again a second later, it is tried. A clock set back
+    // ends the wait.
+    const qint64 nNow = nowMs();
+    if (m_bProjectionTried && nNow >= m_nProjectionTriedMs
+        && nNow - m_nProjectionTriedMs < kProjectionTrialGapMs) {
+        fnRefuse(QStringLiteral("another was tried less than a second ago"));
+        return;
+    }
+    m_bProjectionTried = true;
+    m_nProjectionTriedMs = nNow;
     if (!writeWhole(strPath, baContent))
         return;
     if (!m_pProjection)
         return;
-    const QString strWhy
-        = m_pProjection->adoptFile(strPath.toStdString(), [this](IRuntimeProjection &oTrial) {
-              return vesselRefusal(oTrial);
-          });
+    bool bVesselRefused = false;
+    const QString strWhy = m_pProjection->adoptFile(
+        strPath.toStdString(), [this, &bVesselRefused](IRuntimeProjection &oTrial) {
+            const QString strVessel = vesselRefusal(oTrial);
+            bVesselRefused = !strVessel.isEmpty();
+            return strVessel;
+        });
     if (strWhy.isEmpty()) {
         m_baHelmProjection = baContent;
         m_baRefusedProjection.clear();
@@ -261,7 +277,8 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
             m_oServices.pViewer->updateProj(strPath);
         return;
     }
-    m_baRefusedProjection = baContent;
+    // One that could not place the vessel where it was may place it where it goes next.
+    m_baRefusedProjection = bVesselRefused ? QByteArray() : baContent;
     m_strRefusedProjectionWhy = strWhy;
     fnRefuse(strWhy);
     // The copy goes back to what it held.
