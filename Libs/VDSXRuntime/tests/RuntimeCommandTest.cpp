@@ -41,8 +41,30 @@ protected:
     {
         return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     }
+    void TearDown() override
+    {
+        if (m_oAppender)
+            m_oLogger.removeAppender(m_oAppender);
+    }
+    // What the runtime logs from here on, until the test ends.
+    const runtimetest::CRuntimeLog *captureLog()
+    {
+        auto *poLog = new runtimetest::CRuntimeLog;
+        m_oAppender = log4cplus::SharedAppenderPtr(poLog);
+        m_oLogger.addAppender(m_oAppender);
+        return poLog;
+    }
+    // A write through the checked save puts a new file in the copy's place.
+    static ino_t copyInode()
+    {
+        struct stat oStat {};
+        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
+                                                                               : ino_t(0);
+    }
     // Helm projections are tried a second apart at most.
     std::atomic<qint64> m_nNow{1000000};
+    log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    log4cplus::SharedAppenderPtr m_oAppender;
     static QString remotePlan()
     {
         return platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
@@ -154,22 +176,14 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
 // last, sent again writes no file, reloads nothing and adds no line to the log.
 TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
 {
-    auto *poLog = new runtimetest::CRuntimeLog;
-    const log4cplus::SharedAppenderPtr oAppender(poLog);
-    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-    oLogger.addAppender(oAppender);
-    auto fnInode = [] {
-        struct stat oStat {};
-        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
-                                                                               : ino_t(0);
-    };
+    const runtimetest::CRuntimeLog *poLog = captureLog();
     makeWithToken(QString());
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
-    const ino_t nFirst = fnInode();
+    const ino_t nFirst = copyInode();
     ASSERT_NE(nFirst, ino_t(0));
     for (int i = 0; i < 50; ++i)
         feed("$PQDSX,HLM_PROJECTION,PROJ A");
-    EXPECT_EQ(fnInode(), nFirst);
+    EXPECT_EQ(copyInode(), nFirst);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 1);
 
     m_nNow += 1000;
@@ -192,7 +206,6 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 3).size(), 3);
-    oLogger.removeAppender(oAppender);
 }
 
 // Each projection tried writes the copy and builds a transform: a flood of distinct ones
@@ -200,18 +213,10 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
 // alone. One refused for that alone is tried when it comes again a second later.
 TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
 {
-    auto *poLog = new runtimetest::CRuntimeLog;
-    const log4cplus::SharedAppenderPtr oAppender(poLog);
-    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-    oLogger.addAppender(oAppender);
-    auto fnInode = [] {
-        struct stat oStat {};
-        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
-                                                                               : ino_t(0);
-    };
+    const runtimetest::CRuntimeLog *poLog = captureLog();
     makeWithToken(QString());
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
-    const ino_t nFirst = fnInode();
+    const ino_t nFirst = copyInode();
     ASSERT_NE(nFirst, ino_t(0));
 
     m_nNow += 1000;
@@ -221,10 +226,10 @@ TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2);
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     // The one trial put the copy back, once: no write for the others.
-    const ino_t nAfterFlood = fnInode();
+    const ino_t nAfterFlood = copyInode();
     m_nNow += 999;
     feed("$PQDSX,HLM_PROJECTION,PROJ B");
-    EXPECT_EQ(fnInode(), nAfterFlood);
+    EXPECT_EQ(copyInode(), nAfterFlood);
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     const QStringList lstRefused = poLog->lines().filter(QStringLiteral(" refused"));
     EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
@@ -233,7 +238,6 @@ TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
     feed("$PQDSX,HLM_PROJECTION,PROJ B");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
     EXPECT_EQ(argsOf("updateProj", 2).size(), 2);
-    oLogger.removeAppender(oAppender);
 }
 
 // A number field that holds no number refuses its command with a warning that quotes it, cut
