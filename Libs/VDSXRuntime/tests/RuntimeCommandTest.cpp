@@ -240,6 +240,56 @@ TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
     EXPECT_EQ(argsOf("updateProj", 2).size(), 2);
 }
 
+// The master station sends each projection once: one sent within the gap after another
+// trial is not lost but waits, the newest alone, and is tried once the gap is over, without
+// any further sentence. Junk that it replaced costs no trial.
+TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
+{
+    struct SCase {
+        const char *szName;
+        int nJunk;
+        qint64 nAfterMs;
+    };
+    const SCase aCases[] = {
+        {"a flood of distinct junk from many senders, then a sound one", 2000, 0},
+        {"two sound ones, the second a tenth of a second after", 0, 100},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        const int nTriedBefore = m_oFakes.pLog->count(QStringLiteral("adoptFile"));
+        const int nTakenBefore = m_oFakes.pLog->count(QStringLiteral("updateProj"));
+        const runtimetest::CRuntimeLog *poLog = captureLog();
+        // Short, so that the wait for the timer is short.
+        m_oConfig.nProjectionTrialGapMs = 200;
+        makeWithToken(QString());
+        feed("$PQDSX,HLM_PROJECTION,PROJ A");
+        ASSERT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+
+        m_nNow += oCase.nJunk > 0 ? 200 : oCase.nAfterMs;
+        for (int i = 0; i < oCase.nJunk; ++i)
+            feed("$PQDSX,HLM_PROJECTION,FAIL " + QByteArray::number(i),
+                 QStringLiteral("10.9.%1.%2").arg(i / 256).arg(i % 256));
+        feed("$PQDSX,HLM_PROJECTION,PROJ B");
+        EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+
+        m_nNow += 200;
+        EXPECT_TRUE(vdsxtest::waitFor([&] {
+            return contentOf(projectionCopy()) == QByteArray("PROJ B\n\r");
+        })) << contentOf(projectionCopy()).toStdString();
+        EXPECT_EQ(argsOf("updateProj", nTakenBefore + 2).size(), nTakenBefore + 2);
+        EXPECT_LE(m_oFakes.pLog->count(QStringLiteral("adoptFile")) - nTriedBefore, 3);
+        if (oCase.nJunk > 0) {
+            const QStringList lstReplaced = poLog->lines().filter(QStringLiteral("not tried"));
+            EXPECT_EQ(lstReplaced.size(), 1) << lstReplaced.join(QLatin1Char('\n')).toStdString();
+        }
+        m_pRuntime.reset();
+        m_oLogger.removeAppender(m_oAppender);
+        m_oAppender = log4cplus::SharedAppenderPtr();
+        m_nNow += 10000;
+    }
+}
+
 // A number field that holds no number refuses its command with a warning that quotes it, cut
 // and made printable; a flood of them is one line, never an exception.
 TEST_F(CommandTest, CommandWithoutItsNumberIsRefusedInOneLine)
