@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 #include <log4cplus/logger.h>
 
 namespace {
@@ -56,6 +58,7 @@ protected:
         m_oFakes.pProjection.reset();
         SRuntimeServices oServices = m_oFakes.services();
         oServices.pProjection = std::make_shared<CLinkProjection>(m_strFolder);
+        m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
         m_pRuntime = std::make_unique<CMXRuntime>(CMXRuntime::ModeVessel, m_oConfig, oServices);
     }
     static QString projectionCopy()
@@ -102,6 +105,8 @@ protected:
         return m_pLog->lines().filter(QStringLiteral("HLM_PROJECTION from"));
     }
 
+    // Helm projections are tried a second apart at most.
+    std::atomic<qint64> m_nNow{1000000};
     QString m_strFolder;
     QUdpSocket m_oRelays;
     log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
@@ -180,12 +185,15 @@ TEST_F(HelmProjectionTest, ARefusalAfterASurveyChangeKeepsTheSurveysProjection)
         const QByteArray baHelm = projectionText(g_szMercatorCm);
         feed("$PQDSX,HLM_PROJECTION," + baHelm);
         ASSERT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
+        m_nNow += 1000;
         m_pRuntime->setProjFile(
             writeFile(QStringLiteral("survey.txt"), projectionText(g_szUtm32Cm)).toStdString());
         ASSERT_EQ(placed(59.5, 10.25), expected(g_szUtm32Cm, 59.5, 10.25));
 
         const int nRefusedBefore = refusals().size();
         feed("$PQDSX,HLM_PROJECTION," + oCase.baRefused);
+        EXPECT_EQ(refusals().mid(nRefusedBefore).filter(QStringLiteral("less than a second")),
+                  QStringList());
         EXPECT_EQ(placed(59.6, 10.4), expected(g_szUtm32Cm, 59.6, 10.4));
         EXPECT_EQ(refusals()
                       .mid(nRefusedBefore)
@@ -197,6 +205,25 @@ TEST_F(HelmProjectionTest, ARefusalAfterASurveyChangeKeepsTheSurveysProjection)
         ASSERT_TRUE(oCopy.open(QIODevice::ReadOnly));
         EXPECT_EQ(oCopy.readAll(), baHelm + "\n\r");
     }
+}
+
+// A projection refused only because it could not place the vessel where it was may place
+// it where it goes next: sent again then, it is tried again and taken.
+TEST_F(HelmProjectionTest, AProjectionRefusedForTheVesselsPlaceIsTriedAgainOnceItMoved)
+{
+    const char szFarSide[] = "+proj=ortho +lat_0=-59.5 +lon_0=-169.75 +units=cm";
+    makeVessel();
+    ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
+    const QByteArray baSentence = "$PQDSX,HLM_PROJECTION," + projectionText(szFarSide);
+    feed(baSentence);
+    ASSERT_EQ(refusals().filter(QStringLiteral("it cannot place the vessel")).size(), 1);
+    ASSERT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 0);
+
+    ASSERT_EQ(placed(-50.0, -165.0), expected(g_szMercatorCm, -50.0, -165.0));
+    m_nNow += 1000;
+    feed(baSentence);
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
+    EXPECT_EQ(placed(-50.1, -165.1), expected(szFarSide, -50.1, -165.1));
 }
 
 } // namespace

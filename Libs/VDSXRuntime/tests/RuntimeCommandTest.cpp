@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace {
 
 // Command sentences with a helm-grid drive token the test sets.
@@ -31,6 +33,7 @@ protected:
         oServices.fnTokenText = [strDrive](const QString &strName) {
             return strName == QLatin1String("HELM_GRID_PATH") ? strDrive : QString();
         };
+        m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
         m_pRuntime = std::make_unique<CMXRuntime>(nMode, m_oConfig, oServices);
         return *m_pRuntime;
     }
@@ -38,6 +41,30 @@ protected:
     {
         return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     }
+    void TearDown() override
+    {
+        if (m_oAppender)
+            m_oLogger.removeAppender(m_oAppender);
+    }
+    // What the runtime logs from here on, until the test ends.
+    const runtimetest::CRuntimeLog *captureLog()
+    {
+        auto *poLog = new runtimetest::CRuntimeLog;
+        m_oAppender = log4cplus::SharedAppenderPtr(poLog);
+        m_oLogger.addAppender(m_oAppender);
+        return poLog;
+    }
+    // A write through the checked save puts a new file in the copy's place.
+    static ino_t copyInode()
+    {
+        struct stat oStat {};
+        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
+                                                                               : ino_t(0);
+    }
+    // Helm projections are tried a second apart at most.
+    std::atomic<qint64> m_nNow{1000000};
+    log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    log4cplus::SharedAppenderPtr m_oAppender;
     static QString remotePlan()
     {
         return platform::getProgramDataDir() + QStringLiteral("plans/_remote.asciiplan");
@@ -131,6 +158,7 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 1), QList<QStringList>({{projectionCopy()}}));
 
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,FAIL");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 1).size(), 1);
@@ -148,24 +176,17 @@ TEST_F(CommandTest, ProjectionSentenceKeepsTheLastGoodProjection)
 // last, sent again writes no file, reloads nothing and adds no line to the log.
 TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
 {
-    auto *poLog = new runtimetest::CRuntimeLog;
-    const log4cplus::SharedAppenderPtr oAppender(poLog);
-    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
-    oLogger.addAppender(oAppender);
-    auto fnInode = [] {
-        struct stat oStat {};
-        return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
-                                                                               : ino_t(0);
-    };
+    const runtimetest::CRuntimeLog *poLog = captureLog();
     makeWithToken(QString());
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
-    const ino_t nFirst = fnInode();
+    const ino_t nFirst = copyInode();
     ASSERT_NE(nFirst, ino_t(0));
     for (int i = 0; i < 50; ++i)
         feed("$PQDSX,HLM_PROJECTION,PROJ A");
-    EXPECT_EQ(fnInode(), nFirst);
+    EXPECT_EQ(copyInode(), nFirst);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 1);
 
+    m_nNow += 1000;
     for (int i = 0; i < 50; ++i) {
         feed("$PQDSX,HLM_PROJECTION,FAIL");
         // No text at all is not even tried.
@@ -178,12 +199,95 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
 
     // Another projection is in force once it came, the first one too when it comes back.
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,PROJ B");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    m_nNow += 1000;
     feed("$PQDSX,HLM_PROJECTION,PROJ A");
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
     EXPECT_EQ(argsOf("updateProj", 3).size(), 3);
-    oLogger.removeAppender(oAppender);
+}
+
+// Each projection tried writes the copy and builds a transform: a flood of distinct ones
+// from any sender gets one trial a second, the rest refused with one line, the copy left
+// alone. One refused for that alone is tried when it comes again a second later.
+TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
+{
+    const runtimetest::CRuntimeLog *poLog = captureLog();
+    makeWithToken(QString());
+    feed("$PQDSX,HLM_PROJECTION,PROJ A");
+    const ino_t nFirst = copyInode();
+    ASSERT_NE(nFirst, ino_t(0));
+
+    m_nNow += 1000;
+    for (int i = 0; i < 2000; ++i)
+        feed("$PQDSX,HLM_PROJECTION,FAIL " + QByteArray::number(i),
+             QStringLiteral("10.9.%1.%2").arg(i / 256).arg(i % 256));
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2);
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    // The one trial put the copy back, once: no write for the others.
+    const ino_t nAfterFlood = copyInode();
+    m_nNow += 999;
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    EXPECT_EQ(copyInode(), nAfterFlood);
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+    const QStringList lstRefused = poLog->lines().filter(QStringLiteral(" refused"));
+    EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
+
+    m_nNow += 1;
+    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    EXPECT_EQ(argsOf("updateProj", 2).size(), 2);
+}
+
+// The master station sends each projection once: one sent within the gap after another
+// trial is not lost but waits, the newest alone, and is tried once the gap is over, without
+// any further sentence. Junk that it replaced costs no trial.
+TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
+{
+    struct SCase {
+        const char *szName;
+        int nJunk;
+        qint64 nAfterMs;
+    };
+    const SCase aCases[] = {
+        {"a flood of distinct junk from many senders, then a sound one", 2000, 0},
+        {"two sound ones, the second a tenth of a second after", 0, 100},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        const int nTriedBefore = m_oFakes.pLog->count(QStringLiteral("adoptFile"));
+        const int nTakenBefore = m_oFakes.pLog->count(QStringLiteral("updateProj"));
+        const runtimetest::CRuntimeLog *poLog = captureLog();
+        // Short, so that the wait for the timer is short.
+        m_oConfig.nProjectionTrialGapMs = 200;
+        makeWithToken(QString());
+        feed("$PQDSX,HLM_PROJECTION,PROJ A");
+        ASSERT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+
+        m_nNow += oCase.nJunk > 0 ? 200 : oCase.nAfterMs;
+        for (int i = 0; i < oCase.nJunk; ++i)
+            feed("$PQDSX,HLM_PROJECTION,FAIL " + QByteArray::number(i),
+                 QStringLiteral("10.9.%1.%2").arg(i / 256).arg(i % 256));
+        feed("$PQDSX,HLM_PROJECTION,PROJ B");
+        EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
+
+        m_nNow += 200;
+        EXPECT_TRUE(vdsxtest::waitFor([&] {
+            return contentOf(projectionCopy()) == QByteArray("PROJ B\n\r");
+        })) << contentOf(projectionCopy()).toStdString();
+        EXPECT_EQ(argsOf("updateProj", nTakenBefore + 2).size(), nTakenBefore + 2);
+        EXPECT_LE(m_oFakes.pLog->count(QStringLiteral("adoptFile")) - nTriedBefore, 3);
+        if (oCase.nJunk > 0) {
+            const QStringList lstReplaced = poLog->lines().filter(QStringLiteral("not tried"));
+            EXPECT_EQ(lstReplaced.size(), 1) << lstReplaced.join(QLatin1Char('\n')).toStdString();
+        }
+        m_pRuntime.reset();
+        m_oLogger.removeAppender(m_oAppender);
+        m_oAppender = log4cplus::SharedAppenderPtr();
+        m_nNow += 10000;
+    }
 }
 
 // A number field that holds no number refuses its command with a warning that quotes it, cut

@@ -178,6 +178,8 @@ CMXRuntime::~CMXRuntime()
         m_pHelmIo->stop();
     if (m_pAliveTimer)
         m_pAliveTimer->stop();
+    if (m_pProjectionTimer)
+        m_pProjectionTimer->stop();
     // A count from the window's thread may still hold the server for a moment; the server's
     // sockets go before the context they were made on, so the last holder must be this one.
     while (pServer.use_count() > 1)

@@ -277,6 +277,12 @@ private:
                         const QString &strFolder);
     void runCommand(const QByteArray &baDatagram, const QString &strSender);
     void checkHelmProjection(const QByteArray &baDatagram, const QString &strSender);
+    void tryHelmProjection(const QByteArray &baContent, const QString &strSender);
+    void refuseHelmProjection(const QByteArray &baContent, const QString &strSender,
+                              const QString &strWhy);
+    qint64 projectionTrialWaitMs() const;
+    void holdHelmProjection(const QByteArray &baContent, const QString &strSender);
+    void onProjectionTrialDue();
     // Why a projection tried would not place the vessel where it was last; empty when it
     // would, or when no position came yet.
     QString vesselRefusal(IRuntimeProjection &oProjection) const;
@@ -338,6 +344,16 @@ private:
     QByteArray m_baHelmProjection;
     QByteArray m_baRefusedProjection;
     QString m_strRefusedProjectionWhy;
+    // When a helm projection was last tried: each trial writes the copy and builds a PROJ
+    // context, so all senders together get one a second. The master station sends each
+    // projection once, so the newest one sent within that second waits (one at most, any
+    // older one dropped) and is tried when the second is over.
+    bool m_bProjectionTried = false;
+    qint64 m_nProjectionTriedMs = 0;
+    bool m_bProjectionWaits = false;
+    QByteArray m_baWaitingProjection;
+    QString m_strWaitingProjectionSender;
+    QTimer *m_pProjectionTimer = nullptr;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm
     // stations): every use takes its own reference under the lock.

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -218,42 +219,115 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSend
 // only once a trial of its own found it sound: a transform in centimetres that places the
 // vessel where it was last. A refused one leaves in force whatever was, the default, an
 // earlier helm projection or a survey's, and the copy as it was. The projection in force,
-// or the one refused last, sent again changes nothing: the copy is not written again.
+// or the one refused last, sent again changes nothing: the copy is not written again (one
+// refused for the vessel's place alone is tried again, since the vessel moves). All senders
+// together get one trial a gap; the newest text sent within it is tried when it is over.
+void CMXRuntime::refuseHelmProjection(const QByteArray &baContent, const QString &strSender,
+                                      const QString &strWhy)
+{
+    logRefused(QStringLiteral("HLM_PROJECTION refused"),
+               QStringLiteral("HLM_PROJECTION from %1 refused, %2; the projection in force "
+                              "kept: %3")
+                   .arg(strSender, strWhy,
+                        platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars)));
+}
+
 void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString &strSender)
 {
     if (!baDatagram.startsWith(g_szProjectionPrefix))
         return;
     const QByteArray baContent = baDatagram.mid(static_cast<int>(qstrlen(g_szProjectionPrefix)));
-    const auto fnRefuse = [&](const QString &strWhy) {
-        logRefused(QStringLiteral("HLM_PROJECTION refused"),
-                   QStringLiteral("HLM_PROJECTION from %1 refused, %2; the projection in force "
-                                  "kept: %3")
-                       .arg(strSender, strWhy,
-                            platform::cutText(QString::fromUtf8(baContent), kQuotedFieldChars)));
-    };
     // What is no text is no projection: refused before it is written, or read and refused
     // again by every reader of the copy.
     if (!CRegularFile::textRefusal(baContent).isEmpty()) {
-        fnRefuse(QStringLiteral("it is no text"));
+        refuseHelmProjection(baContent, strSender, QStringLiteral("it is no text"));
         return;
     }
     if (!baContent.isEmpty() && baContent == m_baRefusedProjection) {
-        fnRefuse(m_strRefusedProjectionWhy);
+        refuseHelmProjection(baContent, strSender, m_strRefusedProjectionWhy);
         return;
     }
+    if (projectionTrialWaitMs() > 0) {
+        holdHelmProjection(baContent, strSender);
+        return;
+    }
+    // A newer one than the waiting one came: that one is what the sender wants now.
+    m_bProjectionWaits = false;
+    m_baWaitingProjection.clear();
+    tryHelmProjection(baContent, strSender);
+}
+
+// How long the next trial must wait; a clock set back ends the wait.
+qint64 CMXRuntime::projectionTrialWaitMs() const
+{
+    const qint64 nNow = nowMs();
+    const qint64 nGap = m_oConfig.nProjectionTrialGapMs;
+    if (!m_bProjectionTried || nNow < m_nProjectionTriedMs || nNow - m_nProjectionTriedMs >= nGap)
+        return 0;
+    return nGap - (nNow - m_nProjectionTriedMs);
+}
+
+// One text waits at most, the newest: the one it replaces is counted on the refusal log.
+void CMXRuntime::holdHelmProjection(const QByteArray &baContent, const QString &strSender)
+{
+    if (m_bProjectionWaits && m_baWaitingProjection != baContent)
+        logRefused(QStringLiteral("HLM_PROJECTION replaced"),
+                   QStringLiteral("HLM_PROJECTION from %1 not tried, a newer one came before "
+                                  "its turn: %2")
+                       .arg(m_strWaitingProjectionSender,
+                            platform::cutText(QString::fromUtf8(m_baWaitingProjection),
+                                              kQuotedFieldChars)));
+    m_bProjectionWaits = true;
+    m_baWaitingProjection = baContent;
+    m_strWaitingProjectionSender = strSender;
+    if (!m_pProjectionTimer) {
+        m_pProjectionTimer = new QTimer(this);
+        m_pProjectionTimer->setSingleShot(true);
+        connect(m_pProjectionTimer, &QTimer::timeout, this, &CMXRuntime::onProjectionTrialDue);
+    }
+    if (!m_pProjectionTimer->isActive())
+        m_pProjectionTimer->start(static_cast<int>(projectionTrialWaitMs()));
+}
+
+// The timer's wait is measured on the station's clock, which may not have gone as far as
+// the timer: then it waits what is left.
+void CMXRuntime::onProjectionTrialDue()
+{
+    if (!m_bProjectionWaits)
+        return;
+    const qint64 nWait = projectionTrialWaitMs();
+    if (nWait > 0) {
+        m_pProjectionTimer->start(static_cast<int>(nWait));
+        return;
+    }
+    const QByteArray baContent = m_baWaitingProjection;
+    const QString strSender = m_strWaitingProjectionSender;
+    m_bProjectionWaits = false;
+    m_baWaitingProjection.clear();
+    tryHelmProjection(baContent, strSender);
+}
+
+// The projection in force sent again changes nothing: the copy is not written again.
+void CMXRuntime::tryHelmProjection(const QByteArray &baContent, const QString &strSender)
+{
     const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     QByteArray baOld;
     const bool bHadOld = CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baOld);
     if (bHadOld && baOld == baContent && baContent == m_baHelmProjection)
         return;
+    m_bProjectionTried = true;
+    m_nProjectionTriedMs = nowMs();
     if (!writeWhole(strPath, baContent))
         return;
     if (!m_pProjection)
         return;
-    const QString strWhy
-        = m_pProjection->adoptFile(strPath.toStdString(), [this](IRuntimeProjection &oTrial) {
-              return vesselRefusal(oTrial);
-          });
+    bool bVesselRefused = false;
+    const QString strWhy = m_pProjection->adoptFile(
+        strPath.toStdString(), [this, &bVesselRefused](IRuntimeProjection &oTrial) {
+            const QString strVessel = vesselRefusal(oTrial);
+            bVesselRefused = !strVessel.isEmpty();
+            return strVessel;
+        });
     if (strWhy.isEmpty()) {
         m_baHelmProjection = baContent;
         m_baRefusedProjection.clear();
@@ -261,9 +335,10 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
             m_oServices.pViewer->updateProj(strPath);
         return;
     }
-    m_baRefusedProjection = baContent;
+    // One that could not place the vessel where it was may place it where it goes next.
+    m_baRefusedProjection = bVesselRefused ? QByteArray() : baContent;
     m_strRefusedProjectionWhy = strWhy;
-    fnRefuse(strWhy);
+    refuseHelmProjection(baContent, strSender, strWhy);
     // The copy goes back to what it held.
     if (bHadOld)
         writeWhole(strPath, baOld);

@@ -153,6 +153,9 @@ struct SRuntimeConfig {
     int nHelmReconnectMs = 1000;
     // Milliseconds since the epoch; null reads the system clock.
     std::function<qint64()> fnNowMs;
+    // Between two trials of helm projections, on that clock: each trial writes the copy and
+    // builds a transform. The newest text sent meanwhile waits for the end of the gap.
+    int nProjectionTrialGapMs = 1000;
     // Port of the local planning service that takes position datagrams.
     quint16 nPlanningPort = 4891;
     // Delay of the first "move to vessel" after the first follow.
