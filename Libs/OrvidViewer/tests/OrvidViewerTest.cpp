@@ -268,8 +268,8 @@ TEST(OrvidViewerSetUp, AViewerThatNeverConfirmsIsLetGoItsThreadsJoinedBeforeTheE
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.pszName);
         SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
-        oTimings.oHost.createTimeout =
-            std::chrono::milliseconds(vdsxtest::scaledMs(oCase.nCreateTimeoutMs));
+        oTimings.oHost.createTimeout
+            = std::chrono::milliseconds(vdsxtest::scaledMs(oCase.nCreateTimeoutMs));
         orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
                                             QString::fromLatin1(oCase.pszScript));
         CViewerWorld oWorld;
