@@ -17,11 +17,14 @@ account_home="${VDSX_TEST_ACCOUNT_HOME:-$(getent passwd "$(id -un)" | cut -d: -f
 export VDSX_TEST_ACCOUNT_HOME="$account_home"
 
 # True when folder $1 holds the sources or the build: such a folder cannot be hidden.
+# Paths are compared as given and with links resolved: a link below it hides with the folder.
 holds_ours() {
-  local dir
+  local dir ours
   dir="$(realpath -m "$1")"
-  case "$(realpath -m "$VDSX_ROOT")/" in "$dir"/*) return 0 ;; esac
-  case "$(realpath -m "$VDSX_BUILD_DIR")/" in "$dir"/*) return 0 ;; esac
+  for ours in "$(realpath -m "$VDSX_ROOT")" "$(realpath -ms "$VDSX_ROOT")" \
+              "$(realpath -m "$VDSX_BUILD_DIR")" "$(realpath -ms "$VDSX_BUILD_DIR")"; do
+    case "$ours/" in "$dir"/*) return 0 ;; esac
+  done
   return 1
 }
 
@@ -29,8 +32,10 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
   "$VDSX_ROOT/scripts/install-deps.sh"
   "$VDSX_ROOT/scripts/build.sh"
   namespaces=()
-  for candidate in "unshare --pid --net --fork --mount-proc" \
-                   "unshare --user --map-root-user --pid --net --fork --mount-proc"; do
+  # --kill-child: unshare itself ignores SIGTERM, and the namespace's first process ignores
+  # signals it has no handler for, so only a SIGKILL of unshare ends a run stopped from outside.
+  for candidate in "unshare --pid --net --fork --mount-proc --kill-child" \
+                   "unshare --user --map-root-user --pid --net --fork --mount-proc --kill-child"; do
     # shellcheck disable=SC2086
     if $candidate true 2>/dev/null; then
       read -r -a namespaces <<<"$candidate"
@@ -45,13 +50,16 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
   fi
   # Named as a running station's viewer (with the station's pipe switch) and helpers are
   # named, and found by that name: the viewer by its program name and argument, a helper by
-  # its program name. Each waits on a FIFO nobody writes, so it stays until it is ended.
+  # its program name. Each waits on a FIFO nobody writes, so it stays until it is ended or
+  # this script is gone (killed past its traps, say).
   standins="$(mktemp -d "${TMPDIR:-/tmp}/vdsx-standins-XXXXXX")"
   mkfifo "$standins/hold"
   standin_pids=()
   standin_names=()
   start_standin() { # <name> [argument...]
-    (exec -a "$1" bash -c 'read -r _ <>"$1"' standin "$standins/hold" "${@:2}") &
+    # shellcheck disable=SC2016
+    (exec -a "$1" bash -c 'exec 3<>"$1"; while kill -0 '"$$"' 2>/dev/null; do
+                             read -r -t 5 _ <&3 || true; done' standin "$standins/hold" "${@:2}") &
     standin_pids+=("$!")
     standin_names+=("$1")
   }
@@ -65,8 +73,16 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
     rm -rf "$standins"
   }
   trap end_standins EXIT
+  # In the background, so that a signal here ends the run in the namespaces with it.
+  "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" &
+  run_pid=$!
+  for signal in HUP INT TERM; do
+    # shellcheck disable=SC2064
+    trap "kill -KILL $run_pid 2>/dev/null; exit $((128 + $(kill -l "$signal")))" "$signal"
+  done
   rc=0
-  "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" || rc=$?
+  wait "$run_pid" || rc=$?
+  trap - HUP INT TERM
   gone=()
   for i in "${!standin_pids[@]}"; do
     name="$(tr '\0' '\n' 2>/dev/null <"/proc/${standin_pids[$i]}/cmdline" | head -n1 || true)"
@@ -96,6 +112,11 @@ if [ "${VDSX_TEST_NAMESPACES:-}" = 1 ]; then
     mount -t tmpfs -o "mode=$mode" vdsx-test "$dir"
     private+=("$dir")
   done
+  # The X server compiles its keymap into this folder under its display's number, and with
+  # /tmp private every run's display is :0: runs side by side would swap keymaps.
+  if [ -d /var/lib/xkb ]; then
+    mount -t tmpfs -o mode=0755 vdsx-xkb /var/lib/xkb
+  fi
 fi
 
 xvfb_pid=""

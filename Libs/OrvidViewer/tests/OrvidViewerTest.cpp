@@ -239,43 +239,65 @@ TEST(OrvidViewerSetUp, AViewerThatNeverConfirmsEndsTheSetUpLikeNoViewer)
     EXPECT_EQ(o.ptrViewer->hostWindow(), nullptr);
     EXPECT_EQ(o.boxes(), QStringList{"Orvid Error|Orvid Window is NULL, terminating"});
     EXPECT_EQ(o.oWorld.ptrRecord->lstExits, QList<int>{-2});
-    ASSERT_TRUE(o.flush());
+    // The connection was let go before the exit: its parting words are the last it sent, so
+    // once they are logged everything before them is.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return o.oStandIn.loggedTypes().contains(typeName(TerminatedMessage::s_oMetadata));
+    }));
     EXPECT_EQ(countSent<CreateLayersMessage>(o.oStandIn), 0);
 }
 
 // A viewer that went before it confirmed answers nothing: the set-up ends as soon as its pipe
-// does, not at the end of the creation wait, and the connection's threads are joined by the
-// time the process ends (at the exit they would be left running or unjoined): by then it has
-// no more threads than before the connection.
-TEST(OrvidViewerSetUp, AViewerThatEndsBeforeConfirmingEndsTheSetUpAtOnceItsThreadsJoined)
+// does, not at the end of the creation wait. Whether it went or stayed silent to the end of the
+// wait, the connection's threads are joined by the time the process ends (at the exit they
+// would be left running or unjoined): by then it has no more threads than before the
+// connection.
+TEST(OrvidViewerSetUp, AViewerThatNeverConfirmsIsLetGoItsThreadsJoinedBeforeTheExit)
 {
-    SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
-    // Longer than any run takes to see a pipe end: only the viewer's end ends the wait first.
-    oTimings.oHost.createTimeout = std::chrono::milliseconds(vdsxtest::scaledMs(120000));
-    orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
-                                        QStringLiteral("CreateViewer silent\nCreateViewer kill\n"));
-    CViewerWorld oWorld;
-    SOrvidViewerParts oParts = oWorld.parts();
-    const auto fnRecordExit = oParts.fnExitProcess;
-    int nThreadsAtExit = -1;
-    oParts.fnExitProcess = [&](int nCode) {
-        nThreadsAtExit = vdsxtest::threadCount();
-        fnRecordExit(nCode);
+    struct SCase {
+        const char *pszName;
+        const char *pszScript;
+        int nCreateTimeoutMs; // before scaling
+        bool bEndsBeforeTheWait;
     };
-    QWidget oHost;
-    auto *poLayout = new QVBoxLayout(&oHost);
-    const int nThreadsBefore = vdsxtest::threadCount();
-    COrvidViewer oViewer(nullptr, QString::fromStdString(oStandIn.pipeName()), oParts, oTimings);
-    ASSERT_NE(oViewer.getDispatcher(), nullptr);
-    QElapsedTimer oClock;
-    oClock.start();
-    oViewer.setHostWidget(&oHost, poLayout);
-    EXPECT_LT(oClock.elapsed(), oTimings.oHost.createTimeout.count());
-    EXPECT_EQ(oViewer.hostWindow(), nullptr);
-    EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
-              QStringList{"Orvid Error|Orvid Window is NULL, terminating"});
-    EXPECT_EQ(oWorld.ptrRecord->lstExits, QList<int>{-2});
-    EXPECT_EQ(nThreadsAtExit, nThreadsBefore);
+    // Longer than any run takes to see a pipe end: only the viewer's end ends the wait first.
+    const SCase aCases[] = {
+        {"ends before confirming", "CreateViewer silent\nCreateViewer kill\n", 120000, true},
+        {"stays silent", "CreateViewer silent\n", 300, false},
+    };
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.pszName);
+        SOrvidViewerTimings oTimings = orvidviewertest::shortTimings();
+        oTimings.oHost.createTimeout
+            = std::chrono::milliseconds(vdsxtest::scaledMs(oCase.nCreateTimeoutMs));
+        orvidtest::CStandInProcess oStandIn(VDSX_VIEWER_STAND_IN,
+                                            QString::fromLatin1(oCase.pszScript));
+        CViewerWorld oWorld;
+        SOrvidViewerParts oParts = oWorld.parts();
+        const auto fnRecordExit = oParts.fnExitProcess;
+        int nThreadsAtExit = -1;
+        oParts.fnExitProcess = [&](int nCode) {
+            nThreadsAtExit = vdsxtest::threadCount();
+            fnRecordExit(nCode);
+        };
+        QWidget oHost;
+        auto *poLayout = new QVBoxLayout(&oHost);
+        const int nThreadsBefore = vdsxtest::threadCount();
+        COrvidViewer oViewer(nullptr, QString::fromStdString(oStandIn.pipeName()), oParts,
+                             oTimings);
+        ASSERT_NE(oViewer.getDispatcher(), nullptr);
+        QElapsedTimer oClock;
+        oClock.start();
+        oViewer.setHostWidget(&oHost, poLayout);
+        if (oCase.bEndsBeforeTheWait) {
+            EXPECT_LT(oClock.elapsed(), oTimings.oHost.createTimeout.count());
+        }
+        EXPECT_EQ(oViewer.hostWindow(), nullptr);
+        EXPECT_EQ(oWorld.ptrRecord->lstBoxes,
+                  QStringList{"Orvid Error|Orvid Window is NULL, terminating"});
+        EXPECT_EQ(oWorld.ptrRecord->lstExits, QList<int>{-2});
+        EXPECT_EQ(nThreadsAtExit, nThreadsBefore);
+    }
 }
 
 TEST(OrvidViewerLiveness, PromptAnswersKeepTheCountAtZero)

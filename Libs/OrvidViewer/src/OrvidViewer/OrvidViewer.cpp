@@ -520,9 +520,10 @@ void COrvidViewer::initScenario()
         // The station ends here: said as an error, so that the log and whoever started it
         // (with no one at the box) learn why.
         qCritical("Orvid Window is NULL, terminating");
-        // A viewer that went takes its connection along, the planning's share of it
-        // included: its threads are joined here, not left to the exit.
-        if (m_ptrClient && m_ptrClient->reader() && m_ptrClient->reader()->hasStopped()) {
+        // A viewer that went, or never confirmed, takes its connection along, the planning's
+        // share of it included: its threads are joined here (in bounded time, also with a
+        // viewer still there), not left to the exit.
+        if (m_ptrClient) {
             if (const std::shared_ptr<CPlanningLib> ptrLib = planningLib())
                 ptrLib->setDispatcher(nullptr);
             dropConnection();
