@@ -357,6 +357,51 @@ TEST(UserObjsTest, EndlessNewDynamicObjectsKeepTheNewestWithinTheBound)
     EXPECT_LE(lstRemoved.size(), 5) << lstRemoved.join(QLatin1Char('\n')).toStdString();
 }
 
+// A viewer that stops reading while a peer names a new dynamic object in every datagram: the
+// messages waiting for it stay near their bound instead of growing with the flood, those past
+// it are refused before the station keeps anything (a line a minute with a count, not one
+// each), and once the viewer reads again it has alive exactly the objects the station keeps.
+TEST(UserObjsTest, DynamicObjectsWaitWhileTheViewerIsBehind)
+{
+    QTemporaryDir oDir;
+    CProjection oProjection(oDir.path() + QStringLiteral("/"));
+    ASSERT_EQ(oProjection.init(), 0);
+    orvidviewertest::CLiveObjects oViewer;
+    COrvidObjs oObjects;
+    oObjects.setDispatcher(oViewer.dispatcher());
+    oObjects.setProjection(&oProjection);
+    ASSERT_TRUE(oViewer.waitForWritten());
+    const size_t nBefore = oViewer.messages();
+    SLogCapture oLog("OrvidViewer");
+
+    oViewer.hold();
+    SDynObj oAt;
+    oAt.dLongitude = 10.05;
+    oAt.dLatitude = 59.05;
+    for (int i = 0; i < 200000; ++i)
+        oObjects.updateDynObj("peer-" + std::to_string(i), oAt);
+    oViewer.release();
+    ASSERT_TRUE(oViewer.waitForWritten());
+
+    // Nothing was written while the viewer held: every message it got had waited.
+    const size_t nWaited = oViewer.messages() - nBefore;
+    EXPECT_LE(nWaited, COrvidObjs::kMaxWaitingViewerMessages + 8);
+    EXPECT_GT(oObjects.dynamicObjectCount(), 0u);
+    std::unordered_set<uint64_t> setIds;
+    for (const auto &oEntry : oObjects.objects())
+        setIds.insert(oEntry.first);
+    EXPECT_EQ(setIds.size(), oObjects.dynamicObjectCount());
+    EXPECT_TRUE(oViewer.alive() == setIds)
+        << oViewer.alive().size() << " alive, " << setIds.size() << " kept";
+    const QStringList lstRefused = oLog.lines().filter(QStringLiteral("viewer"));
+    EXPECT_LE(lstRefused.size(), 3) << lstRefused.join(QLatin1Char('\n')).toStdString();
+
+    // The viewer caught up: a new name is taken again.
+    EXPECT_TRUE(oObjects.updateDynObj("buoy", oAt));
+    ASSERT_TRUE(oViewer.waitForWritten());
+    EXPECT_EQ(oViewer.alive().size(), setIds.size() + 1);
+}
+
 // A name longer than the component holds is refused before anything is kept or drawn; one
 // at the bound is kept and shown.
 TEST(UserObjsTest, DynamicObjectNamesLongerThanTheBoundAreRefused)

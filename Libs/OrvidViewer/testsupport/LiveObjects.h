@@ -29,12 +29,19 @@ public:
     std::unordered_set<uint64_t> alive() const;
     // The messages sent since the dispatcher's first (its version message).
     size_t messages() const;
+    // A viewer that stops reading: the writer, on a thread of its own from now on, blocks in
+    // its next write until release().
+    void hold();
+    void release();
+    // Whether everything sent before this call reached the viewer within the suite's bound.
+    bool waitForWritten();
 
     class CWriter;
 
 private:
     std::shared_ptr<CWriter> m_ptrWriter;
     std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> m_ptrDispatcher;
+    bool m_bThreaded = false;
 };
 
 } // namespace orvidviewertest

@@ -67,6 +67,13 @@ public:
     void addErrorReceiver(IMessageReceiver *poReceiver);
     void removeErrorReceiver(IMessageReceiver *poReceiver);
 
+    // The messages sent and not yet written to the viewer, so that a sender the viewer cannot
+    // keep up with can be refused before it is recorded (none wait before startWriterThread()).
+    size_t waitingMessages() const
+    {
+        return m_ptrWriterThread ? m_ptrWriterThread->waitingMessages() : 0;
+    }
+
     uint16_t protocolVersion() const { return m_nProtocolVersion; }
 
     static constexpr int32_t kProtocolVersion = 7;

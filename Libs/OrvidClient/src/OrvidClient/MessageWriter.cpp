@@ -180,6 +180,7 @@ void MessageWriterThread::postLocked(SQueued oItem, std::unique_lock<std::mutex>
 {
     const bool bWasEmpty = m_vecPending.empty();
     m_vecPending.push_back(std::move(oItem));
+    m_nWaiting.fetch_add(1, std::memory_order_relaxed);
     lock.unlock();
     if (bWasEmpty)
         m_cond.notify_all();
@@ -210,6 +211,7 @@ void MessageWriterThread::writeBatch(std::vector<SQueued> &vecBatch)
         else
             m_ptrMessageWriter->writeBytes(oItem.oBytes.pnData, oItem.oBytes.nSize);
         oItem.ptrMessage.reset();
+        m_nWaiting.fetch_sub(1, std::memory_order_relaxed);
         nWrittenBytes += oItem.oBytes.nSize;
         if (nWrittenBytes >= kReleaseEvery || i + 1 == vecBatch.size()) {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -86,6 +86,8 @@ public:
     // it is copied before this returns.
     virtual void postEncoded(const std::vector<uint8_t> &vecBuffer,
                              const std::vector<Codec::SGatherPiece> &vecPieces);
+    // The messages posted and not yet written: read without the queue's lock.
+    virtual size_t waitingMessages() const { return 0; }
 };
 
 // Drains queued messages into the message writer in posting order. Its destructor writes
@@ -109,6 +111,8 @@ public:
     };
     static SEncodeScratch &encodeScratch();
 
+    size_t waitingMessages() const override { return m_nWaiting.load(std::memory_order_relaxed); }
+
 private:
     // Bytes in the arena; a message without an object of its own.
     struct SQueued {
@@ -125,7 +129,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<SQueued> m_vecPending;
-    CByteArena m_oArena;  // under the mutex
+    CByteArena m_oArena; // under the mutex
+    std::atomic<size_t> m_nWaiting{0};
     std::thread m_thread; // last: started when everything above exists
 };
 

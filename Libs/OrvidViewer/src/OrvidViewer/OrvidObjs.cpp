@@ -200,6 +200,16 @@ bool COrvidObjs::updateDynObj(const std::string &strName, const SDynObj &oObject
                 .arg(QString::fromLocal8Bit(strName.data(), 64)));
         return false;
     }
+    // Refused before it is kept, so that the station and the viewer never disagree: the
+    // writer itself drops nothing.
+    if (m_ptrDispatcher && m_ptrDispatcher->waitingMessages() > kMaxWaitingViewerMessages) {
+        orvidviewer::logDynamicObjects(
+            true, QStringLiteral("viewer behind"),
+            QStringLiteral("Dynamic object %1 refused: more than %2 messages wait for the viewer")
+                .arg(QString::fromLocal8Bit(strName.c_str()))
+                .arg(kMaxWaitingViewerMessages));
+        return false;
+    }
     CDSXGeoJSON o;
     o.m_nType = CDSXGeoJSON::Point;
     o.m_vecCoordinates = {oObject.dLongitude, oObject.dLatitude};

@@ -65,10 +65,12 @@ public:
     // Anyone on the network may name a new dynamic object in every datagram: the component
     // keeps kMaxDynamicObjects of them, far more than the buoys, towed bodies and transponders
     // of any survey, and past it takes the least recently placed one out of the view to make
-    // room. A name longer than kMaxDynamicNameBytes is refused (false).
+    // room. A name longer than kMaxDynamicNameBytes is refused (false), and so is any object
+    // while more than kMaxWaitingViewerMessages wait for a viewer that reads too slowly.
     virtual bool updateDynObj(const std::string &strName, const SDynObj &oObject);
     static constexpr size_t kMaxDynamicObjects = 4096;
     static constexpr size_t kMaxDynamicNameBytes = 256;
+    static constexpr size_t kMaxWaitingViewerMessages = 2000;
     size_t dynamicObjectCount() const { return m_mapDynamic.size(); }
 
     virtual bool isPlanObject(uint64_t nId) const;
