@@ -13,6 +13,7 @@
 #include "VDSXMainApp/StatusInformationWidget.h"
 
 #include "NimbaraConnector/NimbaraConnector.h"
+#include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "QtAppFramework/SettingsManager.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QFile>
@@ -657,7 +659,10 @@ void fillSeabedPicture(CQtSonarDisplay &oDock)
     CRtdSonarImageBuffer *poBuffer = CQtSnrImgDisplayManager::instance()->getInterface()->buffer();
     ASSERT_NE(poBuffer, nullptr);
     constexpr std::uint32_t kDate = 20240131;
-    constexpr std::uint32_t kFirstMs = 12 * 3600 * 1000;
+    // Each fill of the process an hour after the one before: the chain draws no line older
+    // than the newest it drew.
+    static std::uint32_t s_nFills = 0;
+    const std::uint32_t kFirstMs = (8 + s_nFills++) * 3600 * 1000;
     constexpr int kBatch = 100;
     const int nLines = int(nRows) + 20;
     for (int n = 0; n < nLines; ++n) {
@@ -717,6 +722,73 @@ TEST(OperatorStatus, SeabedPictureOutlastsASilence)
     oRun.poWindow->onHandleMxMsg(616, strStatus);
     ASSERT_EQ(noDataSeenIn(poSeabed), QString());
     EXPECT_GE(brightLowerHalf(seabedFrame(*poSeabed)), dBefore * 0.9) << "once the band went";
+}
+
+// The Seabed picture survives a resize of its own content area: a separator dragged by a few
+// pixels, a neighbour's size changed, or a load of the layout just saved (which gives the dock a
+// few pixels more or less) keeps the rows the surveyor looks at.
+TEST(OperatorStatus, SeabedPictureOutlastsAResize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the xcb platform: run with QT_QPA_PLATFORM=xcb under Xvfb";
+    const QString strLayout
+        = QDir(platform::getProgramDataDir()).filePath(QStringLiteral("seabed"));
+    struct SRow {
+        const char *pszName;
+        int nWider;             // pixels the dock grows by (a separator dragged)
+        const char *pszFloated; // a neighbour floated out of the layout
+        bool bLayoutLoad;
+    };
+    const SRow aRows[] = {{"3 px wider", 3, nullptr, false},
+                          {"the Water Column dock floated", 0, "waterClmnDockWidget", false},
+                          {"a load of the layout just saved", 0, nullptr, true}};
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        // Each row in its own window: a fatal failure ends the row alone.
+        [&] {
+            COperatorWindow oRun;
+            oRun.poWindow->resize(1280, 800);
+            oRun.poWindow->show();
+            auto *poSeabed
+                = oRun.poWindow->findChild<CQtSonarDisplay *>(QStringLiteral("sonarDockWidget"));
+            ASSERT_NE(poSeabed, nullptr);
+            ASSERT_NE(poSeabed->display(), nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed));
+            poSeabed->setTimerIntervals(1, CQtSonarDisplay::kAutoScaleMs);
+            poSeabed->display()->setColorCode(1);
+            if (oRow.bLayoutLoad) {
+                ASSERT_EQ(oRun.poWindow->layoutSave(strLayout), QString());
+            }
+            fillSeabedPicture(*poSeabed);
+            if (HasFatalFailure())
+                return;
+            const double dBefore = brightLowerHalf(seabedFrame(*poSeabed));
+            ASSERT_GT(dBefore, 0.5) << "the picture of strong echoes";
+            const QSize oBefore = poSeabed->getGfxWidget()->size();
+            if (oRow.bLayoutLoad) {
+                ASSERT_EQ(oRun.poWindow->layoutLoad(strLayout + QStringLiteral(".dsx5")),
+                          QString());
+            } else {
+                if (oRow.nWider != 0)
+                    oRun.poWindow->resizeDocks({poSeabed}, {poSeabed->width() + oRow.nWider},
+                                               Qt::Horizontal);
+                if (oRow.pszFloated) {
+                    auto *poNeighbour
+                        = oRun.poWindow->findChild<QDockWidget *>(QLatin1String(oRow.pszFloated));
+                    ASSERT_NE(poNeighbour, nullptr);
+                    poNeighbour->setFloating(true);
+                }
+                ASSERT_TRUE(vdsxtest::waitFor([&] {
+                    return poSeabed->getGfxWidget()->size() != oBefore;
+                })) << "the dock kept its size";
+            }
+            const QImage oAfter = seabedFrame(*poSeabed);
+            EXPECT_GE(brightLowerHalf(oAfter), dBefore * 0.9)
+                << oBefore.width() << "x" << oBefore.height() << " -> " << oAfter.width() << "x"
+                << oAfter.height();
+        }();
+    }
+    QFile::remove(strLayout + QStringLiteral(".dsx5"));
 }
 
 // The numbers page reads the station's feed: with the unit silent the feed says since when

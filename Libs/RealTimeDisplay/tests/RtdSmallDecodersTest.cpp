@@ -257,6 +257,48 @@ TEST_F(SonarImageDecoder, ResetStartsABlankImageThatDrawsOlderLinesAgain)
     EXPECT_EQ(0.0f, newestGrey(0)) << "the older line is drawn";
 }
 
+// A picture resized by a few cells (its dock resized) keeps the lines drawn: the newest rows
+// that fit stay newest, each column takes the old cell under its middle, and rows the old
+// picture did not have are blank.
+TEST_F(SonarImageDecoder, AResizeKeepsTheLinesDrawn)
+{
+    struct SCase {
+        const char *pszName;
+        uint32_t nRows;
+        uint32_t nCols;
+    };
+    const SCase aCases[] = {{"3 rows more", 23, 100},
+                            {"3 rows fewer", 17, 100},
+                            {"3 columns more", 20, 103},
+                            {"3 columns fewer", 20, 97},
+                            {"both", 22, 98}};
+    uint32_t nTime = 1000;
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        oDec.resize(20, 100);
+        // Dark lines; the newest is dark on the port half, blank on the starboard half.
+        for (int n = 0; n < 20; ++n, nTime += 100) {
+            std::vector<int8_t> aCells(100, -5);
+            if (n == 19)
+                std::fill(aCells.begin() + 50, aCells.end(), int8_t(-75));
+            storeLine(nTime, aCells);
+        }
+        ASSERT_TRUE(oDec.decode(RTD_CONSUMER_SONAR_IMAGE, 0));
+        oDec.resize(c.nRows, c.nCols);
+        CRtdSonarImageData &d = *CRtdSonarImageDecoder::getData();
+        ASSERT_EQ(c.nRows, d.m_nRows);
+        ASSERT_EQ(c.nCols, d.m_nCols);
+        const uint32_t nKept = std::min(20u, c.nRows);
+        for (uint32_t r = 0; r < c.nRows; ++r) {
+            const float fExpected = r + nKept < c.nRows ? 1.0f : 0.0f;
+            const uint32_t nLast = r + 1 == c.nRows ? c.nCols / 2 - 2 : c.nCols - 1;
+            EXPECT_EQ(fExpected, d.getCell(r, 0)->r) << "row " << r;
+            EXPECT_EQ(fExpected, d.getCell(r, nLast)->r) << "row " << r;
+        }
+        EXPECT_EQ(1.0f, d.getCell(c.nRows - 1, c.nCols - 1)->r) << "the newest line's blank half";
+    }
+}
+
 TEST_F(SonarImageDecoder, MarksComeEveryFewPings)
 {
     struct SCase {

@@ -39,6 +39,34 @@ void CRtdGridData::resize(uint32_t nRows, uint32_t nCols, uint32_t nPacked)
     fill(nPacked);
 }
 
+void CRtdGridData::resizeKeepingRows(uint32_t nRows, uint32_t nCols, uint32_t nPacked)
+{
+    if (nRows == 0 || nCols == 0)
+        return;
+    if (!m_oRows.isBuilt()) {
+        resize(nRows, nCols, nPacked);
+        return;
+    }
+    if (nRows == m_nRows && nCols == m_nCols)
+        return;
+    CRtdRowRing<SGridCell> oOld;
+    std::swap(oOld, m_oRows);
+    const uint32_t nOldRows = oOld.getRows();
+    const uint32_t nOldCols = oOld.getCols();
+    m_oRows.build(nRows, nCols, SGridCell());
+    m_nRows = nRows;
+    m_nCols = nCols;
+    fill(nPacked);
+    const uint32_t nKept = std::min(nRows, nOldRows);
+    std::vector<SGridCell> aoRow(nCols);
+    for (uint32_t r = nOldRows - nKept; r < nOldRows; ++r) {
+        const SGridCell *pOld = oOld.row(r);
+        for (uint32_t c = 0; c < nCols; ++c)
+            aoRow[c] = pOld[(2 * uint64_t(c) + 1) * nOldCols / (2 * uint64_t(nCols))];
+        m_oRows.addRow(aoRow.data(), nCols);
+    }
+}
+
 void CRtdGridData::addRow(const SGridCell *pCells, uint32_t n)
 {
     if (pCells)

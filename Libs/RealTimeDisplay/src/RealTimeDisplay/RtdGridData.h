@@ -28,6 +28,9 @@ public:
     void fill(uint32_t nPacked);
     // Nothing for a count of 0; rebuilds the ring when a count changed, then fills.
     void resize(uint32_t nRows, uint32_t nCols, uint32_t nPacked);
+    // Nothing for a count of 0; otherwise the newest rows that fit stay, each column taking
+    // the old cell under its middle, and the rows above the oldest kept get the packed colour.
+    void resizeKeepingRows(uint32_t nRows, uint32_t nCols, uint32_t nPacked);
     void addRow(const SGridCell *pCells, uint32_t n);
     SGridCell *getCell(uint32_t nRow, uint32_t nCol);
 

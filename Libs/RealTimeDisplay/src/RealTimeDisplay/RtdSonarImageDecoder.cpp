@@ -57,8 +57,10 @@ void CRtdSonarImageDecoder::resize(uint32_t nRows, uint32_t nCols)
         m_afIntensity.resize(nCols);
         m_aoCellRow.resize(nCols);
     }
+    // A display resized by a few pixels (a band, a layout, a neighbour floated out) keeps the
+    // picture the surveyor looks back at: the rows drawn stay, fitted into the new size.
     if (nRows != m_nRows || nCols != m_nCols) {
-        getData()->resize(nRows, nCols, fillColor());
+        getData()->resizeKeepingRows(nRows, nCols, fillColor());
         if (nRows && nCols) {
             m_nRows = nRows;
             m_nCols = nCols;
