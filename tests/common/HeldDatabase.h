@@ -28,8 +28,9 @@ class CHeldDatabase
 {
 public:
     // Holds the database from a thread of its own until release() or, for a test whose code
-    // waits for it, until the suite's bound has passed.
-    explicit CHeldDatabase(const QString &strFile) : m_baFile(QFile::encodeName(strFile))
+    // waits for it, until nHoldMs has passed (the suite's bound unless given).
+    explicit CHeldDatabase(const QString &strFile, qint64 nHoldMs = scaledMs(kEventuallyMs))
+        : m_baFile(QFile::encodeName(strFile)), m_nHoldMs(nHoldMs)
     {
         m_oThread = std::thread([this] { hold(); });
         std::unique_lock<std::mutex> oLock(m_oMutex);
@@ -74,9 +75,8 @@ private:
         std::unique_lock<std::mutex> oLock(m_oMutex);
         m_eState = bHeld ? EState::Held : EState::Failed;
         m_oChanged.notify_all();
-        m_bWaitedOut
-            = !m_oChanged.wait_for(oLock, std::chrono::milliseconds(scaledMs(kEventuallyMs)),
-                                   [this] { return m_bRelease; });
+        m_bWaitedOut = !m_oChanged.wait_for(oLock, std::chrono::milliseconds(m_nHoldMs),
+                                            [this] { return m_bRelease; });
         m_eState = EState::Released;
         oLock.unlock();
         sqlite3_exec(poDb, "COMMIT", nullptr, nullptr, nullptr);
@@ -84,6 +84,7 @@ private:
     }
 
     QByteArray m_baFile;
+    qint64 m_nHoldMs = 0;
     mutable std::mutex m_oMutex;
     std::condition_variable m_oChanged;
     EState m_eState = EState::Starting;

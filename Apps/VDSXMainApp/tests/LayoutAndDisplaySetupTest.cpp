@@ -178,8 +178,9 @@ TEST(LayoutDisplay, WindowComesBackWhereItWasSaved)
         const QRect oScreen(QPoint(0, 0), oRow.oLoadedOn);
         auto expectPlaced = [&](CMainWindow *poWindow, const char *pszWhen) {
             const QRect oNow = poWindow->geometry();
-            if (oRow.bFits)
+            if (oRow.bFits) {
                 EXPECT_EQ(oNow, oRow.oSaved) << pszWhen;
+            }
             // Its frame on the screen; one as large as the screen has its frame's corner there.
             const QRect oFrame = poWindow->frameGeometry();
             EXPECT_TRUE(oScreen.contains(oFrame)

@@ -607,7 +607,10 @@ TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
         }
         std::unique_ptr<vdsxtest::CHeldDatabase> poHeld;
         if (oRow.bHeld) {
-            poHeld = std::make_unique<vdsxtest::CHeldDatabase>(strDatabase);
+            // Held for as long as the station's start and end may take on a loaded machine:
+            // what counts is that the station came up and ended while it was held.
+            poHeld = std::make_unique<vdsxtest::CHeldDatabase>(
+                strDatabase, 4 * vdsxtest::scaledMs(kStationStartMs + kStationExitMs));
             ASSERT_TRUE(poHeld->isHeld());
         }
         QProcess oStation;
@@ -624,7 +627,8 @@ TEST(StationBinary, SettingsDatabaseOutOfReachHoldsNoStart)
         // The login's own line: it connected and opened the database file.
         const bool bConnected = strError.contains(QLatin1String("DSX5Gui: Opened database"));
         if (oRow.bHeld) {
-            EXPECT_FALSE(poHeld->wasWaitedOut()) << "the start waited for the database";
+            EXPECT_FALSE(poHeld->wasWaitedOut()) << "the database was let go before the end";
+            poHeld->release();
             EXPECT_FALSE(bConnected) << qPrintable(strAll);
         } else {
             struct stat oStat {};

@@ -61,12 +61,12 @@ bool isPlainName(const QString &strName)
 // The settings-token database: opened on the default connection, which stays open. False when
 // it cannot be opened. A file at its name that is no database of the folder's (a FIFO, a
 // device, a link out of the folder) is left closed, as the station's other connections leave
-// it, and the view goes on as without a database.
+// it: the view is then not prepared, as for any database that cannot be opened.
 bool openTokenDatabase()
 {
     const QString strFile = CSettingsDbSource::databaseFile();
     if (CSettingsDbSource::isDatabaseFileRefused(strFile))
-        return true;
+        return false;
     QSqlDatabase oDb
         = QSqlDatabase::contains()
               ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
