@@ -18,22 +18,6 @@ namespace {
 using platform::xcb::ConnectionPtr;
 using platform::xcb::SFree;
 
-// One level below nWindow; false when the server refused (an unknown window).
-bool appendChildren(xcb_connection_t *poConnection, xcb_window_t nWindow, QList<quint32> &lstOut)
-{
-    xcb_generic_error_t *poError = nullptr;
-    const std::unique_ptr<xcb_query_tree_reply_t, SFree> ptrReply(
-        xcb_query_tree_reply(poConnection, xcb_query_tree(poConnection, nWindow), &poError));
-    std::free(poError);
-    if (!ptrReply)
-        return false;
-    const xcb_window_t *pnChildren = xcb_query_tree_children(ptrReply.get());
-    const int nCount = xcb_query_tree_children_length(ptrReply.get());
-    for (int i = 0; i < nCount && lstOut.size() < platform::kMaxDescendantWindows; ++i)
-        lstOut.append(pnChildren[i]);
-    return true;
-}
-
 // Window managers put a client a frame or two below the root; a deeper window is no top-level.
 constexpr int kTopLevelSearchDepth = 4;
 
@@ -56,6 +40,18 @@ bool queryTree(xcb_connection_t *poConnection, xcb_window_t nWindow, STreeLevel 
     const xcb_window_t *pnChildren = xcb_query_tree_children(ptrReply.get());
     oLevel.vecChildren.assign(pnChildren,
                               pnChildren + xcb_query_tree_children_length(ptrReply.get()));
+    return true;
+}
+
+// One level below nWindow; false when the server refused (an unknown window).
+bool appendChildren(xcb_connection_t *poConnection, xcb_window_t nWindow, QList<quint32> &lstOut)
+{
+    STreeLevel oLevel;
+    if (!queryTree(poConnection, nWindow, oLevel))
+        return false;
+    for (size_t i = 0;
+         i < oLevel.vecChildren.size() && lstOut.size() < platform::kMaxDescendantWindows; ++i)
+        lstOut.append(oLevel.vecChildren[i]);
     return true;
 }
 
