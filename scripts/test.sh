@@ -164,7 +164,14 @@ escaped=$(cd "$outside" && find home tmp -mindepth 1 | sort)
 # tests of side-by-side programs take turns belong there.
 for dir in "${private[@]}"; do
   escaped+=$'\n'$(find "$dir" -mindepth 1 -maxdepth 1 ! -name .X11-unix ! -name '.X*-lock' \
-                   ! -name 'vdsx-*.lock' | sort)
+                   ! -name 'vdsx-*.lock' ! -name 'vdsx-test-*' | sort)
+  # A test program's own sandbox stays behind only when the program ended without its
+  # clean-up (a child a test killed, say); it never reached the account, whose folders these
+  # private ones stand for, and goes with them: named, with the program that made it.
+  while IFS= read -r left; do
+    [ -n "$left" ] || continue
+    echo "test: a test program's sandbox outlived it: $left ($(head -c 300 "$left/.program" 2>/dev/null || echo "program not recorded"))"
+  done < <(find "$dir" -mindepth 1 -maxdepth 1 -name 'vdsx-test-*' | sort)
 done
 escaped=$(sed '/^$/d' <<<"$escaped")
 if [ -n "$escaped" ]; then

@@ -48,13 +48,20 @@ std::string sandboxTemplate(bool bDeathTestChild)
     return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/vdsx-test-XXXXXX" : "/tmp/vdsx-test-XXXXXX";
 }
 
-void makeSandbox(bool bDeathTestChild)
+void makeSandbox(bool bDeathTestChild, int argc, char **argv)
 {
     std::string templ = sandboxTemplate(bDeathTestChild);
     const char *dir = ::mkdtemp(templ.data());
     if (!dir)
         std::abort();
     g_sandbox = dir;
+    // Whose sandbox it is, for the test command's account check: a program that ends without
+    // its clean-up (killed by a test, say) leaves it behind, and the check names the program.
+    if (FILE *pFile = std::fopen((g_sandbox + "/.program").c_str(), "w")) {
+        for (int i = 0; i < argc; ++i)
+            std::fprintf(pFile, "%s%s", i ? " " : "", argv[i]);
+        std::fclose(pFile);
+    }
     if (!bDeathTestChild)
         ::setenv(kSandboxVariable, dir, 1);
     const auto sub = [](const char *name) {
@@ -207,7 +214,7 @@ int main(int argc, char **argv)
     // then starts again) fails with an error the caller sees, as in the station's pipes,
     // instead of ending the whole run without a word.
     ::signal(SIGPIPE, SIG_IGN);
-    makeSandbox(isDeathTestChild(argc, argv));
+    makeSandbox(isDeathTestChild(argc, argv), argc, argv);
     vdsxtest::applyTestLocale();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
