@@ -260,8 +260,19 @@ template <typename Pred>
     const QProcess *poStation = oRun.station();
     const bool bWatched = poStation && poStation->state() != QProcess::NotRunning;
     const auto fnEnded = [&] { return bWatched && poStation->state() == QProcess::NotRunning; };
-    // What the station did just before its end still counts.
-    if (vdsxtest::waitFor([&] { return pred() || fnEnded(); }, nBoundMs) && pred())
+    // The predicate is asked once a step and its answer kept: it may act on the station (ask
+    // for a size again) and the state it looks at may have moved on since. Once the station
+    // has ended, it is asked once more, so that what the station did just before its end
+    // still counts.
+    bool bMet = false;
+    vdsxtest::waitFor(
+        [&] {
+            const bool bEnded = fnEnded();
+            bMet = pred();
+            return bMet || bEnded;
+        },
+        nBoundMs);
+    if (bMet)
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult oFailure = ::testing::AssertionFailure();
     if (fnEnded())
