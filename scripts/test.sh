@@ -165,12 +165,16 @@ escaped=$(cd "$outside" && find home tmp -mindepth 1 | sort)
 for dir in "${private[@]}"; do
   escaped+=$'\n'$(find "$dir" -mindepth 1 -maxdepth 1 ! -name .X11-unix ! -name '.X*-lock' \
                    ! -name 'vdsx-*.lock' ! -name 'vdsx-test-*' | sort)
-  # A test program's own sandbox stays behind only when the program ended without its
-  # clean-up (a child a test killed, say); it never reached the account, whose folders these
-  # private ones stand for, and goes with them: named, with the program that made it.
+  # A test program removes its own sandbox as its last act: one left behind belongs to a
+  # program that ended without it (which its test shows too), or something wrote into it
+  # afterwards. Named with the program that made it, or with what came after.
   while IFS= read -r left; do
     [ -n "$left" ] || continue
     echo "test: a test program's sandbox outlived it: $left ($(head -c 300 "$left/.program" 2>/dev/null || echo "program not recorded"))"
+    # Without its record, the program did remove it, and something wrote into it afterwards:
+    # what that was says who outlived the program.
+    [ -f "$left/.program" ] || (cd "$left" && find . -mindepth 1 -printf '    %P %TT\n' | head -n 12)
+    rc=1
   done < <(find "$dir" -mindepth 1 -maxdepth 1 -name 'vdsx-test-*' | sort)
 done
 escaped=$(sed '/^$/d' <<<"$escaped")

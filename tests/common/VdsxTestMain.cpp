@@ -206,17 +206,11 @@ QString vdsxtest::newFolder(const QString &strTag)
     return strPath;
 }
 
-int main(int argc, char **argv)
+namespace {
+// The tests with the application object, which exists only within: what it leaves to its own
+// end (a web engine writes its cache's index there) is written before the sandbox goes.
+int runTests(int argc, char **argv)
 {
-    // Each line as it is printed: a program killed half-way still shows how far it came.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // A write to a pipe whose reader went (a helper's, or the sanitizer's symbolizer, which it
-    // then starts again) fails with an error the caller sees, as in the station's pipes,
-    // instead of ending the whole run without a word.
-    ::signal(SIGPIPE, SIG_IGN);
-    makeSandbox(isDeathTestChild(argc, argv), argc, argv);
-    vdsxtest::applyTestLocale();
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel Zevozezi AS"));
     QApplication::setApplicationName(QStringLiteral("V-DSX MainApp Test"));
@@ -256,6 +250,22 @@ int main(int argc, char **argv)
                      szLocale);
         rc = 1;
     }
+    return rc;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Each line as it is printed: a program killed half-way still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A write to a pipe whose reader went (a helper's, or the sanitizer's symbolizer, which it
+    // then starts again) fails with an error the caller sees, as in the station's pipes,
+    // instead of ending the whole run without a word.
+    ::signal(SIGPIPE, SIG_IGN);
+    makeSandbox(isDeathTestChild(argc, argv), argc, argv);
+    vdsxtest::applyTestLocale();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const int rc = runTests(argc, argv);
     QDir(vdsxtest::sandboxDir()).removeRecursively();
     return rc;
 }
