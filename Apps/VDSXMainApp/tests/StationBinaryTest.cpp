@@ -312,10 +312,21 @@ namespace {
 // Starts the station in oEnv, waits for its window ("Const done" in its log, or on standard
 // error where the log cannot take it), asks it to end and waits for its exit; what it wrote to
 // standard error in rstrError.
+// Standard error goes to a file: the station drops log lines that a full pipe cannot take at
+// once, and a test slowed on a loaded machine would empty its pipe too late for some.
 ::testing::AssertionResult startThenTerminate(CStationRun &oRun, const QProcessEnvironment &oEnv,
                                               QProcess &oStation, QString &rstrError)
 {
+    static int s_nRun = 0;
+    const QString strErrorFile = oRun.root() + QStringLiteral("/stderr-%1.txt").arg(++s_nRun);
+    QFile::remove(strErrorFile);
+    const auto readErrors = [&] {
+        QFile oFile(strErrorFile);
+        rstrError
+            = oFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(oFile.readAll()) : QString();
+    };
     oStation.setProcessEnvironment(oEnv);
+    oStation.setStandardErrorFile(strErrorFile);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
     if (!oStation.waitForStarted())
@@ -323,7 +334,7 @@ namespace {
     ::testing::AssertionResult oUp = stationWait(
         oRun,
         [&] {
-            rstrError += QString::fromLocal8Bit(oStation.readAllStandardError());
+            readErrors();
             return rstrError.contains(QLatin1String("Const done"))
                    || oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done"));
         },
@@ -332,7 +343,7 @@ namespace {
         return oUp;
     oStation.terminate();
     ::testing::AssertionResult oEnded = stationExit(oRun, oStation);
-    rstrError += QString::fromLocal8Bit(oStation.readAllStandardError());
+    readErrors();
     return oEnded;
 }
 
