@@ -385,8 +385,12 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
     ASSERT_TRUE(startThenTerminate(oRun, oEnv, oStation, strError));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 3) << qPrintable(strError);
-    EXPECT_TRUE(strError.contains(QLatin1String("CMainWindow::closeEvent done")))
-        << qPrintable(strError);
+    // A line goes to standard error only while the log file refuses it: once the station has
+    // removed a file of the full folder, the log may take a few lines again.
+    EXPECT_TRUE(
+        (strError + oRun.readFile(strLog)).contains(QLatin1String("CMainWindow::closeEvent done")))
+        << qPrintable(strError) << "\n--- the log file:\n"
+        << qPrintable(oRun.readFile(strLog).right(3000));
     const QString strGuiIni = strConfig + QStringLiteral("/gui.ini");
     EXPECT_TRUE(strError.contains(QStringLiteral("Not saved: ") + strGuiIni))
         << qPrintable(strError);
