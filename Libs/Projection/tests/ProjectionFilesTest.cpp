@@ -8,12 +8,14 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include <fcntl.h>
@@ -43,7 +45,55 @@ int makesProjection(const QString &strFolder, const char *pszTarget)
     return dNorthing > 0.0 ? 0 : 3;
 }
 
+// What the start below is told by the program that starts it.
+constexpr char kStartFolder[] = "VDSX_PROJ_START_FOLDER";
+constexpr char kStartKilled[] = "VDSX_PROJ_START_KILLED";
+constexpr char kStartCase[] = "ProjectionStart.DISABLED_MakesAProjectionAndEnds";
+
+// A station's start, in a process of its own: this program again, running only the hidden case
+// below. A forked copy of this one would have to end by exit(), which runs every static clean-up
+// of a program whose other threads were left behind at the fork: one of them hung on a lock such
+// a thread held. The end is as normal (the clean-up runs) or as if killed (none does).
+vdsxtest::SChildEnd startInProcessOfItsOwn(const QString &strFolder, bool bNormalEnd)
+{
+    QProcess oStart;
+    QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+    oEnv.insert(QLatin1String(kStartFolder), strFolder);
+    oEnv.insert(QLatin1String(kStartKilled),
+                bNormalEnd ? QStringLiteral("0") : QStringLiteral("1"));
+    oStart.setProcessEnvironment(oEnv);
+    oStart.setProcessChannelMode(QProcess::ForwardedChannels);
+    oStart.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(kStartCase)),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    vdsxtest::SChildEnd oEnd;
+    oEnd.bEnded = oStart.waitForStarted() && oStart.waitForFinished(int(vdsxtest::scaledMs(20000)));
+    if (!oEnd.bEnded) {
+        oStart.kill();
+        oStart.waitForFinished();
+        return oEnd;
+    }
+    oEnd.nResult = oStart.exitStatus() == QProcess::NormalExit ? oStart.exitCode() : -1;
+    return oEnd;
+}
+
 } // namespace
+
+// Not a case of its own: the start that startInProcessOfItsOwn() runs.
+TEST(ProjectionStart, DISABLED_MakesAProjectionAndEnds)
+{
+    const QString strFolder = qEnvironmentVariable(kStartFolder);
+    if (strFolder.isEmpty())
+        GTEST_SKIP() << "run by the projection folder cases only";
+    const int nResult = makesProjection(strFolder, "+init=vdsxtest:utm32 +type=crs");
+    if (qEnvironmentVariable(kStartKilled) == QLatin1String("1")) {
+        // As if killed: none of the projection's clean-up runs; this program's own sandbox
+        // still goes, as its end would take it.
+        QDir(vdsxtest::sandboxDir()).removeRecursively();
+        ::_exit(nResult & 0xff);
+    }
+    EXPECT_EQ(nResult, 0);
+}
 
 TEST(ProjectionFiles, WhatIsNoRegularFileOfTheFolderNeverReachesProj)
 {
@@ -128,16 +178,8 @@ TEST(ProjectionFiles, AStartRemovesTheFoldersOfEndedProcessesOnly)
     QDir().mkpath(strFolder + QStringLiteral("/proj4"));
     writeBytes(strFolder + QStringLiteral("/proj4/vdsxtest"),
                "<utm32> +proj=utm +zone=32 +datum=WGS84 +units=cm <>\n");
-    const auto start = [&](bool bNormalEnd) {
-        return vdsxtest::runBoundedChild(
-            [&] {
-                const int nResult = makesProjection(strFolder, "+init=vdsxtest:utm32 +type=crs");
-                if (bNormalEnd)
-                    std::exit(nResult);
-                return nResult; // As if killed: no clean-up runs.
-            },
-            20000);
-    };
+    const auto start
+        = [&](bool bNormalEnd) { return startInProcessOfItsOwn(strFolder, bNormalEnd); };
 
     // A killed station's folder, and one held by a station that runs.
     vdsxtest::SChildEnd oEnd = start(false);
