@@ -52,8 +52,8 @@ constexpr char kStartCase[] = "ProjectionStart.DISABLED_MakesAProjectionAndEnds"
 
 // A station's start, in a process of its own: this program again, running only the hidden case
 // below. A forked copy of this one would have to end by exit(), which runs every static clean-up
-// of a program whose other threads were left behind at the fork: one of them hung on a lock such
-// a thread held. The end is as normal (the clean-up runs) or as if killed (none does).
+// of a program whose other threads were left behind at the fork: such a start hung under the
+// thread checker. The end is as normal (the clean-up runs) or as if killed (none does).
 vdsxtest::SChildEnd startInProcessOfItsOwn(const QString &strFolder, bool bNormalEnd)
 {
     QProcess oStart;
