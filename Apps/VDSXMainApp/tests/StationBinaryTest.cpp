@@ -372,6 +372,12 @@ TEST(StationBinary, FullConfigurationFolderTellsTheUnsavedFilesOnStandardError)
                              + QFile::encodeName(strLog)
                              + "\nlog4cplus.appender.F.layout=log4cplus::PatternLayout\n"
                                "log4cplus.appender.F.layout.ConversionPattern=%m%n\n");
+    // The projection is there before the disk fills: a start that cannot write its default
+    // one has none, and its first view ends the station before any close, which would race
+    // the termination this case sends.
+    vdsxtest::writeBytes(strConfig + QStringLiteral("/dsx_projv6.txt"),
+                         "<DSX_Projection>\r\nEPSG:4326\r\n"
+                         "+proj=utm +zone=32 +north +datum=WGS84 +units=cm\r\n");
     // The close saves the layout, the display settings and gui.ini in the full folder.
     const QString strStore = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS");
     ASSERT_TRUE(QDir().mkpath(strStore));
