@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gmock/gmock.h>
 
 #if defined(VDSX_SANITIZE) || defined(VDSX_TSAN)
@@ -146,9 +147,15 @@ void passSanitizerOptions()
 
 // An abort the program chose (a fatal message, a failed assertion) is no finding of the
 // checker's: it still ends the program as a crash, which the test that started it sees. One
-// that UBSan's handler made is.
+// that UBSan's handler made is. Nor is the leak check's note on a thread that ended while the
+// check stopped the others: the check goes on and reports a leak in lines of its own.
 bool isFinding(const QString &strReport)
 {
+    static const QRegularExpression s_oThreadGone(
+        QStringLiteral("^==\\d+==Unable to get registers from thread \\d+\\.$"),
+        QRegularExpression::MultilineOption);
+    if (QString(strReport).remove(s_oThreadGone).trimmed().isEmpty())
+        return false;
     return !strReport.contains(QLatin1String("SUMMARY: AddressSanitizer: ABRT"))
            || strReport.contains(QLatin1String("__ubsan_handle_"));
 }
