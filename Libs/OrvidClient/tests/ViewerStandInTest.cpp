@@ -432,6 +432,8 @@ TEST(ViewerStandIn, AFarEndStoppedPastTheTimeOutGetsLaterMessagesOnceItReadsAgai
             std::this_thread::sleep_for(milliseconds(20)); // polls a file another process writes
             bLaterArrived = o.loggedTypes().contains(strLater);
         }
+        // The write that arrived was told as the resumption.
+        EXPECT_TRUE(oWriteErrors.waitForCount(2, standInBound()));
         // Ending the dispatcher ends the stand-in, which may fail a last write of its own.
         vecTold = oWriteErrors.messages();
     }
@@ -442,11 +444,14 @@ TEST(ViewerStandIn, AFarEndStoppedPastTheTimeOutGetsLaterMessagesOnceItReadsAgai
                   Quarn::AddToPointBufferMessage::s_oMetadata.strQualifiedName)),
               1);
     EXPECT_FALSE(o.log().contains("\"flag\":")) << o.log().left(2000).toStdString();
-    const auto &vec = vecTold;
-    ASSERT_EQ(vec.size(), 2u);
-    EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[0]).Message, MessageWriter::kWriteFailedText);
-    EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vec[1]).Message,
-              MessageWriter::kWriteResumedText);
+    // A far end that reads slowly once it goes on (a loaded machine) may let a later write
+    // time out again: that one is told too, but no failure twice in a row and no resumption
+    // without a failure before it.
+    ASSERT_GE(vecTold.size(), 2u);
+    for (size_t n = 0; n < vecTold.size(); ++n)
+        EXPECT_EQ(dynamic_cast<const ErrorMessage &>(*vecTold[n]).Message,
+                  n % 2 == 0 ? MessageWriter::kWriteFailedText : MessageWriter::kWriteResumedText)
+            << "message " << n << " of " << vecTold.size();
 }
 
 TEST(ViewerStandIn, NoPipeCostsTheTenOpenAttempts)
