@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 #include <log4cplus/logger.h>
@@ -25,6 +27,55 @@ QByteArray projectionText(const char *szTarget)
 
 const char g_szMercatorCm[] = "+proj=merc +datum=WGS84 +units=cm";
 const char g_szUtm32Cm[] = "+proj=utm +zone=32 +north +datum=WGS84 +units=cm";
+
+QString projectionCopy() { return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt"); }
+
+QByteArray contentOf(const QString &strPath)
+{
+    QFile oFile(strPath);
+    return oFile.open(QIODevice::ReadOnly) ? oFile.readAll() : QByteArray("<missing>");
+}
+
+// A write through the checked save puts a new file in the copy's place.
+ino_t copyInode()
+{
+    struct stat oStat {};
+    return ::stat(projectionCopy().toLocal8Bit().constData(), &oStat) == 0 ? oStat.st_ino
+                                                                           : ino_t(0);
+}
+
+// The link's own projection, watched: what a reader of the station's copy finds while a
+// projection is tried, one entry a trial.
+class CWatchedProjection : public IRuntimeProjection
+{
+public:
+    explicit CWatchedProjection(const QString &strFolder) : m_oLink(strFolder) {}
+    bool setFile(const std::string &strPath) override { return m_oLink.setFile(strPath); }
+    QString adoptFile(const std::string &strPath, const FnRefusal &fnRefusal) override
+    {
+        lstCopyInTrials.append(contentOf(projectionCopy()));
+        return m_oLink.adoptFile(strPath, fnRefusal);
+    }
+    int initTransform() override { return m_oLink.initTransform(); }
+    int forward(double dLat, double dLon, double &dNorthing, double &dEasting) override
+    {
+        return m_oLink.forward(dLat, dLon, dNorthing, dEasting);
+    }
+    int inverse(double dNorthing, double dEasting, double &dLat, double &dLon) override
+    {
+        return m_oLink.inverse(dNorthing, dEasting, dLat, dLon);
+    }
+    void forwardBatch(std::size_t nCount, const double *pdLat, const double *pdLon,
+                      double *pdNorthing, double *pdEasting, int *pnResults) override
+    {
+        m_oLink.forwardBatch(nCount, pdLat, pdLon, pdNorthing, pdEasting, pnResults);
+    }
+
+    QList<QByteArray> lstCopyInTrials;
+
+private:
+    CLinkProjection m_oLink;
+};
 
 // A vessel station with the station's own projection over a folder of the test, its log,
 // and a projection apart that says where a position belongs.
@@ -57,13 +108,10 @@ protected:
     {
         m_oFakes.pProjection.reset();
         SRuntimeServices oServices = m_oFakes.services();
-        oServices.pProjection = std::make_shared<CLinkProjection>(m_strFolder);
+        m_pWatched = std::make_shared<CWatchedProjection>(m_strFolder);
+        oServices.pProjection = m_pWatched;
         m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
         m_pRuntime = std::make_unique<CMXRuntime>(CMXRuntime::ModeVessel, m_oConfig, oServices);
-    }
-    static QString projectionCopy()
-    {
-        return platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
     }
     QString writeFile(const QString &strName, const QByteArray &baText) const
     {
@@ -107,6 +155,7 @@ protected:
 
     // Helm projections are tried a second apart at most.
     std::atomic<qint64> m_nNow{1000000};
+    std::shared_ptr<CWatchedProjection> m_pWatched;
     QString m_strFolder;
     QUdpSocket m_oRelays;
     log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
@@ -224,6 +273,92 @@ TEST_F(HelmProjectionTest, AProjectionRefusedForTheVesselsPlaceIsTriedAgainOnceI
     feed(baSentence);
     EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
     EXPECT_EQ(placed(-50.1, -165.1), expected(szFarSide, -50.1, -165.1));
+}
+
+// The station's copy is what the viewer side and the helm relay read as the projection in
+// force: a candidate is tried from a file of its own, and the copy is replaced, in one
+// rename, only by one that is taken. A reader never finds a refused one in it.
+TEST_F(HelmProjectionTest, TheCopyInForceChangesOnlyWhenAProjectionIsTaken)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baSent;
+        bool bTaken;
+    };
+    const SCase aCases[] = {
+        {"no transform", "+proj=nonsense", false},
+        {"far side", projectionText("+proj=ortho +lat_0=-59.5 +lon_0=-169.75 +units=cm"), false},
+        {"UTM in centimetres", projectionText(g_szUtm32Cm), true},
+    };
+    const QByteArray baHelm = projectionText(g_szMercatorCm);
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        makeVessel();
+        ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
+        feed("$PQDSX,HLM_PROJECTION," + baHelm);
+        ASSERT_EQ(contentOf(projectionCopy()), baHelm + "\n\r");
+        const ino_t nInForce = copyInode();
+
+        m_nNow += 1000;
+        feed("$PQDSX,HLM_PROJECTION," + oCase.baSent);
+        // While it was tried, a reader found the projection in force.
+        ASSERT_EQ(m_pWatched->lstCopyInTrials.size(), 2);
+        EXPECT_EQ(m_pWatched->lstCopyInTrials.last(), baHelm + "\n\r");
+        if (oCase.bTaken) {
+            EXPECT_EQ(contentOf(projectionCopy()), oCase.baSent + "\n\r");
+            EXPECT_EQ(placed(59.6, 10.4), expected(g_szUtm32Cm, 59.6, 10.4));
+        } else {
+            // Not even written again.
+            EXPECT_EQ(copyInode(), nInForce);
+            EXPECT_EQ(contentOf(projectionCopy()), baHelm + "\n\r");
+        }
+        // Nothing of the trial is left beside it.
+        EXPECT_EQ(QDir(platform::getProgramDataDir())
+                      .entryList({QStringLiteral("tmpProj*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("tmpProj.txt")});
+    }
+}
+
+// A projection refused once is refused again without a trial (one refused for the vessel's
+// place while the vessel is still there): a sender that sends its refused ones over and over
+// uses up no trials, and a sound one from another sender is tried at once.
+TEST_F(HelmProjectionTest, ARefusedProjectionSentAgainCostsNoTrial)
+{
+    struct SCase {
+        const char *szName;
+        QByteArray baFirst;
+        QByteArray baSecond;
+    };
+    const SCase aCases[] = {
+        {"no transform, then metres", "+proj=nonsense", projectionText("+proj=merc +datum=WGS84")},
+        {"far side, then degrees",
+         projectionText("+proj=ortho +lat_0=-59.5 +lon_0=-169.75 +units=cm"),
+         projectionText("+proj=longlat +datum=WGS84")},
+    };
+    const QString strBad = QStringLiteral("127.0.0.66");
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        makeVessel();
+        ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
+        const int nRefusedBefore = refusals().size();
+        const qint64 nStart = m_nNow += 10000;
+        for (int i = 0; i < 6; ++i) {
+            m_nNow = nStart + 1000 * i;
+            feed("$PQDSX,HLM_PROJECTION," + (i % 2 == 0 ? oCase.baFirst : oCase.baSecond), strBad);
+        }
+        EXPECT_EQ(m_pWatched->lstCopyInTrials.size(), 2);
+        // Told in one line, however often they come.
+        EXPECT_EQ(refusals().mid(nRefusedBefore).filter(QStringLiteral(" refused, ")).size(), 1);
+
+        m_nNow = nStart + 5500;
+        feed("$PQDSX,HLM_PROJECTION," + projectionText(g_szUtm32Cm), QStringLiteral("127.0.0.55"));
+        EXPECT_EQ(placed(59.6, 10.4), expected(g_szUtm32Cm, 59.6, 10.4));
+        EXPECT_EQ(m_pWatched->lstCopyInTrials.size(), 3);
+    }
 }
 
 } // namespace

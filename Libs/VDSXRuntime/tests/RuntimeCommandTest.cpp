@@ -208,9 +208,10 @@ TEST_F(CommandTest, ProjectionSentAgainWritesNothing)
     EXPECT_EQ(argsOf("updateProj", 3).size(), 3);
 }
 
-// Each projection tried writes the copy and builds a transform: a flood of distinct ones
-// from any sender gets one trial a second, the rest refused with one line, the copy left
-// alone. One refused for that alone is tried when it comes again a second later.
+// Each projection tried writes a file and builds a transform: a flood of distinct ones
+// from any sender gets one trial a second, the rest wait or are dropped, the copy left
+// alone. One sent within the gap waits for its turn, behind the senders that came before it
+// (as many as wait at most), and is tried then.
 TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
 {
     const runtimetest::CRuntimeLog *poLog = captureLog();
@@ -235,14 +236,20 @@ TEST_F(CommandTest, DistinctProjectionsInAFloodAreTriedOnceASecond)
     EXPECT_EQ(lstRefused.size(), 1) << lstRefused.join(QLatin1Char('\n')).toStdString();
 
     m_nNow += 1;
-    feed("$PQDSX,HLM_PROJECTION,PROJ B");
+    const int nWaiting = CMXRuntime::maxProjectionSenders();
+    for (int nTurn = 0; nTurn < nWaiting && contentOf(projectionCopy()) != "PROJ B\n\r"; ++nTurn) {
+        feed("$PQDSX,HLM_PROJECTION,PROJ B");
+        EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 3 + nTurn);
+        m_nNow += 1000;
+    }
     EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
+    EXPECT_EQ(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 2 + nWaiting);
     EXPECT_EQ(argsOf("updateProj", 2).size(), 2);
 }
 
 // The master station sends each projection once: one sent within the gap after another
-// trial is not lost but waits, the newest alone, and is tried once the gap is over, without
-// any further sentence. Junk that it replaced costs no trial.
+// trial is not lost but waits, the newest of its sender, and is tried at its turn once the
+// gap is over, without any further sentence, even after a burst of junk from many senders.
 TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
 {
     struct SCase {
@@ -273,12 +280,18 @@ TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
         feed("$PQDSX,HLM_PROJECTION,PROJ B");
         EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ A\n\r"));
 
-        m_nNow += 200;
-        EXPECT_TRUE(vdsxtest::waitFor([&] {
-            return contentOf(projectionCopy()) == QByteArray("PROJ B\n\r");
-        })) << contentOf(projectionCopy()).toStdString();
+        // The senders that came before it have their turns, one a gap.
+        const int nTurns = oCase.nJunk > 0 ? CMXRuntime::maxProjectionSenders() : 1;
+        for (int nTurn = 0; nTurn < nTurns && contentOf(projectionCopy()) != "PROJ B\n\r";
+             ++nTurn) {
+            const int nTried = m_oFakes.pLog->count(QStringLiteral("adoptFile"));
+            m_nNow += 200;
+            EXPECT_TRUE(vdsxtest::waitFor(
+                [&] { return m_oFakes.pLog->count(QStringLiteral("adoptFile")) > nTried; }));
+        }
+        EXPECT_EQ(contentOf(projectionCopy()), QByteArray("PROJ B\n\r"));
         EXPECT_EQ(argsOf("updateProj", nTakenBefore + 2).size(), nTakenBefore + 2);
-        EXPECT_LE(m_oFakes.pLog->count(QStringLiteral("adoptFile")) - nTriedBefore, 3);
+        EXPECT_LE(m_oFakes.pLog->count(QStringLiteral("adoptFile")) - nTriedBefore, nTurns + 2);
         if (oCase.nJunk > 0) {
             const QStringList lstReplaced = poLog->lines().filter(QStringLiteral("not tried"));
             EXPECT_EQ(lstReplaced.size(), 1) << lstReplaced.join(QLatin1Char('\n')).toStdString();
@@ -287,6 +300,76 @@ TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
         m_oLogger.removeAppender(m_oAppender);
         m_oAppender = log4cplus::SharedAppenderPtr();
         m_nNow += 10000;
+    }
+}
+
+// A sender that floods the link with bad projections, distinct ones or one again and again,
+// keeps no other sender's sound one out: the senders take turns at the trials, one a second
+// for all together, a text refused once costs no trial again, and what a sender's newer text
+// dropped is counted under that sender's address.
+TEST_F(CommandTest, ASoundProjectionIsTakenThroughAFloodOfBadOnes)
+{
+    struct SCase {
+        const char *szName;
+        QStringList lstFlooders;
+        bool bDistinct;
+    };
+    const SCase aCases[] = {
+        {"distinct bad ones", {QStringLiteral("127.0.0.66")}, true},
+        {"one bad one again and again", {QStringLiteral("127.0.0.66")}, false},
+        {"distinct bad ones from two senders",
+         {QStringLiteral("127.0.0.66"), QStringLiteral("127.0.0.67")},
+         true},
+    };
+    const QString strSound = QStringLiteral("127.0.0.55");
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        const runtimetest::CRuntimeLog *poLog = captureLog();
+        makeWithToken(QString());
+        // 40 s of flood at 20 sentences a second from each flooder; ten sound projections, a
+        // new one every 3.5 s from the other sender, each checked before the next one is sent.
+        const qint64 nStart = m_nNow += 100000;
+        int nSent = 0;
+        int nTaken = 0;
+        QByteArray baSound;
+        auto fnCountTaken = [&] {
+            if (!baSound.isEmpty() && contentOf(projectionCopy()) == baSound + "\n\r")
+                ++nTaken;
+        };
+        for (int nStep = 0; nStep < 800; ++nStep) {
+            m_nNow = nStart + 50 * nStep;
+            for (const QString &strFlooder : oCase.lstFlooders)
+                feed("$PQDSX,HLM_PROJECTION,FAIL "
+                         + (oCase.bDistinct ? strFlooder.toLatin1() + QByteArray::number(nStep)
+                                            : QByteArray()),
+                     strFlooder);
+            if (nStep % 70 != 1 || nSent == 10)
+                continue;
+            m_nNow += 25;
+            fnCountTaken();
+            baSound = "PROJ " + QByteArray::number(nSent++);
+            feed("$PQDSX,HLM_PROJECTION," + baSound, strSound);
+        }
+        fnCountTaken();
+        EXPECT_GE(nTaken, 8) << nTaken << " of " << nSent << " taken";
+        EXPECT_LE(m_oFakes.pLog->count(QStringLiteral("adoptFile")), 41);
+        const QStringList lstDropped = poLog->lines().filter(QStringLiteral(" not tried"));
+        EXPECT_TRUE(lstDropped.filter(strSound).isEmpty())
+            << lstDropped.join(QLatin1Char('\n')).toStdString();
+        if (oCase.bDistinct) {
+            for (const QString &strFlooder : oCase.lstFlooders)
+                EXPECT_EQ(lstDropped
+                              .filter(QStringLiteral("HLM_PROJECTION from ") + strFlooder
+                                      + QStringLiteral(" not tried"))
+                              .size(),
+                          1)
+                    << lstDropped.join(QLatin1Char('\n')).toStdString();
+        }
+        m_pRuntime.reset();
+        m_oLogger.removeAppender(m_oAppender);
+        m_oAppender = log4cplus::SharedAppenderPtr();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VDSXRuntime/ProjectionTurns.h"
+#include "VDSXRuntime/RefusedTexts.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VDSXRuntime/RuntimeServices.h"
 #include "VDSXRuntime/VesselSetup.h"
@@ -167,6 +169,10 @@ public:
     static int maxPuAddresses() { return 64; }
     // Largest timing-unit status sentence taken apart.
     static int maxTiqonSentence() { return 198; }
+    // Senders whose helm projection waits for its trial, at most, and helm projections
+    // remembered as refused.
+    static int maxProjectionSenders() { return 8; }
+    static int maxRefusedProjections() { return 1024; }
 
 public Q_SLOTS:
     void readMXExecDatagram();
@@ -281,8 +287,11 @@ private:
     void refuseHelmProjection(const QByteArray &baContent, const QString &strSender,
                               const QString &strWhy);
     qint64 projectionTrialWaitMs() const;
-    void holdHelmProjection(const QByteArray &baContent, const QString &strSender);
-    void onProjectionTrialDue();
+    void offerHelmProjection(const QByteArray &baContent, const QString &strSender);
+    void logUntriedProjection(const QString &strSender, const QByteArray &baDropped);
+    void tryDueProjections();
+    // Why the text was refused before, where that still holds; empty when it was not.
+    QString rememberedRefusal(const QByteArray &baContent) const;
     // Why a projection tried would not place the vessel where it was last; empty when it
     // would, or when no position came yet.
     QString vesselRefusal(IRuntimeProjection &oProjection) const;
@@ -339,20 +348,17 @@ private:
     int m_nHelmTailPort = 0;
     int m_nHelmCtrlPort = 0;
     std::shared_ptr<IRuntimeProjection> m_pProjection;
-    // The text of the helm projection in force (empty when another file is), and of the one
-    // refused last: the same sentence again changes nothing, so it writes nothing.
+    // The text of the helm projection in force (empty when another file is), and the ones
+    // refused: the same sentence again changes nothing, so it writes nothing.
     QByteArray m_baHelmProjection;
-    QByteArray m_baRefusedProjection;
-    QString m_strRefusedProjectionWhy;
-    // When a helm projection was last tried: each trial writes the copy and builds a PROJ
+    CRefusedTexts m_oRefusedProjections{maxRefusedProjections()};
+    // When a helm projection was last tried: each trial writes a file and builds a PROJ
     // context, so all senders together get one a second. The master station sends each
-    // projection once, so the newest one sent within that second waits (one at most, any
-    // older one dropped) and is tried when the second is over.
+    // projection once, so what is sent within that second waits, the newest of each sender,
+    // and the senders take turns.
     bool m_bProjectionTried = false;
     qint64 m_nProjectionTriedMs = 0;
-    bool m_bProjectionWaits = false;
-    QByteArray m_baWaitingProjection;
-    QString m_strWaitingProjectionSender;
+    CProjectionTurns m_oProjectionTurns{maxProjectionSenders()};
     QTimer *m_pProjectionTimer = nullptr;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm

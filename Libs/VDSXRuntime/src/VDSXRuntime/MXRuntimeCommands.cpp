@@ -3,6 +3,8 @@
 #include "VDSXRuntime/MXRuntime.h"
 
 #include "Platform/ThreadHandOver.h"
+#include "VDSXRuntime/ProjectionTurns.h"
+#include "VDSXRuntime/RefusedTexts.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include "VTUtils/GetToken.h"
@@ -218,10 +220,11 @@ void CMXRuntime::runCommand(const QByteArray &baDatagram, const QString &strSend
 // would have replaced it with its own text. The link's projection takes a helm projection
 // only once a trial of its own found it sound: a transform in centimetres that places the
 // vessel where it was last. A refused one leaves in force whatever was, the default, an
-// earlier helm projection or a survey's, and the copy as it was. The projection in force,
-// or the one refused last, sent again changes nothing: the copy is not written again (one
-// refused for the vessel's place alone is tried again, since the vessel moves). All senders
-// together get one trial a gap; the newest text sent within it is tried when it is over.
+// earlier helm projection or a survey's, and the copy as it was. The projection in force sent
+// again changes nothing, and a text refused is remembered: sent again it is refused without a
+// trial (one refused for the vessel's place alone only while the vessel is still there).
+// Each trial writes a file and builds a transform, so all senders together get one a gap:
+// what comes within it waits, one text per sender, and the senders take turns.
 void CMXRuntime::refuseHelmProjection(const QByteArray &baContent, const QString &strSender,
                                       const QString &strWhy)
 {
@@ -243,18 +246,8 @@ void CMXRuntime::checkHelmProjection(const QByteArray &baDatagram, const QString
         refuseHelmProjection(baContent, strSender, QStringLiteral("it is no text"));
         return;
     }
-    if (!baContent.isEmpty() && baContent == m_baRefusedProjection) {
-        refuseHelmProjection(baContent, strSender, m_strRefusedProjectionWhy);
-        return;
-    }
-    if (projectionTrialWaitMs() > 0) {
-        holdHelmProjection(baContent, strSender);
-        return;
-    }
-    // A newer one than the waiting one came: that one is what the sender wants now.
-    m_bProjectionWaits = false;
-    m_baWaitingProjection.clear();
-    tryHelmProjection(baContent, strSender);
+    offerHelmProjection(baContent, strSender);
+    tryDueProjections();
 }
 
 // How long the next trial must wait; a clock set back ends the wait.
@@ -267,83 +260,141 @@ qint64 CMXRuntime::projectionTrialWaitMs() const
     return nGap - (nNow - m_nProjectionTriedMs);
 }
 
-// One text waits at most, the newest: the one it replaces is counted on the refusal log.
-void CMXRuntime::holdHelmProjection(const QByteArray &baContent, const QString &strSender)
+QString CMXRuntime::rememberedRefusal(const QByteArray &baContent) const
 {
-    if (m_bProjectionWaits && m_baWaitingProjection != baContent)
-        logRefused(QStringLiteral("HLM_PROJECTION replaced"),
-                   QStringLiteral("HLM_PROJECTION from %1 not tried, a newer one came before "
-                                  "its turn: %2")
-                       .arg(m_strWaitingProjectionSender,
-                            platform::cutText(QString::fromUtf8(m_baWaitingProjection),
-                                              kQuotedFieldChars)));
-    m_bProjectionWaits = true;
-    m_baWaitingProjection = baContent;
-    m_strWaitingProjectionSender = strSender;
+    const QByteArray baKey = CRefusedTexts::key(baContent);
+    const QString strWhy = m_oRefusedProjections.why(baKey);
+    if (!strWhy.isEmpty() || !m_bVesselSeen)
+        return strWhy;
+    return m_oRefusedProjections.why(CRefusedTexts::placeKey(baKey, m_dVesselLat, m_dVesselLon));
+}
+
+// A sender's newest text is what it wants now: it replaces the one of its own that waits,
+// counted on the refusal log under that sender, and keeps its turn. Every drop is counted
+// within the link's one refusal log.
+void CMXRuntime::offerHelmProjection(const QByteArray &baContent, const QString &strSender)
+{
+    QByteArray baDropped;
+    if (!m_baHelmProjection.isEmpty() && baContent == m_baHelmProjection) {
+        if (m_oProjectionTurns.withdraw(strSender, baDropped))
+            logUntriedProjection(strSender, baDropped);
+        return;
+    }
+    const QString strWhy = rememberedRefusal(baContent);
+    if (!strWhy.isEmpty()) {
+        refuseHelmProjection(baContent, strSender, strWhy);
+        return;
+    }
+    QString strDropped;
+    switch (m_oProjectionTurns.put(strSender, baContent, strDropped, baDropped)) {
+    case CProjectionTurns::EPut::Waits:
+        break;
+    case CProjectionTurns::EPut::Replaced:
+        if (baDropped != baContent)
+            logUntriedProjection(strSender, baDropped);
+        break;
+    case CProjectionTurns::EPut::Displaced:
+        // One count for all those displaced: they may come from any number of addresses.
+        logRefused(QStringLiteral("HLM_PROJECTION displaced"),
+                   QStringLiteral("HLM_PROJECTION from %1 not tried, a sender that came "
+                                  "later took its place (%2 senders wait at most): %3")
+                       .arg(strDropped)
+                       .arg(m_oProjectionTurns.maxSenders())
+                       .arg(platform::cutText(QString::fromUtf8(baDropped), kQuotedFieldChars)));
+        break;
+    }
+}
+
+void CMXRuntime::logUntriedProjection(const QString &strSender, const QByteArray &baDropped)
+{
+    logRefused(
+        QStringLiteral("HLM_PROJECTION replaced from ") + strSender,
+        QStringLiteral("HLM_PROJECTION from %1 not tried, a newer one from it came before "
+                       "its turn: %2")
+            .arg(strSender, platform::cutText(QString::fromUtf8(baDropped), kQuotedFieldChars)));
+}
+
+// Once the gap is over, the text whose turn it is gets the trial; one that came in force or
+// was refused while it waited costs none, and the next one's turn comes at once.
+void CMXRuntime::tryDueProjections()
+{
+    QString strSender;
+    QByteArray baContent;
+    while (projectionTrialWaitMs() <= 0 && m_oProjectionTurns.takeNext(strSender, baContent)) {
+        if (!m_baHelmProjection.isEmpty() && baContent == m_baHelmProjection)
+            continue;
+        const QString strWhy = rememberedRefusal(baContent);
+        if (!strWhy.isEmpty()) {
+            refuseHelmProjection(baContent, strSender, strWhy);
+            continue;
+        }
+        tryHelmProjection(baContent, strSender);
+    }
+    if (m_oProjectionTurns.waiting() == 0)
+        return;
     if (!m_pProjectionTimer) {
         m_pProjectionTimer = new QTimer(this);
         m_pProjectionTimer->setSingleShot(true);
-        connect(m_pProjectionTimer, &QTimer::timeout, this, &CMXRuntime::onProjectionTrialDue);
+        connect(m_pProjectionTimer, &QTimer::timeout, this, &CMXRuntime::tryDueProjections);
     }
+    // The timer's wait is measured on the station's clock, which may not have gone as far as
+    // the timer when it fires: then it waits what is left.
     if (!m_pProjectionTimer->isActive())
-        m_pProjectionTimer->start(static_cast<int>(projectionTrialWaitMs()));
+        m_pProjectionTimer->start(static_cast<int>(qMax<qint64>(projectionTrialWaitMs(), 1)));
 }
 
-// The timer's wait is measured on the station's clock, which may not have gone as far as
-// the timer: then it waits what is left.
-void CMXRuntime::onProjectionTrialDue()
-{
-    if (!m_bProjectionWaits)
-        return;
-    const qint64 nWait = projectionTrialWaitMs();
-    if (nWait > 0) {
-        m_pProjectionTimer->start(static_cast<int>(nWait));
-        return;
-    }
-    const QByteArray baContent = m_baWaitingProjection;
-    const QString strSender = m_strWaitingProjectionSender;
-    m_bProjectionWaits = false;
-    m_baWaitingProjection.clear();
-    tryHelmProjection(baContent, strSender);
-}
-
-// The projection in force sent again changes nothing: the copy is not written again.
+// The candidate is tried from a file of its own: the copy is what the viewer and the helm
+// relay read as the projection in force, so it is replaced, in one rename, only by a
+// candidate found sound, and before the link's projection takes it.
 void CMXRuntime::tryHelmProjection(const QByteArray &baContent, const QString &strSender)
 {
-    const QString strPath = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
-    QByteArray baOld;
-    const bool bHadOld = CRegularFile::read(strPath, CRegularFile::kMaxSettingsBytes, baOld);
-    if (bHadOld && baOld == baContent && baContent == m_baHelmProjection)
-        return;
     m_bProjectionTried = true;
     m_nProjectionTriedMs = nowMs();
-    if (!writeWhole(strPath, baContent))
-        return;
-    if (!m_pProjection)
-        return;
-    bool bVesselRefused = false;
-    const QString strWhy = m_pProjection->adoptFile(
-        strPath.toStdString(), [this, &bVesselRefused](IRuntimeProjection &oTrial) {
-            const QString strVessel = vesselRefusal(oTrial);
-            bVesselRefused = !strVessel.isEmpty();
-            return strVessel;
-        });
-    if (strWhy.isEmpty()) {
-        m_baHelmProjection = baContent;
-        m_baRefusedProjection.clear();
-        if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
-            m_oServices.pViewer->updateProj(strPath);
+    const QString strCopy = platform::getProgramDataDir() + QStringLiteral("tmpProj.txt");
+    if (!m_pProjection) {
+        writeWhole(strCopy, baContent);
         return;
     }
-    // One that could not place the vessel where it was may place it where it goes next.
-    m_baRefusedProjection = bVesselRefused ? QByteArray() : baContent;
-    m_strRefusedProjectionWhy = strWhy;
+    const QString strTrial = platform::getProgramDataDir() + QStringLiteral("tmpProjTrial.txt");
+    QString strError;
+    if (!CSafeSave::writeFile(strTrial, baContent, &strError)) {
+        refuseHelmProjection(
+            baContent, strSender,
+            QStringLiteral("it cannot be written for its trial: %1").arg(strError));
+        return;
+    }
+    bool bVesselRefused = false;
+    bool bNotStored = false;
+    const QString strWhy
+        = m_pProjection->adoptFile(strTrial.toStdString(), [&](IRuntimeProjection &oTrial) {
+              const QString strVessel = vesselRefusal(oTrial);
+              if (!strVessel.isEmpty()) {
+                  bVesselRefused = true;
+                  return strVessel;
+              }
+              QString strNotStored;
+              if (!CSafeSave::writeFile(strCopy, baContent, &strNotStored)) {
+                  bNotStored = true;
+                  return QStringLiteral("it cannot be stored: %1").arg(strNotStored);
+              }
+              return QString();
+          });
+    QFile::remove(strTrial);
+    if (strWhy.isEmpty()) {
+        m_baHelmProjection = baContent;
+        if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
+            m_oServices.pViewer->updateProj(strCopy);
+        return;
+    }
+    // A disk that was full may not be full later; one that could not place the vessel where
+    // it was may place it where it goes next.
+    const QByteArray baKey = CRefusedTexts::key(baContent);
+    if (bVesselRefused)
+        m_oRefusedProjections.remember(CRefusedTexts::placeKey(baKey, m_dVesselLat, m_dVesselLon),
+                                       strWhy);
+    else if (!bNotStored)
+        m_oRefusedProjections.remember(baKey, strWhy);
     refuseHelmProjection(baContent, strSender, strWhy);
-    // The copy goes back to what it held.
-    if (bHadOld)
-        writeWhole(strPath, baOld);
-    else
-        QFile::remove(strPath);
 }
 
 void CMXRuntime::processPlanFile(QByteArray &)
