@@ -28,15 +28,20 @@ reader), a device (read for ever) or a link out of its folder, without the regul
     wait (neither O_NONBLOCK nor O_DIRECTORY),
 and the places that hand a path to code that opens it itself with a blocking open, where a
 FIFO holds the thread as well (the toolkit's lock file, the image library, PROJ's search
-folders, the ODBC driver manager's data sources and SQLite's database name):
+folders, the ODBC driver manager's data sources, SQLite's database name, the toolkit's
+database driver, log4cplus's appenders and the image readers):
   - a QLockFile made, TIFFOpen and its kin, PROJ's search paths, database path, file finder
     or file API, SQLDataSources/SQLConnect/SQLDriverConnect/SQLBrowseConnect, sqlite3_open,
+    a QSqlDatabase's setDatabaseName, log4cplus's PropertyConfigurator (it opens the files its
+    properties name), QImageReader, a QImage made from a name and an image's load() by name,
+    and a QFile handed in by reference (QFile &) opened for reading by name,
 each listed below with how its path is checked before (or why it need not be),
 unless the file and the kind are on the allow-list below, each with the reason. It fails
 (exit 1) on any unlisted writer, and on an allow-list entry that no longer matches, so that
 the list stays short.
 
-Usage: scripts/check-writers.py [--quiet]
+Usage: scripts/check-writers.py [--quiet] [FILE...]
+With files, only those are read (and no allow-list entry is reported unused).
 """
 
 import os
@@ -51,7 +56,11 @@ SKIPPED_FOLDERS = {"tests", "testsupport", "testhelper"}
 # through CSafeSave instead.
 ALLOWED = {
     ("Libs/Platform/src/Platform/SafeSave.cpp", "open for writing"):
-        "the checked save itself: its temporary file, flushed and checked before the rename",
+        "the checked save itself: its temporary file, flushed and checked before the rename; "
+        "the settings lock, made new (O_EXCL) or not at all",
+    # Nothing written here: a descriptor for a library that opens a name itself (the log).
+    ("Libs/Platform/src/Platform/RegularFile.cpp", "open for writing"):
+        "openToWrite: the checked regular file, opened without waiting or following a link",
     # Not a kept file: what the toolkit reads and writes in place of a settings file, in the
     # settings object's own 0700 folder.
     ("Libs/Platform/src/Platform/SettingsFile.cpp", "open for writing"):
@@ -66,10 +75,9 @@ ALLOWED = {
     # the pick trace, the database operations' log, the style sheet and water column dumps).
     ("Libs/Platform/src/Platform/TraceFile.cpp", "open for writing"):
         "traces, dumps and logs of a run, opened without following a link",
-    # Not a kept file: a copy of a checked file of PROJ's, made new in the process's own folder
-    # that goes with the process.
+    # No contents: a lock is held on the file, nothing is kept in it.
     ("Libs/Projection/src/Projection/ProjFile.cpp", "open for writing"):
-        "a copy of one of PROJ's files in the process's own folder",
+        "the owner file of the process's own folder of PROJ's files, made new and only locked",
     # No contents: a lock is held on the file, nothing is kept in it.
     ("Libs/VTUtils/src/VTUtils/TokenFileLock.cpp", "open for writing"): "the token lock file",
     # Stand-ins for the station's peers, writing their own records for the tests to read.
@@ -124,15 +132,29 @@ ALLOWED_READERS = {
 # (file, kind) -> how the path it hands to a library is checked first. The library opens it
 # with a blocking open of its own, so it must be a regular file before it gets there.
 ALLOWED_OPENERS = {
-    ("Libs/Platform/src/Platform/SafeSave.cpp", "QLockFile"):
-        "the settings save's lock and the leftover locks, taken or read only when "
-        "CRegularFile::lockRefusal finds nothing there or a small regular file, never a link",
+    ("Apps/VDSXMainApp/src/VDSXMainApp/StationLogging.cpp", "log4cplus configuration"):
+        "properties read through CRegularFile::read, never a file name; the files they name "
+        "are opened by the station's appenders (LogFileFallback.cpp) through "
+        "CRegularFile::openToWrite and handed over as /proc/self/fd/<descriptor>",
+    ("Apps/VDSXMainApp/src/VDSXMainApp/MainWindowFirstView.cpp", "QSqlDatabase name"):
+        "the token database, named only after CSettingsDbSource::isDatabaseFileRefused found a "
+        "regular file of sane size inside the configuration folder",
+    ("Libs/VTUtils/src/VTUtils/GetToken.cpp", "QSqlDatabase name"):
+        "the token database, opened only after CSettingsDbSource::isDatabaseFileRefused found "
+        "a regular file of sane size inside the configuration folder",
+    ("Libs/OrvidViewer/src/OrvidViewer/UserObjDB.cpp", "QSqlDatabase name"):
+        "the user objects' database, named only when CUserObjDB::isFileRefused finds a regular "
+        "file in the configuration folder",
+    ("Libs/OrvidViewer/src/OrvidViewer/OrvidObjs.cpp", "QSqlDatabase name"):
+        "the user objects' database, named only when CUserObjDB::isFileRefused finds a regular "
+        "file in the configuration folder",
     ("Libs/OrvidViewer/src/OrvidViewer/OrvidViewerProjection.cpp", "TIFF open"):
         "XTIFFFdOpen on a descriptor that CRegularFile::open opened without waiting and "
         "checked, on a thread the GUI thread waits for a bounded time",
     ("Libs/Projection/src/Projection/ProjFile.cpp", "PROJ search path"):
         "a folder of the process's own holding only files of proj4 that passed the "
-        "regular-file check (second names or copies, checked again there), then the system's",
+        "regular-file check (second names, checked again there; for a file on another disk a "
+        "link to the name checked), then the system's",
     ("Libs/VTUtils/src/VTUtils/DBconnection.cpp", "ODBC target"):
         "SQLDriverConnect names the data source only after CRegularFile::readKept accepted the "
         "user's odbc.ini (or found none) and its database file passed isDatabaseFileRefused; "
@@ -152,6 +174,19 @@ OPENER_KINDS = [
      re.compile(r"\bproj_context_set_(?:search_paths|database_path|file_finder|fileapi)\s*\(")),
     ("ODBC target", re.compile(r"\bSQL(?:DataSources|Connect|DriverConnect|BrowseConnect)\s*\(")),
     ("SQLite open", re.compile(r"\bsqlite3_open(?:_v2|16)?\s*\(")),
+    # The toolkit's database driver opens the name when the connection opens.
+    ("QSqlDatabase name", re.compile(r"(?:\.|->)\s*setDatabaseName\s*\(")),
+    # log4cplus opens the files its properties name (and a configuration file by name).
+    ("log4cplus configuration",
+     re.compile(r"\bPropertyConfigurator\b\s*(?:\w+\s*)?[\(\{]"
+                r"|\bPropertyConfigurator::doConfigure\s*\(|\bConfigureAndWatchThread\b")),
+    ("image read by name", re.compile(r"\bQImageReader\b(?!>)")),
+    # A QImage made from one name (and at most a format): not from sizes, data or another
+    # image's part; one of the program's resources (":/...") excepted.
+    ("image read by name",
+     re.compile(r"\bQImage\s*(?:\w+\s*)?[\(\{]\s*(?!\s*(?:QStringLiteral\s*\(\s*)?\":/)"
+                r"(?![^;,(){}]*(?:\bconst\b|&|\w\s+\w))"
+                r"[^;,(){}]+(?:\([^;(){}]*\))?[^;,(){}]*(?:,\s*(?:\"[^\"]*\"|nullptr)\s*)?[\)\}]")),
 ]
 OPENER_KIND_NAMES = {strKind for strKind, _ in OPENER_KINDS}
 
@@ -184,6 +219,7 @@ RESOURCE_QFILE = r"\bQFile\s+%s\s*[\(\{]\s*(?:QStringLiteral\s*\(\s*|QLatin1Stri
 WRITE_MODE = re.compile(r"\b(?:WriteOnly|ReadWrite|Append)\b")
 QFILE_VAR = re.compile(
     r"\bQFile\s*\*?\s*(\w+)\s*[\(\{;=]"
+    r"|\bQFile\s*&\s*(\w+)\s*[,\)=]"
     r"|(\w+)\s*=\s*(?:new\s+QFile\b|std::make_unique<QFile>)"
     r"|std::unique_ptr<QFile>\s+(\w+)")
 IMAGE_VAR = re.compile(
@@ -246,6 +282,11 @@ def writers(strPath):
                 lstFound.append(("QFile for reading", line_of(strCode, oOpen.start())))
     for strKind, oPattern in READ_KINDS + OPENER_KINDS:
         lstFound += [(strKind, line_of(strCode, o.start())) for o in oPattern.finditer(strCode)]
+    # Loaded from a name, not from a device or from bytes: "load(&oBuffer, ...)".
+    for strVar in variables(IMAGE_VAR, strCode) | variables(IMAGE_VAR, strHeaderCode):
+        lstFound += [("image read by name", line_of(strCode, o.start()))
+                     for o in re.finditer(r"\b%s\s*(?:\.|->)\s*load\s*\(\s*(?!&|\":/)" % strVar,
+                                          strCode)]
     # Saved to a device (a buffer in memory) is no file: "save(&oBuffer, ...)".
     for strVar in variables(IMAGE_VAR, strCode) | variables(IMAGE_VAR, strHeaderCode):
         lstFound += [("image saved by name", line_of(strCode, o.start()))
@@ -277,9 +318,10 @@ def sources():
 
 def main():
     bQuiet = "--quiet" in sys.argv[1:]
+    lstGiven = [os.path.relpath(os.path.abspath(a), ROOT) for a in sys.argv[1:] if a != "--quiet"]
     nUnlisted = 0
     setUsed = set()
-    for strFile in sources():
+    for strFile in lstGiven or sources():
         for strKind, nLine in sorted(set(writers(os.path.join(ROOT, strFile)))):
             strReason = (ALLOWED.get((strFile, strKind)) or ALLOWED_READERS.get((strFile, strKind))
                          or ALLOWED_OPENERS.get((strFile, strKind)))
@@ -297,7 +339,8 @@ def main():
                                                                            strKind))
             else:
                 print("WRITER   %s:%d: %s outside CSafeSave" % (strFile, nLine, strKind))
-    lstStale = sorted((set(ALLOWED) | set(ALLOWED_READERS) | set(ALLOWED_OPENERS)) - setUsed)
+    lstStale = [] if lstGiven else sorted(
+        (set(ALLOWED) | set(ALLOWED_READERS) | set(ALLOWED_OPENERS)) - setUsed)
     for strFile, strKind in lstStale:
         print("STALE    allow-list entry %s: %s matches nothing" % (strFile, strKind))
     if nUnlisted or lstStale:

@@ -2,10 +2,14 @@
 // the demo installation does, and the messages from before logging reach the log at its level.
 #include "VDSXMainApp/StationLogging.h"
 
+#include "BadInputs.h"
+#include "StderrCapture.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <log4cplus/helpers/loglog.h>
@@ -18,6 +22,8 @@
 #include <future>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -162,4 +168,92 @@ TEST(StationLogging, AFullStandardErrorPipeDoesNotHoldTheLog)
 
     EXPECT_TRUE(bFinished);
     EXPECT_NE(strAfter.find("line after the pipe is drained"), std::string::npos) << strAfter;
+}
+
+// The log's file, as the configuration names it, is no regular file in its folder: a FIFO
+// (the start would wait in its open for a reader that never comes), a link out of the folder
+// (the lines would go into the file it leads to), the name a time-based appender's pattern
+// gives for today, or the lock file of a log that uses one. The start goes on, the refusal is
+// told once on standard error, the lines follow there (or, for the lock, reach the log
+// without it), and what stood at the name stays as it was.
+TEST(StationLogging, ALogFileThatIsNoRegularFileInItsFolderIsRefused)
+{
+    const struct {
+        const char *pszName;
+        const char *pszAppender;
+        const char *pszExtra;
+        const char *pszFifo; // made at this name in the configuration folder
+        bool bLink;          // DSX5Main.log a link to a file outside the folder
+        bool bLinesInLog;    // the log itself is fine: its lines reach DSX5Main.log
+    } kCases[] = {
+        {"FIFO at the log's name", "RollingFileAppender", "", "DSX5Main.log", false, false},
+        {"link out of the folder", "FileAppender", "", nullptr, true, false},
+        {"FIFO at today's name of a time-based log", "TimeBasedRollingFileAppender",
+         "log4cplus.appender.F.FilenamePattern=@DIR@DSX5Main.%d{yyyy-MM-dd}.log\n", "@TODAY@",
+         false, false},
+        {"FIFO at the log's lock file", "FileAppender", "log4cplus.appender.F.UseLockFile=true\n",
+         "DSX5Main.log.lock", false, true},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const CLoggingScope oScope;
+        const QString strDir = freshConfigDir(oCase.pszName);
+        const QString strLog = strDir + QStringLiteral("DSX5Main.log");
+        QString strFifo;
+        if (oCase.pszFifo) {
+            strFifo
+                = strDir
+                  + QString::fromLatin1(oCase.pszFifo)
+                        .replace(QStringLiteral("@TODAY@"), QStringLiteral("DSX5Main.%1.log")
+                                                                .arg(QDate::currentDate().toString(
+                                                                    QStringLiteral("yyyy-MM-dd"))));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+        }
+        const QString strOutside = vdsxtest::sandboxDir() + QStringLiteral("/outside-log/kept.log");
+        if (oCase.bLink) {
+            QDir().mkpath(QFileInfo(strOutside).absolutePath());
+            vdsxtest::writeBytes(strOutside, "the operator's own file\n");
+            ASSERT_TRUE(vdsxtest::makeLink(strOutside, strLog));
+        }
+        QByteArray oConfig = configWithRoot("INFO", strLog);
+        oConfig.replace("log4cplus::FileAppender", QByteArray("log4cplus::") + oCase.pszAppender);
+        if (std::string(oCase.pszAppender) == "TimeBasedRollingFileAppender")
+            oConfig.replace("log4cplus.appender.F.File=" + QFile::encodeName(strLog) + "\n", "");
+        oConfig += QByteArray(oCase.pszExtra).replace("@DIR@", QFile::encodeName(strDir));
+        vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+
+        vdsxtest::CStderrCapture oStderr;
+        QString strError;
+        const bool bFinished
+            = vdsxtest::finishesWithoutBlocking(strFifo.isEmpty() ? strLog : strFifo, [&] {
+                  strError = CStationLogging::configure(strDir);
+                  const log4cplus::Logger oLogger
+                      = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+                  for (const char *pszLine : {"first line", "second line", "third line"})
+                      LOG4CPLUS_INFO(oLogger, pszLine);
+                  log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+              });
+        const std::string strText = oStderr.text();
+
+        EXPECT_TRUE(bFinished);
+        EXPECT_TRUE(strError.isEmpty()) << strError.toStdString();
+        const std::string strWhere
+            = oCase.bLinesInLog ? vdsxtest::readBytes(strLog).toStdString() : strText;
+        for (const char *pszLine : {"first line", "third line"})
+            EXPECT_NE(strWhere.find(pszLine), std::string::npos) << pszLine << " in:\n" << strWhere;
+        size_t nTold = 0;
+        for (size_t n = strText.find(" refused ("); n != std::string::npos;
+             n = strText.find(" refused (", n + 1))
+            ++nTold;
+        EXPECT_EQ(nTold, 1U) << strText;
+        if (!strFifo.isEmpty()) {
+            struct stat oStat {};
+            EXPECT_EQ(::lstat(QFile::encodeName(strFifo).constData(), &oStat), 0);
+            EXPECT_TRUE(S_ISFIFO(oStat.st_mode));
+        }
+        if (oCase.bLink) {
+            EXPECT_EQ(vdsxtest::readBytes(strOutside), QByteArray("the operator's own file\n"));
+            EXPECT_TRUE(QFileInfo(strLog).isSymLink());
+        }
+    }
 }

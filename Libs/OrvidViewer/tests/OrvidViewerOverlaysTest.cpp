@@ -841,13 +841,13 @@ TEST(GeoTiffOverlay, WhatIsNoRegularFileIsNeitherOpenedNorHandedToTheViewer)
          [](const QString &s, const QString &) {
              return QFile::link(QStringLiteral("/dev/zero"), s);
          },
-         "a symbolic link out of its folder (to /dev/zero)"},
-        {"link out of its folder",
+         "a device"},
+        {"link out of its folder to a FIFO",
          [](const QString &s, const QString &strElsewhere) {
-             vdsxtest::writeBytes(strElsewhere, "not an image\n");
-             return QFile::link(strElsewhere, s);
+             return ::mkfifo(QFile::encodeName(strElsewhere).constData(), 0600) == 0
+                    && QFile::link(strElsewhere, s);
          },
-         "a symbolic link out of its folder"},
+         "a FIFO"},
     };
     SOverlayRig o;
     for (const auto &oCase : kCases)
@@ -874,4 +874,21 @@ TEST(GeoTiffOverlay, WhatIsNoRegularFileIsNeitherOpenedNorHandedToTheViewer)
                 EXPECT_EQ(o.boxes(), QStringList());
             }
         }
+}
+
+// The operator's charts lie where the operator keeps them: a chart picked through a link in
+// another folder (a folder of links to the survey's charts) is read where the link leads, as
+// the chart itself would be; the rule against links out of the folder is for the station's
+// own files.
+TEST(GeoTiffOverlay, AChartReachedThroughALinkFromAnotherFolderIsRead)
+{
+    const QString strChart
+        = vdsxtest::newFolder(QStringLiteral("charts")) + QStringLiteral("/utm.tif");
+    ASSERT_TRUE(writeGeoTiff(strChart, {{1024, 1}, {3072, 32633}}, true));
+    const QString strLink
+        = vdsxtest::newFolder(QStringLiteral("chartlinks")) + QStringLiteral("/utm.tif");
+    ASSERT_TRUE(QFile::link(strChart, strLink));
+    QString strWhy;
+    EXPECT_EQ(COrvidViewer::detectTiffProjection(strLink, &strWhy), QStringLiteral("UTM33N_WGS84"));
+    EXPECT_EQ(strWhy, QString());
 }

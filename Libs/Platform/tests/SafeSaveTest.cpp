@@ -2,8 +2,10 @@
 #include "Platform/MachineSettings.h"
 #include "Platform/SafeSave.h"
 #include "Platform/SettingsFile.h"
+#include "Platform/SignalPipe.h"
 
 #include "BoundedChild.h"
+#include "FileEventCounter.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -23,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <ctime>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -783,5 +788,70 @@ TEST(SafeSave, ALockThatIsNoSmallRegularFileIsRefusedNeverReadOrRemoved)
         EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold";
         EXPECT_TRUE(nodeState(strLock) == oBefore) << "the lock was removed or replaced";
         EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=old\n"));
+    }
+}
+
+// A lock held by a station on another computer (a shared folder) is waited on, the
+// toolkit's half minute. What happens during that wait is looked at on each try: the lock
+// replaced by a FIFO is refused at the next try (the toolkit's lock opened it, blocking, to
+// see whether its holder was gone, and held the save for good), and a termination ends the
+// wait at once (the toolkit's slept on to its end). The save fails, the lock stays.
+TEST(SafeSave, ALockWaitedOnIsCheckedAtEachTryAndATerminationEndsTheWait)
+{
+    const QByteArray oForeignLock = "4242\nDSX5Main\nanother-station-computer\n";
+    const struct {
+        const char *pszName;
+        bool bFifo; // else a termination
+    } kCases[] = {{"lock replaced by a FIFO during the wait", true},
+                  {"termination during the wait", false}};
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strDir = vdsxtest::newFolder(QStringLiteral("lockwait"));
+        const QString strPath = strDir + QStringLiteral("/gui.ini");
+        const QString strLock = strPath + QStringLiteral(".lock");
+        writeBytes(strPath, "[G]\nKey=old\n");
+        writeBytes(strLock, oForeignLock);
+        // 0: saved; 1: failed and told; 2: failed untold; 3: the wait was not seen.
+        const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+            [&] {
+                CSignalPipe::installHandlers();
+                vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+                bool bSeen = false;
+                // Acts once the save has read the held lock, that is while it waits.
+                std::thread oActor([&] {
+                    bSeen = vdsxtest::waitFor([&] {
+                        return oOpens.take([](const char *sz) {
+                            return std::strcmp(sz, "gui.ini.lock") == 0;
+                        }) > 0;
+                    });
+                    if (!oCase.bFifo) {
+                        ::raise(SIGTERM);
+                        return;
+                    }
+                    const QByteArray oNew = QFile::encodeName(strLock + QStringLiteral(".fifo"));
+                    ::mkfifo(oNew.constData(), 0600);
+                    ::rename(oNew.constData(), QFile::encodeName(strLock).constData());
+                });
+                bool bTold = false;
+                CSafeSave::setFailureHandler(
+                    [&](const QString &, const QString &) { bTold = true; });
+                CSettingsFile oSettings(strPath);
+                oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+                const bool bSaved = CSafeSave::syncSettings(oSettings);
+                oActor.join();
+                if (!bSeen)
+                    return 3;
+                return bSaved ? 0 : (bTold ? 1 : 2);
+            },
+            15000);
+        EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
+        EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold, 3: no wait seen";
+        EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=old\n"));
+        struct stat oStat {};
+        ASSERT_EQ(::lstat(QFile::encodeName(strLock).constData(), &oStat), 0);
+        if (oCase.bFifo)
+            EXPECT_TRUE(S_ISFIFO(oStat.st_mode));
+        else
+            EXPECT_EQ(readBytes(strLock), oForeignLock);
     }
 }

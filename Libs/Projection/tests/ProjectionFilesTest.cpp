@@ -5,6 +5,7 @@
 #include "Projection/RuntimeProjection.h"
 
 #include "BoundedChild.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
@@ -222,5 +223,53 @@ TEST(ProjectionFiles, AStartRemovesTheFoldersOfEndedProcessesOnly)
     oEnd = start(true);
     ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
     EXPECT_FALSE(QFileInfo::exists(strHeld));
+    QDir(strFolder).removeRecursively();
+}
+
+// A station killed leaves its folder of PROJ's files behind: a later start took it away only
+// when it had files of PROJ's of its own to put in one. Any later start does now.
+TEST(ProjectionFiles, AStartWithoutProjFilesStillRemovesAKilledStationsFolder)
+{
+    const QString strFolder = vdsxtest::newFolder(QStringLiteral("projleftnone"));
+    const QString strTemp = strFolder + QStringLiteral("/tmp");
+    QDir().mkpath(strFolder + QStringLiteral("/proj4"));
+    const QString strFile = strFolder + QStringLiteral("/proj4/vdsxtest");
+    writeBytes(strFile, "<utm32> +proj=utm +zone=32 +datum=WGS84 +units=cm <>\n");
+    vdsxtest::SChildEnd oEnd = startInProcessOfItsOwn(strFolder, false);
+    ASSERT_TRUE(oEnd.bEnded && oEnd.nResult == 0);
+    ASSERT_EQ(projFolders(strTemp).size(), 1);
+    ASSERT_TRUE(QFile::remove(strFile));
+    // Its projection cannot be made without the file (its end is as if killed, so that this
+    // is not told as a failure): only the clean-up matters here.
+    oEnd = startInProcessOfItsOwn(strFolder, false);
+    ASSERT_TRUE(oEnd.bEnded);
+    EXPECT_EQ(projFolders(strTemp), QStringList());
+    QDir(strFolder).removeRecursively();
+}
+
+// PROJ's files on another disk than the temporary folder were copied whole into each
+// station's folder at each start (up to a gigabyte, seconds before the window): they are
+// read in place now, through a link to the name that passed the check, and still used.
+TEST(ProjectionFiles, ProjFilesOnAnotherDiskAreNotCopied)
+{
+    vdsxtest::CSmallDisk oDisk;
+    if (!oDisk.isMounted())
+        GTEST_SKIP() << oDisk.skipReason().toStdString();
+    const QString strFolder = vdsxtest::newFolder(QStringLiteral("projotherdisk"));
+    const QString strTemp = strFolder + QStringLiteral("/tmp");
+    ASSERT_TRUE(QFile::link(oDisk.path(), strFolder + QStringLiteral("/proj4")));
+    writeBytes(oDisk.path() + QStringLiteral("/vdsxtest"),
+               "<utm32> +proj=utm +zone=32 +datum=WGS84 +units=cm <>\n");
+    // Killed, so that its folder is there to be looked at.
+    const vdsxtest::SChildEnd oEnd = startInProcessOfItsOwn(strFolder, false);
+    ASSERT_TRUE(oEnd.bEnded);
+    EXPECT_EQ(oEnd.nResult, 0) << "1: no transform, 2: no conversion, 3: a wrong one";
+    const QStringList lstFolders = projFolders(strTemp);
+    ASSERT_EQ(lstFolders.size(), 1);
+    const QString strTaken
+        = strTemp + QLatin1Char('/') + lstFolders.first() + QStringLiteral("/vdsxtest");
+    struct stat oStat {};
+    ASSERT_EQ(::lstat(QFile::encodeName(strTaken).constData(), &oStat), 0);
+    EXPECT_TRUE(S_ISLNK(oStat.st_mode)) << "a copy of " << oStat.st_size << " bytes";
     QDir(strFolder).removeRecursively();
 }

@@ -1,10 +1,16 @@
 #include "VDSXMainApp/LogFileFallback.h"
 
 #include "Platform/PrintableText.h"
+#include "Platform/RegularFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 
 #include <log4cplus/consoleappender.h>
 #include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/property.h>
+#include <log4cplus/helpers/timehelper.h>
 #include <log4cplus/spi/factory.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <log4cplus/tstring.h>
@@ -16,6 +22,9 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <type_traits>
+
+#include <fcntl.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -88,17 +97,130 @@ protected:
     }
 };
 
+// A name for the file behind a descriptor: what log4cplus opens by it is the file checked,
+// whatever has taken the file's own name since.
+std::string procPathOf(int nFd) { return "/proc/self/fd/" + std::to_string(nFd); }
+
+// Says nothing: what the appender cannot write goes to standard error with a line that says
+// so (see CFallbackAppender), not with log4cplus's own note besides.
+class CQuietErrorHandler : public log4cplus::ErrorHandler
+{
+public:
+    void error(const log4cplus::tstring &) override {}
+    void reset() override {}
+};
+
+// The appender's properties for its construction, which opens its file before anything of
+// the station's can check it: its file is /dev/null there (never waits, takes nothing), and
+// its lock file (UseLockFile) one this object opened checked. The station's appender then
+// opens the configured file itself, checked. Constructed before the appender (a base listed
+// first), so that the appender takes them.
+class CCheckedConstruction
+{
+protected:
+    explicit CCheckedConstruction(const log4cplus::helpers::Properties &oProperties)
+        : m_oProperties(oProperties), m_strFile(oProperties.getProperty(LOG4CPLUS_TEXT("File"))),
+          m_strLockFile(oProperties.getProperty(LOG4CPLUS_TEXT("LockFile")))
+    {
+        m_oProperties.setProperty(LOG4CPLUS_TEXT("File"), LOG4CPLUS_TEXT("/dev/null"));
+        bool bUseLockFile = false;
+        oProperties.getBool(bUseLockFile, LOG4CPLUS_TEXT("UseLockFile"));
+        if (!bUseLockFile)
+            return;
+        const log4cplus::tstring strLock
+            = m_strLockFile.empty() ? m_strFile + LOG4CPLUS_TEXT(".lock") : m_strLockFile;
+        QString strWhy;
+        m_nLockFd = CRegularFile::openToWrite(
+            QString::fromStdString(LOG4CPLUS_TSTRING_TO_STRING(strLock)), O_RDWR, &strWhy);
+        if (m_nLockFd >= 0) {
+            m_oProperties.setProperty(LOG4CPLUS_TEXT("LockFile"),
+                                      LOG4CPLUS_STRING_TO_TSTRING(procPathOf(m_nLockFd)));
+            return;
+        }
+        // Without its lock the log is written as by one process: lines of two may mix.
+        m_oProperties.setProperty(LOG4CPLUS_TEXT("UseLockFile"), LOG4CPLUS_TEXT("false"));
+        tellOnStderr("Lock file " + LOG4CPLUS_TSTRING_TO_STRING(strLock) + " of the log refused ("
+                     + strWhy.toStdString() + "), the log is written without it\n");
+    }
+    ~CCheckedConstruction()
+    {
+        if (m_nLockFd >= 0)
+            ::close(m_nLockFd);
+    }
+    CCheckedConstruction(const CCheckedConstruction &) = delete;
+    CCheckedConstruction &operator=(const CCheckedConstruction &) = delete;
+
+    // The appender has its own descriptor of the lock file once constructed.
+    void releaseLock()
+    {
+        if (m_nLockFd >= 0)
+            ::close(m_nLockFd);
+        m_nLockFd = -1;
+    }
+
+    log4cplus::helpers::Properties m_oProperties;
+    log4cplus::tstring m_strFile;
+    log4cplus::tstring m_strLockFile;
+
+private:
+    int m_nLockFd = -1;
+};
+
 // The file appender as configured, its lines printable; what it could not put in its file
-// goes to standard error.
+// goes to standard error. Its file is checked at each open (the first, each reopen after a
+// failure, each rollover, each new file of a time-based one): a FIFO at its name held the
+// start, and every thread that logs, in log4cplus's blocking open, a device took the lines,
+// and a link out of the folder had them appended to whatever it leads to. A file refused
+// leaves the lines on standard error, as one that cannot be written does.
 template <class TFileAppender>
-class CFallbackAppender : public TFileAppender
+class CFallbackAppender : private CCheckedConstruction, public TFileAppender
 {
 public:
     explicit CFallbackAppender(const log4cplus::helpers::Properties &oProperties)
-        : TFileAppender(oProperties)
-    {}
+        : CCheckedConstruction(oProperties), TFileAppender(m_oProperties)
+    {
+        releaseLock();
+        this->setErrorHandler(std::make_unique<CQuietErrorHandler>());
+        // As configured again; the file (or, by its pattern, the first of a time-based
+        // appender) is opened here, checked.
+        this->filename = m_strFile;
+        this->lockFileName = m_strLockFile;
+        this->out.close();
+        this->out.clear();
+        if constexpr (std::is_base_of_v<log4cplus::DailyRollingFileAppender, TFileAppender>)
+            this->scheduledFilename = this->getFilename(
+                log4cplus::helpers::truncate_fractions(log4cplus::helpers::now()));
+        // A time-based appender without a file name has none before its pattern is known.
+        if (!m_strFile.empty() || hasPattern())
+            open(this->fileOpenMode);
+    }
+    // Closed while this object's open is still the one called: a daily or time-based
+    // appender rolls over when closed and opens its file again then.
+    ~CFallbackAppender() override { this->destructorImpl(); }
+    CFallbackAppender(const CFallbackAppender &) = delete;
+    CFallbackAppender &operator=(const CFallbackAppender &) = delete;
 
 protected:
+    void open(std::ios_base::openmode eMode) override
+    {
+        const std::string strName = currentName();
+        if (this->createDirs)
+            QDir().mkpath(QFileInfo(QString::fromStdString(strName)).absolutePath());
+        QString strWhy;
+        const int nFd
+            = CRegularFile::openToWrite(QString::fromStdString(strName), O_WRONLY, &strWhy);
+        if (nFd < 0) {
+            refuse(strName, strWhy.toStdString());
+            return;
+        }
+        const log4cplus::tstring strConfigured = this->filename;
+        this->filename = LOG4CPLUS_STRING_TO_TSTRING(procPathOf(nFd));
+        TFileAppender::open(eMode);
+        this->filename = strConfigured;
+        ::close(nFd);
+        m_strRefusal.clear();
+    }
+
     void append(const log4cplus::spi::InternalLoggingEvent &oRawEvent) override
     {
         const CPrintableEvent oEvent(oRawEvent);
@@ -118,7 +240,41 @@ protected:
     }
 
 private:
+    bool hasPattern() const
+    {
+        if constexpr (std::is_base_of_v<log4cplus::TimeBasedRollingFileAppender, TFileAppender>)
+            return !this->filenamePattern.empty();
+        return false;
+    }
+
+    // The name the appender writes now: a time-based one without a file name writes the name
+    // its pattern gives for now.
+    std::string currentName() const
+    {
+        if constexpr (std::is_base_of_v<log4cplus::TimeBasedRollingFileAppender, TFileAppender>)
+            if (this->filename.empty())
+                return LOG4CPLUS_TSTRING_TO_STRING(log4cplus::helpers::getFormattedTime(
+                    this->filenamePattern, log4cplus::helpers::now(), false));
+        return LOG4CPLUS_TSTRING_TO_STRING(this->filename);
+    }
+
+    // The stream stays failed: each line goes to standard error, and the appender tries the
+    // name again after its reopen delay. Told once, until the reason changes or the file was
+    // taken in between.
+    void refuse(const std::string &strName, const std::string &strWhy)
+    {
+        this->out.close();
+        this->out.clear();
+        this->out.setstate(std::ios_base::badbit);
+        const std::string strRefusal = strName + " refused (" + strWhy + ")";
+        if (strRefusal != m_strRefusal)
+            tellOnStderr("Log file " + strRefusal + ", its lines follow here\n");
+        m_strRefusal = strRefusal;
+        m_bOnStderr = true;
+    }
+
     bool m_bOnStderr = false;
+    std::string m_strRefusal;
 };
 
 const char *const kStationClassPrefix = "vdsx::Printable";

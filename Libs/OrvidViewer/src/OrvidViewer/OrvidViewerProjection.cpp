@@ -175,11 +175,12 @@ void COrvidViewer::sendProj()
 QString COrvidViewer::detectTiffProjection(const QString &strPath, QString *pstrRefusal)
 {
     // The library opens a name with a blocking open: it gets a descriptor the check opened
-    // instead, so that nothing put in the file's place since reaches it.
+    // instead, so that nothing put in the file's place since reaches it. The operator's chart
+    // may lie anywhere, a link to it too: only what it leads to must be a regular file.
     QFile oFile(strPath);
     QString strWhy;
     int nFd = -1;
-    if (CRegularFile::open(oFile, -1, &strWhy) && (nFd = ::dup(oFile.handle())) < 0)
+    if (CRegularFile::openNamed(oFile, -1, &strWhy) && (nFd = ::dup(oFile.handle())) < 0)
         strWhy = QString::fromLocal8Bit(std::strerror(errno));
     oFile.close();
     if (!strWhy.isEmpty() && QFileInfo::exists(strPath)) {

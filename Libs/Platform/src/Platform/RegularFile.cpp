@@ -66,6 +66,31 @@ QString statRefusal(const struct stat &oStat, qint64 nMaxBytes)
     return QString();
 }
 
+// Opens oFile's name, following links, without waiting: what a check found may have been
+// swapped for a FIFO since, and only a regular file of at most nMaxBytes is kept open.
+bool openRegular(QFile &oFile, qint64 nMaxBytes, QIODevice::OpenMode eMode, QString *pstrError)
+{
+    const int nFd = ::open(QFile::encodeName(oFile.fileName()).constData(),
+                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    QString strWhy;
+    struct stat oStat {};
+    if (nFd < 0)
+        strWhy = systemError(errno);
+    else if (::fstat(nFd, &oStat) != 0)
+        strWhy = systemError(errno);
+    else
+        strWhy = statRefusal(oStat, nMaxBytes);
+    if (strWhy.isEmpty() && oFile.open(nFd, eMode, QFileDevice::AutoCloseHandle))
+        return true;
+    if (strWhy.isEmpty())
+        strWhy = oFile.errorString();
+    if (nFd >= 0)
+        ::close(nFd);
+    if (pstrError)
+        *pstrError = strWhy;
+    return false;
+}
+
 } // namespace
 
 bool CRegularFile::firstRefusal(const QString &strPath, const QString &strWhy)
@@ -123,22 +148,55 @@ bool CRegularFile::open(QFile &oFile, qint64 nMaxBytes, QString *pstrError,
     // The program's own resources are in its memory: nothing can stand in their place.
     if (strPath.startsWith(QLatin1String(":/")))
         return oFile.open(eMode) || fail(oFile.errorString());
-    QString strWhy = refusal(strPath, nMaxBytes);
+    const QString strWhy = refusal(strPath, nMaxBytes);
     if (!strWhy.isEmpty())
         return fail(strWhy);
-    // Opened without waiting: what was checked above may have been swapped for a FIFO since.
-    const int nFd = ::open(QFile::encodeName(strPath).constData(),
-                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (nFd < 0)
-        return fail(systemError(errno));
+    return openRegular(oFile, nMaxBytes, eMode, pstrError);
+}
+
+bool CRegularFile::openNamed(QFile &oFile, qint64 nMaxBytes, QString *pstrError)
+{
+    oFile.close();
+    return openRegular(oFile, nMaxBytes, QIODevice::ReadOnly, pstrError);
+}
+
+int CRegularFile::openToWrite(const QString &strPath, int nAccess, QString *pstrError)
+{
+    const auto fail = [pstrError](const QString &strWhy) {
+        if (pstrError)
+            *pstrError = strWhy;
+        return -1;
+    };
+    QString strWhy = refusal(strPath, -1);
+    if (!strWhy.isEmpty())
+        return fail(strWhy);
+    // A link that passed leads into its folder: its target is opened, so that a link put in
+    // the target's place since is not followed (O_NOFOLLOW) but refused.
+    QByteArray oName = QFile::encodeName(strPath);
     struct stat oStat {};
-    strWhy = ::fstat(nFd, &oStat) == 0 ? statRefusal(oStat, nMaxBytes) : systemError(errno);
-    if (strWhy.isEmpty() && !oFile.open(nFd, eMode, QFileDevice::AutoCloseHandle))
-        strWhy = oFile.errorString();
-    else if (strWhy.isEmpty())
-        return true;
-    ::close(nFd);
-    return fail(strWhy);
+    if (::lstat(oName.constData(), &oStat) == 0 && S_ISLNK(oStat.st_mode)) {
+        char szResolved[PATH_MAX];
+        if (!::realpath(oName.constData(), szResolved))
+            return fail(QStringLiteral("a symbolic link to nothing"));
+        oName = szResolved;
+    }
+    const int nFd
+        = ::open(oName.constData(),
+                 nAccess | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (nFd < 0) {
+        if (errno == ELOOP)
+            return fail(QStringLiteral("a symbolic link"));
+        // A FIFO nobody reads, put there since the check.
+        return fail(errno == ENXIO ? QStringLiteral("a FIFO") : systemError(errno));
+    }
+    strWhy = ::fstat(nFd, &oStat) == 0 ? statRefusal(oStat, -1) : systemError(errno);
+    if (!strWhy.isEmpty()) {
+        ::close(nFd);
+        return fail(strWhy);
+    }
+    // Writes to a regular file never wait on a reader: the flag was for the open only.
+    ::fcntl(nFd, F_SETFL, ::fcntl(nFd, F_GETFL) & ~O_NONBLOCK);
+    return nFd;
 }
 
 bool CRegularFile::read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,

@@ -34,6 +34,20 @@ public:
     // there or it is such a file.
     static QString lockRefusal(const QString &strPath);
 
+    // A descriptor of strPath opened for nAccess (O_WRONLY or O_RDWR), made when missing, for
+    // a writer that a library opens by name itself (a log, its lock): what is opened is the
+    // regular file checked as refusal does, never a FIFO, device or link put in its place
+    // since, and the open never waits. The library then opens "/proc/self/fd/<descriptor>",
+    // which is that file whatever takes its name. -1, with strError (when given) saying why,
+    // otherwise. The caller closes it.
+    static int openToWrite(const QString &strPath, int nAccess, QString *pstrError = nullptr);
+
+    // open for a file the operator names (a chart, an image to show), which may lie anywhere:
+    // a link to it is followed wherever it leads, but what it leads to must still be a regular
+    // file of at most nMaxBytes, opened without waiting. The station's own files go through
+    // open, which refuses a link out of their folder.
+    static bool openNamed(QFile &oFile, qint64 nMaxBytes, QString *pstrError = nullptr);
+
     // The whole file, read without ever waiting on a writer (see open). False when the file is
     // missing, refused or unreadable; strError (when given) then says why.
     static bool read(const QString &strPath, qint64 nMaxBytes, QByteArray &rData,

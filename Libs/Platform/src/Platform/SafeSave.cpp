@@ -1,26 +1,30 @@
 #include "Platform/SafeSave.h"
 
 #include "Platform/RegularFile.h"
+#include "Platform/SignalPipe.h"
 #include "Platform/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QSysInfo>
+#include <QThread>
 #include <QVariant>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -327,6 +331,199 @@ bool lockHeld(const QString &strPath)
     return bHeld;
 }
 
+// What a lock file names: its holder's process, program and computer, and (newer writers)
+// the computer's and its boot's identities.
+struct SLockInfo {
+    qint64 nPid = 0;
+    QString strApp;
+    QString strHost;
+    QByteArray oHostId;
+    QByteArray oBootId;
+};
+
+bool parseLockInfo(const QByteArray &oData, SLockInfo &rInfo)
+{
+    const QList<QByteArray> lstLines = oData.split('\n');
+    const auto line
+        = [&lstLines](int i) { return i < lstLines.size() ? lstLines.at(i) : QByteArray(); };
+    bool bOk = false;
+    rInfo.nPid = line(0).toLongLong(&bOk);
+    rInfo.strApp = QString::fromUtf8(line(1));
+    rInfo.strHost = QString::fromUtf8(line(2));
+    rInfo.oHostId = line(3);
+    rInfo.oBootId = line(4);
+    return bOk && rInfo.nPid > 0;
+}
+
+// The program a process runs, as the toolkit names it in its locks.
+QString programOf(qint64 nPid)
+{
+    QString strExe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(nPid)).symLinkTarget();
+    if (strExe.endsWith(QLatin1String(" (deleted)")))
+        strExe.chop(10);
+    return QFileInfo(strExe).fileName();
+}
+
+// As old as a settings lock may be before it counts as left by a kill (the toolkit's own).
+const qint64 kStaleLockMs = 30000;
+// The wait between tries, doubled after each up to the last, and how often a termination is
+// looked for meanwhile.
+const int kFirstLockNapMs = 100;
+const int kLastLockNapMs = 5000;
+const int kEndingCheckMs = 50;
+
+// The lock a settings save takes beside its file, as the toolkit's QLockFile takes it (the
+// same name, contents and locks: a save of either waits for the other's). The toolkit's own
+// lock opens the file with a blocking open at every try to see whether its holder is gone, so
+// that a FIFO put there during the wait (a second station saving on a shared folder makes one)
+// held the thread, and the station's start or close with it, for good. Here each try checks
+// the file and reads it without waiting, and the wait ends when the station is asked to end.
+class CSaveLock
+{
+public:
+    enum class EResult { Locked, Held, Refused, Ending, Failed, Again };
+
+    explicit CSaveLock(const QString &strPath) : m_strPath(strPath) {}
+    ~CSaveLock()
+    {
+        if (m_nFd < 0)
+            return;
+        ::unlink(QFile::encodeName(m_strPath).constData());
+        ::close(m_nFd);
+    }
+    CSaveLock(const CSaveLock &) = delete;
+    CSaveLock &operator=(const CSaveLock &) = delete;
+
+    // Waits at most nWaitMs; rstrWhy says why when not Locked.
+    EResult lock(int nWaitMs, QString &rstrWhy)
+    {
+        const QDeadlineTimer oDeadline(nWaitMs);
+        int nNapMs = kFirstLockNapMs;
+        for (;;) {
+            const EResult eResult = tryOnce(rstrWhy);
+            if (eResult != EResult::Held && eResult != EResult::Again)
+                return eResult;
+            if (oDeadline.hasExpired())
+                return EResult::Held;
+            if (eResult == EResult::Held && !nap(qMin<qint64>(nNapMs, oDeadline.remainingTime())))
+                return EResult::Ending;
+            nNapMs = qMin(nNapMs * 2, kLastLockNapMs);
+        }
+    }
+
+private:
+    // False when the station was asked to end meanwhile.
+    static bool nap(qint64 nMs)
+    {
+        const QDeadlineTimer oNap(nMs);
+        while (!CSignalPipe::isRequested()) {
+            if (oNap.hasExpired())
+                return true;
+            QThread::msleep(
+                static_cast<unsigned long>(qMin<qint64>(kEndingCheckMs, oNap.remainingTime())));
+        }
+        return false;
+    }
+
+    // A lock on the whole file, as the toolkit takes it: its holder is alive while it is held.
+    static bool setNativeLocks(int nFd)
+    {
+        if (::flock(nFd, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        struct flock oLock {};
+        oLock.l_type = F_WRLCK;
+        oLock.l_whence = SEEK_SET;
+        return ::fcntl(nFd, F_SETLK, &oLock) == 0;
+    }
+
+    static QByteArray contents()
+    {
+        return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+               + programOf(QCoreApplication::applicationPid()).toUtf8() + '\n'
+               + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+               + QSysInfo::bootUniqueId() + '\n';
+    }
+
+    EResult tryOnce(QString &rstrWhy)
+    {
+        const QByteArray oName = QFile::encodeName(m_strPath);
+        // Made new or not at all: whatever stands at the name is never opened here.
+        const int nFd
+            = ::open(oName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (nFd >= 0) {
+            setNativeLocks(nFd);
+            if (!writeAll(nFd, contents())) {
+                rstrWhy = errnoText(errno);
+                ::unlink(oName.constData());
+                ::close(nFd);
+                return EResult::Failed;
+            }
+            ::fdatasync(nFd);
+            m_nFd = nFd;
+            return EResult::Locked;
+        }
+        if (errno != EEXIST) {
+            rstrWhy = errnoText(errno);
+            return EResult::Failed;
+        }
+        rstrWhy = CRegularFile::lockRefusal(m_strPath);
+        if (!rstrWhy.isEmpty())
+            return EResult::Refused;
+        QByteArray oData;
+        if (!CRegularFile::read(m_strPath, CRegularFile::kMaxLockBytes, oData, &rstrWhy))
+            return QFileInfo::exists(m_strPath) || QFileInfo(m_strPath).isSymLink()
+                       ? EResult::Refused
+                       : EResult::Again;
+        rstrWhy.clear();
+        return isStale(oData) && removeStale() ? EResult::Again : EResult::Held;
+    }
+
+    bool isStale(const QByteArray &oData) const
+    {
+        SLockInfo oInfo;
+        if (parseLockInfo(oData, oInfo)) {
+            bool bSameHost
+                = oInfo.strHost.isEmpty() || oInfo.strHost == QSysInfo::machineHostName();
+            const QByteArray oHostId = QSysInfo::machineUniqueId();
+            if (!oInfo.oHostId.isEmpty() && !oHostId.isEmpty())
+                bSameHost = oInfo.oHostId == oHostId;
+            if (bSameHost && !oInfo.oBootId.isEmpty() && oInfo.oBootId != QSysInfo::bootUniqueId())
+                return true;
+            if (bSameHost && !isRunning(oInfo))
+                return true;
+        }
+        const qint64 nAgeMs
+            = QFileInfo(m_strPath).lastModified().msecsTo(QDateTime::currentDateTime());
+        return qAbs(nAgeMs) > kStaleLockMs;
+    }
+
+    static bool isRunning(const SLockInfo &oInfo)
+    {
+        if (::kill(pid_t(oInfo.nPid), 0) != 0 && errno == ESRCH)
+            return false;
+        const QString strProgram = programOf(oInfo.nPid);
+        return strProgram.isEmpty() || strProgram == QFileInfo(oInfo.strApp).fileName();
+    }
+
+    // Removed only when nobody holds it: a holder alive keeps its locks on it.
+    bool removeStale() const
+    {
+        const QByteArray oName = QFile::encodeName(m_strPath);
+        const int nFd
+            = ::open(oName.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (nFd < 0)
+            return errno == ENOENT;
+        struct stat oStat {};
+        const bool bRemoved = ::fstat(nFd, &oStat) == 0 && S_ISREG(oStat.st_mode)
+                              && setNativeLocks(nFd) && ::unlink(oName.constData()) == 0;
+        ::close(nFd);
+        return bRemoved;
+    }
+
+    QString m_strPath;
+    int m_nFd = -1;
+};
+
 } // namespace
 
 bool CSafeSave::writeFile(const QString &strPath, const QByteArray &oData, QString *pstrError,
@@ -389,14 +586,18 @@ bool CSafeSave::syncSettings(CSettingsFile &oSettings)
     strWhy = CRegularFile::lockRefusal(strLock);
     if (!strWhy.isEmpty())
         return fail(QStringLiteral("its lock file %1 is %2").arg(strLock, strWhy), true);
-    QLockFile oLock(strLock);
-    errno = 0;
-    const bool bLocked = oLock.tryLock(kLockWaitMs);
-    if (!bLocked && oLock.error() == QLockFile::LockFailedError)
+    CSaveLock oLock(strLock);
+    const CSaveLock::EResult eLock = oLock.lock(kLockWaitMs, strWhy);
+    if (eLock == CSaveLock::EResult::Held)
         return fail(QStringLiteral("another program holds its lock"), false);
+    if (eLock == CSaveLock::EResult::Ending)
+        return fail(QStringLiteral("the station is ending while another program holds its lock"),
+                    false);
+    if (eLock == CSaveLock::EResult::Refused)
+        return fail(QStringLiteral("its lock file %1 is %2").arg(strLock, strWhy), true);
+    const bool bLocked = eLock == CSaveLock::EResult::Locked;
     // A lock that cannot be made (a full or read-only disk) is needed only to write.
-    const QString strNoLock = QStringLiteral("its lock file could not be made (%1)")
-                                  .arg(errno ? errnoText(errno) : QStringLiteral("unknown error"));
+    const QString strNoLock = QStringLiteral("its lock file could not be made (%1)").arg(strWhy);
     QByteArray oNow;
     bool bNow = false;
     // The file read now holds every save made before in this process.
@@ -473,16 +674,17 @@ QStringList CSafeSave::removeLeftovers(const QString &strFolder)
         if (!strName.endsWith(QLatin1String(".lock"))
             || !QFileInfo(oDir.filePath(strName.chopped(5))).isFile())
             return false;
-        qint64 nPid = 0;
-        QString strHost;
-        QString strApp;
         // A lock named by another computer (a folder shared over the network) is not ours to
         // judge: its holder's locks do not reach here.
         if (!CRegularFile::lockRefusal(oInfo.absoluteFilePath()).isEmpty())
             return false;
+        QByteArray oData;
+        SLockInfo oLockInfo;
         if (oInfo.size() != 0
-            && (!QLockFile(oInfo.absoluteFilePath()).getLockInfo(&nPid, &strHost, &strApp)
-                || (!strHost.isEmpty() && strHost != QSysInfo::machineHostName())))
+            && (!CRegularFile::read(oInfo.absoluteFilePath(), CRegularFile::kMaxLockBytes, oData)
+                || !parseLockInfo(oData, oLockInfo)
+                || (!oLockInfo.strHost.isEmpty()
+                    && oLockInfo.strHost != QSysInfo::machineHostName())))
             return false;
         return !lockHeld(oInfo.absoluteFilePath());
     };

@@ -198,9 +198,6 @@ void logFromProj(void *, int nLevel, const char *pszText)
 constexpr qint64 kMaxProjFileBytes = qint64(256) * 1024 * 1024;
 // A folder of PROJ's files holds tens of them; the rest of a bigger one is left out.
 constexpr int kMaxProjFiles = 1000;
-// Copies (for files on another disk than the private folder) fill the temporary folder at
-// every start: beyond this many bytes in all, the rest are left out.
-constexpr qint64 kMaxProjCopyBytes = qint64(1024) * 1024 * 1024;
 // Held locked by the process that made the private folder for as long as it runs: a folder
 // whose owner file nobody holds was left by a process that ended without removing it.
 const QString kOwnerFile = QStringLiteral(".vdsx-owner");
@@ -214,53 +211,31 @@ QString projFileRefusal(const QString &strPath)
                                               : kMaxProjFileBytes);
 }
 
-// A copy, for a file on another disk than the private folder: read without waiting, written
-// to a name only this process makes.
-QString copyProjFile(const QString &strFrom, const QString &strTo, qint64 &rnCopyBytesLeft)
-{
-    QFile oFrom(strFrom);
-    QString strWhy;
-    if (!CRegularFile::open(oFrom, kMaxProjFileBytes, &strWhy))
-        return strWhy;
-    if (oFrom.size() > rnCopyBytesLeft)
-        return QStringLiteral(
-                   "on another disk, and its copy would pass the %1 MB all copies may have")
-            .arg(kMaxProjCopyBytes / (1024 * 1024));
-    rnCopyBytesLeft -= oFrom.size();
-    const int nFd = ::open(QFile::encodeName(strTo).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (nFd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    std::vector<char> vecBuffer(1024 * 1024);
-    qint64 nRead = 0;
-    while (strWhy.isEmpty() && (nRead = oFrom.read(vecBuffer.data(), qint64(vecBuffer.size()))) > 0)
-        for (qint64 nDone = 0; strWhy.isEmpty() && nDone < nRead;) {
-            const ssize_t nWritten = ::write(nFd, vecBuffer.data() + nDone, size_t(nRead - nDone));
-            if (nWritten < 0 && errno != EINTR)
-                strWhy = QString::fromLocal8Bit(std::strerror(errno));
-            nDone += qMax<ssize_t>(nWritten, 0);
-        }
-    if (strWhy.isEmpty() && nRead < 0)
-        strWhy = oFrom.errorString();
-    if (::close(nFd) != 0 && strWhy.isEmpty())
-        strWhy = QString::fromLocal8Bit(std::strerror(errno));
-    return strWhy;
-}
-
 // Puts strFrom into the private folder as strTo: the same file under a second name where
-// both lie on one disk (what later takes strFrom's name never reaches it), else a copy. What
-// arrived is checked again, so that a FIFO or device swapped in after the check is dropped.
-QString takeProjFile(const QString &strFrom, const QString &strTo, qint64 &rnCopyBytesLeft)
+// both lie on one disk (what later takes strFrom's name never reaches it), checked again there
+// so that a FIFO or device swapped in after the check is dropped. On another disk a copy would
+// cost each station (and each start) as much as PROJ's files, up to a gigabyte: the file is
+// read in place then, through a link to the name just checked.
+QString takeProjFile(const QString &strFrom, const QString &strTo)
 {
     QString strWhy = projFileRefusal(strFrom);
     if (!strWhy.isEmpty())
         return strWhy;
-    if (::linkat(AT_FDCWD, QFile::encodeName(strFrom).constData(), AT_FDCWD,
-                 QFile::encodeName(strTo).constData(), AT_SYMLINK_FOLLOW)
-        != 0)
-        strWhy = copyProjFile(strFrom, strTo, rnCopyBytesLeft);
-    if (strWhy.isEmpty())
+    const QByteArray oTo = QFile::encodeName(strTo);
+    if (::linkat(AT_FDCWD, QFile::encodeName(strFrom).constData(), AT_FDCWD, oTo.constData(),
+                 AT_SYMLINK_FOLLOW)
+        == 0) {
         strWhy = projFileRefusal(strTo);
+    } else if (errno != EXDEV) {
+        strWhy = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        const QString strTarget = QFileInfo(strFrom).canonicalFilePath();
+        if (strTarget.isEmpty()
+            || ::symlink(QFile::encodeName(strTarget).constData(), oTo.constData()) != 0)
+            strWhy = QString::fromLocal8Bit(std::strerror(errno));
+        else
+            strWhy = projFileRefusal(strTarget);
+    }
     if (!strWhy.isEmpty())
         QFile::remove(strTo);
     return strWhy;
@@ -320,9 +295,10 @@ void holdProjFolder(const QString &strDir)
 // in place would leave out those it is told to find and leave the time between the check and
 // its open. So PROJ never sees the configuration folder's "proj4" itself but a folder of this
 // process's own, which nobody else writes, holding each of its files that passes the
-// regular-file check as a second name of the same file (or a copy): a name there stays a
-// regular file whatever takes the original name later. Made once a folder and process; the
-// folder is removed at the process's normal end, and by the next start after a kill.
+// regular-file check as a second name of the same file: a name there stays a regular file
+// whatever takes the original name later. (A file on another disk is reached through a link
+// to its checked name instead: read in place.) Made once a folder and process; the folder is
+// removed at the process's normal end, and by any later start after a kill.
 QString checkedProjFolder(const QString &strFolder)
 {
     static std::mutex s_oMutex;
@@ -333,10 +309,11 @@ QString checkedProjFolder(const QString &strFolder)
     if (it != s_mapFolders.end())
         return it->second ? it->second->path() : QString();
     std::unique_ptr<QTemporaryDir> ptrDir;
+    // Whatever this start needs itself: a killed station's folder goes all the same.
+    removeStaleProjFolders();
     const QFileInfoList lstFiles = QDir(strSource).entryInfoList(
         QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     if (!lstFiles.isEmpty()) {
-        removeStaleProjFolders();
         ptrDir = std::make_unique<QTemporaryDir>(
             QDir(QDir::tempPath()).filePath(QStringLiteral("vdsx-proj-XXXXXX")));
         if (ptrDir->isValid()) {
@@ -348,13 +325,11 @@ QString checkedProjFolder(const QString &strFolder)
             ptrDir.reset();
         }
     }
-    qint64 nCopyBytesLeft = kMaxProjCopyBytes;
     for (int i = 0; ptrDir && i < lstFiles.size(); ++i) {
         const QString strFrom = lstFiles.at(i).absoluteFilePath();
         const QString strWhy
             = i < kMaxProjFiles
-                  ? takeProjFile(strFrom, QDir(ptrDir->path()).filePath(lstFiles.at(i).fileName()),
-                                 nCopyBytesLeft)
+                  ? takeProjFile(strFrom, QDir(ptrDir->path()).filePath(lstFiles.at(i).fileName()))
                   : QStringLiteral("more than %1 files in its folder").arg(kMaxProjFiles);
         if (!strWhy.isEmpty())
             qCWarning(projLog).noquote() << "PROJ file" << strFrom << "not used:" << strWhy;
