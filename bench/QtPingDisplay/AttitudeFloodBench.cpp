@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <atomic>
@@ -205,8 +206,9 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication oApp(argc, argv);
-    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-attitude-flood-")
-                           + QString::number(QCoreApplication::applicationPid());
+    // The run's folders, removed with everything in it however main returns.
+    const QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/vdsx-attitude-flood-XXXXXX"));
+    const QString strDir = oDir.path();
     QDir().mkpath(strDir + QStringLiteral("/runtime"));
     QFile::setPermissions(strDir + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -241,6 +243,5 @@ int main(int argc, char **argv)
                     dBaseline > 0 ? r.dCpuNsPerDatagram / dBaseline : 0.0);
         std::fflush(stdout);
     }
-    QDir(strDir).removeRecursively();
     return 0;
 }
