@@ -273,8 +273,12 @@ TEST(StationBinary, HangUpAndInterruptCloseTheStationLikeATermination)
             oRun,
             [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
             kStationStartMs, "\"Const done\""));
+        QElapsedTimer oClock;
+        oClock.start();
         ASSERT_EQ(::kill(pid_t(oStation.processId()), oRow.nSignal), 0);
         ASSERT_TRUE(stationExit(oRun, oStation));
+        std::printf("station closed %lld ms after %s\n", static_cast<long long>(oClock.elapsed()),
+                    oRow.pszName);
         EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(oStation.exitCode(), 0);
         const QString strLog = oRun.readFile(oRun.logFile());

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <sys/resource.h>
@@ -448,6 +449,7 @@ TEST_F(PointCloudExtractionTest, AChattyIndexersOutputIsNotKept)
     EXPECT_EQ(lstFinished, QList<bool>{true});
     ASSERT_EQ(lstShown.size(), 2u);
     const long nGrowthKiB = peakResidentKiB() - nBefore;
+    std::printf("peak memory grew %ld KiB while the indexer wrote %d MiB\n", nGrowthKiB, 2 * nMiB);
     EXPECT_LT(nGrowthKiB, 64 * 1024) << "the indexer wrote " << 2 * nMiB << " MiB";
 }
 
