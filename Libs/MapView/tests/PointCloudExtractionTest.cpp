@@ -474,18 +474,22 @@ TEST_F(PointCloudExtractionTest, AStuckIndexerHoldsNeitherTheCallerNorTheClose)
         oTimings.nIndexerTimeoutMs = oRow.nBoundMs;
         auto ptr = make(oTimings);
         ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
-        ASSERT_TRUE(vdsxtest::waitFor([&] { return readAll(strHangs).endsWith('\n'); }));
-        const qint64 nPid = readAll(strHangs).trimmed().toLongLong();
-        ASSERT_GT(nPid, 0);
         if (oRow.bDropped) {
+            ASSERT_TRUE(vdsxtest::waitFor([&] { return readAll(strHangs).endsWith('\n'); }));
+            const qint64 nPid = readAll(strHangs).trimmed().toLongLong();
+            ASSERT_GT(nPid, 0);
             EXPECT_TRUE(platform::isProcessAlive(nPid)) << "the call waited for the indexer";
             EXPECT_TRUE(ptr->isRunning());
             ptr.reset();
             EXPECT_FALSE(platform::isProcessAlive(nPid)) << "the indexer outlived its extraction";
             continue;
         }
+        // Ended at its bound, whether or not it had come as far as to hang (a loaded machine
+        // may start it later than the bound).
         EXPECT_TRUE(waitFinished(1));
-        EXPECT_FALSE(platform::isProcessAlive(nPid));
+        EXPECT_TRUE(
+            platform::findProcessesByCommandLine(m_strRawRoot + QStringLiteral("/S1 ")).isEmpty())
+            << "the indexer still runs";
     }
 }
 
