@@ -214,6 +214,8 @@ int main(int argc, char **argv)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("ProgramData", strDir.toUtf8());
     qputenv("XDG_RUNTIME_DIR", (strDir + QStringLiteral("/runtime")).toUtf8());
+    // The token store keeps its lock and its list of missing tokens in the temporary folder.
+    qputenv("TMPDIR", strDir.toUtf8());
     qInstallMessageHandler(quiet);
     const char *szSeconds = std::getenv("VDSX_FLOOD_SECONDS");
     const double dSeconds = szSeconds ? std::max(0.5, std::atof(szSeconds)) : 3.0;
