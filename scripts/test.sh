@@ -51,15 +51,19 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
   # Named as a running station's viewer (with the station's pipe switch) and helpers are
   # named, and found by that name: the viewer by its program name and argument, a helper by
   # its program name. Each waits on a FIFO nobody writes, so it stays until it is ended or
-  # this script is gone (killed past its traps, say).
+  # this script is gone (killed past its traps, say). The FIFO is held open here and in the
+  # stand-ins and needs no name after: its folder goes at once, so that a run killed past its
+  # traps leaves nothing in the temporary folder.
   standins="$(mktemp -d "${TMPDIR:-/tmp}/vdsx-standins-XXXXXX")"
   mkfifo "$standins/hold"
+  exec {hold}<>"$standins/hold"
+  rm -rf "$standins"
   standin_pids=()
   standin_names=()
   start_standin() { # <name> [argument...]
     # shellcheck disable=SC2016
-    (exec -a "$1" bash -c 'exec 3<>"$1"; while kill -0 '"$$"' 2>/dev/null; do
-                             read -r -t 5 _ <&3 || true; done' standin "$standins/hold" "${@:2}") &
+    (exec -a "$1" bash -c 'while kill -0 '"$$"' 2>/dev/null; do
+                             read -r -t 5 _ <&'"$hold"' || true; done' standin "${@:2}") &
     standin_pids+=("$!")
     standin_names+=("$1")
   }
@@ -70,11 +74,10 @@ if [ "${VDSX_TEST_INSIDE:-}" != 1 ]; then
   end_standins() {
     for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$standins"
   }
   trap end_standins EXIT
   # In the background, so that a signal here ends the run in the namespaces with it.
-  "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" &
+  "${namespaces[@]}" env VDSX_TEST_INSIDE=1 VDSX_TEST_NAMESPACES=1 "$self" "$@" {hold}<&- &
   run_pid=$!
   for signal in HUP INT TERM; do
     # shellcheck disable=SC2064

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <atomic>
@@ -205,13 +206,16 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication oApp(argc, argv);
-    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-attitude-flood-")
-                           + QString::number(QCoreApplication::applicationPid());
+    // The run's folders, removed with everything in it however main returns.
+    const QTemporaryDir oDir(QDir::tempPath() + QStringLiteral("/vdsx-attitude-flood-XXXXXX"));
+    const QString strDir = oDir.path();
     QDir().mkpath(strDir + QStringLiteral("/runtime"));
     QFile::setPermissions(strDir + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("ProgramData", strDir.toUtf8());
     qputenv("XDG_RUNTIME_DIR", (strDir + QStringLiteral("/runtime")).toUtf8());
+    // The token store keeps its lock and its list of missing tokens in the temporary folder.
+    qputenv("TMPDIR", strDir.toUtf8());
     qInstallMessageHandler(quiet);
     const char *szSeconds = std::getenv("VDSX_FLOOD_SECONDS");
     const double dSeconds = szSeconds ? std::max(0.5, std::atof(szSeconds)) : 3.0;
@@ -241,6 +245,5 @@ int main(int argc, char **argv)
                     dBaseline > 0 ? r.dCpuNsPerDatagram / dBaseline : 0.0);
         std::fflush(stdout);
     }
-    QDir(strDir).removeRecursively();
     return 0;
 }

@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -53,11 +54,15 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The configuration folder of the run, removed with everything in it when the program ends.
+QTemporaryDir &benchFolder()
+{
+    static QTemporaryDir s_oDir(QDir::tempPath() + QStringLiteral("/vdsx-ping-bench-XXXXXX"));
+    return s_oDir;
+}
+
 const bool g_bSetUp = [] {
-    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-ping-bench-")
-                           + QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(strDir);
-    qputenv("ProgramData", strDir.toUtf8());
+    qputenv("ProgramData", benchFolder().path().toUtf8());
     qInstallMessageHandler(quiet);
     return true;
 }();

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -25,13 +26,17 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The configuration folder of the run, removed with everything in it when the program ends.
+QTemporaryDir &benchFolder()
+{
+    static QTemporaryDir s_oDir(QDir::tempPath() + QStringLiteral("/vdsx-rtd-bench-XXXXXX"));
+    return s_oDir;
+}
+
 // The attitude buffer reads gui.ini; keep the benchmark out of the user's folder, and the
 // profile buffer's debug messages off the terminal.
 const bool g_bSetUp = [] {
-    const QString strDir = QDir::tempPath() + QStringLiteral("/vdsx-rtd-bench-")
-                           + QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(strDir);
-    qputenv("ProgramData", strDir.toUtf8());
+    qputenv("ProgramData", benchFolder().path().toUtf8());
     qInstallMessageHandler(quiet);
     return true;
 }();

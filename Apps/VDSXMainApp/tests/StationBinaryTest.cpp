@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
@@ -244,6 +245,48 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     CInstanceLock oAfter(oRun.lockName());
     EXPECT_TRUE(oAfter.tryLock());
+}
+
+// A hang-up (the terminal or session that started the station went) and an interrupt end the
+// station as a termination does: its close runs, its window settings reach the disk, and it
+// exits with status 0 after "DSXMain stopped", not cut off by the signal.
+TEST(StationBinary, HangUpAndInterruptCloseTheStationLikeATermination)
+{
+    const struct {
+        const char *pszName;
+        int nSignal;
+    } aRows[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CViewerPipeTurn oTurn;
+        CStationRun oRun(QString::fromLatin1(oRow.pszName).toLower());
+        QFile::remove(oRun.logFile());
+        const QString strStore
+            = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf");
+        QFile::remove(strStore);
+        QProcess oStation;
+        oStation.setProcessEnvironment(oRun.environment());
+        oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
+        oRun.watch(oStation);
+        ASSERT_TRUE(oStation.waitForStarted());
+        ASSERT_TRUE(stationWait(
+            oRun,
+            [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
+            kStationStartMs, "\"Const done\""));
+        QElapsedTimer oClock;
+        oClock.start();
+        ASSERT_EQ(::kill(pid_t(oStation.processId()), oRow.nSignal), 0);
+        ASSERT_TRUE(stationExit(oRun, oStation));
+        std::printf("station closed %lld ms after %s\n", static_cast<long long>(oClock.elapsed()),
+                    oRow.pszName);
+        EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(oStation.exitCode(), 0);
+        const QString strLog = oRun.readFile(oRun.logFile());
+        EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")))
+            << qPrintable(oRun.progress());
+        EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));
+        EXPECT_TRUE(QFile::exists(strStore)) << "the window's settings were not written";
+    }
 }
 
 // The station logs its settings database in on its own: it adds its data source to the

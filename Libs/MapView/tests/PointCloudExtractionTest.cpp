@@ -4,6 +4,7 @@
 
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
+#include "Platform/Processes.h"
 #include "Platform/SafeSave.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
@@ -22,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,14 +96,15 @@ protected:
         QDir().mkpath(m_strRawRoot + QStringLiteral("/S1"));
     }
 
-    void setHelpers(const QString &strGeneratorArgs)
+    void setHelpers(const QString &strGeneratorArgs, const QString &strIndexerArgs = QString())
     {
         QSettings oHelpers(platform::getHelpersIniPath(), QSettings::IniFormat);
         oHelpers.clear();
         oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Program"),
                           QStringLiteral(VDSX_COVERAGE_INDEXER));
         oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Arguments"),
-                          QStringLiteral("--fixtures=") + m_strFixtures);
+                          QStringList{QStringLiteral("--fixtures=") + m_strFixtures}
+                              + strIndexerArgs.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Program"),
                           QStringLiteral(VDSX_POINT_GENERATOR));
         oHelpers.setValue(QStringLiteral("PingxPointCloudGenerator.exe/Arguments"),
@@ -153,6 +158,15 @@ protected:
         return vdsxtest::waitFor([&] { return lstFinished.size() >= nCount; });
     }
     void release() { writeAll(m_strRelease, "go"); }
+    // What the indexer would make of the survey's raw folder.
+    void indexCoverage()
+    {
+        const QDir oFixtures(m_strFixtures);
+        const QString strIndex = m_strRawRoot + QStringLiteral("/S1/index");
+        QDir().mkpath(strIndex);
+        for (const QString &strName : oFixtures.entryList({QStringLiteral("*.json")}, QDir::Files))
+            QFile::copy(oFixtures.filePath(strName), strIndex + QLatin1Char('/') + strName);
+    }
 
     QTemporaryDir m_oDir;
     std::unique_ptr<CProjection> m_ptrProjection;
@@ -289,7 +303,9 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
     ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
     EXPECT_TRUE(QApplication::overrideCursor());
     const QString strWork = ptr->workFolder();
-    // Processfiles.txt is whole before the generator starts; the indexer ran on the raw folder.
+    // Processfiles.txt is whole before the generator starts; the indexer ran on the raw folder
+    // (while the caller went on).
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strWork + "/generator-args.txt"); }));
     EXPECT_EQ(readAll(strWork + "/Processfiles.txt"), QByteArray("a.pingx,b.pingx,"));
     const QString strRaw = m_strRawRoot + QStringLiteral("/S1");
     EXPECT_EQ(readAll(strRaw + "/index/indexer-args.txt"),
@@ -345,6 +361,8 @@ TEST_F(PointCloudExtractionTest, AWorkFolderThatCannotHoldItsFilesEndsTheRunBefo
     if (!oDisk.isMounted())
         GTEST_SKIP() << oDisk.skipReason().toStdString();
     const QString strWork = oDisk.path() + QStringLiteral("/VTPoint");
+    // The coverage is indexed already: the run reaches its work files within the call.
+    indexCoverage();
     const struct {
         const char *pszName;
         int nFreePages;
@@ -373,6 +391,8 @@ TEST_F(PointCloudExtractionTest, ASecondRunWhileOneWaitsIsRefused)
 {
     auto ptr = make();
     ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return QFile::exists(ptr->workFolder() + "/generator-args.txt"); }));
     const QByteArray baFiles = readAll(ptr->workFolder() + "/Processfiles.txt");
     lstStatus.clear();
     EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
@@ -398,6 +418,79 @@ TEST_F(PointCloudExtractionTest, AHungGeneratorIsGivenUpAfterTheBound)
     EXPECT_EQ(lstStatus.last(), QStringLiteral("Point cloud generator does not finish.|0"));
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(ptr->isRunning());
+}
+
+namespace {
+
+// The process's peak resident size so far, in KiB.
+long peakResidentKiB()
+{
+    rusage oUsage{};
+    ::getrusage(RUSAGE_SELF, &oUsage);
+    return oUsage.ru_maxrss;
+}
+
+} // namespace
+
+// An indexer that writes much to its output and error costs the station none of it: the
+// extraction goes on to its points, and the station's peak memory stays where it was.
+TEST_F(PointCloudExtractionTest, AChattyIndexersOutputIsNotKept)
+{
+    constexpr int nMiB = 256;
+    setHelpers(QStringLiteral("--points=50 --files=2"),
+               QStringLiteral("--print-mb=") + QString::number(nMiB));
+    release();
+    SExtractionTimings oTimings = shortTimings();
+    oTimings.nIndexerTimeoutMs = 60000;
+    auto ptr = make(oTimings);
+    const long nBefore = peakResidentKiB();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(lstFinished, QList<bool>{true});
+    ASSERT_EQ(lstShown.size(), 2u);
+    const long nGrowthKiB = peakResidentKiB() - nBefore;
+    std::printf("peak memory grew %ld KiB while the indexer wrote %d MiB\n", nGrowthKiB, 2 * nMiB);
+    EXPECT_LT(nGrowthKiB, 64 * 1024) << "the indexer wrote " << 2 * nMiB << " MiB";
+}
+
+// An indexer that never ends holds neither the caller nor the station's close: the call
+// returns while it runs, the indexer is ended at its bound and the run goes on, and an
+// extraction that goes (the window closing) ends its indexer at once.
+TEST_F(PointCloudExtractionTest, AStuckIndexerHoldsNeitherTheCallerNorTheClose)
+{
+    setHelpers(QStringLiteral("--wait-ms=0"), QStringLiteral("--hang"));
+    release();
+    const QString strHangs = m_strRawRoot + QStringLiteral("/S1/indexer-hangs.txt");
+    const struct {
+        const char *pszName;
+        int nBoundMs;
+        bool bDropped;
+    } aRows[] = {{"the extraction goes", 20000, true}, {"the bound passes", 300, false}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strHangs);
+        lstFinished.clear();
+        SExtractionTimings oTimings = shortTimings();
+        oTimings.nIndexerTimeoutMs = oRow.nBoundMs;
+        auto ptr = make(oTimings);
+        ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+        if (oRow.bDropped) {
+            ASSERT_TRUE(vdsxtest::waitFor([&] { return readAll(strHangs).endsWith('\n'); }));
+            const qint64 nPid = readAll(strHangs).trimmed().toLongLong();
+            ASSERT_GT(nPid, 0);
+            EXPECT_TRUE(platform::isProcessAlive(nPid)) << "the call waited for the indexer";
+            EXPECT_TRUE(ptr->isRunning());
+            ptr.reset();
+            EXPECT_FALSE(platform::isProcessAlive(nPid)) << "the indexer outlived its extraction";
+            continue;
+        }
+        // Ended at its bound, whether or not it had come as far as to hang (a loaded machine
+        // may start it later than the bound).
+        EXPECT_TRUE(waitFinished(1));
+        EXPECT_TRUE(
+            platform::findProcessesByCommandLine(m_strRawRoot + QStringLiteral("/S1 ")).isEmpty())
+            << "the indexer still runs";
+    }
 }
 
 // The viewer runs on while the folder question waits: a selection made meanwhile is refused

@@ -578,6 +578,32 @@ TEST(EdgeClient, ATrickledAnswerIsCutByTheRequestsWholeBound)
     }
 }
 
+// The whole bound grows with the body, but only up to its ceiling: a body that would take
+// days at the lowest rate (here a byte a second) is given up at the ceiling all the same.
+TEST(EdgeClient, TheRequestsWholeBoundHasACeilingHoweverLargeTheBody)
+{
+    const QByteArray baFill(60000, 'x');
+    CRawAnswerService oService;
+    oService.baAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n" + baFill;
+    oService.nTrickleMs = 20;
+    CEdgeConnector oClient;
+    oClient.setHostPort(oService.oServer.serverPort());
+    oClient.setTransferTimeout(10 * CEdgeClientFixture::kWaitMs);
+    oClient.setRequestBound(400, 1, 600);
+    QString strStatus;
+    QObject::connect(&oClient, &CEdgeConnector::edgeConnectorStatus,
+                     [&](const QString &strText, int) { strStatus = strText; });
+    std::optional<bool> oConfirmed;
+    ASSERT_TRUE(oClient.sendDataToNimbara(QStringLiteral("a.asvp"), 0, "V1", QByteArray(4096, 'y'),
+                                          0, [&](bool b) { oConfirmed = b; }));
+    ASSERT_TRUE(CEdgeClientFixture::wait([&] { return oConfirmed.has_value(); }))
+        << oService.nTrickled << " bytes trickled";
+    EXPECT_FALSE(*oConfirmed);
+    EXPECT_TRUE(strStatus.contains("did not finish the request within 0.6 s"))
+        << qPrintable(strStatus);
+    EXPECT_LT(oService.nTrickled, baFill.size());
+}
+
 TEST(EdgeServiceStandIn, ProgramAnswersWhileNobodyReadsItsOutput)
 {
     QTemporaryDir oDir;

@@ -264,3 +264,35 @@ TEST_F(ProcessesTest, StartedHelpersHoldNoneOfTheCallersSockets)
     oWatched.kill();
     oWatched.waitForFinished();
 }
+
+// A helper's output that nobody reads is kept nowhere: however much it writes to its output
+// and its error, the station holds none of it, and the helper is not held up by a full pipe.
+// An owner that forwards the helper's error output still gets nothing of its output.
+TEST(HelperProcess, WhatAHelperWritesIsNotKept)
+{
+    const QString strWrite
+        = QStringLiteral("head -c 16777216 /dev/zero; head -c 16777216 /dev/zero >&2");
+    const struct {
+        const char *pszName;
+        bool bForwardErrors;
+    } aRows[] = {{"by default", false}, {"its errors forwarded", true}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CHelperProcess oHelper;
+        if (oRow.bForwardErrors)
+            oHelper.forwardErrorOutput();
+        // Errors forwarded go where the test program's go: not 16 MiB of them.
+        oHelper.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), oRow.bForwardErrors
+                                                 ? QStringLiteral("head -c 16777216 /dev/zero; "
+                                                                  "echo forwarded >&2")
+                                                 : strWrite});
+        ASSERT_TRUE(oHelper.waitForFinished(int(vdsxtest::scaledMs(30000))));
+        EXPECT_EQ(oHelper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(oHelper.exitCode(), 0);
+        oHelper.setReadChannel(QProcess::StandardOutput);
+        EXPECT_EQ(oHelper.bytesAvailable(), 0);
+        oHelper.setReadChannel(QProcess::StandardError);
+        EXPECT_EQ(oHelper.bytesAvailable(), 0);
+    }
+}

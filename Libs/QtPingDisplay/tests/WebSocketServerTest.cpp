@@ -25,13 +25,29 @@ struct SClient {
     QWebSocket oSocket;
     QStringList aReceived;
 
-    explicit SClient(quint16 nPort)
+    explicit SClient(quint16 nPort) : SClient(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(nPort)))
+    {}
+    explicit SClient(const QUrl &oUrl)
     {
         QObject::connect(&oSocket, &QWebSocket::textMessageReceived,
                          [this](const QString &s) { aReceived.append(s); });
-        oSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(nPort)));
+        oSocket.open(oUrl);
     }
 };
+
+// The request target of one of the station's own pages: it carries the run's key, as the
+// Numerical Display dock's page passes it on from its own address.
+std::string stationTarget(const CQtWebSocketServer &oServer)
+{
+    return oServer.withStationKey(QUrl(QStringLiteral("/"))).toEncoded().toStdString();
+}
+
+// The station's own page, as a page that reads.
+QUrl stationFeed(const CQtWebSocketServer &oServer)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(oServer.port())
+                + QString::fromStdString(stationTarget(oServer)));
+}
 
 } // namespace
 
@@ -319,11 +335,11 @@ long linesWith(pingtest::CLogCapture &oLog, const char *pszText)
 // Opens pages that do their handshake and never read, until the server holds nPages.
 bool openStalledPages(CQtWebSocketServer &oServer,
                       std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> &aPages,
-                      int nPages)
+                      int nPages, const std::string &strTarget = "/")
 {
     for (int i = 0; i < nPages; ++i) {
         aPages.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
-        if (!aPages.back()->open(oServer.port()))
+        if (!aPages.back()->open(oServer.port(), true, nullptr, strTarget))
             return false;
     }
     return waitFor([&] {
@@ -343,13 +359,14 @@ TEST(WebSocketServer, PagesOverTheCapAreRefusedAndThoseTakenGoOn)
 {
     pingtest::CLogCapture oLog("CQtPingDisplayInterface");
     CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    // Every place is one the station keeps: its own pages take them, the others' are refused.
     oServer.setMaxPages(4);
     // The page that never sends its handshake stays for the whole test.
     oServer.setPeerTimeoutMs(3600 * 1000);
-    SClient oReader(oServer.port());
+    SClient oReader(stationFeed(oServer));
     ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == 1; }));
     std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aTaken;
-    ASSERT_TRUE(openStalledPages(oServer, aTaken, 2));
+    ASSERT_TRUE(openStalledPages(oServer, aTaken, 2, stationTarget(oServer)));
     // A connection that never sends its handshake holds a place too.
     pingtest::CStalledWebSocketClient oSilent;
     ASSERT_TRUE(oSilent.open(oServer.port(), false));
@@ -359,7 +376,7 @@ TEST(WebSocketServer, PagesOverTheCapAreRefusedAndThoseTakenGoOn)
     for (int nBatch = 0; nBatch < 10; ++nBatch) {
         std::vector<pingtest::CStalledWebSocketClient> aRefused(20);
         for (auto &oPage : aRefused)
-            ASSERT_TRUE(oPage.open(oServer.port()));
+            ASSERT_TRUE(oPage.open(oServer.port(), true, "127.0.0.2", stationTarget(oServer)));
         for (size_t i = 0; i < aRefused.size(); ++i) {
             SCOPED_TRACE("batch " + std::to_string(nBatch) + ", page " + std::to_string(i));
             ASSERT_TRUE(waitFor([&] {
@@ -382,7 +399,7 @@ TEST(WebSocketServer, PagesOverTheCapAreRefusedAndThoseTakenGoOn)
     aTaken.pop_back();
     ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == 3; }));
     pingtest::CStalledWebSocketClient oNext;
-    ASSERT_TRUE(oNext.open(oServer.port()));
+    ASSERT_TRUE(oNext.open(oServer.port(), true, nullptr, stationTarget(oServer)));
     EXPECT_TRUE(waitFor([&] { return oNext.handshakeDone(); })) << oNext.reply();
 }
 
@@ -520,12 +537,13 @@ namespace {
 // Opens pages from the host given that do their handshake and then neither read nor send,
 // and waits for each answer; the number answered 101.
 int openPagesFrom(CQtWebSocketServer &oServer, const char *pszHost, int nPages,
-                  std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> &aPages)
+                  std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> &aPages,
+                  const std::string &strTarget = "/")
 {
     std::vector<pingtest::CStalledWebSocketClient *> aNew;
     for (int i = 0; i < nPages; ++i) {
         aPages.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
-        if (!aPages.back()->open(oServer.port(), true, pszHost))
+        if (!aPages.back()->open(oServer.port(), true, pszHost, strTarget))
             return -1;
         aNew.push_back(aPages.back().get());
     }
@@ -542,9 +560,10 @@ int openPagesFrom(CQtWebSocketServer &oServer, const char *pszHost, int nPages,
 } // namespace
 
 // Any host may open pages, but none holds more than its share of the places, and the last
-// places are kept for the station's own host (its Numerical Display dock, its web views):
-// whoever holds every place another host may take, the station's own pages get theirs and
-// their messages. Other loopback addresses than 127.0.0.1 are other hosts to the server.
+// places are kept for the station's own pages (its Numerical Display dock), those that carry
+// the run's key: whoever holds every place another host may take, the station's own pages get
+// theirs and their messages, and pages of the station's host without the key are another
+// host's. Other loopback addresses than 127.0.0.1 are other hosts to the server.
 TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
 {
     pingtest::CLogCapture oLog("CQtPingDisplayInterface");
@@ -559,7 +578,7 @@ TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
     EXPECT_EQ(oServer.pageCount(), nShare);
     EXPECT_TRUE(oLog.contains("refused: its host holds 8 pages already (503)"));
 
-    SClient oDock(oServer.port());
+    SClient oDock(stationFeed(oServer));
     ASSERT_TRUE(waitFor([&] { return oDock.oSocket.state() == QAbstractSocket::ConnectedState; }))
         << "the station's own page was refused with one host holding 40 pages";
 
@@ -567,18 +586,22 @@ TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
     // the kept ones, and only those.
     const struct {
         const char *pszHost;
+        bool bStation;
         int nPages;
         int nTaken;
     } aRows[] = {
-        {"127.0.0.3", nShare + 2, nShare},
-        {"127.0.0.4", nShare, nShare},
-        {"127.0.0.5", nShare, nPlaces - nKept - 3 * nShare},
-        {"127.0.0.6", 2, 0},
-        {"127.0.0.1", nKept + 2, nKept - 1},
+        {"127.0.0.3", false, nShare + 2, nShare},
+        {"127.0.0.4", false, nShare, nShare},
+        {"127.0.0.5", false, nShare, nPlaces - nKept - 3 * nShare},
+        {"127.0.0.6", false, 2, 0},
+        {"127.0.0.1", false, 2, 0},
+        {"127.0.0.1", true, nKept + 2, nKept - 1},
     };
     for (const auto &oRow : aRows) {
-        SCOPED_TRACE(oRow.pszHost);
-        EXPECT_EQ(openPagesFrom(oServer, oRow.pszHost, oRow.nPages, aHeld), oRow.nTaken)
+        SCOPED_TRACE(std::string(oRow.pszHost) + (oRow.bStation ? " with the key" : ""));
+        EXPECT_EQ(openPagesFrom(oServer, oRow.pszHost, oRow.nPages, aHeld,
+                                oRow.bStation ? stationTarget(oServer) : "/"),
+                  oRow.nTaken)
             << "of " << oRow.nPages << " pages";
     }
     EXPECT_EQ(oServer.pageCount(), nPlaces);
@@ -593,6 +616,53 @@ TEST(WebSocketServer, NoHostHoldsMoreThanItsShareAndTheStationKeepsItsPlaces)
     itTaken->reset();
     ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == nPlaces - 1; }));
     EXPECT_EQ(openPagesFrom(oServer, "127.0.0.6", 1, aHeld), 1);
+}
+
+// Any program of the station's host may open pages, but only the station's own take the kept
+// places: one that opens 31 reading pages holds its host's share, and one that fills every
+// place left with connections that never send their request holds them only until a newer
+// connection from the station's host comes. The Numerical Display dock's page, reconnecting
+// all the while, is taken and gets the messages.
+TEST(WebSocketServer, TheStationsOwnPageGetsItsPlaceWhateverItsHostHolds)
+{
+    pingtest::CLogCapture oLog("CQtPingDisplayInterface");
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setPeerTimeoutMs(3600 * 1000);
+    constexpr int nShare = CQtWebSocketServer::kMaxPagesPerHost;
+    constexpr int nPlaces = CQtWebSocketServer::kMaxPages;
+    std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aHeld;
+    EXPECT_EQ(openPagesFrom(oServer, "127.0.0.1", nPlaces - 1, aHeld), nShare)
+        << "of " << nPlaces - 1 << " pages from the station's host without the key";
+    EXPECT_TRUE(oLog.contains("refused: its host holds 8 pages already (503)"));
+
+    {
+        SClient oDock(stationFeed(oServer));
+        ASSERT_TRUE(waitFor([&] { return oServer.clientCount() == nShare + 1; }));
+        oServer.dataToWebSockets("{\"n\":1}");
+        EXPECT_TRUE(waitFor([&] { return oDock.aReceived.size() == 1; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == nShare; }));
+
+    // Every place left taken by connections that never send their request.
+    std::vector<pingtest::CStalledWebSocketClient> aSilent(size_t(nPlaces - nShare));
+    for (auto &oSilent : aSilent)
+        ASSERT_TRUE(oSilent.open(oServer.port(), false));
+    ASSERT_TRUE(waitFor([&] { return oServer.pageCount() == nPlaces; }));
+    SClient oDock(stationFeed(oServer));
+    ASSERT_TRUE(waitFor([&] { return oDock.oSocket.state() == QAbstractSocket::ConnectedState; }))
+        << "the dock's page was refused with every place held";
+    oServer.dataToWebSockets("{\"n\":2}");
+    EXPECT_TRUE(waitFor([&] { return oDock.aReceived.size() == 1; }));
+    EXPECT_EQ(oServer.pageCount(), nPlaces);
+    EXPECT_TRUE(oLog.contains("gave its place to a newer one from the station's host"));
+    // A key that is not this run's is no key.
+    pingtest::CStalledWebSocketClient oGuess;
+    ASSERT_TRUE(oGuess.open(oServer.port(), true, nullptr, "/?feedkey=" + std::string(32, '0')));
+    ASSERT_TRUE(waitFor([&] {
+        oGuess.handshakeDone();
+        return oGuess.readToEnd();
+    }));
+    EXPECT_EQ(oGuess.reply().rfind("HTTP/1.1 503 ", 0), 0u) << oGuess.reply();
 }
 
 // A page must show within the idle time that it is there: any frame counts, the answers to

@@ -30,10 +30,11 @@ public:
             ::close(m_nSocket);
     }
 
-    // Connects to the loopback port and sends the upgrade request, unless told not to. The
-    // connection comes from the address given (another loopback address, "127.0.0.2", is
-    // another host to the server), from 127.0.0.1 without one.
-    bool open(uint16_t nPort, bool bRequest = true, const char *pszFrom = nullptr)
+    // Connects to the loopback port and sends the upgrade request for the target given,
+    // unless told not to. The connection comes from the address given (another loopback
+    // address, "127.0.0.2", is another host to the server), from 127.0.0.1 without one.
+    bool open(uint16_t nPort, bool bRequest = true, const char *pszFrom = nullptr,
+              const std::string &strTarget = "/")
     {
         m_nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
         if (m_nSocket < 0)
@@ -56,7 +57,8 @@ public:
         ::fcntl(m_nSocket, F_SETFL, ::fcntl(m_nSocket, F_GETFL) | O_NONBLOCK);
         if (!bRequest)
             return true;
-        const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(nPort)
+        const std::string strRequest = "GET " + strTarget
+                                       + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(nPort)
                                        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                          "Sec-WebSocket-Version: 13\r\n\r\n";

@@ -5,6 +5,7 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/HelperPrograms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
-// A helper under the station's name for it: a copy of sleep called "Tavrix".
-// Processes are found and killed by name machine-wide, so ctest's parallel runs of these
-// tests would see and end each other's helper: one lock file takes them in turn.
+// A helper under a name of this test program's own: a copy of sleep called "VxTest<pid>".
+// Processes are found and killed by name across the account, so a helper's real name (the
+// station's "Tavrix") would end a running station's helper: the test ends only what it
+// started. The lock file still takes ctest's parallel runs of these tests in turn.
 class ProcessUtilsTest : public ::testing::Test
 {
 protected:
@@ -27,7 +30,7 @@ protected:
         ASSERT_TRUE(m_poTurn->held());
         const QString strSleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         ASSERT_FALSE(strSleep.isEmpty());
-        m_strProgram = vdsxtest::sandboxDir() + QStringLiteral("/Tavrix");
+        m_strProgram = vdsxtest::sandboxDir() + QLatin1Char('/') + m_strName;
         QFile::remove(m_strProgram);
         ASSERT_TRUE(QFile::copy(strSleep, m_strProgram));
         QFile::setPermissions(m_strProgram, QFile::permissions(m_strProgram) | QFile::ExeOwner);
@@ -42,6 +45,11 @@ protected:
         m_poTurn.reset();
     }
 
+    // The helper's name, and as a program's name in the two spellings the tests use.
+    const QString m_strName = QStringLiteral("VxTest%1").arg(QCoreApplication::applicationPid());
+    const std::wstring m_strExe = (m_strName + QStringLiteral(".exe")).toStdWString();
+    const std::wstring m_strUpperExe
+        = (m_strName + QStringLiteral(".exe")).toUpper().toStdWString();
     QString m_strProgram;
     QProcess m_oProcess;
     std::unique_ptr<vdsxtest::CMachineTurn> m_poTurn;
@@ -50,18 +58,18 @@ protected:
 
 TEST_F(ProcessUtilsTest, FoundWithoutRegardToCaseButKilledOnlyByTheExactName)
 {
-    EXPECT_TRUE(isProcessRunning(L"TAVRIX.EXE"));
-    EXPECT_TRUE(isProcessRunning(L"Tavrix.exe"));
+    EXPECT_TRUE(isProcessRunning(m_strUpperExe.c_str()));
+    EXPECT_TRUE(isProcessRunning(m_strExe.c_str()));
     EXPECT_FALSE(isProcessRunning(L"NoSuchHelper.exe"));
 
-    killProcessByName(L"TAVRIX.EXE");
+    killProcessByName(m_strUpperExe.c_str());
     EXPECT_FALSE(m_oProcess.waitForFinished(300));
     EXPECT_EQ(m_oProcess.state(), QProcess::Running);
 
-    killProcessByName(L"Tavrix.exe");
+    killProcessByName(m_strExe.c_str());
     ASSERT_TRUE(m_oProcess.waitForFinished(5000));
     EXPECT_EQ(m_oProcess.exitStatus(), QProcess::CrashExit);
-    EXPECT_FALSE(isProcessRunning(L"Tavrix.exe"));
+    EXPECT_FALSE(isProcessRunning(m_strExe.c_str()));
 }
 
 TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)

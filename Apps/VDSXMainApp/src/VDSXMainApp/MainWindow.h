@@ -366,6 +366,9 @@ private:
     void constrDockWindows();
     void constrControlPane();
     void constrDockWIndowsPing();
+    // The Numerical Display's page on the host given, with the key by which the ping feed
+    // knows the page for the station's own and keeps it a place.
+    QUrl numDisplayUrl(const QString &strHost) const;
     void constrMakeConnections();
     void constrWebParts();
     void startWatchDog(int nArgc, char **ppArgv);

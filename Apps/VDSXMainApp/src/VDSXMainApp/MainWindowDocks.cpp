@@ -37,6 +37,7 @@
 #include "QtPingDisplay/QtScopeDisplay.h"
 #include "QtPingDisplay/QtSonarDisplay.h"
 #include "QtPingDisplay/QtStaveDisplay.h"
+#include "QtPingDisplay/QtWebSocketServer.h"
 
 #include <QAction>
 #include <QWebSocket>
@@ -327,7 +328,7 @@ void CMainWindow::constrDockWIndowsPing()
                                  Qt::RightDockWidgetArea);
         if (m_poNumView) {
             m_poNumDock->setWidget(m_poNumView);
-            m_poNumView->load(page(8188, QStringLiteral("Pages/Numdisp.html")));
+            m_poNumView->load(numDisplayUrl(strHost));
         }
         wireDockToggle(m_poNumDock, toggle("Numerical Display"));
 
@@ -496,4 +497,11 @@ void CMainWindow::showHideDebugWindows()
         m_poOutputDock->setVisible(bShow);
     if (m_poDebugDock)
         m_poDebugDock->setVisible(bShow);
+}
+
+QUrl CMainWindow::numDisplayUrl(const QString &strHost) const
+{
+    const QUrl oPage(
+        QStringLiteral("http://%1:8188/%2").arg(strHost, QStringLiteral("Pages/Numdisp.html")));
+    return m_poWebSocketServer ? m_poWebSocketServer->withStationKey(oPage) : oPage;
 }

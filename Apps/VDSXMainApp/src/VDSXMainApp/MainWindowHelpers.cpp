@@ -128,9 +128,6 @@ void CMainWindow::startEdgeConn()
     poProcess->setArguments(oProgram.lstArguments);
     poProcess->setWorkingDirectory(oProgram.strWorkingDir.isEmpty() ? oFile.absolutePath()
                                                                     : oProgram.strWorkingDir);
-    // Nobody reads the connector's output; kept in the pipe it would grow without bound.
-    poProcess->setStandardOutputFile(QProcess::nullDevice());
-    poProcess->setStandardErrorFile(QProcess::nullDevice());
     const QString strPath = oFile.filePath();
     connect(poProcess, &QProcess::started, this,
             [strPath] { qDebug("Started %s", qUtf8Printable(strPath)); });

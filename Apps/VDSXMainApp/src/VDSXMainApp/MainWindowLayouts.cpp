@@ -463,8 +463,7 @@ void CMainWindow::startRealTimeDispays(QString currsounder)
     if (!m_lstShownSounders.contains(currsounder) && m_poStartAction)
         m_poStartAction->setVisible(false);
     if (m_poNumView)
-        m_poNumView->load(QUrl(QStringLiteral("http://%1:8188/%2")
-                                   .arg(m_strSounderHost, QStringLiteral("Pages/Numdisp.html"))));
+        m_poNumView->load(numDisplayUrl(m_strSounderHost));
 }
 
 void CMainWindow::pingDisplayConfigure()

@@ -206,8 +206,7 @@ void CMainWindow::handleSounderStarted(const QStringList &lstFields)
     CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
     QTimer::singleShot(kNumDisplayReloadMs, this, [this] {
         if (m_poNumView)
-            m_poNumView->load(QUrl(QStringLiteral("http://%1:8188/%2")
-                                       .arg(m_strRemoteIp, QStringLiteral("Pages/Numdisp.html"))));
+            m_poNumView->load(numDisplayUrl(m_strRemoteIp));
     });
 }
 

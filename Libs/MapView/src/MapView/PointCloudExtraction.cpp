@@ -119,8 +119,10 @@ CPointCloudExtraction::CPointCloudExtraction(SExtractionParts oParts,
       m_strWorkFolder(m_oParts.strWorkFolder)
 {}
 
+// An indexer still running goes with the extraction (the station's close among others).
 CPointCloudExtraction::~CPointCloudExtraction()
 {
+    stopIndexer();
     if (m_bCursorSet)
         QApplication::restoreOverrideCursor();
 }
@@ -316,42 +318,102 @@ bool CPointCloudExtraction::getPointsFromGrid(
         dMinY = std::min(dMinY, oPoint.Y);
         dMaxY = std::max(dMaxY, oPoint.Y);
     }
-    const std::array<double, 4> adRectCm{dMinX * 100.0, dMinY * 100.0, dMaxX * 100.0,
-                                         dMaxY * 100.0};
-    const double adCorners[4][2] = {{dMinX, dMaxY}, {dMaxX, dMaxY}, {dMaxX, dMinY}, {dMinX, dMinY}};
+    m_adRectCm = {dMinX * 100.0, dMinY * 100.0, dMaxX * 100.0, dMaxY * 100.0};
+    m_aadCorners = {{{dMinX, dMaxY}, {dMaxX, dMaxY}, {dMaxX, dMinY}, {dMinX, dMinY}}};
 
     // The viewer is a process of its own: the operator may select again while the folder
     // question waits, and that selection must not ask again from inside it.
     m_bRunning = true;
-    const QString strRaw = rawFolder();
-    if (strRaw.isEmpty()) {
+    m_strRaw = rawFolder();
+    if (m_strRaw.isEmpty()) {
         m_bRunning = false;
         return false;
     }
     Q_EMIT sigSetStatusText(QString::fromLatin1(kLoadingText), 10000);
     clearFiles(m_strWorkFolder);
 
-    if (!QFileInfo(strRaw + QStringLiteral("/index")).isDir()) {
-        const platform::SHelperProgram oIndexer
-            = platform::helperProgram(QString::fromLatin1(kIndexer));
-        const QStringList lstArgs
-            = oIndexer.lstArguments
-              + QStringList{strRaw, m_oParts.fnCurrentSurvey(), QStringLiteral("notrack")};
-        CHelperProcess oProcess;
-        oProcess.setWorkingDirectory(oIndexer.strWorkingDir);
-        oProcess.start(oIndexer.strProgram, lstArgs);
-        const bool bRan
-            = oProcess.waitForStarted() && oProcess.waitForFinished(m_oTimings.nIndexerTimeoutMs);
-        if (!bRan || oProcess.exitStatus() != QProcess::NormalExit || oProcess.exitCode() != 0) {
-            if (oProcess.state() != QProcess::NotRunning) {
-                oProcess.kill();
-                oProcess.waitForFinished(1000);
-            }
-            debugLine(QStringLiteral("Failed to launch ") + oIndexer.strProgram + QLatin1Char(' ')
-                      + lstArgs.join(QLatin1Char(' ')));
-        }
+    if (!QFileInfo(m_strRaw + QStringLiteral("/index")).isDir()) {
+        waitCursor();
+        startIndexer();
+        return true;
     }
+    return extractFromCoverage();
+}
 
+// The indexer may take long over a large survey: it runs while the window goes on, and the
+// extraction goes on when it has ended. Its output is not read (CHelperProcess sends it to
+// the null device), so however much it writes the station holds none of it.
+void CPointCloudExtraction::startIndexer()
+{
+    const platform::SHelperProgram oIndexer
+        = platform::helperProgram(QString::fromLatin1(kIndexer));
+    const QStringList lstArgs
+        = oIndexer.lstArguments
+          + QStringList{m_strRaw, m_oParts.fnCurrentSurvey(), QStringLiteral("notrack")};
+    m_poIndexer = new CHelperProcess(this);
+    m_poIndexer->setWorkingDirectory(oIndexer.strWorkingDir);
+    const QString strCommand
+        = oIndexer.strProgram + QLatin1Char(' ') + lstArgs.join(QLatin1Char(' '));
+    CHelperProcess *poIndexer = m_poIndexer;
+    const auto onEnded = [this, poIndexer, strCommand] {
+        if (m_poIndexer != poIndexer)
+            return;
+        m_poIndexer = nullptr;
+        m_poIndexerBound->stop();
+        if (poIndexer->error() == QProcess::FailedToStart
+            || poIndexer->exitStatus() != QProcess::NormalExit || poIndexer->exitCode() != 0)
+            debugLine(QStringLiteral("Failed to launch ") + strCommand);
+        poIndexer->deleteLater();
+        extractFromCoverage();
+    };
+    connect(poIndexer, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            onEnded);
+    connect(poIndexer, &QProcess::errorOccurred, this, [onEnded](QProcess::ProcessError eError) {
+        if (eError == QProcess::FailedToStart)
+            onEnded();
+    });
+    if (!m_poIndexerBound) {
+        m_poIndexerBound = new QTimer(this);
+        m_poIndexerBound->setSingleShot(true);
+        // Killed, it ends as a failed run: the extraction goes on with the coverage there is.
+        connect(m_poIndexerBound, &QTimer::timeout, this, [this] {
+            if (m_poIndexer) {
+                warnLine(QStringLiteral("%1 still running after %2 ms; ended")
+                             .arg(QString::fromLatin1(kIndexer))
+                             .arg(m_oTimings.nIndexerTimeoutMs));
+                m_poIndexer->kill();
+            }
+        });
+    }
+    m_poIndexerBound->start(m_oTimings.nIndexerTimeoutMs);
+    poIndexer->start(oIndexer.strProgram, lstArgs);
+}
+
+void CPointCloudExtraction::waitCursor()
+{
+    if (m_bCursorSet)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bCursorSet = true;
+}
+
+void CPointCloudExtraction::stopIndexer()
+{
+    CHelperProcess *poIndexer = m_poIndexer;
+    m_poIndexer = nullptr;
+    if (!poIndexer)
+        return;
+    poIndexer->disconnect(this);
+    // SIGKILL: the wait is for the kernel to reap it, not for the indexer.
+    poIndexer->kill();
+    poIndexer->waitForFinished(1000);
+    delete poIndexer;
+}
+
+bool CPointCloudExtraction::extractFromCoverage()
+{
+    const QString &strRaw = m_strRaw;
+    const std::array<double, 4> &adRectCm = m_adRectCm;
     CProjection *poProjection = m_oParts.fnProjection();
     QStringList lstRawFiles;
     bool bExamined = false;
@@ -405,7 +467,7 @@ bool CPointCloudExtraction::getPointsFromGrid(
     CDSXGeoJSON oCrop;
     oCrop.m_nType = CDSXGeoJSON::Polygon;
     if (bExamined && poProjection)
-        for (const auto &adCorner : adCorners) {
+        for (const auto &adCorner : m_aadCorners) {
             double dLat = 0.0;
             double dLon = 0.0;
             if (poProjection->inverse(adCorner[1] * 100.0, adCorner[0] * 100.0, dLat, dLon) == 0)
@@ -422,8 +484,7 @@ bool CPointCloudExtraction::getPointsFromGrid(
         return false;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_bCursorSet = true;
+    waitCursor();
     const QStringList lstArgs{QStringLiteral("-f ") + strRaw + QStringLiteral("/"),
                               QStringLiteral("-o ") + outputFolder(),
                               QStringLiteral("-d ") + m_strWorkFolder};

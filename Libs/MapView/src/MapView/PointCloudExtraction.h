@@ -10,7 +10,9 @@
 #include <vector>
 
 class CProjection;
+class CHelperProcess;
 class QIODevice;
+class QTimer;
 
 // The waits of an extraction. The defaults are the station's; tests use short ones.
 struct SExtractionTimings {
@@ -81,6 +83,13 @@ private:
     QString rawFolder();
     void end(bool bRead);
     void clearFiles(const QString &strFolder);
+    void startIndexer();
+    // The wait cursor, once for the run (end() takes it back).
+    void waitCursor();
+    // Ends a running indexer at once (its run is given up).
+    void stopIndexer();
+    // The extraction once the coverage index is there: the files, the crop, the generator.
+    bool extractFromCoverage();
 
     SExtractionParts m_oParts;
     SExtractionTimings m_oTimings;
@@ -89,4 +98,10 @@ private:
     bool m_bCursorSet = false;
     qint64 m_nGeneratorPid = -1;
     int m_nPolls = 0;
+    // The run under way: its raw folder and selected rectangle (cm) and corners (m).
+    QString m_strRaw;
+    std::array<double, 4> m_adRectCm{};
+    std::array<std::array<double, 2>, 4> m_aadCorners{};
+    CHelperProcess *m_poIndexer = nullptr;
+    QTimer *m_poIndexerBound = nullptr;
 };

@@ -153,10 +153,11 @@ void CEdgeConnector::setTransferTimeout(int nMs)
         oOpen.poTimeout->start(nMs);
 }
 
-void CEdgeConnector::setRequestBound(int nMs, qint64 nMinBytesPerSecond)
+void CEdgeConnector::setRequestBound(int nMs, qint64 nMinBytesPerSecond, qint64 nCeilingMs)
 {
     m_nRequestBoundMs = nMs;
     m_nMinBytesPerSecond = std::max<qint64>(1, nMinBytesPerSecond);
+    m_nRequestCeilingMs = std::max<qint64>(nMs, nCeilingMs);
 }
 
 QByteArray CEdgeConnector::makeDsxData(const QString &strFilePath,
@@ -326,7 +327,8 @@ bool CEdgeConnector::canSend(qint64 nBytes) const
 // few bytes at a time reaches however often it shows progress.
 void CEdgeConnector::watchRequest(CEdgeHttpPost *poPost, qint64 nBytes, FnDone fnDone)
 {
-    const qint64 nBoundMs = m_nRequestBoundMs + poPost->bodySize() * 1000 / m_nMinBytesPerSecond;
+    const qint64 nBoundMs = std::min(
+        m_nRequestCeilingMs, m_nRequestBoundMs + poPost->bodySize() * 1000 / m_nMinBytesPerSecond);
     auto *poBound = new QTimer(poPost);
     poBound->setSingleShot(true);
     connect(poBound, &QTimer::timeout, this, [this, poPost, nBoundMs] {

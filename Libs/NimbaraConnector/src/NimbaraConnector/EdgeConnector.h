@@ -55,8 +55,10 @@ public:
     // already open count it afresh from now.
     void setTransferTimeout(int nMs);
     // How long a request may take in all, however the service paces its bytes: the time given
-    // plus its body's bytes at the lowest rate given; for requests from now on.
-    void setRequestBound(int nMs, qint64 nMinBytesPerSecond);
+    // plus its body's bytes at the lowest rate given, never more than the ceiling; for
+    // requests from now on.
+    void setRequestBound(int nMs, qint64 nMinBytesPerSecond,
+                         qint64 nCeilingMs = kMaxRequestBoundMs);
     int requestsInFlight() const { return m_hashInFlight.size(); }
     // The bytes of the files and blocks of the requests open.
     qint64 bytesInFlight() const { return m_nBytesInFlight; }
@@ -84,6 +86,9 @@ public:
     // request open at once: a bound tighter than the link would fail a large archive each time
     // it is offered, and send it again without end.
     static constexpr qint64 kMinBytesPerSecond = 16 * 1024;
+    // However large the body (a file sent as it is read may be larger than a block), no
+    // request is held longer than this: a block of kMaxBlockBytes at the lowest rate fits.
+    static constexpr qint64 kMaxRequestBoundMs = qint64(3) * 3600 * 1000;
     // Beyond this many unanswered requests, or this many bytes of their files, a send is
     // refused; the caller keeps its file.
     static constexpr int kMaxInFlight = 8;
@@ -160,6 +165,7 @@ private:
     QTimer *m_poErrorResetTimer = nullptr;
     int m_nTransferTimeoutMs = kTransferTimeoutMs;
     int m_nRequestBoundMs = kRequestBoundMs;
+    qint64 m_nRequestCeilingMs = kMaxRequestBoundMs;
     qint64 m_nMinBytesPerSecond = kMinBytesPerSecond;
     QHash<CEdgeHttpPost *, SInFlight> m_hashInFlight;
     qint64 m_nBytesInFlight = 0;

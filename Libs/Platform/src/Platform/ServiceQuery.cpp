@@ -28,8 +28,7 @@ bool CServiceQuery::ask(const QString &strServiceName, int nTimeoutMs)
         return true;
     }
     m_poProcess = new CHelperProcess(this);
-    m_poProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_poProcess->setStandardOutputFile(QProcess::nullDevice());
+    m_poProcess->forwardErrorOutput();
     connect(m_poProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &CServiceQuery::onFinished);
     connect(m_poProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError eError) {

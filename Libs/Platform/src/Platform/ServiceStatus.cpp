@@ -37,8 +37,7 @@ bool isServiceActive(const QString &strServiceName)
     if (!serviceQueryCommand(strServiceName, strProgram, lstArguments))
         return false;
     CHelperProcess query;
-    query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    query.setStandardOutputFile(QProcess::nullDevice());
+    query.forwardErrorOutput();
     query.start(strProgram, lstArguments);
     if (!query.waitForFinished(CServiceQuery::kDefaultTimeoutMs)) {
         query.kill();

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+// A hang-up (the terminal or the session that started the station went) asks the station to
+// end just as a termination does: ended at once, it would lose its settings and its close.
+constexpr int kaTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 int s_anPipe[2] = {-1, -1};
 std::atomic<bool> s_bRequested{false};
 
@@ -32,8 +36,8 @@ bool CSignalPipe::installHandlers()
     oAction.sa_handler = onTerminationSignal;
     sigemptyset(&oAction.sa_mask);
     oAction.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &oAction, nullptr);
-    ::sigaction(SIGINT, &oAction, nullptr);
+    for (int nSignal : kaTerminationSignals)
+        ::sigaction(nSignal, &oAction, nullptr);
     return true;
 }
 
@@ -50,8 +54,8 @@ CSignalPipe::~CSignalPipe()
     struct sigaction oDefault = {};
     oDefault.sa_handler = SIG_DFL;
     sigemptyset(&oDefault.sa_mask);
-    ::sigaction(SIGTERM, &oDefault, nullptr);
-    ::sigaction(SIGINT, &oDefault, nullptr);
+    for (int nSignal : kaTerminationSignals)
+        ::sigaction(nSignal, &oDefault, nullptr);
 }
 
 bool CSignalPipe::isRequested() { return s_bRequested; }

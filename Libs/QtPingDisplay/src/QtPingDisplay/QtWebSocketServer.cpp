@@ -3,9 +3,13 @@
 #include "QtPingDisplay/WebSocketPeer.h"
 #include "VDSXRuntime/NetworkLog.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -27,6 +31,9 @@ CQtWebSocketServer::CQtWebSocketServer(quint16 nPort, QObject *poParent,
       m_nIdleMs(CWebSocketPeer::kIdleTimeoutMs), m_nPeerTimeoutMs(CWebSocketPeer::kTimeoutMs),
       m_ptrLog(std::make_unique<CNetworkLog>("CQtPingDisplayInterface", 1))
 {
+    quint64 anKey[2];
+    QRandomGenerator::system()->fillRange(anKey);
+    m_baStationKey = QByteArray(reinterpret_cast<const char *>(anKey), int(sizeof anKey)).toHex();
     if (m_poServer->listen(oAddress, nPort)) {
         LOG4CPLUS_DEBUG(serverLogger(),
                         "Socketserver listening on port" << m_poServer->serverPort());
@@ -61,6 +68,30 @@ CQtWebSocketServer::~CQtWebSocketServer()
 }
 
 bool CQtWebSocketServer::isListening() const { return m_poServer->isListening(); }
+
+QUrl CQtWebSocketServer::withStationKey(const QUrl &oPage) const
+{
+    QUrl oKeyed(oPage);
+    QUrlQuery oQuery(oKeyed);
+    oQuery.removeAllQueryItems(QLatin1String(kStationKeyItem));
+    oQuery.addQueryItem(QLatin1String(kStationKeyItem), QString::fromLatin1(m_baStationKey));
+    oKeyed.setQuery(oQuery);
+    return oKeyed;
+}
+
+bool CQtWebSocketServer::carriesStationKey(const QByteArray &baTarget) const
+{
+    const QUrlQuery oQuery(QUrl::fromEncoded(baTarget));
+    const QByteArray baGiven
+        = oQuery.queryItemValue(QLatin1String(kStationKeyItem), QUrl::FullyDecoded).toLatin1();
+    if (baGiven.size() != m_baStationKey.size())
+        return false;
+    // Compared whole whatever differs first: the time taken tells nothing of the key.
+    int nDiffer = 0;
+    for (int i = 0; i < baGiven.size(); ++i)
+        nDiffer |= baGiven.at(i) ^ m_baStationKey.at(i);
+    return nDiffer == 0;
+}
 
 quint16 CQtWebSocketServer::port() const { return m_poServer->serverPort(); }
 
@@ -155,8 +186,10 @@ void CQtWebSocketServer::onNewConnection()
 {
     while (QTcpSocket *poTcp = m_poServer->nextPendingConnection()) {
         const char *pszKind = nullptr;
-        const QString strWhy = refusal(CWebSocketPeer::hostOf(*poTcp),
-                                       CWebSocketPeer::isFromOwnHost(*poTcp), &pszKind);
+        const bool bOwnHost = CWebSocketPeer::isFromOwnHost(*poTcp);
+        QString strWhy = refusal(CWebSocketPeer::hostOf(*poTcp), bOwnHost, &pszKind);
+        if (!strWhy.isEmpty() && bOwnHost && freeHandshakePlace())
+            strWhy.clear();
         if (!strWhy.isEmpty()) {
             refuse(poTcp, pszKind, strWhy);
             continue;
@@ -165,6 +198,7 @@ void CQtWebSocketServer::onNewConnection()
         auto *poSocket
             = new CWebSocketPeer(poTcp, kMaxLoggedBytes, m_nPeerTimeoutMs, *m_ptrLog, this);
         poSocket->setIdleTimeoutMs(m_nIdleMs);
+        poSocket->setAdmission([this](CWebSocketPeer &oPage) { return admits(oPage); });
         m_aPeers.append(poSocket);
         // A page is sent messages once its handshake is answered.
         connect(poSocket, &CWebSocketPeer::opened, this, [this, poSocket] {
@@ -188,12 +222,18 @@ QString CQtWebSocketServer::refusal(const QHostAddress &oHost, bool bOwnHost,
         *ppszKind = "over the page cap";
         return QStringLiteral("%1 pages are connected already").arg(m_aPeers.size());
     }
-    if (bOwnHost)
-        return QString();
+    return bOwnHost ? QString() : hostRefusal(oHost, nullptr, ppszKind);
+}
+
+QString CQtWebSocketServer::hostRefusal(const QHostAddress &oHost, const CWebSocketPeer *poNew,
+                                        const char **ppszKind) const
+{
     int nOfHost = 0;
     int nOfOthers = 0;
     for (const CWebSocketPeer *poSocket : m_aPeers) {
-        if (poSocket->isFromOwnHost())
+        // The station's pages, and those of its host not yet told apart, take no other's place.
+        if (poSocket == poNew || poSocket->isStationPage()
+            || (poSocket->isFromOwnHost() && poSocket->isInHandshake()))
             continue;
         ++nOfOthers;
         nOfHost += poSocket->host() == oHost ? 1 : 0;
@@ -205,9 +245,48 @@ QString CQtWebSocketServer::refusal(const QHostAddress &oHost, bool bOwnHost,
     if (nOfOthers >= m_nMaxPages - kPagesKeptForStation) {
         *ppszKind = "over the places of other hosts";
         return QStringLiteral("the %1 places left are kept for the station's own pages")
-            .arg(m_nMaxPages - m_aPeers.size());
+            .arg(m_nMaxPages - nOfOthers);
     }
     return QString();
+}
+
+bool CQtWebSocketServer::admits(CWebSocketPeer &oPage)
+{
+    if (carriesStationKey(oPage.requestTarget())) {
+        oPage.setStationPage(true);
+        return true;
+    }
+    // Another host's page was held to its host's share when it connected.
+    if (!oPage.isFromOwnHost())
+        return true;
+    const char *pszKind = nullptr;
+    const QString strWhy = hostRefusal(oPage.host(), &oPage, &pszKind);
+    if (strWhy.isEmpty())
+        return true;
+    log(CNetworkLog::Warn, pszKind,
+        QStringLiteral("websocket from %1 refused: %2 (503)").arg(oPage.peerName(), strWhy));
+    // Its answer goes out and its connection closes; its place is free at once.
+    m_aPeers.removeAll(&oPage);
+    return false;
+}
+
+bool CQtWebSocketServer::freeHandshakePlace()
+{
+    const auto itOldest = std::find_if(m_aPeers.begin(), m_aPeers.end(), [](CWebSocketPeer *p) {
+        return p->isFromOwnHost() && p->isInHandshake() && !p->isStationPage();
+    });
+    if (itOldest == m_aPeers.end())
+        return false;
+    CWebSocketPeer *poOldest = *itOldest;
+    log(CNetworkLog::Warn, "over the page cap",
+        QStringLiteral("websocket from %1 still without its request gave its place to a newer "
+                       "one from the station's host (503)")
+            .arg(poOldest->peerName()));
+    // Answered, so that a page of the station's whose request was still on its way tries again;
+    // its place is free at once, and it goes once its connection has closed.
+    m_aPeers.removeAll(poOldest);
+    poOldest->refuse("503 Service Unavailable");
+    return true;
 }
 
 void CQtWebSocketServer::refuse(QTcpSocket *poTcp, const char *pszKind, const QString &strWhy)

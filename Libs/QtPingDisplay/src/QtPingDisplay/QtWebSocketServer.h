@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -21,9 +22,15 @@ class QTimer;
 // closed at once), and at most kMaxHeldBytes over all of them, the bytes queued for them and
 // those of theirs not taken yet. No host takes the places of the others: one host holds at
 // most kMaxPagesPerHost, and the last kPagesKeptForStation places are kept for the station's
-// own host, so that its Numerical Display dock and web views get a place whoever holds the
-// rest. The station's own pages are counted against the whole cap alone. A page that neither
-// reads nor sends is closed after its idle time (CWebSocketPeer::kIdleTimeoutMs). A page that stops
+// own pages (its Numerical Display dock), so that they get a place whoever holds the rest.
+// The station's own pages are those whose request carries the key of this run
+// (withStationKey): a secret only the station and the pages it loads know, where the page's
+// address or process would name any program of the station's host. Pages of the station's
+// host without it share the per-host rule like any host's; they are told apart once their
+// request is read, and while the places are all taken a newer connection from that host takes
+// the place of the oldest of its connections still in their handshake. The station's own
+// pages are counted against the whole cap alone. A page that neither reads nor sends is closed
+// after its idle time (CWebSocketPeer::kIdleTimeoutMs). A page that stops
 // reading would make its queue grow without end, with messages or with the answers to its own
 // pings: once the bytes waiting unsent for it reach kMaxBacklogBytes it is disconnected, and when
 // all pages together hold more than their share the page that holds most goes; the others go on as
@@ -42,12 +49,19 @@ public:
     static constexpr qint64 kMaxHeldBytes = 16 * 1024 * 1024;
     static constexpr int kMaxPagesPerHost = 8;
     static constexpr int kPagesKeptForStation = 4;
+    // The query item of a page's address, and of its request, that carries the key.
+    static constexpr const char *kStationKeyItem = "feedkey";
 
     explicit CQtWebSocketServer(quint16 nPort = kDefaultPort, QObject *poParent = nullptr,
                                 const QHostAddress &oAddress = QHostAddress::Any);
     ~CQtWebSocketServer() override;
 
     bool isListening() const;
+    // The page's address with this run's key added: the page passes it on in its request
+    // ("?feedkey=<key>"), and takes one of the station's own places.
+    QUrl withStationKey(const QUrl &oPage) const;
+    // Whether a request's target carries this run's key.
+    bool carriesStationKey(const QByteArray &baTarget) const;
     // The port listened on (the one chosen when 0 was asked for).
     quint16 port() const;
     // Pages whose handshake was answered.
@@ -89,8 +103,17 @@ private:
     // Drops the pages that hold most until all of them together hold no more than the bound.
     void keepWithinBudget();
     void watchBacklogs();
-    // Why a new connection from that host is refused; empty when it is taken.
+    // Why a new connection from that host is refused; empty when it is taken. A connection
+    // from the station's own host is told apart at its request (admits).
     QString refusal(const QHostAddress &oHost, bool bOwnHost, const char **ppszKind) const;
+    // The host rule over the pages that are not the station's, poNew's place left out.
+    QString hostRefusal(const QHostAddress &oHost, const CWebSocketPeer *poNew,
+                        const char **ppszKind) const;
+    // At the page's request: a station page takes any place; another is held to its host's.
+    bool admits(CWebSocketPeer &oPage);
+    // With every place taken: refuses the oldest connection of the station's host still in its
+    // handshake, so that a newer one from there gets its place; false when there is none.
+    bool freeHandshakePlace();
     // Answers a connection over a page cap and closes it.
     void refuse(QTcpSocket *poTcp, const char *pszKind, const QString &strWhy);
     void dropPage(CWebSocketPeer *poSocket);
@@ -107,4 +130,6 @@ private:
     qint64 m_nMaxHeld = kMaxHeldBytes;
     int m_nPeerTimeoutMs;
     std::unique_ptr<CNetworkLog> m_ptrLog;
+    // The key of this run's own pages (hex, from the system's random source).
+    QByteArray m_baStationKey;
 };

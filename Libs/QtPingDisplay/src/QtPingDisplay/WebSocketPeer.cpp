@@ -301,6 +301,11 @@ bool CWebSocketPeer::readHandshake()
         refuseHandshake("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
         return false;
     }
+    m_baTarget = lstRequest.at(1);
+    if (m_fnAdmit && !m_fnAdmit(*this)) {
+        refuseHandshake("503 Service Unavailable");
+        return false;
+    }
     const QByteArray baAccept
         = QCryptographicHash::hash(baKey + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
     m_poSocket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
@@ -311,6 +316,12 @@ bool CWebSocketPeer::readHandshake()
     heard();
     Q_EMIT opened();
     return m_eState == EState::Open;
+}
+
+void CWebSocketPeer::refuse(const QByteArray &baStatus)
+{
+    if (m_eState == EState::Handshake)
+        refuseHandshake(baStatus);
 }
 
 void CWebSocketPeer::refuseHandshake(const QByteArray &baStatus, const QByteArray &baExtraHeader)

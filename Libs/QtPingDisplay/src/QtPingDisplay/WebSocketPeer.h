@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class CNetworkLog;
 class QAbstractSocket;
 class QTcpSocket;
@@ -52,6 +54,19 @@ public:
     ~CWebSocketPeer() override;
 
     bool isOpen() const { return m_eState == EState::Open; }
+    // Nothing of the page's request has been answered yet.
+    bool isInHandshake() const { return m_eState == EState::Handshake; }
+    // Asked once the page's request is whole and valid, before it is answered: false has it
+    // answered 503 and closed. Not set, every valid request is answered.
+    void setAdmission(std::function<bool(CWebSocketPeer &)> fnAdmit)
+    {
+        m_fnAdmit = std::move(fnAdmit);
+    }
+    // The target of the page's request ("/", "/?a=b"), once the request was read.
+    const QByteArray &requestTarget() const { return m_baTarget; }
+    // Whether the page's owner took it for one of the station's own (the server's mark).
+    bool isStationPage() const { return m_bStationPage; }
+    void setStationPage(bool bStation) { m_bStationPage = bStation; }
     // The idle time (kIdleTimeoutMs unless set); from the next frame, or the opening, on.
     void setIdleTimeoutMs(int nMs) { m_nIdleMs = nMs; }
     // The page's host as taken at the connection, and whether it is the station's own.
@@ -76,6 +91,9 @@ public:
     void close(ECloseCode eCode);
     // Drops the connection at once, queued bytes and all.
     void abort();
+    // Answers a page still in its handshake with the HTTP status given ("503 Service
+    // Unavailable") and closes its connection once the answer is out.
+    void refuse(const QByteArray &baStatus);
 
 signals:
     // The handshake was answered: the page may now be sent messages.
@@ -122,6 +140,9 @@ private:
     int m_nTimeoutMs;
     EState m_eState = EState::Handshake;
     QByteArray m_baInput;
+    QByteArray m_baTarget;
+    std::function<bool(CWebSocketPeer &)> m_fnAdmit;
+    bool m_bStationPage = false;
     // A message sent in fragments, while it is being received.
     QByteArray m_baMessage;
     int m_nMessageOpcode = 0;

@@ -12,6 +12,7 @@
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 #include "QtPingDisplay/QtWebSocketServer.h"
+#include "StalledWebSocketClient.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -26,11 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using pingtest::freePort;
 using vdsxtest::waitFor;
@@ -127,7 +130,7 @@ protected:
     // Loads the page from the page server, pointed at the feed, and waits until it has
     // opened the feed.
     void openPage(quint16 nPagePort, const CQtWebSocketServer &oFeed,
-                  const QString &strQuery = QString())
+                  const QString &strQuery = QString(), int nClientsBefore = 0)
     {
         m_poView = std::make_unique<QWebEngineView>();
         m_poView->resize(300, 400);
@@ -143,7 +146,8 @@ protected:
         const bool bPageLoaded = waitFor([&] { return bLoaded; }, kBrowserStartMs);
         QObject::disconnect(oLoaded);
         ASSERT_TRUE(bPageLoaded) << "the page did not load";
-        ASSERT_TRUE(waitFor([&] { return oFeed.clientCount() == 1; }, kBrowserStartMs))
+        ASSERT_TRUE(
+            waitFor([&] { return oFeed.clientCount() == nClientsBefore + 1; }, kBrowserStartMs))
             << "the page did not open the feed";
     }
 
@@ -218,6 +222,35 @@ TEST_F(NumdispPage, ShowsTheLiveNumbersOfTheStationFeed)
         << "first " << oFirst.text() << ", now " << oLater.text();
     std::printf("page showed %s, then %s, after %lld ms\n", oFirst.text().c_str(),
                 oLater.text().c_str(), static_cast<long long>(t.elapsed()));
+}
+
+// The station loads its dock's page with the key of its run, and the page passes it on: another
+// program of the station's host that opens a page for every place (reading, but never its
+// messages) holds only its host's share, and the dock's page gets its place and live numbers.
+TEST_F(NumdispPage, TheDocksPageGetsItsPlaceWhateverItsHostHolds)
+{
+    CQtWebSocketServer oFeed(0, nullptr, QHostAddress::LocalHost);
+    ASSERT_TRUE(oFeed.isListening());
+    startStation(oFeed);
+    CPageServer oPages(QStringLiteral(VDSX_PUSIM_WEB_DIR));
+    ASSERT_TRUE(oPages.listen(QHostAddress::LocalHost, 0));
+    std::vector<pingtest::CStalledWebSocketClient> aHeld(CQtWebSocketServer::kMaxPages);
+    for (auto &oPage : aHeld)
+        ASSERT_TRUE(oPage.open(oFeed.port()));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(aHeld.begin(), aHeld.end(), [](pingtest::CStalledWebSocketClient &o) {
+            return o.handshakeDone() || o.reply().find("\r\n\r\n") != std::string::npos;
+        });
+    }));
+    const int nHeld = oFeed.clientCount();
+    EXPECT_LE(nHeld, CQtWebSocketServer::kMaxPagesPerHost);
+
+    const QString strKey
+        = oFeed.withStationKey(QUrl(QStringLiteral("http://127.0.0.1/"))).query(QUrl::FullyEncoded);
+    ASSERT_NO_FATAL_FAILURE(openPage(oPages.port(), oFeed, QLatin1Char('&') + strKey, nHeld));
+    SShown oShown;
+    EXPECT_TRUE(waitFor([&] { return (oShown = shownAfterSending()).numbers(); }, 5000))
+        << "the page shows " << oShown.text();
 }
 
 TEST_F(NumdispPage, FindsTheFeedAgainWhenTheStationRestarts)
