@@ -83,6 +83,10 @@ void CMainWindow::onSelectESConfig(QString strName)
     if (m_poStartAction)
         m_poStartAction->setVisible(strName.contains(QLatin1Char('#')));
     m_strPendingSounder = strSounder;
+    // The selection's answer, or its end, gives the buttons back: a toggle's own wait must not.
+    for (QTimer *poWait : m_apToggleWaits)
+        if (poWait)
+            poWait->stop();
     for (QToolButton *poButton : {m_poPingButton, m_poLogButton, m_poWclButton})
         if (poButton)
             poButton->setEnabled(false);
