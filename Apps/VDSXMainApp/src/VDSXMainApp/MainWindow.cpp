@@ -180,7 +180,13 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
             m_poPlanningMenu->setEnabled(true);
         connect(poViewer, &COrvidViewer::sigPlanToMain, this, &CMainWindow::onPlanMsg);
         connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
-        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] { onToggleLogging(true); });
+        connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
+            // The viewer names the sounder the window set up last; it waits as the button does.
+            if (togglePending(1))
+                return;
+            awaitToggle(1);
+            sendRequest(454, m_strLast451Name);
+        });
         connect(poViewer, &COrvidViewer::sigNewLine, this, [this] { onLineIncrement(true); });
     }
     // The first view belongs to the full station; a lite station has no view to prepare and
