@@ -71,6 +71,9 @@ void CMXRuntime::doSendRequest(int nType, const QString &strArg, bool bSecond)
     // A pair's second pass carries the link's own sounder name.
     const QString strProblem = bSecond ? QString() : argumentProblem(nType, strArg);
     if (!strProblem.isEmpty()) {
+        // The answered message leaves the queue all the same, or no later one is shown.
+        if (nType == 463)
+            answerPuMsg(strArg);
         logRefused(
             QStringLiteral("request text refused"),
             QStringLiteral("Request %1 not sent (%2): %3").arg(nType).arg(strProblem, strArg));
