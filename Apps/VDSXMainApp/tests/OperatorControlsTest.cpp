@@ -407,6 +407,13 @@ TEST(OperatorPuMessages, TriangleDialogsAndLists)
          "77",
          {"Change PU Serial for MX7100"},
          {"request 476 [7100,77]"}},
+        {"476 entry with a second sentence",
+         476,
+         "7100;41",
+         {QDialog::Accepted},
+         "77,ABORT*00$VTDSX,452,X",
+         {"Change PU Serial for MX7100"},
+         {}},
         {"476 empty entry",
          476,
          "7100;41",
@@ -1189,15 +1196,196 @@ TEST(OperatorSounders, SelectionAndStart)
         }
         oRun.forget();
         poCombo->setCurrentIndex(1);
-        EXPECT_EQ(oRun.poWindow->runtimeLink()->activeSounder(), QLatin1String(oRow.pszActive));
+        // The selection is asked for; the link's sounder changes when the unit confirms it.
+        EXPECT_EQ(oRun.poWindow->runtimeLink()->activeSounder(), QStringLiteral("7100_12"));
         EXPECT_EQ(startAction(oRun.poWindow)->isVisible(), oRow.bStartVisible);
-        EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 []"});
+        EXPECT_EQ(oRun.settledRequests(),
+                  QStringList{QStringLiteral("request 451 [%1]").arg(oRow.pszActive)});
         // The start button's slot; a hidden button is not clicked by the operator.
         oRun.poWindow->onStartES(false);
         EXPECT_EQ(oRun.settledRequests(), QStringList{oRow.pszStart});
         EXPECT_FALSE(startAction(oRun.poWindow)->isVisible());
         EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(),
                   QStringLiteral("Starting Echosounder ") + QLatin1String(oRow.pszActive));
+    }
+}
+
+namespace {
+QString toggleStates(CMainWindow *poWindow)
+{
+    QStringList lstStates;
+    for (const char *pszTip :
+         {"Press to toggle Pinging on/off (F10)", "Press to toggle Logging on/off (F2)"}) {
+        QToolButton *poButton = buttonWithTip(poWindow, QLatin1String(pszTip));
+        lstStates << (poButton ? QStringLiteral("%1/%2/%3")
+                                     .arg(poButton->text())
+                                     .arg(poButton->isChecked() ? "on" : "off")
+                                     .arg(poButton->isEnabled() ? "enabled" : "disabled")
+                               : QStringLiteral("-"));
+    }
+    return lstStates.join(QLatin1Char(' '));
+}
+} // namespace
+
+// A request the unit never answers gives its button back with the unit's last answered
+// state and a word on the status line; the button works again, and the unit's next status
+// says whether it pings.
+TEST(OperatorSounders, UnansweredRequestGivesItsButtonBack)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) { oServices.nToggleReplyMs = 50; });
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+    poWindow->onHandleMxMsg(454, QStringLiteral("7100_12;6;1"));
+    QToolButton *poPing
+        = buttonWithTip(poWindow, QStringLiteral("Press to toggle Pinging on/off (F10)"));
+    QToolButton *poLog
+        = buttonWithTip(poWindow, QStringLiteral("Press to toggle Logging on/off (F2)"));
+    ASSERT_NE(poPing, nullptr);
+    ASSERT_NE(poLog, nullptr);
+    oRun.forget();
+    poPing->click();
+    poLog->click();
+    EXPECT_FALSE(poPing->isEnabled());
+    EXPECT_FALSE(poLog->isEnabled());
+    EXPECT_EQ(oRun.settledRequests(),
+              (QStringList{"request 453 [127.0.0.1]", "request 454 [127.0.0.1]"}));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poPing->isEnabled() && poLog->isEnabled(); }));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Logging/on/enabled"));
+    EXPECT_TRUE(
+        poWindow->statusBar()->currentMessage().startsWith(QLatin1String("No answer to the")))
+        << poWindow->statusBar()->currentMessage().toStdString();
+    // Pressed again, the button reaches the unit again.
+    poPing->click();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poPing->isEnabled(); }));
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral("No answer to the ping request"));
+    // The unit's status settles the ping state left in doubt.
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_12,MX status=OFF;G"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Not Pinging/off/enabled Logging/on/enabled"));
+    EXPECT_FALSE(poWindow->isPinging());
+    // A failure answer gives the button back at once.
+    poPing->click();
+    poWindow->onHandleMxMsg(453, QStringLiteral("FAIL;7100_12;busy"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Not Pinging/off/enabled Logging/on/enabled"));
+}
+
+// What the operator asks of the unit follows the unit's last answer, and every guard against
+// acting while pinging reads that same answer.
+TEST(OperatorSounders, TogglesAndGuardsFollowTheUnitsLastAnswer)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+    // The unit offers the survey choice while it pings: the box stays closed.
+    poWindow->onHandleMxMsg(461, QStringLiteral("x;S1;1"));
+    auto *poSurveys = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poSurveys, nullptr);
+    EXPECT_FALSE(poSurveys->isEnabled());
+    EXPECT_TRUE(poWindow->isPinging());
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    EXPECT_TRUE(poSurveys->isEnabled());
+    EXPECT_FALSE(poWindow->isPinging());
+}
+
+// A selection is the unit's once it confirms it: until then nothing goes to the chosen
+// sounder and the box goes back when no answer comes; a confirmed sounder shows its own
+// states; a sounder the vessel does not have is told.
+TEST(OperatorSounders, SelectionIsActiveOnceTheUnitConfirmsIt)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) { oServices.nToggleReplyMs = 50; });
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_12:7100_13;"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+    poWindow->onHandleMxMsg(454, QStringLiteral("7100_12;7;1"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    QToolButton *poPing
+        = buttonWithTip(poWindow, QStringLiteral("Press to toggle Pinging on/off (F10)"));
+    ASSERT_NE(poPing, nullptr);
+    oRun.forget();
+    poCombo->setCurrentIndex(1);
+    poPing->click();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 [7100_13]"});
+    EXPECT_EQ(poWindow->runtimeLink()->activeSounder(), QStringLiteral("7100_12"));
+    // No answer: the box shows the sounder requests go to, the buttons its states.
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return poCombo->currentText() == QLatin1String("7100_12"); }));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral("No answer to the selection of sounder 7100_13"));
+    // Confirmed: the second sounder, whose state the unit has not told yet, until its status.
+    poCombo->setCurrentIndex(1);
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    EXPECT_EQ(poCombo->currentText(), QStringLiteral("7100_13"));
+    EXPECT_EQ(toggleStates(poWindow),
+              QStringLiteral("Not Pinging/off/enabled Not Logging/off/enabled"));
+    EXPECT_FALSE(poWindow->isPinging());
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    // Back to the first: its states as the unit answered them.
+    poWindow->onHandleMxMsg(454, QStringLiteral("7100_13;6;1"));
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    // A sounder the vessel does not have: refused by the link and told here.
+    poWindow->onHandleMxMsg(CRuntimeLink::kRelaySelectionRefused, QStringLiteral("MX7100_99"));
+    EXPECT_EQ(poCombo->currentText(), QStringLiteral("7100_12"));
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral("Sounder MX7100_99 refused: the vessel has no such sounder"));
+}
+
+// The line number goes to the unit as digits only; anything else is refused with a word and
+// nothing is sent, by the Enter key and by the line button alike.
+TEST(OperatorSounders, LineNumberIsSentAsDigitsOnly)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(457, QStringLiteral("x;0007;1"));
+    QLineEdit *poLine = nullptr;
+    for (QLineEdit *poEdit : poWindow->findChildren<QLineEdit *>())
+        if (poEdit->toolTip() == QLatin1String("Current line number"))
+            poLine = poEdit;
+    ASSERT_NE(poLine, nullptr);
+    QToolButton *poCount
+        = buttonWithTip(poWindow, QStringLiteral("Press to increment line number (F5)"));
+    ASSERT_NE(poCount, nullptr);
+    struct SRow {
+        const char *pszName;
+        const char *pszTyped;
+        const char *pszRequest; // null: nothing sent
+    };
+    const SRow aRows[] = {
+        {"second sentence", "12,ABORT*00$VTDSX,452,X", nullptr},
+        {"two fields", "1,2", nullptr},
+        {"letters", "12a", nullptr},
+        {"longer than the field", "12345", nullptr},
+        {"empty", "", nullptr},
+        {"digits", "0012", "request 457 [0012]"},
+    };
+    for (const SRow &oRow : aRows) {
+        for (bool bButton : {false, true}) {
+            SCOPED_TRACE(std::string(oRow.pszName) + (bButton ? " by the button" : " by Enter"));
+            oRun.forget();
+            poWindow->statusBar()->clearMessage();
+            poLine->setText(QString::fromUtf8(oRow.pszTyped));
+            if (bButton) {
+                poCount->setEnabled(true);
+                poCount->click();
+            } else {
+                Q_EMIT poLine->returnPressed();
+            }
+            EXPECT_EQ(oRun.settledRequests(),
+                      oRow.pszRequest ? QStringList{oRow.pszRequest} : QStringList());
+            if (!oRow.pszRequest) {
+                EXPECT_TRUE(poWindow->statusBar()->currentMessage().startsWith(
+                    QLatin1String("Line number not sent: the line number is 1 to 4 digits")))
+                    << poWindow->statusBar()->currentMessage().toStdString();
+            }
+        }
     }
 }
 

@@ -120,6 +120,55 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
         [&] { return !oRun.poThread || oRun.poThread->isFinished() || oRun.poLink.isNull(); }));
 }
 
+// At the station's start the unit's set-up and its answers can be read before the window's own
+// call that makes the vessel current: that call, coming last, leaves the buttons as the unit
+// answered, and the surveyor's F2 then asks for what the button says.
+TEST(SimulatorWindow, VesselMadeCurrentAfterTheUnitsAnswersKeepsTheButtons)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+    })) << oRun.relays();
+    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
+    ASSERT_NE(poStart, nullptr);
+    poStart->click();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return button(poWindow, kPing)->isEnabled(); }))
+        << oRun.relays();
+    for (const char *pszTip : {kPing, kLog}) {
+        button(poWindow, pszTip)->click();
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return buttonState(poWindow, pszTip).endsWith(QLatin1String("/on/enabled"));
+        })) << oRun.relays();
+    }
+    // The window's call arrives now, behind the answers; a relay sent after it in the link's
+    // thread shows that everything it relayed has reached the window.
+    const int nRelays = oRun.lstRelays.size();
+    oRun.poLink->setCurrentVessel(QStringLiteral("Alpha"));
+    CMXRuntime *poLink = oRun.poLink.data();
+    QMetaObject::invokeMethod(
+        poLink, [poLink] { Q_EMIT poLink->relayToMapView(19, QString()); }, Qt::QueuedConnection);
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return oRun.lstRelays.mid(nRelays).contains(QStringLiteral("19:")); }));
+    SCOPED_TRACE(oRun.relays());
+    EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Pinging/on/enabled"));
+    EXPECT_EQ(buttonState(poWindow, kLog), QStringLiteral("Logging/on/enabled"));
+    EXPECT_TRUE(poWindow->isPinging());
+    auto *poSurveys = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poSurveys, nullptr);
+    EXPECT_FALSE(poSurveys->isEnabled());
+    // F2 stops logging, as the button said it would.
+    const int nBefore = oRun.requests().size();
+    button(poWindow, kLog)->click();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(poWindow, kLog) == QLatin1String("Not Logging/off/enabled"); }));
+    EXPECT_EQ(oRun.requests().mid(nBefore),
+              QList<QByteArray>{"$VTDSX,450,Alpha,454,MX7100_41\n\r"});
+}
+
 // A vessel station on the real link reads the tagged datagrams every sounder of today sends:
 // the link's sounder flag is 1 before any sentence sets it, the started sounder's displays
 // are set up with it, and the sounder's tagged depth datagrams reach the depth buffer.

@@ -67,6 +67,20 @@ TEST_F(PuMessageTest, AnAnswerWithAnotherIdAnswersTheMessageOnScreen)
     EXPECT_TRUE(m_lstRelays.isEmpty());
 }
 
+// A message whose id holds a sentence mark: its answer cannot go to the unit, but the message
+// is answered all the same, and the one behind it follows.
+TEST_F(PuMessageTest, AnAnswerThatCannotBeSentStillLetsTheNextMessageFollow)
+{
+    CMXRuntime &oRuntime = make();
+    feed(message("4$2", 5, "first"));
+    feed(message("43", 6, "second"));
+    receivedUntilMarker(m_oPu, "mark");
+    m_lstRelays.clear();
+    oRuntime.sendRequestToMxexec(463, QStringLiteral("ID=4$2,OK=1,Checked=0"));
+    EXPECT_EQ(m_lstRelays, (QList<QPair<int, QString>>{{470, "6;src;second;43"}}));
+    EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"), QList<QByteArray>());
+}
+
 TEST_F(PuMessageTest, SameIdIsNotPutForwardAgainWithinTheWindow)
 {
     CMXRuntime &oRuntime = make();

@@ -339,7 +339,8 @@ TEST_F(ReplyTest, SounderSetRelaysIndexAndTellsTheSounderService)
     const QList<SCase> lstCases = {
         {"own vessel", "$VTDSX,450,451,V1:B,f4,f5,f6", "B;1;f4;f5;f6", "$SETSOUNDER,B", "B"},
         {"other vessel", "$VTDSX,450,451,default:B,f4,f5,f6", "B;1;f4;f5;f6", "$SETSOUNDER,B", "A"},
-        {"no entry", "$VTDSX,450,451,V1:Z", "Z;0;;;", "$SETSOUNDER,Z", "Z"},
+        {"no entry", "$VTDSX,450,451,default:Z", "Z;0;;;", "$SETSOUNDER,Z", "A"},
+        {"a sounder the vessel does not have", "$VTDSX,450,451,V1:Z", "<none>", QByteArray(), "A"},
         {"unknown", "$VTDSX,450,451,Unknown,a,b,c", "<none>", QByteArray(), "A"},
     };
     for (const SCase &oCase : lstCases) {
@@ -353,6 +354,25 @@ TEST_F(ReplyTest, SounderSetRelaysIndexAndTellsTheSounderService)
                                                      : QList<QByteArray>{oCase.baService});
         EXPECT_EQ(oRuntime.activeSounder(), oCase.strActive);
     }
+}
+
+// Taken, such a selection would send every request to a sounder the window cannot show.
+TEST_F(ReplyTest, SelectionOfASounderTheVesselDoesNotHaveIsRefusedAndTold)
+{
+    CMXRuntime &oRuntime = makeVessel();
+    receivedUntilMarker(m_oPu, "mark");
+    feed("$VTDSX,450,451,V1:MX7100_99,1,2,localhost:3");
+    EXPECT_EQ(m_lstRelays,
+              (QList<QPair<int, QString>>{{CRuntimeLink::kRelaySelectionRefused, "MX7100_99"}}));
+    EXPECT_EQ(oRuntime.activeSounder(), QStringLiteral("A"));
+    oRuntime.sendRequestToMxexec(453, QString());
+    oRuntime.sendRequestToMxexec(462, QString());
+    EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"),
+              (QList<QByteArray>{"$VTDSX,450,V1,453,A\n\r", "$VTDSX,450,V1,462,A\n\r"}));
+    // A sounder the vessel has is taken.
+    feed("$VTDSX,450,451,V1:B,1,2,localhost:3");
+    EXPECT_EQ(oRuntime.activeSounder(), QStringLiteral("B"));
+    EXPECT_EQ(relayText(451), QStringLiteral("B;1;1;2;localhost:3"));
 }
 
 TEST_F(ReplyTest, StatusRepliesReformatForTheActiveSounderOnly)

@@ -239,4 +239,38 @@ TEST_F(RequestTest, ClosingSendsTwelveBytesToEachPort)
     EXPECT_EQ(QByteArray("$VTDSX,24,\n\r").size(), 12);
 }
 
+// Text that would end the sentence, mark a checksum, start another sentence or add fields to
+// a one-field request never reaches the processing unit, whoever asks.
+TEST_F(RequestTest, TextThatWouldBreakTheSentenceIsNotSent)
+{
+    struct SCase {
+        const char *szName;
+        int nType;
+        QString strArg;
+        QList<QByteArray> lstSent;
+    };
+    const QList<SCase> lstCases = {
+        {"line number", 457, "0012", {"$VTDSX,450,V1,457,A,0012\n\r"}},
+        {"line number with a second sentence", 457, "12,ABORT*00$VTDSX,452,X", {}},
+        {"line number with a comma", 457, "1,2", {}},
+        {"line number with letters", 457, "12a", {}},
+        {"line number too long", 457, "12345", {}},
+        {"empty line number", 457, "", {}},
+        {"survey with a comma", 461, "S1,S2", {}},
+        {"file with a line end", 1473, "a.pu\n\r$VTDSX,452,X", {}},
+        {"serial with a checksum mark", 476, "7100,1*00", {}},
+        {"start with two fields", 452, "A,0", {"$VTDSX,450,V1,452,A,0\n\r"}},
+        {"answer with its fields",
+         463,
+         "ID=4,OK=1,Checked=0",
+         {"$VTDSX,450,V1,463,ID=4,OK=1,Checked=0\n\r"}},
+    };
+    for (const SCase &oCase : lstCases) {
+        SCOPED_TRACE(oCase.szName);
+        makeVessel("A");
+        m_pRuntime->sendRequestToMxexec(oCase.nType, oCase.strArg);
+        EXPECT_EQ(receivedUntilMarker(m_oPu, "mark"), oCase.lstSent);
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "Platform/GuiIni.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -133,6 +134,49 @@ TEST_F(SetupTest, SwitchingVesselReplaysTheStoredRecord)
     oRuntime.setCurrentVessel(QStringLiteral("Alpha"));
     EXPECT_EQ(relayText(453), QStringLiteral("MX7100_41;1;1"));
     EXPECT_EQ(relayText(457), QStringLiteral("MX7100_41;0004;1"));
+}
+
+// The station's start: the unit's set-up and its answers to the acquisition requests are read
+// before the window's call that makes the vessel current, which comes queued behind them.
+TEST_F(SetupTest, SetUpReplayedAfterTheUnitsAnswersKeepsTheAnsweredStates)
+{
+    const QByteArray baSetup = "$GUICONF,default,,MX7100_41:MX7100_42,MX7100_41,5001,5002,"
+                               "localhost:5003,5,7,9,12,30,S1,/data/default/S1";
+    const QList<QByteArray> lstAnswers
+        = {"$VTDSX,450,453,default:MX7100_41,4,1", "$VTDSX,450,454,default:MX7100_41,6,1",
+           "$VTDSX,450,469,default:MX7100_41,8,1"};
+    // What the window's buttons show: the last relay of each state.
+    auto fnShown = [this] {
+        QMap<int, QString> mapShown;
+        for (const auto &oRelay : m_lstRelays)
+            if (oRelay.first == 453 || oRelay.first == 454 || oRelay.first == 469
+                || oRelay.first == 451)
+                mapShown[oRelay.first] = oRelay.second;
+        return mapShown;
+    };
+    const QMap<int, QString> mapAnswered = {{453, "MX7100_41;4;1"},
+                                            {454, "MX7100_41;6;1"},
+                                            {469, "MX7100_41;8;1"},
+                                            {451, "MX7100_41;0;5001;5002;localhost:5003;;"}};
+    CMXRuntime &oRuntime = make();
+    feed(baSetup);
+    for (const QByteArray &baAnswer : lstAnswers)
+        feed(baAnswer);
+    oRuntime.setCurrentVessel(QStringLiteral("default"));
+    EXPECT_EQ(fnShown(), mapAnswered);
+    // Another vessel and back: the replay relays what the unit answered last, and the
+    // sounder's ports as the unit gave them.
+    oRuntime.setCurrentVessel(QStringLiteral("X"));
+    m_lstRelays.clear();
+    oRuntime.setCurrentVessel(QStringLiteral("default"));
+    EXPECT_EQ(fnShown(), mapAnswered);
+    // An answer for another sounder leaves the stored states alone.
+    feed("$VTDSX,450,451,default:MX7100_42,0,0,localhost:0");
+    feed("$VTDSX,450,453,default:MX7100_42,5,1");
+    oRuntime.setCurrentVessel(QStringLiteral("X"));
+    m_lstRelays.clear();
+    oRuntime.setCurrentVessel(QStringLiteral("default"));
+    EXPECT_EQ(relayText(453), QStringLiteral("MX7100_41;4;1"));
 }
 
 TEST_F(SetupTest, BuiltSentenceReadsBackToTheSameRecord)

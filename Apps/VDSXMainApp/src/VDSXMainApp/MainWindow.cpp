@@ -181,8 +181,10 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
         connect(poViewer, &COrvidViewer::sigPlanToMain, this, &CMainWindow::onPlanMsg);
         connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
         connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
-            if (m_poLogButton)
-                m_poLogButton->setEnabled(false);
+            // The viewer names the sounder the window set up last; it waits as the button does.
+            if (togglePending(1))
+                return;
+            awaitToggle(1);
             sendRequest(454, m_strLast451Name);
         });
         connect(poViewer, &COrvidViewer::sigNewLine, this, [this] { onLineIncrement(true); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VDSXMainApp/AcquisitionStates.h"
 #include "VDSXMainApp/MainWindowServices.h"
 
 #include "VDSXRuntime/NetworkLog.h"
@@ -17,6 +18,7 @@
 #include <QVector>
 #include <QPair>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -462,6 +464,28 @@ private:
     // Hides the vessel choice when there is nothing to choose; warns when no vessel was found.
     void settleVesselChoice(bool bFound);
     void sendRequest(int nType, const QString &strText);
+    // The acquisition buttons follow the unit's answers: a request disables its button until
+    // the answer, or until the wait ends, when the button comes back with the unit's last
+    // answered state and a word on the status line.
+    void awaitToggle(int nWhich);
+    void confirmToggle(int nWhich, const QString &strSounder, bool bOn, bool bEnabled, int nStyle);
+    void onToggleUnanswered(int nWhich);
+    bool togglePending(int nWhich) const;
+    // Shows the unit's last answered states of the sounder on the three buttons.
+    void showSounderStates(const QString &strSounder);
+    // The sounder box shows the sounder the link sends requests for.
+    void showActiveSounderInBox();
+    void onSelectionUnanswered();
+    void onSelectionRefused(const QString &strSounder);
+    // A status saying whether the unit pings settles a ping state left in doubt.
+    void settlePingFromStatus(bool bPinging);
+    // Sends the line-number field's text when it is a line number; says why not otherwise.
+    bool sendLineNumber();
+    // true when the text may go to the unit; otherwise the status line says why, and nothing
+    // is sent.
+    bool requestTextAccepted(const QString &strWhat, const QString &strProblem,
+                             const QString &strText);
+    bool parameterFileAccepted(const QString &strFile);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
     void showPuReply(int nID, const QString &stParams, int nTimes);
@@ -525,7 +549,18 @@ private:
     QString m_strLayoutFile;
     QString m_strVessel = QStringLiteral("default");
     bool m_bRuntimeUp = false;
+    // The unit's last answered ping state of the sounder the buttons show: what every guard
+    // against acting while pinging reads (isPinging()).
     bool m_bPinging = false;
+    CAcquisitionStates m_oAcquisition;
+    // The sounder whose states the buttons show, and the requests waiting for their answer.
+    QString m_strButtonsSounder;
+    std::array<QTimer *, 3> m_apToggleWaits{};
+    std::array<bool, 3> m_abToggleInDoubt{};
+    QString m_strPendingSounder;
+    QTimer *m_poSelectionWait = nullptr;
+    // The unit's last word on whether the survey may be chosen (reply 461).
+    bool m_bSurveyChoiceOffered = false;
     int m_nControllerGeneration = 3;
     QStringList m_lstShownSounders;
     QStringList m_lstAllSounders;

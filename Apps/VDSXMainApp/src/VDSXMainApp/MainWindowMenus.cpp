@@ -732,8 +732,7 @@ void CMainWindow::constrToolBar()
     m_poLineEdit->setEnabled(false);
     connect(m_poLineEdit, &QLineEdit::returnPressed, this, [this] {
         if (m_poRuntime)
-            QMetaObject::invokeMethod(m_poRuntime, "sendRequestToMxexec", Qt::QueuedConnection,
-                                      Q_ARG(int, 457), Q_ARG(QString, m_poLineEdit->text()));
+            sendLineNumber();
     });
     m_poToolBar->addWidget(m_poLineEdit);
     m_poLineTimeEdit = new QLineEdit(QStringLiteral("99"), this);

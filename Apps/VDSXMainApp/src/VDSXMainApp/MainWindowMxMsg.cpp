@@ -13,6 +13,7 @@
 #include "Platform/GuiIni.h"
 #include "Platform/PrintableText.h"
 #include "VDSXRuntime/NetworkLog.h"
+#include "VDSXRuntime/RuntimeLink.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
 
@@ -21,6 +22,7 @@
 #include <QDebug>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include <log4cplus/logger.h>
@@ -185,7 +187,9 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 461:
             if (!lacksFields(nID, stParams, lstFields, 3, {2}) && m_poSurveyCombo) {
                 const QSignalBlocker oBlock(m_poSurveyCombo);
-                m_poSurveyCombo->setEnabled(lstFields.at(2).trimmed().toInt() == 1);
+                // A survey chosen while the unit pings would switch it under a running line.
+                m_bSurveyChoiceOffered = lstFields.at(2).trimmed().toInt() == 1;
+                m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !m_bPinging);
                 const int nIndex = m_poSurveyCombo->findText(
                     lstFields.at(1), Qt::MatchExactly | Qt::MatchCaseSensitive);
                 if (nIndex >= 0)
@@ -200,6 +204,9 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
         case 459:
             if (!lacksFields(nID, stParams, lstFields, 2) && m_poLineTimeEdit)
                 m_poLineTimeEdit->setText(lstFields.at(1));
+            break;
+        case CRuntimeLink::kRelaySelectionRefused:
+            onSelectionRefused(stParams);
             break;
         case 1000:
             if (stParams.trimmed().isEmpty())
@@ -280,9 +287,12 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
                                           : nullptr;
     if (!poButton)
         return;
-    if (nWhich == 0)
+    if (nWhich == 0) {
         poButton->setText(bOn ? tr("Pinging") : tr("Not Pinging"));
-    else if (nWhich == 1)
+        m_bPinging = bOn;
+        if (m_poSurveyCombo)
+            m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !m_bPinging);
+    } else if (nWhich == 1)
         poButton->setText(bOn ? tr("Logging") : tr("Not Logging"));
     if (poButton->isChecked() != bOn) {
         // Blocking rather than disconnecting: a reply handled inside a box opened by another
@@ -298,43 +308,54 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
                                            "border-radius: 0px; ")
                           : QString());
     poButton->setEnabled(bEnabled);
+    // A button shown usable waits for no answer any more.
+    if (QTimer *poWait = m_apToggleWaits.at(static_cast<size_t>(nWhich)); poWait && bEnabled)
+        poWait->stop();
 }
 
-// Replies to the pinging (453), logging (454) and water-column logging (469) requests.
+// Replies to the pinging (453), logging (454) and water-column logging (469) requests, and
+// the same states a set-up sentence relays. A failure gives the button back as the unit
+// answered it last.
 void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
 {
     const bool bFailed = lstFields.at(0) == QLatin1String("FAIL");
     const int nState = bFailed ? -1 : lstFields.at(1).trimmed().toInt();
     const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
+    const QString strSounder = bFailed ? lstFields.at(1) : lstFields.at(0);
     const QString strError
         = nID == 453
               ? QStringLiteral("The echosounder %1 failed to change ping status.\n Error is: %2")
               : QStringLiteral("The echosounder %1 failed to change log status.\n Error is: %2");
     if (nID == 453 && nState == 5) {
-        setToggleState(0, bEnable, false, 0);
-        m_bPinging = false;
+        confirmToggle(0, strSounder, false, bEnable, 0);
     } else if (nID == 453 && nState == 4) {
         if (m_strDisplaysStartedFor != m_strCurrentSounder) {
             startRealTimeDispays(m_strCurrentSounder);
             m_strDisplaysStartedFor = m_strCurrentSounder;
         }
-        setToggleState(0, bEnable, true, 0);
-        m_bPinging = true;
+        confirmToggle(0, strSounder, true, bEnable, 0);
         CQtPingDisplayManager::instance()->getInterface()->updateSonarConfig();
         if (m_poMapViewer && bEnable)
             handlePingingSurvey(bEnable);
     } else if (nID == 454 && (nState == 6 || nState == 7)) {
-        setToggleState(1, bEnable, nState == 6, 0);
+        confirmToggle(1, strSounder, nState == 6, bEnable, 0);
         if (g_nLiteLevel == 0)
             if (COrvidViewer *poViewer = COrvidViewer::instance(QStringLiteral("vorn")))
                 poViewer->setLoggingState(nState == 6);
         if (nState == 6 && m_poMapViewer && bEnable)
             handleLoggingSurvey(bEnable);
     } else if (nID == 469 && (nState == 9 || nState == 7)) {
-        setToggleState(2, bEnable, false, nState);
+        confirmToggle(2, strSounder, false, bEnable, nState);
     } else if (nID == 469 && (nState == 8 || nState == 6)) {
-        setToggleState(2, bEnable, true, nState);
+        confirmToggle(2, strSounder, true, bEnable, nState);
     } else {
+        const int nWhich = nID == 453 ? 0 : nID == 454 ? 1 : 2;
+        if (togglePending(nWhich)) {
+            m_apToggleWaits[static_cast<size_t>(nWhich)]->stop();
+            const CAcquisitionStates::SState oState
+                = m_oAcquisition.state(m_strButtonsSounder, nWhich);
+            setToggleState(nWhich, true, oState.bOn, oState.nStyle);
+        }
         warnBox(strError.arg(lstFields.at(1), lstFields.at(2)));
     }
 }

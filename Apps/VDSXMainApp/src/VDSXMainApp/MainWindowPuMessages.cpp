@@ -4,6 +4,7 @@
 // parameter-file save or load.
 
 #include "VDSXMainApp/MainWindow.h"
+#include "VDSXRuntime/RequestText.h"
 
 #include "Platform/HeldCounts.h"
 #include "Platform/RepeatLog.h"
@@ -232,7 +233,8 @@ void CMainWindow::askNewPuSerial(const QStringList &lstFields)
     const QString strSerial
         = askText(tr("Change PU Serial for MX") + lstFields.at(0), QStringLiteral("New Serial:"),
                   QString::number(lstFields.value(1).trimmed().toInt()), 280);
-    if (!strSerial.isEmpty())
+    if (!strSerial.isEmpty()
+        && requestTextAccepted(tr("PU serial"), CRequestText::serialProblem(strSerial), strSerial))
         sendRequest(476, QStringLiteral("%1,%2").arg(lstFields.at(0), strSerial));
 }
 

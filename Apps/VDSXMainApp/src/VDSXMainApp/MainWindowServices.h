@@ -90,6 +90,9 @@ struct SMainWindowServices {
     int nEdgeSettingsPauseMs = 1000;
     // The line-count button rests this long after each press.
     int nLineCountPauseMs = 2000;
+    // A pinging, logging or sounder-selection request not answered within this is given up:
+    // its button comes back with the unit's last answered state.
+    int nToggleReplyMs = 10000;
     int nRemoteServiceCheckMs = 10000; // remote connector service watch in the remote modes
     int nServiceQueryTimeoutMs = 5000; // bound on one answer of the service manager
     int nRemoteGridLoadDelayMs = 2000; // from a remote survey's file appearing to its load

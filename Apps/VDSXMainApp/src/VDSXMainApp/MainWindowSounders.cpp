@@ -10,6 +10,7 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 #include "VDSXRuntime/MsgWidget.h"
+#include "VDSXRuntime/RequestText.h"
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"
 
@@ -74,10 +75,27 @@ void CMainWindow::onSelectESConfig(QString strName)
                    ("CMainWindow::onSelectESConfig starting: " + strName).toStdString());
     if (!m_poRuntime)
         return;
-    m_poRuntime->setActiveSounder(sounderName(strName));
-    sendRequest(451, QString());
+    // The link's active sounder changes when the unit confirms the selection (reply 451):
+    // until then requests would go to a sounder the unit may never take, so the acquisition
+    // buttons wait too.
+    const QString strSounder = sounderName(strName);
+    sendRequest(451, strSounder);
     if (m_poStartAction)
         m_poStartAction->setVisible(strName.contains(QLatin1Char('#')));
+    m_strPendingSounder = strSounder;
+    // The selection's answer, or its end, gives the buttons back: a toggle's own wait must not.
+    for (QTimer *poWait : m_apToggleWaits)
+        if (poWait)
+            poWait->stop();
+    for (QToolButton *poButton : {m_poPingButton, m_poLogButton, m_poWclButton})
+        if (poButton)
+            poButton->setEnabled(false);
+    if (!m_poSelectionWait) {
+        m_poSelectionWait = new QTimer(this);
+        m_poSelectionWait->setSingleShot(true);
+        connect(m_poSelectionWait, &QTimer::timeout, this, &CMainWindow::onSelectionUnanswered);
+    }
+    m_poSelectionWait->start(m_oServices.nToggleReplyMs);
 }
 
 void CMainWindow::onStartES(bool)
@@ -165,8 +183,8 @@ void CMainWindow::onRescan()
 
 void CMainWindow::onLineIncrement(bool)
 {
-    if (m_poLineEdit)
-        sendRequest(457, m_poLineEdit->text());
+    if (!sendLineNumber())
+        return;
     if (!m_poLineCountButton)
         return;
     m_poLineCountButton->setEnabled(false);
@@ -201,7 +219,7 @@ void CMainWindow::onActionPUSave(QString strFolder)
         const QString strFile = m_oServices.askFileName(this, tr("Save PU Parameters"),
                                                         paramSaveDir(), tr(kParamFilter), true);
         // A cancelled dialog asks the processing unit for nothing.
-        if (!strFile.isEmpty())
+        if (!strFile.isEmpty() && parameterFileAccepted(strFile))
             sendRequest(1472, strFile);
         return;
     }
@@ -216,7 +234,8 @@ void CMainWindow::onActionPUSave(QString strFolder)
     QString strFile = QStringLiteral("%1/%2").arg(strFolder, strName);
     if (!strFile.contains(QLatin1String(".pu")))
         strFile += QLatin1String(".pu");
-    sendRequest(1472, strFile);
+    if (parameterFileAccepted(strFile))
+        sendRequest(1472, strFile);
 }
 
 void CMainWindow::onActionPULoad(QString strFiles)
@@ -229,7 +248,7 @@ void CMainWindow::onActionPULoad(QString strFiles)
     if (m_nMode != 1) {
         const QString strFile = m_oServices.askFileName(this, tr("Load PU Parameters"),
                                                         paramSaveDir(), tr(kParamFilter), false);
-        if (!strFile.isEmpty())
+        if (!strFile.isEmpty() && parameterFileAccepted(strFile))
             sendRequest(1473, strFile);
         return;
     }
@@ -239,6 +258,12 @@ void CMainWindow::onActionPULoad(QString strFiles)
     }
     const QString strFile
         = askItem(tr("PU File to load"), tr("File:"), strFiles.split(QLatin1Char(';')));
-    if (!strFile.isEmpty())
+    if (!strFile.isEmpty() && parameterFileAccepted(strFile))
         sendRequest(1473, strFile);
+}
+
+bool CMainWindow::parameterFileAccepted(const QString &strFile)
+{
+    return requestTextAccepted(tr("PU parameter file"), CRequestText::fieldProblem(strFile),
+                               strFile);
 }

@@ -170,6 +170,7 @@ void CMainWindow::applyMxStatus(const QString &strValue)
                           || strValue.contains(QLatin1String("PINGING"))
                           || strValue == QLatin1String("REPLAY");
     Q_EMIT signalIsPinging(bPinging);
+    settlePingFromStatus(bPinging);
     Q_EMIT signalIsWatercolumnData(strValue.contains(QLatin1String("WC")));
     if (g_nLiteLevel != 0)
         return;

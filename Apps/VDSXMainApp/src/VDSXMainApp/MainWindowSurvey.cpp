@@ -167,6 +167,14 @@ void CMainWindow::handleSounderSet(const QStringList &lstFields)
         }
     }
     m_bLastDualHead = m_bDualHead;
+    // The unit confirmed a sounder: requests go to it from now on, and the buttons show its
+    // states, not those of the sounder before it.
+    const bool bWasPending = !m_strPendingSounder.isEmpty();
+    m_strPendingSounder.clear();
+    if (m_poSelectionWait)
+        m_poSelectionWait->stop();
+    if (bWasPending || strName != m_strButtonsSounder)
+        showSounderStates(strName);
 }
 
 void CMainWindow::handleSounderStarted(const QStringList &lstFields)

@@ -248,6 +248,8 @@ private:
     void checkProjection(const QString &strVessel);
     void updateSurveyFolder(const QString &strVessel, const QString &strFolder);
     bool matchesActive(const QString &strField3, QString &strSounder) const;
+    bool vesselHasSounder(const QString &strVessel, const QString &strSounder) const;
+    void noteAnsweredState(int nType, const QString &strSounder, int nState, bool bEnabled);
     int sounderIndex(const QString &strVessel, const QString &strSounder) const;
     void processGUISetupFields(const QStringList &lstFields);
     void setupHelmGroupOf(qint32 nModel);

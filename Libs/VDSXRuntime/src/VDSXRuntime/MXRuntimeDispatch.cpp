@@ -19,6 +19,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -433,6 +434,14 @@ bool CMXRuntime::reply451(const CVtdsxDatagram &oParser, QString &strRelay)
     QString strVessel;
     QString strSounder;
     splitVesselSounder(strField3, strVessel, strSounder);
+    if (strVessel == m_strCurrentVessel && !vesselHasSounder(strVessel, strSounder)) {
+        // Taken, every request would go to a sounder the window cannot show.
+        logRefused(QStringLiteral("selection of a sounder the vessel does not have"),
+                   QStringLiteral("Selection of sounder %1 refused: vessel %2 has no such sounder")
+                       .arg(strSounder, strVessel));
+        Q_EMIT relayToMapView(CRuntimeLink::kRelaySelectionRefused, strSounder);
+        return false;
+    }
     if (strVessel == m_strCurrentVessel)
         doSetActiveSounder(strSounder);
     const int nIndex = sounderIndex(m_strCurrentVessel, strSounder);
@@ -442,6 +451,15 @@ bool CMXRuntime::reply451(const CVtdsxDatagram &oParser, QString &strRelay)
     sendDatagram(QByteArray("$SETSOUNDER,") + strSounder.toLatin1(), m_oConfig.oLocalHost,
                  m_oConfig.nSounderServicePort);
     return true;
+}
+
+// A vessel whose sounders were never listed has none to hold against the selection.
+bool CMXRuntime::vesselHasSounder(const QString &strVessel, const QString &strSounder) const
+{
+    const QStringList lstSounders = m_mapVesselSounders.value(strVessel);
+    const bool bListed = std::any_of(lstSounders.cbegin(), lstSounders.cend(),
+                                     [](const QString &strName) { return !strName.isEmpty(); });
+    return !bListed || lstSounders.contains(strSounder);
 }
 
 bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
@@ -502,17 +520,22 @@ bool CMXRuntime::replyStatus(int nType, const CVtdsxDatagram &oParser, QString &
         strRelay = nCode == 2
                        ? QStringLiteral("FAIL;%1;%2;%3").arg(strSounder, strField5, strField5)
                        : QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 4), strField5);
+        if (nCode != 2)
+            noteAnsweredState(nType, strSounder, nCode, leadingInt(strField5) != 0);
         return true;
     }
     if (nType == 454 || nType == 469) {
         const int nCode = codeField(oParser, 4);
         if (!matchesActive(strField3, strSounder))
             return false;
+        const bool bCoded = nCode >= 1 && nCode <= 3;
         strRelay
-            = nCode >= 1 && nCode <= 3
+            = bCoded
                   ? QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 6), field(oParser, 4))
                   : QStringLiteral("%1;%2;%3")
                         .arg(strSounder, field(oParser, 4), field(oParser, 5));
+        noteAnsweredState(nType, strSounder, bCoded ? leadingInt(field(oParser, 6)) : nCode,
+                          bCoded || leadingInt(field(oParser, 5)) != 0);
         return true;
     }
     if (!matchesActive(strField3, strSounder))
@@ -526,6 +549,28 @@ bool CMXRuntime::replyStatus(int nType, const CVtdsxDatagram &oParser, QString &
     }
     strRelay = QStringLiteral("%1;%2;%3").arg(strSounder, field(oParser, 4), field(oParser, 5));
     return true;
+}
+
+// The stored set-up is what a later replay relays: it follows every state the unit answered
+// for its sounder, so the replay never brings back one the unit has left.
+void CMXRuntime::noteAnsweredState(int nType, const QString &strSounder, int nState, bool bEnabled)
+{
+    const auto it = m_mapVesselSetup.find(m_strCurrentVessel);
+    if (it == m_mapVesselSetup.end()
+        || it->strSounder.section(QLatin1Char(':'), 0, 0) != strSounder)
+        return;
+    const bool bKnown = nType == 453   ? nState == 4 || nState == 5
+                        : nType == 454 ? nState == 6 || nState == 7
+                                       : nState >= 6 && nState <= 9;
+    if (!bKnown)
+        return;
+    const qint16 nStored = static_cast<qint16>(bEnabled ? nState : -nState);
+    if (nType == 453)
+        it->nPingState = nStored;
+    else if (nType == 454)
+        it->nLogState = nStored;
+    else
+        it->nWcLogState = nStored;
 }
 
 void CMXRuntime::updateSurveyFolder(const QString &strVessel, const QString &strFolder)

@@ -1,6 +1,7 @@
 // Request sentences to the processing unit and the display-driven requests.
 #include "VDSXRuntime/MXRuntime.h"
 
+#include "VDSXRuntime/RequestText.h"
 #include "VDSXRuntime/RuntimeShared.h"
 
 #include <QDebug>
@@ -34,6 +35,24 @@ bool needsSounder(int nType)
         return false;
     }
 }
+// Why the request's text cannot go out; empty when it can. The argument of these types is
+// one field of the sentence.
+QString argumentProblem(int nType, const QString &strArg)
+{
+    switch (nType) {
+    case 457:
+        return CRequestText::lineNumberProblem(strArg);
+    case 451:
+    case 461:
+    case 484:
+    case 487:
+    case 1472:
+    case 1473:
+        return CRequestText::fieldProblem(strArg);
+    default:
+        return CRequestText::sentenceProblem(strArg);
+    }
+}
 } // namespace
 
 void CMXRuntime::sendRequestToMxexec(int nType, const QString &strArg, bool bSecond)
@@ -48,6 +67,18 @@ void CMXRuntime::doSendRequest(int nType, const QString &strArg, bool bSecond)
     qDebug().noquote() << "ToMxx :" << nType << "Args :" << strArg;
     if (m_strCurrentVessel.startsWith(QLatin1Char('~')))
         return;
+    // The window refuses such text with a word to the operator; whatever else asks gets a line.
+    // A pair's second pass carries the link's own sounder name.
+    const QString strProblem = bSecond ? QString() : argumentProblem(nType, strArg);
+    if (!strProblem.isEmpty()) {
+        // The answered message leaves the queue all the same, or no later one is shown.
+        if (nType == 463)
+            answerPuMsg(strArg);
+        logRefused(
+            QStringLiteral("request text refused"),
+            QStringLiteral("Request %1 not sent (%2): %3").arg(nType).arg(strProblem, strArg));
+        return;
+    }
     const QString strPrefix = QStringLiteral("$VTDSX,450,") + m_strCurrentVessel + QLatin1Char(',');
     QString strSentence = strPrefix;
     QString strArgument = strArg;

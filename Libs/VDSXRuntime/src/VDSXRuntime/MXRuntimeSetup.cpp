@@ -152,6 +152,11 @@ void CMXRuntime::processGUISetupFields(const QStringList &f)
     }
     doSetActiveSounder(strO);
     oRecord.strSounder = strS;
+    oRecord.nSetup5 = guiConfPort(f.at(5));
+    oRecord.nSetup6 = guiConfPort(f.at(6));
+    oRecord.nLocalPort = guiConfPort(f.at(7).section(QLatin1Char(':'), -1));
+    oRecord.strSetup15 = strF15.toStdString();
+    oRecord.strSetup16 = strF16.toStdString();
     const int nIndex = sounderIndex(strVessel, strO);
     Q_EMIT relayToMapView(
         451, QStringLiteral("%1;%2;%3;%4;%5;%6;%7")
@@ -316,11 +321,15 @@ void CMXRuntime::setCurrentVessel(const QString &strVessel)
 
 void CMXRuntime::doSetCurrentVessel(const QString &strVessel)
 {
+    const auto it = m_mapVesselSetup.constFind(strVessel);
+    // The vessel already current has relayed its set-up and every answer since: a replay
+    // could only bring back an older state than the one the window shows.
+    if (strVessel == m_strCurrentVessel && it != m_mapVesselSetup.constEnd())
+        return;
     {
         std::lock_guard<std::mutex> oLock(m_oStateMutex);
         m_strCurrentVessel = strVessel;
     }
-    const auto it = m_mapVesselSetup.constFind(strVessel);
     if (it != m_mapVesselSetup.constEnd()) {
         const SVesselSetup oCopy = *it;
         processGUISetup(buildGuiConf(oCopy).toUtf8());

@@ -24,6 +24,10 @@ class CRuntimeLink : public QObject
 public:
     using QObject::QObject;
 
+    // Relayed with the sounder's name when the processing unit selected a sounder the
+    // current vessel does not have: the link keeps the sounder it had.
+    static constexpr int kRelaySelectionRefused = 1451;
+
     // Queues one request sentence; callable from any thread.
     Q_INVOKABLE virtual void sendRequestToMxexec(int nType, const QString &strArg,
                                                  bool bSecond = false)

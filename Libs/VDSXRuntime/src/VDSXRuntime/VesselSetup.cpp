@@ -27,6 +27,14 @@ qint16 guiConfState(int nValue)
     return static_cast<qint16>(static_cast<qint8>(static_cast<quint8>(nValue & 0xFF)));
 }
 
+quint16 guiConfPort(const QString &strField)
+{
+    const int nValue = leadingInt(strField);
+    return nValue < 0 || nValue > std::numeric_limits<quint16>::max()
+               ? 0
+               : static_cast<quint16>(nValue);
+}
+
 qint16 guiConfCounter(int nValue)
 {
     if (nValue < std::numeric_limits<qint16>::min() || nValue > std::numeric_limits<qint16>::max())

@@ -26,9 +26,11 @@ struct SVesselSetup {
     qint16 nLineTime = 30;
     QStringList lstSurveys;
     QString strSurveyFolder;
-    qint16 nSetup5 = 0;
-    qint16 nSetup6 = 0;
-    qint16 nLocalPort = 0;
+    // The sounder's ports as the sentence gives them (fields 5 and 6, and the port of the local
+    // endpoint in field 7): a replayed set-up hands them on as they came.
+    quint16 nSetup5 = 0;
+    quint16 nSetup6 = 0;
+    quint16 nLocalPort = 0;
     std::string strSetup15;
     std::string strSetup16;
 };
@@ -38,6 +40,8 @@ QString buildGuiConfSentence(const SVesselSetup &oSetup);
 
 // A state field of the sentence: the low byte of its integer, as a signed 8-bit value.
 qint16 guiConfState(int nValue);
+// A port field of the sentence: the leading number when it is a port, else 0.
+quint16 guiConfPort(const QString &strField);
 // A counter field of the sentence: the integer when it fits in 16 bits, else 0.
 qint16 guiConfCounter(int nValue);
 
