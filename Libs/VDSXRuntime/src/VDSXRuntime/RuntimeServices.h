@@ -150,6 +150,8 @@ struct SRuntimeConfig {
     int nGridTimerMs = 10000;
     // Encoded bytes one helm grid pass queues at most for each helm station.
     qint64 nHelmPassBytes = 25600000;
+    // A helm station whose bytes stay waiting this long, none taken, is dropped.
+    int nHelmStallMs = 30000;
     int nHelmReconnectMs = 1000;
     // Milliseconds since the epoch; null reads the system clock.
     std::function<qint64()> fnNowMs;
