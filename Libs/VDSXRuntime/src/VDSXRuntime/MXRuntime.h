@@ -262,7 +262,9 @@ private:
     void doSetCurrentVessel(const QString &strVessel);
     void startRequestTimers();
 
+    // Monotonic milliseconds for intervals; wall-clock milliseconds for times of day.
     qint64 nowMs() const;
+    qint64 wallMs() const;
     int tokenInt(const char *szToken) const;
     void relayTail(const QByteArray &baDatagram, qint64 nNow);
     void sendTailRelay(const QByteArray &baDatagram, const QHostAddress &oSendIp, quint16 nPort,
