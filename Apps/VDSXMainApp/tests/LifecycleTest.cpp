@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -168,13 +167,13 @@ TEST(MessageHandler, AWarningForEveryDatagramIsAFewLinesAndEveryStartNoteStays)
     EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of "),
               QStringList{QStringLiteral(
                   "QNativeSocketEngine: datagram of 0 bytes from 10.0.0.0 dropped")});
-    CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch() + 60000);
+    CHeldCounts::tellQuiet(CHeldCounts::nowMs() + 60000);
     const QString strFirstCount = QStringLiteral(
         "QNativeSocketEngine: datagram of 4999 bytes from 10.0.19.249 dropped (4999 times)");
     EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of ").value(1), strFirstCount);
     // Another flood of the form, ended by the close: a line again, and its count at close.
     flood(5000);
-    CHeldCounts::tellClosing(QDateTime::currentMSecsSinceEpoch());
+    CHeldCounts::tellClosing(CHeldCounts::nowMs());
     qInstallMessageHandler(nullptr);
     g_poMainWindow = nullptr;
     EXPECT_EQ(linesWith("QNativeSocketEngine: datagram of "),

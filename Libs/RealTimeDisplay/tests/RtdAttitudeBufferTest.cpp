@@ -7,7 +7,6 @@
 #include "RtdTestUtil.h"
 #include "TestEnvironment.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -133,7 +132,7 @@ TEST(AttitudeBuffer, AFloodOfBrokenDatagramsIsALineAndACount)
             EXPECT_EQ(b.getCount(), 0u);
             EXPECT_EQ(oLog.text(), tenBlocks);
             if (bQuiet)
-                CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch() + 60000);
+                CHeldCounts::tellQuiet(CHeldCounts::nowMs() + 60000);
         }
         EXPECT_EQ(oLog.text(),
                   tenBlocks + refusalText("PD0_ATT_BUF", kBadFormat) + " (4990 times)");

@@ -7,8 +7,6 @@
 
 #include "Platform/HeldCounts.h"
 
-#include <QDateTime>
-
 #include <log4cplus/logger.h>
 
 #include <gtest/gtest.h>
@@ -53,7 +51,7 @@ TEST(NetworkLog, AFloodIsToldWhenItEndsAndAtClose)
         const QStringList lstFlood{QStringLiteral("Datagram 0 from 10.0.0.9: bad length\\n"),
                                    QStringLiteral("unknown kind 77")};
         ASSERT_EQ(oCaptured.lines(), lstFlood);
-        const qint64 nEnd = QDateTime::currentMSecsSinceEpoch();
+        const qint64 nEnd = CHeldCounts::nowMs();
         // Within the interval the flood may still go on: nothing yet.
         CHeldCounts::tellQuiet(nEnd + 30000);
         ASSERT_EQ(oCaptured.lines(), lstFlood);
@@ -81,7 +79,7 @@ TEST(NetworkLog, AfterAQuietIntervalTheNextIsALine)
     for (int i = 0; i < 3; ++i)
         oLog.write(CNetworkLog::Warn, QStringLiteral("helm"), QStringLiteral("refused"),
                    QStringLiteral("refused %1").arg(i));
-    CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch() + 60000);
+    CHeldCounts::tellQuiet(CHeldCounts::nowMs() + 60000);
     oLog.write(CNetworkLog::Warn, QStringLiteral("helm"), QStringLiteral("refused"),
                QStringLiteral("refused again"));
     EXPECT_EQ(oCaptured.lines(),

@@ -1,4 +1,5 @@
 #include "RuntimeHarness.h"
+#include "RuntimeLogCapture.h"
 #include "RuntimeTestFixture.h"
 
 #include "Platform/ThreadHandOver.h"
@@ -13,12 +14,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <log4cplus/logger.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +92,32 @@ private:
 };
 
 // Qt messages of every thread, while the capture lives.
+// A helm station that connects and never reads, with a receive buffer as small as the system
+// allows: what the vessel station sends it soon waits on the vessel's side.
+class CSilentPeer
+{
+public:
+    explicit CSilentPeer(quint16 nPort) : m_nFd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        int nSize = 4096;
+        ::setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &nSize, sizeof nSize);
+        sockaddr_in oAddress{};
+        oAddress.sin_family = AF_INET;
+        oAddress.sin_port = htons(nPort);
+        oAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bConnected
+            = ::connect(m_nFd, reinterpret_cast<sockaddr *>(&oAddress), sizeof oAddress) == 0;
+    }
+    ~CSilentPeer() { ::close(m_nFd); }
+    CSilentPeer(const CSilentPeer &) = delete;
+    CSilentPeer &operator=(const CSilentPeer &) = delete;
+    bool connected() const { return m_bConnected; }
+
+private:
+    int m_nFd;
+    bool m_bConnected = false;
+};
+
 class CMessageCapture
 {
 public:
@@ -401,8 +435,8 @@ TEST_F(HelmSendTest, TilesGoToStationsThatConnectLater)
     EXPECT_EQ(passTo(*pA), QStringList());
     auto pB = connectPeer(4);
     m_nSeen[pB.get()] = 4;
-    // A was sent the survey information twice for the new station.
-    EXPECT_EQ(passTo(*pA), g_lstInfo + g_lstInfo + g_lstLevel10);
+    // A was sent the survey information twice for the new station, and no tile again.
+    EXPECT_EQ(passTo(*pA), g_lstInfo + g_lstInfo);
     EXPECT_EQ(sentBeforeMarker(*pB), g_lstLevel10);
 }
 
@@ -465,6 +499,66 @@ TEST_F(HelmSendTest, LargePassesAreSplitAndNothingIsLostOrRepeated)
     ASSERT_EQ(lstData.size(), 5);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lstData.at(i), QByteArray(nTileBytes, char('a' + i))) << i;
+}
+
+// A station that connected and never reads holds up no other: the one that reads gets every
+// pass while the other's bytes wait, and once they have waited the stall limit the silent
+// one is dropped and the log says so.
+TEST_F(HelmSendTest, AStationThatNeverReadsHoldsUpNoOtherAndIsDropped)
+{
+    std::atomic<qint64> nNow{1000000};
+    m_oConfig.fnNowMs = [&nNow] { return nNow.load(); };
+    m_oConfig.nHelmStallMs = 30000;
+    // Far more than what the system lets a socket hold for a peer.
+    QStringList lstLarge;
+    for (int i = 0; i < 16; ++i) {
+        const QString strName = QStringLiteral("large%1.tiff").arg(i, 2, 10, QLatin1Char('0'));
+        write(QStringLiteral("Terrain/zMedian/10/2/") + strName,
+              QByteArray(1 << 20, char('A' + i)));
+        lstLarge.append(strName + QStringLiteral("@2"));
+    }
+    auto *pLog = new runtimetest::CRuntimeLog;
+    log4cplus::SharedAppenderPtr oAppender(pLog);
+    log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
+    oLogger.addAppender(oAppender);
+    CMXRuntime &oRuntime = start();
+    auto pReader = connectPeer();
+    CSilentPeer oSilent(oRuntime.helmServerPort());
+    ASSERT_TRUE(oSilent.connected());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRuntime.helmPeerCount() == 2; }));
+    // The silent one's arrival sent the reader the survey information once per station.
+    ASSERT_TRUE(pReader->waitForCount(6));
+    m_nSeen[pReader.get()] = 6;
+    // Both have taken the survey information: the first pass serves both.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return oRuntime.helmQueuedBytes() == 0; }));
+
+    m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+    EXPECT_EQ(sentBeforeMarker(*pReader), g_lstLevel10 + lstLarge);
+    ASSERT_GT(oRuntime.helmQueuedBytes(), 0) << "the silent station's socket took everything";
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        touch(QStringLiteral("Terrain/zMedian/10/0/a.tiff"), 31 * i);
+        m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+        EXPECT_EQ(sentBeforeMarker(*pReader), QStringList({"a.tiff@0"}));
+    }
+    EXPECT_EQ(oRuntime.helmPeerCount(), 2);
+
+    // The steady clock goes on until the silent station's socket has taken its last byte
+    // and the stall limit has passed since; in steps of a third of it, so that the reader,
+    // which has taken everything, never looks stalled while its last send completes.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        nNow += 10000;
+        m_pHarness->call([](CMXRuntime &o) { o.sendGrids(); });
+        return oRuntime.helmPeerCount() == 1;
+    }));
+    const QStringList lstDropped = pLog->lines().filter(
+        QRegularExpression(QStringLiteral("^Helm connection: Peer 127\\.0\\.0\\.1:\\d+ dropped: it "
+                                          "took none of its \\d+ bytes waiting")));
+    EXPECT_EQ(lstDropped.size(), 1) << pLog->lines().join(QLatin1Char('\n')).toStdString();
+    // The report of the drop sent the survey information again.
+    touch(QStringLiteral("Terrain/zMedian/10/0/a.tiff"), 31 * 4);
+    EXPECT_EQ(passTo(*pReader), g_lstInfo + QStringList({"a.tiff@0"}));
+    oLogger.removeAppender(oAppender);
 }
 
 } // namespace

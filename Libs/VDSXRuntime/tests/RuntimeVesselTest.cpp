@@ -4,6 +4,7 @@
 
 #include "Platform/HeldCounts.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <log4cplus/logger.h>
@@ -32,8 +33,8 @@ const QString g_strInvalidCount
 const QString g_strInvalidQ
     = QStringLiteral("CMXRuntime::processShipPosition -- WARN: Invalid Q datagram");
 
-// A runtime with a clock the test moves, its log, and loopback receivers for the helm and the
-// planning service.
+// A runtime with clocks the test moves (the steady one for intervals, the wall clock for times
+// of day), its log, and loopback receivers for the helm and the planning service.
 class VesselTest : public RuntimeFixture
 {
 protected:
@@ -41,6 +42,7 @@ protected:
     {
         RuntimeFixture::SetUp();
         m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
+        m_oConfig.fnWallMs = [this] { return m_nWall.load(); };
         ASSERT_TRUE(m_oHelm.bind(QHostAddress(QHostAddress::LocalHost), 0));
         ASSERT_TRUE(m_oPlanning.bind(QHostAddress(QHostAddress::LocalHost), 0));
         m_oConfig.nPlanningPort = m_oPlanning.localPort();
@@ -70,6 +72,7 @@ protected:
     }
 
     std::atomic<qint64> m_nNow{1000000};
+    std::atomic<qint64> m_nWall{1700000000000};
     QUdpSocket m_oHelm;
     QUdpSocket m_oPlanning;
     log4cplus::Logger m_oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CMXRuntime"));
@@ -344,6 +347,65 @@ TEST_F(VesselTest, TailRelayKeepsItsRateByMode)
     }
 }
 
+// A time correction sets the station's clock back an hour or on a day while the ping input
+// and the positions go on: the tail is handed to the viewer and relayed to the helm, and the
+// map follows the vessel, as often after the step as before it.
+TEST_F(VesselTest, IntervalsGoOnWhenTheWallClockIsSet)
+{
+    const struct {
+        const char *szName;
+        qint64 nStepMs;
+    } aCases[] = {
+        {"an hour back", -3600000},
+        {"a day on", 86400000},
+    };
+    qputenv("HELMTAIL", "1000");
+    // Positions go to a socket of their own: the tail relays are counted on m_oHelm.
+    QUdpSocket oPositions;
+    ASSERT_TRUE(oPositions.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("HelmPosPort"),
+                             oPositions.localPort());
+    for (const auto &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        m_oFakes = SFakeServices();
+        make(CMXRuntime::ModeVessel);
+        struct SCounts {
+            int nTails = 0;
+            int nRelays = 0;
+            int nFollows = 0;
+        };
+        // 20 s of records, ten a second, and of positions, two a second.
+        auto fnRun = [&](quint16 nFirstSeq) {
+            const int nTails = calls("pushDepthTail").size();
+            const int nFollows = calls("moveToVessel").size();
+            for (int i = 0; i < 200; ++i) {
+                tail(tailRecord({{59.5, 10.25, 1500}}, static_cast<quint16>(nFirstSeq + i)));
+                if (i % 5 == 0)
+                    position(positionDatagram(SPosition()));
+                m_nNow += 100;
+                m_nWall += 100;
+            }
+            SCounts oCounts;
+            for (const QByteArray &baGot : receivedUntilMarker(m_oHelm, "marker"))
+                oCounts.nRelays += baGot.mid(4, 4) == "#TLD";
+            oCounts.nTails = calls("pushDepthTail").size() - nTails;
+            // The map view is moved from the thread that owns the application.
+            QCoreApplication::sendPostedEvents();
+            oCounts.nFollows = calls("moveToVessel").size() - nFollows;
+            return oCounts;
+        };
+        const SCounts oBefore = fnRun(0);
+        m_nWall += oCase.nStepMs;
+        const SCounts oAfter = fnRun(200);
+        EXPECT_GE(oBefore.nTails, 5);
+        EXPECT_GE(oAfter.nTails, oBefore.nTails - 1);
+        EXPECT_GE(oBefore.nRelays, 19);
+        EXPECT_GE(oAfter.nRelays, oBefore.nRelays - 1);
+        EXPECT_GE(oBefore.nFollows, 3);
+        EXPECT_GE(oAfter.nFollows, oBefore.nFollows - 1);
+    }
+}
+
 // The ping-display input calls the handler from its own thread; the relay still leaves from
 // the runtime's socket.
 TEST_F(VesselTest, TailFromAnotherThreadIsRelayed)
@@ -450,7 +512,7 @@ TEST_F(VesselTest, MeasuredDistancesReachTheChartDisplay)
     QUdpSocket oChart;
     ASSERT_TRUE(oChart.bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_oConfig.strWaypointDestination = QStringLiteral("127.0.0.1:%1").arg(oChart.localPort());
-    m_nNow = 1700000000000;
+    m_nWall = 1700000000000;
     make(CMXRuntime::ModeVessel);
 
     m_pRuntime->measureDistance(QPoint(100, 100), QPoint(100, 185300));

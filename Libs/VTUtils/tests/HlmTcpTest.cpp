@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -345,6 +346,139 @@ TEST_F(HlmTcp, StalledPeerIsDroppedWhileOthersKeepReceiving)
         pServer->write(oFrame);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return pHealthy->oFrames.size() == nWritten + 5; }));
     EXPECT_EQ(m_oLists.size(), 3u);
+}
+
+// A peer that stopped reading is dropped once its bytes have waited for the stall limit,
+// though nothing more is written to anyone: the sender's check finds it, the log and the
+// list of peers tell it, and the peer that reads stays.
+TEST_F(HlmTcp, StalledPeerIsDroppedWithoutAFurtherWrite)
+{
+    ManualClock oClock;
+    auto pServer = makeServer("127.0.0.1:0", oClock.policy(std::chrono::seconds(10)));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pReader = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->peers().size() == 1; }));
+    const std::uint64_t nReader = pServer->peers().front().nId;
+    boost::asio::io_context oOther;
+    boost::asio::ip::tcp::socket oStalled(oOther);
+    oStalled.open(boost::asio::ip::tcp::v4());
+    oStalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+
+    // More than the stalled peer's socket buffers take, however large the system lets them.
+    const std::string oFrame = makeFrame(patterned(1 << 20, 'd'), framing::exclusive);
+    const std::size_t nFrames = 80;
+    for (std::size_t i = 0; i < nFrames; ++i)
+        pServer->write(oFrame);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pReader->oFrames.size() == nFrames; }));
+    // The reader's last write has completed too: nothing of it waits.
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        for (const peer_state &oPeer : pServer->peers())
+            if (oPeer.nId == nReader)
+                return oPeer.nQueued == 0;
+        return false;
+    }));
+    EXPECT_TRUE(pServer->dropStalled().empty()) << "dropped before the limit";
+    // The clock goes on until the stalled peer's socket has taken its last byte and the
+    // limit has passed since.
+    std::vector<std::string> vecDropped;
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        oClock.advance(std::chrono::seconds(11));
+        vecDropped = pServer->dropStalled();
+        return !vecDropped.empty();
+    }));
+    ASSERT_EQ(vecDropped.size(), 1u);
+    EXPECT_EQ(lastListSize(), 1u);
+    EXPECT_EQ(m_oServerLog.count("Peer 127.0.0.1:"), 1u);
+    EXPECT_NE(vecDropped.front().find(" dropped: it took none of its "), std::string::npos)
+        << vecDropped.front();
+    // Its end sees the connection closed once it reads what had reached it.
+    boost::system::error_code ec;
+    std::string oDrain(1 << 20, '\0');
+    while (!ec)
+        oStalled.read_some(boost::asio::buffer(&oDrain[0], oDrain.size()), ec);
+    EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset)
+        << ec.message();
+    pServer->write(oFrame);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return pReader->oFrames.size() == nFrames + 1; }));
+}
+
+// A peer's backlog has a bound: a frame that would take it beyond drops that peer, while the
+// others get every frame.
+TEST_F(HlmTcp, BacklogBeyondTheBoundDropsThePeer)
+{
+    ManualClock oClock;
+    stall_policy oPolicy = oClock.policy(std::chrono::hours(1));
+    oPolicy.nMaxQueued = std::size_t(4) << 20;
+    auto pServer = makeServer("127.0.0.1:0", oPolicy);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pReader = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    boost::asio::io_context oOther;
+    boost::asio::ip::tcp::socket oStalled(oOther);
+    oStalled.open(boost::asio::ip::tcp::v4());
+    oStalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+
+    const std::string oFrame = makeFrame(patterned(1 << 20, 'b'), framing::exclusive);
+    std::size_t nWritten = 0;
+    std::size_t nLargest = 0;
+    while (lastListSize() == 2 && nWritten < 200) {
+        pServer->write(oFrame);
+        ++nWritten;
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return pReader->oFrames.size() == nWritten; }));
+        for (const auto &oPeer : pServer->queuedBytes())
+            nLargest = std::max(nLargest, oPeer.second);
+    }
+    ASSERT_EQ(lastListSize(), 1u) << "the peer that reads nothing was never dropped";
+    EXPECT_LE(nLargest, oPolicy.nMaxQueued);
+    const auto vecLog = m_oServerLog.values();
+    EXPECT_EQ(std::count_if(vecLog.begin(), vecLog.end(),
+                            [](const std::string &strText) {
+                                return strText.rfind("Peer 127.0.0.1:", 0) == 0
+                                       && strText.find(" would take it beyond the bound\n")
+                                              != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(vecLog);
+}
+
+// Frames written to named peers reach those only; an id is never given again, not even to a
+// peer that comes back.
+TEST_F(HlmTcp, FramesForNamedPeersReachThoseOnly)
+{
+    auto pServer = makeServer();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pA = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->peers().size() == 1; }));
+    const std::uint64_t nA = pServer->peers().front().nId;
+    auto pB = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->peers().size() == 2; }));
+    std::uint64_t nB = 0;
+    for (const peer_state &oPeer : pServer->peers())
+        if (oPeer.nId != nA)
+            nB = oPeer.nId;
+    ASSERT_NE(nB, 0u);
+
+    const std::string oSmall = makeFrame("to A", framing::exclusive);
+    const std::string oLarge = makeFrame(patterned(200000, 'l'), framing::exclusive);
+    pServer->writeTo({nA}, std::make_shared<const std::string>(oSmall));
+    pServer->writeTo({nB, 12345}, std::make_shared<const std::string>(oLarge));
+    pServer->writeTo({}, std::make_shared<const std::string>(oSmall));
+    pServer->write(makeFrame("all", framing::exclusive));
+    ASSERT_TRUE(
+        vdsxtest::waitFor([&] { return pA->oFrames.size() == 2 && pB->oFrames.size() == 2; }));
+    EXPECT_EQ(pA->oFrames.values(), std::vector<std::string>({"to A", "all"}));
+    EXPECT_EQ(pB->oFrames.values(), std::vector<std::string>({oLarge.substr(4), "all"}));
+
+    pA.reset();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->peers().size() == 1; }));
+    auto pAgain = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->peers().size() == 2; }));
+    for (const peer_state &oPeer : pServer->peers())
+        EXPECT_TRUE(oPeer.nId == nB || oPeer.nId > std::max(nA, nB)) << oPeer.strName;
 }
 
 TEST_F(HlmTcp, SlowPeerKeepsABacklogBeyondTheSocketBuffers)

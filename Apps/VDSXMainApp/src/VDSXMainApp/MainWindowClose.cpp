@@ -41,7 +41,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +135,7 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     }
     // What the log limiters counted and have not told yet, before the toolkit's messages
     // stop going to the log.
-    CHeldCounts::tellClosing(QDateTime::currentMSecsSinceEpoch());
+    CHeldCounts::tellClosing(CHeldCounts::nowMs());
     qInstallMessageHandler(stderrMsgHandler);
 
     LOG4CPLUS_INFO(mainLogger(), "CMainWindow::closeEvent starting");

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDebug>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -97,8 +96,8 @@ void CMainWindow::onPuMessage(int nID, QString stParams)
 
 void CMainWindow::logBoxText(const QString &strTitle, const QString &strText)
 {
-    logBoxCounts(m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText,
-                                   QDateTime::currentMSecsSinceEpoch()));
+    logBoxCounts(
+        m_ptrBoxLog->note(strTitle + QStringLiteral(": ") + strText, CHeldCounts::nowMs()));
 }
 
 void CMainWindow::watchHeldLogCounts()
@@ -108,8 +107,7 @@ void CMainWindow::watchHeldLogCounts()
     m_ptrBoxLog->tellHeldTo(
         [this](const std::vector<QString> &vecLines) { logBoxCounts(vecLines); });
     auto *poWatch = new QTimer(this);
-    connect(poWatch, &QTimer::timeout, this,
-            [] { CHeldCounts::tellQuiet(QDateTime::currentMSecsSinceEpoch()); });
+    connect(poWatch, &QTimer::timeout, this, [] { CHeldCounts::tellQuiet(CHeldCounts::nowMs()); });
     poWatch->start(qMax(10, m_oServices.nLogQuietMs / 4));
 }
 

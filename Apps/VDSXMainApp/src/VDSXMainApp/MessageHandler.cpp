@@ -2,10 +2,9 @@
 
 #include "VDSXMainApp/StationGlobals.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/PrintableText.h"
 #include "Platform/RefusalLog.h"
-
-#include <QDateTime>
 
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -103,7 +102,7 @@ int warningsDue(QtMsgType eType, const QMessageLogContext &oContext, const QStri
     }();
     Q_UNUSED(s_bTold)
     return s_oRepeats.note(QLatin1String(oContext.category ? oContext.category : ""),
-                           formOf(strMsg), QDateTime::currentMSecsSinceEpoch(),
+                           formOf(strMsg), CHeldCounts::nowMs(),
                            platform::printableText(strMsg, kLoggedChars), eType);
 }
 

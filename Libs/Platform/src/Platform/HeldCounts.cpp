@@ -1,6 +1,7 @@
 #include "Platform/HeldCounts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,13 @@ CHeldCounts::~CHeldCounts()
     // A teller running now ends before the limiter goes; none starts after.
     const std::lock_guard<std::mutex> oLock(m_ptrEntry->oMutex);
     m_ptrEntry->bGone = true;
+}
+
+qint64 CHeldCounts::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void CHeldCounts::tellQuiet(qint64 nNowMs) { tell(nNowMs, false); }

@@ -23,6 +23,10 @@ public:
     CHeldCounts(const CHeldCounts &) = delete;
     CHeldCounts &operator=(const CHeldCounts &) = delete;
 
+    // The clock every limiter notes with and is told with: milliseconds of the steady clock,
+    // so that a time correction neither keeps a flood's lines back nor tells its counts early.
+    static qint64 nowMs();
+
     // Every limiter writes the counts of the bursts that are over by nNowMs.
     static void tellQuiet(qint64 nNowMs);
     // Every limiter writes every count it holds: the log's last lines.

@@ -1,5 +1,6 @@
 #include "Projection/ProjFile.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/RefusalLog.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SafeSave.h"
@@ -187,8 +188,8 @@ void logFromProj(void *, int nLevel, const char *pszText)
     }();
     Q_UNUSED(s_bTold)
     const QString strText = QString::fromUtf8(pszText).trimmed();
-    const int nCount = s_oRepeats.note(QStringLiteral("PROJ"), strText,
-                                       QDateTime::currentMSecsSinceEpoch(), QString(), nLevel);
+    const int nCount
+        = s_oRepeats.note(QStringLiteral("PROJ"), strText, CHeldCounts::nowMs(), QString(), nLevel);
     if (nCount > 0)
         writeFromProj(nLevel, strText, nCount);
 }

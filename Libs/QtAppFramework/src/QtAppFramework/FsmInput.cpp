@@ -2,9 +2,8 @@
 
 #include "QtAppFramework/Fsm.h"
 #include "QtAppFramework/FrameworkLogger.h"
+#include "Platform/HeldCounts.h"
 #include "Platform/PrintableText.h"
-
-#include <QDateTime>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -13,7 +12,7 @@ CFsmInput::CFsmInput(CFsm *poFsm, SFsmPeerBound oBound)
     : m_poFsm(poFsm), m_oBound(std::move(oBound)), m_oDropLog(m_oBound.nLogIntervalMs)
 {
     if (!m_oBound.fnNowMs)
-        m_oBound.fnNowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        m_oBound.fnNowMs = [] { return CHeldCounts::nowMs(); };
     m_oDropLog.tellHeldTo(
         [this](const CRefusalLog::SHeld &oHeld) { writeDrops(oHeld.strSource, oHeld.nCount); },
         m_oBound.fnNowMs);

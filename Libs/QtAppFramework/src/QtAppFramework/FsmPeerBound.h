@@ -19,6 +19,6 @@ struct SFsmPeerBound {
     int nMaxSignals = kDefaultMaxSignals;
     qint64 nMaxBytes = kDefaultMaxBytes;
     qint64 nLogIntervalMs = kDefaultLogIntervalMs;
-    // Milliseconds for the drop lines' interval; the system clock when empty.
+    // Milliseconds for the drop lines' interval; the steady clock when empty.
     std::function<qint64()> fnNowMs;
 };

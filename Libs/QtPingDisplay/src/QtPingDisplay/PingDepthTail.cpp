@@ -7,13 +7,13 @@
 #include "QtPingDisplay/PingTailSink.h"
 
 #include <QByteArray>
-#include <QDateTime>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -58,7 +58,14 @@ bool isSpo(const uint8_t *p, std::size_t n)
 
 } // namespace
 
-CQtPingDepthTail::CQtPingDepthTail() : m_fnNowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
+// The gap between records is measured on the steady clock: on the wall clock a time
+// correction back would hold every record for as long as the step.
+CQtPingDepthTail::CQtPingDepthTail()
+    : m_fnNowMs([] {
+          return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+      })
 {}
 
 CQtPingDepthTail::~CQtPingDepthTail() = default;

@@ -69,7 +69,8 @@ public:
 
     // Null drops the records; callable from any thread while records are made.
     void setSink(IPingTailSink *poSink);
-    // Milliseconds since 1970; the rate limit reads it.
+    // Milliseconds on a clock that only goes forward (the steady clock unless set); the rate
+    // limit reads it.
     void setClock(std::function<int64_t()> fnNowMs);
 
     // Direct mode: builds a record from one datagram (or from a completed pair of fans).

@@ -8,10 +8,9 @@
 #include "QtPingDisplay/boostUdp.h"
 #include "VTUtils/HlmTcpClient.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/RefusalLog.h"
 #include "VDSXRuntime/NetworkLog.h"
-
-#include <QDateTime>
 
 #include <QtDebug>
 
@@ -219,8 +218,8 @@ void CSocketInterf::recvCallbackFunc(PingDgmBytes pBytes, std::size_t nLen)
             std::snprintf(acLine, sizeof acLine, "RECV: JUMP: %5d to %5d", nPrevious,
                           int(c.nCounter));
             const QString strJump = QString::fromLatin1(acLine);
-            const int nCount = m_ptrJumps->note(QString(), QString(),
-                                                QDateTime::currentMSecsSinceEpoch(), strJump);
+            const int nCount
+                = m_ptrJumps->note(QString(), QString(), CHeldCounts::nowMs(), strJump);
             if (nCount > 0)
                 writeJump(strJump, nCount);
         }

@@ -4,9 +4,9 @@
 #include "RealTimeDisplay/RtdByteReader.h"
 #include "RealTimeDisplay/RtdDgmHeader.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/RefusalLog.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <log4cplus/logger.h>
@@ -68,9 +68,9 @@ void rtdLogException(ERtdGuardLog eLog, const SRtdSite &oSite, const char *szWha
         QString strText = QStringLiteral("***EXCEPTION***");
         if (szWhat)
             strText += QLatin1Char(' ') + QString::fromLocal8Bit(szWhat);
-        const int nCount = s_oRepeats.note(
-            QString::fromLatin1(oSite.szFile) + QLatin1Char(':') + QString::number(oSite.nLine),
-            strText, QDateTime::currentMSecsSinceEpoch(), QString(), int(eLog));
+        const int nCount = s_oRepeats.note(QString::fromLatin1(oSite.szFile) + QLatin1Char(':')
+                                               + QString::number(oSite.nLine),
+                                           strText, CHeldCounts::nowMs(), QString(), int(eLog));
         if (nCount > 0)
             writeException(eLog, strText, nCount, oSite);
     } catch (...) {

@@ -3,9 +3,9 @@
 #include "Logging/ILogger.h"
 #include "RealTimeDisplay/RtdBuffer.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/RefusalLog.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <cstdio>
@@ -27,8 +27,7 @@ CRtdRefusals::CRtdRefusals() : m_ptrLog(std::make_unique<CRefusalLog>(60000, 256
 // A buffer goes with its interface, before its logger: what it counted is told then.
 CRtdRefusals::~CRtdRefusals()
 {
-    for (const CRefusalLog::SHeld &oHeld :
-         m_ptrLog->takeHeld(QDateTime::currentMSecsSinceEpoch(), true))
+    for (const CRefusalLog::SHeld &oHeld : m_ptrLog->takeHeld(CHeldCounts::nowMs(), true))
         write(oHeld.strSource.toLatin1().constData(), oHeld.strReason.toLatin1().constData(),
               oHeld.nCount);
 }
@@ -43,11 +42,10 @@ void CRtdRefusals::refuse(gcn::ILogger *poLogger, uint32_t nDebugFlags, const ch
         m_poLogger = poLogger;
         std::snprintf(m_szName, sizeof m_szName, "%s", szName ? szName : "");
     }
-    const int nCount
-        = (nDebugFlags & RTD_DBG_LOGDATA)
-              ? 1
-              : m_ptrLog->note(QString::fromLatin1(szWhat), QString::fromLatin1(szReason),
-                               QDateTime::currentMSecsSinceEpoch());
+    const int nCount = (nDebugFlags & RTD_DBG_LOGDATA)
+                           ? 1
+                           : m_ptrLog->note(QString::fromLatin1(szWhat),
+                                            QString::fromLatin1(szReason), CHeldCounts::nowMs());
     if (nCount > 0)
         write(szWhat, szReason, nCount);
 }

@@ -22,6 +22,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 
 log4cplus::Logger runtimeLogger()
@@ -141,13 +142,28 @@ void CMXRuntime::startHelmServer()
         pServer->setClientListCallback(
             [this](const std::vector<std::string> &lstClients) { onHelmClients(lstClients); });
         // Every helm peer that comes and goes has its messages: the first of a minute is a
-        // line, the others counted.
+        // line, the others counted. A station dropped for the bytes it left waiting is a
+        // warning of its own.
         pServer->setLogCallback([this](std::string strText) {
-            logRefused(QStringLiteral("connection message"),
-                       QStringLiteral("Helm connection message: ")
-                           + QString::fromStdString(strText),
-                       LogDebug);
+            const QString strLine = QString::fromStdString(strText);
+            if (strLine.startsWith(QLatin1String("Peer "))
+                && strLine.contains(QLatin1String(" dropped: ")))
+                logRefused(QStringLiteral("helm station dropped"),
+                           QStringLiteral("Helm connection: ") + strLine.trimmed());
+            else
+                logRefused(QStringLiteral("connection message"),
+                           QStringLiteral("Helm connection message: ") + strLine, LogDebug);
         });
+        // A station's backlog holds one pass and the frames sent between passes.
+        qv::hlmsocktcp::stall_policy oStall;
+        oStall.oLimit = std::chrono::milliseconds(m_oConfig.nHelmStallMs);
+        if (const auto fnNowMs = m_oConfig.fnNowMs)
+            oStall.fnNow = [fnNowMs] {
+                return std::chrono::steady_clock::time_point(std::chrono::milliseconds(fnNowMs()));
+            };
+        oStall.nMaxQueued = static_cast<std::size_t>(helmPassMax())
+                            + 2 * static_cast<std::size_t>(helmFrameMax());
+        pServer->setStallPolicy(oStall);
         {
             const std::lock_guard<std::mutex> oLock(m_oHelmServerMutex);
             m_pHelmServer = pServer;

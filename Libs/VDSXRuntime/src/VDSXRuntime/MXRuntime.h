@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -200,11 +201,16 @@ public Q_SLOTS:
 private:
     // Reads the files getAllFileData() would collect, one at a time in the same order, and
     // hands each to fnFile (path, bytes, modification time) before the next is read; stops
-    // when fnFile answers false. Answers how many were handed over.
+    // when fnFile answers false. Only files fnWanted (path, modification time) takes are
+    // read; null takes all. Answers how many were handed over.
     int
-    readGridFiles(const QString &strFolder, const QString &strFilter, bool bOnlyChanged,
-                  bool bTerrainOnly, uint nMinutes,
+    readGridFiles(const QString &strFolder, const QString &strFilter,
+                  const std::function<bool(const QString &, qint64)> &fnWanted, bool bTerrainOnly,
+                  uint nMinutes,
                   const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile);
+    // The helm stations a grid pass serves now, stalled ones dropped first.
+    std::vector<std::uint64_t> helmPeersReady(qv::hlmsocktcp::server &oServer);
+    bool tileChangedFor(std::uint64_t nPeer, const QString &strPath, qint64 nMtime) const;
     void init(int nMode);
     void openVesselSockets();
     void startHelmServer();
@@ -264,7 +270,9 @@ private:
     void doSetCurrentVessel(const QString &strVessel);
     void startRequestTimers();
 
+    // Monotonic milliseconds for intervals; wall-clock milliseconds for times of day.
     qint64 nowMs() const;
+    qint64 wallMs() const;
     int tokenInt(const char *szToken) const;
     void relayTail(const QByteArray &baDatagram, qint64 nNow);
     void sendTailRelay(const QByteArray &baDatagram, const QHostAddress &oSendIp, quint16 nPort,
@@ -429,16 +437,14 @@ private:
     quint32 m_nTileCounter = 0;
     QStringList m_lstConvertersStarted;
 
-    // Helm file sending. The sent times and the arrivals they were cleared for belong to the
-    // runtime thread; the peer list and the count of arrivals to the server's client-list
-    // callback, which the server serialises.
+    // Helm file sending, runtime thread only: the sent times of getAllFileData(), and those
+    // of the grid passes for each helm station by the server's peer id (a station that comes
+    // has none, and gets every tile).
     QHash<QString, qint64> m_hashSentFileTimes;
-    unsigned m_nArrivalsServed = 0;
-    std::atomic<unsigned> m_nHelmArrivals{0};
+    QHash<std::uint64_t, QHash<QString, qint64>> m_hashHelmSent;
     // The grid pass's frames, made on its first pass, and the tile just read.
     std::unique_ptr<CHelmFramePool> m_pHelmFrames;
     QByteArray m_baTileBuffer;
-    std::vector<std::string> m_vecHelmPeers;
     QString m_strCurrentSurvey;
 
     // Guards what the accessors read; written only in the runtime thread.

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <iterator>
 
 namespace {
 // A tile counts as changed when it is this much newer than the version last sent.
@@ -100,23 +102,14 @@ bool CMXRuntime::sendHelmFrame(const QByteArray &baMessage)
 }
 
 // Runs on the server's threads with its peer set locked. A station that was not there
-// before has none of the tiles: the next grid pass sends them all. The pass learns of it
-// through the count of arrivals, raised here before the server lists the peer to anyone:
-// a pass that sees the peer sees the count too, so it never sends the tiles first and has
-// them sent once more by a clearing that came after it.
+// before has none of the tiles: the grid pass knows it by its new peer id and sends it them
+// all.
 void CMXRuntime::onHelmClients(const std::vector<std::string> &lstClients)
 {
     if (lstClients.empty()) {
         qDebug().noquote() << "No more connections to Helm data";
-        m_vecHelmPeers.clear();
         return;
     }
-    const bool bNewPeer = std::any_of(lstClients.begin(), lstClients.end(), [this](const auto &s) {
-        return std::find(m_vecHelmPeers.begin(), m_vecHelmPeers.end(), s) == m_vecHelmPeers.end();
-    });
-    m_vecHelmPeers = lstClients;
-    if (bNewPeer)
-        ++m_nHelmArrivals;
     QString strSummary;
     for (const std::string &strClient : lstClients) {
         strSummary += QString::fromStdString(strClient) + QStringLiteral("  ");
@@ -158,43 +151,77 @@ int CMXRuntime::newestGridLevel(const QString &strMedian) const
     return nLevel;
 }
 
-// A pass with no helm station connected reads nothing and records nothing, and a pass waits
-// while a station still has an earlier pass queued. Only tiles actually queued are recorded:
-// those left out by the pass budget go with a later pass.
+// A station whose bytes stay waiting for the stall limit is dropped (it reconnects, and is
+// then served afresh); one that still takes an earlier pass is passed over this time. The
+// others have their pass whatever the slow one does. The stations gone are forgotten.
+std::vector<std::uint64_t> CMXRuntime::helmPeersReady(qv::hlmsocktcp::server &oServer)
+{
+    // Each one dropped is told through the server's log.
+    oServer.dropStalled();
+    const std::vector<qv::hlmsocktcp::peer_state> vecPeers = oServer.peers();
+    for (auto it = m_hashHelmSent.begin(); it != m_hashHelmSent.end();) {
+        const std::uint64_t nId = it.key();
+        const bool bThere = std::any_of(vecPeers.begin(), vecPeers.end(),
+                                        [nId](const auto &oPeer) { return oPeer.nId == nId; });
+        it = bThere ? std::next(it) : m_hashHelmSent.erase(it);
+    }
+    std::vector<std::uint64_t> vecReady;
+    for (const auto &oPeer : vecPeers) {
+        if (oPeer.nQueued == 0) {
+            vecReady.push_back(oPeer.nId);
+            continue;
+        }
+        qDebug().noquote() << "Helm grid pass deferred:" << QString::fromStdString(oPeer.strName)
+                           << "has" << oPeer.nQueued << "bytes waiting";
+    }
+    return vecReady;
+}
+
+bool CMXRuntime::tileChangedFor(std::uint64_t nPeer, const QString &strPath, qint64 nMtime) const
+{
+    const auto it = m_hashHelmSent.constFind(nPeer);
+    const qint64 nSent = it == m_hashHelmSent.constEnd() ? 0 : it->value(strPath, 0);
+    return nMtime - nSent > g_nChangedAfterS;
+}
+
+// A pass with no helm station ready reads nothing and records nothing. Each station is
+// served on its own: a tile goes to every ready station that lacks it, and is recorded for
+// those only. Only tiles actually queued are recorded: those left out by the pass budget go
+// with a later pass.
 void CMXRuntime::sendGrids()
 {
     const auto pServer = helmServer();
     if (!pServer)
         return;
-    const auto vecQueued = pServer->queuedBytes();
-    if (vecQueued.empty())
+    const std::vector<std::uint64_t> vecReady = helmPeersReady(*pServer);
+    if (vecReady.empty())
         return;
-    // Read after the peers: an arrival among them is counted already.
-    const unsigned nArrivals = m_nHelmArrivals.load();
-    for (const auto &oPeer : vecQueued)
-        if (oPeer.second > 0) {
-            qDebug().noquote() << "Helm grid pass deferred:" << QString::fromStdString(oPeer.first)
-                               << "has" << oPeer.second << "bytes waiting";
-            return;
-        }
     const QString strSurvey = currentSurvey();
     if (strSurvey.isEmpty())
         return;
-    if (nArrivals != m_nArrivalsServed) {
-        m_hashSentFileTimes.clear();
-        m_nArrivalsServed = nArrivals;
-    }
     const QString strMedian = strSurvey + QStringLiteral("/Terrain/zMedian/");
     const QString strGrid = strMedian + QString::number(newestGridLevel(strMedian));
-    // A pass queues at most its budget, and defers while anything is still queued: buffers
-    // for one pass and its largest frame serve every later pass.
+    // A pass queues at most its budget for a station, and passes over a station that still
+    // has bytes queued: buffers for one pass and its largest frame serve every later pass.
     if (!m_pHelmFrames)
         m_pHelmFrames = std::make_unique<CHelmFramePool>(static_cast<size_t>(helmPassMax())
                                                          + static_cast<size_t>(helmFrameMax()));
     // Each tile goes out as soon as it is read and packed: the server's I/O thread sends it
     // while this thread reads and packs the next one.
     qint64 nQueued = 0;
-    readGridFiles(strGrid, QStringLiteral("*.tiff"), true, false, 0,
+    std::vector<std::uint64_t> vecTargets;
+    const auto fnWanted = [&](const QString &strPath, qint64 nMtime) {
+        vecTargets.clear();
+        for (const std::uint64_t nPeer : vecReady)
+            if (tileChangedFor(nPeer, strPath, nMtime))
+                vecTargets.push_back(nPeer);
+        return !vecTargets.empty();
+    };
+    const auto fnRecord = [&](const QString &strPath, qint64 nMtime) {
+        for (const std::uint64_t nPeer : vecTargets)
+            m_hashHelmSent[nPeer].insert(strPath, nMtime);
+    };
+    readGridFiles(strGrid, QStringLiteral("*.tiff"), fnWanted, false, 0,
                   [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
                       std::shared_ptr<std::string> pFrame = m_pHelmFrames->take();
                       CDSXData::packFileFrame(strPath, baData, *pFrame);
@@ -202,14 +229,15 @@ void CMXRuntime::sendGrids()
                       if (nMessage > helmFrameMax()) {
                           // It will never fit a frame; reading it again each pass would not
                           // change that.
-                          m_hashSentFileTimes.insert(strPath, nMtime);
+                          fnRecord(strPath, nMtime);
                           return true;
                       }
                       if (nQueued > 0 && nQueued + nMessage > helmPassMax())
                           return false;
                       nQueued += nMessage + g_nLengthBytes;
-                      m_hashSentFileTimes.insert(strPath, nMtime);
-                      pServer->write(std::shared_ptr<const std::string>(std::move(pFrame)));
+                      fnRecord(strPath, nMtime);
+                      pServer->writeTo(vecTargets,
+                                       std::shared_ptr<const std::string>(std::move(pFrame)));
                       return true;
                   });
 }
@@ -220,7 +248,12 @@ QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
                                                      QHash<QString, qint64> *pTimes)
 {
     QMap<QString, QByteArray> mapFiles;
-    readGridFiles(strFolder, strFilter, bOnlyChanged, bTerrainOnly, nMinutes,
+    std::function<bool(const QString &, qint64)> fnWanted;
+    if (bOnlyChanged)
+        fnWanted = [this](const QString &strPath, qint64 nMtime) {
+            return nMtime - m_hashSentFileTimes.value(strPath, 0) > g_nChangedAfterS;
+        };
+    readGridFiles(strFolder, strFilter, fnWanted, bTerrainOnly, nMinutes,
                   [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
                       mapFiles.insert(strPath, baData);
                       if (pTimes)
@@ -231,8 +264,9 @@ QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
 }
 
 int CMXRuntime::readGridFiles(
-    const QString &strFolder, const QString &strFilter, bool bOnlyChanged, bool bTerrainOnly,
-    uint nMinutes, const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile)
+    const QString &strFolder, const QString &strFilter,
+    const std::function<bool(const QString &, qint64)> &fnWanted, bool bTerrainOnly, uint nMinutes,
+    const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile)
 {
     int nFiles = 0;
     if (strFolder.isEmpty())
@@ -259,7 +293,7 @@ int CMXRuntime::readGridFiles(
         const qint64 nMtime = oInfo.lastModified().toSecsSinceEpoch();
         if (nMinutes != 0 && nMtime < nSince)
             continue;
-        if (bOnlyChanged && nMtime - m_hashSentFileTimes.value(strPath, 0) <= g_nChangedAfterS)
+        if (fnWanted && !fnWanted(strPath, nMtime))
             continue;
         if (nTotal > 0 && nTotal + oInfo.size() > nReadMax) {
             qWarning().noquote() << "getAllFileData - WARNING - collected too much data from files:"

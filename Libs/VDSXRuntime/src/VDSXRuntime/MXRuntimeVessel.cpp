@@ -25,6 +25,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -141,9 +142,20 @@ bool fitsViewerGrid(double dNorthing, double dEasting)
 }
 } // namespace
 
+// Intervals only: the wall clock may be set back an hour or on a day while the station runs,
+// and a gap measured on it would stop the tail, the relays and the follow for that long.
 qint64 CMXRuntime::nowMs() const
 {
-    return m_oConfig.fnNowMs ? m_oConfig.fnNowMs() : QDateTime::currentMSecsSinceEpoch();
+    if (m_oConfig.fnNowMs)
+        return m_oConfig.fnNowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 CMXRuntime::wallMs() const
+{
+    return m_oConfig.fnWallMs ? m_oConfig.fnWallMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 int CMXRuntime::tokenInt(const char *szToken) const
@@ -631,7 +643,7 @@ void CMXRuntime::measureDistance(const QPoint &oFirst, const QPoint &oSecond)
             || m_pProjection->inverse(oSecond.y(), oSecond.x(), dLat2, dLon2) < 0)
             return;
         m_pWaypointOut->sendPVWPL(dLat1, dLon1);
-        m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(nowMs() / 1000), dLat2, dLon2, dHeading,
+        m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(wallMs() / 1000), dLat2, dLon2, dHeading,
                                   dDistance / 100.0 / 1852.0, "WP1");
         return;
     }
@@ -647,6 +659,6 @@ void CMXRuntime::measureDistance(const QPoint &oFirst, const QPoint &oSecond)
     calcDistanceAndHeading(dNorthing, dEasting, oFirst.y(), oFirst.x(), dDistance, dHeading);
     // The datagram's time word counts milliseconds of the day, not the epoch seconds the
     // sentence carries: the time of the measurement is sent instead.
-    m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(nowMs() / 1000), dLat, dLon, dHeading,
+    m_pWaypointOut->sendPVBWR(static_cast<uint32_t>(wallMs() / 1000), dLat, dLon, dHeading,
                               dDistance / 100.0 / 1852.0, std::string());
 }

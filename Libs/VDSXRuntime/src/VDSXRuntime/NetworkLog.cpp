@@ -1,8 +1,7 @@
 #include "VDSXRuntime/NetworkLog.h"
 
+#include "Platform/HeldCounts.h"
 #include "Platform/PrintableText.h"
-
-#include <QDateTime>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -44,7 +43,7 @@ void CNetworkLog::write(ELevel eLevel, const QString &strSource, const QString &
     if (!oLogger.isEnabledFor(nLevel))
         return;
     const int nCount = m_oLimit.note(
-        strSource, strKind, QDateTime::currentMSecsSinceEpoch(),
+        strSource, strKind, CHeldCounts::nowMs(),
         strLine.size() > kHeldChars ? platform::cutText(strLine, kHeldChars) : strLine, eLevel);
     if (nCount > 0)
         writeLine(eLevel, strLine, nCount);

@@ -150,9 +150,16 @@ struct SRuntimeConfig {
     int nGridTimerMs = 10000;
     // Encoded bytes one helm grid pass queues at most for each helm station.
     qint64 nHelmPassBytes = 25600000;
+    // A helm station whose bytes stay waiting this long, none taken, is dropped.
+    int nHelmStallMs = 30000;
     int nHelmReconnectMs = 1000;
-    // Milliseconds since the epoch; null reads the system clock.
+    // Milliseconds on a clock that only goes forward: every interval, gap and timeout of the
+    // link is measured on it, so a clock set back or forward stops none of them. Null reads
+    // the steady clock.
     std::function<qint64()> fnNowMs;
+    // Milliseconds since the epoch, for what is shown or sent as a time of day; null reads
+    // the system clock.
+    std::function<qint64()> fnWallMs;
     // Between two trials of helm projections, on that clock: each trial writes the copy and
     // builds a transform. The newest text sent meanwhile waits for the end of the gap.
     int nProjectionTrialGapMs = 1000;

@@ -20,9 +20,9 @@ constexpr std::size_t kWritePiece = 65536;
 client_connection::client_connection(boost::asio::ip::tcp::socket oSocket,
                                      std::weak_ptr<connection_manager> pManager,
                                      std::string strAddress, std::string strPort,
-                                     stall_policy oStall)
+                                     stall_policy oStall, std::uint64_t nId)
     : m_oSocket(std::move(oSocket)), m_pManager(std::move(pManager)),
-      m_strAddress(std::move(strAddress)), m_strPort(std::move(strPort)),
+      m_strAddress(std::move(strAddress)), m_strPort(std::move(strPort)), m_nId(nId),
       m_oStall(std::move(oStall))
 {}
 
@@ -59,6 +59,18 @@ std::size_t client_connection::queued_bytes() const
     return m_nQueuedBytes;
 }
 
+bool client_connection::stalledLocked(std::chrono::steady_clock::time_point tNow) const
+{
+    return !m_bClosed && !m_oQueue.empty() && tNow - m_tLastProgress > m_oStall.oLimit;
+}
+
+bool client_connection::stalled(std::size_t &nQueued) const
+{
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    nQueued = m_nQueuedBytes;
+    return stalledLocked(now());
+}
+
 boost::system::error_code
 client_connection::write(const char *pData, std::size_t nSize,
                          const std::shared_ptr<const std::string> &pShared)
@@ -67,10 +79,12 @@ client_connection::write(const char *pData, std::size_t nSize,
     if (m_bClosed)
         return boost::asio::error::bad_descriptor;
     const auto tNow = now();
-    // However large, a backlog the peer keeps taking is kept; one it has stopped taking ends
+    // A backlog the peer keeps taking is kept up to the bound; one it has stopped taking ends
     // the connection.
-    if (!m_oQueue.empty() && tNow - m_tLastProgress > m_oStall.oLimit)
+    if (stalledLocked(tNow))
         return boost::asio::error::timed_out;
+    if (!m_oQueue.empty() && m_nQueuedBytes + nSize > m_oStall.nMaxQueued)
+        return boost::asio::error::no_buffer_space;
     if (m_oQueue.empty())
         m_tLastProgress = tNow;
     appendLocked(pData, nSize, pShared);
@@ -250,11 +264,26 @@ void connection_manager::shutdown()
 void connection_manager::write_to_all(const std::string &oFrame,
                                       std::shared_ptr<const std::string> pShared)
 {
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    writeLocked(nullptr, oFrame, std::move(pShared));
+}
+
+void connection_manager::write_to(const std::vector<std::uint64_t> &vecIds,
+                                  const std::string &oFrame,
+                                  std::shared_ptr<const std::string> pShared)
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    writeLocked(&vecIds, oFrame, std::move(pShared));
+}
+
+void connection_manager::writeLocked(const std::vector<std::uint64_t> *pIds,
+                                     const std::string &oFrame,
+                                     std::shared_ptr<const std::string> pShared)
+{
     // A large frame is held once for every peer; a small one is copied into each peer's own
     // chunk.
     if (!pShared && oFrame.size() > client_connection::kCopyLimit)
         pShared = std::make_shared<const std::string>(oFrame);
-    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
     // A snapshot, because a log callback may re-enter write() and change the set.
     const std::vector<std::shared_ptr<connection>> oConnections(m_oConnections.begin(),
                                                                 m_oConnections.end());
@@ -262,14 +291,20 @@ void connection_manager::write_to_all(const std::string &oFrame,
     for (const auto &pConnection : oConnections) {
         try {
             auto pClient = std::dynamic_pointer_cast<client_connection>(pConnection);
-            if (!pClient)
+            if (!pClient
+                || (pIds && !std::binary_search(pIds->begin(), pIds->end(), pClient->id())))
                 continue;
             const boost::system::error_code ec
                 = pClient->write(oFrame.data(), oFrame.size(), pShared);
-            if (ec) {
+            if (ec == boost::asio::error::no_buffer_space)
+                logLocked("Peer " + pClient->remote_address() + ":" + pClient->remote_port()
+                          + " dropped: it has " + std::to_string(pClient->queued_bytes())
+                          + " bytes waiting, and a frame of " + std::to_string(oFrame.size())
+                          + " would take it beyond the bound\n");
+            else if (ec)
                 logWriteErrorLocked(ec);
+            if (ec)
                 oFailed.push_back(pConnection);
-            }
         } catch (const std::exception &e) {
             logLocked(std::string("Interface write: ") + e.what() + "\n");
         }
@@ -293,6 +328,45 @@ std::vector<std::pair<std::string, std::size_t>> connection_manager::queued_byte
             oQueued.emplace_back(pClient->remote_address() + ":" + pClient->remote_port(),
                                  pClient->queued_bytes());
     return oQueued;
+}
+
+std::vector<peer_state> connection_manager::peers()
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    std::vector<peer_state> vecPeers;
+    for (const auto &pConnection : m_oConnections)
+        if (auto pClient = std::dynamic_pointer_cast<client_connection>(pConnection))
+            vecPeers.push_back({pClient->id(),
+                                pClient->remote_address() + ":" + pClient->remote_port(),
+                                pClient->queued_bytes()});
+    return vecPeers;
+}
+
+std::vector<std::string> connection_manager::drop_stalled()
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    std::vector<std::shared_ptr<connection>> oStalled;
+    std::vector<std::string> vecTexts;
+    for (const auto &pConnection : m_oConnections) {
+        auto pClient = std::dynamic_pointer_cast<client_connection>(pConnection);
+        std::size_t nQueued = 0;
+        if (!pClient || !pClient->stalled(nQueued))
+            continue;
+        oStalled.push_back(pConnection);
+        vecTexts.push_back("Peer " + pClient->remote_address() + ":" + pClient->remote_port()
+                           + " dropped: it took none of its " + std::to_string(nQueued)
+                           + " bytes waiting within the stall limit\n");
+    }
+    for (std::size_t i = 0; i < oStalled.size(); ++i) {
+        try {
+            logLocked(vecTexts[i]);
+            if (removeLocked(oStalled[i]))
+                reportLocked();
+        } catch (const std::exception &e) {
+            logLocked(std::string("Interface write: ") + e.what() + "\n");
+        }
+    }
+    return vecTexts;
 }
 
 void connection_manager::failed(const std::shared_ptr<connection> &pConnection,

@@ -9,7 +9,7 @@
 
 #include <array>
 #include <chrono>
-
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,7 +40,7 @@ class client_connection : public connection
 public:
     client_connection(boost::asio::ip::tcp::socket oSocket,
                       std::weak_ptr<connection_manager> pManager, std::string strAddress,
-                      std::string strPort, stall_policy oStall);
+                      std::string strPort, stall_policy oStall, std::uint64_t nId = 0);
     ~client_connection() override;
 
     void close() override;
@@ -49,12 +49,16 @@ public:
 
     // Queues the frame: a small one is copied behind the frames queued before it, a large
     // one (pShared set, holding the same bytes) is queued by reference. timed_out when the
-    // peer has had bytes waiting and taken none of them for the stall limit, bad_descriptor
-    // after close().
+    // peer has had bytes waiting and taken none of them for the stall limit, no_buffer_space
+    // when the frame would take its backlog beyond the policy's bound, bad_descriptor after
+    // close().
     boost::system::error_code write(const char *pData, std::size_t nSize,
                                     const std::shared_ptr<const std::string> &pShared);
     // Bytes queued that the socket has not taken yet.
     std::size_t queued_bytes() const;
+    // Bytes have waited and none was taken for the stall limit; the bytes waiting are told.
+    bool stalled(std::size_t &nQueued) const;
+    std::uint64_t id() const { return m_nId; }
     // Watches the peer's side: what it sends is dropped, and its close (or a reset) ends the
     // connection at once instead of at the next write.
     void start_reading();
@@ -83,6 +87,7 @@ private:
     static constexpr std::size_t kMaxGather = 16;
 
     std::chrono::steady_clock::time_point now() const;
+    bool stalledLocked(std::chrono::steady_clock::time_point tNow) const;
     void appendLocked(const char *pData, std::size_t nSize,
                       const std::shared_ptr<const std::string> &pShared);
     void writeNextLocked();
@@ -96,6 +101,7 @@ private:
     std::weak_ptr<connection_manager> m_pManager;
     std::string m_strAddress;
     std::string m_strPort;
+    std::uint64_t m_nId = 0;
     std::deque<SChunk> m_oQueue;
     std::vector<std::string> m_aoSpare; // chunk memory to use again
     std::array<boost::asio::const_buffer, kMaxGather> m_aGather;
@@ -121,7 +127,12 @@ public:
     void stop_all();
     // pShared, when set, holds the same bytes as oFrame and is queued instead of a copy.
     void write_to_all(const std::string &oFrame, std::shared_ptr<const std::string> pShared = {});
+    // The same to the peers whose ids are given (sorted), the others passed over.
+    void write_to(const std::vector<std::uint64_t> &vecIds, const std::string &oFrame,
+                  std::shared_ptr<const std::string> pShared);
     std::vector<std::pair<std::string, std::size_t>> queued_bytes();
+    std::vector<peer_state> peers();
+    std::vector<std::string> drop_stalled();
     // A peer's write failed on the I/O thread.
     void failed(const std::shared_ptr<connection> &pConnection,
                 const boost::system::error_code &ec);
@@ -132,6 +143,8 @@ public:
     void shutdown();
 
 private:
+    void writeLocked(const std::vector<std::uint64_t> *pIds, const std::string &oFrame,
+                     std::shared_ptr<const std::string> pShared);
     bool removeLocked(const std::shared_ptr<connection> &pConnection);
     void reportLocked();
     void logLocked(const std::string &strText);

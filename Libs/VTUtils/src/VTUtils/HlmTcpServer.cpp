@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -84,6 +85,23 @@ public:
             log(std::string("Exception in write datagram: ") + e.what());
         }
     }
+
+    void writeTo(const std::vector<std::uint64_t> &vecIds, const std::string &oFrame,
+                 std::shared_ptr<const std::string> pShared)
+    {
+        if (oFrame.empty())
+            throw std::runtime_error("Invalid datagram in client_connection::write()");
+        std::vector<std::uint64_t> vecSorted = vecIds;
+        std::sort(vecSorted.begin(), vecSorted.end());
+        try {
+            m_pManager->write_to(vecSorted, oFrame, std::move(pShared));
+        } catch (const std::exception &e) {
+            log(std::string("Exception in write datagram: ") + e.what());
+        }
+    }
+
+    std::vector<peer_state> peers() const { return m_pManager->peers(); }
+    std::vector<std::string> dropStalled() { return m_pManager->drop_stalled(); }
 
     void setStallPolicy(stall_policy oPolicy)
     {
@@ -195,13 +213,15 @@ private:
         if (ec)
             return; // gone before it could be listed
         stall_policy oStall;
+        std::uint64_t nId = 0;
         {
             std::lock_guard<std::mutex> oLock(m_oMutex);
             oStall = m_oStall;
+            nId = ++m_nLastId;
         }
         auto pConnection = std::make_shared<client_connection>(
             std::move(oSocket), m_pManager, oPeer.address().to_string(),
-            std::to_string(oPeer.port()), std::move(oStall));
+            std::to_string(oPeer.port()), std::move(oStall), nId);
         try {
             {
                 std::lock_guard<std::recursive_mutex> oLock(m_oCallbackMutex);
@@ -252,6 +272,7 @@ private:
     stall_policy m_oStall;
     const std::chrono::milliseconds m_oListenRetry;
     unsigned short m_nPort = 0;
+    std::uint64_t m_nLastId = 0;
     bool m_bStopped = false;
 };
 
@@ -297,6 +318,20 @@ void server::write(std::shared_ptr<const std::string> pFrame)
     const std::string &oFrame = *pFrame;
     m_pImpl->write(oFrame, std::move(pFrame));
 }
+
+void server::writeTo(const std::vector<std::uint64_t> &vecIds,
+                     std::shared_ptr<const std::string> pFrame)
+{
+    if (!pFrame)
+        throw std::runtime_error("Invalid datagram in client_connection::write()");
+    const std::string &oFrame = *pFrame;
+    m_pImpl->writeTo(vecIds, oFrame,
+                     oFrame.size() > client_connection::kCopyLimit ? std::move(pFrame) : nullptr);
+}
+
+std::vector<peer_state> server::peers() const { return m_pImpl->peers(); }
+
+std::vector<std::string> server::dropStalled() { return m_pImpl->dropStalled(); }
 
 unsigned short server::localPort() const { return m_pImpl->localPort(); }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,18 +23,30 @@ namespace hlmsocktcp {
 class server_impl;
 
 // How long a peer that has bytes waiting may take none of them before it is dropped, and
-// the clock that measures it (std::chrono::steady_clock when unset).
+// the clock that measures it (std::chrono::steady_clock when unset). A peer may have at most
+// nMaxQueued bytes waiting: a frame that would take it beyond drops the peer, unless it is
+// the only one waiting.
 struct stall_policy {
     std::chrono::milliseconds oLimit{30000};
     std::function<std::chrono::steady_clock::time_point()> fnNow;
+    std::size_t nMaxQueued = std::size_t(256) << 20;
 };
 
-// Listens on one address and pushes every frame written to it to all connected peers. It
-// never reads from its peers. Accepting and the listen retries run on the thread that runs
-// the I/O context; write() queues the frame for every peer and returns without waiting, so a
-// peer that stops reading holds up neither the caller nor the other peers. A slow peer keeps
-// its backlog however large (a sender defers while queuedBytes() shows one); only a peer
-// that takes nothing for the stall limit is dropped, at the next write.
+// One connected peer as the sender sees it. The id is never used again for another peer,
+// even one from the same address and port.
+struct peer_state {
+    std::uint64_t nId = 0;
+    std::string strName; // "address:port"
+    std::size_t nQueued = 0;
+};
+
+// Listens on one address and pushes every frame written to it to all connected peers (or to
+// those named). It never reads from its peers. Accepting and the listen retries run on the
+// thread that runs the I/O context; write() queues the frame for every peer and returns
+// without waiting, so a peer that stops reading holds up neither the caller nor the other
+// peers. A slow peer keeps its backlog up to the policy's bound (a sender skips it while
+// peers() shows one); a peer that takes nothing for the stall limit is dropped at the next
+// write to it or the next dropStalled().
 class server
 {
 public:
@@ -65,6 +78,10 @@ public:
     // peer's socket has taken it; a small one is copied before this returns.
     void write(std::shared_ptr<const std::string> pFrame);
 
+    // The same to the peers named only; ids no longer connected are passed over.
+    void writeTo(const std::vector<std::uint64_t> &vecIds,
+                 std::shared_ptr<const std::string> pFrame);
+
     // The port listened on (useful when started on port 0), 0 while not listening.
     unsigned short localPort() const;
 
@@ -72,6 +89,10 @@ public:
     void setStallPolicy(stall_policy oPolicy);
     // Bytes each peer ("address:port") has waiting that its socket has not taken yet.
     std::vector<std::pair<std::string, std::size_t>> queuedBytes() const;
+    std::vector<peer_state> peers() const;
+    // Drops every peer that has had bytes waiting and taken none of them for the stall limit,
+    // each with a log text and a report of the peers; returns the texts. Any thread.
+    std::vector<std::string> dropStalled();
 
 private:
     std::shared_ptr<server_impl> m_pImpl;
