@@ -22,6 +22,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kLoggerUser = "QS user";
@@ -115,7 +117,7 @@ void CMainWindow::startLoggers()
     recordShell(QStringLiteral("startLoggers"));
     m_lstLoggersWaiting.clear();
     startDatabaseLoggers({int(ELogger::Ath), int(ELogger::Ppp), int(ELogger::Grh)},
-                         CDbBusyWait::kDefaultBoundMs);
+                         dbGuiAccessor().busyTimeout());
     for (ELogger eLogger : {ELogger::Vtb, ELogger::Spo})
         sendLoggerSentence(eLogger, readIniLogger(m_strGuiIniPath, eLogger),
                            m_oServices.nLoggerPort);
@@ -166,6 +168,7 @@ void CMainWindow::startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundM
     if (bBusy)
         QTimer::singleShot(m_oServices.nLoggerRetryMs, this, [this] {
             if (!m_lstLoggersWaiting.isEmpty())
-                startDatabaseLoggers(m_lstLoggersWaiting, kLoggerRetryBoundMs);
+                startDatabaseLoggers(m_lstLoggersWaiting,
+                                     std::min(kLoggerRetryBoundMs, dbGuiAccessor().busyTimeout()));
         });
 }

@@ -123,10 +123,6 @@ void splitDpUdp(const QString &strValue, QString *pstrAddress, QString *pstrPort
 CExtSensDlg::CExtSensDlg(QWidget *poParent, Qt::WindowFlags eFlags)
     : QDialog(poParent, eFlags), m_oDb(dbExtAccessor())
 {
-    // The station's own connection: the same database, reached the same way.
-    if (CSettingsDbSource::connect(m_oDb) != 0)
-        LOG4CPLUS_WARN(dialogLogger(), "CExtSensDlg::CExtSensDlg - WARNING : no connection: "
-                                           << m_oDb.failureText());
     m_poUi = new Ui_DlgExtSens;
     m_poUi->setupUi(this);
     if (tokens().getTokValueInt("SSV_RAWDATA") == 1) {
@@ -152,9 +148,13 @@ void CExtSensDlg::loadAll()
 {
     m_bDbReadFailed = false;
     m_strDbProblem.clear();
-    // A busy database costs the load its bound once: the reads after the first that gave up
-    // fail at once.
+    // A busy database costs the login and the load their bound once: the statements after the
+    // first that gave up fail at once.
     const CDbChain oChain(m_oDb.busyWait());
+    // The station's own connection: the same database, reached the same way, at each opening.
+    if (CSettingsDbSource::connect(m_oDb) != 0)
+        LOG4CPLUS_WARN(dialogLogger(),
+                       "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
     loadSensorSettings();
     loadLoggerSettings();
 }
@@ -192,9 +192,6 @@ void CExtSensDlg::offerRetryOrReadOnly()
         oBox.setDefaultButton(QMessageBox::Ignore);
         if (runBox(oBox) != QMessageBox::Retry)
             break;
-        if (CSettingsDbSource::connect(m_oDb) != 0)
-            LOG4CPLUS_WARN(dialogLogger(),
-                           "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
         loadAll();
     }
     if (m_bDbReadFailed) {

@@ -108,7 +108,7 @@ public:
 
 private:
     void fillNetwork();
-    // Everything the form shows, the database's part as one chain of statements.
+    // Connects and shows everything, the database's part as one chain of statements.
     void loadAll();
     // A read of the database's part: true when it gave the row or found none stored; a
     // failure (busy, gone, no connection) is kept with its reason for the box.
