@@ -1,5 +1,6 @@
 // The five external loggers: their sentences, and what the window sends them from a real
 // settings database and gui.ini.
+#include "HeldDatabase.h"
 #include "LogRecorder.h"
 #include "TestFiles.h"
 #include "MainWindowFixture.h"
@@ -16,6 +17,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,50 @@ TEST(LoggerControl, WindowTellsEachLoggerInOrderFromDatabaseAndGuiIni)
                 << oLog.text().toStdString();
         }
     }
+}
+
+// The database held by another program when the loggers were started (a start held from the
+// login on): each of the three reads waited 20 s on the GUI thread, and the loggers whose
+// rows could not be read were skipped without a word. Now the first busy read ends the others
+// at once, the operator is told, and the loggers are started once the database answers.
+TEST(LoggerControl, LoggersOfAHeldDatabaseAreToldAndStartedOnceItAnswers)
+{
+    CLoggerSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nLoggerPort = oSink.port();
+    oFixture.services().nLoggerRetryMs = 50;
+    QFile::remove(platform::getGuiIniPath());
+    ASSERT_NE(oFixture.build(), nullptr);
+    oSink.take(2); // the first view's
+    connectDemoDatabase();
+    setRows(loggerRow(true, "/data/ath", "ATH_x.ath", "60"),
+            loggerRow(false, "/data/ppp", "P.ppp", "30"),
+            loggerRow(true, "/data/grh", "G.grh", "15"));
+    struct SShortBusyTimeout {
+        SShortBusyTimeout() { dbGuiAccessor().setBusyTimeout(300); }
+        ~SShortBusyTimeout() { dbGuiAccessor().setBusyTimeout(CDBoperations::nBusyTimeoutMs); }
+    } oShort;
+    vdsxtest::CLogRecorder oLog;
+    {
+        vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+        ASSERT_TRUE(oHeld.isHeld());
+        oFixture.poWindow->startLoggers();
+        EXPECT_FALSE(oHeld.wasWaitedOut());
+        EXPECT_EQ(join(oSink.take(2)).toStdString(), "$VTDSX,179\n\r|$VTDSX,181\n\r")
+            << "only the loggers of gui.ini";
+        const QString strTold
+            = QStringLiteral("Loggers ATH, PPP, GRH not started yet: the settings database %1 is "
+                             "busy: another program holds it; they are started when it answers")
+                  .arg(CSettingsDbSource::databaseFile());
+        EXPECT_EQ(oFixture.poWindow->statusBar()->currentMessage(), strTold);
+        EXPECT_EQ(oLog.text().count(strTold), 1) << oLog.text().toStdString();
+    }
+    EXPECT_EQ(join(oSink.take(3)).toStdString(),
+              "$VTDSX,150,/data/ath,ATH_x.ath,60\n\r|$VTDSX,156\n\r|"
+              "$VTDSX,170,/data/grh,G.grh,15,31102\n\r");
+    EXPECT_TRUE(oLog.text().contains(
+        QStringLiteral("Loggers ATH, PPP, GRH started: the settings database answers again")))
+        << oLog.text().toStdString();
 }
 
 } // namespace

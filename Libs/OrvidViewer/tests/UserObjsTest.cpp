@@ -4,6 +4,7 @@
 #include "OrvidViewer/UserObjDB.h"
 #include "OrvidViewer/UserObjs.h"
 
+#include "BoundedChild.h"
 #include "LiveObjects.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -466,4 +468,54 @@ TEST(UserObjsTest, AFullDiskKeepsTheOldFileAndTheObjectsUnsaved)
                             && oBytes.contains("new route 19") && !oBytes.contains("old route");
                  }}});
     EXPECT_TRUE(bDirtyAfterFailure);
+}
+
+// A FIFO at the user objects database's journal: Load from database held the thread (the
+// library's check for an unfinished transaction opens the journal and waits for a writer),
+// as the database had only an existence check. Now the database goes through the same check
+// as the settings database, journal files included, and is left unopened; the FIFO stays.
+TEST(UserObjsTest, JournalThatIsNoRegularFileKeepsTheDatabaseUnopened)
+{
+    QTemporaryDir oDir;
+    CProjection oProjection(oDir.path() + QStringLiteral("/"));
+    ASSERT_EQ(oProjection.init(), 0);
+    const QString strDb = CUserObjDB::filePath();
+    QFile::remove(strDb);
+    QDir().mkpath(QFileInfo(strDb).absolutePath());
+    {
+        QFile oDb(strDb);
+        ASSERT_TRUE(oDb.open(QIODevice::WriteOnly));
+    }
+    {
+        COrvidObjs oObjects;
+        oObjects.setProjection(&oProjection);
+        oObjects.newVornPoint({10.05f, 59.05f}, true, 0, false, QString(), 0.0);
+        ASSERT_TRUE(oObjects.addObjectsToDB());
+    }
+    for (const char *pszSuffix : {"-journal", "-wal"}) {
+        SCOPED_TRACE(pszSuffix);
+        const QString strBeside = strDb + QLatin1String(pszSuffix);
+        QFile::remove(strBeside);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(strBeside).constData(), 0600), 0);
+        // The load runs in a child (the connection belongs to this thread), so that one that
+        // waits on the FIFO is ended at the bound.
+        const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+            [&] {
+                COrvidObjs oRead;
+                oRead.setProjection(&oProjection);
+                const bool bLoaded = oRead.addFromDatabase();
+                return !bLoaded && oRead.objects().empty() ? 0 : 1;
+            },
+            vdsxtest::kEventuallyMs);
+        EXPECT_TRUE(oEnd.bEnded) << "the load waited on " << strBeside.toStdString();
+        EXPECT_EQ(oEnd.nResult, 0) << "the database was read";
+        struct stat oStat {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(strBeside).constData(), &oStat) == 0
+                    && S_ISFIFO(oStat.st_mode));
+        QFile::remove(strBeside);
+    }
+    COrvidObjs oAgain;
+    oAgain.setProjection(&oProjection);
+    EXPECT_TRUE(oAgain.addFromDatabase()) << "without the FIFO the database opens again";
+    EXPECT_EQ(oAgain.objects().size(), 1u);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <memory>
 
 using namespace exttest;
 
@@ -442,9 +443,12 @@ TEST_F(ExtSensTest, FailedInsertRollsBackAndKeepsTheOldRows)
     // which is what the next start tells it. The box names what was not stored.
     EXPECT_TRUE(texts(m_oLogger.take()).empty());
     EXPECT_EQ(m_lstBoxes,
-              QStringList{"External Sensors|Not stored: serial line settings, ATH logger settings, "
-                          "PPP logger settings. Nothing was sent for these; the other settings "
-                          "were stored."});
+              QStringList{
+                  QStringLiteral("External Sensors|Not stored: serial line settings, ATH logger "
+                                 "settings, PPP logger settings (the settings database %1 gave an "
+                                 "error). Nothing was sent for these; the other settings were "
+                                 "stored.")
+                      .arg(CSettingsDbSource::databaseFile())});
 }
 
 // A settings database that refuses every write (a read-only file): OK closed the dialog as if
@@ -470,10 +474,12 @@ TEST_F(ExtSensTest, ReadOnlyDatabaseIsToldAndNothingUnstoredIsSent)
         EXPECT_NE(oDialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(m_lstBoxes,
-              QStringList{"External Sensors|Not stored: serial line settings, sound velocity "
-                          "probe, realtime tide, depth below keel, ATH logger settings, PPP "
-                          "logger settings. Nothing was sent for these; the other settings were "
-                          "stored."});
+              QStringList{QStringLiteral(
+                              "External Sensors|Not stored: serial line settings, sound velocity "
+                              "probe, realtime tide, depth below keel, ATH logger settings, PPP "
+                              "logger settings (the settings database %1 is read-only). Nothing "
+                              "was sent for these; the other settings were stored.")
+                              .arg(CSettingsDbSource::databaseFile())});
     EXPECT_EQ(query("SELECT logging_selected FROM ath_param WHERE logger=10"), "0;");
     EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
     EXPECT_TRUE(texts(m_oSensor.take()).empty());
@@ -503,9 +509,12 @@ TEST_F(ExtSensTest, HeldDatabaseIsToldWithinTheBusyTimeout)
         EXPECT_NE(oDialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(m_lstBoxes,
-              QStringList{"External Sensors|Not stored: serial line settings, sound velocity "
-                          "probe, realtime tide, depth below keel. Nothing was sent for these; "
-                          "the other settings were stored."});
+              QStringList{QStringLiteral(
+                              "External Sensors|Not stored: serial line settings, sound velocity "
+                              "probe, realtime tide, depth below keel (the settings database %1 "
+                              "is busy: another program holds it). Nothing was sent for these; "
+                              "the other settings were stored.")
+                              .arg(CSettingsDbSource::databaseFile())});
     EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
     EXPECT_TRUE(texts(m_oSensor.take()).empty());
 }
@@ -677,4 +686,98 @@ TEST_F(ExtSensTest, FormMatchesItsTable)
     ui.cmbSvType->setCurrentIndex(1);
     EXPECT_TRUE(ui.txtExtPort->isHidden());
     EXPECT_TRUE(ui.cmbPortSv->isEnabled());
+}
+
+namespace {
+// The dialog's accessor waits for a held database as briefly as a test allows.
+struct SShortBusyTimeout {
+    SShortBusyTimeout() { dbExtAccessor().setBusyTimeout(300); }
+    ~SShortBusyTimeout() { dbExtAccessor().setBusyTimeout(CDBoperations::nBusyTimeoutMs); }
+};
+
+QString databaseText(const char *pszReason)
+{
+    return QStringLiteral("could not be read: the settings database %1 %2")
+        .arg(CSettingsDbSource::databaseFile(), QLatin1String(pszReason));
+}
+} // namespace
+
+// Another program held the database while the dialog opened: each read waited and failed
+// unchecked, the dialog showed defaults, and its OK, once the hold had ended, stored "" over
+// the stored tide and keel. Now one box names the database and why, the database's part of
+// the dialog opens read-only, and OK stores none of it.
+TEST_F(ExtSensTest, HeldDatabaseAtOpenIsToldAndItsStoredValuesSurviveOk)
+{
+    exec("UPDATE ship_parameters SET TideComParams='7,9600,8,0,1', KeelComParams='1,4800,8,0,1';");
+    const SShortBusyTimeout oShort;
+    m_nBoxAnswer = QMessageBox::Ignore;
+    {
+        std::unique_ptr<CExtSensDlg> poDialog;
+        {
+            const vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+            ASSERT_TRUE(oHeld.isHeld());
+            poDialog = std::make_unique<CExtSensDlg>();
+            EXPECT_FALSE(oHeld.wasWaitedOut()) << "the load waited for the database";
+        }
+        poDialog->show();
+        EXPECT_TRUE(poDialog->isDatabaseReadOnly());
+        EXPECT_FALSE(poDialog->form()->groupBox_4->isEnabled()) << "realtime tide";
+        clickOk(*poDialog);
+        EXPECT_EQ(poDialog->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(query("SELECT TideComParams, KeelComParams FROM ship_parameters"),
+              "7,9600,8,0,1|1,4800,8,0,1;");
+    ASSERT_EQ(m_lstBoxes.size(), 1) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_lstBoxes.at(0).contains(databaseText("is busy: another program holds it")))
+        << m_lstBoxes.at(0).toStdString();
+    EXPECT_TRUE(texts(m_oSensor.take()).empty()) << "a receiver was told of a change";
+}
+
+// Retry in the box reads again: once the other program has let go, the dialog shows what is
+// stored and stores as usual.
+TEST_F(ExtSensTest, RetryReadsAgainOnceTheDatabaseAnswers)
+{
+    exec("UPDATE ship_parameters SET TideComParams='7,9600,8,0,1';");
+    const SShortBusyTimeout oShort;
+    auto poHeld = std::make_unique<vdsxtest::CHeldDatabase>(CSettingsDbSource::databaseFile());
+    ASSERT_TRUE(poHeld->isHeld());
+    SDialogServices::current().fnRunBox = [&](QMessageBox &oBox) {
+        m_lstBoxes << oBox.windowTitle() + QLatin1Char('|') + oBox.text();
+        poHeld.reset();
+        return int(QMessageBox::Retry);
+    };
+    CExtSensDlg oDialog;
+    ASSERT_EQ(m_lstBoxes.size(), 1);
+    EXPECT_TRUE(m_lstBoxes.at(0).contains(databaseText("is busy: another program holds it")));
+    EXPECT_FALSE(oDialog.isDatabaseReadOnly());
+    EXPECT_TRUE(oDialog.form()->chkTideAvail->isChecked());
+    EXPECT_EQ(oDialog.form()->cmbPortTide->currentText(), QStringLiteral("COM7"));
+    EXPECT_EQ(comboItems(oDialog.form()->cmbPortTide), "COM1,*COM7, ") << "the lines read twice";
+    oDialog.form()->chkTideAvail->setChecked(false);
+    clickOk(oDialog);
+    EXPECT_EQ(query("SELECT TideComParams FROM ship_parameters"), ";");
+}
+
+// The database deleted while the station runs: the dialog opened empty, and its OK refused
+// with "Applanix interval for new line must be a whole number. Nothing was stored.", a field's
+// format in place of the reason. Now the box says the database is missing, OK stores nothing
+// of what it could not read, and no empty database is made in its place.
+TEST_F(ExtSensTest, MissingDatabaseIsToldByItsReasonNotByAFieldsFormat)
+{
+    QFile::remove(CSettingsDbSource::databaseFile());
+    m_nBoxAnswer = QMessageBox::Ignore;
+    {
+        CExtSensDlg oDialog;
+        oDialog.show();
+        // The operator passes through the empty interval on the way to OK.
+        Q_EMIT oDialog.form()->lineEditAppInterval->editingFinished();
+        finishEdit(oDialog.form()->lineEditVTBPort, QStringLiteral("3022"));
+        clickOk(oDialog);
+        EXPECT_EQ(oDialog.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(m_lstBoxes.size(), 1) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_lstBoxes.at(0).contains(databaseText("is missing")))
+        << m_lstBoxes.at(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(CSettingsDbSource::databaseFile()));
+    EXPECT_EQ(guiValue(QStringLiteral("VTBLOGGER/Port")), "3022") << "gui.ini's part is stored";
 }

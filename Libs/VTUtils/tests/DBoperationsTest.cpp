@@ -8,7 +8,9 @@
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
 #include "TestEnvironment.h"
+#include "BoundedChild.h"
 #include "HeldDatabase.h"
+#include "Platform/SignalPipe.h"
 #include "StderrCapture.h"
 #include "TestFiles.h"
 
@@ -28,6 +30,8 @@
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
+#include <random>
+#include <thread>
 
 namespace {
 const char *const s_szSchema = R"SQL(
@@ -928,4 +932,198 @@ TEST_F(DBoperationsTest, DatabaseFileThatIsNoRegularFileIsNeverOpened)
     QFile::remove(strDb);
     EXPECT_EQ(fileState(strElsewhere).toStdString(), baElsewhere.toStdString())
         << "the database out of the folder is as it was";
+}
+
+// A connect whose login statement failed (the database held by another program) kept its
+// handle: the accessor reported itself connected, and the dialog's reads then failed one by
+// one, unchecked. A database file that was gone was created empty by the driver. Now a failed
+// connect leaves nothing connected, and the accessor tells the real reason.
+TEST_F(DBoperationsTest, FailedConnectLeavesNothingConnectedAndTellsWhy)
+{
+    const QString strDb = CSettingsDbSource::databaseFile();
+    const struct {
+        const char *pszName;
+        std::function<void()> fnMake;
+        EDbFailure eWhy;
+        const char *pszTold;
+    } aRows[] = {
+        {"held by another program", [] {}, EDbFailure::Busy, "is busy: another program holds it"},
+        {"gone", [&] { QFile::remove(strDb); }, EDbFailure::Missing, "is missing"},
+        {"journal is a FIFO",
+         [&] { ::mkfifo(QFile::encodeName(strDb + QStringLiteral("-journal")).constData(), 0600); },
+         EDbFailure::Refused, "is not opened"},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strDb + QStringLiteral("-journal"));
+        QFile::remove(strDb);
+        exec(s_szSchema);
+        CDBoperations oDb("DSXExt");
+        shortBusyTimeout(oDb);
+        ASSERT_EQ(connectAsTheStation(oDb), 0);
+        oRow.fnMake();
+        const bool bHold = oRow.eWhy == EDbFailure::Busy;
+        std::unique_ptr<vdsxtest::CHeldDatabase> poHeld;
+        if (bHold)
+            poHeld = std::make_unique<vdsxtest::CHeldDatabase>(strDb);
+        int nRc = 0;
+        EXPECT_TRUE(vdsxtest::returnsWithinBound(
+            [&] { nRc = connectAsTheStation(oDb); },
+            [&](const std::function<bool()> &fnWaiting) {
+                vdsxtest::feedFifo(strDb + QStringLiteral("-journal"), fnWaiting);
+            }));
+        EXPECT_EQ(nRc, -1);
+        EXPECT_FALSE(oDb.isConnected());
+        EXPECT_FALSE(oDb.hasSqliteHandle());
+        int nCount = 7;
+        EXPECT_EQ(oDb.countComLines(&nCount), -1);
+        EXPECT_EQ(nCount, 7);
+        EXPECT_EQ(oDb.failure(), oRow.eWhy);
+        EXPECT_NE(oDb.failureText().find(oRow.pszTold), std::string::npos) << oDb.failureText();
+        EXPECT_NE(oDb.failureText().find(strDb.toStdString()), std::string::npos)
+            << oDb.failureText();
+        if (poHeld) {
+            EXPECT_FALSE(poHeld->wasWaitedOut());
+            poHeld->release();
+        }
+        if (oRow.eWhy == EDbFailure::Missing) {
+            EXPECT_FALSE(QFileInfo::exists(strDb)) << "the driver created an empty database";
+        }
+    }
+    QFile::remove(strDb + QStringLiteral("-journal"));
+}
+
+// A chain of statements on a held database (the dialog's load, its apply) waited the busy
+// timeout for each statement in turn: minutes on the GUI thread. Now, once a statement of the
+// chain has given up, the rest of the chain fails at once as busy without asking the
+// database, even when it would answer by then; the next chain asks again.
+TEST_F(DBoperationsTest, ChainFailsAtOnceAfterItsFirstBusyAnswer)
+{
+    CDBoperations oDb("DSXExt");
+    shortBusyTimeout(oDb);
+    ASSERT_EQ(connectAsTheStation(oDb), 0);
+    {
+        const CDbChain oChain(oDb.busyWait());
+        {
+            vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+            ASSERT_TRUE(oHeld.isHeld());
+            int nCount = 7;
+            EXPECT_EQ(oDb.countComLines(&nCount), -1);
+            EXPECT_EQ(oDb.failure(), EDbFailure::Busy);
+            EXPECT_FALSE(oHeld.wasWaitedOut());
+        }
+        // Free again, but the chain has given up: neither write reaches the database.
+        EXPECT_EQ(oDb.insertComLine("COM3"), -1);
+        EXPECT_EQ(oDb.failure(), EDbFailure::Busy);
+        EXPECT_EQ(oDb.updateShipParameter("TideComParams", "3,9600,8,0,1"), -1);
+        EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "");
+    }
+    EXPECT_EQ(oDb.insertComLine("COM4"), 0);
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines"), "COM4;");
+}
+
+// A termination request (SIGTERM) while a statement waited for a held database was served
+// only once the wait was over: with the station's bound that was 10 s and more per statement.
+// Now the wait gives up once a termination is pending. The statement runs in a child with a
+// bound of ten minutes, so that only the termination can end its wait within the test's bound;
+// the request comes from a thread of the child, before or during the wait.
+TEST_F(DBoperationsTest, PendingTerminationEndsTheWaitForAHeldDatabase)
+{
+    CDBoperations oDb("DSXExt");
+    oDb.setBusyTimeout(600000);
+    ASSERT_EQ(connectAsTheStation(oDb), 0);
+    vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+    ASSERT_TRUE(oHeld.isHeld());
+    const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+        [&] {
+            CSignalPipe::installHandlers();
+            std::thread oRequest([] { ::kill(::getpid(), SIGTERM); });
+            int nCount = 7;
+            const int nRc = oDb.insertComLine("COM3") + oDb.countComLines(&nCount);
+            oRequest.join();
+            return nRc == -2 && nCount == 7 && oDb.failure() == EDbFailure::Busy ? 0 : 1;
+        },
+        vdsxtest::kEventuallyMs);
+    EXPECT_TRUE(oEnd.bEnded) << "the wait went on after the termination request";
+    EXPECT_EQ(oEnd.nResult, 0);
+    EXPECT_FALSE(oHeld.wasWaitedOut());
+}
+
+// The files SQLite opens beside the database were never checked: a FIFO at "vdsx.db-journal"
+// held the connecting thread in the library's check for an unfinished transaction (the GUI
+// thread at start or when a dialog connected), and the token store's the same. Now each of
+// them is checked with the database and the database is left unopened.
+TEST_F(DBoperationsTest, JournalFilesThatAreNoRegularFilesKeepTheDatabaseUnopened)
+{
+    const QString strDb = CSettingsDbSource::databaseFile();
+    exec("CREATE TABLE token_value(value_id INTEGER, token TEXT);"
+         "CREATE TABLE integer_values(id INTEGER, value INTEGER);"
+         "INSERT INTO token_value VALUES(1, 'PORT'); INSERT INTO integer_values VALUES(1, 7);");
+    const QString strJson = m_strTmp + QStringLiteral("/tokens.json");
+    for (const char *pszSuffix : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(pszSuffix);
+        const QString strBeside = strDb + QLatin1String(pszSuffix);
+        QFile::remove(strBeside);
+        // Taken once as it is, so that the refusal below is news to the log.
+        ASSERT_FALSE(CSettingsDbSource::isDatabaseFileRefused(strDb));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(strBeside).constData(), 0600), 0);
+        int nStation = -2, nFile = -2;
+        bool bTokens = true;
+        vdsxtest::CStderrCapture oCapture;
+        EXPECT_TRUE(vdsxtest::returnsWithinBound(
+            [&] {
+                CDBoperations oStation("DSX5Gui"), oDirect("ExtSens");
+                nStation = connectAsTheStation(oStation);
+                nFile = oDirect.connectFile(CSettingsDbSource::driverName(),
+                                            QFile::encodeName(strDb).constData(), "dsxuser", "");
+                QFile::remove(strJson);
+                CGetToken oTokens(strJson, strDb, m_strTmp + QStringLiteral("/token.lck"),
+                                  m_strTmp + QStringLiteral("/missingtokens.txt"));
+                bTokens = QFileInfo::exists(strJson);
+            },
+            [&](const std::function<bool()> &fnWaiting) {
+                vdsxtest::feedFifo(strBeside, fnWaiting);
+            }))
+            << "a connection waited on " << strBeside.toStdString();
+        const std::string strLog = oCapture.text();
+        EXPECT_NE(nStation, 0);
+        EXPECT_NE(nFile, 0);
+        EXPECT_FALSE(bTokens) << "the token store loaded from it";
+        EXPECT_NE(strLog.find(strBeside.toStdString() + " is a FIFO"), std::string::npos) << strLog;
+        struct stat oStat {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(strBeside).constData(), &oStat) == 0
+                    && S_ISFIFO(oStat.st_mode))
+            << "the FIFO is left as it was";
+        QFile::remove(strBeside);
+    }
+}
+
+// A damaged database (noise over pages of a table) was never told: the station read and
+// wrote it as if it were sound. Now the login checks it and the log says so once, whichever
+// accessor connects and however often.
+TEST_F(DBoperationsTest, DamagedDatabaseIsToldOnceAtTheLogin)
+{
+    exec("CREATE TABLE filler(x); WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+         "WHERE n < 2000) INSERT INTO filler SELECT randomblob(100) FROM c;");
+    const QString strDb = CSettingsDbSource::databaseFile();
+    {
+        QFile oFile(strDb);
+        ASSERT_TRUE(oFile.open(QIODevice::ReadWrite));
+        const qint64 nSize = oFile.size();
+        ASSERT_GT(nSize, 64 * 1024);
+        std::mt19937 oNoise(7);
+        QByteArray baNoise(8 * 1024, '\0');
+        for (char &c : baNoise)
+            c = char(oNoise() & 0xff);
+        ASSERT_TRUE(oFile.seek(nSize - 24 * 1024));
+        ASSERT_EQ(oFile.write(baNoise), baNoise.size());
+    }
+    vdsxtest::CStderrCapture oCapture;
+    for (const char *pszLabel : {"DSX5Gui", "DSXExt", "DSXExt"}) {
+        CDBoperations oDb(pszLabel);
+        connectAsTheStation(oDb);
+    }
+    const QString strLog = QString::fromStdString(oCapture.text());
+    EXPECT_EQ(strLog.count(QStringLiteral("Settings database: %1 is damaged").arg(strDb)), 1)
+        << strLog.toStdString();
 }

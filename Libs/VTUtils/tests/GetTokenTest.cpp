@@ -1,4 +1,6 @@
 #include "BadInputs.h"
+#include "HeldDatabase.h"
+#include "StderrCapture.h"
 #include "Platform/RegularFile.h"
 #include "TokenStoreFixture.h"
 #include "VTUtils/TokenFileLock.h"
@@ -381,4 +383,29 @@ TEST_F(TokenStoreTest, ABadCacheIsKeptAsideAndTheStoreIsRebuilt)
         }
         EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/zero")).isFile());
     }
+}
+
+// The database held by another program while the cache was missing: each of the
+// construction's two loads waited the driver's own 5 s and then logged "No tokens in database"
+// (they were there, locked), and the station ran on without its tokens as if it had none.
+// Now the loads wait the settings database's bound, a held database is told as busy, and the
+// next load once it is free builds the cache.
+TEST_F(TokenStoreTest, HeldDatabaseIsToldAsBusyNotAsOneWithoutTokens)
+{
+    CGetToken *poStore = makeStore();
+    tokentest::makeTokenDatabase(dbPath());
+    poStore->setDatabaseBusyTimeoutMs(300);
+    {
+        vdsxtest::CHeldDatabase oHeld(dbPath());
+        ASSERT_TRUE(oHeld.isHeld());
+        vdsxtest::CStderrCapture oCapture;
+        EXPECT_EQ(poStore->init(), -1);
+        const std::string strLog = oCapture.text();
+        EXPECT_FALSE(oHeld.wasWaitedOut());
+        EXPECT_NE(strLog.find("is busy: another program holds it"), std::string::npos) << strLog;
+        EXPECT_EQ(strLog.find("No tokens in database"), std::string::npos) << strLog;
+        EXPECT_FALSE(QFile::exists(jsonPath()));
+    }
+    EXPECT_EQ(poStore->init(), 0);
+    EXPECT_EQ(poStore->getTokValueInt("MAX_BEAMS"), 512);
 }

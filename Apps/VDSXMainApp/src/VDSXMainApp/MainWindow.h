@@ -277,6 +277,9 @@ public Q_SLOTS:
     void saveScreenshot();
     void onCmbSounderDlg(QString &strPair);
     void startLoggers();
+    // The loggers kept in the settings database (ELogger values); those whose rows could not
+    // be read are told, and read again while the database is busy.
+    void startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundMs);
     void showHelp();
     void showTavrixHelp();
     void openVTSite();
@@ -601,6 +604,7 @@ private:
     int m_nOpenBoxes = 0;
     bool m_bWaitingBoxQueued = false;
     QTimer *m_poWaitingBoxTimer = nullptr;
+    QList<int> m_lstLoggersWaiting; // database loggers not started yet
     struct SWaitingBox {
         QString strKey;
         std::function<void(int)> fnShow;

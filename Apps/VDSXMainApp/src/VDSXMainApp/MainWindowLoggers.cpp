@@ -10,25 +10,33 @@
 #include "Platform/SettingsFile.h"
 #include "VTUtils/DBoperations.h"
 #include "VTUtils/GetToken.h"
+#include "VTUtils/SettingsDbSource.h"
 
 #include <QDir>
 #include <QHostAddress>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kLoggerUser = "QS user";
+// A read again while the database is busy holds the window no longer than this.
+constexpr int kLoggerRetryBoundMs = 1000;
 
-// The settings-database row of a logger; false when there is none to read.
-bool readLoggerRow(ELogger eLogger, SLoggerSetting *poSetting)
+enum class ERowRead { Read, None, Failed };
+
+// The settings-database row of a logger: read, none stored, or not read (the accessor tells
+// why).
+ERowRead readLoggerRow(ELogger eLogger, SLoggerSetting *poSetting)
 {
     CDBoperations &oDb = dbGuiAccessor();
-    if (!oDb.isConnected())
-        return false;
     SLoggerParam oParam;
     int nResult = -1;
     switch (eLogger) {
@@ -42,10 +50,10 @@ bool readLoggerRow(ELogger eLogger, SLoggerSetting *poSetting)
         nResult = oDb.getGrhParam(kLoggerUser, "GRHLOGGER", &oParam);
         break;
     default:
-        break;
+        return ERowRead::None;
     }
     if (nResult != 0)
-        return false;
+        return oDb.failure() == EDbFailure::NoRow ? ERowRead::None : ERowRead::Failed;
     // The stored texts are zero-terminated within their fields; a missing terminator ends
     // them at the field's end.
     auto text = [](const char *pszField, size_t nSize) {
@@ -55,7 +63,29 @@ bool readLoggerRow(ELogger eLogger, SLoggerSetting *poSetting)
     poSetting->strFolder = text(oParam.szDirValue, sizeof(oParam.szDirValue));
     poSetting->strPattern = text(oParam.szFileValue, sizeof(oParam.szFileValue));
     poSetting->strInterval = text(oParam.szLineIntervalValue, sizeof(oParam.szLineIntervalValue));
-    return true;
+    return ERowRead::Read;
+}
+
+QString loggerNames(const QList<int> &lstLoggers)
+{
+    QStringList lstNames;
+    for (int nLogger : lstLoggers)
+        lstNames << (ELogger(nLogger) == ELogger::Ath   ? QStringLiteral("ATH")
+                     : ELogger(nLogger) == ELogger::Ppp ? QStringLiteral("PPP")
+                                                        : QStringLiteral("GRH"));
+    return lstNames.join(QStringLiteral(", "));
+}
+
+void sendLoggerSentence(ELogger eLogger, const SLoggerSetting &oSetting, quint16 nPort)
+{
+    QString strError;
+    const QByteArray baSentence = loggerSentence(eLogger, oSetting, &strError);
+    if (!strError.isEmpty())
+        LOG4CPLUS_ERROR(mainLogger(), strError.toStdString());
+    if (eLogger == ELogger::Grh)
+        LOG4CPLUS_INFO(mainLogger(), "GRH: " << baSentence.constData());
+    QUdpSocket oSocket;
+    oSocket.writeDatagram(baSentence, QHostAddress(QHostAddress::LocalHost), nPort);
 }
 
 // The VTB and SPO loggers keep their settings in gui.ini.
@@ -85,27 +115,60 @@ void CMainWindow::startLoggers()
 {
     // The first view's test of having run.
     recordShell(QStringLiteral("startLoggers"));
-    auto send = [this](ELogger eLogger, const SLoggerSetting &oSetting) {
-        QString strError;
-        const QByteArray baSentence = loggerSentence(eLogger, oSetting, &strError);
-        if (!strError.isEmpty())
-            LOG4CPLUS_ERROR(mainLogger(), strError.toStdString());
-        if (eLogger == ELogger::Grh)
-            LOG4CPLUS_INFO(mainLogger(), "GRH: " << baSentence.constData());
-        QUdpSocket oSocket;
-        oSocket.writeDatagram(baSentence, QHostAddress(QHostAddress::LocalHost),
-                              m_oServices.nLoggerPort);
-    };
-    for (ELogger eLogger : {ELogger::Ath, ELogger::Ppp, ELogger::Grh}) {
-        SLoggerSetting oSetting;
-        if (!readLoggerRow(eLogger, &oSetting))
-            continue;
-        if (eLogger == ELogger::Grh) {
-            const int nToken = g_oGetToken.getTokValueInt("RUNT_PARAM_GRH_LOG_SOURCE_PORT");
-            oSetting.strPort = QString::number(nToken != 0 ? nToken : 31102);
-        }
-        send(eLogger, oSetting);
-    }
+    m_lstLoggersWaiting.clear();
+    startDatabaseLoggers({int(ELogger::Ath), int(ELogger::Ppp), int(ELogger::Grh)},
+                         dbGuiAccessor().busyTimeout());
     for (ELogger eLogger : {ELogger::Vtb, ELogger::Spo})
-        send(eLogger, readIniLogger(m_strGuiIniPath, eLogger));
+        sendLoggerSentence(eLogger, readIniLogger(m_strGuiIniPath, eLogger),
+                           m_oServices.nLoggerPort);
+}
+
+void CMainWindow::startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundMs)
+{
+    CDBoperations &oDb = dbGuiAccessor();
+    QList<int> lstFailed;
+    {
+        // One chain: once the database has answered busy, the other rows are not waited for.
+        const CDbChain oChain(oDb.busyWait(), nBoundMs);
+        // A login the busy database refused is made again once it answers.
+        if (!oDb.isConnected() && oDb.failure() == EDbFailure::Busy)
+            CSettingsDbSource::connect(oDb);
+        for (int nLogger : lstLoggers) {
+            const ELogger eLogger = ELogger(nLogger);
+            SLoggerSetting oSetting;
+            const ERowRead eRead = readLoggerRow(eLogger, &oSetting);
+            if (eRead == ERowRead::Failed)
+                lstFailed << nLogger;
+            if (eRead != ERowRead::Read)
+                continue;
+            if (eLogger == ELogger::Grh) {
+                const int nToken = g_oGetToken.getTokValueInt("RUNT_PARAM_GRH_LOG_SOURCE_PORT");
+                oSetting.strPort = QString::number(nToken != 0 ? nToken : 31102);
+            }
+            sendLoggerSentence(eLogger, oSetting, m_oServices.nLoggerPort);
+        }
+    }
+    const bool bWasWaiting = !m_lstLoggersWaiting.isEmpty();
+    const QString strWhy = QString::fromLocal8Bit(oDb.failureText().c_str());
+    const bool bBusy = !lstFailed.isEmpty() && oDb.failure() == EDbFailure::Busy;
+    QString strTold;
+    if (bWasWaiting && lstFailed.isEmpty())
+        strTold = tr("Loggers %1 started: the settings database answers again")
+                      .arg(loggerNames(m_lstLoggersWaiting));
+    else if (!bWasWaiting && bBusy)
+        strTold = tr("Loggers %1 not started yet: %2; they are started when it answers")
+                      .arg(loggerNames(lstFailed), strWhy);
+    else if (!bBusy && !lstFailed.isEmpty())
+        strTold = tr("Loggers %1 not started: %2").arg(loggerNames(lstFailed), strWhy);
+    if (!strTold.isEmpty()) {
+        LOG4CPLUS_WARN(mainLogger(), strTold.toStdString());
+        statusBar()->showMessage(strTold);
+    }
+    m_lstLoggersWaiting = bBusy ? lstFailed : QList<int>();
+    if (bBusy)
+        QTimer::singleShot(m_oServices.nLoggerRetryMs, this, [this] {
+            if (!m_lstLoggersWaiting.isEmpty())
+                startDatabaseLoggers(m_lstLoggersWaiting,
+                                     std::min(kLoggerRetryBoundMs, dbGuiAccessor().busyTimeout()));
+        });
 }

@@ -76,6 +76,7 @@ struct SMainWindowServices {
     int nCalibrationRetryMs = 1000;      // between connection attempts while it does not listen
     int nCalibrationLinesDelayMs = 2000; // from SHOW to the lines and the corridor
     quint16 nLoggerPort = 4001;          // the local logger-control service
+    int nLoggerRetryMs = 15000; // between reads of logger settings the busy database refused
     // The servers of the page actions' pages: parameter pages, local pages, web panels.
     quint16 nParameterPagePort = 8088;
     quint16 nLocalPagePort = 8188;

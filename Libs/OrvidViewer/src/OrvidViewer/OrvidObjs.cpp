@@ -93,6 +93,13 @@ QSqlDatabase userDatabase()
 {
     CUserObjDB().open();
     QSqlDatabase oDb = QSqlDatabase::database(QString::fromLatin1(CUserObjDB::kConnection), false);
+    // An open connection checks for a hot journal at each read: a FIFO put there since would
+    // hold this thread as surely as at the open.
+    if (CUserObjDB::isFileRefused()) {
+        if (oDb.isOpen())
+            oDb.close();
+        return oDb;
+    }
     if (oDb.isValid() && !oDb.isOpen() && QFileInfo::exists(CUserObjDB::filePath())) {
         oDb.setDatabaseName(CUserObjDB::filePath());
         if (oDb.open())

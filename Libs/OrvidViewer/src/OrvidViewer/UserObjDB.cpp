@@ -1,13 +1,17 @@
 #include "OrvidViewer/UserObjDB.h"
 
 #include "Platform/ConfigFolder.h"
+#include "Platform/RegularFile.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace {
 bool s_bAdded = false;
+// Objects of a survey take a few megabytes; a file this big is none of the station's.
+constexpr qint64 kMaxDatabaseBytes = qint64(256) * 1024 * 1024;
 } // namespace
 
 const char *const CUserObjDB::kConnection = "valty";
@@ -25,7 +29,7 @@ bool CUserObjDB::open()
         = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kConnection));
     s_bAdded = true;
     const QString strPath = filePath();
-    if (!QFileInfo::exists(strPath))
+    if (!QFileInfo::exists(strPath) || isFileRefused())
         return false;
     oDb.setDatabaseName(strPath);
     if (!oDb.open())
@@ -33,4 +37,14 @@ bool CUserObjDB::open()
     QSqlQuery oQuery(oDb);
     oQuery.exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
     return oDb.isOpen();
+}
+
+bool CUserObjDB::isFileRefused()
+{
+    const QString strPath = filePath();
+    const QString strWhy = CRegularFile::databaseRefusal(strPath, kMaxDatabaseBytes);
+    if (CRegularFile::firstRefusal(QStringLiteral("user objects database ") + strPath, strWhy))
+        qWarning().noquote()
+            << QStringLiteral("User objects database: %1 is not opened: %2").arg(strPath, strWhy);
+    return !strWhy.isEmpty();
 }

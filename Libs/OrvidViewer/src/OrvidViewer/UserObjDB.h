@@ -13,4 +13,8 @@ public:
     bool open();
     // The database file.
     static QString filePath();
+    // Whether the database may not be handed to the SQLite library now: its file, or a
+    // journal file beside it, is no regular file (a FIFO there would hold the thread that
+    // opens or reads it). Checked before each use; a refusal is logged once.
+    static bool isFileRefused();
 };

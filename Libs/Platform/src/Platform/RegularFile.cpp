@@ -93,6 +93,20 @@ bool openRegular(QFile &oFile, qint64 nMaxBytes, QIODevice::OpenMode eMode, QStr
 
 } // namespace
 
+QString CRegularFile::databaseRefusal(const QString &strDatabase, qint64 nMaxBytes)
+{
+    const QString strOwn = refusal(strDatabase, nMaxBytes);
+    if (!strOwn.isEmpty())
+        return strOwn;
+    for (const char *pszSuffix : {"-journal", "-wal", "-shm"}) {
+        const QString strBeside = strDatabase + QLatin1String(pszSuffix);
+        const QString strWhy = refusal(strBeside, nMaxBytes);
+        if (!strWhy.isEmpty())
+            return QStringLiteral("%1 is %2").arg(strBeside, strWhy);
+    }
+    return QString();
+}
+
 bool CRegularFile::firstRefusal(const QString &strPath, const QString &strWhy)
 {
     static std::mutex s_oMutex;

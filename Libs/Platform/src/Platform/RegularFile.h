@@ -24,6 +24,12 @@ public:
     // that leaves its folder.
     static QString refusal(const QString &strPath, qint64 nMaxBytes);
 
+    // Why the SQLite database at strDatabase may not be handed to the library: refusal() of
+    // the database and of each file the library opens beside it ("-journal", "-wal", "-shm"),
+    // which it opens on its own, a hot journal's check at every first read included: a FIFO
+    // there would hold the thread for good. The text names the file refused. Empty when none is.
+    static QString databaseRefusal(const QString &strDatabase, qint64 nMaxBytes);
+
     // A lock file holds a process id, a program and a computer name: a few dozen bytes.
     static constexpr qint64 kMaxLockBytes = 4096;
 

@@ -73,13 +73,16 @@ void showComLine(QComboBox *poCombo, QCheckBox *poBox, bool bOn, const QString &
     poBox->setChecked(bOn);
 }
 
-// The port of a "port,baud,..." line parameter stored under the key; none when empty.
-void showStoredComLine(CDBoperations &oDb, const char *pszKey, QComboBox *poCombo, QCheckBox *poBox)
+// The port of a "port,baud,..." line parameter stored under the key; none when empty. The
+// read's result: a failed read shows nothing.
+int showStoredComLine(CDBoperations &oDb, const char *pszKey, QComboBox *poCombo, QCheckBox *poBox)
 {
     std::string strParams;
-    oDb.getShipParameter(pszKey, &strParams);
-    showComLine(poCombo, poBox, !strParams.empty(),
-                QString::fromLatin1(strParams.c_str()).section(QLatin1Char(','), 0, 0));
+    const int nResult = oDb.getShipParameter(pszKey, &strParams);
+    if (nResult == 0 || oDb.failure() == EDbFailure::NoRow)
+        showComLine(poCombo, poBox, !strParams.empty(),
+                    QString::fromLatin1(strParams.c_str()).section(QLatin1Char(','), 0, 0));
+    return nResult;
 }
 } // namespace
 
@@ -120,11 +123,6 @@ void splitDpUdp(const QString &strValue, QString *pstrAddress, QString *pstrPort
 CExtSensDlg::CExtSensDlg(QWidget *poParent, Qt::WindowFlags eFlags)
     : QDialog(poParent, eFlags), m_oDb(dbExtAccessor())
 {
-    // The station's own connection: the same database, reached the same way.
-    if (CSettingsDbSource::connect(m_oDb) != 0)
-        LOG4CPLUS_WARN(dialogLogger(),
-                       "CExtSensDlg::CExtSensDlg - WARNING : no connection to the settings "
-                       "database, nothing of it is shown or stored");
     m_poUi = new Ui_DlgExtSens;
     m_poUi->setupUi(this);
     if (tokens().getTokValueInt("SSV_RAWDATA") == 1) {
@@ -136,13 +134,85 @@ CExtSensDlg::CExtSensDlg(QWidget *poParent, Qt::WindowFlags eFlags)
     m_poUi->groupBox_6->hide();
     m_poUi->txtExtPort->hide();
     m_poUi->scrollArea->adjustSize();
-    loadSensorSettings();
-    loadLoggerSettings();
+    loadAll();
     connectControls();
     m_lstPorts = presentComPorts();
     std::sort(m_lstPorts.begin(), m_lstPorts.end());
     m_poUi->m_cmbPorts->addItems(m_lstPorts);
     setStyleSheet(QStringLiteral("QLineEdit {font-size: 12pt; min-height: 16px;}"));
+    if (m_bDbReadFailed)
+        offerRetryOrReadOnly();
+}
+
+void CExtSensDlg::loadAll()
+{
+    m_bDbReadFailed = false;
+    m_strDbProblem.clear();
+    // A busy database costs the login and the load their bound once: the statements after the
+    // first that gave up fail at once.
+    const CDbChain oChain(m_oDb.busyWait());
+    // The station's own connection: the same database, reached the same way, at each opening.
+    if (CSettingsDbSource::connect(m_oDb) != 0)
+        LOG4CPLUS_WARN(dialogLogger(),
+                       "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
+    loadSensorSettings();
+    loadLoggerSettings();
+}
+
+bool CExtSensDlg::noteRead(int nResult)
+{
+    if (nResult == 0 || m_oDb.failure() == EDbFailure::NoRow)
+        return true;
+    if (!m_bDbReadFailed) {
+        m_bDbReadFailed = true;
+        m_strDbProblem = QString::fromLocal8Bit(m_oDb.failureText().c_str());
+        LOG4CPLUS_WARN(dialogLogger(),
+                       "CExtSensDlg - WARNING : settings not read: " << m_oDb.failureText());
+    }
+    return false;
+}
+
+int CExtSensDlg::runBox(QMessageBox &oBox)
+{
+    const auto &fnRun = SDialogServices::current().fnRunBox;
+    return fnRun ? fnRun(oBox) : oBox.exec();
+}
+
+void CExtSensDlg::offerRetryOrReadOnly()
+{
+    while (m_bDbReadFailed) {
+        QMessageBox oBox(QMessageBox::Warning, tr("External Sensors"),
+                         tr("The serial lines, sound velocity probe, realtime tide, depth below "
+                            "keel, auto pilot, dynamic positioning and the Applanix and Gyrolane "
+                            "loggers could not be read: %1. Retry reads them again; otherwise "
+                            "they are shown read-only and OK stores none of them.")
+                             .arg(m_strDbProblem),
+                         QMessageBox::Retry | QMessageBox::Ignore);
+        oBox.button(QMessageBox::Ignore)->setText(tr("Open read-only"));
+        oBox.setDefaultButton(QMessageBox::Ignore);
+        if (runBox(oBox) != QMessageBox::Retry)
+            break;
+        loadAll();
+    }
+    if (m_bDbReadFailed) {
+        setDatabasePartReadOnly();
+        return;
+    }
+    // What the reads showed again is what is stored: nothing the operator changed.
+    m_bSensorsChanged = m_bApplanixChanged = m_bGyrolaneChanged = false;
+}
+
+void CExtSensDlg::setDatabasePartReadOnly()
+{
+    m_bDbReadOnly = true;
+    m_bSensorsChanged = m_bApplanixChanged = m_bGyrolaneChanged = false;
+    Ui_DlgExtSens &ui = *m_poUi;
+    for (QWidget *poPart :
+         {static_cast<QWidget *>(ui.groupBox_5), static_cast<QWidget *>(ui.groupBox_4),
+          static_cast<QWidget *>(ui.groupBox_13), static_cast<QWidget *>(ui.groupBox_7),
+          static_cast<QWidget *>(ui.groupBox_10), static_cast<QWidget *>(ui.groupBox_6),
+          static_cast<QWidget *>(ui.groupBox_14), static_cast<QWidget *>(ui.groupBox_3)})
+        poPart->setEnabled(false);
 }
 
 CExtSensDlg::~CExtSensDlg() { delete m_poUi; }
@@ -213,14 +283,20 @@ void CExtSensDlg::syncSerialLines()
 {
     const QStringList lstPresent = presentComPorts();
     std::vector<SSerialLineEntry> vecLines;
-    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
+    // Lines are added or removed only on what was read. A write refused here (a read-only
+    // database) leaves the lines as stored, which the form then shows; one the busy database
+    // gave up on fails the reads after it too, which tell it.
+    if (!noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
+        return;
     for (const SSerialLineEntry &oLine : vecLines)
-        if (!lstPresent.contains(QString::fromLatin1(oLine.szLinkName)))
-            m_oDb.deleteComLine(oLine.szLinkName);
+        if (!lstPresent.contains(QString::fromLatin1(oLine.szLinkName))
+            && m_oDb.deleteComLine(oLine.szLinkName) != 0)
+            return;
     int nSequence = 0;
-    m_oDb.countComLines(&nSequence);
     vecLines.clear();
-    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
+    if (!noteRead(m_oDb.countComLines(&nSequence))
+        || !noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
+        return;
     for (const QString &strPort : lstPresent) {
         const QByteArray baPort = strPort.toLatin1();
         const bool bKnown
@@ -229,17 +305,20 @@ void CExtSensDlg::syncSerialLines()
               });
         if (bKnown)
             continue;
-        m_oDb.insertComLine(baPort.toStdString());
+        if (m_oDb.insertComLine(baPort.toStdString()) != 0)
+            return;
         // The accessor finds the user through the sounder of the lines, whose type is the
         // lines' model.
-        m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence);
+        if (m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence) != 0)
+            return;
         SSerialLineStatus oStatus;
         qstrncpy(oStatus.szLinkName, baPort.constData(), sizeof oStatus.szLinkName);
         oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
         oStatus.nStopBitsEnabled = oStatus.nParityEnabled = 1;
         oStatus.nBaudValue = 3;
         oStatus.nDataBitsValue = 1;
-        m_oDb.insertSerialLineStatus(kUser, extSounder(), baPort.toStdString(), oStatus);
+        if (m_oDb.insertSerialLineStatus(kUser, extSounder(), baPort.toStdString(), oStatus) != 0)
+            return;
         ++nSequence;
     }
 }
@@ -247,15 +326,21 @@ void CExtSensDlg::syncSerialLines()
 void CExtSensDlg::loadSensorSettings()
 {
     Ui_DlgExtSens &ui = *m_poUi;
-    syncSerialLines();
-    std::vector<SSerialLineEntry> vecLines;
-    m_oDb.getUserSerialLines(kUser, kModelId, &vecLines);
     const QList<QComboBox *> lstSelectors{ui.cmbPortSv, ui.cmbPortTide, ui.cmbPortAP, ui.cmbPortDP,
                                           ui.cmbPortDpt};
+    // A load read again (Retry) starts from no line.
+    m_mapLines.clear();
+    for (QComboBox *poCombo : lstSelectors)
+        poCombo->clear();
+    syncSerialLines();
+    std::vector<SSerialLineEntry> vecLines;
+    noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines));
     for (const SSerialLineEntry &oLine : vecLines) {
         SSerialLineStatus oStatus;
-        if (m_oDb.getSerialLineStatus(kUser, extSounder(), oLine.szLinkName, &oStatus) != 0)
+        if (m_oDb.getSerialLineStatus(kUser, extSounder(), oLine.szLinkName, &oStatus) != 0) {
+            noteRead(-1);
             continue;
+        }
         const QString strName = QString::fromLatin1(oLine.szLinkName);
         m_mapLines.insert(strName,
                           SComLineSettings{strName, oStatus.nBaudValue, oStatus.nDataBitsValue,
@@ -278,11 +363,11 @@ void CExtSensDlg::loadSensorSettings()
         ui.txtExtPort->show();
     loadProbe();
 
-    showStoredComLine(m_oDb, "TideComParams", ui.cmbPortTide, ui.chkTideAvail);
+    noteRead(showStoredComLine(m_oDb, "TideComParams", ui.cmbPortTide, ui.chkTideAvail));
     loadPlanParams();
-    showStoredComLine(m_oDb, "KeelComParams", ui.cmbPortDpt, ui.chkDptAvail);
+    noteRead(showStoredComLine(m_oDb, "KeelComParams", ui.cmbPortDpt, ui.chkDptAvail));
     std::array<std::string, 8> astrParams;
-    m_oDb.getComParams(&astrParams);
+    noteRead(m_oDb.getComParams(&astrParams));
     m_baProbeParams = m_baProbeParamsOpen = QByteArray::fromStdString(astrParams[0]);
     m_baKeelParams = m_baKeelParamsOpen = QByteArray::fromStdString(astrParams[3]);
     m_baTideParams = m_baTideParamsOpen = QByteArray::fromStdString(astrParams[4]);
@@ -292,7 +377,7 @@ void CExtSensDlg::loadProbe()
 {
     Ui_DlgExtSens &ui = *m_poUi;
     SSsvParameters oProbe;
-    m_oDb.getSsvParameters(&oProbe);
+    noteRead(m_oDb.getSsvParameters(&oProbe));
     ui.cmbPortSv->setEnabled(true);
     if (oProbe.nRs232Port != 0) {
         const QString strPort = oProbe.nRs232Port == 5058
@@ -419,6 +504,13 @@ void CExtSensDlg::apply()
     Q_EMIT applyClicked();
 }
 
+bool CExtSensDlg::noteDbStored(bool bStored, const char *pszWhat)
+{
+    if (!bStored && m_strNotStoredWhy.isEmpty())
+        m_strNotStoredWhy = QString::fromLocal8Bit(m_oDb.failureText().c_str());
+    return noteStored(bStored, pszWhat);
+}
+
 bool CExtSensDlg::noteStored(bool bStored, const char *pszWhat)
 {
     if (bStored)
@@ -435,17 +527,16 @@ bool CExtSensDlg::tellNotStored()
 {
     if (m_lstNotStored.isEmpty())
         return true;
+    const QString strWhy
+        = m_strNotStoredWhy.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_strNotStoredWhy);
     QMessageBox oBox(QMessageBox::Warning, tr("External Sensors"),
-                     tr("Not stored: %1. Nothing was sent for these; the other settings were "
+                     tr("Not stored: %1%2. Nothing was sent for these; the other settings were "
                         "stored.")
-                         .arg(m_lstNotStored.join(QStringLiteral(", "))),
+                         .arg(m_lstNotStored.join(QStringLiteral(", ")), strWhy),
                      QMessageBox::Ok);
     m_lstNotStored.clear();
-    const auto &fnRun = SDialogServices::current().fnRunBox;
-    if (fnRun)
-        fnRun(oBox);
-    else
-        oBox.exec();
+    m_strNotStoredWhy.clear();
+    runBox(oBox);
     return false;
 }
 
@@ -483,13 +574,21 @@ void CExtSensDlg::closeEvent(QCloseEvent *poEvent)
 
 bool CExtSensDlg::applySensorSettings()
 {
+    // What could not be read is not stored: the form shows no stored value there.
+    if (m_bDbReadOnly)
+        m_bSensorsChanged = m_bApplanixChanged = m_bGyrolaneChanged = false;
     if (!validateFields())
         return false;
-    applySerialLines();
-    applyProbe();
-    applyPlanParams();
-    applyTide();
-    applyKeel();
+    // A busy database costs the apply its bound once: the writes after the first that gave up
+    // fail at once.
+    const CDbChain oChain(m_oDb.busyWait());
+    if (!m_bDbReadOnly) {
+        applySerialLines();
+        applyProbe();
+        applyPlanParams();
+        applyTide();
+        applyKeel();
+    }
     if (m_bApplanixChanged)
         applyApplanixLoggers();
     if (m_bGyrolaneChanged)
@@ -534,7 +633,7 @@ void CExtSensDlg::applySerialLines()
         if (!bOk)
             m_oDb.rollback();
     }
-    noteStored(bTransaction && bOk, "serial line settings");
+    noteDbStored(bTransaction && bOk, "serial line settings");
 }
 
 void CExtSensDlg::applyProbe()
@@ -564,7 +663,8 @@ void CExtSensDlg::applyProbe()
     if (!bOn)
         ui.cmbPortSv->setCurrentIndex(0);
     // The receiver hears of no probe the next start would not find stored.
-    if (!noteStored(bStored && bTokens, "sound velocity probe"))
+    if (!(bStored ? noteStored(bTokens, "sound velocity probe")
+                  : noteDbStored(false, "sound velocity probe")))
         return;
     if (m_baProbeParams != m_baProbeParamsOpen || sounderTypeIndex() != m_nLoadedProbeType)
         sendSensor(QStringLiteral("$VTDSX,47,Com=%1,,Baud=0000,Dbits=0,Sbits=0,Par=0,Type=%2,\n\r")
@@ -611,8 +711,8 @@ void CExtSensDlg::applyTide()
     m_baTideParams = m_poUi->chkTideAvail->isChecked()
                          ? comParamsOf(m_poUi->cmbPortTide->currentText())
                          : QByteArray();
-    if (!noteStored(m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString()) == 0,
-                    "realtime tide"))
+    if (!noteDbStored(m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString()) == 0,
+                      "realtime tide"))
         return;
     if (m_baTideParams != m_baTideParamsOpen)
         sendSensor(
@@ -624,8 +724,8 @@ void CExtSensDlg::applyKeel()
     m_baKeelParams = m_poUi->chkDptAvail->isChecked()
                          ? comParamsOf(m_poUi->cmbPortDpt->currentText())
                          : QByteArray();
-    if (!noteStored(m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString()) == 0,
-                    "depth below keel"))
+    if (!noteDbStored(m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString()) == 0,
+                      "depth below keel"))
         return;
     if (m_baKeelParams != m_baKeelParamsOpen)
         sendSensor(

@@ -12,6 +12,7 @@ class CDBoperations;
 class QAbstractButton;
 class QCloseEvent;
 class QLineEdit;
+class QMessageBox;
 struct Ui_DlgExtSens;
 
 // One serial line's settings as selector indexes (the orders of the COM port selectors).
@@ -55,6 +56,11 @@ public:
     Ui_DlgExtSens *form() const { return m_poUi; }
     const QMap<QString, SComLineSettings> &serialLines() const { return m_mapLines; }
     bool anyChangeFlag() const;
+
+    // Whether the database's part of the form (serial lines, probe, tide, keel, auto pilot,
+    // dynamic positioning, the Applanix and Gyrolane loggers) could not be read and is shown
+    // read-only: OK then stores none of it.
+    bool isDatabaseReadOnly() const { return m_bDbReadOnly; }
 
     static const char *const kUser;
     static constexpr int kModelId = 19;
@@ -102,6 +108,18 @@ public:
 
 private:
     void fillNetwork();
+    // Connects and shows everything, the database's part as one chain of statements.
+    void loadAll();
+    // A read of the database's part: true when it gave the row or found none stored; a
+    // failure (busy, gone, no connection) is kept with its reason for the box.
+    bool noteRead(int nResult);
+    // One box for a failed read: Retry connects and reads again; otherwise the database's
+    // part stays read-only.
+    void offerRetryOrReadOnly();
+    void setDatabasePartReadOnly();
+    int runBox(QMessageBox &oBox);
+    // noteStored for a database write: keeps the database's reason for the box.
+    bool noteDbStored(bool bStored, const char *pszWhat);
     void connectControls();
     void syncSerialLines();
     void loadSensorSettings();
@@ -156,4 +174,9 @@ private:
     // Set by a refused apply, so that the button box's accept keeps the dialog open.
     bool m_bRefused = false;
     QStringList m_lstNotStored;
+    // Why the database stored nothing (its reason, from the first write it refused).
+    QString m_strNotStoredWhy;
+    bool m_bDbReadFailed = false;
+    bool m_bDbReadOnly = false;
+    QString m_strDbProblem;
 };

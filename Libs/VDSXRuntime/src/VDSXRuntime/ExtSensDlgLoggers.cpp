@@ -177,19 +177,20 @@ void CExtSensDlg::loadLoggerSettings()
 void CExtSensDlg::loadDatabaseLoggers()
 {
     Ui_DlgExtSens &ui = *m_poUi;
+    // A read that failed shows nothing: the form is then read-only there.
     SLoggerParam oAth;
-    m_oDb.getAthParam(kUser, "ATH_LOGGER", &oAth);
+    noteRead(m_oDb.getAthParam(kUser, "ATH_LOGGER", &oAth));
     m_baAthFile = showRow(oAth, ui.lineEditAppTrue, ui.checkBoxAppTrue);
     ui.lineEditAppInterval->setText(intervalText(oAth));
     SLoggerParam oPpp;
-    m_oDb.getAthParam(kUser, "PPP_LOGGER", &oPpp);
+    noteRead(m_oDb.getAthParam(kUser, "PPP_LOGGER", &oPpp));
     m_baPppFile = showRow(oPpp, ui.lineEditAppRaw, ui.checkBoxAppRaw);
     STerratecParam oRtcm;
-    m_oDb.getTerratecParam(kUser, &oRtcm);
+    noteRead(m_oDb.getTerratecParam(kUser, &oRtcm));
     m_baRtcmFile = showRow(oRtcm, ui.lineEditGyrRtcm, ui.checkBoxGyrRtcm);
     ui.lineEditGyrInterval->setText(intervalText(oRtcm));
     SLoggerParam oGrh;
-    m_oDb.getGrhParam(kUser, "GRHLOGGER", &oGrh);
+    noteRead(m_oDb.getGrhParam(kUser, "GRHLOGGER", &oGrh));
     m_baGrhFile = showRow(oGrh, ui.lineEditGyrGrh, ui.checkBoxGyrGrh);
 }
 
@@ -295,7 +296,7 @@ void CExtSensDlg::applyApplanixLoggers()
         const bool bStored = replaceRow(
             m_oDb, [&] { return m_oDb.deleteAthParam(kUser, pszProcess); },
             [&] { return m_oDb.insertAthParam(kUser, pszProcess, oRow); });
-        if (!noteStored(bStored, pszWhat))
+        if (!noteDbStored(bStored, pszWhat))
             return QList<QByteArray>();
         return QList<QByteArray>{loggerSentence(eLogger, poStarted->isChecked(), poFolder->text(),
                                                 QString::fromLocal8Bit(baFile), strInterval)};
@@ -320,10 +321,10 @@ void CExtSensDlg::applyGyrolaneLoggers()
     STerratecParam oRtcm;
     fillRow(oRtcm, ui.lineEditGyrRtcm->text(), m_baRtcmFile, strInterval, bRtcm);
     const bool bRtcmStored
-        = noteStored(replaceRow(
-                         m_oDb, [&] { return m_oDb.deleteTerratecParam(kUser); },
-                         [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); }),
-                     QT_TR_NOOP("RTCM logger settings"));
+        = noteDbStored(replaceRow(
+                           m_oDb, [&] { return m_oDb.deleteTerratecParam(kUser); },
+                           [&] { return m_oDb.insertTerratecParam(kUser, oRtcm); }),
+                       QT_TR_NOOP("RTCM logger settings"));
     noteStored(tokens().setToken("RTCM_DATAPORT", ui.lineEditGyrRtcmPort->text().toInt()) == 0,
                QT_TR_NOOP("source port for Gyrolane RTCM data"));
     // The RTCM data goes to two loggers, started and stopped together.
@@ -341,10 +342,10 @@ void CExtSensDlg::applyGyrolaneLoggers()
     SLoggerParam oGrh;
     fillRow(oGrh, ui.lineEditGyrGrh->text(), m_baGrhFile, strInterval, bGrh);
     const bool bGrhStored
-        = noteStored(replaceRow(
-                         m_oDb, [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
-                         [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); }),
-                     QT_TR_NOOP("GRH logger settings"));
+        = noteDbStored(replaceRow(
+                           m_oDb, [&] { return m_oDb.deleteGrhParam(kUser, "GRHLOGGER"); },
+                           [&] { return m_oDb.insertGrhParam(kUser, "GRHLOGGER", oGrh); }),
+                       QT_TR_NOOP("GRH logger settings"));
     noteStored(
         tokens().setToken("RUNT_PARAM_GRH_LOG_SOURCE_PORT", ui.lineEditGyrGrhPort->text().toInt())
             == 0,

@@ -1,5 +1,7 @@
 #include "VTUtils/DBconnection.h"
 
+#include "VTUtils/DbStatement.h"
+
 namespace {
 bool succeeded(SQLRETURN nRc) { return nRc == SQL_SUCCESS || nRc == SQL_SUCCESS_WITH_INFO; }
 
@@ -72,6 +74,7 @@ void CDBconnection::release()
 int CDBconnection::connect()
 {
     release();
+    m_nNativeError = 0;
     constexpr std::size_t nMaxText = 32767; // the length travels as SQLSMALLINT
     std::string strConnection = connectionString();
     if (strConnection.empty() || strConnection.size() > nMaxText)
@@ -100,6 +103,7 @@ int CDBconnection::connect()
                                      SQLSMALLINT(strConnection.size()), acOut, sizeof acOut, &nOut,
                                      SQL_DRIVER_NOPROMPT);
     if (!succeeded(m_nLastResult)) {
+        m_nNativeError = CDbStatement::nativeErrorOf(SQL_HANDLE_DBC, m_hDbc);
         release();
         return -1;
     }

@@ -38,6 +38,8 @@ public:
 
     SQLHDBC connectionHandle() const { return m_hDbc; }
     int lastResult() const { return m_nLastResult; }
+    // The SQLite result code the driver gave with a failed connect; 0 when none.
+    int nativeError() const { return m_nNativeError; }
 
 private:
     void release();
@@ -46,6 +48,7 @@ private:
     SQLHDBC m_hDbc = SQL_NULL_HDBC;
     bool m_bConnected = false;
     int m_nLastResult = SQL_SUCCESS;
+    int m_nNativeError = 0;
     std::string m_strDataSource;
     std::string m_strUser;
     std::string m_strPassword;

@@ -1,11 +1,27 @@
 #pragma once
 
+#include "VTUtils/DbBusyWait.h"
+
 #include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Why the last operation failed, as the operator is told it.
+enum class EDbFailure {
+    None,
+    NoRow,        // a read found no row stored: nothing failed
+    NotConnected, // no connection (none made, or the last connect failed for another reason)
+    Missing,      // the database file is not there
+    Refused,      // the database file, or a journal beside it, is no regular file
+    Busy,         // another program holds its lock (the wait gave up)
+    ReadOnly,     // it may not be written
+    Full,         // the disk has no room
+    Corrupt,      // its file is damaged
+    Other,
+};
 
 class CDBconnection;
 class CDbStatement;
@@ -80,9 +96,11 @@ struct SSounderId {
 };
 
 // Accessor of the settings database, reached as an ODBC data source (or straight through the
-// driver when the data source cannot be used). Every statement waits at most the busy timeout
-// for another program's lock on the database, then fails like any other. Every operation
-// returns 0 or -1; each failure is written to a ring of log files in the temporary folder
+// driver when the data source cannot be used). A chain of statements (each operation, or
+// what a caller groups with a CDbChain on busyWait()) waits at most the busy timeout in all
+// for another program's lock on the database; after that, or once a termination is pending,
+// the rest of the chain fails at once as busy. failure() tells why the last operation failed. Every
+// operation returns 0 or -1; each failure is written to a ring of log files in the temporary folder
 // ("db_<label>_<n>.txt", n from 0 to 39). Values always travel as bound parameters, so
 // quotes in them are stored as they are. Once connected, the same database file is also
 // opened directly through SQLite with a busy timeout for callers that need it.
@@ -104,10 +122,19 @@ public:
     // user's data-source file is not read.
     int connectFile(const char *szDriver, const char *szDatabase, const char *szUser,
                     const char *szPassword);
-    // How long each statement, of the next connection on, waits for a lock (milliseconds).
-    void setBusyTimeout(int nMs) { m_nBusyTimeoutSetting = nMs; }
+    // How long a chain of statements, of the next connection on, waits for a lock (ms).
+    void setBusyTimeout(int nMs)
+    {
+        m_nBusyTimeoutSetting = nMs;
+        m_oWait.setBound(nMs);
+    }
     int busyTimeout() const { return m_nBusyTimeoutSetting; }
     int writeLog(const char *szText);
+    // Ends any connection and keeps eWhy as the reason of the failed connect: the caller
+    // found the database file strDatabase missing or refused before connecting.
+    void refuseConnection(EDbFailure eWhy, const std::string &strDatabase);
+    // The driver's own wait for a lock, per call; the accessor's chain waits around it.
+    static constexpr int nDriverSliceMs = 100;
 
     int getUserAndDalcomIds(const std::string &strUser, SSounderId oSounder, int *pnUserId,
                             int *pnDalcomId);
@@ -147,6 +174,18 @@ public:
     int commit();
     int rollback();
 
+    // Groups statements into one chain: CDbChain oChain(oDb.busyWait());
+    CDbBusyWait &busyWait() { return m_oWait; }
+    EDbFailure failure() const { return m_eFailure; }
+    // The database and the reason of the last failure, for the operator: "the settings
+    // database /x/vdsx.db is busy: another program holds it".
+    std::string failureText() const;
+    static const char *failureReason(EDbFailure eFailure);
+    // The database file of the connection (or of the connect that failed); may be empty.
+    const std::string &databaseFile() const { return m_strDatabase; }
+    // Names the file before a connect through a data source, for failureText.
+    void setDatabaseFile(const std::string &strFile) { m_strDatabase = strFile; }
+
     // State for callers and tests.
     bool isConnected() const { return m_hDbc != nullptr; }
     bool hasSqliteHandle() const { return m_poSqlite != nullptr; }
@@ -161,11 +200,16 @@ public:
 
 private:
     int fail(const CDbStatement &oStmt);
+    void dropConnection();
+    void noteNativeFailure(int nNative);
     int failText(const std::string &strText);
     int runWrite(CDbStatement &oStmt, bool bNoDataOk);
     int lookupUserId(const std::string &strUser, int *pnUserId);
     int loadMessages();
     void openSqlite();
+    // Tells once per file and reason (the log) a database file the library finds damaged.
+    void checkIntegrity();
+    void tellDamage(const std::string &strWhy);
     void setLabel(const char *szLabel);
     bool openLogFile();
     int getLoggerParam(const char *szTable, const std::string &strUser,
@@ -187,6 +231,10 @@ private:
     std::map<int, std::string> m_mapMessageTexts;
     int m_nBusyTimeout = 0;
     int m_nBusyTimeoutSetting = nBusyTimeoutMs;
+    CDbBusyWait m_oWait{nBusyTimeoutMs};
+    EDbFailure m_eFailure = EDbFailure::None;
+    EDbFailure m_eConnectFailure = EDbFailure::NotConnected;
+    std::string m_strDatabase;
     std::unique_ptr<CTranslateChar> m_poTranslator;
     std::string m_strLabel;
     std::string m_strLogPath;

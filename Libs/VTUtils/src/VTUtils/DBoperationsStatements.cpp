@@ -108,7 +108,7 @@ int CDBoperations::runWrite(CDbStatement &oStmt, bool bNoDataOk)
 
 int CDBoperations::lookupUserId(const std::string &strUser, int *pnUserId)
 {
-    CDbStatement oStmt(m_hDbc, "select id from users where name = ? ");
+    CDbStatement oStmt(m_hDbc, m_oWait, "select id from users where name = ? ");
     const uint32_t *pnId = nullptr;
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !(pnId = oStmt.bindColInt())
         || !oStmt.execute(false) || !oStmt.fetch())
@@ -120,7 +120,7 @@ int CDBoperations::lookupUserId(const std::string &strUser, int *pnUserId)
 int CDBoperations::getUserAndDalcomIds(const std::string &strUser, SSounderId oSounder,
                                        int *pnUserId, int *pnDalcomId)
 {
-    CDbStatement oStmt(m_hDbc, "select id from users where name = ? ");
+    CDbStatement oStmt(m_hDbc, m_oWait, "select id from users where name = ? ");
     const uint32_t *pnId = nullptr;
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !(pnId = oStmt.bindColInt())
         || !oStmt.execute(false) || !oStmt.fetch())
@@ -141,10 +141,10 @@ int CDBoperations::getLoggerParam(const char *szTable, const std::string &strUse
                                   const std::string &strProcess, SLoggerParam *pOut)
 {
     const std::string t = szTable;
-    CDbStatement oStmt(m_hDbc, "SELECT logger, " + std::string(s_szLoggerColumns) + " FROM " + t
-                                   + ", users, process WHERE users.name = ? AND users.id = " + t
-                                   + ".id AND " + t
-                                   + ".logger = process.pid AND process.processname = ? ");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "SELECT logger, " + std::string(s_szLoggerColumns) + " FROM " + t
+                           + ", users, process WHERE users.name = ? AND users.id = " + t
+                           + ".id AND " + t + ".logger = process.pid AND process.processname = ? ");
     const uint32_t *pnLogger = nullptr;
     SLoggerColumns oCols;
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oStmt.bindParam(strProcess)
@@ -172,9 +172,10 @@ int CDBoperations::getGrhParam(const std::string &strUser, const std::string &st
 
 int CDBoperations::getTerratecParam(const std::string &strUser, STerratecParam *pOut)
 {
-    CDbStatement oStmt(m_hDbc, "SELECT " + std::string(s_szLoggerColumns)
-                                   + " FROM terratec_param, users WHERE users.name = ? AND "
-                                     "users.id = terratec_param.id ");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "SELECT " + std::string(s_szLoggerColumns)
+                           + " FROM terratec_param, users WHERE users.name = ? AND "
+                             "users.id = terratec_param.id ");
     SLoggerColumns oCols;
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oCols.bind(oStmt)
         || !oStmt.execute(false) || !oStmt.fetch())
@@ -188,7 +189,7 @@ int CDBoperations::getSerialLineStatus(const std::string &strUser, SSounderId oS
                                        const std::string &strLinkName, SSerialLineStatus *pOut)
 {
     CDbStatement oStmt(
-        m_hDbc,
+        m_hDbc, m_oWait,
         "select link_name, ser_line_enabled, baud_enabled, baud_value, data_bits_enabled, "
         "data_bits_value, stop_bits_enabled, stop_bits_value, parity_enabled, parity_value from "
         "sb_serie_line_status, users, dalcom_parameters where users.name = ? and "
@@ -233,10 +234,12 @@ int CDBoperations::collectSerialLines(CDbStatement &oStmt, std::vector<SSerialLi
 int CDBoperations::getUserSerialLines(const std::string &strUser, int nModelId,
                                       std::vector<SSerialLineEntry> *pEntries)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     // COM1..COM9 sort before COM10.. only when the two lengths are queried apart.
     std::vector<SSerialLineEntry> aEntries;
     for (const char *szLength : {"4", "5"}) {
-        CDbStatement oStmt(m_hDbc,
+        CDbStatement oStmt(m_hDbc, m_oWait,
                            std::string("select link_name, link_seq from user_ser_lines, users "
                                        "where users.name = ? and users.id =user_ser_lines.user_id "
                                        " and user_ser_lines.model_id = ? and length(link_name) = ")
@@ -253,7 +256,7 @@ int CDBoperations::getUserSerialLines(const std::string &strUser, int nModelId,
 
 int CDBoperations::countComLines(int *pnCount)
 {
-    CDbStatement oStmt(m_hDbc, "SELECT COUNT(*) FROM sb_com_lines");
+    CDbStatement oStmt(m_hDbc, m_oWait, "SELECT COUNT(*) FROM sb_com_lines");
     const uint32_t *pnValue = nullptr;
     if (!oStmt.allocate() || !(pnValue = oStmt.bindColInt()) || !oStmt.execute(false)
         || !oStmt.fetch())
@@ -265,9 +268,10 @@ int CDBoperations::countComLines(int *pnCount)
 
 int CDBoperations::getSsvParameters(SSsvParameters *pOut)
 {
-    CDbStatement oStmt(m_hDbc, "select ssv_pid,processname,ssv_path,ssv_argument_str,rs232_port,"
-                               "comment, ComParams from ssv_parameters, process where "
-                               "ssv_parameters.ssv_pid = process.pid ");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "select ssv_pid,processname,ssv_path,ssv_argument_str,rs232_port,"
+                       "comment, ComParams from ssv_parameters, process where "
+                       "ssv_parameters.ssv_pid = process.pid ");
     const uint32_t *pnPid = nullptr, *pnPort = nullptr;
     const char *szName = nullptr, *szPath = nullptr, *szArgs = nullptr, *szComment = nullptr,
                *szCom = nullptr;
@@ -290,9 +294,10 @@ int CDBoperations::getSsvParameters(SSsvParameters *pOut)
 
 int CDBoperations::getComParams(std::array<std::string, 8> *pastrOut)
 {
-    CDbStatement oStmt(m_hDbc, "SELECT ComParams, DPComParams, APComParams, KeelComParams, "
-                               "TideComParams, LoggerComParams, BaroComParams, GeodiComParams FROM "
-                               "ssv_parameters, ship_parameters WHERE ssv_parameters.ssv_pid=59");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "SELECT ComParams, DPComParams, APComParams, KeelComParams, "
+                       "TideComParams, LoggerComParams, BaroComParams, GeodiComParams FROM "
+                       "ssv_parameters, ship_parameters WHERE ssv_parameters.ssv_pid=59");
     const char *aszCols[8] = {};
     bool bOk = oStmt.allocate();
     for (auto &sz : aszCols)
@@ -315,7 +320,7 @@ int CDBoperations::getShipParameter(const std::string &strColumn, std::string *p
 {
     if (!isShipParameterColumn(strColumn))
         return failText("Unknown ship parameter column: " + strColumn + "\n");
-    CDbStatement oStmt(m_hDbc, "select " + strColumn + " from ship_parameters");
+    CDbStatement oStmt(m_hDbc, m_oWait, "select " + strColumn + " from ship_parameters");
     const char *szValue = nullptr;
     if (!oStmt.allocate() || !(szValue = oStmt.bindColText(20)) || !oStmt.execute(false)
         || !oStmt.fetch())
@@ -328,13 +333,15 @@ int CDBoperations::getShipParameter(const std::string &strColumn, std::string *p
 int CDBoperations::insertLoggerParam(const char *szTable, const std::string &strUser,
                                      const std::string &strProcess, const SLoggerParam &oParam)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     int nUserId = 0;
     if (lookupUserId(strUser, &nUserId) != 0)
         return -1;
-    CDbStatement oStmt(m_hDbc, std::string("INSERT INTO ") + szTable + "(id, logger, "
-                                   + s_szLoggerColumns
-                                   + " ) VALUES(?, (SELECT pid FROM process WHERE processname=?), "
-                                     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       std::string("INSERT INTO ") + szTable + "(id, logger, " + s_szLoggerColumns
+                           + " ) VALUES(?, (SELECT pid FROM process WHERE processname=?), "
+                             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
     if (!oStmt.allocate() || !oStmt.bindParam(nUserId) || !oStmt.bindParam(strProcess)
         || !bindLoggerValues(oStmt, oParam))
         return fail(oStmt);
@@ -355,11 +362,14 @@ int CDBoperations::insertGrhParam(const std::string &strUser, const std::string 
 
 int CDBoperations::insertTerratecParam(const std::string &strUser, const STerratecParam &oParam)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     int nUserId = 0;
     if (lookupUserId(strUser, &nUserId) != 0)
         return -1;
-    CDbStatement oStmt(m_hDbc, std::string("INSERT INTO terratec_param(id, ") + s_szLoggerColumns
-                                   + " ) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       std::string("INSERT INTO terratec_param(id, ") + s_szLoggerColumns
+                           + " ) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
     if (!oStmt.allocate() || !oStmt.bindParam(nUserId) || !bindLoggerValues(oStmt, oParam))
         return fail(oStmt);
     return runWrite(oStmt, true);
@@ -369,11 +379,12 @@ int CDBoperations::deleteLoggerParam(const char *szTable, const std::string &str
                                      const std::string &strProcess)
 {
     const std::string t = szTable;
-    CDbStatement oStmt(
-        m_hDbc, "DELETE FROM " + t
-                    + " WHERE EXISTS (SELECT * FROM users, process WHERE users.name = ? "
-                      "AND users.id = "
-                    + t + ".id AND " + t + ".logger = process.pid AND process.processname = ?)");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "DELETE FROM " + t
+                           + " WHERE EXISTS (SELECT * FROM users, process WHERE users.name = ? "
+                             "AND users.id = "
+                           + t + ".id AND " + t
+                           + ".logger = process.pid AND process.processname = ?)");
     if (!oStmt.allocate() || !oStmt.bindParam(strUser) || !oStmt.bindParam(strProcess))
         return fail(oStmt);
     return runWrite(oStmt, true);
@@ -391,8 +402,9 @@ int CDBoperations::deleteGrhParam(const std::string &strUser, const std::string 
 
 int CDBoperations::deleteTerratecParam(const std::string &strUser)
 {
-    CDbStatement oStmt(m_hDbc, "DELETE FROM terratec_param WHERE EXISTS (SELECT * FROM users WHERE "
-                               "users.name = ? AND users.id = terratec_param.id)");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "DELETE FROM terratec_param WHERE EXISTS (SELECT * FROM users WHERE "
+                       "users.name = ? AND users.id = terratec_param.id)");
     if (!oStmt.allocate() || !oStmt.bindParam(strUser))
         return fail(oStmt);
     return runWrite(oStmt, true);
@@ -400,7 +412,7 @@ int CDBoperations::deleteTerratecParam(const std::string &strUser)
 
 int CDBoperations::insertComLine(const std::string &strLinkName)
 {
-    CDbStatement oStmt(m_hDbc, "INSERT INTO sb_com_lines(link_name)  VALUES(?) ");
+    CDbStatement oStmt(m_hDbc, m_oWait, "INSERT INTO sb_com_lines(link_name)  VALUES(?) ");
     if (!oStmt.allocate() || !oStmt.bindParam(strLinkName))
         return fail(oStmt);
     return runWrite(oStmt, true);
@@ -408,9 +420,11 @@ int CDBoperations::insertComLine(const std::string &strLinkName)
 
 int CDBoperations::deleteComLine(const std::string &strLinkName)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     for (const char *szSql : {"DELETE FROM sb_serie_line_status WHERE link_name=?",
                               "DELETE FROM sb_com_lines WHERE link_name=?"}) {
-        CDbStatement oStmt(m_hDbc, szSql);
+        CDbStatement oStmt(m_hDbc, m_oWait, szSql);
         if (!oStmt.allocate() || !oStmt.bindParam(strLinkName))
             return fail(oStmt);
         if (runWrite(oStmt, true) != 0)
@@ -422,11 +436,14 @@ int CDBoperations::deleteComLine(const std::string &strLinkName)
 int CDBoperations::insertUserSerialLine(const std::string &strUser, SSounderId oSounder,
                                         const std::string &strLinkName, int nSequence)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     int nUserId = 0, nDalcomId = 0;
     if (getUserAndDalcomIds(strUser, oSounder, &nUserId, &nDalcomId) != 0)
         return -1;
-    CDbStatement oStmt(m_hDbc, "INSERT INTO user_ser_lines(user_id, model_id, link_name, link_seq) "
-                               "VALUES(?, ?, ?, ?) ");
+    CDbStatement oStmt(m_hDbc, m_oWait,
+                       "INSERT INTO user_ser_lines(user_id, model_id, link_name, link_seq) "
+                       "VALUES(?, ?, ?, ?) ");
     if (!oStmt.allocate() || !oStmt.bindParam(nUserId) || !oStmt.bindParam(oSounder.nType)
         || !oStmt.bindParam(strLinkName) || !oStmt.bindParam(nSequence))
         return fail(oStmt);
@@ -437,6 +454,8 @@ int CDBoperations::insertSerialLineStatus(const std::string &strUser, SSounderId
                                           const std::string &strLinkName,
                                           const SSerialLineStatus &oStatus)
 {
+    // Its statements wait for a lock as one.
+    const CDbChain oChain(m_oWait);
     int nUserId = 0, nDalcomId = 0;
     // Types from 1000 up are their own sounder-parameters id.
     if (oSounder.nType >= 1000) {
@@ -446,7 +465,7 @@ int CDBoperations::insertSerialLineStatus(const std::string &strUser, SSounderId
     } else if (getUserAndDalcomIds(strUser, oSounder, &nUserId, &nDalcomId) != 0) {
         return -1;
     }
-    CDbStatement oStmt(m_hDbc,
+    CDbStatement oStmt(m_hDbc, m_oWait,
                        " INSERT INTO sb_serie_line_status(user_id, dalcom_id, link_name "
                        ",ser_line_enabled, baud_enabled,baud_value, "
                        "data_bits_enabled,data_bits_value, stop_bits_enabled,stop_bits_value, "
@@ -465,7 +484,7 @@ int CDBoperations::insertSerialLineStatus(const std::string &strUser, SSounderId
 int CDBoperations::deleteSerialLineStatus(const std::string &strUser, SSounderId oSounder)
 {
     CDbStatement oStmt(
-        m_hDbc,
+        m_hDbc, m_oWait,
         "DELETE FROM sb_serie_line_status WHERE EXISTS (SELECT * FROM users, dalcom_parameters "
         "WHERE users.name = ? AND dalcom_parameters.soundertype = ? AND "
         "dalcom_parameters.serialnumber = ? AND dalcom_parameters.id = "
@@ -478,7 +497,7 @@ int CDBoperations::deleteSerialLineStatus(const std::string &strUser, SSounderId
 
 int CDBoperations::updateSsvComParams(int nRs232Port, const std::string &strComParams)
 {
-    CDbStatement oStmt(m_hDbc,
+    CDbStatement oStmt(m_hDbc, m_oWait,
                        "UPDATE ssv_parameters SET rs232_port = ?, ComParams=? WHERE ssv_pid=59");
     if (!oStmt.allocate() || !oStmt.bindParam(nRs232Port) || !oStmt.bindParam(strComParams))
         return fail(oStmt);
@@ -489,7 +508,7 @@ int CDBoperations::updateShipParameter(const std::string &strColumn, const std::
 {
     if (!isShipParameterColumn(strColumn))
         return failText("Unknown ship parameter column: " + strColumn + "\n");
-    CDbStatement oStmt(m_hDbc, "UPDATE ship_parameters SET " + strColumn + " = ?");
+    CDbStatement oStmt(m_hDbc, m_oWait, "UPDATE ship_parameters SET " + strColumn + " = ?");
     if (!oStmt.allocate() || !oStmt.bindParam(strValue))
         return fail(oStmt);
     return runWrite(oStmt, false);

@@ -1,10 +1,56 @@
 #include "VTUtils/DbStatement.h"
 
+#include "VTUtils/DbBusyWait.h"
+
 #include <utility>
 
 CDbStatement::CDbStatement(SQLHDBC hDbc, std::string strSql)
     : m_hDbc(hDbc), m_strSql(std::move(strSql))
 {}
+
+CDbStatement::CDbStatement(SQLHDBC hDbc, CDbBusyWait &oWait, std::string strSql)
+    : m_hDbc(hDbc), m_strSql(std::move(strSql)), m_poWait(&oWait)
+{
+    m_poWait->beginStatement();
+}
+
+int CDbStatement::nativeErrorOf(SQLSMALLINT nType, SQLHANDLE hHandle)
+{
+    SQLCHAR acState[6] = {};
+    SQLINTEGER nNative = 0;
+    SQLCHAR acMessage[SQL_MAX_MESSAGE_LENGTH];
+    SQLSMALLINT nLength = 0;
+    if (hHandle == SQL_NULL_HANDLE
+        || !SQL_SUCCEEDED(SQLGetDiagRec(nType, hHandle, 1, acState, &nNative, acMessage,
+                                        sizeof acMessage, &nLength)))
+        return 0;
+    return int(nNative);
+}
+
+// SQLITE_BUSY and SQLITE_LOCKED, with or without an extended code.
+bool CDbStatement::isBusyCode(int nNative)
+{
+    return (nNative & 0xff) == 5 || (nNative & 0xff) == 6;
+}
+
+template <typename FnCall>
+SQLRETURN CDbStatement::withBusyWait(FnCall fnCall, bool bClose)
+{
+    constexpr SQLRETURN nBusyAnswer = SQL_ERROR;
+    if (m_poWait && m_poWait->hasGivenUp()) {
+        // The chain has given up on the database: it is not asked again.
+        m_nNativeError = 5;
+        return nBusyAnswer;
+    }
+    for (;;) {
+        const SQLRETURN nRc = fnCall();
+        m_nNativeError = nRc == SQL_ERROR ? nativeErrorOf(SQL_HANDLE_STMT, m_hStmt) : 0;
+        if (nRc != SQL_ERROR || !isBusyCode(m_nNativeError) || !m_poWait || !m_poWait->again())
+            return nRc;
+        if (bClose)
+            SQLFreeStmt(m_hStmt, SQL_CLOSE);
+    }
+}
 
 CDbStatement::~CDbStatement()
 {
@@ -82,8 +128,10 @@ const char *CDbStatement::bindColText(int nWidth)
 bool CDbStatement::execute(bool bNoDataOk)
 {
     auto *szSql = reinterpret_cast<SQLCHAR *>(&m_strSql[0]);
-    return check(SQLExecDirect(m_hStmt, szSql, SQLINTEGER(m_strSql.size())), eStageExecute,
-                 bNoDataOk);
+    return check(
+        withBusyWait([&] { return SQLExecDirect(m_hStmt, szSql, SQLINTEGER(m_strSql.size())); },
+                     true),
+        eStageExecute, bNoDataOk);
 }
 
 bool CDbStatement::fetch()
@@ -93,7 +141,7 @@ bool CDbStatement::fetch()
         n = 0;
     for (auto &buffer : m_aTextCols)
         buffer.assign(buffer.size(), '\0');
-    return check(SQLFetch(m_hStmt), eStageExecute);
+    return check(withBusyWait([&] { return SQLFetch(m_hStmt); }, false), eStageExecute);
 }
 
 bool CDbStatement::reset(std::string strSql)

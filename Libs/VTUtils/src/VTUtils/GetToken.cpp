@@ -15,9 +15,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -31,20 +34,19 @@ constexpr int kDescriptionLanguage = 3;
 class CScopedConnection
 {
 public:
-    // nBusyTimeoutMs: how long a query waits for another connection's lock; negative: the
+    // poWait: how long the queries wait for another connection's lock, in all; null: the
     // driver's own wait.
-    CScopedConnection(const QString &strPath, int nBusyTimeoutMs)
+    CScopedConnection(const QString &strPath, CDbBusyWait *poWait)
         : m_strName(QStringLiteral("vdsx_tokens_%1").arg(s_nNext.fetch_add(1)))
     {
         QSqlDatabase oDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
         oDb.setDatabaseName(strPath);
         // Read-only: a missing database must fail to open, not be created empty.
-        QString strOptions = QStringLiteral("QSQLITE_OPEN_READONLY");
-        if (nBusyTimeoutMs >= 0)
-            strOptions += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(nBusyTimeoutMs);
-        oDb.setConnectOptions(strOptions);
+        oDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         m_bOpen = QFileInfo::exists(strPath) && !CSettingsDbSource::isDatabaseFileRefused(strPath)
                   && oDb.open();
+        if (m_bOpen && poWait)
+            installBusyWait(oDb, *poWait);
     }
     ~CScopedConnection()
     {
@@ -61,6 +63,18 @@ public:
     QSqlDatabase db() const { return QSqlDatabase::database(m_strName, false); }
 
 private:
+    // In place of the driver's fixed wait per query: the wait of the whole load, which ends
+    // at once when a termination is pending.
+    static void installBusyWait(const QSqlDatabase &oDb, CDbBusyWait &oWait)
+    {
+        const QVariant oHandle = oDb.driver()->handle();
+        if (!oHandle.isValid() || qstrcmp(oHandle.typeName(), "sqlite3*") != 0)
+            return;
+        sqlite3 *poHandle = *static_cast<sqlite3 *const *>(oHandle.data());
+        if (poHandle)
+            sqlite3_busy_handler(poHandle, CDbBusyWait::sqliteBusyHandler, &oWait);
+    }
+
     static std::atomic<int> s_nNext;
     QString m_strName;
     bool m_bOpen = false;
@@ -244,7 +258,9 @@ CGetToken::CGetToken(const QString &strJsonPath, const QString &strDatabasePath,
     : m_strJsonPath(strJsonPath), m_strDatabasePath(strDatabasePath), m_strLockPath(strLockPath),
       m_oMissingLog(strMissingLogPath)
 {
-    if (init() != 0)
+    const CDbChain oChain(m_oInitWait);
+    // A database held by another program is not waited for twice.
+    if (init() != 0 && !m_bDatabaseBusy)
         init();
 }
 
@@ -252,6 +268,8 @@ CGetToken::~CGetToken() = default;
 
 int CGetToken::init()
 {
+    // Within the construction, its two tries share the one bound.
+    const CDbChain oChain(m_oInitWait);
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         if (!m_oMissingLog.isOpen()) {
@@ -261,10 +279,6 @@ int CGetToken::init()
         }
     }
     if (!QFileInfo::exists(m_strJsonPath)) {
-        // One connection for the check and the load.
-        const CScopedConnection oConn(m_strDatabasePath, m_nBusyTimeoutMs);
-        if (!oConn.isOpen())
-            return -1;
         bool bEmpty = false;
         {
             std::lock_guard<std::mutex> oGuard(m_oMutex);
@@ -272,7 +286,10 @@ int CGetToken::init()
         }
         if (bEmpty) {
             qDebug().noquote().nospace() << "Init tokens. Empty list";
-            if (loadTables(oConn.db()) == 0) {
+            const int nLoaded = loadWithWait(m_oInitWait);
+            if (nLoaded < 0)
+                return -1;
+            if (nLoaded == 0) {
                 qWarning().noquote().nospace() << "No tokens in database";
                 return -1;
             }
@@ -284,9 +301,43 @@ int CGetToken::init()
 
 int CGetToken::loadFromDatabase()
 {
-    // A connection that did not open loads nothing: the count is that of the map.
-    const CScopedConnection oConn(m_strDatabasePath, m_nBusyTimeoutMs);
-    return loadTables(oConn.db());
+    CDbBusyWait oWait(m_nBusyTimeoutMs);
+    const CDbChain oChain(oWait);
+    const int nLoaded = loadWithWait(oWait);
+    if (nLoaded >= 0)
+        return nLoaded;
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    return static_cast<int>(m_oTokens.size());
+}
+
+// The number of tokens in the map; -1 (map as it was) when the database could not be opened
+// or was held by another program for longer than the wait.
+int CGetToken::loadWithWait(CDbBusyWait &oWait)
+{
+    m_bDatabaseBusy = false;
+    oWait.setBound(m_nBusyTimeoutMs);
+    const CScopedConnection oConn(m_strDatabasePath, m_nBusyTimeoutMs >= 0 ? &oWait : nullptr);
+    if (!oConn.isOpen())
+        return -1;
+    std::map<std::string, STokenValue> oBefore;
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        oBefore = m_oTokens;
+    }
+    const int nLoaded = loadTables(oConn.db());
+    if (!oWait.hasGivenUp())
+        return nLoaded;
+    // Part of the tables is no store: the map stays as it was, and the reason is told.
+    m_bDatabaseBusy = true;
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        m_oTokens = std::move(oBefore);
+    }
+    qWarning().noquote().nospace()
+        << "Settings database " << m_strDatabasePath
+        << " is busy: another program holds it; the tokens were not loaded from it"
+        << (oWait.gaveUpForTermination() ? " (the station is ending)" : "");
+    return -1;
 }
 
 int CGetToken::loadTables(const QSqlDatabase &oDb)

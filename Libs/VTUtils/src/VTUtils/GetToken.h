@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VTUtils/DbBusyWait.h"
 #include "VTUtils/TokenFileLock.h"
 
 #include <QFile>
@@ -40,9 +41,13 @@ public:
 
     // How long every read and write tries for the token lock; before the first call.
     void setLockTiming(const STokenLockTiming &oTiming) { m_oLockTiming = oTiming; }
-    // How long a load from the database waits while another connection holds it, in ms;
-    // negative: the database driver's own wait. Takes effect with the next load.
+    // How long a load from the database waits in all while another connection holds it, in
+    // ms (the settings database's bound unless set); negative: the database driver's own
+    // wait. Takes effect with the next load. A load that gave up is told as a busy database,
+    // not as one without tokens, and a termination of the station ends the wait.
     void setDatabaseBusyTimeoutMs(int nMs) { m_nBusyTimeoutMs = nMs; }
+    // Whether the last load gave up on a database another program held.
+    bool wasDatabaseBusy() const { return m_bDatabaseBusy; }
 
     int init();
     int loadFromDatabase();
@@ -62,6 +67,7 @@ public:
 
 private:
     int loadTables(const QSqlDatabase &oDb);
+    int loadWithWait(CDbBusyWait &oWait);
     bool readJsonLocked();
     void setCacheAside(const QString &strReason);
     bool writeJsonLocked();
@@ -74,7 +80,10 @@ private:
     QString m_strDatabasePath;
     QString m_strLockPath;
     STokenLockTiming m_oLockTiming;
-    int m_nBusyTimeoutMs = -1;
+    int m_nBusyTimeoutMs = CDbBusyWait::kDefaultBoundMs;
+    // The construction's two tries of init share one bound.
+    CDbBusyWait m_oInitWait;
+    bool m_bDatabaseBusy = false;
     QFile m_oMissingLog;
     std::map<std::string, STokenValue> m_oTokens;
     // Orders the threads of this process on the map; the lock file orders the file.

@@ -182,9 +182,12 @@ void useOwnDatabase(SSettingsDbSource &oSource, const QString &strWhy)
 
 bool CSettingsDbSource::isDatabaseFileRefused(const QString &strPath)
 {
-    const QString strWhy = CRegularFile::refusal(strPath, kMaxDatabaseBytes);
-    if (strWhy.isEmpty())
+    const QString strWhy = CRegularFile::databaseRefusal(strPath, kMaxDatabaseBytes);
+    if (strWhy.isEmpty()) {
+        // Taken: a later refusal is news again.
+        CRegularFile::firstRefusal(QStringLiteral("settings database ") + strPath, QString());
         return false;
+    }
     tellOnce(QStringLiteral("settings database ") + strPath,
              QStringLiteral("Settings database: %1 is not opened: %2").arg(strPath, strWhy));
     return true;
@@ -261,8 +264,18 @@ int CSettingsDbSource::connect(CDBoperations &oDb)
     ensureDataSource(oSource);
     const std::string &strFile
         = oSource.strDatabase.empty() ? oSource.strDataSourceDatabase : oSource.strDatabase;
-    if (!strFile.empty() && isDatabaseFileRefused(QFile::decodeName(strFile.c_str())))
+    // A missing file would be created empty by the driver and found without its tables;
+    // either is told to the operator by its real reason, and the old connection is gone.
+    const QString strPath = QFile::decodeName(strFile.c_str());
+    if (!strFile.empty() && isDatabaseFileRefused(strPath)) {
+        oDb.refuseConnection(EDbFailure::Refused, strFile);
         return -1;
+    }
+    if (!strFile.empty() && !QFileInfo::exists(strPath)) {
+        oDb.refuseConnection(EDbFailure::Missing, strFile);
+        return -1;
+    }
+    oDb.setDatabaseFile(strFile);
     if (!oSource.strDatabase.empty())
         return oDb.connectFile(driverName(), oSource.strDatabase.c_str(), oSource.strUser.c_str(),
                                oSource.strPassword.c_str());

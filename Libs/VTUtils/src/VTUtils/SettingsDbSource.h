@@ -46,8 +46,9 @@ public:
     // the external-sensors dialog's): 0 connected, -1 failed.
     static int connect(CDBoperations &oDb);
     // Whether strPath may be handed to the SQLite driver or library: a regular file of sane
-    // size reached through no link out of its folder, or nothing yet. A FIFO would hold the
-    // thread that opens it, a device would be read for ever. A refusal is logged once.
+    // size reached through no link out of its folder, or nothing yet, and so are the journal
+    // files the library opens beside it. A FIFO would hold the thread that opens it, a device
+    // would be read for ever. A refusal is logged once.
     static bool isDatabaseFileRefused(const QString &strPath);
     // The driver the station's data source names.
     static const char *driverName();
