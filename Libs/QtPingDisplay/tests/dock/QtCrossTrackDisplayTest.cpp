@@ -79,6 +79,7 @@ protected:
             d.m_aafDepth[0][i] = fNadir + float(i);
             d.m_aafAcross[0][i] = -1.0f + float(i);
         }
+        d.m_bHasNadir = 1;
         d.m_fNadirDepthBelowTx = fNadir;
         m_oDecoder.m_fMinDepthBelowTx = fNadir;
     }
