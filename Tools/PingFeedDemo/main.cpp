@@ -3,9 +3,10 @@
 //   PingFeedDemo --port N [--ws-port 6699] [--out DIR] [--seconds S] [--simulate]
 //
 // --port is the ping-data port the sounder sends to (vdsx-pu-simulator --port N, or
-// --simulate to run the simulator's datagram side in this process). The WebSocket feed
-// listens on --ws-port; open page/index.html in a browser to see the cross-track profile.
-// The newest water-column fan is written to DIR/fan.png once a second.
+// --simulate to run the simulator's datagram side in this process, on port 5001 unless --port
+// names another). A value that is no port (1 to 65535) or no count of seconds is refused. The
+// WebSocket feed listens on --ws-port; open page/index.html in a browser to see the cross-track
+// profile. The newest water-column fan is written to DIR/fan.png once a second.
 #include "Platform/SignalPipe.h"
 #include "PuSimulator/DatagramSounder.h"
 #include "QtAppFramework/SettingsGroup.h"
@@ -29,6 +30,27 @@ namespace {
 
 constexpr int kApplicationGroup = 2;
 constexpr int kWcolNew = 25;
+// The simulated sounder's ping port, as the station's selection of it names.
+constexpr uint kSimulatedPingPort = 5001;
+constexpr uint kMaxSeconds = 86400;
+
+// The option's whole number from nMin to nMax, or its default when it is not given; false
+// with a word on standard error for anything else.
+bool numberOption(const QCommandLineParser &oParser, const QCommandLineOption &oOption, uint nMin,
+                  uint nMax, uint nDefault, uint &rValue)
+{
+    rValue = nDefault;
+    if (!oParser.isSet(oOption))
+        return true;
+    bool bOk = false;
+    rValue = oParser.value(oOption).toUInt(&bOk);
+    if (bOk && rValue >= nMin && rValue <= nMax)
+        return true;
+    std::fprintf(stderr, "PingFeedDemo: --%s takes a whole number from %u to %u, not \"%s\"\n",
+                 qPrintable(oOption.names().constFirst()), nMin, nMax,
+                 qPrintable(oParser.value(oOption)));
+    return false;
+}
 
 // The demo draws the fan image, so "WcolNew" is on.
 class CDemoApplicationGroup : public CSettingsGroup
@@ -57,19 +79,26 @@ int main(int argc, char *argv[])
     QCommandLineParser oParser;
     oParser.setApplicationDescription("Ping displays' input with the web pages' feed");
     oParser.addHelpOption();
-    const QCommandLineOption oPort("port", "ping-data UDP port the sounder sends to", "N");
-    const QCommandLineOption oWsPort("ws-port", "WebSocket feed port", "N", "6699");
+    const QCommandLineOption oPort(
+        "port", "ping-data UDP port the sounder sends to (5001 with --simulate)", "N");
+    const QCommandLineOption oWsPort("ws-port", "WebSocket feed port (0: any free one)", "N",
+                                     "6699");
     const QCommandLineOption oOut("out", "folder of fan.png", "DIR", QDir::tempPath());
     const QCommandLineOption oSeconds("seconds", "stop after S seconds (0: on Ctrl-C)", "S", "0");
     const QCommandLineOption oSimulate("simulate", "run the simulator's datagram side here");
     oParser.addOptions({oPort, oWsPort, oOut, oSeconds, oSimulate});
     oParser.process(app);
-    bool bOk = false;
-    const uint16_t nPort = uint16_t(oParser.value(oPort).toUInt(&bOk));
-    if (!bOk || nPort == 0) {
-        std::fprintf(stderr, "PingFeedDemo: --port N is needed\n");
+    const bool bSimulate = oParser.isSet(oSimulate);
+    if (!bSimulate && !oParser.isSet(oPort)) {
+        std::fprintf(stderr, "PingFeedDemo: --port N is needed (or --simulate)\n");
         return 2;
     }
+    uint nPortValue = 0, nWsPort = 0, nSeconds = 0;
+    if (!numberOption(oParser, oPort, 1, 65535, kSimulatedPingPort, nPortValue)
+        || !numberOption(oParser, oWsPort, 0, 65535, 6699, nWsPort)
+        || !numberOption(oParser, oSeconds, 0, kMaxSeconds, 0, nSeconds))
+        return 2;
+    const uint16_t nPort = uint16_t(nPortValue);
     // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
     CSignalPipe oSignals;
     QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &app,
@@ -79,7 +108,7 @@ int main(int argc, char *argv[])
     CQtPingDisplayManager *poManager = CQtPingDisplayManager::instance();
     CQtPingDisplayInterface *poIf = poManager->getInterface();
 
-    CQtWebSocketServer oServer(quint16(oParser.value(oWsPort).toUInt()));
+    CQtWebSocketServer oServer{quint16(nWsPort)};
     QObject::connect(poIf, &CQtPingDisplayInterface::sendToPingDispWebSockets, &oServer,
                      &CQtWebSocketServer::dataToWebSockets);
 
@@ -99,7 +128,7 @@ int main(int argc, char *argv[])
     oSim.nMwcParts = 1;
     oSim.dPingRateHz = 5.0;
     std::unique_ptr<CDatagramSounder> poSim;
-    if (oParser.isSet(oSimulate)) {
+    if (bSimulate) {
         poSim = std::make_unique<CDatagramSounder>(oSim);
         if (!poSim->open()) {
             std::fprintf(stderr, "PingFeedDemo: simulator: %s\n", poSim->error().c_str());
@@ -118,9 +147,8 @@ int main(int argc, char *argv[])
     if (poSim)
         poSim->start();
 
-    const int nSeconds = oParser.value(oSeconds).toInt();
     if (nSeconds > 0)
-        QTimer::singleShot(nSeconds * 1000, &app, &QCoreApplication::quit);
+        QTimer::singleShot(int(nSeconds) * 1000, &app, &QCoreApplication::quit);
     std::printf("PingFeedDemo: pings on %u, feed on ws://127.0.0.1:%u, fan in %s\n", nPort,
                 oServer.port(), qPrintable(strFan));
     std::fflush(stdout);

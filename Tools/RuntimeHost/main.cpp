@@ -15,6 +15,9 @@
 
 namespace {
 
+// A day; a larger count would overflow the timer's milliseconds.
+constexpr int kMaxSeconds = 86400;
+
 bool portValue(const QCommandLineParser &oParser, const QString &strName, quint16 &nPort)
 {
     if (!oParser.isSet(strName))
@@ -112,6 +115,16 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Checked before anything runs: a bad value would otherwise quit at once as if it were 0.
+    int nSeconds = 0;
+    if (oParser.isSet(QStringLiteral("seconds"))) {
+        nSeconds = oParser.value(QStringLiteral("seconds")).toInt(&bOk);
+        if (!bOk || nSeconds < 0 || nSeconds > kMaxSeconds) {
+            std::fprintf(stderr, "--seconds: expected a whole number from 0 to %d\n", kMaxSeconds);
+            return 2;
+        }
+    }
+
     SFakeServices oFakes;
     CRuntimeHarness oHarness(nMode, oConfig, oFakes.services());
     CMXRuntime *pRuntime = oHarness.runtime();
@@ -159,8 +172,7 @@ int main(int argc, char *argv[])
         pRuntime->sendRequestToMxexec(nType, strRequest.section(QLatin1Char(':'), 1));
     }
     if (oParser.isSet(QStringLiteral("seconds")))
-        QTimer::singleShot(oParser.value(QStringLiteral("seconds")).toInt() * 1000, &oApp,
-                           &QCoreApplication::quit);
+        QTimer::singleShot(nSeconds * 1000, &oApp, &QCoreApplication::quit);
     // Only the self-pipe is safe to touch from a signal handler; the loop quits on its own.
     CSignalPipe oSignals;
     QObject::connect(&oSignals, &CSignalPipe::terminationRequested, &oApp,

@@ -1108,6 +1108,18 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
     return 0;
 }
 
+// The whole number the text is, when it is one from nMin to nMax and nothing else.
+bool wholeNumber(const char *pszText, long nMin, long nMax, int &rValue)
+{
+    char *pszEnd = nullptr;
+    errno = 0;
+    const long n = std::strtol(pszText, &pszEnd, 10);
+    if (pszEnd == pszText || *pszEnd || errno != 0 || n < nMin || n > nMax)
+        return false;
+    rValue = static_cast<int>(n);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1144,22 +1156,24 @@ int main(int argc, char **argv)
         else if (const char *pszScript = value("--Script="))
             strScript = pszScript;
         else if (const char *pszChildren = value("--x11-children=")) {
-            char *pszEnd = nullptr;
-            const long nCount = std::strtol(pszChildren, &pszEnd, 10);
-            if (pszEnd == pszChildren || *pszEnd || nCount < 0 || nCount > 16) {
+            if (!wholeNumber(pszChildren, 0, 16, nX11Children)) {
                 std::cerr << "ViewerStandIn: --x11-children takes 0 to 16\n" << kUsage;
                 return 2;
             }
-            nX11Children = static_cast<int>(nCount);
         } else if (const char *pszAfter = value("--PipesAfterMs=")) {
-            char *pszEnd = nullptr;
-            const long nMs = std::strtol(pszAfter, &pszEnd, 10);
-            if (pszEnd == pszAfter || *pszEnd || nMs < 0 || nMs > 600000) {
+            if (!wholeNumber(pszAfter, 0, 600000, nPipesAfterMs)) {
                 std::cerr << "ViewerStandIn: --PipesAfterMs takes 0 to 600000\n" << kUsage;
                 return 2;
             }
-            nPipesAfterMs = static_cast<int>(nMs);
-        } else if (strArg != "--PreferNvidia" && !value("--ClientConnectTimeoutMs=")) {
+        } else if (const char *pszTimeout = value("--ClientConnectTimeoutMs=")) {
+            // Taken as the real viewer takes it and not used: the stand-in answers at once.
+            int nTimeoutMs = 0;
+            if (!wholeNumber(pszTimeout, 1, 3600000, nTimeoutMs)) {
+                std::cerr << "ViewerStandIn: --ClientConnectTimeoutMs takes 1 to 3600000\n"
+                          << kUsage;
+                return 2;
+            }
+        } else if (strArg != "--PreferNvidia") {
             std::cerr << "ViewerStandIn: unknown argument " << strArg << "\n" << kUsage;
             return 2;
         }

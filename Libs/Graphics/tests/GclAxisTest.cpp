@@ -90,6 +90,25 @@ TEST_F(GclAxisTest, DefaultStyleTicksAndLabels)
     EXPECT_STREQ("", poAxis->getLabelText(11));
 }
 
+// Depths of 3e38 m (a sounder's "no value" as a float): each tick names its own value.
+TEST_F(GclAxisTest, TicksFarOutReadTheirOwnValues)
+{
+    for (int nFormat : {0, 1}) {
+        SCOPED_TRACE(nFormat);
+        CGclAxisStyle oStyle;
+        oStyle.m_nLabelFormat = nFormat;
+        if (m_poAxis)
+            m_poAxis->unref();
+        CGclAxis *poAxis = make(1, oStyle);
+        poAxis->setRange(3.0e38f, 3.2e38f, false);
+        poAxis->rebuild();
+        EXPECT_STREQ("3e+38", poAxis->getLabelText(0));
+        EXPECT_STREQ("3.2e+38", poAxis->getLabelText(10));
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_STRNE(poAxis->getLabelText(i - 1), poAxis->getLabelText(i)) << "label " << i;
+    }
+}
+
 TEST_F(GclAxisTest, IntervalCases)
 {
     struct SCase {
@@ -200,8 +219,8 @@ TEST_F(GclAxisTest, ReversedAndVertical)
     }
 }
 
-// Labels always fit their 24 characters; values a whole number or a time cannot hold are
-// clamped instead of converted out of range.
+// Labels always fit their 24 characters; a number that a whole number or the decimals cannot
+// hold is written with its exponent, and a time that cannot be converted reads 0.
 TEST(GclAxisFormat, ExtremeValues)
 {
     const float fInf = std::numeric_limits<float>::infinity();
@@ -214,11 +233,13 @@ TEST(GclAxisFormat, ExtremeValues)
     };
     const SCase aCases[] = {
         {"NaN as int", fNaN, 0, "0"},
-        {"+inf as int", fInf, 0, "2147483647"},
-        {"-inf as int", -fInf, 7, "-2147483648"},
-        {"1e38 as int", 1e38f, 0, "2147483647"},
-        {"-1e10 as int", -1e10f, 0, "-2147483648"},
-        {"1e38 with 3 decimals is cut", 1e38f, 3, "999999968028569246506562"},
+        {"+inf as int", fInf, 0, "inf"},
+        {"-inf as int", -fInf, 7, "-inf"},
+        {"1e38 as int", 1e38f, 0, "1e+38"},
+        {"-1e10 as int", -1e10f, 0, "-1e+10"},
+        {"largest int", 2147483520.0f, 0, "2147483520"},
+        {"1e38 with 3 decimals", 1e38f, 3, "1e+38"},
+        {"19 digits with 3 decimals fit", 1e19f, 3, "9999999980506447872.000"},
         {"NaN as time", fNaN, 4, "00:00:00"},
         {"inf as time", fInf, 5, "00:00:00.000"},
         {"1e38 as time", 1e38f, 4, "00:00:00"},

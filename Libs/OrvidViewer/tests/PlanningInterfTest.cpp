@@ -117,7 +117,7 @@ TEST_F(PlanningInterfTest, JobRequestsSendTheirTextsAndKeepTheCurrentJob)
         QString strDialog;
         QString strCurrentAfter;
     };
-    const QString strFilter = QStringLiteral("Jobs (*.asciiplan);; GeoJSON(*.json)");
+    const QString strFilter = QStringLiteral("Jobs (*.asciiplan)");
     const SRow aRows[] = {
         {"open, no PlanDir",
          20,
@@ -198,6 +198,47 @@ TEST_F(PlanningInterfTest, JobRequestsSendTheirTextsAndKeepTheCurrentJob)
                   oRow.strDialog.isEmpty() ? QStringList() : QStringList{oRow.strDialog});
         EXPECT_EQ(ptr->currentJob(), oRow.strCurrentAfter);
     }
+}
+
+// Save Job As with a name typed without its ending: the job lands where Open Job lists it
+// (its filter is the only one the dialogs offer).
+TEST_F(PlanningInterfTest, SavedJobsAreTheOnesOpenJobLists)
+{
+    const QString strPlans = CPlanningInterf::plansDir();
+    auto ptr = make();
+    ptrLib->bWriteJobs = true;
+    struct SRow {
+        const char *pszName;
+        int nCode;
+        QString strAnswer;
+        QString strWritten;
+    } const aRows[] = {
+        {"save as, no ending", 23, strPlans + "hn2", strPlans + "hn2.asciiplan"},
+        {"save as, ending kept", 23, strPlans + "hn3.asciiplan", strPlans + "hn3.asciiplan"},
+        {"save as, another ending", 23, strPlans + "hn4.json", strPlans + "hn4.json.asciiplan"},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        lstDialogs.clear();
+        lstAnswers = QStringList{oRow.strAnswer};
+        ptr->requestJobAction(oRow.nCode, QString());
+        EXPECT_EQ(ptr->currentJob(), oRow.strWritten);
+        EXPECT_TRUE(QFileInfo(oRow.strWritten).isFile());
+        ASSERT_EQ(lstDialogs.size(), 1);
+        EXPECT_FALSE(lstDialogs[0].contains(QStringLiteral("json"), Qt::CaseInsensitive))
+            << "no other format on offer: " << lstDialogs[0].toStdString();
+    }
+    // Plain save after a clear asks in the plans folder; the answer gets its ending too.
+    ptr->requestJobAction(26, QString());
+    lstAnswers = QStringList{strPlans + "hn5"};
+    ptr->requestJobAction(22, QString());
+    EXPECT_TRUE(QFileInfo(strPlans + "hn5.asciiplan").isFile());
+
+    const QStringList lstListed
+        = QDir(strPlans).entryList(QStringList{QStringLiteral("*.asciiplan")}, QDir::Files);
+    EXPECT_EQ(lstListed, (QStringList{"hn2.asciiplan", "hn3.asciiplan", "hn4.json.asciiplan",
+                                      "hn5.asciiplan"}));
+    EXPECT_EQ(QDir(strPlans).entryList(QDir::Files), lstListed) << "nothing Open Job misses";
 }
 
 TEST_F(PlanningInterfTest, LineRequestsSendTheirTextsAndTellTheCallerToClearTheSelection)

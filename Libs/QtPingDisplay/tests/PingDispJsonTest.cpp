@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 #include <string>
@@ -35,6 +36,14 @@ CRtdDepthRecord record(const std::vector<SBeam> &aBeams, unsigned nValid)
             0, j,
             {0.5f, -20.0f, aBeams[j].fDepth, aBeams[j].fAcross, 100, 0.0f, aBeams[j].nType, 1});
     return r;
+}
+
+// The header of a tagged ping: transducer 3 m down, depths stored 0.5 m below the surface.
+void tagged(CRtdDepthRecord &r)
+{
+    std::memcpy(r.head(0).szType, "#MPD", 4);
+    r.head(0).fTxDepth = 3.0f;
+    r.head(0).fRefOffset = 0.5f;
 }
 
 QJsonObject parse(const QByteArray &o) { return QJsonDocument::fromJson(o).object(); }
@@ -102,6 +111,38 @@ TEST(PingDispJson, CrossTrackEdgeRecords)
 
     CRtdDepthRecord oEmpty(8, 8);
     EXPECT_FALSE(buildCrossTrackJson(&oEmpty).isEmpty()) << "a record without heads";
+}
+
+// A ping whose header counts valid beams its detections do not have: no nadir figure, no
+// depth below the transducer and no depth window made of the empty ranges' start values.
+TEST(PingDispJson, NoNadirOrWindowWithoutAValidBeam)
+{
+    struct SCase {
+        const char *szName;
+        float fBeam0Depth;
+    } const aCases[] = {{"every depth 0", 0.0f}, {"beam 0 left at 123.4 m", 123.4f}};
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdDepthRecord r = record({{0, c.fBeam0Depth, 0.0f}, {0, 0.0f, 1.0f}, {0, 0.0f, 2.0f}}, 3);
+        tagged(r);
+        const QJsonObject o = parse(buildCrossTrackJson(&r));
+        EXPECT_EQ(o["centertext"].toObject()["text"].toString(), "");
+        EXPECT_EQ(o["transducerDepth"].toString(), "");
+        EXPECT_EQ(o["minDepth"].toString(), "0.0");
+        EXPECT_EQ(o["maxDepth"].toString(), "0.0");
+    }
+    // One extra detection is no nadir beam either; one valid beam is.
+    CRtdDepthRecord oExtra = record({{0, 0.0f, 0.0f}, {3, 30.0f, 1.0f}}, 1);
+    oExtra.head(0).nNumBeams = 1;
+    oExtra.head(0).nNumExtraDetections = 1;
+    tagged(oExtra);
+    EXPECT_EQ(parse(buildCrossTrackJson(&oExtra))["centertext"].toObject()["text"].toString(), "");
+    CRtdDepthRecord oOne = record({{0, 0.0f, 0.0f}, {1, 40.0f, 1.0f}}, 1);
+    tagged(oOne);
+    const QJsonObject o = parse(buildCrossTrackJson(&oOne));
+    EXPECT_EQ(o["centertext"].toObject()["text"].toString(), "39.5");
+    EXPECT_EQ(o["transducerDepth"].toString(), "36.5");
+    EXPECT_NE(o["maxDepth"].toString(), "0.0");
 }
 
 TEST(PingDispJson, InstallationItemsAndColours)

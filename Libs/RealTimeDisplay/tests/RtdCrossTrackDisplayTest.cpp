@@ -283,6 +283,7 @@ TEST_F(RtdCrossTrackDisplayTest, DepthTextFollowsTheRecordAndHidesInATinyPlot)
     m_po->setDepthTextVisible(true);
     CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
     d.m_nNumHeads = 1;
+    d.m_bHasNadir = 1;
     d.m_fNadirDepth = 9.96f;
     m_po->updateDepthText();
     EXPECT_EQ("10.0", m_po->getDepthString());
@@ -317,6 +318,7 @@ TEST_F(RtdCrossTrackDisplayTest, NoDepthFiguresBeforeTheFirstPing)
     }
     CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
     d.m_nNumHeads = 1;
+    d.m_bHasNadir = 1;
     d.m_fNadirDepth = 87.4f;
     m_po->setDepthTextRef(0, true);
     m_po->updateDepthText();
@@ -325,6 +327,52 @@ TEST_F(RtdCrossTrackDisplayTest, NoDepthFiguresBeforeTheFirstPing)
     d.clear();
     m_po->updateDepthText();
     EXPECT_FALSE(visible(m_po->getDepthText())) << "a cleared record has no depth either";
+    m_po->setDecoder(nullptr);
+}
+
+// A ping whose beams all lack a detection has no sounding under the vessel, whatever its
+// header claims and whatever depth its beam 0 carries: the large figures stay away, on either
+// reference, until a ping with a valid beam comes.
+TEST_F(RtdCrossTrackDisplayTest, NoDepthFiguresForAPingWithoutAValidBeam)
+{
+    CRtdCapturingLogger oLog;
+    CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
+    CRtdCrossTrackDecoder oDecoder("CTD0_DECODER", &oLog, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->setDepthTextVisible(true);
+    const auto show = [&](const SMpdPing &p, int nRef) {
+        storeCopy(oDepth, buildMpd(p));
+        oDecoder.decode(oDepth.getNewest());
+        m_po->setDepthTextRef(nRef, true);
+        m_po->updateDepthText();
+        return m_po->getDepthString();
+    };
+    struct SCase {
+        const char *szName;
+        float fBeam0Depth;
+    } const aCases[] = {{"every depth 0", 0.0f}, {"beam 0 left at 123.4 m", 123.4f}};
+    uint16_t nPing = 1;
+    for (const SCase &c : aCases)
+        for (int nRef : {0, 1}) {
+            SCOPED_TRACE(std::string(c.szName) + ", reference " + std::to_string(nRef));
+            SMpdPing p = makeMpdPing(8, nPing++);
+            p.nNumValidBeams = 8; // the header claims what the beams do not have
+            for (SMpdBeam &b : p.aBeams) {
+                b.nMethod = 0;
+                b.fDepth = 0.0f;
+            }
+            p.aBeams[0].fDepth = c.fBeam0Depth;
+            EXPECT_EQ("", show(p, nRef));
+            EXPECT_FALSE(visible(m_po->getDepthText()));
+        }
+    SMpdPing p = makeMpdPing(8, nPing++);
+    for (SMpdBeam &b : p.aBeams)
+        b.nMethod = 0;
+    p.aBeams[3].nMethod = 1;
+    p.aBeams[3].fDepth = 40.0f;
+    EXPECT_EQ("40", show(p, 0)) << "40 m less the reference offset 0.5 m";
+    EXPECT_TRUE(visible(m_po->getDepthText()));
+    EXPECT_EQ("37", show(p, 1)) << "and less the transducer depth 3 m";
     m_po->setDecoder(nullptr);
 }
 

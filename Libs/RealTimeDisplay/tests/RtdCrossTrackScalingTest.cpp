@@ -218,6 +218,9 @@ TEST(RtdCrossTrackScaling, DepthModesAndRefusedInputs)
     ASSERT_TRUE(r.bApply);
     EXPECT_FLOAT_EQ(37.0f, r.oRange.fMin);
     EXPECT_FLOAT_EQ(47.0f, r.oRange.fMax);
+    in.bHasNadir = false;
+    in.fNadirDepth = 0.0f;
+    EXPECT_FALSE(s3.scaleDepth(in).bApply) << "a ping without a nadir keeps the window";
 
     struct SBad {
         const char *szName;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace rtdtest;
@@ -299,6 +300,42 @@ TEST_F(SonarImageDecoder, AResizeKeepsTheLinesDrawn)
     }
 }
 
+// The rows a resize keeps keep their time marks, at the same distance from the newest row; a
+// mark whose row no longer fits goes with it.
+TEST_F(SonarImageDecoder, AResizeKeepsTheMarksOfTheRowsItKeeps)
+{
+    oDec.resize(20, 100);
+    uint32_t nTime = 1000;
+    for (int n = 0; n < 20; ++n) {
+        storeLine(nTime += 100, std::vector<int8_t>(100, -40));
+        oDec.decode(RTD_CONSUMER_SONAR_IMAGE, 0);
+    }
+    const auto markRows = [] {
+        std::vector<int32_t> a;
+        for (const CSIDTimeMark &m : CRtdSonarImageDecoder::getData()->m_aoMarks)
+            if (m.m_bValid)
+                a.push_back(m.m_nRow);
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    ASSERT_EQ((std::vector<int32_t>{10, 20}), markRows());
+    struct SCase {
+        const char *szName;
+        uint32_t nRows, nCols;
+        std::vector<int32_t> aRows;
+    } const aCases[] = {
+        {"columns only", 20, 97, {10, 20}},
+        {"3 rows fewer", 17, 97, {7, 17}},
+        {"3 rows more", 20, 97, {10, 20}},
+        {"the older mark's row is gone", 8, 97, {8}},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        oDec.resize(c.nRows, c.nCols);
+        EXPECT_EQ(c.aRows, markRows());
+    }
+}
+
 TEST_F(SonarImageDecoder, MarksComeEveryFewPings)
 {
     struct SCase {
@@ -313,6 +350,7 @@ TEST_F(SonarImageDecoder, MarksComeEveryFewPings)
     uint32_t nTime = 0;
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
+        oDec.reset(); // a blank picture: the marks a resize keeps are another case's
         oDec.resize(c.nRows, c.nCols);
         EXPECT_EQ(c.nSpacing, oDec.markSpacing());
         for (uint32_t i = 0; i < c.nSpacing * 2; ++i) {

@@ -159,6 +159,38 @@ TEST(DatagramSounder, BusyTcpPortsFailToOpen)
     ::close(nHolder);
 }
 
+// A fan too wide for one UDP datagram is refused at open with the count that fits, rather than
+// a simulator that runs and sends no depth datagram at all.
+TEST(DatagramSounder, BeamsBeyondOneDatagramAreRefusedAtOpen)
+{
+    struct SCase {
+        const char *szName;
+        unsigned nBeams;
+        bool bEcho;
+        bool bOpens;
+    } const aCases[] = {
+        {"1486 beams fit", 1486, false, true},
+        {"1487 beams do not", 1487, false, false},
+        {"4000 beams do not", 4000, false, false},
+        {"1486 beams and three echoes do not", 1486, true, false},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        SSounderConfig o;
+        o.nPingPort = pingtest::freePort(SOCK_DGRAM);
+        o.nBeams = c.nBeams;
+        o.bWaterColumnEcho = c.bEcho;
+        CDatagramSounder oSounder(o);
+        EXPECT_EQ(c.bOpens, oSounder.open()) << oSounder.error();
+        EXPECT_EQ(c.bOpens, CDatagramSounder::depthDatagramBytes(o, c.nBeams) <= 65507u);
+        if (!c.bOpens) {
+            EXPECT_NE(oSounder.error().find(c.bEcho ? "at most 1483 beams" : "at most 1486 beams"),
+                      std::string::npos)
+                << oSounder.error();
+        }
+    }
+}
+
 // Seabed rows have as many cells as the station last asked for, at most a record's capacity.
 TEST(DatagramSounder, SeabedRowsFollowTheAskedColumns)
 {

@@ -35,11 +35,16 @@ void CGclAxis::formatLabel(char *szBuffer, std::size_t nSize, float v, int nForm
 {
     // Chart labels read the same whatever the operator's locale.
     const platform::CCLocaleScope oCLocale;
+    // A number the label cannot write whole (beyond an int, or more digits than the label
+    // holds) is written with its exponent: clamped or cut, every tick of a range far out
+    // would read the same made-up figure.
+    const auto writeExponent = [&] { std::snprintf(szBuffer, nSize, "%.6g", double(v)); };
     switch (nFormat) {
     case 1:
     case 2:
     case 3:
-        std::snprintf(szBuffer, nSize, "%.*f", nFormat, double(v));
+        if (std::snprintf(szBuffer, nSize, "%.*f", nFormat, double(v)) >= int(nSize))
+            writeExponent();
         return;
     case 4:
     case 5: {
@@ -59,7 +64,10 @@ void CGclAxis::formatLabel(char *szBuffer, std::size_t nSize, float v, int nForm
         return;
     }
     default:
-        std::snprintf(szBuffer, nSize, "%d", gcl::clampToInt(double(v)));
+        if (std::fabs(double(v)) >= 2147483648.0)
+            writeExponent();
+        else
+            std::snprintf(szBuffer, nSize, "%d", gcl::clampToInt(double(v)));
     }
 }
 

@@ -150,12 +150,22 @@ void CPlanningInterf::storePlanDir(const QString &strFile)
                              QFileInfo(strFile).absolutePath());
 }
 
+QString CPlanningInterf::jobFileName(const QString &strChosen)
+{
+    // A name typed without the ending would be written where Open Job never lists it.
+    const QString strEnding = QStringLiteral(".asciiplan");
+    if (strChosen.isEmpty() || strChosen.endsWith(strEnding, Qt::CaseInsensitive))
+        return strChosen;
+    return strChosen + strEnding;
+}
+
 void CPlanningInterf::requestJobAction(int nCode, const QString &strName)
 {
     QString strRequest = QString::fromLatin1(kJobBase);
     const QString strOpen = QStringLiteral("__openjob__,JOBNAME=");
     const QString strSave = QStringLiteral("___saveas__,JOBNAME=");
-    const QString strFilter = tr("Jobs (*.asciiplan);; GeoJSON(*.json)");
+    // Jobs are written in the one text format that Open Job reads and lists.
+    const QString strFilter = tr("Jobs (*.asciiplan)");
     switch (nCode) {
     case 20: {
         const QString strFile = m_oParts.fnOpenFile(tr("Open Job"), planDirSetting(), strFilter);
@@ -171,7 +181,8 @@ void CPlanningInterf::requestJobAction(int nCode, const QString &strName)
         break;
     case 22:
         if (m_strCurrentJob.isEmpty()) {
-            const QString strFile = m_oParts.fnSaveFile(tr("Save Job"), plansDir(), strFilter);
+            const QString strFile
+                = jobFileName(m_oParts.fnSaveFile(tr("Save Job"), plansDir(), strFilter));
             if (strFile.isEmpty())
                 return;
             m_strCurrentJob = strFile;
@@ -179,7 +190,8 @@ void CPlanningInterf::requestJobAction(int nCode, const QString &strName)
         strRequest += strSave + m_strCurrentJob;
         break;
     case 23: {
-        const QString strFile = m_oParts.fnSaveFile(tr("Save Job"), planDirSetting(), strFilter);
+        const QString strFile
+            = jobFileName(m_oParts.fnSaveFile(tr("Save Job"), planDirSetting(), strFilter));
         if (strFile.isEmpty())
             return;
         m_strCurrentJob = strFile;

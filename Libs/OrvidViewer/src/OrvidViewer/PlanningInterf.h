@@ -74,6 +74,8 @@ public:
     QTimer *resendTimer() const { return m_poResendTimer; }
     // The plans folder, ending with '/'.
     static QString plansDir();
+    // The job file a save dialog's answer names: ".asciiplan" added when it lacks it.
+    static QString jobFileName(const QString &strChosen);
 
     // Longest text one UDP datagram carries.
     static constexpr int kMaxDatagram = 65507;

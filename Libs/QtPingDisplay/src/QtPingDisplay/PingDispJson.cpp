@@ -33,11 +33,13 @@ QString timeStamp(const SRtdDepthHead &h)
         .toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'"));
 }
 
-// Top and bottom of the depth window shown around the profile.
+// Top and bottom of the depth window shown around the profile; both 0 without a valid beam
+// on the first head. The beams decide, not the header's count: the ranges of a ping without
+// a valid beam are their start values, and a window of those would be tens of kilometres.
 void depthWindow(CRtdDepthRecord &r, unsigned f, float &fTop, float &fBottom)
 {
     fTop = fBottom = 0.0f;
-    if (r.getHead(f).nNumValidBeams == 0)
+    if (!r.hasValidBeam(f))
         return;
     float dMin = 0, dMax = 0, aMin = 0, aMax = 0;
     r.getRangeDepth(dMin, dMax);
@@ -127,10 +129,13 @@ QByteArray buildCrossTrackJson(CRtdDepthRecord *poRecord)
     }
     float aMin = 0, aMax = 0;
     r.getRangeAcross(aMin, aMax);
+    // Without a valid beam there is no nadir: empty texts, as the page shows before a ping.
     unsigned nNadirHead = 0, nNadirBeam = 0;
-    r.getNadirBeam(nNadirHead, nNadirBeam);
-    const float fNadir = r.getComputedDepth(nNadirHead, nNadirBeam);
-    const float fNadirBelowTx = r.getDepthBelowTransducer(nNadirHead, nNadirBeam);
+    QString strNadir, strNadirBelowTx;
+    if (r.getNadirBeam(nNadirHead, nNadirBeam)) {
+        strNadir = oneDecimal(double(r.getComputedDepth(nNadirHead, nNadirBeam)));
+        strNadirBelowTx = oneDecimal(double(r.getDepthBelowTransducer(nNadirHead, nNadirBeam)));
+    }
     float fTop = 0, fBottom = 0;
     if (n)
         depthWindow(r, f, fTop, fBottom);
@@ -139,12 +144,12 @@ QByteArray buildCrossTrackJson(CRtdDepthRecord *poRecord)
     o.insert("crosstrack", QJsonObject{{"x", QJsonArray{aX[0], aX[1], aX[2]}},
                                        {"y", QJsonArray{aY[0], aY[1], aY[2]}}});
     o.insert("timestamp", timeStamp(r.getHead(f)));
-    o.insert("centertext", QJsonObject{{"text", oneDecimal(double(fNadir))},
+    o.insert("centertext", QJsonObject{{"text", strNadir},
                                        {"x", double((aMin + aMax) * 0.5f)},
                                        {"y", double((fTop + fBottom) * 0.5f)}});
     o.insert("minDepth", oneDecimal(double(fTop)));
     o.insert("maxDepth", oneDecimal(double(fBottom)));
-    o.insert("transducerDepth", oneDecimal(double(fNadirBelowTx)));
+    o.insert("transducerDepth", strNadirBelowTx);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -77,12 +77,22 @@ void CPingDisplayDock::onShowHide()
 
 void CPingDisplayDock::onApply()
 {
+    const QString strRefusal = applyRefusal();
+    if (m_poPage)
+        m_poPage->setRefusal(strRefusal);
+    if (!strRefusal.isEmpty())
+        return;
     saveSettings(group(), false);
     applySettings();
     requestRepaint();
 }
 
-void CPingDisplayDock::onCancel() { revertEditors(group()); }
+void CPingDisplayDock::onCancel()
+{
+    if (m_poPage)
+        m_poPage->setRefusal(QString());
+    revertEditors(group());
+}
 
 void CPingDisplayDock::contextMenuEvent(QContextMenuEvent *poEvent)
 {

@@ -66,6 +66,9 @@ protected:
             startRefreshTimer(false);
     }
 
+    // Why the page's values cannot be applied together, or an empty text. A refused Apply
+    // keeps the page as the operator left it and changes nothing else.
+    virtual QString applyRefusal() { return QString(); }
     void contextMenuEvent(QContextMenuEvent *poEvent) override;
     virtual bool hasRefreshRateMenu() const { return true; }
     virtual bool raisesPage() const { return true; }

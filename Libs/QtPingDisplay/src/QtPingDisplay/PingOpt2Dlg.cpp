@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,6 +57,11 @@ void CPingOpt2Dlg::buildForm()
     m_ScrollArea->setObjectName(QStringLiteral("m_ScrollArea"));
     m_ScrollArea->setWidgetResizable(true);
     poLayout->addWidget(m_ScrollArea);
+    m_poRefusal = new QLabel(poContents);
+    m_poRefusal->setObjectName(QStringLiteral("m_poRefusal"));
+    m_poRefusal->setWordWrap(true);
+    m_poRefusal->hide();
+    poLayout->addWidget(m_poRefusal);
     m_poButtonBox = new QDialogButtonBox(poContents);
     m_poButtonBox->setObjectName(QStringLiteral("m_poButtonBox"));
     m_poButtonBox->setOrientation(Qt::Horizontal);
@@ -63,6 +69,14 @@ void CPingOpt2Dlg::buildForm()
     poLayout->addWidget(m_poButtonBox);
     setWidget(poContents);
 }
+
+void CPingOpt2Dlg::setRefusal(const QString &strText)
+{
+    m_poRefusal->setText(strText);
+    m_poRefusal->setVisible(!strText.isEmpty());
+}
+
+QString CPingOpt2Dlg::refusal() const { return m_poRefusal->text(); }
 
 CProperty *CPingOpt2Dlg::addGroup(const QString &strName)
 {

@@ -20,6 +20,7 @@ class CPropertyEditorFactory;
 class CPropertyManager;
 class QAbstractButton;
 class QDialogButtonBox;
+class QLabel;
 class QScrollArea;
 
 // The settings page of a ping-display dock: a floating dock window with the dock's display
@@ -44,6 +45,9 @@ public:
     CPropertyManager *propertyManager() const { return m_poPropertyManager; }
     CPropertyBrowser *browser() const { return m_poBrowser; }
     QDialogButtonBox *buttonBox() const { return m_poButtonBox; }
+    // Why the last Apply was refused, shown above the buttons; an empty text hides the line.
+    void setRefusal(const QString &strText);
+    QString refusal() const;
     TSettingEditorMap *settingEditors() const { return m_poEditors; }
     TSavedSettingsMap *savedSettings() const { return m_poSaved; }
 
@@ -69,6 +73,7 @@ private:
     TSavedSettingsMap *m_poSaved;
     QScrollArea *m_ScrollArea = nullptr;
     QDialogButtonBox *m_poButtonBox = nullptr;
+    QLabel *m_poRefusal = nullptr;
     CPropertyManager *m_poPropertyManager = nullptr;
     CPropertyEditorFactory *m_poFactory = nullptr;
     CPropertyBrowser *m_poBrowser = nullptr;

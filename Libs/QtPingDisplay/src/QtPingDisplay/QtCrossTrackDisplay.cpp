@@ -1,5 +1,6 @@
 #include "QtPingDisplay/QtCrossTrackDisplay.h"
 
+#include "PropertyBrowser/Property.h"
 #include "QtPingDisplay/PingDispGenerator.h"
 #include "QtPingDisplay/PingDockDisplay.h"
 #include "QtPingDisplay/QtCrossTrackApply.h"
@@ -55,10 +56,8 @@ CQtCrossTrackDisplay::CQtCrossTrackDisplay(const QString &strTitle, QWidget *poP
     loadSettings();
     createSettingsPage();
     applySettings();
-    if (g_nCtDepthTextRef == 1)
-        m_poDisplay->setDepthTextRef(0, false);
-    else if (g_nCtDepthTextRef == 2)
-        m_poDisplay->setDepthTextRef(1, false);
+    // The page's label was made from the same value: the figure is what the label says.
+    m_poDisplay->setDepthTextRef(crosstrack::depthTextReference(g_nCtDepthTextRef), false);
     m_poDisplay->setExtraDetectDisplay(
         g_oGetToken.getTokValueInt("RUNT_PARAM_PU_EXT_DET_DISPLAY_ENABLE") > 0);
     m_poDisplay->setActive();
@@ -77,6 +76,19 @@ void CQtCrossTrackDisplay::applySettings()
 {
     if (m_poDisplay)
         crosstrack::applySettings(settings(), *m_poDisplay);
+}
+
+QString CQtCrossTrackDisplay::applyRefusal()
+{
+    const TSettingEditorMap &mapEditors = settings().settingEditors();
+    const auto edited = [&](int nId) {
+        const SDisplaySetting oEditor
+            = mapEditors.value(SDisplaySettingKey{crosstrack::kDisplayId, nId});
+        return oEditor.poProperty ? oEditor.poProperty->value() : settings().saved(nId);
+    };
+    return crosstrack::depthRangeRefusal(edited(crosstrack::eScalingModeDepth).toInt(),
+                                         edited(crosstrack::eScaleMinDepth).toDouble(),
+                                         edited(crosstrack::eScaleMaxDepth).toDouble());
 }
 
 void CQtCrossTrackDisplay::addContextMenuEntries(QMenu *poMenu)

@@ -32,6 +32,15 @@ constexpr std::array<SFactor, 12> kFactors = {{{0.25f, 0},
                                                {1.0f, 1}}};
 } // namespace
 
+int depthTextReference(int nToken) { return nToken == 2 ? 1 : 0; }
+
+QString depthRangeRefusal(int nMode, double fMin, double fMax)
+{
+    if ((nMode != 1 && nMode != 2) || fMin < fMax)
+        return QString();
+    return tr("Scaling, Depth: Min (m) must be less than Max (m). Nothing was applied.");
+}
+
 std::vector<SPingDispSettingDef> settingsTable(int nDepthTextRef)
 {
     using S = SDisplaySetting;
@@ -43,8 +52,9 @@ std::vector<SPingDispSettingDef> settingsTable(int nDepthTextRef)
     const QString strDepth = tr("Depth");
     const QString strAcross = tr("Across");
     const QString strColours = tr("Display Colours");
-    const QString strDepthTextLabel
-        = nDepthTextRef == 1 ? tr("Depth Text Re Waterline") : tr("Depth Text Re Transducer");
+    const QString strDepthTextLabel = depthTextReference(nDepthTextRef) == 1
+                                          ? tr("Depth Text Re Transducer")
+                                          : tr("Depth Text Re Waterline");
     const QVariantList lstMaxDepth{0.0, 12000.0};
     return {
         {eAxes, "Axes", Bool, true, {}, strShow, {}, tr("Axes"), {}},

@@ -45,9 +45,17 @@ enum ESettingId : int {
     eExtraAC = 37,
 };
 
-// The table in page order; the depth-text label names the reference of
-// "CTD_DEPTH_TEXT_RE" (1 waterline, otherwise transducer).
+// The display's depth-text reference for a "CTD_DEPTH_TEXT_RE" value: 1 (below the
+// transducer) for 2, else 0 (below the water line), the display's own start value.
+int depthTextReference(int nToken);
+
+// The table in page order; the depth-text label names the reference that
+// depthTextReference gives the display for the "CTD_DEPTH_TEXT_RE" value nDepthTextRef.
 std::vector<SPingDispSettingDef> settingsTable(int nDepthTextRef);
+
+// Why a depth range cannot be applied in a "ScalingModeDepth" choice, or an empty text: a
+// fixed range or a window whose minimum is not below its maximum is no range at all.
+QString depthRangeRefusal(int nMode, double fMin, double fMax);
 
 // The order in which the settings reach the display.
 const std::vector<int> &applyOrder();

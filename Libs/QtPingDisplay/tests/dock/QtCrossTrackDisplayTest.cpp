@@ -7,6 +7,8 @@
 #include "Graphics/GfxShKits.h"
 #include "Graphics/GfxWidget.h"
 #include "Platform/ConfigFolder.h"
+#include "PropertyBrowser/Property.h"
+#include "QtPingDisplay/PingOpt2Dlg.h"
 #include "QtPingDisplay/QtCrossTrackSettings.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
@@ -79,8 +81,17 @@ protected:
             d.m_aafDepth[0][i] = fNadir + float(i);
             d.m_aafAcross[0][i] = -1.0f + float(i);
         }
+        d.m_bHasNadir = 1;
         d.m_fNadirDepthBelowTx = fNadir;
         m_oDecoder.m_fMinDepthBelowTx = fNadir;
+    }
+    // The page's editor of a setting.
+    CProperty *editor(int nId) const
+    {
+        return m_poDock->settings()
+            .settingEditors()
+            .value(SDisplaySettingKey{crosstrack::kDisplayId, nId})
+            .poProperty;
     }
     std::uint32_t graphBackground() const
     {
@@ -126,6 +137,78 @@ TEST_F(QtCrossTrackDisplayTest, MissingGroupGivesTheStartState)
     for (QAction *po : oMenu.actions())
         lstTexts << po->text();
     EXPECT_EQ((QStringList{QStringLiteral("Settings"), QStringLiteral("Reset Zoom")}), lstTexts);
+}
+
+// A fixed depth range, or a window, whose Min is not below its Max is no range: the graph
+// would drop it and the page would keep it as if it were in force. Apply refuses it with a
+// word on the page, and the display and the saved settings stay as they were.
+TEST_F(QtCrossTrackDisplayTest, DepthMinNotBelowMaxIsRefusedOnThePage)
+{
+    CRtdCrossTrackDisplay &d = makeDock();
+    CPingOpt2Dlg *poPage = m_poDock->settingsPage();
+    ASSERT_NE(nullptr, poPage);
+    struct SRow {
+        const char *szName;
+        int nMode;
+        double fMin, fMax;
+        bool bRefused;
+    } const aRows[] = {
+        {"Fixed, Min above Max", 1, 50.0, 20.0, true},
+        {"Fixed, Min equal to Max", 1, 30.0, 30.0, true},
+        {"Fixed Delta, Min above Max", 2, 8.0, 2.0, true},
+        {"Auto ignores the pair", 0, 50.0, 20.0, false},
+        {"Fixed, Min below Max", 1, 20.0, 50.0, false},
+    };
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        float fMin0 = 0, fMax0 = 0;
+        d.getScaleRange(0, fMin0, fMax0);
+        const QVariant vSavedMin = m_poDock->settings().saved(crosstrack::eScaleMinDepth);
+        editor(crosstrack::eScalingModeDepth)->setValue(r.nMode);
+        editor(crosstrack::eScaleMinDepth)->setValue(r.fMin);
+        editor(crosstrack::eScaleMaxDepth)->setValue(r.fMax);
+        m_poDock->onApply();
+        float fMin = 0, fMax = 0;
+        d.getScaleRange(0, fMin, fMax);
+        if (r.bRefused) {
+            EXPECT_TRUE(poPage->refusal().contains(QStringLiteral("Min (m) must be less than Max")))
+                << poPage->refusal().toStdString();
+            EXPECT_EQ(vSavedMin, m_poDock->settings().saved(crosstrack::eScaleMinDepth));
+            EXPECT_EQ(fMin0, fMin);
+            EXPECT_EQ(fMax0, fMax);
+            EXPECT_DOUBLE_EQ(r.fMin, editor(crosstrack::eScaleMinDepth)->value().toDouble())
+                << "the page keeps what the operator typed";
+        } else {
+            EXPECT_EQ(QString(), poPage->refusal());
+            EXPECT_DOUBLE_EQ(r.fMin,
+                             m_poDock->settings().saved(crosstrack::eScaleMinDepth).toDouble());
+        }
+    }
+    EXPECT_EQ(2, d.getScaling().m_nDepthMode);
+    float fMin = 0, fMax = 0;
+    d.getScaleRange(0, fMin, fMax);
+    EXPECT_FLOAT_EQ(20.0f, fMin);
+    EXPECT_FLOAT_EQ(50.0f, fMax);
+}
+
+// Without "CTD_DEPTH_TEXT_RE" the figure is the depth below the water line: the page names
+// that reference, not the transducer, or a surveyor would read the nadir off by the
+// transducer depth.
+TEST_F(QtCrossTrackDisplayTest, DepthTextLabelNamesTheReferenceOfTheFigure)
+{
+    CRtdCrossTrackDisplay &d = makeDock();
+    d.setDecoder(&m_oDecoder);
+    d.setDepthTextVisible(true);
+    CRtdCrossTrackData &r = *CRtdCrossTrackDecoder::getRecordData();
+    r.m_nNumHeads = 1;
+    r.m_bHasNadir = 1;
+    r.m_fNadirDepth = 42.0f;
+    r.m_fNadirDepthBelowTx = 38.0f;
+    d.updateDepthText();
+    EXPECT_EQ("42", d.getDepthString());
+    EXPECT_EQ(QStringLiteral("Depth Text Re Waterline"),
+              editor(crosstrack::eDepthTxt)->propertyName());
+    d.setDecoder(nullptr);
 }
 
 TEST_F(QtCrossTrackDisplayTest, StoredGroupReachesTheDisplay)

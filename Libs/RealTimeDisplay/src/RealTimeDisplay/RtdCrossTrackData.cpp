@@ -30,6 +30,7 @@ void CRtdCrossTrackData::clear()
     }
     m_nNumHeads = 0;
     m_fNadirDepth = m_fNadirDepthBelowTx = m_fPingValue = 0.0f;
+    m_bHasNadir = 0;
     m_bFlag = 1;
 }
 

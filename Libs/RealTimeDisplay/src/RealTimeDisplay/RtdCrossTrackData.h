@@ -33,8 +33,11 @@ public:
     std::vector<float> m_aafDepth[2];
     std::vector<float> m_aafAcross[2];
     std::vector<int32_t> m_aanClass[2];
+    // The two nadir depths hold a sounding only with m_bHasNadir: a ping whose beams all
+    // lack a detection has none, and its depths stay 0.
     float m_fNadirDepth = 0.0f;
     float m_fNadirDepthBelowTx = 0.0f;
+    uint8_t m_bHasNadir = 0;
     float m_fPingValue = 0.0f;
     // Pipe-tracker receivers: across positions and depth offsets (metres). Nothing fills
     // them yet, so bearings and ranges are taken from the transducer.

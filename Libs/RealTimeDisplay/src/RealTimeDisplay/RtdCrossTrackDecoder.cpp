@@ -111,9 +111,11 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
     m_fMinDepthBelowTx = fMin;
     unsigned nh = 0;
     unsigned nj = 0;
-    r.getNadirBeam(nh, nj);
-    d.m_fNadirDepth = r.getComputedDepth(nh, nj);
-    d.m_fNadirDepthBelowTx = r.getDepthBelowTransducer(nh, nj);
+    if (r.getNadirBeam(nh, nj)) {
+        d.m_fNadirDepth = r.getComputedDepth(nh, nj);
+        d.m_fNadirDepthBelowTx = r.getDepthBelowTransducer(nh, nj);
+        d.m_bHasNadir = 1;
+    }
     d.m_nNumHeads = nHeads;
 }
 

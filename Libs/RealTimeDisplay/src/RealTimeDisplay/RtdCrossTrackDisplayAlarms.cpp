@@ -61,6 +61,7 @@ void CRtdCrossTrackDisplay::checkDepthAlarms()
     }
     SRtdAlarmPing oPing;
     oPing.bHasDetection = poData->getNumDetections() > 0;
+    oPing.bHasNadir = poData->m_bHasNadir != 0;
     oPing.fNadirBelowTx = poData->m_fNadirDepthBelowTx;
     oPing.fShallowestBelowTx = m_poDecoder->m_fMinDepthBelowTx;
     m_poAlarm->checkDepthAlarms(&oPing);

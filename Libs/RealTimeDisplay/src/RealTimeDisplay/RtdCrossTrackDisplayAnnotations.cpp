@@ -24,9 +24,11 @@ void CRtdCrossTrackDisplay::updateDepthText()
         return;
     const SRecordLock oRecord;
     const CRtdCrossTrackData *poRecord = CRtdCrossTrackDecoder::getRecordData();
-    // The record is program-wide and holds zeros until the first ping is decoded.
-    const bool bHasPing = m_poDecoder != nullptr && poRecord->m_nNumHeads > 0;
-    m_strDepthText = rtdDepthText(bHasPing, m_nDepthTextRef, poRecord->m_fNadirDepth,
+    // The record is program-wide and holds zeros until the first ping is decoded; a ping
+    // without a valid beam has no nadir depth either.
+    const bool bHasNadir
+        = m_poDecoder != nullptr && poRecord->m_nNumHeads > 0 && poRecord->m_bHasNadir;
+    m_strDepthText = rtdDepthText(bHasNadir, m_nDepthTextRef, poRecord->m_fNadirDepth,
                                   poRecord->m_fNadirDepthBelowTx);
     m_poDepthText->setText(m_strDepthText.c_str());
     if (m_strDepthText.empty()) {

@@ -37,8 +37,11 @@ void CRtdCrossTrackDisplay::mouseReleased(int x, int y, bool bRelative, bool bCl
     oPlot.fRight = float(getMargin(kRight));
     CRtdCrossTrackScaling::SRange oAxis;
     getAxisRange(kDepthAxis, oAxis.fMin, oAxis.fMax);
-    const float fNadir = m_poDecoder ? CRtdCrossTrackDecoder::getData()->m_fNadirDepth : 0.0f;
-    if (m_oScaling.release(x, y, bRelative, bClick, oPlot, oAxis, m_poDecoder != nullptr, fNadir))
+    const CRtdCrossTrackData *poData = CRtdCrossTrackDecoder::getData();
+    const float fNadir = m_poDecoder ? poData->m_fNadirDepth : 0.0f;
+    // Limits kept relative to a nadir the ping does not have would move with the next one.
+    const bool bHasNadir = m_poDecoder != nullptr && poData->m_bHasNadir;
+    if (m_oScaling.release(x, y, bRelative, bClick, oPlot, oAxis, bHasNadir, fNadir))
         updateView(m_poDecoder);
 }
 

@@ -137,6 +137,7 @@ void CRtdCrossTrackDisplay::scaleDepthAxis(CRtdCrossTrackData &oData)
         oIn.fMiddleDepth = oData.m_aafDepth[0][nMiddle];
     }
     oIn.fNadirDepth = m_poDecoder ? CRtdCrossTrackDecoder::getData()->m_fNadirDepth : 0.0f;
+    oIn.bHasNadir = !m_poDecoder || CRtdCrossTrackDecoder::getData()->m_bHasNadir;
     CGclAxisStyle s;
     getAxisStyle(kDepthAxis, s);
     oIn.nMajorIntervals = s.m_nMajorIntervals;

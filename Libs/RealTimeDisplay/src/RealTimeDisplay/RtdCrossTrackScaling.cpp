@@ -84,7 +84,8 @@ CRtdCrossTrackScaling::SDepthResult CRtdCrossTrackScaling::scaleDepth(const SDep
     SDepthResult oOut;
     SRange oAxis = oIn.oAxis;
     if (m_nDepthMode == 3) {
-        oOut.bApply = true;
+        // A ping without a nadir keeps the window where the last nadir put it.
+        oOut.bApply = oIn.bHasNadir;
         oOut.oRange
             = {m_oDepthLimits.fMin + oIn.fNadirDepth, m_oDepthLimits.fMax + oIn.fNadirDepth};
         if (!usable(oOut.oRange))

@@ -40,6 +40,7 @@ public:
         bool bMiddleValid = false; // one head, arrays present, middle sounding detected
         float fMiddleDepth = 0.0f; // its depth, without the offset
         float fNadirDepth = 0.0f;  // for mode 3; 0 without a decoder
+        bool bHasNadir = true;     // false for a ping without a valid beam: mode 3 waits
         int nMajorIntervals = 4;
     };
     struct SDepthResult {

@@ -62,6 +62,8 @@ bool CRtdDepthAlarm::isInAlarm(const SRtdAlarmPing &oPing) const
 {
     if (m_nSwath >= 1 && oPing.fShallowestBelowTx < static_cast<float>(m_nSwath))
         return true;
+    if (!oPing.bHasNadir)
+        return false;
     const float fNadir = oPing.fNadirBelowTx;
     return (m_nMinimum > 0 && fNadir < static_cast<float>(m_nMinimum))
            || (m_nMaximum > 0 && fNadir > static_cast<float>(m_nMaximum));

@@ -16,6 +16,8 @@ public:
 // The newest ping as the alarm sees it: depths below the transducer, metres.
 struct SRtdAlarmPing {
     bool bHasDetection = false;
+    // A ping of extra detections only has no nadir beam: its nadir depth is no sounding.
+    bool bHasNadir = true;
     float fNadirBelowTx = 0.0f;
     float fShallowestBelowTx = 12000.0f;
 };

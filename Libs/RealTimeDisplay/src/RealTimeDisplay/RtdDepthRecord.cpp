@@ -212,7 +212,19 @@ void CRtdDepthRecord::forValidBeams(F &&f) const
     }
 }
 
-void CRtdDepthRecord::getNadirBeam(unsigned &h, unsigned &j) const
+bool CRtdDepthRecord::hasValidBeam(unsigned h) const
+{
+    if (h > 1 || m_aHead[h].bEmpty)
+        return false;
+    const SRtdDepthHead &o = m_aHead[h];
+    const unsigned n = std::min(o.nNumBeams, o.nBeamCapacity);
+    for (unsigned j = 0; j < n; ++j)
+        if (o.anDetectionClass[j] != 0)
+            return true;
+    return false;
+}
+
+bool CRtdDepthRecord::getNadirBeam(unsigned &h, unsigned &j) const
 {
     h = 0;
     j = 0;
@@ -227,6 +239,7 @@ void CRtdDepthRecord::getNadirBeam(unsigned &h, unsigned &j) const
             j = jj;
         }
     });
+    return bFound;
 }
 
 float CRtdDepthRecord::getDepth(unsigned h, unsigned j) const

@@ -68,8 +68,13 @@ public:
     unsigned getNumBeams() const;
     void getBeamIndex(unsigned k, unsigned &h, unsigned &j) const;
     void getCenterBeam(unsigned &h, unsigned &j) const;
-    void getNadirBeam(unsigned &h, unsigned &j) const;
+    // (0, 0) and false when no beam of the ping is valid: the caller that writes a nadir
+    // depth writes none then, rather than whatever beam 0 was left holding.
+    bool getNadirBeam(unsigned &h, unsigned &j) const;
     bool isValidBeam(unsigned h, unsigned j) const;
+    // Whether head h has a valid beam; the header's count of valid beams is the sounder's
+    // word and may claim beams the detections do not have.
+    bool hasValidBeam(unsigned h) const;
 
     float getDepth(unsigned h, unsigned j) const;
     float getAcross(unsigned h, unsigned j) const;

@@ -58,7 +58,9 @@ void CRtdSonarImageDecoder::resize(uint32_t nRows, uint32_t nCols)
         m_aoCellRow.resize(nCols);
     }
     // A display resized by a few pixels (a band, a layout, a neighbour floated out) keeps the
-    // picture the surveyor looks back at: the rows drawn stay, fitted into the new size.
+    // picture the surveyor looks back at: the rows drawn stay, fitted into the new size, and
+    // so do the time marks of the rows that stay.
+    const uint32_t nOldRows = getData()->m_nRows;
     if (nRows != m_nRows || nCols != m_nCols) {
         getData()->resizeKeepingRows(nRows, nCols, fillColor());
         if (nRows && nCols) {
@@ -66,8 +68,21 @@ void CRtdSonarImageDecoder::resize(uint32_t nRows, uint32_t nCols)
             m_nCols = nCols;
         }
     }
-    resetMarks();
+    keepMarks(nOldRows, getData()->m_nRows);
     m_nPingCount = 0;
+}
+
+// The newest rows stay newest through a resize: a mark keeps its distance from the newest
+// row, and goes with its row when that row no longer fits.
+void CRtdSonarImageDecoder::keepMarks(uint32_t nOldRows, uint32_t nNewRows)
+{
+    for (CSIDTimeMark &m : getData()->m_aoMarks) {
+        if (!m.m_bValid)
+            continue;
+        m.m_nRow = int32_t(int64_t(m.m_nRow) - int64_t(nOldRows) + int64_t(nNewRows));
+        if (m.m_nRow < 1)
+            m.reset();
+    }
 }
 
 void CRtdSonarImageDecoder::setColorCode(int32_t nCode)

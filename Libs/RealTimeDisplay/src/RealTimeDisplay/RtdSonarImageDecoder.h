@@ -63,5 +63,6 @@ public:
 private:
     uint32_t fillColor() const { return m_nColorCode == 0 ? kWhite : 0u; }
     void resetMarks();
+    void keepMarks(uint32_t nOldRows, uint32_t nNewRows);
     void drawRecord(class CRtdSonarImageRecord &r, uint32_t nConsumerBit, int64_t nTime);
 };

@@ -49,6 +49,14 @@ SRtdAlarmPing ping(float fNadir, float fShallowest = 12000.0f, bool bDetection =
     return oPing;
 }
 
+// Extra detections only: detections, but no valid beam and so no nadir under the vessel.
+SRtdAlarmPing noNadir(float fShallowest)
+{
+    SRtdAlarmPing oPing = ping(0.0f, fShallowest);
+    oPing.bHasNadir = false;
+    return oPing;
+}
+
 class DepthAlarmTest : public ::testing::Test
 {
 protected:
@@ -90,6 +98,8 @@ TEST_F(DepthAlarmTest, EachThresholdAndItsOffValue)
         {"max 0 is off", 0, 0, 0, ping(11000.0f), false},
         {"min -5 is off", -5, 0, 0, ping(1.0f), false},
         {"no detection", 10, 0, 8, ping(1.0f, 1.0f, false), false},
+        {"no nadir: no keel alarm", 10, 0, 0, noNadir(50.0f), false},
+        {"no nadir: the swath still counts", 10, 0, 8, noNadir(7.9f), true},
     };
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);

@@ -31,6 +31,8 @@ using namespace rtdtest;
 namespace {
 
 constexpr unsigned kSlowKindsEvery = 10; // "#IIP" every tenth ping
+// The most one UDP datagram over IPv4 carries.
+constexpr size_t kMaxUdpBytes = 65507;
 
 const char *const kLegacyKinds[]
     = {"attitude_legacy", "height",     "position",    "install_legacy", "runtime_param",
@@ -196,8 +198,29 @@ private:
     std::mt19937 m_oRandom{12345};
 };
 
+size_t CDatagramSounder::depthDatagramBytes(const SSounderConfig &c, unsigned nBeams)
+{
+    SMpdFan f = makeMpdFan(nBeams, 1, 0, uint8_t(std::max(1u, std::min(2u, c.nHeads))));
+    if (c.bWaterColumnEcho)
+        pusim::addExtraDetections(f.ping);
+    f.aOffsets.resize(nBeams);
+    return buildMpdFan(f).size();
+}
+
 bool CDatagramSounder::CImpl::open(std::string &strError)
 {
+    // A head's depth datagram too large for one UDP datagram would never leave the socket:
+    // the station would see no ping and nobody would be told why.
+    const size_t nBytes = depthDatagramBytes(m_oConfig, m_oConfig.nBeams);
+    if (m_oConfig.nBeams > 1 && nBytes > kMaxUdpBytes) {
+        const size_t nBeamBytes = nBytes - depthDatagramBytes(m_oConfig, m_oConfig.nBeams - 1);
+        const size_t nFixed = nBytes - nBeamBytes * m_oConfig.nBeams;
+        strError = std::to_string(m_oConfig.nBeams) + " beams a head make a depth datagram of "
+                   + std::to_string(nBytes) + " bytes, more than one UDP datagram carries ("
+                   + std::to_string(kMaxUdpBytes) + "); at most "
+                   + std::to_string((kMaxUdpBytes - nFixed) / nBeamBytes) + " beams a head";
+        return false;
+    }
     m_nUdp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_nUdp < 0) {
         strError = "cannot open a UDP socket";

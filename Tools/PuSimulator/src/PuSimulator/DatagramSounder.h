@@ -25,8 +25,11 @@ public:
     CDatagramSounder(const CDatagramSounder &) = delete;
     CDatagramSounder &operator=(const CDatagramSounder &) = delete;
 
-    // Opens the sockets and servers; false with the reason in error() when one fails.
+    // Opens the sockets and servers; false with the reason in error() when one fails, or
+    // when a head's depth datagram of the configured beams would not fit one UDP datagram.
     bool open();
+    // The bytes of one head's depth datagram of nBeams beams as the configuration sends it.
+    static size_t depthDatagramBytes(const SSounderConfig &c, unsigned nBeams);
     // Runs the script (or pings until stop() when it is empty) on the sender thread.
     void start(const std::vector<SSounderStep> &aSteps = {});
     void stop();
