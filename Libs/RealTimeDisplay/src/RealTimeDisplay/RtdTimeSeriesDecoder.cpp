@@ -169,8 +169,8 @@ int64_t CRtdTimeSeriesDecoder::carriedTime(uint64_t nTimeMs)
     else if (m_nCarriedMs - t > kMsPerDay / 2)
         t += kMsPerDay;
     m_nCarriedMs = t;
-    // The base stays before every point (the axis labels read a time before it wrongly), and
-    // within three days of them: seconds as floats keep a hundredth of a second that far.
+    // The base stays before every point, where the axis labels read the time of day right,
+    // and within three days of them: seconds as floats keep a hundredth of a second that far.
     if (t < 0)
         shiftBase(kMsPerDay);
     else if (t >= 3 * kMsPerDay)
