@@ -14,6 +14,9 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -53,6 +56,9 @@ public:
                 m_poClient = poSocket;
                 QObject::connect(poSocket, &QWebSocket::textMessageReceived,
                                  [this](const QString &str) { lstFrames << str; });
+                QObject::connect(poSocket, &QWebSocket::pong,
+                                 [this](quint64, const QByteArray &ba) { lstPongs << ba; });
+                QObject::connect(poSocket, &QWebSocket::disconnected, [this] { ++nCloses; });
             }
         });
     }
@@ -68,12 +74,24 @@ public:
         return vdsxtest::waitFor([&] { return lstFrames.size() >= nCount; }, 5000);
     }
 
+    // Sends a ping behind what was sent; once its pong is back, the station has read and
+    // handled everything before it.
+    bool settle()
+    {
+        const QByteArray baMark = QByteArray::number(++m_nMarks);
+        m_poClient->ping(baMark);
+        return vdsxtest::waitFor([&] { return lstPongs.contains(baMark); });
+    }
+
     QStringList lstFrames;
+    QList<QByteArray> lstPongs;
+    int nCloses = 0;
     int nConnections = 0;
 
 private:
     QWebSocketServer m_oServer;
     QPointer<QWebSocket> m_poClient;
+    int m_nMarks = 0;
 };
 
 // A port nobody listens on a moment ago.
@@ -328,15 +346,11 @@ TEST_F(CalibrationLink, ToolMessagesActOnlyWhenPlainAndCalibrating)
          "request 482 [" + QString(1024, 'y') + "]"},
         {"lower case closed", "$wsdsxqa,calibration,calibration_closed", ""},
     };
-    vdsxtest::CLogRecorder oLog;
-    int nMark = 0;
-    // Sends a text and a numbered mark behind it; once the mark is read, whatever the text
-    // does has been done.
+    // Sends a text and a ping behind it; once the pong is back, whatever the text does has
+    // been done.
     auto sendAndSettle = [&](const QString &strText) {
-        const QString strMark = kPrefix + QStringLiteral("MARK%1").arg(++nMark);
         m_oPeer.client()->sendTextMessage(strText);
-        m_oPeer.client()->sendTextMessage(strMark);
-        return vdsxtest::waitFor([&] { return oLog.text().contains(strMark); });
+        return m_oPeer.settle();
     };
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
@@ -367,6 +381,124 @@ TEST_F(CalibrationLink, ToolMessagesActOnlyWhenPlainAndCalibrating)
     EXPECT_FALSE(calibAction()->isChecked());
     EXPECT_EQ(m_oFixture.lstStarted.filter(QStringLiteral("Calibrate")).size(), 1);
     EXPECT_EQ(m_oPeer.nConnections, 1);
+}
+
+// A message longer than the link's bound, in one frame or in many, ends the connection as its
+// length is read: the tool sees the close, the station tells it once a minute and keeps none
+// of the text, in the log or elsewhere.
+TEST_F(CalibrationLink, MessageOverTheBoundClosesTheLinkAndIsToldOnce)
+{
+    vdsxtest::CLogRecorder oLog;
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    const struct {
+        const char *pszName;
+        int nFrameBytes;
+        int nChars;
+    } aRows[] = {
+        {"one frame of 8 MB", 8 << 20, 8 << 20},
+        {"a message of 64 kB in frames of 1 kB", 1024, 64 << 10},
+        {"one character over", 64 << 10, int(calib::kMaxIncomingBytes) + 1},
+    };
+    const QString strTold = QStringLiteral("Calibration link closed: the calibration tool sent a "
+                                           "message longer than %1 bytes")
+                                .arg(calib::kMaxIncomingBytes);
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        poWindow->statusBar()->clearMessage();
+        const int nConnections = m_oPeer.nConnections;
+        const int nCloses = m_oPeer.nCloses;
+        m_oPeer.client()->setOutgoingFrameSize(quint64(oRow.nFrameBytes));
+        m_oPeer.client()->sendTextMessage(QString(oRow.nChars, QLatin1Char('x')));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return m_oPeer.nCloses > nCloses; }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->calibrationSocket() == nullptr; }));
+        EXPECT_EQ(poWindow->statusBar()->currentMessage(), strTold);
+        EXPECT_EQ(requests482(), 0);
+        // The link is not opened again on its own; calibrating anew opens it.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_oPeer.nConnections, nConnections);
+        calibAction()->trigger();
+        calibAction()->trigger();
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return m_oPeer.nConnections > nConnections && m_oPeer.client()
+                   && poWindow->calibrationSocket()
+                   && poWindow->calibrationSocket()->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+    // Within the minute the closes after the first are counted, not written.
+    EXPECT_EQ(oLog.warnings().count(strTold), 1) << oLog.warnings().toStdString();
+    EXPECT_FALSE(oLog.text().contains(QString(100, QLatin1Char('x'))));
+    EXPECT_LT(oLog.text().size(), 16 * 1024);
+    // The new link works.
+    m_oPeer.client()->sendTextMessage(kPrefix + QStringLiteral("CALIBRATION_PARAMETERS,p"));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return requests482() == 1; }));
+}
+
+// A flood of texts under the bound: each kind is one line a minute, cut and made printable,
+// so that no tool can push the station's earlier lines out of its log.
+TEST_F(CalibrationLink, FloodOfTextsIsOneLineForEachKind)
+{
+    vdsxtest::CLogRecorder oLog;
+    CMainWindow *poWindow = openConnected();
+    ASSERT_NE(poWindow, nullptr);
+    const QString strLong
+        = kPrefix + QStringLiteral("NOISE\n") + QChar(1) + QString(10000, QLatin1Char('n'));
+    for (int i = 0; i < 300; ++i) {
+        m_oPeer.client()->sendTextMessage(strLong);
+        m_oPeer.client()->sendTextMessage(kPrefix + QStringLiteral("CALIBRATION_PARAMETERS,a$")
+                                          + QString::number(i));
+    }
+    ASSERT_TRUE(m_oPeer.settle());
+    const QStringList lstReceived
+        = oLog.lines().filter(QStringLiteral("received message: $WSDSXQA,CALIBRATION,NOISE"));
+    ASSERT_EQ(lstReceived.size(), 1) << oLog.text().left(4000).toStdString();
+    EXPECT_LT(lstReceived.first().size(), 1200) << "cut";
+    EXPECT_TRUE(lstReceived.first().contains(QStringLiteral("NOISE\\n\\x01nnn")))
+        << lstReceived.first().left(200).toStdString();
+    EXPECT_EQ(oLog.lines().filter(QStringLiteral("calibration parameters refused")).size(), 1);
+    EXPECT_LT(oLog.text().size(), 8 * 1024);
+    EXPECT_EQ(requests482(), 0);
+    EXPECT_EQ(m_oPeer.nConnections, 1);
+    EXPECT_TRUE(poWindow->calibrationSocket() != nullptr);
+}
+
+// A tool that takes the connection and never answers the opening handshake: within the bound
+// the station lets the connection go, says so, and tries again while calibrating.
+TEST_F(CalibrationLink, UnansweredHandshakeIsToldAndTriedAgain)
+{
+    QTcpServer oSilent;
+    ASSERT_TRUE(oSilent.listen(QHostAddress(QHostAddress::LocalHost)));
+    QList<QPointer<QTcpSocket>> lstAccepted;
+    QObject::connect(&oSilent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *poSocket = oSilent.nextPendingConnection())
+            lstAccepted << poSocket;
+    });
+    auto dropped = [&] {
+        int n = 0;
+        for (const QPointer<QTcpSocket> &poSocket : lstAccepted)
+            n += poSocket && poSocket->state() == QAbstractSocket::UnconnectedState;
+        return n;
+    };
+    m_oFixture.services().nCalibrationPort = oSilent.serverPort();
+    m_oFixture.services().nCalibrationHandshakeMs = 100;
+    m_oFixture.services().nCalibrationRetryMs = 50;
+    vdsxtest::CLogRecorder oLog;
+    CMainWindow *poWindow = m_oFixture.build();
+    calibAction()->trigger();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return dropped() >= 2; }));
+    const QString strTold = QStringLiteral("Calibration link not opened: the calibration tool "
+                                           "did not answer the connection within 100 ms");
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(), strTold);
+    EXPECT_EQ(oLog.warnings().count(strTold), 1) << "one line a minute";
+    // Off: no more tries.
+    calibAction()->trigger();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->calibrationSocket() == nullptr; }));
+    const int nAtOff = lstAccepted.size();
+    bool bPast = false;
+    QTimer::singleShot(4 * (100 + 50), Qt::PreciseTimer, [&bPast] { bPast = true; });
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return bPast; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(lstAccepted.size(), nAtOff + 1);
 }
 
 TEST_F(CalibrationLink, RefusedConnectionsRetryOnlyWhileCalibrating)

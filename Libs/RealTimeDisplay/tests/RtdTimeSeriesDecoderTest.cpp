@@ -5,6 +5,12 @@
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RtdDecoderFixture.h"
 
+#include "Graphics/GclAxis.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
 using namespace rtdtest;
 
 namespace {
@@ -146,4 +152,99 @@ TEST_F(TimeSeriesDecoder, RecordsWithoutSamplesDoNotGrowTheScratchSeries)
         oDec.decode(kSeriesBit | (0x2000u << (i % 2)), 1u << 17);
     EXPECT_EQ(nBefore, CRtdTimeSeriesDecoder::getSeries(99)->getCapacity());
     EXPECT_EQ(0u, count(17));
+}
+
+namespace {
+
+// The builder's pings start at noon: midnight comes twelve hours later.
+constexpr uint32_t kToMidnightMs = 12u * 3600u * 1000u;
+
+std::string timeOfDay(float x)
+{
+    char sz[32] = {};
+    CGclAxis::formatLabel(sz, sizeof sz, x, 4);
+    return sz;
+}
+
+} // namespace
+
+// The series keep time carried across midnight: samples either side of it lie one after the
+// other, a second apart, and read as the times of day they were taken at.
+TEST_F(TimeSeriesDecoder, SamplesEitherSideOfMidnightLieSideBySide)
+{
+    struct SRow {
+        const char *szName;
+        std::vector<std::vector<int>> aanDecodes; // ms from midnight, one list per decode
+        std::vector<std::string> astrExpected;    // the series' points in order
+        std::vector<double> adFromFirst;          // their x, seconds from the first point
+    } const aRows[] = {
+        {"one decode",
+         {{-2000, -1000, 0, 1000}},
+         {"23:59:58", "23:59:59", "00:00:00", "00:00:01"},
+         {0, 1, 2, 3}},
+        {"a decode each side",
+         {{-2000, -1000}, {0, 1000}},
+         {"23:59:58", "23:59:59", "00:00:00", "00:00:01"},
+         {0, 1, 2, 3}},
+        {"a ping from before midnight comes late",
+         {{0, 1000}, {-1000}},
+         {"00:00:00", "00:00:01", "23:59:59"},
+         {0, 1, -1}},
+    };
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        CRtdDepthBuffer oBuffer{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
+        CRtdTimeSeriesDecoder oDecoder{"TSD0_DECODER", &oLog, 0x10};
+        oDecoder.m_poDepthBuffer = &oBuffer;
+        oDecoder.reset();
+        uint16_t nPing = 1;
+        for (const std::vector<int> &anDecode : r.aanDecodes) {
+            for (int nMs : anDecode) {
+                SMpdPing p = makeMpdPing(30, nPing++);
+                const uint32_t nAt = kToMidnightMs + uint32_t(nMs);
+                p.h.nSeconds += nAt / 1000;
+                p.h.nNanoSeconds = (nAt % 1000) * 1000000u;
+                storeCopy(oBuffer, buildMpd(p));
+            }
+            oDecoder.decode(kSeriesBit, kDepthKind9);
+        }
+        const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(9);
+        ASSERT_EQ(r.astrExpected.size(), s.getCount());
+        std::vector<std::string> astrRead;
+        for (unsigned i = 0; i < s.getCount(); ++i)
+            astrRead.push_back(timeOfDay(s.at(i).x));
+        EXPECT_EQ(r.astrExpected, astrRead);
+        // Midnight is no step: the points lie as far apart as the times they were taken at.
+        for (unsigned i = 0; i < s.getCount(); ++i)
+            EXPECT_NEAR(r.adFromFirst[i], double(s.at(i).x) - double(s.at(0).x), 0.01)
+                << "point " << i;
+    }
+}
+
+// Days on end: the time base follows, the points keep their spacing and their times of day,
+// and x stays small enough for a float to hold a hundredth of a second.
+TEST_F(TimeSeriesDecoder, TheTimeBaseFollowsDaysOnEnd)
+{
+    CRtdDepthBuffer oBuffer{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
+    CRtdTimeSeriesDecoder oDecoder{"TSD0_DECODER", &oLog, 0x10};
+    oDecoder.m_poDepthBuffer = &oBuffer;
+    oDecoder.reset();
+    // Every five hours for five days, from noon on.
+    const int nSteps = 24;
+    for (int i = 0; i < nSteps; ++i) {
+        SMpdPing p = makeMpdPing(30, uint16_t(i + 1));
+        p.h.nSeconds += uint32_t(i) * 5u * 3600u;
+        p.h.nNanoSeconds = 250000000u;
+        storeCopy(oBuffer, buildMpd(p));
+        oDecoder.decode(kSeriesBit, kDepthKind9);
+    }
+    const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(9);
+    ASSERT_EQ(unsigned(nSteps), s.getCount());
+    for (unsigned i = 1; i < s.getCount(); ++i)
+        EXPECT_NEAR(5.0 * 3600.0, double(s.at(i).x) - double(s.at(i - 1).x), 0.02) << i;
+    const float fLast = s.at(s.getCount() - 1).x;
+    EXPECT_LT(fLast, 3.0f * 86400.0f);
+    // Noon plus 23 x 5 hours: 07:00 on the fifth day.
+    EXPECT_EQ("07:00:00", timeOfDay(fLast));
+    EXPECT_NEAR(0.25, double(fLast) - std::floor(double(fLast)), 0.01);
 }

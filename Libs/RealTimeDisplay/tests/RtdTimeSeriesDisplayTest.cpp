@@ -282,6 +282,31 @@ TEST_F(RtdTimeSeriesDisplayTest, ASampleDatedFarAheadLeavesTheWindowOnTheData)
     }
 }
 
+// A minute across midnight: the window holds the half minute before it beside the half minute
+// after it, reads as those times of day, and the heave before midnight scales the axis.
+TEST_F(RtdTimeSeriesDisplayTest, TheWindowSpansMidnight)
+{
+    attach();
+    const int nMidnight = 12 * 3600; // seconds after the builder's noon
+    auto heave = [nMidnight](int t) { return t < nMidnight ? 2.0f : 0.3f; };
+    for (int t = nMidnight - 30; t < nMidnight + 30; t += 10) {
+        m_oFeed.storeSkm(true, t, t + 9, heave);
+        m_po->updateData(&m_oFeed.oDecoder, false);
+    }
+    m_oFeed.storeSkm(true, nMidnight + 30, nMidnight + 30, heave);
+    ASSERT_TRUE(m_po->updateData(&m_oFeed.oDecoder, false));
+    float fMin = 0, fMax = 0;
+    m_po->getAxisRange(D::kTimeAxis, fMin, fMax);
+    char szFrom[32] = {}, szTo[32] = {};
+    CGclAxis::formatLabel(szFrom, sizeof szFrom, fMin, 4);
+    CGclAxis::formatLabel(szTo, sizeof szTo, fMax, 4);
+    EXPECT_STREQ("23:59:30", szFrom);
+    EXPECT_STREQ("00:00:30", szTo);
+    EXPECT_FLOAT_EQ(60.0f, fMax - fMin);
+    EXPECT_EQ(0u, m_po->m_nSamplesAhead) << "no sample before midnight counts as ahead";
+    EXPECT_TRUE(rangeIs(*m_po, D::kY1Axis, -2.5, 2.5)) << "the heave of 2 before midnight";
+}
+
 TEST_F(RtdTimeSeriesDisplayTest, ASinglePointIsNoData)
 {
     attach();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWebSocket>
 
 namespace {
 
@@ -70,6 +71,30 @@ bool calib::isForwardablePayload(const QString &strPayload)
             || c == QChar(0x2028) || c == QChar(0x2029))
             return false;
     return true;
+}
+
+void calib::boundIncoming(QWebSocket &oSocket)
+{
+    oSocket.setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
+    oSocket.setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
+}
+
+bool calib::closedForSize(const QWebSocket &oSocket)
+{
+    return oSocket.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
+}
+
+QString calib::kindName(EIncoming eKind)
+{
+    switch (eKind) {
+    case EIncoming::Parameters:
+        return QStringLiteral("parameters");
+    case EIncoming::Closed:
+        return QStringLiteral("closed");
+    case EIncoming::Other:
+        break;
+    }
+    return QStringLiteral("other");
 }
 
 QStringList calib::findRawFiles(const QString &strRoot, const QStringList &lstLines,

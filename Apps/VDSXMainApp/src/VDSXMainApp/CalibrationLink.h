@@ -3,6 +3,9 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+class QWebSocket;
 
 // The text exchange with the calibration tool over its WebSocket: one comma-separated
 // sentence a text frame, "$WSDSXQA,CALIBRATION,<name>[,fields]", no checksum, no terminator.
@@ -22,6 +25,18 @@ EIncoming classify(const QString &strText, QString *pstrPayload = nullptr);
 // checksum mark, no control character, and not longer than kMaxPayload.
 constexpr int kMaxPayload = 1024;
 bool isForwardablePayload(const QString &strPayload);
+
+// The longest message, and the longest frame, taken from the tool. Its longest real message
+// is a parameter sentence: kMaxPayload characters behind a prefix of 45; sixteen times that
+// leaves a tool room to grow. A longer one closes the connection as its length is read,
+// before its text is held.
+constexpr qint64 kMaxIncomingBytes = 16 * 1024;
+void boundIncoming(QWebSocket &oSocket);
+// Whether the connection ended with the station's close for a message over that bound.
+bool closedForSize(const QWebSocket &oSocket);
+
+// The kind a text of the tool is counted under in the log.
+QString kindName(EIncoming eKind);
 
 // The raw files for the line names, in line order: one walk of strRoot and its folders in
 // name order (links are not followed) collects the "*.pingx" files, and each line takes the

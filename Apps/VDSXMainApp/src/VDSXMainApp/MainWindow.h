@@ -453,6 +453,11 @@ private:
     // looked for in (empty when the operator cancelled the choice).
     bool isCalibrationOn() const;
     QString calibrationRawPath();
+    // A new calibration socket that has not finished its opening handshake in time is let go
+    // and told; the link then tries again while calibrating, as after a refusal.
+    void watchCalibrationHandshake(QWebSocket *poSocket);
+    // A failure of the link: a line of the calibration log and the status line.
+    void tellCalibrationFailure(const QString &strKind, const QString &strText);
     // Opens a help file, or asks for one with the dialog title; true when one was opened.
     bool openHelpFile(const QString &strPath, const QString &strTitle, bool bStore);
     // Hands a file or page to the desktop; when nothing could open it the operator is told.
@@ -665,6 +670,9 @@ private:
     bool m_bRemoteVessels = false;
     QPointer<QWebSocket> m_poCalibSocket;
     QPointer<QWebSocket> m_poIncomingSocket;
+    // What the calibration tool makes the window log: one line a minute for each kind, with
+    // a count of those left out.
+    CNetworkLog m_oCalibrationLog{"Dsx5Main", 1};
     // The raw-data folder the operator chose last for a calibration; cleared when it held
     // no raw file for the lines.
     QString m_strCalibRawFolder;

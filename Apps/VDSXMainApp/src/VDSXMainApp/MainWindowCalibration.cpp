@@ -24,13 +24,21 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace {} // namespace
+namespace {
+
+// The source of every line the calibration tool makes the window log.
+const QString kToolSource = QStringLiteral("the calibration tool");
+// How long a failure of the link stays on the status line.
+constexpr int kFailureMessageMs = 10000;
+
+} // namespace
 
 bool CMainWindow::isCalibrationOn() const
 {
@@ -123,24 +131,31 @@ void CMainWindow::stopCalibSlot()
 
 void CMainWindow::processWebSocketMessage(QString strText)
 {
-    qDebug() << "CMainWindow::processWebSocketMessage: " << strText;
-    LOG4CPLUS_INFO(mainLogger(), "CMainWindow::processWebSocketMessage : INFO - received message: "
-                                     << strText.toStdString());
     QString strPayload;
-    switch (calib::classify(strText, &strPayload)) {
+    const calib::EIncoming eKind = calib::classify(strText, &strPayload);
+    // However long or many the texts, each kind is a line a minute, cut and made printable.
+    m_oCalibrationLog.write(CNetworkLog::Info, kToolSource, calib::kindName(eKind),
+                            QStringLiteral("CMainWindow::processWebSocketMessage : INFO - "
+                                           "received message: ")
+                                + strText);
+    switch (eKind) {
     case calib::EIncoming::Parameters:
-        qDebug() << "new installation parameters: " << strPayload;
         // The text becomes a field of a processing-unit sentence.
         if (!calib::isForwardablePayload(strPayload)) {
-            LOG4CPLUS_WARN(mainLogger(), "CMainWindow::processWebSocketMessage : WARN - "
-                                         "calibration parameters refused: not one plain field "
-                                         "of at most "
-                                             << calib::kMaxPayload << " characters");
+            m_oCalibrationLog.write(
+                CNetworkLog::Warn, kToolSource, QStringLiteral("refused parameters"),
+                QStringLiteral("CMainWindow::processWebSocketMessage : WARN - calibration "
+                               "parameters refused: not one plain field of at most %1 "
+                               "characters")
+                    .arg(calib::kMaxPayload));
             return;
         }
         if (!m_poRuntime) {
-            LOG4CPLUS_INFO(mainLogger(), "CMainWindow::processWebSocketMessage : INFO - no "
-                                         "runtime, calibration parameters not forwarded");
+            m_oCalibrationLog.write(CNetworkLog::Info, kToolSource,
+                                    QStringLiteral("parameters without runtime"),
+                                    QStringLiteral("CMainWindow::processWebSocketMessage : INFO - "
+                                                   "no runtime, calibration parameters not "
+                                                   "forwarded"));
             return;
         }
         sendRequest(482, strPayload);
@@ -149,8 +164,10 @@ void CMainWindow::processWebSocketMessage(QString strText)
         // Only a calibration under way is ended; triggering the unchecked action would start
         // the tool again.
         if (!isCalibrationOn()) {
-            LOG4CPLUS_INFO(mainLogger(), "CMainWindow::processWebSocketMessage : INFO - "
-                                         "calibration closed while not calibrating");
+            m_oCalibrationLog.write(CNetworkLog::Info, kToolSource,
+                                    QStringLiteral("closed while not calibrating"),
+                                    QStringLiteral("CMainWindow::processWebSocketMessage : INFO - "
+                                                   "calibration closed while not calibrating"));
             return;
         }
         if (QAction *poAction = m_mapActions.value(QStringLiteral("Calibration")))
@@ -196,6 +213,11 @@ void CMainWindow::webSocketDisconnected()
         m_poIncomingSocket = nullptr;
     if (poSocket == m_poCalibSocket) {
         qDebug("calibration socket disconnected");
+        if (calib::closedForSize(*poSocket))
+            tellCalibrationFailure(QStringLiteral("message over the bound"),
+                                   tr("Calibration link closed: the calibration tool sent a "
+                                      "message longer than %1 bytes")
+                                       .arg(calib::kMaxIncomingBytes));
         LOG4CPLUS_INFO(mainLogger(), "CMainWindow::webSocketDisconnected : INFO - deleting "
                                      "previous calibration websocket .");
         m_poCalibSocket = nullptr;
@@ -207,8 +229,42 @@ void CMainWindow::webSocketConnection(QWebSocket *poSocket)
     qDebug("CMainWindow::webSocketConnection");
     if (!poSocket)
         return;
+    calib::boundIncoming(*poSocket);
     connect(poSocket, &QWebSocket::textMessageReceived, this,
             &CMainWindow::processWebSocketMessage);
     connect(poSocket, &QWebSocket::disconnected, this, &CMainWindow::webSocketDisconnected);
     m_poIncomingSocket = poSocket;
+}
+
+void CMainWindow::watchCalibrationHandshake(QWebSocket *poSocket)
+{
+    // The timer goes with the socket: a socket replaced or refused before it fires takes it.
+    auto *poTimer = new QTimer(poSocket);
+    poTimer->setSingleShot(true);
+    connect(poSocket, &QWebSocket::connected, poTimer, &QTimer::stop);
+    connect(poTimer, &QTimer::timeout, this, [this, poSocket] {
+        if (poSocket != m_poCalibSocket || poSocket->state() != QAbstractSocket::ConnectingState)
+            return;
+        tellCalibrationFailure(QStringLiteral("handshake not answered"),
+                               tr("Calibration link not opened: the calibration tool did not "
+                                  "answer the connection within %1 ms")
+                                   .arg(m_oServices.nCalibrationHandshakeMs));
+        m_poCalibSocket = nullptr;
+        poSocket->disconnect(this);
+        poSocket->abort();
+        poSocket->deleteLater();
+        // A tool still starting may answer a later connection.
+        QTimer::singleShot(m_oServices.nCalibrationRetryMs, this, [this] {
+            if (isCalibrationOn() && !m_bClosing && !m_poCalibSocket)
+                connectToCalibration();
+        });
+    });
+    poTimer->start(m_oServices.nCalibrationHandshakeMs);
+}
+
+void CMainWindow::tellCalibrationFailure(const QString &strKind, const QString &strText)
+{
+    m_oCalibrationLog.write(CNetworkLog::Warn, kToolSource, strKind,
+                            QStringLiteral("Calibration link : WARN - ") + strText);
+    statusBar()->showMessage(strText, kFailureMessageMs);
 }

@@ -3,6 +3,8 @@
 #include "VDSXMainApp/MainLog.h"
 #include "VDSXMainApp/MainWindow.h"
 
+#include "VDSXMainApp/CalibrationLink.h"
+
 #include "NimbaraConnector/DSXProxy.h"
 #include "VDSXMainApp/ExportDlg.h"
 #include "MapView/HandleTracks.h"
@@ -269,6 +271,8 @@ void CMainWindow::connectToCalibration()
     }
     m_poCalibSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
     m_poCalibSocket->setParent(this);
+    // What the tool sends is bounded before it is read: a longer message ends the link.
+    calib::boundIncoming(*m_poCalibSocket);
     connect(m_poCalibSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &CMainWindow::webSocketError);
     connect(m_poCalibSocket, &QWebSocket::connected, this,
@@ -279,6 +283,7 @@ void CMainWindow::connectToCalibration()
     oUrl.setHost(QHostAddress(QHostAddress::LocalHost).toString());
     oUrl.setPort(m_oServices.nCalibrationPort);
     m_poCalibSocket->open(oUrl);
+    watchCalibrationHandshake(m_poCalibSocket);
 }
 
 void CMainWindow::calibrationSocketConnection()

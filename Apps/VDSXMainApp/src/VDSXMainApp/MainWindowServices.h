@@ -75,6 +75,7 @@ struct SMainWindowServices {
     quint16 nCalibrationPort = 11225;    // the calibration service's WebSocket
     int nCalibrationRetryMs = 1000;      // between connection attempts while it does not listen
     int nCalibrationLinesDelayMs = 2000; // from SHOW to the lines and the corridor
+    int nCalibrationHandshakeMs = 10000; // from a connection to the tool's answered handshake
     quint16 nLoggerPort = 4001;          // the local logger-control service
     int nLoggerRetryMs = 15000; // between reads of logger settings the busy database refused
     // The servers of the page actions' pages: parameter pages, local pages, web panels.

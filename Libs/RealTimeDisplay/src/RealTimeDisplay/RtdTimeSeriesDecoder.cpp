@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kMsPerDay = 86400000;
+constexpr int64_t kMsPerDay = 86400000;
 constexpr unsigned kSingleKind = 15;
 constexpr unsigned kNadirKind = 16;
 constexpr unsigned kHeightKind = 19;
@@ -154,14 +154,53 @@ bool CRtdTimeSeriesDecoder::isSeriesUpdated(unsigned nKind)
     return poSource->getLastTime() != m_anSeriesStamp[nKind];
 }
 
-void CRtdTimeSeriesDecoder::take(int32_t t, int32_t &nLast, bool bHasValue, float fValue)
+int64_t CRtdTimeSeriesDecoder::carriedTime(uint64_t nTimeMs)
 {
-    const int32_t nDiff = t - nLast;
+    const auto nOfDay = static_cast<int64_t>(nTimeMs % uint64_t(kMsPerDay));
+    if (!m_bCarried) {
+        m_bCarried = true;
+        m_nCarriedMs = nOfDay;
+        return nOfDay;
+    }
+    // The day nearest the sample before.
+    int64_t t = m_nCarriedMs / kMsPerDay * kMsPerDay + nOfDay;
+    if (t - m_nCarriedMs > kMsPerDay / 2)
+        t -= kMsPerDay;
+    else if (m_nCarriedMs - t > kMsPerDay / 2)
+        t += kMsPerDay;
+    m_nCarriedMs = t;
+    // The base stays before every point, where the axis labels read the time of day right,
+    // and within three days of them: seconds as floats keep a hundredth of a second that far.
+    if (t < 0)
+        shiftBase(kMsPerDay);
+    else if (t >= 3 * kMsPerDay)
+        shiftBase(-kMsPerDay);
+    return m_nCarriedMs;
+}
+
+void CRtdTimeSeriesDecoder::shiftBase(int64_t nMs)
+{
+    const auto fSeconds = static_cast<float>(nMs / 1000);
+    for (auto &p : allSeries())
+        for (unsigned i = 0; i < p->getCount(); ++i)
+            (*p)[i].x += fSeconds;
+    m_nCarriedMs += nMs;
+    for (int64_t *pnLast :
+         {&m_nLastDepthTime, &m_nLastSingleTime, &m_nLastNadirTime, &m_nLastHeightTime})
+        *pnLast += nMs;
+    for (int64_t &nLast : m_anLastAttitudeTime)
+        nLast += nMs;
+}
+
+void CRtdTimeSeriesDecoder::take(int64_t t, int64_t &nLast, bool bHasValue, float fValue)
+{
+    const int64_t nDiff = t - nLast;
     if (nDiff < kMinSpacingMs && nDiff > 0)
         return;
     if (bHasValue) {
         CRtdCoordsS2F &s = scratch();
-        s[s.getCount()] = SGfxSbPoint2f{static_cast<float>(t) / 1000.0f, fValue};
+        s[s.getCount()]
+            = SGfxSbPoint2f{static_cast<float>(static_cast<double>(t) / 1000.0), fValue};
     }
     nLast = t;
 }
@@ -194,7 +233,7 @@ uint32_t CRtdTimeSeriesDecoder::updateDepth(unsigned nKind, uint32_t nMark)
         if (!r || hasMark(r->m_nConsumerBits, nMark))
             continue;
         const unsigned nFirst = r->getFirstHead() > 0 ? r->getFirstHead() - 1 : 0;
-        const auto t = static_cast<int32_t>(r->getHead(nFirst).nTime % kMsPerDay);
+        const int64_t t = carriedTime(r->getHead(nFirst).nTime);
         unsigned h = 0;
         unsigned j = 0;
         if (nKind == kNadirKind) {
@@ -247,7 +286,7 @@ uint32_t CRtdTimeSeriesDecoder::updateSingle(uint32_t nMark)
         CRtdSingleDepthRecord *r = b.getAt(i);
         if (!r || hasMark(r->m_nConsumerBits, nMark))
             continue;
-        take(static_cast<int32_t>(r->m_nTime % kMsPerDay), m_nLastSingleTime, true,
+        take(carriedTime(r->m_nTime), m_nLastSingleTime, true,
              static_cast<float>(r->m_nDepth) * 0.01f);
         r->m_nConsumerBits |= nMark;
     }
@@ -261,7 +300,7 @@ uint32_t CRtdTimeSeriesDecoder::updateHeight(uint32_t nMark)
         CRtdHeightRecord *r = b.getAt(i);
         if (!r || hasMark(r->m_nConsumerBits, nMark))
             continue;
-        take(static_cast<int32_t>(r->m_nTime % kMsPerDay), m_nLastHeightTime, true,
+        take(carriedTime(r->m_nTime), m_nLastHeightTime, true,
              static_cast<float>(r->m_nHeight) * 0.01f);
         r->m_nConsumerBits |= nMark;
     }
@@ -286,8 +325,7 @@ uint32_t CRtdTimeSeriesDecoder::updateAttitude(unsigned nKind, uint32_t nMark)
                 const uint64_t nSampleTime = r->m_anSampleTime[s]
                                                  ? r->m_anSampleTime[s]
                                                  : uint64_t(r->m_nTime) + r->m_anTimeOffset[s];
-                take(static_cast<int32_t>(nSampleTime % kMsPerDay), m_anLastAttitudeTime[nSlot],
-                     true, afValues[s]);
+                take(carriedTime(nSampleTime), m_anLastAttitudeTime[nSlot], true, afValues[s]);
             }
             m_anAttitudeCount[nSlot] = b.getStatusCount(CRtdAttitudeBuffer::EType(k.nQuantity),
                                                         CRtdAttitudeBuffer::ESensor(k.nState));

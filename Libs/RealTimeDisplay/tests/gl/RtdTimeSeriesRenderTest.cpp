@@ -131,3 +131,33 @@ TEST_F(RtdTimeSeriesRender, PointsStyle)
     ASSERT_TRUE(m_po->update(false));
     expectGolden("ts_points");
 }
+
+// A minute of heave across midnight at 10 Hz, drawn red: the line runs through both halves
+// of the plot, the half minute before midnight as much as the one after it.
+TEST_F(RtdTimeSeriesRender, AMinuteAcrossMidnightDrawsBothHalves)
+{
+    const int nCurve = D::dataType(4).anCurves[0]; // Heave (Active) on Y1
+    m_po->setSeriesColor(0, nCurve, 0xFF000000u);
+    const int nMidnight = 12 * 3600; // seconds after the builder's noon
+    for (int s = nMidnight - 30; s <= nMidnight + 30; ++s) {
+        SSkm a;
+        a.h.nSeconds += uint32_t(s);
+        for (int k = 0; k < 10; ++k) {
+            SSkmSample o;
+            o.nSeconds += uint32_t(s);
+            o.nNanoSeconds = uint32_t(k) * 100000000u;
+            o.fHeave = 0.5f;
+            a.aSamples.push_back(o);
+        }
+        storeCopy(m_oAttitude, buildSkm(a));
+    }
+    ASSERT_TRUE(m_po->update(false));
+    const QImage oImage = m_oFixture.render(*m_po);
+    // Inside the plot only: the legends above it carry the curve's colour too.
+    int anRed[2] = {};
+    for (int y = 40; y < kHeight - 30; ++y)
+        for (int x = 70; x < kWidth - 70; ++x)
+            anRed[x < kWidth / 2 ? 0 : 1] += near(QColor(oImage.pixel(x, y)), QColor(0xFF, 0, 0));
+    EXPECT_GT(anRed[0], 50) << "before midnight";
+    EXPECT_GT(anRed[1], 50) << "after midnight";
+}
