@@ -257,3 +257,86 @@ TEST(StationLogging, ALogFileThatIsNoRegularFileInItsFolderIsRefused)
         }
     }
 }
+
+// The log's files are opened through a descriptor's name, but rolled over, renamed and
+// opened again by the names the configuration gives: a size-rolled log keeps its five older
+// files, each line once and in order, the newest in the log itself, and nothing else appears
+// in the folder; a daily log closed at the end renames its file to the day's name.
+TEST(StationLogging, ARolledLogKeepsItsGenerationsUnderTheConfiguredNames)
+{
+    const struct {
+        const char *pszName;
+        const char *pszAppender;
+        const char *pszExtra;
+        int nLines;
+    } kCases[] = {
+        {"by size", "RollingFileAppender",
+         "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=5\n", 16000},
+        {"by size with a lock file", "RollingFileAppender",
+         "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=5\n"
+         "log4cplus.appender.F.UseLockFile=true\n",
+         16000},
+        {"daily, renamed when closed", "DailyRollingFileAppender",
+         "log4cplus.appender.F.Schedule=DAILY\n", 100},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const CLoggingScope oScope;
+        const QString strDir = freshConfigDir(oCase.pszName);
+        const QString strLog = strDir + QStringLiteral("DSX5Main.log");
+        QByteArray oConfig = configWithRoot("INFO", strLog);
+        oConfig.replace("log4cplus::FileAppender", QByteArray("log4cplus::") + oCase.pszAppender);
+        oConfig += oCase.pszExtra;
+        vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+        ASSERT_TRUE(CStationLogging::configure(strDir).isEmpty());
+        const log4cplus::Logger oLogger
+            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+        const std::string strPadding(90, '.');
+        for (int i = 0; i < oCase.nLines; ++i)
+            LOG4CPLUS_INFO(oLogger, "line " << 100000 + i << ' ' << strPadding);
+        log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+
+        QStringList lstExpected{QStringLiteral("log4cplus_configure.ini")};
+        QStringList lstOrder; // oldest first
+        if (std::string(oCase.pszAppender) == "DailyRollingFileAppender") {
+            lstOrder << QStringLiteral("DSX5Main.log.")
+                            + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            // The new file opened after the rename, empty.
+            lstExpected << QStringLiteral("DSX5Main.log");
+        } else {
+            for (int n = 5; n >= 1; --n)
+                lstOrder << QStringLiteral("DSX5Main.log.%1").arg(n);
+            lstOrder << QStringLiteral("DSX5Main.log");
+        }
+        lstExpected << lstOrder;
+        if (std::string(oCase.pszExtra).find("UseLockFile") != std::string::npos)
+            lstExpected << QStringLiteral("DSX5Main.log.lock");
+        QStringList lstFound = QDir(strDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                      | QDir::Hidden | QDir::System);
+        lstFound.sort();
+        lstExpected.sort();
+        lstExpected.removeDuplicates();
+        EXPECT_EQ(lstFound, lstExpected) << lstFound.join(QLatin1Char(' ')).toStdString();
+
+        // Each line once, in order, up to the last one logged.
+        int nNext = -1;
+        int nKept = 0;
+        for (const QString &strName : lstOrder) {
+            SCOPED_TRACE(strName.toStdString());
+            EXPECT_FALSE(QFileInfo(strDir + strName).isSymLink());
+            for (const QByteArray &oLine : vdsxtest::readBytes(strDir + strName).split('\n')) {
+                if (oLine.isEmpty())
+                    continue;
+                const int nLine = oLine.mid(11, 6).toInt() - 100000;
+                if (nNext >= 0) {
+                    ASSERT_EQ(nLine, nNext) << oLine.toStdString();
+                }
+                nNext = nLine + 1;
+                ++nKept;
+            }
+        }
+        EXPECT_EQ(nNext, oCase.nLines);
+        // Five older files of at least the size each, besides the log.
+        EXPECT_GE(nKept, lstOrder.size() > 1 ? 5 * 200 * 1024 / 100 : oCase.nLines);
+    }
+}
