@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -339,4 +340,51 @@ TEST(StationLogging, ARolledLogKeepsItsGenerationsUnderTheConfiguredNames)
         // Five older files of at least the size each, besides the log.
         EXPECT_GE(nKept, lstOrder.size() > 1 ? 5 * 200 * 1024 / 100 : oCase.nLines);
     }
+}
+
+// The file is opened through a descriptor's name, but the appender's own name for it stays
+// the configured one at every open, the first and each after a rollover: its rollovers
+// rename by it, other threads read it (the display names the log's files) while lines are
+// written, and log4cplus's own notes name it. None of them ever sees the descriptor's name.
+TEST(StationLogging, TheLogsFileKeepsItsConfiguredNameAtEachOpen)
+{
+    const CLoggingScope oScope;
+    const QString strDir = freshConfigDir("configured-name");
+    const QString strLog = strDir + QStringLiteral("DSX5Main.log");
+    QByteArray oConfig = configWithRoot("INFO", strLog);
+    oConfig.replace("log4cplus::FileAppender", "log4cplus::RollingFileAppender");
+    oConfig += "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=2\n"
+               "log4cplus.configDebug=true\n";
+    vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+
+    // log4cplus's notes go to standard output.
+    const QString strNotes = strDir + QStringLiteral("notes.txt");
+    std::cout.flush();
+    std::fflush(stdout);
+    const int nSavedStdout = ::dup(STDOUT_FILENO);
+    const int nNotes = ::open(QFile::encodeName(strNotes).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(nSavedStdout, 0);
+    ASSERT_GE(nNotes, 0);
+    ::dup2(nNotes, STDOUT_FILENO);
+    ::close(nNotes);
+    const QString strError = CStationLogging::configure(strDir);
+    const log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+    const std::string strPadding(90, '.');
+    for (int i = 0; i < 3000; ++i)
+        LOG4CPLUS_INFO(oLogger, "line " << 100000 + i << ' ' << strPadding);
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+    log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(false);
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(nSavedStdout, STDOUT_FILENO);
+    ::close(nSavedStdout);
+
+    EXPECT_TRUE(strError.isEmpty()) << strError.toStdString();
+    const std::string strText = vdsxtest::readBytes(strNotes).toStdString();
+    // It rolled over once, by the configured name.
+    EXPECT_NE(strText.find("Renaming file " + strLog.toStdString() + " to "), std::string::npos)
+        << strText;
+    EXPECT_TRUE(QFileInfo::exists(strLog + QStringLiteral(".1")));
+    EXPECT_EQ(strText.find("/proc/self/fd/"), std::string::npos) << strText;
 }
