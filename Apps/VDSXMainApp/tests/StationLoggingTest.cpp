@@ -388,3 +388,39 @@ TEST(StationLogging, TheLogsFileKeepsItsConfiguredNameAtEachOpen)
     EXPECT_TRUE(QFileInfo::exists(strLog + QStringLiteral(".1")));
     EXPECT_EQ(strText.find("/proc/self/fd/"), std::string::npos) << strText;
 }
+
+// A time-based log named by its pattern alone has no file name to put a lock file beside:
+// asked for one without its name, it is written without a lock, and no lock file appears in
+// the folder the station was started from.
+TEST(StationLogging, ATimeBasedLogWithoutAFileNameMakesNoLockFileElsewhere)
+{
+    const CLoggingScope oScope;
+    const QString strDir = freshConfigDir("pattern-lock");
+    const QString strStartDir = freshConfigDir("pattern-lock-start");
+    const QString strToday
+        = strDir
+          + QStringLiteral("DSX5Main.%1.log")
+                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QByteArray oConfig = configWithRoot("INFO", strDir + QStringLiteral("DSX5Main.log"));
+    oConfig.replace("log4cplus::FileAppender", "log4cplus::TimeBasedRollingFileAppender");
+    oConfig.replace("log4cplus.appender.F.File=" + QFile::encodeName(strDir) + "DSX5Main.log\n",
+                    "");
+    oConfig += "log4cplus.appender.F.FilenamePattern=" + QFile::encodeName(strDir)
+               + "DSX5Main.%d{yyyy-MM-dd}.log\nlog4cplus.appender.F.UseLockFile=true\n"
+                 // Closed within its period, it would start the period's file anew.
+                 "log4cplus.appender.F.RollOnClose=false\n";
+    vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+
+    const QString strWasDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(strStartDir));
+    const QString strError = CStationLogging::configure(strDir);
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")), "first line");
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+    QDir::setCurrent(strWasDir);
+
+    EXPECT_TRUE(strError.isEmpty()) << strError.toStdString();
+    EXPECT_NE(vdsxtest::readBytes(strToday).indexOf("first line"), -1);
+    EXPECT_EQ(QDir(strStartDir)
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList());
+}

@@ -127,6 +127,14 @@ protected:
         oProperties.getBool(bUseLockFile, LOG4CPLUS_TEXT("UseLockFile"));
         if (!bUseLockFile)
             return;
+        // A time-based log named by its pattern alone has no name to put its lock beside: a
+        // lock named ".lock" would be made in whatever folder the station was started from.
+        if (m_strLockFile.empty() && m_strFile.empty()) {
+            m_oProperties.setProperty(LOG4CPLUS_TEXT("UseLockFile"), LOG4CPLUS_TEXT("false"));
+            tellOnStderr("The log's lock file has no name (neither LockFile nor File is given), "
+                         "the log is written without it\n");
+            return;
+        }
         const log4cplus::tstring strLock
             = m_strLockFile.empty() ? m_strFile + LOG4CPLUS_TEXT(".lock") : m_strLockFile;
         QString strWhy;
