@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -256,4 +257,170 @@ TEST(StationLogging, ALogFileThatIsNoRegularFileInItsFolderIsRefused)
             EXPECT_TRUE(QFileInfo(strLog).isSymLink());
         }
     }
+}
+
+// The log's files are opened through a descriptor's name, but rolled over, renamed and
+// opened again by the names the configuration gives: a size-rolled log keeps its five older
+// files, each line once and in order, the newest in the log itself, and nothing else appears
+// in the folder; a daily log closed at the end renames its file to the day's name.
+TEST(StationLogging, ARolledLogKeepsItsGenerationsUnderTheConfiguredNames)
+{
+    const struct {
+        const char *pszName;
+        const char *pszAppender;
+        const char *pszExtra;
+        int nLines;
+    } kCases[] = {
+        {"by size", "RollingFileAppender",
+         "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=5\n", 16000},
+        {"by size with a lock file", "RollingFileAppender",
+         "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=5\n"
+         "log4cplus.appender.F.UseLockFile=true\n",
+         16000},
+        {"daily, renamed when closed", "DailyRollingFileAppender",
+         "log4cplus.appender.F.Schedule=DAILY\n", 100},
+    };
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const CLoggingScope oScope;
+        const QString strDir = freshConfigDir(oCase.pszName);
+        const QString strLog = strDir + QStringLiteral("DSX5Main.log");
+        QByteArray oConfig = configWithRoot("INFO", strLog);
+        oConfig.replace("log4cplus::FileAppender", QByteArray("log4cplus::") + oCase.pszAppender);
+        oConfig += oCase.pszExtra;
+        vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+        ASSERT_TRUE(CStationLogging::configure(strDir).isEmpty());
+        const log4cplus::Logger oLogger
+            = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+        const std::string strPadding(90, '.');
+        for (int i = 0; i < oCase.nLines; ++i)
+            LOG4CPLUS_INFO(oLogger, "line " << 100000 + i << ' ' << strPadding);
+        log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+
+        QStringList lstExpected{QStringLiteral("log4cplus_configure.ini")};
+        QStringList lstOrder; // oldest first
+        if (std::string(oCase.pszAppender) == "DailyRollingFileAppender") {
+            lstOrder << QStringLiteral("DSX5Main.log.")
+                            + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            // The new file opened after the rename, empty.
+            lstExpected << QStringLiteral("DSX5Main.log");
+        } else {
+            for (int n = 5; n >= 1; --n)
+                lstOrder << QStringLiteral("DSX5Main.log.%1").arg(n);
+            lstOrder << QStringLiteral("DSX5Main.log");
+        }
+        lstExpected << lstOrder;
+        if (std::string(oCase.pszExtra).find("UseLockFile") != std::string::npos)
+            lstExpected << QStringLiteral("DSX5Main.log.lock");
+        QStringList lstFound = QDir(strDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                      | QDir::Hidden | QDir::System);
+        lstFound.sort();
+        lstExpected.sort();
+        lstExpected.removeDuplicates();
+        EXPECT_EQ(lstFound, lstExpected) << lstFound.join(QLatin1Char(' ')).toStdString();
+
+        // Each line once, in order, up to the last one logged.
+        int nNext = -1;
+        int nKept = 0;
+        for (const QString &strName : lstOrder) {
+            SCOPED_TRACE(strName.toStdString());
+            EXPECT_FALSE(QFileInfo(strDir + strName).isSymLink());
+            for (const QByteArray &oLine : vdsxtest::readBytes(strDir + strName).split('\n')) {
+                if (oLine.isEmpty())
+                    continue;
+                const int nLine = oLine.mid(11, 6).toInt() - 100000;
+                if (nNext >= 0) {
+                    ASSERT_EQ(nLine, nNext) << oLine.toStdString();
+                }
+                nNext = nLine + 1;
+                ++nKept;
+            }
+        }
+        EXPECT_EQ(nNext, oCase.nLines);
+        // Five older files of at least the size each, besides the log.
+        EXPECT_GE(nKept, lstOrder.size() > 1 ? 5 * 200 * 1024 / 100 : oCase.nLines);
+    }
+}
+
+// The file is opened through a descriptor's name, but the appender's own name for it stays
+// the configured one at every open, the first and each after a rollover: its rollovers
+// rename by it, other threads read it (the display names the log's files) while lines are
+// written, and log4cplus's own notes name it. None of them ever sees the descriptor's name.
+TEST(StationLogging, TheLogsFileKeepsItsConfiguredNameAtEachOpen)
+{
+    const CLoggingScope oScope;
+    const QString strDir = freshConfigDir("configured-name");
+    const QString strLog = strDir + QStringLiteral("DSX5Main.log");
+    QByteArray oConfig = configWithRoot("INFO", strLog);
+    oConfig.replace("log4cplus::FileAppender", "log4cplus::RollingFileAppender");
+    oConfig += "log4cplus.appender.F.MaxFileSize=200KB\nlog4cplus.appender.F.MaxBackupIndex=2\n"
+               "log4cplus.configDebug=true\n";
+    vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+
+    // log4cplus's notes go to standard output.
+    const QString strNotes = strDir + QStringLiteral("notes.txt");
+    std::cout.flush();
+    std::fflush(stdout);
+    const int nSavedStdout = ::dup(STDOUT_FILENO);
+    const int nNotes = ::open(QFile::encodeName(strNotes).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(nSavedStdout, 0);
+    ASSERT_GE(nNotes, 0);
+    ::dup2(nNotes, STDOUT_FILENO);
+    ::close(nNotes);
+    const QString strError = CStationLogging::configure(strDir);
+    const log4cplus::Logger oLogger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main"));
+    const std::string strPadding(90, '.');
+    for (int i = 0; i < 3000; ++i)
+        LOG4CPLUS_INFO(oLogger, "line " << 100000 + i << ' ' << strPadding);
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+    log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(false);
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(nSavedStdout, STDOUT_FILENO);
+    ::close(nSavedStdout);
+
+    EXPECT_TRUE(strError.isEmpty()) << strError.toStdString();
+    const std::string strText = vdsxtest::readBytes(strNotes).toStdString();
+    // It rolled over once, by the configured name.
+    EXPECT_NE(strText.find("Renaming file " + strLog.toStdString() + " to "), std::string::npos)
+        << strText;
+    EXPECT_TRUE(QFileInfo::exists(strLog + QStringLiteral(".1")));
+    EXPECT_EQ(strText.find("/proc/self/fd/"), std::string::npos) << strText;
+}
+
+// A time-based log named by its pattern alone has no file name to put a lock file beside:
+// asked for one without its name, it is written without a lock, and no lock file appears in
+// the folder the station was started from.
+TEST(StationLogging, ATimeBasedLogWithoutAFileNameMakesNoLockFileElsewhere)
+{
+    const CLoggingScope oScope;
+    const QString strDir = freshConfigDir("pattern-lock");
+    const QString strStartDir = freshConfigDir("pattern-lock-start");
+    const QString strToday
+        = strDir
+          + QStringLiteral("DSX5Main.%1.log")
+                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QByteArray oConfig = configWithRoot("INFO", strDir + QStringLiteral("DSX5Main.log"));
+    oConfig.replace("log4cplus::FileAppender", "log4cplus::TimeBasedRollingFileAppender");
+    oConfig.replace("log4cplus.appender.F.File=" + QFile::encodeName(strDir) + "DSX5Main.log\n",
+                    "");
+    oConfig += "log4cplus.appender.F.FilenamePattern=" + QFile::encodeName(strDir)
+               + "DSX5Main.%d{yyyy-MM-dd}.log\nlog4cplus.appender.F.UseLockFile=true\n"
+                 // Closed within its period, it would start the period's file anew.
+                 "log4cplus.appender.F.RollOnClose=false\n";
+    vdsxtest::writeBytes(strDir + QStringLiteral("log4cplus_configure.ini"), oConfig);
+
+    const QString strWasDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(strStartDir));
+    const QString strError = CStationLogging::configure(strDir);
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Dsx5Main")), "first line");
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+    QDir::setCurrent(strWasDir);
+
+    EXPECT_TRUE(strError.isEmpty()) << strError.toStdString();
+    EXPECT_NE(vdsxtest::readBytes(strToday).indexOf("first line"), -1);
+    EXPECT_EQ(QDir(strStartDir)
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList());
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
@@ -853,5 +854,94 @@ TEST(SafeSave, ALockWaitedOnIsCheckedAtEachTryAndATerminationEndsTheWait)
             EXPECT_TRUE(S_ISFIFO(oStat.st_mode));
         else
             EXPECT_EQ(readBytes(strLock), oForeignLock);
+    }
+}
+
+// Stations of older builds take the settings lock with the toolkit's own lock file: a save
+// waits while such a lock is held by a live process, takes it once that process lets it go,
+// and takes over at once the lock a killed one left. The holder, when it lets go, still finds
+// the file as it was: nothing was saved under its lock.
+TEST(SafeSave, TheToolkitsLockOfAnotherProcessIsWaitedOnAndALeftOneTakenOver)
+{
+    const struct {
+        const char *pszName;
+        bool bKilled; // else the holder lets go once the save has looked at its lock
+    } kCases[] = {{"held by a live process", false}, {"left by a killed process", true}};
+    for (const auto &oCase : kCases) {
+        SCOPED_TRACE(oCase.pszName);
+        const QString strDir = vdsxtest::newFolder(QStringLiteral("qtlock"));
+        const QString strPath = strDir + QStringLiteral("/gui.ini");
+        const QString strLock = strPath + QStringLiteral(".lock");
+        writeBytes(strPath, "[G]\nKey=old\n");
+        int aLocked[2];
+        int aRelease[2];
+        ASSERT_EQ(::pipe(aLocked), 0);
+        ASSERT_EQ(::pipe(aRelease), 0);
+        const pid_t nHolder = ::fork();
+        ASSERT_GE(nHolder, 0);
+        if (nHolder == 0) {
+            ::close(aLocked[0]);
+            ::close(aRelease[1]);
+            QLockFile oLock(strLock);
+            if (!oLock.tryLock(0))
+                ::_exit(2);
+            const char c = 'L';
+            if (::write(aLocked[1], &c, 1) != 1 || oCase.bKilled)
+                ::_exit(oCase.bKilled ? 0 : 3); // no unlock: as killed
+            char cRelease = 0;
+            if (::read(aRelease[0], &cRelease, 1) != 1)
+                ::_exit(4);
+            const bool bOld = readBytes(strPath) == QByteArray("[G]\nKey=old\n");
+            oLock.unlock();
+            ::_exit(bOld ? 0 : 5);
+        }
+        ::close(aLocked[1]);
+        ::close(aRelease[0]);
+        char c = 0;
+        ASSERT_EQ(::read(aLocked[0], &c, 1), 1) << "the holder took no lock";
+        ::close(aLocked[0]);
+        if (oCase.bKilled) {
+            int nStatus = 0;
+            ::waitpid(nHolder, &nStatus, 0);
+            ASSERT_TRUE(QFileInfo::exists(strLock));
+        }
+        // 0: saved; 1: not saved; 3: the save never looked at the held lock.
+        const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+            [&] {
+                vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+                bool bSeen = oCase.bKilled;
+                std::thread oReleaser([&] {
+                    if (oCase.bKilled)
+                        return;
+                    bSeen = vdsxtest::waitFor([&] {
+                        return oOpens.take([](const char *sz) {
+                            return std::strcmp(sz, "gui.ini.lock") == 0;
+                        }) > 0;
+                    });
+                    const char cGo = 'R';
+                    (void)::write(aRelease[1], &cGo, 1);
+                });
+                CSettingsFile oSettings(strPath);
+                oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+                const bool bSaved = CSafeSave::syncSettings(oSettings);
+                oReleaser.join();
+                if (!bSeen)
+                    return 3;
+                return bSaved ? 0 : 1;
+            },
+            // Well below the save's own half minute of waiting on a held lock.
+            10000);
+        ::close(aRelease[1]);
+        if (!oCase.bKilled) {
+            // It ends once told to let go, or once the save's process is gone.
+            int nStatus = 0;
+            ::waitpid(nHolder, &nStatus, 0);
+            EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0)
+                << "holder: 5: saved under its lock; else killed or failed";
+        }
+        EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
+        EXPECT_EQ(oEnd.nResult, 0) << "1: not saved, 3: the held lock was not looked at";
+        EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+        EXPECT_FALSE(QFileInfo::exists(strLock));
     }
 }

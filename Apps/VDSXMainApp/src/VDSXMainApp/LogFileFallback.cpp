@@ -127,6 +127,14 @@ protected:
         oProperties.getBool(bUseLockFile, LOG4CPLUS_TEXT("UseLockFile"));
         if (!bUseLockFile)
             return;
+        // A time-based log named by its pattern alone has no name to put its lock beside: a
+        // lock named ".lock" would be made in whatever folder the station was started from.
+        if (m_strLockFile.empty() && m_strFile.empty()) {
+            m_oProperties.setProperty(LOG4CPLUS_TEXT("UseLockFile"), LOG4CPLUS_TEXT("false"));
+            tellOnStderr("The log's lock file has no name (neither LockFile nor File is given), "
+                         "the log is written without it\n");
+            return;
+        }
         const log4cplus::tstring strLock
             = m_strLockFile.empty() ? m_strFile + LOG4CPLUS_TEXT(".lock") : m_strLockFile;
         QString strWhy;
@@ -213,10 +221,10 @@ protected:
             refuse(strName, strWhy.toStdString());
             return;
         }
-        const log4cplus::tstring strConfigured = this->filename;
-        this->filename = LOG4CPLUS_STRING_TO_TSTRING(procPathOf(nFd));
-        TFileAppender::open(eMode);
-        this->filename = strConfigured;
+        // The stream alone gets the descriptor's name: the appender's file name stays the
+        // configured one, which its rollovers rename and which others read (the display names
+        // the log's files from any thread).
+        this->out.open(procPathOf(nFd).c_str(), eMode);
         ::close(nFd);
         m_strRefusal.clear();
     }
@@ -247,14 +255,16 @@ private:
         return false;
     }
 
-    // The name the appender writes now: a time-based one without a file name writes the name
-    // its pattern gives for now.
-    std::string currentName() const
+    // The name the appender writes now: a time-based one names the file of this period by its
+    // pattern (its next rollover renames the file to it) and, without a file name, writes it.
+    std::string currentName()
     {
-        if constexpr (std::is_base_of_v<log4cplus::TimeBasedRollingFileAppender, TFileAppender>)
+        if constexpr (std::is_base_of_v<log4cplus::TimeBasedRollingFileAppender, TFileAppender>) {
+            this->scheduledFilename = log4cplus::helpers::getFormattedTime(
+                this->filenamePattern, log4cplus::helpers::now(), false);
             if (this->filename.empty())
-                return LOG4CPLUS_TSTRING_TO_STRING(log4cplus::helpers::getFormattedTime(
-                    this->filenamePattern, log4cplus::helpers::now(), false));
+                return LOG4CPLUS_TSTRING_TO_STRING(this->scheduledFilename);
+        }
         return LOG4CPLUS_TSTRING_TO_STRING(this->filename);
     }
 
