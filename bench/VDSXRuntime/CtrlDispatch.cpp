@@ -4,13 +4,13 @@
 // the same run. In flight is bounded; what does not arrive is counted as dropped.
 // Prints runtime/s, bare/s, their ratio and the drops of each.
 #include "RuntimeFakes.h"
+#include "RuntimeFuzzSupport.h"
 
 #include "VDSXRuntime/MXRuntime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -38,20 +38,6 @@ const std::vector<QByteArray> &replyMix()
         "$VTDSX,823,Day,bright",
     };
     return lstMix;
-}
-
-void ensureApplication()
-{
-    static QTemporaryDir s_oDir;
-    static int s_nArgc = 1;
-    static char s_szName[] = "bench";
-    static char *s_aszArgv[] = {s_szName, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("ProgramData", s_oDir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", s_oDir.path().toUtf8());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    new QCoreApplication(s_nArgc, s_aszArgv);
 }
 
 // Reads and counts, nothing else.
@@ -119,7 +105,7 @@ SRun feed(int nSocket, quint16 nPort, std::atomic<std::int64_t> &nReceived, std:
 
 void BM_CtrlDispatchAgainstBareRead(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     const std::int64_t nPerRound = state.range(0);
 
     std::atomic<std::int64_t> nHandled{0};

@@ -4,6 +4,7 @@
 // kind of client, in the same run. Rates count file bytes delivered; each round waits until
 // the client has every frame. Prints pass MB/s, raw MB/s, their ratio and the core count.
 #include "RuntimeFakes.h"
+#include "RuntimeFuzzSupport.h"
 
 #include "VDSXRuntime/MXRuntime.h"
 
@@ -29,20 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void ensureApplication()
-{
-    static QTemporaryDir s_oDir;
-    static int s_nArgc = 1;
-    static char s_szName[] = "bench";
-    static char *s_aszArgv[] = {s_szName, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("ProgramData", s_oDir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", s_oDir.path().toUtf8());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    new QCoreApplication(s_nArgc, s_aszArgv);
-}
 
 // A helm station's receiving end: counts frames and payload bytes.
 struct SHelmClient {
@@ -114,7 +101,7 @@ std::string rawFrame(const QByteArray &baData)
 
 void BM_HelmGridPassAgainstRawFrames(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     const int nTiles = int(state.range(0));
     const int nTileBytes = int(state.range(1));
     QTemporaryDir oDir;

@@ -6,6 +6,7 @@
 // datagram of each and the ratios of 10x and 100x to 1x, which stay near 1 while the cost
 // per datagram is flat.
 #include "RuntimeFakes.h"
+#include "RuntimeFuzzSupport.h"
 
 #include "VDSXRuntime/MXRuntime.h"
 
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -33,16 +33,7 @@ constexpr int kDatagramsPerRound = 20000;
 
 void ensureApplication()
 {
-    static QTemporaryDir s_oDir;
-    static int s_nArgc = 1;
-    static char s_szName[] = "bench";
-    static char *s_aszArgv[] = {s_szName, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("ProgramData", s_oDir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", s_oDir.path().toUtf8());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    new QCoreApplication(s_nArgc, s_aszArgv);
+    ensureBenchApplication();
     // Each trial writes its file there.
     QDir().mkpath(platform::getProgramDataDir());
 }

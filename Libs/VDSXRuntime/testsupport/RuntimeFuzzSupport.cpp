@@ -63,3 +63,17 @@ QByteArray fuzzBytes(const uint8_t *pData, size_t nSize)
 {
     return QByteArray(reinterpret_cast<const char *>(pData), static_cast<int>(nSize));
 }
+
+void ensureBenchApplication()
+{
+    static QTemporaryDir s_oDir;
+    static int s_nArgc = 1;
+    static char s_szName[] = "bench";
+    static char *s_aszArgv[] = {s_szName, nullptr};
+    if (QCoreApplication::instance())
+        return;
+    qputenv("ProgramData", s_oDir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", s_oDir.path().toUtf8());
+    qInstallMessageHandler(quietMessages);
+    new QCoreApplication(s_nArgc, s_aszArgv);
+}

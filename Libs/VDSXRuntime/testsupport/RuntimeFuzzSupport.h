@@ -15,3 +15,6 @@ std::unique_ptr<CMXRuntime> makeFuzzRuntime();
 // Lets deferred deletions run after a runtime was dropped.
 void settleFuzzRuntime();
 QByteArray fuzzBytes(const uint8_t *pData, size_t nSize);
+// The benchmarks' application, made on the first call: configuration and data folders in a
+// temporary folder of its own, quiet messages. Later calls find it made.
+void ensureBenchApplication();
