@@ -73,13 +73,8 @@ TEST(PlanChain, ActivatedLineAndSentPlanReachTheHelmStation)
     ASSERT_TRUE(ptrLib);
     // The set-up of a started sounder tells the viewer where the helm stations listen; the
     // toggles are enabled after that has reached the window's thread.
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(oRun.poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
-    QToolButton *poStart = button(oRun.poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         return buttonState(oRun.poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
     })) << oRun.relays();

@@ -125,6 +125,25 @@ public:
         return vdsxtest::waitFor([this] { return lstRelays.contains(QStringLiteral("450:;")); });
     }
 
+    // Sends the unit's set-up; true once the tool bar lists both sounders, none started.
+    bool sendSetup()
+    {
+        oSimulator.sendGuiConf();
+        return vdsxtest::waitFor([this] {
+            return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
+        });
+    }
+
+    // Presses "Start Selected Echo Sounder"; false when the tool bar has no such button.
+    bool clickStart()
+    {
+        QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
+        if (!poStart)
+            return false;
+        poStart->click();
+        return true;
+    }
+
     QList<QByteArray> requests() const { return oSimulator.recordedOn(oSimulator.puPort()); }
     std::string relays() const { return lstRelays.join(QLatin1Char('|')).toStdString(); }
 

@@ -49,16 +49,11 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
     CMainWindow *poWindow = oRun.poWindow;
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
     EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
 
     // The started sounder's set-up enables the toggles.
-    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(oRun.clickStart());
     auto toggles = [&] {
         return QStringList{buttonState(poWindow, kPing), buttonState(poWindow, kLog),
                            buttonState(poWindow, kWcLog)}
@@ -129,13 +124,8 @@ TEST(SimulatorWindow, VesselMadeCurrentAfterTheUnitsAnswersKeepsTheButtons)
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
     CMainWindow *poWindow = oRun.poWindow;
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
-    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return button(poWindow, kPing)->isEnabled(); }))
         << oRun.relays();
     for (const char *pszTip : {kPing, kLog}) {
@@ -182,13 +172,8 @@ TEST(SimulatorWindow, StartedSounderFeedsThePingDisplaysWithTaggedDatagrams)
     CMainWindow *poWindow = oRun.poWindow;
     ASSERT_EQ(poWindow->mode(), 0);
     EXPECT_EQ(poWindow->runtimeLink()->sounderFlag(), 1);
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
-    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
     CQtPingDisplayInterface *poPing = CQtPingDisplayManager::instance()->getInterface();
     // The selection passes the other sounder on its way while the set-up list comes in: the
     // displays are set up for each, the started one last.
@@ -229,10 +214,7 @@ TEST(SimulatorWindow, HalcomRestartAndCombinedSoundersReachTheSimulator)
     ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
     ASSERT_TRUE(oRun.open({}));
     CMainWindow *poWindow = oRun.poWindow;
-    oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << oRun.relays();
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
     auto sentWith = [&](const QByteArray &baType) {
         QList<QByteArray> lstSent;
         for (const QByteArray &baSent : oRun.requests())
@@ -242,9 +224,7 @@ TEST(SimulatorWindow, HalcomRestartAndCombinedSoundersReachTheSimulator)
     };
     // A sounder not started has no Halcom to restart.
     poWindow->onRestartHalcom();
-    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(oRun.clickStart());
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*MX7100_41");
     })) << oRun.relays();

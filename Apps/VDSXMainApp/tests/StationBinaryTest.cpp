@@ -20,16 +20,33 @@
 
 #include <sys/stat.h>
 
+namespace {
+// Starts the station of oRun with its environment and lstArgs, watched by the run.
+bool startStation(CStationRun &oRun, QProcess &oStation, const QStringList &lstArgs)
+{
+    oStation.setProcessEnvironment(oRun.environment());
+    oStation.start(QStringLiteral(VDSX_STATION_BINARY), lstArgs);
+    oRun.watch(oStation);
+    return oStation.waitForStarted();
+}
+
+// The station's log has the line pszText (quoted in a failure), within the start-up bound.
+::testing::AssertionResult waitForLogLine(CStationRun &oRun, const char *pszText)
+{
+    const std::string strWhat = '"' + std::string(pszText) + '"';
+    return stationWait(
+        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String(pszText)); },
+        kStationStartMs, strWhat.c_str());
+}
+} // namespace
+
 TEST(StationBinary, SecondInstanceReturnsMinusOne)
 {
     CStationRun oRun(QStringLiteral("second"));
     CInstanceLock oFirst(oRun.lockName());
     ASSERT_TRUE(oFirst.tryLock());
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(startStation(oRun, oStation, {QStringLiteral("-noorvidstart")}));
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 255);
@@ -129,10 +146,7 @@ TEST(StationBinary, ViewerProcessIsGoneAfterExit)
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("viewer"));
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
         "first line of the viewer stand-in"));
@@ -177,10 +191,7 @@ TEST(StationBinary, StartEndsTheViewerLeftOnItsPipeOnly)
         return lst.contains(nStale) && lst.contains(nOther);
     }));
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
         "first line of the viewer stand-in"));
@@ -228,14 +239,8 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("early"));
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(stationWait(
-        oRun,
-        [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Start DSXMainapp")); },
-        kStationStartMs, "\"Start DSXMainapp\""));
+    ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
+    ASSERT_TRUE(waitForLogLine(oRun, "Start DSXMainapp"));
     oStation.terminate();
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
@@ -265,14 +270,8 @@ TEST(StationBinary, HangUpAndInterruptCloseTheStationLikeATermination)
             = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf");
         QFile::remove(strStore);
         QProcess oStation;
-        oStation.setProcessEnvironment(oRun.environment());
-        oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-        oRun.watch(oStation);
-        ASSERT_TRUE(oStation.waitForStarted());
-        ASSERT_TRUE(stationWait(
-            oRun,
-            [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-            kStationStartMs, "\"Const done\""));
+        ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
+        ASSERT_TRUE(waitForLogLine(oRun, "Const done"));
         QElapsedTimer oClock;
         oClock.start();
         ASSERT_EQ(::kill(pid_t(oStation.processId()), oRow.nSignal), 0);
@@ -309,9 +308,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
     ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(stationWait(
-        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-        kStationStartMs, "\"Const done\""));
+    ASSERT_TRUE(waitForLogLine(oRun, "Const done"));
     oStation.terminate();
     ASSERT_TRUE(stationExit(oRun, oStation));
     const QString strOutput = QString::fromLocal8Bit(oStation.readAll());
@@ -327,13 +324,8 @@ TEST(StationBinary, APlainStartIsQuietOnStandardError)
     CViewerPipeTurn oTurn;
     CStationRun oRun(QStringLiteral("quiet"));
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
-    ASSERT_TRUE(stationWait(
-        oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },
-        kStationStartMs, "\"Const done\""));
+    ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
+    ASSERT_TRUE(waitForLogLine(oRun, "Const done"));
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.standInPid() > 0; }, kStationStartMs,
         "first line of the viewer stand-in"));
@@ -569,10 +561,7 @@ TEST(StationBinary, CloseAsksNothingOfTheViewerAfterItsEnd)
     QFile::remove(oRun.logFile());
     QFile::remove(oRun.standInLog());
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(startStation(oRun, oStation, QStringList()));
     ASSERT_TRUE(waitForFirstView(oRun));
     oStation.terminate();
     ASSERT_TRUE(stationExit(oRun, oStation));
@@ -620,10 +609,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheEdgeSettingsEndsTheStation)
     CStationRun oRun(QStringLiteral("termwhileedge"));
     QFile::remove(oRun.logFile());
     QProcess oStation;
-    oStation.setProcessEnvironment(oRun.environment());
-    oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
-    oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(startStation(oRun, oStation, {QStringLiteral("-remote")}));
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Waiting for ")); },
         kStationStartMs, "the wait for the edge connector's settings"));

@@ -122,20 +122,7 @@ struct SSurveyRun {
     bool open() { return oRun.bStarted && oRun.open({}); }
 
     // Has the simulator announce its set-up and starts its sounder.
-    bool startSelected()
-    {
-        oRun.oSimulator.sendGuiConf();
-        if (!vdsxtest::waitFor([this] {
-                return comboText(oRun.poWindow, kSounders)
-                       == QLatin1String("#MX7100C_40,*#MX7100_41");
-            }))
-            return false;
-        QToolButton *poStart = button(oRun.poWindow, "Start Selected Echo Sounder");
-        if (!poStart)
-            return false;
-        poStart->click();
-        return true;
-    }
+    bool startSelected() { return oRun.sendSetup() && oRun.clickStart(); }
 
     // Opens the window, has the simulator announce its set-up and starts its sounder.
     bool startSounder() { return open() && startSelected(); }

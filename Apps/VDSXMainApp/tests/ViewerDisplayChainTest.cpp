@@ -119,13 +119,8 @@ TEST(ViewerDisplayChain, ScaleFieldAndLoggingLabelFollowTheStandInAndTheSimulato
         oViewer.setLoggingLabelVisible(true);
         const uint64_t nLabel = oViewer.loggingLabelId();
         ASSERT_NE(nLabel, 0u);
-        oRun.oSimulator.sendGuiConf();
-        ASSERT_TRUE(vdsxtest::waitFor([&] {
-            return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-        })) << oRun.relays();
-        QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-        ASSERT_NE(poStart, nullptr);
-        poStart->click();
+        ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+        ASSERT_TRUE(oRun.clickStart());
         QToolButton *poLog = button(poWindow, kLog);
         ASSERT_NE(poLog, nullptr);
         ASSERT_TRUE(vdsxtest::waitFor([&] { return poLog->isEnabled(); })) << oRun.relays();

@@ -151,13 +151,8 @@ TEST(ViewerMenuChain, RightClickInTheViewerTogglesLoggingThroughTheProcessingUni
         });
     ASSERT_TRUE(o.open()) << o.oRun.strError.toStdString();
     CMainWindow *poWindow = o.oRun.poWindow;
-    o.oRun.oSimulator.sendGuiConf();
-    ASSERT_TRUE(vdsxtest::waitFor([&] {
-        return comboText(poWindow, kSounders) == QLatin1String("#MX7100C_40,*#MX7100_41");
-    })) << o.oRun.relays();
-    QToolButton *poStart = button(poWindow, "Start Selected Echo Sounder");
-    ASSERT_NE(poStart, nullptr);
-    poStart->click();
+    ASSERT_TRUE(o.oRun.sendSetup()) << o.oRun.relays();
+    ASSERT_TRUE(o.oRun.clickStart());
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         return buttonState(poWindow, kLog) == QLatin1String("Not Logging/off/enabled");
     })) << buttonState(poWindow, kLog).toStdString()
