@@ -717,6 +717,39 @@ namespace {
 // The settings database as the station and its external-sensors dialog reach it.
 int connectAsTheStation(CDBoperations &oDb) { return CSettingsDbSource::connect(oDb); }
 
+// Every way the station reaches the settings database at strDb in turn: its own connection,
+// one straight to the file, and the token store loaded from it, with strFifo fed whenever one
+// of them waits on it. What each reached, whether all returned within the bound, and what was
+// told on standard error meanwhile.
+struct SEveryOpen {
+    bool bReturned = false;
+    int nStation = -2;
+    int nFile = -2;
+    bool bTokens = true;
+    std::string strLog;
+};
+
+SEveryOpen openEveryWay(const QString &strDb, const QString &strTmp, const QString &strFifo)
+{
+    SEveryOpen oOpen;
+    const QString strJson = strTmp + QStringLiteral("/tokens.json");
+    vdsxtest::CStderrCapture oCapture;
+    oOpen.bReturned = vdsxtest::returnsWithinBound(
+        [&] {
+            CDBoperations oStation("DSX5Gui"), oDirect("ExtSens");
+            oOpen.nStation = connectAsTheStation(oStation);
+            oOpen.nFile = oDirect.connectFile(CSettingsDbSource::driverName(),
+                                              QFile::encodeName(strDb).constData(), "dsxuser", "");
+            QFile::remove(strJson);
+            CGetToken oTokens(strJson, strDb, strTmp + QStringLiteral("/token.lck"),
+                              strTmp + QStringLiteral("/missingtokens.txt"));
+            oOpen.bTokens = QFileInfo::exists(strJson);
+        },
+        [&](const std::function<bool()> &fnWaiting) { vdsxtest::feedFifo(strFifo, fnWaiting); });
+    oOpen.strLog = oCapture.text();
+    return oOpen;
+}
+
 // A wait short enough for a test in place of the station's 10 s.
 void shortBusyTimeout(CDBoperations &oDb) { oDb.setBusyTimeout(300); }
 
@@ -896,32 +929,17 @@ TEST_F(DBoperationsTest, DatabaseFileThatIsNoRegularFileIsNeverOpened)
          true},
         {"link out of its folder", [&] { QFile::link(strElsewhere, strDb); }, true},
     };
-    const QString strJson = m_strTmp + QStringLiteral("/tokens.json");
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         QFile::remove(strDb);
         oRow.fnMake();
         const QByteArray baBefore = oRow.bReadable ? fileState(strDb) : QByteArray();
-        int nStation = -2, nFile = -2;
-        bool bTokens = true;
-        vdsxtest::CStderrCapture oCapture;
-        EXPECT_TRUE(vdsxtest::returnsWithinBound(
-            [&] {
-                CDBoperations oStation("DSX5Gui"), oDirect("ExtSens");
-                nStation = connectAsTheStation(oStation);
-                nFile = oDirect.connectFile(CSettingsDbSource::driverName(),
-                                            QFile::encodeName(strDb).constData(), "dsxuser", "");
-                QFile::remove(strJson);
-                CGetToken oTokens(strJson, strDb, m_strTmp + QStringLiteral("/token.lck"),
-                                  m_strTmp + QStringLiteral("/missingtokens.txt"));
-                bTokens = QFileInfo::exists(strJson);
-            },
-            [&](const std::function<bool()> &fnWaiting) { vdsxtest::feedFifo(strDb, fnWaiting); }))
-            << "a connection waited on the database file";
-        const std::string strLog = oCapture.text();
-        EXPECT_NE(nStation, 0) << "the station's connection";
-        EXPECT_NE(nFile, 0) << "the connection straight to the file";
-        EXPECT_FALSE(bTokens) << "the token store loaded from it";
+        const SEveryOpen oOpen = openEveryWay(strDb, m_strTmp, strDb);
+        EXPECT_TRUE(oOpen.bReturned) << "a connection waited on the database file";
+        const std::string &strLog = oOpen.strLog;
+        EXPECT_NE(oOpen.nStation, 0) << "the station's connection";
+        EXPECT_NE(oOpen.nFile, 0) << "the connection straight to the file";
+        EXPECT_FALSE(oOpen.bTokens) << "the token store loaded from it";
         EXPECT_NE(strLog.find("Settings database: " + strDb.toStdString() + " is not opened"),
                   std::string::npos)
             << strLog;
@@ -1059,7 +1077,6 @@ TEST_F(DBoperationsTest, JournalFilesThatAreNoRegularFilesKeepTheDatabaseUnopene
     exec("CREATE TABLE token_value(value_id INTEGER, token TEXT);"
          "CREATE TABLE integer_values(id INTEGER, value INTEGER);"
          "INSERT INTO token_value VALUES(1, 'PORT'); INSERT INTO integer_values VALUES(1, 7);");
-    const QString strJson = m_strTmp + QStringLiteral("/tokens.json");
     for (const char *pszSuffix : {"-journal", "-wal", "-shm"}) {
         SCOPED_TRACE(pszSuffix);
         const QString strBeside = strDb + QLatin1String(pszSuffix);
@@ -1067,28 +1084,12 @@ TEST_F(DBoperationsTest, JournalFilesThatAreNoRegularFilesKeepTheDatabaseUnopene
         // Taken once as it is, so that the refusal below is news to the log.
         ASSERT_FALSE(CSettingsDbSource::isDatabaseFileRefused(strDb));
         ASSERT_EQ(::mkfifo(QFile::encodeName(strBeside).constData(), 0600), 0);
-        int nStation = -2, nFile = -2;
-        bool bTokens = true;
-        vdsxtest::CStderrCapture oCapture;
-        EXPECT_TRUE(vdsxtest::returnsWithinBound(
-            [&] {
-                CDBoperations oStation("DSX5Gui"), oDirect("ExtSens");
-                nStation = connectAsTheStation(oStation);
-                nFile = oDirect.connectFile(CSettingsDbSource::driverName(),
-                                            QFile::encodeName(strDb).constData(), "dsxuser", "");
-                QFile::remove(strJson);
-                CGetToken oTokens(strJson, strDb, m_strTmp + QStringLiteral("/token.lck"),
-                                  m_strTmp + QStringLiteral("/missingtokens.txt"));
-                bTokens = QFileInfo::exists(strJson);
-            },
-            [&](const std::function<bool()> &fnWaiting) {
-                vdsxtest::feedFifo(strBeside, fnWaiting);
-            }))
-            << "a connection waited on " << strBeside.toStdString();
-        const std::string strLog = oCapture.text();
-        EXPECT_NE(nStation, 0);
-        EXPECT_NE(nFile, 0);
-        EXPECT_FALSE(bTokens) << "the token store loaded from it";
+        const SEveryOpen oOpen = openEveryWay(strDb, m_strTmp, strBeside);
+        EXPECT_TRUE(oOpen.bReturned) << "a connection waited on " << strBeside.toStdString();
+        const std::string &strLog = oOpen.strLog;
+        EXPECT_NE(oOpen.nStation, 0);
+        EXPECT_NE(oOpen.nFile, 0);
+        EXPECT_FALSE(oOpen.bTokens) << "the token store loaded from it";
         EXPECT_NE(strLog.find(strBeside.toStdString() + " is a FIFO"), std::string::npos) << strLog;
         struct stat oStat {};
         EXPECT_TRUE(::lstat(QFile::encodeName(strBeside).constData(), &oStat) == 0
