@@ -113,6 +113,13 @@ protected:
         m_oConfig.fnNowMs = [this] { return m_nNow.load(); };
         m_pRuntime = std::make_unique<CMXRuntime>(CMXRuntime::ModeVessel, m_oConfig, oServices);
     }
+    // Each case of a table starts from a vessel of its own: no copy in force, fresh fakes.
+    void makeFreshVessel()
+    {
+        QFile::remove(projectionCopy());
+        m_oFakes = SFakeServices();
+        makeVessel();
+    }
     QString writeFile(const QString &strName, const QByteArray &baText) const
     {
         const QString strPath = m_strFolder + strName;
@@ -185,9 +192,7 @@ TEST_F(HelmProjectionTest, AProjectionThatCannotPlaceTheVesselIsRefusedAndTheOld
     };
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        QFile::remove(projectionCopy());
-        m_oFakes = SFakeServices();
-        makeVessel();
+        makeFreshVessel();
         ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
         const int nRefusedBefore = refusals().size();
 
@@ -228,9 +233,7 @@ TEST_F(HelmProjectionTest, ARefusalAfterASurveyChangeKeepsTheSurveysProjection)
     };
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        QFile::remove(projectionCopy());
-        m_oFakes = SFakeServices();
-        makeVessel();
+        makeFreshVessel();
         const QByteArray baHelm = projectionText(g_szMercatorCm);
         feed("$PQDSX,HLM_PROJECTION," + baHelm);
         ASSERT_EQ(m_oFakes.pLog->count(QStringLiteral("updateProj")), 1);
@@ -293,9 +296,7 @@ TEST_F(HelmProjectionTest, TheCopyInForceChangesOnlyWhenAProjectionIsTaken)
     const QByteArray baHelm = projectionText(g_szMercatorCm);
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        QFile::remove(projectionCopy());
-        m_oFakes = SFakeServices();
-        makeVessel();
+        makeFreshVessel();
         ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
         feed("$PQDSX,HLM_PROJECTION," + baHelm);
         ASSERT_EQ(contentOf(projectionCopy()), baHelm + "\n\r");
@@ -340,9 +341,7 @@ TEST_F(HelmProjectionTest, ARefusedProjectionSentAgainCostsNoTrial)
     const QString strBad = QStringLiteral("127.0.0.66");
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
-        QFile::remove(projectionCopy());
-        m_oFakes = SFakeServices();
-        makeVessel();
+        makeFreshVessel();
         ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
         const int nRefusedBefore = refusals().size();
         const qint64 nStart = m_nNow += 10000;

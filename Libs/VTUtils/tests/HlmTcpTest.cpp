@@ -148,6 +148,15 @@ private:
     std::atomic<std::int64_t> m_nMs{1000000};
 };
 
+// A peer that reads nothing, with a receive buffer kept small so that the server's bytes
+// soon wait for it.
+void connectStalled(boost::asio::ip::tcp::socket &oStalled, unsigned short nPort)
+{
+    oStalled.open(boost::asio::ip::tcp::v4());
+    oStalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), nPort});
+}
+
 std::size_t totalQueued(const server &oServer)
 {
     std::size_t nTotal = 0;
@@ -361,9 +370,7 @@ TEST_F(HlmTcp, StalledPeerIsDroppedWithoutAFurtherWrite)
     const std::uint64_t nReader = pServer->peers().front().nId;
     boost::asio::io_context oOther;
     boost::asio::ip::tcp::socket oStalled(oOther);
-    oStalled.open(boost::asio::ip::tcp::v4());
-    oStalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    connectStalled(oStalled, pServer->localPort());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
 
     // More than the stalled peer's socket buffers take, however large the system lets them.
@@ -417,9 +424,7 @@ TEST_F(HlmTcp, BacklogBeyondTheBoundDropsThePeer)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
     boost::asio::io_context oOther;
     boost::asio::ip::tcp::socket oStalled(oOther);
-    oStalled.open(boost::asio::ip::tcp::v4());
-    oStalled.set_option(boost::asio::socket_base::receive_buffer_size(4096));
-    oStalled.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+    connectStalled(oStalled, pServer->localPort());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
 
     const std::string oFrame = makeFrame(patterned(1 << 20, 'b'), framing::exclusive);

@@ -51,24 +51,33 @@ protected:
         m_po.reset();
     }
 
+    // One "#SKM" of second s after the builder's time: ten samples at 10 Hz, the motion of
+    // each set by fnSet from its index k in the second.
+    template <typename Fn>
+    void storeSecond(int s, Fn fnSet)
+    {
+        SSkm a;
+        a.h.nSeconds += uint32_t(s);
+        for (int k = 0; k < 10; ++k) {
+            SSkmSample o;
+            o.nSeconds += uint32_t(s);
+            o.nNanoSeconds = uint32_t(k) * 100000000u;
+            fnSet(o, k);
+            a.aSamples.push_back(o);
+        }
+        storeCopy(m_oAttitude, buildSkm(a));
+    }
+
     // 60 s of motion at 10 Hz: sine heave, pitch and roll, one "#SKM" a second.
     void storeMotion()
     {
-        for (int s = 0; s < 60; ++s) {
-            SSkm a;
-            a.h.nSeconds += uint32_t(s);
-            for (int k = 0; k < 10; ++k) {
-                SSkmSample o;
-                o.nSeconds += uint32_t(s);
-                o.nNanoSeconds = uint32_t(k) * 100000000u;
+        for (int s = 0; s < 60; ++s)
+            storeSecond(s, [s](SSkmSample &o, int k) {
                 const int n = s * 10 + k;
                 o.fHeave = heaveAt(n);
                 o.fPitch = 2.0f * std::sin(float(n) * 0.1f * 6.2832f / 6.0f);
                 o.fRoll = 4.0f * std::sin(float(n) * 0.1f * 6.2832f / 11.0f);
-                a.aSamples.push_back(o);
-            }
-            storeCopy(m_oAttitude, buildSkm(a));
-        }
+            });
     }
 
     // 40 pings a second apart whose depths rise and fall across the swath.
@@ -139,18 +148,8 @@ TEST_F(RtdTimeSeriesRender, AMinuteAcrossMidnightDrawsBothHalves)
     const int nCurve = D::dataType(4).anCurves[0]; // Heave (Active) on Y1
     m_po->setSeriesColor(0, nCurve, 0xFF000000u);
     const int nMidnight = 12 * 3600; // seconds after the builder's noon
-    for (int s = nMidnight - 30; s <= nMidnight + 30; ++s) {
-        SSkm a;
-        a.h.nSeconds += uint32_t(s);
-        for (int k = 0; k < 10; ++k) {
-            SSkmSample o;
-            o.nSeconds += uint32_t(s);
-            o.nNanoSeconds = uint32_t(k) * 100000000u;
-            o.fHeave = 0.5f;
-            a.aSamples.push_back(o);
-        }
-        storeCopy(m_oAttitude, buildSkm(a));
-    }
+    for (int s = nMidnight - 30; s <= nMidnight + 30; ++s)
+        storeSecond(s, [](SSkmSample &o, int) { o.fHeave = 0.5f; });
     ASSERT_TRUE(m_po->update(false));
     const QImage oImage = m_oFixture.render(*m_po);
     // Inside the plot only: the legends above it carry the curve's colour too.
