@@ -438,10 +438,13 @@ QStringList expectedToggles(const SVariant &v)
 QStringList expectedStatusBar(const SVariant &v)
 {
     // "Across:" shows "123.0" until the runtime start-up applies gui.ini, which holds no
-    // field here: all five end hidden. The full station's first view reports the remote
-    // connector service in the remote modes.
+    // field here: all five end hidden. The full station's first view starts the loggers last,
+    // and this window has no settings database to read theirs from: that is what it tells
+    // (the remote connector's line before it is the first view's own test's business).
     const char *pszMessage
-        = v.nLite == 0 && v.nMode != 0 ? "message VT Remote Connector is running" : "message Ready";
+        = v.nLite == 0
+              ? "message Loggers ATH, PPP, GRH not started: the settings database is not connected"
+              : "message Ready";
     return {pszMessage,       "Beam sp.: hidden",         "SV used: hidden",
             "Across: hidden", "Depth re Waterl.: hidden", "Depth Mode: hidden"};
 }

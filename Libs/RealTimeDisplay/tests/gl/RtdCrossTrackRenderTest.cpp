@@ -34,6 +34,7 @@ void fillProfile(CRtdCrossTrackData &d, unsigned nHeads, unsigned nBeams)
                 = (i / 8) % 2 == 0 ? CRtdCrossTrackData::kAmplitude : CRtdCrossTrackData::kPhase;
         }
     }
+    d.m_bHasNadir = 1;
     d.m_fNadirDepth = 30.4f;
 }
 
