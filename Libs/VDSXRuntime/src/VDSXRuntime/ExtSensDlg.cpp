@@ -58,12 +58,6 @@ SSounderId extSounder()
     return SSounderId{CExtSensDlg::kSounderType, CExtSensDlg::kSounderSerial};
 }
 
-// Selects the entry with exactly this text, or none.
-void selectExact(QComboBox *poCombo, const QString &strText)
-{
-    poCombo->setCurrentIndex(poCombo->findText(strText, Qt::MatchExactly));
-}
-
 // Marks the entry that stands for a stored port this machine lacks.
 const int kStoredAbsentRole = Qt::UserRole + 1;
 
