@@ -13,6 +13,7 @@
 #include "Platform/Processes.h"
 #include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "VTUtils/SettingsDbSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -348,6 +349,26 @@ TEST(MainWindowConstruction, FailedDatabaseLoginIsShownAndConstructionGoesOn)
     EXPECT_TRUE(oFixture.lstBoxes.contains(
         QStringLiteral("Database Error|Failed to initialize settings database")));
     EXPECT_FALSE(poWindow->windowTitle().isEmpty());
+}
+
+// The box read only that the login failed, though the accessor knew why: the station's own
+// login on a missing database now names the file and the reason after the same first words.
+TEST(MainWindowConstruction, FailedDatabaseLoginTellsItsReason)
+{
+    const QString strOdbc = vdsxtest::sandboxDir() + QStringLiteral("/odbc-missing");
+    QDir().mkpath(strOdbc);
+    ::setenv("ODBCSYSINI", strOdbc.toUtf8().constData(), 1);
+    ::setenv("ODBCINI", (strOdbc + QStringLiteral("/odbc.ini")).toUtf8().constData(), 1);
+    QFile::remove(CSettingsDbSource::databaseFile());
+    CMainWindowFixture oFixture;
+    oFixture.services().connectSettingsDatabase
+        = SMainWindowServices::standard().connectSettingsDatabase;
+    oFixture.build();
+    const QString strExpected = QStringLiteral("Database Error|Failed to initialize settings "
+                                               "database: the settings database %1 is missing")
+                                    .arg(CSettingsDbSource::databaseFile());
+    EXPECT_TRUE(oFixture.lstBoxes.contains(strExpected))
+        << qPrintable(oFixture.lstBoxes.join(QLatin1Char('\n')));
 }
 
 // The projection copy of the last run stays until a new one replaces it whole: a start that

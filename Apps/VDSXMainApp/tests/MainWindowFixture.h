@@ -221,7 +221,7 @@ public:
             lstAskedFileDirs << strDir;
             return strFileAnswer;
         };
-        m_oServices.connectSettingsDatabase = [this] { return bDatabaseConnects; };
+        m_oServices.connectSettingsDatabase = [this](QString *) { return bDatabaseConnects; };
         m_oServices.makeWebView = [this](QWidget *poParent) -> CWebView * {
             auto *poView = new CFakeWebView(poParent);
             lstViews << poView;

@@ -179,12 +179,12 @@ TEST_F(ExtSensTest, ApplySendsExactSentencesToBothReceivers)
          },
          {"$VTDSX,71,1,\n\r"},
          {}},
-        {"keel on COM1",
+        {"hidden keel group ticked stores and sends nothing",
          [](Ui_DlgExtSens &ui, CExtSensDlg &) {
              ui.chkDptAvail->setChecked(true);
              ui.cmbPortDpt->setCurrentText(QStringLiteral("COM1"));
          },
-         {"$VTDSX,72,1,\n\r"},
+         {},
          {}},
         {"ATH started",
          [](Ui_DlgExtSens &ui, CExtSensDlg &) {
@@ -284,6 +284,57 @@ TEST_F(ExtSensTest, ApplyStoresRowsTokensAndFiles)
     EXPECT_EQ(guiValue("VTBLOGGER/Port"), "3022");
     EXPECT_EQ(guiValue("SPOLOGGER/Port"), "") << "SPO did not change";
     EXPECT_EQ(guiValue("RUNTIME/SendIP"), "192.168.1.7");
+}
+
+// Stored on ports this machine lacks (only COM1 here): the lists hold the present lines only, so
+// an OK with nothing changed stored an empty tide and probe, switched the auto pilot and the
+// dynamic positioning line off, and erased the keel line of the group the dialog hides. Now
+// each stored port shows as an entry marked as absent, and OK keeps what is stored.
+TEST_F(ExtSensTest, StoredPortsThisMachineLacksSurviveOk)
+{
+    m_lstDevices = QStringList{QStringLiteral("ttyUSB0")};
+    exec("UPDATE ship_parameters SET TideComParams='3,9600,8,0,1', KeelComParams='4,4800,8,0,1';"
+         "UPDATE ssv_parameters SET rs232_port=5, ComParams='5,2400,8,0,1';");
+    const QByteArray baPlan = "[AutoPilot]\nAPBON=1\nAPBCOM=6\nAPBAUD=4800\nAPBBITS=8\n"
+                              "APBPARITY=0\nAPBSTOP=1\n[DynPos]\nDPSerialOn=1\nDPCOM=8\n"
+                              "DPAUD=19200\nDPBITS=7\nDPPARITY=2\nDPSTOP=2\nDPUDPOn=0\n"
+                              "DPUDP=10.1.2.3\n";
+    writeFile(platform::getProgramDataDir() + QStringLiteral("planparams.ini"), baPlan);
+    {
+        CExtSensDlg oDialog;
+        Ui_DlgExtSens &ui = *oDialog.form();
+        EXPECT_EQ(comboItems(ui.cmbPortTide), "COM1,*COM3 (not on this machine), ");
+        EXPECT_EQ(comboItems(ui.cmbPortSv), "COM1,UDP 5058,*COM5 (not on this machine), ");
+        EXPECT_EQ(comboItems(ui.cmbPortAP), "COM1,*COM6 (not on this machine), ");
+        EXPECT_EQ(comboItems(ui.cmbPortDP), "COM1,*COM8 (not on this machine), ");
+        EXPECT_TRUE(ui.chkTideAvail->isChecked());
+        clickOk(oDialog);
+        EXPECT_EQ(oDialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(m_lstBoxes.isEmpty()) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query("SELECT TideComParams, KeelComParams FROM ship_parameters"),
+              "3,9600,8,0,1|4,4800,8,0,1;");
+    EXPECT_EQ(query("SELECT rs232_port, ComParams FROM ssv_parameters"), "5|5,2400,8,0,1;");
+    QSettings oPlan(platform::getProgramDataDir() + QStringLiteral("planparams.ini"),
+                    QSettings::IniFormat);
+    const std::pair<const char *, const char *> aKeys[]
+        = {{"AutoPilot/APBON", "1"},    {"AutoPilot/APBCOM", "6"},    {"AutoPilot/APBAUD", "4800"},
+           {"AutoPilot/APBBITS", "8"},  {"AutoPilot/APBPARITY", "0"}, {"AutoPilot/APBSTOP", "1"},
+           {"DynPos/DPSerialOn", "1"},  {"DynPos/DPCOM", "8"},        {"DynPos/DPAUD", "19200"},
+           {"DynPos/DPBITS", "7"},      {"DynPos/DPPARITY", "2"},     {"DynPos/DPSTOP", "2"},
+           {"DynPos/DPUDP", "10.1.2.3"}};
+    for (const auto &oKey : aKeys)
+        EXPECT_EQ(oPlan.value(QLatin1String(oKey.first)).toString(), oKey.second) << oKey.first;
+    EXPECT_TRUE(texts(m_oSensor.take()).empty()) << "a receiver was told of a change";
+
+    // Moving to a present line stores that line.
+    {
+        CExtSensDlg oDialog;
+        oDialog.form()->cmbPortTide->setCurrentText(QStringLiteral("COM1"));
+        clickOk(oDialog);
+    }
+    EXPECT_EQ(query("SELECT TideComParams, KeelComParams FROM ship_parameters"),
+              "1,9600,8,0,1|4,4800,8,0,1;");
 }
 
 TEST_F(ExtSensTest, CancelEscapeAndCloseQuestion)
@@ -476,7 +527,7 @@ TEST_F(ExtSensTest, ReadOnlyDatabaseIsToldAndNothingUnstoredIsSent)
     EXPECT_EQ(m_lstBoxes,
               QStringList{QStringLiteral(
                               "External Sensors|Not stored: serial line settings, sound velocity "
-                              "probe, realtime tide, depth below keel, ATH logger settings, PPP "
+                              "probe, realtime tide, ATH logger settings, PPP "
                               "logger settings (the settings database %1 is read-only). Nothing "
                               "was sent for these; the other settings were stored.")
                               .arg(CSettingsDbSource::databaseFile())});
@@ -511,7 +562,7 @@ TEST_F(ExtSensTest, HeldDatabaseIsToldWithinTheBusyTimeout)
     EXPECT_EQ(m_lstBoxes,
               QStringList{QStringLiteral(
                               "External Sensors|Not stored: serial line settings, sound velocity "
-                              "probe, realtime tide, depth below keel (the settings database %1 "
+                              "probe, realtime tide (the settings database %1 "
                               "is busy: another program holds it). Nothing was sent for these; "
                               "the other settings were stored.")
                               .arg(CSettingsDbSource::databaseFile())});

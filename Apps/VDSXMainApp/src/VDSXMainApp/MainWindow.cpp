@@ -104,10 +104,14 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     qDebug("Init database");
     logInfo(QStringLiteral("CMainWindow::CMainWindow starting..."));
     logInfo(QStringLiteral("Init database"));
-    if (!m_oServices.connectSettingsDatabase || !m_oServices.connectSettingsDatabase()) {
-        QMessageBox oBox(QMessageBox::Information, QStringLiteral("Database Error"),
-                         QStringLiteral("Failed to initialize settings database"), QMessageBox::Ok,
-                         this);
+    QString strDbWhy;
+    if (!m_oServices.connectSettingsDatabase || !m_oServices.connectSettingsDatabase(&strDbWhy)) {
+        // The first words stay as they always were; the accessor's reason follows them.
+        QString strText = QStringLiteral("Failed to initialize settings database");
+        if (!strDbWhy.isEmpty())
+            strText += QStringLiteral(": ") + strDbWhy;
+        QMessageBox oBox(QMessageBox::Information, QStringLiteral("Database Error"), strText,
+                         QMessageBox::Ok, this);
         m_oServices.runDialog(oBox);
     }
 

@@ -78,8 +78,12 @@ SMainWindowServices SMainWindowServices::standard()
 {
     SMainWindowServices oServices;
     oServices.runDialog = runDialogStandard;
-    oServices.connectSettingsDatabase
-        = [] { return CSettingsDbSource::connect(dbGuiAccessor()) == 0; };
+    oServices.connectSettingsDatabase = [](QString *pstrWhy) {
+        if (CSettingsDbSource::connect(dbGuiAccessor()) == 0)
+            return true;
+        *pstrWhy = QString::fromLocal8Bit(dbGuiAccessor().failureText().c_str());
+        return false;
+    };
     oServices.askFileName = [](QWidget *poParent, const QString &strTitle, const QString &strDir,
                                const QString &strFilter, bool bSave) {
         if (isUnattended() || isTerminating())

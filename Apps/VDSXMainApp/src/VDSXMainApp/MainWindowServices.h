@@ -25,8 +25,9 @@ struct SMainWindowServices {
     std::function<QString(QWidget *poParent, const QString &strTitle, const QString &strDir,
                           const QString &strFilter, bool bSave)>
         askFileName;
-    // Logs the window's settings-database accessor in; false when that fails.
-    std::function<bool()> connectSettingsDatabase;
+    // Logs the window's settings-database accessor in; false when that fails, with the
+    // accessor's reason in *pstrWhy.
+    std::function<bool(QString *pstrWhy)> connectSettingsDatabase;
     // Makes one web view with the given parent.
     std::function<CWebView *(QWidget *poParent)> makeWebView;
     // Prepares the web engine's default profile before the web docks are built.

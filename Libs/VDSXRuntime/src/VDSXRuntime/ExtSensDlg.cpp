@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -57,17 +58,36 @@ SSounderId extSounder()
     return SSounderId{CExtSensDlg::kSounderType, CExtSensDlg::kSounderSerial};
 }
 
-// Selects the entry with exactly this text, or none.
-void selectExact(QComboBox *poCombo, const QString &strText)
+// Marks the entry that stands for a stored port this machine lacks.
+const int kStoredAbsentRole = Qt::UserRole + 1;
+
+// Selects the entry of the stored port. A port this machine lacks is not in the list, which
+// holds the present lines only: it gets an entry of its own, marked, before the final blank
+// one, so that the operator sees the setting and an OK that leaves it keeps what is stored.
+void selectStoredPort(QComboBox *poCombo, const QString &strName)
 {
-    poCombo->setCurrentIndex(poCombo->findText(strText, Qt::MatchExactly));
+    int nIndex = poCombo->findText(strName, Qt::MatchExactly);
+    if (nIndex < 0) {
+        nIndex = std::max(0, poCombo->count() - 1);
+        poCombo->insertItem(
+            nIndex,
+            QCoreApplication::translate("CExtSensDlg", "%1 (not on this machine)").arg(strName));
+        poCombo->setItemData(nIndex, true, kStoredAbsentRole);
+    }
+    poCombo->setCurrentIndex(nIndex);
+}
+
+// True when the selected entry is a stored port this machine lacks: its stored text stays.
+bool keepsStoredPort(const QComboBox *poCombo)
+{
+    return poCombo->currentData(kStoredAbsentRole).toBool();
 }
 
 // A serial line as stored: on, its "COMn" entry selected and the box checked; off, neither.
 void showComLine(QComboBox *poCombo, QCheckBox *poBox, bool bOn, const QString &strPort)
 {
     if (bOn)
-        selectExact(poCombo, QStringLiteral("COM%1").arg(strPort));
+        selectStoredPort(poCombo, QStringLiteral("COM%1").arg(strPort));
     else
         poCombo->setCurrentIndex(-1);
     poBox->setChecked(bOn);
@@ -379,13 +399,12 @@ void CExtSensDlg::loadProbe()
     SSsvParameters oProbe;
     noteRead(m_oDb.getSsvParameters(&oProbe));
     ui.cmbPortSv->setEnabled(true);
+    m_nProbePortOpen = oProbe.nRs232Port;
     if (oProbe.nRs232Port != 0) {
         const QString strPort = oProbe.nRs232Port == 5058
                                     ? QLatin1String(kUdpProbe)
                                     : QStringLiteral("COM%1").arg(oProbe.nRs232Port);
-        const int nIndex = ui.cmbPortSv->findText(strPort, Qt::MatchExactly);
-        if (nIndex >= 0)
-            ui.cmbPortSv->setCurrentIndex(nIndex);
+        selectStoredPort(ui.cmbPortSv, strPort);
         ui.chkSvAvail->setChecked(true);
     } else {
         ui.cmbPortSv->setCurrentIndex(-1);
@@ -412,10 +431,15 @@ void CExtSensDlg::loadPlanParams()
     ui.chkDPLan->setChecked(oPlan.value(QStringLiteral("DynPos/DPUDPOn"), 0).toInt() != 0);
     QString strAddress;
     QString strPort;
-    splitDpUdp(oPlan.value(QStringLiteral("DynPos/DPUDP"), 0).toString(), &strAddress, &strPort);
+    const QString strUdp = oPlan.value(QStringLiteral("DynPos/DPUDP")).toString();
+    splitDpUdp(strUdp, &strAddress, &strPort);
+    // A stored text the two fields cannot show stays stored while they are left empty.
+    m_strDpUdpUnshown.clear();
     if (!strAddress.isEmpty() || !strPort.isEmpty()) {
         ui.edtDPIP->setText(strAddress);
         ui.edtDPPort->setText(strPort);
+    } else {
+        m_strDpUdpUnshown = strUdp;
     }
 }
 
@@ -587,7 +611,9 @@ bool CExtSensDlg::applySensorSettings()
         applyProbe();
         applyPlanParams();
         applyTide();
-        applyKeel();
+        // A group the operator cannot see stores nothing: what it holds stays as stored.
+        if (!m_poUi->groupBox_6->isHidden())
+            applyKeel();
     }
     if (m_bApplanixChanged)
         applyApplanixLoggers();
@@ -641,14 +667,19 @@ void CExtSensDlg::applyProbe()
     Ui_DlgExtSens &ui = *m_poUi;
     const QString strPort = ui.cmbPortSv->currentText();
     const bool bExternal = ui.cmbSvType->currentText() == QLatin1String(kExtDatagrams);
-    m_baProbeParams = strPort == QLatin1String(kUdpProbe) ? QByteArray("5058,1200,7,0,1")
-                                                          : comParamsOf(strPort);
+    const bool bKeep = !bExternal && keepsStoredPort(ui.cmbPortSv);
+    if (bKeep)
+        m_baProbeParams = m_baProbeParamsOpen;
+    else
+        m_baProbeParams = strPort == QLatin1String(kUdpProbe) ? QByteArray("5058,1200,7,0,1")
+                                                              : comParamsOf(strPort);
     int nPort = 0;
     // A probe without a port is a probe switched off.
-    const bool bOn = ui.chkSvAvail->isChecked() && (bExternal || !m_baProbeParams.isEmpty());
+    const bool bOn
+        = ui.chkSvAvail->isChecked() && (bExternal || bKeep || !m_baProbeParams.isEmpty());
     int nType = sounderTypeIndex();
     if (bOn && !bExternal)
-        nPort = strPort.mid(3).trimmed().toInt();
+        nPort = bKeep ? m_nProbePortOpen : strPort.mid(3).trimmed().toInt();
     if (!bOn) {
         m_baProbeParams.clear();
         nType = 0;
@@ -680,6 +711,12 @@ void CExtSensDlg::applyPlanParams()
     const auto storeSerial = [this, &oPlan](const QString &strGroup, QCheckBox *poBox,
                                             QComboBox *poCombo, const QStringList &lstKeys) {
         oPlan.beginGroup(strGroup);
+        // A stored port this machine lacks keeps its stored line settings.
+        if (poBox->isChecked() && keepsStoredPort(poCombo)) {
+            oPlan.setValue(lstKeys.at(0), 1);
+            oPlan.endGroup();
+            return;
+        }
         const QList<QByteArray> lstParts = poBox->isChecked()
                                                ? comParamsOf(poCombo->currentText()).split(',')
                                                : QList<QByteArray>();
@@ -697,8 +734,12 @@ void CExtSensDlg::applyPlanParams()
                  QStringLiteral("DPBITS"), QStringLiteral("DPPARITY"), QStringLiteral("DPSTOP")});
     oPlan.setValue(QStringLiteral("DynPos/DPUDPOn"), ui.chkDPLan->isChecked() ? 1 : 0);
     const bool bUdp = !ui.edtDPIP->text().isEmpty() && !ui.edtDPPort->text().isEmpty();
-    oPlan.setValue(QStringLiteral("DynPos/DPUDP"),
-                   bUdp ? ui.edtDPIP->text() + QLatin1Char(':') + ui.edtDPPort->text() : QString());
+    const bool bUnshownKept = !m_strDpUdpUnshown.isEmpty() && ui.edtDPIP->text().isEmpty()
+                              && ui.edtDPPort->text().isEmpty();
+    if (!bUnshownKept)
+        oPlan.setValue(QStringLiteral("DynPos/DPUDP"),
+                       bUdp ? ui.edtDPIP->text() + QLatin1Char(':') + ui.edtDPPort->text()
+                            : QString());
     storeSerial(QStringLiteral("AutoPilot"), ui.chkApAvail, ui.cmbPortAP,
                 {QStringLiteral("APBON"), QStringLiteral("APBCOM"), QStringLiteral("APBAUD"),
                  QStringLiteral("APBBITS"), QStringLiteral("APBPARITY"),
@@ -708,9 +749,8 @@ void CExtSensDlg::applyPlanParams()
 
 void CExtSensDlg::applyTide()
 {
-    m_baTideParams = m_poUi->chkTideAvail->isChecked()
-                         ? comParamsOf(m_poUi->cmbPortTide->currentText())
-                         : QByteArray();
+    m_baTideParams
+        = storedOrShownParams(m_poUi->chkTideAvail, m_poUi->cmbPortTide, m_baTideParamsOpen);
     if (!noteDbStored(m_oDb.updateShipParameter("TideComParams", m_baTideParams.toStdString()) == 0,
                       "realtime tide"))
         return;
@@ -719,11 +759,18 @@ void CExtSensDlg::applyTide()
             QStringLiteral("$VTDSX,71,%1,\n\r").arg(m_baTideParams.isEmpty() ? 0 : 1).toLatin1());
 }
 
+QByteArray CExtSensDlg::storedOrShownParams(const QCheckBox *poBox, QComboBox *poCombo,
+                                            const QByteArray &baStored)
+{
+    if (!poBox->isChecked())
+        return QByteArray();
+    return keepsStoredPort(poCombo) ? baStored : comParamsOf(poCombo->currentText());
+}
+
 void CExtSensDlg::applyKeel()
 {
-    m_baKeelParams = m_poUi->chkDptAvail->isChecked()
-                         ? comParamsOf(m_poUi->cmbPortDpt->currentText())
-                         : QByteArray();
+    m_baKeelParams
+        = storedOrShownParams(m_poUi->chkDptAvail, m_poUi->cmbPortDpt, m_baKeelParamsOpen);
     if (!noteDbStored(m_oDb.updateShipParameter("KeelComParams", m_baKeelParams.toStdString()) == 0,
                       "depth below keel"))
         return;

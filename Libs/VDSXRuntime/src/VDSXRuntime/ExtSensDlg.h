@@ -10,6 +10,8 @@
 
 class CDBoperations;
 class QAbstractButton;
+class QCheckBox;
+class QComboBox;
 class QCloseEvent;
 class QLineEdit;
 class QMessageBox;
@@ -147,6 +149,10 @@ private:
     void sendSensor(const QByteArray &baSentence);
     void sendLogger(const QList<QByteArray> &lstSentences);
     QByteArray comParamsOf(const QString &strPort);
+    // The line text of a ticked row: the stored one while a port this machine lacks is
+    // selected, else that of the selected line; empty when unticked.
+    QByteArray storedOrShownParams(const QCheckBox *poBox, QComboBox *poCombo,
+                                   const QByteArray &baStored);
     int sounderTypeIndex() const;
 
     Ui_DlgExtSens *m_poUi = nullptr;
@@ -159,6 +165,9 @@ private:
     QByteArray m_baTideParams;
     QByteArray m_baKeelParams;
     QByteArray m_baProbeParamsOpen;
+    int m_nProbePortOpen = 0;
+    // The dynamic-positioning UDP text as stored when its two fields cannot show it.
+    QString m_strDpUdpUnshown;
     QByteArray m_baTideParamsOpen;
     QByteArray m_baKeelParamsOpen;
     QByteArray m_baAthFile;
