@@ -8,6 +8,7 @@
 #include "VDSXMainApp/ExportDlg.h"
 #include "VDSXMainApp/StorLocDlg.h"
 #include "VDSXRuntime/CombSounderDlg.h"
+#include "VDSXRuntime/DialogServices.h"
 #include "VDSXRuntime/DiskDlg.h"
 #include "VDSXRuntime/ExtSensDlg.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -84,7 +86,22 @@ TEST(SettingsDialogTexts, NoNameIsCutAtTheSizeEachDialogOpensWith)
         std::function<QDialog *()> fnMake;
     } const aRows[] = {
         {"storage locations", [] { return new CStorLocDlg; }},
-        {"external sensors", [] { return new CExtSensDlg(nullptr); }},
+        {"external sensors",
+         [] {
+             // This window has no settings database: the dialog says so in its box first and
+             // is opened read-only, the way an operator who cannot mend it goes on.
+             SDialogServices &oServices = SDialogServices::current();
+             const auto fnRunBox = oServices.fnRunBox;
+             QStringList lstBoxes;
+             oServices.fnRunBox = [&lstBoxes](QMessageBox &oBox) {
+                 lstBoxes << oBox.text();
+                 return int(QMessageBox::Ignore);
+             };
+             auto *poDialog = new CExtSensDlg(nullptr);
+             oServices.fnRunBox = fnRunBox;
+             EXPECT_EQ(lstBoxes.size(), 1) << lstBoxes.join(QLatin1Char('\n')).toStdString();
+             return poDialog;
+         }},
         {"first-run disks", [] { return new CDiskDlg(nullptr); }},
         {"combined sounders",
          [] {
