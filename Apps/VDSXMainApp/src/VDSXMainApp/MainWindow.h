@@ -466,6 +466,8 @@ private:
     void followVessel(const QString &strVessel);
     // Hides the vessel choice when there is nothing to choose; warns when no vessel was found.
     void settleVesselChoice(bool bFound);
+    // The word for the database loggers a wait held, once the database answers again.
+    QString answeredAgainText(const QList<int> &lstStarted) const;
     void sendRequest(int nType, const QString &strText);
     // The acquisition buttons follow the unit's answers: a request disables its button until
     // the answer, or until the wait ends, when the button comes back with the unit's last
