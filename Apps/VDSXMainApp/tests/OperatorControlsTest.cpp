@@ -1338,6 +1338,30 @@ TEST(OperatorSounders, SelectionIsActiveOnceTheUnitConfirmsIt)
               QStringLiteral("Sounder MX7100_99 refused: the vessel has no such sounder"));
 }
 
+// The viewer's toggles reach the window's slots while its buttons are disabled. During a
+// selection's wait they sent their request for the sounder the operator was leaving, whose
+// answer, once the unit had taken the new one, reached nobody.
+TEST(OperatorSounders, ViewerTogglesWaitForTheSelectionsAnswer)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_12:7100_13;"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    oRun.forget();
+    poCombo->setCurrentIndex(1);
+    poWindow->onTogglePinging(true);
+    poWindow->onToggleWCLogging(true);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 [7100_13]"});
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    oRun.forget();
+    poWindow->onTogglePinging(true);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
+}
+
 // A status carries only what changed; the window keeps what earlier ones said. A ping state
 // in doubt was settled by a status that did not say whether the unit pinged, from what was
 // kept: of the sounder before the one selected, or of this one before the request the unit

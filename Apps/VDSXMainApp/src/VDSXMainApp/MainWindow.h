@@ -476,6 +476,8 @@ private:
     void confirmToggle(int nWhich, const QString &strSounder, bool bOn, bool bEnabled, int nStyle);
     void onToggleUnanswered(int nWhich);
     bool togglePending(int nWhich) const;
+    // A toggle waits for its own answer, and for the answer to a sounder selection.
+    bool toggleHeld(int nWhich) const;
     // Shows the unit's last answered states of the sounder on the three buttons.
     void showSounderStates(const QString &strSounder);
     // The sounder box shows the sounder the link sends requests for.
