@@ -334,4 +334,42 @@ TEST(LoggerControl, LoggersOfAHeldDatabaseAreToldAndStartedOnceItAnswers)
         << oLog.text().toStdString();
 }
 
+// A logger the database holds no settings for has nothing to start. Once a held database
+// answered again, every logger that had waited was told as started, those without stored
+// settings too, of which nothing had been sent.
+TEST(LoggerControl, LoggerWithoutStoredSettingsIsNotToldAsStartedWhenTheDatabaseAnswers)
+{
+    CLoggerSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nLoggerPort = oSink.port();
+    oFixture.services().nLoggerRetryMs = 50;
+    QFile::remove(platform::getGuiIniPath());
+    ASSERT_NE(oFixture.build(), nullptr);
+    oSink.take(2); // the first view's
+    connectDemoDatabase();
+    setRows(loggerRow(true, "/data/ath", "ATH_x.ath", "60"), loggerRow(false, "", "", "30"),
+            loggerRow(false, "", "", "30"));
+    ASSERT_EQ(dbGuiAccessor().deleteAthParam("QS user", "PPP_LOGGER"), 0);
+    ASSERT_EQ(dbGuiAccessor().deleteGrhParam("QS user", "GRHLOGGER"), 0);
+    struct SShortBusyTimeout {
+        SShortBusyTimeout() { dbGuiAccessor().setBusyTimeout(300); }
+        ~SShortBusyTimeout() { dbGuiAccessor().setBusyTimeout(CDBoperations::nBusyTimeoutMs); }
+    } oShort;
+    vdsxtest::CLogRecorder oLog;
+    {
+        vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
+        ASSERT_TRUE(oHeld.isHeld());
+        oFixture.poWindow->startLoggers();
+        EXPECT_EQ(join(oSink.take(2)).toStdString(), "$VTDSX,179\n\r|$VTDSX,181\n\r")
+            << "only the loggers of gui.ini";
+    }
+    const QString strTold = QStringLiteral(
+        "Loggers ATH started: the settings database answers again; Loggers PPP, GRH not "
+        "started: the settings database holds no settings for them");
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return oLog.text().contains(strTold); }))
+        << oLog.text().toStdString();
+    EXPECT_EQ(join(oSink.take(1)).toStdString(), "$VTDSX,150,/data/ath,ATH_x.ath,60\n\r");
+    EXPECT_EQ(oFixture.poWindow->statusBar()->currentMessage(), strTold);
+}
+
 } // namespace

@@ -1338,6 +1338,75 @@ TEST(OperatorSounders, SelectionIsActiveOnceTheUnitConfirmsIt)
               QStringLiteral("Sounder MX7100_99 refused: the vessel has no such sounder"));
 }
 
+// The viewer's toggles reach the window's slots while its buttons are disabled. During a
+// selection's wait they sent their request for the sounder the operator was leaving, whose
+// answer, once the unit had taken the new one, reached nobody.
+TEST(OperatorSounders, ViewerTogglesWaitForTheSelectionsAnswer)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_12:7100_13;"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    oRun.forget();
+    poCombo->setCurrentIndex(1);
+    poWindow->onTogglePinging(true);
+    poWindow->onToggleWCLogging(true);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 [7100_13]"});
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    oRun.forget();
+    poWindow->onTogglePinging(true);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
+}
+
+// A status carries only what changed; the window keeps what earlier ones said. A ping state
+// in doubt was settled by a status that did not say whether the unit pinged, from what was
+// kept: of the sounder before the one selected, or of this one before the request the unit
+// left unanswered. The status that then told the truth was no longer heard, and every guard
+// against acting while pinging read the kept state: parameters were loaded into a sounder
+// that pinged.
+TEST(OperatorSounders, PingInDoubtIsSettledOnlyByAStatusThatSaysIt)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) { oServices.nToggleReplyMs = 50; });
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_12:7100_13;"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_12,MX status=OFF;G"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    QToolButton *poPing
+        = buttonWithTip(poWindow, QStringLiteral("Press to toggle Pinging on/off (F10)"));
+    ASSERT_NE(poPing, nullptr);
+
+    // The sounder before's.
+    poCombo->setCurrentIndex(1);
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,Heading=12.5;G"));
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_TRUE(poWindow->isPinging());
+    oRun.forget();
+    poWindow->onActionPULoad(QString());
+    EXPECT_EQ(oRun.oFixture.lstBoxes,
+              QStringList{QStringLiteral("Load PU Parameters|Cannot load new PU configuration "
+                                         "while pinging.\nPlease turn off pinging and try again")});
+
+    // This one's before the request.
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=OFF;G"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_13;5;1"));
+    poPing->click();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poPing->isEnabled(); }));
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,Heading=12.6;G"));
+    poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
+    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_TRUE(poWindow->isPinging());
+}
+
 // The line number goes to the unit as digits only; anything else is refused with a word and
 // nothing is sent, by the Enter key and by the line button alike.
 TEST(OperatorSounders, LineNumberIsSentAsDigitsOnly)

@@ -186,7 +186,7 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
         connect(poViewer, &COrvidViewer::sigTogPing, this, [this] { onTogglePinging(true); });
         connect(poViewer, &COrvidViewer::sigTogLog, this, [this] {
             // The viewer names the sounder the window set up last; it waits as the button does.
-            if (togglePending(1))
+            if (toggleHeld(1))
                 return;
             awaitToggle(1);
             sendRequest(454, m_strLast451Name);

@@ -471,6 +471,8 @@ private:
     void followVessel(const QString &strVessel);
     // Hides the vessel choice when there is nothing to choose; warns when no vessel was found.
     void settleVesselChoice(bool bFound);
+    // The word for the database loggers a wait held, once the database answers again.
+    QString answeredAgainText(const QList<int> &lstStarted) const;
     void sendRequest(int nType, const QString &strText);
     // The acquisition buttons follow the unit's answers: a request disables its button until
     // the answer, or until the wait ends, when the button comes back with the unit's last
@@ -479,6 +481,8 @@ private:
     void confirmToggle(int nWhich, const QString &strSounder, bool bOn, bool bEnabled, int nStyle);
     void onToggleUnanswered(int nWhich);
     bool togglePending(int nWhich) const;
+    // A toggle waits for its own answer, and for the answer to a sounder selection.
+    bool toggleHeld(int nWhich) const;
     // Shows the unit's last answered states of the sounder on the three buttons.
     void showSounderStates(const QString &strSounder);
     // The sounder box shows the sounder the link sends requests for.

@@ -35,7 +35,7 @@ void CMainWindow::sendRequest(int nType, const QString &strText)
 // unit answered last, whatever the button's own checked state says.
 void CMainWindow::onTogglePinging(bool)
 {
-    if (togglePending(0))
+    if (toggleHeld(0))
         return;
     const bool bWantsPinging = !m_bPinging;
     awaitToggle(0);
@@ -50,7 +50,7 @@ void CMainWindow::onTogglePinging(bool)
 
 void CMainWindow::onToggleLogging(bool)
 {
-    if (togglePending(1))
+    if (toggleHeld(1))
         return;
     awaitToggle(1);
     sendRequest(454, m_strSounderHost);
@@ -58,7 +58,7 @@ void CMainWindow::onToggleLogging(bool)
 
 void CMainWindow::onToggleWCLogging(bool)
 {
-    if (togglePending(2))
+    if (toggleHeld(2))
         return;
     awaitToggle(2);
     sendRequest(469, m_strSounderHost);
@@ -79,6 +79,14 @@ bool CMainWindow::togglePending(int nWhich) const
 {
     const QTimer *poWait = m_apToggleWaits.at(static_cast<size_t>(nWhich));
     return poWait && poWait->isActive();
+}
+
+// The buttons are disabled meanwhile; the viewer's toggles wait as they do. While a selection
+// waits for the unit, a request would go to the sounder the operator is leaving, and its
+// answer, once the unit has taken the new one, to nobody.
+bool CMainWindow::toggleHeld(int nWhich) const
+{
+    return togglePending(nWhich) || !m_strPendingSounder.isEmpty();
 }
 
 void CMainWindow::awaitToggle(int nWhich)

@@ -123,10 +123,29 @@ void CMainWindow::startLoggers()
                            m_oServices.nLoggerPort);
 }
 
+// What the database's answer after a wait did: the loggers whose settings it held are
+// started; one it holds no settings for has nothing to start, and is not told as started.
+QString CMainWindow::answeredAgainText(const QList<int> &lstStarted) const
+{
+    QList<int> lstNone;
+    for (int nLogger : m_lstLoggersWaiting)
+        if (!lstStarted.contains(nLogger))
+            lstNone << nLogger;
+    QStringList lstTold;
+    if (!lstStarted.isEmpty())
+        lstTold << tr("Loggers %1 started: the settings database answers again")
+                       .arg(loggerNames(lstStarted));
+    if (!lstNone.isEmpty())
+        lstTold << tr("Loggers %1 not started: the settings database holds no settings for them")
+                       .arg(loggerNames(lstNone));
+    return lstTold.join(QStringLiteral("; "));
+}
+
 void CMainWindow::startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundMs)
 {
     CDBoperations &oDb = dbGuiAccessor();
     QList<int> lstFailed;
+    QList<int> lstStarted;
     {
         // One chain: once the database has answered busy, the other rows are not waited for.
         const CDbChain oChain(oDb.busyWait(), nBoundMs);
@@ -146,6 +165,7 @@ void CMainWindow::startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundM
                 oSetting.strPort = QString::number(nToken != 0 ? nToken : 31102);
             }
             sendLoggerSentence(eLogger, oSetting, m_oServices.nLoggerPort);
+            lstStarted << nLogger;
         }
     }
     const bool bWasWaiting = !m_lstLoggersWaiting.isEmpty();
@@ -153,8 +173,7 @@ void CMainWindow::startDatabaseLoggers(const QList<int> &lstLoggers, int nBoundM
     const bool bBusy = !lstFailed.isEmpty() && oDb.failure() == EDbFailure::Busy;
     QString strTold;
     if (bWasWaiting && lstFailed.isEmpty())
-        strTold = tr("Loggers %1 started: the settings database answers again")
-                      .arg(loggerNames(m_lstLoggersWaiting));
+        strTold = answeredAgainText(lstStarted);
     else if (!bWasWaiting && bBusy)
         strTold = tr("Loggers %1 not started yet: %2; they are started when it answers")
                       .arg(loggerNames(lstFailed), strWhy);

@@ -71,6 +71,20 @@ int overallState(const QString &strOverall)
     return Unknown;
 }
 
+bool hasMxStatus(const QMap<QString, QString> &mapStatus)
+{
+    for (auto it = mapStatus.cbegin(); it != mapStatus.cend(); ++it)
+        if (it.key().compare(QLatin1String("MX status"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isPingingStatus(const QString &strValue)
+{
+    return strValue.contains(QLatin1String("SIMULATOR"))
+           || strValue.contains(QLatin1String("PINGING")) || strValue == QLatin1String("REPLAY");
+}
+
 } // namespace
 
 // A new icon lays the tool bar out and repaints the window: a status that came again, as it
@@ -92,12 +106,15 @@ void CMainWindow::doIpuStatus(QString strStatus)
         m_mapPuStatus[QStringLiteral("Sounder")] = strSounder;
         CPuStatusText::merge(strStatus, m_mapPuStatus);
         const QString strOverall = CPuStatusText::overall(m_mapPuStatus);
-        bool bHasMx = false;
-        for (auto it = m_mapPuStatus.cbegin(); it != m_mapPuStatus.cend(); ++it)
-            bHasMx
-                = bHasMx || it.key().compare(QLatin1String("MX status"), Qt::CaseInsensitive) == 0;
-        if (bHasMx)
+        if (hasMxStatus(m_mapPuStatus))
             applyMxStatus(CPuStatusText::mxStatus(m_mapPuStatus));
+        // The map keeps what earlier statuses said: of this sounder before a request the unit
+        // left unanswered, or of the sounder before it. Only a status that says itself whether
+        // the unit pings settles a ping state left in doubt.
+        QMap<QString, QString> mapOwn;
+        CPuStatusText::merge(strStatus, mapOwn);
+        if (hasMxStatus(mapOwn))
+            settlePingFromStatus(isPingingStatus(CPuStatusText::mxStatus(mapOwn)));
         if (!m_poStatusButton)
             return;
         m_poStatusButton->setToolTip(
@@ -166,11 +183,7 @@ void CMainWindow::showNoDataInDocks(const QString &strSince)
 
 void CMainWindow::applyMxStatus(const QString &strValue)
 {
-    const bool bPinging = strValue.contains(QLatin1String("SIMULATOR"))
-                          || strValue.contains(QLatin1String("PINGING"))
-                          || strValue == QLatin1String("REPLAY");
-    Q_EMIT signalIsPinging(bPinging);
-    settlePingFromStatus(bPinging);
+    Q_EMIT signalIsPinging(isPingingStatus(strValue));
     Q_EMIT signalIsWatercolumnData(strValue.contains(QLatin1String("WC")));
     if (g_nLiteLevel != 0)
         return;
