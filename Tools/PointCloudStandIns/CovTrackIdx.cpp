@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
     print(stderr, nPrintMiB);
     if (bHang) {
         QFile oHangs(lstRest.at(0) + QStringLiteral("/indexer-hangs.txt"));
+        // The stand-in's mark that it hangs, for the tests; not a file of the station's: may be
+        // lost.
         if (oHangs.open(QIODevice::WriteOnly))
             oHangs.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         oHangs.close();
