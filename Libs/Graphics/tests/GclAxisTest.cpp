@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -154,6 +155,66 @@ TEST_F(GclAxisTest, IntervalCases)
             EXPECT_FLOAT_EQ(480.0f, p[2 * 60][0]);
         }
     }
+}
+
+// A division count from a damaged settings file draws a bounded number of ticks that still
+// span the whole axis, with labels from its minimum to its maximum.
+TEST_F(GclAxisTest, HugeDivisionCountsDrawABoundedAxis)
+{
+    struct SCase {
+        const char *szName;
+        int nIntervals;
+        int nMinor;
+        bool bMajor;
+        bool bMinor;
+        int nSegments;
+    };
+    const int kMajor = CGclAxis::kMaxMajorIntervals;
+    const SCase aCases[] = {
+        {"two million major intervals", 2000000, 5, true, false, 1 + kMajor + 1},
+        {"a hundred thousand minor ticks an interval", 10, 100000, false, true,
+         1 + 10 * (CGclAxis::kMaxMinorTicks / 10 + 1)},
+        {"half a million intervals with minor ticks", 500000, 5, true, true,
+         1 + kMajor + 1 + kMajor * (CGclAxis::kMaxMinorTicks / kMajor + 1)},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CGclAxisStyle oStyle;
+        oStyle.m_nMajorIntervals = c.nIntervals;
+        oStyle.m_nMinorTicks = c.nMinor;
+        oStyle.m_bShowMajorTicks = c.bMajor;
+        oStyle.m_bShowMinorTicks = c.bMinor;
+        if (m_poAxis)
+            m_poAxis->unref();
+        CGclAxis *poAxis = make(0, oStyle);
+        poAxis->setRange(0, 240, false);
+        poAxis->rebuild();
+        const int nSegments = segments(poAxis->getLineSet());
+        EXPECT_EQ(c.nSegments, nSegments);
+        const SbVec3f *p = coords(poAxis->getLineSet())->point.getValues(0);
+        EXPECT_FLOAT_EQ(20.0f, p[2][0]);
+        EXPECT_FLOAT_EQ(480.0f, p[2 * nSegments - 1][0]) << "the last tick ends the axis";
+        EXPECT_STREQ("0", poAxis->getLabelText(0));
+        const int nLastLabel = std::min(c.nIntervals, CGclAxis::kMaxLabels - 1);
+        EXPECT_STREQ("240", poAxis->getLabelText(nLastLabel));
+    }
+}
+
+// The largest count an int holds: no count one past it, and no endless loop.
+TEST_F(GclAxisTest, LargestDivisionCountDrawsTheCappedAxis)
+{
+    CGclAxisStyle oStyle;
+    oStyle.m_nMajorIntervals = std::numeric_limits<int>::max();
+    oStyle.m_nMinorTicks = std::numeric_limits<int>::max();
+    oStyle.m_bShowMinorTicks = true;
+    CGclAxis *poAxis = make(1, oStyle);
+    poAxis->setRange(0, 50, false);
+    poAxis->rebuild();
+    const int kMajor = CGclAxis::kMaxMajorIntervals;
+    EXPECT_EQ(1 + kMajor + 1 + kMajor * (CGclAxis::kMaxMinorTicks / kMajor + 1),
+              segments(poAxis->getLineSet()));
+    EXPECT_STREQ("0", poAxis->getLabelText(0));
+    EXPECT_STREQ("50", poAxis->getLabelText(CGclAxis::kMaxLabels - 1));
 }
 
 TEST_F(GclAxisTest, LabelTexts)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -252,6 +253,43 @@ TEST_F(GclGraphTest, GridLinesAndClipping)
     auto *poCoords
         = static_cast<SoCoordinate3 *>(m_poGraph->getBackground()->getPart("coordinate3", TRUE));
     EXPECT_EQ(SbVec3f(500, 300, -4), poCoords->point[2]);
+}
+
+// However many divisions an axis is given, its grid draws a bounded number of lines that
+// still reach from one side of the plot area to the other.
+TEST_F(GclGraphTest, HugeDivisionCountsDrawABoundedGrid)
+{
+    struct SCase {
+        const char *szName;
+        int nAxis;
+        int nIntervals;
+    };
+    const SCase aCases[] = {
+        {"two million across", 0, 2000000},
+        {"two million down", 2, 2000000},
+        {"the largest int down", 2, std::numeric_limits<int>::max()},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        make(true);
+        m_poGraph->setGridVisible(c.nAxis, true);
+        CGclAxisStyle oStyle;
+        oStyle.m_nMajorIntervals = c.nIntervals;
+        m_poGraph->setAxisStyle(c.nAxis, oStyle, true);
+        SoLineSet *poLines = m_poGraph->getGridLines(c.nAxis)->getShapeNode();
+        EXPECT_EQ(CGclAxis::kMaxMajorIntervals + 1, poLines->numVertices.getNum());
+        auto *poCoords = static_cast<SoCoordinate3 *>(
+            m_poGraph->getGridLines(c.nAxis)->getPart("coordinate3", TRUE));
+        const int nLast = poCoords->point.getNum() - 1;
+        const SbVec3f oFirst = poCoords->point[0], oLast = poCoords->point[nLast];
+        if (c.nAxis == 0) {
+            EXPECT_FLOAT_EQ(20.0f, oFirst[0]);
+            EXPECT_FLOAT_EQ(480.0f, oLast[0]);
+        } else {
+            EXPECT_FLOAT_EQ(40.0f, oFirst[1]);
+            EXPECT_FLOAT_EQ(260.0f, oLast[1]);
+        }
+    }
 }
 
 TEST_F(GclGraphTest, ShapesAndAutoRange)

@@ -106,6 +106,8 @@ const char *CGclAxis::getLabelText(int nIndex) const
     return nIndex >= 0 && nIndex < kMaxLabels ? m_aszTexts[nIndex] : "";
 }
 
+int CGclAxis::drawnIntervals(int nAsked) { return std::clamp(nAsked, 0, kMaxMajorIntervals); }
+
 void CGclAxis::rebuild()
 {
     rebuildTicks();
@@ -174,8 +176,8 @@ void CGclAxis::rebuildTicks()
 {
     const float L = m_fLength;
     const float X = m_afPosition[0], Y = m_afPosition[1], Z = m_afPosition[2];
-    const int n = m_oStyle.m_nMajorIntervals;
-    const int m = m_oStyle.m_nMinorTicks;
+    const int n = drawnIntervals(m_oStyle.m_nMajorIntervals);
+    const int m = n > 0 ? std::min(m_oStyle.m_nMinorTicks, kMaxMinorTicks / n) : 0;
     std::vector<float> aPoints;
     auto add = [&](float x, float y, float z) {
         aPoints.push_back(x);
@@ -236,7 +238,7 @@ void CGclAxis::rebuildLabels()
 {
     if (!m_bLabelsCreated)
         return;
-    const int n = m_oStyle.m_nMajorIntervals;
+    const int n = drawnIntervals(m_oStyle.m_nMajorIntervals);
     // Without a major interval there is no step to label.
     const int u = n > 0 ? std::min(n + 1, kMaxLabels) : 0;
     const int d = n + 1 > kMaxLabels ? kMaxLabels - 1 : n;

@@ -19,6 +19,14 @@ public:
     static constexpr int kMaxLabels = 25;
     // A label holds at most this many characters.
     static constexpr int kLabelChars = 24;
+    // However many divisions a style asks for (a damaged settings file can ask for billions),
+    // an axis and its grid draw at most this many major intervals, and at most this many
+    // minor ticks in all: the drawing costs the same bounded time and memory whatever it is
+    // given, and no page offers more than a few dozen.
+    static constexpr int kMaxMajorIntervals = 200;
+    static constexpr int kMaxMinorTicks = 1000;
+    // The major intervals drawn for the count a style asks for: none below 1.
+    static int drawnIntervals(int nAsked);
 
     CGclAxis(int nOrientation, CGfxVwViewer *poAnnotation);
 

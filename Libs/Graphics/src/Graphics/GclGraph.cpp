@@ -507,7 +507,7 @@ void CGclGraph::layoutGrid(float W, float H)
     for (int i = 0; i < 4; ++i) {
         if (!m_apoAxes[i] || !m_apoGrids[i])
             continue;
-        const int n = m_apoAxes[i]->getStyle().m_nMajorIntervals;
+        const int n = CGclAxis::drawnIntervals(m_apoAxes[i]->getStyle().m_nMajorIntervals);
         std::vector<float> aPoints;
         // Without a major interval there is nothing to divide the plot area by.
         for (int j = 0; n > 0 && j <= n; ++j) {
