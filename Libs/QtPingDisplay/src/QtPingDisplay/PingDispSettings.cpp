@@ -1,8 +1,10 @@
 #include "QtPingDisplay/PingDispSettings.h"
 
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
 
 #include "Graphics/GfxDockWidget.h"
+#include "Platform/PrintableText.h"
 #include "Platform/SafeSave.h"
 #include "Platform/SettingsFile.h"
 #include "Platform/ConfigFolder.h"
@@ -13,6 +15,10 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -43,7 +49,95 @@ bool isNonFiniteNumber(const QVariant &vValue)
     const double dValue = vValue.toDouble(&bOk);
     return bOk && !std::isfinite(dValue);
 }
+
+// A number as a settings file holds it: the text of a value read, the number of a default.
+QString numberText(const QVariant &vValue) { return vValue.toString(); }
+
+// The ends of a row's (minimum, maximum) range; false for a row without one.
+bool rangeEnds(const SPingDispSettingDef &oDef, double &rMin, double &rMax)
+{
+    const QVariantList lstRange = oDef.vRange.toList();
+    if (lstRange.size() != 2)
+        return false;
+    rMin = lstRange.at(0).toDouble();
+    rMax = lstRange.at(1).toDouble();
+    return rMin <= rMax;
+}
+
+// A number row's value brought into its range; the value as read when it is in it.
+QVariant numberInRange(const SPingDispSettingDef &oDef, const QVariant &vRead, QString &rWhy)
+{
+    double dMin = 0.0, dMax = 0.0;
+    if (!rangeEnds(oDef, dMin, dMax))
+        return vRead;
+    bool bOk = false;
+    const bool bInt = oDef.nKind == SDisplaySetting::kInt;
+    // As the display converts it: text that is no number reads 0.
+    const double dRead = bInt ? double(vRead.toInt(&bOk)) : vRead.toDouble(&bOk);
+    if (bOk && dRead >= dMin && dRead <= dMax)
+        return vRead;
+    // An integer too large for an int, or written with a fraction or an exponent, is still
+    // a number that has a nearer end.
+    double dNumber = bOk ? dRead : vRead.toDouble(&bOk);
+    if (!bOk)
+        dNumber = 0.0;
+    const double dTaken = std::clamp(dNumber, dMin, dMax);
+    const QVariant vTaken = bInt ? QVariant(int(std::lround(dTaken))) : QVariant(dTaken);
+    if (!bOk)
+        rWhy = QStringLiteral("is no number");
+    else if (dTaken != dNumber)
+        rWhy = QStringLiteral("is outside %1 to %2").arg(dMin).arg(dMax);
+    else
+        rWhy = QStringLiteral("is no whole number");
+    rWhy += QStringLiteral("; %1 is used").arg(numberText(vTaken));
+    return vTaken;
+}
+
+// A choice row's value: an index of its list, else the default.
+QVariant choiceInList(const SPingDispSettingDef &oDef, const QVariant &vRead,
+                      const QVariant &vDefault, QString &rWhy)
+{
+    const int nChoices = oDef.vRange.toString().split(QLatin1Char(';')).size();
+    bool bOk = false;
+    const int nRead = vRead.toInt(&bOk);
+    if (bOk && nRead >= 0 && nRead < nChoices)
+        return vRead;
+    rWhy = QStringLiteral("is no choice of 0 to %1; %2 is used")
+               .arg(nChoices - 1)
+               .arg(numberText(vDefault));
+    return vDefault;
+}
 } // namespace
+
+log4cplus::Logger &pingSettingsLogger()
+{
+    static log4cplus::Logger s_oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP"));
+    return s_oLogger;
+}
+
+QVariant pingDispValueInRange(const SPingDispSettingDef &oDef, const QVariant &vRead,
+                              const QVariant &vDefault, QString &rWhy)
+{
+    rWhy.clear();
+    if (!vRead.isValid())
+        return vDefault;
+    const int nKind = oDef.nKind;
+    if (nKind == SDisplaySetting::kBool || nKind == SDisplaySetting::kText)
+        return vRead;
+    if (isNonFiniteNumber(vRead)) {
+        rWhy = QStringLiteral("is no finite number; %1 is used").arg(numberText(vDefault));
+        return vDefault;
+    }
+    // What the station wrote itself is taken back, also a default beyond the page's range.
+    if (vRead.toString() == numberText(oDef.vLoadDefault))
+        return vRead;
+    if (nKind == SDisplaySetting::kInt || nKind == SDisplaySetting::kDouble)
+        return numberInRange(oDef, vRead, rWhy);
+    if (nKind == SDisplaySetting::kEnum)
+        return choiceInList(oDef, vRead, vDefault, rWhy);
+    return vRead;
+}
 
 QString pingDispFilePath() { return CGfxDockWidget::getDisplaySettingsPath(); }
 
@@ -115,11 +209,16 @@ void CPingDispSettings::setSavedSetting(int nId, const QVariant &vValue)
 QVariant CPingDispSettings::readKey(QSettings &oFile, const SPingDispSettingDef &oDef,
                                     const QVariant &vDefault) const
 {
-    const QVariant vValue = oFile.value(oDef.strKey, vDefault);
-    if (oDef.nKind != SDisplaySetting::kBool && oDef.nKind != SDisplaySetting::kText
-        && isNonFiniteNumber(vValue))
-        return vDefault;
-    return vValue;
+    const QVariant vRead = oFile.value(oDef.strKey);
+    QString strWhy;
+    const QVariant vTaken = pingDispValueInRange(oDef, vRead, vDefault, strWhy);
+    if (!strWhy.isEmpty())
+        LOG4CPLUS_WARN(pingSettingsLogger(),
+                       platform::printableText(QStringLiteral("%1: [%2] %3=\"%4\" %5")
+                                                   .arg(pingDispFilePath(), m_strGroup, oDef.strKey,
+                                                        vRead.toString(), strWhy))
+                           .toStdString());
+    return vTaken;
 }
 
 void CPingDispSettings::loadSettings()

@@ -45,7 +45,8 @@ inline std::uint32_t pingDispColour(const QVariant &vValue)
 // "inf", "1e300"), gives 0, so that no axis or window is left without an extent.
 float pingDispFloat(const QVariant &vText);
 
-// One row of a dock's settings table, in page order.
+// One row of a dock's settings table, in page order. The range is the page's and, stated once
+// here, also the only values the file can give the display.
 struct SPingDispSettingDef {
     int nId = 0;
     QString strKey;
@@ -57,6 +58,15 @@ struct SPingDispSettingDef {
     QString strLabel;
     QVariant vRange; // (minimum, maximum) or the choices separated by ";"
 };
+
+// The value a row takes from the text a settings file holds for it (vRead, invalid when the
+// file lacks the key; vDefault then). A number of an integer or double row with a range is
+// brought to the nearer end of it, a choice beyond the row's list and a number that is not
+// finite give vDefault; the load default is always taken, as the station itself writes it.
+// Anything else is taken as the file holds it. rWhy says, for a log line, why the value
+// read was not taken; it stays empty when it was.
+QVariant pingDispValueInRange(const SPingDispSettingDef &oDef, const QVariant &vRead,
+                              const QVariant &vDefault, QString &rWhy);
 
 // What every ping-display dock does with its settings, written once: the saved-settings map
 // filled from the file, the page filled from the file, Apply moving page values to the map
@@ -103,6 +113,8 @@ public:
     void applyColors();
 
 private:
+    // The row's value in the file as pingDispValueInRange takes it, with one log line naming
+    // the file and the key for a value not taken as it stands.
     QVariant readKey(QSettings &oFile, const SPingDispSettingDef &oDef,
                      const QVariant &vDefault) const;
 

@@ -1,6 +1,9 @@
 #include "QtPingDisplay/QtTimeSeriesSettings.h"
 
+#include "QtPingDisplay/PingDispLoggers.h"
+
 #include "Graphics/GclLineStyle.h"
+#include "Platform/PrintableText.h"
 #include "RealTimeDisplay/RtdAttitudeBuffer.h"
 #include "RealTimeDisplay/RtdTimeSeriesDecoder.h"
 #include "RealTimeDisplay/RtdTimeSeriesDisplay.h"
@@ -18,13 +21,6 @@ namespace {
 QString tr(const char *szText)
 {
     return QCoreApplication::translate("CQtTimeSeriesDisplay", szText);
-}
-
-log4cplus::Logger &settingsLogger()
-{
-    static log4cplus::Logger s_oLogger
-        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RTDPINGDISP"));
-    return s_oLogger;
 }
 
 constexpr int kDefaultWindow = 60;
@@ -267,8 +263,9 @@ int attitudeStepOf(const QVariant &vValue)
     const int n = textToInt(vValue);
     if (n >= 1)
         return n;
-    LOG4CPLUS_WARN(settingsLogger(), "AttitudeStep \"" << vValue.toString().toStdString()
-                                                       << "\" is no step of at least 1; 1 is used");
+    LOG4CPLUS_WARN(pingSettingsLogger(),
+                   "AttitudeStep \"" << platform::printableText(vValue.toString()).toStdString()
+                                     << "\" is no step of at least 1; 1 is used");
     return 1;
 }
 
@@ -277,9 +274,10 @@ float timeWindowOf(const QVariant &vValue)
     const float f = pingDispFloat(vValue);
     if (f > 0.0f)
         return f;
-    LOG4CPLUS_WARN(settingsLogger(), "XAxisRngModeWindow \""
-                                         << vValue.toString().toStdString()
-                                         << "\" is no positive number of seconds; 60 is used");
+    LOG4CPLUS_WARN(pingSettingsLogger(),
+                   "XAxisRngModeWindow \""
+                       << platform::printableText(vValue.toString()).toStdString()
+                       << "\" is no positive number of seconds; 60 is used");
     return float(kDefaultWindow);
 }
 
@@ -288,8 +286,9 @@ int lineWidthOf(const QVariant &vValue)
     const int n = textToInt(vValue);
     if (n >= 1)
         return n;
-    LOG4CPLUS_WARN(settingsLogger(), "LineWidth \"" << vValue.toString().toStdString()
-                                                    << "\" is below 1 pixel; 1 is used");
+    LOG4CPLUS_WARN(pingSettingsLogger(),
+                   "LineWidth \"" << platform::printableText(vValue.toString()).toStdString()
+                                  << "\" is below 1 pixel; 1 is used");
     return 1;
 }
 

@@ -4,9 +4,11 @@
 
 #include "ChartDockTest.h"
 #include "Graphics/GclAxisStyle.h"
+#include "Graphics/GfxShKits.h"
 #include "OrvidViewer/ColorMap.h"
 #include "OrvidViewer/ColorMapDialog.h"
 #include "Platform/GuiIni.h"
+#include "PropertyBrowser/Property.h"
 #include "QtPingDisplay/PaintWidget.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
@@ -23,6 +25,8 @@
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <Inventor/nodes/SoLineSet.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,30 @@ TEST_F(QtWaterColumnDisplayTest, StartsFromTheFileAndApplyTakesThePage)
     // The page shows the blend the display uses, not its own default "Cut": Apply keeps it.
     m_poDock->onApply();
     EXPECT_EQ(2, d.m_settings.m_nOverlapMode);
+}
+
+// A file asking for hundreds of thousands of grid lines, or for fewer than one (the page
+// offers 1 to 19): the dock comes up with the page's nearest count and as many lines, at
+// start and when Load Preferences reads the file again mid-survey.
+TEST_F(QtWaterColumnDisplayTest, GridLineCountsStayInThePagesRange)
+{
+    writeGroup("DivisionsY=200000\nYAxisGridLines=true\nDivisionsX=-7\nXAxisGridLines=true\n");
+    Wcd &d = makeDock();
+    const auto lines
+        = [&d](int nAxis) { return d.getGridLines(nAxis)->getShapeNode()->numVertices.getNum(); };
+    EXPECT_EQ(20, divisions(Wcd::kDepthAxis));
+    EXPECT_EQ(21, lines(Wcd::kDepthAxis));
+    EXPECT_EQ(2, divisions(Wcd::kAcrossAxis));
+    EXPECT_EQ(3, lines(Wcd::kAcrossAxis));
+    const TSettingEditorMap &mapEditors = m_poDock->settings().settingEditors();
+    EXPECT_EQ(19, mapEditors.value({5, watercolumn::eDivisionsY}).poProperty->value().toInt());
+    EXPECT_EQ(1, mapEditors.value({5, watercolumn::eDivisionsX}).poProperty->value().toInt());
+
+    writeGroup("DivisionsY=4\nYAxisGridLines=true\nDivisionsX=200000\nXAxisGridLines=true\n");
+    m_poDock->reloadSettings();
+    EXPECT_EQ(5, divisions(Wcd::kDepthAxis));
+    EXPECT_EQ(20, divisions(Wcd::kAcrossAxis));
+    EXPECT_EQ(21, lines(Wcd::kAcrossAxis));
 }
 
 TEST(WaterColumnRangeText, ParsesTheLeadingNumberInTheCLocale)

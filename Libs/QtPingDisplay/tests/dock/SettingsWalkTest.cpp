@@ -16,6 +16,7 @@
 #include "ChartDockTest.h"
 #include "PropertyBrowser/Property.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
+#include "RtdLogCapture.h"
 
 #include <QColor>
 #include <QSettings>
@@ -119,6 +120,32 @@ const SDockRow g_aDocks[] = {
     {"Stave", [] { return new CQtStaveDisplay(QStringLiteral("Stave")); }},
 };
 
+// Whether a row's value is one its page offers (or its load default, which the station
+// writes itself), as the display converts it.
+bool offeredByThePage(const SPingDispSettingDef &oDef, const QVariant &vValue)
+{
+    if (vValue.toString() == oDef.vLoadDefault.toString())
+        return true;
+    bool bOk = false;
+    if (oDef.nKind == SDisplaySetting::kEnum) {
+        const int n = vValue.toInt(&bOk);
+        return bOk && n >= 0 && n < oDef.vRange.toString().split(QLatin1Char(';')).size();
+    }
+    const QVariantList lstRange = oDef.vRange.toList();
+    const double d
+        = oDef.nKind == SDisplaySetting::kInt ? vValue.toInt(&bOk) : vValue.toDouble(&bOk);
+    return bOk && d >= lstRange.at(0).toDouble() && d <= lstRange.at(1).toDouble();
+}
+
+// The rows whose page limits their values: numbers with a range, and choices.
+bool hasPageRange(const SPingDispSettingDef &oDef)
+{
+    if (oDef.nKind == SDisplaySetting::kEnum)
+        return true;
+    return (oDef.nKind == SDisplaySetting::kInt || oDef.nKind == SDisplaySetting::kDouble)
+           && oDef.vRange.toList().size() == 2;
+}
+
 // The first check box of the page turned over, not applied.
 void leaveAnEditUnapplied(CPingDisplayDock &oDock)
 {
@@ -158,5 +185,62 @@ TEST_F(SettingsWalkTest, SaveWritesWhatEveryDisplayShowsAndLoadingItChangesNothi
         const std::unique_ptr<CPingDisplayDock> ptrAgain(oRow.fnMake());
         EXPECT_EQ(inForce(*ptrAgain), strInForce);
         EXPECT_EQ(shown(*ptrAgain), strInForce);
+    }
+}
+
+// A display-settings file edited by hand, damaged or copied from elsewhere may hold anything
+// for a row: every dock still builds, every row whose page limits it takes a value the page
+// offers, and each value not taken as it stands is told once in the log, with the file and
+// the key.
+TEST_F(SettingsWalkTest, EveryRowTakesOnlyWhatItsPageOffers)
+{
+    struct SValue {
+        const char *pszName;
+        const char *pszNumber;
+        const char *pszChoice;
+    };
+    const SValue aValues[] = {
+        {"far above", "20000000", "99"},  {"one past the largest int", "2147483648", "2147483647"},
+        {"far below", "-20000000", "-1"}, {"an exponent", "1e300", "7e3"},
+        {"no number", "lots", "many"},
+    };
+    for (const SDockRow &oRow : g_aDocks) {
+        for (const SValue &oValue : aValues) {
+            SCOPED_TRACE(std::string(oRow.pszName) + ", " + oValue.pszName);
+            // The rows come from a dock made on no file; the file is then written for a new one.
+            QFile::remove(pingDispFilePath());
+            std::vector<SPingDispSettingDef> vecTable;
+            QByteArray oText;
+            {
+                const std::unique_ptr<CPingDisplayDock> ptrPlain(oRow.fnMake());
+                vecTable = ptrPlain->settings().table();
+                oText = "[" + ptrPlain->group().toUtf8() + "]\n";
+            }
+            for (const SPingDispSettingDef &oDef : vecTable)
+                if (hasPageRange(oDef))
+                    oText += oDef.strKey.toUtf8() + "="
+                             + (oDef.nKind == SDisplaySetting::kEnum ? oValue.pszChoice
+                                                                     : oValue.pszNumber)
+                             + "\n";
+            writeFile(oText);
+            rtdtest::CRtdLogCapture oLog("RTDPINGDISP");
+            const std::unique_ptr<CPingDisplayDock> ptrDock(oRow.fnMake());
+            ASSERT_NE(ptrDock->settingsPage(), nullptr) << "the dock has its display and page";
+            for (const SPingDispSettingDef &oDef : vecTable) {
+                if (!hasPageRange(oDef))
+                    continue;
+                SCOPED_TRACE(oDef.strKey.toStdString());
+                const QVariant vTaken = ptrDock->settings().saved(oDef.nId);
+                EXPECT_TRUE(offeredByThePage(oDef, vTaken)) << vTaken.toString().toStdString();
+                if (CProperty *po = editor(*ptrDock, oDef.nId)) {
+                    EXPECT_TRUE(offeredByThePage(oDef, po->value()))
+                        << po->value().toString().toStdString();
+                }
+                const std::string strWhere = pingDispFilePath().toStdString() + ": ["
+                                             + ptrDock->group().toStdString() + "] "
+                                             + oDef.strKey.toStdString() + "=";
+                EXPECT_EQ(1, oLog.count("WARN", strWhere));
+            }
+        }
     }
 }
