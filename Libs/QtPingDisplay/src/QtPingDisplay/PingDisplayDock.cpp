@@ -1,9 +1,15 @@
 #include "QtPingDisplay/PingDisplayDock.h"
 
+#include "QtPingDisplay/PingDispLoggers.h"
 #include "QtPingDisplay/PingOpt2Dlg.h"
+
+#include "Platform/PrintableText.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
 #include <utility>
 
@@ -27,7 +33,17 @@ CPingDisplayDock::~CPingDisplayDock()
 
 CPingOpt2Dlg *CPingDisplayDock::settingsPage() const { return m_poPage.data(); }
 
-void CPingDisplayDock::loadSettings() { m_oSettings.loadSettings(); }
+void CPingDisplayDock::loadSettings()
+{
+    m_oSettings.loadSettings();
+    const QString strRefusal = loadRefusal();
+    if (!strRefusal.isEmpty())
+        LOG4CPLUS_WARN(
+            pingSettingsLogger(),
+            platform::printableText(
+                QStringLiteral("%1: [%2] %3").arg(pingDispFilePath(), group(), strRefusal))
+                .toStdString());
+}
 
 void CPingDisplayDock::reloadSettings()
 {

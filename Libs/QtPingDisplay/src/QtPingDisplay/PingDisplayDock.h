@@ -69,6 +69,10 @@ protected:
     // Why the page's values cannot be applied together, or an empty text. A refused Apply
     // keeps the page as the operator left it and changes nothing else.
     virtual QString applyRefusal() { return QString(); }
+    // The same for the values just read from the file, which are applied as they are: told
+    // in the log with the file's name, so that what the display leaves out is not left out
+    // silently.
+    virtual QString loadRefusal() { return QString(); }
     void contextMenuEvent(QContextMenuEvent *poEvent) override;
     virtual bool hasRefreshRateMenu() const { return true; }
     virtual bool raisesPage() const { return true; }

@@ -91,6 +91,19 @@ QString CQtCrossTrackDisplay::applyRefusal()
                                          edited(crosstrack::eScaleMaxDepth).toDouble());
 }
 
+QString CQtCrossTrackDisplay::loadRefusal()
+{
+    const CPingDispSettings &oSet = settings();
+    const QVariant vMode = oSet.saved(crosstrack::eScalingModeDepth);
+    const QVariant vMin = oSet.saved(crosstrack::eScaleMinDepth);
+    const QVariant vMax = oSet.saved(crosstrack::eScaleMaxDepth);
+    if (crosstrack::depthRangeRefusal(vMode.toInt(), vMin.toDouble(), vMax.toDouble()).isEmpty())
+        return QString();
+    return QStringLiteral("ScaleMinDepth=%1 is not below ScaleMaxDepth=%2, as ScalingModeDepth=%3 "
+                          "needs; the page's Apply is refused until one of them changes")
+        .arg(vMin.toString(), vMax.toString(), vMode.toString());
+}
+
 void CQtCrossTrackDisplay::addContextMenuEntries(QMenu *poMenu)
 {
     CPingDisplayDock::addContextMenuEntries(poMenu);

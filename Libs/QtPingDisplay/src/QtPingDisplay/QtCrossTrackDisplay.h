@@ -44,6 +44,7 @@ public Q_SLOTS:
 protected:
     void applyScheme(int nCode, float fBrightness) override;
     QString applyRefusal() override;
+    QString loadRefusal() override;
     void mousePressEvent(QMouseEvent *poEvent) override;
     void mouseMoveEvent(QMouseEvent *poEvent) override;
     void mouseReleaseEvent(QMouseEvent *poEvent) override;

@@ -19,6 +19,7 @@
 #include "RealTimeDisplay/RtdDisplayFactory.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
+#include "RtdLogCapture.h"
 
 #include <QAction>
 #include <QDir>
@@ -189,6 +190,35 @@ TEST_F(QtCrossTrackDisplayTest, DepthMinNotBelowMaxIsRefusedOnThePage)
     d.getScaleRange(0, fMin, fMax);
     EXPECT_FLOAT_EQ(20.0f, fMin);
     EXPECT_FLOAT_EQ(50.0f, fMax);
+}
+
+// A depth range already stored with Min not below Max is not taken in silence: the start, and
+// a layout load that reads the file again, tell it once in the log with the file and the keys.
+TEST_F(QtCrossTrackDisplayTest, StoredDepthRangeThatCannotBeAppliedIsTold)
+{
+    struct SRow {
+        const char *szName;
+        const char *szLines;
+        int nLines;
+    } const aRows[] = {
+        {"Fixed, Min above Max", "ScalingModeDepth=1\nScaleMinDepth=80\nScaleMaxDepth=20\n", 1},
+        {"Fixed Delta, Min equal to Max",
+         "ScalingModeDepth=2\nScaleMinDepth=30\nScaleMaxDepth=30\n", 1},
+        {"Auto ignores the pair", "ScalingModeDepth=0\nScaleMinDepth=80\nScaleMaxDepth=20\n", 0},
+        {"Fixed, Min below Max", "ScalingModeDepth=1\nScaleMinDepth=20\nScaleMaxDepth=80\n", 0},
+    };
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.szName);
+        writeGroup(r.szLines);
+        rtdtest::CRtdLogCapture oLog("RTDPINGDISP");
+        makeDock();
+        const std::string strLine
+            = pingDispFilePath().toStdString() + ": [CrossTrack] ScaleMinDepth=";
+        EXPECT_EQ(r.nLines, oLog.count("WARN", strLine));
+        m_poDock->reloadSettings();
+        EXPECT_EQ(2 * r.nLines, oLog.count("WARN", strLine));
+        EXPECT_EQ(2 * r.nLines, oLog.count("WARN", "is not below ScaleMaxDepth="));
+    }
 }
 
 // Without "CTD_DEPTH_TEXT_RE" the figure is the depth below the water line: the page names
