@@ -267,7 +267,6 @@ TEST_F(GclGraphTest, HugeDivisionCountsDrawABoundedGrid)
     const SCase aCases[] = {
         {"two million across", 0, 2000000},
         {"two million down", 2, 2000000},
-        {"the largest int down", 2, std::numeric_limits<int>::max()},
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
@@ -290,6 +289,18 @@ TEST_F(GclGraphTest, HugeDivisionCountsDrawABoundedGrid)
             EXPECT_FLOAT_EQ(260.0f, oLast[1]);
         }
     }
+}
+
+// The largest count an int holds: the grid's loop ends, with the capped count of lines.
+TEST_F(GclGraphTest, LargestDivisionCountDrawsTheCappedGrid)
+{
+    make(true);
+    m_poGraph->setGridVisible(2, true);
+    CGclAxisStyle oStyle;
+    oStyle.m_nMajorIntervals = std::numeric_limits<int>::max();
+    m_poGraph->setAxisStyle(2, oStyle, true);
+    EXPECT_EQ(CGclAxis::kMaxMajorIntervals + 1,
+              m_poGraph->getGridLines(2)->getShapeNode()->numVertices.getNum());
 }
 
 TEST_F(GclGraphTest, ShapesAndAutoRange)
