@@ -377,6 +377,25 @@ TEST(LayoutDisplay, FailedSaveKeepsGuiIni)
               QStringLiteral("last.dsx5"));
 }
 
+// A Save Preferences whose layout could not be written asks the unit to save nothing: the
+// next save that is written is the first and only one the unit hears of.
+TEST(LayoutDisplay, FailedSaveAsksTheUnitToSaveNothing)
+{
+    CSettingsSink oSink;
+    CMainWindowFixture oFixture;
+    oFixture.services().nSaveSettingsPort = oSink.port();
+    CMainWindow *poWindow = oFixture.build();
+    const int nBefore = oSink.received().size();
+    const QDir oData(platform::getProgramDataDir());
+    oFixture.strFileAnswer = oData.filePath(QStringLiteral("no-such-folder/inside/lost"));
+    poWindow->onActionLayoutSave();
+    oFixture.strFileAnswer = oData.filePath(QStringLiteral("kept"));
+    poWindow->onActionLayoutSave();
+    EXPECT_TRUE(QFile::exists(oData.filePath(QStringLiteral("kept.dsx5"))));
+    EXPECT_EQ(oSink.received(nBefore + 1).mid(nBefore),
+              QStringList{QStringLiteral("$SAVE_SETTINGS,kept")});
+}
+
 // The set-up record of a sounder set by 451 reaches the ping-display manager whole.
 TEST(LayoutDisplay, SetupRecordReachesThePingDisplays)
 {

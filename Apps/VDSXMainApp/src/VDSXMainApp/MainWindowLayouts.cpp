@@ -314,10 +314,12 @@ void CMainWindow::onActionLayoutSave()
                                                     QStringLiteral("*.dsx5"), true);
     if (!strName.isEmpty()) {
         const QString strError = layoutSave(strName);
-        sendSettingsSentence("$SAVE_SETTINGS,", baseNameOf(strName));
         if (!strError.isNull()) {
+            // The unit keeps its settings under a name only beside a layout of that name:
+            // under a name no layout was saved as, nothing would ever load them.
             logMsg(strError, 4);
         } else {
+            sendSettingsSentence("$SAVE_SETTINGS,", baseNameOf(strName));
             // gui.ini names the layout only once it is written: a failed save must not make
             // the next start look for a file that is not there.
             const QString strFile = withLayoutExt(strName);
