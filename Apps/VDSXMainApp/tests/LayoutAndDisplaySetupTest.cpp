@@ -18,6 +18,8 @@
 #include "Platform/GuiIni.h"
 #include "Platform/RegularFile.h"
 #include "QtAppFramework/AppDockWidget.h"
+#include "QtAppFramework/GeneralStore.h"
+#include "QtAppFramework/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -392,8 +394,46 @@ TEST(LayoutDisplay, FailedSaveAsksTheUnitToSaveNothing)
     oFixture.strFileAnswer = oData.filePath(QStringLiteral("kept"));
     poWindow->onActionLayoutSave();
     EXPECT_TRUE(QFile::exists(oData.filePath(QStringLiteral("kept.dsx5"))));
-    EXPECT_EQ(oSink.received(nBefore + 1).mid(nBefore),
-              QStringList{QStringLiteral("$SAVE_SETTINGS,kept")});
+    EXPECT_EQ(oSink.received(nBefore + 1).mid(nBefore).join(QLatin1Char('|')).toStdString(),
+              "$SAVE_SETTINGS,kept");
+}
+
+// Load Preferences of a settings store that holds values beyond what the options pages
+// offer (a depth tail of two billion points, say): the window takes the pages' nearest values.
+TEST(LayoutDisplay, LoadedPreferencesStayWithinWhatThePagesOffer)
+{
+    CMainWindowFixture oFixture;
+    CMainWindow *poWindow = oFixture.build();
+    struct SRow {
+        const char *pszName;
+        const char *pszGroup;
+        const char *pszKey;
+        int nGroupId, nSettingId;
+        int nStored, nTaken;
+    } const aRows[] = {
+        {"depth tail points", "MapViewer", "DepthTailCount", 16, 20, 2000000000, 1000000},
+        {"depth tail point size", "MapViewer", "DepthTailPointSize", 16, 19, -3, 1},
+        {"course vector minutes", "MapViewer", "CogVectorLength", 16, 25, 100000, 20},
+        {"lock-on distance", "Application", "LockDist", 2, 37, 1, 5},
+    };
+    {
+        CGeneralStore oStore;
+        for (const SRow &r : aRows) {
+            oStore.beginGroup(QString::fromLatin1(r.pszGroup));
+            oStore.setValue(QString::fromLatin1(r.pszKey), r.nStored);
+            oStore.endGroup();
+        }
+        ASSERT_TRUE(oStore.sync());
+    }
+    // No file chosen: the preferences are read again all the same.
+    oFixture.strFileAnswer.clear();
+    poWindow->onActionLayoutLoad();
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.pszName);
+        QVariant vValue;
+        CSettingsManager::instance()->getValue(r.nGroupId, r.nSettingId, vValue);
+        EXPECT_EQ(r.nTaken, vValue.toInt());
+    }
 }
 
 // The set-up record of a sounder set by 451 reaches the ping-display manager whole.

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -225,6 +226,43 @@ TEST_F(SettingsModel, StoreRoundTripLoadsAsEditsAndSkipsGridKeys)
     EXPECT_EQ(poGroup->m_aWrites, std::vector<int>({0, 2}));
     EXPECT_EQ(poGroup->m_avValues[0].toInt(), 77);
     EXPECT_EQ(oSpy.count(), 1); // only Alpha's applied value changed
+}
+
+// A store edited by hand, damaged or copied from elsewhere holds anything: an integer setting
+// with limits takes a value beyond them at the nearer end and reaches the program so; one
+// within them, and a setting without limits, as stored.
+TEST_F(SettingsModel, StoredValuesBeyondTheLimitsReachTheProgramAtTheNearerEnd)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszStored;
+        int nTaken;
+    } const aRows[] = {
+        {"far above", "2000000000", 100},
+        {"past an int", "99999999999", 100},
+        {"below", "-5", 5},
+        {"no number", "lots", 5},
+        {"within", "42", 42},
+        {"at the top", "100", 100},
+    };
+    for (const SRow &r : aRows) {
+        SCOPED_TRACE(r.pszName);
+        {
+            QFile oFile(storeFile());
+            ASSERT_TRUE(oFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            oFile.write(QByteArray("[TestGroup]\nAlpha=") + r.pszStored + "\nGamma=lots\n");
+        }
+        auto *poGroup = new CTestGroup;
+        CSettingsManager *poManager = CSettingsManager::instance();
+        poManager->addGroup(poGroup);
+        poManager->setLimits(2, 0, 5, 100);
+        CGeneralStore oStore(storeFile());
+        poManager->load(&oStore);
+        poManager->applyAll(false);
+        EXPECT_EQ(r.nTaken, poGroup->m_avValues[0].toInt());
+        EXPECT_EQ(QVariant(QStringLiteral("lots")), poGroup->m_avValues[2]);
+        CSettingsManager::releaseInstance();
+    }
 }
 
 TEST_F(SettingsModel, GroupWideOperationsSkipIdsBeyondTheCountButStoreDoesNot)

@@ -13,6 +13,8 @@
 #include "MapView/RaRevAzider.h"
 #include "MapView/SettingsMapViewer.h"
 #include "VDSXMainApp/MessageHandler.h"
+#include "VDSXMainApp/PropertiesApplication.h"
+#include "VDSXMainApp/PropertiesSurvey.h"
 #include "OrvidViewer/OrvidViewer.h"
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/ReadArg.h"
@@ -295,6 +297,10 @@ void CMainWindow::constrSettings()
     poManager->addGroup(new CSettingsLayout(CSettingsGroup::Layout, tr("Layout"), this));
     poManager->addGroup(new CSettingsLogging(CSettingsGroup::Logging, tr("Logging"), this));
     poManager->addGroup(new CSettingsMapViewer(CSettingsGroup::MapViewer, tr("MapViewer"), this));
+    // Before the first load: a stored value beyond what its page offers never reaches the
+    // viewer or the planning (a depth tail of billions of points, say).
+    CPropertiesApplication::limitStoredValues();
+    CPropertiesSurvey::limitStoredValues();
 }
 
 void CMainWindow::constrInitApp(bool bSkipLoad)

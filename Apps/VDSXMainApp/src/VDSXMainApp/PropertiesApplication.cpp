@@ -59,3 +59,8 @@ CPropertiesApplication::CPropertiesApplication(const QString &strName, QObject *
     collapseAll();
     init();
 }
+
+void CPropertiesApplication::limitStoredValues()
+{
+    ::limitStoredValues(s_aRows, int(sizeof(s_aRows) / sizeof(s_aRows[0])));
+}

@@ -150,3 +150,8 @@ void CPropertiesSurvey::initDepthType(int nDisplayType)
                    {kEnum, S, 10, pszLabel, pszDescription, s_aDepthTypesZr, 2});
     m_nDepthType = nDisplayType;
 }
+
+void CPropertiesSurvey::limitStoredValues()
+{
+    ::limitStoredValues(s_aSurveyRows, int(sizeof(s_aSurveyRows) / sizeof(s_aSurveyRows[0])));
+}

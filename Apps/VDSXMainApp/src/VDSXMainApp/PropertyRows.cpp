@@ -1,6 +1,7 @@
 #include "VDSXMainApp/PropertyRows.h"
 
 #include "PropertyBrowser/Property.h"
+#include "QtAppFramework/SettingsManager.h"
 
 #include <QCoreApplication>
 
@@ -48,4 +49,14 @@ bool addPageRows(CAppPropertiesNode *poPage, const char *pszContext, const SPage
             addPageRow(poPage, pszContext, nParentGroup, nParentSetting, rRow);
     }
     return bAllHeadings;
+}
+
+void limitStoredValues(const SPageRow *paRows, int nRows)
+{
+    CSettingsManager *poManager = CSettingsManager::instance();
+    for (int i = 0; i < nRows; ++i) {
+        const SPageRow &rRow = paRows[i];
+        if (rRow.nType == kInt && rRow.bLimits)
+            poManager->setLimits(rRow.nGroupId, rRow.nSettingId, rRow.nMinimum, rRow.nMaximum);
+    }
 }

@@ -33,3 +33,6 @@ bool addPageRows(CAppPropertiesNode *poPage, const char *pszContext, const SPage
 // One row under the heading (nParentGroup, nParentSetting); null when that row is missing.
 CProperty *addPageRow(CAppPropertiesNode *poPage, const char *pszContext, int nParentGroup,
                       int nParentSetting, const SPageRow &rRow);
+// Gives the settings manager the limits of the table's integer rows, so that a value the
+// settings store holds beyond what the page offers is taken within it (before the first load).
+void limitStoredValues(const SPageRow *paRows, int nRows);

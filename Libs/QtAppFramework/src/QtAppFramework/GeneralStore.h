@@ -27,7 +27,7 @@ public:
     // whole; the file is then as it was, and the failure is told (see CSafeSave). Nothing else
     // writes the file: neither a turn of the event loop nor the end of the store.
     bool sync() override;
-    QString fileName() const;
+    QString fileName() const override;
 
 private:
     std::unique_ptr<CSettingsFile> m_poSettings;

@@ -21,6 +21,8 @@ public:
     // Writes the values set to permanent storage, checked. False when they could not be saved
     // whole. A store that keeps nothing on disk has nothing to write.
     virtual bool sync() { return true; }
+    // The file the values are kept in, for a message; empty for a store without one.
+    virtual QString fileName() const { return QString(); }
 
     CPersistentStore(const CPersistentStore &) = delete;
     CPersistentStore &operator=(const CPersistentStore &) = delete;

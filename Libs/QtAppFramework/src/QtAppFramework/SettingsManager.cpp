@@ -1,9 +1,17 @@
 #include "QtAppFramework/SettingsManager.h"
 
+#include "QtAppFramework/FrameworkLogger.h"
 #include "QtAppFramework/PersistentStore.h"
 #include "QtAppFramework/SettingsGroup.h"
 
+#include "Platform/PrintableText.h"
+
 #include <QColor>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
 
 CSettingsManager *CSettingsManager::s_poInstance = nullptr;
 
@@ -89,10 +97,45 @@ void CSettingsManager::load(CPersistentStore *poStore)
             QVariant vStored;
             poStore->value(poSetting->getName(), vStored);
             if (vStored.isValid())
-                poSetting->setValue(vStored);
+                poSetting->setValue(withinLimits(*poStore, *poGroup, poSetting->getId(),
+                                                 poSetting->getName(), vStored));
         }
         poStore->endGroup();
     }
+}
+
+void CSettingsManager::setLimits(int nGroupId, int nSettingId, int nMinimum, int nMaximum)
+{
+    m_mapLimits.insert({nGroupId, nSettingId}, {nMinimum, nMaximum});
+}
+
+QVariant CSettingsManager::withinLimits(const CPersistentStore &oStore,
+                                        const CSettingsGroup &oGroup, int nSettingId,
+                                        const QString &strKey, const QVariant &vStored) const
+{
+    const auto it = m_mapLimits.constFind({oGroup.getId(), nSettingId});
+    if (it == m_mapLimits.constEnd())
+        return vStored;
+    const int nMinimum = it.value().first, nMaximum = it.value().second;
+    bool bOk = false;
+    const int nStored = vStored.toInt(&bOk);
+    if (bOk && nStored >= nMinimum && nStored <= nMaximum)
+        return vStored;
+    // A number too large for an int still has a nearer end; text that is no number reads 0.
+    double dStored = vStored.toDouble(&bOk);
+    if (!bOk || !(dStored == dStored))
+        dStored = 0.0;
+    const int nTaken = int(std::clamp(dStored, double(nMinimum), double(nMaximum)));
+    LOG4CPLUS_WARN(qtappframework::frameworkLogger(),
+                   platform::printableText(
+                       QStringLiteral("%1: [%2] %3=\"%4\" is outside %5 to "
+                                      "%6; %7 is used")
+                           .arg(oStore.fileName(), oGroup.getName(), strKey, vStored.toString())
+                           .arg(nMinimum)
+                           .arg(nMaximum)
+                           .arg(nTaken))
+                       .toStdString());
+    return nTaken;
 }
 
 bool CSettingsManager::save(CPersistentStore *poStore)
