@@ -51,6 +51,7 @@ struct SOptions {
 QStringList lines(const QString &strPath)
 {
     QFile oFile(strPath);
+    // writer-checked: the stand-in's own record for the tests
     if (!oFile.open(QIODevice::ReadOnly))
         return QStringList();
     return QString::fromUtf8(oFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -163,6 +164,7 @@ private:
             return;
         QFile oFile(m_oOptions.strRecord);
         // The stand-in's record for the tests, appended; not a file of the station's: may be lost.
+        // writer-checked: the stand-in's own record for the tests
         if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
             oFile.write(strLine.toUtf8() + '\n');
     }

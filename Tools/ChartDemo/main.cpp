@@ -27,6 +27,7 @@ bool savePicture(CDemoDock *poDock, const QString &strFolder)
 {
     const QImage oImage = poDock->getGfxWidget()->grabFramebuffer();
     const QString strPath = QDir(strFolder).filePath(poDock->objectName() + ".png");
+    // writer-checked: the picture a developer asked for
     if (oImage.isNull() || !oImage.save(strPath)) {
         std::fprintf(stderr, "could not make or save %s\n", qPrintable(strPath));
         return false;
