@@ -124,8 +124,8 @@ PLANTED = [
     ("QIcon made from a name",
      "QIcon f(const QString &strPath) { return QIcon(strPath); }\n", "image read by name"),
     ("QSvgRenderer made from a name",
-     "bool f(const QString &strPath) { QSvgRenderer oRenderer(strPath); return oRenderer.isValid(); }"
-     "\n",
+     "bool f(const QString &strPath)\n{\n    QSvgRenderer oRenderer(strPath);\n"
+     "    return oRenderer.isValid();\n}\n",
      "image read by name"),
     ("QMovie made from a name",
      "QMovie *f(const QString &strPath) { return new QMovie(strPath); }\n", "image read by name"),
@@ -162,7 +162,8 @@ CLEAN = [
     ("icon of a pixmap drawn here",
      "QIcon f()\n{\n    QPixmap oPixmap(16, 16);\n    oPixmap.fill();\n"
      "    return QIcon(oPixmap);\n}\n"),
-    ("pixmap of a size", "QPixmap f(const QSize &oSize) { QPixmap oPreview(oSize); return oPreview; }\n"),
+    ("pixmap of a size",
+     "QPixmap f(const QSize &oSize) { QPixmap oPreview(oSize); return oPreview; }\n"),
     ("icon of an engine", "QIcon f(QIconEngine *p) { return QIcon(new CEngine(p)); }\n"),
     ("image encoded into a buffer",
      "QByteArray f(const QImage &oImage)\n{\n    QByteArray oBytes;\n"
