@@ -105,6 +105,13 @@ function(vdsx_failing_test name program)
            -- $<TARGET_FILE:${program}> ${ARGN})
 endfunction()
 
+# vdsx_refusing_test(<Name> <program target> <pattern> <arguments>...): a vdsx_failing_test whose
+# program must also say why, in words its output matches with the regular expression.
+function(vdsx_refusing_test name program pattern)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DVDSX_SAYS=${pattern}"
+           -P ${PROJECT_SOURCE_DIR}/cmake/VdsxFailingRun.cmake -- $<TARGET_FILE:${program}> ${ARGN})
+endfunction()
+
 # vdsx_tool_sandbox(<test>...): the tools' own tests run with the account's folders (home,
 # temporary folder, the XDG folders, the ODBC files) in a folder of the build tree, as the test
 # programs' shared main gives each of them: nothing a tool writes reaches the account, whose

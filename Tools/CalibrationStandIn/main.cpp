@@ -1,6 +1,6 @@
-// The calibration tool's stand-in. Options of its own (everything else is recorded as the
-// arguments the station passed):
-//   --port=<n>               WebSocket port on 127.0.0.1 (default 11225)
+// The calibration tool's stand-in. Options of its own, each as "--name=value" or "--name value"
+// (everything else is recorded as the arguments the station passed):
+//   --port=<n>               WebSocket port on 127.0.0.1, 0 to 65535 (default 11225)
 //   --listen-after-ms=<n>    start listening that late (default 0)
 //   --record=<file>          append "args <...>", "connected", "recv <frame>", "closed" lines
 //   --on-connect=<file>      send each line of the file to each station that connects
@@ -9,6 +9,8 @@
 //   --no-window              no window (otherwise a window titled "Calibration")
 // Closing the window tells the station "CALIBRATION_CLOSED" and ends the tool; SIGUSR1 closes
 // it as an operator would, so a test decides when that happens. SIGTERM ends the tool silently.
+// A port or a delay that is no such number, or an option of its own without its value, is
+// refused (exit 2): the tool would otherwise listen where nobody looks, or at once.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -25,7 +27,9 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -51,32 +55,73 @@ struct SOptions {
 QStringList lines(const QString &strPath)
 {
     QFile oFile(strPath);
+    // writer-checked: the stand-in's own record for the tests
     if (!oFile.open(QIODevice::ReadOnly))
         return QStringList();
     return QString::fromUtf8(oFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-SOptions parse(const QStringList &lstArgs)
+// The whole number the text is, from 0 to nMax; -1 when it is none.
+int numberOf(const QString &strText, int nMax)
 {
-    SOptions o;
-    for (const QString &strArg : lstArgs.mid(1)) {
-        auto value = [&](const char *pszName) { return strArg.mid(int(qstrlen(pszName))); };
-        if (strArg.startsWith(QLatin1String("--port=")))
-            o.nPort = quint16(value("--port=").toUInt());
-        else if (strArg.startsWith(QLatin1String("--listen-after-ms=")))
-            o.nListenAfterMs = value("--listen-after-ms=").toInt();
-        else if (strArg.startsWith(QLatin1String("--record=")))
-            o.strRecord = value("--record=");
-        else if (strArg.startsWith(QLatin1String("--on-connect=")))
-            o.lstOnConnect << lines(value("--on-connect="));
-        else if (strArg.startsWith(QLatin1String("--on-corridor=")))
-            o.lstOnCorridor << lines(value("--on-corridor="));
-        else if (strArg == QLatin1String("--no-window"))
+    bool bOk = false;
+    const int nValue = strText.toInt(&bOk);
+    return bOk && nValue >= 0 && nValue <= nMax && !strText.startsWith(QLatin1Char('+')) ? nValue
+                                                                                         : -1;
+}
+
+// The options of the tool's own, the rest kept as the station's; false with a reason for a
+// value that is no such thing.
+bool parse(const QStringList &lstArgs, SOptions &o, QString &strError)
+{
+    const QStringList lstOwn = {QStringLiteral("--port"), QStringLiteral("--listen-after-ms"),
+                                QStringLiteral("--record"), QStringLiteral("--on-connect"),
+                                QStringLiteral("--on-corridor")};
+    for (int i = 1; i < lstArgs.size(); ++i) {
+        const QString &strArg = lstArgs.at(i);
+        const QString strName = strArg.section(QLatin1Char('='), 0, 0);
+        if (strArg == QLatin1String("--no-window")) {
             o.bWindow = false;
-        else
+            continue;
+        }
+        if (!lstOwn.contains(strName)) {
             o.lstArgs << strArg;
+            continue;
+        }
+        QString strValue;
+        if (strArg.contains(QLatin1Char('=')))
+            strValue = strArg.section(QLatin1Char('='), 1);
+        else if (i + 1 < lstArgs.size())
+            strValue = lstArgs.at(++i);
+        else {
+            strError = strName + QStringLiteral(" needs a value");
+            return false;
+        }
+        if (strName == QLatin1String("--port")) {
+            const int nPort = numberOf(strValue, 65535);
+            if (nPort < 0) {
+                strError = QStringLiteral("--port takes a port from 0 to 65535, not \"%1\"")
+                               .arg(strValue);
+                return false;
+            }
+            o.nPort = quint16(nPort);
+        } else if (strName == QLatin1String("--listen-after-ms")) {
+            o.nListenAfterMs = numberOf(strValue, std::numeric_limits<int>::max());
+            if (o.nListenAfterMs < 0) {
+                strError = QStringLiteral("--listen-after-ms takes a whole number of 0 or more, "
+                                          "not \"%1\"")
+                               .arg(strValue);
+                return false;
+            }
+        } else if (strName == QLatin1String("--record")) {
+            o.strRecord = strValue;
+        } else if (strName == QLatin1String("--on-connect")) {
+            o.lstOnConnect << lines(strValue);
+        } else {
+            o.lstOnCorridor << lines(strValue);
+        }
     }
-    return o;
+    return true;
 }
 
 // The tool's end of the link, on a thread of its own: a window that is slow to come up (a
@@ -163,6 +208,7 @@ private:
             return;
         QFile oFile(m_oOptions.strRecord);
         // The stand-in's record for the tests, appended; not a file of the station's: may be lost.
+        // writer-checked: the stand-in's own record for the tests
         if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
             oFile.write(strLine.toUtf8() + '\n');
     }
@@ -206,7 +252,12 @@ private:
 int main(int argc, char **argv)
 {
     QApplication oApp(argc, argv);
-    const SOptions oOptions = parse(oApp.arguments());
+    SOptions oOptions;
+    QString strError;
+    if (!parse(oApp.arguments(), oOptions, strError)) {
+        std::fprintf(stderr, "CalibrationStandIn: %s\n", qPrintable(strError));
+        return 2;
+    }
     if (::pipe2(s_aStopPipe, O_CLOEXEC) != 0)
         return 1;
     std::signal(SIGTERM, onStop);

@@ -41,6 +41,7 @@ CDemoDock::~CDemoDock() { stopRefreshTimer(); }
 
 void CDemoDock::loadSettings()
 {
+    // writer-checked: the demonstration's display settings
     QSettings oFile(getDisplaySettingsPath(), QSettings::IniFormat);
     oFile.beginGroup(m_strGroup);
     for (const SColorSetting &rSetting : m_lstSettings) {

@@ -3,6 +3,7 @@
 //   ChartDemo            the window; right-click a dock for "Refresh Rate" and "Settings"
 //   ChartDemo --grab D   saves each dock's picture into folder D after 10 refreshes and exits;
 //                        1 when the pictures cannot be made or saved there, 2 without a folder
+//   ChartDemo --help     these lines; any other argument is refused (exit 2)
 #include "DemoCharts.h"
 #include "DemoDock.h"
 
@@ -10,6 +11,7 @@
 #include "Graphics/GfxWidget.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +29,7 @@ bool savePicture(CDemoDock *poDock, const QString &strFolder)
 {
     const QImage oImage = poDock->getGfxWidget()->grabFramebuffer();
     const QString strPath = QDir(strFolder).filePath(poDock->objectName() + ".png");
+    // writer-checked: the picture a developer asked for
     if (oImage.isNull() || !oImage.save(strPath)) {
         std::fprintf(stderr, "could not make or save %s\n", qPrintable(strPath));
         return false;
@@ -39,14 +42,34 @@ int main(int argc, char *argv[])
 {
     CGfxWidget::setDefaultSurfaceFormat();
     QApplication oApp(argc, argv);
-    const QStringList lstArgs = QApplication::arguments();
-    const int nGrab = lstArgs.indexOf(QStringLiteral("--grab"));
-    if (nGrab > 0 && nGrab + 1 >= lstArgs.size()) {
-        std::fprintf(stderr, "--grab needs the folder to save the pictures in\n");
+    QCommandLineParser oParser;
+    oParser.setApplicationDescription(
+        QStringLiteral("Two chart docks refreshing at the chosen rate; right-click a dock for "
+                       "\"Refresh Rate\" and \"Settings\"."));
+    const QCommandLineOption oHelp({QStringLiteral("h"), QStringLiteral("help")},
+                                   QStringLiteral("Shows these lines."));
+    const QCommandLineOption oGrabOption(
+        QStringLiteral("grab"),
+        QStringLiteral("Saves each dock's picture into the folder after 10 refreshes and exits."),
+        QStringLiteral("folder"));
+    oParser.addOptions({oHelp, oGrabOption});
+    // Anything else would fall through to the interactive window, which never ends by itself.
+    if (!oParser.parse(QApplication::arguments()) || !oParser.positionalArguments().isEmpty()) {
+        const QString strWhy = oParser.errorText().isEmpty()
+                                   ? QStringLiteral("unknown argument %1")
+                                         .arg(oParser.positionalArguments().constFirst())
+                                   : oParser.errorText();
+        std::fprintf(stderr, "ChartDemo: %s\n\n%s", qPrintable(strWhy),
+                     qPrintable(oParser.helpText()));
         return 2;
     }
-    const QString strGrabFolder = nGrab > 0 ? lstArgs.at(nGrab + 1) : QString();
-    if (nGrab > 0 && !QDir(strGrabFolder).exists()) {
+    if (oParser.isSet(oHelp)) {
+        std::fputs(qPrintable(oParser.helpText()), stdout);
+        return 0;
+    }
+    const bool bGrab = oParser.isSet(oGrabOption);
+    const QString strGrabFolder = oParser.value(oGrabOption);
+    if (bGrab && !QDir(strGrabFolder).exists()) {
         std::fprintf(stderr, "no folder %s\n", qPrintable(strGrabFolder));
         return 1;
     }
@@ -85,7 +108,7 @@ int main(int argc, char *argv[])
         oWindow.show();
 
         QTimer oPoll;
-        if (nGrab > 0) {
+        if (bGrab) {
             for (CDemoDock *poDock : {poPlotDock, poGraphDock}) {
                 poDock->getGfxWidget()->setRefreshInterval(50);
                 poDock->startRefreshTimer();

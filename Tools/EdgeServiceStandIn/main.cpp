@@ -47,6 +47,7 @@ int main(int argc, char *argv[])
     oStandIn.setKeepRequests(false);
     if (oParser.isSet(oScript)) {
         QFile oFile(oParser.value(oScript));
+        // writer-checked: the script a test gives the stand-in
         if (!oFile.open(QIODevice::ReadOnly | QIODevice::Text)
             || !oStandIn.addScript(QString::fromUtf8(oFile.read(1024 * 1024)))) {
             std::fprintf(stderr, "vdsx-edge-standin: bad script %s\n",

@@ -26,6 +26,7 @@ namespace {
 QByteArray readFile(const QString &strPath)
 {
     QFile oFile(strPath);
+    // writer-checked: what a test gives the emulator; its log goes to standard error
     if (!oFile.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "LandEmulatorHost: cannot read %s\n", qPrintable(strPath));
         return QByteArray();
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     QCoreApplication oApp(argc, argv);
     // The library's log lines go to standard error, warnings and worse only.
     log4cplus::Initializer oLogInit;
+    // writer-checked: what a test gives the emulator; its log goes to standard error
     log4cplus::BasicConfigurator::doConfigure();
     log4cplus::Logger::getRoot().setLogLevel(log4cplus::WARN_LOG_LEVEL);
     QCommandLineParser oParser;

@@ -140,6 +140,7 @@ bool CDemoWindow::grabPictures(const QString &strFolder)
 {
     bool bSaved = true;
     const auto save = [&](QWidget *poWidget, const QString &strName) {
+        // writer-checked: the pictures a developer asked for
         bSaved
             = poWidget->grab().save(strFolder + QLatin1Char('/') + strName + QStringLiteral(".png"))
               && bSaved;

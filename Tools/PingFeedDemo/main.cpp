@@ -116,6 +116,7 @@ int main(int argc, char *argv[])
     int nFans = 0;
     QObject::connect(poIf->generator(), &CPingDispGenerator::signalWaterColumnImage, &app,
                      [&](QImage o) {
+                         // writer-checked: the picture a developer asked for
                          if (o.save(strFan, "PNG"))
                              ++nFans;
                      });

@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
         QFile oHangs(lstRest.at(0) + QStringLiteral("/indexer-hangs.txt"));
         // The stand-in's mark that it hangs, for the tests; not a file of the station's: may be
         // lost.
+        // writer-checked: the stand-in's own records and fixtures for the tests
         if (oHangs.open(QIODevice::WriteOnly))
             oHangs.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         oHangs.close();
@@ -71,10 +72,12 @@ int main(int argc, char *argv[])
     QFile oArgs(oIndex.filePath(QStringLiteral("indexer-args.txt")));
     // The stand-in's record of its arguments for the tests; not a file of the station's: may
     // be lost.
+    // writer-checked: the stand-in's own records and fixtures for the tests
     if (oArgs.open(QIODevice::WriteOnly))
         oArgs.write(lstRest.join(QLatin1Char('\n')).toUtf8() + '\n');
     if (!strFixtures.isEmpty()) {
         const QDir oFixtures(strFixtures);
+        // writer-checked: the stand-in's own records and fixtures for the tests
         for (const QString &strName : oFixtures.entryList({QStringLiteral("*.json")}, QDir::Files))
             QFile::copy(oFixtures.filePath(strName), oIndex.filePath(strName));
     }

@@ -25,6 +25,7 @@ namespace {
 bool cropExtent(const QString &strPath, double adExtent[4])
 {
     QFile oFile(strPath);
+    // writer-checked: the stand-in's own files for the tests
     if (!oFile.open(QIODevice::ReadOnly))
         return false;
     const QJsonArray aRing = QJsonDocument::fromJson(oFile.readAll())
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
         QFile oArgs(oWork.filePath(QStringLiteral("generator-args.txt")));
         // The stand-in's record of its arguments for the tests; not a file of the station's:
         // may be lost.
+        // writer-checked: the stand-in's own files for the tests
         if (oArgs.open(QIODevice::WriteOnly))
             oArgs.write(lstOwn.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
@@ -114,6 +116,7 @@ int main(int argc, char *argv[])
         QFile oCsv(QDir(strOutput).filePath(QStringLiteral("cloud%1.csv").arg(nFile + 1)));
         // Made-up clouds in place of the helper's output, streamed as the helper writes them; not
         // a file the station keeps: a cut one reads as a failed extraction, as the helper's would.
+        // writer-checked: the stand-in's own files for the tests
         if (!oCsv.open(QIODevice::WriteOnly))
             return 3;
         QTextStream oOut(&oCsv);

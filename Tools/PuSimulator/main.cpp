@@ -356,6 +356,7 @@ int main(int argc, char *argv[])
     QFile oRecord(oParser.value(QStringLiteral("record")));
     // The simulator's record of what it was sent, appended for the tests; not a file of the
     // station's: may be lost.
+    // writer-checked: the simulator's own record and the script a test gives it
     if (oParser.isSet(QStringLiteral("record")) && !oRecord.open(QIODevice::Append)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(oRecord.fileName()));
         return 1;
@@ -381,6 +382,7 @@ int main(int argc, char *argv[])
     }
     if (poSentences && oParser.isSet(QStringLiteral("script"))) {
         QFile oScript(oParser.value(QStringLiteral("script")));
+        // writer-checked: the simulator's own record and the script a test gives it
         if (!oScript.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(oScript.fileName()));
             return 2;

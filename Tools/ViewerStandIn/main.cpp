@@ -471,6 +471,7 @@ private:
     bool m_bLogBytes = false;
     // The stand-in's log of the messages it took, for the tests and the README's run; not a
     // file of the station's: may be lost.
+    // writer-checked: the stand-in's own FIFO, log and script for the tests
     std::ofstream m_osLog;
     Clock::time_point m_start = Clock::now();
     void moveCamera(const CameraData &oData);
@@ -1058,6 +1059,7 @@ int StandIn::run(const std::vector<std::string> &vecArgs)
     bool bHadWriter = false;
     while (!m_bExit) {
         if (m_nOutFd < 0 && !m_bOutClosed) {
+            // writer-checked: the stand-in's own FIFO, log and script for the tests
             m_nOutFd = ::open(strOut.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (m_nOutFd >= 0)
                 runActions("start");
@@ -1199,6 +1201,7 @@ int main(int argc, char **argv)
         if (!oStandIn.loadScript(std::cin))
             return 2;
     } else if (!strScript.empty()) {
+        // writer-checked: the stand-in's own FIFO, log and script for the tests
         std::ifstream is(strScript);
         if (!is || !oStandIn.loadScript(is)) {
             std::cerr << "ViewerStandIn: cannot read script " << strScript << "\n";

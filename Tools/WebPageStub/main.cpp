@@ -1,11 +1,15 @@
 // Stands in for the servers of the station's web pages: the processing unit's parameter pages
 // (8088), local pages (8188) and web panels (43604), and the remote connector's settings page
 // (5000). Every GET is answered with a small HTML page that says plainly which page is not
-// served here, and whose it is, and recorded. Options:
-//   --ports=<p,p,...>        ports on 127.0.0.1 (default 8088,8188,43604,5000); "<p>:<q>"
+// served here, and whose it is, and recorded. Options (each as "--name value" or
+// "--name=value"; --help lists them):
+//   --ports <p,p,...>        ports on 127.0.0.1 (default 8088,8188,43604,5000); "<p>:<q>"
 //                            listens on p for the pages of the station's port q
-//   --listen-after-ms=<n>    start listening that late (default 0)
-//   --record=<file>          append "<port> <path>[?<query>]" per request
+//   --listen-after-ms <n>    start listening that late (default 0)
+//   --record <file>          append "<port> <path>[?<query>]" per request
+// A value that is no port or no count of milliseconds, an unknown option or an argument of
+// its own is refused (exit 2).
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -42,6 +46,7 @@ void record(const QString &strFile, const QString &strLine)
     QFile oFile(strFile);
     // The stub's record of the requests it served, appended for the tests; not a file of the
     // station's: may be lost.
+    // writer-checked: the stub's own record for the tests
     if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
         oFile.write(strLine.toUtf8() + '\n');
 }
@@ -110,33 +115,86 @@ void serve(QTcpSocket *poSocket, quint16 nPort, const QString &strOwner, const Q
     QObject::connect(poSocket, &QTcpSocket::disconnected, poSocket, &QObject::deleteLater);
 }
 
+// A port of 1 to 65535, or 0 when the text is none.
+quint16 portOf(const QString &strText)
+{
+    bool bOk = false;
+    const uint nPort = strText.toUInt(&bOk);
+    return bOk && nPort <= 65535 ? quint16(nPort) : 0;
+}
+
+// "<port>" or "<port>:<port it stands in for>", for a test's free ports; false when one is no
+// port.
+bool parsePorts(const QString &strList, QList<quint16> &lstPorts, QList<quint16> &lstOwners)
+{
+    lstPorts.clear();
+    lstOwners.clear();
+    for (const QString &strPort : strList.split(QLatin1Char(','))) {
+        if (strPort.count(QLatin1Char(':')) > 1)
+            return false;
+        lstPorts << portOf(strPort.section(QLatin1Char(':'), 0, 0));
+        lstOwners << portOf(strPort.section(QLatin1Char(':'), -1));
+        if (lstPorts.constLast() == 0 || lstOwners.constLast() == 0)
+            return false;
+    }
+    return true;
+}
+
+int refuse(const QCommandLineParser &oParser, const QString &strWhy)
+{
+    std::fprintf(stderr, "WebPageStub: %s\n\n%s", qPrintable(strWhy),
+                 qPrintable(oParser.helpText()));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication oApp(argc, argv);
+    QCommandLineParser oParser;
+    oParser.setApplicationDescription(
+        QStringLiteral("Answers the servers of the station's web pages with a small page that "
+                       "says whose the page is, and records each request."));
+    const QCommandLineOption oHelp({QStringLiteral("h"), QStringLiteral("help")},
+                                   QStringLiteral("Shows these lines."));
+    const QCommandLineOption oPorts(
+        QStringLiteral("ports"),
+        QStringLiteral("Ports on 127.0.0.1, comma-separated (default 8088,8188,43604,5000); "
+                       "<p>:<q> listens on p for the pages of the station's port q."),
+        QStringLiteral("ports"));
+    const QCommandLineOption oListenAfter(QStringLiteral("listen-after-ms"),
+                                          QStringLiteral("Starts listening that late (default 0)."),
+                                          QStringLiteral("ms"));
+    const QCommandLineOption oRecord(QStringLiteral("record"),
+                                     QStringLiteral("Appends \"<port> <path>[?<query>]\" per "
+                                                    "request to the file."),
+                                     QStringLiteral("file"));
+    oParser.addOptions({oHelp, oPorts, oListenAfter, oRecord});
+    if (!oParser.parse(oApp.arguments()))
+        return refuse(oParser, oParser.errorText());
+    if (oParser.isSet(oHelp)) {
+        std::fputs(qPrintable(oParser.helpText()), stdout);
+        return 0;
+    }
+    if (!oParser.positionalArguments().isEmpty())
+        return refuse(
+            oParser,
+            QStringLiteral("unknown argument %1").arg(oParser.positionalArguments().constFirst()));
     QList<quint16> lstPorts{8088, 8188, 43604, 5000};
     QList<quint16> lstOwners = lstPorts;
-    int nListenAfterMs = 0;
-    QString strRecord;
-    for (const QString &strArg : oApp.arguments().mid(1)) {
-        if (strArg.startsWith(QLatin1String("--ports="))) {
-            // "<port>" or "<port>:<port it stands in for>", for a test's free ports.
-            lstPorts.clear();
-            lstOwners.clear();
-            for (const QString &strPort : strArg.mid(8).split(QLatin1Char(','))) {
-                lstPorts << quint16(strPort.section(QLatin1Char(':'), 0, 0).toUInt());
-                lstOwners << quint16(strPort.section(QLatin1Char(':'), -1).toUInt());
-            }
-        } else if (strArg.startsWith(QLatin1String("--listen-after-ms="))) {
-            nListenAfterMs = strArg.mid(18).toInt();
-        } else if (strArg.startsWith(QLatin1String("--record="))) {
-            strRecord = strArg.mid(9);
-        } else {
-            std::fprintf(stderr, "WebPageStub: unknown argument %s\n", qPrintable(strArg));
-            return 2;
-        }
-    }
+    if (oParser.isSet(oPorts) && !parsePorts(oParser.value(oPorts), lstPorts, lstOwners))
+        return refuse(oParser, QStringLiteral("--ports takes ports from 1 to 65535 (<p> or "
+                                              "<p>:<q>, comma-separated), not \"%1\"")
+                                   .arg(oParser.value(oPorts)));
+    bool bOk = true;
+    const int nListenAfterMs
+        = oParser.isSet(oListenAfter) ? oParser.value(oListenAfter).toInt(&bOk) : 0;
+    if (!bOk || nListenAfterMs < 0)
+        return refuse(oParser, QStringLiteral("--listen-after-ms takes a whole number of 0 or "
+                                              "more, not \"%1\"")
+                                   .arg(oParser.value(oListenAfter)));
+    const QString strRecord = oParser.value(oRecord);
     if (::pipe2(s_aStopPipe, O_CLOEXEC) != 0)
         return 1;
     std::signal(SIGTERM, onStop);

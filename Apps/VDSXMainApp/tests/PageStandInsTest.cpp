@@ -131,9 +131,10 @@ TEST(PageStandIns, AnswerEveryPageTheStationAsksForWithWhatItStandsFor)
     QTemporaryDir oDir;
     const QString strRecord = oDir.filePath(QStringLiteral("pages.txt"));
     QProcess oStub;
+    // The options as the README writes them, each value its own argument.
     oStub.start(QStringLiteral(VDSX_WEB_PAGE_STUB),
-                {QStringLiteral("--ports=") + lstPorts.join(QLatin1Char(',')),
-                 QStringLiteral("--record=") + strRecord});
+                {QStringLiteral("--ports"), lstPorts.join(QLatin1Char(',')),
+                 QStringLiteral("--record"), strRecord});
     ASSERT_TRUE(oStub.waitForStarted());
     ASSERT_TRUE(vdsxtest::waitFor([&] { return recordLines(strRecord).contains("listening"); }));
     // The simulator's page folder as the build puts it beside the program.

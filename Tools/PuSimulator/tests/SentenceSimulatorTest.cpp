@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -190,6 +191,67 @@ TEST_F(SimulatorLoopTest, EveryRepeatsTheStatusAtItsPeriod)
         return n;
     };
     EXPECT_TRUE(vdsxtest::waitFor([&] { return statuses() >= 3; })) << statuses();
+}
+
+// The unit's repeated status says what it does: pinging while it pings, off once the station
+// has stopped it, as the shipped start-up script plays it.
+TEST_F(SimulatorLoopTest, RepeatedStatusFollowsThePinging)
+{
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    QString strError;
+    ASSERT_TRUE(m_pSim->runScript(
+        QStringLiteral("every 20 $VTDSX,616,MX7100_41,MX status={status};G,Disk=1%;G"), &strError))
+        << strError.toStdString();
+    const auto statusSaid = [&](const char *pszWord) {
+        const QString strWanted = QStringLiteral("MX status=%1;G").arg(QLatin1String(pszWord));
+        return vdsxtest::waitFor([&] {
+            const auto lstRelays = m_pHarness->relays();
+            return std::any_of(lstRelays.cbegin(), lstRelays.cend(), [&](const auto &oRelay) {
+                return oRelay.first == 616 && oRelay.second.contains(strWanted);
+            });
+        });
+    };
+    EXPECT_TRUE(statusSaid("OFF")) << "a unit not yet started";
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41,0"));
+    ASSERT_TRUE(waitForRelay(460, QStringLiteral("MX7100_41;S1:S2;1")));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;4;1")));
+    m_pHarness->clearEvents();
+    EXPECT_TRUE(statusSaid("PINGING"));
+    pRuntime->sendRequestToMxexec(453, QString());
+    ASSERT_TRUE(waitForRelay(453, QStringLiteral("MX7100_41;5;1")));
+    m_pHarness->clearEvents();
+    EXPECT_TRUE(statusSaid("OFF")) << "a unit the station stopped";
+}
+
+// A line request carries the line field's text: a number the operator typed becomes the
+// unit's line, the line it already has (what the line-count button sends) moves it on.
+TEST_F(SimulatorLoopTest, LineRequestTakesTheTypedNumber)
+{
+    struct SStep {
+        const char *pszName;
+        const char *pszSent;
+        const char *pszLine;
+    };
+    const SStep aSteps[] = {
+        {"the button on the first line", "0001", "0002"},
+        {"a typed number", "0042", "0042"},
+        {"the button on the typed line", "0042", "0043"},
+        {"a typed number without its zeros", "7", "0007"},
+        {"a lower typed number", "0003", "0003"},
+    };
+    CMXRuntime *pRuntime = m_pHarness->runtime();
+    pRuntime->setCurrentVessel(QStringLiteral("Alpha"));
+    pRuntime->sendRequestToMxexec(452, QStringLiteral("MX7100_41,0"));
+    ASSERT_TRUE(waitForRelay(460, QStringLiteral("MX7100_41;S1:S2;1")));
+    for (const SStep &oStep : aSteps) {
+        SCOPED_TRACE(oStep.pszName);
+        m_pHarness->clearEvents();
+        pRuntime->sendRequestToMxexec(457, QString::fromLatin1(oStep.pszSent));
+        EXPECT_TRUE(waitForRelay(457, QStringLiteral("MX7100_41;%1;1").arg(oStep.pszLine)))
+            << m_pHarness->relays().size();
+    }
 }
 
 TEST_F(SimulatorLoopTest, VariantSounderIsAnsweredUnderItsListedName)

@@ -73,6 +73,7 @@ bool openTokenDatabase()
               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     if (oDb.isOpen())
         oDb.close();
+    // writer-checked: isDatabaseFileRefused accepted the file above
     oDb.setDatabaseName(strFile);
     oDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!oDb.open())

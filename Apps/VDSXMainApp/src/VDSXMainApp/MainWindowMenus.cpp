@@ -624,6 +624,7 @@ void CMainWindow::applyPalette(int nMode)
 QToolButton *CMainWindow::addToolButton(const QString &strIcon, const QString &strClass)
 {
     auto *poButton = new QToolButton(this);
+    // writer-checked: every caller names one of the program's resources
     if (!strIcon.isEmpty())
         poButton->setIcon(QIcon(strIcon));
     applyClassStyle(poButton, strClass);

@@ -93,6 +93,7 @@ void CMainWindow::setButtonIcon(QToolButton *poButton, const QString &strIcon)
 {
     if (poButton->property("iconSource").toString() == strIcon)
         return;
+    // writer-checked: every caller names one of the program's resources
     poButton->setIcon(QIcon(strIcon));
     poButton->setProperty("iconSource", strIcon);
 }

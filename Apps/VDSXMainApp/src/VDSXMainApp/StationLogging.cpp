@@ -132,6 +132,7 @@ QString CStationLogging::configure(const QString &strConfigDir)
             std::istringstream oStream(oText.toStdString());
             const log4cplus::helpers::Properties oProperties
                 = CLogFileFallback::withFallback(log4cplus::helpers::Properties(oStream));
+            // writer-checked: properties read checked; the checked appenders open files
             log4cplus::PropertyConfigurator(oProperties).configure();
             // A root level it does not know is only reported; every log call would then throw.
             if (log4cplus::Logger::getRoot().getLogLevel() == log4cplus::NOT_SET_LOG_LEVEL)
@@ -148,6 +149,7 @@ QString CStationLogging::configure(const QString &strConfigDir)
     log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
     std::istringstream oDemo(demoConfiguration(strConfigDir));
     const log4cplus::helpers::Properties oProperties(oDemo);
+    // writer-checked: properties read checked; the checked appenders open files
     log4cplus::PropertyConfigurator oConfigurator(CLogFileFallback::withFallback(oProperties));
     oConfigurator.configure();
     return QStringLiteral("%1: %2").arg(

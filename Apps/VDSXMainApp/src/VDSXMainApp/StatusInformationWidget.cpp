@@ -9,6 +9,7 @@
 namespace {
 QPixmap boxPixmap(const QString &strIcon)
 {
+    // writer-checked: indicatorIcon names one of the program's resources
     return QIcon(strIcon).pixmap(10, QIcon::Active, QIcon::Off);
 }
 } // namespace

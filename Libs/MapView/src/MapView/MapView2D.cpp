@@ -130,6 +130,7 @@ IMapViewViewer *CMapView2D::live() const
 QAction *CMapView2D::makeAction(const QString &strText, const char *pszName, const char *pszIcon,
                                 const QString &strStatusTip, const QString &strToolTip)
 {
+    // writer-checked: every caller names one of the program's resources
     auto *poAction = new QAction(QIcon(QLatin1String(pszIcon)), strText, this);
     poAction->setObjectName(QLatin1String(pszName));
     poAction->setStatusTip(strStatusTip);

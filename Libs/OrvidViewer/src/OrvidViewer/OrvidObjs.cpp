@@ -101,6 +101,7 @@ QSqlDatabase userDatabase()
         return oDb;
     }
     if (oDb.isValid() && !oDb.isOpen() && QFileInfo::exists(CUserObjDB::filePath())) {
+        // writer-checked: isFileRefused accepted the file above
         oDb.setDatabaseName(CUserObjDB::filePath());
         if (oDb.open())
             QSqlQuery(oDb).exec(QStringLiteral("PRAGMA foreign_keys = ON;"));

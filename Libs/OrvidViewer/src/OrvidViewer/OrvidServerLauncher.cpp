@@ -319,6 +319,7 @@ namespace {
 bool hasArgument(qint64 nPid, const QByteArray &oArgument)
 {
     QFile oFile(QStringLiteral("/proc/%1/cmdline").arg(nPid));
+    // writer-checked: the kernel's own file in /proc
     if (!oFile.open(QIODevice::ReadOnly))
         return false;
     return oFile.readAll().split('\0').contains(oArgument);

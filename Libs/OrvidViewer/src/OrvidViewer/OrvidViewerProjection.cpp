@@ -188,6 +188,7 @@ QString COrvidViewer::detectTiffProjection(const QString &strPath, QString *pstr
             *pstrRefusal = strWhy;
         return QString();
     }
+    // writer-checked: a descriptor CRegularFile::open opened and checked
     TIFF *poTiff
         = nFd < 0 ? nullptr : XTIFFFdOpen(nFd, QFile::encodeName(strPath).constData(), "r");
     if (!poTiff) {

@@ -31,6 +31,7 @@ bool CUserObjDB::open()
     const QString strPath = filePath();
     if (!QFileInfo::exists(strPath) || isFileRefused())
         return false;
+    // writer-checked: isFileRefused accepted the file above
     oDb.setDatabaseName(strPath);
     if (!oDb.open())
         return false;

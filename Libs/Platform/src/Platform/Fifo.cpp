@@ -173,6 +173,7 @@ int openFifo(const std::string &strPath, EFifoEnd eEnd, const SFifoOpenRetry &oR
 {
     const int nFlags = (eEnd == EFifoEnd::Read ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC;
     for (int nAttempt = 0; nAttempt < oRetry.nAttempts; ++nAttempt) {
+        // writer-checked: a FIFO, opened without waiting and checked as this user's FIFO
         const int nFd = ::open(strPath.c_str(), nFlags);
         if (nFd >= 0) {
             struct stat st {};

@@ -55,6 +55,7 @@ QList<qint64> ownProcesses()
 QByteArray readCmdline(qint64 nPid)
 {
     QFile file(procPath(nPid, "cmdline"));
+    // writer-checked: the kernel's own file in /proc
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.read(kMaxCmdline);
@@ -93,6 +94,7 @@ QString fileNameOf(const QByteArray &oPath)
 QString commName(qint64 nPid)
 {
     QFile file(procPath(nPid, "comm"));
+    // writer-checked: the kernel's own file in /proc
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QByteArray comm = file.read(64);
@@ -125,6 +127,7 @@ QString scriptName(const QList<QByteArray> &lstArgs)
 bool isZombie(qint64 nPid)
 {
     QFile file(procPath(nPid, "stat"));
+    // writer-checked: the kernel's own file in /proc
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // "pid (comm) S ...": comm may hold blanks and parentheses, the state follows the last ')'.

@@ -80,6 +80,7 @@ bool openRegular(QFile &oFile, qint64 nMaxBytes, QIODevice::OpenMode eMode, QStr
         strWhy = systemError(errno);
     else
         strWhy = statRefusal(oStat, nMaxBytes);
+    // writer-checked: the regular-file check itself
     if (strWhy.isEmpty() && oFile.open(nFd, eMode, QFileDevice::AutoCloseHandle))
         return true;
     if (strWhy.isEmpty())
@@ -160,6 +161,7 @@ bool CRegularFile::open(QFile &oFile, qint64 nMaxBytes, QString *pstrError,
     };
     oFile.close();
     // The program's own resources are in its memory: nothing can stand in their place.
+    // writer-checked: the regular-file check itself
     if (strPath.startsWith(QLatin1String(":/")))
         return oFile.open(eMode) || fail(oFile.errorString());
     const QString strWhy = refusal(strPath, nMaxBytes);
@@ -194,6 +196,7 @@ int CRegularFile::openToWrite(const QString &strPath, int nAccess, QString *pstr
             return fail(QStringLiteral("a symbolic link to nothing"));
         oName = szResolved;
     }
+    // writer-checked: the regular-file check itself
     const int nFd
         = ::open(oName.constData(),
                  nAccess | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);

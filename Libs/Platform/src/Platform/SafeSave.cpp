@@ -236,6 +236,7 @@ QString replaceFile(const QString &strPath, const QString &strFile, const QByteA
     if (bOld && !S_ISREG(oOld.st_mode))
         return QStringLiteral("no regular file any more");
     // Readable by others only once it has the old file's mode.
+    // writer-checked: the checked save itself
     const int nFd
         = ::openat(oFolder.fd(), oTemp.constData(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bOld ? 0600 : 0666);
@@ -300,6 +301,7 @@ bool copyHoldsSettings(CSettingsFile &oSettings)
         return false;
     bool bHeld = true;
     {
+        // writer-checked: the checked save itself
         QSettings oCopy(strCheck, oSettings.format());
         oCopy.beginGroup(oSettings.group());
         // The object as it is, taking no other object's save in the middle of this one.
@@ -448,6 +450,7 @@ private:
     {
         const QByteArray oName = QFile::encodeName(m_strPath);
         // Made new or not at all: whatever stands at the name is never opened here.
+        // writer-checked: the checked save itself
         const int nFd
             = ::open(oName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (nFd >= 0) {
@@ -509,6 +512,7 @@ private:
     bool removeStale() const
     {
         const QByteArray oName = QFile::encodeName(m_strPath);
+        // writer-checked: the checked save itself
         const int nFd
             = ::open(oName.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (nFd < 0)

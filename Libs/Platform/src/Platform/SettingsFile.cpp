@@ -175,11 +175,13 @@ struct CSettingsFile::SCopy {
         const QByteArray oTemp = oName + ".new";
         struct stat oOld {};
         const bool bOld = ::lstat(oName.constData(), &oOld) == 0;
+        // writer-checked: the settings object's private copy in its own 0700 folder
         const int nFd = ::open(oTemp.constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (nFd < 0)
             return false;
         QFile oFile;
+        // writer-checked: the settings object's private copy in its own 0700 folder
         bool bWritten = oFile.open(nFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                    QFileDevice::DontCloseHandle)
                         && oFile.write(oData) == oData.size();
@@ -209,6 +211,7 @@ CSettingsFile::CSettingsFile(const QString &strPath, Format eFormat)
     : CSettingsFile(strPath, std::make_unique<SCopy>(strPath), eFormat)
 {}
 
+// writer-checked: the settings object's private copy in its own 0700 folder
 CSettingsFile::CSettingsFile(const QString &strPath, std::unique_ptr<SCopy> poCopy, Format eFormat)
     : QSettings(SCopy::fileOf(poCopy), eFormat), m_strPath(strPath),
       m_strRefusal(poCopy->strRefusal), m_poCopy(std::move(poCopy))
@@ -274,6 +277,7 @@ void CSettingsFile::dropChanges()
 bool CSettingsFile::readCopy(QByteArray &rData) const
 {
     QFile oCopy(fileName());
+    // writer-checked: the settings object's private copy in its own 0700 folder
     if (!oCopy.open(QIODevice::ReadOnly))
         return false;
     rData = oCopy.readAll();

@@ -46,6 +46,7 @@ int openTraceDescriptor(const QString &strPath, bool bAppend)
         if (!strWhy.isEmpty())
             return refuse(strPath, strWhy);
     }
+    // writer-checked: a trace, checked before and after its open, not followed through a link
     const int nFd = ::open(oName.constData(),
                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
                                | (bAppend ? O_APPEND : 0),
@@ -78,6 +79,7 @@ bool openTraceFile(QFile &oFile, bool bAppend)
         return false;
     const QIODevice::OpenMode eMode
         = QIODevice::WriteOnly | (bAppend ? QIODevice::Append : QIODevice::Truncate);
+    // writer-checked: a trace, checked before and after its open, not followed through a link
     if (oFile.open(nFd, eMode, QFileDevice::AutoCloseHandle))
         return true;
     ::close(nFd);

@@ -282,6 +282,7 @@ void holdProjFolder(const QString &strDir)
 {
     const QByteArray oOwner = QFile::encodeName(QDir(strDir).filePath(kOwnerFile));
     const QByteArray oNew = oOwner + ".new";
+    // writer-checked: the owner file of a folder of the process's own, made new and only locked
     const int nFd
         = ::open(oNew.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (nFd < 0 || ::flock(nFd, LOCK_SH) != 0
@@ -372,6 +373,7 @@ PJ_CONTEXT *createContext(const QString &strFolder)
         vecEncoded.push_back(QFile::encodeName(strPath));
     for (const QByteArray &baPath : vecEncoded)
         vecPaths.push_back(baPath.constData());
+    // writer-checked: the owner file of a folder of the process's own, made new and only locked
     proj_context_set_search_paths(pContext, static_cast<int>(vecPaths.size()), vecPaths.data());
     proj_context_set_enable_network(pContext, 0);
     return pContext;

@@ -179,6 +179,7 @@ void CLogger::openFile()
     }
     if (m_pFile)
         closeFile();
+    // writer-checked: the log file, made new and not followed through a link
     const int nFd
         = ::open(m_strFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     m_pFile = nFd >= 0 ? ::fdopen(nFd, "w") : nullptr;

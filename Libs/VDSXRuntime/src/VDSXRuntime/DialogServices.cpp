@@ -111,6 +111,7 @@ bool isRemovableDevice(const QString &strDevice, const QString &strSysRoot)
     if (strDisk.isEmpty())
         return false;
     QFile oFlag(oBlock.filePath(strDisk + QStringLiteral("/removable")));
+    // writer-checked: the kernel's own file in /sys
     return oFlag.open(QIODevice::ReadOnly) && oFlag.read(8).trimmed() == "1";
 }
 

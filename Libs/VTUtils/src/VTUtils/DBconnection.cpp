@@ -99,6 +99,7 @@ int CDBconnection::connect()
                       0);
     SQLCHAR acOut[1024];
     SQLSMALLINT nOut = 0;
+    // writer-checked: odbc.ini and its database file checked above
     m_nLastResult = SQLDriverConnect(m_hDbc, nullptr, sqlText(strConnection),
                                      SQLSMALLINT(strConnection.size()), acOut, sizeof acOut, &nOut,
                                      SQL_DRIVER_NOPROMPT);

@@ -242,6 +242,7 @@ void CDBoperations::openSqlite()
     m_strDatabase = szName;
     if (CSettingsDbSource::isDatabaseFileRefused(QFile::decodeName(szName)))
         return;
+    // writer-checked: isDatabaseFileRefused accepted the file above
     const int nOpen = sqlite3_open_v2(szName, &m_poSqlite,
                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (nOpen != SQLITE_OK) {

@@ -40,6 +40,7 @@ public:
         : m_strName(QStringLiteral("vdsx_tokens_%1").arg(s_nNext.fetch_add(1)))
     {
         QSqlDatabase oDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
+        // writer-checked: opened only once isDatabaseFileRefused accepted the file
         oDb.setDatabaseName(strPath);
         // Read-only: a missing database must fail to open, not be created empty.
         oDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

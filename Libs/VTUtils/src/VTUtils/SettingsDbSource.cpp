@@ -149,6 +149,7 @@ bool CSettingsDbSource::isDataSourceKnown(const std::string &strName)
     SQLCHAR acDescription[256];
     SQLSMALLINT nNameLen = 0, nDescLen = 0;
     SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
+    // writer-checked: odbc.ini read through CRegularFile::readKept first
     while (!bFound
            && SQL_SUCCEEDED(SQLDataSources(hEnv, nDirection, acName, sizeof acName, &nNameLen,
                                            acDescription, sizeof acDescription, &nDescLen))) {

@@ -31,9 +31,11 @@ int openShared(const QByteArray &oPath)
 {
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
     for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
+        // writer-checked: the token lock file, only locked, not followed through a link
         const int nFd = ::open(oPath.constData(), kFlags);
         if (nFd >= 0 || errno != ENOENT)
             return nFd;
+        // writer-checked: the token lock file, only locked, not followed through a link
         const int nNew = ::open(oPath.constData(), kFlags | O_CREAT | O_EXCL, 0666);
         if (nNew >= 0) {
             ::fchmod(nNew, 0666);

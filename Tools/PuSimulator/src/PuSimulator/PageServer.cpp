@@ -124,6 +124,7 @@ void CPageServer::answer(QTcpSocket *poSocket, const QByteArray &baHeader)
     }
     const QString strFile = resolve(aParts[1]);
     QFile oFile(strFile);
+    // writer-checked: the pages of the simulator's own folder
     if (strFile.isEmpty() || oFile.size() > m_oLimits.nMaxFileBytes
         || !oFile.open(QIODevice::ReadOnly)) {
         respond(poSocket, QByteArrayLiteral("404 Not Found"), baText,

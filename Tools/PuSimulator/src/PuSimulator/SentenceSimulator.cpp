@@ -29,6 +29,17 @@ QStringList fieldsOf(const QByteArray &baData)
     return QString::fromLatin1(baText).split(QLatin1Char(','));
 }
 
+// The line a line request asks for: the number the operator typed, or the next one when the
+// field still shows the current line, which is what the line-count button sends.
+int requestedLine(const QString &strText, int nCurrent)
+{
+    static const QRegularExpression s_oDigits(QStringLiteral("^[0-9]{1,4}$"));
+    const QString strNumber = strText.trimmed();
+    if (!s_oDigits.match(strNumber).hasMatch() || strNumber.toInt() == nCurrent)
+        return nCurrent + 1;
+    return strNumber.toInt();
+}
+
 // The station writes its requests in Latin-1 but reads every sentence it receives as UTF-8:
 // a survey or vessel name with a letter outside ASCII must go back the way the station reads it.
 QByteArray wireText(const QString &strSentence) { return strSentence.toUtf8(); }
@@ -260,7 +271,7 @@ void CSentenceSimulator::applyRequest(int nType, const QString &strSounder, cons
         break;
     case 457:
         if (bStarted)
-            ++m_nLine;
+            m_nLine = requestedLine(strText, m_nLine);
         break;
     case 461:
         // A survey the sounder does not log into is refused: the answer names the current one.
@@ -281,6 +292,8 @@ QByteArray CSentenceSimulator::expand(const QString &strTemplate, const QString 
     strText.replace(QLatin1String("{notstarted}"), m_lstNotStarted.join(QLatin1Char(':')));
     strText.replace(QLatin1String("{sounder}"), strSounder);
     strText.replace(QLatin1String("{ping}"), QString::number(pingState()));
+    strText.replace(QLatin1String("{status}"),
+                    m_nPing ? QStringLiteral("PINGING") : QStringLiteral("OFF"));
     strText.replace(QLatin1String("{log}"), QString::number(logState()));
     strText.replace(QLatin1String("{wclog}"), QString::number(wcLogState()));
     strText.replace(QLatin1String("{wcdisplay}"),
@@ -423,11 +436,14 @@ void CSentenceSimulator::sendBurst(const QByteArray &baSentence, int nCount)
         sendSentence(baSentence);
 }
 
-void CSentenceSimulator::sendEvery(const QByteArray &baSentence, int nPeriodMs)
+void CSentenceSimulator::sendEvery(const QString &strTemplate, int nPeriodMs)
 {
-    sendSentence(baSentence);
+    // Filled in at each sending: a status follows the unit's state as it changes.
+    const auto send
+        = [this, strTemplate] { sendSentence(expand(strTemplate, m_strActive, QString())); };
+    send();
     auto *poTimer = new QTimer(this);
-    connect(poTimer, &QTimer::timeout, this, [this, baSentence] { sendSentence(baSentence); });
+    connect(poTimer, &QTimer::timeout, this, send);
     poTimer->start(nPeriodMs);
 }
 
@@ -446,7 +462,8 @@ QString CSentenceSimulator::scriptHelp()
         "garbage <count>             send random bytes\n"
         "burst <count> <text>        send a sentence many times\n"
         "every <ms> <text>           send a sentence now and then at that period, as a unit\n"
-        "                            repeats its status\n"
+        "                            repeats its status; the reply placeholders ({status},\n"
+        "                            {ping}, {line}...) are filled in at each sending\n"
         "request <type> [<sounder> [<text>]]  act on a request as if another station had sent\n"
         "                            it, and send the station its replies\n"
         "wait <ms>                   pause the script\n"
@@ -591,7 +608,7 @@ bool CSentenceSimulator::runLine(const QString &strLine, QString *pstrError, boo
         if (!bNumber || nFirst < kShortestPeriodMs || strSentence.isEmpty())
             return fail(QStringLiteral("every <ms of at least %1> <text>").arg(kShortestPeriodMs));
         if (bExecute)
-            sendEvery(wireText(strSentence), nFirst);
+            sendEvery(strSentence, nFirst);
     } else if (strCommand != QLatin1String("wait")) {
         return fail(QStringLiteral("unknown command: %1").arg(strCommand));
     }

@@ -79,8 +79,10 @@ public:
     // Reply templates of one request type; an empty list answers nothing. Placeholders:
     // {vessel}, {sounder} (the one the request names), {sounders}, {notstarted}; the states
     // as the processing unit codes them, {ping} 4 pinging or 5 not, {log} 6 logging or 7 not,
+    // {status} the unit's status word, PINGING while it pings and OFF otherwise,
     // {wclog} 8 water-column logging or 9 not; {enable} 1 when {sounder} is started, else 0;
-    // {line} the line number in four digits; {surveys}, {survey} and its {folder}; {arg} the
+    // {line} the line number in four digits (a line request sets the number it carries, or
+    // counts on when it carries the current one); {surveys}, {survey} and its {folder}; {arg} the
     // request's arguments; {guiconf} the whole set-up sentence; {pingport} the ping-data port;
     // {sonarport} the seabed-image port; {configport} the port configure sentences go to.
     void setReplies(int nType, const QStringList &lstTemplates);
@@ -104,8 +106,9 @@ public:
     void setDelayMs(int nMs);
     void sendGarbage(int nCount);
     void sendBurst(const QByteArray &baSentence, int nCount);
-    // Sends the sentence now and then every period, for as long as the simulator lives.
-    void sendEvery(const QByteArray &baSentence, int nPeriodMs);
+    // Sends the sentence now and then every period, for as long as the simulator lives; the
+    // placeholders of setReplies are filled in at each sending, for the sounder in use.
+    void sendEvery(const QString &strTemplate, int nPeriodMs);
     static constexpr int kShortestPeriodMs = 10;
 
     // Runs a script, one command a line (see the tool's help); false with a reason for a
