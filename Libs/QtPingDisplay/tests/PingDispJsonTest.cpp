@@ -228,19 +228,24 @@ TEST(PingDispJson, MalformedBeamsNeverMakeTheNadirOrTheWindow)
         const QByteArray oText = QJsonDocument(o).toJson(QJsonDocument::Compact);
         EXPECT_FALSE(oText.toLower().contains("nan")) << oText.left(400).toStdString();
         EXPECT_FALSE(oText.toLower().contains("inf")) << oText.left(400).toStdString();
-        EXPECT_EQ(o["centertext"].toObject()["text"].toString(), c.szNadir);
-        EXPECT_EQ(o["transducerDepth"].toString(), c.szBelowTx);
-        for (const char *szAxis : {"x", "y"})
+        EXPECT_EQ(o["centertext"].toObject()["text"].toString().toStdString(), c.szNadir);
+        EXPECT_EQ(o["transducerDepth"].toString().toStdString(), c.szBelowTx);
+        for (const char *szAxis : {"x", "y"}) {
+            int nOthers = 0;
             for (const QJsonValue &a : o["crosstrack"].toObject()[szAxis].toArray())
                 for (const QJsonValue &v : a.toArray())
-                    ASSERT_TRUE(v.isDouble()) << szAxis << " holds a number per beam";
+                    nOthers += v.isDouble() ? 0 : 1;
+            EXPECT_EQ(0, nOthers) << szAxis << " holds a number per beam";
+        }
         bool bTop = false, bBottom = false;
         const double fTop = o["minDepth"].toString().toDouble(&bTop);
         const double fBottom = o["maxDepth"].toString().toDouble(&bBottom);
-        ASSERT_TRUE(bTop && bBottom);
+        EXPECT_TRUE(bTop && bBottom) << o["minDepth"].toString().toStdString() << " to "
+                                     << o["maxDepth"].toString().toStdString();
         if (*c.szNadir == 0) {
-            EXPECT_EQ(o["minDepth"].toString(), "0.0") << "no window without a sound beam";
-            EXPECT_EQ(o["maxDepth"].toString(), "0.0");
+            EXPECT_EQ(o["minDepth"].toString().toStdString(), "0.0")
+                << "no window without a sound beam";
+            EXPECT_EQ(o["maxDepth"].toString().toStdString(), "0.0");
             continue;
         }
         const double fNadir = QString(c.szNadir).toDouble();

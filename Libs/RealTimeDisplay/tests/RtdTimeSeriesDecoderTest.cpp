@@ -144,9 +144,9 @@ TEST_F(TimeSeriesDecoder, LeastDepthNearNadirOnlyFromSoundBeamsInTheCone)
         storeCopy(oBuffer, buildMpd(p));
         oDecoder.decode(kSeriesBit, 1u << kNadirKind);
         const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(kNadirKind);
-        ASSERT_EQ(c.bSample ? 1u : 0u, s.getCount())
+        EXPECT_EQ(c.bSample ? 1u : 0u, s.getCount())
             << (s.getCount() ? "a point at " + std::to_string(s.at(0).y) + " m" : "no point");
-        if (c.bSample) {
+        if (c.bSample && s.getCount() == 1) {
             EXPECT_NEAR(c.fDepth, s.at(0).y, 0.001f);
         }
     }
