@@ -220,6 +220,36 @@ TEST_F(RtdCrossTrackDisplayTest, ForcedUpdateDrawsTheRecordData)
     EXPECT_EQ(std::string("Depth (Zt)"), m_po->getLabel(4)->getShapeNode()->string[0].getString());
 }
 
+// The tide label shows the tide the sounder's information brings, and no label at all when
+// that is not a number: never "Tide: nan".
+TEST_F(RtdCrossTrackDisplayTest, TideLabelOnlyForAFiniteTide)
+{
+    struct SCase {
+        const char *szName;
+        float fTide;
+        const char *szLabel; // null: no label
+    } const aCases[] = {
+        {"1.25 m", 1.25f, "Tide: 1.25"},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), nullptr},
+        {"infinite", -std::numeric_limits<float>::infinity(), nullptr},
+        {"-0.5 m after those", -0.5f, "Tide: -0.50"},
+    };
+    m_po->setDepthValueMode(1, false);
+    CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        fillData(d, {{0, 1, 0}});
+        d.m_fPingValue = c.fTide;
+        m_po->update(true);
+        EXPECT_EQ(c.szLabel != nullptr, visible(m_po->getLabel(5)));
+        if (c.szLabel) {
+            EXPECT_EQ(std::string(c.szLabel),
+                      m_po->getLabel(5)->getShapeNode()->string[0].getString());
+        }
+    }
+    EXPECT_EQ("", rtdFixed(std::numeric_limits<double>::quiet_NaN(), 2)) << "no figure of NaN";
+}
+
 TEST_F(RtdCrossTrackDisplayTest, AcrossUnitsKeepTheRangeOfTheUnitsInForce)
 {
     m_po->setAcrossUnits(1, false);
