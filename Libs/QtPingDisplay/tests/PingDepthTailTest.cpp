@@ -97,12 +97,14 @@ TEST_F(DepthTail, RecordLayoutCarriesEveryUsedBeam)
 TEST_F(DepthTail, BeamSelectionAndDepthConversion)
 {
     const float fNan = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
     struct SCase {
         const char *szName;
         uint8_t nKind, nQuality;
         float fDepth;
         int nPoints;
         int32_t nDepth;
+        SMpdBeamOffset oOffset = {};
     } aCases[] = {
         {"quality 100 of kind 1 is used", 1, 100, 10.5f, 1, 1000},
         {"quality 101 of kind 1 is rejected", 1, 101, 10.5f, 0, 0},
@@ -112,6 +114,8 @@ TEST_F(DepthTail, BeamSelectionAndDepthConversion)
         {"NaN depth gives INT32_MIN", 0, 0, fNan, 1, std::numeric_limits<int32_t>::min()},
         {"a depth beyond int32 clamps", 0, 0, 1e12f, 1, std::numeric_limits<int32_t>::max()},
         {"a negative one too", 0, 0, -1e12f, 1, std::numeric_limits<int32_t>::min()},
+        {"a NaN latitude offset gives no point", 0, 0, 10.5f, 0, 0, {fNan, 0.0f}},
+        {"an infinite longitude offset gives no point", 0, 0, 10.5f, 0, 0, {0.0f, -fInf}},
     };
     for (const SCase &c : aCases) {
         SCOPED_TRACE(c.szName);
@@ -123,6 +127,7 @@ TEST_F(DepthTail, BeamSelectionAndDepthConversion)
         f.ping.aBeams[0].nQuality = c.nQuality;
         f.ping.aBeams[0].fDepth = c.fDepth;
         f.ping.aBeams[1].nType = 2; // only the beam under test may give a point
+        f.aOffsets = {c.oOffset};
         feed(buildMpdFan(f));
         if (c.nPoints == 0) {
             EXPECT_EQ(oSink.count(), 0u) << "a record without points is refused by the link";

@@ -1,4 +1,7 @@
+#include "PingBytes.h"
+
 #include "QtPingDisplay/PingDispJson.h"
+#include "RealTimeDisplay/RtdDepthBuffer.h"
 #include "RealTimeDisplay/RtdDepthRecord.h"
 #include "VTUtils/GetToken.h"
 
@@ -10,7 +13,8 @@
 
 #include <cstring>
 #include <ctime>
-
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -143,6 +147,112 @@ TEST(PingDispJson, NoNadirOrWindowWithoutAValidBeam)
     EXPECT_EQ(o["centertext"].toObject()["text"].toString(), "39.5");
     EXPECT_EQ(o["transducerDepth"].toString(), "36.5");
     EXPECT_NE(o["maxDepth"].toString(), "0.0");
+}
+
+namespace {
+
+using FChange = std::function<void(unsigned nHead, rtdtest::SMpdPing &p)>;
+
+// Two heads of 256 beams over a 50 m seabed as the sounder sends them, each head changed by
+// fnChange; the feed's message of the ping the buffer joins them into.
+QJsonObject crossTrackOfTwoHeads(const FChange &fnChange)
+{
+    CRtdDepthBuffer oDepth{4, "PD0_DPT_BUF", nullptr, 0x10, 1};
+    for (uint16_t nPing = 1; nPing <= 2; ++nPing)
+        for (uint8_t nHead = 0; nHead < 2; ++nHead) {
+            rtdtest::SMpdPing p = rtdtest::makeMpdPing(256, nPing);
+            p.nNumHeads = 2;
+            p.nRxIndex = nHead;
+            if (nPing == 1)
+                fnChange(nHead, p);
+            storeCopy(oDepth, rtdtest::buildMpd(p));
+        }
+    // The first ping is published by the second's first datagram.
+    CRtdDepthRecord *poRecord = oDepth.getAt(0);
+    EXPECT_NE(nullptr, poRecord);
+    EXPECT_EQ(1, poRecord ? poRecord->getHead(0).nPingCounter : 0);
+    return parse(buildCrossTrackJson(poRecord));
+}
+
+} // namespace
+
+// One malformed beam, or a head with none sound, never makes the figures or the window: the
+// nadir is the sound beam nearest the vertical (49.8 m below the surface, 46.8 m below the
+// transducer), the window holds it on the scale of the seabed, and no text reads "nan".
+TEST(PingDispJson, MalformedBeamsNeverMakeTheNadirOrTheWindow)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        const char *szName;
+        FChange fnChange;
+        const char *szNadir;
+        const char *szBelowTx;
+    } const aCases[] = {
+        {"beam 0 of head 0 across NaN at 500 m",
+         [&](unsigned h, rtdtest::SMpdPing &p) {
+             if (h == 0) {
+                 p.aBeams[0].fAcross = kNaN;
+                 p.aBeams[0].fDepth = 500.0f;
+             }
+         },
+         "49.8", "46.8"},
+        {"beam 0 of head 0 infinitely deep",
+         [&](unsigned h, rtdtest::SMpdPing &p) {
+             if (h == 0)
+                 p.aBeams[0].fDepth = std::numeric_limits<float>::infinity();
+         },
+         "49.8", "46.8"},
+        {"head 0 without detections, head 1 sound",
+         [&](unsigned h, rtdtest::SMpdPing &p) {
+             if (h == 0)
+                 for (rtdtest::SMpdBeam &b : p.aBeams)
+                     b.nMethod = 0;
+         },
+         "49.8", "46.8"},
+        {"head 0 without a depth reference",
+         [&](unsigned h, rtdtest::SMpdPing &p) {
+             if (h == 0)
+                 p.fRefOffset = kNaN;
+         },
+         "49.8", "46.8"},
+        {"every detection NaN in depth and across",
+         [&](unsigned, rtdtest::SMpdPing &p) {
+             for (rtdtest::SMpdBeam &b : p.aBeams)
+                 b.fDepth = b.fAcross = kNaN;
+         },
+         "", ""},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const QJsonObject o = crossTrackOfTwoHeads(c.fnChange);
+        const QByteArray oText = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        EXPECT_FALSE(oText.toLower().contains("nan")) << oText.left(400).toStdString();
+        EXPECT_FALSE(oText.toLower().contains("inf")) << oText.left(400).toStdString();
+        EXPECT_EQ(o["centertext"].toObject()["text"].toString().toStdString(), c.szNadir);
+        EXPECT_EQ(o["transducerDepth"].toString().toStdString(), c.szBelowTx);
+        for (const char *szAxis : {"x", "y"}) {
+            int nOthers = 0;
+            for (const QJsonValue &a : o["crosstrack"].toObject()[szAxis].toArray())
+                for (const QJsonValue &v : a.toArray())
+                    nOthers += v.isDouble() ? 0 : 1;
+            EXPECT_EQ(0, nOthers) << szAxis << " holds a number per beam";
+        }
+        bool bTop = false, bBottom = false;
+        const double fTop = o["minDepth"].toString().toDouble(&bTop);
+        const double fBottom = o["maxDepth"].toString().toDouble(&bBottom);
+        EXPECT_TRUE(bTop && bBottom) << o["minDepth"].toString().toStdString() << " to "
+                                     << o["maxDepth"].toString().toStdString();
+        if (*c.szNadir == 0) {
+            EXPECT_EQ(o["minDepth"].toString().toStdString(), "0.0")
+                << "no window without a sound beam";
+            EXPECT_EQ(o["maxDepth"].toString().toStdString(), "0.0");
+            continue;
+        }
+        const double fNadir = QString(c.szNadir).toDouble();
+        EXPECT_LE(fTop, fNadir);
+        EXPECT_GE(fBottom, fNadir);
+        EXPECT_LT(fBottom - fTop, 4 * 50.0) << "the window is " << fTop << " to " << fBottom;
+    }
 }
 
 TEST(PingDispJson, InstallationItemsAndColours)

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace rtdtest;
@@ -103,6 +104,46 @@ TEST_F(SnrImgChain, ConfigureSentenceIsOneZeroPaddedDatagram)
         EXPECT_EQ(c.szText, sentence(s));
         EXPECT_EQ(std::string(s.size() - sentence(s).size(), '\0'), s.substr(sentence(s).size()));
     }
+}
+
+// A resize or a settings page that changes nothing the sentence says sends nothing; a change
+// does, and so does a request that asks for the sentence whatever it says (the sounder's
+// start). The unit sees each sentence that goes, in its order.
+TEST_F(SnrImgChain, AnUnchangedSentenceGoesOnlyWhenAskedFor)
+{
+    ASSERT_TRUE(openActive());
+    pingtest::CUdpReceiver oSink(nSink);
+    struct SStep {
+        const char *szName;
+        std::function<void()> fnDo;
+        const char *szColumns; // what the unit receives, by its column field; null: nothing
+    } const aSteps[] = {
+        {"the first", [&] { oChain.sendConfigureIfChanged(0); }, ",0,0,111,"},
+        {"the same again", [&] { oChain.sendConfigureIfChanged(0); }, nullptr},
+        {"other columns",
+         [&] {
+             oChain.decoder()->resize(10, 222);
+             oChain.sendConfigureIfChanged(0);
+         },
+         ",0,0,222,"},
+        {"the same, asked for", [&] { oChain.sendConfigure(0); }, ",0,0,222,"},
+        {"the same again after that", [&] { oChain.sendConfigureIfChanged(0); }, nullptr},
+    };
+    oChain.decoder()->resize(10, 111);
+    oChain.getDisplay(false)->setActive();
+    for (const SStep &c : aSteps) {
+        SCOPED_TRACE(c.szName);
+        c.fnDo();
+        if (!c.szColumns)
+            continue;
+        const std::string s = sentence(oSink.receive());
+        EXPECT_NE(std::string::npos, s.find(c.szColumns)) << s;
+    }
+    // A sentence that did go would arrive before this one.
+    oChain.decoder()->resize(10, 333);
+    oChain.sendConfigureIfChanged(0);
+    const std::string s = sentence(oSink.receive());
+    EXPECT_NE(std::string::npos, s.find(",0,0,333,")) << s;
 }
 
 TEST_F(SnrImgChain, DelayedRequestWaitsForItsTimerAndTheLastOneWins)

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -311,6 +312,41 @@ TEST_F(SonarDisplay, MarksShowTheTimeAndDateAndGoAtTheBottom)
     EXPECT_GE(poDisplay->timeMarkCount(), 2);
     EXPECT_TRUE(visible(poDisplay->getTimeMarks()->getShape(1)));
     EXPECT_FALSE(visible(poMark));
+}
+
+// A paused picture that is resized, or given another cell size (the dock narrowed by another
+// opening beside it), keeps its marks in view where their rows went, not only once resumed.
+TEST_F(SonarDisplay, APausedPictureKeepsItsMarksThroughAResize)
+{
+    const uint32_t nTime = ((12 * 60 + 34) * 60 + 56) * 1000;
+    for (int i = 0; i < 50; ++i)
+        storeLine(nTime + uint32_t(i));
+    ASSERT_TRUE(poDisplay->update(false));
+    ASSERT_EQ(1, poDisplay->timeMarkCount());
+    CRtdSonarImageData &d = *CRtdSonarImageDecoder::getData();
+    ASSERT_TRUE(d.m_aoMarks[0].m_bValid);
+    poDisplay->m_bPaused = true;
+    struct SCase {
+        const char *szName;
+        std::function<void()> fnResize;
+    } const aCases[] = {
+        {"taller", [&] { poDisplay->setWindowRegion(0u, 0u, 200u, 120u); }},
+        {"narrower", [&] { poDisplay->setWindowRegion(0u, 0u, 160u, 120u); }},
+        {"cells of 2 pixels", [&] { poDisplay->setCellSize(2); }},
+    };
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        c.fnResize();
+        ASSERT_TRUE(d.m_aoMarks[0].m_bValid) << "the decoder keeps the mark's row";
+        auto *poMark
+            = static_cast<CRtdSonarImageTimeMark *>(poDisplay->getTimeMarks()->getShape(0));
+        EXPECT_TRUE(visible(poMark));
+        float x = 0, y = 0, z = 0;
+        poMark->getPosition(x, y, z);
+        EXPECT_EQ(float(d.m_aoMarks[0].m_nRow), y) << "at the row it was kept at";
+        EXPECT_FALSE(poDisplay->update(false)) << "still paused";
+    }
+    poDisplay->m_bPaused = false;
 }
 
 // One line dated far ahead (a bad clock) is dropped and counted, alone or among good lines;

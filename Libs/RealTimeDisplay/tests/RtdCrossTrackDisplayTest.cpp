@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -219,6 +220,36 @@ TEST_F(RtdCrossTrackDisplayTest, ForcedUpdateDrawsTheRecordData)
     EXPECT_EQ(std::string("Depth (Zt)"), m_po->getLabel(4)->getShapeNode()->string[0].getString());
 }
 
+// The tide label shows the tide the sounder's information brings, and no label at all when
+// that is not a number: never "Tide: nan".
+TEST_F(RtdCrossTrackDisplayTest, TideLabelOnlyForAFiniteTide)
+{
+    struct SCase {
+        const char *szName;
+        float fTide;
+        const char *szLabel; // null: no label
+    } const aCases[] = {
+        {"1.25 m", 1.25f, "Tide: 1.25"},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), nullptr},
+        {"infinite", -std::numeric_limits<float>::infinity(), nullptr},
+        {"-0.5 m after those", -0.5f, "Tide: -0.50"},
+    };
+    m_po->setDepthValueMode(1, false);
+    CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        fillData(d, {{0, 1, 0}});
+        d.m_fPingValue = c.fTide;
+        m_po->update(true);
+        EXPECT_EQ(c.szLabel != nullptr, visible(m_po->getLabel(5)));
+        if (c.szLabel) {
+            EXPECT_EQ(std::string(c.szLabel),
+                      m_po->getLabel(5)->getShapeNode()->string[0].getString());
+        }
+    }
+    EXPECT_EQ("", rtdFixed(std::numeric_limits<double>::quiet_NaN(), 2)) << "no figure of NaN";
+}
+
 TEST_F(RtdCrossTrackDisplayTest, AcrossUnitsKeepTheRangeOfTheUnitsInForce)
 {
     m_po->setAcrossUnits(1, false);
@@ -373,6 +404,95 @@ TEST_F(RtdCrossTrackDisplayTest, NoDepthFiguresForAPingWithoutAValidBeam)
     EXPECT_EQ("40", show(p, 0)) << "40 m less the reference offset 0.5 m";
     EXPECT_TRUE(visible(m_po->getDepthText()));
     EXPECT_EQ("37", show(p, 1)) << "and less the transducer depth 3 m";
+    m_po->setDecoder(nullptr);
+}
+
+// Two heads of 256 beams over a 50 m seabed with one malformed beam, or a head with none sound:
+// the large figures show the sound nadir (49.8 m, 46.8 m below the transducer) and the depth
+// axis the seabed, not the 500 m of a beam without an across distance; without a sound beam
+// no figure stands at all, neither "nan" nor the out-of-range mark.
+TEST_F(RtdCrossTrackDisplayTest, AMalformedBeamNeverMakesTheDepth)
+{
+    CRtdCapturingLogger oLog;
+    CRtdDepthBuffer oDepth{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
+    CRtdCrossTrackDecoder oDecoder("CTD0_DECODER", &oLog, 0);
+    m_po->setDecoder(&oDecoder);
+    m_po->setDepthTextVisible(true);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        const char *szName;
+        std::function<void(unsigned nHead, SMpdPing &p)> fnChange;
+        const char *aszText[2]; // below the surface, below the transducer
+    } const aCases[] = {
+        {"beam 0 of head 0 across NaN at 500 m",
+         [&](unsigned h, SMpdPing &p) {
+             if (h == 0) {
+                 p.aBeams[0].fAcross = kNaN;
+                 p.aBeams[0].fDepth = 500.0f;
+             }
+         },
+         {"50", "47"}},
+        {"beam 0 of head 0 infinitely deep",
+         [&](unsigned h, SMpdPing &p) {
+             if (h == 0)
+                 p.aBeams[0].fDepth = std::numeric_limits<float>::infinity();
+         },
+         {"50", "47"}},
+        {"head 0 without detections, head 1 sound",
+         [&](unsigned h, SMpdPing &p) {
+             if (h == 0)
+                 for (SMpdBeam &b : p.aBeams)
+                     b.nMethod = 0;
+         },
+         {"50", "47"}},
+        {"head 0 without a transducer depth",
+         [&](unsigned h, SMpdPing &p) {
+             if (h == 0)
+                 p.fTxDepth = kNaN;
+         },
+         {"50", "47"}},
+        {"every detection NaN in depth and across",
+         [&](unsigned, SMpdPing &p) {
+             for (SMpdBeam &b : p.aBeams)
+                 b.fDepth = b.fAcross = kNaN;
+         },
+         {"", ""}},
+    };
+    uint16_t nPing = 1;
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        oDepth.clear();
+        for (uint8_t h = 0; h < 2; ++h) {
+            SMpdPing p = headPingOf(nPing, h, 2, 256);
+            c.fnChange(h, p);
+            storeCopy(oDepth, buildMpd(p));
+        }
+        storeCopy(oDepth, buildMpd(headPingOf(uint16_t(nPing + 1), 0, 2, 256)));
+        nPing = uint16_t(nPing + 2);
+        ASSERT_EQ(1u, oDepth.getCount()) << "the two heads joined into one ping";
+        oDecoder.decode(oDepth.getNewest());
+        m_po->setAxisRange(CRtdCrossTrackDisplay::kDepthAxis, 0.0f, 50.0f, false);
+        m_po->update(true);
+        for (int nRef : {0, 1}) {
+            SCOPED_TRACE("reference " + std::to_string(nRef));
+            m_po->setDepthTextRef(nRef, true);
+            m_po->updateDepthText();
+            EXPECT_EQ(c.aszText[nRef], m_po->getDepthString());
+            EXPECT_EQ(*c.aszText[nRef] != 0, visible(m_po->getDepthText()));
+        }
+        float lo = 0, hi = 0;
+        m_po->getAxisRange(CRtdCrossTrackDisplay::kDepthAxis, lo, hi);
+        EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << lo << " to " << hi;
+        // The axis keeps the plot's aspect to a swath of 215 m: under 200 m tall for the
+        // seabed, where a 500 m beam stretched it past 700 m.
+        EXPECT_LT(hi - lo, 200.0f) << "the axis is " << lo << " to " << hi;
+        if (*c.aszText[0] != 0) {
+            EXPECT_GE(hi, 49.8f) << "the axis is " << lo << " to " << hi;
+        }
+        float fDepth = 0, fAcross = 0, fTx = 0;
+        ASSERT_TRUE(m_po->pixelToValue(200, 150, fDepth, fAcross, fTx));
+        EXPECT_EQ(3.0f, fTx) << "picks measure from the transducer";
+    }
     m_po->setDecoder(nullptr);
 }
 

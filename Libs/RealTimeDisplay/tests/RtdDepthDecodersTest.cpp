@@ -9,6 +9,7 @@
 #include "RtdDecoderFixture.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace rtdtest;
 
@@ -121,6 +122,42 @@ TEST_F(RtdDepthFixture, BeamIntensityOfADualHeadPingFillsEveryEntry)
     EXPECT_TRUE(oDec.decodeRecord(&oRecord));
     EXPECT_EQ(RTD_CONSUMER_BEAM_INTENSITY, oRecord.m_nConsumerBits);
     EXPECT_EQ(0u, CRtdBeamIntensityDecoder::getRecordData()->m_nNumBeams);
+}
+
+// A detection with one value that is not finite is drawn as a beam without a detection, and
+// no bar of the picture stands on a NaN: not its intensity, not its quality, not the range.
+TEST_F(RtdDepthFixture, BeamIntensityDrawsAMalformedBeamAsNoDetection)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    CRtdBeamIntensityDecoder oDec("BID0_DECODER", &oLog, 0x10);
+    oDec.m_poDepthBuffer = &oDepth;
+    struct SCase {
+        const char *szName;
+        void (*fnBreak)(SMpdBeam &b, float fValue);
+    } const aCases[] = {
+        {"reflectivity", [](SMpdBeam &b, float f) { b.fReflectivity = f; }},
+        {"quality factor", [](SMpdBeam &b, float f) { b.fQualityFactor = f; }},
+        {"depth", [](SMpdBeam &b, float f) { b.fDepth = f; }},
+        {"across distance", [](SMpdBeam &b, float f) { b.fAcross = f; }},
+        {"beam angle", [](SMpdBeam &b, float f) { b.fBeamAngle = f; }},
+    };
+    uint16_t nPing = 1;
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        SMpdPing p = headPingOf(nPing++, 0, 1, 10);
+        c.fnBreak(p.aBeams[4], kNaN);
+        store(p);
+        ASSERT_TRUE(oDec.decode(RTD_CONSUMER_BEAM_INTENSITY, 0));
+        const CRtdBeamIntensityData &d = *CRtdBeamIntensityDecoder::getData();
+        ASSERT_EQ(10u, d.m_nNumBeams);
+        EXPECT_EQ(0, d.m_anDetection[4]);
+        EXPECT_NE(0, d.m_anDetection[3]) << "its neighbour is a detection";
+        EXPECT_TRUE(std::isfinite(d.m_afIfremerQuality[4]));
+        float fMin = 0, fMax = 0;
+        d.getReflectivityRange(fMin, fMax);
+        EXPECT_EQ(-20.0f, fMin);
+        EXPECT_EQ(-20.0f, fMax);
+    }
 }
 
 TEST_F(RtdDepthFixture, WaterfallJoinsOrSeparatesTheSwathsByAcrossUnits)

@@ -8,6 +8,8 @@
 #include "Graphics/GclAxis.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,55 @@ TEST_F(TimeSeriesDecoder, BeamNumberPastThePingPlotsTheFirstBeam)
     ASSERT_EQ(1u, count(9));
     EXPECT_FLOAT_EQ(100.0f - 0.5f, CRtdTimeSeriesDecoder::getSeries(9)->at(0).y);
     EXPECT_FLOAT_EQ(-20.0f, CRtdTimeSeriesDecoder::getSeries(8)->at(0).y);
+}
+
+// The least depth near nadir is taken over the sound beams within the cone round the sound
+// nadir (256 beams over 50 m: those of 49.76 to 49.79 m); a ping without one there has no such
+// depth, and makes no point rather than one at 0 m.
+TEST_F(TimeSeriesDecoder, LeastDepthNearNadirOnlyFromSoundBeamsInTheCone)
+{
+    constexpr unsigned kNadirKind = 16;
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        const char *szName;
+        std::function<void(unsigned j, SMpdBeam &b)> fnChange;
+        bool bSample;
+        float fDepth;
+    } const aCases[] = {
+        {"sound beams", [](unsigned, SMpdBeam &) {}, true, 49.76f},
+        {"beam 0 across NaN at 500 m",
+         [&](unsigned j, SMpdBeam &b) {
+             if (j == 0) {
+                 b.fAcross = kNaN;
+                 b.fDepth = 500.0f;
+             }
+         },
+         true, 49.76f},
+        {"no beam within the cone",
+         [](unsigned j, SMpdBeam &b) { b.fAcross = j < 128 ? -5.0f : 5.0f; }, false, 0.0f},
+        {"negative depths", [](unsigned, SMpdBeam &b) { b.fDepth = -5.0f; }, false, 0.0f},
+        {"every detection NaN in depth and across",
+         [&](unsigned, SMpdBeam &b) { b.fDepth = b.fAcross = kNaN; }, false, 0.0f},
+    };
+    uint16_t nPing = 1;
+    for (const SCase &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        CRtdDepthBuffer oBuffer{10, "PD0_DPT_BUF", &oLog, 0x10, 1};
+        CRtdTimeSeriesDecoder oDecoder{"TSD0_DECODER", &oLog, 0x10};
+        oDecoder.m_poDepthBuffer = &oBuffer;
+        oDecoder.reset();
+        SMpdPing p = makeMpdPing(256, nPing++);
+        for (unsigned j = 0; j < p.aBeams.size(); ++j)
+            c.fnChange(j, p.aBeams[j]);
+        storeCopy(oBuffer, buildMpd(p));
+        oDecoder.decode(kSeriesBit, 1u << kNadirKind);
+        const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(kNadirKind);
+        EXPECT_EQ(c.bSample ? 1u : 0u, s.getCount())
+            << (s.getCount() ? "a point at " + std::to_string(s.at(0).y) + " m" : "no point");
+        if (c.bSample && s.getCount() == 1) {
+            EXPECT_NEAR(c.fDepth, s.at(0).y, 0.001f);
+        }
+    }
 }
 
 TEST_F(TimeSeriesDecoder, OtherSourcesFillTheirOwnSeries)

@@ -214,8 +214,12 @@ void CQtPingDepthTail::collect(const uint8_t *p, std::size_t nLen, std::vector<S
         const float fDepth = rd<float>(b, mpd::kBeamDepth);
         if (double(fDepth - fReference) * 100.0 == 0.0)
             continue;
-        aPoints.push_back(SPoint{dLat + double(rd<float>(b, mpd::kBeamLatOffset)),
-                                 dLon + double(rd<float>(b, mpd::kBeamLonOffset)),
+        // A point nowhere is no point on the map; a depth the link cannot hold keeps its mark.
+        const float fLatOffset = rd<float>(b, mpd::kBeamLatOffset);
+        const float fLonOffset = rd<float>(b, mpd::kBeamLonOffset);
+        if (!std::isfinite(fLatOffset) || !std::isfinite(fLonOffset))
+            continue;
+        aPoints.push_back(SPoint{dLat + double(fLatOffset), dLon + double(fLonOffset),
                                  depthCm(fDepth, fReference)});
     }
 }

@@ -23,7 +23,8 @@ constexpr int kDetectionPhase = 2;
 constexpr float kViewAspect = 1.3333334f;
 constexpr int kMaxWidenings = 10;
 
-QString oneDecimal(double f) { return QString::number(f, 'f', 1); }
+// The page shows what it is given: an empty text, never "nan" or "inf".
+QString oneDecimal(double f) { return std::isfinite(f) ? QString::number(f, 'f', 1) : QString(); }
 
 QString timeStamp(const SRtdDepthHead &h)
 {
@@ -33,13 +34,14 @@ QString timeStamp(const SRtdDepthHead &h)
         .toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'"));
 }
 
-// Top and bottom of the depth window shown around the profile; both 0 without a valid beam
-// on the first head. The beams decide, not the header's count: the ranges of a ping without
-// a valid beam are their start values, and a window of those would be tens of kilometres.
+// Top and bottom of the depth window shown around the profile, over the beams of both heads;
+// both 0 without a valid beam. The beams decide, not the header's count: the ranges of a ping
+// without a valid beam are their start values, and a window of those would be tens of
+// kilometres.
 void depthWindow(CRtdDepthRecord &r, unsigned f, float &fTop, float &fBottom)
 {
     fTop = fBottom = 0.0f;
-    if (!r.hasValidBeam(f))
+    if (!r.hasValidBeam(0) && !r.hasValidBeam(1))
         return;
     float dMin = 0, dMax = 0, aMin = 0, aMax = 0;
     r.getRangeDepth(dMin, dMax);

@@ -57,20 +57,25 @@ CQtSnrImgDispIntrfac::~CQtSnrImgDispIntrfac()
     m_poBuffer.reset();
 }
 
+// A sentence handed over while the machine was not active went nowhere: the first one after
+// a start or a stop goes whatever it says.
 void CQtSnrImgDispIntrfac::start()
 {
+    m_strLastSent.clear();
     if (m_poFsm)
         m_poFsm->activate();
 }
 
 void CQtSnrImgDispIntrfac::stop()
 {
+    m_strLastSent.clear();
     if (m_poFsm)
         m_poFsm->deactivate();
 }
 
 void CQtSnrImgDispIntrfac::close()
 {
+    m_strLastSent.clear();
     m_oSetup.nModel = 0;
     m_oSetup.nSerial = 0;
     m_oSetup.nKind = 0;
@@ -89,6 +94,7 @@ void CQtSnrImgDispIntrfac::clear()
 void CQtSnrImgDispIntrfac::setSetup(const SSnrImgDispSetup &oSetup)
 {
     m_oSetup = oSetup;
+    m_strLastSent.clear();
     if (m_poFsm)
         m_poFsm->open(oSetup);
 }
@@ -120,13 +126,24 @@ bool CQtSnrImgDispIntrfac::buildConfigure(char (&acSentence)[kSentenceSize]) con
     return true;
 }
 
-void CQtSnrImgDispIntrfac::sendConfigure(int nDelayMs)
+void CQtSnrImgDispIntrfac::sendConfigure(int nDelayMs) { send(nDelayMs, false); }
+
+void CQtSnrImgDispIntrfac::sendConfigureIfChanged(int nDelayMs) { send(nDelayMs, true); }
+
+void CQtSnrImgDispIntrfac::send(int nDelayMs, bool bOnlyIfChanged)
 {
     if (!m_poFsm || !m_poDisplay)
         return;
     char acSentence[kSentenceSize];
-    if (buildConfigure(acSentence))
-        m_poFsm->send(acSentence, int(kSentenceSize), nDelayMs);
+    if (!buildConfigure(acSentence))
+        return;
+    const std::string strSentence(acSentence);
+    if (bOnlyIfChanged && strSentence == m_strLastSent
+        && m_poFsm->droppedSends() == m_nDroppedAtLastSent)
+        return;
+    m_strLastSent = strSentence;
+    m_nDroppedAtLastSent = m_poFsm->droppedSends();
+    m_poFsm->send(acSentence, int(kSentenceSize), nDelayMs);
 }
 
 CRtdSonarImageDisplay *CQtSnrImgDispIntrfac::getDisplay(bool bCreate)

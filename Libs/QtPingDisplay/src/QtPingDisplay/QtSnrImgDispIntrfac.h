@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace gcn {
 class ILogger;
@@ -39,6 +40,10 @@ public:
     // Builds the sentence and hands it to the machine with the delay; nothing without a
     // display.
     void sendConfigure(int nDelayMs);
+    // The same, but nothing when the sentence says what the one last handed over said and the
+    // machine has dropped none since: a resize or a settings page that changes nothing the
+    // sentence carries does not configure the unit again.
+    void sendConfigureIfChanged(int nDelayMs);
     // The 100 zero-padded bytes of the sentence; false without a display.
     bool buildConfigure(char (&acSentence)[kSentenceSize]) const;
     CRtdSonarImageDisplay *getDisplay(bool bCreate);
@@ -54,6 +59,8 @@ public:
     CRtdSonarImageDecoder *decoder() const { return m_poDecoder.get(); }
 
 private:
+    void send(int nDelayMs, bool bOnlyIfChanged);
+
     std::unique_ptr<CQtSnrImgDispFsm> m_poFsm;
     SSnrImgDispSetup m_oSetup;
     gcn::ILogger *m_poLogger;
@@ -62,4 +69,8 @@ private:
     std::unique_ptr<CRtdSonarImageDisplay> m_poDisplay;
     CRtdSonarConfig m_oSonarConfig;
     CRtdDepthBuffer *m_poDepthBuffer = nullptr;
+    // The sentence last handed to the machine, and the machine's dropped count then; a new
+    // set-up or a close forgets it.
+    std::string m_strLastSent;
+    std::uint64_t m_nDroppedAtLastSent = 0;
 };

@@ -258,8 +258,10 @@ void CQtSonarDisplay::applySettings()
     const int nCell = oSet.saved(eCellSize).toInt();
     if (nCell >= 0 && nCell <= 3)
         d.setCellSize(std::uint32_t(nCell + 1));
+    // Settings applied again say what was said already, most of the time: the unit hears
+    // only of a change.
     if (CQtSnrImgDispIntrfac *poInterface = sonarInterface())
-        poInterface->sendConfigure(0);
+        poInterface->sendConfigureIfChanged(0);
     m_bAutoWindowFound = false;
     if (oSet.saved(eAutoAmpScale).toBool())
         startAutoTimer();
@@ -292,7 +294,13 @@ void CQtSonarDisplay::onConfigureSIP(uint nDelayMs)
         poInterface->sendConfigure(int(std::min<uint>(nDelayMs, uint(INT_MAX))));
 }
 
-void CQtSonarDisplay::SonarDisplayResize() { onConfigureSIP(0); }
+// A new height, or a layout that gives the dock its old size back, leaves the columns the
+// sentence carries as they were: nothing goes to the unit then.
+void CQtSonarDisplay::SonarDisplayResize()
+{
+    if (CQtSnrImgDispIntrfac *poInterface = sonarInterface())
+        poInterface->sendConfigureIfChanged(0);
+}
 
 void CQtSonarDisplay::resizeEvent(QResizeEvent *poEvent)
 {

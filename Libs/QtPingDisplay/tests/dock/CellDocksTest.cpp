@@ -230,6 +230,8 @@ TEST_F(CellDocksTest, BurstOfResizesSendsOneConfigureSentence)
     ASSERT_TRUE(m_poSonar->hasResizeTimer());
     const std::uint64_t nBefore = sonarFsm()->sendRequests();
     for (int w : {200, 210, 220}) {
+        // The picture takes the new width as the dock does, and with it the sentence.
+        m_poSonar->display()->setWindowRegion(0u, 0u, unsigned(w), 100u);
         QResizeEvent oEvent(QSize(w, 100), QSize(w - 10, 100));
         QCoreApplication::sendEvent(m_poSonar.get(), &oEvent);
     }

@@ -4,6 +4,7 @@
 #include "RealTimeDisplay/RtdDepthBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 CRtdBeamIntensityData *CRtdBeamIntensityDecoder::getData()
 {
@@ -63,7 +64,10 @@ bool CRtdBeamIntensityDecoder::fill(CRtdBeamIntensityData &d, const CRtdDepthRec
                         d.m_anQualityFactor[k] = static_cast<int16_t>(nQuality);
                         break;
                     }
-                    d.m_afIfremerQuality[k] = r.getQualityFactorNDF(h, j);
+                    // Every beam's quality bar is drawn, a malformed beam's too: an empty
+                    // bar, not vertices at NaN.
+                    const float fQuality = r.getQualityFactorNDF(h, j);
+                    d.m_afIfremerQuality[k] = std::isfinite(fQuality) ? fQuality : 0.0f;
                     return true;
                 },
                 " ");

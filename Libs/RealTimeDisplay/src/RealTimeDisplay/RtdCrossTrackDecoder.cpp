@@ -5,6 +5,7 @@
 #include "RealTimeDisplay/RtdRuntimeParamBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -75,7 +76,10 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
     const unsigned nFirstHead = r.getFirstHead();
     const unsigned nFirst = nFirstHead > 0 ? nFirstHead - 1 : 0;
     const unsigned nHeads = r.getNumHeads();
-    m_fTxDepth = r.getHead(nFirst).fTxDepth;
+    // A header without a transducer depth keeps the last one: picks and the readout go on
+    // measuring from where the transducer was, not from NaN.
+    if (std::isfinite(r.getHead(nFirst).fTxDepth))
+        m_fTxDepth = r.getHead(nFirst).fTxDepth;
     float fMin = 12000.0f;
     for (unsigned i = 0; i < nHeads && nFirst + i < 2; ++i) {
         const unsigned h = nFirst + i;
@@ -86,8 +90,9 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
             continue;
         d.m_anNumBeams[i] = nBeams;
         d.m_anNumExtra[i] = nExtra;
-        // The record's arrays read directly: entries past its capacity have no detection,
-        // and the computed values are those of a tagged ping only.
+        // The record's arrays read directly, past the record's own test of each entry:
+        // entries past its capacity have no detection, and the computed values are those of a
+        // tagged ping only.
         const bool bComputed = hasComputedValues(oHead);
         const float fRefOffset = oHead.fRefOffset;
         const size_t nEntries = std::min<size_t>({size_t(nBeams) + nExtra, oHead.nBeamCapacity,
@@ -95,7 +100,7 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
                                                   oHead.afDepth.size(), oHead.afAcross.size()});
         const size_t nSlot = std::min<size_t>(d.m_nMaxBeams, d.m_aanClass[i].size());
         for (size_t j = 0; j < nEntries; ++j) {
-            const int32_t nType = oHead.anDetectionClass[j];
+            const int32_t nType = r.getDetectionType(h, unsigned(j));
             if (nType == 0)
                 continue;
             const float fDepth = bComputed ? oHead.afDepth[j] - fRefOffset : 0.0f;
@@ -104,8 +109,10 @@ void CRtdCrossTrackDecoder::fillProfile(CRtdCrossTrackData &d, const CRtdDepthRe
                 d.m_aafDepth[i][j] = fDepth;
                 d.m_aafAcross[i][j] = bComputed ? oHead.afAcross[j] : 0.0f;
             }
-            if (!(fDepth - m_fTxDepth > fMin))
-                fMin = fDepth - m_fTxDepth;
+            // The first head's transducer depth is not the record's test of this head's beams.
+            const float fBelowTx = fDepth - m_fTxDepth;
+            if (std::isfinite(fBelowTx) && fBelowTx < fMin)
+                fMin = fBelowTx;
         }
     }
     m_fMinDepthBelowTx = fMin;

@@ -10,6 +10,7 @@
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdDepthText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -113,7 +114,8 @@ void CRtdCrossTrackDisplay::setDepthLabel()
 
 void CRtdCrossTrackDisplay::updateTideLabel()
 {
-    if (isAxisVisible(kRightAxis) && m_nDepthValueMode == 1) {
+    // A tide that is not finite is no tide: no label, rather than one without a figure.
+    if (isAxisVisible(kRightAxis) && m_nDepthValueMode == 1 && std::isfinite(lineOffset())) {
         const std::string strLabel = std::string("Tide") + ": " + rtdFixed(lineOffset(), 2);
         setLabelText(5, strLabel.c_str(), false);
         setLabelVisible(5, true, false);

@@ -19,6 +19,20 @@ int32_t detectionClass(uint8_t nType, uint8_t nMethod, uint8_t nQuality)
     return 0;
 }
 
+// A detection whose values are not all finite is no detection: one NaN would otherwise hold
+// the nadir and reach the ranges, the figures and the alarms. The header values the computed
+// accessors add in count too, and so does an overflow of their sums.
+bool isUsable(const SRtdDepthHead &o, unsigned j)
+{
+    if (o.anDetectionClass[j] == 0)
+        return false;
+    const float fDepth = o.afDepth[j];
+    return std::isfinite(fDepth - o.fRefOffset)
+           && std::isfinite(fDepth - (o.fRefOffset + o.fTxDepth)) && std::isfinite(o.afAcross[j])
+           && std::isfinite(o.afBeamAngle[j]) && std::isfinite(o.afReflectivity[j])
+           && std::isfinite(o.afQualityFactor[j]);
+}
+
 } // namespace
 
 CRtdDepthRecord::CRtdDepthRecord(unsigned nBeams1, unsigned nBeams2)
@@ -195,7 +209,7 @@ bool CRtdDepthRecord::isValidBeam(unsigned h, unsigned j) const
     if (h > 1)
         return false;
     const SRtdDepthHead &o = m_aHead[h];
-    return !o.bEmpty && j < o.nNumBeams && j < o.nBeamCapacity && o.anDetectionClass[j] != 0;
+    return !o.bEmpty && j < o.nNumBeams && j < o.nBeamCapacity && isUsable(o, j);
 }
 
 template <typename F>
@@ -207,7 +221,7 @@ void CRtdDepthRecord::forValidBeams(F &&f) const
             continue;
         const unsigned n = std::min(o.nNumBeams, o.nBeamCapacity);
         for (unsigned j = 0; j < n; ++j)
-            if (o.anDetectionClass[j] != 0)
+            if (isUsable(o, j))
                 f(h, j);
     }
 }
@@ -219,7 +233,7 @@ bool CRtdDepthRecord::hasValidBeam(unsigned h) const
     const SRtdDepthHead &o = m_aHead[h];
     const unsigned n = std::min(o.nNumBeams, o.nBeamCapacity);
     for (unsigned j = 0; j < n; ++j)
-        if (o.anDetectionClass[j] != 0)
+        if (isUsable(o, j))
             return true;
     return false;
 }
@@ -252,7 +266,7 @@ float CRtdDepthRecord::getAcross(unsigned h, unsigned j) const
 }
 int32_t CRtdDepthRecord::getDetectionType(unsigned h, unsigned j) const
 {
-    return inCapacity(h, j) ? m_aHead[h].anDetectionClass[j] : 0;
+    return inCapacity(h, j) && isUsable(m_aHead[h], j) ? m_aHead[h].anDetectionClass[j] : 0;
 }
 uint8_t CRtdDepthRecord::getDetectionMethod(unsigned h, unsigned j) const
 {

@@ -71,6 +71,9 @@ public:
     // (0, 0) and false when no beam of the ping is valid: the caller that writes a nadir
     // depth writes none then, rather than whatever beam 0 was left holding.
     bool getNadirBeam(unsigned &h, unsigned &j) const;
+    // A beam is valid when it is a detection whose values are all finite, with the head's
+    // offsets its computed depths add in; every range, the nadir and getDetectionType (0 for
+    // any other entry) keep to the valid ones, so no consumer meets a non-finite value.
     bool isValidBeam(unsigned h, unsigned j) const;
     // Whether head h has a valid beam; the header's count of valid beams is the sounder's
     // word and may claim beams the detections do not have.

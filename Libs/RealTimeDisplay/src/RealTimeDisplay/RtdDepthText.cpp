@@ -6,7 +6,10 @@
 
 std::string rtdFixed(double fValue, int nDecimals)
 {
-    // The figures are the station's own, whatever the user's locale: always a point.
+    // The figures are the station's own, whatever the user's locale: always a point. A value
+    // that is not finite has no figure: nothing, rather than "nan" or "inf".
+    if (!std::isfinite(fValue))
+        return std::string();
     char szText[48];
     const auto oResult = std::to_chars(szText, szText + sizeof szText - 1, fValue,
                                        std::chars_format::fixed, nDecimals);

@@ -200,6 +200,15 @@ void CRtdSonarImageDisplay::setWindowRegion(unsigned x, unsigned y, unsigned nWi
             poMark->setWidth(fWidth, true);
             poMark->setVisible(false);
         }
+    placeKeptMarks();
+}
+
+// The marks the decoder kept through a resize go where their rows now are, at once: a paused
+// display takes no ping that would put them back.
+void CRtdSonarImageDisplay::placeKeptMarks()
+{
+    if (m_poDecoder)
+        lockedGuarded(RTD_SITE, [&] { updateTimeMarks(*CRtdSonarImageDecoder::getData()); });
 }
 
 void CRtdSonarImageDisplay::setCellSize(std::uint32_t nPixels)
@@ -218,6 +227,7 @@ void CRtdSonarImageDisplay::setCellSize(std::uint32_t nPixels)
             poMark->setCellScale(float(nPixels), false);
             poMark->updateTicks();
         }
+    placeKeptMarks();
 }
 
 // ---- amplitude window and image size

@@ -74,6 +74,7 @@ private:
     int plotWidth() const;
     int plotHeight() const;
     void resizeGrid(std::uint32_t nCell);
+    void placeKeptMarks();
 
     CRtdShQuadMeshGrid *m_poImage = nullptr;
     CRtdSonarImageDecoder *m_poDecoder = nullptr;

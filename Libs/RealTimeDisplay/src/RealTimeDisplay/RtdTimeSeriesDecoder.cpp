@@ -249,7 +249,9 @@ uint32_t CRtdTimeSeriesDecoder::updateDepth(unsigned nKind, uint32_t nMark)
                             fBest = std::min(fBest, r->getComputedDepth(hh, jj));
                             bFound = true;
                         }
-                take(t, m_nLastNadirTime, true, bFound ? fBest : 0.0f);
+                // No beam in the cone (a negative nadir depth leaves none) is no sounding: a
+                // 0 m point would stand on the plot as if the vessel had touched bottom.
+                take(t, m_nLastNadirTime, bFound, fBest);
             }
             r->m_nConsumerBits |= nMark;
             continue;
