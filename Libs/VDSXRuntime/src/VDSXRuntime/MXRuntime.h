@@ -253,6 +253,7 @@ private:
     bool replyStatus(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     bool replyDisplay(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     void checkProjection(const QString &strVessel);
+    void tellProjectionChanged();
     void updateSurveyFolder(const QString &strVessel, const QString &strFolder);
     bool matchesActive(const QString &strField3, QString &strSounder) const;
     bool vesselHasSounder(const QString &strVessel, const QString &strSounder) const;

@@ -391,6 +391,7 @@ void CMXRuntime::tryHelmProjection(const QByteArray &baContent, const QString &s
     QFile::remove(strTrial);
     if (strWhy.isEmpty()) {
         m_baHelmProjection = baContent;
+        tellProjectionChanged();
         if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
             m_oServices.pViewer->updateProj(strCopy);
         return;
