@@ -19,7 +19,8 @@ stop_station() {
   terminating=1
   [ -n "$station_pid" ] && kill -TERM "$station_pid" 2>/dev/null
 }
-trap stop_station TERM INT
+# A hang-up (the terminal closed) too: the station ends first, then the stand-ins it uses.
+trap stop_station TERM INT HUP
 
 station="$VDSX_BUILD_DIR/Apps/VDSXMainApp/VDSXMainApp"
 simulator="$VDSX_BUILD_DIR/Tools/PuSimulator/vdsx-pu-simulator"

@@ -1,10 +1,10 @@
 // Cost of one helm projection sentence on the control path as senders and texts multiply: a
-// runtime link fed by 1, 10 and 100 senders in turn, each sending new texts and texts refused
+// runtime link fed by 1, 10, 100 and 256 senders in turn, each sending new texts and texts refused
 // before (10 remembered per sender), none of which gets a trial: the link's clock stands
 // within one gap, so every one of them waits, replaces a waiting one or is refused. Each
 // round measures the three links one after another on the same thread. Prints the time per
-// datagram of each and the ratios of 10x and 100x to 1x, which stay near 1 while the cost
-// per datagram is flat.
+// datagram of each and the ratios of 10x, 100x and 256x to 1x, which stay near 1 while the
+// cost per datagram is flat.
 #include "RuntimeFakes.h"
 #include "RuntimeFuzzSupport.h"
 
@@ -105,7 +105,7 @@ private:
 void BM_ProjectionPathBySenders(benchmark::State &state)
 {
     ensureApplication();
-    const int aSenders[] = {1, 10, 100};
+    const int aSenders[] = {1, 10, 100, 256};
     std::vector<std::unique_ptr<CFloodedLink>> vecLinks;
     for (int nSenders : aSenders)
         vecLinks.push_back(std::make_unique<CFloodedLink>(nSenders));
@@ -125,8 +125,10 @@ void BM_ProjectionPathBySenders(benchmark::State &state)
     state.counters["ns_1x"] = vecNs[0] / nRounds;
     state.counters["ns_10x"] = vecNs[1] / nRounds;
     state.counters["ns_100x"] = vecNs[2] / nRounds;
+    state.counters["ns_256x"] = vecNs[3] / nRounds;
     state.counters["ratio_10x"] = vecNs[1] / vecNs[0];
     state.counters["ratio_100x"] = vecNs[2] / vecNs[0];
+    state.counters["ratio_256x"] = vecNs[3] / vecNs[0];
 }
 
 } // namespace

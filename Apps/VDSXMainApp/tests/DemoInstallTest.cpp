@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -352,75 +353,109 @@ TEST(DemoInstall, SecondStartKeepsWhatTheUserChanged)
         << "the user's row is still there";
 }
 
-// A termination request to the script while its station runs: the station is asked to close,
-// and once it has, the script ends at once, and with it the stand-ins the station started
-// and left behind (a helper stand-in and the viewer stand-in, as a station that could not
-// end them would). The station here starts both, stays until asked to end, and ends.
+// A termination request to the script while its station runs, or a hang-up (the terminal it
+// runs in closed): the station is asked to close while the stand-ins it uses still run, and
+// once it has, the script ends at once, and with it the stand-ins the station started and
+// left behind (a helper stand-in and the viewer stand-in, as a station that could not end
+// them would). The station here starts both, stays until asked to end, and ends.
 TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
 {
-    CStationRun oRun(QStringLiteral("sigterm"), CStationRun::EConfig::Nothing);
-    const QString strBuild = oRun.root() + QStringLiteral("/build");
-    const QString strPids = oRun.root() + QStringLiteral("/standin-pids");
-    writeBytes(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
-               // The trap comes first: the test's termination follows the second pid at once.
-               "#!/bin/sh\n"
-               "trap 'exit 0' TERM\n"
-               "\"$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe\" --PipeName=sigterm-test &\n"
-               "echo $! >> \"$VDSX_TEST_PIDS\"\n"
-               "\"$ProgramData/Vantrel Zevozezi/vdsx/standins/Watchdog\" &\n"
-               "echo $! >> \"$VDSX_TEST_PIDS\"\n"
-               "while :; do sleep 0.05; done\n");
-    QFile::setPermissions(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const char *szTool :
-         {"/Apps/VDSXMainApp/StationHelperDummy", "/Tools/ViewerStandIn/ViewerStandIn"}) {
-        QDir().mkpath(QFileInfo(strBuild + QLatin1String(szTool)).path());
-        ASSERT_TRUE(QFile::link(QStringLiteral(VDSX_BUILD_ROOT) + QLatin1String(szTool),
-                                strBuild + QLatin1String(szTool)));
-    }
-    QProcessEnvironment oEnv = oRun.environment();
-    oEnv.insert(QStringLiteral("ProgramData"), oRun.root());
-    oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), strBuild);
-    oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("1"));
-    oEnv.insert(QStringLiteral("VDSX_TEST_PIDS"), strPids);
-    QProcess oScript;
-    oScript.setProcessEnvironment(oEnv);
-    oScript.start(scriptPath(), QStringList());
-    oRun.watch(oScript);
-    ASSERT_TRUE(oScript.waitForStarted());
-    const CScriptGuard oGuard(oScript);
-    QList<qint64> lstStandIns;
-    ASSERT_TRUE(stationWait(
-        oRun,
-        [&] {
-            lstStandIns.clear();
-            for (const QByteArray &ba : fileBytes(strPids).split('\n'))
-                if (!ba.isEmpty())
-                    lstStandIns << ba.toLongLong();
-            return lstStandIns.size() == 2;
-        },
-        kStartMs, "the station's stand-ins"));
-    for (qint64 nPid : lstStandIns)
-        ASSERT_TRUE(platform::isProcessAlive(nPid)) << nPid;
+    const struct {
+        const char *pszName;
+        int nSignal;
+    } aRows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CStationRun oRun(QStringLiteral("script-") + QString::fromLatin1(oRow.pszName).toLower(),
+                         CStationRun::EConfig::Nothing);
+        const QString strBuild = oRun.root() + QStringLiteral("/build");
+        const QString strPids = oRun.root() + QStringLiteral("/standin-pids");
+        const QString strAsked = oRun.root() + QStringLiteral("/station-asked");
+        const QString strStation = oRun.root() + QStringLiteral("/station-pid");
+        for (const QString &strFile : {strPids, strAsked, strStation})
+            QFile::remove(strFile);
+        writeBytes(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
+                   // The trap comes first: the test's signal follows the second pid at once.
+                   // Asked to end, it notes which of its stand-ins still run.
+                   "#!/bin/sh\n"
+                   "trap 'for p in $(cat \"$VDSX_TEST_PIDS\"); do kill -0 $p 2>/dev/null && "
+                   "echo $p >> \"$VDSX_TEST_ASKED\"; done; echo asked >> \"$VDSX_TEST_ASKED\"; "
+                   "exit 0' TERM\n"
+                   "echo $$ > \"$VDSX_TEST_STATION\"\n"
+                   "\"$ORVIDDIR_DEV/Vantrel.Vorn.Orvid.exe\" --PipeName=sigterm-test &\n"
+                   "echo $! >> \"$VDSX_TEST_PIDS\"\n"
+                   "\"$ProgramData/Vantrel Zevozezi/vdsx/standins/Watchdog\" &\n"
+                   "echo $! >> \"$VDSX_TEST_PIDS\"\n"
+                   "while :; do sleep 0.05; done\n");
+        QFile::setPermissions(strBuild + QStringLiteral("/Apps/VDSXMainApp/VDSXMainApp"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char *szTool :
+             {"/Apps/VDSXMainApp/StationHelperDummy", "/Tools/ViewerStandIn/ViewerStandIn"}) {
+            QDir().mkpath(QFileInfo(strBuild + QLatin1String(szTool)).path());
+            QFile::remove(strBuild + QLatin1String(szTool));
+            ASSERT_TRUE(QFile::link(QStringLiteral(VDSX_BUILD_ROOT) + QLatin1String(szTool),
+                                    strBuild + QLatin1String(szTool)));
+        }
+        QProcessEnvironment oEnv = oRun.environment();
+        oEnv.insert(QStringLiteral("ProgramData"), oRun.root());
+        oEnv.insert(QStringLiteral("VDSX_BUILD_DIR"), strBuild);
+        oEnv.insert(QStringLiteral("VDSX_NO_SIMULATOR"), QStringLiteral("1"));
+        oEnv.insert(QStringLiteral("VDSX_TEST_PIDS"), strPids);
+        oEnv.insert(QStringLiteral("VDSX_TEST_ASKED"), strAsked);
+        oEnv.insert(QStringLiteral("VDSX_TEST_STATION"), strStation);
+        QProcess oScript;
+        oScript.setProcessEnvironment(oEnv);
+        oScript.start(scriptPath(), QStringList());
+        oRun.watch(oScript);
+        ASSERT_TRUE(oScript.waitForStarted());
+        const CScriptGuard oGuard(oScript);
+        QList<qint64> lstStandIns;
+        ASSERT_TRUE(stationWait(
+            oRun,
+            [&] {
+                lstStandIns.clear();
+                for (const QByteArray &ba : fileBytes(strPids).split('\n'))
+                    if (!ba.isEmpty())
+                        lstStandIns << ba.toLongLong();
+                return lstStandIns.size() == 2;
+            },
+            kStartMs, "the station's stand-ins"));
+        for (qint64 nPid : lstStandIns)
+            ASSERT_TRUE(platform::isProcessAlive(nPid)) << nPid;
+        const qint64 nStation = fileBytes(strStation).trimmed().toLongLong();
+        ASSERT_GT(nStation, 0);
 
-    oScript.terminate();
-    ASSERT_TRUE(stationWait(
-        oRun, [&] { return oScript.state() == QProcess::NotRunning; }, 10000,
-        "the script's end within 10 s of its station's"))
-        << qPrintable(QString::fromLocal8Bit(oScript.readAllStandardError()));
-    EXPECT_EQ(oScript.exitCode(), 0);
-    // Its look for them passes over every process of the machine, other users' and those that
-    // end meanwhile among them, and says nothing of those.
-    const QString strErr = QString::fromLocal8Bit(oScript.readAllStandardError());
-    EXPECT_FALSE(strErr.contains(QLatin1String("/proc/"))) << qPrintable(strErr);
-    // Ended by the script, reaped by whoever adopted them.
-    EXPECT_TRUE(vdsxtest::waitFor(
-        [&] {
-            for (qint64 nPid : lstStandIns)
-                if (platform::isProcessAlive(nPid))
-                    return false;
-            return true;
-        },
-        3000))
-        << "a stand-in outlived the script";
+        ASSERT_EQ(::kill(pid_t(oScript.processId()), oRow.nSignal), 0);
+        const bool bEnded = stationWait(
+            oRun, [&] { return oScript.state() == QProcess::NotRunning; }, 10000,
+            "the script's end within 10 s of its station's");
+        // The station the script started, had it not been asked to end, is ended here.
+        const bool bStationLeft = platform::isProcessAlive(nStation);
+        if (bStationLeft)
+            platform::killProcessById(nStation);
+        ASSERT_TRUE(bEnded) << qPrintable(QString::fromLocal8Bit(oScript.readAllStandardError()));
+        EXPECT_FALSE(bStationLeft) << "the script ended before its station";
+        EXPECT_EQ(oScript.exitCode(), 0);
+        // Asked while both stand-ins still ran.
+        QStringList lstAsked;
+        for (qint64 nPid : lstStandIns)
+            lstAsked << QString::number(nPid);
+        lstAsked << QStringLiteral("asked");
+        EXPECT_EQ(QString::fromLatin1(fileBytes(strAsked)).split('\n', Qt::SkipEmptyParts),
+                  lstAsked);
+        // Its look for them passes over every process of the machine, other users' and those
+        // that end meanwhile among them, and says nothing of those.
+        const QString strErr = QString::fromLocal8Bit(oScript.readAllStandardError());
+        EXPECT_FALSE(strErr.contains(QLatin1String("/proc/"))) << qPrintable(strErr);
+        // Ended by the script, reaped by whoever adopted them.
+        EXPECT_TRUE(vdsxtest::waitFor(
+            [&] {
+                for (qint64 nPid : lstStandIns)
+                    if (platform::isProcessAlive(nPid))
+                        return false;
+                return true;
+            },
+            3000))
+            << "a stand-in outlived the script";
+    }
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -232,8 +233,9 @@ TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
     })) << strError.toStdString();
 }
 
-// A termination request that arrives while the station is still starting is kept and served
-// as soon as the window exists.
+// A termination request that arrives while the station is still starting is kept and served:
+// the start stops at its next part, or, when it came after the last one, as soon as the
+// window exists.
 TEST(StationBinary, SigtermDuringStartUpIsNotLost)
 {
     CViewerPipeTurn oTurn;
@@ -246,21 +248,91 @@ TEST(StationBinary, SigtermDuringStartUpIsNotLost)
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
     const QString strLog = oRun.readFile(oRun.logFile());
-    EXPECT_TRUE(strLog.contains(QLatin1String("Const done")));
+    EXPECT_TRUE(strLog.contains(QLatin1String("Termination requested during start")))
+        << qPrintable(strLog);
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     CInstanceLock oAfter(oRun.lockName());
     EXPECT_TRUE(oAfter.tryLock());
 }
 
-// A hang-up (the terminal or session that started the station went) and an interrupt end the
-// station as a termination does: its close runs, its window settings reach the disk, and it
-// exits with status 0 after "DSXMain stopped", not cut off by the signal.
+// A termination while the start waits on something late (the settings database another
+// program holds, the edge connector's settings of a remote operator's station) ends the station
+// within the exit bound: the start builds nothing more, the close takes apart what was built
+// and leaves the stored settings as they were, and the status is that of a termination after
+// the start.
+TEST(StationBinary, ATerminationDuringTheStartEndsItWithoutBuildingTheRest)
+{
+    const struct {
+        const char *pszName;
+        bool bHeld;
+        QStringList lstArgs;
+        const char *pszWaiting; // the log line after which the termination comes
+    } aRows[]
+        = {{"database held", true, {}, "Init database"},
+           {"edge connector's settings late", false, {QStringLiteral("-remote")}, "Waiting for "}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CViewerPipeTurn oTurn;
+        CStationRun oRun(oRow.bHeld ? QStringLiteral("termheld") : QStringLiteral("termedge"));
+        QFile::remove(oRun.logFile());
+        const QString strStore
+            = oRun.root() + QStringLiteral("/xdg/Vantrel Zevozezi AS/V-DSX MainApp.conf");
+        const QByteArray baStored("[Application]\nSaveOnClose=true\nExitConfirm=false\n");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(strStore).absolutePath()));
+        vdsxtest::writeBytes(strStore, baStored);
+        std::unique_ptr<vdsxtest::CHeldDatabase> poHeld;
+        if (oRow.bHeld) {
+            const QString strDatabase = oRun.configDir() + QStringLiteral("/vdsx.db");
+            QFile::remove(strDatabase);
+            sqlite3 *poDb = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(strDatabase), &poDb), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(poDb, "CREATE TABLE messages(number INTEGER, lang INTEGER);",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(poDb);
+            poHeld = std::make_unique<vdsxtest::CHeldDatabase>(
+                strDatabase, 4 * vdsxtest::scaledMs(kStationStartMs + kStationExitMs));
+            ASSERT_TRUE(poHeld->isHeld());
+        }
+        QProcess oStation;
+        ASSERT_TRUE(startStation(oRun, oStation, oRow.lstArgs));
+        ASSERT_TRUE(waitForLogLine(oRun, oRow.pszWaiting));
+        QElapsedTimer oClock;
+        oClock.start();
+        oStation.terminate();
+        ASSERT_TRUE(stationExit(oRun, oStation)) << qPrintable(oRun.progress());
+        std::printf("station ended %lld ms after SIGTERM (%s)\n",
+                    static_cast<long long>(oClock.elapsed()), oRow.pszName);
+        RecordProperty(oRow.bHeld ? "held_term_to_exit_ms" : "edge_term_to_exit_ms",
+                       int(oClock.elapsed()));
+        if (poHeld) {
+            EXPECT_FALSE(poHeld->wasWaitedOut()) << "the database was let go before the end";
+            poHeld->release();
+        }
+        EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(oStation.exitCode(), 0);
+        const QString strLog = oRun.readFile(oRun.logFile());
+        EXPECT_TRUE(strLog.contains(QLatin1String("Termination requested during start")))
+            << qPrintable(strLog);
+        EXPECT_FALSE(strLog.contains(QLatin1String("Const done"))) << qPrintable(strLog);
+        EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")))
+            << qPrintable(oRun.progress());
+        EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));
+        EXPECT_EQ(oRun.readFile(strStore).toLatin1(), baStored);
+        CInstanceLock oAfter(oRun.lockName());
+        EXPECT_TRUE(oAfter.tryLock());
+    }
+}
+
+// A hang-up (the terminal or session that started the station went), an interrupt and a quit
+// end the station as a termination does: its close runs, its window settings reach the disk,
+// and it exits with status 0 after "DSXMain stopped", not cut off by the signal.
 TEST(StationBinary, HangUpAndInterruptCloseTheStationLikeATermination)
 {
     const struct {
         const char *pszName;
         int nSignal;
-    } aRows[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    } aRows[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}};
     for (const auto &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         CViewerPipeTurn oTurn;

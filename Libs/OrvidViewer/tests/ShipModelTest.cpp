@@ -202,6 +202,70 @@ TEST(ShipModel, OwnVesselIsMadeHiddenAndItsFirstFixBeginsTheTrail)
     o.oModel.reconnect(o.oCapture.dispatcher());
 }
 
+// The first fixes came in the projection the station starts with; the survey's comes later,
+// and places the same vessel far from there. The viewer is left with no point of the old
+// projection: each trail holds only fixes of the new one, each vessel shows again with its
+// first fix in it, the camera goes to the own vessel there, and the depth tails start anew.
+TEST(ShipModel, ANewProjectionLeavesNoTrailTailOrCameraInTheOldOne)
+{
+    using Trail = std::vector<std::pair<double, double>>;
+    SModel o;
+    o.oModel.updatePosition(0, 0, 0, QStringLiteral("#INIT#"));
+    for (int i = 0; i < 3; ++i) {
+        o.oModel.updatePosition(59200000 + 100 * i, 836500000 + 100 * i, 4500,
+                                QStringLiteral("GPS:1"));
+        o.oModel.updatePosition(59300000 + 100 * i, 836600000 + 100 * i, 4500,
+                                QStringLiteral("AIS:2"));
+    }
+    for (int i = 0; i < 2; ++i)
+        o.oModel.pushDepthTail({592000.0, 8365000.0, -20.0}, QStringLiteral("S1"));
+    const uint64_t nOldTail = o.oModel.getTailBufferId(QStringLiteral("S1"));
+    ASSERT_NE(nOldTail, 0u);
+    ASSERT_EQ(trailOf(o.oCapture, 40001).size(), 3u);
+    ASSERT_EQ(o.oCapture.all<SetCameraDataMessage>().size(), 1u);
+
+    o.oModel.restartInNewProjection();
+    for (const uint64_t nId : {40000u, 40001u, 41000u, 41001u}) {
+        SCOPED_TRACE(nId);
+        EXPECT_FALSE(shown(o.oCapture, nId));
+    }
+    EXPECT_TRUE(trailOf(o.oCapture, 40001).empty());
+    EXPECT_TRUE(trailOf(o.oCapture, 41001).empty());
+    const auto vecGone = o.oCapture.all<DestroyObjectMessage>();
+    EXPECT_TRUE(std::any_of(vecGone.begin(), vecGone.end(), [&](const DestroyObjectMessage &oGone) {
+        return oGone.Id == nOldTail;
+    }));
+    EXPECT_EQ(o.oModel.getTailBufferId(QStringLiteral("S1")), 0u);
+
+    for (int i = 0; i < 2; ++i) {
+        o.oModel.updatePosition(29700000 + 100 * i, 670000000 + 100 * i, 4500,
+                                QStringLiteral("GPS:1"));
+        o.oModel.updatePosition(29800000 + 100 * i, 670100000 + 100 * i, 4500,
+                                QStringLiteral("AIS:2"));
+    }
+    EXPECT_EQ(trailOf(o.oCapture, 40001), (Trail{{297000.0, 6700000.0}, {297001.0, 6700001.0}}));
+    EXPECT_EQ(trailOf(o.oCapture, 41001), (Trail{{298000.0, 6701000.0}, {298001.0, 6701001.0}}));
+    for (const uint64_t nId : {40000u, 40001u, 41000u, 41001u}) {
+        SCOPED_TRACE(nId);
+        EXPECT_TRUE(shown(o.oCapture, nId));
+    }
+    const auto vecCamera = o.oCapture.all<SetCameraDataMessage>();
+    ASSERT_EQ(vecCamera.size(), 2u);
+    EXPECT_DOUBLE_EQ(vecCamera[1].CameraData.TargetPosition->X, 297000.0);
+    EXPECT_DOUBLE_EQ(vecCamera[1].CameraData.TargetPosition->Y, 6700000.0);
+
+    // The tail's next points make a buffer of their own, which every later ping fills.
+    o.oCapture.clear();
+    for (int i = 0; i < 2; ++i)
+        o.oModel.pushDepthTail({297000.0, 6700000.0, -20.0}, QStringLiteral("S1"));
+    const auto vecCreate = o.oCapture.all<Quarn::CreatePointBufferMessage>();
+    ASSERT_EQ(vecCreate.size(), 1u);
+    const auto vecAdd = o.oCapture.all<Quarn::AddToPointBufferMessage>();
+    ASSERT_EQ(vecAdd.size(), 1u);
+    EXPECT_EQ(vecAdd[0].Id, vecCreate[0].Id);
+    EXPECT_EQ(o.oModel.getTailBufferId(QStringLiteral("S1")), vecCreate[0].Id);
+}
+
 TEST(ShipModel, FurtherSourcesTakeSlotsUpToFiveAndTheSixthIsIgnored)
 {
     SModel o;

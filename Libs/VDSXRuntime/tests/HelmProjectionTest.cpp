@@ -360,4 +360,41 @@ TEST_F(HelmProjectionTest, ARefusedProjectionSentAgainCostsNoTrial)
     }
 }
 
+// Positions placed before another projection came in force lie elsewhere in it: the viewer is
+// told of the change after the last position in the old projection and before the first in
+// the new one, so that it starts the vessel's trail and tails anew, whether the survey's
+// projection or a helm's came. The same file given again is no change, and keeps the trail.
+TEST_F(HelmProjectionTest, TheViewerIsToldOfANewProjectionBetweenThePositionsOfTheOldAndTheNew)
+{
+    struct SCase {
+        const char *szName;
+        bool bSurvey;
+    };
+    const SCase aCases[] = {{"the survey's projection", true}, {"a helm projection", false}};
+    for (const SCase &oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        makeFreshVessel();
+        const QString strSurvey
+            = writeFile(QStringLiteral("survey.txt"), projectionText(g_szUtm32Cm));
+        ASSERT_EQ(placed(59.5, 10.25), expected(g_szMercatorCm, 59.5, 10.25));
+        ASSERT_EQ(placed(59.51, 10.26), expected(g_szMercatorCm, 59.51, 10.26));
+        if (oCase.bSurvey)
+            m_pRuntime->setProjFile(strSurvey.toStdString());
+        else
+            feed("$PQDSX,HLM_PROJECTION," + projectionText(g_szUtm32Cm));
+        ASSERT_EQ(placed(59.52, 10.27), expected(g_szUtm32Cm, 59.52, 10.27));
+        if (oCase.bSurvey)
+            m_pRuntime->setProjFile(strSurvey.toStdString());
+        ASSERT_EQ(placed(59.53, 10.28), expected(g_szUtm32Cm, 59.53, 10.28));
+
+        QStringList lstSeen;
+        for (const SFakeCall &oCall : m_oFakes.pLog->calls())
+            if (oCall.strName == QLatin1String("updatePosition")
+                || oCall.strName == QLatin1String("projectionChanged"))
+                lstSeen << oCall.strName;
+        EXPECT_EQ(lstSeen.join(QLatin1Char(' ')).toStdString(),
+                  "updatePosition updatePosition projectionChanged updatePosition updatePosition");
+    }
+}
+
 } // namespace

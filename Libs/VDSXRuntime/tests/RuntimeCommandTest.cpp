@@ -303,10 +303,20 @@ TEST_F(CommandTest, AProjectionSentWithinTheGapIsTriedOnceItIsOver)
     }
 }
 
-// A sender that floods the link with bad projections, distinct ones or one again and again,
-// keeps no other sender's sound one out: the senders take turns at the trials, one a second
-// for all together, a text refused once costs no trial again, and what a sender's newer text
-// dropped is counted under that sender's address.
+// Senders 10.66.0.1 onwards, one per address.
+QStringList flooders(int nCount)
+{
+    QStringList lstFlooders;
+    for (int i = 0; i < nCount; ++i)
+        lstFlooders.append(QStringLiteral("10.66.%1.%2").arg(i / 250).arg(i % 250 + 1));
+    return lstFlooders;
+}
+
+// Senders that flood the link with bad projections, distinct ones or one again and again,
+// keep no other sender's sound one out, however many addresses they send from and however
+// few places there are to wait: the trials stay one a second for all together, a text
+// refused once costs no trial again, and what a sender's newer text dropped is counted under
+// that sender's address.
 TEST_F(CommandTest, ASoundProjectionIsTakenThroughAFloodOfBadOnes)
 {
     struct SCase {
@@ -320,6 +330,10 @@ TEST_F(CommandTest, ASoundProjectionIsTakenThroughAFloodOfBadOnes)
         {"distinct bad ones from two senders",
          {QStringLiteral("127.0.0.66"), QStringLiteral("127.0.0.67")},
          true},
+        {"distinct bad ones from as many senders as may wait",
+         flooders(CMXRuntime::maxProjectionSenders()), true},
+        {"distinct bad ones from 16 senders", flooders(16), true},
+        {"distinct bad ones from 256 senders", flooders(256), true},
     };
     const QString strSound = QStringLiteral("127.0.0.55");
     for (const SCase &oCase : aCases) {
@@ -358,7 +372,9 @@ TEST_F(CommandTest, ASoundProjectionIsTakenThroughAFloodOfBadOnes)
         const QStringList lstDropped = poLog->lines().filter(QStringLiteral(" not tried"));
         EXPECT_TRUE(lstDropped.filter(strSound).isEmpty())
             << lstDropped.join(QLatin1Char('\n')).toStdString();
-        if (oCase.bDistinct) {
+        // With fewer flooders than places each one's drops are its own; beyond, one count
+        // holds all senders' places lost.
+        if (oCase.bDistinct && oCase.lstFlooders.size() < CMXRuntime::maxProjectionSenders()) {
             for (const QString &strFlooder : oCase.lstFlooders)
                 EXPECT_EQ(lstDropped
                               .filter(QStringLiteral("HLM_PROJECTION from ") + strFlooder

@@ -89,6 +89,8 @@ void CFakeViewer::updateProj(const QString &strPath)
     m_pLog->add(QStringLiteral("updateProj"), {strPath});
 }
 
+void CFakeViewer::projectionChanged() { m_pLog->add(QStringLiteral("projectionChanged"), {}); }
+
 void CFakeSurveyManager::surveyLoadGrid(const QString &strPath, bool bAsk)
 {
     m_pLog->add(QStringLiteral("surveyLoadGrid"), {strPath, QString::number(bAsk ? 1 : 0)});

@@ -49,6 +49,7 @@ public:
     void setLoggingState(bool bLogging) override;
     void setCorridorWidth(float fWidth) override;
     void updateProj(const QString &strPath) override;
+    void projectionChanged() override;
 
     bool bShipModel = true;
     int nTailMode = 1;

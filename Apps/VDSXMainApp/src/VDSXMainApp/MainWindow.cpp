@@ -28,6 +28,7 @@
 #include "Platform/RepeatLog.h"
 #include "Platform/SafeSave.h"
 #include "Platform/SettingsFile.h"
+#include "Platform/SignalPipe.h"
 #include "Platform/GuiIni.h"
 #include "Platform/HelperPrograms.h"
 #include "Platform/ThreadHandOver.h"
@@ -127,6 +128,11 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     // The viewer object waits for the viewer's pipes as it is made: no longer than they take
     // to come, and no longer than its bound on a loaded machine.
     logInfo(QStringLiteral("sleep some on first to wait for Orvid init"));
+    if (startCutShort("the viewer object")) {
+        // Nothing of the close may make the viewer object now: its wait would hold the end.
+        COrvidViewer::destroyInstance();
+        return;
+    }
     if (g_nLiteLevel == 0) {
         logInfo(QStringLiteral("Create COrvidViewer"));
         // The viewer object restarts its viewer itself when the operator agrees.
@@ -134,29 +140,43 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
         logInfo(QStringLiteral("COrvidViewer Created"));
     }
 
+    if (startCutShort("the survey manager"))
+        return;
     qDebug("constrSurveyManager");
     constrSurveyManager();
+    if (startCutShort("the settings"))
+        return;
     qDebug("constrSettings");
     m_strConfigDir = QDir(platform::getProgramDataDir()).absolutePath();
     constrSettings();
     constrInitApp(false);
 
+    if (startCutShort("the window's panes"))
+        return;
     qDebug("constrGui");
     m_poSplash->showMessage(tr("Constructing GUI..."), Qt::AlignLeft | Qt::AlignTop, Qt::white);
     constrGui();
     constrInitApp(false);
 
+    if (startCutShort("the web parts"))
+        return;
     qDebug("constrWebParts");
     constrWebParts();
     qDebug("constrOptionalSubsystems");
     qDebug("constrMakeConnections");
     constrMakeConnections();
 
+    if (startCutShort("the helpers and the runtime link"))
+        return;
     qDebug("initRunTime");
     m_poSplash->showMessage(tr("Initializing runtime..."), Qt::AlignLeft | Qt::AlignTop, Qt::black);
     initSubSystems(!hasOption(nArgc, ppArgv, "-norestart"));
+    if (startCutShort("the runtime link"))
+        return;
     m_poSplash->setPixmap(QPixmap(QStringLiteral(":/images/delmar-700x326.jpg")));
     const bool bFirstRun = initRunTime();
+    if (startCutShort("the viewer's links and the first view"))
+        return;
 
     const QString strTitle = m_nMode == 1
                                  ? QStringLiteral("DSX Remote Operator - Version %1 Build date %2")
@@ -215,6 +235,18 @@ CMainWindow::CMainWindow(int nArgc, char **ppArgv, SMainWindowServices oServices
     setWindowState(windowState() | Qt::WindowActive);
     installEventFilterOnActiveWindow();
     logInfo(QStringLiteral("Const done"));
+}
+
+// Asked to end while the window is built: the start stops before the next part, and the close
+// takes apart what was built. Built under load, the rest would hold the request for a minute.
+bool CMainWindow::startCutShort(const char *pszNext)
+{
+    if (!CSignalPipe::isRequested())
+        return false;
+    m_bStartCutShort = true;
+    logInfo(QStringLiteral("Termination requested during start: %1 and what follows not built")
+                .arg(QLatin1String(pszNext)));
+    return true;
 }
 
 void CMainWindow::decideMode(int nArgc, char **ppArgv)

@@ -352,6 +352,7 @@ protected:
 
 private:
     // Construction steps and builders.
+    bool startCutShort(const char *pszNext);
     void decideMode(int nArgc, char **ppArgv);
     void constrInitMembers();
     void constrSurveyManager();
@@ -650,6 +651,9 @@ private:
     bool m_bClosing = false;
     bool m_bSkipConfirm = false;
     bool m_bTerminating = false;
+    // The start ended before the window was whole: its layout and settings are not the
+    // operator's, and the close keeps the stored ones.
+    bool m_bStartCutShort = false;
     int m_nMode = 0;
     int m_nControllerMajor = 3;
     int m_nStyleScale = 1;

@@ -155,11 +155,16 @@ void CMainWindow::runCloseSequence(bool bAsk, QCloseEvent *poEvent)
     m_poWatchDog = nullptr;
     delete poWatchDog;
 
-    if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool())
-        saveLayoutOnClose();
-    // Saved once, checked: the manager's save syncs the store.
-    if (CSettingsManager *poManager = CSettingsManager::instance())
-        poManager->save(m_poSettingsStore);
+    if (m_bStartCutShort) {
+        LOG4CPLUS_INFO(mainLogger(), "The start was cut short: the stored layout and settings "
+                                     "are kept as they were");
+    } else {
+        if (applicationSetting(CSettingsApplication::SaveOnClose, false).toBool())
+            saveLayoutOnClose();
+        // Saved once, checked: the manager's save syncs the store.
+        if (CSettingsManager *poManager = CSettingsManager::instance())
+            poManager->save(m_poSettingsStore);
+    }
     reportUnsavedFiles();
     if (m_poCalibSocket)
         m_poCalibSocket->sendTextMessage(QStringLiteral("$WSDSXQA,CALIBRATION,TERMINATE_CALIB"));

@@ -118,3 +118,11 @@ void CStationRuntimeViewer::updateProj(const QString &strPath)
 {
     onViewer([strPath](COrvidViewer &oViewer) { oViewer.updateProj(strPath); });
 }
+
+void CStationRuntimeViewer::projectionChanged()
+{
+    onViewer([](COrvidViewer &oViewer) {
+        if (CShipModel *poModel = oViewer.getShipModel())
+            poModel->restartInNewProjection();
+    });
+}

@@ -29,6 +29,7 @@ public:
     void setLoggingState(bool bLogging) override;
     void setCorridorWidth(float fWidth) override;
     void updateProj(const QString &strPath) override;
+    void projectionChanged() override;
 
 private:
     // Shared with the calls posted: one may run after this object is gone.

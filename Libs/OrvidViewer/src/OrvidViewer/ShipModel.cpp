@@ -200,6 +200,37 @@ void CShipModel::send(const T &oMessage)
         m_ptrDispatcher->send(oMessage);
 }
 
+// What the viewer drew in the projection before lies elsewhere in the new one: a trail that
+// kept it would draw a line from there to the vessel across the map, and the camera set there
+// would leave the vessel out of view. Each slot is hidden until its next fix, which begins
+// its trail anew and, for the first, places the camera; each tail goes with its buffer and
+// its next points make it anew.
+void CShipModel::restartInNewProjection()
+{
+    std::scoped_lock oLocks(m_oMutex, m_oTailMutex);
+    for (int nSlot = 0; nSlot < kSlots; ++nSlot) {
+        if (!m_abPlaced[nSlot])
+            continue;
+        m_abPlaced[nSlot] = false;
+        UpdatePositionHistoryMessage oTrail;
+        oTrail.Id = slotId(nSlot, kCube);
+        send(oTrail);
+        hideUnplacedLocked(nSlot, kSymbol);
+        hideUnplacedLocked(nSlot, kCube);
+    }
+    m_bCameraSet = false;
+    for (const uint64_t nId : qAsConst(m_mapTails)) {
+        DestroyObjectMessage oDestroy;
+        oDestroy.Id = nId;
+        send(oDestroy);
+        try {
+            objectIdAllocator().release(nId);
+        } catch (const std::invalid_argument &) {}
+    }
+    m_mapTails.clear();
+    m_lstSeenTails.clear();
+}
+
 void CShipModel::setBoatViewSource(std::function<SBoatView()> fnSource)
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);

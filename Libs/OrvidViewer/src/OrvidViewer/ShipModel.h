@@ -67,6 +67,9 @@ public:
     // A new viewer process: writes go to its connection, and the vessels, course vector and
     // depth tails are made again there with the next position and the next tail points.
     void reconnect(std::shared_ptr<Vorn::Orvid::QtClient::MessageDispatcher> ptrDispatcher);
+    // Positions and tail points from here on are in another projection: the trails, the depth
+    // tails and the camera start again with the next fix and the next tail points.
+    virtual void restartInNewProjection();
     // One raw position datagram for the motion estimate.
     virtual void onShipPosition(const QByteArray &baDatagram);
     virtual void getPosition(int &nX, int &nY);

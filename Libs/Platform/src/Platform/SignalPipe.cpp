@@ -10,8 +10,9 @@
 
 namespace {
 // A hang-up (the terminal or the session that started the station went) asks the station to
-// end just as a termination does: ended at once, it would lose its settings and its close.
-constexpr int kaTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// end just as a termination does: ended at once, it would lose its settings and its close. So
+// does a quit (Ctrl+\), which a shell's background job would otherwise inherit as ignored.
+constexpr int kaTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 int s_anPipe[2] = {-1, -1};
 std::atomic<bool> s_bRequested{false};

@@ -4,9 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal in the GUI thread through a self-pipe. The
-// handlers are installed at once when the object is made, so a request that arrives during
-// start-up is kept in the pipe and delivered once the event loop runs.
+// Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT into a Qt signal in the GUI thread through a
+// self-pipe. The handlers are installed at once when the object is made, so a request that
+// arrives during start-up is kept in the pipe and delivered once the event loop runs.
 class CSignalPipe : public QObject
 {
     Q_OBJECT

@@ -170,9 +170,10 @@ public:
     static int maxPuAddresses() { return 64; }
     // Largest timing-unit status sentence taken apart.
     static int maxTiqonSentence() { return 198; }
-    // Senders whose helm projection waits for its trial, at most, and helm projections
-    // remembered as refused.
+    // Senders whose helm projection waits for its trial, at most, senders whose count of
+    // projections sent lately is kept, and helm projections remembered as refused.
     static int maxProjectionSenders() { return 8; }
+    static int maxKnownProjectionSenders() { return 1024; }
     static int maxRefusedProjections() { return 1024; }
 
 public Q_SLOTS:
@@ -252,6 +253,7 @@ private:
     bool replyStatus(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     bool replyDisplay(int nType, const CVtdsxDatagram &oParser, QString &strRelay);
     void checkProjection(const QString &strVessel);
+    void tellProjectionChanged();
     void updateSurveyFolder(const QString &strVessel, const QString &strFolder);
     bool matchesActive(const QString &strField3, QString &strSounder) const;
     bool vesselHasSounder(const QString &strVessel, const QString &strSounder) const;
@@ -368,7 +370,7 @@ private:
     // and the senders take turns.
     bool m_bProjectionTried = false;
     qint64 m_nProjectionTriedMs = 0;
-    CProjectionTurns m_oProjectionTurns{maxProjectionSenders()};
+    CProjectionTurns m_oProjectionTurns{maxProjectionSenders(), maxKnownProjectionSenders()};
     QTimer *m_pProjectionTimer = nullptr;
     std::unique_ptr<qv::hlmsocktcp::io_thread> m_pHelmIo;
     // Set and reset in the runtime thread, read from any (the window asks for the helm

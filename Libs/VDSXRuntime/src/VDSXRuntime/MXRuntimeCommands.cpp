@@ -296,8 +296,17 @@ void CMXRuntime::offerHelmProjection(const QByteArray &baContent, const QString 
     case CProjectionTurns::EPut::Displaced:
         // One count for all those displaced: they may come from any number of addresses.
         logRefused(QStringLiteral("HLM_PROJECTION displaced"),
-                   QStringLiteral("HLM_PROJECTION from %1 not tried, a sender that came "
-                                  "later took its place (%2 senders wait at most): %3")
+                   QStringLiteral("HLM_PROJECTION from %1 not tried, a new sender took its "
+                                  "place (%2 senders wait at most, the one that sent most "
+                                  "lately gives way): %3")
+                       .arg(strDropped)
+                       .arg(m_oProjectionTurns.maxSenders())
+                       .arg(platform::cutText(QString::fromUtf8(baDropped), kQuotedFieldChars)));
+        break;
+    case CProjectionTurns::EPut::Crowded:
+        logRefused(QStringLiteral("HLM_PROJECTION crowded out"),
+                   QStringLiteral("HLM_PROJECTION from %1 not tried, the %2 senders that wait "
+                                  "sent fewer lately: %3")
                        .arg(strDropped)
                        .arg(m_oProjectionTurns.maxSenders())
                        .arg(platform::cutText(QString::fromUtf8(baDropped), kQuotedFieldChars)));
@@ -382,6 +391,7 @@ void CMXRuntime::tryHelmProjection(const QByteArray &baContent, const QString &s
     QFile::remove(strTrial);
     if (strWhy.isEmpty()) {
         m_baHelmProjection = baContent;
+        tellProjectionChanged();
         if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
             m_oServices.pViewer->updateProj(strCopy);
         return;

@@ -344,8 +344,18 @@ void CMXRuntime::setProjFile(std::string strPath)
     if (!m_pProjection)
         return;
     m_baHelmProjection.clear();
-    if (m_pProjection->setFile(strPath))
-        m_pProjection->initTransform();
+    if (!m_pProjection->setFile(strPath))
+        return;
+    m_pProjection->initTransform();
+    tellProjectionChanged();
+}
+
+// Told in this thread, after the last position and tail of the projection before and before
+// the first of the new one, in the order the viewer gets them.
+void CMXRuntime::tellProjectionChanged()
+{
+    if (m_oServices.pViewer && m_oConfig.nLiteLevel == 0)
+        m_oServices.pViewer->projectionChanged();
 }
 
 // The survey manager and the box belong to the GUI side: the check runs there, and the

@@ -42,6 +42,9 @@ public:
     virtual void setCorridorWidth(float fWidth) = 0;
     // The projection file changed.
     virtual void updateProj(const QString &strPath) = 0;
+    // Positions and tail points from here on are in another projection: what was drawn in the
+    // one before lies elsewhere in it.
+    virtual void projectionChanged() = 0;
 };
 
 class IRuntimeSurveyManager
