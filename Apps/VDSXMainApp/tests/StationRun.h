@@ -82,7 +82,7 @@ public:
         for (qint64 nPid : descendantsOf(m_oScript.processId()))
             platform::killProcessById(nPid);
         m_oScript.kill();
-        m_oScript.waitForFinished(5000);
+        m_oScript.waitForFinished(int(vdsxtest::scaledMs(5000)));
     }
     CScriptGuard(const CScriptGuard &) = delete;
     CScriptGuard &operator=(const CScriptGuard &) = delete;

@@ -622,7 +622,7 @@ TEST(SettingsDbSourceTest, UserOdbcIniIsTheFileTheDriverManagerReads)
         QProcess oProcess;
         oProcess.setProcessEnvironment(oEnv);
         oProcess.start(strOdbcinst, {QStringLiteral("-j")});
-        ASSERT_TRUE(oProcess.waitForFinished(5000));
+        ASSERT_TRUE(oProcess.waitForFinished(int(vdsxtest::scaledMs(5000))));
         // "USER DATA SOURCES..: <file>"
         QString strReads;
         for (const QString &strLine :
