@@ -19,6 +19,7 @@
 #include "RealTimeDisplay/RtdDisplayFactory.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
+#include "TestEnvironment.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,6 +2,7 @@
 // sandboxed data folder: exact sentences with their checksums recomputed here.
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "RtdTokenFile.h"
+#include "TestEnvironment.h"
 
 #include "VTUtils/GetToken.h"
 
