@@ -154,7 +154,8 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 if ! [[ "${VDSX_TEST_SLOWDOWN_CAP:-}" =~ ^[0-9]+$ ]]; then
   machine="${VDSX_TEST_SLOWDOWN:-$(awk -v cores="$(nproc)" '{ print $1 / cores }' /proc/loadavg)}"
   VDSX_TEST_SLOWDOWN_CAP="$(awk -v m="$machine" 'BEGIN { c = 4; while (c < 2 * m) c *= 2; print c }')"
-  echo "test: load $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores: the tests stretch their" \
+  echo "test: the machine's slowdown is ${machine} now (load $(cut -d' ' -f1 /proc/loadavg) on" \
+       "$(nproc) cores${VDSX_TEST_SLOWDOWN:+, VDSX_TEST_SLOWDOWN given}): the tests stretch their" \
        "waits up to ${VDSX_TEST_SLOWDOWN_CAP} times and ctest its limits with them"
 fi
 export VDSX_TEST_SLOWDOWN_CAP
