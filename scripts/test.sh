@@ -152,8 +152,8 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 # rounded up to 4 times a power of two so that nearby loads give the same limits; a caller
 # may give the ceiling itself.
 if ! [[ "${VDSX_TEST_SLOWDOWN_CAP:-}" =~ ^[0-9]+$ ]]; then
-  machine="${VDSX_TEST_SLOWDOWN:-$(awk -v cores="$(nproc)" '{ print $1 / cores }' /proc/loadavg)}"
-  VDSX_TEST_SLOWDOWN_CAP="$(awk -v m="$machine" 'BEGIN { c = 4; while (c < 2 * m) c *= 2; print c }')"
+  machine="${VDSX_TEST_SLOWDOWN:-$(LC_ALL=C awk -v cores="$(nproc)" '{ print $1 / cores }' /proc/loadavg)}"
+  VDSX_TEST_SLOWDOWN_CAP="$(LC_ALL=C awk -v m="$machine" 'BEGIN { c = 4; while (c < 2 * m) c *= 2; print c }')"
   echo "test: the machine's slowdown is ${machine} now (load $(cut -d' ' -f1 /proc/loadavg) on" \
        "$(nproc) cores${VDSX_TEST_SLOWDOWN:+, VDSX_TEST_SLOWDOWN given}): the tests stretch their" \
        "waits up to ${VDSX_TEST_SLOWDOWN_CAP} times and ctest its limits with them"
