@@ -4,7 +4,8 @@
 # newer than it.
 #
 # Input variables: VDSX_SUITE_EXE (the program), VDSX_SUITE_NAME (its target), VDSX_SUITE_DIR
-# (working folder), VDSX_SUITE_TIMEOUT (seconds per case), VDSX_SUITE_SERIAL (TRUE or FALSE),
+# (working folder), VDSX_SUITE_TIMEOUT (seconds per case, for the harness's default ceiling of
+# its slowdown; cmake/VdsxTestLimits.cmake stretches it with the run's), VDSX_SUITE_SERIAL (TRUE or FALSE),
 # VDSX_SUITE_LIST (the listing file to write and read).
 # Output: <target>_TESTS, the tests made; <target>_CASES_<suite>, a suite's number of cases.
 #
@@ -16,6 +17,8 @@
 # A suite's bound is its cases' bounds together, up to half an hour: the test's own waits
 # end a case that hangs long before that.
 set(_vdsx_suite_max_timeout 1800)
+
+include("${CMAKE_CURRENT_LIST_DIR}/VdsxTestLimits.cmake")
 
 if(NOT EXISTS "${VDSX_SUITE_EXE}")
   add_test("${VDSX_SUITE_NAME}_NOT_BUILT" "${VDSX_SUITE_NAME}_NOT_BUILT")
@@ -77,8 +80,9 @@ if(NOT EXISTS "${VDSX_SUITE_LIST}" OR NOT "${VDSX_SUITE_LIST}" IS_NEWER_THAN "${
     string(APPEND _vdsx_out
       "add_test([=[${_vdsx_test}]=] [==[${VDSX_SUITE_EXE}]==] [==[--gtest_filter=${_vdsx_suite}.*]==])\n"
       "set_tests_properties([=[${_vdsx_test}]=] PROPERTIES WORKING_DIRECTORY [==[${VDSX_SUITE_DIR}]==]"
-      " TIMEOUT ${_vdsx_timeout}${_vdsx_serial}"
+      "${_vdsx_serial}"
       " SKIP_REGULAR_EXPRESSION [==[vdsx-test: every selected test skipped]==])\n"
+      "vdsx_test_limit([=[${_vdsx_test}]=] ${_vdsx_timeout})\n"
       "set([=[${VDSX_SUITE_NAME}_CASES_${_vdsx_suite}]=] ${_vdsx_n})\n")
     list(APPEND _vdsx_names "${_vdsx_test}")
   endforeach()

@@ -1,7 +1,30 @@
 # Helpers that give every target the same shape: a library per folder with its sources
 # under src/<Name>/, one GoogleTest executable per library, fuzz entry points and benchmarks.
 
+# ctest stretches every test's limit with the run's ceiling of the harness's slowdown
+# (cmake/VdsxTestLimits.cmake): the limits a folder sets when it is configured are recorded at
+# its end, and handed to ctest by the file the top folder writes (CMakeLists.txt).
+function(_vdsx_record_test_limits)
+  get_directory_property(tests TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT limit)
+    if(limit)
+      set_property(GLOBAL APPEND PROPERTY VDSX_TEST_LIMITS "${test}" "${limit}")
+    endif()
+  endforeach()
+endfunction()
+
+# Every folder that builds a target or adds a test calls this (through _vdsx_common).
+function(_vdsx_record_limits_at_end)
+  get_directory_property(recorded VDSX_LIMITS_RECORDED)
+  if(NOT recorded)
+    set_directory_properties(PROPERTIES VDSX_LIMITS_RECORDED TRUE)
+    cmake_language(DEFER CALL _vdsx_record_test_limits)
+  endif()
+endfunction()
+
 function(_vdsx_common target)
+  _vdsx_record_limits_at_end()
   target_compile_options(${target} PRIVATE ${VDSX_WARNINGS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   get_target_property(type ${target} TYPE)
@@ -101,6 +124,7 @@ endfunction()
 # failure of its own (a bad argument, a missing folder), and without a checker's report, which
 # would end it with a failure status as well (cmake/VdsxFailingRun.cmake).
 function(vdsx_failing_test name program)
+  _vdsx_record_limits_at_end()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/VdsxFailingRun.cmake
            -- $<TARGET_FILE:${program}> ${ARGN})
 endfunction()

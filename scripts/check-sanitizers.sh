@@ -30,9 +30,44 @@ summary() { # <name> <passed> <skipped> <failed> <total>
   fi
 }
 
+# The tests of a ctest log that failed only because LeakSanitizer's own tracer (the thread that
+# stops the others to look for leaks) crashed at the program's exit: every case passed, and
+# the log has that crash and no finding of a checker. The leak check did not run there.
+tracer_crashes() { # <LastTest.log>
+  python3 - "$1" <<'EOF'
+import re, sys
+text = open(sys.argv[1], errors="replace").read()
+parts = re.split(r"^\d+/\d+ Testing: (\S+)\n", text, flags=re.M)
+for name, block in zip(parts[1::2], parts[2::2]):
+    if re.search(r"^Test (Passed|Skipped|Not Run|Pass Reason)", block, flags=re.M):
+        continue
+    if ("Tracer caught signal" in block
+            and "LeakSanitizer has encountered a fatal error" in block
+            and re.search(r"^\[  PASSED  \] \d+ tests?\.", block, flags=re.M)
+            and not re.search(r"^\[  FAILED  \]", block, flags=re.M)
+            and not re.search(r"ERROR: (Address|Leak)Sanitizer:|runtime error:|Timeout", block)):
+        print(name)
+EOF
+}
+
 set +e
 VDSX_BUILD_DIR=build-asan scripts/test.sh "$@" 2>&1 | tee "$logs/asan.log"
 asan_rc=${PIPESTATUS[0]}
+# Such a test runs once more, where the leak check runs again: when every failure of the run
+# was such a crash and each passes then, the half passes, and says which ones it ran again.
+asan_rerun=""
+if [ "$asan_rc" -ne 0 ] && [ -f build-asan/Testing/Temporary/LastTest.log ]; then
+  mapfile -t crashed < <(tracer_crashes build-asan/Testing/Temporary/LastTest.log)
+  read -r _ _ asan_failed _ < <(counts "$logs/asan.log")
+  if [ "${#crashed[@]}" -gt 0 ] && [ "${#crashed[@]}" -eq "$asan_failed" ]; then
+    names=$(printf '%s\n' "${crashed[@]}" | sed 's/[][\.*^$()+?{}|]/\\&/g' | paste -sd'|')
+    VDSX_BUILD_DIR=build-asan scripts/test.sh -R "^(${names})\$" 2>&1 | tee "$logs/asan-rerun.log"
+    if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+      asan_rc=0
+      asan_rerun="${crashed[*]}"
+    fi
+  fi
+fi
 
 # Numbers of the ping executables' tests, then of the rest, as ctest -I takes them (the
 # whole list's numbering; the extra arguments narrow the run as they did above), into
@@ -87,5 +122,9 @@ set -e
 echo
 echo "Logs: $logs; took $(( ($(date +%s) - started) / 60 )) min"
 summary "AddressSanitizer+UBSan" $(counts "$logs/asan.log")
+if [ -n "$asan_rerun" ]; then
+  echo "AddressSanitizer+UBSan: failed only by LeakSanitizer's tracer crashing at exit, and" \
+       "passed when run again: $asan_rerun"
+fi
 summary "ThreadSanitizer" $(cat "$logs"/tsan-*.log 2>/dev/null | counts)
 [ "$asan_rc" -eq 0 ] && [ "$tsan_rc" -eq 0 ]

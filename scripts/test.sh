@@ -143,6 +143,24 @@ fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
+# How far the tests may stretch their waits in this run, and ctest its limits with them: the
+# harness stretches a wait with the machine's load up to VDSX_TEST_SLOWDOWN_CAP times, and
+# ctest's limits are written for 4 and grow in proportion (cmake/VdsxTestLimits.cmake). The
+# machine's part is measured once, now: the 1-minute load over the cores the run may use
+# (nproc counts those of its affinity mask), or VDSX_TEST_SLOWDOWN where the caller gives it.
+# The ceiling is twice that, for the load the run itself adds and for what comes later,
+# rounded up to 4 times a power of two so that nearby loads give the same limits; a caller
+# may give the ceiling itself.
+if ! [[ "${VDSX_TEST_SLOWDOWN_CAP:-}" =~ ^[0-9]+$ ]]; then
+  machine="${VDSX_TEST_SLOWDOWN:-$(LC_ALL=C awk -v cores="$(nproc)" '{ print $1 / cores }' /proc/loadavg)}"
+  VDSX_TEST_SLOWDOWN_CAP="$(LC_ALL=C awk -v m="$machine" 'BEGIN { c = 4; while (c < 2 * m) c *= 2; print c }')"
+  echo "test: the machine's slowdown is ${machine} now (load $(cut -d' ' -f1 /proc/loadavg) on" \
+       "$(nproc) cores${VDSX_TEST_SLOWDOWN:+, VDSX_TEST_SLOWDOWN given}): the tests stretch their" \
+       "waits up to ${VDSX_TEST_SLOWDOWN_CAP} times and ctest its limits with them"
+fi
+export VDSX_TEST_SLOWDOWN_CAP
+default_limit=$(( (600 * VDSX_TEST_SLOWDOWN_CAP + 3) / 4 ))
+
 cd "$VDSX_BUILD_DIR"
 # The account's folders, as the tests see them, are a watched folder: every test keeps to a
 # sandbox of its own (the test programs' main, the tools' tests and the fuzz replays each make
@@ -155,7 +173,7 @@ rc=0
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR \
   -u ProgramData -u VDSX_DATA_ROOT -u VDSX_MACHINE_SETTINGS \
   HOME="$outside/home" TMPDIR="$outside/tmp" ODBCINI="$outside/home/.odbc.ini" \
-  ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout 600 "$@" || rc=$?
+  ctest --output-on-failure --no-label-summary -j "$VDSX_JOBS" --timeout "$default_limit" "$@" || rc=$?
 # Its lock file goes with it.
 if [ -n "$xvfb_pid" ]; then
   kill "$xvfb_pid" 2>/dev/null || true

@@ -120,7 +120,7 @@ inline bool finishesWithoutBlocking(const QString &strPath, const std::function<
                            == std::future_status::ready;
     // A writer that comes and goes gives a reader waiting on the FIFO its end of file; a
     // reader that comes and goes lets a writer waiting on it open (its write then fails).
-    while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    while (oFuture.wait_for(std::chrono::milliseconds(scaledMs(10))) != std::future_status::ready) {
         for (const int nMode : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
             const int nFd = ::open(QFile::encodeName(strPath).constData(), nMode);
             if (nFd >= 0)
@@ -143,7 +143,8 @@ inline bool finishesHereWithoutBlocking(const QString &strPath, const std::funct
             == std::future_status::ready)
             return;
         bReleased = true;
-        while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        while (oFuture.wait_for(std::chrono::milliseconds(scaledMs(10)))
+               != std::future_status::ready) {
             const int nFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK);
             if (nFd >= 0)
                 ::close(nFd);

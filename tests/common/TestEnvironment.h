@@ -30,13 +30,20 @@ constexpr int kSlowdown = 1;
 // Only a run that never gets there waits it out; slowdown() stretches it.
 constexpr int kEventuallyMs = 30000;
 
-// The most a busy machine stretches a bound; the ctest timeouts are set above the bounds
-// stretched this far.
+// The most a busy machine stretches a bound unless the run says otherwise; the ctest limits
+// in the build are written for bounds stretched this far.
 constexpr double kMaxLoadSlowdown = 4.0;
+
+// The most a busy machine stretches a bound in this run: VDSX_TEST_SLOWDOWN_CAP, a whole
+// number, when it is above kMaxLoadSlowdown, else kMaxLoadSlowdown. ctest stretches each
+// test's limit by the same number over kMaxLoadSlowdown (cmake/VdsxTestLimits.cmake), so that
+// the tests' own waits still end before ctest ends the test; scripts/test.sh sets it from the
+// load it measures when the run starts.
+double maxLoadSlowdown();
 
 // How many times slower than on an idle machine this run may be: the build's kSlowdown
 // times the machine's runnable work per core this process may run on (the 1-minute load of
-// /proc/loadavg over the cores of its affinity mask), held between 1 and kMaxLoadSlowdown.
+// /proc/loadavg over the cores of its affinity mask), held between 1 and maxLoadSlowdown().
 // VDSX_TEST_SLOWDOWN, a number, stands in for the machine's part (held in the same range)
 // where the load figure misses what slows a run, e.g. a virtual machine whose host is busy.
 // Read afresh at each call.
@@ -66,8 +73,6 @@ bool waitFor(Pred pred, int timeoutMs = kEventuallyMs);
 
 namespace vdsxtest::detail {
 
-inline double clampSlowdown(double d) { return std::clamp(d, 1.0, kMaxLoadSlowdown); }
-
 // A number as the C locale writes it, whatever the locale of the run (the comma-locale runs
 // would read "2.5" as 2); nullopt for anything else.
 inline std::optional<double> cNumber(const QByteArray &baText)
@@ -76,6 +81,8 @@ inline std::optional<double> cNumber(const QByteArray &baText)
     const double d = baText.trimmed().toDouble(&bOk);
     return bOk && !std::isnan(d) ? std::optional<double>(d) : std::nullopt;
 }
+
+inline double clampSlowdown(double d) { return std::clamp(d, 1.0, maxLoadSlowdown()); }
 
 // A run pinned to a few cores (taskset, a CI runner's share) shares those with the tests
 // beside it, however idle the other cores are: the load is spread over the cores it may use.
@@ -100,6 +107,14 @@ inline double machineSlowdown()
 }
 
 } // namespace vdsxtest::detail
+
+inline double vdsxtest::maxLoadSlowdown()
+{
+    // Whole numbers only, as ctest's arithmetic takes them: both sides then use the same.
+    bool bOk = false;
+    const int nCap = qgetenv("VDSX_TEST_SLOWDOWN_CAP").toInt(&bOk, 10);
+    return bOk && nCap > kMaxLoadSlowdown ? double(nCap) : kMaxLoadSlowdown;
+}
 
 inline double vdsxtest::slowdown() { return kSlowdown * detail::machineSlowdown(); }
 

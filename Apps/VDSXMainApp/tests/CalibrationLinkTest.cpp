@@ -495,7 +495,8 @@ TEST_F(CalibrationLink, UnansweredHandshakeIsToldAndTriedAgain)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poWindow->calibrationSocket() == nullptr; }));
     const int nAtOff = lstAccepted.size();
     bool bPast = false;
-    QTimer::singleShot(4 * (100 + 50), Qt::PreciseTimer, [&bPast] { bPast = true; });
+    QTimer::singleShot(int(vdsxtest::scaledMs(4 * (100 + 50))), Qt::PreciseTimer,
+                       [&bPast] { bPast = true; });
     ASSERT_TRUE(vdsxtest::waitFor([&] { return bPast; }));
     QCoreApplication::processEvents();
     EXPECT_LE(lstAccepted.size(), nAtOff + 1);

@@ -427,7 +427,7 @@ TEST_F(CloseSequence, TerminationRequestEndsAnOpenExitConfirmation)
                 strSeen = poBox->windowTitle();
                 oSinceRequest.start();
                 poWindow->requestTermination();
-            } else if (oSinceRequest.elapsed() > 3000) {
+            } else if (oSinceRequest.elapsed() > vdsxtest::scaledMs(3000)) {
                 ADD_FAILURE() << "the box outlived the termination request";
                 poBox->done(QMessageBox::No);
             }

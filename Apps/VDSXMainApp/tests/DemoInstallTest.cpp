@@ -96,13 +96,16 @@ public:
             m_oScript.terminate();
             if (!m_oScript.waitForFinished(int(vdsxtest::scaledMs(kCloseMs))))
                 m_oScript.kill();
-            m_oScript.waitForFinished(5000);
+            m_oScript.waitForFinished(int(vdsxtest::scaledMs(5000)));
         }
     }
     CScriptStart(const CScriptStart &) = delete;
     CScriptStart &operator=(const CScriptStart &) = delete;
 
-    bool started() { return m_oScript.waitForStarted(); }
+    bool started()
+    {
+        return m_oScript.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
+    }
     // Asks the script to close the station and waits; true when it ended with 0.
     bool terminate()
     {
@@ -407,7 +410,7 @@ TEST(DemoInstall, SigtermEndsTheScriptAndTheStandInsItsStationLeft)
         oScript.setProcessEnvironment(oEnv);
         oScript.start(scriptPath(), QStringList());
         oRun.watch(oScript);
-        ASSERT_TRUE(oScript.waitForStarted());
+        ASSERT_TRUE(oScript.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
         const CScriptGuard oGuard(oScript);
         QList<qint64> lstStandIns;
         ASSERT_TRUE(stationWait(

@@ -54,7 +54,7 @@ TEST(EdgeChain, RemoteStationCompletesSettingsSendsWatchedFilesAndFollowsStatus)
     oStation.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-remote")});
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     CScriptGuard oGuard(oStation);
 
     const auto fnSettings

@@ -6,6 +6,7 @@
 #include "LocalPorts.h"
 
 #include "Platform/GuiIni.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QProcess>
@@ -85,7 +86,7 @@ public:
     {
         if (m_oProcess.state() != QProcess::NotRunning) {
             m_oProcess.kill();
-            m_oProcess.waitForFinished(3000);
+            m_oProcess.waitForFinished(int(vdsxtest::scaledMs(3000)));
         }
     }
     CHelmProcess(const CHelmProcess &) = delete;
@@ -118,8 +119,8 @@ public:
     bool stop()
     {
         m_oProcess.terminate();
-        return m_oProcess.waitForFinished(4000) && m_oProcess.exitStatus() == QProcess::NormalExit
-               && m_oProcess.exitCode() == 0;
+        return m_oProcess.waitForFinished(int(vdsxtest::scaledMs(4000)))
+               && m_oProcess.exitStatus() == QProcess::NormalExit && m_oProcess.exitCode() == 0;
     }
 
 private:

@@ -588,7 +588,7 @@ TEST(MainWindowOperation, CtrlQClosesTheWindowInOrder)
                                            CSettingsApplication::ExitConfirm, false, true);
     poWindow->show();
     QApplication::setActiveWindow(poWindow);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(poWindow, int(vdsxtest::scaledMs(5000))));
     QTest::keyClick(poWindow, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(
         vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }, 10000));

@@ -710,7 +710,7 @@ TEST(OperatorStatus, SeabedPictureOutlastsASilence)
     auto *poSeabed = oRun.poWindow->findChild<CQtSonarDisplay *>(QStringLiteral("sonarDockWidget"));
     ASSERT_NE(poSeabed, nullptr);
     ASSERT_NE(poSeabed->display(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed, int(vdsxtest::scaledMs(5000))));
     // Strong echoes light, as the dock's settings have it by default.
     poSeabed->display()->setColorCode(1);
     QToolButton *poStatus = vdsxtest::statusButtons(oRun.poWindow).value(0);
@@ -760,7 +760,7 @@ TEST(OperatorStatus, SeabedPictureOutlastsAResize)
                 = oRun.poWindow->findChild<CQtSonarDisplay *>(QStringLiteral("sonarDockWidget"));
             ASSERT_NE(poSeabed, nullptr);
             ASSERT_NE(poSeabed->display(), nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(poSeabed, int(vdsxtest::scaledMs(5000))));
             poSeabed->setTimerIntervals(1, CQtSonarDisplay::kAutoScaleMs);
             poSeabed->display()->setColorCode(1);
             if (oRow.bLayoutLoad) {
@@ -1123,7 +1123,7 @@ TEST(OperatorStatus, AnEdgeStatusThatComesAgainPaintsNothing)
     // Wide enough that the tool bar shows the status buttons rather than its overflow menu.
     oRun.poWindow->resize(2400, 900);
     oRun.poWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(oRun.poWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(oRun.poWindow, int(vdsxtest::scaledMs(5000))));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poRemote->isVisible(); }, 2000));
     const QString strConnected = QStringLiteral("Connected and sending data to Cloudvane.");
     oRun.poWindow->edgeConnectorStatusSlot(strConnected, 1);

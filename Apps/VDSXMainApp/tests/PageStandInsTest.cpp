@@ -135,7 +135,7 @@ TEST(PageStandIns, AnswerEveryPageTheStationAsksForWithWhatItStandsFor)
     oStub.start(QStringLiteral(VDSX_WEB_PAGE_STUB),
                 {QStringLiteral("--ports"), lstPorts.join(QLatin1Char(',')),
                  QStringLiteral("--record"), strRecord});
-    ASSERT_TRUE(oStub.waitForStarted());
+    ASSERT_TRUE(oStub.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(vdsxtest::waitFor([&] { return recordLines(strRecord).contains("listening"); }));
     // The simulator's page folder as the build puts it beside the program.
     CPageServer oSimulator(QStringLiteral(VDSX_BUILD_ROOT "/Tools/PuSimulator/web"),
@@ -179,5 +179,5 @@ TEST(PageStandIns, AnswerEveryPageTheStationAsksForWithWhatItStandsFor)
         }
     }
     oStub.terminate();
-    oStub.waitForFinished();
+    oStub.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
 }

@@ -28,7 +28,7 @@ bool startStation(CStationRun &oRun, QProcess &oStation, const QStringList &lstA
     oStation.setProcessEnvironment(oRun.environment());
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), lstArgs);
     oRun.watch(oStation);
-    return oStation.waitForStarted();
+    return oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
 }
 
 // The station's log has the line pszText (quoted in a failure), within the start-up bound.
@@ -72,7 +72,7 @@ TEST(StationBinary, MissingViewerExitsOneAndRunsErrorMsg)
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
     // The station's FIFO folder went with it.
@@ -125,7 +125,7 @@ TEST(StationBinary, ViewerInAFolderAnybodyMayWriteIsRefusedWithTheReasonLogged)
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitCode(), 1);
     // The station's FIFO folder went with it.
@@ -216,7 +216,7 @@ TEST(StationBinary, StartWithoutADisplaySaysWhyOnStandardError)
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(stationExit(oRun, oStation));
     EXPECT_EQ(oStation.exitStatus(), QProcess::CrashExit);
     const QString strError = QString::fromLocal8Bit(oStation.readAllStandardError());
@@ -379,7 +379,7 @@ TEST(StationBinary, SettingsDatabaseConnectsWithoutAnErrorBox)
     oStation.setProcessChannelMode(QProcess::MergedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(waitForLogLine(oRun, "Const done"));
     oStation.terminate();
     ASSERT_TRUE(stationExit(oRun, oStation));
@@ -436,7 +436,7 @@ namespace {
     oStation.setStandardErrorFile(strErrorFile);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    if (!oStation.waitForStarted())
+    if (!oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))))
         return ::testing::AssertionFailure() << "the station did not start";
     ::testing::AssertionResult oUp = stationWait(
         oRun,
@@ -605,7 +605,7 @@ TEST(StationBinary, AViewerThatMakesItsPipesLateIsWaitedForWithinTheBound)
         oStation.setProcessEnvironment(oEnv);
         oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
         oRun.watch(oStation);
-        ASSERT_TRUE(oStation.waitForStarted());
+        ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
         const QLatin1String strNoWindow("Orvid Window is NULL, terminating");
         if (oRow.bComesUp) {
             ASSERT_TRUE(waitForFirstView(oRun));
@@ -659,7 +659,7 @@ TEST(StationBinary, SigtermWhileWaitingForTheViewersPipesEndsTheStation)
     oStation.setProcessEnvironment(oEnv);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     ASSERT_TRUE(stationWait(
         oRun,
         [&] {

@@ -176,7 +176,7 @@ public:
         CScriptGuard oGuard(oStation);
         oStation.setProcessEnvironment(oEnv);
         oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-        if (!oStation.waitForStarted())
+        if (!oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))))
             return ::testing::AssertionFailure() << "the station did not start";
         const auto ended = [&] { return oStation.state() == QProcess::NotRunning; };
         const ::testing::AssertionResult oStarted = stationWait(

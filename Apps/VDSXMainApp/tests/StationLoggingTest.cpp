@@ -152,7 +152,8 @@ TEST(StationLogging, AFullStandardErrorPipeDoesNotHoldTheLog)
     // Drain the pipe so that a held thread ends, then look for the next line.
     ::fcntl(aPipe[0], F_SETFL, O_NONBLOCK);
     char aBuffer[4096];
-    while (oFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    while (oFuture.wait_for(std::chrono::milliseconds(vdsxtest::scaledMs(10)))
+           != std::future_status::ready)
         while (::read(aPipe[0], aBuffer, sizeof(aBuffer)) > 0) {}
     oThread.join();
     while (::read(aPipe[0], aBuffer, sizeof(aBuffer)) > 0) {}

@@ -41,7 +41,7 @@ TEST(StationPlugins, APluginInTheWorkingFolderAndTheOperatorsStyleAreUsedAtStart
     oStation.setWorkingDirectory(strWork);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
     oRun.watch(oStation);
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     const ::testing::AssertionResult bLoaded = stationWait(
         oRun,
         [&] {

@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 // Bounds for a station process on an idle machine, there only to end a run that hangs;
-// stationWait() stretches them by vdsxtest::slowdown() (up to kMaxLoadSlowdown times on a
+// stationWait() stretches them by vdsxtest::slowdown() (up to maxLoadSlowdown() times on a
 // loaded machine, kSlowdown more when instrumented). A start takes a few seconds alone.
 constexpr int kStationStartMs = 60000; // to a line of its start-up, a first window or ping
 constexpr int kStationStepMs = 30000;  // a running station's next reaction
@@ -82,7 +82,7 @@ public:
         for (qint64 nPid : descendantsOf(m_oScript.processId()))
             platform::killProcessById(nPid);
         m_oScript.kill();
-        m_oScript.waitForFinished(5000);
+        m_oScript.waitForFinished(int(vdsxtest::scaledMs(5000)));
     }
     CScriptGuard(const CScriptGuard &) = delete;
     CScriptGuard &operator=(const CScriptGuard &) = delete;

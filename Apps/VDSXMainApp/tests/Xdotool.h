@@ -17,7 +17,7 @@ inline bool runXdotool(const QString &strProgram, const QStringList &lstArgs,
     if (!oTool.waitForFinished(int(vdsxtest::scaledMs(30000)))
         || oTool.exitStatus() != QProcess::NormalExit || oTool.exitCode() != 0) {
         oTool.kill();
-        oTool.waitForFinished(5000);
+        oTool.waitForFinished(int(vdsxtest::scaledMs(5000)));
         return false;
     }
     if (pstrOut)

@@ -3,6 +3,7 @@
 #include "MapView/ZoomDlg.h"
 
 #include "OrvidViewer/OrvidViewer.h"
+#include "TestEnvironment.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
@@ -87,7 +88,8 @@ TEST(MapViewPaneTest, StatusTextsAreFilteredShownAndHiddenAfterTheCountdown)
         EXPECT_EQ(bRunning, c.bHideStarts);
         if (c.bHideStarts) {
             EXPECT_EQ(o.oPane.hideTimer()->interval(), 5);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return o.poLabel->isHidden(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return o.poLabel->isHidden(); },
+                                        int(vdsxtest::scaledMs(5000))));
             EXPECT_TRUE(o.poProgress->isHidden());
             EXPECT_FALSE(o.oPane.hideTimer()->isActive());
         }

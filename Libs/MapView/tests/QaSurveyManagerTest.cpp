@@ -6,10 +6,12 @@
 #include "MessageCapture.h"
 #include "Projection/Projection.h"
 #include "SurveyFixture.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -265,7 +267,7 @@ TEST(QaSurveyManager, AnotherThreadsCallsAreHandedToTheGuiThread)
         o.ptrManager->surveyGridOpen(lstSurveys.at(nRound++ % 4));
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(poThread->wait(10000));
+    ASSERT_TRUE(poThread->wait(QDeadlineTimer(vdsxtest::scaledMs(10000))));
     delete poThread;
     QCoreApplication::processEvents();
     EXPECT_EQ(nFailures.load(), 0);

@@ -616,7 +616,7 @@ TEST(EdgeServiceStandIn, ProgramAnswersWhileNobodyReadsItsOutput)
     oProgram.setStandardOutputFile(QFile::decodeName(baFifo));
     oProgram.start(QStringLiteral(VDSX_EDGE_STANDIN),
                    {QStringLiteral("--port"), QStringLiteral("0")});
-    ASSERT_TRUE(oProgram.waitForStarted());
+    ASSERT_TRUE(oProgram.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     QByteArray baErr;
     ASSERT_TRUE(vdsxtest::waitFor([&] {
         baErr += oProgram.readAllStandardError();
@@ -642,7 +642,7 @@ TEST(EdgeServiceStandIn, ProgramAnswersWhileNobodyReadsItsOutput)
     }));
     EXPECT_EQ(nConfirmed, kRequests);
     oProgram.kill();
-    oProgram.waitForFinished();
+    oProgram.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
     ::close(nFifo);
 }
 
@@ -708,7 +708,7 @@ quint16 startStandInProgram(QProcess &oProgram, const QStringList &lstSteps)
     for (const QString &strStep : lstSteps)
         lstArgs << QStringLiteral("--step") << strStep;
     oProgram.start(QStringLiteral(VDSX_EDGE_STANDIN), lstArgs);
-    if (!oProgram.waitForStarted())
+    if (!oProgram.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))))
         return 0;
     QByteArray baErr;
     if (!vdsxtest::waitFor([&] {
@@ -762,7 +762,7 @@ TEST(EdgeClient, SlowServiceThatKeepsReadingIsNotCutOff)
     EXPECT_EQ(oRecord.value("DataSha256").toString(),
               QCryptographicHash::hash(baContent, QCryptographicHash::Sha256).toHex());
     oProgram.kill();
-    oProgram.waitForFinished();
+    oProgram.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
 }
 
 // A reply that never ends is cut by its length, not by the time-out.

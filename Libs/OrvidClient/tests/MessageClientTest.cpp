@@ -33,7 +33,7 @@ const SShutdownWaits kClientShortWaits{milliseconds(200), milliseconds(200)};
 
 bool waitUntil(const std::function<bool()> &fnDone)
 {
-    const auto deadline = Clock::now() + milliseconds(4000);
+    const auto deadline = Clock::now() + milliseconds(vdsxtest::scaledMs(4000));
     while (!fnDone() && Clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5)); // the reader thread sets it
     return fnDone();
@@ -106,7 +106,7 @@ TEST(MessageClient, ASurveyReportRightAfterTheExtensionRequestReachesTheReceiver
     oClient.reader()->addMessageReceiver(&oMessages);
     oClient.reader()->addErrorReceiver(&oErrors);
     registerQuarnFactories(oClient);
-    ASSERT_TRUE(oMessages.waitForCount(2, milliseconds(4000)));
+    ASSERT_TRUE(oMessages.waitForCount(2, milliseconds(vdsxtest::scaledMs(4000))));
     std::vector<std::string> vecTypes = oMessages.typeNames();
     std::sort(vecTypes.begin(), vecTypes.end());
     EXPECT_EQ(vecTypes, (std::vector<std::string>{

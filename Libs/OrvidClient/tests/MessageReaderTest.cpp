@@ -6,6 +6,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidTestSupport.h"
 #include "TransportFakes.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr milliseconds kReaderBound{4000};
+// How long a reader may take to stop or to hand on what it read.
+milliseconds readerBound() { return milliseconds(vdsxtest::scaledMs(4000)); }
 
 template <class T>
 Bytes messageBytes(const T &oRecord)
@@ -85,7 +87,7 @@ TEST(ViewerMessageReader, DecodesAndDeliversInOrderUntilTerminated)
     vec.push_back(0x09); // what follows the TerminatedMessage is never read
 
     ReaderFixture o(vec, false);
-    ASSERT_TRUE(o.oMessages.waitForCount(3, kReaderBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(3, readerBound()));
     const auto vecMessages = o.oMessages.messages();
     EXPECT_EQ(o.oMessages.typeNames(),
               (std::vector<std::string>{"Vantrel.Vorn.Orvid.ViewerCreatedMessage",
@@ -108,8 +110,8 @@ TEST(ViewerMessageReader, TerminatedEndsTheLoopWithoutAnotherRead)
     orvidtest::CRecordingReceiver oMessages;
     auto ptrReader = std::make_shared<MessageReader>(std::move(ptrSource), 1);
     ptrReader->addMessageReceiver(&oMessages);
-    ASSERT_TRUE(oMessages.waitForCount(1, kReaderBound) || ptrReader->hasStopped());
-    const auto deadline = std::chrono::steady_clock::now() + kReaderBound;
+    ASSERT_TRUE(oMessages.waitForCount(1, readerBound()) || ptrReader->hasStopped());
+    const auto deadline = std::chrono::steady_clock::now() + readerBound();
     while (!ptrReader->hasStopped() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_TRUE(ptrReader->hasStopped());
@@ -162,7 +164,7 @@ TEST(ViewerMessageReader, EveryFailureGivesOneErrorWithItsTextAndNoMessage)
     for (const Row &oRow : aRows) {
         SCOPED_TRACE(oRow.pszName);
         ReaderFixture o(oRow.vecBytes);
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kReaderBound));
+        ASSERT_TRUE(o.oErrors.waitForCount(1, readerBound()));
         o.ptrReader.reset();
         EXPECT_EQ(o.errorText(), oRow.strExpected);
         EXPECT_TRUE(o.oMessages.messages().empty());
@@ -172,7 +174,7 @@ TEST(ViewerMessageReader, EveryFailureGivesOneErrorWithItsTextAndNoMessage)
 TEST(ViewerMessageReader, DestroyingAReaderBlockedInAReadReturnsAtOnce)
 {
     ReaderFixture o(Bytes{}, false);
-    ASSERT_TRUE(o.poSource->waitUntilBlocked(kReaderBound));
+    ASSERT_TRUE(o.poSource->waitUntilBlocked(readerBound()));
     o.ptrReader.reset();
     EXPECT_TRUE(o.oErrors.messages().empty()); // being stopped is no failure of the viewer's
 }
@@ -181,10 +183,10 @@ TEST(ViewerMessageReader, ExtensionFactoriesRegisteredWhileRunningAreUsed)
 {
     Quarn::SurveyExtentUpdatedMessage oExtent;
     ReaderFixture o(Bytes{}, false);
-    ASSERT_TRUE(o.poSource->waitUntilBlocked(kReaderBound));
+    ASSERT_TRUE(o.poSource->waitUntilBlocked(readerBound()));
     o.ptrReader->registerFactory<Quarn::SurveyExtentUpdatedMessage>();
     o.poSource->feed(messageBytes(oExtent));
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, readerBound()));
     EXPECT_EQ(o.oMessages.typeNames()[0],
               "Vantrel.Vorn.Orvid.Extensions.Quarn.SurveyExtentUpdatedMessage");
 }
@@ -236,7 +238,7 @@ TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
         o.ptrReader->registerFactory<Quarn::SurveyStaticMetaInfoMessage>();
         o.poSource->feed(vec);
         o.poSource->close();
-        ASSERT_TRUE(o.oErrors.waitForCount(1, kReaderBound));
+        ASSERT_TRUE(o.oErrors.waitForCount(1, readerBound()));
         o.ptrReader.reset();
         EXPECT_EQ(o.errorText(), strRefused);
         EXPECT_EQ(o.oMessages.messages().size(), 1u);
@@ -248,7 +250,7 @@ TEST(ViewerMessageReader, DecodedMemoryOverTheBudgetIsRefused)
 TEST(ViewerMessageReader, UnhandledMessagesOverTheBoundHoldTheReadingBack)
 {
     const auto waitUntil = [](const std::function<bool()> &fnDone) {
-        const auto deadline = std::chrono::steady_clock::now() + kReaderBound;
+        const auto deadline = std::chrono::steady_clock::now() + readerBound();
         while (!fnDone() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return fnDone();
@@ -265,13 +267,13 @@ TEST(ViewerMessageReader, UnhandledMessagesOverTheBoundHoldTheReadingBack)
     oLimits.nUnhandledBytes = 0; // any message still held holds the reading back
     ReaderFixture o(vec, false, oLimits);
 
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, readerBound()));
     ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));
     EXPECT_EQ(o.poSource->consumed(), vecFirst.size());
     EXPECT_EQ(o.oMessages.messages().size(), 1u);
 
     o.oMessages.clear();
-    ASSERT_TRUE(o.oMessages.waitForCount(1, kReaderBound));
+    ASSERT_TRUE(o.oMessages.waitForCount(1, readerBound()));
     EXPECT_EQ(dynamic_cast<const ViewerCreatedMessage &>(*o.oMessages.messages()[0]).ViewerId, 2);
     EXPECT_EQ(o.poSource->consumed(), vec.size());
     ASSERT_TRUE(waitUntil([&] { return o.ptrReader->isHeldBack(); }));

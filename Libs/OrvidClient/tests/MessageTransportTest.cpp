@@ -167,7 +167,7 @@ TEST(ViewerMessageDispatcher, ViewersReplyEndsTheShutdownWaitAndTheReader)
     auto ptrReader = idleReader(&poSource);
     // The viewer answers once TerminateMessage (the second write) is out.
     std::thread oViewer([&] {
-        if (ptrWriter->waitForWrites(2, milliseconds(4000)))
+        if (ptrWriter->waitForWrites(2, milliseconds(vdsxtest::scaledMs(4000))))
             poSource->feed(encodedMessage("Vantrel.Vorn.Orvid.TerminatedMessage", {0x01, 0x00}));
     });
     const auto start = std::chrono::steady_clock::now();
@@ -190,7 +190,7 @@ TEST(ViewerMessageDispatcher, AViewerWhosePipeEndedIsNotWaitedFor)
     orvidtest::CMemoryReader *poSource = nullptr;
     auto ptrReader = idleReader(&poSource);
     poSource->close();
-    const auto bound = std::chrono::steady_clock::now() + milliseconds(4000);
+    const auto bound = std::chrono::steady_clock::now() + milliseconds(vdsxtest::scaledMs(4000));
     while (!ptrReader->hasStopped() && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(milliseconds(1));
     ASSERT_TRUE(ptrReader->hasStopped());
@@ -218,7 +218,7 @@ TEST(ViewerMessageWriter, FirstFailureIsReportedOnceAndEverythingAfterIsDropped)
         oDispatcher.startWriterThread();
         for (int i = 0; i < 4; ++i)
             oDispatcher.send(EnableDollyMessage{});
-        ASSERT_TRUE(oErrors.waitForCount(1, milliseconds(4000)));
+        ASSERT_TRUE(oErrors.waitForCount(1, milliseconds(vdsxtest::scaledMs(4000))));
         oDispatcher.addErrorReceiver(&oLateErrors);
         oDispatcher.send(EnableDollyMessage{});
     }
@@ -282,13 +282,13 @@ TEST(ViewerMessageWaitFor, MatchesByTypeOrPredicateAndHandsOutOldestFirst)
     poSource->feed(orvidtest::frame("Vantrel.Vorn.Orvid.ViewerCreatedMessage", body(3)));
     poSource->feed(orvidtest::frame("Vantrel.Vorn.Orvid.ViewerDestroyedMessage", body(2)));
 
-    const auto ptrFirst = ptrByType->wait(4000);
-    const auto ptrSecond = ptrByType->wait(4000);
+    const auto ptrFirst = ptrByType->wait(int(vdsxtest::scaledMs(4000)));
+    const auto ptrSecond = ptrByType->wait(int(vdsxtest::scaledMs(4000)));
     ASSERT_NE(ptrFirst, nullptr);
     ASSERT_NE(ptrSecond, nullptr);
     EXPECT_EQ(dynamic_cast<const ViewerCreatedMessage &>(*ptrFirst).ViewerId, 1);
     EXPECT_EQ(dynamic_cast<const ViewerCreatedMessage &>(*ptrSecond).ViewerId, 3);
-    const auto ptrDestroyed = oByPredicate.wait(4000);
+    const auto ptrDestroyed = oByPredicate.wait(int(vdsxtest::scaledMs(4000)));
     ASSERT_NE(ptrDestroyed, nullptr);
     EXPECT_EQ(dynamic_cast<const ViewerDestroyedMessage &>(*ptrDestroyed).ViewerId, 2);
     EXPECT_EQ(oByPredicate.wait(0), nullptr); // the ViewerId 1 one never matched

@@ -61,7 +61,7 @@ bool waitForLogged(const orvidtest::CStandInProcess &oStandIn, size_t nCount = 1
 {
     QElapsedTimer oTimer;
     oTimer.start();
-    while (logged<T>(oStandIn).size() < nCount && oTimer.elapsed() < 4000)
+    while (logged<T>(oStandIn).size() < nCount && oTimer.elapsed() < vdsxtest::scaledMs(4000))
         std::this_thread::sleep_for(milliseconds(5)); // another process writes the log
     return logged<T>(oStandIn).size() >= nCount;
 }
@@ -191,7 +191,7 @@ TEST(OrvidHostWindow, InitSendsTheHandleAndTheSizeInDevicePixelsAndEmbedsNothing
     };
     QElapsedTimer oTimer;
     oTimer.start();
-    while (!fnLastIs(376, 375) && oTimer.elapsed() < 4000)
+    while (!fnLastIs(376, 375) && oTimer.elapsed() < vdsxtest::scaledMs(4000))
         std::this_thread::sleep_for(milliseconds(5)); // another process writes the log
     const auto vecResizes = logged<ResizeViewerMessage>(oStandIn);
     ASSERT_FALSE(vecResizes.empty());
@@ -275,7 +275,7 @@ TEST(OrvidHostWindow, MessagesFromTheReaderThreadArriveQueuedAndAWriteFailureAsE
     oWindow.setProperty("ask", "for a report");
     QElapsedTimer oTimer;
     oTimer.start();
-    while (oLog.vec.empty() && oTimer.elapsed() < 4000)
+    while (oLog.vec.empty() && oTimer.elapsed() < vdsxtest::scaledMs(4000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(oLog.vec, std::vector<std::string>{"MouseMoved 0"}) << "registered once";
 
@@ -283,7 +283,7 @@ TEST(OrvidHostWindow, MessagesFromTheReaderThreadArriveQueuedAndAWriteFailureAsE
     oStandIn.stop();
     oWindow.setProperty("after", "gone");
     oTimer.restart();
-    while (oLog.vec.empty() && oTimer.elapsed() < 4000)
+    while (oLog.vec.empty() && oTimer.elapsed() < vdsxtest::scaledMs(4000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_FALSE(oLog.vec.empty());
     for (const std::string &str : oLog.vec)

@@ -8,6 +8,7 @@
 #include "OrvidTestSupport.h"
 #include "Platform/Fifo.h"
 #include "TransportFakes.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ public:
     Bytes waitFor(size_t nBytes)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait_for(lock, std::chrono::seconds(10),
+        m_cond.wait_for(lock, std::chrono::milliseconds(vdsxtest::scaledMs(10000)),
                         [&] { return m_vecBytes.size() >= nBytes; });
         return m_vecBytes;
     }

@@ -83,7 +83,7 @@ struct StandIn {
             lstArgs << "--Script=" + oFile.fileName();
         }
         oProcess.start(VDSX_VIEWER_STAND_IN, lstArgs);
-        oProcess.waitForStarted(4000);
+        oProcess.waitForStarted(int(vdsxtest::scaledMs(4000)));
     }
     ~StandIn()
     {
@@ -94,9 +94,9 @@ struct StandIn {
         ptrReader.reset();
         ptrWriter.reset();
         oProcess.terminate();
-        if (!oProcess.waitForFinished(3000))
+        if (!oProcess.waitForFinished(int(vdsxtest::scaledMs(3000))))
             oProcess.kill();
-        oProcess.waitForFinished(3000);
+        oProcess.waitForFinished(int(vdsxtest::scaledMs(3000)));
     }
     QString logPath() const { return strLog; }
 
@@ -483,7 +483,7 @@ TEST(ViewerStandIn, TheExampleScriptOfItsHelpRuns)
 {
     QProcess oHelp;
     oHelp.start(VDSX_VIEWER_STAND_IN, {"--help"});
-    ASSERT_TRUE(oHelp.waitForFinished(4000));
+    ASSERT_TRUE(oHelp.waitForFinished(int(vdsxtest::scaledMs(4000))));
     const QString strHelp = QString::fromUtf8(oHelp.readAllStandardOutput());
     const int nExample = strHelp.indexOf("Example:\n");
     ASSERT_GE(nExample, 0);

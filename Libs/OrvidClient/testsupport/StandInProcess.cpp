@@ -1,5 +1,7 @@
 #include "StandInProcess.h"
 
+#include "TestEnvironment.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -35,7 +37,7 @@ CStandInProcess::CStandInProcess(const QString &strProgram, const QString &strSc
     lstArgs << lstMoreArgs;
     m_oProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     m_oProcess.start(strProgram, lstArgs);
-    m_oProcess.waitForStarted(4000);
+    m_oProcess.waitForStarted(int(vdsxtest::scaledMs(4000)));
 }
 
 CStandInProcess::~CStandInProcess() { stop(); }
@@ -45,9 +47,9 @@ void CStandInProcess::stop()
     if (m_oProcess.state() == QProcess::NotRunning)
         return;
     m_oProcess.terminate();
-    if (!m_oProcess.waitForFinished(3000))
+    if (!m_oProcess.waitForFinished(int(vdsxtest::scaledMs(3000))))
         m_oProcess.kill();
-    m_oProcess.waitForFinished(3000);
+    m_oProcess.waitForFinished(int(vdsxtest::scaledMs(3000)));
 }
 
 QString CStandInProcess::logText() const
@@ -108,7 +110,8 @@ std::vector<std::vector<uint8_t>> CStandInProcess::loggedBytes(const QString &st
 
 bool CStandInProcess::waitForLogged(int nCount) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(vdsxtest::scaledMs(4000));
     while (loggedTypes().size() < nCount && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5)); // another process writes it
     return loggedTypes().size() >= nCount;

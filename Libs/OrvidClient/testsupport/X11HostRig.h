@@ -75,7 +75,8 @@ struct SEmbeddedStandIn {
     // or the host never showed.
     bool embed()
     {
-        if (!ptrClient->dispatcher() || !QTest::qWaitForWindowExposed(&oShown.oTop))
+        if (!ptrClient->dispatcher()
+            || !QTest::qWaitForWindowExposed(&oShown.oTop, int(vdsxtest::scaledMs(5000))))
             return false;
         oShown.poHost->init(ptrClient, {});
         vecChildren = oStandIn.loggedChildWindows();
@@ -100,7 +101,7 @@ public:
         QWidget oProbe;
         oProbe.resize(20, 20);
         oProbe.show();
-        if (!QTest::qWaitForWindowExposed(&oProbe))
+        if (!QTest::qWaitForWindowExposed(&oProbe, int(vdsxtest::scaledMs(5000))))
             return s_lstSeen + QStringList{QStringLiteral("(the probe window never showed)")};
         return s_lstSeen;
     }

@@ -45,9 +45,9 @@ public:
     ~CHelmHost()
     {
         m_oProcess.kill();
-        m_oProcess.waitForFinished(3000);
+        m_oProcess.waitForFinished(int(vdsxtest::scaledMs(3000)));
     }
-    bool started() { return m_oProcess.waitForStarted(3000); }
+    bool started() { return m_oProcess.waitForStarted(int(vdsxtest::scaledMs(3000))); }
     bool waitLine(const QString &strLine, int nMs = 4000)
     {
         return vdsxtest::waitFor(

@@ -83,7 +83,8 @@ std::vector<std::string> attempts(const std::string &strPath, int nSucceedAt = -
 
 bool waitUntil(const std::function<bool()> &fnDone)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(vdsxtest::scaledMs(4000));
     while (!fnDone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5)); // another process
     return fnDone();

@@ -500,7 +500,7 @@ TEST(OrvidViewerCamera, DestroyedBeforeTheDelayedStepsRunsThemNot)
     ptrRig->ptrViewer->toggle3D(false);
     ptrRig->ptrViewer.reset();
     bool bLater = false;
-    QTimer::singleShot(200, [&] { bLater = true; });
+    QTimer::singleShot(int(vdsxtest::scaledMs(200)), [&] { bLater = true; });
     EXPECT_TRUE(vdsxtest::waitFor([&] { return bLater; }));
 }
 

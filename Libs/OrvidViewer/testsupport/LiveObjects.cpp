@@ -3,6 +3,7 @@
 #include "OrvidClient/OrvidSchema.h"
 #include "OrvidClient/Pipes.h"
 #include "MessageCapture.h"
+#include "TestEnvironment.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -100,8 +101,9 @@ bool CLiveObjects::waitForWritten()
     oMarker.Id = kMarkerId;
     m_ptrDispatcher->send(oMarker);
     std::unique_lock<std::mutex> oLock(m_ptrWriter->m_oMutex);
-    return m_ptrWriter->m_oChanged.wait_for(oLock, std::chrono::seconds(30),
-                                            [this] { return m_ptrWriter->m_bMarkerSeen; });
+    return m_ptrWriter->m_oChanged.wait_for(
+        oLock, std::chrono::milliseconds(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)),
+        [this] { return m_ptrWriter->m_bMarkerSeen; });
 }
 
 } // namespace orvidviewertest

@@ -37,8 +37,8 @@
 namespace {
 void sleepSeconds(int nSeconds)
 {
-    for (int i = 0; i < nSeconds * 10; ++i)
-        ::usleep(100000);
+    for (int i = 0; i < nSeconds * 50; ++i)
+        ::usleep(20000);
 }
 // One settings file saved as the station saves it: several values, then a checked sync.
 bool saveSettings(const QString &strPath, QSettings::Format eFormat, const QString &strGroup,

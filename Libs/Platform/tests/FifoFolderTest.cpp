@@ -32,7 +32,7 @@ public:
             oEnv.insert(QStringLiteral("VDSX_FIFO_DIR"), strInherited);
         m_oProcess.setProcessEnvironment(oEnv);
         m_oProcess.start(QStringLiteral(VDSX_PLATFORM_PROBE), {QStringLiteral("fifo-folder")});
-        if (m_oProcess.waitForStarted()
+        if (m_oProcess.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)))
             && vdsxtest::waitFor([&] { return m_oProcess.canReadLine(); }, 10000)) {
             const QStringList lst
                 = QString::fromLocal8Bit(m_oProcess.readLine()).trimmed().split(QLatin1Char(' '));
@@ -50,7 +50,8 @@ public:
         if (m_oProcess.state() == QProcess::NotRunning)
             return true;
         m_oProcess.closeWriteChannel();
-        return m_oProcess.waitForFinished(10000) && m_oProcess.exitCode() == 0;
+        return m_oProcess.waitForFinished(int(vdsxtest::scaledMs(10000)))
+               && m_oProcess.exitCode() == 0;
     }
 
 private:

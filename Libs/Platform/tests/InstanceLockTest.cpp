@@ -1,6 +1,7 @@
 #include "Platform/InstanceLock.h"
 
 #include "TestProbe.h"
+#include "TestEnvironment.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -24,13 +25,13 @@ TEST(InstanceLockTest, ReleasedWhenHoldingProcessDies)
     const QString strName = uniqueName(QStringLiteral("Child"));
     QProcess holder;
     holder.start(QStringLiteral(VDSX_PLATFORM_PROBE), {QStringLiteral("lock"), strName});
-    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    ASSERT_TRUE(holder.waitForReadyRead(int(vdsxtest::scaledMs(5000))));
     ASSERT_EQ(holder.readAll().trimmed(), QByteArray("locked"));
 
     CInstanceLock mine(strName);
     EXPECT_FALSE(mine.tryLock());
     holder.kill();
-    ASSERT_TRUE(holder.waitForFinished(5000));
+    ASSERT_TRUE(holder.waitForFinished(int(vdsxtest::scaledMs(5000))));
     EXPECT_TRUE(mine.tryLock());
 }
 

@@ -207,10 +207,10 @@ TEST_F(ProcessesTest, TerminateEscalatesWhenTermIsIgnored)
 {
     QProcess stubborn;
     stubborn.start(QStringLiteral(VDSX_PLATFORM_PROBE), {QStringLiteral("term-ignore")});
-    ASSERT_TRUE(stubborn.waitForReadyRead(5000));
+    ASSERT_TRUE(stubborn.waitForReadyRead(int(vdsxtest::scaledMs(5000))));
     const qint64 nPid = stubborn.processId();
     EXPECT_TRUE(terminateProcess(nPid, 200));
-    EXPECT_TRUE(stubborn.waitForFinished(5000));
+    EXPECT_TRUE(stubborn.waitForFinished(int(vdsxtest::scaledMs(5000))));
     EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);
 
     const QString strProbe = copyProbeAs(uniqueName(QStringLiteral("Term")));
@@ -247,7 +247,7 @@ TEST_F(ProcessesTest, StartedHelpersHoldNoneOfTheCallersSockets)
     const QStringList lstSleep{QStringLiteral("sleep"), QStringLiteral("30")};
     CHelperProcess oWatched;
     oWatched.start(strProbe, lstSleep);
-    ASSERT_TRUE(oWatched.waitForStarted());
+    ASSERT_TRUE(oWatched.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     const struct {
         const char *szName;
         qint64 nPid;
@@ -262,7 +262,7 @@ TEST_F(ProcessesTest, StartedHelpersHoldNoneOfTheCallersSockets)
                               .join(QLatin1Char(' ')));
     }
     oWatched.kill();
-    oWatched.waitForFinished();
+    oWatched.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
 }
 
 // A helper's output that nobody reads is kept nowhere: however much it writes to its output

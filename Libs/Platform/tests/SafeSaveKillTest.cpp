@@ -85,7 +85,7 @@ SRun runProbe(const QStringList &lstArgs)
     SRun oRun;
     if (!oProbe.waitForFinished(int(vdsxtest::scaledMs(30000)))) {
         oProbe.kill();
-        oProbe.waitForFinished();
+        oProbe.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
         oRun.strLastStep = QStringLiteral("did not finish");
         return oRun;
     }

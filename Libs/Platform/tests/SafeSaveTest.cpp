@@ -29,7 +29,6 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <ctime>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -812,41 +811,41 @@ TEST(SafeSave, ALockWaitedOnIsCheckedAtEachTryAndATerminationEndsTheWait)
         const QString strLock = strPath + QStringLiteral(".lock");
         writeBytes(strPath, "[G]\nKey=old\n");
         writeBytes(strLock, oForeignLock);
-        // 0: saved; 1: failed and told; 2: failed untold; 3: the wait was not seen.
+        // Seen from here: the child's own opens reach this process's watch as well.
+        vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+        bool bSeen = false;
+        // 0: saved; 1: failed and told; 2: failed untold.
         const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
             [&] {
                 CSignalPipe::installHandlers();
-                vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
-                bool bSeen = false;
-                // Acts once the save has read the held lock, that is while it waits.
-                std::thread oActor([&] {
-                    bSeen = vdsxtest::waitFor([&] {
-                        return oOpens.take([](const char *sz) {
-                            return std::strcmp(sz, "gui.ini.lock") == 0;
-                        }) > 0;
-                    });
-                    if (!oCase.bFifo) {
-                        ::raise(SIGTERM);
-                        return;
-                    }
-                    const QByteArray oNew = QFile::encodeName(strLock + QStringLiteral(".fifo"));
-                    ::mkfifo(oNew.constData(), 0600);
-                    ::rename(oNew.constData(), QFile::encodeName(strLock).constData());
-                });
                 bool bTold = false;
                 CSafeSave::setFailureHandler(
                     [&](const QString &, const QString &) { bTold = true; });
                 CSettingsFile oSettings(strPath);
                 oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
                 const bool bSaved = CSafeSave::syncSettings(oSettings);
-                oActor.join();
-                if (!bSeen)
-                    return 3;
                 return bSaved ? 0 : (bTold ? 1 : 2);
             },
-            15000);
+            15000,
+            // Acts once the save has read the held lock, that is while it waits.
+            [&](const vdsxtest::CRunningChild &oChild) {
+                bSeen = vdsxtest::waitFor([&] {
+                            return oOpens.take([](const char *sz) {
+                                return std::strcmp(sz, "gui.ini.lock") == 0;
+                            }) > 0 || !oChild.running();
+                        })
+                        && oChild.running();
+                if (!oCase.bFifo) {
+                    ::kill(oChild.pid(), SIGTERM);
+                    return;
+                }
+                const QByteArray oNew = QFile::encodeName(strLock + QStringLiteral(".fifo"));
+                ::mkfifo(oNew.constData(), 0600);
+                ::rename(oNew.constData(), QFile::encodeName(strLock).constData());
+            });
+        EXPECT_TRUE(bSeen) << "the save never read the held lock";
         EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
-        EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold, 3: no wait seen";
+        EXPECT_EQ(oEnd.nResult, 1) << "0: saved, 2: failed untold";
         EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=old\n"));
         struct stat oStat {};
         ASSERT_EQ(::lstat(QFile::encodeName(strLock).constData(), &oStat), 0);
@@ -905,32 +904,31 @@ TEST(SafeSave, TheToolkitsLockOfAnotherProcessIsWaitedOnAndALeftOneTakenOver)
             ::waitpid(nHolder, &nStatus, 0);
             ASSERT_TRUE(QFileInfo::exists(strLock));
         }
-        // 0: saved; 1: not saved; 3: the save never looked at the held lock.
+        // Seen from here: the child's own opens reach this process's watch as well.
+        vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+        bool bSeen = oCase.bKilled;
+        // 0: saved; 1: not saved.
         const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
             [&] {
-                vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
-                bool bSeen = oCase.bKilled;
-                std::thread oReleaser([&] {
-                    if (oCase.bKilled)
-                        return;
-                    bSeen = vdsxtest::waitFor([&] {
-                        return oOpens.take([](const char *sz) {
-                            return std::strcmp(sz, "gui.ini.lock") == 0;
-                        }) > 0;
-                    });
-                    const char cGo = 'R';
-                    (void)::write(aRelease[1], &cGo, 1);
-                });
                 CSettingsFile oSettings(strPath);
                 oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
-                const bool bSaved = CSafeSave::syncSettings(oSettings);
-                oReleaser.join();
-                if (!bSeen)
-                    return 3;
-                return bSaved ? 0 : 1;
+                return CSafeSave::syncSettings(oSettings) ? 0 : 1;
             },
             // Well below the save's own half minute of waiting on a held lock.
-            10000);
+            10000,
+            [&](const vdsxtest::CRunningChild &oChild) {
+                if (oCase.bKilled)
+                    return;
+                bSeen = vdsxtest::waitFor([&] {
+                            return oOpens.take([](const char *sz) {
+                                return std::strcmp(sz, "gui.ini.lock") == 0;
+                            }) > 0 || !oChild.running();
+                        })
+                        && oChild.running();
+                const char cGo = 'R';
+                (void)::write(aRelease[1], &cGo, 1);
+            });
+        EXPECT_TRUE(bSeen) << "the save never looked at the held lock";
         ::close(aRelease[1]);
         if (!oCase.bKilled) {
             // It ends once told to let go, or once the save's process is gone.
@@ -940,7 +938,7 @@ TEST(SafeSave, TheToolkitsLockOfAnotherProcessIsWaitedOnAndALeftOneTakenOver)
                 << "holder: 5: saved under its lock; else killed or failed";
         }
         EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
-        EXPECT_EQ(oEnd.nResult, 0) << "1: not saved, 3: the held lock was not looked at";
+        EXPECT_EQ(oEnd.nResult, 0) << "1: not saved";
         EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
         EXPECT_FALSE(QFileInfo::exists(strLock));
     }

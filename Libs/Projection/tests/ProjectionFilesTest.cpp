@@ -68,10 +68,11 @@ vdsxtest::SChildEnd startInProcessOfItsOwn(const QString &strFolder, bool bNorma
                  {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(kStartCase)),
                   QStringLiteral("--gtest_also_run_disabled_tests")});
     vdsxtest::SChildEnd oEnd;
-    oEnd.bEnded = oStart.waitForStarted() && oStart.waitForFinished(int(vdsxtest::scaledMs(20000)));
+    oEnd.bEnded = oStart.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)))
+                  && oStart.waitForFinished(int(vdsxtest::scaledMs(20000)));
     if (!oEnd.bEnded) {
         oStart.kill();
-        oStart.waitForFinished();
+        oStart.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
         return oEnd;
     }
     oEnd.nResult = oStart.exitStatus() == QProcess::NormalExit ? oStart.exitCode() : -1;

@@ -188,7 +188,7 @@ TEST(AppFsm, FrontPostsOvertakeTheQueue)
     CSampleFsm oFsm;
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
     oFsm.post(new CAppSignal(SigBlock), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))));
     oFsm.post(new CAppSignal(SigStep), true);
     oFsm.post(new CAppSignal(SigStep), true);
     oFsm.post(new CAppSignal(SigStart), false);
@@ -210,7 +210,7 @@ TEST(AppFsm, PeerSignalsBeyondTheBoundAreDroppedAndTheStationsOwnAreAlwaysQueued
     oFsm.setPeerBound(oBound);
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
     oFsm.post(new CAppSignal(SigBlock), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))));
     for (int i = 0; i < 5; ++i)
         oFsm.post(new SPeerSignal(SigStep, nDeleted), true);
     oFsm.post(new SCountedSignal(SigStart, nDeleted), true);
@@ -236,7 +236,7 @@ TEST(AppFsm, PeerSignalsBeyondTheByteBoundAreDropped)
     oFsm.setPeerBound(oBound);
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
     oFsm.post(new CAppSignal(SigBlock), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))));
     for (int i = 0; i < 3; ++i)
         oFsm.post(new SPeerSignal(SigStep, nDeleted, 4), true);
     EXPECT_EQ(oFsm.droppedPeerSignals(), 1u) << "a third of 4 bytes would make 12";
@@ -244,7 +244,7 @@ TEST(AppFsm, PeerSignalsBeyondTheByteBoundAreDropped)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return nDeleted.load() == 3; }));
     // Taken off the queue, their bytes no longer count.
     oFsm.post(new CAppSignal(SigBlock), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))));
     for (int i = 0; i < 3; ++i)
         oFsm.post(new SPeerSignal(SigStep, nDeleted, 4), true);
     EXPECT_EQ(oFsm.droppedPeerSignals(), 2u);
@@ -319,7 +319,7 @@ TEST(AppFsm, StopEndsAWaitingJobAndStartContinuesFromTheState)
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
     oFsm.post(new CAppSignal(SigStart), true);
     oFsm.post(new CAppSignal(SigWait), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000));
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))));
     EXPECT_TRUE(oFsm.stop());
     EXPECT_TRUE(oFsm.m_bWaitEndedByStop.load());
     EXPECT_EQ(oFsm.getCurrentState(), CSampleFsm::Active);
@@ -386,7 +386,8 @@ TEST(AppFsm, StartFromItsOwnJobIsRefusedAndTheMachineRunsOn)
     CSampleFsm oFsm;
     ASSERT_TRUE(oFsm.start(QThread::NormalPriority));
     oFsm.post(new CAppSignal(SigRestartSelf), true);
-    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, 5000)) << "the job never returned from start";
+    ASSERT_TRUE(oFsm.m_oEntered.tryAcquire(1, int(vdsxtest::scaledMs(5000))))
+        << "the job never returned from start";
     EXPECT_FALSE(oFsm.m_bSelfRestartStarted.load());
     oFsm.post(new CAppSignal(SigStart), true);
     ASSERT_TRUE(vdsxtest::waitFor([&] { return oFsm.ran().size() == 2; }));

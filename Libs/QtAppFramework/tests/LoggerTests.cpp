@@ -1,6 +1,7 @@
 #include "QtAppFramework/QtLogger.h"
 
 #include "StderrCapture.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,8 @@ TEST_F(FileLogger, MsgReceiversMayWaitForAnotherThreadThatLogs)
             oLogged.set_value();
         });
         bOtherLogged
-            = oLogged.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            = oLogged.get_future().wait_for(std::chrono::milliseconds(vdsxtest::scaledMs(10000)))
+              == std::future_status::ready;
     });
     oLogger.log("from the owner\n");
     oWorker.join();

@@ -4,6 +4,7 @@
 #include "QtAppFramework/QtLogger.h"
 #include "QtAppFramework/SettingsLogging.h"
 #include "QtAppFramework/SettingsManager.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,7 @@ TEST_F(LoggingManager, SettingsGroupConfiguresTheManagerAndItsLogger)
     EXPECT_TRUE(poLogger->isOutputEnabled(gcn::ILogger::File | gcn::ILogger::Udp));
 
     poManager->log(QStringLiteral("over the wire"), 1, CLoggingManager::SenderRaw);
-    ASSERT_TRUE(oReceiver.waitForReadyRead(2000));
+    ASSERT_TRUE(oReceiver.waitForReadyRead(int(vdsxtest::scaledMs(2000))));
     QByteArray oDatagram(int(oReceiver.pendingDatagramSize()), '\0');
     oReceiver.readDatagram(oDatagram.data(), oDatagram.size());
     EXPECT_EQ(oDatagram, QByteArray("over the wire\n"));

@@ -1,6 +1,7 @@
 #include "RealTimeDisplay/RtdWaterColDoubleBuffer.h"
 #include "RtdPingDgmBuilder.h"
 #include "RtdTestUtil.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,8 @@ struct SRun {
 // threads happen to be scheduled.
 bool waitForReaders(const std::atomic<unsigned> &nReadersWithFull)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto end
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(vdsxtest::scaledMs(4000));
     while (nReadersWithFull.load() < kReaders) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -37,7 +37,7 @@ public:
     explicit CHelmPeer(quint16 nPort)
     {
         m_oSocket.connectToHost(QHostAddress(QHostAddress::LocalHost), nPort);
-        m_bConnected = m_oSocket.waitForConnected(3000);
+        m_bConnected = m_oSocket.waitForConnected(int(vdsxtest::scaledMs(3000)));
     }
     bool connected() const { return m_bConnected; }
     // "name@folder" of each message received, in order.

@@ -45,7 +45,7 @@ QString multicastUnavailable(QHostAddress &oAddress)
         oSender.setMulticastInterface(oInterface);
         oSender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
         oSender.writeDatagram("probe", QHostAddress(g_strGroup), oReceiver.localPort());
-        if (oReceiver.waitForReadyRead(500)) {
+        if (oReceiver.waitForReadyRead(int(vdsxtest::scaledMs(500)))) {
             oAddress = oOwn;
             return QString();
         }

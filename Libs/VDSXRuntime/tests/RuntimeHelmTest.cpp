@@ -225,7 +225,7 @@ TEST_F(HelmTest, FilesGoToTheHelmOneFramePerFileAndOversizedOnesStay)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return pRuntime->helmServerPort() != 0; }));
     QTcpSocket oHelm;
     oHelm.connectToHost(QHostAddress(QHostAddress::LocalHost), pRuntime->helmServerPort());
-    ASSERT_TRUE(oHelm.waitForConnected(2000));
+    ASSERT_TRUE(oHelm.waitForConnected(int(vdsxtest::scaledMs(2000))));
     QTemporaryDir oDir;
     const QString strBig = oDir.filePath(QStringLiteral("big.bin"));
     const QString strSmall = oDir.filePath(QStringLiteral("plan.txt"));
@@ -244,7 +244,7 @@ TEST_F(HelmTest, FilesGoToTheHelmOneFramePerFileAndOversizedOnesStay)
             o.sendFileToHelm(oDir.filePath(QStringLiteral("missing")));
             o.sendFileToHelm(strSmall);
         });
-        oHelm.waitForReadyRead(20);
+        oHelm.waitForReadyRead(int(vdsxtest::scaledMs(20)));
         lstFrames += readFrames(oHelm, baBuffer);
         return !lstFrames.isEmpty();
     }));

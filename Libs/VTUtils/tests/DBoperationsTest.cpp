@@ -31,7 +31,6 @@
 #include <functional>
 #include <sys/stat.h>
 #include <random>
-#include <thread>
 
 namespace {
 const char *const s_szSchema = R"SQL(
@@ -623,7 +622,7 @@ TEST(SettingsDbSourceTest, UserOdbcIniIsTheFileTheDriverManagerReads)
         QProcess oProcess;
         oProcess.setProcessEnvironment(oEnv);
         oProcess.start(strOdbcinst, {QStringLiteral("-j")});
-        ASSERT_TRUE(oProcess.waitForFinished(5000));
+        ASSERT_TRUE(oProcess.waitForFinished(int(vdsxtest::scaledMs(5000))));
         // "USER DATA SOURCES..: <file>"
         QString strReads;
         for (const QString &strLine :
@@ -1044,7 +1043,7 @@ TEST_F(DBoperationsTest, ChainFailsAtOnceAfterItsFirstBusyAnswer)
 // only once the wait was over: with the station's bound that was 10 s and more per statement.
 // Now the wait gives up once a termination is pending. The statement runs in a child with a
 // bound of ten minutes, so that only the termination can end its wait within the test's bound;
-// the request comes from a thread of the child, before or during the wait.
+// the request comes from this process once the child serves it, before or during the wait.
 TEST_F(DBoperationsTest, PendingTerminationEndsTheWaitForAHeldDatabase)
 {
     CDBoperations oDb("DSXExt");
@@ -1052,16 +1051,21 @@ TEST_F(DBoperationsTest, PendingTerminationEndsTheWaitForAHeldDatabase)
     ASSERT_EQ(connectAsTheStation(oDb), 0);
     vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile());
     ASSERT_TRUE(oHeld.isHeld());
+    bool bRequested = false;
     const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
         [&] {
             CSignalPipe::installHandlers();
-            std::thread oRequest([] { ::kill(::getpid(), SIGTERM); });
             int nCount = 7;
             const int nRc = oDb.insertComLine("COM3") + oDb.countComLines(&nCount);
-            oRequest.join();
             return nRc == -2 && nCount == 7 && oDb.failure() == EDbFailure::Busy ? 0 : 1;
         },
-        vdsxtest::kEventuallyMs);
+        vdsxtest::kEventuallyMs,
+        [&](const vdsxtest::CRunningChild &oChild) {
+            bRequested
+                = vdsxtest::waitFor([&] { return oChild.catches(SIGTERM) || !oChild.running(); })
+                  && oChild.running() && ::kill(oChild.pid(), SIGTERM) == 0;
+        });
+    EXPECT_TRUE(bRequested) << "the child never took termination requests";
     EXPECT_TRUE(oEnd.bEnded) << "the wait went on after the termination request";
     EXPECT_EQ(oEnd.nResult, 0);
     EXPECT_FALSE(oHeld.wasWaitedOut());

@@ -93,7 +93,8 @@ constexpr int kProbeWaitMs = 30000;
 QString runProbe(const QStringList &oArgs, QProcess &oProcess)
 {
     oProcess.start(QStringLiteral(VDSX_TOKEN_STORE_PROBE), oArgs);
-    return oProcess.waitForStarted(kProbeWaitMs) ? QString() : oProcess.errorString();
+    return oProcess.waitForStarted(int(vdsxtest::scaledMs(kProbeWaitMs))) ? QString()
+                                                                          : oProcess.errorString();
 }
 } // namespace
 
@@ -293,10 +294,11 @@ TEST_F(TokenStoreTest, ReadWaitsForAnotherProcessHoldingTheLock)
     QProcess oProbe;
     ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("700")}, oProbe),
               QString());
-    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
+    ASSERT_TRUE(oProbe.waitForReadyRead(int(vdsxtest::scaledMs(kProbeWaitMs))));
     ASSERT_EQ(oProbe.readAll(), QByteArray("locked\n"));
     EXPECT_EQ(poStore->getTokValueInt("A"), 3);
-    EXPECT_TRUE(oProbe.state() == QProcess::NotRunning || oProbe.waitForFinished(kProbeWaitMs));
+    EXPECT_TRUE(oProbe.state() == QProcess::NotRunning
+                || oProbe.waitForFinished(int(vdsxtest::scaledMs(kProbeWaitMs))));
     EXPECT_EQ(oProbe.exitCode(), 0);
 }
 
@@ -311,12 +313,12 @@ TEST_F(TokenStoreTest, ReadGivesUpWhenTheLockStaysTaken)
     QProcess oProbe;
     ASSERT_EQ(runProbe({QStringLiteral("hold"), lockPath(), QStringLiteral("60000")}, oProbe),
               QString());
-    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
+    ASSERT_TRUE(oProbe.waitForReadyRead(int(vdsxtest::scaledMs(kProbeWaitMs))));
     // A few short retries (the station's are a hundred, ten seconds), then the getter gives
     // up with 0.
     EXPECT_EQ(poStore->getTokValueInt("A"), 0);
     oProbe.kill();
-    oProbe.waitForFinished(kProbeWaitMs);
+    oProbe.waitForFinished(int(vdsxtest::scaledMs(kProbeWaitMs)));
     EXPECT_EQ(poStore->getTokValueInt("A"), 3);
 }
 
@@ -331,11 +333,11 @@ TEST_F(TokenStoreTest, ConcurrentSettersInTwoProcessesLoseNoUpdate)
                        oProbe),
               QString());
     // From here on the probe holds a copy of the cache from before all of our writes.
-    ASSERT_TRUE(oProbe.waitForReadyRead(kProbeWaitMs));
+    ASSERT_TRUE(oProbe.waitForReadyRead(int(vdsxtest::scaledMs(kProbeWaitMs))));
     ASSERT_EQ(oProbe.readLine(), QByteArray("ready\n"));
     for (int i = 1; i <= kCount; ++i)
         ASSERT_EQ(poStore->setToken(std::string("A"), i), 0);
-    ASSERT_TRUE(oProbe.waitForFinished(60000));
+    ASSERT_TRUE(oProbe.waitForFinished(int(vdsxtest::scaledMs(60000))));
     EXPECT_EQ(oProbe.exitCode(), 0);
     EXPECT_EQ(poStore->getTokValueInt("A"), kCount);
     EXPECT_EQ(poStore->getTokValueInt("B"), kCount);

@@ -35,13 +35,13 @@ protected:
         ASSERT_TRUE(QFile::copy(strSleep, m_strProgram));
         QFile::setPermissions(m_strProgram, QFile::permissions(m_strProgram) | QFile::ExeOwner);
         m_oProcess.start(m_strProgram, {QStringLiteral("30")});
-        ASSERT_TRUE(m_oProcess.waitForStarted(5000));
+        ASSERT_TRUE(m_oProcess.waitForStarted(int(vdsxtest::scaledMs(5000))));
     }
 
     void TearDown() override
     {
         m_oProcess.kill();
-        m_oProcess.waitForFinished(5000);
+        m_oProcess.waitForFinished(int(vdsxtest::scaledMs(5000)));
         m_poTurn.reset();
     }
 
@@ -63,11 +63,11 @@ TEST_F(ProcessUtilsTest, FoundWithoutRegardToCaseButKilledOnlyByTheExactName)
     EXPECT_FALSE(isProcessRunning(L"NoSuchHelper.exe"));
 
     killProcessByName(m_strUpperExe.c_str());
-    EXPECT_FALSE(m_oProcess.waitForFinished(300));
+    EXPECT_FALSE(m_oProcess.waitForFinished(int(vdsxtest::scaledMs(300))));
     EXPECT_EQ(m_oProcess.state(), QProcess::Running);
 
     killProcessByName(m_strExe.c_str());
-    ASSERT_TRUE(m_oProcess.waitForFinished(5000));
+    ASSERT_TRUE(m_oProcess.waitForFinished(int(vdsxtest::scaledMs(5000))));
     EXPECT_EQ(m_oProcess.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(isProcessRunning(m_strExe.c_str()));
 }
@@ -102,15 +102,15 @@ TEST_F(ProcessUtilsTest, KillKeepsTheExactNameRuleWhenTheHelperTableMapsTheName)
         }
         QProcess oHelper;
         oHelper.start(strProgram, {QStringLiteral("30")});
-        ASSERT_TRUE(oHelper.waitForStarted(5000));
+        ASSERT_TRUE(oHelper.waitForStarted(int(vdsxtest::scaledMs(5000))));
         EXPECT_TRUE(isProcessRunning(oCase.pszOther));
         killProcessByName(oCase.pszOther);
-        EXPECT_FALSE(oHelper.waitForFinished(300));
+        EXPECT_FALSE(oHelper.waitForFinished(int(vdsxtest::scaledMs(300))));
         EXPECT_EQ(oHelper.state(), QProcess::Running);
         killProcessByName(oCase.pszExact);
-        EXPECT_TRUE(oHelper.waitForFinished(5000));
+        EXPECT_TRUE(oHelper.waitForFinished(int(vdsxtest::scaledMs(5000))));
         oHelper.kill();
-        oHelper.waitForFinished(5000);
+        oHelper.waitForFinished(int(vdsxtest::scaledMs(5000)));
     }
     QFile::remove(platform::getHelpersIniPath());
 }
@@ -119,7 +119,7 @@ TEST_F(ProcessUtilsTest, KillByIdReportsWhetherItCouldSignal)
 {
     const int nPid = static_cast<int>(m_oProcess.processId());
     EXPECT_NE(killProcess(nPid), 0);
-    ASSERT_TRUE(m_oProcess.waitForFinished(5000));
+    ASSERT_TRUE(m_oProcess.waitForFinished(int(vdsxtest::scaledMs(5000))));
     EXPECT_EQ(killProcess(nPid), 0); // gone and reaped
     EXPECT_EQ(killProcess(0), 0);    // never the process group
     EXPECT_EQ(killProcess(-5), 0);

@@ -73,11 +73,12 @@ public:
     std::string read(std::size_t nBytes, int nTimeoutMs = 10000)
     {
         std::string str;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        const auto end = std::chrono::steady_clock::now()
+                         + std::chrono::milliseconds(vdsxtest::scaledMs(nTimeoutMs));
         char buf[65536];
         while (str.size() < nBytes && std::chrono::steady_clock::now() < end) {
             pollfd p{m_nPeer, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
+            if (::poll(&p, 1, int(vdsxtest::scaledMs(50))) <= 0)
                 continue;
             const ssize_t n = ::recv(m_nPeer, buf, sizeof buf, 0);
             if (n <= 0)

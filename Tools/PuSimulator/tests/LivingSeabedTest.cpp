@@ -13,6 +13,7 @@
 #include "RealTimeDisplay/RtdDepthRecord.h"
 #include "RealTimeDisplay/RtdDgmLayout.h"
 #include "RealTimeDisplay/RtdWaterColLayout.h"
+#include "TestEnvironment.h"
 
 #include <QtEndian>
 
@@ -79,7 +80,7 @@ public:
         std::vector<uint8_t> aBytes(65536);
         while (aQueue.empty()) {
             pollfd p{m_nSocket, POLLIN, 0};
-            if (::poll(&p, 1, 4000) != 1)
+            if (::poll(&p, 1, int(vdsxtest::scaledMs(4000))) != 1)
                 return false;
             const ssize_t n = ::recv(m_nSocket, aBytes.data(), aBytes.size(), 0);
             if (n < 8)

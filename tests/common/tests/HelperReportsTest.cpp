@@ -24,7 +24,7 @@ TEST(HelperReports, DISABLED_StartsTheProbe)
         QProcess oProbe;
         oProbe.setProcessChannelMode(QProcess::ForwardedChannels);
         oProbe.start(QStringLiteral(VDSX_SANITIZER_PROBE), {strMode});
-        ASSERT_TRUE(oProbe.waitForStarted());
+        ASSERT_TRUE(oProbe.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
         ASSERT_TRUE(oProbe.waitForFinished(int(vdsxtest::scaledMs(60000))));
         if (strMode == QLatin1String("abort")) {
             EXPECT_EQ(oProbe.exitStatus(), QProcess::CrashExit);
@@ -70,7 +70,7 @@ TEST(HelperReports, AFindingOfAHelperFailsTheTestThatStartedIt)
         oRun.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_also_run_disabled_tests"),
                     QStringLiteral("--gtest_filter=HelperReports.DISABLED_StartsTheProbe")});
-        ASSERT_TRUE(oRun.waitForStarted());
+        ASSERT_TRUE(oRun.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
         ASSERT_TRUE(oRun.waitForFinished(int(vdsxtest::scaledMs(120000))));
         const QString strOutput = QString::fromLocal8Bit(oRun.readAll());
         ASSERT_EQ(oRun.exitStatus(), QProcess::NormalExit) << qPrintable(strOutput);

@@ -37,7 +37,7 @@ public:
         m_oStation.setProcessEnvironment(oEnv);
         m_oStation.setProcessChannelMode(QProcess::ForwardedChannels);
         m_oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-        ASSERT_TRUE(m_oStation.waitForStarted());
+        ASSERT_TRUE(m_oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     }
 
     // The stand-in's logged windows: its own (first group) and the station's it was made for

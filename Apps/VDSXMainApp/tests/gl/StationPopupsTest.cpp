@@ -245,7 +245,7 @@ protected:
         m_oStation.setProcessEnvironment(oEnv);
         m_oStation.setProcessChannelMode(QProcess::ForwardedChannels);
         m_oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-        ASSERT_TRUE(m_oStation.waitForStarted());
+        ASSERT_TRUE(m_oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
         m_poGuard = std::make_unique<CScriptGuard>(m_oStation);
         m_nStation = m_oStation.processId();
 

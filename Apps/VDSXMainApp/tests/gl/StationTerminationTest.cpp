@@ -41,14 +41,14 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
     oStation.setProcessEnvironment(oEnv);
     oStation.setProcessChannelMode(QProcess::ForwardedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), QStringList());
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     struct SGuard {
         QProcess &oProcess;
         ~SGuard()
         {
             if (oProcess.state() != QProcess::NotRunning) {
                 oProcess.kill();
-                oProcess.waitForFinished(5000);
+                oProcess.waitForFinished(int(vdsxtest::scaledMs(5000)));
             }
         }
     } oGuard{oStation};
@@ -96,7 +96,7 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
     oStation.setProcessEnvironment(oEnv);
     oStation.setProcessChannelMode(QProcess::MergedChannels);
     oStation.start(QStringLiteral(VDSX_STATION_BINARY), {QStringLiteral("-noorvidstart")});
-    ASSERT_TRUE(oStation.waitForStarted());
+    ASSERT_TRUE(oStation.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     QByteArray oOutput;
     ASSERT_TRUE(stationWait(
         oRun,
@@ -109,7 +109,7 @@ TEST(StationTermination, SigtermClosesTheSecondInstanceBox)
     const ::testing::AssertionResult bEnded = stationExit(oRun, oStation);
     if (!bEnded) {
         oStation.kill();
-        oStation.waitForFinished(5000);
+        oStation.waitForFinished(int(vdsxtest::scaledMs(5000)));
     }
     ASSERT_TRUE(bEnded) << "the box kept the program alive";
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);

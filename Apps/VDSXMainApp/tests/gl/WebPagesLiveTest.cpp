@@ -33,7 +33,7 @@ TEST(WebPagesLive, EachPageReachesALateServer)
                 {QStringLiteral("--ports=%1,%2,%3").arg(nParams).arg(nLocal).arg(nPanels),
                  QStringLiteral("--listen-after-ms=1500"),
                  QStringLiteral("--record=") + strRecord});
-    ASSERT_TRUE(oStub.waitForStarted());
+    ASSERT_TRUE(oStub.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
 
     CMainWindowFixture oFixture;
     const SMainWindowServices oStandard = SMainWindowServices::standard();
@@ -67,7 +67,7 @@ TEST(WebPagesLive, EachPageReachesALateServer)
     };
     const bool bSeen = vdsxtest::waitFor(allSeen, 15000);
     oStub.terminate();
-    oStub.waitForFinished();
+    oStub.waitForFinished(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
     EXPECT_TRUE(bSeen) << recordLines(strRecord).join(QLatin1Char('\n')).toStdString();
 }
 

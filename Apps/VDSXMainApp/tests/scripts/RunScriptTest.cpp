@@ -75,7 +75,7 @@ public:
         oScript.start(QStringLiteral("bash"), {script()});
         if (!oScript.waitForFinished(int(vdsxtest::scaledMs(kScriptMs))))
             oScript.kill();
-        oScript.waitForFinished(5000);
+        oScript.waitForFinished(int(vdsxtest::scaledMs(5000)));
         QFile oRecord(record());
         if (!oRecord.open(QIODevice::ReadOnly))
             return {};

@@ -166,7 +166,7 @@ TEST_F(StationLiveSwath, CrossTrackShowsTheSimulatorsMovingSwath)
 
     // A second later the ship has rolled, heaved and moved on over the seabed.
     const QSet<int> setFirst = profilePixels(oFirst);
-    QDeadlineTimer oSecond(1000);
+    QDeadlineTimer oSecond(vdsxtest::scaledMs(1000));
     QImage oLater;
     EXPECT_TRUE(station().wait(
         [&] {

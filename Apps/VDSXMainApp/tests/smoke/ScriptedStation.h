@@ -58,7 +58,7 @@ public:
         m_oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_oScript.setStandardOutputFile(QProcess::nullDevice());
         m_oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), lstArgs);
-        return m_oScript.waitForStarted();
+        return m_oScript.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs)));
     }
     QString standInLog() const { return m_oRun.readFile(m_oRun.standInLog()); }
     QString stationLog() const { return m_oRun.readFile(m_oRun.logFile()); }

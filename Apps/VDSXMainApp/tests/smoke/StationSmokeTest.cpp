@@ -23,7 +23,7 @@ TEST(StationSmoke, StartsOnXAndClosesInOrderOnSigterm)
     oScript.setProcessEnvironment(oEnv);
     oScript.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     oScript.start(QStringLiteral(VDSX_SOURCE_ROOT "/scripts/start-station.sh"), QStringList());
-    ASSERT_TRUE(oScript.waitForStarted());
+    ASSERT_TRUE(oScript.waitForStarted(int(vdsxtest::scaledMs(vdsxtest::kEventuallyMs))));
     const CScriptGuard oGuard(oScript);
     ASSERT_TRUE(stationWait(
         oRun, [&] { return oRun.readFile(oRun.logFile()).contains(QLatin1String("Const done")); },

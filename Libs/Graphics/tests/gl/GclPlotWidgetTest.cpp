@@ -2,6 +2,7 @@
 #include "Graphics/GclPlot.h"
 #include "Graphics/GfxLibrary.h"
 #include "Graphics/GfxWidget.h"
+#include "TestEnvironment.h"
 
 #include <QColor>
 #include <QImage>
@@ -39,7 +40,7 @@ TEST(GclPlotWidget, SeriesDrawnInsideThePlotArea)
     oWidget.setViewport(&oPlot);
     oWidget.resize(400, 300);
     oWidget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oWidget, 4000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oWidget, int(vdsxtest::scaledMs(4000))));
     const QImage oImage = oWidget.grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
     const qreal fRatio = oWidget.devicePixelRatioF();

@@ -106,7 +106,7 @@ bool processEventsUntil(const std::function<bool()> &fnDone)
 {
     QElapsedTimer oTimer;
     oTimer.start();
-    while (!fnDone() && oTimer.elapsed() < 4000)
+    while (!fnDone() && oTimer.elapsed() < vdsxtest::scaledMs(4000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return fnDone();
 }
@@ -154,7 +154,7 @@ TEST(OrvidHostWindowX11, EmbedsTheViewersOnlyWindowFollowsResizesAndDestroysOnDe
     ASSERT_TRUE(ptrClient->dispatcher());
     SShownHost oShown(QSize(400, 300));
     OrvidHostWindow *poHost = oShown.poHost;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oShown.oTop, int(vdsxtest::scaledMs(5000))));
     poHost->init(ptrClient, {});
 
     ASSERT_EQ(logged<CreateViewerMessage>(oStandIn).size(), 1u);
@@ -330,7 +330,7 @@ TEST(OrvidHostWindowX11, AWindowWhoseViewerDiedIsLetGoAndTheCloseIsQuiet)
         QWidget oProbe;
         oProbe.resize(20, 20);
         oProbe.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&oProbe));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&oProbe, int(vdsxtest::scaledMs(5000))));
         const std::string strError = oStderr.text();
         EXPECT_EQ(strError.find("XCB error"), std::string::npos) << strError;
     }

@@ -184,7 +184,7 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
     poLayout->setContentsMargins(0, 0, 0, 0);
     oTop.resize(400, 300);
     oTop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oTop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&oTop, int(vdsxtest::scaledMs(5000))));
     COrvidViewer oViewer(nullptr, QString::fromStdString(strPipe), oParts, oTimings);
     // The survey grids reach the viewer through the process's viewer object.
     COrvidViewer::setInstance(&oViewer);
@@ -208,7 +208,7 @@ TEST(OrvidViewerRestartX11, AKilledViewerComesBackWithTheSceneTheSettingsAndTheV
         if (oViewer.cameraState().ViewportHeight == 900.0
             && oViewer.cameraState().Position.X == 1234.0)
             return true;
-        if (oMoved.elapsed() > 2000) {
+        if (oMoved.elapsed() > vdsxtest::scaledMs(2000)) {
             oViewer.moveCameraTo(1234.0, 5678.0, 900.0);
             oMoved.restart();
         }

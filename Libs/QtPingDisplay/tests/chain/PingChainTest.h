@@ -113,7 +113,7 @@ protected:
     {
         m_poWindow->resize(nWidth, nHeight);
         m_poWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_poWindow.get(), int(vdsxtest::scaledMs(5000))));
     }
 
     // A dock of type D in the station's window (made with the first dock), built with these

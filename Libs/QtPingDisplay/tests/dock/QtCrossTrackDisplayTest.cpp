@@ -20,6 +20,7 @@
 #include "RealTimeDisplay/RtdLibrary.h"
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "RtdLogCapture.h"
+#include "TestEnvironment.h"
 
 #include <QAction>
 #include <QDir>
@@ -340,7 +341,7 @@ TEST_F(QtCrossTrackDisplayTest, PickSendsTheDepthBelowTheTransducerOnce)
     QTest::mousePress(m_poDock.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(x, y));
     EXPECT_FALSE(m_poDock->isPickArmed());
     QTest::mouseRelease(m_poDock.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(x, y));
-    EXPECT_FALSE(oPickSink.waitForReadyRead(100));
+    EXPECT_FALSE(oPickSink.waitForReadyRead(int(vdsxtest::scaledMs(100))));
 
     m_poDock->onPipeTrackerMode(true);
     QTest::mousePress(m_poDock.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(x, y));
@@ -352,11 +353,11 @@ TEST_F(QtCrossTrackDisplayTest, PickSendsTheDepthBelowTheTransducerOnce)
     float fDepth = 0, fAcross = 0, fTx = 0;
     ASSERT_TRUE(d.pixelToValue(x, y, fDepth, fAcross, fTx));
     const QString strBelow = QString::asprintf("%.02f", double(fDepth - fTx));
-    ASSERT_TRUE(oPickSink.waitForReadyRead(2000));
+    ASSERT_TRUE(oPickSink.waitForReadyRead(int(vdsxtest::scaledMs(2000))));
     const QByteArray oPick = oPickSink.receiveDatagram().data();
     EXPECT_EQ(CRtdPipeTracker::makePickSentence(fDepth - fTx, fAcross).toLatin1(), oPick);
     EXPECT_TRUE(oPick.startsWith("$VTDSX,951," + strBelow.toLatin1() + ","));
-    ASSERT_TRUE(oTrackerSink.waitForReadyRead(2000));
+    ASSERT_TRUE(oTrackerSink.waitForReadyRead(int(vdsxtest::scaledMs(2000))));
 
     QFile oLog(d.getPipeTracker().logPath());
     ASSERT_TRUE(oLog.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 // sandboxed data folder: exact sentences with their checksums recomputed here.
 #include "RealTimeDisplay/RtdPipeTracker.h"
 #include "RtdTokenFile.h"
+#include "TestEnvironment.h"
 
 #include "VTUtils/GetToken.h"
 
@@ -41,7 +42,8 @@ public:
     // The next datagram, or an empty text when none comes.
     QString next()
     {
-        if (!m_oSocket.hasPendingDatagrams() && !m_oSocket.waitForReadyRead(kWaitMs))
+        if (!m_oSocket.hasPendingDatagrams()
+            && !m_oSocket.waitForReadyRead(int(vdsxtest::scaledMs(kWaitMs))))
             return QString();
         QByteArray oData(static_cast<int>(m_oSocket.pendingDatagramSize()), '\0');
         m_oSocket.readDatagram(oData.data(), oData.size());
@@ -49,7 +51,11 @@ public:
     }
     // Whether anything more is waiting: the sender wrote synchronously to loopback before
     // the test asks, so a short bounded wait is enough to see a stray datagram.
-    bool quiet() { return !m_oSocket.hasPendingDatagrams() && !m_oSocket.waitForReadyRead(50); }
+    bool quiet()
+    {
+        return !m_oSocket.hasPendingDatagrams()
+               && !m_oSocket.waitForReadyRead(int(vdsxtest::scaledMs(50)));
+    }
 
 private:
     QUdpSocket m_oSocket;
