@@ -583,7 +583,8 @@ TEST_F(HlmTcp, PeerReadingSlowlyIsNeverStalled)
     oSlow.non_blocking(true);
 
     const std::string oFrame = makeFrame(patterned(1 << 20, 'r'), framing::exclusive);
-    for (int i = 0; i < 8; ++i)
+    // Far more than the peer reads in the steps below.
+    for (int i = 0; i < 32; ++i)
         pServer->write(oFrame);
     // The kernel's buffers are full: bytes wait on the server's side.
     ASSERT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) > 0; }));
@@ -591,6 +592,7 @@ TEST_F(HlmTcp, PeerReadingSlowlyIsNeverStalled)
     std::size_t nRead = 0;
     for (int nStep = 0; nStep < 6; ++nStep) {
         SCOPED_TRACE(nStep);
+        ASSERT_GT(totalQueued(*pServer), 0u) << "nothing waits: no peer to stall";
         // Two thirds of the limit pass with the peer taking what has reached it, and the
         // server's kernel sends it more.
         oClock.advance(std::chrono::milliseconds(6666));
@@ -605,8 +607,6 @@ TEST_F(HlmTcp, PeerReadingSlowlyIsNeverStalled)
             << "dropped after " << nRead << " bytes read over " << (nStep + 1) * 6666 << " ms";
         ASSERT_EQ(pServer->peers().size(), 1u);
     }
-    EXPECT_GT(totalQueued(*pServer), 0u)
-        << "the backlog lasted all along, " << nRead << " bytes read";
 }
 
 TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)
