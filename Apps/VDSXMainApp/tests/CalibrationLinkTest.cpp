@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -500,6 +501,107 @@ TEST_F(CalibrationLink, UnansweredHandshakeIsToldAndTriedAgain)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return bPast; }));
     QCoreApplication::processEvents();
     EXPECT_LE(lstAccepted.size(), nAtOff + 1);
+}
+
+// The tool's side over a bare TCP connection: it answers the opening handshake, then pings
+// the station as fast as its socket takes the pings and never reads again, so that the
+// station's answers pile up on the station's side once the kernel's buffers are full.
+class CPingingTool
+{
+public:
+    CPingingTool()
+    {
+        QObject::connect(&m_oServer, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *poSocket = m_oServer.nextPendingConnection()) {
+                poSocket->setParent(&m_oServer);
+                m_poSocket = poSocket;
+                QObject::connect(poSocket, &QTcpSocket::readyRead, [this] { answerHandshake(); });
+            }
+        });
+    }
+    bool listen() { return m_oServer.listen(QHostAddress(QHostAddress::LocalHost)); }
+    quint16 port() const { return m_oServer.serverPort(); }
+    bool answered() const { return m_bAnswered; }
+    bool connected() const
+    {
+        return m_poSocket && m_poSocket->state() == QAbstractSocket::ConnectedState;
+    }
+    // Queues pings of 125 bytes, about nBytes of them, and waits until its socket has handed
+    // them to the kernel or the station has let the connection go (fnGone).
+    template <typename Fn>
+    bool ping(int nBytes, Fn fnGone)
+    {
+        const QByteArray baFrame = QByteArray("\x89\x7d", 2) + QByteArray(125, 'p');
+        m_poSocket->write(baFrame.repeated(nBytes / baFrame.size()));
+        return vdsxtest::waitFor(
+            [&] { return fnGone() || !connected() || m_poSocket->bytesToWrite() == 0; });
+    }
+
+private:
+    void answerHandshake()
+    {
+        if (m_bAnswered)
+            return;
+        m_baRequest += m_poSocket->readAll();
+        if (!m_baRequest.contains("\r\n\r\n"))
+            return;
+        QByteArray baKey;
+        for (const QByteArray &baLine : m_baRequest.split('\n'))
+            if (baLine.toLower().startsWith("sec-websocket-key:"))
+                baKey = baLine.mid(baLine.indexOf(':') + 1).trimmed();
+        const QByteArray baAccept
+            = QCryptographicHash::hash(baKey + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                       QCryptographicHash::Sha1)
+                  .toBase64();
+        // From here on the socket takes in a few bytes and no more.
+        m_poSocket->setReadBufferSize(16);
+        m_poSocket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+                          "Upgrade\r\nSec-WebSocket-Accept: "
+                          + baAccept + "\r\n\r\n");
+        m_bAnswered = true;
+    }
+
+    QTcpServer m_oServer;
+    QPointer<QTcpSocket> m_poSocket;
+    QByteArray m_baRequest;
+    bool m_bAnswered = false;
+};
+
+// A tool that pings and never reads the answers: what waits unsent for it stays within the
+// link's bound, past it the link closes, and the station says so once; before, the station
+// grew by about a byte for each byte pinged, with the link open and nothing told.
+TEST_F(CalibrationLink, ToolThatStopsReadingIsClosedAndTold)
+{
+    CPingingTool oTool;
+    ASSERT_TRUE(oTool.listen());
+    m_oFixture.services().nCalibrationPort = oTool.port();
+    vdsxtest::CLogRecorder oLog;
+    CMainWindow *poWindow = m_oFixture.build();
+    calibAction()->trigger();
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oTool.answered() && poWindow->calibrationSocket()
+               && poWindow->calibrationSocket()->state() == QAbstractSocket::ConnectedState;
+    }));
+    // Each ping of 127 bytes makes an answer of 131; the pings of one read of the station's
+    // come on top of the bound.
+    const qint64 nSlack = 2 * calib::kReadBufferBytes;
+    qint64 nMostWaiting = 0;
+    qint64 nPinged = 0;
+    const auto fnGone = [&] { return poWindow->calibrationSocket() == nullptr; };
+    while (!fnGone() && nPinged < 64 * calib::kMaxUnsentBytes) {
+        ASSERT_TRUE(oTool.ping(256 * 1024, fnGone));
+        nPinged += 256 * 1024;
+        if (QWebSocket *poSocket = poWindow->calibrationSocket())
+            nMostWaiting = std::max(nMostWaiting, poSocket->bytesToWrite());
+    }
+    EXPECT_LT(nMostWaiting, calib::kMaxUnsentBytes + nSlack);
+    ASSERT_TRUE(fnGone()) << "the link stayed open after " << nPinged << " bytes of pings; "
+                          << nMostWaiting << " bytes waited for the tool";
+    EXPECT_TRUE(poWindow->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Calibration link closed: the calibration tool did not read")))
+        << poWindow->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(oLog.warnings().count(QStringLiteral("the calibration tool does not read;")), 1)
+        << oLog.warnings().toStdString();
 }
 
 TEST_F(CalibrationLink, RefusedConnectionsRetryOnlyWhileCalibrating)

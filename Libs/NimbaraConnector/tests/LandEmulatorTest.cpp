@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -234,6 +236,48 @@ TEST(LandEmulator, CommandsAcknowledgedOnceAndRelayed)
     // A hostile length drops the client.
     pClient->write(le32(0xFFFFFFF0) + "#P99");
     EXPECT_TRUE(vdsxtest::waitFor([&] { return oFix.pEmulator->commandClients() == 0; }));
+}
+
+// A command client that asks and never reads what it is answered is dropped once 1 MiB waits
+// for it, and the other clients are served on; clients past the cap are closed as they come.
+// Before, the answers piled up for the silent one without end, and every connection was held.
+TEST(LandEmulator, AClientThatDoesNotReadIsDroppedAndClientsAreCapped)
+{
+    CLandFixture oFix;
+    oFix.pEmulator->setBroadcastBinary(broadcast(0));
+    oFix.pEmulator->setXml(QStringLiteral("<PU><TOKEN><ID>A</ID><V>%1</V></TOKEN></PU>")
+                               .arg(QString(64 * 1024, QLatin1Char('x'))));
+    auto pSilent = oFix.connectClient();
+    auto pReader = oFix.connectClient();
+    // It takes in a few bytes and no more.
+    pSilent->setReadBufferSize(16);
+    int nAsked = 0;
+    while (oFix.pEmulator->commandClients() == 2 && nAsked < 1000) {
+        pSilent->write(command("#P22").repeated(10));
+        nAsked += 10;
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return pSilent->bytesToWrite() == 0 || oFix.pEmulator->commandClients() < 2; }));
+    }
+    EXPECT_EQ(oFix.pEmulator->commandClients(), 1)
+        << "the client that does not read stayed after " << nAsked << " requests";
+    // The one that reads has every answer, and then its own acknowledgement.
+    pReader->write(command("#XYZ"));
+    QByteArray baRead;
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        baRead += pReader->readAll();
+        return baRead.right(40).mid(24, 4) == "#XYZ";
+    })) << baRead.size()
+        << " bytes read";
+
+    std::vector<std::unique_ptr<QTcpSocket>> vecMore;
+    while (oFix.pEmulator->commandClients() < CPuLandEmulator::kMaxClients)
+        vecMore.push_back(oFix.connectClient());
+    QTcpSocket oOver;
+    oOver.connectToHost(QHostAddress::LocalHost, oFix.pEmulator->cmdPort());
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return oOver.state() == QAbstractSocket::UnconnectedState;
+    })) << "a client over the cap was held";
+    EXPECT_EQ(oFix.pEmulator->commandClients(), CPuLandEmulator::kMaxClients);
 }
 
 TEST(LandEmulator, TelnetConnectTextAndDisconnectRelayed)

@@ -45,6 +45,39 @@ TEST(PrintableText, ControlCharactersAreWrittenAsEscapes)
     }
 }
 
+// Every address quoted in a line loses its query and fragment, wherever it stands; the rest of
+// the line, and text that only looks like part of an address, stays as it was.
+TEST(PrintableText, AddressesLoseTheirQueries)
+{
+    const struct {
+        const char *pszName;
+        QString strIn;
+        QString strOut;
+    } kRows[] = {
+        {"no address", QStringLiteral("a?b=c and d#e"), QStringLiteral("a?b=c and d#e")},
+        {"address without query", QStringLiteral("load http://h:8188/Pages/N.html done"),
+         QStringLiteral("load http://h:8188/Pages/N.html done")},
+        {"quoted with query", QStringLiteral("to 'ws://127.0.0.1:6699/?feedkey=4c8a' failed"),
+         QStringLiteral("to 'ws://127.0.0.1:6699/?...' failed")},
+        {"in brackets with fragment", QStringLiteral("(http://h/p.html?a=1&feedkey=9#top:12)"),
+         QStringLiteral("(http://h/p.html?...)")},
+        {"brackets inside the query", QStringLiteral("x http://h/p?a=(1)&feedkey=9 y"),
+         QStringLiteral("x http://h/p?... y")},
+        {"brackets inside and around", QStringLiteral("(http://h/p?a=(1)&feedkey=9)"),
+         QStringLiteral("(http://h/p?...)")},
+        {"fragment only", QStringLiteral("see file:///tmp/x.html#feedkey=1 now"),
+         QStringLiteral("see file:///tmp/x.html?... now")},
+        {"two addresses", QStringLiteral("ws://a/?k=1 then http://b/c?k=2"),
+         QStringLiteral("ws://a/?... then http://b/c?...")},
+        {"double-quoted", QStringLiteral("src=\"http://b/s.js?v=3\" line 4"),
+         QStringLiteral("src=\"http://b/s.js?...\" line 4")},
+    };
+    for (const auto &oRow : kRows) {
+        SCOPED_TRACE(oRow.pszName);
+        EXPECT_EQ(platform::withoutQueries(oRow.strIn), oRow.strOut);
+    }
+}
+
 TEST(PrintableText, LongTextIsCutWithTheCountLeftOut)
 {
     EXPECT_EQ(platform::printableText(QString(1500, QLatin1Char('a')), 1000),

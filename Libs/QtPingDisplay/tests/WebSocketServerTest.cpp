@@ -5,9 +5,11 @@
 #include "QtPingDisplay/WebSocketPeer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -663,6 +665,50 @@ TEST(WebSocketServer, TheStationsOwnPageGetsItsPlaceWhateverItsHostHolds)
         return oGuess.readToEnd();
     }));
     EXPECT_EQ(oGuess.reply().rfind("HTTP/1.1 503 ", 0), 0u) << oGuess.reply();
+}
+
+// The dock's page connects and sends its request just as a newer connection of its host comes
+// with every place taken, and the station has read neither: the requests waiting are read
+// before a place is taken from anyone, and the dock's page, known by its key, keeps its place.
+// Before, the oldest connection still in its handshake gave its place, the dock's with its key
+// unread: under churn the dock was refused 503.
+TEST(WebSocketServer, TheDocksPageKeepsItsPlaceWhenANewerConnectionOfItsHostComes)
+{
+    CQtWebSocketServer oServer(0, nullptr, QHostAddress::LocalHost);
+    oServer.setPeerTimeoutMs(3600 * 1000);
+    constexpr int nPlaces = 3;
+    oServer.setMaxPages(nPlaces);
+    const auto fnAnswered = [](pingtest::CStalledWebSocketClient &o) {
+        return [&o] {
+            o.handshakeDone();
+            return o.reply().find("\r\n\r\n") != std::string::npos;
+        };
+    };
+    std::vector<std::unique_ptr<pingtest::CStalledWebSocketClient>> aStation;
+    for (int i = 0; i < nPlaces - 1; ++i) {
+        aStation.push_back(std::make_unique<pingtest::CStalledWebSocketClient>());
+        ASSERT_TRUE(aStation.back()->open(oServer.port(), true, nullptr, stationTarget(oServer)));
+        ASSERT_TRUE(waitFor(fnAnswered(*aStation.back())));
+    }
+    ASSERT_EQ(oServer.clientCount(), nPlaces - 1);
+
+    // Both connected before the station runs again: the dock's request lies unread in its
+    // socket when the newer connection asks for a place.
+    pingtest::CStalledWebSocketClient oDock;
+    ASSERT_TRUE(oDock.open(oServer.port(), true, nullptr, stationTarget(oServer)));
+    pingtest::CStalledWebSocketClient oNewer;
+    ASSERT_TRUE(oNewer.open(oServer.port(), false));
+    QDeadlineTimer oBound(vdsxtest::scaledMs(vdsxtest::kEventuallyMs));
+    while (oDock.unacknowledged() != 0 && !oBound.hasExpired())
+        QThread::msleep(1);
+    ASSERT_EQ(oDock.unacknowledged(), 0);
+
+    ASSERT_TRUE(waitFor(fnAnswered(oDock)));
+    EXPECT_EQ(oDock.reply().rfind("HTTP/1.1 101 ", 0), 0u) << oDock.reply();
+    ASSERT_TRUE(waitFor([&] { return oNewer.readToEnd(); }));
+    EXPECT_EQ(oNewer.received().rfind("HTTP/1.1 503 ", 0), 0u) << oNewer.received();
+    EXPECT_EQ(oServer.clientCount(), nPlaces);
+    EXPECT_EQ(oServer.pageCount(), nPlaces);
 }
 
 // A page must show within the idle time that it is there: any frame counts, the answers to

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,6 +84,14 @@ public:
             }
         }
         return false;
+    }
+
+    // Bytes sent that the server's side has not acknowledged yet: none once all that was
+    // sent lies in the server's socket, read by the server or not.
+    int unacknowledged() const
+    {
+        int nBytes = 0;
+        return ::ioctl(m_nSocket, SIOCOUTQ, &nBytes) == 0 ? nBytes : -1;
     }
 
     // The handshake reply as far as it has been read (handshakeDone).

@@ -88,3 +88,36 @@ TEST(NetworkLog, AfterAQuietIntervalTheNextIsALine)
                                           "last line)"),
                            QStringLiteral("refused again")}));
 }
+
+// A page's console says its feed refused it, quoting the feed's address with the station's
+// key, from a script whose address carries it too: the log keeps neither query, at once or in
+// the line of a flood told later. Before, the key of the run was written as the line came,
+// exactly when someone flooded the feed.
+TEST(NetworkLog, NoAddressQueryReachesTheLog)
+{
+    const SCaptured oCaptured("NetworkLogTest");
+    CNetworkLog oLog("NetworkLogTest", 1);
+    const QString strKey = QStringLiteral("4c8a0f1e93b27d5c6a1f0e9d8c7b6a59");
+    for (int i = 0; i < 3; ++i)
+        oLog.write(CNetworkLog::Error, QStringLiteral("http://127.0.0.1:8188"),
+                   QStringLiteral("console error"),
+                   QStringLiteral("Page http://127.0.0.1:8188 console error: WebSocket connection "
+                                  "to 'ws://127.0.0.1:6699/?feedkey=%1' failed: Error during "
+                                  "WebSocket handshake: Unexpected response code: 503 "
+                                  "(http://127.0.0.1:8188/Pages/Numdisp.html?wsport=6699&feedkey="
+                                  "%1#top:%2)")
+                       .arg(strKey)
+                       .arg(i));
+    CHeldCounts::tellClosing(CHeldCounts::nowMs() + 1);
+    const QStringList lstLines = oCaptured.lines();
+    ASSERT_EQ(lstLines.size(), 2) << lstLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lstLines.first(),
+              QStringLiteral("Page http://127.0.0.1:8188 console error: WebSocket connection to "
+                             "'ws://127.0.0.1:6699/?...' failed: Error during WebSocket "
+                             "handshake: Unexpected response code: 503 "
+                             "(http://127.0.0.1:8188/Pages/Numdisp.html?...)"));
+    for (const QString &strLine : lstLines) {
+        EXPECT_FALSE(strLine.contains(strKey)) << strLine.toStdString();
+        EXPECT_FALSE(strLine.contains(QLatin1String("feedkey"))) << strLine.toStdString();
+    }
+}

@@ -374,8 +374,11 @@ TEST_F(HelmSendTest, RequestsFromTheWindowTakeTheirTurnBehindTheLinksClose)
     }
 }
 
-// Tiles come from the highest grid level only; a tile goes again only once it changed by
-// more than 30 s.
+// Tiles come from the highest grid level only; a tile goes again once its time or its size
+// differs from the one sent, whichever way it moved: tiles written while the clock stood an
+// hour back (after a clock step) are changes as much as newer ones. Before, a tile went only
+// once its time was more than 30 s past the one sent, and a stepped-back clock stopped the
+// helm's terrain for as long as the step.
 TEST_F(HelmSendTest, GridPassSendsNewAndChangedTilesOfTheNewestLevel)
 {
     start();
@@ -390,10 +393,15 @@ TEST_F(HelmSendTest, GridPassSendsNewAndChangedTilesOfTheNewestLevel)
     };
     const SCase aCases[] = {
         {"nothing changed", 0, 0, {}},
-        {"changed by 20 s and 31 s", 20, 31, {"b.tiff@0"}},
-        {"31 s after the recorded 31 s", 20, 62, {"b.tiff@0"}},
-        {"the 20 s one now 31 s later", 31, 62, {"a.tiff@0"}},
-        {"older than recorded", -100, 0, {}},
+        {"changed by 1 s and 31 s", 1, 31, {"a.tiff@0", "b.tiff@0"}},
+        {"the same times again", 1, 31, {}},
+        {"b 31 s after the recorded 31 s", 1, 62, {"b.tiff@0"}},
+        {"both written an hour back, as after a clock step",
+         -3600,
+         -3600,
+         {"a.tiff@0", "b.tiff@0"}},
+        {"a written again, still in the stepped-back hour", -3590, -3600, {"a.tiff@0"}},
+        {"a older than recorded by a second", -3591, -3600, {"a.tiff@0"}},
     };
     for (const SCase &oCase : aCases) {
         SCOPED_TRACE(oCase.szName);
@@ -401,6 +409,12 @@ TEST_F(HelmSendTest, GridPassSendsNewAndChangedTilesOfTheNewestLevel)
         touch(QStringLiteral("Terrain/zMedian/10/0/b.tiff"), oCase.nB);
         EXPECT_EQ(passTo(*pPeer), oCase.lstExpected);
     }
+    // Rewritten within the same second: its size tells it changed.
+    write(QStringLiteral("Terrain/zMedian/10/0/b.tiff"), "b, rewritten", -3600);
+    EXPECT_EQ(passTo(*pPeer), QStringList({"b.tiff@0"}));
+    // The last frame is the marker's.
+    const QList<QByteArray> lstData = pPeer->data();
+    EXPECT_EQ(lstData.at(lstData.size() - 2), QByteArray("b, rewritten"));
     // A higher level replaces the older ones.
     write(QStringLiteral("Terrain/zMedian/11/0/d.tiff"), "d");
     write(QStringLiteral("Terrain/zMedian/notanumber/0/e.tiff"), "e");

@@ -450,6 +450,51 @@ TEST_F(HlmTcp, BacklogBeyondTheBoundDropsThePeer)
         << testing::PrintToString(vecLog);
 }
 
+// The server holds a bounded number of peers, whoever connects: one more is closed as it
+// comes, the log says so once while the places stay taken, and the peers there go on; a place
+// let go is taken again. Before, every connection was taken and held.
+TEST_F(HlmTcp, PeersOverTheCapAreClosedAndToldOnce)
+{
+    auto pServer = makeServer();
+    pServer->setMaxPeers(2);
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    auto pFirst = makeClient(pServer->localPort());
+    auto pSecond = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+
+    boost::asio::io_context oOther;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> vecOver;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        vecOver.push_back(std::make_unique<boost::asio::ip::tcp::socket>(oOther));
+        boost::asio::ip::tcp::socket &oOver = *vecOver.back();
+        oOver.connect({boost::asio::ip::make_address("127.0.0.1"), pServer->localPort()});
+        oOver.non_blocking(true);
+        boost::system::error_code ec;
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            char c = 0;
+            oOver.read_some(boost::asio::buffer(&c, 1), ec);
+            return ec && ec != boost::asio::error::would_block;
+        })) << "a connection over the cap stayed open";
+        EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset)
+            << ec.message();
+    }
+    EXPECT_EQ(pServer->peers().size(), 2u);
+    EXPECT_EQ(m_oServerLog.count("Peer 127.0.0.1:"), 1u)
+        << testing::PrintToString(m_oServerLog.values());
+    const std::string oFrame = makeFrame("still here", framing::exclusive);
+    pServer->write(oFrame);
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return pFirst->oFrames.size() == 1 && pSecond->oFrames.size() == 1; }));
+
+    pFirst.reset();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    auto pThird = makeClient(pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 2; }));
+    pServer->write(oFrame);
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return pThird->oFrames.size() == 1; }));
+}
+
 // Frames written to named peers reach those only; an id is never given again, not even to a
 // peer that comes back.
 TEST_F(HlmTcp, FramesForNamedPeersReachThoseOnly)
@@ -520,6 +565,48 @@ TEST_F(HlmTcp, SlowPeerKeepsABacklogBeyondTheSocketBuffers)
     EXPECT_TRUE(oReceived == oFrame);
     EXPECT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) < nBacklog; }));
     EXPECT_EQ(lastListSize(), 1u);
+}
+
+// A peer that reads steadily but slowly, a few kB at a time, is never stalled, however long
+// its backlog lasts: every byte it takes is progress. Before, only a write the socket took
+// counted, and the socket takes new bytes only once a third of its buffer is free: a peer
+// reading 4 kB a second was dropped as having "took none of its bytes".
+TEST_F(HlmTcp, PeerReadingSlowlyIsNeverStalled)
+{
+    ManualClock oClock;
+    auto pServer = makeServer("127.0.0.1:0", oClock.policy(std::chrono::seconds(10)));
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return pServer->localPort() != 0; }));
+    boost::asio::io_context oOther;
+    boost::asio::ip::tcp::socket oSlow(oOther);
+    connectStalled(oSlow, pServer->localPort());
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return lastListSize() == 1; }));
+    oSlow.non_blocking(true);
+
+    const std::string oFrame = makeFrame(patterned(1 << 20, 'r'), framing::exclusive);
+    // Far more than the peer reads in the steps below.
+    for (int i = 0; i < 32; ++i)
+        pServer->write(oFrame);
+    // The kernel's buffers are full: bytes wait on the server's side.
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return totalQueued(*pServer) > 0; }));
+    std::string oBuffer(1 << 16, '\0');
+    std::size_t nRead = 0;
+    for (int nStep = 0; nStep < 6; ++nStep) {
+        SCOPED_TRACE(nStep);
+        ASSERT_GT(totalQueued(*pServer), 0u) << "nothing waits: no peer to stall";
+        // Two thirds of the limit pass with the peer taking what has reached it, and the
+        // server's kernel sends it more.
+        oClock.advance(std::chrono::milliseconds(6666));
+        boost::system::error_code ec;
+        for (std::size_t n = 1; n > 0 && !ec;) {
+            n = oSlow.read_some(boost::asio::buffer(&oBuffer[0], oBuffer.size()), ec);
+            nRead += ec ? 0 : n;
+        }
+        ASSERT_EQ(ec, boost::asio::error::would_block) << ec.message();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oSlow.available() > 0; }));
+        EXPECT_TRUE(pServer->dropStalled().empty())
+            << "dropped after " << nRead << " bytes read over " << (nStep + 1) * 6666 << " ms";
+        ASSERT_EQ(pServer->peers().size(), 1u);
+    }
 }
 
 TEST_F(HlmTcp, ClientListCallbackMayWriteToAllPeers)

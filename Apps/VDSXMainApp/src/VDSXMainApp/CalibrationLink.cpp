@@ -77,6 +77,7 @@ void calib::boundIncoming(QWebSocket &oSocket)
 {
     oSocket.setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
     oSocket.setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
+    oSocket.setReadBufferSize(kReadBufferBytes);
 }
 
 bool calib::closedForSize(const QWebSocket &oSocket)

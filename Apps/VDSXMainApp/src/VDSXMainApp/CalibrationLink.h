@@ -31,7 +31,14 @@ bool isForwardablePayload(const QString &strPayload);
 // leaves a tool room to grow. A longer one closes the connection as its length is read,
 // before its text is held.
 constexpr qint64 kMaxIncomingBytes = 16 * 1024;
+// What is read from the tool's connection at a time: the answers to its pings that one read
+// makes the socket queue are a few times this at most.
+constexpr qint64 kReadBufferBytes = 4 * kMaxIncomingBytes;
 void boundIncoming(QWebSocket &oSocket);
+// The most that may wait unsent for the tool, the socket's automatic answers to its pings
+// included: a tool that stops reading would otherwise make the station grow by a byte for
+// each byte it pings with. The station's own messages are a few kB.
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 // Whether the connection ended with the station's close for a message over that bound.
 bool closedForSize(const QWebSocket &oSocket);
 

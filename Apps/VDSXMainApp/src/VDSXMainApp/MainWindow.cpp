@@ -19,6 +19,7 @@
 #include "VDSXMainApp/RuntimeTailSink.h"
 #include "VDSXMainApp/ReadArg.h"
 #include "VDSXRuntime/RuntimeLink.h"
+#include "VDSXRuntime/SendBacklog.h"
 #include "VDSXMainApp/SettingsApplication.h"
 #include "VDSXMainApp/StationGlobals.h"
 #include "VDSXMainApp/StatusInformationWidget.h"
@@ -444,6 +445,11 @@ CMainWindow::~CMainWindow()
     if (m_poCalibSocket) {
         m_poCalibSocket->disconnect(this);
         delete m_poCalibSocket.data();
+    }
+    // The incoming socket is not ours: its watch, which logs through the window, goes now.
+    if (m_poIncomingSocket) {
+        m_poIncomingSocket->disconnect(this);
+        qDeleteAll(m_poIncomingSocket->findChildren<CSendBacklog *>());
     }
     if (m_poEdgeProcess) {
         m_poEdgeProcess->disconnect(this);

@@ -457,6 +457,9 @@ private:
     // A new calibration socket that has not finished its opening handshake in time is let go
     // and told; the link then tries again while calibrating, as after a refusal.
     void watchCalibrationHandshake(QWebSocket *poSocket);
+    // A socket of the link whose bytes waiting unsent for the tool pass their bound is closed
+    // and told (CSendBacklog); the link is opened again by calibrating anew.
+    void watchCalibrationBacklog(QWebSocket *poSocket);
     // A failure of the link: a line of the calibration log and the status line.
     void tellCalibrationFailure(const QString &strKind, const QString &strText);
     // Opens a help file, or asks for one with the dialog title; true when one was opened.

@@ -4,6 +4,7 @@
 #include "VDSXMainApp/MainWindow.h"
 
 #include "VDSXMainApp/CalibrationLink.h"
+#include "VDSXRuntime/SendBacklog.h"
 #include "MapView/HandleTracks.h"
 #include "MapView/MapView2D.h"
 #include "MapView/QaSurveyManager.h"
@@ -230,6 +231,7 @@ void CMainWindow::webSocketConnection(QWebSocket *poSocket)
     if (!poSocket)
         return;
     calib::boundIncoming(*poSocket);
+    watchCalibrationBacklog(poSocket);
     connect(poSocket, &QWebSocket::textMessageReceived, this,
             &CMainWindow::processWebSocketMessage);
     connect(poSocket, &QWebSocket::disconnected, this, &CMainWindow::webSocketDisconnected);
@@ -260,6 +262,22 @@ void CMainWindow::watchCalibrationHandshake(QWebSocket *poSocket)
         });
     });
     poTimer->start(m_oServices.nCalibrationHandshakeMs);
+}
+
+void CMainWindow::watchCalibrationBacklog(QWebSocket *poSocket)
+{
+    new CSendBacklog(
+        poSocket, [poSocket] { return poSocket->bytesToWrite(); }, calib::kMaxUnsentBytes,
+        m_oCalibrationLog, kToolSource,
+        QStringLiteral("Calibration link : WARN - the calibration tool"),
+        [this, poSocket](qint64 nWaiting) {
+            statusBar()->showMessage(tr("Calibration link closed: the calibration tool did not "
+                                        "read what the station sent; %1 bytes waited for it")
+                                         .arg(nWaiting),
+                                     kFailureMessageMs);
+            // Its disconnect lets the socket go (webSocketDisconnected).
+            poSocket->abort();
+        });
 }
 
 void CMainWindow::tellCalibrationFailure(const QString &strKind, const QString &strText)

@@ -278,6 +278,7 @@ void CMainWindow::connectToCalibration()
     m_poCalibSocket->setParent(this);
     // What the tool sends is bounded before it is read: a longer message ends the link.
     calib::boundIncoming(*m_poCalibSocket);
+    watchCalibrationBacklog(m_poCalibSocket);
     connect(m_poCalibSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             &CMainWindow::webSocketError);
     connect(m_poCalibSocket, &QWebSocket::connected, this,

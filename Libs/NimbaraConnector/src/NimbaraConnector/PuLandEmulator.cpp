@@ -2,6 +2,8 @@
 
 #include "NimbaraConnector/NimbaraConnector.h"
 
+#include "VDSXRuntime/NetworkLog.h"
+#include "VDSXRuntime/SendBacklog.h"
 #include "VTUtils/NmeaUtils.h"
 
 #include <QDateTime>
@@ -42,6 +44,16 @@ QString peerOf(const QTcpSocket *poSocket)
     return poSocket->peerAddress().toString() + QLatin1Char(':')
            + QString::number(poSocket->peerPort());
 }
+// Whatever local clients make the emulator say: a line a minute of each kind. Lives as long
+// as the process, like the other network logs.
+CNetworkLog &clientLog()
+{
+    static CNetworkLog &s_oLog = *new CNetworkLog("CPuLandEmulator", 1);
+    return s_oLog;
+}
+
+const QString kClientSource = QStringLiteral("land emulator clients");
+
 } // namespace
 
 CPuLandEmulator::CPuLandEmulator(const QString &strSounder, CNimbaraConnector *poConnector,
@@ -249,18 +261,48 @@ qint64 CPuLandEmulator::setBist(QByteArray baBist)
 
 void CPuLandEmulator::updateTelnet(QByteArray baBytes)
 {
-    for (QTcpSocket *poSocket : qAsConst(m_lstTelnetClients))
+    // A copy: a client dropped leaves the list.
+    const QList<QTcpSocket *> lstClients = m_lstTelnetClients;
+    for (QTcpSocket *poSocket : lstClients)
         if (poSocket->state() == QAbstractSocket::ConnectedState)
-            poSocket->write(baBytes);
+            writeTo(poSocket, baBytes);
+}
+
+qint64 CPuLandEmulator::writeTo(QTcpSocket *poSocket, const QByteArray &baBytes)
+{
+    // What the system takes now does not wait: a burst of answers to a client that reads is
+    // no backlog.
+    poSocket->flush();
+    if (CSendBacklog::keepsUp(poSocket->bytesToWrite(), kMaxUnsentBytes, clientLog(), kClientSource,
+                              QStringLiteral("CPuLandEmulator - WARNING - %1 client %2")
+                                  .arg(objectName(), peerOf(poSocket))))
+        return poSocket->write(baBytes);
+    poSocket->abort();
+    return -1;
+}
+
+bool CPuLandEmulator::admits(QTcpSocket *poSocket, const QList<QTcpSocket *> &lstClients)
+{
+    if (lstClients.size() < kMaxClients)
+        return true;
+    clientLog().write(CNetworkLog::Warn, kClientSource, QStringLiteral("over the cap"),
+                      QStringLiteral("CPuLandEmulator - WARNING - %1 client %2 refused: %3 "
+                                     "clients are connected already")
+                          .arg(objectName(), peerOf(poSocket))
+                          .arg(lstClients.size()));
+    poSocket->abort();
+    poSocket->deleteLater();
+    return false;
 }
 
 qint64 CPuLandEmulator::writeToCommandClients(const QByteArray &baBytes)
 {
     qint64 nResult = 0;
-    for (QTcpSocket *poSocket : qAsConst(m_lstCmdClients)) {
+    const QList<QTcpSocket *> lstClients = m_lstCmdClients;
+    for (QTcpSocket *poSocket : lstClients) {
         if (poSocket->state() != QAbstractSocket::ConnectedState)
             continue;
-        nResult = poSocket->write(baBytes);
+        nResult = writeTo(poSocket, baBytes);
         if (nResult == -1)
             qDebug() << "CPuLandEmulator::writeDatagram - WARNING - failed -1 to write to"
                      << peerOf(poSocket) << poSocket->errorString();
@@ -274,6 +316,8 @@ qint64 CPuLandEmulator::writeToCommandClients(const QByteArray &baBytes)
 void CPuLandEmulator::newTcpConnection()
 {
     while (QTcpSocket *poSocket = m_poCmdServer->nextPendingConnection()) {
+        if (!admits(poSocket, m_lstCmdClients))
+            continue;
         poSocket->setObjectName(QString::number(poSocket->socketDescriptor()));
         m_mapStreams.insert(poSocket, std::make_shared<CPuCommandStream>());
         connect(poSocket, &QTcpSocket::readyRead, this,
@@ -313,8 +357,9 @@ void CPuLandEmulator::socketdisconnected(QTcpSocket *poSocket)
 void CPuLandEmulator::processTheDatagram(QTcpSocket *poSocket, const QByteArray &baDatagram)
 {
     const QByteArray baType = baDatagram.mid(kOffType, 4);
-    if (poSocket->state() == QAbstractSocket::ConnectedState)
-        poSocket->write(makeAck(baType));
+    if (poSocket->state() == QAbstractSocket::ConnectedState
+        && writeTo(poSocket, makeAck(baType)) < 0)
+        return;
     qDebug() << "CPuLandEmulator::processTheDatagram - INPUT" << objectName() << baType
              << baDatagram.size() << "bytes";
     const QString strType = dgmTypeString(baDatagram).toUpper();
@@ -335,6 +380,8 @@ void CPuLandEmulator::newTelnetConnection()
     if (strName.isEmpty())
         return;
     while (QTcpSocket *poSocket = m_poTelnetServer->nextPendingConnection()) {
+        if (!admits(poSocket, m_lstTelnetClients))
+            continue;
         poSocket->setObjectName(QString::number(poSocket->socketDescriptor()));
         connect(poSocket, &QTcpSocket::readyRead, this,
                 [this, poSocket] { socketTelnetReadyRead(poSocket); });

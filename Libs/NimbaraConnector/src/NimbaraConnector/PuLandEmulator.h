@@ -64,6 +64,11 @@ public:
     // "Now", "45 seconds", ... and the colour, as the age datagrams carry it.
     static QString ageText(qint64 nMs, bool bFullXml);
 
+    // What may wait unsent for one local client (a client that stops reading is dropped
+    // there), and the clients each port holds at a time (one more is closed as it comes).
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+    static constexpr int kMaxClients = 16;
+
     static constexpr int kBroadcastMinBytes = 26;
     static constexpr int kStatusMinBytes = 8;
     static constexpr int kP99MinBytes = 27;
@@ -96,6 +101,11 @@ private:
     void socketTelnetdisconnected(QTcpSocket *poSocket);
     void processTheDatagram(QTcpSocket *poSocket, const QByteArray &baDatagram);
     qint64 writeToCommandClients(const QByteArray &baBytes);
+    // Writes to the client unless too much waits for it already; then it is dropped (its
+    // disconnect takes it off its list) and the log told.
+    qint64 writeTo(QTcpSocket *poSocket, const QByteArray &baBytes);
+    // Whether the new client finds a place among lstClients; otherwise it is closed.
+    bool admits(QTcpSocket *poSocket, const QList<QTcpSocket *> &lstClients);
     void sendUdp(const QByteArray &baBytes);
     bool relay(int nKind, const QByteArray &baBytes);
     qint64 nowMs() const;

@@ -1,5 +1,6 @@
 #include "Platform/PrintableText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -82,4 +83,28 @@ QString platform::printableLines(const QString &strText)
             rLine.prepend(QStringLiteral("    "));
     }
     return lstLines.join(QLatin1Char('\n'));
+}
+
+QString platform::withoutQueries(const QString &strText)
+{
+    // An address runs to the first blank or quote; its query or fragment from '?' or '#'.
+    static const QRegularExpression s_oAddress(
+        QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s?#'\"<>]*([?#][^\\s'\"<>]*)"));
+    if (!strText.contains(QLatin1String("://")))
+        return strText;
+    QString strOut;
+    int nFrom = 0;
+    for (QRegularExpressionMatchIterator it = s_oAddress.globalMatch(strText); it.hasNext();) {
+        const QRegularExpressionMatch oMatch = it.next();
+        QStringRef oQuery = oMatch.capturedRef(1);
+        // An address quoted in brackets keeps its closing ones.
+        while (oQuery.endsWith(QLatin1Char(')'))
+               && oQuery.count(QLatin1Char(')')) > oQuery.count(QLatin1Char('(')))
+            oQuery.chop(1);
+        strOut += strText.midRef(nFrom, oMatch.capturedStart(1) - nFrom);
+        strOut += QLatin1String("?...");
+        nFrom = oMatch.capturedStart(1) + oQuery.size();
+    }
+    strOut += strText.midRef(nFrom);
+    return strOut;
 }

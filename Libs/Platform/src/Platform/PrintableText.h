@@ -21,6 +21,11 @@ bool holdsControls(const QString &strText);
 // pass for a message of its own.
 QString printableLines(const QString &strText);
 
+// The text with the query and fragment of each address in it ("scheme://...?...") left out,
+// marked "?...": a query may carry a secret of the station's (the key of its own pages), and
+// no log or terminal keeps one, whoever quotes the address.
+QString withoutQueries(const QString &strText);
+
 // The text cut after nMaxChars (never inside a character) with the number of characters
 // left out, and not escaped: for a sender's field quoted in a line that is made printable
 // as a whole later.

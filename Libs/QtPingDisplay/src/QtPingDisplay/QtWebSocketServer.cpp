@@ -2,6 +2,7 @@
 
 #include "QtPingDisplay/WebSocketPeer.h"
 #include "VDSXRuntime/NetworkLog.h"
+#include "VDSXRuntime/SendBacklog.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -155,14 +156,11 @@ QList<qint64> CQtWebSocketServer::clientBacklogs() const
 
 bool CQtWebSocketServer::keepsUp(CWebSocketPeer *poSocket)
 {
-    const qint64 nBacklog = poSocket->bytesToWrite();
-    if (nBacklog < m_nMaxBacklog)
+    if (CSendBacklog::keepsUp(poSocket->bytesToWrite(), m_nMaxBacklog, *m_ptrLog,
+                              QLatin1String(CWebSocketPeer::kLogSource),
+                              "::dataToWebSockets - WARNING - websocket from "
+                                  + poSocket->peerName()))
         return true;
-    log(CNetworkLog::Warn, "does not read",
-        QStringLiteral("::dataToWebSockets - WARNING - websocket from %1 does not read; %2 bytes "
-                       "wait for it; disconnected")
-            .arg(poSocket->peerName())
-            .arg(nBacklog));
     dropPage(poSocket);
     return false;
 }
@@ -272,9 +270,27 @@ bool CQtWebSocketServer::admits(CWebSocketPeer &oPage)
 
 bool CQtWebSocketServer::freeHandshakePlace()
 {
-    const auto itOldest = std::find_if(m_aPeers.begin(), m_aPeers.end(), [](CWebSocketPeer *p) {
+    // What has come of their requests is read first: a station page whose request waits unread
+    // is told apart now (and answered), and is never the one that gives its place.
+    const QList<CWebSocketPeer *> aPeers = m_aPeers;
+    for (CWebSocketPeer *poPeer : aPeers)
+        if (m_aPeers.contains(poPeer) && poPeer->isFromOwnHost() && poPeer->isInHandshake())
+            poPeer->readPending();
+    // A request refused as it was read left its place.
+    if (m_aPeers.size() < m_nMaxPages)
+        return true;
+    const auto fnCandidate = [](const CWebSocketPeer *p) {
         return p->isFromOwnHost() && p->isInHandshake() && !p->isStationPage();
+    };
+    // One whose request line came without the key goes before one that has sent nothing yet.
+    auto itOldest = std::find_if(m_aPeers.begin(), m_aPeers.end(), [&](CWebSocketPeer *p) {
+        const QByteArray baTarget = p->requestLineTarget();
+        return fnCandidate(p) && !baTarget.isEmpty() && !carriesStationKey(baTarget);
     });
+    if (itOldest == m_aPeers.end())
+        itOldest = std::find_if(m_aPeers.begin(), m_aPeers.end(), [&](CWebSocketPeer *p) {
+            return fnCandidate(p) && p->requestLineTarget().isEmpty();
+        });
     if (itOldest == m_aPeers.end())
         return false;
     CWebSocketPeer *poOldest = *itOldest;

@@ -28,7 +28,8 @@ class QTimer;
 // address or process would name any program of the station's host. Pages of the station's
 // host without it share the per-host rule like any host's; they are told apart once their
 // request is read, and while the places are all taken a newer connection from that host takes
-// the place of the oldest of its connections still in their handshake. The station's own
+// the place of the oldest of its connections still in their handshake that is not the
+// station's own (what each has sent is read first). The station's own
 // pages are counted against the whole cap alone. A page that neither reads nor sends is closed
 // after its idle time (CWebSocketPeer::kIdleTimeoutMs). A page that stops
 // reading would make its queue grow without end, with messages or with the answers to its own
@@ -111,8 +112,11 @@ private:
                         const char **ppszKind) const;
     // At the page's request: a station page takes any place; another is held to its host's.
     bool admits(CWebSocketPeer &oPage);
-    // With every place taken: refuses the oldest connection of the station's host still in its
-    // handshake, so that a newer one from there gets its place; false when there is none.
+    // With every place taken: reads what the connections of the station's host still in their
+    // handshake have sent, so that a station page among them is told apart, then refuses the
+    // oldest that is not one (one whose request line came without the key first, else one
+    // that has sent nothing yet), so that a newer one from there gets its place; false when
+    // there is none.
     bool freeHandshakePlace();
     // Answers a connection over a page cap and closes it.
     void refuse(QTcpSocket *poTcp, const char *pszKind, const QString &strWhy);

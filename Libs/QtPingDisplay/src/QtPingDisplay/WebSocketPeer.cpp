@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+
 #include "VDSXRuntime/NetworkLog.h"
 
 namespace {
@@ -247,6 +249,31 @@ void CWebSocketPeer::onReadyRead()
     if (m_eState == EState::Handshake && !readHandshake())
         return;
     readFrames();
+}
+
+void CWebSocketPeer::readPending()
+{
+    if (m_eState != EState::Handshake)
+        return;
+    if (m_poSocket->bytesAvailable() > 0) {
+        onReadyRead();
+        return;
+    }
+    // Asked only when bytes wait: a wait that finds none would count as the socket's error.
+    int nWaiting = 0;
+    if (::ioctl(int(m_poSocket->socketDescriptor()), FIONREAD, &nWaiting) == 0 && nWaiting > 0)
+        m_poSocket->waitForReadyRead(0); // its readyRead reads them
+}
+
+QByteArray CWebSocketPeer::requestLineTarget() const
+{
+    if (m_eState != EState::Handshake)
+        return m_baTarget;
+    const int nEnd = m_baInput.indexOf('\n');
+    if (nEnd < 0)
+        return QByteArray();
+    const QList<QByteArray> lstRequest = m_baInput.left(nEnd).trimmed().split(' ');
+    return lstRequest.size() == 3 ? lstRequest.at(1) : QByteArray();
 }
 
 void CWebSocketPeer::watchUnfinished(bool bTookFrame)

@@ -62,6 +62,12 @@ public:
     {
         m_fnAdmit = std::move(fnAdmit);
     }
+    // Reads now what has come of the page's request and not been read yet, as its next
+    // readyRead would: a whole request is answered (or refused) at once.
+    void readPending();
+    // The target of the request line ("/", "/?a=b") once that line has come, the rest of the
+    // request perhaps still on its way; empty before.
+    QByteArray requestLineTarget() const;
     // The target of the page's request ("/", "/?a=b"), once the request was read.
     const QByteArray &requestTarget() const { return m_baTarget; }
     // Whether the page's owner took it for one of the station's own (the server's mark).

@@ -142,13 +142,17 @@ void CMXRuntime::startHelmServer()
         pServer->setClientListCallback(
             [this](const std::vector<std::string> &lstClients) { onHelmClients(lstClients); });
         // Every helm peer that comes and goes has its messages: the first of a minute is a
-        // line, the others counted. A station dropped for the bytes it left waiting is a
-        // warning of its own.
+        // line, the others counted. A station dropped for the bytes it left waiting, and one
+        // refused over the cap, is a warning of its own.
         pServer->setLogCallback([this](std::string strText) {
             const QString strLine = QString::fromStdString(strText);
             if (strLine.startsWith(QLatin1String("Peer "))
                 && strLine.contains(QLatin1String(" dropped: ")))
                 logRefused(QStringLiteral("helm station dropped"),
+                           QStringLiteral("Helm connection: ") + strLine.trimmed());
+            else if (strLine.startsWith(QLatin1String("Peer "))
+                     && strLine.contains(QLatin1String(" refused: ")))
+                logRefused(QStringLiteral("helm station refused"),
                            QStringLiteral("Helm connection: ") + strLine.trimmed());
             else
                 logRefused(QStringLiteral("connection message"),

@@ -123,7 +123,8 @@ public:
     // a call from another thread is queued into the runtime thread.
     void sendSurveyInfoToHelm(const std::string &strClient);
     // The files below the folder whose names match the filter, path to bytes, ordered by
-    // path: with bOnlyChanged only those changed by more than 30 s since last sent, with
+    // path: with bOnlyChanged only those whose time or size differs from the version last
+    // read here (a clock set back makes older times just as new), with
     // nMinutes only those changed within that many minutes. Reading stops near the pass
     // budget; pTimes receives each file's modification time (s since 1970).
     QMap<QString, QByteArray> getAllFileData(const QString &strFolder, const QString &strFilter,
@@ -200,18 +201,30 @@ public Q_SLOTS:
     void sendGrids();
 
 private:
+    // A file as last sent: its modification time (s since 1970) and size. Any other time or
+    // size is a change, whichever way the clock or the file moved.
+    struct SFileVersion {
+        qint64 nMtime = 0;
+        qint64 nSize = -1;
+        bool operator==(const SFileVersion &o) const
+        {
+            return nMtime == o.nMtime && nSize == o.nSize;
+        }
+        bool operator!=(const SFileVersion &o) const { return !(*this == o); }
+    };
     // Reads the files getAllFileData() would collect, one at a time in the same order, and
-    // hands each to fnFile (path, bytes, modification time) before the next is read; stops
-    // when fnFile answers false. Only files fnWanted (path, modification time) takes are
-    // read; null takes all. Answers how many were handed over.
-    int
-    readGridFiles(const QString &strFolder, const QString &strFilter,
-                  const std::function<bool(const QString &, qint64)> &fnWanted, bool bTerrainOnly,
-                  uint nMinutes,
-                  const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile);
+    // hands each to fnFile (path, bytes, version) before the next is read; stops when fnFile
+    // answers false. Only files fnWanted (path, version) takes are read; null takes all.
+    // Answers how many were handed over.
+    int readGridFiles(const QString &strFolder, const QString &strFilter,
+                      const std::function<bool(const QString &, const SFileVersion &)> &fnWanted,
+                      bool bTerrainOnly, uint nMinutes,
+                      const std::function<bool(const QString &, const QByteArray &,
+                                               const SFileVersion &)> &fnFile);
     // The helm stations a grid pass serves now, stalled ones dropped first.
     std::vector<std::uint64_t> helmPeersReady(qv::hlmsocktcp::server &oServer);
-    bool tileChangedFor(std::uint64_t nPeer, const QString &strPath, qint64 nMtime) const;
+    bool tileChangedFor(std::uint64_t nPeer, const QString &strPath,
+                        const SFileVersion &oVersion) const;
     void init(int nMode);
     void openVesselSockets();
     void startHelmServer();
@@ -439,11 +452,11 @@ private:
     quint32 m_nTileCounter = 0;
     QStringList m_lstConvertersStarted;
 
-    // Helm file sending, runtime thread only: the sent times of getAllFileData(), and those
-    // of the grid passes for each helm station by the server's peer id (a station that comes
-    // has none, and gets every tile).
-    QHash<QString, qint64> m_hashSentFileTimes;
-    QHash<std::uint64_t, QHash<QString, qint64>> m_hashHelmSent;
+    // Helm file sending, runtime thread only: the versions read by getAllFileData(), and
+    // those of the grid passes for each helm station by the server's peer id (a station that
+    // comes has none, and gets every tile).
+    QHash<QString, SFileVersion> m_hashSentFileTimes;
+    QHash<std::uint64_t, QHash<QString, SFileVersion>> m_hashHelmSent;
     // The grid pass's frames, made on its first pass, and the tile just read.
     std::unique_ptr<CHelmFramePool> m_pHelmFrames;
     QByteArray m_baTileBuffer;

@@ -26,8 +26,6 @@
 #include <iterator>
 
 namespace {
-// A tile counts as changed when it is this much newer than the version last sent.
-const qint64 g_nChangedAfterS = 30;
 const int g_nLengthBytes = 4;
 
 // Into the memory the buffer already has, when no one else shares it.
@@ -177,11 +175,12 @@ std::vector<std::uint64_t> CMXRuntime::helmPeersReady(qv::hlmsocktcp::server &oS
     return vecReady;
 }
 
-bool CMXRuntime::tileChangedFor(std::uint64_t nPeer, const QString &strPath, qint64 nMtime) const
+bool CMXRuntime::tileChangedFor(std::uint64_t nPeer, const QString &strPath,
+                                const SFileVersion &oVersion) const
 {
     const auto it = m_hashHelmSent.constFind(nPeer);
-    const qint64 nSent = it == m_hashHelmSent.constEnd() ? 0 : it->value(strPath, 0);
-    return nMtime - nSent > g_nChangedAfterS;
+    return it == m_hashHelmSent.constEnd() || !it->contains(strPath)
+           || it->value(strPath) != oVersion;
 }
 
 // A pass with no helm station ready reads nothing and records nothing. Each station is
@@ -210,36 +209,36 @@ void CMXRuntime::sendGrids()
     // while this thread reads and packs the next one.
     qint64 nQueued = 0;
     std::vector<std::uint64_t> vecTargets;
-    const auto fnWanted = [&](const QString &strPath, qint64 nMtime) {
+    const auto fnWanted = [&](const QString &strPath, const SFileVersion &oVersion) {
         vecTargets.clear();
         for (const std::uint64_t nPeer : vecReady)
-            if (tileChangedFor(nPeer, strPath, nMtime))
+            if (tileChangedFor(nPeer, strPath, oVersion))
                 vecTargets.push_back(nPeer);
         return !vecTargets.empty();
     };
-    const auto fnRecord = [&](const QString &strPath, qint64 nMtime) {
+    const auto fnRecord = [&](const QString &strPath, const SFileVersion &oVersion) {
         for (const std::uint64_t nPeer : vecTargets)
-            m_hashHelmSent[nPeer].insert(strPath, nMtime);
+            m_hashHelmSent[nPeer].insert(strPath, oVersion);
     };
-    readGridFiles(strGrid, QStringLiteral("*.tiff"), fnWanted, false, 0,
-                  [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
-                      std::shared_ptr<std::string> pFrame = m_pHelmFrames->take();
-                      CDSXData::packFileFrame(strPath, baData, *pFrame);
-                      const qint64 nMessage = static_cast<qint64>(pFrame->size()) - g_nLengthBytes;
-                      if (nMessage > helmFrameMax()) {
-                          // It will never fit a frame; reading it again each pass would not
-                          // change that.
-                          fnRecord(strPath, nMtime);
-                          return true;
-                      }
-                      if (nQueued > 0 && nQueued + nMessage > helmPassMax())
-                          return false;
-                      nQueued += nMessage + g_nLengthBytes;
-                      fnRecord(strPath, nMtime);
-                      pServer->writeTo(vecTargets,
-                                       std::shared_ptr<const std::string>(std::move(pFrame)));
-                      return true;
-                  });
+    readGridFiles(
+        strGrid, QStringLiteral("*.tiff"), fnWanted, false, 0,
+        [&](const QString &strPath, const QByteArray &baData, const SFileVersion &oVersion) {
+            std::shared_ptr<std::string> pFrame = m_pHelmFrames->take();
+            CDSXData::packFileFrame(strPath, baData, *pFrame);
+            const qint64 nMessage = static_cast<qint64>(pFrame->size()) - g_nLengthBytes;
+            if (nMessage > helmFrameMax()) {
+                // It will never fit a frame; reading it again each pass would not
+                // change that.
+                fnRecord(strPath, oVersion);
+                return true;
+            }
+            if (nQueued > 0 && nQueued + nMessage > helmPassMax())
+                return false;
+            nQueued += nMessage + g_nLengthBytes;
+            fnRecord(strPath, oVersion);
+            pServer->writeTo(vecTargets, std::shared_ptr<const std::string>(std::move(pFrame)));
+            return true;
+        });
 }
 
 QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
@@ -248,25 +247,29 @@ QMap<QString, QByteArray> CMXRuntime::getAllFileData(const QString &strFolder,
                                                      QHash<QString, qint64> *pTimes)
 {
     QMap<QString, QByteArray> mapFiles;
-    std::function<bool(const QString &, qint64)> fnWanted;
+    std::function<bool(const QString &, const SFileVersion &)> fnWanted;
     if (bOnlyChanged)
-        fnWanted = [this](const QString &strPath, qint64 nMtime) {
-            return nMtime - m_hashSentFileTimes.value(strPath, 0) > g_nChangedAfterS;
+        fnWanted = [this](const QString &strPath, const SFileVersion &oVersion) {
+            return !m_hashSentFileTimes.contains(strPath)
+                   || m_hashSentFileTimes.value(strPath) != oVersion;
         };
-    readGridFiles(strFolder, strFilter, fnWanted, bTerrainOnly, nMinutes,
-                  [&](const QString &strPath, const QByteArray &baData, qint64 nMtime) {
-                      mapFiles.insert(strPath, baData);
-                      if (pTimes)
-                          pTimes->insert(strPath, nMtime);
-                      return true;
-                  });
+    readGridFiles(
+        strFolder, strFilter, fnWanted, bTerrainOnly, nMinutes,
+        [&](const QString &strPath, const QByteArray &baData, const SFileVersion &oVersion) {
+            mapFiles.insert(strPath, baData);
+            m_hashSentFileTimes.insert(strPath, oVersion);
+            if (pTimes)
+                pTimes->insert(strPath, oVersion.nMtime);
+            return true;
+        });
     return mapFiles;
 }
 
 int CMXRuntime::readGridFiles(
     const QString &strFolder, const QString &strFilter,
-    const std::function<bool(const QString &, qint64)> &fnWanted, bool bTerrainOnly, uint nMinutes,
-    const std::function<bool(const QString &, const QByteArray &, qint64)> &fnFile)
+    const std::function<bool(const QString &, const SFileVersion &)> &fnWanted, bool bTerrainOnly,
+    uint nMinutes,
+    const std::function<bool(const QString &, const QByteArray &, const SFileVersion &)> &fnFile)
 {
     int nFiles = 0;
     if (strFolder.isEmpty())
@@ -290,10 +293,10 @@ int CMXRuntime::readGridFiles(
             && !strPath.contains(QLatin1String("/zMedian/")))
             continue;
         const QFileInfo oInfo(strPath);
-        const qint64 nMtime = oInfo.lastModified().toSecsSinceEpoch();
-        if (nMinutes != 0 && nMtime < nSince)
+        const SFileVersion oVersion{oInfo.lastModified().toSecsSinceEpoch(), oInfo.size()};
+        if (nMinutes != 0 && oVersion.nMtime < nSince)
             continue;
-        if (fnWanted && !fnWanted(strPath, nMtime))
+        if (fnWanted && !fnWanted(strPath, oVersion))
             continue;
         if (nTotal > 0 && nTotal + oInfo.size() > nReadMax) {
             qWarning().noquote() << "getAllFileData - WARNING - collected too much data from files:"
@@ -314,7 +317,7 @@ int CMXRuntime::readGridFiles(
         nTotal += baData.size();
         LOG4CPLUS_INFO(runtimeLogger(), QStringLiteral("Getting %1").arg(strPath).toStdString());
         ++nFiles;
-        if (!fnFile(strPath, baData, nMtime))
+        if (!fnFile(strPath, baData, oVersion))
             break;
     }
     LOG4CPLUS_INFO(runtimeLogger(),

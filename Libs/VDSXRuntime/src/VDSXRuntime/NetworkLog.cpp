@@ -56,7 +56,7 @@ void CNetworkLog::writeLine(ELevel eLevel, const QString &strLine, int nCount) c
     const log4cplus::LogLevel nLevel = levelOf(eLevel);
     if (!oLogger.isEnabledFor(nLevel))
         return;
-    QString strText = platform::printableText(strLine);
+    QString strText = platform::printableText(platform::withoutQueries(strLine));
     if (nCount > 1)
         strText += QStringLiteral(" (%1 more of this kind not logged since the last line)")
                        .arg(nCount - 1);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 namespace qv {
 namespace hlmsocktcp {
 
@@ -59,12 +62,27 @@ std::size_t client_connection::queued_bytes() const
     return m_nQueuedBytes;
 }
 
-bool client_connection::stalledLocked(std::chrono::steady_clock::time_point tNow) const
+bool client_connection::stalledLocked(std::chrono::steady_clock::time_point tNow)
 {
-    return !m_bClosed && !m_oQueue.empty() && tNow - m_tLastProgress > m_oStall.oLimit;
+    if (m_bClosed || m_oQueue.empty())
+        return false;
+    notePeerProgressLocked(tNow);
+    return tNow - m_tLastProgress > m_oStall.oLimit;
 }
 
-bool client_connection::stalled(std::size_t &nQueued) const
+void client_connection::notePeerProgressLocked(std::chrono::steady_clock::time_point tNow)
+{
+    int nNotSent = 0;
+    if (::ioctl(m_oSocket.native_handle(), SIOCOUTQNSD, &nNotSent) != 0 || nNotSent < 0)
+        return;
+    const std::uint64_t nSent = m_nTaken - std::min<std::uint64_t>(m_nTaken, nNotSent);
+    if (nSent > m_nSentSeen) {
+        m_nSentSeen = nSent;
+        m_tLastProgress = tNow;
+    }
+}
+
+bool client_connection::stalled(std::size_t &nQueued)
 {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     nQueued = m_nQueuedBytes;
@@ -203,6 +221,7 @@ void client_connection::onWritten(const boost::system::error_code &ec, std::size
         if (!ec) {
             if (nWritten > 0)
                 m_tLastProgress = now();
+            m_nTaken += nWritten;
             m_nQueuedBytes -= std::min(m_nQueuedBytes, nWritten);
             std::size_t nLeft = nWritten;
             while (nLeft > 0 && !m_oQueue.empty()) {
@@ -328,6 +347,12 @@ std::vector<std::pair<std::string, std::size_t>> connection_manager::queued_byte
             oQueued.emplace_back(pClient->remote_address() + ":" + pClient->remote_port(),
                                  pClient->queued_bytes());
     return oQueued;
+}
+
+std::size_t connection_manager::size()
+{
+    std::lock_guard<std::recursive_mutex> oLock(m_oMutex);
+    return m_oConnections.size();
 }
 
 std::vector<peer_state> connection_manager::peers()

@@ -57,7 +57,7 @@ public:
     // Bytes queued that the socket has not taken yet.
     std::size_t queued_bytes() const;
     // Bytes have waited and none was taken for the stall limit; the bytes waiting are told.
-    bool stalled(std::size_t &nQueued) const;
+    bool stalled(std::size_t &nQueued);
     std::uint64_t id() const { return m_nId; }
     // Watches the peer's side: what it sends is dropped, and its close (or a reset) ends the
     // connection at once instead of at the next write.
@@ -87,7 +87,11 @@ private:
     static constexpr std::size_t kMaxGather = 16;
 
     std::chrono::steady_clock::time_point now() const;
-    bool stalledLocked(std::chrono::steady_clock::time_point tNow) const;
+    bool stalledLocked(std::chrono::steady_clock::time_point tNow);
+    // The peer took bytes since the last look: the kernel sent more of those it holds for it
+    // (they leave only as the peer makes room), however few, and however long the socket
+    // goes on refusing new ones.
+    void notePeerProgressLocked(std::chrono::steady_clock::time_point tNow);
     void appendLocked(const char *pData, std::size_t nSize,
                       const std::shared_ptr<const std::string> &pShared);
     void writeNextLocked();
@@ -108,6 +112,9 @@ private:
     std::size_t m_nInFlight = 0; // chunks at the front that the write in flight covers
     std::size_t m_nOffset = 0;   // bytes of the front chunk already taken
     std::size_t m_nQueuedBytes = 0;
+    // Bytes the socket took from the queue, and of those the kernel had sent at the last look.
+    std::uint64_t m_nTaken = 0;
+    std::uint64_t m_nSentSeen = 0;
     stall_policy m_oStall;
     // When the socket last took bytes, or the backlog began.
     std::chrono::steady_clock::time_point m_tLastProgress;
@@ -131,6 +138,8 @@ public:
     void write_to(const std::vector<std::uint64_t> &vecIds, const std::string &oFrame,
                   std::shared_ptr<const std::string> pShared);
     std::vector<std::pair<std::string, std::size_t>> queued_bytes();
+    // Peers connected.
+    std::size_t size();
     std::vector<peer_state> peers();
     std::vector<std::string> drop_stalled();
     // A peer's write failed on the I/O thread.

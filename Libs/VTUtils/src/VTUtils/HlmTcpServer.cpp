@@ -101,6 +101,12 @@ public:
     }
 
     std::vector<peer_state> peers() const { return m_pManager->peers(); }
+
+    void setMaxPeers(std::size_t nPeers)
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_nMaxPeers = nPeers;
+    }
     std::vector<std::string> dropStalled() { return m_pManager->drop_stalled(); }
 
     void setStallPolicy(stall_policy oPolicy)
@@ -214,11 +220,15 @@ private:
             return; // gone before it could be listed
         stall_policy oStall;
         std::uint64_t nId = 0;
+        std::size_t nMaxPeers = 0;
         {
             std::lock_guard<std::mutex> oLock(m_oMutex);
             oStall = m_oStall;
             nId = ++m_nLastId;
+            nMaxPeers = m_nMaxPeers;
         }
+        if (refused(oPeer, nMaxPeers))
+            return;
         auto pConnection = std::make_shared<client_connection>(
             std::move(oSocket), m_pManager, oPeer.address().to_string(),
             std::to_string(oPeer.port()), std::move(oStall), nId);
@@ -236,6 +246,28 @@ private:
         } catch (const std::exception &e) {
             log(std::string("Exception: ") + e.what());
         }
+    }
+
+    // Over the cap the peer goes at once (its socket closes with this function's end), and
+    // the first refusal while the places stay taken is told.
+    bool refused(const tcp::endpoint &oPeer, std::size_t nMaxPeers)
+    {
+        const std::size_t nPeers = m_pManager->size();
+        bool bTell = false;
+        {
+            std::lock_guard<std::mutex> oLock(m_oMutex);
+            if (nPeers < nMaxPeers) {
+                m_bToldFull = false;
+                return false;
+            }
+            bTell = !m_bToldFull;
+            m_bToldFull = true;
+        }
+        if (bTell)
+            log("Peer " + oPeer.address().to_string() + ":" + std::to_string(oPeer.port())
+                + " refused: " + std::to_string(nPeers)
+                + " helm stations are connected already; more are refused while they are\n");
+        return true;
     }
 
     bool isStopped() const
@@ -273,6 +305,8 @@ private:
     const std::chrono::milliseconds m_oListenRetry;
     unsigned short m_nPort = 0;
     std::uint64_t m_nLastId = 0;
+    std::size_t m_nMaxPeers = server::kMaxPeers;
+    bool m_bToldFull = false;
     bool m_bStopped = false;
 };
 
@@ -336,6 +370,8 @@ std::vector<std::string> server::dropStalled() { return m_pImpl->dropStalled(); 
 unsigned short server::localPort() const { return m_pImpl->localPort(); }
 
 void server::setStallPolicy(stall_policy oPolicy) { m_pImpl->setStallPolicy(std::move(oPolicy)); }
+
+void server::setMaxPeers(std::size_t nPeers) { m_pImpl->setMaxPeers(nPeers); }
 
 std::vector<std::pair<std::string, std::size_t>> server::queuedBytes() const
 {

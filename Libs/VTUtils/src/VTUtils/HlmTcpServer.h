@@ -87,6 +87,10 @@ public:
 
     // Before start(): when a peer counts as stalled.
     void setStallPolicy(stall_policy oPolicy);
+    // Peers connected at a time (kMaxPeers unless set): one more is closed as it is accepted,
+    // and the log told ("Peer address:port refused: ...") once while the places stay taken.
+    void setMaxPeers(std::size_t nPeers);
+    static constexpr std::size_t kMaxPeers = 16;
     // Bytes each peer ("address:port") has waiting that its socket has not taken yet.
     std::vector<std::pair<std::string, std::size_t>> queuedBytes() const;
     std::vector<peer_state> peers() const;
