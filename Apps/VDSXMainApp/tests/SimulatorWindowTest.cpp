@@ -52,7 +52,10 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
     ASSERT_TRUE(oRun.open({}));
     CMainWindow *poWindow = oRun.poWindow;
     ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
-    EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
+    // The set-up's states come after its sounder.
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/disabled");
+    })) << buttonState(poWindow, kPing).toStdString();
 
     // The started sounder's set-up enables the toggles.
     ASSERT_TRUE(oRun.clickStart());
