@@ -387,3 +387,32 @@ TEST(SimulatorWindow, ParametersChosenWhileTheUnitStartedPingingAreNotLoaded)
               QStringList{QStringLiteral("Load PU Parameters|Cannot load new PU configuration "
                                          "while pinging.\nPlease turn off pinging and try again")});
 }
+
+// The unit's sounder list answers a rescan and names no sounder in use: the link took the
+// list's first as the one requests go to, and the next press went to the other sounder while
+// the box still showed the started one.
+TEST(SimulatorWindow, RescanKeepsRequestsWithTheSounderInUse)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
+    })) << oRun.relays();
+    const int nLists = oRun.lstRelays.filter(QRegularExpression(QStringLiteral("^450:"))).size();
+    ASSERT_TRUE(settleRequests(oRun));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.lstRelays.filter(QRegularExpression(QStringLiteral("^450:"))).size() > nLists;
+    })) << oRun.relays();
+    SCOPED_TRACE(oRun.relays());
+    EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*MX7100_41"));
+    const int nBefore = oRun.requests().size();
+    button(poWindow, kPing)->click();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(poWindow, kPing) == QLatin1String("Pinging/on/enabled"); }));
+    EXPECT_EQ(requestsOfType(oRun.requests().mid(nBefore), "453"),
+              QList<QByteArray>{"$VTDSX,450,Alpha,453,MX7100_41\n\r"});
+}
