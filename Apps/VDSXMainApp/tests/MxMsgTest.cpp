@@ -137,12 +137,15 @@ TEST(RuntimeMessages, ToggleRepliesSetTheButtons)
         {"453 not pinging", 453, "s;5;0", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
         {"454 logging", 454, "s;6;1", "Not Pinging/0/0 Logging/1/1 0/0 boxes="},
         {"469 on style 8", 469, "s;8;1", "Not Pinging/0/0 Not Logging/0/0 1/1 boxes="},
-        {"453 failed", 453, "s;3;2",
-         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 3 failed to change "
-         "ping status.\n Error is: 2"},
-        {"469 failed", 469, "s;1;0",
-         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 1 failed to change "
-         "log status.\n Error is: 0"},
+        {"453 state this station does not know", 453, "s;3;2",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder s answered with ping "
+         "state 3, which this station does not know"},
+        {"454 state this station does not know", 454, "MX7100_42;1;1",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder MX7100_42 answered "
+         "with log state 1, which this station does not know"},
+        {"469 state this station does not know", 469, "s;1;0",
+         "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder s answered with "
+         "water-column log state 1, which this station does not know"},
         {"453 short", 453, "s;4", "Not Pinging/0/0 Not Logging/0/0 0/0 boxes="},
         {"453 failure reply naming sounder 5", 453, "FAIL;5;busy",
          "Not Pinging/0/0 Not Logging/0/0 0/0 boxes=Warning|The echosounder 5 failed to change "

@@ -1316,16 +1316,18 @@ TEST(OperatorSounders, SelectionIsActiveOnceTheUnitConfirmsIt)
     EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
     EXPECT_EQ(poWindow->statusBar()->currentMessage(),
               QStringLiteral("No answer to the selection of sounder 7100_13"));
-    // Confirmed: the second sounder, whose state the unit has not told yet, until its status.
+    // Confirmed: the second sounder, whose states the unit has not told yet; its status tells
+    // the ping state.
     poCombo->setCurrentIndex(1);
     oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
     poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
     EXPECT_EQ(poCombo->currentText(), QStringLiteral("7100_13"));
     EXPECT_EQ(toggleStates(poWindow),
-              QStringLiteral("Not Pinging/off/enabled Not Logging/off/enabled"));
+              QStringLiteral("Ping unknown/off/disabled Log unknown/off/disabled"));
     EXPECT_FALSE(poWindow->isPinging());
     poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
-    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_EQ(toggleStates(poWindow),
+              QStringLiteral("Pinging/on/enabled Log unknown/off/disabled"));
     // Back to the first: its states as the unit answered them.
     poWindow->onHandleMxMsg(454, QStringLiteral("7100_13;6;1"));
     oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
@@ -1357,7 +1359,11 @@ TEST(OperatorSounders, ViewerTogglesWaitForTheSelectionsAnswer)
     EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 [7100_13]"});
     oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
     poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    // The new sounder's ping state is not known yet: a toggle would be a guess.
     oRun.forget();
+    poWindow->onTogglePinging(true);
+    EXPECT_EQ(oRun.settledRequests(), QStringList());
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_13;5;1"));
     poWindow->onTogglePinging(true);
     EXPECT_EQ(oRun.settledRequests(), QStringList{"request 453 [127.0.0.1]"});
 }
@@ -1388,7 +1394,8 @@ TEST(OperatorSounders, PingInDoubtIsSettledOnlyByAStatusThatSaysIt)
     poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
     poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,Heading=12.5;G"));
     poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
-    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_EQ(toggleStates(poWindow),
+              QStringLiteral("Pinging/on/enabled Log unknown/off/disabled"));
     EXPECT_TRUE(poWindow->isPinging());
     oRun.forget();
     poWindow->onActionPULoad(QString());
@@ -1403,7 +1410,8 @@ TEST(OperatorSounders, PingInDoubtIsSettledOnlyByAStatusThatSaysIt)
     ASSERT_TRUE(vdsxtest::waitFor([&] { return poPing->isEnabled(); }));
     poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,Heading=12.6;G"));
     poWindow->onHandleMxMsg(616, QStringLiteral("$VTDSX,616,7100_13,MX status=PINGING;G"));
-    EXPECT_EQ(toggleStates(poWindow), QStringLiteral("Pinging/on/enabled Not Logging/off/enabled"));
+    EXPECT_EQ(toggleStates(poWindow),
+              QStringLiteral("Pinging/on/enabled Log unknown/off/disabled"));
     EXPECT_TRUE(poWindow->isPinging());
 }
 
@@ -1501,6 +1509,7 @@ TEST(OperatorSounders, LineButtonRestsForTheInjectedPause)
 TEST(OperatorSounders, SurveyChoiceAndRescan)
 {
     COperatorWindow oRun;
+    oRun.poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
     oRun.poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2"));
     oRun.poWindow->onHandleMxMsg(461, QStringLiteral("x;S1;1"));
     auto *poSurveys = oRun.poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
@@ -1513,6 +1522,178 @@ TEST(OperatorSounders, SurveyChoiceAndRescan)
     EXPECT_EQ(oRun.settledRequests(), QStringList{"request 455 []"});
     EXPECT_EQ(oRun.poWindow->statusBar()->currentMessage(),
               QStringLiteral("Searching for Echosounders..."));
+}
+
+// The unit may start pinging, or another sounder take the requests, while the operator
+// chooses a parameter file: the file went to the pinging unit, as the guard was asked only
+// when the dialog opened. It is asked again as the request goes, for the sounder requests go
+// to then.
+TEST(OperatorSounders, ParameterLoadIsGuardedAsTheRequestGoes)
+{
+    const QString strPinging = QStringLiteral(
+        "Load PU Parameters|Cannot load new PU configuration while pinging.\nPlease turn off "
+        "pinging and try again");
+    const QString strUnknown
+        = QStringLiteral("Load PU Parameters|The unit has not told whether sounder 7100_13 is "
+                         "pinging.\nPlease try again once the ping button shows its state");
+    struct SRow {
+        const char *pszName;
+        bool bRemote;
+        const char *pszDuring; // what the unit tells while the operator chooses
+        QStringList lstRequests;
+        QStringList lstBoxes;
+    };
+    const SRow aRows[] = {
+        {"vessel, nothing changes", false, nullptr, {"request 1473 [/pu/b.xml]"}, {}},
+        {"vessel, the unit starts pinging", false, "pinging", {}, {strPinging}},
+        {"vessel, another sounder takes the requests", false, "selected", {}, {strUnknown}},
+        {"remote, nothing changes", true, nullptr, {"request 1473 [b]"}, {"PU File to load"}},
+        {"remote, the unit starts pinging", true, "pinging", {}, {"PU File to load", strPinging}},
+        {"remote, another sounder takes the requests",
+         true,
+         "selected",
+         {},
+         {"PU File to load", strUnknown}},
+    };
+    const vdsxtest::CScopedEdgeSettings oEdge;
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        std::function<void()> fnDuring;
+        COperatorWindow oRun(oRow.bRemote ? QStringList{QStringLiteral("-remote")} : QStringList(),
+                             [&](SMainWindowServices &oServices) {
+                                 const auto fnAsk = oServices.askFileName;
+                                 oServices.askFileName
+                                     = [&fnDuring, fnAsk](QWidget *poParent, const QString &strA,
+                                                          const QString &strB, const QString &strC,
+                                                          bool bSave) {
+                                           if (fnDuring)
+                                               fnDuring();
+                                           return fnAsk(poParent, strA, strB, strC, bSave);
+                                       };
+                             });
+        CMainWindow *poWindow = oRun.poWindow;
+        ASSERT_EQ(poWindow->mode(), oRow.bRemote ? 1 : 0);
+        poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+        const QString strDuring = QString::fromLatin1(oRow.pszDuring);
+        if (strDuring == QLatin1String("pinging"))
+            fnDuring = [&] { poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1")); };
+        else if (strDuring == QLatin1String("selected"))
+            fnDuring = [&] {
+                oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+                poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+            };
+        oRun.oFixture.strFileAnswer = QStringLiteral("/pu/b.xml");
+        oRun.oFixture.lstAnswers = {{QDialog::Accepted}};
+        oRun.oFixture.fnFillDialog = [&](QDialog &oDialog) {
+            if (auto *poInput = qobject_cast<QInputDialog *>(&oDialog))
+                poInput->setTextValue(QStringLiteral("b"));
+            if (fnDuring)
+                fnDuring();
+        };
+        oRun.forget();
+        poWindow->onActionPULoad(oRow.bRemote ? QStringLiteral("a;;b") : QString());
+        EXPECT_EQ(oRun.settledRequests(), oRow.lstRequests);
+        EXPECT_EQ(oRun.oFixture.lstBoxes, oRow.lstBoxes);
+    }
+}
+
+// The survey list opened before the unit started pinging still takes the operator's choice:
+// it is refused as it is made, and the box shows the unit's survey again.
+TEST(OperatorSounders, SurveyChosenOnceTheUnitPingsIsRefused)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    auto *poSurveys = poWindow->findChild<QComboBox *>(QStringLiteral("surveyCombo"));
+    ASSERT_NE(poSurveys, nullptr);
+    // Not known yet whether the sounder pings: the box offers nothing.
+    poWindow->onHandleMxMsg(460, QStringLiteral("x;S1:S2"));
+    poWindow->onHandleMxMsg(461, QStringLiteral("x;S1;1"));
+    EXPECT_FALSE(poSurveys->isEnabled());
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    EXPECT_TRUE(poSurveys->isEnabled());
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+    oRun.forget();
+    poSurveys->setCurrentIndex(1);
+    EXPECT_EQ(oRun.settledRequests(), QStringList());
+    EXPECT_EQ(poSurveys->currentText(), QStringLiteral("S1"));
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral(
+                  "Survey S2 not chosen: the sounder is pinging or its ping state is not known"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    poSurveys->setCurrentIndex(1);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 461 [S2]"});
+}
+
+// While a selection waits for the unit, the box shows the sounder chosen, but requests still
+// go to the one before: the restart named the chosen sounder while its guard read the other's
+// ping state. It names the sounder requests go to and reads that one's.
+TEST(OperatorSounders, HalcomRestartIsForTheSounderRequestsGoTo)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_12:7100_13;"));
+    // 7100_13 pings, 7100_12 does not.
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_13;4;1"));
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+    poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    oRun.settledRequests();
+    poCombo->setCurrentIndex(1);
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 451 [7100_13]"});
+    poWindow->onRestartHalcom();
+    EXPECT_EQ(oRun.settledRequests(), QStringList{"request 489 [Halcom_7100_12]"});
+    EXPECT_EQ(oRun.oFixture.lstBoxes, QStringList());
+    // Confirmed, the chosen sounder is the one requests go to, and it pings.
+    oRun.oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_13"));
+    poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+    poWindow->onRestartHalcom();
+    EXPECT_EQ(oRun.settledRequests(), QStringList());
+    EXPECT_EQ(oRun.oFixture.lstBoxes,
+              QStringList{QStringLiteral("Restart Halcom|Cannot restart Halcom while pinging.\n"
+                                         "Please turn off pinging and try again")});
+}
+
+// A sounder list says nothing of the sounder in use: the box showed the list's first, with
+// its start button, until the next selection; it stays on the sounder requests go to.
+TEST(OperatorSounders, SounderListKeepsTheSounderInUseInTheBox)
+{
+    COperatorWindow oRun;
+    CMainWindow *poWindow = oRun.poWindow;
+    poWindow->onHandleMxMsg(450, QStringLiteral("7100_11:7100_12;7100_11"));
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    EXPECT_EQ(poCombo->currentText(), QStringLiteral("7100_12"));
+    EXPECT_FALSE(startAction(poWindow)->isVisible());
+    EXPECT_EQ(oRun.settledRequests(), QStringList());
+}
+
+// The word that a sounder is starting goes when the unit answers the start, or once the
+// station has waited for the answer as long as for any other.
+TEST(OperatorSounders, StartingWordLastsUntilTheUnitAnswers)
+{
+    COperatorWindow oRun({}, [](SMainWindowServices &oServices) { oServices.nToggleReplyMs = 50; });
+    CMainWindow *poWindow = oRun.poWindow;
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    {
+        const QSignalBlocker oBlock(poCombo);
+        poCombo->clear();
+        poCombo->addItem(QStringLiteral("#7100_13"));
+    }
+    poWindow->onStartES(false);
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral("Starting Echosounder 7100_13"));
+    poWindow->onHandleMxMsg(452, QStringLiteral("7100_13;0"));
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(), QString());
+    poWindow->onStartES(false);
+    EXPECT_EQ(poWindow->statusBar()->currentMessage(),
+              QStringLiteral("Starting Echosounder 7100_13"));
+    EXPECT_TRUE(
+        vdsxtest::waitFor([&] { return poWindow->statusBar()->currentMessage().isEmpty(); }));
 }
 
 TEST(OperatorSounders, TriangleShowsAndHidesTheMessages)
@@ -1788,6 +1969,7 @@ TEST(OperatorParameterFiles, RepliesContinueTheRemoteExchange)
 {
     const vdsxtest::CScopedEdgeSettings oEdge;
     COperatorWindow oRun({QStringLiteral("-remote")});
+    oRun.poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
     oRun.oFixture.lstAnswers = {{QDialog::Accepted}, {QDialog::Accepted}};
     oRun.oFixture.fnFillDialog = [](QDialog &oDialog) {
         auto *poInput = qobject_cast<QInputDialog *>(&oDialog);

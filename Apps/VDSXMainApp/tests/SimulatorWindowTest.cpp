@@ -5,6 +5,8 @@
 #include "LogRecorder.h"
 #include "SimulatorWindow.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 TEST(SimulatorWindow, SetupFillsTheToolBarAndClosingEndsTheLink)
@@ -50,7 +52,10 @@ TEST(SimulatorWindow, TogglesFollowTheRepliesAndClosingSendsTheEnd)
     ASSERT_TRUE(oRun.open({}));
     CMainWindow *poWindow = oRun.poWindow;
     ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
-    EXPECT_EQ(buttonState(poWindow, kPing), QStringLiteral("Not Pinging/off/disabled"));
+    // The set-up's states come after its sounder.
+    EXPECT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/disabled");
+    })) << buttonState(poWindow, kPing).toStdString();
 
     // The started sounder's set-up enables the toggles.
     ASSERT_TRUE(oRun.clickStart());
@@ -262,4 +267,152 @@ TEST(SimulatorWindow, ControllerVersionSetsTheGenerationQuietly)
     oRun.oFixture.lstAnswers.push_back({QMessageBox::Yes});
     oRun.poWindow->close();
     oRun.oFixture.settle();
+}
+
+namespace {
+// Runs a script on the simulator: what another station's requests make the unit do and tell.
+bool runOnUnit(CSimulatorWindow &oRun, const QString &strScript)
+{
+    QString strError;
+    const bool bOk = oRun.oSimulator.runScript(strScript, &strError);
+    EXPECT_TRUE(bOk) << strError.toStdString();
+    return bOk;
+}
+
+// A request the simulator records after everything the window sent before it.
+bool settleRequests(CSimulatorWindow &oRun)
+{
+    const auto fnRescans = [&] {
+        int n = 0;
+        for (const QByteArray &baSent : oRun.requests())
+            n += baSent.startsWith("$VTDSX,450,Alpha,455") ? 1 : 0;
+        return n;
+    };
+    const int nBefore = fnRescans();
+    oRun.poWindow->onRescan();
+    return vdsxtest::waitFor([&] { return fnRescans() > nBefore; });
+}
+
+QList<QByteArray> requestsOfType(const QList<QByteArray> &lstSent, const QByteArray &baType)
+{
+    QList<QByteArray> lstOfType;
+    for (const QByteArray &baSent : lstSent)
+        if (baSent.startsWith("$VTDSX,450,Alpha," + baType + ","))
+            lstOfType << baSent;
+    return lstOfType;
+}
+} // namespace
+
+// Both sounders started and the unit logging: the sounder selected next is one the unit has
+// told nothing about. Its buttons said "Not Logging", enabled, and F2 stopped the logging the
+// button offered to start. Now each state is unknown until the unit tells it, and a press sends
+// what the button offered.
+TEST(SimulatorWindow, ASounderTheUnitHasNotToldAboutOffersNoToggle)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    // Started and logging at other stations' request; each start answered by its result alone.
+    oRun.oSimulator.setReplies(452, {QStringLiteral("$VTDSX,450,452,{vessel}:{sounder},0")});
+    ASSERT_TRUE(runOnUnit(oRun, QStringLiteral("request 452 MX7100C_40\nrequest 452 MX7100_41\n"
+                                               "request 454 MX7100_41\nguiconf")));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return comboText(poWindow, kSounders) == QLatin1String("MX7100C_40,*MX7100_41")
+               && buttonState(poWindow, kLog) == QLatin1String("Logging/on/enabled");
+    })) << oRun.relays();
+
+    auto *poCombo = poWindow->findChild<QComboBox *>(QStringLiteral("soundersComboCS"));
+    ASSERT_NE(poCombo, nullptr);
+    const int nBefore = oRun.requests().size();
+    poCombo->setCurrentIndex(0);
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.lstRelays.filter(QRegularExpression(QStringLiteral("^451:MX7100C_40;"))).size()
+               > 0;
+    })) << oRun.relays();
+    SCOPED_TRACE(oRun.relays());
+    EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("*MX7100C_40,MX7100_41"));
+    EXPECT_EQ(QStringList({buttonState(poWindow, kPing), buttonState(poWindow, kLog),
+                           buttonState(poWindow, kWcLog)}),
+              QStringList({"Ping unknown/off/disabled", "Log unknown/off/disabled",
+                           "WCL unknown/off/disabled"}));
+    // F2 and the viewer's log toggle: nothing reaches the unit.
+    button(poWindow, kLog)->click();
+    poWindow->onToggleLogging(true);
+    ASSERT_TRUE(settleRequests(oRun));
+    EXPECT_EQ(requestsOfType(oRun.requests().mid(nBefore), "454"), QList<QByteArray>());
+
+    // The unit tells this sounder's states: the button offers to stop, and stops.
+    oRun.oSimulator.sendGuiConf();
+    ASSERT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(poWindow, kLog) == QLatin1String("Logging/on/enabled"); }));
+    button(poWindow, kLog)->click();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(poWindow, kLog) == QLatin1String("Not Logging/off/enabled"); }));
+    EXPECT_EQ(requestsOfType(oRun.requests().mid(nBefore), "454"),
+              QList<QByteArray>{"$VTDSX,450,Alpha,454,MX7105_40\n\r"});
+}
+
+// The parameter dialog opened while the unit did not ping; it started pinging at another
+// station's request while the operator chose the file, and the file went to the pinging unit.
+// Now the guard is asked again as the request goes.
+TEST(SimulatorWindow, ParametersChosenWhileTheUnitStartedPingingAreNotLoaded)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    int nAsked = 0;
+    oRun.oFixture.services().askFileName
+        = [&](QWidget *, const QString &, const QString &, const QString &, bool) {
+              ++nAsked;
+              runOnUnit(oRun, QStringLiteral("request 453 MX7100_41"));
+              EXPECT_TRUE(vdsxtest::waitFor([&] {
+                  return buttonState(oRun.poWindow, kPing) == QLatin1String("Pinging/on/enabled");
+              })) << oRun.relays();
+              return QStringLiteral("/pu/b.xml");
+          };
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
+    })) << oRun.relays();
+    oRun.oFixture.lstBoxes.clear();
+    poWindow->onActionPULoad();
+    ASSERT_TRUE(settleRequests(oRun));
+    SCOPED_TRACE(oRun.relays());
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(requestsOfType(oRun.requests(), "1473"), QList<QByteArray>());
+    EXPECT_EQ(oRun.oFixture.lstBoxes,
+              QStringList{QStringLiteral("Load PU Parameters|Cannot load new PU configuration "
+                                         "while pinging.\nPlease turn off pinging and try again")});
+}
+
+// The unit's sounder list answers a rescan and names no sounder in use: the link took the
+// list's first as the one requests go to, and the next press went to the other sounder while
+// the box still showed the started one.
+TEST(SimulatorWindow, RescanKeepsRequestsWithTheSounderInUse)
+{
+    CSimulatorWindow oRun;
+    ASSERT_TRUE(oRun.bStarted) << oRun.strError.toStdString();
+    ASSERT_TRUE(oRun.open({}));
+    CMainWindow *poWindow = oRun.poWindow;
+    ASSERT_TRUE(oRun.sendSetup()) << oRun.relays();
+    ASSERT_TRUE(oRun.clickStart());
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return buttonState(poWindow, kPing) == QLatin1String("Not Pinging/off/enabled");
+    })) << oRun.relays();
+    const int nLists = oRun.lstRelays.filter(QRegularExpression(QStringLiteral("^450:"))).size();
+    ASSERT_TRUE(settleRequests(oRun));
+    ASSERT_TRUE(vdsxtest::waitFor([&] {
+        return oRun.lstRelays.filter(QRegularExpression(QStringLiteral("^450:"))).size() > nLists;
+    })) << oRun.relays();
+    SCOPED_TRACE(oRun.relays());
+    EXPECT_EQ(comboText(poWindow, kSounders), QStringLiteral("#MX7100C_40,*MX7100_41"));
+    const int nBefore = oRun.requests().size();
+    button(poWindow, kPing)->click();
+    EXPECT_TRUE(vdsxtest::waitFor(
+        [&] { return buttonState(poWindow, kPing) == QLatin1String("Pinging/on/enabled"); }));
+    EXPECT_EQ(requestsOfType(oRun.requests().mid(nBefore), "453"),
+              QList<QByteArray>{"$VTDSX,450,Alpha,453,MX7100_41\n\r"});
 }

@@ -426,6 +426,9 @@ private:
     void handleSurveyOpened();
     void handleSounderSet(const QStringList &lstFields);
     void handleSounderStarted(const QStringList &lstFields);
+    static QString toggleReplyWarning(int nID, const QStringList &lstFields);
+    void keepSounderInBox();
+    static QString startingText(const QString &strSounder);
     void handlePingingSurvey(bool bEnable);
     void handleLoggingSurvey(bool bEnable);
     void handleRemoteGridWatch(const QStringList &lstFields);
@@ -495,6 +498,16 @@ private:
     void onSelectionRefused(const QString &strSounder);
     // A status saying whether the unit pings settles a ping state left in doubt.
     void settlePingFromStatus(bool bPinging);
+    // A state the unit has not told for the sounder shown: the button says so and sends
+    // nothing, as a guess would send the opposite of what the unit does.
+    void showToggleUnknown(int nWhich);
+    // The unit said the sounder requests go to pings, or has not said that it does not.
+    bool pingingOrInDoubt() const;
+    // Asked when a request is about to go, not only when its dialog or page opened: true, with
+    // a box, when the sounder requests go to pings or its ping state is not known.
+    bool refusedWhilePinging(const QString &strTitle, const QString &strWhilePinging);
+    // The survey box offers a choice only when the unit offers it and the sounder does not ping.
+    void updateSurveyChoice();
     // Sends the line-number field's text when it is a line number; says why not otherwise.
     bool sendLineNumber();
     // true when the text may go to the unit; otherwise the status line says why, and nothing
@@ -502,6 +515,8 @@ private:
     bool requestTextAccepted(const QString &strWhat, const QString &strProblem,
                              const QString &strText);
     bool parameterFileAccepted(const QString &strFile);
+    bool parameterLoadRefused();
+    void sendParameterFile(const QString &strFile);
     // Operator controls: processing-unit messages, status panel, sounder controls.
     void connectOperatorControls();
     void showPuReply(int nID, const QString &stParams, int nTimes);
@@ -573,10 +588,13 @@ private:
     QString m_strButtonsSounder;
     std::array<QTimer *, 3> m_apToggleWaits{};
     std::array<bool, 3> m_abToggleInDoubt{};
+    std::array<bool, 3> m_abToggleUnknown{};
     QString m_strPendingSounder;
     QTimer *m_poSelectionWait = nullptr;
     // The unit's last word on whether the survey may be chosen (reply 461).
     bool m_bSurveyChoiceOffered = false;
+    // The survey the unit named last as its current one (reply 461).
+    QString m_strUnitSurvey;
     int m_nControllerGeneration = 3;
     QStringList m_lstShownSounders;
     QStringList m_lstAllSounders;

@@ -73,6 +73,8 @@ QToolButton *toggleButton(int nWhich, QToolButton *poPing, QToolButton *poLog, Q
 const char *const g_aszUnanswered[3]
     = {"No answer to the ping request", "No answer to the log request",
        "No answer to the water-column log request"};
+
+const char *const g_aszUnknown[3] = {"Ping unknown", "Log unknown", "WCL unknown"};
 } // namespace
 
 bool CMainWindow::togglePending(int nWhich) const
@@ -86,7 +88,8 @@ bool CMainWindow::togglePending(int nWhich) const
 // answer, once the unit has taken the new one, to nobody.
 bool CMainWindow::toggleHeld(int nWhich) const
 {
-    return togglePending(nWhich) || !m_strPendingSounder.isEmpty();
+    return togglePending(nWhich) || !m_strPendingSounder.isEmpty()
+           || m_abToggleUnknown.at(static_cast<size_t>(nWhich));
 }
 
 void CMainWindow::awaitToggle(int nWhich)
@@ -132,25 +135,71 @@ void CMainWindow::onToggleUnanswered(int nWhich)
 void CMainWindow::showSounderStates(const QString &strSounder)
 {
     m_strButtonsSounder = strSounder;
-    // A sounder the unit has not answered for yet: off, usable once started, and its ping
-    // state taken from the unit's next status.
-    const bool bStarted
-        = !(m_poSounderCombo && m_poSounderCombo->currentText().startsWith(QLatin1Char('#')));
+    // A sounder the unit has not answered for yet: each state unknown until the unit tells it,
+    // the ping state by its next status too.
     for (int nWhich = 0; nWhich < 3; ++nWhich) {
         const CAcquisitionStates::SState oState = m_oAcquisition.state(strSounder, nWhich);
         if (QTimer *poWait = m_apToggleWaits.at(static_cast<size_t>(nWhich)))
             poWait->stop();
         m_abToggleInDoubt[static_cast<size_t>(nWhich)] = !oState.bKnown;
-        setToggleState(nWhich, oState.bKnown ? oState.bEnabled : bStarted, oState.bOn,
-                       oState.nStyle);
+        if (oState.bKnown)
+            setToggleState(nWhich, oState.bEnabled, oState.bOn, oState.nStyle);
+        else
+            showToggleUnknown(nWhich);
     }
+}
+
+void CMainWindow::showToggleUnknown(int nWhich)
+{
+    QToolButton *poButton = toggleButton(nWhich, m_poPingButton, m_poLogButton, m_poWclButton);
+    if (!poButton)
+        return;
+    m_abToggleUnknown[static_cast<size_t>(nWhich)] = true;
+    poButton->setText(tr(g_aszUnknown[nWhich]));
+    if (poButton->isChecked()) {
+        const QSignalBlocker oBlock(poButton);
+        poButton->setChecked(false);
+    }
+    if (nWhich == 2)
+        poButton->setStyleSheet(QString());
+    poButton->setEnabled(false);
+    if (nWhich == 0) {
+        m_bPinging = false;
+        updateSurveyChoice();
+    }
+}
+
+bool CMainWindow::pingingOrInDoubt() const { return m_bPinging || m_abToggleInDoubt.at(0); }
+
+bool CMainWindow::refusedWhilePinging(const QString &strTitle, const QString &strWhilePinging)
+{
+    if (m_bPinging) {
+        warningBox(strTitle, strWhilePinging);
+        return true;
+    }
+    if (!m_abToggleInDoubt.at(0))
+        return false;
+    warningBox(strTitle, tr("The unit has not told whether sounder %1 is pinging.\n"
+                            "Please try again once the ping button shows its state")
+                             .arg(platform::printableText(m_strButtonsSounder)));
+    return true;
+}
+
+void CMainWindow::updateSurveyChoice()
+{
+    if (m_poSurveyCombo)
+        m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !pingingOrInDoubt());
 }
 
 void CMainWindow::settlePingFromStatus(bool bPinging)
 {
     if (!m_abToggleInDoubt.at(0) || togglePending(0) || m_strButtonsSounder.isEmpty())
         return;
-    const bool bEnabled = m_poPingButton && m_poPingButton->isEnabled();
+    // Unknown until now, the button is offered once the sounder is started.
+    const bool bEnabled
+        = m_abToggleUnknown.at(0)
+              ? !(m_poSounderCombo && m_poSounderCombo->currentText().startsWith(QLatin1Char('#')))
+              : m_poPingButton && m_poPingButton->isEnabled();
     CAcquisitionStates::SState oState;
     oState.bOn = bPinging;
     oState.bEnabled = bEnabled;

@@ -224,18 +224,24 @@ void CMainWindow::setEdgeConnectorMode(int nKind)
     oStore.sync();
 }
 
+// The restart is for the sounder requests go to, whose ping state the guard reads: while a
+// selection waits for the unit, the box already shows the sounder chosen.
 void CMainWindow::onRestartHalcom()
 {
-    const QString strHalcom
-        = QStringLiteral("Halcom_%1")
-              .arg(m_poSounderCombo ? m_poSounderCombo->currentText() : QString());
+    QString strEntry = m_poSounderCombo ? m_poSounderCombo->currentText() : QString();
+    for (const QString &strListed : {m_strButtonsSounder, QLatin1Char('#') + m_strButtonsSounder})
+        if (m_poSounderCombo && !m_strButtonsSounder.isEmpty()
+            && m_poSounderCombo->findText(strListed, Qt::MatchExactly | Qt::MatchCaseSensitive)
+                   >= 0) {
+            strEntry = strListed;
+            break;
+        }
+    const QString strHalcom = QStringLiteral("Halcom_%1").arg(strEntry);
     if (strHalcom.contains(QLatin1Char('#')))
         return;
-    if (m_bPinging) {
-        warningBox(QStringLiteral("Restart Halcom"),
-                   QStringLiteral("Cannot restart Halcom while pinging.\nPlease turn off pinging "
-                                  "and try again"));
+    if (refusedWhilePinging(QStringLiteral("Restart Halcom"),
+                            QStringLiteral("Cannot restart Halcom while pinging.\nPlease turn "
+                                           "off pinging and try again")))
         return;
-    }
     sendRequest(489, strHalcom);
 }

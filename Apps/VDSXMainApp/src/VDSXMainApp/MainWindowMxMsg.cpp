@@ -189,7 +189,8 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
                 const QSignalBlocker oBlock(m_poSurveyCombo);
                 // A survey chosen while the unit pings would switch it under a running line.
                 m_bSurveyChoiceOffered = lstFields.at(2).trimmed().toInt() == 1;
-                m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !m_bPinging);
+                m_strUnitSurvey = lstFields.at(1);
+                updateSurveyChoice();
                 const int nIndex = m_poSurveyCombo->findText(
                     lstFields.at(1), Qt::MatchExactly | Qt::MatchCaseSensitive);
                 if (nIndex >= 0)
@@ -256,9 +257,29 @@ void CMainWindow::handleSounderList(const QStringList &lstFields)
             m_poStartAction->setVisible(true);
     } else if (m_poSounderCombo) {
         m_poSounderCombo->addItems(lstShown);
+        keepSounderInBox();
     }
     m_lstShownSounders = lstShown;
     m_lstAllSounders = lstAll;
+}
+
+// A list names no sounder in use: the box keeps the one requests go to, or the one chosen
+// and waiting for the unit, rather than showing the list's first until the next selection.
+void CMainWindow::keepSounderInBox()
+{
+    const QString strKept
+        = m_strPendingSounder.isEmpty() ? m_strButtonsSounder : m_strPendingSounder;
+    if (strKept.isEmpty())
+        return;
+    int nIndex = m_poSounderCombo->findText(strKept, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (nIndex < 0)
+        nIndex = m_poSounderCombo->findText(QLatin1Char('#') + strKept,
+                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (nIndex < 0)
+        return;
+    m_poSounderCombo->setCurrentIndex(nIndex);
+    if (m_poStartAction)
+        m_poStartAction->setVisible(m_poSounderCombo->currentText().startsWith(QLatin1Char('#')));
 }
 
 void CMainWindow::handleLineNumber(const QStringList &lstFields)
@@ -287,13 +308,16 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
                                           : nullptr;
     if (!poButton)
         return;
+    m_abToggleUnknown[static_cast<size_t>(nWhich)] = false;
     if (nWhich == 0) {
         poButton->setText(bOn ? tr("Pinging") : tr("Not Pinging"));
         m_bPinging = bOn;
-        if (m_poSurveyCombo)
-            m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !m_bPinging);
-    } else if (nWhich == 1)
+        updateSurveyChoice();
+    } else if (nWhich == 1) {
         poButton->setText(bOn ? tr("Logging") : tr("Not Logging"));
+    } else {
+        poButton->setText(QStringLiteral("WCL"));
+    }
     if (poButton->isChecked() != bOn) {
         // Blocking rather than disconnecting: a reply handled inside a box opened by another
         // reply must not leave the slot connected twice.
@@ -322,10 +346,6 @@ void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
     const int nState = bFailed ? -1 : lstFields.at(1).trimmed().toInt();
     const bool bEnable = lstFields.at(2).trimmed().toInt() != 0;
     const QString strSounder = bFailed ? lstFields.at(1) : lstFields.at(0);
-    const QString strError
-        = nID == 453
-              ? QStringLiteral("The echosounder %1 failed to change ping status.\n Error is: %2")
-              : QStringLiteral("The echosounder %1 failed to change log status.\n Error is: %2");
     if (nID == 453 && nState == 5) {
         confirmToggle(0, strSounder, false, bEnable, 0);
     } else if (nID == 453 && nState == 4) {
@@ -356,6 +376,24 @@ void CMainWindow::handleToggleReply(int nID, const QStringList &lstFields)
                 = m_oAcquisition.state(m_strButtonsSounder, nWhich);
             setToggleState(nWhich, true, oState.bOn, oState.nStyle);
         }
-        warnBox(strError.arg(lstFields.at(1), lstFields.at(2)));
+        warnBox(toggleReplyWarning(nID, lstFields));
     }
+}
+
+// A failure names the sounder and the unit's error; any other answer carries a state this
+// station does not know, told as such with the sounder it is about.
+QString CMainWindow::toggleReplyWarning(int nID, const QStringList &lstFields)
+{
+    if (lstFields.at(0) == QLatin1String("FAIL"))
+        return (nID == 453 ? QStringLiteral(
+                    "The echosounder %1 failed to change ping status.\n Error is: %2")
+                           : QStringLiteral(
+                               "The echosounder %1 failed to change log status.\n Error is: %2"))
+            .arg(platform::printableText(lstFields.at(1)),
+                 platform::printableText(lstFields.at(2)));
+    const char *pszWhat = nID == 453 ? "ping" : nID == 454 ? "log" : "water-column log";
+    return QStringLiteral("The echosounder %1 answered with %2 state %3, which this station does "
+                          "not know")
+        .arg(platform::printableText(lstFields.at(0)), QLatin1String(pszWhat),
+             platform::printableText(lstFields.at(1).trimmed()));
 }

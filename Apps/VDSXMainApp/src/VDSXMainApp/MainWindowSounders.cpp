@@ -14,6 +14,8 @@
 #include "VDSXRuntime/RuntimeLink.h"
 #include "VTUtils/GetToken.h"
 
+#include "Platform/PrintableText.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDebug>
@@ -104,12 +106,18 @@ void CMainWindow::onStartES(bool)
     if (!m_poRuntime || !m_poSounderCombo)
         return;
     const QString strName = sounderName(m_poSounderCombo->currentText());
-    setStatusText(tr("Starting Echosounder ") + strName, 0);
+    // Until the unit answers the start, and no longer than the station waits for an answer.
+    setStatusText(startingText(strName), m_oServices.nToggleReplyMs);
     sendRequest(452,
                 strName + QLatin1Char(',') + (m_bPassive ? QLatin1Char('1') : QLatin1Char('0')));
     LOG4CPLUS_INFO(controlsLogger(), "CMainWindow::startingSounder");
     if (m_poStartAction)
         m_poStartAction->setVisible(false);
+}
+
+QString CMainWindow::startingText(const QString &strSounder)
+{
+    return tr("Starting Echosounder ") + strSounder;
 }
 
 void CMainWindow::onSelectVessel(const QString &strVessel)
@@ -197,7 +205,25 @@ void CMainWindow::resetLineCountButton()
         m_poLineCountButton->setEnabled(true);
 }
 
-void CMainWindow::onSelectCurrentSurvey(QString strName) { sendRequest(461, strName); }
+// The box may have been opened before the unit started pinging: a survey switched under a
+// running line is refused as the choice is made, and the box shows the unit's survey again.
+void CMainWindow::onSelectCurrentSurvey(QString strName)
+{
+    if (!pingingOrInDoubt()) {
+        sendRequest(461, strName);
+        return;
+    }
+    if (m_poSurveyCombo) {
+        const QSignalBlocker oBlock(m_poSurveyCombo);
+        const int nIndex
+            = m_poSurveyCombo->findText(m_strUnitSurvey, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (nIndex >= 0)
+            m_poSurveyCombo->setCurrentIndex(nIndex);
+    }
+    setStatusText(tr("Survey %1 not chosen: the sounder is pinging or its ping state is not known")
+                      .arg(platform::printableText(strName)),
+                  0);
+}
 
 void CMainWindow::onTriangleClicked(bool)
 {
@@ -240,25 +266,34 @@ void CMainWindow::onActionPUSave(QString strFolder)
 
 void CMainWindow::onActionPULoad(QString strFiles)
 {
-    if (m_bPinging) {
-        warningBox(tr("Load PU Parameters"), tr("Cannot load new PU configuration while pinging.\n"
-                                                "Please turn off pinging and try again"));
+    if (parameterLoadRefused())
         return;
-    }
     if (m_nMode != 1) {
         const QString strFile = m_oServices.askFileName(this, tr("Load PU Parameters"),
                                                         paramSaveDir(), tr(kParamFilter), false);
-        if (!strFile.isEmpty() && parameterFileAccepted(strFile))
-            sendRequest(1473, strFile);
+        sendParameterFile(strFile);
         return;
     }
     if (strFiles.isEmpty()) {
         sendRequest(475, QString());
         return;
     }
-    const QString strFile
-        = askItem(tr("PU File to load"), tr("File:"), strFiles.split(QLatin1Char(';')));
-    if (!strFile.isEmpty() && parameterFileAccepted(strFile))
+    sendParameterFile(
+        askItem(tr("PU File to load"), tr("File:"), strFiles.split(QLatin1Char(';'))));
+}
+
+bool CMainWindow::parameterLoadRefused()
+{
+    return refusedWhilePinging(tr("Load PU Parameters"),
+                               tr("Cannot load new PU configuration while pinging.\n"
+                                  "Please turn off pinging and try again"));
+}
+
+// The unit may have started pinging, or another sounder taken the requests, while the
+// operator chose the file: the guard is asked again as the request goes.
+void CMainWindow::sendParameterFile(const QString &strFile)
+{
+    if (!strFile.isEmpty() && !parameterLoadRefused() && parameterFileAccepted(strFile))
         sendRequest(1473, strFile);
 }
 

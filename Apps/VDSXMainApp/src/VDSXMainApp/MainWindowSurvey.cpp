@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
@@ -179,6 +180,10 @@ void CMainWindow::handleSounderSet(const QStringList &lstFields)
 
 void CMainWindow::handleSounderStarted(const QStringList &lstFields)
 {
+    // The unit answered a start: the word that one is under way has had its time. The unit
+    // may spell the sounder's model otherwise than the box.
+    if (statusBar()->currentMessage().startsWith(startingText(QString())))
+        statusBar()->clearMessage();
     if (lstFields.at(1).trimmed().toInt() != 0) {
         warnBox(QStringLiteral("The echosounder %1 failed to start.\n Error is: %2")
                     .arg(lstFields.at(0), lstFields.at(2)));

@@ -82,7 +82,7 @@ void CMainWindow::onActionNavigateRTWeb()
     oContext.nLocalPort = m_oServices.nLocalPagePort;
     oContext.nPanelPort = m_oServices.nPanelPort;
     const SWebPageChoice oChoice = chooseWebPage(strPage, oContext);
-    if (m_bPinging && oChoice.eWhilePinging != SWebPageChoice::NotRefused) {
+    if (pingingOrInDoubt() && oChoice.eWhilePinging != SWebPageChoice::NotRefused) {
         const bool bSurvey = oChoice.eWhilePinging == SWebPageChoice::NewSurveyRefused;
         infoBox(tr("System is pinging"),
                 bSurvey ? tr("Cannot create a new survey while an echosounder is pinging")

@@ -211,7 +211,10 @@ void CMXRuntime::registerEchoSounders(const QString &strList, const QString &str
             m_mapEchoSounders.insert(strKey, oEntry);
         }
     }
-    m_strActiveSounder = lstNames.value(0);
+    // A list says nothing of the sounder in use: requests stay with it while the list still
+    // has it, rather than going to the list's first until the next selection.
+    if (!lstNames.contains(m_strActiveSounder))
+        m_strActiveSounder = lstNames.value(0);
 }
 
 void CMXRuntime::setActiveSounderLocked(const QString &strName)
