@@ -23,10 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -280,21 +282,103 @@ TEST_F(PointCloudExtractionTest, TheLimitAdmitsOneLineMoreOverAllFiles)
     EXPECT_EQ(vecSecond[2], 0.0);
     EXPECT_EQ(vecSecond[14], 4.0);
 
-    // Short lines and unprojectable positions give no point; a non-number reads as 0.
+    // Short lines, unprojectable positions and values that are not numbers give no point;
+    // fields past the third are not looked at.
     QByteArray baOdd("59.5,10.5\n95,10.5,1\n\n59.5,10.5,x\n59.5,10.5,7,extra\n");
     QBuffer oOdd(&baOdd);
     ASSERT_TRUE(oOdd.open(QIODevice::ReadOnly));
     std::vector<double> vecOdd;
     nCounter = 0;
     CPointCloudExtraction::readPointLines(oOdd, m_ptrProjection.get(), 100, nCounter, vecOdd);
-    ASSERT_EQ(vecOdd.size(), 6u);
-    EXPECT_EQ(vecOdd[2], 0.0);
-    EXPECT_EQ(vecOdd[5], 7.0);
+    ASSERT_EQ(vecOdd.size(), 3u);
+    EXPECT_EQ(vecOdd[2], 7.0);
     double dNorth = 0.0;
     double dEast = 0.0;
     ASSERT_EQ(m_ptrProjection->forward(59.5, 10.5, dNorth, dEast), 0);
     EXPECT_DOUBLE_EQ(vecOdd[0], dEast / 100.0);
     EXPECT_DOUBLE_EQ(vecOdd[1], dNorth / 100.0);
+}
+
+// What is not a point line gives no point, however near it comes to one: read as 0 it put a
+// point at 0N 0E, or hundreds of kilometres from the selection.
+TEST_F(PointCloudExtractionTest, LinesThatAreNotPointsAreSkippedAndCounted)
+{
+    const QByteArray baLong
+        = "59.5,10.5,1" + QByteArray(CPointCloudExtraction::kMaxPointLineBytes, ' ');
+    const struct {
+        const char *pszName;
+        QByteArray baLine;
+        bool bPoint;
+    } aRows[] = {
+        {"a point", "59.5,10.5,-12.5", true},
+        {"a point, CR LF", "59.5,10.5,-12.5\r", true},
+        {"a point, spaces", " 59.5 , 10.5 , -12.5 ", true},
+        {"header", "latitude,longitude,depth", false},
+        {"NaN everywhere", "NaN,NaN,NaN", false},
+        {"nan position", "nan,10.5,3", false},
+        {"empty longitude", "59.5,,3", false},
+        {"empty latitude", ",10.5,3", false},
+        {"empty value", "59.5,10.5,", false},
+        {"NaN value", "59.5,10.5,NaN", false},
+        {"infinite value", "59.5,10.5,inf", false},
+        {"number and text", "59.5,10.5x,3", false},
+        {"longer than a point line, a point at its start", baLong, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QByteArray baFile = oRow.baLine + "\n59.6,10.6,2\n";
+        QBuffer oBuffer(&baFile);
+        ASSERT_TRUE(oBuffer.open(QIODevice::ReadOnly));
+        qint64 nCounter = 0;
+        std::vector<double> vecPoints;
+        SPointTally oTally;
+        CPointCloudExtraction::readPointLines(oBuffer, m_ptrProjection.get(), 100, nCounter,
+                                              vecPoints, &oTally);
+        EXPECT_EQ(nCounter, 2) << "every line counts against the limit";
+        ASSERT_EQ(vecPoints.size(), oRow.bPoint ? 6u : 3u);
+        EXPECT_EQ(oTally.nSkipped, oRow.bPoint ? 0 : 1);
+        EXPECT_FALSE(oTally.bCut);
+        if (oRow.bPoint) {
+            EXPECT_EQ(vecPoints[2], -12.5);
+        }
+        EXPECT_EQ(vecPoints[vecPoints.size() - 1], 2.0) << "the next line is read whole";
+        for (size_t n = 0; n < vecPoints.size(); ++n)
+            EXPECT_TRUE(std::isfinite(vecPoints[n])) << n;
+    }
+}
+
+// A point file without line ends (a damaged one; here sparse, far larger than any cloud) is
+// read only to the bound the point limit sets, not to its end on the window's thread.
+TEST_F(PointCloudExtractionTest, AFileWithoutLineEndsIsReadOnlyToTheByteBound)
+{
+    const QString strPath = m_oDir.filePath(QStringLiteral("damaged.csv"));
+    {
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(oFile.write("59.5,10.5,1\n") > 0);
+        ASSERT_TRUE(oFile.resize(qint64(1) << 30)) << "a sparse file of 1 GiB";
+    }
+    const qint64 nLimit = 1000;
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    qint64 nCounter = 0;
+    std::vector<double> vecPoints;
+    SPointTally oTally;
+    CPointCloudExtraction::readPointLines(oFile, m_ptrProjection.get(), nLimit, nCounter, vecPoints,
+                                          &oTally);
+    EXPECT_LE(oFile.pos(), CPointCloudExtraction::byteBound(nLimit));
+    EXPECT_EQ(oTally.nBytes, oFile.pos());
+    EXPECT_TRUE(oTally.bCut);
+    EXPECT_EQ(vecPoints.size(), 3u) << "the line before the damage";
+    EXPECT_EQ(oTally.nSkipped, 1);
+    // The bound is over the run: the next file of the same run reads nothing more.
+    QBuffer oNext;
+    oNext.setData("59.5,10.5,1\n");
+    ASSERT_TRUE(oNext.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oNext, m_ptrProjection.get(), nLimit, nCounter, vecPoints,
+                                          &oTally);
+    EXPECT_EQ(oNext.pos(), 0);
+    EXPECT_EQ(vecPoints.size(), 3u);
 }
 
 TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShowsItsPoints)
@@ -334,6 +418,9 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lstStatus.size() >= 3; }));
     EXPECT_TRUE(lstShown.empty());
     EXPECT_EQ(lstStatus.first(), QStringLiteral("Loading point data. Please wait....|10000"));
+    // The indexer's wait is said on the status line, not left to the wait cursor alone.
+    EXPECT_EQ(lstStatus.at(1),
+              "Indexing the coverage of " + strRaw + " (at most 1 min). Please wait....|0");
     EXPECT_EQ(lstStatus.last(), QStringLiteral("Loading point data. Please wait....|3000"));
     release();
     ASSERT_TRUE(waitFinished(1));
@@ -351,6 +438,106 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
         }
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(ptr->isRunning());
+}
+
+// The generator's output holding lines that are not points and a file without line ends: the
+// points shown are the real ones, the run ends, and the status line says what was passed over.
+TEST_F(PointCloudExtractionTest, ARunShowsOnlyRealPointsAndTellsWhatItSkipped)
+{
+    qputenv("MAXPOINTS", "1000000");
+    auto ptr = make();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    const QString strWork = ptr->workFolder();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strWork + "/generator-args.txt"); }));
+    writeAll(ptr->outputFolder() + "/odd.csv",
+             "latitude,longitude,depth\nNaN,NaN,NaN\n59.5,,3\n59.5,10.5,NaN\n59.5,10.5,4\n");
+    {
+        QFile oDamaged(ptr->outputFolder() + "/zdamaged.csv");
+        ASSERT_TRUE(oDamaged.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(oDamaged.resize(qint64(100) << 30)) << "a sparse file of 100 GiB";
+    }
+    release();
+    ASSERT_TRUE(waitFinished(1));
+    qunsetenv("MAXPOINTS");
+    EXPECT_EQ(lstFinished, QList<bool>{true});
+    // Within 100 m of the selection's corners' extent (a point read as 0 lands hundreds of
+    // kilometres away).
+    double adExtent[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const auto &oCorner : m_vecPolygon) {
+        adExtent[0] = std::min(adExtent[0], oCorner.X - 100.0);
+        adExtent[1] = std::min(adExtent[1], oCorner.Y - 100.0);
+        adExtent[2] = std::max(adExtent[2], oCorner.X + 100.0);
+        adExtent[3] = std::max(adExtent[3], oCorner.Y + 100.0);
+    }
+    size_t nValues = 0;
+    for (const auto &oShown : lstShown) {
+        nValues += oShown.first.size();
+        for (size_t n = 0; n + 2 < oShown.first.size(); n += 3) {
+            EXPECT_GE(oShown.first[n], adExtent[0]) << n;
+            EXPECT_GE(oShown.first[n + 1], adExtent[1]) << n;
+            EXPECT_LE(oShown.first[n], adExtent[2]) << n;
+            EXPECT_LE(oShown.first[n + 1], adExtent[3]) << n;
+            EXPECT_TRUE(std::isfinite(oShown.first[n + 2])) << n;
+        }
+    }
+    EXPECT_EQ(nValues, 3u * 51u) << "the generator's 50 and odd.csv's one";
+    ASSERT_FALSE(lstStatus.isEmpty());
+    EXPECT_TRUE(lstStatus.last().startsWith("Point data: 5 line(s) that are not points skipped; "
+                                            "reading stopped after "))
+        << lstStatus.last().toStdString();
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// One coverage file of the index that cannot be used ends the run before the generator, and
+// the status line names it, as it says when there are no points.
+TEST_F(PointCloudExtractionTest, AnUnusableCoverageFileIsToldByName)
+{
+    const struct {
+        const char *pszName;
+        QByteArray baContent; // empty: a FIFO
+    } aRows[] = {{"not JSON", "garbage\x01{"}, {"an empty object", "{}"}, {"a FIFO", {}}};
+    indexCoverage();
+    const QString strBad = m_strRawRoot + QStringLiteral("/S1/index/line0.json");
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strBad);
+        if (oRow.baContent.isEmpty())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(strBad).constData(), 0600), 0);
+        else
+            writeAll(strBad, oRow.baContent);
+        lstFinished.clear();
+        lstStatus.clear();
+        auto ptr = make();
+        EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+        ASSERT_TRUE(waitFinished(1));
+        EXPECT_EQ(lstFinished, QList<bool>{false});
+        EXPECT_EQ(lstStatus.last(),
+                  "Coverage file " + strBad + " cannot be used: no points extracted|0");
+        EXPECT_FALSE(QFile::exists(ptr->workFolder() + QStringLiteral("/generator-args.txt")));
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    QFile::remove(strBad);
+}
+
+// An indexer that cannot run leaves no index: the run ends saying so, not as a survey
+// without points.
+TEST_F(PointCloudExtractionTest, AnIndexerThatFailsAtOnceIsTold)
+{
+    QSettings oHelpers(platform::getHelpersIniPath(), QSettings::IniFormat);
+    oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Program"),
+                      m_oDir.filePath(QStringLiteral("no-such-indexer")));
+    oHelpers.sync();
+    auto ptr = make();
+    ptr->getPointsFromGrid(m_vecPolygon);
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(lstFinished, QList<bool>{false});
+    ASSERT_FALSE(lstStatus.isEmpty());
+    EXPECT_TRUE(lstStatus.last().startsWith("Coverage indexer failed ("))
+        << lstStatus.join('\n').toStdString();
+    EXPECT_TRUE(lstStatus.last().endsWith("): no coverage index, no points extracted|0"))
+        << lstStatus.last().toStdString();
+    EXPECT_FALSE(QFile::exists(ptr->workFolder() + QStringLiteral("/generator-args.txt")));
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 // The work list and the crop polygon on a disk that cannot hold them: the run ends there and

@@ -35,7 +35,10 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -95,6 +98,47 @@ SExtractionParts completed(SExtractionParts oParts)
     if (oParts.strWorkFolder.isEmpty())
         oParts.strWorkFolder = QDir::tempPath() + QStringLiteral("/VTPoint");
     return oParts;
+}
+
+// One "lat,lon,value" line as east m, north m, value; false when it is not a point.
+bool pointOf(const char *pcLine, int nLength, CProjection *poProjection, double adPoint[3])
+{
+    while (nLength > 0 && pcLine[nLength - 1] == '\r')
+        --nLength;
+    const char *apcField[3];
+    int anFieldLength[3];
+    int nFields = 0;
+    const char *pcStart = pcLine;
+    const char *const pcEnd = pcLine + nLength;
+    for (const char *pc = pcLine; nFields < 3; ++pc) {
+        if (pc == pcEnd || *pc == ',') {
+            apcField[nFields] = pcStart;
+            anFieldLength[nFields] = int(pc - pcStart);
+            ++nFields;
+            pcStart = pc + 1;
+            if (pc == pcEnd)
+                break;
+        }
+    }
+    if (nFields < 3 || !poProjection)
+        return false;
+    // A header, an empty field or "nan" is no position: read as 0 it would put a point
+    // hundreds of kilometres from the selection.
+    double adValue[3];
+    for (int n = 0; n < 3; ++n) {
+        bool bOk = false;
+        adValue[n] = QByteArray::fromRawData(apcField[n], anFieldLength[n]).toDouble(&bOk);
+        if (!bOk || !std::isfinite(adValue[n]))
+            return false;
+    }
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    if (poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
+        return false;
+    adPoint[0] = dEasting / 100.0;
+    adPoint[1] = dNorthing / 100.0;
+    adPoint[2] = adValue[2];
+    return true;
 }
 
 // Both values of a [lon, lat] coordinate, or false.
@@ -199,56 +243,79 @@ qint64 CPointCloudExtraction::pointLimit()
     return nValue;
 }
 
+qint64 CPointCloudExtraction::byteBound(qint64 nLimit)
+{
+    // The generator writes three plain numbers a line, some 30 to 40 bytes; twice that over
+    // the whole limit leaves room for any precision it may print.
+    constexpr qint64 kBytesPerLine = 64;
+    if (nLimit < 0)
+        return kBytesPerLine;
+    if (nLimit >= std::numeric_limits<qint64>::max() / kBytesPerLine - 1)
+        return std::numeric_limits<qint64>::max();
+    return (nLimit + 1) * kBytesPerLine;
+}
+
 void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poProjection,
                                            qint64 nLimit, qint64 &nCounter,
-                                           std::vector<double> &vecPoints)
+                                           std::vector<double> &vecPoints, SPointTally *poTally)
 {
-    // Bytes, not text: the generator writes plain numbers, and decoding every line to UTF-16
-    // would cost as much as the projection.
-    char szLine[512];
-    while (!oDevice.atEnd() && nCounter <= nLimit) {
-        const qint64 nRead = oDevice.readLine(szLine, sizeof szLine);
-        if (nRead < 0)
-            break;
-        qint64 nLength = nRead;
-        // A line longer than the buffer counts once; its rest is passed over.
-        if (nLength > 0 && szLine[nLength - 1] != '\n') {
-            char szRest[512];
-            qint64 nRest = 0;
-            while (!oDevice.atEnd() && (nRest = oDevice.readLine(szRest, sizeof szRest)) > 0
-                   && szRest[nRest - 1] != '\n') {}
-        }
+    SPointTally oOwn;
+    SPointTally &oTally = poTally ? *poTally : oOwn;
+    const qint64 nBound = byteBound(nLimit);
+    // Bytes, not text, in blocks: the generator writes plain numbers, and decoding every line
+    // to UTF-16 would cost as much as the projection.
+    constexpr qint64 kBlock = 64 * 1024;
+    QByteArray baBlock(int(kBlock), Qt::Uninitialized);
+    char acLine[kMaxPointLineBytes];
+    qint64 nLine = 0;
+    bool bLong = false;
+    bool bOpen = false; // bytes of a line whose end has not come yet
+    const auto endLine = [&] {
         ++nCounter;
-        while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
-            --nLength;
-        const char *apszField[3];
-        int anFieldLength[3];
-        int nFields = 0;
-        const char *pszStart = szLine;
-        const char *const pszEnd = szLine + nLength;
-        for (const char *psz = szLine; nFields < 3; ++psz) {
-            if (psz == pszEnd || *psz == ',') {
-                apszField[nFields] = pszStart;
-                anFieldLength[nFields] = int(psz - pszStart);
-                ++nFields;
-                pszStart = psz + 1;
-                if (psz == pszEnd)
-                    break;
-            }
+        double adPoint[3];
+        if (!bLong && pointOf(acLine, int(nLine), poProjection, adPoint))
+            vecPoints.insert(vecPoints.end(), adPoint, adPoint + 3);
+        else
+            ++oTally.nSkipped;
+        nLine = 0;
+        bLong = false;
+        bOpen = false;
+    };
+    while (nCounter <= nLimit) {
+        const qint64 nRoom = nBound - oTally.nBytes;
+        if (nRoom <= 0) {
+            oTally.bCut = !oDevice.atEnd();
+            break;
         }
-        if (nFields < 3)
-            continue;
-        double adValue[3];
-        for (int n = 0; n < 3; ++n)
-            adValue[n] = QByteArray::fromRawData(apszField[n], anFieldLength[n]).toDouble();
-        double dNorthing = 0.0;
-        double dEasting = 0.0;
-        if (!poProjection
-            || poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
-            continue;
-        vecPoints.push_back(dEasting / 100.0);
-        vecPoints.push_back(dNorthing / 100.0);
-        vecPoints.push_back(adValue[2]);
+        const qint64 nRead = oDevice.read(baBlock.data(), std::min(kBlock, nRoom));
+        if (nRead <= 0)
+            break;
+        oTally.nBytes += nRead;
+        const char *pc = baBlock.constData();
+        const char *const pcEnd = pc + nRead;
+        while (pc < pcEnd && nCounter <= nLimit) {
+            const auto *pcNewline
+                = static_cast<const char *>(std::memchr(pc, '\n', size_t(pcEnd - pc)));
+            const qint64 nPart = (pcNewline ? pcNewline : pcEnd) - pc;
+            // A longer line is no point line: its rest is passed over, not kept.
+            if (!bLong && nLine + nPart > kMaxPointLineBytes)
+                bLong = true;
+            if (!bLong) {
+                std::memcpy(acLine + nLine, pc, size_t(nPart));
+                nLine += nPart;
+            }
+            bOpen = true;
+            if (!pcNewline)
+                break;
+            endLine();
+            pc = pcNewline + 1;
+        }
+    }
+    if (bOpen && nCounter <= nLimit) {
+        if (oTally.bCut)
+            ++oTally.nSkipped;
+        else
+            endLine();
     }
 }
 
@@ -360,10 +427,24 @@ void CPointCloudExtraction::startIndexer()
             return;
         m_poIndexer = nullptr;
         m_poIndexerBound->stop();
-        if (poIndexer->error() == QProcess::FailedToStart
-            || poIndexer->exitStatus() != QProcess::NormalExit || poIndexer->exitCode() != 0)
-            debugLine(QStringLiteral("Failed to launch ") + strCommand);
+        const bool bFailed = poIndexer->error() == QProcess::FailedToStart
+                             || poIndexer->exitStatus() != QProcess::NormalExit
+                             || poIndexer->exitCode() != 0;
+        const QString strWhy = poIndexer->error() == QProcess::FailedToStart
+                                   ? poIndexer->errorString()
+                                   : tr("exit code %1").arg(poIndexer->exitCode());
         poIndexer->deleteLater();
+        if (bFailed)
+            debugLine(QStringLiteral("Failed to launch ") + strCommand);
+        // Without any index the run would end as a survey without points, the indexer's
+        // failure unseen.
+        if (bFailed && !QFileInfo(m_strRaw + QStringLiteral("/index")).isDir()) {
+            fail(QStringLiteral("%1 failed (%2), no coverage index in %3")
+                     .arg(QString::fromLatin1(kIndexer), strWhy, m_strRaw),
+                 tr("Coverage indexer failed (%1): no coverage index, no points extracted")
+                     .arg(strWhy));
+            return;
+        }
         extractFromCoverage();
     };
     connect(poIndexer, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -386,6 +467,11 @@ void CPointCloudExtraction::startIndexer()
         });
     }
     m_poIndexerBound->start(m_oTimings.nIndexerTimeoutMs);
+    // The wait may be long: the status line says what it is for.
+    Q_EMIT sigSetStatusText(tr("Indexing the coverage of %1 (at most %2 min). Please wait....")
+                                .arg(m_strRaw)
+                                .arg((m_oTimings.nIndexerTimeoutMs + 59999) / 60000),
+                            0);
     poIndexer->start(oIndexer.strProgram, lstArgs);
 }
 
@@ -419,33 +505,36 @@ bool CPointCloudExtraction::extractFromCoverage()
     bool bExamined = false;
     // In name order, not the file system's: the generator's list is then the same on every disk.
     QStringList lstCoverage;
-    QDirIterator oWalk(strRaw + QStringLiteral("/index"), {QStringLiteral("*.json")}, QDir::Files,
+    const QString strIndex = strRaw + QStringLiteral("/index");
+    // An index that cannot be listed would look like a survey without coverage.
+    if (QFileInfo(strIndex).isDir() && !QDir(strIndex).isReadable())
+        return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to read the index ")
+                        + strIndex,
+                    tr("Coverage index %1 cannot be read: no points extracted").arg(strIndex));
+    // Special files too: one that is no regular file is refused and told, not passed over.
+    QDirIterator oWalk(strIndex, {QStringLiteral("*.json")}, QDir::Files | QDir::System,
                        QDirIterator::Subdirectories);
     while (oWalk.hasNext())
         lstCoverage << oWalk.next();
     lstCoverage.sort();
     for (const QString &strPath : qAsConst(lstCoverage)) {
+        // Without this file's coverage the points would be cut short where nobody sees it.
+        const QString strUnusable = tr("Coverage file %1 cannot be used: no points extracted");
         QFile oFile(strPath);
         if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes, nullptr,
-                                QIODevice::ReadOnly | QIODevice::Text)) {
-            warnLine(
+                                QIODevice::ReadOnly | QIODevice::Text))
+            return fail(
                 QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open coveragefile: ")
-                + strPath);
-            end(false);
-            return false;
-        }
+                    + strPath,
+                strUnusable.arg(strPath));
         const int nSelects = coverageSelects(oFile.readAll(), poProjection, adRectCm, &bExamined);
-        if (nSelects == -1) {
-            warnLine(
-                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to create jsonDocument."));
-            end(false);
-            return false;
-        }
-        if (nSelects == -2) {
-            warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): json object is empty."));
-            end(false);
-            return false;
-        }
+        if (nSelects == -1)
+            return fail(
+                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to create jsonDocument."),
+                strUnusable.arg(strPath));
+        if (nSelects == -2)
+            return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): json object is empty."),
+                        strUnusable.arg(strPath));
         QDir().mkpath(m_strWorkFolder);
         if (nSelects == 1)
             lstRawFiles << QFileInfo(strPath).completeBaseName() + QStringLiteral(".pingx")
@@ -457,12 +546,10 @@ bool CPointCloudExtraction::extractFromCoverage()
     // The helper's work list: a list cut short by a full disk would have it process part of
     // the selection and report success.
     QString strWhy;
-    if (!CSafeSave::writeFile(strProcessFiles, lstRawFiles.join(QString()).toUtf8(), &strWhy)) {
-        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write Processfile: ")
-                 + strProcessFiles + QStringLiteral(" (") + strWhy + QLatin1Char(')'));
-        end(false);
-        return false;
-    }
+    if (!CSafeSave::writeFile(strProcessFiles, lstRawFiles.join(QString()).toUtf8(), &strWhy))
+        return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write Processfile: ")
+                        + strProcessFiles + QStringLiteral(" (") + strWhy + QLatin1Char(')'),
+                    tr("Point extraction: %1 not written (%2)").arg(strProcessFiles, strWhy));
 
     CDSXGeoJSON oCrop;
     oCrop.m_nType = CDSXGeoJSON::Polygon;
@@ -476,13 +563,12 @@ bool CPointCloudExtraction::extractFromCoverage()
     CUserObjs oCropList;
     oCropList.addObject(oCrop);
     // Without it the generator would take every point of the files listed.
-    if (!oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json"))) {
-        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write the crop polygon "
-                                "in ")
-                 + m_strWorkFolder);
-        end(false);
-        return false;
-    }
+    if (!oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json")))
+        return fail(
+            QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write the crop "
+                           "polygon in ")
+                + m_strWorkFolder,
+            tr("Point extraction: the crop polygon not written in %1").arg(m_strWorkFolder));
 
     waitCursor();
     const QStringList lstArgs{QStringLiteral("-f ") + strRaw + QStringLiteral("/"),
@@ -495,11 +581,9 @@ bool CPointCloudExtraction::extractFromCoverage()
         = platform::helperProgram(QString::fromLatin1(kGenerator));
     m_nGeneratorPid = platform::startDetachedProcess(
         oGenerator.strProgram, oGenerator.lstArguments + lstArgs, oGenerator.strWorkingDir);
-    if (m_nGeneratorPid <= 0) {
-        warnLine(QStringLiteral("Failed to start Point Cloud Process. Unable to continue."));
-        end(false);
-        return false;
-    }
+    if (m_nGeneratorPid <= 0)
+        return fail(QStringLiteral("Failed to start Point Cloud Process. Unable to continue."),
+                    tr("Point cloud generator could not be started."));
     m_nPolls = 0;
     QTimer::singleShot(m_oTimings.nPollMs, this, &CPointCloudExtraction::gePointData);
     debugLine(QStringLiteral("Finshed CMapView2D::getPointsFromGrid"));
@@ -541,13 +625,35 @@ void CPointCloudExtraction::gePointData()
     qint64 nCounter = 0;
     bool bFirst = true;
     std::vector<double> vecPoints;
+    SPointTally oTally;
     for (const QString &strName : lstFiles) {
         vecPoints.clear();
         QFile oFile(oOutput.filePath(strName));
-        if (CRegularFile::open(oFile, -1, nullptr, QIODevice::ReadOnly | QIODevice::Text))
-            readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints);
+        if (CRegularFile::open(oFile, -1, nullptr, QIODevice::ReadOnly))
+            readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints, &oTally);
         m_oParts.fnShowPoints(vecPoints, bFirst);
         bFirst = false;
     }
+    tellSkipped(oTally);
     end(true);
+}
+
+void CPointCloudExtraction::tellSkipped(const SPointTally &oTally)
+{
+    if (oTally.nSkipped == 0 && !oTally.bCut)
+        return;
+    QString strText = tr("Point data: %n line(s) that are not points skipped", nullptr,
+                         int(std::min<qint64>(oTally.nSkipped, std::numeric_limits<int>::max())));
+    if (oTally.bCut)
+        strText += tr("; reading stopped after %1 MB").arg(oTally.nBytes / (1024 * 1024));
+    warnLine(strText);
+    Q_EMIT sigSetStatusText(strText, 0);
+}
+
+bool CPointCloudExtraction::fail(const QString &strLog, const QString &strStatus)
+{
+    warnLine(strLog);
+    Q_EMIT sigSetStatusText(strStatus, 0);
+    end(false);
+    return false;
 }

@@ -34,6 +34,13 @@ struct SExtractionParts {
     QString strWorkFolder; // empty: the temporary folder's "VTPoint"
 };
 
+// What a reading of point lines passed over, kept over the files of one extraction.
+struct SPointTally {
+    qint64 nSkipped = 0; // lines that gave no point: too long, not numbers, not projectable
+    qint64 nBytes = 0;   // bytes read
+    bool bCut = false;   // the reading stopped at the byte bound with more in the file
+};
+
 // Turns a polygon selected in the 3D view into a point cloud shown there: finds the raw files
 // whose coverage meets the polygon's bounding rectangle, has the point-cloud generator crop
 // them to it, waits for the generator, and reads its CSV points into the viewer. One
@@ -68,9 +75,15 @@ public:
     static int coverageSelects(const QByteArray &baJson, CProjection *poProjection,
                                const std::array<double, 4> &adRect, bool *pbExamined = nullptr);
     // Reads "lat,lon,value" lines while the counter is at most the limit, appending east m,
-    // north m, value; lines of fewer fields and failed projections are skipped.
+    // north m, value. Lines of fewer fields, fields that are not finite numbers, lines longer
+    // than kMaxPointLineBytes and failed projections give no point and are counted in the
+    // tally. The bytes read, over all readings with the same tally, stop at byteBound(nLimit):
+    // a damaged file (one line of gigabytes) is not read to its end on the caller's thread.
     static void readPointLines(QIODevice &oDevice, CProjection *poProjection, qint64 nLimit,
-                               qint64 &nCounter, std::vector<double> &vecPoints);
+                               qint64 &nCounter, std::vector<double> &vecPoints,
+                               SPointTally *poTally = nullptr);
+    static constexpr int kMaxPointLineBytes = 256;
+    static qint64 byteBound(qint64 nLimit);
     // The point limit: MAXPOINTS when it is within 1000000 to 20000000, else the default.
     static qint64 pointLimit();
 
@@ -90,6 +103,10 @@ private:
     void stopIndexer();
     // The extraction once the coverage index is there: the files, the crop, the generator.
     bool extractFromCoverage();
+    // Ends the run that cannot go on: strLog to the log, strStatus to the status line.
+    bool fail(const QString &strLog, const QString &strStatus);
+    // The status line after the points were read, when some lines gave none.
+    void tellSkipped(const SPointTally &oTally);
 
     SExtractionParts m_oParts;
     SExtractionTimings m_oTimings;
