@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 #include <memory>
@@ -737,6 +739,32 @@ TEST_F(ExtSensTest, FormMatchesItsTable)
     ui.cmbSvType->setCurrentIndex(1);
     EXPECT_TRUE(ui.txtExtPort->isHidden());
     EXPECT_TRUE(ui.cmbPortSv->isEnabled());
+}
+
+// On a 1280x800 screen the form is taller than the dialog and scrolls: OK and Cancel stay in
+// view wherever it is scrolled to.
+TEST_F(ExtSensTest, OkAndCancelStayInViewWhenTheFormScrolls)
+{
+    CExtSensDlg oDialog;
+    oDialog.resize(1280 - 40, 800 - 80);
+    oDialog.show();
+    Ui_DlgExtSens &ui = *oDialog.form();
+    QScrollBar *poBar = ui.scrollArea->verticalScrollBar();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poBar->maximum() > 0; }))
+        << "the form fits: nothing to scroll";
+    for (int nScroll : {0, poBar->maximum() / 2, poBar->maximum()}) {
+        SCOPED_TRACE(nScroll);
+        poBar->setValue(nScroll);
+        QCoreApplication::processEvents();
+        for (auto eButton : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+            QPushButton *poButton = ui.buttonBox->button(eButton);
+            const QRect oInDialog(poButton->mapTo(&oDialog, QPoint(0, 0)), poButton->size());
+            EXPECT_TRUE(oDialog.rect().contains(oInDialog)) << poButton->text().toStdString();
+            EXPECT_EQ(poButton->visibleRegion().boundingRect(), poButton->rect())
+                << poButton->text().toStdString() << " is cut by the scrolled form";
+        }
+    }
+    oDialog.hide();
 }
 
 namespace {
