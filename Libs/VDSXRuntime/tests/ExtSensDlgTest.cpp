@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -739,6 +740,35 @@ TEST_F(ExtSensTest, FormMatchesItsTable)
     ui.cmbSvType->setCurrentIndex(1);
     EXPECT_TRUE(ui.txtExtPort->isHidden());
     EXPECT_TRUE(ui.cmbPortSv->isEnabled());
+}
+
+// A probe line stored in another program's form ("baud,data,parity,stop", as the demo database
+// holds it) survives an OK with nothing changed; a change of its port's line rewrites it.
+TEST_F(ExtSensTest, AnUnchangedProbeLineKeepsItsStoredText)
+{
+    m_lstDevices = QStringList{QStringLiteral("ttyUSB0")};
+    exec("UPDATE ssv_parameters SET rs232_port=1, ComParams='9600,8,N,1';");
+    {
+        CExtSensDlg oDialog;
+        EXPECT_EQ(oDialog.form()->cmbPortSv->currentText(), "COM1");
+        clickOk(oDialog);
+        EXPECT_EQ(oDialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(m_lstBoxes.isEmpty()) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query("SELECT rs232_port, ComParams FROM ssv_parameters"), "1|9600,8,N,1;");
+    const Texts vecSent = texts(m_oSensor.take());
+    EXPECT_TRUE(std::none_of(vecSent.begin(), vecSent.end(), [](const std::string &str) {
+        return str.rfind("$VTDSX,47,", 0) == 0;
+    })) << "the probe's receiver was told of a change";
+
+    {
+        CExtSensDlg oDialog;
+        Ui_DlgExtSens &ui = *oDialog.form();
+        ui.m_cmbPorts->setCurrentText(QStringLiteral("COM1"));
+        ui.m_cmbBaud->setCurrentIndex(2);
+        clickOk(oDialog);
+    }
+    EXPECT_EQ(query("SELECT rs232_port, ComParams FROM ssv_parameters"), "1|1,4800,8,0,1;");
 }
 
 // On a 1280x800 screen the form is taller than the dialog and scrolls: OK and Cancel stay in

@@ -389,6 +389,8 @@ void CExtSensDlg::loadSensorSettings()
     std::array<std::string, 8> astrParams;
     noteRead(m_oDb.getComParams(&astrParams));
     m_baProbeParams = m_baProbeParamsOpen = QByteArray::fromStdString(astrParams[0]);
+    m_strProbePortOpen = ui.cmbPortSv->currentText();
+    m_baProbeLineOpen = toComParams(m_mapLines.value(m_strProbePortOpen));
     m_baKeelParams = m_baKeelParamsOpen = QByteArray::fromStdString(astrParams[3]);
     m_baTideParams = m_baTideParamsOpen = QByteArray::fromStdString(astrParams[4]);
 }
@@ -668,7 +670,12 @@ void CExtSensDlg::applyProbe()
     const QString strPort = ui.cmbPortSv->currentText();
     const bool bExternal = ui.cmbSvType->currentText() == QLatin1String(kExtDatagrams);
     const bool bKeep = !bExternal && keepsStoredPort(ui.cmbPortSv);
-    if (bKeep)
+    // Neither the probe's port nor that port's line changed: the stored text stays as it was
+    // written (another program's "9600,8,N,1" among others), and no receiver hears of a change.
+    const bool bAsOpened = !bExternal && !m_baProbeParamsOpen.isEmpty()
+                           && strPort == m_strProbePortOpen
+                           && toComParams(m_mapLines.value(strPort)) == m_baProbeLineOpen;
+    if (bKeep || bAsOpened)
         m_baProbeParams = m_baProbeParamsOpen;
     else
         m_baProbeParams = strPort == QLatin1String(kUdpProbe) ? QByteArray("5058,1200,7,0,1")

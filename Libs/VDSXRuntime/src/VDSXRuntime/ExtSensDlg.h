@@ -166,6 +166,9 @@ private:
     QByteArray m_baKeelParams;
     QByteArray m_baProbeParamsOpen;
     int m_nProbePortOpen = 0;
+    // The probe's port entry and that port's line parameters as the dialog opened with them.
+    QString m_strProbePortOpen;
+    QByteArray m_baProbeLineOpen;
     // The dynamic-positioning UDP text as stored when its two fields cannot show it.
     QString m_strDpUdpUnshown;
     QByteArray m_baTideParamsOpen;
