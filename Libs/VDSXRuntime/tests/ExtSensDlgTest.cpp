@@ -831,6 +831,10 @@ TEST_F(ExtSensTest, HeldDatabaseAtOpenIsToldAndItsStoredValuesSurviveOk)
         poDialog->show();
         EXPECT_TRUE(poDialog->isDatabaseReadOnly());
         EXPECT_FALSE(poDialog->form()->groupBox_4->isEnabled()) << "realtime tide";
+        // Its blank fields do not read as "off".
+        EXPECT_TRUE(poDialog->form()->groupBox_4->title().endsWith(" (not read)"))
+            << poDialog->form()->groupBox_4->title().toStdString();
+        EXPECT_TRUE(poDialog->form()->groupBox_5->title().endsWith(" (not read)"));
         clickOk(*poDialog);
         EXPECT_EQ(poDialog->result(), QDialog::Accepted);
     }

@@ -227,12 +227,14 @@ void CExtSensDlg::setDatabasePartReadOnly()
     m_bDbReadOnly = true;
     m_bSensorsChanged = m_bApplanixChanged = m_bGyrolaneChanged = false;
     Ui_DlgExtSens &ui = *m_poUi;
-    for (QWidget *poPart :
-         {static_cast<QWidget *>(ui.groupBox_5), static_cast<QWidget *>(ui.groupBox_4),
-          static_cast<QWidget *>(ui.groupBox_13), static_cast<QWidget *>(ui.groupBox_7),
-          static_cast<QWidget *>(ui.groupBox_10), static_cast<QWidget *>(ui.groupBox_6),
-          static_cast<QWidget *>(ui.groupBox_14), static_cast<QWidget *>(ui.groupBox_3)})
+    for (QGroupBox *poPart : {ui.groupBox_5, ui.groupBox_4, ui.groupBox_13, ui.groupBox_7,
+                              ui.groupBox_10, ui.groupBox_6, ui.groupBox_14, ui.groupBox_3}) {
         poPart->setEnabled(false);
+        // Blank fields and clear boxes would read as "off": the title says they were not read.
+        if (!poPart->title().endsWith(tr(" (not read)")))
+            poPart->setTitle(poPart->title() + tr(" (not read)"));
+        poPart->setToolTip(m_strDbProblem);
+    }
 }
 
 CExtSensDlg::~CExtSensDlg() { delete m_poUi; }
