@@ -846,6 +846,33 @@ TEST_F(ExtSensTest, HeldDatabaseAtOpenIsToldAndItsStoredValuesSurviveOk)
     EXPECT_TRUE(texts(m_oSensor.take()).empty()) << "a receiver was told of a change";
 }
 
+// Another program in the middle of a write lets every read pass: the first open on a machine
+// with a new port reads all, shows it writable and tells nothing; the port is registered by an
+// open once the write has ended.
+TEST_F(ExtSensTest, AWriteLockOfAnotherProgramLeavesTheOpenWritable)
+{
+    exec("UPDATE ship_parameters SET TideComParams='1,9600,8,0,1';");
+    const SShortBusyTimeout oShort;
+    // ttyS6 (COM7) and ttyUSB0 (COM1) are present, neither registered yet.
+    exec("DELETE FROM sb_com_lines;");
+    {
+        const vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile(),
+                                            vdsxtest::scaledMs(vdsxtest::kEventuallyMs), true);
+        ASSERT_TRUE(oHeld.isHeld());
+        CExtSensDlg oDialog;
+        EXPECT_FALSE(oHeld.wasWaitedOut()) << "the open waited for the write lock";
+        EXPECT_FALSE(oDialog.isDatabaseReadOnly());
+        EXPECT_TRUE(oDialog.form()->groupBox_4->isEnabled()) << "realtime tide";
+        EXPECT_TRUE(oDialog.form()->chkTideAvail->isChecked()) << "the stored tide line";
+    }
+    EXPECT_TRUE(m_lstBoxes.isEmpty()) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "");
+    CExtSensDlg oAfter;
+    EXPECT_FALSE(oAfter.isDatabaseReadOnly());
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "COM1;COM7;");
+    EXPECT_EQ(comboItems(oAfter.form()->m_cmbPorts), "*COM1,COM7");
+}
+
 // Retry in the box reads again: once the other program has let go, the dialog shows what is
 // stored and stores as usual.
 TEST_F(ExtSensTest, RetryReadsAgainOnceTheDatabaseAnswers)

@@ -39,6 +39,8 @@ const char *const CExtSensDlg::kUser = "QS user";
 CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 namespace {
+// The most the registration of this machine's ports waits for another program's write lock.
+constexpr int kRegistrationBoundMs = 1000;
 const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200};
 const char *const kExtDatagrams = "Ext. datagrams (C+T)";
 const char *const kUdpProbe = "UDP 5058";
@@ -168,15 +170,34 @@ void CExtSensDlg::loadAll()
 {
     m_bDbReadFailed = false;
     m_strDbProblem.clear();
-    // A busy database costs the login and the load their bound once: the statements after the
-    // first that gave up fail at once.
+    {
+        // A busy database costs the login and the load their bound once: the statements after
+        // the first that gave up fail at once.
+        const CDbChain oChain(m_oDb.busyWait());
+        // The station's own connection: the same database, reached the same way, at each
+        // opening.
+        if (CSettingsDbSource::connect(m_oDb) != 0)
+            LOG4CPLUS_WARN(dialogLogger(),
+                           "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
+        loadSensorSettings();
+        loadLoggerSettings();
+    }
+    if (m_bDbReadFailed)
+        return;
+    // This machine's ports are registered after the reads, in a short chain of their own:
+    // another program's write lock lets every read pass but holds every write, and a write
+    // given up on must neither cost the reads their bound nor fail them. The lines are read
+    // again when it changed them.
+    bool bChanged = false;
+    {
+        const CDbChain oChain(m_oDb.busyWait(),
+                              std::min(m_oDb.busyWait().bound(), kRegistrationBoundMs));
+        bChanged = syncSerialLines();
+    }
+    if (!bChanged)
+        return;
     const CDbChain oChain(m_oDb.busyWait());
-    // The station's own connection: the same database, reached the same way, at each opening.
-    if (CSettingsDbSource::connect(m_oDb) != 0)
-        LOG4CPLUS_WARN(dialogLogger(),
-                       "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
     loadSensorSettings();
-    loadLoggerSettings();
 }
 
 bool CExtSensDlg::noteRead(int nResult)
@@ -301,24 +322,28 @@ void CExtSensDlg::connectControls()
         connect(poBox, &QCheckBox::stateChanged, this, [this] { m_bSensorsChanged = true; });
 }
 
-void CExtSensDlg::syncSerialLines()
+bool CExtSensDlg::syncSerialLines()
 {
+    bool bChanged = false;
     const QStringList lstPresent = presentComPorts();
     std::vector<SSerialLineEntry> vecLines;
     // Lines are added or removed only on what was read. A write refused here (a read-only
     // database) leaves the lines as stored, which the form then shows; one the busy database
     // gave up on fails the reads after it too, which tell it.
     if (!noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
-        return;
-    for (const SSerialLineEntry &oLine : vecLines)
-        if (!lstPresent.contains(QString::fromLatin1(oLine.szLinkName))
-            && m_oDb.deleteComLine(oLine.szLinkName) != 0)
-            return;
+        return false;
+    for (const SSerialLineEntry &oLine : vecLines) {
+        if (lstPresent.contains(QString::fromLatin1(oLine.szLinkName)))
+            continue;
+        if (m_oDb.deleteComLine(oLine.szLinkName) != 0)
+            return bChanged;
+        bChanged = true;
+    }
     int nSequence = 0;
     vecLines.clear();
     if (!noteRead(m_oDb.countComLines(&nSequence))
         || !noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
-        return;
+        return bChanged;
     for (const QString &strPort : lstPresent) {
         const QByteArray baPort = strPort.toLatin1();
         const bool bKnown
@@ -328,11 +353,12 @@ void CExtSensDlg::syncSerialLines()
         if (bKnown)
             continue;
         if (m_oDb.insertComLine(baPort.toStdString()) != 0)
-            return;
+            return bChanged;
+        bChanged = true;
         // The accessor finds the user through the sounder of the lines, whose type is the
         // lines' model.
         if (m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence) != 0)
-            return;
+            return bChanged;
         SSerialLineStatus oStatus;
         qstrncpy(oStatus.szLinkName, baPort.constData(), sizeof oStatus.szLinkName);
         oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
@@ -340,9 +366,10 @@ void CExtSensDlg::syncSerialLines()
         oStatus.nBaudValue = 3;
         oStatus.nDataBitsValue = 1;
         if (m_oDb.insertSerialLineStatus(kUser, extSounder(), baPort.toStdString(), oStatus) != 0)
-            return;
+            return bChanged;
         ++nSequence;
     }
+    return bChanged;
 }
 
 void CExtSensDlg::loadSensorSettings()
@@ -354,7 +381,6 @@ void CExtSensDlg::loadSensorSettings()
     m_mapLines.clear();
     for (QComboBox *poCombo : lstSelectors)
         poCombo->clear();
-    syncSerialLines();
     std::vector<SSerialLineEntry> vecLines;
     noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines));
     for (const SSerialLineEntry &oLine : vecLines) {

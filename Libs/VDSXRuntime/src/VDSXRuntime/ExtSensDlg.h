@@ -123,7 +123,8 @@ private:
     // noteStored for a database write: keeps the database's reason for the box.
     bool noteDbStored(bool bStored, const char *pszWhat);
     void connectControls();
-    void syncSerialLines();
+    // Registers the present ports and drops the absent ones; true when it changed the lines.
+    bool syncSerialLines();
     void loadSensorSettings();
     void loadProbe();
     void loadPlanParams();
