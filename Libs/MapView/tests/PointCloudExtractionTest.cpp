@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,8 @@ protected:
         };
         oParts.fnShowPoints = [this](const std::vector<double> &vec, bool bFirst) {
             lstShown.push_back({vec, bFirst});
+            if (fnOnShown)
+                fnOnShown();
         };
         oParts.strWorkFolder
             = strWorkFolder.isEmpty() ? m_oDir.filePath(QStringLiteral("VTPoint")) : strWorkFolder;
@@ -179,6 +182,8 @@ protected:
     QString m_strSurvey = QStringLiteral("S1");
     QStringList m_lstChosen;
     std::function<QString()> fnWhileAsking;
+    // What the viewer does on each file's points shown.
+    std::function<void()> fnOnShown;
     QStringList lstDialogs;
     QStringList lstStatus;
     QList<bool> lstFinished;
@@ -347,6 +352,63 @@ TEST_F(PointCloudExtractionTest, LinesThatAreNotPointsAreSkippedAndCounted)
     }
 }
 
+// Read slice by slice, however small the slices, a file gives what one reading gives: lines
+// cut between slices are joined, a long one is passed over whole, the last one without its
+// line end is still read.
+TEST_F(PointCloudExtractionTest, ReadingInSlicesGivesWhatOneReadingGives)
+{
+    const QByteArray baFile = "59.5,10.5,1\r\nlatitude,longitude,depth\n59.5,10.5,2"
+                              + QByteArray(CPointCloudExtraction::kMaxPointLineBytes, ' ')
+                              + "\n59.51,10.49,3\n\n59.49,10.51,4";
+    const struct {
+        const char *pszName;
+        qint64 nLimit;
+        qint64 nSliceBytes;
+    } aRows[] = {{"a byte a slice", 100, 1},
+                 {"7 bytes a slice", 100, 7},
+                 {"the limit reached within a slice", 0, 5},
+                 {"the byte bound reached within the long line", 2, 3},
+                 {"no bytes given", 100, 0}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QByteArray baOne = baFile;
+        QBuffer oOne(&baOne);
+        ASSERT_TRUE(oOne.open(QIODevice::ReadOnly));
+        qint64 nOneCounter = 0;
+        std::vector<double> vecOne;
+        SPointTally oOneTally;
+        CPointCloudExtraction::readPointLines(oOne, m_ptrProjection.get(), oRow.nLimit, nOneCounter,
+                                              vecOne, &oOneTally);
+
+        QByteArray baSliced = baFile;
+        QBuffer oSliced(&baSliced);
+        ASSERT_TRUE(oSliced.open(QIODevice::ReadOnly));
+        qint64 nCounter = 0;
+        std::vector<double> vecPoints;
+        SPointTally oTally;
+        CPointCloudExtraction::SOpenLine oLine;
+        int nSlices = 1;
+        while (!CPointCloudExtraction::readPointSlice(oSliced, m_ptrProjection.get(), oRow.nLimit,
+                                                      nCounter, vecPoints, oTally, oLine,
+                                                      oRow.nSliceBytes)) {
+            ASSERT_LE(++nSlices, baFile.size() + 1) << "the reading does not end";
+        }
+        EXPECT_EQ(vecPoints, vecOne);
+        EXPECT_EQ(nCounter, nOneCounter);
+        EXPECT_EQ(oTally.nSkipped, oOneTally.nSkipped);
+        EXPECT_EQ(oTally.bCut, oOneTally.bCut);
+        // Where the reading is cut, the status line tells the bytes read.
+        if (oTally.bCut) {
+            EXPECT_EQ(oTally.nBytes, oOneTally.nBytes);
+        }
+        EXPECT_EQ(oOneTally.bCut, oRow.nLimit == 2);
+        if (oRow.nLimit == 100) {
+            EXPECT_EQ(vecOne.size(), 9u) << "values 1, 3 and 4";
+            EXPECT_EQ(oOneTally.nSkipped, 3) << "the header, the long line, the empty one";
+        }
+    }
+}
+
 // A point file without line ends (a damaged one; here sparse, far larger than any cloud) is
 // read only to the bound the point limit sets, not to its end on the window's thread.
 TEST_F(PointCloudExtractionTest, AFileWithoutLineEndsIsReadOnlyToTheByteBound)
@@ -379,6 +441,12 @@ TEST_F(PointCloudExtractionTest, AFileWithoutLineEndsIsReadOnlyToTheByteBound)
                                           &oTally);
     EXPECT_EQ(oNext.pos(), 0);
     EXPECT_EQ(vecPoints.size(), 3u);
+    // An empty file after it: the status line still says the reading stopped.
+    QBuffer oEmpty;
+    ASSERT_TRUE(oEmpty.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oEmpty, m_ptrProjection.get(), nLimit, nCounter,
+                                          vecPoints, &oTally);
+    EXPECT_TRUE(oTally.bCut) << "an empty file took back the cut";
 }
 
 TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShowsItsPoints)
@@ -486,6 +554,108 @@ TEST_F(PointCloudExtractionTest, ARunShowsOnlyRealPointsAndTellsWhatItSkipped)
                                             "reading stopped after "))
         << lstStatus.last().toStdString();
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A point file of many megabytes is read while the window goes on: what waits in the event
+// loop when the reading starts (a repaint, the operator's input) has its turn before the file
+// is read through, a second selection meanwhile is refused, and the points still arrive whole,
+// in order, the lines that are not points counted. An extraction that goes meanwhile (the
+// window closing) shows nothing more.
+TEST_F(PointCloudExtractionTest, TheWindowGoesOnWhileALargePointFileIsRead)
+{
+    setHelpers(QStringLiteral("--points=50 --files=1"));
+    indexCoverage();
+    // Line n holds the value n; every 40000th is no point.
+    QByteArray baLarge;
+    std::vector<double> vecValues;
+    qint64 nNotPoints = 0;
+    for (int n = 0; baLarge.size() < 8 * CPointCloudExtraction::kSliceBytes; ++n) {
+        if (n % 40000 == 39999) {
+            baLarge += "not,a,point\n";
+            ++nNotPoints;
+            continue;
+        }
+        baLarge += "59.50000000,10.50000000," + QByteArray::number(n) + '\n';
+        vecValues.push_back(n);
+    }
+    double dNorth = 0.0;
+    double dEast = 0.0;
+    ASSERT_EQ(m_ptrProjection->forward(59.5, 10.5, dNorth, dEast), 0);
+    const struct {
+        const char *pszName;
+        bool bGoes; // the extraction goes at the turn
+    } aRows[] = {{"a second selection meanwhile", false}, {"the extraction goes meanwhile", true}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        lstShown.clear();
+        lstStatus.clear();
+        lstFinished.clear();
+        QFile::remove(m_strRelease);
+        auto ptr = make();
+        ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return QFile::exists(ptr->workFolder() + "/generator-args.txt"); }));
+        // Read in name order: the small file, the large one, the generator's "cloud1.csv".
+        writeAll(ptr->outputFolder() + "/a-small.csv", "59.5,10.5,-1\n");
+        writeAll(ptr->outputFolder() + "/b-large.csv", baLarge);
+        int nShownAtTurn = -1;
+        int nFinishedAtTurn = -1;
+        bool bSecond = true;
+        bool bTurned = false;
+        fnOnShown = [&] {
+            if (lstShown.size() != 1)
+                return;
+            QTimer::singleShot(0, qApp, [&] {
+                nShownAtTurn = int(lstShown.size());
+                nFinishedAtTurn = lstFinished.size();
+                if (oRow.bGoes) {
+                    ptr.reset();
+                } else if (lstFinished.isEmpty()) {
+                    bSecond = ptr->getPointsFromGrid(m_vecPolygon);
+                    ptr->gePointData();
+                }
+                // Behind whatever slice the extraction had queued.
+                QTimer::singleShot(0, qApp, [&] { bTurned = true; });
+            });
+        };
+        release();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return bTurned; }));
+        fnOnShown = nullptr;
+        EXPECT_EQ(nShownAtTurn, 1) << "files shown when the event loop first turned";
+        EXPECT_EQ(nFinishedAtTurn, 0) << "the run had ended when the event loop first turned";
+        if (oRow.bGoes) {
+            EXPECT_EQ(lstShown.size(), 1u) << "shown after the extraction went";
+            EXPECT_TRUE(lstFinished.isEmpty());
+            EXPECT_FALSE(QApplication::overrideCursor());
+            continue;
+        }
+        EXPECT_FALSE(bSecond);
+        EXPECT_TRUE(lstStatus.contains(
+            QStringLiteral("Point extraction already running. Please wait....|5000")))
+            << lstStatus.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(waitFinished(1));
+        EXPECT_EQ(lstFinished, QList<bool>{true});
+        ASSERT_EQ(lstShown.size(), 3u) << "the small file, the large one, the generator's";
+        EXPECT_TRUE(lstShown[0].second);
+        EXPECT_FALSE(lstShown[1].second);
+        EXPECT_FALSE(lstShown[2].second);
+        EXPECT_EQ(lstShown[0].first.size(), 3u);
+        EXPECT_EQ(lstShown[2].first.size(), 150u);
+        const std::vector<double> &vecLarge = lstShown[1].first;
+        ASSERT_EQ(vecLarge.size(), 3 * vecValues.size());
+        size_t nWrong = 0;
+        size_t nFirstWrong = 0;
+        for (size_t n = 0; n < vecValues.size(); ++n)
+            if (vecLarge[3 * n] != dEast / 100.0 || vecLarge[3 * n + 1] != dNorth / 100.0
+                || vecLarge[3 * n + 2] != vecValues[n])
+                nFirstWrong = nWrong++ == 0 ? n : nFirstWrong;
+        EXPECT_EQ(nWrong, 0u) << "the first wrong point is number " << nFirstWrong;
+        EXPECT_EQ(
+            lstStatus.last(),
+            QStringLiteral("Point data: %1 line(s) that are not points skipped|0").arg(nNotPoints));
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_FALSE(ptr->isRunning());
+    }
 }
 
 // One coverage file of the index that cannot be used ends the run before the generator, and

@@ -154,6 +154,19 @@ bool lonLat(const QJsonValue &oValue, double &dLon, double &dLat)
 
 } // namespace
 
+struct CPointCloudExtraction::SReading {
+    QDir oOutput;
+    QStringList lstFiles;
+    int nNext = 0;  // the next of lstFiles to open
+    int nShown = 0; // the files shown so far
+    QFile oFile;    // the file being read; closed between files
+    qint64 nLimit = 0;
+    qint64 nCounter = 0;
+    std::vector<double> vecPoints; // the open file's points so far
+    SPointTally oTally;
+    SOpenLine oLine;
+};
+
 const char *const CPointCloudExtraction::kLoadingText = "Loading point data. Please wait....";
 const char *const CPointCloudExtraction::kNoPointsText = "Warning: No point data files found!";
 
@@ -260,37 +273,50 @@ void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poPr
                                            std::vector<double> &vecPoints, SPointTally *poTally)
 {
     SPointTally oOwn;
-    SPointTally &oTally = poTally ? *poTally : oOwn;
+    SOpenLine oLine;
+    readPointSlice(oDevice, poProjection, nLimit, nCounter, vecPoints, poTally ? *poTally : oOwn,
+                   oLine, std::numeric_limits<qint64>::max());
+}
+
+bool CPointCloudExtraction::readPointSlice(QIODevice &oDevice, CProjection *poProjection,
+                                           qint64 nLimit, qint64 &nCounter,
+                                           std::vector<double> &vecPoints, SPointTally &oTally,
+                                           SOpenLine &oLine, qint64 nSliceBytes)
+{
     const qint64 nBound = byteBound(nLimit);
     // Bytes, not text, in blocks: the generator writes plain numbers, and decoding every line
     // to UTF-16 would cost as much as the projection.
     constexpr qint64 kBlock = 64 * 1024;
     QByteArray baBlock(int(kBlock), Qt::Uninitialized);
-    char acLine[kMaxPointLineBytes];
-    qint64 nLine = 0;
-    bool bLong = false;
-    bool bOpen = false; // bytes of a line whose end has not come yet
+    char *const pcLine = oLine.acBytes.data();
     const auto endLine = [&] {
         ++nCounter;
         double adPoint[3];
-        if (!bLong && pointOf(acLine, int(nLine), poProjection, adPoint))
+        if (!oLine.bLong && pointOf(pcLine, int(oLine.nLength), poProjection, adPoint))
             vecPoints.insert(vecPoints.end(), adPoint, adPoint + 3);
         else
             ++oTally.nSkipped;
-        nLine = 0;
-        bLong = false;
-        bOpen = false;
+        oLine.nLength = 0;
+        oLine.bLong = false;
+        oLine.bOpen = false;
     };
+    // At least a byte a slice, or a reading given none would never end.
+    qint64 nSliceLeft = std::max<qint64>(nSliceBytes, 1);
     while (nCounter <= nLimit) {
         const qint64 nRoom = nBound - oTally.nBytes;
         if (nRoom <= 0) {
-            oTally.bCut = !oDevice.atEnd();
+            // An empty file after the cut does not take back that the reading stopped.
+            if (!oDevice.atEnd())
+                oTally.bCut = true;
             break;
         }
-        const qint64 nRead = oDevice.read(baBlock.data(), std::min(kBlock, nRoom));
+        if (nSliceLeft <= 0)
+            return false;
+        const qint64 nRead = oDevice.read(baBlock.data(), std::min({kBlock, nRoom, nSliceLeft}));
         if (nRead <= 0)
             break;
         oTally.nBytes += nRead;
+        nSliceLeft -= nRead;
         const char *pc = baBlock.constData();
         const char *const pcEnd = pc + nRead;
         while (pc < pcEnd && nCounter <= nLimit) {
@@ -298,25 +324,27 @@ void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poPr
                 = static_cast<const char *>(std::memchr(pc, '\n', size_t(pcEnd - pc)));
             const qint64 nPart = (pcNewline ? pcNewline : pcEnd) - pc;
             // A longer line is no point line: its rest is passed over, not kept.
-            if (!bLong && nLine + nPart > kMaxPointLineBytes)
-                bLong = true;
-            if (!bLong) {
-                std::memcpy(acLine + nLine, pc, size_t(nPart));
-                nLine += nPart;
+            if (!oLine.bLong && oLine.nLength + nPart > kMaxPointLineBytes)
+                oLine.bLong = true;
+            if (!oLine.bLong) {
+                std::memcpy(pcLine + oLine.nLength, pc, size_t(nPart));
+                oLine.nLength += nPart;
             }
-            bOpen = true;
+            oLine.bOpen = true;
             if (!pcNewline)
                 break;
             endLine();
             pc = pcNewline + 1;
         }
     }
-    if (bOpen && nCounter <= nLimit) {
+    if (oLine.bOpen && nCounter <= nLimit) {
         if (oTally.bCut)
             ++oTally.nSkipped;
         else
             endLine();
     }
+    oLine = SOpenLine();
+    return true;
 }
 
 QString CPointCloudExtraction::rawFolder()
@@ -363,6 +391,8 @@ void CPointCloudExtraction::end(bool bRead)
     }
     m_bRunning = false;
     m_nGeneratorPid = -1;
+    m_ptrReading.reset();
+    ++m_nReading;
     Q_EMIT extractionFinished(bRead);
 }
 
@@ -592,7 +622,8 @@ bool CPointCloudExtraction::extractFromCoverage()
 
 void CPointCloudExtraction::gePointData()
 {
-    if (!m_bRunning)
+    // A reading under way goes on in its own slices: a second look would start it over.
+    if (!m_bRunning || m_ptrReading)
         return;
     // Our own generator's process, not any process of that name.
     if (m_nGeneratorPid > 0 && platform::isProcessAlive(m_nGeneratorPid)) {
@@ -620,22 +651,70 @@ void CPointCloudExtraction::gePointData()
         end(false);
         return;
     }
-    const qint64 nLimit = pointLimit();
+    ++m_nReading;
+    m_ptrReading = std::make_unique<SReading>();
+    m_ptrReading->oOutput = oOutput;
+    m_ptrReading->lstFiles = lstFiles;
+    m_ptrReading->nLimit = pointLimit();
+    readSlice();
+}
+
+// The files can hold hundreds of megabytes: read in one go they would freeze the window for
+// many seconds. The projection belongs to the window's thread, so the reading stays there
+// and gives the event loop its turn between slices.
+void CPointCloudExtraction::readSlice()
+{
+    SReading &oReading = *m_ptrReading;
+    const quint64 nReading = m_nReading;
+    // Taken for every slice: the projection in force may change between them.
     CProjection *poProjection = m_oParts.fnProjection();
-    qint64 nCounter = 0;
-    bool bFirst = true;
-    std::vector<double> vecPoints;
-    SPointTally oTally;
-    for (const QString &strName : lstFiles) {
-        vecPoints.clear();
-        QFile oFile(oOutput.filePath(strName));
-        if (CRegularFile::open(oFile, -1, nullptr, QIODevice::ReadOnly))
-            readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints, &oTally);
-        m_oParts.fnShowPoints(vecPoints, bFirst);
-        bFirst = false;
+    // A file's opening and showing counts as a block, so that many small files share out
+    // among slices too.
+    constexpr qint64 kFileBytes = 64 * 1024;
+    qint64 nSliceLeft = kSliceBytes;
+    while (nSliceLeft > 0) {
+        if (!oReading.oFile.isOpen() && !openNextFile()) {
+            const SPointTally oTally = oReading.oTally;
+            m_ptrReading.reset();
+            tellSkipped(oTally);
+            end(true);
+            return;
+        }
+        bool bDone = true;
+        if (oReading.oFile.isOpen()) {
+            const qint64 nBefore = oReading.oTally.nBytes;
+            bDone = readPointSlice(oReading.oFile, poProjection, oReading.nLimit, oReading.nCounter,
+                                   oReading.vecPoints, oReading.oTally, oReading.oLine, nSliceLeft);
+            nSliceLeft -= oReading.oTally.nBytes - nBefore;
+        }
+        if (!bDone)
+            break;
+        oReading.oFile.close();
+        oReading.oFile.setFileName(QString());
+        nSliceLeft -= kFileBytes;
+        const bool bFirst = oReading.nShown++ == 0;
+        m_oParts.fnShowPoints(oReading.vecPoints, bFirst);
+        // The viewer's call may have let the run end (and another begin).
+        if (nReading != m_nReading)
+            return;
+        oReading.vecPoints.clear();
     }
-    tellSkipped(oTally);
-    end(true);
+    QTimer::singleShot(0, this, [this, nReading] {
+        if (m_ptrReading && nReading == m_nReading)
+            readSlice();
+    });
+}
+
+bool CPointCloudExtraction::openNextFile()
+{
+    SReading &oReading = *m_ptrReading;
+    if (oReading.nNext >= oReading.lstFiles.size())
+        return false;
+    oReading.oFile.setFileName(oReading.oOutput.filePath(oReading.lstFiles.at(oReading.nNext++)));
+    // One that cannot be opened is shown without points, as an empty one.
+    if (!CRegularFile::open(oReading.oFile, -1, nullptr, QIODevice::ReadOnly))
+        oReading.oFile.close();
+    return true;
 }
 
 void CPointCloudExtraction::tellSkipped(const SPointTally &oTally)
